@@ -1,0 +1,85 @@
+#include "models/api_error.h"
+
+ApiError::ApiError(QString message_, std::optional<QString> errorCode_, std::optional<int> statusCode_,
+                   std::optional<Json> details_)
+    : message(std::move(message_)), errorCode(std::move(errorCode_)), statusCode(statusCode_),
+      details(std::move(details_)) {}
+
+ApiError ApiError::unknown(const QString &message) { return ApiError(message, QString(ErrorCodes::unknown)); }
+
+ApiError ApiError::server(int status, const QString &message) {
+    return ApiError(message, QString(ErrorCodes::server), status);
+}
+
+ApiError ApiError::fromHttpResponse(int status, const std::optional<Json> &body) {
+    QString message = QStringLiteral("请求失败");
+    std::optional<QString> code;
+    std::optional<Json> details;
+    if (body) {
+        if (const Json *m = JsonUtils::find(*body, {"message"}))
+            message = JsonUtils::textForm(*m);
+        else if (const Json *d = JsonUtils::find(*body, {"detail"}))
+            message = JsonUtils::textForm(*d);
+        code = JsonUtils::optString(*body, {"error_code"});
+        if (const Json *det = JsonUtils::find(*body, {"details"})) {
+            if (!det->is_object())
+                throw JsonTypeError("字段 details 的类型不是 object");
+            details = *det;
+        }
+    }
+    return ApiError(message, code, status, details);
+}
+
+ApiError ApiError::network() {
+    return ApiError(QStringLiteral("无法连接到服务器，请检查：\n1. 是否与服务器在同一网络\n2. 服务器地址是否正确\n3. "
+                                   "防火墙是否阻止连接"),
+                    QString(ErrorCodes::network));
+}
+
+ApiError ApiError::timeout() {
+    return ApiError(QStringLiteral("连接超时，请检查网络连接和服务器地址"), QString(ErrorCodes::timeout));
+}
+
+ApiError ApiError::versionTooOld(const QString &message, const std::optional<QString> &minVersion,
+                                 const std::optional<QString> &currentVersion) {
+    Json details = Json::object();
+    if (minVersion)
+        details["min_version"] = JsonUtils::toStd(*minVersion);
+    if (currentVersion)
+        details["current_version"] = JsonUtils::toStd(*currentVersion);
+    return ApiError(message, QString(ErrorCodes::versionTooOld), 426, details);
+}
+
+ApiError ApiError::unauthorized() {
+    return ApiError(QStringLiteral("未授权，请重新登录"), QString(ErrorCodes::unauthorized), 401);
+}
+
+bool ApiError::isUnauthorized() const { return errorCode == ErrorCodes::unauthorized || statusCode == 401; }
+
+bool ApiError::isVersionTooOld() const {
+    return errorCode == ErrorCodes::versionTooOld || errorCode == ErrorCodes::versionRequired || statusCode == 426;
+}
+
+bool ApiError::isNetworkError() const { return errorCode == ErrorCodes::network; }
+
+bool ApiError::isTimeoutError() const { return errorCode == ErrorCodes::timeout; }
+
+std::optional<QString> ApiError::minVersion() const {
+    if (!details)
+        return std::nullopt;
+    const Json *v = JsonUtils::find(*details, {"min_version"});
+    if (!v)
+        return std::nullopt;
+    return JsonUtils::textForm(*v);
+}
+
+QString ApiError::toString() const {
+    if (errorCode)
+        return QStringLiteral("ApiError(") + *errorCode + QStringLiteral("): ") + message;
+    return QStringLiteral("ApiError: ") + message;
+}
+
+const char *ApiError::what() const noexcept {
+    _what = toString().toUtf8();
+    return _what.constData();
+}

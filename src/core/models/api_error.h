@@ -1,0 +1,63 @@
+#pragma once
+
+#include "utils/json_utils.h"
+
+#include <QString>
+
+#include <exception>
+#include <optional>
+
+// The one failure type of the system: everything that can fail raises it, screens show its
+// message.
+class ApiError : public std::exception {
+public:
+    explicit ApiError(QString message, std::optional<QString> errorCode = std::nullopt,
+                      std::optional<int> statusCode = std::nullopt, std::optional<Json> details = std::nullopt);
+
+    QString message;
+    std::optional<QString> errorCode;
+    std::optional<int> statusCode;
+    // Extra data from the server ("details"), or the version data of a 426. Always an object.
+    std::optional<Json> details;
+
+    static ApiError unknown(const QString &message);
+    static ApiError server(int status, const QString &message);
+    // `body` is the decoded JSON object of the answer, or none for an empty body.
+    // Throws JsonTypeError when "error_code" is not a text or "details" not an object.
+    static ApiError fromHttpResponse(int status, const std::optional<Json> &body);
+    static ApiError network();
+    static ApiError timeout();
+    static ApiError versionTooOld(const QString &message, const std::optional<QString> &minVersion,
+                                  const std::optional<QString> &currentVersion);
+    static ApiError unauthorized();
+
+    bool isUnauthorized() const;
+    bool isVersionTooOld() const;
+    bool isNetworkError() const;
+    bool isTimeoutError() const;
+    std::optional<QString> minVersion() const;
+
+    QString toString() const;
+    const char *what() const noexcept override;
+
+private:
+    mutable QByteArray _what;
+};
+
+namespace ErrorCodes {
+inline constexpr const char *unknown = "UNKNOWN_ERROR";
+inline constexpr const char *server = "SERVER_ERROR";
+inline constexpr const char *network = "NETWORK_ERROR";
+inline constexpr const char *timeout = "TIMEOUT_ERROR";
+inline constexpr const char *versionTooOld = "VERSION_TOO_OLD";
+inline constexpr const char *versionRequired = "VERSION_REQUIRED";
+inline constexpr const char *unauthorized = "UNAUTHORIZED";
+inline constexpr const char *notFound = "NOT_FOUND";
+inline constexpr const char *duplicate = "DUPLICATE";
+inline constexpr const char *insufficientStock = "INSUFFICIENT_STOCK";
+inline constexpr const char *versionConflict = "VERSION_CONFLICT";
+inline constexpr const char *deleteFailed = "DELETE_FAILED";
+inline constexpr const char *passwordRequired = "PASSWORD_REQUIRED";
+inline constexpr const char *passwordInvalid = "PASSWORD_INVALID";
+inline constexpr const char *invalidPassword = "INVALID_PASSWORD";
+} // namespace ErrorCodes

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "utils/json_utils.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+// Converts the "data" of an envelope (or one item of a page) into a model.
+template <typename T>
+using FromJson = std::function<T(const Json &)>;
+
+// The envelope in which every answer of the business server comes.
+template <typename T = Json>
+struct ApiResponse {
+    bool success = false;
+    QString message;
+    std::optional<T> data;
+    std::optional<QString> errorCode;
+    std::optional<Json> details;
+
+    // Reads the five keys; "data" goes through `fromJsonT` when present and not null, otherwise
+    // it is taken raw (only possible when T is Json). Wrong types throw JsonTypeError.
+    static ApiResponse fromJson(const Json &json, const FromJson<T> &fromJsonT = {}) {
+        if (!json.is_object())
+            throw JsonTypeError("响应不是 JSON 对象");
+        ApiResponse r;
+        r.success = JsonUtils::optBool(json, {"success"}).value_or(false);
+        r.message = JsonUtils::optString(json, {"message"}).value_or(QString());
+        if (const Json *d = JsonUtils::find(json, {"data"})) {
+            if (fromJsonT)
+                r.data = fromJsonT(*d);
+            else if constexpr (std::is_same_v<T, Json>)
+                r.data = *d;
+            else
+                throw JsonTypeError("缺少数据转换函数");
+        }
+        r.errorCode = JsonUtils::optString(json, {"error_code"});
+        if (const Json *det = JsonUtils::find(json, {"details"})) {
+            if (!det->is_object())
+                throw JsonTypeError("字段 details 的类型不是 object");
+            r.details = *det;
+        }
+        return r;
+    }
+
+    Json toJson(const std::function<Json(const T &)> &toJsonT = {}) const {
+        Json out = Json::object();
+        out["success"] = success;
+        out["message"] = JsonUtils::toStd(message);
+        if (!data)
+            out["data"] = nullptr;
+        else if (toJsonT)
+            out["data"] = toJsonT(*data);
+        else if constexpr (std::is_same_v<T, Json>)
+            out["data"] = *data;
+        if (errorCode)
+            out["error_code"] = JsonUtils::toStd(*errorCode);
+        if (details)
+            out["details"] = *details;
+        return out;
+    }
+};
+
+// One page of records of a list endpoint.
+template <typename T>
+struct PaginatedResponse {
+    QList<T> items;
+    int total = 0;
+    int page = 1;
+    int pageSize = 20;
+    int totalPages = 0;
+
+    static PaginatedResponse fromJson(const Json &json, const FromJson<T> &fromJsonT) {
+        if (!json.is_object())
+            throw JsonTypeError("分页数据不是 JSON 对象");
+        PaginatedResponse p;
+        if (const Json *items = JsonUtils::find(json, {"items"})) {
+            if (!items->is_array())
+                throw JsonTypeError("字段 items 的类型不是 list");
+            for (const Json &item : *items) {
+                if (!item.is_object())
+                    throw JsonTypeError("items 的元素不是 JSON 对象");
+                p.items.append(fromJsonT(item));
+            }
+        }
+        p.total = int(JsonUtils::optInt(json, {"total"}).value_or(0));
+        p.page = int(JsonUtils::optInt(json, {"page"}).value_or(1));
+        p.pageSize = int(JsonUtils::optInt(json, {"page_size"}).value_or(20));
+        p.totalPages = int(JsonUtils::optInt(json, {"total_pages"}).value_or(0));
+        return p;
+    }
+};

@@ -1,0 +1,250 @@
+#include "services/api_service.h"
+
+#include "constants/app_version.h"
+#include "constants/server_defaults.h"
+#include "services/preferences.h"
+#include "services/secret_store.h"
+#include "utils/http_body.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkRequest>
+#include <QUrlQuery>
+
+#include <QCoroNetworkReply>
+#include <QCoroTimer>
+
+namespace {
+
+const QString kTokenKey = QStringLiteral("api_token");
+const QString kWorkspaceIdKey = QStringLiteral("current_workspace_id");
+
+std::unique_ptr<ApiService> &storage() {
+    static std::unique_ptr<ApiService> s;
+    return s;
+}
+
+// Percent-encodes a query part fully: QUrlQuery leaves "+" alone, which a server reads as a
+// blank.
+QByteArray encodeQueryPart(const QString &text) { return QUrl::toPercentEncoding(text); }
+
+// A failure is one that never reached the server when the connection could not even be made:
+// only then may a POST be sent again without risking a second application of it.
+bool neverReachedServer(const HttpResult &r) {
+    return !r.answered && !r.timedOut &&
+           (r.error == QNetworkReply::ConnectionRefusedError || r.error == QNetworkReply::HostNotFoundError);
+}
+
+} // namespace
+
+ApiService::ApiService(Timeouts timeouts) : _baseUrl(ServerDefaults::httpsUrl), _timeouts(timeouts) {}
+
+ApiService &ApiService::instance() {
+    auto &s = storage();
+    if (!s)
+        s.reset(new ApiService(Timeouts{}));
+    return *s;
+}
+
+void ApiService::resetForTests(Timeouts timeouts) { storage().reset(new ApiService(timeouts)); }
+
+void ApiService::setBaseUrl(const QString &url) {
+    _baseUrl = url.endsWith(QLatin1Char('/')) ? url.left(url.size() - 1) : url;
+}
+
+std::optional<QString> ApiService::getToken() const { return SecretStore::instance().read(kTokenKey); }
+
+void ApiService::setToken(const QString &token) { SecretStore::instance().write(kTokenKey, token); }
+
+void ApiService::clearToken() { SecretStore::instance().remove(kTokenKey); }
+
+std::optional<qint64> ApiService::getWorkspaceId() const { return Preferences::instance().getInt(kWorkspaceIdKey); }
+
+QNetworkAccessManager &ApiService::_client() {
+    if (!_nam) {
+        _nam = new QNetworkAccessManager(this);
+        // Redirects are answers of their own here; the server does not send any.
+        _nam->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    }
+    return *_nam;
+}
+
+QList<std::pair<QByteArray, QByteArray>> ApiService::_buildHeaders(bool includeAuth,
+                                                                   std::optional<qint64> workspaceId) const {
+    QList<std::pair<QByteArray, QByteArray>> headers{
+        {"Content-Type", "application/json"},
+        {"Accept", "application/json"},
+        {"Accept-Encoding", "gzip, deflate"},
+        {"Connection", "keep-alive"},
+        {"X-Client-Version", AppVersion::version},
+        {"X-Client-Platform", platformName().toLatin1()},
+    };
+    if (includeAuth) {
+        if (const auto token = getToken())
+            headers.append({"Authorization", "Bearer " + token->toUtf8()});
+    }
+    if (!workspaceId)
+        workspaceId = getWorkspaceId();
+    if (workspaceId)
+        headers.append({"X-Workspace-ID", QByteArray::number(*workspaceId)});
+    return headers;
+}
+
+QCoro::Task<HttpResult> ApiService::_sendOnce(QByteArray method, QUrl url,
+                                              QList<std::pair<QByteArray, QByteArray>> headers,
+                                              std::optional<QByteArray> body, std::chrono::milliseconds timeout) {
+    QNetworkRequest request(url);
+    for (const auto &[name, value] : headers)
+        request.setRawHeader(name, value);
+    if (body)
+        request.setRawHeader("Content-Type", "application/json; charset=utf-8");
+
+    QNetworkAccessManager &nam = _client();
+    QNetworkReply *reply = nullptr;
+    if (method == "GET")
+        reply = nam.get(request);
+    else if (method == "POST")
+        reply = body ? nam.post(request, *body) : nam.post(request, QByteArray());
+    else if (method == "PUT")
+        reply = nam.put(request, body.value_or(QByteArray()));
+    else if (method == "DELETE")
+        reply = body ? nam.sendCustomRequest(request, "DELETE", *body) : nam.deleteResource(request);
+    else
+        reply = nam.sendCustomRequest(request, method, body.value_or(QByteArray()));
+
+    HttpResult result;
+    const bool finished = co_await qCoro(reply).waitForFinished(timeout);
+    if (!finished) {
+        // The attempt is over: drop the connection rather than leave it running unseen.
+        result.timedOut = true;
+        reply->abort();
+        reply->deleteLater();
+        co_return result;
+    }
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (status.isValid()) {
+        result.answered = true;
+        result.status = status.toInt();
+        result.contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
+        result.body = HttpBody::decode(reply->readAll(), reply->rawHeader("Content-Encoding"));
+    } else {
+        result.error = reply->error();
+        result.errorText = reply->errorString();
+        result.timedOut = reply->error() == QNetworkReply::TimeoutError;
+    }
+    reply->deleteLater();
+    co_return result;
+}
+
+QCoro::Task<HttpResult> ApiService::plainGet(QUrl url, std::chrono::milliseconds timeout) {
+    if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty()) {
+        HttpResult invalid;
+        invalid.error = QNetworkReply::ProtocolUnknownError;
+        invalid.errorText = QStringLiteral("地址无效");
+        co_return invalid;
+    }
+    co_return co_await _sendOnce("GET", url, {}, std::nullopt, timeout);
+}
+
+QCoro::Task<HttpResult> ApiService::_executeRequest(QByteArray method, QUrl url, Options options) {
+    std::optional<QByteArray> body;
+    if (options.body)
+        body = JsonUtils::dumpUtf8(*options.body);
+    const bool includeAuth = method == "POST" ? options.includeAuth : true;
+    const std::optional<qint64> workspaceId =
+        (method == "GET" || method == "POST") ? options.workspaceId : std::nullopt;
+    const bool isPost = method == "POST";
+
+    HttpResult last;
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        qInfo().noquote() << QStringLiteral("API 请求尝试 %1/2").arg(attempt);
+        last = co_await _sendOnce(method, url, _buildHeaders(includeAuth, workspaceId), body, _timeouts.attempt);
+        if (last.answered) {
+            qInfo().noquote() << QStringLiteral("API 响应状态码: %1").arg(last.status);
+            if (last.status == 426) {
+                QString message = QStringLiteral("您的客户端版本过低，请更新到最新版本");
+                std::optional<QString> minVersion, currentVersion;
+                try {
+                    const Json parsed = JsonUtils::parse(last.body);
+                    if (const Json *m = JsonUtils::find(parsed, {"message"}))
+                        message = JsonUtils::textForm(*m);
+                    if (const Json *v = JsonUtils::find(parsed, {"min_version"}))
+                        minVersion = JsonUtils::textForm(*v);
+                    if (const Json *v = JsonUtils::find(parsed, {"current_version"}))
+                        currentVersion = JsonUtils::textForm(*v);
+                } catch (const std::exception &) {
+                    // Not JSON: the defaults stand.
+                }
+                throw ApiError::versionTooOld(message, minVersion, currentVersion);
+            }
+            if (last.status == 401)
+                throw ApiError::unauthorized();
+            if (last.status < 500)
+                co_return last;
+            // A POST that reached the server may have been applied: its answer stands.
+            if (attempt == 1 && !isPost) {
+                qInfo().noquote() << QStringLiteral("服务器错误，准备重试...");
+                co_await QCoro::sleepFor(_timeouts.retryPause);
+                continue;
+            }
+            co_return last;
+        }
+        if (last.timedOut)
+            qInfo().noquote() << QStringLiteral("请求超时 (尝试 %1/2)").arg(attempt);
+        else
+            qInfo().noquote() << QStringLiteral("请求异常: %1 (尝试 %2/2)").arg(last.errorText).arg(attempt);
+        if (attempt == 1 && (!isPost || neverReachedServer(last)))
+            co_await QCoro::sleepFor(_timeouts.retryPause);
+        else
+            break;
+    }
+    if (last.timedOut) {
+        qInfo().noquote() << QStringLiteral("所有重试失败：超时");
+        throw ApiError::timeout();
+    }
+    qInfo().noquote() << QStringLiteral("所有重试失败：网络错误");
+    throw ApiError::network();
+}
+
+Json ApiService::_handleResponse(const HttpResult &response) const {
+    const QString text = HttpBody::toText(response.body, response.contentType); // throws on bad bytes
+    std::optional<Json> parsed;
+    if (!text.isEmpty()) {
+        try {
+            parsed = JsonUtils::parse(text);
+        } catch (const std::exception &) {
+            throw ApiError::server(response.status, text);
+        }
+        if (!parsed->is_object())
+            throw ApiError::server(response.status, text);
+    }
+    if (response.status < 200 || response.status > 299)
+        throw ApiError::fromHttpResponse(response.status, parsed);
+    return parsed.value_or(Json::object());
+}
+
+QCoro::Task<Json> ApiService::_requestUnwrapped(QByteArray method, QString path, Options options) {
+    QUrl url(_baseUrl + path, QUrl::StrictMode);
+    if (!url.isValid() || url.scheme().isEmpty())
+        throw std::runtime_error("invalid address");
+    if (method == "GET" && !options.query.isEmpty()) {
+        QByteArray query;
+        for (const auto &[key, value] : options.query) {
+            if (!query.isEmpty())
+                query += '&';
+            query += encodeQueryPart(key) + '=' + encodeQueryPart(value);
+        }
+        url.setQuery(QString::fromLatin1(query), QUrl::StrictMode);
+    }
+    const HttpResult response = co_await _executeRequest(method, url, options);
+    co_return _handleResponse(response);
+}
+
+QCoro::Task<Json> ApiService::_request(QByteArray method, QString path, Options options) {
+    try {
+        co_return co_await _requestUnwrapped(method, path, std::move(options));
+    } catch (const ApiError &) {
+        throw;
+    } catch (const std::exception &) {
+        throw ApiError::unknown(QString::fromLatin1(method) + QStringLiteral(" 请求失败"));
+    }
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+// The operating system's protected storage for the user's secrets (the sign-in token, the
+// assistant's API key). Reads come from a write-through memory cache, so a request never waits
+// for the platform store; a missing entry reads as std::nullopt, an empty one as "".
+class SecretStore {
+public:
+    virtual ~SecretStore() = default;
+
+    static SecretStore &instance();
+    // Installs the process-wide store (the application installs the keychain-backed one at
+    // start-up; tests install a MemorySecretStore).
+    static void install(std::unique_ptr<SecretStore> store);
+
+    virtual std::optional<QString> read(const QString &key) const = 0;
+    virtual void write(const QString &key, const QString &value) = 0;
+    virtual void remove(const QString &key) = 0;
+};
+
+// Keeps the secrets in memory only: the store of tests, and the fallback when the platform
+// has no protected storage.
+class MemorySecretStore : public SecretStore {
+public:
+    std::optional<QString> read(const QString &key) const override;
+    void write(const QString &key, const QString &value) override;
+    void remove(const QString &key) override;
+
+private:
+    QHash<QString, QString> _values;
+};

@@ -1,0 +1,76 @@
+#pragma once
+
+// The one JSON type of the code, and the small helpers every model reader uses.
+//
+// `Json` keeps the key order in which keys were written or read: request bodies, audit-log
+// data and data files fix their key order, so QJsonObject (which sorts) is not used for them.
+
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+using Json = nlohmann::ordered_json;
+
+// A JSON value of the wrong type where a model expects another. It is not an ApiError: the
+// operation that reads the model turns it into its own failure text.
+class JsonTypeError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+namespace JsonUtils {
+
+std::string toStd(const QString &text);
+QString toQString(const std::string &text);
+
+// Parses UTF-8 JSON text, keeping key order. Throws Json::parse_error on bad text.
+Json parse(const QByteArray &utf8);
+Json parse(const QString &text);
+// Compact text without blanks, keys in their order.
+QString dump(const Json &value);
+QByteArray dumpUtf8(const Json &value);
+
+// The first key of `keys` that is present and not null, or nullptr.
+const Json *find(const Json &object, std::initializer_list<const char *> keys);
+
+// Readers of "key A, else key B". Absent or null gives std::nullopt; a value of another type
+// throws JsonTypeError. Integers accept only JSON integers; reals accept any JSON number.
+std::optional<QString> optString(const Json &object, std::initializer_list<const char *> keys);
+std::optional<qint64> optInt(const Json &object, std::initializer_list<const char *> keys);
+std::optional<double> optDouble(const Json &object, std::initializer_list<const char *> keys);
+std::optional<bool> optBool(const Json &object, std::initializer_list<const char *> keys);
+// The same, failing with JsonTypeError when the value is absent.
+QString reqString(const Json &object, std::initializer_list<const char *> keys);
+qint64 reqInt(const Json &object, std::initializer_list<const char *> keys);
+double reqDouble(const Json &object, std::initializer_list<const char *> keys);
+
+// The text form of any JSON value, as messages show it: a text as it stands, a whole real
+// with ".0", a list as "[a, b]", an object as "{k: v}", null as "null".
+QString textForm(const Json &value);
+
+// The shortest text that reads back as the same double, with ".0" for whole numbers and
+// never an exponent: 3 -> "3.0", 5.5 -> "5.5", 1000000 -> "1000000.0".
+QString realText(double value);
+
+} // namespace JsonUtils
+
+// The clock, injectable so tests can fix "now".
+using Clock = std::function<std::chrono::system_clock::time_point()>;
+Clock systemClock();
+
+namespace TimeText {
+// Local time in ISO-8601 form without a zone, milliseconds always, microseconds only when
+// they are not zero: "2024-03-05T14:07:09.120" or "2024-03-05T14:07:09.120457".
+QString localIso(std::chrono::system_clock::time_point when);
+// Audit-log form "2024-03-05 14:07:09" (local time).
+QString audit(std::chrono::system_clock::time_point when);
+// Record date form "2024-03-05" (local time).
+QString date(std::chrono::system_clock::time_point when);
+} // namespace TimeText

@@ -1,0 +1,235 @@
+#include "fake_business_server.h"
+
+#include <QHttpServerRequest>
+#include <QHttpServerResponder>
+#include <QTimer>
+#include <QUuid>
+
+#include <zlib.h>
+
+namespace {
+
+QByteArray gzipBytes(const QByteArray &data) {
+    z_stream s{};
+    deflateInit2(&s, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    QByteArray out(qsizetype(deflateBound(&s, uLong(data.size()))), Qt::Uninitialized);
+    s.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
+    s.avail_in = uInt(data.size());
+    s.next_out = reinterpret_cast<Bytef *>(out.data());
+    s.avail_out = uInt(out.size());
+    deflate(&s, Z_FINISH);
+    out.resize(qsizetype(s.total_out));
+    deflateEnd(&s);
+    return out;
+}
+
+QByteArray methodName(QHttpServerRequest::Method m) {
+    switch (m) {
+    case QHttpServerRequest::Method::Get: return "GET";
+    case QHttpServerRequest::Method::Put: return "PUT";
+    case QHttpServerRequest::Method::Delete: return "DELETE";
+    case QHttpServerRequest::Method::Post: return "POST";
+    case QHttpServerRequest::Method::Head: return "HEAD";
+    case QHttpServerRequest::Method::Options: return "OPTIONS";
+    case QHttpServerRequest::Method::Patch: return "PATCH";
+    default: return "UNKNOWN";
+    }
+}
+
+QByteArray dump(const FakeJson &j) {
+    const std::string s = j.dump();
+    return QByteArray(s.data(), qsizetype(s.size()));
+}
+
+} // namespace
+
+QByteArray FakeRequest::header(const QByteArray &name) const {
+    for (const auto &[k, v] : headers)
+        if (k.compare(name, Qt::CaseInsensitive) == 0)
+            return v;
+    return {};
+}
+
+bool FakeRequest::hasHeader(const QByteArray &name) const {
+    for (const auto &h : headers)
+        if (h.first.compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+FakeJson FakeRequest::json() const {
+    return FakeJson::parse(body.constData(), body.constData() + body.size(), nullptr, false);
+}
+
+QString FakeRequest::queryValue(const QString &key) const { return query.queryItemValue(key, QUrl::FullyDecoded); }
+
+FakeReply FakeReply::json(int status, const FakeJson &body) {
+    FakeReply r;
+    r.status = status;
+    r.body = dump(body);
+    return r;
+}
+
+FakeReply FakeReply::ok(const FakeJson &data, const QString &message) {
+    FakeJson env = FakeJson::object();
+    env["success"] = true;
+    env["message"] = message.toStdString();
+    env["data"] = data;
+    return json(200, env);
+}
+
+FakeReply FakeReply::error(int status, const QString &message, const QString &code) {
+    FakeJson env = FakeJson::object();
+    env["success"] = false;
+    env["message"] = message.toStdString();
+    if (!code.isEmpty())
+        env["error_code"] = code.toStdString();
+    return json(status, env);
+}
+
+FakeReply FakeReply::raw(int status, const QByteArray &body, const QByteArray &contentType) {
+    FakeReply r;
+    r.status = status;
+    r.body = body;
+    r.contentType = contentType;
+    return r;
+}
+
+FakeReply FakeReply::silence() {
+    FakeReply r;
+    r.silent = true;
+    return r;
+}
+
+FakeBusinessServer::FakeBusinessServer(QObject *parent) : QAbstractHttpServer(parent) {
+    registerHealthRoutes(*this);
+    registerAuthRoutes(*this);
+    registerPresenceRoutes(*this);
+    registerWorkspaceRoutes(*this);
+}
+
+FakeBusinessServer::~FakeBusinessServer() = default;
+
+quint16 FakeBusinessServer::start(quint16 port) {
+    _port = listen(QHostAddress::LocalHost, port);
+    return _port;
+}
+
+QString FakeBusinessServer::baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(_port); }
+
+void FakeBusinessServer::route(const QByteArray &method, const QString &pattern, Handler handler, bool requiresAuth) {
+    _routes.push_back(Route{method, QRegularExpression(QStringLiteral("^") + pattern + QStringLiteral("$")),
+                            std::move(handler), requiresAuth});
+}
+
+void FakeBusinessServer::script(const QByteArray &method, const QString &path, const FakeReply &reply, int times) {
+    _scripts[QString::fromLatin1(method) + QLatin1Char(' ') + path].append(Script{reply, times});
+}
+
+void FakeBusinessServer::clearScripts() { _scripts.clear(); }
+
+QList<FakeRequest> FakeBusinessServer::requestsTo(const QByteArray &method, const QString &path) const {
+    QList<FakeRequest> out;
+    for (const FakeRequest &r : _requests)
+        if (r.method == method && r.path == path)
+            out.append(r);
+    return out;
+}
+
+qint64 FakeBusinessServer::addUser(const QString &username, const QString &password) {
+    FakeUser u;
+    u.id = _state.nextUserId++;
+    u.username = username;
+    u.password = password;
+    u.createdAt = FakeState::nowText();
+    _state.users.insert(u.id, u);
+    return u.id;
+}
+
+QString FakeBusinessServer::issueToken(qint64 userId) {
+    const QString token = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    _state.tokens.insert(token, userId);
+    return token;
+}
+
+void FakeBusinessServer::revokeToken(const QString &token) { _state.tokens.remove(token); }
+
+FakeReply FakeBusinessServer::_dispatch(const FakeRequest &request) {
+    const QString key = QString::fromLatin1(request.method) + QLatin1Char(' ') + request.path;
+    auto it = _scripts.find(key);
+    if (it != _scripts.end() && !it->isEmpty()) {
+        Script &s = it->first();
+        const FakeReply reply = s.reply;
+        if (s.remaining > 0 && --s.remaining == 0)
+            it->removeFirst();
+        return reply;
+    }
+    for (const Route &route : _routes) {
+        if (route.method != request.method)
+            continue;
+        const QRegularExpressionMatch match = route.pattern.match(request.path);
+        if (!match.hasMatch())
+            continue;
+        Caller caller;
+        const QByteArray auth = request.header("Authorization");
+        if (auth.startsWith("Bearer ")) {
+            caller.token = QString::fromUtf8(auth.mid(7));
+            if (auto id = _state.userIdForToken(caller.token)) {
+                caller.userId = *id;
+                caller.username = _state.users.value(*id).username;
+            }
+        }
+        bool ok = false;
+        const qint64 ws = request.header("X-Workspace-ID").toLongLong(&ok, 10);
+        if (ok)
+            caller.workspaceId = ws;
+        if (route.requiresAuth && caller.userId == 0)
+            return FakeReply::error(401, QStringLiteral("未授权"), QStringLiteral("UNAUTHORIZED"));
+        return route.handler(request, match, caller);
+    }
+    return FakeReply::error(404, QStringLiteral("接口不存在"), QStringLiteral("NOT_FOUND"));
+}
+
+bool FakeBusinessServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) {
+    FakeRequest r;
+    r.method = methodName(request.method());
+    r.path = request.url().path();
+    r.rawQuery = request.url().query(QUrl::FullyEncoded);
+    r.query = QUrlQuery(request.url());
+    r.headers = request.headers();
+    r.body = request.body();
+    _requests.append(r);
+
+    const FakeReply reply = _dispatch(r);
+    auto responder = std::make_shared<QHttpServerResponder>(makeResponder(request, socket));
+    if (reply.silent) {
+        _held.push_back(responder);
+        return true;
+    }
+    if (reply.delayMs > 0) {
+        _held.push_back(responder);
+        QTimer::singleShot(reply.delayMs, this, [this, responder, reply] { _send(responder, reply); });
+        return true;
+    }
+    _send(responder, reply);
+    return true;
+}
+
+void FakeBusinessServer::_send(std::shared_ptr<QHttpServerResponder> responder, const FakeReply &reply) {
+    QByteArray body = reply.body;
+    responder->writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(reply.status));
+    if (!reply.contentType.isEmpty())
+        responder->writeHeader("Content-Type", reply.contentType);
+    if (reply.gzip) {
+        body = gzipBytes(body);
+        responder->writeHeader("Content-Encoding", "gzip");
+    }
+    for (const auto &[k, v] : reply.extraHeaders)
+        responder->writeHeader(k, v);
+    responder->writeHeader("Content-Length", QByteArray::number(body.size()));
+    responder->writeBody(body);
+}
+
+void FakeBusinessServer::missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) {
+    makeResponder(request, socket).write(QHttpServerResponder::StatusCode::NotFound);
+}

@@ -1,0 +1,135 @@
+#pragma once
+
+// An in-memory fake of the business server, speaking its REST API the way the client expects
+// it: the envelope, snake_case fields, status codes and bearer tokens. Tests start one per case
+// on port 0 and script answers, delays and silences on top of its routes; the
+// `fake_business_server` executable serves one for local trials.
+
+#include "fake_state.h"
+
+#include <QAbstractHttpServer>
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QRegularExpression>
+#include <QString>
+#include <QUrlQuery>
+
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QHttpServerResponder;
+
+using FakeJson = nlohmann::ordered_json;
+
+// One request as the server received it.
+struct FakeRequest {
+    QByteArray method;
+    QString path;
+    QString rawQuery; // as sent, still percent-encoded
+    QUrlQuery query;
+    QList<QPair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+
+    QByteArray header(const QByteArray &name) const; // case-insensitive; empty when absent
+    bool hasHeader(const QByteArray &name) const;
+    FakeJson json() const; // the body as JSON, or null when it is not JSON
+    QString queryValue(const QString &key) const;
+};
+
+// One answer. Handlers and scripts build these.
+struct FakeReply {
+    int status = 200;
+    QByteArray body;
+    QByteArray contentType = "application/json";
+    QList<QPair<QByteArray, QByteArray>> extraHeaders;
+    int delayMs = 0;     // answer only after this long
+    bool silent = false; // never answer (the connection stays open)
+    bool gzip = false;   // send the body gzip-compressed with Content-Encoding: gzip
+
+    static FakeReply json(int status, const FakeJson &body);
+    // {"success":true,"message":message,"data":data}
+    static FakeReply ok(const FakeJson &data, const QString &message = QStringLiteral("成功"));
+    // {"success":false,"message":message,"error_code":code} with the given status.
+    static FakeReply error(int status, const QString &message, const QString &code = {});
+    static FakeReply raw(int status, const QByteArray &body, const QByteArray &contentType = "text/plain");
+    static FakeReply silence();
+};
+
+class FakeBusinessServer : public QAbstractHttpServer {
+    Q_OBJECT
+public:
+    // The signed-in caller of an authenticated route.
+    struct Caller {
+        qint64 userId = 0;
+        QString username;
+        QString token;
+        std::optional<qint64> workspaceId; // X-Workspace-ID, when sent and numeric
+    };
+    using Match = QRegularExpressionMatch;
+    using Handler = std::function<FakeReply(const FakeRequest &, const Match &, const Caller &)>;
+
+    explicit FakeBusinessServer(QObject *parent = nullptr);
+    ~FakeBusinessServer() override;
+
+    // Listens on 127.0.0.1; port 0 picks a free one. Returns the port (0 on failure).
+    quint16 start(quint16 port = 0);
+    quint16 port() const { return _port; }
+    QString baseUrl() const; // "http://127.0.0.1:<port>"
+
+    // Adds a route; `pattern` is a regular expression matched against the whole path.
+    // Authenticated routes answer 401 unless a known bearer token is sent.
+    void route(const QByteArray &method, const QString &pattern, Handler handler, bool requiresAuth = true);
+
+    // Scripted answers for a method and exact path, served before any route. `times` answers
+    // are queued (-1: this answer from now on, every time).
+    void script(const QByteArray &method, const QString &path, const FakeReply &reply, int times = 1);
+    void clearScripts();
+
+    // Every request received, in order.
+    QList<FakeRequest> requests() const { return _requests; }
+    QList<FakeRequest> requestsTo(const QByteArray &method, const QString &path) const;
+    void clearRequests() { _requests.clear(); }
+
+    FakeState &state() { return _state; }
+
+    // Test conveniences over the state.
+    qint64 addUser(const QString &username, const QString &password);
+    QString issueToken(qint64 userId);
+    void revokeToken(const QString &token);
+
+protected:
+    bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;
+    void missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) override;
+
+private:
+    struct Route {
+        QByteArray method;
+        QRegularExpression pattern;
+        Handler handler;
+        bool requiresAuth;
+    };
+    struct Script {
+        FakeReply reply;
+        int remaining; // -1: forever
+    };
+
+    FakeReply _dispatch(const FakeRequest &request);
+    void _send(std::shared_ptr<QHttpServerResponder> responder, const FakeReply &reply);
+
+    quint16 _port = 0;
+    std::vector<Route> _routes;
+    QHash<QString, QList<Script>> _scripts; // key: "METHOD path"
+    QList<FakeRequest> _requests;
+    std::vector<std::shared_ptr<QHttpServerResponder>> _held; // silent answers
+    FakeState _state;
+};
+
+// The routes of each area of the API; the constructor registers them all.
+void registerHealthRoutes(FakeBusinessServer &server);
+void registerAuthRoutes(FakeBusinessServer &server);
+void registerPresenceRoutes(FakeBusinessServer &server);
+void registerWorkspaceRoutes(FakeBusinessServer &server);

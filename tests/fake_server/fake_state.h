@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QDateTime>
+#include <QHash>
+#include <QMap>
+#include <QString>
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+
+// The data the fake server keeps in memory.
+struct FakeUser {
+    qint64 id = 0;
+    QString username;
+    QString password;
+    QString createdAt;
+    QString lastLoginAt;
+};
+
+struct FakeDevice {
+    qint64 userId = 0;
+    QString deviceId;
+    QString platform;
+    QString deviceName;
+    QDateTime lastHeartbeat;
+};
+
+struct FakeState {
+    QMap<qint64, FakeUser> users;
+    QHash<QString, qint64> tokens; // token -> user id
+    qint64 nextUserId = 1;
+    qint64 nextWorkspaceId = 1;
+    // Workspaces as the server answers them, by id, with their member user ids.
+    QMap<qint64, nlohmann::ordered_json> workspaces;
+    QMap<qint64, QList<qint64>> workspaceMembers;
+    QHash<QString, FakeDevice> devices; // device id -> last heartbeat
+    int systemNotificationCount = 0;
+
+    std::optional<FakeUser> userByName(const QString &username) const;
+    std::optional<qint64> userIdForToken(const QString &token) const;
+    // Adds a workspace owned by `ownerId` and returns its object.
+    nlohmann::ordered_json addWorkspace(qint64 ownerId, const QString &name, const QString &storageType,
+                                        const QString &description = {});
+    static QString nowText();
+};

@@ -1,0 +1,90 @@
+#include "test_support.h"
+
+#include "services/preferences.h"
+#include "services/secret_store.h"
+
+#include <QDir>
+#include <QStandardPaths>
+#include <QTcpSocket>
+
+#include <mutex>
+
+SilentServer::SilentServer(QObject *parent) : QTcpServer(parent) {
+    listen(QHostAddress::LocalHost, 0);
+    connect(this, &QTcpServer::newConnection, this, [this] {
+        while (QTcpSocket *s = nextPendingConnection()) {
+            ++_connections;
+            _sockets.append(s); // kept open, never answered
+        }
+    });
+}
+
+QString SilentServer::baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(serverPort()); }
+
+QString closedPortUrl() {
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return QStringLiteral("http://127.0.0.1:%1").arg(port);
+}
+
+ApiService::Timeouts fastTimeouts(std::chrono::milliseconds attempt, std::chrono::milliseconds pause) {
+    ApiService::Timeouts t;
+    t.attempt = attempt;
+    t.retryPause = pause;
+    t.healthProbe = attempt;
+    return t;
+}
+
+TestEnvironment::TestEnvironment(ApiService::Timeouts timeouts) {
+    QStandardPaths::setTestModeEnabled(true);
+    Preferences::useFileForTests(_dir.filePath(QStringLiteral("preferences.ini")));
+    SecretStore::install(std::make_unique<MemorySecretStore>());
+    ApiService::resetForTests(timeouts);
+    QDir(_dir.path()).mkpath(QStringLiteral("documents"));
+}
+
+QString TestEnvironment::documentsPath() const { return _dir.filePath(QStringLiteral("documents")); }
+
+namespace {
+std::mutex gLogMutex;
+QStringList gLogLines;
+int gCaptures = 0;
+QtMessageHandler gPrevious = nullptr;
+
+void captureHandler(QtMsgType type, const QMessageLogContext &ctx, const QString &msg) {
+    {
+        std::lock_guard lock(gLogMutex);
+        gLogLines.append(msg);
+    }
+    if (gPrevious)
+        gPrevious(type, ctx, msg);
+}
+} // namespace
+
+LogCapture::LogCapture() {
+    std::lock_guard lock(gLogMutex);
+    if (gCaptures++ == 0) {
+        gLogLines.clear();
+        gPrevious = qInstallMessageHandler(captureHandler);
+    }
+}
+
+LogCapture::~LogCapture() {
+    std::lock_guard lock(gLogMutex);
+    if (--gCaptures == 0)
+        qInstallMessageHandler(gPrevious);
+}
+
+QStringList LogCapture::lines() const {
+    std::lock_guard lock(gLogMutex);
+    return gLogLines;
+}
+
+bool LogCapture::contains(const QString &text) const {
+    for (const QString &line : lines())
+        if (line.contains(text))
+            return true;
+    return false;
+}
