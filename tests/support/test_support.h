@@ -7,12 +7,15 @@
 #include "services/api_service.h"
 
 #include <QTcpServer>
+#include <QEventLoop>
 #include <QTemporaryDir>
 
 #include <QCoroTask>
 
 #include <chrono>
+#include <exception>
 #include <functional>
+#include <optional>
 
 // Accepts connections and never answers; counts them.
 class SilentServer : public QTcpServer {
@@ -45,12 +48,54 @@ private:
     QTemporaryDir _dir;
 };
 
-// Runs a task to its end on the event loop and hands back its result (or rethrows).
+// Runs a task to its end on a nested event loop and hands back its result, or rethrows its
+// failure (QCoro::waitFor of this QCoro version never returns when the task throws).
+namespace detail {
+template <typename T>
+QCoro::Task<> runCapturing(QCoro::Task<T> task, std::optional<T> &result, std::exception_ptr &error, bool &done,
+                           QEventLoop &loop) {
+    try {
+        result.emplace(co_await std::move(task));
+    } catch (...) {
+        error = std::current_exception();
+    }
+    done = true;
+    loop.quit();
+}
+inline QCoro::Task<> runCapturing(QCoro::Task<> task, std::exception_ptr &error, bool &done, QEventLoop &loop) {
+    try {
+        co_await std::move(task);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    done = true;
+    loop.quit();
+}
+} // namespace detail
+
 template <typename T>
 T await(QCoro::Task<T> &&task) {
-    return QCoro::waitFor(std::move(task));
+    QEventLoop loop;
+    std::optional<T> result;
+    std::exception_ptr error;
+    bool done = false;
+    auto runner = detail::runCapturing(std::move(task), result, error, done, loop);
+    if (!done)
+        loop.exec();
+    if (error)
+        std::rethrow_exception(error);
+    return std::move(*result);
 }
-inline void await(QCoro::Task<> &&task) { QCoro::waitFor(std::move(task)); }
+inline void await(QCoro::Task<> &&task) {
+    QEventLoop loop;
+    std::exception_ptr error;
+    bool done = false;
+    auto runner = detail::runCapturing(std::move(task), error, done, loop);
+    if (!done)
+        loop.exec();
+    if (error)
+        std::rethrow_exception(error);
+}
 
 // Captures the console lines written while it lives.
 class LogCapture {

@@ -1,0 +1,139 @@
+// Ordered JSON, number and time texts, ApiError and the response envelope.
+#include "models/api_error.h"
+#include "models/api_response.h"
+#include "utils/json_utils.h"
+
+#include <QtTest>
+
+using namespace std::chrono;
+
+class TstJsonAndEnvelope : public QObject {
+    Q_OBJECT
+private slots:
+    void keyOrderIsKept() {
+        Json login = Json::object();
+        login["username"] = "a";
+        login["password"] = "b";
+        QCOMPARE(JsonUtils::dump(login), QStringLiteral(R"({"username":"a","password":"b"})"));
+        Json ba = Json::object();
+        ba["b"] = 1;
+        ba["a"] = 2;
+        QCOMPARE(JsonUtils::dump(ba), QStringLiteral(R"({"b":1,"a":2})"));
+        const QString stored = QStringLiteral(R"({"z":1,"a":{"old":1,"new":2}})");
+        QCOMPARE(JsonUtils::dump(JsonUtils::parse(stored)), stored);
+    }
+
+    void realText_data() {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("whole") << 3.0 << "3.0";
+        QTest::newRow("half") << 5.5 << "5.5";
+        QTest::newRow("million, no exponent") << 1000000.0 << "1000000.0";
+        QTest::newRow("shortest round trip") << 0.1 + 0.2 << "0.30000000000000004";
+        QTest::newRow("negative") << -2.25 << "-2.25";
+        QTest::newRow("tiny, no exponent") << 0.0001 << "0.0001";
+    }
+    void realText() {
+        QFETCH(double, value);
+        QFETCH(QString, text);
+        QCOMPARE(JsonUtils::realText(value), text);
+    }
+
+    void timeTexts() {
+        // 2024-03-05 14:07:09 local time.
+        const QDateTime local(QDate(2024, 3, 5), QTime(14, 7, 9), Qt::LocalTime);
+        const auto base = system_clock::time_point(milliseconds(local.toMSecsSinceEpoch()));
+        QCOMPARE(TimeText::localIso(base + microseconds(120000)), QStringLiteral("2024-03-05T14:07:09.120"));
+        QCOMPARE(TimeText::localIso(base + microseconds(120457)), QStringLiteral("2024-03-05T14:07:09.120457"));
+        QCOMPARE(TimeText::audit(base + microseconds(120457)), QStringLiteral("2024-03-05 14:07:09"));
+        QCOMPARE(TimeText::date(base), QStringLiteral("2024-03-05"));
+        const QRegularExpression iso(QStringLiteral(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}(\d{3})?$)"));
+        QVERIFY(iso.match(TimeText::localIso(system_clock::now())).hasMatch());
+    }
+
+    void readersCheckTypes() {
+        QVERIFY_THROWS_EXCEPTION(JsonTypeError, JsonUtils::optInt(JsonUtils::parse(QByteArray(R"({"userId":"7"})")), {"userId", "user_id"}));
+        QCOMPARE(JsonUtils::optInt(JsonUtils::parse(QByteArray(R"({"user_id":7})")), {"userId", "user_id"}), qint64(7));
+        QCOMPARE(JsonUtils::optInt(JsonUtils::parse(QByteArray(R"({"userId":null})")), {"userId"}), std::nullopt);
+    }
+
+    void errorFactoriesAndProperties() {
+        const ApiError net = ApiError::network();
+        QCOMPARE(net.message, QStringLiteral("无法连接到服务器，请检查：\n1. 是否与服务器在同一网络\n2. 服务器地址是否正确\n3. 防火墙是否阻止连接"));
+        QVERIFY(net.isNetworkError());
+        QCOMPARE(ApiError::timeout().message, QStringLiteral("连接超时，请检查网络连接和服务器地址"));
+        QVERIFY(ApiError::timeout().isTimeoutError());
+        QCOMPARE(ApiError::unauthorized().statusCode, 401);
+        QVERIFY(ApiError::unauthorized().isUnauthorized());
+
+        const ApiError bare = ApiError::versionTooOld(QStringLiteral("m"), std::nullopt, std::nullopt);
+        QVERIFY(bare.details && bare.details->empty());
+        QCOMPARE(bare.minVersion(), std::nullopt);
+        const ApiError both = ApiError::versionTooOld(QStringLiteral("m"), QStringLiteral("2.5.0"), QStringLiteral("2.4.0"));
+        QCOMPARE(JsonUtils::dump(*both.details), QStringLiteral(R"({"min_version":"2.5.0","current_version":"2.4.0"})"));
+        QCOMPARE(both.minVersion(), QStringLiteral("2.5.0"));
+
+        QCOMPARE(ApiError(QStringLiteral("x")).toString(), QStringLiteral("ApiError: x"));
+        QCOMPARE(ApiError::unknown(QStringLiteral("x")).toString(), QStringLiteral("ApiError(UNKNOWN_ERROR): x"));
+    }
+
+    void fromHttpResponse_data() {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("code");
+        QTest::newRow("no body") << QByteArray() << "请求失败" << "";
+        QTest::newRow("empty object") << QByteArray("{}") << "请求失败" << "";
+        QTest::newRow("message and code") << QByteArray(R"({"success":false,"message":"m","error_code":"X"})") << "m" << "X";
+        QTest::newRow("null message, text detail") << QByteArray(R"({"message":null,"detail":"d"})") << "d" << "";
+        QTest::newRow("list detail") << QByteArray(R"({"message":null,"detail":["a","b"]})") << "[a, b]" << "";
+        QTest::newRow("number message") << QByteArray(R"({"message":5})") << "5" << "";
+    }
+    void fromHttpResponse() {
+        QFETCH(QByteArray, body);
+        QFETCH(QString, message);
+        QFETCH(QString, code);
+        const std::optional<Json> parsed = body.isEmpty() ? std::nullopt : std::optional<Json>(JsonUtils::parse(body));
+        const ApiError e = ApiError::fromHttpResponse(400, parsed);
+        QCOMPARE(e.message, message);
+        QCOMPARE(e.errorCode.value_or(QString()), code);
+        QCOMPARE(e.statusCode, 400);
+    }
+
+    void versionRequiredCountsAsTooOld() {
+        const ApiError e = ApiError::fromHttpResponse(400, JsonUtils::parse(QByteArray(R"({"error_code":"VERSION_REQUIRED"})")));
+        QVERIFY(e.isVersionTooOld());
+        QVERIFY(!e.isUnauthorized());
+        QVERIFY_THROWS_EXCEPTION(JsonTypeError, ApiError::fromHttpResponse(400, JsonUtils::parse(QByteArray(R"({"details":[1]})"))));
+    }
+
+    void envelope() {
+        const auto empty = ApiResponse<Json>::fromJson(Json::object());
+        QVERIFY(!empty.success);
+        QCOMPARE(empty.message, QString());
+        QVERIFY(!empty.data && !empty.errorCode && !empty.details);
+
+        bool called = false;
+        const FromJson<int> conv = [&](const Json &j) { called = true; return j.get<int>(); };
+        const auto nullData = ApiResponse<int>::fromJson(JsonUtils::parse(QByteArray(R"({"success":true,"data":null})")), conv);
+        QVERIFY(!called);
+        QVERIFY(!nullData.data);
+        const auto withData = ApiResponse<int>::fromJson(JsonUtils::parse(QByteArray(R"({"success":true,"data":4})")), conv);
+        QCOMPARE(withData.data, 4);
+
+        QVERIFY_THROWS_EXCEPTION(JsonTypeError, ApiResponse<Json>::fromJson(JsonUtils::parse(QByteArray(R"({"success":"yes"})"))));
+        QCOMPARE(JsonUtils::dump(ApiResponse<Json>{}.toJson()), QStringLiteral(R"({"success":false,"message":"","data":null})"));
+    }
+
+    void page() {
+        const auto p = PaginatedResponse<int>::fromJson(JsonUtils::parse(QByteArray(R"({"items":[]})")), [](const Json &) { return 0; });
+        QCOMPARE(p.items.size(), 0);
+        QCOMPARE(p.total, 0);
+        QCOMPARE(p.page, 1);
+        QCOMPARE(p.pageSize, 20);
+        QCOMPARE(p.totalPages, 0);
+        QVERIFY_THROWS_EXCEPTION(JsonTypeError, PaginatedResponse<int>::fromJson(JsonUtils::parse(QByteArray(R"({"items":[1]})")), [](const Json &) { return 0; }));
+    }
+};
+
+QTEST_GUILESS_MAIN(TstJsonAndEnvelope)
+#include "tst_json_and_envelope.moc"
