@@ -93,3 +93,21 @@ struct PaginatedResponse {
         return p;
     }
 };
+
+#include "models/api_error.h"
+
+// Where a caller needs a successful answer: an envelope with "success" false raises an
+// ApiError with its message and code (no status).
+template <typename T>
+void requireSuccess(const ApiResponse<T> &response) {
+    if (!response.success)
+        throw ApiError(response.message, response.errorCode);
+}
+
+// The same, for reads that also need the data.
+template <typename T>
+T requireData(ApiResponse<T> response) {
+    if (!response.success || !response.data)
+        throw ApiError(response.message, response.errorCode);
+    return std::move(*response.data);
+}

@@ -17,6 +17,8 @@ namespace {
 
 const QString kTokenKey = QStringLiteral("api_token");
 const QString kWorkspaceIdKey = QStringLiteral("current_workspace_id");
+const QString kWorkspaceTypeKey = QStringLiteral("current_workspace_storage_type");
+const QString kWorkspaceNameKey = QStringLiteral("current_workspace_name");
 
 std::unique_ptr<ApiService> &storage() {
     static std::unique_ptr<ApiService> s;
@@ -58,6 +60,77 @@ void ApiService::setToken(const QString &token) { SecretStore::instance().write(
 void ApiService::clearToken() { SecretStore::instance().remove(kTokenKey); }
 
 std::optional<qint64> ApiService::getWorkspaceId() const { return Preferences::instance().getInt(kWorkspaceIdKey); }
+
+void ApiService::setWorkspaceId(std::optional<qint64> id, const QString &name, const QString &storageType) {
+    Preferences &prefs = Preferences::instance();
+    if (!id) {
+        prefs.remove(kWorkspaceIdKey);
+        prefs.remove(kWorkspaceTypeKey);
+        prefs.remove(kWorkspaceNameKey);
+        return;
+    }
+    prefs.setString(kWorkspaceIdKey, QString::number(*id));
+    prefs.setString(kWorkspaceTypeKey, storageType);
+    prefs.setString(kWorkspaceNameKey, name);
+}
+
+std::optional<QString> ApiService::getWorkspaceStorageType() const {
+    return Preferences::instance().getString(kWorkspaceTypeKey);
+}
+
+std::optional<QString> ApiService::getCachedWorkspaceName() const {
+    return Preferences::instance().getString(kWorkspaceNameKey);
+}
+
+QStringList ApiService::fallbackCandidates() const {
+    const Preferences &prefs = Preferences::instance();
+    QStringList candidates;
+    const auto add = [&](const QString &address) {
+        if (!address.isEmpty() && !candidates.contains(address))
+            candidates.append(address);
+    };
+    add(prefs.getString(QStringLiteral("server_url")).value_or(QString()));
+    // An address stored empty counts as unset, like "server_url".
+    const QString https = prefs.getString(QStringLiteral("https_url")).value_or(QString());
+    add(https.isEmpty() ? ServerDefaults::httpsUrl : https);
+    const QString lan = prefs.getString(QStringLiteral("lan_url")).value_or(QString());
+    add(lan.isEmpty() ? ServerDefaults::lanUrl : lan);
+    return candidates;
+}
+
+QCoro::Task<bool> ApiService::_quickTestUrl(QString address) {
+    QString base = address;
+    if (base.endsWith(QLatin1Char('/')))
+        base.chop(1);
+    const HttpResult r = co_await plainGet(QUrl(base + QStringLiteral("/health"), QUrl::StrictMode), _timeouts.healthProbe);
+    co_return r.answered && (r.status == 200 || r.status == 503);
+}
+
+ApiService::FallbackVerdict ApiService::_fallbackFailed(const QString &address, const QString &previousBase,
+                                                        const std::exception &e, bool isApiError) {
+    _baseUrl = previousBase;
+    if (!isApiError) {
+        qInfo().noquote() << QStringLiteral("服务器地址 ") + address + QStringLiteral(" 失败: ") + QString::fromUtf8(e.what());
+        return FallbackVerdict::NextCandidate;
+    }
+    const auto &error = static_cast<const ApiError &>(e);
+    if (error.isVersionTooOld()) {
+        qInfo().noquote() << QStringLiteral("客户端版本过低，无需尝试其他地址，立即抛出");
+        return FallbackVerdict::Raise;
+    }
+    qInfo().noquote() << QStringLiteral("服务器地址 ") + address + QStringLiteral(" 失败 (ApiError): ") + error.toString();
+    // Only an address that could not serve the operation is worth another try: one that
+    // answered and refused it (below 500) has spoken for the account.
+    const bool couldNotServe = error.isNetworkError() || error.isTimeoutError() ||
+                               error.errorCode == ErrorCodes::server || error.statusCode.value_or(0) >= 500;
+    return couldNotServe ? FallbackVerdict::NextCandidate : FallbackVerdict::Raise;
+}
+
+void ApiService::_fallbackSucceeded(const QString &address) {
+    Preferences::instance().setString(QStringLiteral("server_url"), address);
+    setBaseUrl(address);
+    qInfo().noquote() << QStringLiteral("操作成功，已保存并切换到服务器地址: ") + address;
+}
 
 QNetworkAccessManager &ApiService::_client() {
     if (!_nam) {

@@ -5,6 +5,8 @@
 #include "utils/json_utils.h"
 
 #include <QByteArray>
+#include <QDebug>
+#include <QStringList>
 #include <QList>
 #include <QNetworkReply>
 #include <QObject>
@@ -14,11 +16,20 @@
 #include <QCoroTask>
 
 #include <chrono>
+#include <exception>
+#include <functional>
+#include <stdexcept>
 #include <memory>
 #include <optional>
 #include <utility>
 
 class QNetworkAccessManager;
+
+// The failure of an address fallback whose candidates were all unreachable.
+class UnreachableError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 // Query parameters of a GET, in the order they are sent.
 using QueryParams = QList<std::pair<QString, QString>>;
@@ -68,6 +79,27 @@ public:
 
     // "current_workspace_id" parsed in base 10; none when unset or not a number.
     std::optional<qint64> getWorkspaceId() const;
+    // With an id: stores the id, the storage type and the name; with none: removes all three.
+    void setWorkspaceId(std::optional<qint64> id, const QString &name = {}, const QString &storageType = {});
+    void clearWorkspaceId() { setWorkspaceId(std::nullopt); }
+    std::optional<QString> getWorkspaceStorageType() const;
+    std::optional<QString> getCachedWorkspaceName() const;
+
+    // The addresses the account operations try in turn: "server_url", "https_url" (else the
+    // built-in default when not stored at all), "lan_url" (likewise); empty and repeated ones
+    // are left out.
+    QStringList fallbackCandidates() const;
+
+    // Runs `operation` on the first reachable candidate address that accepts it, and keeps that
+    // address as "server_url". An unreachable address, a time-out or a server error moves on to
+    // the next candidate; an answer of a reachable server that refuses the operation (a wrong
+    // password, a refused token, a client too old) ends the fallback and is raised, so a
+    // password is never offered to another server after one refused it.
+    template <typename T>
+    QCoro::Task<T> tryMultipleUrls(std::function<QCoro::Task<T>(QString)> operation);
+
+    // GET <address>/health within the probe time limit; 200 and 503 count as reachable.
+    QCoro::Task<bool> _quickTestUrl(QString address);
 
     template <typename T = Json>
     QCoro::Task<ApiResponse<T>> get(QString path, FromJson<T> fromJsonT = {}, Options options = {}) {
@@ -124,7 +156,49 @@ private:
         }
     }
 
+    // The fallback's bookkeeping, kept out of the template.
+    enum class FallbackVerdict { NextCandidate, Raise };
+    FallbackVerdict _fallbackFailed(const QString &address, const QString &previousBase, const std::exception &e,
+                                    bool isApiError);
+    void _fallbackSucceeded(const QString &address);
+
     QString _baseUrl;
     Timeouts _timeouts;
     QNetworkAccessManager *_nam = nullptr;
 };
+
+template <typename T>
+QCoro::Task<T> ApiService::tryMultipleUrls(std::function<QCoro::Task<T>(QString)> operation) {
+    const QStringList candidates = fallbackCandidates();
+    qInfo().noquote() << QStringLiteral("将按顺序尝试以下服务器地址: ") + candidates.join(QStringLiteral(", "));
+    std::exception_ptr lastFailure;
+    QString lastAddress;
+    for (const QString &address : candidates) {
+        lastAddress = address;
+        qInfo().noquote() << QStringLiteral("正在测试服务器地址: ") + address;
+        if (!co_await _quickTestUrl(address)) {
+            qInfo().noquote() << QStringLiteral("服务器地址 ") + address + QStringLiteral(" 不可达，快速跳过");
+            lastFailure = std::make_exception_ptr(UnreachableError("服务器地址不可达"));
+            continue;
+        }
+        qInfo().noquote() << QStringLiteral("服务器地址 ") + address + QStringLiteral(" 可达，执行登录操作...");
+        const QString previousBase = _baseUrl;
+        setBaseUrl(address);
+        try {
+            T result = co_await operation(address);
+            _fallbackSucceeded(address);
+            co_return result;
+        } catch (const ApiError &e) {
+            lastFailure = std::current_exception();
+            if (_fallbackFailed(address, previousBase, e, true) == FallbackVerdict::Raise)
+                throw;
+        } catch (const std::exception &e) {
+            lastFailure = std::current_exception();
+            _fallbackFailed(address, previousBase, e, false);
+        }
+    }
+    if (!lastFailure)
+        throw UnreachableError("无法连接到任何服务器地址");
+    qInfo().noquote() << QStringLiteral("所有服务器地址都失败，最后失败的地址: ") + lastAddress;
+    std::rethrow_exception(lastFailure);
+}

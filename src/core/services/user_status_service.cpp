@@ -1,0 +1,158 @@
+#include "services/user_status_service.h"
+
+#include "services/api_service.h"
+#include "services/preferences.h"
+#include "utils/failure.h"
+
+#include <QDateTime>
+#include <QSysInfo>
+
+#include <memory>
+
+namespace {
+std::unique_ptr<UserStatusService> &storage() {
+    static std::unique_ptr<UserStatusService> s;
+    return s;
+}
+
+// Runs a task nobody awaits, printing its failure with the given prefix.
+QCoro::Task<> detached(QCoro::Task<> task, QString prefix) {
+    try {
+        co_await std::move(task);
+    } catch (const std::exception &e) {
+        qInfo().noquote() << prefix + QString::fromUtf8(e.what());
+    }
+}
+} // namespace
+
+UserStatusService::UserStatusService(Intervals intervals) : _intervals(intervals) {}
+
+UserStatusService &UserStatusService::instance() {
+    auto &s = storage();
+    if (!s)
+        s.reset(new UserStatusService(Intervals{}));
+    return *s;
+}
+
+void UserStatusService::resetForTests(Intervals intervals) { storage().reset(new UserStatusService(intervals)); }
+
+QCoro::Task<> UserStatusService::startHeartbeat() {
+    if (_heartbeatActive)
+        co_return;
+    co_await updateHeartbeat(false, true);
+    if (_heartbeatActive) // another start finished first
+        co_return;
+    _heartbeatActive = true;
+    _heartbeatTimer = new QTimer(this);
+    _heartbeatTimer->setInterval(_intervals.heartbeat);
+    connect(_heartbeatTimer, &QTimer::timeout, this, [this] { updateHeartbeat(); });
+    _heartbeatTimer->start();
+}
+
+QCoro::Task<> UserStatusService::updateHeartbeat(bool includeSystemNotificationCount, bool throwOnError) {
+    try {
+        Json body = Json::object();
+        body["device_id"] = JsonUtils::toStd(_getDeviceId());
+        body["platform"] = "Windows";
+        if (const auto name = _getDeviceName())
+            body["device_name"] = JsonUtils::toStd(*name);
+        body["include_system_notification_count"] = includeSystemNotificationCount;
+        const auto response = co_await ApiService::instance().post(QStringLiteral("/api/users/heartbeat"), {}, {.body = body});
+        if (response.success && response.data && response.data->is_object()) {
+            const Json *count = JsonUtils::find(*response.data, {"system_notification_count"});
+            const int n = count && count->is_number_integer() ? count->get<int>() : 0;
+            if (onSystemNotificationCount)
+                onSystemNotificationCount(n);
+        }
+    } catch (const std::exception &e) {
+        qInfo().noquote() << QStringLiteral("心跳更新失败: ") + QString::fromUtf8(e.what());
+        if (throwOnError)
+            throw;
+    }
+}
+
+void UserStatusService::stopHeartbeat() {
+    if (_heartbeatTimer) {
+        _heartbeatTimer->stop();
+        _heartbeatTimer->deleteLater();
+        _heartbeatTimer = nullptr;
+    }
+    _heartbeatActive = false;
+}
+
+void UserStatusService::startOnlineUsersUpdate(std::function<void(const QList<OnlineUser> &, int)> callback) {
+    onOnlineUsersUpdated = std::move(callback);
+    const auto fetchOnce = [this]() -> QCoro::Task<> { co_await getOnlineUsers(); };
+    detached(fetchOnce(), QStringLiteral("获取在线用户列表失败: "));
+    if (_pollTimer) {
+        _pollTimer->stop();
+        _pollTimer->deleteLater();
+    }
+    _pollTimer = new QTimer(this);
+    _pollTimer->setInterval(_intervals.onlineUsers);
+    connect(_pollTimer, &QTimer::timeout, this, [this] { _tickOnlineUsers(); });
+    _pollTimer->start();
+}
+
+QCoro::Task<> UserStatusService::_tickOnlineUsers() {
+    const auto fetch = [this]() -> QCoro::Task<> { co_await getOnlineUsers(); };
+    co_await detached(fetch(), QStringLiteral("定时更新在线用户列表失败: "));
+}
+
+QCoro::Task<QList<OnlineUser>> UserStatusService::getOnlineUsers() {
+    try {
+        const auto fetch = []() -> QCoro::Task<OnlineUsersResponse> {
+            co_return requireData(co_await ApiService::instance().get<OnlineUsersResponse>(
+                QStringLiteral("/api/users/online"), OnlineUsersResponse::fromJson));
+        };
+        const OnlineUsersResponse response = co_await withFailureText(fetch(), QStringLiteral("获取在线用户列表失败"));
+        _onlineUsers = response.onlineUsers;
+        _onlineCount = response.count;
+        if (onOnlineUsersUpdated)
+            onOnlineUsersUpdated(_onlineUsers, _onlineCount);
+        co_return _onlineUsers;
+    } catch (const ApiError &e) {
+        if (e.isUnauthorized()) {
+            qInfo().noquote() << QStringLiteral("获取在线用户列表失败：未授权，停止自动更新");
+            stopOnlineUsersUpdate();
+        }
+        throw;
+    }
+}
+
+void UserStatusService::stopOnlineUsersUpdate() {
+    if (_pollTimer) {
+        _pollTimer->stop();
+        _pollTimer->deleteLater();
+        _pollTimer = nullptr;
+    }
+    onOnlineUsersUpdated = nullptr;
+}
+
+QString UserStatusService::_getDeviceId() {
+    if (_deviceId)
+        return *_deviceId;
+    Preferences &prefs = Preferences::instance();
+    const QString stored = prefs.getString(QStringLiteral("device_id")).value_or(QString());
+    if (!stored.isEmpty()) {
+        _deviceId = stored;
+        return stored;
+    }
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    const qint64 ms = std::chrono::duration_cast<std::chrono::milliseconds>(now).count();
+    const qint64 microsInSecond = std::chrono::duration_cast<std::chrono::microseconds>(now).count() % 1000000;
+    const int n = 1000 + int(double(microsInSecond) / 1000000.0 * 8999);
+    const QString id = QStringLiteral("device_%1_%2").arg(ms).arg(n);
+    _deviceId = id;
+    prefs.setString(QStringLiteral("device_id"), id);
+    return id;
+}
+
+std::optional<QString> UserStatusService::_getDeviceName() const {
+    const QString name = QSysInfo::machineHostName();
+    if (name.isEmpty()) {
+        qInfo().noquote() << QStringLiteral("获取设备名称失败: 无法读取计算机名称");
+        return std::nullopt;
+    }
+    return name;
+}
