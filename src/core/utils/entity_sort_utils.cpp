@@ -6,6 +6,7 @@
 #include <QHash>
 
 #include <memory>
+#include <mutex>
 
 #include <unicode/translit.h>
 #include <unicode/unistr.h>
@@ -60,6 +61,8 @@ const Transliterators &prototypes() {
 class PinyinConverter {
 public:
     PinyinConverter() {
+        static std::mutex cloning;
+        const std::lock_guard lock(cloning);
         const Transliterators &proto = prototypes();
         if (proto.ok()) {
             _t.simplified.reset(proto.simplified->clone());
