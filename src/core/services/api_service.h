@@ -57,6 +57,9 @@ public:
         std::chrono::milliseconds healthProbe{5000};
     };
 
+    // Named arguments of a request. Inside a coroutine, build it as a named local and pass
+    // that: g++ 12 destroys a braced temporary (`{.body = b}`) inside a co_await expression
+    // twice.
     struct Options {
         QueryParams query;                    // get only
         std::optional<Json> body;             // post, put, delete

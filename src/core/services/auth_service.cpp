@@ -125,7 +125,9 @@ QCoro::Task<> AuthService::changePassword(QString oldPassword, QString newPasswo
         Json body = Json::object();
         body["old_password"] = JsonUtils::toStd(oldPassword);
         body["new_password"] = JsonUtils::toStd(newPassword);
-        requireSuccess(co_await ApiService::instance().post(QStringLiteral("/api/auth/change-password"), {}, {.body = body}));
+        ApiService::Options options;
+        options.body = std::move(body);
+        requireSuccess(co_await ApiService::instance().post(QStringLiteral("/api/auth/change-password"), {}, options));
     };
     co_await withFailureText(send(oldPassword, newPassword), QStringLiteral("修改密码失败"));
 }
@@ -134,7 +136,9 @@ QCoro::Task<> AuthService::deleteAccount(QString password) {
     const auto send = [](QString password) -> QCoro::Task<> {
         Json body = Json::object();
         body["password"] = JsonUtils::toStd(password);
-        requireSuccess(co_await ApiService::instance().post(QStringLiteral("/api/auth/account/delete"), {}, {.body = body}));
+        ApiService::Options options;
+        options.body = std::move(body);
+        requireSuccess(co_await ApiService::instance().post(QStringLiteral("/api/auth/account/delete"), {}, options));
     };
     co_await withFailureText(send(password), QStringLiteral("注销账户失败"));
     ApiService &api = ApiService::instance();

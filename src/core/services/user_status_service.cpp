@@ -57,7 +57,9 @@ QCoro::Task<> UserStatusService::updateHeartbeat(bool includeSystemNotificationC
         if (const auto name = _getDeviceName())
             body["device_name"] = JsonUtils::toStd(*name);
         body["include_system_notification_count"] = includeSystemNotificationCount;
-        const auto response = co_await ApiService::instance().post(QStringLiteral("/api/users/heartbeat"), {}, {.body = body});
+        ApiService::Options options;
+        options.body = std::move(body);
+        const auto response = co_await ApiService::instance().post(QStringLiteral("/api/users/heartbeat"), {}, options);
         if (response.success && response.data && response.data->is_object()) {
             const Json *count = JsonUtils::find(*response.data, {"system_notification_count"});
             const int n = count && count->is_number_integer() ? count->get<int>() : 0;

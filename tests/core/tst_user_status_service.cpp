@@ -1,0 +1,118 @@
+// Heartbeat and online-user polling against the fake server, with short intervals.
+#include "fake_business_server.h"
+#include "services/api_service.h"
+#include "services/preferences.h"
+#include "services/user_status_service.h"
+#include "test_support.h"
+
+#include <QtTest>
+
+using namespace std::chrono_literals;
+
+class TstUserStatusService : public QObject {
+    Q_OBJECT
+    std::unique_ptr<TestEnvironment> _env;
+    std::unique_ptr<FakeBusinessServer> _server;
+    UserStatusService &status() { return UserStatusService::instance(); }
+
+private slots:
+    void init() {
+        _env = std::make_unique<TestEnvironment>();
+        _server = std::make_unique<FakeBusinessServer>();
+        _server->start();
+        ApiService::instance().setBaseUrl(_server->baseUrl());
+        ApiService::instance().setToken(_server->issueToken(_server->addUser(QStringLiteral("u"), QStringLiteral("p"))));
+        UserStatusService::resetForTests({.heartbeat = 80ms, .onlineUsers = 60ms});
+    }
+    void cleanup() {
+        UserStatusService::resetForTests({});
+        _server.reset();
+        _env.reset();
+    }
+
+    void firstHeartbeatThenTicks() {
+        QList<int> counts;
+        status().onSystemNotificationCount = [&](int n) { counts.append(n); };
+        _server->state().systemNotificationCount = 3;
+        await(status().startHeartbeat());
+        await(status().startHeartbeat()); // already active: nothing
+        auto beats = _server->requestsTo("POST", "/api/users/heartbeat");
+        QCOMPARE(beats.size(), 1);
+        const FakeJson first = beats[0].json();
+        QCOMPARE(first["platform"].get<std::string>(), std::string("Windows"));
+        QCOMPARE(first["include_system_notification_count"].get<bool>(), false);
+        QCOMPARE(QString::fromStdString(first.begin().key()), QStringLiteral("device_id"));
+        QCOMPARE(QString::fromStdString((--first.end()).key()), QStringLiteral("include_system_notification_count"));
+        QVERIFY(status().isHeartbeatActive());
+        QCOMPARE(status().heartbeatTimer()->interval(), 80);
+        QCOMPARE(counts, QList<int>{0}); // count not requested, so absent: 0
+
+        QTRY_VERIFY(_server->requestsTo("POST", "/api/users/heartbeat").size() >= 2);
+        QCOMPARE(_server->requestsTo("POST", "/api/users/heartbeat")[1].json()["include_system_notification_count"].get<bool>(), true);
+        QTRY_VERIFY(counts.contains(3));
+
+        status().stopHeartbeat();
+        QVERIFY(!status().isHeartbeatActive());
+        const int before = _server->requestsTo("POST", "/api/users/heartbeat").size();
+        await(status().startHeartbeat());
+        QCOMPARE(_server->requestsTo("POST", "/api/users/heartbeat").size(), before + 1);
+    }
+
+    void heartbeatAnswers() {
+        QList<int> counts;
+        status().onSystemNotificationCount = [&](int n) { counts.append(n); };
+        _server->script("POST", "/api/users/heartbeat", FakeReply::ok(FakeJson::array()));
+        await(status().updateHeartbeat());
+        _server->script("POST", "/api/users/heartbeat", FakeReply::error(200, QStringLiteral("x")));
+        await(status().updateHeartbeat());
+        QVERIFY(counts.isEmpty());
+        _server->script("POST", "/api/users/heartbeat", FakeReply::ok(FakeJson::object()));
+        await(status().updateHeartbeat());
+        QCOMPARE(counts, QList<int>{0});
+    }
+
+    void failingFirstHeartbeatLeavesItInactive() {
+        _server->script("POST", "/api/users/heartbeat", FakeReply::raw(401, ""));
+        bool thrown = false;
+        try {
+            await(status().startHeartbeat());
+        } catch (const ApiError &e) {
+            thrown = e.isUnauthorized();
+        }
+        QVERIFY(thrown);
+        QVERIFY(!status().isHeartbeatActive());
+        QVERIFY(!status().heartbeatTimer());
+    }
+
+    void deviceIdIsMadeOnceAndKept() {
+        const QString id = status()._getDeviceId();
+        QVERIFY(QRegularExpression(QStringLiteral(R"(^device_\d+_\d{4}$)")).match(id).hasMatch());
+        QCOMPARE(Preferences::instance().getString(QStringLiteral("device_id")), id);
+        UserStatusService::resetForTests({});
+        QCOMPARE(status()._getDeviceId(), id);
+    }
+
+    void pollingAndStopOnRefusedToken() {
+        _server->script("GET", "/api/users/online",
+                        FakeReply::ok(FakeJson::parse(R"({"online_users":[{"user_id":7,"username":"x","last_heartbeat":"t"}],"count":1})")));
+        QList<int> seen;
+        status().startOnlineUsersUpdate([&](const QList<OnlineUser> &users, int count) {
+            seen.append(count);
+            QCOMPARE(users.first().deviceId, QStringLiteral("unknown"));
+            QCOMPARE(users.first().userId, 7);
+        });
+        QTRY_COMPARE(seen.size(), 1);
+        QCOMPARE(status().onlineUsersTimer()->interval(), 60);
+
+        _server->script("GET", "/api/users/online", FakeReply::raw(401, ""), -1);
+        LogCapture log;
+        QTRY_VERIFY(log.contains(QStringLiteral("获取在线用户列表失败：未授权，停止自动更新")));
+        QVERIFY(!status().onlineUsersTimer());
+        const int sent = _server->requestsTo("GET", "/api/users/online").size();
+        QTest::qWait(250);
+        QCOMPARE(_server->requestsTo("GET", "/api/users/online").size(), sent);
+    }
+};
+
+QTEST_GUILESS_MAIN(TstUserStatusService)
+#include "tst_user_status_service.moc"
