@@ -19,8 +19,21 @@ namespace {
 const QColor kGrey(QStringLiteral("#BDBDBD"));
 const QColor kRed(QStringLiteral("#EF5350"));
 
+// The colour the counter is drawn in: its most opaque pixel.
 QColor counterColour(const TextFieldWithCounter &field) {
-    return field.counterLabel()->palette().color(QPalette::WindowText);
+    const QImage image = field.counterLabel()->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    QColor ink(Qt::transparent);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.alpha() > ink.alpha())
+                ink = c;
+        }
+    return ink;
+}
+
+bool near(const QColor &a, const QColor &b) {
+    return qAbs(a.red() - b.red()) + qAbs(a.green() - b.green()) + qAbs(a.blue() - b.blue()) < 24;
 }
 
 // Keeps at most `n` UTF-16 units; a stand-in for a caller's own formatter.
@@ -93,12 +106,12 @@ void TstTextFieldWithCounter::counterGreyBelowAndRedAtMaximum() {
     QCOMPARE(field->counterLabel()->text(), QStringLiteral("0/30"));
     typeText(field->lineEdit(), QStringLiteral("复合肥料尿素"));
     QCOMPARE(field->counterLabel()->text(), QStringLiteral("12/30"));
-    QCOMPARE(counterColour(*field), kGrey);
+    QVERIFY(near(counterColour(*field), kGrey));
 
     field->lineEdit()->insert(QStringLiteral("磷酸二铵钾肥有机肥料生物")); // 24 columns, 18 fit
     QCOMPARE(field->text(), QStringLiteral("复合肥料尿素磷酸二铵钾肥有机肥"));
     QCOMPARE(field->counterLabel()->text(), QStringLiteral("30/30"));
-    QCOMPARE(counterColour(*field), kRed);
+    QVERIFY(near(counterColour(*field), kRed));
 
     // The counter lies inside the field, 12 from its right and 8 from its bottom edge.
     QVERIFY(QTest::qWaitForWindowExposed(_window.get()));
@@ -114,7 +127,7 @@ void TstTextFieldWithCounter::typingStopsAtLimit() {
     QTest::keyClicks(field->lineEdit(), QStringLiteral("abcdef"));
     QCOMPARE(field->text(), QStringLiteral("abcd"));
     QCOMPARE(field->counterLabel()->text(), QStringLiteral("4/4"));
-    QCOMPARE(counterColour(*field), kRed);
+    QVERIFY(near(counterColour(*field), kRed));
 }
 
 void TstTextFieldWithCounter::pasteKeepsFittingBeginning() {
@@ -199,7 +212,7 @@ void TstTextFieldWithCounter::ownFormattersReplaceLimit() {
     QTest::keyClicks(own->lineEdit(), QStringLiteral("abcdefg"));
     QCOMPARE(own->text(), QStringLiteral("abcde"));
     QCOMPARE(own->counterLabel()->text(), QStringLiteral("5/3"));
-    QCOMPARE(counterColour(*own), kRed);
+    QVERIFY(near(counterColour(*own), kRed));
 
     auto *unlimited = make<TextFormFieldWithCounter>(200, InputDecoration{}, nullptr, nullptr, 1, TextInputFormatters{});
     const QString longText(250, QLatin1Char('x'));

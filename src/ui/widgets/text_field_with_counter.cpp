@@ -84,7 +84,6 @@ TextFieldWithCounter::TextFieldWithCounter(int maxLength, const InputDecoration 
     QFont counterFont = _counter->font();
     counterFont.setPixelSize(10);
     _counter->setFont(counterFont);
-    _counter->setStyleSheet(QStringLiteral("background: transparent; border: none; padding: 0px;"));
 
     _supporting = smallLabel(this, QStringLiteral("supportingText"), QString());
     layout->addWidget(_supporting);
@@ -216,9 +215,8 @@ void TextFieldWithCounter::_updateCounter() {
     const int length = getVisualLength(text());
     _counter->setText(QStringLiteral("%1/%2").arg(length).arg(_maxLength));
     const QColor colour = length >= _maxLength ? kCounterRed : kCounterGrey;
-    QPalette palette = _counter->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    _counter->setPalette(palette);
+    _counter->setStyleSheet(
+        QStringLiteral("color: %1; background: transparent; border: none; padding: 0px;").arg(colour.name()));
     _counter->adjustSize();
     if (_line) {
         const QMargins m = _line->textMargins();
