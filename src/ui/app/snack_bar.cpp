@@ -26,8 +26,8 @@ SnackBar *SnackBar::current(QWidget *window) {
     return nullptr;
 }
 
-SnackBar *SnackBar::show(QWidget *window, const QString &message, const QColor &background,
-                         std::chrono::milliseconds duration) {
+SnackBar *SnackBar::showOver(QWidget *window, const QString &message, const QColor &background,
+                             std::chrono::milliseconds duration) {
     if (!window)
         return nullptr;
     // One bar at a time: the bars already there go at once.
@@ -35,7 +35,7 @@ SnackBar *SnackBar::show(QWidget *window, const QString &message, const QColor &
     for (SnackBar *bar : old)
         delete bar;
     auto *bar = new SnackBar(window, message, background, duration);
-    bar->QFrame::show();
+    bar->show();
     bar->raise();
     return bar;
 }

@@ -17,7 +17,7 @@ class SnackBar : public QFrame {
     Q_PROPERTY(int durationMs READ durationMs CONSTANT)
 public:
     // Shows a new bar over `window` (a top-level widget), removing the one shown there now.
-    static SnackBar *show(QWidget *window, const QString &message, const QColor &background,
+    static SnackBar *showOver(QWidget *window, const QString &message, const QColor &background,
                           std::chrono::milliseconds duration);
     // The bar shown over `window` now, or nullptr.
     static SnackBar *current(QWidget *window);

@@ -20,7 +20,7 @@ SnackBar *showSnackBar(QWidget *context, const QString &message, std::optional<Q
         qInfo().noquote() << QStringLiteral("提示条没有可显示的窗口: ") + message;
         return nullptr;
     }
-    return SnackBar::show(window, message, background.value_or(kGreen), duration.value_or(2000ms));
+    return SnackBar::showOver(window, message, background.value_or(kGreen), duration.value_or(2000ms));
 }
 
 SnackBar *showSuccessSnackBar(QWidget *context, const QString &message) {
