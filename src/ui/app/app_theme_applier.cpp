@@ -1,0 +1,217 @@
+#include "app/app_theme_applier.h"
+
+#include "services/app_style_service.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QStyle>
+#include <QStyleFactory>
+
+namespace {
+
+QString css(const QColor &c) {
+    if (c.alpha() == 255)
+        return c.name();
+    return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
+}
+
+QString orDefault(const QColor &c, const QColor &fallback) { return css(c.isValid() ? c : fallback); }
+
+QString padding(const QMargins &m, int shrink = 0) {
+    return QStringLiteral("padding: %1px %2px %3px %4px;")
+        .arg(qMax(0, m.top() - shrink))
+        .arg(qMax(0, m.right() - shrink))
+        .arg(qMax(0, m.bottom() - shrink))
+        .arg(qMax(0, m.left() - shrink));
+}
+
+QString font(const ThemeTextStyle &s) {
+    QString out;
+    if (s.size > 0)
+        out += QStringLiteral("font-size: %1px;").arg(s.size);
+    if (s.weight > 0)
+        out += QStringLiteral("font-weight: %1;").arg(s.weight);
+    return out;
+}
+
+QString colour(const ThemeTextStyle &s) {
+    return s.color.isValid() ? QStringLiteral("color: %1;").arg(css(s.color)) : QString();
+}
+
+QString radius(int r) { return r >= 0 ? QStringLiteral("border-radius: %1px;").arg(r) : QString(); }
+
+// Style sheet lines are collected as "selector { declarations }" blocks.
+void block(QString &out, const QString &selector, const QString &declarations) {
+    if (!declarations.isEmpty())
+        out += selector + QStringLiteral(" { ") + declarations + QStringLiteral(" }\n");
+}
+
+void appBarAndCards(QString &out, const AppTheme &t) {
+    block(out, QStringLiteral("*[role=\"appBar\"]"),
+          QStringLiteral("background-color: %1; color: %2;").arg(css(t.appBar.background), css(t.appBar.foreground)));
+    block(out, QStringLiteral("QLabel[role=\"appBarTitle\"]"),
+          colour(t.appBar.title) + font(t.appBar.title));
+    QString card = QStringLiteral("background-color: %1;").arg(orDefault(t.card.color, t.colorScheme.surface));
+    card += radius(t.card.radius);
+    block(out, QStringLiteral("*[role=\"card\"]"), card);
+}
+
+void buttons(QString &out, const AppTheme &t) {
+    const auto &r = t.elevatedButton;
+    QString raised = QStringLiteral("background-color: %1; color: %2; border: none;")
+                         .arg(orDefault(r.background, t.colorScheme.primary), orDefault(r.foreground, t.colorScheme.onPrimary));
+    raised += padding(r.padding.value_or(themeInsets(16, 8))) + radius(r.radius >= 0 ? r.radius : 4) + font(r.text);
+    block(out, QStringLiteral("QPushButton"), raised);
+    const QColor raisedBackground = r.background.isValid() ? r.background : t.colorScheme.primary;
+    block(out, QStringLiteral("QPushButton:hover"),
+          QStringLiteral("background-color: %1;").arg(css(raisedBackground.darker(108))));
+    block(out, QStringLiteral("QPushButton:disabled"),
+          QStringLiteral("background-color: rgba(0, 0, 0, 31); color: rgba(0, 0, 0, 97);"));
+
+    const auto &b = t.textButton;
+    QString flat = QStringLiteral("background-color: transparent; border: none; color: %1;")
+                       .arg(orDefault(b.foreground, t.colorScheme.primary));
+    flat += padding(b.padding.value_or(themeInsets(8, 8))) + font(b.text);
+    block(out, QStringLiteral("QPushButton[role=\"textButton\"], QPushButton:flat"), flat);
+
+    const auto &o = t.outlinedButton;
+    QString outlined = QStringLiteral("background-color: transparent; border: 1px solid %1; color: %2;")
+                           .arg(orDefault(o.border, QColor(0, 0, 0, 31)), orDefault(o.foreground, t.colorScheme.primary));
+    outlined += padding(o.padding.value_or(themeInsets(16, 8)), 1) + radius(o.radius >= 0 ? o.radius : 4) + font(o.text);
+    block(out, QStringLiteral("QPushButton[role=\"outlinedButton\"]"), outlined);
+}
+
+void inputs(QString &out, const AppTheme &t) {
+    const auto &in = t.input;
+    const QString editors = QStringLiteral("QLineEdit, QPlainTextEdit, QTextEdit, QSpinBox, QDoubleSpinBox, "
+                                           "QDateEdit, QTimeEdit, QDateTimeEdit, QComboBox");
+    const int width = int(in.borderWidth);
+    const int focusWidth = qMax(width, int(in.focusedBorderWidth));
+    const QMargins pad = in.padding.value_or(themeInsets(12, 8));
+    QString base = QStringLiteral("background-color: %1; border: %2px solid %3;")
+                       .arg(in.filled ? css(in.fill) : QStringLiteral("transparent"))
+                       .arg(width)
+                       .arg(in.border.isValid() ? css(in.border) : QStringLiteral("transparent"));
+    base += radius(in.radius) + padding(pad);
+    block(out, editors, base);
+    QString focused = QStringLiteral("border: %1px solid %2;").arg(focusWidth).arg(orDefault(in.focusedBorder, t.colorScheme.primary));
+    focused += padding(pad, focusWidth - width);
+    QStringList focusSelectors;
+    for (const QString &e : editors.split(QStringLiteral(", ")))
+        focusSelectors << e + QStringLiteral(":focus");
+    block(out, focusSelectors.join(QStringLiteral(", ")), focused);
+    block(out, QStringLiteral("QComboBox QAbstractItemView"),
+          QStringLiteral("background-color: %1; border: none; selection-background-color: %2;")
+              .arg(orDefault(t.dropdownMenu.background, t.colorScheme.surface), css(t.colorScheme.surfaceContainerHighest)));
+}
+
+void listsAndTables(QString &out, const AppTheme &t) {
+    QString row;
+    if (t.listTile.padding)
+        row += padding(*t.listTile.padding);
+    row += radius(t.listTile.radius);
+    if (t.listTile.color.isValid())
+        row += QStringLiteral("background-color: %1;").arg(css(t.listTile.color));
+    block(out, QStringLiteral("QListView[role=\"listTile\"]::item"), row);
+    block(out, QStringLiteral("QHeaderView::section"),
+          QStringLiteral("background-color: %1; border: none; border-bottom: %2px solid %3; padding: 6px 8px;")
+              .arg(orDefault(t.dataTable.headingBackground, t.colorScheme.surfaceContainerHighest))
+              .arg(qMax(1, qRound(t.dataTable.dividerThickness)))
+              .arg(orDefault(t.divider.color, QColor(0, 0, 0, 31))));
+    block(out, QStringLiteral("QTableView"), QStringLiteral("gridline-color: %1;").arg(orDefault(t.divider.color, QColor(0, 0, 0, 31))));
+    block(out, QStringLiteral("QFrame[role=\"divider\"]"),
+          QStringLiteral("background-color: %1; border: none; max-height: %2px; min-height: %2px;")
+              .arg(orDefault(t.divider.color, QColor(0, 0, 0, 31)))
+              .arg(qMax(1, qRound(t.divider.thickness))) +
+              (t.divider.indent >= 0 ? QStringLiteral("margin-left: %1px;").arg(t.divider.indent) : QString()));
+}
+
+void dialogsMenusTabs(QString &out, const AppTheme &t) {
+    block(out, QStringLiteral("QDialog"), QStringLiteral("background-color: %1;").arg(orDefault(t.dialog.background, t.colorScheme.surface)));
+    block(out, QStringLiteral("QLabel[role=\"dialogTitle\"]"), colour(t.dialog.title) + font(t.dialog.title));
+    block(out, QStringLiteral("QLabel[role=\"dialogContent\"]"), colour(t.dialog.content) + font(t.dialog.content));
+    block(out, QStringLiteral("QMenu"),
+          QStringLiteral("background-color: %1; border: 1px solid rgba(0, 0, 0, 31); padding: 4px 0px;")
+              .arg(orDefault(t.menu.background, t.colorScheme.surface)));
+    block(out, QStringLiteral("QMenu::item"), QStringLiteral("padding: 8px 24px 8px 16px;"));
+    block(out, QStringLiteral("QMenu::item:selected"),
+          QStringLiteral("background-color: %1;").arg(css(t.colorScheme.surfaceContainerHighest)));
+
+    const auto &tab = t.tabBar;
+    block(out, QStringLiteral("QTabBar::tab"),
+          QStringLiteral("background: transparent; border: none; border-bottom: 2px solid transparent; padding: 8px 16px;") +
+              QStringLiteral("color: %1;").arg(orDefault(tab.unselectedLabel.color, QColor(0, 0, 0, 153))) + font(tab.unselectedLabel));
+    block(out, QStringLiteral("QTabBar::tab:selected"),
+          QStringLiteral("border-bottom: 2px solid %1; color: %2;")
+                  .arg(orDefault(tab.indicator, t.colorScheme.primary), orDefault(tab.label.color, t.colorScheme.primary)) +
+              font(tab.label));
+    block(out, QStringLiteral("*[role=\"chip\"]"),
+          QStringLiteral("background-color: %1; border: none;").arg(orDefault(t.chip.background, QColor(0xE0, 0xE0, 0xE0))) +
+              radius(t.chip.radius >= 0 ? t.chip.radius : 8) + colour(t.chip.label) + font(t.chip.label));
+}
+
+} // namespace
+
+namespace AppThemeApplier {
+
+QPalette paletteFor(const AppTheme &t) {
+    const auto &s = t.colorScheme;
+    QPalette p;
+    const QColor window = t.scaffoldBackground.isValid() ? t.scaffoldBackground : s.background;
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        p.setColor(group, QPalette::Window, window);
+        p.setColor(group, QPalette::WindowText, s.onSurface);
+        p.setColor(group, QPalette::Base, s.surface);
+        p.setColor(group, QPalette::AlternateBase, s.surfaceContainerHighest);
+        p.setColor(group, QPalette::Text, s.onSurface);
+        p.setColor(group, QPalette::Button, s.surface);
+        p.setColor(group, QPalette::ButtonText, s.onSurface);
+        p.setColor(group, QPalette::Highlight, s.primary);
+        p.setColor(group, QPalette::HighlightedText, s.onPrimary);
+        p.setColor(group, QPalette::Link, s.primary);
+        p.setColor(group, QPalette::BrightText, s.error);
+        p.setColor(group, QPalette::ToolTipBase, QColor(0x61, 0x61, 0x61));
+        p.setColor(group, QPalette::ToolTipText, QColor(Qt::white));
+        p.setColor(group, QPalette::PlaceholderText,
+                   t.input.hint.color.isValid() ? t.input.hint.color : QColor(0, 0, 0, 153));
+    }
+    const QColor disabledText(0, 0, 0, 97);
+    p.setColor(QPalette::Disabled, QPalette::WindowText, disabledText);
+    p.setColor(QPalette::Disabled, QPalette::Text, disabledText);
+    p.setColor(QPalette::Disabled, QPalette::ButtonText, disabledText);
+    return p;
+}
+
+QString styleSheetFor(const AppTheme &t) {
+    QString out;
+    appBarAndCards(out, t);
+    buttons(out, t);
+    inputs(out, t);
+    listsAndTables(out, t);
+    dialogsMenusTabs(out, t);
+    return out;
+}
+
+void apply(const AppTheme &theme) {
+    // Style sheets draw most faithfully over Fusion; it is set once.
+    if (QApplication::style()->name().compare(QStringLiteral("fusion"), Qt::CaseInsensitive) != 0)
+        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QFont font = QApplication::font();
+    font.setFamilies({QStringLiteral("Noto Sans SC"), QStringLiteral("Noto Sans CJK SC")});
+    QApplication::setFont(font);
+    QApplication::setPalette(paletteFor(theme));
+    qApp->setStyleSheet(styleSheetFor(theme));
+}
+
+void install() {
+    auto &service = AppStyleService::instance();
+    apply(service.getCurrentTheme());
+    static bool connected = false;
+    if (connected)
+        return;
+    connected = true;
+    QObject::connect(&service, &AppStyleService::styleChanged, qApp,
+                     [] { apply(AppStyleService::instance().getCurrentTheme()); });
+}
+
+} // namespace AppThemeApplier

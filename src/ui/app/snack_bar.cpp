@@ -1,0 +1,93 @@
+#include "app/snack_bar.h"
+
+#include "services/app_style_service.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QTimer>
+
+namespace {
+double gDurationScale = 1.0;
+constexpr int kFloatingSideMargin = 15;
+constexpr int kFloatingBottomMargin = 10;
+} // namespace
+
+void SnackBar::setDurationScaleForTests(double scale) { gDurationScale = scale; }
+
+SnackBar *SnackBar::current(QWidget *window) {
+    if (!window)
+        return nullptr;
+    const auto bars = window->findChildren<SnackBar *>(Qt::FindDirectChildrenOnly);
+    for (SnackBar *bar : bars) {
+        if (bar->isVisible())
+            return bar;
+    }
+    return nullptr;
+}
+
+SnackBar *SnackBar::showOver(QWidget *window, const QString &message, const QColor &background,
+                             std::chrono::milliseconds duration) {
+    if (!window)
+        return nullptr;
+    // One bar at a time: the bars already there go at once.
+    const auto old = window->findChildren<SnackBar *>(Qt::FindDirectChildrenOnly);
+    for (SnackBar *bar : old)
+        delete bar;
+    auto *bar = new SnackBar(window, message, background, duration);
+    bar->show();
+    bar->raise();
+    return bar;
+}
+
+SnackBar::SnackBar(QWidget *window, const QString &message, const QColor &background,
+                   std::chrono::milliseconds duration)
+    : QFrame(window), _message(message), _background(background), _duration(duration), _text(new QLabel(this)),
+      _timer(new QTimer(this)) {
+    setObjectName(QStringLiteral("snackBar"));
+    setAttribute(Qt::WA_StyledBackground, true);
+    const AppTheme::SnackBar theme = AppStyleService::instance().getCurrentTheme().snackBar;
+    _floating = theme.floating;
+    const int radius = _floating ? qMax(0, theme.radius >= 0 ? theme.radius : 4) : 0;
+    setStyleSheet(QStringLiteral("SnackBar { background-color: %1; border-radius: %2px; border: none; }"
+                                 "QLabel { color: white; font-size: 14px; background: transparent; }")
+                      .arg(_background.name(QColor::HexArgb))
+                      .arg(radius));
+
+    _text->setObjectName(QStringLiteral("snackBarText"));
+    _text->setTextFormat(Qt::PlainText);
+    _text->setWordWrap(true);
+    _text->setText(message);
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(16, 14, 16, 14);
+    layout->addWidget(_text);
+
+    window->installEventFilter(this);
+    _place();
+
+    _timer->setSingleShot(true);
+    const auto scaled = qMax<qint64>(1, qRound64(double(_duration.count()) * gDurationScale));
+    connect(_timer, &QTimer::timeout, this, &SnackBar::dismiss);
+    _timer->start(std::chrono::milliseconds(scaled));
+}
+
+void SnackBar::dismiss() {
+    _timer->stop();
+    hide();
+    deleteLater();
+}
+
+bool SnackBar::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == parentWidget() && event->type() == QEvent::Resize)
+        _place();
+    return QFrame::eventFilter(watched, event);
+}
+
+void SnackBar::_place() {
+    QWidget *window = parentWidget();
+    const int side = _floating ? kFloatingSideMargin : 0;
+    const int bottom = _floating ? kFloatingBottomMargin : 0;
+    const int width = qMax(0, window->width() - 2 * side);
+    const int height = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width) : sizeHint().height();
+    setGeometry(side, window->height() - bottom - height, width, height);
+}

@@ -1,0 +1,254 @@
+#include "widgets/searchable_dropdown_dialog.h"
+
+#include "services/app_style_service.h"
+#include "widgets/painted_icons.h"
+#include "widgets/searchable_dropdown_model.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPainter>
+#include <QPainterPath>
+#include <QStyledItemDelegate>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWindow>
+
+namespace {
+
+const QColor kGrey600(0x75, 0x75, 0x75);
+const QColor kGrey50(0xFA, 0xFA, 0xFA);
+constexpr int kIconSize = 22;
+constexpr int kRowPaddingX = 12;
+constexpr int kRowMinPaddingY = 10;
+
+// One row: the label (elided), and a check mark at the end of the selected row.
+class DropdownRowDelegate : public QStyledItemDelegate {
+public:
+    DropdownRowDelegate(QColor primary, QObject *parent) : QStyledItemDelegate(parent), _primary(primary) {}
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override {
+        const QFontMetrics fm(index.data(Qt::FontRole).value<QFont>());
+        return QSize(option.rect.width(), qMax(48, fm.height() + 2 * kRowMinPaddingY));
+    }
+
+    void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override {
+        p->save();
+        p->setRenderHint(QPainter::Antialiasing);
+        if (option.state & QStyle::State_MouseOver)
+            p->fillRect(option.rect, QColor(0, 0, 0, 10));
+        const bool selected = index.data(SearchableDropdownModel::IsSelectedRole).toBool();
+        QRect text = option.rect.adjusted(kRowPaddingX, 0, -kRowPaddingX, 0);
+        if (selected) {
+            const QRect icon(text.right() - kIconSize + 1, text.center().y() - kIconSize / 2, kIconSize, kIconSize);
+            PaintedIcons::check(_primary, kIconSize).paint(p, icon);
+            text.setRight(icon.left() - 16);
+        }
+        const QFont font = index.data(Qt::FontRole).value<QFont>();
+        p->setFont(font);
+        p->setPen(index.data(Qt::ForegroundRole).value<QColor>());
+        const QString label = QFontMetrics(font).elidedText(index.data().toString(), Qt::ElideRight, text.width());
+        p->drawText(text, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, label);
+        p->restore();
+    }
+
+private:
+    QColor _primary;
+};
+
+} // namespace
+
+SearchableDropdownDialog::SearchableDropdownDialog(SearchableDropdownItems items, const QVariant &selectedValue,
+                                                   const QString &title, QWidget *window)
+    : QDialog(window, Qt::Dialog | Qt::FramelessWindowHint), _window(window) {
+    setObjectName(QStringLiteral("searchableDropdownDialog"));
+    setWindowTitle(title);
+    setFocusPolicy(Qt::StrongFocus);
+    const AppTheme theme = AppStyleService::instance().getCurrentTheme();
+    const QColor primary = theme.colorScheme.primary;
+    const QColor onSurface = theme.colorScheme.onSurface;
+    _model = new SearchableDropdownModel(std::move(items), selectedValue, primary, onSurface, this);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 10);
+    layout->setSpacing(0);
+
+    _title = new QLabel(this);
+    _title->setObjectName(QStringLiteral("dialogTitle"));
+    _title->setTextFormat(Qt::PlainText);
+    _title->setText(title);
+    _title->setAlignment(Qt::AlignCenter);
+    _title->setWordWrap(true);
+    _title->setContentsMargins(16, 16, 16, 10);
+    _title->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 700; color: %1;").arg(onSurface.name()));
+    layout->addWidget(_title);
+
+    // The search input: a rounded box holding a search icon, the text and, while there is text,
+    // a clear button.
+    auto *box = new QFrame(this);
+    box->setObjectName(QStringLiteral("searchBox"));
+    box->setStyleSheet(QStringLiteral("QFrame#searchBox { background-color: %1; border: 1px solid rgba(0, 0, 0, 97);"
+                                      " border-radius: 8px; }"
+                                      "QFrame#searchBox[focused=\"true\"] { border: 2px solid %2; }"
+                                      "QLineEdit { background: transparent; border: none; padding: 0px; font-size: 16px; }"
+                                      "QToolButton { background: transparent; border: none; padding: 0px; }")
+                           .arg(kGrey50.name(), primary.name()));
+    auto *row = new QHBoxLayout(box);
+    row->setContentsMargins(14, 12, 14, 12);
+    row->setSpacing(10);
+    auto *searchIcon = new QLabel(box);
+    searchIcon->setPixmap(PaintedIcons::search(kGrey600, kIconSize).pixmap(kIconSize, kIconSize));
+    row->addWidget(searchIcon);
+    _search = new QLineEdit(box);
+    _search->setObjectName(QStringLiteral("searchInput"));
+    _search->setPlaceholderText(QStringLiteral("搜索..."));
+    QPalette hint = _search->palette();
+    hint.setColor(QPalette::PlaceholderText, QColor(0, 0, 0, qRound(0.6 * 0.65 * 255)));
+    _search->setPalette(hint);
+    _search->installEventFilter(this);
+    row->addWidget(_search, 1);
+    auto *clearButton = new QToolButton(box);
+    clearButton->setObjectName(QStringLiteral("clearSearchButton"));
+    clearButton->setIcon(PaintedIcons::clear(kGrey600, kIconSize));
+    clearButton->setIconSize(QSize(kIconSize, kIconSize));
+    clearButton->setCursor(Qt::PointingHandCursor);
+    clearButton->setFocusPolicy(Qt::NoFocus);
+    clearButton->setVisible(false);
+    row->addWidget(clearButton);
+    connect(clearButton, &QToolButton::clicked, _search, &QLineEdit::clear);
+    connect(_search, &QLineEdit::textChanged, clearButton, [clearButton](const QString &text) {
+        clearButton->setVisible(!text.isEmpty());
+    });
+    auto *searchRow = new QHBoxLayout();
+    searchRow->setContentsMargins(12, 0, 12, 6);
+    searchRow->addWidget(box);
+    layout->addLayout(searchRow);
+
+    _list = new QListView(this);
+    _list->setObjectName(QStringLiteral("resultList"));
+    _list->setModel(_model);
+    _list->setItemDelegate(new DropdownRowDelegate(primary, _list));
+    _list->setFrameShape(QFrame::NoFrame);
+    _list->setUniformItemSizes(true);
+    _list->setMouseTracking(true);
+    _list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _list->setSelectionMode(QAbstractItemView::NoSelection);
+    _list->setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; padding: 0px; }"));
+    _list->viewport()->setAutoFillBackground(false);
+    connect(_list, &QListView::clicked, this, &SearchableDropdownDialog::_onRowClicked);
+    layout->addWidget(_list);
+
+    _noMatch = new QLabel(QStringLiteral("无匹配结果"), this);
+    _noMatch->setObjectName(QStringLiteral("noMatchLabel"));
+    _noMatch->setAlignment(Qt::AlignCenter);
+    _noMatch->setContentsMargins(16, 28, 16, 28);
+    _noMatch->setStyleSheet(QStringLiteral("color: %1;").arg(kGrey600.name()));
+    layout->addWidget(_noMatch);
+
+    connect(_search, &QLineEdit::textChanged, this, &SearchableDropdownDialog::_onSearchChanged);
+    _onSearchChanged(QString());
+}
+
+SearchableDropdownDialog::~SearchableDropdownDialog() { qApp->removeEventFilter(this); }
+
+QSize SearchableDropdownDialog::maximumSizeFor(const QSize &windowSize) {
+    const int width = qBound(280, windowSize.width() - 32, 320);
+    const int height = qMin(int(windowSize.height() * 0.55), windowSize.height() - 72);
+    return QSize(width, qMax(0, height));
+}
+
+void SearchableDropdownDialog::showOverWindow() {
+    _fitToContents();
+    if (_window) {
+        const QRect area(_window->mapToGlobal(QPoint(0, 0)), _window->size());
+        const int x = area.left() + (area.width() - width()) / 2;
+        const int y = qMax(area.top() + 36, area.top() + (area.height() - height()) / 2);
+        move(x, y);
+    }
+    qApp->installEventFilter(this);
+    connect(this, &QDialog::finished, this, [this] { qApp->removeEventFilter(this); });
+    setResult(0);
+    // The search input does not take the focus by itself.
+    setFocus();
+    show();
+    raise();
+    activateWindow();
+}
+
+void SearchableDropdownDialog::_onSearchChanged(const QString &text) {
+    _model->setSearchText(text);
+    const bool empty = _model->rowCount() == 0;
+    _list->setVisible(!empty);
+    _noMatch->setVisible(empty);
+    if (isVisible())
+        _fitToContents();
+}
+
+void SearchableDropdownDialog::_onRowClicked(const QModelIndex &index) {
+    if (!index.isValid())
+        return;
+    _chosen = _model->itemAt(index.row());
+    accept();
+}
+
+void SearchableDropdownDialog::_fitToContents() {
+    const QSize limit = maximumSizeFor(_window ? _window->size() : QSize(1000, 800));
+    setFixedWidth(limit.width());
+    int listHeight = 0;
+    if (!_list->isHidden()) {
+        _list->setFixedHeight(0);
+        for (int r = 0; r < _model->rowCount(); ++r)
+            listHeight += _list->sizeHintForRow(r);
+    }
+    layout()->activate();
+    const int chrome = layout()->totalHeightForWidth(limit.width());
+    listHeight = qMax(0, qMin(listHeight, limit.height() - chrome));
+    if (!_list->isHidden())
+        _list->setFixedHeight(listHeight);
+    setFixedHeight(qMin(limit.height(), chrome + listHeight));
+}
+
+bool SearchableDropdownDialog::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == _search && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+        QWidget *box = _search->parentWidget();
+        box->setProperty("focused", event->type() == QEvent::FocusIn);
+        box->style()->unpolish(box);
+        box->style()->polish(box);
+        return false;
+    }
+    const auto type = event->type();
+    if (isVisible() && (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick)) {
+        // A press anywhere outside the dialog dismisses it and goes no further.
+        auto *widget = qobject_cast<QWidget *>(watched);
+        auto *window = qobject_cast<QWindow *>(watched);
+        if (widget || window) {
+            const bool inside = widget ? widget->window() == this : window == windowHandle();
+            if (!inside) {
+                reject();
+                return true;
+            }
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void SearchableDropdownDialog::paintEvent(QPaintEvent *) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const int radius = qMax(8, AppStyleService::instance().getCurrentTheme().dialog.radius);
+    p.setPen(QPen(QColor(0, 0, 0, 31), 1));
+    p.setBrush(Qt::white);
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+}
+
+void SearchableDropdownDialog::resizeEvent(QResizeEvent *event) {
+    QDialog::resizeEvent(event);
+    // The contents are clipped to the rounded shape.
+    const int radius = qMax(8, AppStyleService::instance().getCurrentTheme().dialog.radius);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()), radius, radius);
+    setMask(QRegion(path.toFillPolygon().toPolygon()));
+}

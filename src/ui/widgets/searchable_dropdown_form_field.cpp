@@ -1,0 +1,171 @@
+#include "widgets/searchable_dropdown_form_field.h"
+
+#include "services/app_style_service.h"
+#include "widgets/dropdown_border_radius.h"
+#include "widgets/painted_icons.h"
+#include "widgets/searchable_dropdown_dialog.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include <QCoroSignal>
+
+namespace {
+const QColor kGrey600(0x75, 0x75, 0x75);
+const QColor kHintGrey(0, 0, 0, 153);
+} // namespace
+
+SearchableDropdownFormField::SearchableDropdownFormField(const InputDecoration &decoration, const QString &dialogTitle,
+                                                         SearchableDropdownItems items, OnChanged onChanged,
+                                                         const QVariant &initialValue, Validator validator,
+                                                         QWidget *parent)
+    : QWidget(parent), _decoration(decoration), _dialogTitle(dialogTitle), _items(std::move(items)),
+      _onChanged(std::move(onChanged)), _initialValue(initialValue), _validator(std::move(validator)),
+      _value(initialValue) {
+    setObjectName(QStringLiteral("searchableDropdownField"));
+    setFocusPolicy(Qt::StrongFocus);
+    setCursor(Qt::PointingHandCursor);
+
+    const AppTheme theme = AppStyleService::instance().getCurrentTheme();
+    const auto &field = theme.dropdownField;
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+
+    _caption = new QLabel(this);
+    _caption->setObjectName(QStringLiteral("fieldLabel"));
+    _caption->setTextFormat(Qt::PlainText);
+    _caption->setText(decoration.labelText);
+    _caption->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(kGrey600.name()));
+    QSizePolicy keep = _caption->sizePolicy();
+    keep.setRetainSizeWhenHidden(!decoration.labelText.isEmpty());
+    _caption->setSizePolicy(keep);
+    layout->addWidget(_caption);
+
+    _box = new QFrame(this);
+    _box->setObjectName(QStringLiteral("dropdownBox"));
+    const QMargins pad = field.padding.value_or(themeInsets(12, 8));
+    _box->setStyleSheet(QStringLiteral("QFrame#dropdownBox { background-color: %1; border: 1px solid %2; border-radius: %3px; }"
+                                       "QFrame#dropdownBox:hover { background-color: %4; }")
+                            .arg(field.filled && field.fill.isValid() ? field.fill.name() : QStringLiteral("transparent"),
+                                 field.border.isValid() ? field.border.name(QColor::HexArgb) : QStringLiteral("transparent"))
+                            .arg(getDropdownBorderRadius())
+                            .arg(QColor(0xF5, 0xF5, 0xF5).name()));
+    auto *row = new QHBoxLayout(_box);
+    row->setContentsMargins(pad.left(), pad.top(), qMax(4, pad.right() - 8), pad.bottom());
+    _label = new QLabel(_box);
+    _label->setObjectName(QStringLiteral("selectedLabel"));
+    _label->setTextFormat(Qt::PlainText);
+    _label->setMinimumWidth(0);
+    _label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    row->addWidget(_label, 1);
+    auto *arrow = new QLabel(_box);
+    arrow->setObjectName(QStringLiteral("dropdownArrow"));
+    arrow->setPixmap(PaintedIcons::arrowDropDown(kGrey600, 24).pixmap(24, 24));
+    row->addWidget(arrow);
+    layout->addWidget(_box);
+
+    _supporting = new QLabel(this);
+    _supporting->setObjectName(QStringLiteral("supportingText"));
+    _supporting->setTextFormat(Qt::PlainText);
+    layout->addWidget(_supporting);
+    _refresh();
+}
+
+QString SearchableDropdownFormField::displayedLabel() const {
+    const int index = indexOfDropdownValue(_items, _value);
+    return index < 0 ? QString() : _items.at(index).label;
+}
+
+void SearchableDropdownFormField::setItems(SearchableDropdownItems items) {
+    _items = std::move(items);
+    _refresh();
+}
+
+void SearchableDropdownFormField::setInitialValue(const QVariant &initialValue) {
+    if (initialValue == _initialValue)
+        return;
+    _initialValue = initialValue;
+    _value = initialValue;
+    _refresh();
+}
+
+bool SearchableDropdownFormField::validate() {
+    _errorText = _validator ? _validator(_value).value_or(QString()) : QString();
+    _refresh();
+    return _errorText.isEmpty();
+}
+
+void SearchableDropdownFormField::_refresh() {
+    const QString label = displayedLabel();
+    const bool empty = label.isEmpty();
+    _caption->setVisible(!empty && !_decoration.labelText.isEmpty());
+    // An empty field shows its label (or hint) inside, as an empty input does.
+    const QString shown = empty ? (_decoration.labelText.isEmpty() ? _decoration.hintText : _decoration.labelText) : label;
+    _label->setProperty("fullText", shown);
+    _label->setText(_label->fontMetrics().elidedText(shown, Qt::ElideRight, qMax(0, _label->width())));
+    _label->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 500; color: %1;")
+                              .arg(empty ? kHintGrey.name(QColor::HexArgb)
+                                         : AppStyleService::instance().getCurrentTheme().colorScheme.onSurface.name()));
+    _label->setToolTip(empty ? QString() : label);
+
+    const QString error = !_errorText.isEmpty() ? _errorText : _decoration.errorText;
+    const QString support = error.isEmpty() ? _decoration.helperText : error;
+    _supporting->setText(support);
+    _supporting->setVisible(!support.isEmpty());
+    _supporting->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;")
+                                   .arg(error.isEmpty() ? kGrey600.name()
+                                                        : AppStyleService::instance().getCurrentTheme().colorScheme.error.name()));
+}
+
+void SearchableDropdownFormField::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    _label->setText(_label->fontMetrics().elidedText(_label->property("fullText").toString(), Qt::ElideRight,
+                                                     qMax(0, _label->width())));
+}
+
+void SearchableDropdownFormField::mouseReleaseEvent(QMouseEvent *event) {
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+        openSearchDialog();
+        return;
+    }
+    QWidget::mouseReleaseEvent(event);
+}
+
+void SearchableDropdownFormField::keyPressEvent(QKeyEvent *event) {
+    switch (event->key()) {
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Down:
+        openSearchDialog();
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+    }
+}
+
+QCoro::Task<> SearchableDropdownFormField::openSearchDialog() {
+    if (_dialog && _dialog->isVisible())
+        co_return;
+    QPointer self(this);
+    QPointer dialog = new SearchableDropdownDialog(_items, _value, _dialogTitle, window());
+    _dialog = dialog;
+    dialog->showOverWindow();
+    co_await qCoro(dialog.data(), &QDialog::finished);
+    const std::optional<SearchableDropdownItem> chosen = dialog ? dialog->chosenItem() : std::nullopt;
+    if (dialog)
+        dialog->deleteLater();
+    if (!self || !chosen)
+        co_return;
+    _value = chosen->value;
+    _refresh();
+    emit valueChanged(_value);
+    if (_onChanged)
+        _onChanged(_value);
+}

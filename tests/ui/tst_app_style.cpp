@@ -1,0 +1,192 @@
+#include "app/app_theme_applier.h"
+#include "services/app_style_service.h"
+#include "services/preferences.h"
+#include "test_support.h"
+#include "widgets/dropdown_border_radius.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QVBoxLayout>
+#include <QtTest>
+
+#include <memory>
+
+Q_DECLARE_METATYPE(AppStyle)
+
+class TstAppStyle : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup() { _env.reset(); }
+
+    void startsInCupertinoWithoutPreference();
+    void initializeReadsStoredIndex_data();
+    void initializeReadsStoredIndex();
+    void setStyleStoresAndNotifiesOnce();
+    void themeData();
+    void currentThemeFollowsStyle();
+    void dropdownRadiusFollowsStyle();
+    void switchRestylesOpenWindow();
+
+private:
+    std::unique_ptr<TestEnvironment> _env;
+};
+
+void TstAppStyle::init() {
+    _env = std::make_unique<TestEnvironment>();
+    AppStyleService::resetForTests();
+}
+
+void TstAppStyle::startsInCupertinoWithoutPreference() {
+    auto &service = AppStyleService::instance();
+    QSignalSpy spy(&service, &AppStyleService::styleChanged);
+    await(service.initialize());
+    QCOMPARE(service.currentStyle(), AppStyle::cupertino);
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(appStyleText(service.currentStyle()), QStringLiteral("AppStyle.cupertino"));
+}
+
+void TstAppStyle::initializeReadsStoredIndex_data() {
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<AppStyle>("style");
+    QTest::newRow("0") << QStringLiteral("0") << AppStyle::material;
+    QTest::newRow("1") << QStringLiteral("1") << AppStyle::cupertino;
+    QTest::newRow("2") << QStringLiteral("2") << AppStyle::fluent;
+    QTest::newRow("out of range") << QStringLiteral("7") << AppStyle::cupertino;
+    QTest::newRow("negative") << QStringLiteral("-1") << AppStyle::cupertino;
+    QTest::newRow("not an integer") << QStringLiteral("fluent") << AppStyle::cupertino;
+}
+
+void TstAppStyle::initializeReadsStoredIndex() {
+    QFETCH(QString, stored);
+    QFETCH(AppStyle, style);
+    Preferences::instance().setString(QStringLiteral("app_style"), stored);
+    await(AppStyleService::instance().initialize());
+    QCOMPARE(AppStyleService::instance().currentStyle(), style);
+}
+
+void TstAppStyle::setStyleStoresAndNotifiesOnce() {
+    auto &service = AppStyleService::instance();
+    auto &prefs = Preferences::instance();
+    await(service.initialize());
+    QSignalSpy spy(&service, &AppStyleService::styleChanged);
+
+    await(service.setStyle(AppStyle::fluent));
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(spy.at(0).at(0).value<AppStyle>(), AppStyle::fluent);
+    QCOMPARE(prefs.getInt(QStringLiteral("app_style")), std::optional<qint64>(2));
+
+    // The same style again writes nothing (the removed key stays absent) and notifies no one.
+    prefs.remove(QStringLiteral("app_style"));
+    await(service.setStyle(AppStyle::fluent));
+    QCOMPARE(spy.count(), 1);
+    QVERIFY(!prefs.contains(QStringLiteral("app_style")));
+
+    // The next start opens in the stored style.
+    await(service.setStyle(AppStyle::material));
+    await(service.setStyle(AppStyle::fluent));
+    AppStyleService::resetForTests();
+    await(service.initialize());
+    QCOMPARE(service.currentStyle(), AppStyle::fluent);
+}
+
+void TstAppStyle::themeData() {
+    const AppTheme cupertino = AppStyleService::getCupertinoTheme();
+    QCOMPARE(cupertino.appBar.background, QColor(QStringLiteral("#F2F2F7")));
+    QCOMPARE(cupertino.appBar.title.color, QColor(QStringLiteral("#28A745")));
+    QVERIFY(cupertino.appBar.centerTitle);
+    QCOMPARE(cupertino.appBar.title.size, 17);
+    QCOMPARE(cupertino.appBar.title.weight, 600);
+    QCOMPARE(cupertino.colorScheme.primary, QColor(QStringLiteral("#28A745")));
+    QCOMPARE(cupertino.scaffoldBackground, QColor(QStringLiteral("#F2F2F7")));
+    QCOMPARE(cupertino.input.hint.color, QColor(0x3C, 0x3C, 0x43, 77));
+
+    const AppTheme fluent = AppStyleService::getFluentTheme();
+    QCOMPARE(fluent.appBar.background, QColor(Qt::white));
+    QCOMPARE(fluent.appBar.title.color, QColor(QStringLiteral("#0078D4")));
+    QVERIFY(!fluent.appBar.centerTitle);
+    QCOMPARE(fluent.appBar.title.size, 20);
+    QCOMPARE(fluent.input.border, QColor(QStringLiteral("#D1D1D1")));
+    QCOMPARE(fluent.dialog.actionsPadding, std::optional<QMargins>(QMargins(16, 0, 16, 16)));
+
+    const AppTheme material = AppStyleService::getMaterialTheme();
+    QCOMPARE(material.appBar.background, QColor(QStringLiteral("#4CAF50")));
+    QCOMPARE(material.appBar.title.color, QColor(Qt::white));
+    QVERIFY(material.appBar.centerTitle);
+    QCOMPARE(material.appBar.title.weight, 700);
+    QCOMPARE(material.dataTable.headingBackground, QColor(QStringLiteral("#E8F5E9")));
+
+    // The palette carries the scheme.
+    const QPalette palette = AppThemeApplier::paletteFor(cupertino);
+    QCOMPARE(palette.color(QPalette::Window), QColor(QStringLiteral("#F2F2F7")));
+    QCOMPARE(palette.color(QPalette::Highlight), QColor(QStringLiteral("#28A745")));
+    QCOMPARE(AppThemeApplier::paletteFor(fluent).color(QPalette::Window), QColor(QStringLiteral("#F3F3F3")));
+}
+
+void TstAppStyle::currentThemeFollowsStyle() {
+    auto &service = AppStyleService::instance();
+    const QList<std::pair<AppStyle, QColor>> cases{{AppStyle::material, QColor(QStringLiteral("#4CAF50"))},
+                                                   {AppStyle::cupertino, QColor(QStringLiteral("#F2F2F7"))},
+                                                   {AppStyle::fluent, QColor(Qt::white)}};
+    for (const auto &[style, appBar] : cases) {
+        await(service.setStyle(style));
+        const AppTheme theme = service.getCurrentTheme();
+        QCOMPARE(theme.style, style);
+        QCOMPARE(theme.appBar.background, appBar);
+    }
+}
+
+void TstAppStyle::dropdownRadiusFollowsStyle() {
+    auto &service = AppStyleService::instance();
+    QCOMPARE(getDropdownBorderRadius(), 14);
+    await(service.setStyle(AppStyle::material));
+    QCOMPARE(getDropdownBorderRadius(), 8);
+    await(service.setStyle(AppStyle::fluent));
+    QCOMPARE(getDropdownBorderRadius(), 8);
+    await(service.setStyle(AppStyle::cupertino));
+    QCOMPARE(getDropdownBorderRadius(), 14);
+}
+
+void TstAppStyle::switchRestylesOpenWindow() {
+    auto &service = AppStyleService::instance();
+    await(service.initialize());
+    AppThemeApplier::install();
+
+    auto window = std::make_unique<QWidget>();
+    auto *layout = new QVBoxLayout(window.get());
+    auto *edit = new QLineEdit(window.get());
+    edit->setText(QStringLiteral("未提交的输入"));
+    auto *button = new QPushButton(QStringLiteral("保存"), window.get());
+    button->setObjectName(QStringLiteral("saveButton"));
+    layout->addWidget(edit);
+    layout->addWidget(button);
+    window->resize(300, 200);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QPointer<QWidget> windowGuard(window.get());
+    QPointer<QPushButton> buttonGuard(button);
+
+    // The raised button is painted in the primary colour of the current style.
+    const auto buttonColour = [&] {
+        const QImage image = button->grab().toImage();
+        return image.pixelColor(image.width() / 8, image.height() / 2);
+    };
+    QCOMPARE(buttonColour(), QColor(QStringLiteral("#28A745")));
+
+    await(service.setStyle(AppStyle::fluent));
+    QVERIFY(windowGuard && buttonGuard);
+    QVERIFY(window->isVisible());
+    QCOMPARE(edit->text(), QStringLiteral("未提交的输入"));
+    QCOMPARE(QApplication::palette().color(QPalette::Highlight), QColor(QStringLiteral("#0078D4")));
+    QCOMPARE(buttonColour(), QColor(QStringLiteral("#0078D4")));
+
+    await(service.setStyle(AppStyle::material));
+    QCOMPARE(buttonColour(), QColor(QStringLiteral("#4CAF50")));
+    QCOMPARE(window->palette().color(QPalette::Window), QColor(QStringLiteral("#FAFAFA")));
+}
+
+QTEST_MAIN(TstAppStyle)
+#include "tst_app_style.moc"

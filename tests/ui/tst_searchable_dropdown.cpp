@@ -1,0 +1,310 @@
+#include "services/app_style_service.h"
+#include "test_support.h"
+#include "widgets/searchable_dropdown_dialog.h"
+#include "widgets/searchable_dropdown_form_field.h"
+#include "widgets/searchable_dropdown_model.h"
+
+#include <QAbstractItemModelTester>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+SearchableDropdownItems textItems() {
+    return {{QStringLiteral("复合肥"), QStringLiteral("复合肥")},
+            {QStringLiteral("xabcx"), QStringLiteral("xabcx")},
+            {QStringLiteral("a bc"), QStringLiteral("a bc")},
+            {QStringLiteral("尿素"), QStringLiteral("尿素")}};
+}
+
+SearchableDropdownItems customerItems() {
+    return {{1, QStringLiteral("张三")}, {2, QStringLiteral("李四")}, {3, QStringLiteral("王五")}};
+}
+
+QStringList shownLabels(SearchableDropdownDialog *dialog) {
+    auto *list = dialog->findChild<QListView *>(QStringLiteral("resultList"));
+    QStringList labels;
+    if (list->isHidden())
+        return labels;
+    for (int r = 0; r < list->model()->rowCount(); ++r)
+        labels << list->model()->index(r, 0).data().toString();
+    return labels;
+}
+
+} // namespace
+
+class TstSearchableDropdown : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void filterTrimsAndIgnoresCase();
+    void emptyListShowsNoMatchAtOnce();
+    void clearButtonShowsAllAgain();
+    void unmatchedValueShowsEmptyAndMarksNoRow();
+    void equalLabelsBothListed();
+    void pickingSelectedItemFiresAgain();
+    void integerValues();
+    void dismissChangesNothing();
+    void rebuildKeepsOrReplacesPick();
+    void dialogSizeLimits_data();
+    void dialogSizeLimits();
+    void searchDoesNotTakeFocus();
+    void modelIsConsistent();
+
+private:
+    SearchableDropdownFormField *makeField(SearchableDropdownItems items, QVariant initial = {});
+    SearchableDropdownDialog *open(SearchableDropdownFormField *field);
+    void pick(SearchableDropdownDialog *dialog, const QString &label);
+
+    std::unique_ptr<TestEnvironment> _env;
+    std::unique_ptr<QWidget> _window;
+    QPushButton *_other = nullptr;
+    QList<QVariant> _changes;
+};
+
+void TstSearchableDropdown::init() {
+    _env = std::make_unique<TestEnvironment>();
+    AppStyleService::resetForTests();
+    _changes.clear();
+    _window = std::make_unique<QWidget>();
+    _window->setObjectName(QStringLiteral("window"));
+    new QVBoxLayout(_window.get());
+    _other = new QPushButton(QStringLiteral("其他"), _window.get());
+    _window->layout()->addWidget(_other);
+    _window->resize(1000, 800);
+}
+
+void TstSearchableDropdown::cleanup() { _window.reset(); }
+
+SearchableDropdownFormField *TstSearchableDropdown::makeField(SearchableDropdownItems items, QVariant initial) {
+    auto *field = new SearchableDropdownFormField(InputDecoration{QStringLiteral("产品")}, QStringLiteral("选择产品"),
+                                                  std::move(items), [this](const QVariant &v) { _changes << v; },
+                                                  initial, {}, _window.get());
+    _window->layout()->addWidget(field);
+    _window->show();
+    if (!QTest::qWaitForWindowExposed(_window.get()))
+        qWarning("window not exposed");
+    return field;
+}
+
+SearchableDropdownDialog *TstSearchableDropdown::open(SearchableDropdownFormField *field) {
+    QTest::mouseClick(field, Qt::LeftButton);
+    SearchableDropdownDialog *dialog = nullptr;
+    const bool opened = QTest::qWaitFor([&] {
+        dialog = _window->findChild<SearchableDropdownDialog *>();
+        return dialog && dialog->isVisible();
+    }, 2000);
+    if (!opened)
+        qFatal("the search dialog did not open");
+    return dialog;
+}
+
+void TstSearchableDropdown::pick(SearchableDropdownDialog *dialog, const QString &label) {
+    auto *list = dialog->findChild<QListView *>(QStringLiteral("resultList"));
+    const QModelIndexList hits =
+        list->model()->match(list->model()->index(0, 0), Qt::DisplayRole, label, 1, Qt::MatchExactly);
+    QVERIFY(!hits.isEmpty());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(hits.first()).center());
+}
+
+void TstSearchableDropdown::filterTrimsAndIgnoresCase() {
+    auto *dialog = open(makeField(textItems()));
+    QCOMPARE(shownLabels(dialog), (QStringList{QStringLiteral("复合肥"), QStringLiteral("xabcx"), QStringLiteral("a bc"),
+                                               QStringLiteral("尿素")}));
+    auto *search = dialog->findChild<QLineEdit *>(QStringLiteral("searchInput"));
+    QCOMPARE(search->placeholderText(), QStringLiteral("搜索..."));
+    QTest::keyClicks(search, QStringLiteral("  ABC "));
+    QCOMPARE(shownLabels(dialog), QStringList{QStringLiteral("xabcx")});
+    search->setText(QStringLiteral("a b"));
+    QCOMPARE(shownLabels(dialog), QStringList{QStringLiteral("a bc")});
+    search->setText(QStringLiteral("磷肥"));
+    QCOMPARE(shownLabels(dialog), QStringList());
+    auto *noMatch = dialog->findChild<QLabel *>(QStringLiteral("noMatchLabel"));
+    QVERIFY(noMatch->isVisible());
+    QCOMPARE(noMatch->text(), QStringLiteral("无匹配结果"));
+    dialog->reject();
+}
+
+void TstSearchableDropdown::emptyListShowsNoMatchAtOnce() {
+    auto *dialog = open(makeField({}));
+    QVERIFY(dialog->findChild<QLabel *>(QStringLiteral("noMatchLabel"))->isVisible());
+    QVERIFY(dialog->findChild<QListView *>(QStringLiteral("resultList"))->isHidden());
+    dialog->reject();
+}
+
+void TstSearchableDropdown::clearButtonShowsAllAgain() {
+    auto *dialog = open(makeField(textItems()));
+    auto *search = dialog->findChild<QLineEdit *>(QStringLiteral("searchInput"));
+    auto *clear = dialog->findChild<QToolButton *>(QStringLiteral("clearSearchButton"));
+    QVERIFY(!clear->isVisible());
+    search->insert(QStringLiteral("尿"));
+    QVERIFY(clear->isVisible());
+    QCOMPARE(shownLabels(dialog).size(), 1);
+    QTest::mouseClick(clear, Qt::LeftButton);
+    QCOMPARE(search->text(), QString());
+    QCOMPARE(shownLabels(dialog).size(), 4);
+    QVERIFY(!clear->isVisible());
+    dialog->reject();
+}
+
+void TstSearchableDropdown::unmatchedValueShowsEmptyAndMarksNoRow() {
+    auto *field = makeField(textItems(), QStringLiteral("已删除的产品"));
+    QCOMPARE(field->displayedLabel(), QString());
+    auto *dialog = open(field);
+    auto *model = dialog->findChild<QListView *>(QStringLiteral("resultList"))->model();
+    for (int r = 0; r < model->rowCount(); ++r)
+        QVERIFY(!model->index(r, 0).data(SearchableDropdownModel::IsSelectedRole).toBool());
+    dialog->reject();
+}
+
+void TstSearchableDropdown::equalLabelsBothListed() {
+    auto *field = makeField({{10, QStringLiteral("同名客户")}, {11, QStringLiteral("同名客户")}, {12, QStringLiteral("其他")}}, 11);
+    QCOMPARE(field->displayedLabel(), QStringLiteral("同名客户"));
+    auto *dialog = open(field);
+    auto *model = dialog->findChild<QListView *>(QStringLiteral("resultList"))->model();
+    QCOMPARE(shownLabels(dialog), (QStringList{QStringLiteral("同名客户"), QStringLiteral("同名客户"), QStringLiteral("其他")}));
+    // Only the row holding the value is marked.
+    QVERIFY(!model->index(0, 0).data(SearchableDropdownModel::IsSelectedRole).toBool());
+    QVERIFY(model->index(1, 0).data(SearchableDropdownModel::IsSelectedRole).toBool());
+    QCOMPARE(model->index(1, 0).data(Qt::ForegroundRole).value<QColor>(), QColor(QStringLiteral("#28A745")));
+    QCOMPARE(model->index(1, 0).data(Qt::FontRole).value<QFont>().weight(), QFont::DemiBold);
+    QCOMPARE(model->index(0, 0).data(Qt::FontRole).value<QFont>().weight(), QFont::Normal);
+    dialog->reject();
+}
+
+void TstSearchableDropdown::pickingSelectedItemFiresAgain() {
+    auto *field = makeField(textItems());
+    QSignalSpy spy(field, &SearchableDropdownFormField::valueChanged);
+    auto *dialog = open(field);
+    pick(dialog, QStringLiteral("尿素"));
+    QTRY_COMPARE(_changes.size(), 1);
+    QCOMPARE(field->value(), QVariant(QStringLiteral("尿素")));
+    QCOMPARE(field->displayedLabel(), QStringLiteral("尿素"));
+    QCOMPARE(field->findChild<QLabel *>(QStringLiteral("selectedLabel"))->text(), QStringLiteral("尿素"));
+
+    dialog = open(field);
+    QCOMPARE(dialog->findChild<QLineEdit *>(QStringLiteral("searchInput"))->text(), QString());
+    pick(dialog, QStringLiteral("尿素"));
+    QTRY_COMPARE(_changes.size(), 2);
+    QCOMPARE(_changes.at(1), QVariant(QStringLiteral("尿素")));
+    QCOMPARE(spy.count(), 2);
+}
+
+void TstSearchableDropdown::integerValues() {
+    auto *field = makeField(customerItems(), 2);
+    QCOMPARE(field->displayedLabel(), QStringLiteral("李四"));
+    auto *dialog = open(field);
+    dialog->findChild<QLineEdit *>(QStringLiteral("searchInput"))->insert(QStringLiteral("王"));
+    pick(dialog, QStringLiteral("王五"));
+    QTRY_COMPARE(_changes.size(), 1);
+    QCOMPARE(_changes.first().toInt(), 3);
+    QCOMPARE(field->value().toInt(), 3);
+    // An id of another integer type names the same item.
+    field->setInitialValue(qint64(1));
+    QCOMPARE(field->displayedLabel(), QStringLiteral("张三"));
+}
+
+void TstSearchableDropdown::dismissChangesNothing() {
+    auto *field = makeField(customerItems(), 1);
+    QSignalSpy otherClicked(_other, &QPushButton::clicked);
+
+    auto *dialog = open(field);
+    QSignalSpy finished(dialog, &QDialog::finished);
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    QTRY_COMPARE(finished.count(), 1);
+
+    // A tap on the window outside the dialog closes it and goes no further.
+    dialog = open(field);
+    QSignalSpy finishedAgain(dialog, &QDialog::finished);
+    QTest::mouseClick(_other, Qt::LeftButton);
+    QTRY_COMPARE(finishedAgain.count(), 1);
+    QCOMPARE(otherClicked.count(), 0);
+
+    QTest::qWait(20);
+    QVERIFY(_changes.isEmpty());
+    QCOMPARE(field->value().toInt(), 1);
+    // With the dialog gone, the window takes clicks again.
+    QTest::mouseClick(_other, Qt::LeftButton);
+    QCOMPARE(otherClicked.count(), 1);
+}
+
+void TstSearchableDropdown::rebuildKeepsOrReplacesPick() {
+    auto *field = makeField(customerItems(), 1);
+    auto *dialog = open(field);
+    pick(dialog, QStringLiteral("李四"));
+    QTRY_COMPARE(field->value().toInt(), 2);
+
+    field->setItems(customerItems());
+    field->setInitialValue(1);
+    QCOMPARE(field->value().toInt(), 2);
+    field->setInitialValue(3);
+    QCOMPARE(field->value().toInt(), 3);
+    QCOMPARE(field->displayedLabel(), QStringLiteral("王五"));
+}
+
+void TstSearchableDropdown::dialogSizeLimits_data() {
+    QTest::addColumn<QSize>("window");
+    QTest::addColumn<int>("items");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("maxHeight");
+    QTest::newRow("1000x800, many") << QSize(1000, 800) << 100 << 320 << 440;
+    QTest::newRow("1000x800, few") << QSize(1000, 800) << 3 << 320 << 440;
+    QTest::newRow("narrow window") << QSize(300, 600) << 100 << 280 << 330;
+    QTest::newRow("middle width") << QSize(330, 600) << 2 << 298 << 330;
+}
+
+void TstSearchableDropdown::dialogSizeLimits() {
+    QFETCH(QSize, window);
+    QFETCH(int, items);
+    QFETCH(int, width);
+    QFETCH(int, maxHeight);
+    SearchableDropdownItems list;
+    for (int i = 0; i < items; ++i)
+        list.append({i, QStringLiteral("产品 %1").arg(i)});
+    _window->setMinimumSize(0, 0);
+    _window->resize(window);
+    auto *field = makeField(list);
+    QTRY_COMPARE(_window->size(), window);
+    auto *dialog = open(field);
+    QCOMPARE(dialog->width(), width);
+    QVERIFY2(dialog->height() <= maxHeight, qPrintable(QString::number(dialog->height())));
+    auto *view = dialog->findChild<QListView *>(QStringLiteral("resultList"));
+    if (items > 20) {
+        QCOMPARE(dialog->height(), maxHeight);
+        QVERIFY(view->verticalScrollBar()->maximum() > 0);
+    } else {
+        QVERIFY(dialog->height() < maxHeight);
+        QCOMPARE(view->verticalScrollBar()->maximum(), 0);
+    }
+    dialog->reject();
+}
+
+void TstSearchableDropdown::searchDoesNotTakeFocus() {
+    auto *dialog = open(makeField(textItems()));
+    QVERIFY(!dialog->findChild<QLineEdit *>(QStringLiteral("searchInput"))->hasFocus());
+    dialog->reject();
+}
+
+void TstSearchableDropdown::modelIsConsistent() {
+    SearchableDropdownModel model(textItems(), QStringLiteral("尿素"), Qt::green, Qt::black);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    model.setSearchText(QStringLiteral("x"));
+    QCOMPARE(model.rowCount(), 1);
+    model.setSearchText(QString());
+    QCOMPARE(model.rowCount(), 4);
+    QVERIFY(model.index(3, 0).data(SearchableDropdownModel::IsSelectedRole).toBool());
+}
+
+QTEST_MAIN(TstSearchableDropdown)
+#include "tst_searchable_dropdown.moc"

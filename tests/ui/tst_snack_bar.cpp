@@ -1,0 +1,150 @@
+#include "app/snack_bar.h"
+#include "app/snack_bar_extension.h"
+#include "services/app_style_service.h"
+#include "test_support.h"
+
+#include <QLabel>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+using namespace std::chrono_literals;
+
+class TstSnackBar : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void variants_data();
+    void variants();
+    void secondBarReplacesFirst();
+    void hidesAfterItsDuration();
+    void messageIsPlainText();
+    void sitsAtBottomOfWindowAndFollowsResize();
+    void noWindowShowsNothing();
+
+private:
+    std::unique_ptr<TestEnvironment> _env;
+    std::unique_ptr<QWidget> _window;
+    QWidget *_screen = nullptr;
+};
+
+using ShowFn = std::function<SnackBar *(QWidget *)>;
+Q_DECLARE_METATYPE(ShowFn)
+
+void TstSnackBar::init() {
+    _env = std::make_unique<TestEnvironment>();
+    AppStyleService::resetForTests();
+    SnackBar::setDurationScaleForTests(1.0);
+    _window = std::make_unique<QWidget>();
+    _window->resize(600, 400);
+    auto *layout = new QVBoxLayout(_window.get());
+    _screen = new QWidget(_window.get());
+    layout->addWidget(_screen);
+    _window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(_window.get()));
+}
+
+void TstSnackBar::cleanup() {
+    _window.reset();
+    SnackBar::setDurationScaleForTests(1.0);
+}
+
+void TstSnackBar::variants_data() {
+    QTest::addColumn<ShowFn>("show");
+    QTest::addColumn<QColor>("colour");
+    QTest::addColumn<int>("durationMs");
+    const QColor green(QStringLiteral("#4CAF50"));
+    const QColor red(QStringLiteral("#F44336"));
+    const QColor orange(QStringLiteral("#FF9800"));
+    QTest::newRow("plain default") << ShowFn([](QWidget *w) { return showSnackBar(w, QStringLiteral("已保存")); })
+                                   << green << 2000;
+    QTest::newRow("plain given") << ShowFn([](QWidget *w) {
+        return showSnackBar(w, QStringLiteral("提示"), QColor(Qt::blue), 5000ms);
+    }) << QColor(Qt::blue) << 5000;
+    QTest::newRow("success") << ShowFn([](QWidget *w) { return showSuccessSnackBar(w, QStringLiteral("删除成功")); })
+                             << green << 2000;
+    QTest::newRow("error") << ShowFn([](QWidget *w) { return showErrorSnackBar(w, QStringLiteral("删除失败")); })
+                           << red << 3000;
+    QTest::newRow("error given") << ShowFn([](QWidget *w) {
+        return showErrorSnackBar(w, QStringLiteral("删除失败"), 6000ms);
+    }) << red << 6000;
+    QTest::newRow("warning") << ShowFn([](QWidget *w) { return showWarningSnackBar(w, QStringLiteral("库存不足")); })
+                             << orange << 3000;
+}
+
+void TstSnackBar::variants() {
+    QFETCH(ShowFn, show);
+    QFETCH(QColor, colour);
+    QFETCH(int, durationMs);
+    SnackBar *bar = show(_screen);
+    QVERIFY(bar);
+    QCOMPARE(bar->parentWidget(), _window.get());
+    QCOMPARE(bar->objectName(), QStringLiteral("snackBar"));
+    QCOMPARE(bar->property("backgroundColor").value<QColor>(), colour);
+    QCOMPARE(bar->property("durationMs").toInt(), durationMs);
+    // The timer that hides it runs for that duration.
+    auto *timer = bar->findChild<QTimer *>();
+    QVERIFY(timer && timer->isActive());
+    QCOMPARE(timer->interval(), durationMs);
+    QVERIFY(bar->isVisible());
+}
+
+void TstSnackBar::secondBarReplacesFirst() {
+    showSuccessSnackBar(_screen, QStringLiteral("保存成功"));
+    showErrorSnackBar(_screen, QStringLiteral("网络错误"));
+    const auto bars = _window->findChildren<SnackBar *>();
+    QCOMPARE(bars.size(), 1);
+    QCOMPARE(bars.first()->message(), QStringLiteral("网络错误"));
+    QCOMPARE(bars.first()->backgroundColor(), QColor(QStringLiteral("#F44336")));
+    QCOMPARE(SnackBar::current(_window.get()), bars.first());
+    QCOMPARE(bars.first()->findChild<QLabel *>(QStringLiteral("snackBarText"))->text(), QStringLiteral("网络错误"));
+}
+
+void TstSnackBar::hidesAfterItsDuration() {
+    // 3 s scaled down to 30 ms.
+    SnackBar::setDurationScaleForTests(0.01);
+    QPointer<SnackBar> bar = showErrorSnackBar(_screen, QStringLiteral("网络错误"));
+    QVERIFY(bar);
+    QCOMPARE(bar->findChild<QTimer *>()->interval(), 30);
+    QCOMPARE(bar->durationMs(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(bar.isNull(), 2000);
+    QVERIFY(_window->findChildren<SnackBar *>().isEmpty());
+    QVERIFY(_window->isVisible());
+}
+
+void TstSnackBar::messageIsPlainText() {
+    SnackBar *bar = showSnackBar(_screen, QStringLiteral("<b>粗体</b>"));
+    auto *label = bar->findChild<QLabel *>(QStringLiteral("snackBarText"));
+    QCOMPARE(label->textFormat(), Qt::PlainText);
+    QCOMPARE(label->text(), QStringLiteral("<b>粗体</b>"));
+}
+
+void TstSnackBar::sitsAtBottomOfWindowAndFollowsResize() {
+    SnackBar *bar = showSnackBar(_screen, QStringLiteral("已保存"));
+    const auto check = [&] {
+        const QRect g = bar->geometry();
+        QVERIFY(g.height() > 0);
+        QVERIFY(g.bottom() < _window->height());
+        QVERIFY(g.bottom() >= _window->height() - 20);
+        QVERIFY(g.left() >= 0 && g.right() < _window->width());
+        QVERIFY(g.width() >= _window->width() - 40);
+    };
+    check();
+    _window->resize(900, 700);
+    QTRY_COMPARE(_window->height(), 700);
+    check();
+}
+
+void TstSnackBar::noWindowShowsNothing() {
+    _window->hide();
+    QTRY_VERIFY(!QApplication::activeWindow());
+    QCOMPARE(showSnackBar(nullptr, QStringLiteral("无处显示")), nullptr);
+}
+
+QTEST_MAIN(TstSnackBar)
+#include "tst_snack_bar.moc"
