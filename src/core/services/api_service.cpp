@@ -8,6 +8,7 @@
 
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
+#include <QTimer>
 #include <QUrlQuery>
 
 #include <QCoroNetworkReply>
@@ -34,6 +35,15 @@ QByteArray encodeQueryPart(const QString &text) { return QUrl::toPercentEncoding
 bool neverReachedServer(const HttpResult &r) {
     return !r.answered && !r.timedOut &&
            (r.error == QNetworkReply::ConnectionRefusedError || r.error == QNetworkReply::HostNotFoundError);
+}
+
+// The pause between two attempts. A precise timer: a coarse one may fire 5 % early.
+QCoro::Task<> pauseFor(std::chrono::milliseconds duration) {
+    QTimer timer;
+    timer.setTimerType(Qt::PreciseTimer);
+    timer.setSingleShot(true);
+    timer.start(duration);
+    co_await qCoro(&timer).waitForTimeout();
 }
 
 } // namespace
@@ -256,7 +266,7 @@ QCoro::Task<HttpResult> ApiService::_executeRequest(QByteArray method, QUrl url,
             // A POST that reached the server may have been applied: its answer stands.
             if (attempt == 1 && !isPost) {
                 qInfo().noquote() << QStringLiteral("服务器错误，准备重试...");
-                co_await QCoro::sleepFor(_timeouts.retryPause);
+                co_await pauseFor(_timeouts.retryPause);
                 continue;
             }
             co_return last;
@@ -266,7 +276,7 @@ QCoro::Task<HttpResult> ApiService::_executeRequest(QByteArray method, QUrl url,
         else
             qInfo().noquote() << QStringLiteral("请求异常: %1 (尝试 %2/2)").arg(last.errorText).arg(attempt);
         if (attempt == 1 && (!isPost || neverReachedServer(last)))
-            co_await QCoro::sleepFor(_timeouts.retryPause);
+            co_await pauseFor(_timeouts.retryPause);
         else
             break;
     }
