@@ -1,0 +1,238 @@
+#include "export/chinese_font_loader.h"
+#include "export/csv_pdf_builder.h"
+#include "fake_business_server.h"
+#include "test_support.h"
+
+#include "models/api_error.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QtTest>
+
+Q_DECLARE_METATYPE(FakeReply)
+
+using namespace std::chrono_literals;
+using RowKind = PdfTableRenderer::RowKind;
+
+namespace {
+
+const QString dejaVuRegular = QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+const QString dejaVuBold = QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf");
+const QString droidFallback = QStringLiteral("/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf");
+
+QByteArray fileBytes(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The stdout of a poppler tool run on the PDF bytes.
+QString popplerOutput(const QString &tool, const QByteArray &pdf) {
+    if (QStandardPaths::findExecutable(tool).isEmpty())
+        return {};
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("doc.pdf"));
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(pdf);
+    file.close();
+    QProcess process;
+    QStringList arguments{path};
+    if (tool == QStringLiteral("pdftotext"))
+        arguments.append(QStringLiteral("-")); // text to stdout
+    process.start(tool, arguments);
+    process.waitForFinished(60000);
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// With VALDRIN_KEEP_PDF set to a folder, the document is kept there to be looked at.
+void keepForLooking(const QByteArray &pdf, const QString &name) {
+    const QString dir = qEnvironmentVariable("VALDRIN_KEEP_PDF");
+    if (dir.isEmpty())
+        return;
+    QFile file(QDir(dir).filePath(name + QStringLiteral(".pdf")));
+    if (file.open(QIODevice::WriteOnly))
+        file.write(pdf);
+}
+
+// A report of `rows` data rows with a header, info lines and a summary.
+QString report(int rows, const QString &extraRowText = {}) {
+    QString text = QStringLiteral("销售统计 - 用户: 张三\n导出时间: 2024-03-05 14:07:09\n\n"
+                                  "日期,类型,产品,数量,单位,客户,金额,备注\n");
+    for (int i = 1; i <= rows; ++i)
+        text += QStringLiteral("2024-03-05,销售,尿素,%1,袋,张三%1号,\"1,%1.00\",备注%1\n").arg(i);
+    if (!extraRowText.isEmpty())
+        text += QStringLiteral("2024-03-06,销售,磷肥,1,袋,王五,1.00,%1\n").arg(extraRowText);
+    text += QStringLiteral("\n总计,,,,,,%1.00,\n记录数,%2\n").arg(rows * 10).arg(rows);
+    return text;
+}
+
+ChineseFontLoader::Options noSources() {
+    ChineseFontLoader::Options options;
+    options.timeout = 300ms;
+    return options;
+}
+
+} // namespace
+
+class TstPdfExport : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { _env = std::make_unique<TestEnvironment>(); }
+    void cleanup() { _env.reset(); }
+
+    void largeReportSpansPagesWithTheHeaderOnce() {
+        ChineseFontLoader::Options options = noSources();
+        options.systemFamily = QStringLiteral("Noto Sans CJK SC");
+        int headers = 0, dataRows = 0, totals = 0, lastPage = 0, headerPage = 0;
+        auto observer = [&](RowKind kind, int page) {
+            if (kind == RowKind::Header) {
+                ++headers;
+                headerPage = page;
+            }
+            dataRows += kind == RowKind::Data;
+            totals += kind == RowKind::Total;
+            lastPage = std::max(lastPage, page);
+        };
+        const QByteArray pdf = await(CsvPdfBuilder::createPdfFromCsv(report(2000), QStringLiteral("销售统计"),
+                                                                     ChineseFontLoader(options), observer));
+        QVERIFY(pdf.startsWith("%PDF"));
+        keepForLooking(pdf, QStringLiteral("large"));
+        QCOMPARE(headers, 1);
+        QCOMPARE(headerPage, 1);
+        QCOMPARE(dataRows, 2000);
+        QCOMPARE(totals, 1); // "总计" as wide as the header: a one-row total table
+        QVERIFY2(lastPage >= 20, qPrintable(QString::number(lastPage)));
+
+        const QString fonts = popplerOutput(QStringLiteral("pdffonts"), pdf);
+        if (fonts.isEmpty())
+            QSKIP("pdffonts is not installed");
+        QVERIFY2(fonts.contains(QRegularExpression(QStringLiteral("NotoSansCJKsc-Regular\\s.*\\byes\\b"))),
+                 qPrintable(fonts));
+        QVERIFY2(fonts.contains(QRegularExpression(QStringLiteral("NotoSansCJKsc-Bold\\s.*\\byes\\b"))), qPrintable(fonts));
+
+        const QString text = popplerOutput(QStringLiteral("pdftotext"), pdf);
+        // Characters whose glyph the typeface shares with a Kangxi radical (户, 用, 日 ...) come out of
+        // the text layer as the radical; the texts checked here avoid them.
+        QVERIFY(text.contains(QStringLiteral("张三1999号")));
+        QVERIFY(text.contains(QStringLiteral("1,1999.00")));
+        QVERIFY(text.contains(QStringLiteral("导出时间: 2024-03-05 14:07:09")));
+        QVERIFY(text.contains(QStringLiteral("汇总信息")));
+        QVERIFY(text.contains(QStringLiteral("记录数")));
+        QCOMPARE(text.count(QStringLiteral("数量")), 1); // the header is not repeated on later pages
+    }
+
+    void cellTextIsCutAfterTwoLines() {
+        ChineseFontLoader::Options options = noSources();
+        options.systemFamily = QStringLiteral("Noto Sans CJK SC");
+        const QString longNote = QStringLiteral("开头") + QString(400, u'长') + QStringLiteral("结尾标记");
+        const QByteArray pdf = await(CsvPdfBuilder::createPdfFromCsv(report(1, longNote), QStringLiteral("销售统计"),
+                                                                     ChineseFontLoader(options)));
+        keepForLooking(pdf, QStringLiteral("long-cell"));
+        const QString text = popplerOutput(QStringLiteral("pdftotext"), pdf);
+        if (text.isEmpty())
+            QSKIP("pdftotext is not installed");
+        QVERIFY(text.contains(QStringLiteral("开头")));
+        QVERIFY(!text.contains(QStringLiteral("结尾标记")));
+    }
+
+    void fontsFromTheAssetFolder() {
+        FakeBusinessServer server;
+        server.start(0);
+        QTemporaryDir assets;
+        QVERIFY(QFile::copy(dejaVuRegular, assets.filePath(QStringLiteral("NotoSansSC-Regular.ttf"))));
+        QVERIFY(QFile::copy(dejaVuBold, assets.filePath(QStringLiteral("NotoSansSC-Bold.ttf"))));
+        ChineseFontLoader::Options options = noSources();
+        options.assetDirs = {QStringLiteral("/nonexistent"), assets.path()};
+        options.systemFamily = QStringLiteral("Noto Sans CJK SC");
+        options.fontUrl = server.baseUrl() + QStringLiteral("/fonts/all.ttf");
+
+        const QByteArray pdf = await(CsvPdfBuilder::createPdfFromCsv(QStringLiteral("产品,数量\nUrea,1\n"),
+                                                                     QStringLiteral("Report"), ChineseFontLoader(options)));
+        QVERIFY(pdf.startsWith("%PDF"));
+        QVERIFY(server.requests().isEmpty());
+        const QString fonts = popplerOutput(QStringLiteral("pdffonts"), pdf);
+        if (fonts.isEmpty())
+            QSKIP("pdffonts is not installed");
+        QVERIFY2(fonts.contains(QStringLiteral("DejaVuSans ")) && fonts.contains(QStringLiteral("DejaVuSans-Bold")),
+                 qPrintable(fonts));
+    }
+
+    void fontsDownloadedWhenAssetsAreMissing_data() {
+        QTest::addColumn<int>("firstStatus");
+        QTest::addColumn<QStringList>("paths");
+        QTest::newRow("first address serves both weights") << 200 << QStringList{"/fonts/all.ttf", "/fonts/all.ttf"};
+        QTest::newRow("second address per weight")
+            << 404 << QStringList{"/fonts/all.ttf", "/fonts/400.ttf", "/fonts/all.ttf", "/fonts/700.ttf"};
+    }
+    void fontsDownloadedWhenAssetsAreMissing() {
+        QFETCH(int, firstStatus);
+        QFETCH(QStringList, paths);
+        FakeBusinessServer server;
+        server.start(0);
+        const QByteArray font = fileBytes(droidFallback);
+        QVERIFY(!font.isEmpty());
+        server.script("GET", QStringLiteral("/fonts/all.ttf"), FakeReply::raw(firstStatus, font, "font/ttf"), -1);
+        server.script("GET", QStringLiteral("/fonts/400.ttf"), FakeReply::raw(200, font, "font/ttf"));
+        server.script("GET", QStringLiteral("/fonts/700.ttf"), FakeReply::raw(200, font, "font/ttf"));
+        ChineseFontLoader::Options options = noSources();
+        options.assetDirs = {QStringLiteral("/nonexistent")};
+        options.fontUrl = server.baseUrl() + QStringLiteral("/fonts/all.ttf");
+        options.weightFontUrl = server.baseUrl() + QStringLiteral("/fonts/{weight}.ttf");
+        options.timeout = 10s;
+
+        const QByteArray pdf = await(CsvPdfBuilder::createPdfFromCsv(QStringLiteral("产品,数量\n尿素,1\n"),
+                                                                     QStringLiteral("库存"), ChineseFontLoader(options)));
+        QVERIFY(pdf.startsWith("%PDF"));
+        QStringList requested;
+        for (const FakeRequest &request : server.requests())
+            requested.append(request.path);
+        QCOMPARE(requested, paths);
+        const QString fonts = popplerOutput(QStringLiteral("pdffonts"), pdf);
+        if (fonts.isEmpty())
+            QSKIP("pdffonts is not installed");
+        QVERIFY2(fonts.contains(QStringLiteral("DroidSansFallback")), qPrintable(fonts));
+    }
+
+    void noFontGivesTheFailureText_data() {
+        QTest::addColumn<FakeReply>("first");
+        QTest::addColumn<FakeReply>("second");
+        QTest::newRow("both not found") << FakeReply::raw(404, "missing") << FakeReply::raw(404, "missing");
+        QTest::newRow("first silent, second not found") << FakeReply::silence() << FakeReply::raw(404, "");
+        QTest::newRow("empty bodies") << FakeReply::raw(200, "") << FakeReply::raw(200, "");
+        QTest::newRow("not font data") << FakeReply::raw(200, "<html>no</html>") << FakeReply::silence();
+    }
+    void noFontGivesTheFailureText() {
+        QFETCH(FakeReply, first);
+        QFETCH(FakeReply, second);
+        FakeBusinessServer server;
+        server.start(0);
+        server.script("GET", QStringLiteral("/fonts/all.ttf"), first, -1);
+        server.script("GET", QStringLiteral("/fonts/400.ttf"), second, -1);
+        ChineseFontLoader::Options options = noSources();
+        options.assetDirs = {QStringLiteral("/nonexistent")};
+        options.fontUrl = server.baseUrl() + QStringLiteral("/fonts/all.ttf");
+        options.weightFontUrl = server.baseUrl() + QStringLiteral("/fonts/{weight}.ttf");
+
+        QElapsedTimer timer;
+        timer.start();
+        try {
+            await(CsvPdfBuilder::createPdfFromCsv(QStringLiteral("产品,数量\n尿素,1\n"), QStringLiteral("库存"),
+                                                  ChineseFontLoader(options)));
+            QFAIL("the build should fail");
+        } catch (const ApiError &e) {
+            QCOMPARE(e.message, QStringLiteral("无法加载中文字体，PDF 导出失败。请将字体文件放到 assets/fonts/ 目录。"));
+        }
+        QVERIFY(timer.elapsed() < 5000);
+        QStringList requested;
+        for (const FakeRequest &request : server.requests())
+            requested.append(request.path);
+        QCOMPARE(requested, (QStringList{"/fonts/all.ttf", "/fonts/400.ttf"})); // the bold font is not tried
+    }
+
+private:
+    std::unique_ptr<TestEnvironment> _env;
+};
+
+QTEST_MAIN(TstPdfExport)
+#include "tst_pdf_export.moc"
