@@ -1,0 +1,190 @@
+#include "export/export_service.h"
+
+#include "app/snack_bar_extension.h"
+#include "export/csv_pdf_builder.h"
+#include "export/desktop_save_file_dialog.h"
+#include "export/desktop_share_service.h"
+#include "export/export_files.h"
+#include "export/export_icons.h"
+#include "export/export_sheet.h"
+#include "models/api_error.h"
+
+#include <QCoroTimer>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString cancelledText = QStringLiteral("已取消保存");
+
+QString shareText(const QString &fileType) { return QStringLiteral("导出的 %1 文件").arg(fileType); }
+
+// The text of a failure as the messages show it. The font failure of the PDF build keeps the
+// "Exception: " form in which users have always seen it.
+QString failureText(const ApiError &error) {
+    if (error.errorCode == ChineseFontLoader::failureCode)
+        return QStringLiteral("Exception: ") + error.message;
+    return error.message;
+}
+
+// Rows of the sheets, built outside the coroutines (braced lists of them trip the compiler there).
+QList<ExportSheet::Row> formatRows() {
+    return {{QStringLiteral("csvRow"), ExportIcons::table(), QStringLiteral("CSV 文件")},
+            {QStringLiteral("pdfRow"), ExportIcons::pdf(), QStringLiteral("PDF 文件")}};
+}
+
+QList<ExportSheet::Row> actionRows() {
+    return {{QStringLiteral("saveRow"), ExportIcons::folder(), QStringLiteral("保存到本地")},
+            {QStringLiteral("shareRow"), ExportIcons::share(), QStringLiteral("分享给其他应用")}};
+}
+
+void showFailure(QWidget *context, const QString &prefix, const QString &text) {
+    if (context)
+        showErrorSnackBar(context, prefix + text);
+}
+
+} // namespace
+
+ExportService::Environment ExportService::defaultEnvironment() {
+    Environment environment;
+    environment.saveDialog = std::make_shared<DesktopSaveFileDialog>();
+    environment.share = std::make_shared<DesktopShareService>();
+    environment.clock = systemClock();
+    environment.tempDir = ExportFiles::tempDir();
+    environment.fontOptions = &ChineseFontLoader::Options::fromSettings;
+    return environment;
+}
+
+ExportService::Environment &ExportService::_environment() {
+    static Environment environment = defaultEnvironment();
+    return environment;
+}
+
+void ExportService::setEnvironmentForTests(Environment environment) { _environment() = std::move(environment); }
+
+void ExportService::resetEnvironmentForTests() { _environment() = defaultEnvironment(); }
+
+QCoro::Task<> ExportService::showExportOptions(QString baseName, QWidget *context, QString csvText) {
+    QPointer<QWidget> screen(context);
+    const std::optional<int> format = co_await ExportSheet::choose(context, QStringLiteral("exportFormatSheet"),
+                                                                   QStringLiteral("选择导出格式"), formatRows());
+    if (!format || !screen)
+        co_return;
+    // The action sheet runs on by itself; this call ends with the format sheet.
+    if (*format == 0)
+        _showCSVExportOptions(baseName, screen, csvText);
+    else
+        _showPDFExportOptions(baseName, screen, csvText);
+}
+
+QCoro::Task<std::optional<ExportAction>> ExportService::_chooseAction(QPointer<QWidget> context) {
+    const std::optional<int> row =
+        co_await ExportSheet::choose(context, QStringLiteral("exportActionSheet"), QString(), actionRows());
+    if (!row || !context)
+        co_return std::nullopt;
+    co_return *row == 0 ? ExportAction::saveToLocal : ExportAction::share;
+}
+
+QCoro::Task<> ExportService::_showCSVExportOptions(QString baseName, QPointer<QWidget> context, QString csvText) {
+    if (const auto action = co_await _chooseAction(context))
+        exportCSV(*action, baseName, context, csvText); // runs on by itself
+}
+
+QCoro::Task<> ExportService::_showPDFExportOptions(QString baseName, QPointer<QWidget> context, QString csvText) {
+    if (const auto action = co_await _chooseAction(context))
+        _exportPDFAfterFrame(*action, baseName, context, csvText); // runs on by itself
+}
+
+QCoro::Task<> ExportService::showJSONExportOptions(QWidget *context, QString fileName, QString jsonText) {
+    QPointer<QWidget> screen(context);
+    if (const auto action = co_await _chooseAction(screen))
+        exportJSON(*action, screen, fileName, jsonText); // runs on by itself
+}
+
+QCoro::Task<> ExportService::_exportPDFAfterFrame(ExportAction action, QString baseName, QPointer<QWidget> context,
+                                                  QString csvText) {
+    // Lets the closed sheet leave the screen before the build takes the event loop.
+    co_await QCoro::sleepFor(0ms);
+    if (context)
+        co_await exportPDF(action, baseName, context, csvText);
+}
+
+QCoro::Task<> ExportService::exportCSV(ExportAction action, QString baseName, QWidget *context, QString csvText) {
+    QPointer<QWidget> screen(context);
+    const Environment environment = _environment();
+    try {
+        const QString fileName = ExportFiles::generateFileName(baseName, QStringLiteral("csv"), environment.clock);
+        const QString path = ExportFiles::writeTempText(environment.tempDir, fileName, csvText);
+        if (action == ExportAction::share) {
+            co_await environment.share->shareFile(screen, path, shareText(QStringLiteral("CSV")));
+        } else {
+            const QString extension = fileName.mid(fileName.lastIndexOf(u'.') + 1);
+            co_await _saveCopy(screen, path, QStringLiteral("保存 CSV 文件"), fileName, extension,
+                               QStringLiteral("导出成功"));
+        }
+    } catch (const ApiError &e) {
+        showFailure(screen, QStringLiteral("导出失败："), failureText(e));
+    } catch (const std::exception &e) {
+        showFailure(screen, QStringLiteral("导出失败："), QString::fromUtf8(e.what()));
+    }
+}
+
+QCoro::Task<> ExportService::exportPDF(ExportAction action, QString baseName, QWidget *context, QString csvText) {
+    QPointer<QWidget> screen(context);
+    const Environment environment = _environment();
+    try {
+        const QString fileName = ExportFiles::generateFileName(baseName, QStringLiteral("pdf"), environment.clock);
+        const QByteArray pdf = co_await CsvPdfBuilder::createPdfFromCsv(csvText, baseName,
+                                                                        ChineseFontLoader(environment.fontOptions()));
+        const QString path = ExportFiles::writeTempFile(environment.tempDir, fileName, pdf);
+        if (!screen)
+            co_return; // the screen was closed during the build
+        if (action == ExportAction::share) {
+            co_await environment.share->shareFile(screen, path, shareText(QStringLiteral("PDF")));
+            co_return;
+        }
+        try {
+            co_await _saveCopy(screen, path, QStringLiteral("保存 PDF 文件"), fileName, QStringLiteral("pdf"),
+                               QStringLiteral("导出成功"));
+        } catch (const ApiError &e) {
+            showFailure(screen, QStringLiteral("保存失败："), failureText(e));
+        }
+    } catch (const ApiError &e) {
+        showFailure(screen, QStringLiteral("导出失败："), failureText(e));
+    } catch (const std::exception &e) {
+        showFailure(screen, QStringLiteral("导出失败："), QString::fromUtf8(e.what()));
+    }
+}
+
+QCoro::Task<> ExportService::exportJSON(ExportAction action, QWidget *context, QString fileName, QString jsonText) {
+    QPointer<QWidget> screen(context);
+    const Environment environment = _environment();
+    try {
+        const QString cleanName = ExportFiles::sanitizeFileNameWithExtension(fileName);
+        const QString path = ExportFiles::writeTempText(environment.tempDir, cleanName, jsonText);
+        if (action == ExportAction::share)
+            co_await environment.share->shareFile(screen, path, QStringLiteral("Valdrin数据备份文件"));
+        else
+            co_await _saveCopy(screen, path, QStringLiteral("保存数据备份"), cleanName, QStringLiteral("json"),
+                               QStringLiteral("数据导出成功"));
+    } catch (const ApiError &e) {
+        showFailure(screen, QStringLiteral("导出失败："), failureText(e));
+    } catch (const std::exception &e) {
+        showFailure(screen, QStringLiteral("导出失败："), QString::fromUtf8(e.what()));
+    }
+}
+
+QCoro::Task<> ExportService::_saveCopy(QPointer<QWidget> context, QString tempPath, QString title, QString suggestion,
+                                       QString extension, QString successText) {
+    const std::shared_ptr<SaveFileDialog> dialog = _environment().saveDialog;
+    const QStringList extensions{extension};
+    const std::optional<QString> target = co_await dialog->chooseSavePath(context, title, suggestion, extensions);
+    if (!target) {
+        if (context)
+            showSnackBar(context, cancelledText);
+        co_return;
+    }
+    ExportFiles::copyFile(tempPath, *target);
+    if (context)
+        showSuccessSnackBar(context, successText);
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "export/chinese_font_loader.h"
+#include "export/export_action.h"
+#include "export/save_file_dialog.h"
+#include "export/share_service.h"
+#include "utils/json_utils.h"
+
+#include <QPointer>
+#include <QString>
+
+#include <QCoroTask>
+
+#include <functional>
+#include <memory>
+
+class QWidget;
+
+// Turns an export text that a screen has built into a CSV, PDF or JSON file, writes it to the
+// temporary folder and then saves a copy where the user chooses or shares it. No state and no
+// instances: every operation is static. `context` is a widget of the calling screen; sheets,
+// dialogs and messages are shown over it, and nothing is shown once it is gone.
+class ExportService {
+public:
+    // Format sheet, then the action sheet of the chosen format. Completes when the format sheet
+    // closes; the export itself goes on by itself.
+    static QCoro::Task<> showExportOptions(QString baseName, QWidget *context, QString csvText);
+    // Action sheet for a workspace data file. Completes when the sheet closes.
+    static QCoro::Task<> showJSONExportOptions(QWidget *context, QString fileName, QString jsonText);
+
+    static QCoro::Task<> exportCSV(ExportAction action, QString baseName, QWidget *context, QString csvText);
+    static QCoro::Task<> exportPDF(ExportAction action, QString baseName, QWidget *context, QString csvText);
+    static QCoro::Task<> exportJSON(ExportAction action, QWidget *context, QString fileName, QString jsonText);
+
+    // What the exports use of the platform. Tests replace it through the hooks below.
+    struct Environment {
+        std::shared_ptr<SaveFileDialog> saveDialog;
+        std::shared_ptr<ShareService> share;
+        Clock clock;
+        QString tempDir;
+        std::function<ChineseFontLoader::Options()> fontOptions;
+    };
+    static Environment defaultEnvironment();
+    static void setEnvironmentForTests(Environment environment);
+    static void resetEnvironmentForTests();
+
+private:
+    static QCoro::Task<> _showCSVExportOptions(QString baseName, QPointer<QWidget> context, QString csvText);
+    static QCoro::Task<> _showPDFExportOptions(QString baseName, QPointer<QWidget> context, QString csvText);
+    static QCoro::Task<std::optional<ExportAction>> _chooseAction(QPointer<QWidget> context);
+    static QCoro::Task<> _exportPDFAfterFrame(ExportAction action, QString baseName, QPointer<QWidget> context,
+                                              QString csvText);
+    // Asks for a place and copies the temporary file there; the success or cancel message
+    // follows. Throws ApiError when the dialog or the copy fails.
+    static QCoro::Task<> _saveCopy(QPointer<QWidget> context, QString tempPath, QString title, QString suggestion,
+                                   QString extension, QString successText);
+    static Environment &_environment();
+};

@@ -1,0 +1,397 @@
+#include "app/snack_bar.h"
+#include "export/desktop_save_file_dialog.h"
+#include "export/export_service.h"
+#include "export/export_sheet.h"
+#include "fake_business_server.h"
+#include "test_support.h"
+
+#include "models/api_error.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QtTest>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// Answers with a fixed path, a cancel or a failure, and records how it was asked.
+class FakeSaveDialog : public SaveFileDialog {
+public:
+    struct Call {
+        QString title;
+        QString suggestion;
+        QStringList extensions;
+    };
+    QList<Call> calls;
+    std::optional<QString> answer;
+    std::optional<QString> failure;
+
+    QCoro::Task<std::optional<QString>> chooseSavePath(QWidget *, QString title, QString suggestedName,
+                                                       QStringList extensions) override {
+        calls.append({title, suggestedName, extensions});
+        if (failure)
+            throw ApiError(*failure);
+        co_return answer;
+    }
+};
+
+// Records every file shared, or fails.
+class FakeShare : public ShareService {
+public:
+    QList<std::pair<QString, QString>> shared; // path, text
+    std::optional<QString> failure;
+
+    QCoro::Task<> shareFile(QWidget *, QString path, QString text) override {
+        if (failure)
+            throw ApiError(*failure);
+        shared.append({path, text});
+        co_return;
+    }
+};
+
+// 2024-03-05 14:07:09 local time.
+Clock fixedClock() {
+    const QDateTime when(QDate(2024, 3, 5), QTime(14, 7, 9));
+    const auto at = std::chrono::system_clock::time_point(std::chrono::milliseconds(when.toMSecsSinceEpoch()));
+    return [at] { return at; };
+}
+
+QByteArray readAll(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+const QString reportCsv = QStringLiteral("采购统计 - 用户: 张三\r\n日期,产品,数量\r\n2024-03-05,尿素,\"1,200\"\r\n总计,,1200\r\n");
+const QString fontFailure = QStringLiteral("无法加载中文字体，PDF 导出失败。请将字体文件放到 assets/fonts/ 目录。");
+
+} // namespace
+
+class TstExportService : public QObject {
+    Q_OBJECT
+private slots:
+    void init() {
+        _env = std::make_unique<TestEnvironment>();
+        SnackBar::setDurationScaleForTests(100.0); // messages stay while the test reads them
+        QDir(_env->path()).mkpath(QStringLiteral("tmp"));
+        _tempDir = QDir(_env->path()).filePath(QStringLiteral("tmp"));
+        _dialog = std::make_shared<FakeSaveDialog>();
+        _share = std::make_shared<FakeShare>();
+
+        // Fonts from a font folder of two small TrueType files, nothing else.
+        QDir(_env->path()).mkpath(QStringLiteral("fonts"));
+        _fontDir = QDir(_env->path()).filePath(QStringLiteral("fonts"));
+        QFile::copy(QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"),
+                    QDir(_fontDir).filePath(QStringLiteral("NotoSansSC-Regular.ttf")));
+        QFile::copy(QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"),
+                    QDir(_fontDir).filePath(QStringLiteral("NotoSansSC-Bold.ttf")));
+        ChineseFontLoader::Options fonts;
+        fonts.assetDirs = {_fontDir};
+        fonts.timeout = 300ms;
+        _useFonts(fonts);
+
+        _window = std::make_unique<QWidget>();
+        _window->resize(600, 400);
+        auto *layout = new QVBoxLayout(_window.get());
+        _screen = new QWidget(_window.get());
+        layout->addWidget(_screen);
+        _window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(_window.get()));
+    }
+
+    void cleanup() {
+        _window.reset();
+        ExportService::resetEnvironmentForTests();
+        SnackBar::setDurationScaleForTests(1.0);
+        _env.reset();
+    }
+
+    void csvSavedAsItsTextUnchanged() {
+        const QString chosen = QDir(_env->documentsPath()).filePath(QStringLiteral("chosen.csv"));
+        _dialog->answer = chosen;
+        await(ExportService::exportCSV(ExportAction::saveToLocal, QStringLiteral(" a/b:c "), _screen, reportCsv));
+
+        QCOMPARE(_dialog->calls.size(), 1);
+        QCOMPARE(_dialog->calls.at(0).title, QStringLiteral("保存 CSV 文件"));
+        QCOMPARE(_dialog->calls.at(0).suggestion, QStringLiteral("a_b_c_20240305_140709.csv"));
+        QCOMPARE(_dialog->calls.at(0).extensions, QStringList{"csv"});
+        QCOMPARE(readAll(chosen), reportCsv.toUtf8()); // UTF-8, no byte-order mark, CRLF kept
+        QCOMPARE(readAll(QDir(_tempDir).filePath(QStringLiteral("a_b_c_20240305_140709.csv"))), reportCsv.toUtf8());
+        _expectMessage(QStringLiteral("导出成功"), QColor(0x4C, 0xAF, 0x50));
+    }
+
+    void jsonSavedUnderItsCleanedName() {
+        const QString chosen = QDir(_env->documentsPath()).filePath(QStringLiteral("backup.json"));
+        _dialog->answer = chosen;
+        const QString json = QStringLiteral("{\"version\":\"2.4.0\",\"名称\":\"张三\"}");
+        await(ExportService::exportJSON(ExportAction::saveToLocal, _screen, QStringLiteral("backup"), json));
+
+        QCOMPARE(_dialog->calls.size(), 1);
+        QCOMPARE(_dialog->calls.at(0).title, QStringLiteral("保存数据备份"));
+        QCOMPARE(_dialog->calls.at(0).suggestion, QStringLiteral("backup.json"));
+        QCOMPARE(_dialog->calls.at(0).extensions, QStringList{"json"});
+        QCOMPARE(readAll(chosen), json.toUtf8());
+        _expectMessage(QStringLiteral("数据导出成功"), QColor(0x4C, 0xAF, 0x50));
+    }
+
+    void pdfSavedAsAPdfDocument() {
+        const QString chosen = QDir(_env->documentsPath()).filePath(QStringLiteral("report.pdf"));
+        _dialog->answer = chosen;
+        await(ExportService::exportPDF(ExportAction::saveToLocal, QStringLiteral("采购统计"), _screen, reportCsv));
+
+        QCOMPARE(_dialog->calls.size(), 1);
+        QCOMPARE(_dialog->calls.at(0).title, QStringLiteral("保存 PDF 文件"));
+        QCOMPARE(_dialog->calls.at(0).suggestion, QStringLiteral("采购统计_20240305_140709.pdf"));
+        QCOMPARE(_dialog->calls.at(0).extensions, QStringList{"pdf"});
+        QVERIFY(readAll(chosen).startsWith("%PDF"));
+        _expectMessage(QStringLiteral("导出成功"), QColor(0x4C, 0xAF, 0x50));
+    }
+
+    void cancelWritesNothing_data() {
+        QTest::addColumn<QString>("format");
+        QTest::newRow("csv") << "csv";
+        QTest::newRow("pdf") << "pdf";
+        QTest::newRow("json") << "json";
+    }
+    void cancelWritesNothing() {
+        QFETCH(QString, format);
+        _dialog->answer = std::nullopt;
+        _export(format, ExportAction::saveToLocal);
+        QCOMPARE(_dialog->calls.size(), 1);
+        QVERIFY(QDir(_env->documentsPath()).isEmpty());
+        QCOMPARE(QDir(_tempDir).entryList(QDir::Files).size(), 1); // the temporary file stays
+        _expectMessage(QStringLiteral("已取消保存"), QColor(0x4C, 0xAF, 0x50));
+    }
+
+    void failedSaveShowsTheReason_data() {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("prefix");
+        QTest::newRow("csv") << "csv" << "导出失败：";
+        QTest::newRow("pdf") << "pdf" << "保存失败：";
+        QTest::newRow("json") << "json" << "导出失败：";
+    }
+    void failedSaveShowsTheReason() {
+        QFETCH(QString, format);
+        QFETCH(QString, prefix);
+        const QString chosen = QDir(_env->documentsPath()).filePath(QStringLiteral("missing/file"));
+        _dialog->answer = chosen;
+        _export(format, ExportAction::saveToLocal);
+        SnackBar *bar = SnackBar::current(_window.get());
+        QVERIFY(bar);
+        QVERIFY2(bar->message().startsWith(prefix + QStringLiteral("无法写入文件 ") + chosen), qPrintable(bar->message()));
+        QCOMPARE(bar->backgroundColor(), QColor(0xF4, 0x43, 0x36));
+        QVERIFY(!QFile::exists(chosen));
+
+        _dialog->failure = QStringLiteral("对话框无法打开");
+        _export(format, ExportAction::saveToLocal);
+        _expectMessage(prefix + QStringLiteral("对话框无法打开"), QColor(0xF4, 0x43, 0x36));
+    }
+
+    void shareHandsOverTheTemporaryFile_data() {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("csv") << "csv" << "采购统计_20240305_140709.csv" << "导出的 CSV 文件";
+        QTest::newRow("pdf") << "pdf" << "采购统计_20240305_140709.pdf" << "导出的 PDF 文件";
+        QTest::newRow("json") << "json" << "backup.json" << "Valdrin数据备份文件";
+    }
+    void shareHandsOverTheTemporaryFile() {
+        QFETCH(QString, format);
+        QFETCH(QString, fileName);
+        QFETCH(QString, text);
+        _export(format, ExportAction::share);
+        QCOMPARE(_share->shared.size(), 1);
+        QCOMPARE(_share->shared.at(0).first, QDir(_tempDir).filePath(fileName));
+        QCOMPARE(_share->shared.at(0).second, text);
+        QVERIFY(QFile::exists(_share->shared.at(0).first));
+        QVERIFY(_dialog->calls.isEmpty());
+        QVERIFY(!SnackBar::current(_window.get())); // sharing shows no message of its own
+
+        _share->failure = QStringLiteral("没有可以打开此文件的应用");
+        _export(format, ExportAction::share);
+        _expectMessage(QStringLiteral("导出失败：没有可以打开此文件的应用"), QColor(0xF4, 0x43, 0x36));
+    }
+
+    void pdfWithoutFontsFails() {
+        FakeBusinessServer server;
+        server.start(0);
+        server.script("GET", QStringLiteral("/fonts/all.ttf"), FakeReply::raw(404, "missing"), -1);
+        server.script("GET", QStringLiteral("/fonts/400.ttf"), FakeReply::silence(), -1);
+        ChineseFontLoader::Options fonts;
+        fonts.assetDirs = {QDir(_env->path()).filePath(QStringLiteral("no-fonts"))};
+        fonts.fontUrl = server.baseUrl() + QStringLiteral("/fonts/all.ttf");
+        fonts.weightFontUrl = server.baseUrl() + QStringLiteral("/fonts/{weight}.ttf");
+        fonts.timeout = 300ms;
+        _useFonts(fonts);
+
+        _export(QStringLiteral("pdf"), ExportAction::saveToLocal);
+        _expectMessage(QStringLiteral("导出失败：Exception: ") + fontFailure, QColor(0xF4, 0x43, 0x36));
+        QVERIFY(_dialog->calls.isEmpty());
+        QVERIFY(QDir(_tempDir).isEmpty());
+    }
+
+    void pdfEndsQuietlyWhenTheScreenClosesDuringTheBuild() {
+        FakeBusinessServer server;
+        server.start(0);
+        FakeReply slowFont = FakeReply::raw(200, readAll(QDir(_fontDir).filePath(QStringLiteral("NotoSansSC-Regular.ttf"))));
+        slowFont.delayMs = 200;
+        server.script("GET", QStringLiteral("/fonts/all.ttf"), slowFont, -1);
+        ChineseFontLoader::Options fonts;
+        fonts.fontUrl = server.baseUrl() + QStringLiteral("/fonts/all.ttf");
+        fonts.timeout = 5s;
+        _useFonts(fonts);
+        _dialog->answer = QDir(_env->documentsPath()).filePath(QStringLiteral("report.pdf"));
+
+        for (ExportAction action : {ExportAction::saveToLocal, ExportAction::share}) {
+            auto *screen = new QWidget(_window.get());
+            QTimer::singleShot(50, screen, [screen] { delete screen; });
+            await(ExportService::exportPDF(action, QStringLiteral("采购统计"), screen, reportCsv));
+        }
+        QVERIFY(_dialog->calls.isEmpty());
+        QVERIFY(_share->shared.isEmpty());
+        QVERIFY(!SnackBar::current(_window.get()));
+        QVERIFY(QDir(_env->documentsPath()).isEmpty());
+    }
+
+    void formatSheetThenActionSheet() {
+        bool optionsDone = false;
+        auto run = [&]() -> QCoro::Task<> {
+            co_await ExportService::showExportOptions(QStringLiteral("采购统计"), _screen, reportCsv);
+            optionsDone = true;
+        };
+        QCoro::Task<> running = run();
+
+        QDialog *format = _sheet(QStringLiteral("exportFormatSheet"));
+        QVERIFY(format);
+        QCOMPARE(format->findChild<QLabel *>(QStringLiteral("sheetTitle"))->text(), QStringLiteral("选择导出格式"));
+        QCOMPARE(format->findChild<QPushButton *>(QStringLiteral("csvRow"))->text(), QStringLiteral("CSV 文件"));
+        QPushButton *pdfRow = format->findChild<QPushButton *>(QStringLiteral("pdfRow"));
+        QCOMPARE(pdfRow->text(), QStringLiteral("PDF 文件"));
+        QTest::mouseClick(pdfRow, Qt::LeftButton);
+        QTRY_VERIFY(optionsDone); // the call ends with the format sheet, before the file is made
+
+        QDialog *action = _sheet(QStringLiteral("exportActionSheet"));
+        QVERIFY(action);
+        QCOMPARE(action->findChild<QPushButton *>(QStringLiteral("saveRow"))->text(), QStringLiteral("保存到本地"));
+        QPushButton *shareRow = action->findChild<QPushButton *>(QStringLiteral("shareRow"));
+        QCOMPARE(shareRow->text(), QStringLiteral("分享给其他应用"));
+        QTest::mouseClick(shareRow, Qt::LeftButton);
+        QTRY_COMPARE(_share->shared.size(), 1);
+        QCOMPARE(_share->shared.at(0).second, QStringLiteral("导出的 PDF 文件"));
+        QVERIFY(readAll(_share->shared.at(0).first).startsWith("%PDF"));
+    }
+
+    void jsonActionSheetSaves() {
+        _dialog->answer = QDir(_env->documentsPath()).filePath(QStringLiteral("张三_工作区数据.json"));
+        QCoro::Task<> running =
+            ExportService::showJSONExportOptions(_screen, QStringLiteral("张三_工作区数据.json"), QStringLiteral("{}"));
+        QDialog *action = _sheet(QStringLiteral("exportActionSheet"));
+        QVERIFY(action);
+        QVERIFY(!action->findChild<QLabel *>(QStringLiteral("sheetTitle")));
+        QTest::mouseClick(action->findChild<QPushButton *>(QStringLiteral("saveRow")), Qt::LeftButton);
+        QTRY_COMPARE(_dialog->calls.size(), 1);
+        QCOMPARE(_dialog->calls.at(0).suggestion, QStringLiteral("张三_工作区数据.json"));
+        QTRY_VERIFY(SnackBar::current(_window.get()));
+        _expectMessage(QStringLiteral("数据导出成功"), QColor(0x4C, 0xAF, 0x50));
+    }
+
+    void closingASheetDoesNothing() {
+        bool done = false;
+        auto run = [&]() -> QCoro::Task<> {
+            co_await ExportService::showExportOptions(QStringLiteral("采购统计"), _screen, reportCsv);
+            done = true;
+        };
+        QCoro::Task<> running = run();
+        QDialog *format = _sheet(QStringLiteral("exportFormatSheet"));
+        QVERIFY(format);
+        QTest::keyClick(format, Qt::Key_Escape);
+        QTRY_VERIFY(done);
+        QTest::qWait(50);
+        QVERIFY(!_sheet(QStringLiteral("exportActionSheet"), 0ms));
+        QVERIFY(_dialog->calls.isEmpty());
+        QVERIFY(_share->shared.isEmpty());
+        QVERIFY(QDir(_tempDir).isEmpty());
+    }
+
+    void desktopSaveDialogAsksAndAnswers() {
+        DesktopSaveFileDialog desktop;
+        std::optional<std::optional<QString>> answer;
+        const QStringList extensions{"csv"};
+        auto ask = [&]() -> QCoro::Task<> {
+            answer = co_await desktop.chooseSavePath(_screen, QStringLiteral("保存 CSV 文件"),
+                                                     QStringLiteral("销售统计_20240305_140709.csv"), extensions);
+        };
+
+        QCoro::Task<> first = ask();
+        QFileDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = _screen->findChild<QFileDialog *>()) && dialog->isVisible());
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("保存 CSV 文件"));
+        QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptSave);
+        QCOMPARE(dialog->nameFilters(), QStringList{"CSV (*.csv)"});
+        QVERIFY(dialog->selectedFiles().value(0).endsWith(QStringLiteral("/销售统计_20240305_140709.csv")));
+        dialog->reject();
+        QTRY_VERIFY(answer.has_value());
+        QCOMPARE(*answer, std::nullopt);
+
+        answer.reset();
+        QCoro::Task<> second = ask();
+        QTRY_VERIFY((dialog = _screen->findChild<QFileDialog *>()) && dialog->isVisible());
+        const QString chosen = QDir(_env->documentsPath()).filePath(QStringLiteral("选定.csv"));
+        dialog->selectFile(chosen);
+        QPushButton *save = dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Save);
+        QVERIFY(save && save->isEnabled());
+        QTest::mouseClick(save, Qt::LeftButton);
+        QTRY_VERIFY(answer.has_value());
+        QCOMPARE(*answer, std::optional<QString>(chosen));
+    }
+
+private:
+    void _useFonts(const ChineseFontLoader::Options &fonts) {
+        ExportService::setEnvironmentForTests({_dialog, _share, fixedClock(), _tempDir, [fonts] { return fonts; }});
+    }
+
+    void _export(const QString &format, ExportAction action) {
+        if (format == QStringLiteral("csv"))
+            await(ExportService::exportCSV(action, QStringLiteral("采购统计"), _screen, reportCsv));
+        else if (format == QStringLiteral("pdf"))
+            await(ExportService::exportPDF(action, QStringLiteral("采购统计"), _screen, reportCsv));
+        else
+            await(ExportService::exportJSON(action, _screen, QStringLiteral("backup"), QStringLiteral("{}")));
+    }
+
+    void _expectMessage(const QString &text, const QColor &colour) {
+        SnackBar *bar = SnackBar::current(_window.get());
+        QVERIFY2(bar, qPrintable(text));
+        QCOMPARE(bar->message(), text);
+        QCOMPARE(bar->backgroundColor(), colour);
+    }
+
+    // The visible sheet of that name, waited for a moment.
+    QDialog *_sheet(const QString &name, std::chrono::milliseconds wait = 2000ms) {
+        QDeadlineTimer deadline(wait);
+        do {
+            for (QDialog *dialog : _window->findChildren<QDialog *>(name))
+                if (dialog->isVisible())
+                    return dialog;
+            QTest::qWait(10);
+        } while (!deadline.hasExpired());
+        return nullptr;
+    }
+
+    std::unique_ptr<TestEnvironment> _env;
+    std::unique_ptr<QWidget> _window;
+    QWidget *_screen = nullptr;
+    QString _tempDir;
+    QString _fontDir;
+    std::shared_ptr<FakeSaveDialog> _dialog;
+    std::shared_ptr<FakeShare> _share;
+};
+
+QTEST_MAIN(TstExportService)
+#include "tst_export_service.moc"
