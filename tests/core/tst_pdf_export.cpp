@@ -136,6 +136,24 @@ private slots:
         QVERIFY(!text.contains(QStringLiteral("结尾标记")));
     }
 
+    void textWithoutATableStillGivesADocument() {
+        ChineseFontLoader::Options options = noSources();
+        options.systemFamily = QStringLiteral("Noto Sans CJK SC");
+        int rows = 0;
+        const QByteArray pdf = await(CsvPdfBuilder::createPdfFromCsv(
+            QStringLiteral("客户: 李四\n只有一行\n汇总统计\n记录数,0\n"), QStringLiteral("空报表"), ChineseFontLoader(options),
+            [&rows](RowKind, int) { ++rows; }));
+        QVERIFY(pdf.startsWith("%PDF"));
+        QCOMPARE(rows, 0);
+        const QString text = popplerOutput(QStringLiteral("pdftotext"), pdf);
+        if (text.isEmpty())
+            QSKIP("pdftotext is not installed");
+        for (const QString &expected : {QStringLiteral("空报表"), QStringLiteral("李四"), QStringLiteral("汇总统计"),
+                                        QStringLiteral("记录数")})
+            QVERIFY2(text.contains(expected), qPrintable(expected));
+        QVERIFY(!text.contains(QStringLiteral("只有一行")));
+    }
+
     void fontsFromTheAssetFolder() {
         FakeBusinessServer server;
         server.start(0);
