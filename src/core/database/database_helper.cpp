@@ -1,0 +1,169 @@
+#include "database_helper.h"
+
+#include "database_schema.h"
+#include "database_upgrade.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <sqlite3.h>
+
+DatabaseHelper &DatabaseHelper::instance() {
+    // Never destroyed: the worker and the connection live until the process ends.
+    static DatabaseHelper *const helper = new DatabaseHelper();
+    return *helper;
+}
+
+QString DatabaseHelper::databasePath() const {
+    std::lock_guard lock(_mutex);
+    return _databasePathLocked();
+}
+
+QString DatabaseHelper::_databasePathLocked() const {
+    const QString documents = _documentsOverride.isEmpty()
+                                  ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
+                                  : _documentsOverride;
+    if (documents.isEmpty())
+        return QString();
+    return QDir::toNativeSeparators(QDir(documents).filePath(QStringLiteral("valdrin/agriculture_management.db")));
+}
+
+QCoro::Task<> DatabaseHelper::database() {
+    QFuture<void> opening;
+    {
+        std::lock_guard lock(_mutex);
+        if (_isOpen)
+            co_return;
+        if (!_opening) {
+            const QString path = _databasePathLocked();
+            _opening = _worker.submit([this, path] { _open(path); });
+        }
+        opening = *_opening;
+    }
+    co_await opening;
+}
+
+void DatabaseHelper::_open(const QString &path) {
+    try {
+        if (path.isEmpty())
+            throw DatabaseError(QStringLiteral("找不到用户的文档目录"), SQLITE_CANTOPEN);
+        const QString folder = QFileInfo(path).absolutePath();
+        if (!QDir().mkpath(folder))
+            throw DatabaseError(QStringLiteral("无法创建数据库目录: ") + folder, SQLITE_CANTOPEN);
+        std::unique_ptr<Db> db = Db::open(path);
+        {
+            std::lock_guard lock(_mutex);
+            ++_openCount;
+        }
+        db->setStatementObserver([this](const QString &sql) {
+            Db::StatementObserver observer;
+            {
+                std::lock_guard lock(_mutex);
+                observer = _observer;
+            }
+            if (observer)
+                observer(sql);
+        });
+        // Enforcement stays off for the whole process, whatever SQLite was built with.
+        db->exec(QStringLiteral("PRAGMA foreign_keys = OFF"));
+        _initDatabase(*db);
+        _db = std::move(db);
+        std::lock_guard lock(_mutex);
+        _isOpen = true;
+        _opening.reset();
+    } catch (...) {
+        // The connection (if any) is closed by now; the next call starts again.
+        std::lock_guard lock(_mutex);
+        _opening.reset();
+        throw;
+    }
+}
+
+// Creation and upgrade run in one exclusive transaction together with the reading and writing
+// of the version, so a failure anywhere leaves the file as it was. A file of a newer version
+// than ours is left exactly as it is.
+void DatabaseHelper::_initDatabase(Db &db) {
+    if (db.userVersion() == schemaVersion)
+        return;
+    Transaction transaction(db, Transaction::Mode::Exclusive);
+    const int version = db.userVersion();
+    if (version == 0)
+        DatabaseSchema::onCreate(db);
+    else if (version < schemaVersion)
+        DatabaseUpgrade::onUpgrade(db, version, schemaVersion);
+    if (version < schemaVersion)
+        db.exec(QStringLiteral("PRAGMA user_version = %1").arg(schemaVersion));
+    transaction.commit();
+}
+
+Db &DatabaseHelper::_connection() {
+    if (!_db)
+        throw DatabaseError(QStringLiteral("数据库未打开"), SQLITE_MISUSE);
+    return *_db;
+}
+
+void DatabaseHelper::_endJob(Db &d, bool failed) {
+    if (!d.isInTransaction())
+        return;
+    try {
+        d.exec(QStringLiteral("ROLLBACK"));
+    } catch (const DatabaseError &e) {
+        qInfo().noquote() << QStringLiteral("事务回滚失败: ") + e.message();
+    }
+    if (!failed)
+        throw DatabaseError(QStringLiteral("数据库任务结束时事务仍未提交，已回滚"), SQLITE_MISUSE);
+}
+
+QCoro::Task<std::optional<qint64>> DatabaseHelper::getCurrentUserId(const QString &username) {
+    co_return co_await run([username](Db &d) -> std::optional<qint64> {
+        const std::optional<Row> row =
+            d.queryFirst(QStringLiteral("SELECT id FROM users WHERE username = ?"), {username});
+        if (!row)
+            return std::nullopt;
+        return row->integer(QStringLiteral("id"));
+    });
+}
+
+QCoro::Task<> DatabaseHelper::ensureWorkspacesTableExists() {
+    co_await run([](Db &d) {
+        try {
+            d.query(QStringLiteral("SELECT 1 FROM workspaces LIMIT 1"));
+            return;
+        } catch (const DatabaseError &) {
+            // Any failure of the probe counts as a missing table.
+        }
+        qInfo().noquote() << QStringLiteral("workspaces 表不存在，正在创建...");
+        d.exec(DatabaseSchema::createTable(QStringLiteral("workspaces"), DatabaseSchema::Create::IfNotExists));
+        qInfo().noquote() << QStringLiteral("✓ workspaces 表已创建");
+    });
+}
+
+QCoro::Task<QString> DatabaseHelper::checkEngine() {
+    co_return co_await instance()._worker.submit([] {
+        std::unique_ptr<Db> probe = Db::openInMemory();
+        return probe->scalar(QStringLiteral("SELECT sqlite_version()")).toString();
+    });
+}
+
+void DatabaseHelper::resetForTests(const QString &documentsDir) {
+    DatabaseHelper &self = instance();
+    self._worker.submit([&self] { self._db.reset(); }).waitForFinished();
+    std::lock_guard lock(self._mutex);
+    self._documentsOverride = documentsDir;
+    self._isOpen = false;
+    self._opening.reset();
+    self._openCount = 0;
+    self._observer = nullptr;
+}
+
+void DatabaseHelper::setStatementObserverForTests(Db::StatementObserver observer) {
+    std::lock_guard lock(_mutex);
+    _observer = std::move(observer);
+}
+
+int DatabaseHelper::openCountForTests() const {
+    std::lock_guard lock(_mutex);
+    return _openCount;
+}

@@ -1,0 +1,146 @@
+#pragma once
+
+#include "database_error.h"
+#include "database_worker.h"
+#include "db.h"
+#include "transaction.h"
+
+#include <QCoroFuture>
+#include <QCoroTask>
+#include <QFuture>
+#include <QString>
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <type_traits>
+
+// The local SQLite database that holds the records of local workspaces.
+//
+// One process-wide instance (`instance()`, made on first use, never destroyed) owns one
+// database worker thread and the one connection to
+//   <documents folder>/valdrin/agriculture_management.db
+// which it opens on first use, creates or upgrades to schema version 17, and keeps open until
+// the process ends. Every SQLite call runs on the worker thread; code on the UI event loop
+// awaits jobs:
+//
+//   const qint64 id = co_await DatabaseHelper::instance().run([&](Db &d) {
+//       return d.insert("INSERT INTO customers (userId, workspaceId, name) VALUES (?, ?, ?)",
+//                       {userId, workspaceId, name});
+//   });
+//
+// A job is a callable taking `Db &`, run synchronously on the worker; its result (void or any
+// copyable value) comes back to the awaiting coroutine, and whatever it throws is rethrown
+// there. Jobs run one at a time in the order they were started, so everything one job does is
+// never interleaved with another job's statements. Capture by value whatever a job needs:
+// it runs on another thread, possibly after the caller's locals are gone, unless the caller
+// awaits it at once.
+//
+// Failures of the database layer throw DatabaseError (never ApiError); repositories wrap them
+// in their own failure texts.
+//
+// Foreign-key enforcement is off on this connection for the whole process: records keep id 0
+// for a deleted party, which enforcement would refuse. Do not switch it on.
+class DatabaseHelper {
+public:
+    static constexpr int schemaVersion = 17;
+
+    static DatabaseHelper &instance();
+
+    DatabaseHelper(const DatabaseHelper &) = delete;
+    DatabaseHelper &operator=(const DatabaseHelper &) = delete;
+
+    // Opens the database on the first call (folder and file made when missing, schema created
+    // or upgraded in one exclusive transaction); later calls return at once. Overlapping first
+    // calls share one open; when it fails, all of them get its DatabaseError, nothing is kept
+    // and the next call tries again. `run` and `transaction` call it themselves.
+    QCoro::Task<> database();
+
+    // Runs `job(Db &)` on the worker (opening the database first when needed) and returns its
+    // result. A job must end with no transaction open: one left open is rolled back and the
+    // job fails with DatabaseError.
+    template <typename F>
+    auto run(F job) -> QCoro::Task<std::invoke_result_t<F &, Db &>> {
+        co_await database();
+        auto done = _worker.submit([this, job = std::move(job)]() mutable { return _runJob(job); });
+        co_return co_await done;
+    }
+
+    // Runs `job(Db &)` as one transaction (BEGIN IMMEDIATE ... COMMIT) in a single job: it is
+    // committed when the job returns and rolled back when it throws.
+    template <typename F>
+    auto transaction(F job) -> QCoro::Task<std::invoke_result_t<F &, Db &>> {
+        using R = std::invoke_result_t<F &, Db &>;
+        co_return co_await run([job = std::move(job)](Db &d) mutable -> R {
+            Transaction t(d, Transaction::Mode::Immediate);
+            if constexpr (std::is_void_v<R>) {
+                job(d);
+                t.commit();
+            } else {
+                R result = job(d);
+                t.commit();
+                return result;
+            }
+        });
+    }
+
+    // The local id of a user name (`users`.`id` where `username` matches), or std::nullopt
+    // when no row has that name.
+    QCoro::Task<std::optional<qint64>> getCurrentUserId(const QString &username);
+
+    // Creates the `workspaces` table when probing it fails, printing the two console lines.
+    QCoro::Task<> ensureWorkspacesTableExists();
+
+    // The start-up check of the engine: opens and closes an in-memory database on the worker
+    // and returns SQLite's version text. Throws DatabaseError when the engine does not work.
+    static QCoro::Task<QString> checkEngine();
+
+    // The full path of the database file (not opened by this call).
+    QString databasePath() const;
+
+    // ---- Test hooks ----
+    // Closes the connection (waiting for the worker), forgets the open state and the
+    // statement observer, and makes `documentsDir` the documents folder from now on.
+    static void resetForTests(const QString &documentsDir);
+    // Called on the worker thread with the text of every statement run on the connection.
+    void setStatementObserverForTests(Db::StatementObserver observer);
+    // How many times the database file has been opened since the last reset.
+    int openCountForTests() const;
+
+private:
+    DatabaseHelper() = default;
+
+    template <typename F>
+    auto _runJob(F &job) -> std::invoke_result_t<F &, Db &> {
+        Db &d = _connection();
+        try {
+            if constexpr (std::is_void_v<std::invoke_result_t<F &, Db &>>) {
+                job(d);
+                _endJob(d, false);
+            } else {
+                auto result = job(d);
+                _endJob(d, false);
+                return result;
+            }
+        } catch (...) {
+            _endJob(d, true);
+            throw;
+        }
+    }
+
+    Db &_connection();                           // worker thread
+    void _endJob(Db &d, bool failed);            // worker thread
+    void _open(const QString &path);             // worker thread
+    static void _initDatabase(Db &db);           // worker thread
+    QString _databasePathLocked() const;
+
+    DatabaseWorker _worker;
+    std::unique_ptr<Db> _db; // touched on the worker thread only
+
+    mutable std::mutex _mutex; // guards the members below
+    QString _documentsOverride;
+    bool _isOpen = false;
+    std::optional<QFuture<void>> _opening;
+    int _openCount = 0;
+    Db::StatementObserver _observer;
+};

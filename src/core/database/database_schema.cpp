@@ -1,0 +1,222 @@
+#include "database_schema.h"
+
+#include "database_error.h"
+#include "db.h"
+
+#include <sqlite3.h>
+
+#include <utility>
+
+namespace {
+// Table name and the inside of its CREATE TABLE, in creation order.
+const std::pair<const char *, const char *> kTables[] = {
+    {"users", R"(
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    username TEXT NOT NULL UNIQUE,
+    password TEXT NOT NULL
+)"},
+    {"workspaces", R"(
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    name TEXT NOT NULL,
+    description TEXT,
+    ownerId INTEGER NOT NULL,
+    storage_type TEXT NOT NULL CHECK (storage_type IN ('local', 'server')),
+    is_shared INTEGER DEFAULT 0,
+    created_at TEXT DEFAULT (datetime('now')),
+    updated_at TEXT DEFAULT (datetime('now')),
+    FOREIGN KEY (ownerId) REFERENCES users (id)
+)"},
+    {"products", R"(
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    userId INTEGER NOT NULL,
+    workspaceId INTEGER,
+    name TEXT NOT NULL,
+    description TEXT,
+    stock REAL,
+    unit TEXT NOT NULL CHECK (unit IN ('斤', '公斤', '袋', '件', '瓶')),
+    supplierId INTEGER,
+    version INTEGER DEFAULT 1,
+    created_at TEXT DEFAULT (datetime('now')),
+    updated_at TEXT DEFAULT (datetime('now')),
+    FOREIGN KEY (userId) REFERENCES users (id),
+    FOREIGN KEY (supplierId) REFERENCES suppliers (id),
+    UNIQUE (userId, workspaceId, name)
+)"},
+    {"suppliers", R"(
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    userId INTEGER NOT NULL,
+    workspaceId INTEGER,
+    name TEXT NOT NULL,
+    note TEXT,
+    created_at TEXT DEFAULT (datetime('now')),
+    updated_at TEXT DEFAULT (datetime('now')),
+    FOREIGN KEY (userId) REFERENCES users (id),
+    UNIQUE (userId, workspaceId, name)
+)"},
+    {"customers", R"(
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    userId INTEGER NOT NULL,
+    workspaceId INTEGER,
+    name TEXT NOT NULL,
+    note TEXT,
+    created_at TEXT DEFAULT (datetime('now')),
+    updated_at TEXT DEFAULT (datetime('now')),
+    FOREIGN KEY (userId) REFERENCES users (id),
+    UNIQUE (userId, workspaceId, name)
+)"},
+    {"employees", R"(
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    userId INTEGER NOT NULL,
+    workspaceId INTEGER,
+    name TEXT NOT NULL,
+    note TEXT,
+    created_at TEXT DEFAULT (datetime('now')),
+    updated_at TEXT DEFAULT (datetime('now')),
+    FOREIGN KEY (userId) REFERENCES users (id),
+    UNIQUE (userId, workspaceId, name)
+)"},
+    {"income", R"(
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    userId INTEGER NOT NULL,
+    workspaceId INTEGER,
+    incomeDate TEXT NOT NULL,
+    customerId INTEGER,
+    amount REAL NOT NULL,
+    discount REAL DEFAULT 0,
+    employeeId INTEGER,
+    paymentMethod TEXT NOT NULL CHECK (paymentMethod IN ('现金', '微信转账', '银行卡')),
+    note TEXT,
+    created_at TEXT DEFAULT (datetime('now')),
+    FOREIGN KEY (userId) REFERENCES users (id),
+    FOREIGN KEY (customerId) REFERENCES customers (id),
+    FOREIGN KEY (employeeId) REFERENCES employees (id)
+)"},
+    {"remittance", R"(
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    userId INTEGER NOT NULL,
+    workspaceId INTEGER,
+    remittanceDate TEXT NOT NULL,
+    supplierId INTEGER,
+    amount REAL NOT NULL,
+    employeeId INTEGER,
+    paymentMethod TEXT NOT NULL CHECK (paymentMethod IN ('现金', '微信转账', '银行卡')),
+    note TEXT,
+    created_at TEXT DEFAULT (datetime('now')),
+    FOREIGN KEY (userId) REFERENCES users (id),
+    FOREIGN KEY (supplierId) REFERENCES suppliers (id),
+    FOREIGN KEY (employeeId) REFERENCES employees (id)
+)"},
+    {"purchases", R"(
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    userId INTEGER NOT NULL,
+    workspaceId INTEGER,
+    productName TEXT NOT NULL,
+    quantity REAL NOT NULL,
+    purchaseDate TEXT,
+    supplierId INTEGER,
+    totalPurchasePrice REAL,
+    note TEXT,
+    created_at TEXT DEFAULT (datetime('now')),
+    FOREIGN KEY (userId) REFERENCES users (id),
+    FOREIGN KEY (supplierId) REFERENCES suppliers (id)
+)"},
+    {"sales", R"(
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    userId INTEGER NOT NULL,
+    workspaceId INTEGER,
+    productName TEXT NOT NULL,
+    quantity REAL NOT NULL,
+    customerId INTEGER,
+    saleDate TEXT,
+    totalSalePrice REAL,
+    note TEXT,
+    created_at TEXT DEFAULT (datetime('now')),
+    FOREIGN KEY (userId) REFERENCES users (id),
+    FOREIGN KEY (customerId) REFERENCES customers (id)
+)"},
+    {"returns", R"(
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    userId INTEGER NOT NULL,
+    workspaceId INTEGER,
+    productName TEXT NOT NULL,
+    quantity REAL NOT NULL,
+    customerId INTEGER,
+    returnDate TEXT,
+    totalReturnPrice REAL,
+    note TEXT,
+    created_at TEXT DEFAULT (datetime('now')),
+    FOREIGN KEY (userId) REFERENCES users (id),
+    FOREIGN KEY (customerId) REFERENCES customers (id)
+)"},
+    {"user_settings", R"(
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    userId INTEGER NOT NULL UNIQUE,
+    deepseek_api_key TEXT,
+    deepseek_model TEXT DEFAULT 'deepseek-chat',
+    deepseek_temperature REAL DEFAULT 0.7,
+    deepseek_max_tokens INTEGER DEFAULT 2000,
+    dark_mode INTEGER DEFAULT 0,
+    auto_backup_enabled INTEGER DEFAULT 0,
+    auto_backup_interval INTEGER DEFAULT 15,
+    auto_backup_max_count INTEGER DEFAULT 20,
+    last_backup_time TEXT,
+    FOREIGN KEY (userId) REFERENCES users (id)
+)"},
+    {"operation_logs", R"(
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    userId INTEGER NOT NULL,
+    workspaceId INTEGER,
+    username TEXT NOT NULL,
+    operation_type TEXT NOT NULL CHECK (operation_type IN ('CREATE', 'UPDATE', 'DELETE', 'COVER')),
+    entity_type TEXT NOT NULL,
+    entity_id INTEGER,
+    entity_name TEXT,
+    old_data TEXT,
+    new_data TEXT,
+    changes TEXT,
+    ip_address TEXT,
+    device_info TEXT,
+    operation_time TEXT DEFAULT (datetime('now')),
+    note TEXT,
+    FOREIGN KEY (userId) REFERENCES users (id) ON DELETE CASCADE,
+    FOREIGN KEY (workspaceId) REFERENCES workspaces (id) ON DELETE SET NULL
+)"},
+};
+} // namespace
+
+const QStringList &DatabaseSchema::tableNames() {
+    static const QStringList names = [] {
+        QStringList list;
+        for (const auto &[name, body] : kTables)
+            list.append(QString::fromLatin1(name));
+        return list;
+    }();
+    return names;
+}
+
+QString DatabaseSchema::createTable(const QString &table, Create mode, const QString &as) {
+    for (const auto &[name, body] : kTables) {
+        if (table != QLatin1String(name))
+            continue;
+        const QString head = mode == Create::IfNotExists ? QStringLiteral("CREATE TABLE IF NOT EXISTS ")
+                                                         : QStringLiteral("CREATE TABLE ");
+        return head + (as.isEmpty() ? table : as) + QStringLiteral(" (") + QString::fromUtf8(body) +
+               QStringLiteral(")");
+    }
+    throw DatabaseError(QStringLiteral("未知的表: ") + table, SQLITE_MISUSE);
+}
+
+QStringList DatabaseSchema::operationLogIndexes() {
+    return {
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_operation_logs_workspaceId ON operation_logs (workspaceId)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_operation_logs_userId ON operation_logs (userId)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_operation_logs_operation_time ON operation_logs (operation_time)"),
+    };
+}
+
+void DatabaseSchema::onCreate(Db &db) {
+    for (const QString &table : tableNames())
+        db.exec(createTable(table, Create::Plain));
+    for (const QString &index : operationLogIndexes())
+        db.exec(index);
+}

@@ -1,0 +1,203 @@
+#include "database_upgrade.h"
+
+#include "database_schema.h"
+#include "db.h"
+
+#include <QDebug>
+
+namespace {
+void say(const QString &line) { qInfo().noquote() << line; }
+
+// The shapes that files before version 5 lacked; step 4 adds their later columns.
+const char *const kPre13Employees = R"(CREATE TABLE IF NOT EXISTS employees (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    userId INTEGER NOT NULL,
+    name TEXT NOT NULL,
+    note TEXT,
+    FOREIGN KEY (userId) REFERENCES users (id),
+    UNIQUE (userId, name)
+))";
+const char *const kPre13Income = R"(CREATE TABLE IF NOT EXISTS income (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    userId INTEGER NOT NULL,
+    incomeDate TEXT NOT NULL,
+    customerId INTEGER,
+    amount REAL NOT NULL,
+    discount REAL DEFAULT 0,
+    employeeId INTEGER,
+    paymentMethod TEXT NOT NULL CHECK (paymentMethod IN ('现金', '微信转账', '银行卡')),
+    note TEXT,
+    FOREIGN KEY (userId) REFERENCES users (id),
+    FOREIGN KEY (customerId) REFERENCES customers (id),
+    FOREIGN KEY (employeeId) REFERENCES employees (id)
+))";
+const char *const kPre13Remittance = R"(CREATE TABLE IF NOT EXISTS remittance (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    userId INTEGER NOT NULL,
+    remittanceDate TEXT NOT NULL,
+    supplierId INTEGER,
+    amount REAL NOT NULL,
+    employeeId INTEGER,
+    paymentMethod TEXT NOT NULL CHECK (paymentMethod IN ('现金', '微信转账', '银行卡')),
+    note TEXT,
+    FOREIGN KEY (userId) REFERENCES users (id),
+    FOREIGN KEY (supplierId) REFERENCES suppliers (id),
+    FOREIGN KEY (employeeId) REFERENCES employees (id)
+))";
+
+// The record tables that step 4 brings to the workspace shape, in its order.
+const QStringList kRecordTables = {
+    QStringLiteral("products"),  QStringLiteral("suppliers"), QStringLiteral("customers"),
+    QStringLiteral("employees"), QStringLiteral("purchases"), QStringLiteral("sales"),
+    QStringLiteral("returns"),   QStringLiteral("income"),    QStringLiteral("remittance"),
+};
+// Of those, the ones that also carry `updated_at`.
+const QStringList kUpdatedAtTables = {
+    QStringLiteral("products"), QStringLiteral("suppliers"), QStringLiteral("customers"), QStringLiteral("employees"),
+};
+
+void addColumn(Db &db, const QString &table, const QString &column, const QString &type) {
+    db.exec(QStringLiteral("ALTER TABLE ") + table + QStringLiteral(" ADD COLUMN ") + column + QLatin1Char(' ') + type);
+}
+
+// Adds `column` to `table` when missing, with the console line of step 4.
+void addColumnOnce(Db &db, const QString &table, const QString &column, const QString &type) {
+    if (db.columnNames(table).contains(column))
+        return;
+    addColumn(db, table, column, type);
+    say(QStringLiteral("✓ 已为 ") + table + QStringLiteral(" 表添加 ") + column + QStringLiteral(" 列"));
+}
+
+// Rebuilds `table` through `<table>_new` with its current shape, copying `columns` of every
+// row, and renames the copy back.
+void rebuild(Db &db, const QString &table, const QStringList &columns) {
+    const QString fresh = table + QStringLiteral("_new");
+    const QString list = columns.join(QStringLiteral(", "));
+    db.exec(DatabaseSchema::createTable(table, DatabaseSchema::Create::IfNotExists, fresh));
+    db.exec(QStringLiteral("INSERT INTO ") + fresh + QStringLiteral(" (") + list + QStringLiteral(") SELECT ") + list +
+            QStringLiteral(" FROM ") + table);
+    db.exec(QStringLiteral("DROP TABLE ") + table);
+    db.exec(QStringLiteral("ALTER TABLE ") + fresh + QStringLiteral(" RENAME TO ") + table);
+}
+} // namespace
+
+void DatabaseUpgrade::onUpgrade(Db &db, int oldVersion, int newVersion) {
+    say(QStringLiteral("数据库升级: 从版本 %1 到版本 %2").arg(oldVersion).arg(newVersion));
+    if (oldVersion < 5)
+        _addPre13Tables(db);
+    if (oldVersion < 11)
+        _addProductSupplier(db);
+    _addBackupSettings(db, oldVersion);
+    if (oldVersion < 13)
+        _addWorkspaceColumns(db);
+    if (oldVersion < 14)
+        _addWorkspacesTable(db);
+    if (oldVersion < 15)
+        _addOperationLogs(db);
+    if (oldVersion < 16)
+        _rebuildProducts(db);
+    if (oldVersion < 17)
+        _rebuildOperationLogs(db);
+    say(QStringLiteral("数据库升级完成！所有数据已保留。"));
+}
+
+void DatabaseUpgrade::_addPre13Tables(Db &db) {
+    say(QStringLiteral("升级到版本5: 添加employees, income, remittance表"));
+    db.exec(QString::fromUtf8(kPre13Employees));
+    db.exec(QString::fromUtf8(kPre13Income));
+    db.exec(QString::fromUtf8(kPre13Remittance));
+}
+
+void DatabaseUpgrade::_addProductSupplier(Db &db) {
+    say(QStringLiteral("升级到版本11: 为products表添加supplierId字段"));
+    if (db.columnNames(QStringLiteral("products")).contains(QStringLiteral("supplierId"))) {
+        say(QStringLiteral("✓ products表已包含supplierId列，跳过"));
+        return;
+    }
+    addColumn(db, QStringLiteral("products"), QStringLiteral("supplierId"), QStringLiteral("INTEGER"));
+    say(QStringLiteral("✓ 已为products表添加supplierId列，现有产品的供应商设为未分配"));
+}
+
+void DatabaseUpgrade::_addBackupSettings(Db &db, int oldVersion) {
+    static const std::pair<const char *, const char *> columns[] = {
+        {"auto_backup_enabled", "INTEGER DEFAULT 0"},
+        {"auto_backup_interval", "INTEGER DEFAULT 15"},
+        {"auto_backup_max_count", "INTEGER DEFAULT 20"},
+        {"last_backup_time", "TEXT"},
+    };
+    const QString table = QStringLiteral("user_settings");
+    const QStringList present = db.columnNames(table);
+    int added = 0;
+    for (const auto &[name, type] : columns) {
+        const QString column = QString::fromLatin1(name);
+        if (present.contains(column))
+            continue;
+        addColumn(db, table, column, QString::fromLatin1(type));
+        say(QStringLiteral("✓ 已添加 ") + column + QStringLiteral(" 列"));
+        ++added;
+    }
+    if (added == 0 && oldVersion < 12)
+        say(QStringLiteral("✓ user_settings表已包含所有自动备份字段"));
+}
+
+// The time columns are added as plain TEXT without the `datetime('now')` default of a new
+// file: SQLite refuses ADD COLUMN with a non-constant default on a table that holds rows, and
+// rebuilding nine tables here would gain nothing, because every local write supplies its own
+// `created_at` and `updated_at`. Rows older than the upgrade keep these columns empty (NULL),
+// just as they keep an empty `workspaceId`.
+void DatabaseUpgrade::_addWorkspaceColumns(Db &db) {
+    say(QStringLiteral("升级到版本13: 添加 workspaceId 支持本地存储"));
+    const QString integer = QStringLiteral("INTEGER");
+    const QString text = QStringLiteral("TEXT");
+    for (const QString &table : kRecordTables)
+        addColumnOnce(db, table, QStringLiteral("workspaceId"), integer);
+    addColumnOnce(db, QStringLiteral("products"), QStringLiteral("version"), QStringLiteral("INTEGER DEFAULT 1"));
+    for (const QString &table : kRecordTables) {
+        addColumnOnce(db, table, QStringLiteral("created_at"), text);
+        if (kUpdatedAtTables.contains(table))
+            addColumnOnce(db, table, QStringLiteral("updated_at"), text);
+    }
+    say(QStringLiteral("✓ 升级到版本13完成：已添加 workspaceId 支持"));
+}
+
+void DatabaseUpgrade::_addWorkspacesTable(Db &db) {
+    say(QStringLiteral("升级到版本14: 添加 workspaces 表"));
+    db.exec(DatabaseSchema::createTable(QStringLiteral("workspaces"), DatabaseSchema::Create::IfNotExists));
+    say(QStringLiteral("✓ 升级到版本14完成：已添加 workspaces 表"));
+}
+
+void DatabaseUpgrade::_addOperationLogs(Db &db) {
+    say(QStringLiteral("升级到版本15: 添加 operation_logs 表"));
+    db.exec(DatabaseSchema::createTable(QStringLiteral("operation_logs"), DatabaseSchema::Create::IfNotExists));
+    for (const QString &index : DatabaseSchema::operationLogIndexes())
+        db.exec(index);
+    say(QStringLiteral("✓ 升级到版本15完成：已添加 operation_logs 表"));
+}
+
+void DatabaseUpgrade::_rebuildProducts(Db &db) {
+    say(QStringLiteral("升级到版本16: 更新 products 表的 CHECK 约束，添加新单位（件、瓶）"));
+    rebuild(db, QStringLiteral("products"),
+            {QStringLiteral("id"), QStringLiteral("userId"), QStringLiteral("workspaceId"), QStringLiteral("name"),
+             QStringLiteral("description"), QStringLiteral("stock"), QStringLiteral("unit"),
+             QStringLiteral("supplierId"), QStringLiteral("version"), QStringLiteral("created_at"),
+             QStringLiteral("updated_at")});
+    say(QStringLiteral("✓ 升级到版本16完成：products 表已支持新单位（件、瓶）"));
+}
+
+void DatabaseUpgrade::_rebuildOperationLogs(Db &db) {
+    say(QStringLiteral("升级到版本17: 修复 operation_logs 表的 CHECK 约束"));
+    const QString table = QStringLiteral("operation_logs");
+    if (!db.tableExists(table)) {
+        say(QStringLiteral("✓ 升级到版本17：operation_logs 表不存在，跳过"));
+        return;
+    }
+    rebuild(db, table,
+            {QStringLiteral("id"), QStringLiteral("userId"), QStringLiteral("workspaceId"), QStringLiteral("username"),
+             QStringLiteral("operation_type"), QStringLiteral("entity_type"), QStringLiteral("entity_id"),
+             QStringLiteral("entity_name"), QStringLiteral("old_data"), QStringLiteral("new_data"),
+             QStringLiteral("changes"), QStringLiteral("ip_address"), QStringLiteral("device_info"),
+             QStringLiteral("operation_time"), QStringLiteral("note")});
+    for (const QString &index : DatabaseSchema::operationLogIndexes())
+        db.exec(index);
+    say(QStringLiteral("✓ 升级到版本17完成：operation_logs 表已支持 COVER 操作类型"));
+}

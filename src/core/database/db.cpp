@@ -1,0 +1,218 @@
+#include "db.h"
+
+#include "database_error.h"
+
+#include <sqlite3.h>
+
+namespace {
+// True when `rest` holds nothing but blanks and semicolons.
+bool onlyBlanks(const char *rest) {
+    for (; *rest; ++rest) {
+        const char c = *rest;
+        if (c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != ';')
+            return false;
+    }
+    return true;
+}
+
+QVariant columnValue(sqlite3_stmt *stmt, int i) {
+    switch (sqlite3_column_type(stmt, i)) {
+    case SQLITE_INTEGER:
+        return QVariant(qint64(sqlite3_column_int64(stmt, i)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(stmt, i));
+    case SQLITE_TEXT: {
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, i));
+        return QVariant(QString::fromUtf8(text, sqlite3_column_bytes(stmt, i)));
+    }
+    case SQLITE_BLOB: {
+        const auto *data = static_cast<const char *>(sqlite3_column_blob(stmt, i));
+        return QVariant(QByteArray(data, sqlite3_column_bytes(stmt, i)));
+    }
+    default:
+        return QVariant();
+    }
+}
+} // namespace
+
+void Db::StatementDeleter::operator()(sqlite3_stmt *stmt) const { sqlite3_finalize(stmt); }
+
+Db::Db(sqlite3 *handle) : _handle(handle), _owner(std::this_thread::get_id()) {}
+
+Db::~Db() { sqlite3_close_v2(_handle); }
+
+std::unique_ptr<Db> Db::_open(const QByteArray &name) {
+    sqlite3 *handle = nullptr;
+    const int rc = sqlite3_open_v2(name.constData(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString message = handle ? QString::fromUtf8(sqlite3_errmsg(handle)) : QString::fromUtf8(sqlite3_errstr(rc));
+        sqlite3_close_v2(handle);
+        throw DatabaseError(message, rc);
+    }
+    sqlite3_extended_result_codes(handle, 1);
+    return std::unique_ptr<Db>(new Db(handle));
+}
+
+std::unique_ptr<Db> Db::open(const QString &path) { return _open(path.toUtf8()); }
+
+std::unique_ptr<Db> Db::openInMemory() { return _open(QByteArrayLiteral(":memory:")); }
+
+void Db::_checkThread() const {
+    if (!isOwnerThread())
+        throw DatabaseError(QStringLiteral("数据库连接只能在数据库线程上使用"), SQLITE_MISUSE);
+}
+
+void Db::_fail(int code) const { throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(_handle)), code); }
+
+void Db::_bind(sqlite3_stmt *stmt, int index, const QVariant &value) {
+    int rc = SQLITE_OK;
+    if (value.isNull()) {
+        rc = sqlite3_bind_null(stmt, index);
+    } else {
+        switch (value.typeId()) {
+        case QMetaType::Bool:
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::Long:
+        case QMetaType::ULong:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::Char:
+        case QMetaType::SChar:
+        case QMetaType::UChar:
+            rc = sqlite3_bind_int64(stmt, index, value.toLongLong());
+            break;
+        case QMetaType::Double:
+        case QMetaType::Float:
+            rc = sqlite3_bind_double(stmt, index, value.toDouble());
+            break;
+        case QMetaType::QString: {
+            const QByteArray text = value.toString().toUtf8();
+            // A null data pointer would bind NULL: the empty text stays a text.
+            rc = sqlite3_bind_text64(stmt, index, text.isEmpty() ? "" : text.constData(), quint64(text.size()),
+                                     SQLITE_TRANSIENT, SQLITE_UTF8);
+            break;
+        }
+        case QMetaType::QByteArray: {
+            const QByteArray blob = value.toByteArray();
+            rc = blob.isEmpty() ? sqlite3_bind_zeroblob(stmt, index, 0)
+                                : sqlite3_bind_blob64(stmt, index, blob.constData(), quint64(blob.size()),
+                                                      SQLITE_TRANSIENT);
+            break;
+        }
+        default:
+            throw DatabaseError(QStringLiteral("不支持的参数类型: ") + QString::fromLatin1(value.typeName()),
+                                SQLITE_MISMATCH);
+        }
+    }
+    if (rc != SQLITE_OK)
+        _fail(rc);
+}
+
+Db::Statement Db::_prepare(const QString &sql, const QVariantList &params) {
+    _checkThread();
+    if (_observer)
+        _observer(sql);
+    const QByteArray utf8 = sql.toUtf8();
+    sqlite3_stmt *raw = nullptr;
+    const char *tail = nullptr;
+    const int rc = sqlite3_prepare_v2(_handle, utf8.constData(), int(utf8.size()), &raw, &tail);
+    Statement stmt(raw);
+    if (rc != SQLITE_OK)
+        _fail(rc);
+    if (!stmt)
+        throw DatabaseError(QStringLiteral("SQL 语句为空"), SQLITE_MISUSE);
+    if (tail && !onlyBlanks(tail))
+        throw DatabaseError(QStringLiteral("一次只能执行一条 SQL 语句"), SQLITE_MISUSE);
+    const int expected = sqlite3_bind_parameter_count(stmt.get());
+    if (expected != params.size())
+        throw DatabaseError(QStringLiteral("参数个数不符：语句需要 %1 个，给出 %2 个").arg(expected).arg(params.size()),
+                            SQLITE_RANGE);
+    for (int i = 0; i < expected; ++i)
+        _bind(stmt.get(), i + 1, params.at(i));
+    return stmt;
+}
+
+bool Db::_step(sqlite3_stmt *stmt) {
+    const int rc = sqlite3_step(stmt);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        return false;
+    _fail(rc);
+}
+
+int Db::exec(const QString &sql, const QVariantList &params) {
+    Statement stmt = _prepare(sql, params);
+    while (_step(stmt.get())) {
+    }
+    return changes();
+}
+
+Rows Db::query(const QString &sql, const QVariantList &params) {
+    Statement stmt = _prepare(sql, params);
+    const int count = sqlite3_column_count(stmt.get());
+    QStringList names;
+    names.reserve(count);
+    for (int i = 0; i < count; ++i)
+        names.append(QString::fromUtf8(sqlite3_column_name(stmt.get(), i)));
+    auto shared = std::make_shared<const QStringList>(names);
+    QList<Row> rows;
+    while (_step(stmt.get())) {
+        QVariantList values;
+        values.reserve(count);
+        for (int i = 0; i < count; ++i)
+            values.append(columnValue(stmt.get(), i));
+        rows.append(Row(shared, std::move(values)));
+    }
+    return Rows(std::move(names), std::move(rows));
+}
+
+std::optional<Row> Db::queryFirst(const QString &sql, const QVariantList &params) {
+    Rows rows = query(sql, params);
+    if (rows.isEmpty())
+        return std::nullopt;
+    return rows.first();
+}
+
+QVariant Db::scalar(const QString &sql, const QVariantList &params) {
+    Statement stmt = _prepare(sql, params);
+    if (!_step(stmt.get()) || sqlite3_column_count(stmt.get()) == 0)
+        return QVariant();
+    return columnValue(stmt.get(), 0);
+}
+
+qint64 Db::insert(const QString &sql, const QVariantList &params) {
+    exec(sql, params);
+    return lastInsertRowId();
+}
+
+int Db::changes() const {
+    _checkThread();
+    return sqlite3_changes(_handle);
+}
+
+qint64 Db::lastInsertRowId() const {
+    _checkThread();
+    return sqlite3_last_insert_rowid(_handle);
+}
+
+bool Db::isInTransaction() const {
+    _checkThread();
+    return sqlite3_get_autocommit(_handle) == 0;
+}
+
+QStringList Db::columnNames(const QString &table) {
+    QStringList names;
+    for (const Row &row : query(QStringLiteral("SELECT name FROM pragma_table_info(?)"), {table}))
+        names.append(row.value(QStringLiteral("name")).toString());
+    return names;
+}
+
+bool Db::tableExists(const QString &table) {
+    return !scalar(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"), {table}).isNull();
+}
+
+int Db::userVersion() { return scalar(QStringLiteral("PRAGMA user_version")).toInt(); }

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "row.h"
+
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <thread>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+// One SQLite connection and the statement API that the database jobs use.
+//
+// A `Db` belongs to the thread that opened it: in the application that is the database worker
+// (see DatabaseHelper), and every method throws `DatabaseError` (SQLITE_MISUSE) when called
+// from any other thread. Never keep a `Db &` beyond the job that received it.
+//
+// Values go into SQL only as bound parameters ("?" placeholders, one QVariant each, in order):
+//   null QVariant          -> NULL
+//   bool, integer types    -> INTEGER
+//   double, float          -> REAL
+//   QString                -> TEXT (an empty or null QString is the empty text, not NULL)
+//   QByteArray             -> BLOB
+// Any other type throws DatabaseError (SQLITE_MISMATCH). Identifiers (table and column names)
+// are never bound: they come from fixed lists in code, never from input.
+//
+// Each call runs exactly one statement; SQL with a second statement after the first throws.
+// Every SQLite failure throws DatabaseError with SQLite's message and extended result code.
+class Db {
+public:
+    using StatementObserver = std::function<void(const QString &sql)>;
+
+    // Opens the file at `path`, creating it when missing (the folder must exist). The calling
+    // thread becomes the owner. Throws DatabaseError when SQLite cannot open it.
+    static std::unique_ptr<Db> open(const QString &path);
+    // A private in-memory database (":memory:"), owned by the calling thread.
+    static std::unique_ptr<Db> openInMemory();
+    ~Db(); // closes the connection; an open transaction is rolled back by SQLite
+
+    Db(const Db &) = delete;
+    Db &operator=(const Db &) = delete;
+
+    // Runs one statement, discarding any rows; returns the rows changed (`changes()`).
+    int exec(const QString &sql, const QVariantList &params = {});
+    // Runs one statement and returns all its rows.
+    Rows query(const QString &sql, const QVariantList &params = {});
+    // The first row, or std::nullopt when the statement gave none.
+    std::optional<Row> queryFirst(const QString &sql, const QVariantList &params = {});
+    // The first column of the first row; a null QVariant when there is no row.
+    QVariant scalar(const QString &sql, const QVariantList &params = {});
+    // Runs an INSERT and returns the rowid of the row it inserted.
+    qint64 insert(const QString &sql, const QVariantList &params = {});
+
+    // Rows changed by the last INSERT, UPDATE or DELETE on this connection. Read it in the
+    // same job as the statement: another job's statement replaces it.
+    int changes() const;
+    qint64 lastInsertRowId() const;
+    // True while a transaction (BEGIN ... COMMIT/ROLLBACK) is open on this connection.
+    bool isInTransaction() const;
+
+    // Column names of a table in their stored order (empty when the table does not exist).
+    QStringList columnNames(const QString &table);
+    bool tableExists(const QString &table);
+    // PRAGMA user_version.
+    int userVersion();
+
+    // Called with the text of every statement before it runs, on the owning thread.
+    void setStatementObserver(StatementObserver observer) { _observer = std::move(observer); }
+    // Whether the calling thread is the one that owns this connection.
+    bool isOwnerThread() const { return std::this_thread::get_id() == _owner; }
+
+private:
+    struct StatementDeleter {
+        void operator()(sqlite3_stmt *stmt) const;
+    };
+    using Statement = std::unique_ptr<sqlite3_stmt, StatementDeleter>;
+
+    explicit Db(sqlite3 *handle);
+    static std::unique_ptr<Db> _open(const QByteArray &name);
+    void _checkThread() const;
+    [[noreturn]] void _fail(int code) const;
+    Statement _prepare(const QString &sql, const QVariantList &params);
+    void _bind(sqlite3_stmt *stmt, int index, const QVariant &value);
+    // Steps once; true when a row is ready, false when the statement is done.
+    bool _step(sqlite3_stmt *stmt);
+
+    sqlite3 *_handle;
+    std::thread::id _owner;
+    StatementObserver _observer;
+};

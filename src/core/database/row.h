@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <memory>
+#include <optional>
+
+// One result row of `Db::query`: the column names of the statement, in order, and the values.
+//
+// Values are what SQLite stored: NULL is a null QVariant (`isNull()`), INTEGER a qint64, REAL a
+// double, TEXT a QString and BLOB a QByteArray. Read them by column name; a name the statement
+// did not produce is a programming error and throws `DatabaseError`. When two columns share a
+// name (a join without aliases), the first one is read.
+class Row {
+public:
+    Row() = default;
+    Row(std::shared_ptr<const QStringList> columns, QVariantList values);
+
+    const QStringList &columns() const;
+    qsizetype size() const { return _values.size(); }
+    const QVariantList &values() const { return _values; }
+    bool contains(const QString &column) const;
+
+    // The stored value of a column (throws DatabaseError for an unknown column).
+    QVariant value(const QString &column) const;
+    // The value at a position (throws DatabaseError when out of range).
+    QVariant at(qsizetype index) const;
+    bool isNull(const QString &column) const { return value(column).isNull(); }
+
+    // Typed readers: std::nullopt for NULL, otherwise the value converted as QVariant converts
+    // it (an INTEGER read as real, a number read as text gives its text).
+    std::optional<qint64> integer(const QString &column) const;
+    std::optional<double> real(const QString &column) const;
+    std::optional<QString> text(const QString &column) const;
+
+private:
+    qsizetype _indexOf(const QString &column) const;
+
+    std::shared_ptr<const QStringList> _columns;
+    QVariantList _values;
+};
+
+// All rows of one query, with the statement's column names (known even when no row came back).
+class Rows {
+public:
+    Rows() = default;
+    Rows(QStringList columns, QList<Row> rows) : _columns(std::move(columns)), _rows(std::move(rows)) {}
+
+    const QStringList &columns() const { return _columns; }
+    const QList<Row> &list() const { return _rows; }
+    qsizetype size() const { return _rows.size(); }
+    bool isEmpty() const { return _rows.isEmpty(); }
+    const Row &operator[](qsizetype i) const { return _rows[i]; }
+    const Row &first() const { return _rows.first(); }
+    QList<Row>::const_iterator begin() const { return _rows.cbegin(); }
+    QList<Row>::const_iterator end() const { return _rows.cend(); }
+
+private:
+    QStringList _columns;
+    QList<Row> _rows;
+};

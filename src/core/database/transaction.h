@@ -1,0 +1,37 @@
+#pragma once
+
+class Db;
+
+// A scoped transaction on a `Db`: BEGIN in the constructor, COMMIT by `commit()`, ROLLBACK in
+// the destructor unless committed. Use it inside one database job, so that no other job can
+// run while the transaction is open:
+//
+//   co_await helper.run([&](Db &d) {
+//       Transaction t(d);
+//       d.exec("UPDATE ...", {...});
+//       d.insert("INSERT ...", {...});
+//       t.commit();
+//   });
+//
+// (`DatabaseHelper::transaction` does exactly this around a job.) Transactions do not nest:
+// beginning one while another is open throws DatabaseError.
+class Transaction {
+public:
+    enum class Mode { Deferred, Immediate, Exclusive };
+
+    // Throws DatabaseError when BEGIN fails (for example when the file is locked).
+    explicit Transaction(Db &db, Mode mode = Mode::Immediate);
+    // Rolls back when not committed; never throws.
+    ~Transaction();
+
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+
+    // Throws DatabaseError when COMMIT fails; the transaction is then rolled back by the
+    // destructor.
+    void commit();
+
+private:
+    Db &_db;
+    bool _committed = false;
+};

@@ -1,0 +1,400 @@
+// The local database: opening, the schema of a new file, the worker thread, transactions and
+// the statement API.
+
+#include "database/database_helper.h"
+#include "database_test_support.h"
+#include "test_support.h"
+
+#include <QtTest>
+
+#include <sqlite3.h>
+
+#include <memory>
+#include <mutex>
+
+namespace {
+QStringList names(std::initializer_list<const char *> list) {
+    QStringList out;
+    for (const char *n : list)
+        out.append(QString::fromLatin1(n));
+    return out;
+}
+
+QByteArray fileBytes(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+} // namespace
+
+class TstDatabaseHelper : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TestEnvironment> _env;
+    QString _path;
+    DatabaseHelper &db() { return DatabaseHelper::instance(); }
+
+private slots:
+    void init() {
+        _env = std::make_unique<TestEnvironment>();
+        _path = useDocumentsFolder(_env->documentsPath());
+    }
+    void cleanup() {
+        DatabaseHelper::resetForTests(QString());
+        _env.reset();
+    }
+
+    void newFileHasTheWholeSchema() {
+        const QString documents = _env->documentsPath() + QStringLiteral("/not/yet");
+        _path = useDocumentsFolder(documents);
+        QCOMPARE(_path, QDir::toNativeSeparators(documents + QStringLiteral("/valdrin/agriculture_management.db")));
+        QVERIFY(!QFileInfo::exists(_path));
+
+        await(db().database());
+
+        QVERIFY(QFileInfo::exists(_path));
+        const QStringList tables = names({"users", "workspaces", "products", "suppliers", "customers", "employees",
+                                          "income", "remittance", "purchases", "sales", "returns", "user_settings",
+                                          "operation_logs"});
+        QCOMPARE(schemaNames(), tables);
+        QCOMPARE(schemaNames(QStringLiteral("index")),
+                 names({"idx_operation_logs_workspaceId", "idx_operation_logs_userId",
+                        "idx_operation_logs_operation_time"}));
+        QCOMPARE(queryNow(QStringLiteral("PRAGMA user_version")).first().at(0).toInt(), 17);
+        QCOMPARE(queryNow(QStringLiteral("PRAGMA foreign_keys")).first().at(0).toInt(), 0);
+
+        const QStringList party = names({"id", "userId", "workspaceId", "name", "note", "created_at", "updated_at"});
+        const QList<QStringList> columns = {
+            names({"id", "username", "password"}),
+            names({"id", "name", "description", "ownerId", "storage_type", "is_shared", "created_at", "updated_at"}),
+            names({"id", "userId", "workspaceId", "name", "description", "stock", "unit", "supplierId", "version",
+                   "created_at", "updated_at"}),
+            party,
+            party,
+            party,
+            names({"id", "userId", "workspaceId", "incomeDate", "customerId", "amount", "discount", "employeeId",
+                   "paymentMethod", "note", "created_at"}),
+            names({"id", "userId", "workspaceId", "remittanceDate", "supplierId", "amount", "employeeId",
+                   "paymentMethod", "note", "created_at"}),
+            names({"id", "userId", "workspaceId", "productName", "quantity", "purchaseDate", "supplierId",
+                   "totalPurchasePrice", "note", "created_at"}),
+            names({"id", "userId", "workspaceId", "productName", "quantity", "customerId", "saleDate",
+                   "totalSalePrice", "note", "created_at"}),
+            names({"id", "userId", "workspaceId", "productName", "quantity", "customerId", "returnDate",
+                   "totalReturnPrice", "note", "created_at"}),
+            names({"id", "userId", "deepseek_api_key", "deepseek_model", "deepseek_temperature", "deepseek_max_tokens",
+                   "dark_mode", "auto_backup_enabled", "auto_backup_interval", "auto_backup_max_count",
+                   "last_backup_time"}),
+            names({"id", "userId", "workspaceId", "username", "operation_type", "entity_type", "entity_id",
+                   "entity_name", "old_data", "new_data", "changes", "ip_address", "device_info", "operation_time",
+                   "note"}),
+        };
+        for (int i = 0; i < tables.size(); ++i)
+            QCOMPARE(columnsOf(tables[i]), columns[i]);
+
+        // Types, NOT NULL and defaults where they are not the plain case.
+        struct Column {
+            const char *table, *column, *type;
+            int notNull;
+            const char *defaultValue;
+        };
+        const Column details[] = {
+            {"users", "password", "TEXT", 1, nullptr},
+            {"workspaces", "is_shared", "INTEGER", 0, "0"},
+            {"products", "unit", "TEXT", 1, nullptr},
+            {"products", "stock", "REAL", 0, nullptr},
+            {"products", "version", "INTEGER", 0, "1"},
+            {"products", "updated_at", "TEXT", 0, "datetime('now')"},
+            {"income", "discount", "REAL", 0, "0"},
+            {"remittance", "amount", "REAL", 1, nullptr},
+            {"user_settings", "deepseek_model", "TEXT", 0, "'deepseek-chat'"},
+            {"user_settings", "deepseek_temperature", "REAL", 0, "0.7"},
+            {"user_settings", "deepseek_max_tokens", "INTEGER", 0, "2000"},
+            {"user_settings", "auto_backup_interval", "INTEGER", 0, "15"},
+            {"user_settings", "auto_backup_max_count", "INTEGER", 0, "20"},
+            {"operation_logs", "operation_time", "TEXT", 0, "datetime('now')"},
+        };
+        for (const Column &c : details) {
+            const Rows rows = queryNow(QStringLiteral("SELECT type, \"notnull\", dflt_value FROM pragma_table_info(?) "
+                                                      "WHERE name = ?"),
+                                       {QString::fromLatin1(c.table), QString::fromLatin1(c.column)});
+            QCOMPARE(rows.size(), 1);
+            QCOMPARE(rows.first().value(QStringLiteral("type")).toString(), QString::fromLatin1(c.type));
+            QCOMPARE(rows.first().integer(QStringLiteral("notnull")), std::optional<qint64>(c.notNull));
+            QCOMPARE(rows.first().text(QStringLiteral("dflt_value")),
+                     c.defaultValue ? std::optional<QString>(QString::fromLatin1(c.defaultValue)) : std::nullopt);
+        }
+
+        const Rows keys = queryNow(QStringLiteral("SELECT \"table\", \"from\", on_delete FROM "
+                                                  "pragma_foreign_key_list('operation_logs') ORDER BY \"from\""));
+        QCOMPARE(keys.size(), 2);
+        QCOMPARE(keys[0].values(), QVariantList({QStringLiteral("users"), QStringLiteral("userId"),
+                                                 QStringLiteral("CASCADE")}));
+        QCOMPARE(keys[1].values(), QVariantList({QStringLiteral("workspaces"), QStringLiteral("workspaceId"),
+                                                 QStringLiteral("SET NULL")}));
+    }
+
+    void engineHoldsTheConstraints_data() {
+        QTest::addColumn<QStringList>("setup");
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<bool>("refused");
+        const QString product = QStringLiteral("INSERT INTO products (userId, workspaceId, name, unit) VALUES ");
+        const QString income = QStringLiteral("INSERT INTO income (userId, incomeDate, amount, paymentMethod) "
+                                              "VALUES (1, '2024-01-01', 10, ");
+        const QString log = QStringLiteral("INSERT INTO operation_logs (userId, username, operation_type, "
+                                           "entity_type) VALUES (1, 'alice', ");
+        QTest::newRow("unit 克") << QStringList() << product + QStringLiteral("(1, 7, '尿素', '克')") << true;
+        QTest::newRow("unit 瓶") << QStringList() << product + QStringLiteral("(1, 7, '尿素', '瓶')") << false;
+        QTest::newRow("payment 支付宝") << QStringList() << income + QStringLiteral("'支付宝')") << true;
+        QTest::newRow("payment 银行卡") << QStringList() << income + QStringLiteral("'银行卡')") << false;
+        QTest::newRow("remittance 支付宝")
+            << QStringList()
+            << QStringLiteral("INSERT INTO remittance (userId, remittanceDate, amount, paymentMethod) "
+                              "VALUES (1, '2024-01-01', 10, '支付宝')")
+            << true;
+        QTest::newRow("operation cover") << QStringList() << log + QStringLiteral("'cover', '产品')") << true;
+        QTest::newRow("operation COVER") << QStringList() << log + QStringLiteral("'COVER', '产品')") << false;
+        QTest::newRow("storage cloud")
+            << QStringList()
+            << QStringLiteral("INSERT INTO workspaces (name, ownerId, storage_type) VALUES ('w', 1, 'cloud')") << true;
+        QTest::newRow("same product, same workspace")
+            << QStringList{product + QStringLiteral("(1, 7, '尿素', '袋')")} << product + QStringLiteral("(1, 7, '尿素', '斤')")
+            << true;
+        QTest::newRow("same product, other workspace")
+            << QStringList{product + QStringLiteral("(1, 7, '尿素', '袋')")} << product + QStringLiteral("(1, 8, '尿素', '袋')")
+            << false;
+        QTest::newRow("same product, no workspace")
+            << QStringList{product + QStringLiteral("(1, NULL, '尿素', '袋')")}
+            << product + QStringLiteral("(1, NULL, '尿素', '袋')") << false;
+        QTest::newRow("same customer, same workspace")
+            << QStringList{QStringLiteral("INSERT INTO customers (userId, workspaceId, name) VALUES (1, 7, '老王')")}
+            << QStringLiteral("INSERT INTO customers (userId, workspaceId, name) VALUES (1, 7, '老王')") << true;
+        QTest::newRow("same user name")
+            << QStringList{QStringLiteral("INSERT INTO users (username, password) VALUES ('alice', '')")}
+            << QStringLiteral("INSERT INTO users (username, password) VALUES ('alice', '')") << true;
+        QTest::newRow("second settings row of a user")
+            << QStringList{QStringLiteral("INSERT INTO user_settings (userId) VALUES (1)")}
+            << QStringLiteral("INSERT INTO user_settings (userId) VALUES (1)") << true;
+    }
+
+    void engineHoldsTheConstraints() {
+        QFETCH(QStringList, setup);
+        QFETCH(QString, sql);
+        QFETCH(bool, refused);
+        for (const QString &statement : setup)
+            execNow(statement);
+        if (!refused) {
+            execNow(sql);
+            return;
+        }
+        try {
+            execNow(sql);
+            QFAIL("the engine accepted the row");
+        } catch (const DatabaseError &e) {
+            QCOMPARE(e.primaryCode(), SQLITE_CONSTRAINT);
+        }
+    }
+
+    void fileAtCurrentVersionOpensWithoutSchemaStatements() {
+        await(db().database());
+        useDocumentsFolder(_env->documentsPath());
+        const QByteArray before = fileBytes(_path);
+        QStringList statements;
+        db().setStatementObserverForTests([&statements](const QString &sql) { statements.append(sql); });
+        LogCapture log;
+
+        await(db().database());
+        QCOMPARE(db().openCountForTests(), 1);
+        QVERIFY(!statements.isEmpty()); // the version was read
+        const QRegularExpression schemaChange(QStringLiteral("^\\s*(CREATE|ALTER|DROP|INSERT|BEGIN)"),
+                                              QRegularExpression::CaseInsensitiveOption);
+        for (const QString &sql : statements)
+            QVERIFY2(!schemaChange.match(sql).hasMatch(), qPrintable(sql));
+        QVERIFY(!log.contains(QStringLiteral("数据库升级")));
+        QCOMPARE(fileBytes(_path), before);
+    }
+
+    void everyStatementRunsOnTheWorkerThread() {
+        std::mutex mutex;
+        QSet<QThread *> threads;
+        db().setStatementObserverForTests([&](const QString &) {
+            std::lock_guard lock(mutex);
+            threads.insert(QThread::currentThread());
+        });
+        await(db().database());
+        QCOMPARE(await(db().getCurrentUserId(QStringLiteral("alice"))), std::nullopt);
+        await(db().ensureWorkspacesTableExists());
+        await(db().transaction([](Db &d) { d.exec(QStringLiteral("INSERT INTO users (username, password) VALUES ('a', '')")); }));
+
+        QThread *worker = await(db().run([](Db &) { return QThread::currentThread(); }));
+        QVERIFY(worker != QThread::currentThread());
+        std::lock_guard lock(mutex);
+        QCOMPARE(threads, QSet<QThread *>{worker});
+
+        // The connection refuses to be used from any other thread.
+        Db *leaked = await(db().run([](Db &d) { return &d; }));
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, leaked->exec(QStringLiteral("SELECT 1")));
+    }
+
+    void overlappingFirstCallsShareOneOpen() {
+        bool slowed = false;
+        db().setStatementObserverForTests([&slowed](const QString &) {
+            if (!std::exchange(slowed, true))
+                QThread::msleep(100); // keeps the first open running while the second call comes in
+        });
+        QCoro::Task<> first = db().database();
+        QCoro::Task<std::optional<qint64>> second = db().getCurrentUserId(QStringLiteral("alice"));
+        await(std::move(first));
+        QCOMPARE(await(std::move(second)), std::nullopt);
+        QCOMPARE(db().openCountForTests(), 1);
+    }
+
+    void failedOpenReachesEveryCallerAndIsRetried_data() {
+        QTest::addColumn<bool>("folderIsAFile");
+        QTest::addColumn<int>("opensOfTheFailure");
+        QTest::newRow("folder cannot be made") << true << 0;
+        QTest::newRow("file is not a database") << false << 1;
+    }
+
+    void failedOpenReachesEveryCallerAndIsRetried() {
+        QFETCH(bool, folderIsAFile);
+        QFETCH(int, opensOfTheFailure);
+        const QString blocker = folderIsAFile ? QFileInfo(_path).absolutePath() : _path;
+        QDir().mkpath(QFileInfo(blocker).absolutePath());
+        {
+            QFile file(blocker);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray(4096, 'x'));
+        }
+
+        QCoro::Task<> first = db().database();
+        QCoro::Task<> second = db().database();
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, await(std::move(first)));
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, await(std::move(second)));
+        QCOMPARE(db().openCountForTests(), opensOfTheFailure);
+
+        QVERIFY(QFile::remove(blocker));
+        await(db().database());
+        QCOMPARE(db().openCountForTests(), opensOfTheFailure + 1);
+        QCOMPARE(schemaNames().size(), 13);
+    }
+
+    void currentUserIdIsTheUsersRow() {
+        QCOMPARE(await(db().getCurrentUserId(QStringLiteral("nobody"))), std::nullopt);
+        execNow(QStringLiteral("INSERT INTO users (id, username, password) VALUES (?, ?, ?)"),
+                {42, QStringLiteral("alice"), QString()});
+        QCOMPARE(await(db().getCurrentUserId(QStringLiteral("alice"))), std::optional<qint64>(42));
+        QCOMPARE(await(db().getCurrentUserId(QStringLiteral("Alice"))), std::nullopt);
+    }
+
+    void missingWorkspacesTableIsCreated() {
+        LogCapture log;
+        await(db().ensureWorkspacesTableExists());
+        QVERIFY(!log.contains(QStringLiteral("workspaces 表")));
+
+        execNow(QStringLiteral("DROP TABLE workspaces"));
+        await(db().ensureWorkspacesTableExists());
+        const QStringList lines = log.lines();
+        const qsizetype missing = lines.indexOf(QStringLiteral("workspaces 表不存在，正在创建..."));
+        QVERIFY(missing >= 0);
+        QCOMPARE(lines.value(missing + 1), QStringLiteral("✓ workspaces 表已创建"));
+        QCOMPARE(columnsOf(QStringLiteral("workspaces")).size(), 8);
+    }
+
+    void transactionsCommitOrRollBackAsOneJob() {
+        const QString insert = QStringLiteral("INSERT INTO users (username, password) VALUES (?, '')");
+        auto count = [] { return queryNow(QStringLiteral("SELECT COUNT(*) AS n FROM users")).first().at(0).toInt(); };
+
+        const qint64 id = await(db().transaction([insert](Db &d) { return d.insert(insert, {QStringLiteral("a")}); }));
+        QCOMPARE(id, 1);
+        QCOMPARE(count(), 1);
+
+        // What the job throws reaches the caller unchanged; its writes are gone.
+        QVERIFY_THROWS_EXCEPTION(std::logic_error, await(db().transaction([insert](Db &d) {
+            d.insert(insert, {QStringLiteral("b")});
+            throw std::logic_error("stop");
+        })));
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, await(db().transaction([insert](Db &d) {
+            d.insert(insert, {QStringLiteral("c")});
+            d.insert(insert, {QStringLiteral("a")}); // duplicate name
+        })));
+        QCOMPARE(count(), 1);
+
+        // A job may not leave a transaction open for the next one to fall into.
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, await(db().run([insert](Db &d) {
+            d.exec(QStringLiteral("BEGIN"));
+            d.insert(insert, {QStringLiteral("d")});
+        })));
+        QCOMPARE(await(db().run([](Db &d) { return d.isInTransaction(); })), false);
+        QCOMPARE(count(), 1);
+    }
+
+    void valuesTravelAsBoundParameters_data() {
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("storedType");
+        QTest::addColumn<QVariant>("readBack");
+        QTest::newRow("null") << QVariant() << "null" << QVariant();
+        QTest::newRow("int") << QVariant(7) << "integer" << QVariant(qint64(7));
+        QTest::newRow("int64") << QVariant(qint64(1) << 40) << "integer" << QVariant(qint64(1) << 40);
+        QTest::newRow("bool") << QVariant(true) << "integer" << QVariant(qint64(1));
+        QTest::newRow("real") << QVariant(2.5) << "real" << QVariant(2.5);
+        QTest::newRow("text") << QVariant(QStringLiteral("尿素 '; DROP TABLE users; --")) << "text"
+                              << QVariant(QStringLiteral("尿素 '; DROP TABLE users; --"));
+        QTest::newRow("empty text") << QVariant(QStringLiteral("")) << "text" << QVariant(QString());
+        QTest::newRow("null QString is text") << QVariant(QString()) << "text" << QVariant(QString());
+        QTest::newRow("blob") << QVariant(QByteArray("\0\1\2", 3)) << "blob" << QVariant(QByteArray("\0\1\2", 3));
+        QTest::newRow("empty blob") << QVariant(QByteArray()) << "blob" << QVariant(QByteArray());
+    }
+
+    void valuesTravelAsBoundParameters() {
+        QFETCH(QVariant, value);
+        QFETCH(QString, storedType);
+        QFETCH(QVariant, readBack);
+        const Row row = await(db().run([value](Db &d) {
+            return *d.queryFirst(QStringLiteral("SELECT typeof(?1) AS type, ?1 AS value"), {value});
+        }));
+        QCOMPARE(row.value(QStringLiteral("type")).toString(), storedType);
+        QCOMPARE(row.value(QStringLiteral("value")), readBack);
+        QCOMPARE(row.isNull(QStringLiteral("value")), storedType == QStringLiteral("null"));
+    }
+
+    void statementApiRefusesMisuse() {
+        auto misuse = [this](std::function<void(Db &)> job) {
+            try {
+                await(db().run(job));
+            } catch (const DatabaseError &e) {
+                return e.code();
+            }
+            return SQLITE_OK;
+        };
+        QCOMPARE(misuse([](Db &d) { d.exec(QStringLiteral("SELECT ?"), {QDate(2024, 1, 1)}); }), SQLITE_MISMATCH);
+        QCOMPARE(misuse([](Db &d) { d.exec(QStringLiteral("SELECT ?, ?"), {1}); }), SQLITE_RANGE);
+        QCOMPARE(misuse([](Db &d) { d.exec(QStringLiteral("SELECT 1; DROP TABLE users")); }), SQLITE_MISUSE);
+        QCOMPARE(misuse([](Db &d) { d.query(QStringLiteral("SELECT 1 AS a")).first().value(QStringLiteral("b")); }),
+                 SQLITE_MISUSE);
+        QCOMPARE(misuse([](Db &d) { d.exec(QStringLiteral("SELECT * FROM nowhere")); }), SQLITE_ERROR);
+        QCOMPARE(schemaNames().size(), 13);
+
+        // changes() and the rowid belong to the job that ran the statement.
+        const auto [rowid, changed] = await(db().run([](Db &d) {
+            d.exec(QStringLiteral("INSERT INTO users (username, password) VALUES ('a', ''), ('b', '')"));
+            const qint64 id = d.insert(QStringLiteral("INSERT INTO users (username, password) VALUES ('c', '')"));
+            return std::pair{id, d.exec(QStringLiteral("UPDATE users SET password = 'x' WHERE id < 3"))};
+        }));
+        QCOMPARE(rowid, 3);
+        QCOMPARE(changed, 2);
+        const Rows rows = queryNow(QStringLiteral("SELECT id, username FROM users WHERE id > ?"), {5});
+        QCOMPARE(rows.columns(), names({"id", "username"}));
+        QVERIFY(rows.isEmpty());
+    }
+
+    void engineCheckOpensAnInMemoryDatabase() {
+        const QString version = await(DatabaseHelper::checkEngine());
+        QVERIFY2(version.startsWith(QStringLiteral("3.")), qPrintable(version));
+        QCOMPARE(db().openCountForTests(), 0); // the database file is not opened by it
+        QVERIFY(!QFileInfo::exists(_path));
+    }
+};
+
+QTEST_GUILESS_MAIN(TstDatabaseHelper)
+#include "tst_database_helper.moc"

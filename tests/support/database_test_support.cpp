@@ -1,0 +1,47 @@
+#include "database_test_support.h"
+
+#include "test_support.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+QString useDocumentsFolder(const QString &documentsDir) {
+    DatabaseHelper::resetForTests(documentsDir);
+    return DatabaseHelper::instance().databasePath();
+}
+
+void writeFixture(const QString &path, const QStringList &statements, int version) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    std::unique_ptr<Db> db = Db::open(path);
+    for (const QString &sql : statements)
+        db->exec(sql);
+    db->exec(QStringLiteral("PRAGMA user_version = %1").arg(version));
+}
+
+Rows queryNow(const QString &sql, const QVariantList &params) {
+    return await(DatabaseHelper::instance().run([sql, params](Db &d) { return d.query(sql, params); }));
+}
+
+void execNow(const QString &sql, const QVariantList &params) {
+    await(DatabaseHelper::instance().run([sql, params](Db &d) { d.exec(sql, params); }));
+}
+
+QStringList columnsOf(const QString &table) {
+    return await(DatabaseHelper::instance().run([table](Db &d) { return d.columnNames(table); }));
+}
+
+QStringList schemaNames(const QString &type) {
+    QStringList names;
+    for (const Row &row : queryNow(QStringLiteral("SELECT name FROM sqlite_master WHERE type = ? AND name NOT LIKE "
+                                                  "'sqlite_%' ORDER BY rowid"),
+                                   {type}))
+        names.append(row.value(QStringLiteral("name")).toString());
+    return names;
+}
+
+QStringList schemaText() {
+    QStringList sql;
+    for (const Row &row : queryNow(QStringLiteral("SELECT sql FROM sqlite_master ORDER BY rowid")))
+        sql.append(row.text(QStringLiteral("sql")).value_or(QString()));
+    return sql;
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+// Helpers for the tests of the local database: fixture files written with plain SQL, and
+// short synchronous reads through DatabaseHelper.
+
+#include "database/database_helper.h"
+
+#include <QStringList>
+
+// Points DatabaseHelper at `documentsDir` (closing any open connection) and returns the path
+// of the database file it will open there.
+QString useDocumentsFolder(const QString &documentsDir);
+
+// Writes a database file at `path` (folder made when missing) by running `statements` on a
+// connection of the calling thread, then sets PRAGMA user_version to `version`.
+void writeFixture(const QString &path, const QStringList &statements, int version);
+
+// Runs one query through DatabaseHelper and waits for its rows.
+Rows queryNow(const QString &sql, const QVariantList &params = {});
+// Runs one statement through DatabaseHelper and waits; throws what the engine threw.
+void execNow(const QString &sql, const QVariantList &params = {});
+// Column names of a table, in stored order.
+QStringList columnsOf(const QString &table);
+// Names of the tables (or indexes, with type "index") in sqlite_master, in creation order,
+// leaving out SQLite's own.
+QStringList schemaNames(const QString &type = QStringLiteral("table"));
+// The CREATE statements of sqlite_master, in order: the whole schema as text.
+QStringList schemaText();
