@@ -9,6 +9,7 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 
@@ -33,6 +34,15 @@ private:
     std::unique_ptr<TestEnvironment> _env;
     QString _path;
     DatabaseHelper &db() { return DatabaseHelper::instance(); }
+
+    // Keeps the first open busy for a moment, so that a second call comes in while it runs.
+    void slowFirstStatement() {
+        auto slowed = std::make_shared<std::atomic_bool>(false);
+        db().setStatementObserverForTests([slowed](const QString &) {
+            if (!slowed->exchange(true))
+                QThread::msleep(100);
+        });
+    }
 
 private slots:
     void init() {
@@ -224,24 +234,23 @@ private slots:
         await(db().database());
         QCOMPARE(await(db().getCurrentUserId(QStringLiteral("alice"))), std::nullopt);
         await(db().ensureWorkspacesTableExists());
-        await(db().transaction([](Db &d) { d.exec(QStringLiteral("INSERT INTO users (username, password) VALUES ('a', '')")); }));
+        auto insert = [](Db &d) { d.exec(QStringLiteral("INSERT INTO users (username, password) VALUES ('a', '')")); };
+        await(db().transaction(insert));
 
-        QThread *worker = await(db().run([](Db &) { return QThread::currentThread(); }));
+        auto currentThread = [](Db &) { return QThread::currentThread(); };
+        QThread *worker = await(db().run(currentThread));
         QVERIFY(worker != QThread::currentThread());
         std::lock_guard lock(mutex);
         QCOMPARE(threads, QSet<QThread *>{worker});
 
         // The connection refuses to be used from any other thread.
-        Db *leaked = await(db().run([](Db &d) { return &d; }));
+        auto leak = [](Db &d) { return &d; };
+        Db *leaked = await(db().run(leak));
         QVERIFY_THROWS_EXCEPTION(DatabaseError, leaked->exec(QStringLiteral("SELECT 1")));
     }
 
     void overlappingFirstCallsShareOneOpen() {
-        bool slowed = false;
-        db().setStatementObserverForTests([&slowed](const QString &) {
-            if (!std::exchange(slowed, true))
-                QThread::msleep(100); // keeps the first open running while the second call comes in
-        });
+        slowFirstStatement();
         QCoro::Task<> first = db().database();
         QCoro::Task<std::optional<qint64>> second = db().getCurrentUserId(QStringLiteral("alice"));
         await(std::move(first));
@@ -267,6 +276,7 @@ private slots:
             file.write(QByteArray(4096, 'x'));
         }
 
+        slowFirstStatement();
         QCoro::Task<> first = db().database();
         QCoro::Task<> second = db().database();
         QVERIFY_THROWS_EXCEPTION(DatabaseError, await(std::move(first)));
@@ -305,27 +315,31 @@ private slots:
         const QString insert = QStringLiteral("INSERT INTO users (username, password) VALUES (?, '')");
         auto count = [] { return queryNow(QStringLiteral("SELECT COUNT(*) AS n FROM users")).first().at(0).toInt(); };
 
-        const qint64 id = await(db().transaction([insert](Db &d) { return d.insert(insert, {QStringLiteral("a")}); }));
-        QCOMPARE(id, 1);
+        auto first = [insert](Db &d) { return d.insert(insert, {QStringLiteral("a")}); };
+        QCOMPARE(await(db().transaction(first)), 1);
         QCOMPARE(count(), 1);
 
         // What the job throws reaches the caller unchanged; its writes are gone.
-        QVERIFY_THROWS_EXCEPTION(std::logic_error, await(db().transaction([insert](Db &d) {
+        auto throwing = [insert](Db &d) {
             d.insert(insert, {QStringLiteral("b")});
             throw std::logic_error("stop");
-        })));
-        QVERIFY_THROWS_EXCEPTION(DatabaseError, await(db().transaction([insert](Db &d) {
+        };
+        QVERIFY_THROWS_EXCEPTION(std::logic_error, await(db().transaction(throwing)));
+        auto failing = [insert](Db &d) {
             d.insert(insert, {QStringLiteral("c")});
             d.insert(insert, {QStringLiteral("a")}); // duplicate name
-        })));
+        };
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, await(db().transaction(failing)));
         QCOMPARE(count(), 1);
 
         // A job may not leave a transaction open for the next one to fall into.
-        QVERIFY_THROWS_EXCEPTION(DatabaseError, await(db().run([insert](Db &d) {
+        auto leftOpen = [insert](Db &d) {
             d.exec(QStringLiteral("BEGIN"));
             d.insert(insert, {QStringLiteral("d")});
-        })));
-        QCOMPARE(await(db().run([](Db &d) { return d.isInTransaction(); })), false);
+        };
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, await(db().run(leftOpen)));
+        auto inTransaction = [](Db &d) { return d.isInTransaction(); };
+        QCOMPARE(await(db().run(inTransaction)), false);
         QCOMPARE(count(), 1);
     }
 
@@ -350,9 +364,10 @@ private slots:
         QFETCH(QVariant, value);
         QFETCH(QString, storedType);
         QFETCH(QVariant, readBack);
-        const Row row = await(db().run([value](Db &d) {
+        auto job = [value](Db &d) {
             return *d.queryFirst(QStringLiteral("SELECT typeof(?1) AS type, ?1 AS value"), {value});
-        }));
+        };
+        const Row row = await(db().run(job));
         QCOMPARE(row.value(QStringLiteral("type")).toString(), storedType);
         QCOMPARE(row.value(QStringLiteral("value")), readBack);
         QCOMPARE(row.isNull(QStringLiteral("value")), storedType == QStringLiteral("null"));
@@ -376,11 +391,12 @@ private slots:
         QCOMPARE(schemaNames().size(), 13);
 
         // changes() and the rowid belong to the job that ran the statement.
-        const auto [rowid, changed] = await(db().run([](Db &d) {
+        auto writes = [](Db &d) {
             d.exec(QStringLiteral("INSERT INTO users (username, password) VALUES ('a', ''), ('b', '')"));
             const qint64 id = d.insert(QStringLiteral("INSERT INTO users (username, password) VALUES ('c', '')"));
             return std::pair{id, d.exec(QStringLiteral("UPDATE users SET password = 'x' WHERE id < 3"))};
-        }));
+        };
+        const auto [rowid, changed] = await(db().run(writes));
         QCOMPARE(rowid, 3);
         QCOMPARE(changed, 2);
         const Rows rows = queryNow(QStringLiteral("SELECT id, username FROM users WHERE id > ?"), {5});

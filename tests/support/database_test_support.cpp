@@ -19,15 +19,18 @@ void writeFixture(const QString &path, const QStringList &statements, int versio
 }
 
 Rows queryNow(const QString &sql, const QVariantList &params) {
-    return await(DatabaseHelper::instance().run([sql, params](Db &d) { return d.query(sql, params); }));
+    auto job = [sql, params](Db &d) { return d.query(sql, params); };
+    return await(DatabaseHelper::instance().run(job));
 }
 
 void execNow(const QString &sql, const QVariantList &params) {
-    await(DatabaseHelper::instance().run([sql, params](Db &d) { d.exec(sql, params); }));
+    auto job = [sql, params](Db &d) { d.exec(sql, params); };
+    await(DatabaseHelper::instance().run(job));
 }
 
 QStringList columnsOf(const QString &table) {
-    return await(DatabaseHelper::instance().run([table](Db &d) { return d.columnNames(table); }));
+    auto job = [table](Db &d) { return d.columnNames(table); };
+    return await(DatabaseHelper::instance().run(job));
 }
 
 QStringList schemaNames(const QString &type) {

@@ -116,18 +116,19 @@ void DatabaseHelper::_endJob(Db &d, bool failed) {
         throw DatabaseError(QStringLiteral("数据库任务结束时事务仍未提交，已回滚"), SQLITE_MISUSE);
 }
 
-QCoro::Task<std::optional<qint64>> DatabaseHelper::getCurrentUserId(const QString &username) {
-    co_return co_await run([username](Db &d) -> std::optional<qint64> {
+QCoro::Task<std::optional<qint64>> DatabaseHelper::getCurrentUserId(QString username) {
+    auto job = [username](Db &d) -> std::optional<qint64> {
         const std::optional<Row> row =
             d.queryFirst(QStringLiteral("SELECT id FROM users WHERE username = ?"), {username});
         if (!row)
             return std::nullopt;
         return row->integer(QStringLiteral("id"));
-    });
+    };
+    co_return co_await run(job);
 }
 
 QCoro::Task<> DatabaseHelper::ensureWorkspacesTableExists() {
-    co_await run([](Db &d) {
+    auto job = [](Db &d) {
         try {
             d.query(QStringLiteral("SELECT 1 FROM workspaces LIMIT 1"));
             return;
@@ -137,14 +138,16 @@ QCoro::Task<> DatabaseHelper::ensureWorkspacesTableExists() {
         qInfo().noquote() << QStringLiteral("workspaces 表不存在，正在创建...");
         d.exec(DatabaseSchema::createTable(QStringLiteral("workspaces"), DatabaseSchema::Create::IfNotExists));
         qInfo().noquote() << QStringLiteral("✓ workspaces 表已创建");
-    });
+    };
+    co_await run(job);
 }
 
 QCoro::Task<QString> DatabaseHelper::checkEngine() {
-    co_return co_await instance()._worker.submit([] {
+    QFuture<QString> done = instance()._worker.submit([] {
         std::unique_ptr<Db> probe = Db::openInMemory();
         return probe->scalar(QStringLiteral("SELECT sqlite_version()")).toString();
     });
+    co_return co_await done;
 }
 
 void DatabaseHelper::resetForTests(const QString &documentsDir) {

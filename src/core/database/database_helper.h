@@ -10,6 +10,7 @@
 #include <QFuture>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -59,25 +60,34 @@ public:
     // Runs `job(Db &)` on the worker (opening the database first when needed) and returns its
     // result. A job must end with no transaction open: one left open is rolled back and the
     // job fails with DatabaseError.
+    //
+    // Pass the job as a named local, not as a temporary written inside the co_await:
+    //   auto job = [name](Db &d) { ... };
+    //   const auto result = co_await helper.run(job);
+    // g++ 12 destroys a temporary that lives across a co_await twice, which corrupts the heap
+    // when the lambda holds a const copy (a captured `const QString &` parameter, say). The
+    // job is copied, so it must be copyable.
     template <typename F>
-    auto run(F job) -> QCoro::Task<std::invoke_result_t<F &, Db &>> {
-        co_await database();
-        auto done = _worker.submit([this, job = std::move(job)]() mutable { return _runJob(job); });
-        co_return co_await done;
+    auto run(F &&job) -> QCoro::Task<std::invoke_result_t<std::decay_t<F> &, Db &>> {
+        static_assert(std::is_lvalue_reference_v<F>, "pass the database job as a named local (see run)");
+        using R = std::invoke_result_t<std::decay_t<F> &, Db &>;
+        return _run<R>(std::function<R(Db &)>(job));
     }
 
     // Runs `job(Db &)` as one transaction (BEGIN IMMEDIATE ... COMMIT) in a single job: it is
-    // committed when the job returns and rolled back when it throws.
+    // committed when the job returns and rolled back when it throws. Same rules as `run`.
     template <typename F>
-    auto transaction(F job) -> QCoro::Task<std::invoke_result_t<F &, Db &>> {
-        using R = std::invoke_result_t<F &, Db &>;
-        co_return co_await run([job = std::move(job)](Db &d) mutable -> R {
+    auto transaction(F &&job) -> QCoro::Task<std::invoke_result_t<std::decay_t<F> &, Db &>> {
+        static_assert(std::is_lvalue_reference_v<F>, "pass the database job as a named local (see run)");
+        using R = std::invoke_result_t<std::decay_t<F> &, Db &>;
+        std::function<R(Db &)> inner(job);
+        return _run<R>([inner](Db &d) -> R {
             Transaction t(d, Transaction::Mode::Immediate);
             if constexpr (std::is_void_v<R>) {
-                job(d);
+                inner(d);
                 t.commit();
             } else {
-                R result = job(d);
+                R result = inner(d);
                 t.commit();
                 return result;
             }
@@ -86,7 +96,7 @@ public:
 
     // The local id of a user name (`users`.`id` where `username` matches), or std::nullopt
     // when no row has that name.
-    QCoro::Task<std::optional<qint64>> getCurrentUserId(const QString &username);
+    QCoro::Task<std::optional<qint64>> getCurrentUserId(QString username);
 
     // Creates the `workspaces` table when probing it fails, printing the two console lines.
     QCoro::Task<> ensureWorkspacesTableExists();
@@ -110,11 +120,20 @@ public:
 private:
     DatabaseHelper() = default;
 
-    template <typename F>
-    auto _runJob(F &job) -> std::invoke_result_t<F &, Db &> {
+    // Called only from run/transaction (never inside a co_await expression), so its by-value
+    // parameter is safe from the double destruction described at `run`.
+    template <typename R>
+    QCoro::Task<R> _run(std::function<R(Db &)> job) {
+        co_await database();
+        QFuture<R> done = _worker.submit([this, job = std::move(job)]() mutable { return _runJob(job); });
+        co_return co_await done;
+    }
+
+    template <typename R>
+    R _runJob(std::function<R(Db &)> &job) {
         Db &d = _connection();
         try {
-            if constexpr (std::is_void_v<std::invoke_result_t<F &, Db &>>) {
+            if constexpr (std::is_void_v<R>) {
                 job(d);
                 _endJob(d, false);
             } else {
