@@ -1,0 +1,414 @@
+// The local database: bringing files of older schema versions up to version 17.
+// Fixtures are written here with plain SQL and PRAGMA user_version, then opened through
+// DatabaseHelper.
+
+#include "database/database_helper.h"
+#include "database/database_schema.h"
+#include "database_test_support.h"
+#include "test_support.h"
+
+#include <QtTest>
+
+#include <sqlite3.h>
+
+namespace {
+QString s(const char *text) { return QString::fromUtf8(text); }
+
+QStringList list(std::initializer_list<const char *> items) {
+    QStringList out;
+    for (const char *item : items)
+        out.append(QString::fromUtf8(item));
+    return out;
+}
+
+QByteArray fileBytes(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The console lines of one upgrade, from its first line to its last.
+QStringList upgradeLines(const LogCapture &log) {
+    const QStringList lines = log.lines();
+    qsizetype first = -1;
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        if (lines[i].startsWith(s("数据库升级: ")))
+            first = i;
+    const qsizetype last = lines.indexOf(s("数据库升级完成！所有数据已保留。"), first);
+    if (first < 0 || last < 0)
+        return {};
+    return lines.mid(first, last - first + 1);
+}
+
+// A file from before workspaces (below version 13). `sinceVersion5` adds the tables of step 1,
+// `supplierColumn` the products column of step 2, `backupColumns` the settings columns of
+// step 3, `someWorkspaceColumns` a few of the columns of step 4 (on products, suppliers, sales
+// and income). Every record table holds a row.
+struct Legacy {
+    bool sinceVersion5 = false;
+    bool supplierColumn = false;
+    bool backupColumns = false;
+    bool someWorkspaceColumns = false;
+};
+
+QStringList legacyFixture(Legacy o) {
+    const QString stamped =
+        o.someWorkspaceColumns ? s(", workspaceId INTEGER, created_at TEXT DEFAULT (datetime('now'))") : QString();
+    auto party = [](const char *table, const QString &extra) {
+        return s("CREATE TABLE %1 (id INTEGER PRIMARY KEY AUTOINCREMENT, userId INTEGER NOT NULL, name TEXT NOT NULL, "
+                 "note TEXT%2, UNIQUE (userId, name))")
+            .arg(s(table), extra);
+    };
+    auto moves = [](const char *table, const char *date, const char *party, const char *price, const QString &extra) {
+        return s("CREATE TABLE %1 (id INTEGER PRIMARY KEY AUTOINCREMENT, userId INTEGER NOT NULL, productName TEXT NOT "
+                 "NULL, quantity REAL NOT NULL, %2 TEXT, %3 INTEGER, %4 REAL, note TEXT%5)")
+            .arg(s(table), s(date), s(party), s(price), extra);
+    };
+    QStringList sql = {
+        s("CREATE TABLE users (id INTEGER PRIMARY KEY AUTOINCREMENT, username TEXT NOT NULL UNIQUE, password TEXT NOT "
+          "NULL)"),
+        s("CREATE TABLE products (id INTEGER PRIMARY KEY AUTOINCREMENT, userId INTEGER NOT NULL, name TEXT NOT NULL, "
+          "description TEXT, stock REAL, unit TEXT NOT NULL CHECK (unit IN ('斤', '公斤', '袋'))%1%2, "
+          "UNIQUE (userId, name))")
+            .arg(o.supplierColumn ? s(", supplierId INTEGER") : QString(), stamped),
+        party("suppliers", o.someWorkspaceColumns ? stamped + s(", updated_at TEXT") : QString()),
+        party("customers", QString()),
+        moves("purchases", "purchaseDate", "supplierId", "totalPurchasePrice", QString()),
+        moves("sales", "customerId", "saleDate", "totalSalePrice", stamped),
+        moves("returns", "customerId", "returnDate", "totalReturnPrice", QString()),
+        s("CREATE TABLE user_settings (id INTEGER PRIMARY KEY AUTOINCREMENT, userId INTEGER NOT NULL UNIQUE, "
+          "deepseek_api_key TEXT, deepseek_model TEXT DEFAULT 'deepseek-chat', deepseek_temperature REAL DEFAULT 0.7, "
+          "deepseek_max_tokens INTEGER DEFAULT 2000, dark_mode INTEGER DEFAULT 0%1)")
+            .arg(o.backupColumns ? s(", auto_backup_enabled INTEGER DEFAULT 0, auto_backup_interval INTEGER DEFAULT "
+                                     "15, auto_backup_max_count INTEGER DEFAULT 20, last_backup_time TEXT")
+                                 : QString()),
+        s("INSERT INTO users (id, username, password) VALUES (1, 'alice', '')"),
+        s("INSERT INTO products (userId, name, description, stock, unit) VALUES (1, '尿素', '氮肥', 12.5, '袋'), "
+          "(1, '复合肥', NULL, 0, '公斤')"),
+        s("INSERT INTO suppliers (userId, name, note) VALUES (1, '农资公司', '老客户')"),
+        s("INSERT INTO customers (userId, name) VALUES (1, '老王')"),
+        s("INSERT INTO purchases (userId, productName, quantity, purchaseDate) VALUES (1, '尿素', 20, '2023-04-01')"),
+        s("INSERT INTO sales (userId, productName, quantity, customerId, saleDate, totalSalePrice, note) "
+          "VALUES (1, '尿素', 2, 1, '2023-05-01', 80.0, '')"),
+        s("INSERT INTO returns (userId, productName, quantity, customerId) VALUES (1, '尿素', 1, 1)"),
+        s("INSERT INTO user_settings (userId) VALUES (1)"),
+    };
+    if (o.sinceVersion5) {
+        sql << party("employees", QString())
+            << s("CREATE TABLE income (id INTEGER PRIMARY KEY AUTOINCREMENT, userId INTEGER NOT NULL, incomeDate TEXT "
+                 "NOT NULL, customerId INTEGER, amount REAL NOT NULL, discount REAL DEFAULT 0, employeeId INTEGER, "
+                 "paymentMethod TEXT NOT NULL, note TEXT%1)")
+                   .arg(o.someWorkspaceColumns ? s(", created_at TEXT") : QString())
+            << s("CREATE TABLE remittance (id INTEGER PRIMARY KEY AUTOINCREMENT, userId INTEGER NOT NULL, "
+                 "remittanceDate TEXT NOT NULL, supplierId INTEGER, amount REAL NOT NULL, employeeId INTEGER, "
+                 "paymentMethod TEXT NOT NULL, note TEXT)")
+            << s("INSERT INTO employees (userId, name) VALUES (1, '张三')")
+            << s("INSERT INTO income (userId, incomeDate, amount, paymentMethod) VALUES (1, '2023-05-02', 50, '现金')")
+            << s("INSERT INTO remittance (userId, remittanceDate, amount, paymentMethod) VALUES (1, '2023-05-03', 30, "
+                 "'银行卡')");
+    }
+    return sql;
+}
+
+// A file from version 14 on: the tables of a new file as they stood at `version` (before 15
+// without operation_logs, before 16 with the three old units, before 17 without "COVER"),
+// with rows in products and operation_logs.
+QStringList workspaceFixture(int version) {
+    QStringList sql;
+    for (const QString &table : DatabaseSchema::tableNames()) {
+        QString create = DatabaseSchema::createTable(table, DatabaseSchema::Create::Plain);
+        if (table == s("operation_logs") && version < 15)
+            continue;
+        if (table == s("products") && version < 16)
+            create.replace(s(", '件', '瓶'"), QString());
+        if (table == s("operation_logs") && version < 17)
+            create.replace(s(", 'COVER'"), QString());
+        sql << create;
+    }
+    sql << s("INSERT INTO users (id, username, password) VALUES (1, 'alice', '')")
+        << s("INSERT INTO products (userId, workspaceId, name, description, stock, unit, supplierId, version, "
+             "created_at, updated_at) VALUES (1, 7, '尿素', NULL, 3.5, '袋', 2, 4, '2024-01-01T08:00:00.000', "
+             "'2024-02-01T08:00:00.000'), (1, NULL, '尿素', '旧数据', NULL, '斤', NULL, 1, NULL, NULL)");
+    if (version >= 15) {
+        sql << DatabaseSchema::operationLogIndexes()
+            << s("INSERT INTO operation_logs (userId, workspaceId, username, operation_type, entity_type, entity_id, "
+                 "entity_name, old_data, new_data, changes, ip_address, device_info, operation_time, note) VALUES "
+                 "(1, 7, 'alice', 'UPDATE', 'product', 1, '尿素', '{\"stock\":1.0}', '{\"stock\":3.5}', "
+                 "'{\"stock\":{\"old\":1.0,\"new\":3.5}}', NULL, 'linux', '2024-02-01 08:00:00', '')");
+    }
+    return sql;
+}
+
+QList<QVariantList> rowsOf(const QString &table) {
+    QList<QVariantList> out;
+    for (const Row &row : queryNow(s("SELECT * FROM ") + table + s(" ORDER BY id")))
+        out.append(row.values());
+    return out;
+}
+
+QList<QVariantList> fixtureRowsOf(const QString &path, const QString &table) {
+    std::unique_ptr<Db> db = Db::open(path);
+    QList<QVariantList> out;
+    for (const Row &row : db->query(s("SELECT * FROM ") + table + s(" ORDER BY id")))
+        out.append(row.values());
+    return out;
+}
+
+int userVersion() { return queryNow(s("PRAGMA user_version")).first().at(0).toInt(); }
+
+bool refused(const QString &sql) {
+    try {
+        execNow(sql);
+    } catch (const DatabaseError &e) {
+        return e.primaryCode() == SQLITE_CONSTRAINT;
+    }
+    return false;
+}
+
+const QStringList kLinesTo14To17 = list({
+    "升级到版本14: 添加 workspaces 表",
+    "✓ 升级到版本14完成：已添加 workspaces 表",
+    "升级到版本15: 添加 operation_logs 表",
+    "✓ 升级到版本15完成：已添加 operation_logs 表",
+    "升级到版本16: 更新 products 表的 CHECK 约束，添加新单位（件、瓶）",
+    "✓ 升级到版本16完成：products 表已支持新单位（件、瓶）",
+    "升级到版本17: 修复 operation_logs 表的 CHECK 约束",
+    "✓ 升级到版本17完成：operation_logs 表已支持 COVER 操作类型",
+    "数据库升级完成！所有数据已保留。",
+});
+} // namespace
+
+class TstDatabaseUpgrade : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TestEnvironment> _env;
+    QString _path;
+
+    void open(const QStringList &fixture, int version) {
+        writeFixture(_path, fixture, version);
+        await(DatabaseHelper::instance().database());
+    }
+
+private slots:
+    void init() {
+        _env = std::make_unique<TestEnvironment>();
+        _path = useDocumentsFolder(_env->documentsPath());
+    }
+    void cleanup() {
+        DatabaseHelper::resetForTests(QString());
+        _env.reset();
+    }
+
+    void stepsRunByVersionWithTheirConsoleLines_data() {
+        QTest::addColumn<QStringList>("fixture");
+        QTest::addColumn<int>("version");
+        QTest::addColumn<QStringList>("lines");
+
+        QTest::newRow("4") << legacyFixture({}) << 4
+                           << list({
+                                  "数据库升级: 从版本 4 到版本 17",
+                                  "升级到版本5: 添加employees, income, remittance表",
+                                  "升级到版本11: 为products表添加supplierId字段",
+                                  "✓ 已为products表添加supplierId列，现有产品的供应商设为未分配",
+                                  "✓ 已添加 auto_backup_enabled 列",
+                                  "✓ 已添加 auto_backup_interval 列",
+                                  "✓ 已添加 auto_backup_max_count 列",
+                                  "✓ 已添加 last_backup_time 列",
+                                  "升级到版本13: 添加 workspaceId 支持本地存储",
+                                  "✓ 已为 products 表添加 workspaceId 列",
+                                  "✓ 已为 suppliers 表添加 workspaceId 列",
+                                  "✓ 已为 customers 表添加 workspaceId 列",
+                                  "✓ 已为 employees 表添加 workspaceId 列",
+                                  "✓ 已为 purchases 表添加 workspaceId 列",
+                                  "✓ 已为 sales 表添加 workspaceId 列",
+                                  "✓ 已为 returns 表添加 workspaceId 列",
+                                  "✓ 已为 income 表添加 workspaceId 列",
+                                  "✓ 已为 remittance 表添加 workspaceId 列",
+                                  "✓ 已为 products 表添加 version 列",
+                                  "✓ 已为 products 表添加 created_at 列",
+                                  "✓ 已为 products 表添加 updated_at 列",
+                                  "✓ 已为 suppliers 表添加 created_at 列",
+                                  "✓ 已为 suppliers 表添加 updated_at 列",
+                                  "✓ 已为 customers 表添加 created_at 列",
+                                  "✓ 已为 customers 表添加 updated_at 列",
+                                  "✓ 已为 employees 表添加 created_at 列",
+                                  "✓ 已为 employees 表添加 updated_at 列",
+                                  "✓ 已为 purchases 表添加 created_at 列",
+                                  "✓ 已为 sales 表添加 created_at 列",
+                                  "✓ 已为 returns 表添加 created_at 列",
+                                  "✓ 已为 income 表添加 created_at 列",
+                                  "✓ 已为 remittance 表添加 created_at 列",
+                                  "✓ 升级到版本13完成：已添加 workspaceId 支持",
+                              }) + kLinesTo14To17;
+        QTest::newRow("12, some columns already there")
+            << legacyFixture({.sinceVersion5 = true, .supplierColumn = true, .backupColumns = true,
+                              .someWorkspaceColumns = true})
+            << 12
+            << list({
+                   "数据库升级: 从版本 12 到版本 17",
+                   "升级到版本13: 添加 workspaceId 支持本地存储",
+                   "✓ 已为 customers 表添加 workspaceId 列",
+                   "✓ 已为 employees 表添加 workspaceId 列",
+                   "✓ 已为 purchases 表添加 workspaceId 列",
+                   "✓ 已为 returns 表添加 workspaceId 列",
+                   "✓ 已为 income 表添加 workspaceId 列",
+                   "✓ 已为 remittance 表添加 workspaceId 列",
+                   "✓ 已为 products 表添加 version 列",
+                   "✓ 已为 products 表添加 updated_at 列",
+                   "✓ 已为 customers 表添加 created_at 列",
+                   "✓ 已为 customers 表添加 updated_at 列",
+                   "✓ 已为 employees 表添加 created_at 列",
+                   "✓ 已为 employees 表添加 updated_at 列",
+                   "✓ 已为 purchases 表添加 created_at 列",
+                   "✓ 已为 returns 表添加 created_at 列",
+                   "✓ 已为 remittance 表添加 created_at 列",
+                   "✓ 升级到版本13完成：已添加 workspaceId 支持",
+               }) + kLinesTo14To17;
+        QTest::newRow("14: steps 3, 6, 7, 8") << workspaceFixture(14) << 14
+                                              << list({"数据库升级: 从版本 14 到版本 17"}) + kLinesTo14To17.mid(2);
+        QTest::newRow("16: steps 3 and 8") << workspaceFixture(16) << 16
+                                           << list({"数据库升级: 从版本 16 到版本 17"}) + kLinesTo14To17.mid(6);
+    }
+
+    void stepsRunByVersionWithTheirConsoleLines() {
+        QFETCH(QStringList, fixture);
+        QFETCH(int, version);
+        QFETCH(QStringList, lines);
+        LogCapture log;
+        open(fixture, version);
+        QCOMPARE(upgradeLines(log), lines);
+        QCOMPARE(userVersion(), 17);
+        QStringList tables = schemaNames();
+        tables.sort();
+        QStringList expected = DatabaseSchema::tableNames();
+        expected.sort();
+        QCOMPARE(tables, expected);
+        QCOMPARE(schemaNames(s("index")).size(), 3);
+        // No column twice, and every column of the current shape present.
+        for (const QString &table : DatabaseSchema::tableNames()) {
+            const QStringList columns = columnsOf(table);
+            QCOMPARE(QSet<QString>(columns.begin(), columns.end()).size(), columns.size());
+            QVERIFY2(columns.contains(s("id")) && columns.size() >= 3, qPrintable(table));
+        }
+        QVERIFY(!refused(s("INSERT INTO products (userId, workspaceId, name, unit) VALUES (1, 9, '新品', '瓶')")));
+        QVERIFY(!refused(s("INSERT INTO operation_logs (userId, username, operation_type, entity_type) "
+                           "VALUES (1, 'alice', 'COVER', 'workspace_data')")));
+    }
+
+    void alternativeLinesWhenColumnsArePresent() {
+        LogCapture log;
+        open(legacyFixture({.sinceVersion5 = true, .supplierColumn = true, .backupColumns = true}), 10);
+        const QStringList lines = upgradeLines(log);
+        QCOMPARE(lines.value(1), s("升级到版本11: 为products表添加supplierId字段"));
+        QCOMPARE(lines.value(2), s("✓ products表已包含supplierId列，跳过"));
+        QCOMPARE(lines.value(3), s("✓ user_settings表已包含所有自动备份字段"));
+        QCOMPARE(lines.value(4), s("升级到版本13: 添加 workspaceId 支持本地存储"));
+    }
+
+    void oldRowsAreKeptAndAddedColumnsStandAtTheEnd() {
+        open(legacyFixture({}), 4);
+
+        // products was rebuilt by step 7: the shape of a new file, every row kept.
+        QCOMPARE(columnsOf(s("products")),
+                 list({"id", "userId", "workspaceId", "name", "description", "stock", "unit", "supplierId", "version",
+                       "created_at", "updated_at"}));
+        const QList<QVariantList> products = rowsOf(s("products"));
+        QCOMPARE(products.size(), 2);
+        QCOMPARE(products[0], QVariantList({qint64(1), qint64(1), QVariant(), s("尿素"), s("氮肥"), 12.5, s("袋"),
+                                            QVariant(), qint64(1), QVariant(), QVariant()}));
+        QCOMPARE(products[1][3], QVariant(s("复合肥")));
+
+        // The other tables keep their old columns first, the added ones after them.
+        QCOMPARE(columnsOf(s("suppliers")),
+                 list({"id", "userId", "name", "note", "workspaceId", "created_at", "updated_at"}));
+        QCOMPARE(columnsOf(s("sales")), list({"id", "userId", "productName", "quantity", "customerId", "saleDate",
+                                               "totalSalePrice", "note", "workspaceId", "created_at"}));
+        QCOMPARE(columnsOf(s("income")), list({"id", "userId", "incomeDate", "customerId", "amount", "discount",
+                                                "employeeId", "paymentMethod", "note", "workspaceId", "created_at"}));
+        QCOMPARE(rowsOf(s("suppliers")),
+                 QList<QVariantList>({{qint64(1), qint64(1), s("农资公司"), s("老客户"), QVariant(), QVariant(), QVariant()}}));
+        QCOMPARE(rowsOf(s("sales")).value(0).value(6), QVariant(80.0));
+        QCOMPARE(rowsOf(s("user_settings")).value(0).mid(7),
+                 QVariantList({qint64(0), qint64(15), qint64(20), QVariant()}));
+
+        // Rows from before the upgrade belong to no workspace.
+        QVERIFY(queryNow(s("SELECT id FROM products WHERE workspaceId IS NOT NULL")).isEmpty());
+
+        // employees made by step 1 keeps one name per user over all workspaces.
+        execNow(s("INSERT INTO employees (userId, workspaceId, name) VALUES (1, 7, '李四')"));
+        QVERIFY(refused(s("INSERT INTO employees (userId, workspaceId, name) VALUES (1, 8, '李四')")));
+        QVERIFY(refused(s("INSERT INTO income (userId, incomeDate, amount, paymentMethod) "
+                          "VALUES (1, '2024-01-01', 1, '支付宝')")));
+    }
+
+    void rebuildsKeepEveryRowAndAdmitTheNewValues() {
+        writeFixture(_path, workspaceFixture(15), 15);
+        const QList<QVariantList> products = fixtureRowsOf(_path, s("products"));
+        const QList<QVariantList> logs = fixtureRowsOf(_path, s("operation_logs"));
+        {
+            std::unique_ptr<Db> fixture = Db::open(_path);
+            QVERIFY_THROWS_EXCEPTION(DatabaseError,
+                                     fixture->exec(s("INSERT INTO products (userId, name, unit) VALUES (1, 'x', '件')")));
+            QVERIFY_THROWS_EXCEPTION(DatabaseError, fixture->exec(s("INSERT INTO operation_logs (userId, username, "
+                                                                     "operation_type, entity_type) VALUES (1, 'a', "
+                                                                     "'COVER', 'p')")));
+        }
+
+        await(DatabaseHelper::instance().database());
+
+        QCOMPARE(rowsOf(s("products")), products);
+        QCOMPARE(rowsOf(s("operation_logs")), logs);
+        QVERIFY(!refused(s("INSERT INTO products (userId, workspaceId, name, unit) VALUES (1, 7, '农药', '件')")));
+        QVERIFY(!refused(s("INSERT INTO operation_logs (userId, username, operation_type, entity_type) "
+                           "VALUES (1, 'alice', 'COVER', 'workspace_data')")));
+        QVERIFY(refused(s("INSERT INTO products (userId, workspaceId, name, unit) VALUES (1, 7, '尿素', '斤')")));
+        QVERIFY(refused(s("INSERT INTO products (userId, workspaceId, name, unit) VALUES (1, 7, '农膜', '克')")));
+        QCOMPARE(schemaNames(s("index")).size(), 3);
+    }
+
+    void newerFileIsLeftAsItIs() {
+        writeFixture(_path, workspaceFixture(17) << s("CREATE TABLE later_things (id INTEGER PRIMARY KEY)"), 18);
+        const QByteArray before = fileBytes(_path);
+        LogCapture log;
+        await(DatabaseHelper::instance().database());
+        QCOMPARE(userVersion(), 18);
+        QVERIFY(schemaNames().contains(s("later_things")));
+        QVERIFY(upgradeLines(log).isEmpty());
+        QCOMPARE(fileBytes(_path), before);
+    }
+
+    void failedUpgradeLeavesTheFileAsItWasAndIsRetried() {
+        // A leftover products_new of another shape makes step 7's copy fail.
+        writeFixture(_path, workspaceFixture(15) << s("CREATE TABLE products_new (x TEXT)"), 15);
+        const QByteArray before = fileBytes(_path);
+        DatabaseHelper &helper = DatabaseHelper::instance();
+
+        LogCapture log;
+        try {
+            await(helper.database());
+            QFAIL("the upgrade succeeded");
+        } catch (const DatabaseError &e) {
+            QVERIFY2(e.message().contains(s("products_new")), qPrintable(e.message()));
+        }
+        QVERIFY(log.contains(s("升级到版本16")));      // the steps before 7 had run ...
+        QVERIFY(!log.contains(s("✓ 升级到版本16完成"))); // ... and 7 failed
+        QCOMPARE(fileBytes(_path), before);
+        QVERIFY(!QFileInfo::exists(_path + s("-journal")));
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, await(helper.database()));
+        QCOMPARE(helper.openCountForTests(), 2);
+        QCOMPARE(fileBytes(_path), before);
+
+        {
+            std::unique_ptr<Db> fixture = Db::open(_path);
+            fixture->exec(s("DROP TABLE products_new"));
+        }
+        await(helper.database());
+        QCOMPARE(helper.openCountForTests(), 3);
+        QCOMPARE(userVersion(), 17);
+        QVERIFY(!schemaNames().contains(s("products_new")));
+        QVERIFY(!refused(s("INSERT INTO products (userId, workspaceId, name, unit) VALUES (1, 7, '农药', '件')")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TstDatabaseUpgrade)
+#include "tst_database_upgrade.moc"
