@@ -20,18 +20,13 @@ QStringList names(std::initializer_list<const char *> list) {
         out.append(QString::fromLatin1(n));
     return out;
 }
-
-QByteArray fileBytes(const QString &path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 } // namespace
 
 class TstDatabaseHelper : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TestEnvironment> _env;
+    std::optional<DatabaseTestFolder> _folder;
     QString _path;
     DatabaseHelper &db() { return DatabaseHelper::instance(); }
 
@@ -46,16 +41,13 @@ private:
 
 private slots:
     void init() {
-        _env = std::make_unique<TestEnvironment>();
-        _path = useDocumentsFolder(_env->documentsPath());
+        _folder.emplace();
+        _path = _folder->databasePath();
     }
-    void cleanup() {
-        DatabaseHelper::resetForTests(QString());
-        _env.reset();
-    }
+    void cleanup() { _folder.reset(); }
 
     void newFileHasTheWholeSchema() {
-        const QString documents = _env->documentsPath() + QStringLiteral("/not/yet");
+        const QString documents = _folder->documentsPath() + QStringLiteral("/not/yet");
         _path = useDocumentsFolder(documents);
         QCOMPARE(_path, QDir::toNativeSeparators(documents + QStringLiteral("/valdrin/agriculture_management.db")));
         QVERIFY(!QFileInfo::exists(_path));
@@ -207,7 +199,7 @@ private slots:
 
     void fileAtCurrentVersionOpensWithoutSchemaStatements() {
         await(db().database());
-        useDocumentsFolder(_env->documentsPath());
+        useDocumentsFolder(_folder->documentsPath());
         const QByteArray before = fileBytes(_path);
         QStringList statements;
         db().setStatementObserverForTests([&statements](const QString &sql) { statements.append(sql); });

@@ -21,11 +21,6 @@ QStringList list(std::initializer_list<const char *> items) {
     return out;
 }
 
-QByteArray fileBytes(const QString &path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // The console lines of one upgrade, from its first line to its last.
 QStringList upgradeLines(const LogCapture &log) {
     const QStringList lines = log.lines();
@@ -181,7 +176,7 @@ class TstDatabaseUpgrade : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TestEnvironment> _env;
+    std::optional<DatabaseTestFolder> _folder;
     QString _path;
 
     void open(const QStringList &fixture, int version) {
@@ -191,13 +186,10 @@ private:
 
 private slots:
     void init() {
-        _env = std::make_unique<TestEnvironment>();
-        _path = useDocumentsFolder(_env->documentsPath());
+        _folder.emplace();
+        _path = _folder->databasePath();
     }
-    void cleanup() {
-        DatabaseHelper::resetForTests(QString());
-        _env.reset();
-    }
+    void cleanup() { _folder.reset(); }
 
     void stepsRunByVersionWithTheirConsoleLines_data() {
         QTest::addColumn<QStringList>("fixture");

@@ -3,11 +3,21 @@
 #include "test_support.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 QString useDocumentsFolder(const QString &documentsDir) {
     DatabaseHelper::resetForTests(documentsDir);
     return DatabaseHelper::instance().databasePath();
+}
+
+DatabaseTestFolder::DatabaseTestFolder() : _databasePath(useDocumentsFolder(_env.documentsPath())) {}
+
+DatabaseTestFolder::~DatabaseTestFolder() { DatabaseHelper::resetForTests(QString()); }
+
+QByteArray fileBytes(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 void writeFixture(const QString &path, const QStringList &statements, int version) {

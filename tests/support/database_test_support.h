@@ -4,12 +4,31 @@
 // short synchronous reads through DatabaseHelper.
 
 #include "database/database_helper.h"
+#include "test_support.h"
 
 #include <QStringList>
 
 // Points DatabaseHelper at `documentsDir` (closing any open connection) and returns the path
 // of the database file it will open there.
 QString useDocumentsFolder(const QString &documentsDir);
+
+// A test's own environment with DatabaseHelper pointed at its documents folder; on
+// destruction the helper is closed again.
+class DatabaseTestFolder {
+public:
+    DatabaseTestFolder();
+    ~DatabaseTestFolder();
+    QString documentsPath() const { return _env.documentsPath(); }
+    // The file DatabaseHelper opens in that folder.
+    QString databasePath() const { return _databasePath; }
+
+private:
+    TestEnvironment _env;
+    QString _databasePath;
+};
+
+// The bytes of a file (empty when it cannot be read).
+QByteArray fileBytes(const QString &path);
 
 // Writes a database file at `path` (folder made when missing) by running `statements` on a
 // connection of the calling thread, then sets PRAGMA user_version to `version`.

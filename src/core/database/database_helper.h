@@ -25,17 +25,19 @@
 // the process ends. Every SQLite call runs on the worker thread; code on the UI event loop
 // awaits jobs:
 //
-//   const qint64 id = co_await DatabaseHelper::instance().run([&](Db &d) {
+//   auto job = [userId, workspaceId, name](Db &d) {
 //       return d.insert("INSERT INTO customers (userId, workspaceId, name) VALUES (?, ?, ?)",
 //                       {userId, workspaceId, name});
-//   });
+//   };
+//   const qint64 id = co_await DatabaseHelper::instance().run(job);
 //
 // A job is a callable taking `Db &`, run synchronously on the worker; its result (void or any
 // copyable value) comes back to the awaiting coroutine, and whatever it throws is rethrown
 // there. Jobs run one at a time in the order they were started, so everything one job does is
-// never interleaved with another job's statements. Capture by value whatever a job needs:
-// it runs on another thread, possibly after the caller's locals are gone, unless the caller
-// awaits it at once.
+// never interleaved with another job's statements: a read-check-write that must not be
+// overtaken belongs in one job (`transaction`). Capture by value: the job runs on another
+// thread. Keep `sqlite3_changes`-style reads (`Db::changes`, `Db::lastInsertRowId`) in the
+// job that ran the statement.
 //
 // Failures of the database layer throw DatabaseError (never ApiError); repositories wrap them
 // in their own failure texts.

@@ -8,6 +8,19 @@
 #include <utility>
 
 namespace {
+// suppliers, customers and employees share one shape.
+const char *const kPartyTable = R"(
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    userId INTEGER NOT NULL,
+    workspaceId INTEGER,
+    name TEXT NOT NULL,
+    note TEXT,
+    created_at TEXT DEFAULT (datetime('now')),
+    updated_at TEXT DEFAULT (datetime('now')),
+    FOREIGN KEY (userId) REFERENCES users (id),
+    UNIQUE (userId, workspaceId, name)
+)";
+
 // Table name and the inside of its CREATE TABLE, in creation order.
 const std::pair<const char *, const char *> kTables[] = {
     {"users", R"(
@@ -42,39 +55,9 @@ const std::pair<const char *, const char *> kTables[] = {
     FOREIGN KEY (supplierId) REFERENCES suppliers (id),
     UNIQUE (userId, workspaceId, name)
 )"},
-    {"suppliers", R"(
-    id INTEGER PRIMARY KEY AUTOINCREMENT,
-    userId INTEGER NOT NULL,
-    workspaceId INTEGER,
-    name TEXT NOT NULL,
-    note TEXT,
-    created_at TEXT DEFAULT (datetime('now')),
-    updated_at TEXT DEFAULT (datetime('now')),
-    FOREIGN KEY (userId) REFERENCES users (id),
-    UNIQUE (userId, workspaceId, name)
-)"},
-    {"customers", R"(
-    id INTEGER PRIMARY KEY AUTOINCREMENT,
-    userId INTEGER NOT NULL,
-    workspaceId INTEGER,
-    name TEXT NOT NULL,
-    note TEXT,
-    created_at TEXT DEFAULT (datetime('now')),
-    updated_at TEXT DEFAULT (datetime('now')),
-    FOREIGN KEY (userId) REFERENCES users (id),
-    UNIQUE (userId, workspaceId, name)
-)"},
-    {"employees", R"(
-    id INTEGER PRIMARY KEY AUTOINCREMENT,
-    userId INTEGER NOT NULL,
-    workspaceId INTEGER,
-    name TEXT NOT NULL,
-    note TEXT,
-    created_at TEXT DEFAULT (datetime('now')),
-    updated_at TEXT DEFAULT (datetime('now')),
-    FOREIGN KEY (userId) REFERENCES users (id),
-    UNIQUE (userId, workspaceId, name)
-)"},
+    {"suppliers", kPartyTable},
+    {"customers", kPartyTable},
+    {"employees", kPartyTable},
     {"income", R"(
     id INTEGER PRIMARY KEY AUTOINCREMENT,
     userId INTEGER NOT NULL,
