@@ -225,7 +225,10 @@ QCoro::Task<HttpResult> ApiService::plainGet(QUrl url, std::chrono::milliseconds
         invalid.errorText = QStringLiteral("地址无效");
         co_return invalid;
     }
-    co_return co_await _sendOnce("GET", url, {}, std::nullopt, timeout);
+    const QByteArray method("GET");
+    const QList<std::pair<QByteArray, QByteArray>> noHeaders;
+    const std::optional<QByteArray> noBody;
+    co_return co_await _sendOnce(method, url, noHeaders, noBody, timeout);
 }
 
 QCoro::Task<HttpResult> ApiService::_executeRequest(QByteArray method, QUrl url, Options options) {
@@ -240,7 +243,8 @@ QCoro::Task<HttpResult> ApiService::_executeRequest(QByteArray method, QUrl url,
     HttpResult last;
     for (int attempt = 1; attempt <= 2; ++attempt) {
         qInfo().noquote() << QStringLiteral("API 请求尝试 %1/2").arg(attempt);
-        last = co_await _sendOnce(method, url, _buildHeaders(includeAuth, workspaceId), body, _timeouts.attempt);
+        const auto headers = _buildHeaders(includeAuth, workspaceId); // built afresh for every attempt
+        last = co_await _sendOnce(method, url, headers, body, _timeouts.attempt);
         if (last.answered) {
             qInfo().noquote() << QStringLiteral("API 响应状态码: %1").arg(last.status);
             if (last.status == 426) {

@@ -88,6 +88,14 @@ public:
     std::optional<QString> getWorkspaceStorageType() const;
     std::optional<QString> getCachedWorkspaceName() const;
 
+    // True when the current workspace's storage type is "local"; read anew on every call.
+    QCoro::Task<bool> isLocalWorkspace();
+    // The current workspace as a JSON object (the local row, or the server's object), or none.
+    QCoro::Task<std::optional<Json>> getCurrentWorkspace();
+    // GET "/api/workspaces/{id}"; none on any failure. A local workspace owned by the signed-in
+    // user is mirrored into the local `users` and `workspaces` tables.
+    QCoro::Task<std::optional<Json>> _getWorkspaceFromServer(qint64 id);
+
     // The addresses the account operations try in turn: "server_url", "https_url" (else the
     // built-in default when not stored at all), "lan_url" (likewise); empty and repeated ones
     // are left out.
@@ -104,25 +112,29 @@ public:
     // GET <address>/health within the probe time limit; 200 and 503 count as reachable.
     QCoro::Task<bool> _quickTestUrl(QString address);
 
+    // The four request methods are plain functions that hand their arguments, moved, to one
+    // coroutine: a coroutine's by-value parameter given a temporary is destroyed twice by
+    // g++ 12, so no temporary of a caller ever lands in a coroutine parameter here.
     template <typename T = Json>
     QCoro::Task<ApiResponse<T>> get(QString path, FromJson<T> fromJsonT = {}, Options options = {}) {
-        co_return _convert<T>(co_await _request("GET", path, options), fromJsonT, "GET 请求失败");
+        return _send<T>(QByteArray("GET"), std::move(path), std::move(options), std::move(fromJsonT));
     }
     template <typename T = Json>
     QCoro::Task<ApiResponse<T>> post(QString path, FromJson<T> fromJsonT = {}, Options options = {}) {
-        co_return _convert<T>(co_await _request("POST", path, options), fromJsonT, "POST 请求失败");
+        return _send<T>(QByteArray("POST"), std::move(path), std::move(options), std::move(fromJsonT));
     }
     template <typename T = Json>
     QCoro::Task<ApiResponse<T>> put(QString path, Json body, FromJson<T> fromJsonT = {}) {
         Options options;
         options.body = std::move(body);
-        co_return _convert<T>(co_await _request("PUT", path, options), fromJsonT, "PUT 请求失败");
+        return _send<T>(QByteArray("PUT"), std::move(path), std::move(options), std::move(fromJsonT));
     }
+    // DELETE ("delete" is a keyword).
     template <typename T = Json>
     QCoro::Task<ApiResponse<T>> del(QString path, FromJson<T> fromJsonT = {}, std::optional<Json> body = {}) {
         Options options;
         options.body = std::move(body);
-        co_return _convert<T>(co_await _request("DELETE", path, options), fromJsonT, "DELETE 请求失败");
+        return _send<T>(QByteArray("DELETE"), std::move(path), std::move(options), std::move(fromJsonT));
     }
 
     // One plain GET through the shared HTTP client, without the client's headers and outside
@@ -147,6 +159,13 @@ private:
     QCoro::Task<HttpResult> _executeRequest(QByteArray method, QUrl url, Options options);
     Json _handleResponse(const HttpResult &response) const;
     QNetworkAccessManager &_client();
+
+    template <typename T>
+    QCoro::Task<ApiResponse<T>> _send(QByteArray method, QString path, Options options, FromJson<T> fromJsonT) {
+        const Json envelope = co_await _request(method, path, options);
+        const QByteArray failureText = method + " 请求失败";
+        co_return _convert<T>(envelope, fromJsonT, failureText.constData());
+    }
 
     template <typename T>
     static ApiResponse<T> _convert(const Json &envelope, const FromJson<T> &fromJsonT, const char *failureText) {
