@@ -35,6 +35,11 @@ struct FakeState {
     QMap<qint64, nlohmann::ordered_json> workspaces;
     QMap<qint64, QList<qint64>> workspaceMembers;
     QHash<QString, FakeDevice> devices; // device id -> last heartbeat
+    // Business records by collection ("products", "sales", "purchases", ...), then workspace
+    // id, then record id, as the server answers them (snake_case or camelCase as each area
+    // writes them).
+    QMap<QString, QMap<qint64, QMap<qint64, nlohmann::ordered_json>>> records;
+    qint64 nextRecordId = 1;
     int systemNotificationCount = 0;
 
     std::optional<FakeUser> userByName(const QString &username) const;

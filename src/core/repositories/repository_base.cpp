@@ -1,0 +1,54 @@
+#include "repositories/repository_base.h"
+
+namespace {
+Clock &repositoryClock() {
+    static Clock c = systemClock();
+    return c;
+}
+} // namespace
+
+RepositoryBase::RepositoryBase()
+    : _api(ApiService::instance()), _auth(AuthService::instance()), _db(DatabaseHelper::instance()) {}
+
+void RepositoryBase::setClockForTests(Clock clock) { repositoryClock() = clock ? std::move(clock) : systemClock(); }
+
+QString RepositoryBase::nowText() { return TimeText::localIso(repositoryClock()()); }
+
+ApiError RepositoryBase::notFound(const QString &noun) {
+    return ApiError(noun + QStringLiteral("不存在或无权限访问"), QString(ErrorCodes::notFound));
+}
+
+ApiError RepositoryBase::duplicate(const QString &noun) {
+    return ApiError(noun + QStringLiteral("名称已存在"), QString(ErrorCodes::duplicate));
+}
+
+ApiError RepositoryBase::deleteFailed(const QString &noun) {
+    return ApiError(QStringLiteral("删除") + noun + QStringLiteral("失败"), QString(ErrorCodes::deleteFailed));
+}
+
+QCoro::Task<bool> RepositoryBase::_isLocal() { co_return co_await _api.isLocalWorkspace(); }
+
+QCoro::Task<LocalScope> RepositoryBase::_localScope() {
+    co_await _db.database();
+    const auto workspaceId = _api.getWorkspaceId();
+    const auto username = _auth.getCurrentUsername();
+    if (!workspaceId)
+        throw ApiError(QStringLiteral("未选择 Workspace"));
+    if (!username)
+        throw ApiError(QStringLiteral("未登录"));
+    const auto userId = co_await _db.getCurrentUserId(*username);
+    if (!userId)
+        throw ApiError(QStringLiteral("用户不存在"));
+    co_return LocalScope{*userId, *workspaceId, *username};
+}
+
+QCoro::Task<> RepositoryBase::_serverDelete(QString path) {
+    const ApiResponse<Json> response = co_await _api.del<Json>(path);
+    requireSuccess(response);
+}
+
+bool RepositoryBase::rowExists(Db &d, const QString &table, qint64 id, const LocalScope &scope) {
+    return d.queryFirst(QStringLiteral("SELECT id FROM %1 WHERE id = ? AND userId = ? AND workspaceId = ?").arg(table),
+                        {id, scope.userId, scope.workspaceId})
+        .has_value();
+}

@@ -1,0 +1,135 @@
+#pragma once
+
+// What every record repository shares: the dispatch between the local database and the
+// business server, the local preamble and its scope, paging in both forms, the envelope rules
+// of the server forms and the generic errors.
+//
+// A repository derives from RepositoryBase and writes each operation as one decision and two
+// plain paths:
+//
+//   QCoro::Task<Sale> SaleRepository::createSale(SaleCreate body) {
+//       if (co_await _isLocal())
+//           co_return co_await _createSaleLocal(body);
+//       co_return co_await _createSaleServer(body);
+//   }
+//
+// Local forms start with `co_await _localScope()` (which fails with "未选择 Workspace",
+// "未登录" or "用户不存在") and limit every statement with the scope's user and workspace.
+// Each form runs under its failure text with `withFailureText` (utils/failure.h).
+
+#include "database/database_helper.h"
+#include "models/api_error.h"
+#include "models/api_response.h"
+#include "services/api_service.h"
+#include "services/auth_service.h"
+#include "utils/failure.h"
+#include "utils/json_utils.h"
+
+#include <QCoroTask>
+
+#include <cmath>
+#include <functional>
+
+// The signed-in user and the current workspace, as every local statement is limited to.
+struct LocalScope {
+    qint64 userId = 0;
+    qint64 workspaceId = 0;
+    QString username;
+};
+
+class RepositoryBase {
+public:
+    virtual ~RepositoryBase() = default;
+
+    // The clock of the time texts written into local rows (tests fix it).
+    static void setClockForTests(Clock clock);
+    // The current local time text: "2024-03-05T14:07:09.120" (microseconds when not zero).
+    static QString nowText();
+
+    // noun + "不存在或无权限访问", "NOT_FOUND".
+    static ApiError notFound(const QString &noun);
+    // noun + "名称已存在", "DUPLICATE".
+    static ApiError duplicate(const QString &noun);
+    // "删除" + noun + "失败", "DELETE_FAILED".
+    static ApiError deleteFailed(const QString &noun);
+
+protected:
+    RepositoryBase();
+
+    QCoro::Task<bool> _isLocal();
+    // The local preamble: the open database, the workspace, the user name and the local user
+    // id, failing in that order with a message-only ApiError.
+    QCoro::Task<LocalScope> _localScope();
+
+    // One page of a table limited to the scope: COUNT(*), then ORDER BY / LIMIT / OFFSET.
+    // `table` and `orderBy` come from fixed texts in code, never from input. A page below 1 or
+    // a page size below 1 throws (the caller's failure text then applies).
+    template <typename T>
+    QCoro::Task<PaginatedResponse<T>> _localPage(LocalScope scope, QString table, QString orderBy, int page, int pageSize,
+                                                 std::function<T(const Row &)> fromRow) {
+        if (page < 1 || pageSize < 1)
+            throw std::invalid_argument("invalid page");
+        auto job = [scope, table, orderBy, page, pageSize](Db &d) {
+            const QVariantList args{scope.userId, scope.workspaceId};
+            const qint64 total =
+                d.scalar(QStringLiteral("SELECT COUNT(*) as count FROM %1 WHERE userId = ? AND workspaceId = ?").arg(table), args)
+                    .toLongLong();
+            Rows rows = d.query(QStringLiteral("SELECT * FROM %1 WHERE userId = ? AND workspaceId = ? ORDER BY %2 LIMIT ? OFFSET ?")
+                                    .arg(table, orderBy),
+                                {scope.userId, scope.workspaceId, pageSize, qint64(pageSize) * (page - 1)});
+            return std::make_pair(total, rows);
+        };
+        const auto [total, rows] = co_await _db.run(job);
+        PaginatedResponse<T> result;
+        for (const Row &row : rows)
+            result.items.append(fromRow(row));
+        result.total = int(total);
+        result.page = page;
+        result.pageSize = pageSize;
+        result.totalPages = total == 0 ? 0 : int(std::ceil(double(total) / double(pageSize)));
+        co_return result;
+    }
+
+    // Server forms: GET a page of "/api/<collection>" with "page", "page_size" and extra filters.
+    template <typename T>
+    QCoro::Task<PaginatedResponse<T>> _serverPage(QString collection, int page, int pageSize, FromJson<T> fromJson,
+                                                  QueryParams filters = {}) {
+        ApiService::Options options;
+        options.query = {{QStringLiteral("page"), QString::number(page)}, {QStringLiteral("page_size"), QString::number(pageSize)}};
+        options.query.append(filters);
+        const QString path = QStringLiteral("/api/") + collection;
+        const FromJson<Json> raw;
+        const ApiResponse<Json> response = co_await _api.get<Json>(path, raw, options);
+        const Json data = requireData(response);
+        co_return PaginatedResponse<T>::fromJson(data, fromJson);
+    }
+    // GET one record; the envelope's data read by `fromJson`.
+    template <typename T>
+    QCoro::Task<T> _serverGet(QString path, FromJson<T> fromJson) {
+        const ApiResponse<T> response = co_await _api.get<T>(path, fromJson);
+        co_return requireData(response);
+    }
+    // POST a body; the stored record comes back.
+    template <typename T>
+    QCoro::Task<T> _serverPost(QString path, Json body, FromJson<T> fromJson) {
+        ApiService::Options options;
+        options.body = std::move(body);
+        const ApiResponse<T> response = co_await _api.post<T>(path, fromJson, options);
+        co_return requireData(response);
+    }
+    // PUT a body; the stored record comes back.
+    template <typename T>
+    QCoro::Task<T> _serverPut(QString path, Json body, FromJson<T> fromJson) {
+        const ApiResponse<T> response = co_await _api.put<T>(path, body, fromJson);
+        co_return requireData(response);
+    }
+    // DELETE; success is the whole result.
+    QCoro::Task<> _serverDelete(QString path);
+
+    // Whether a row with this id exists in `table` within the scope (inside a database job).
+    static bool rowExists(Db &d, const QString &table, qint64 id, const LocalScope &scope);
+
+    ApiService &_api;
+    AuthService &_auth;
+    DatabaseHelper &_db;
+};
