@@ -1,5 +1,6 @@
 // Address fallback, sign-in, automatic sign-in, sign-out and account changes.
 #include "fake_business_server.h"
+#include "constants/server_defaults.h"
 #include "services/api_service.h"
 #include "services/auth_service.h"
 #include "services/preferences.h"
@@ -61,11 +62,12 @@ private slots:
     void candidates() {
         setAddresses(QStringLiteral("https://x"), QStringLiteral("https://x"), QStringLiteral("http://lan:9000"));
         QCOMPARE(api().fallbackCandidates(), (QStringList{"https://x", "http://lan:9000"}));
-        // Stored empty counts as unset: the built-in defaults stand in.
+        // An HTTPS address stored empty counts as unset: the built-in default stands in. A LAN
+        // address stored empty is no candidate; one never stored is the built-in default.
         setAddresses(QString(), QString(), QString());
-        QCOMPARE(api().fallbackCandidates().size(), 2);
-        QVERIFY(api().fallbackCandidates().first().startsWith(QStringLiteral("https://")));
-        QVERIFY(api().fallbackCandidates().last().startsWith(QStringLiteral("http://")));
+        QCOMPARE(api().fallbackCandidates(), QStringList{ServerDefaults::httpsUrl});
+        prefs().remove(QStringLiteral("lan_url"));
+        QCOMPARE(api().fallbackCandidates(), (QStringList{ServerDefaults::httpsUrl, ServerDefaults::lanUrl}));
     }
 
     void loginFallsBackToAReachableAddressAndKeepsIt() {

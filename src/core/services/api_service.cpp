@@ -103,8 +103,7 @@ QStringList ApiService::fallbackCandidates() const {
     // An address stored empty counts as unset, like "server_url".
     const QString https = prefs.getString(QStringLiteral("https_url")).value_or(QString());
     add(https.isEmpty() ? ServerDefaults::httpsUrl : https);
-    const QString lan = prefs.getString(QStringLiteral("lan_url")).value_or(QString());
-    add(lan.isEmpty() ? ServerDefaults::lanUrl : lan);
+    add(prefs.getString(QStringLiteral("lan_url")).value_or(ServerDefaults::lanUrl));
     return candidates;
 }
 
