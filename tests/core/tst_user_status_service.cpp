@@ -53,9 +53,16 @@ private slots:
 
         status().stopHeartbeat();
         QVERIFY(!status().isHeartbeatActive());
-        const int before = _server->requestsTo("POST", "/api/users/heartbeat").size();
+        // A tick sent just before the stop may still arrive: count only first heartbeats.
+        const auto firstBeats = [this] {
+            int n = 0;
+            for (const FakeRequest &r : _server->requestsTo("POST", "/api/users/heartbeat"))
+                n += r.json()["include_system_notification_count"].get<bool>() ? 0 : 1;
+            return n;
+        };
         await(status().startHeartbeat());
-        QCOMPARE(_server->requestsTo("POST", "/api/users/heartbeat").size(), before + 1);
+        QCOMPARE(firstBeats(), 2);
+        QVERIFY(status().isHeartbeatActive());
     }
 
     void heartbeatAnswers() {
