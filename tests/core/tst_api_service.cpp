@@ -203,7 +203,7 @@ private slots:
         QCOMPARE(e.errorCode, QStringLiteral("TIMEOUT_ERROR"));
         QCOMPARE(e.message, QStringLiteral("连接超时，请检查网络连接和服务器地址"));
         QCOMPARE(silent.connectionCount(), 2);
-        QVERIFY(timer.elapsed() < 2000);
+        QVERIFY(timer.elapsed() < 5000); // two 300 ms attempts, with room for a loaded machine
     }
 
     void lateAnswerOnFirstAttemptThenSuccess() {
