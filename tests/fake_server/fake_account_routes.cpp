@@ -137,13 +137,3 @@ void registerPresenceRoutes(FakeBusinessServer &server) {
         return FakeReply::ok(data);
     });
 }
-
-void registerWorkspaceRoutes(FakeBusinessServer &server) {
-    server.route("GET", QStringLiteral("/api/workspaces/(\\d+)"), [&server](const FakeRequest &, const auto &m, const auto &caller) {
-        const qint64 id = m.captured(1).toLongLong();
-        FakeState &state = server.state();
-        if (!state.workspaces.contains(id) || !state.workspaceMembers.value(id).contains(caller.userId))
-            return FakeReply::error(404, QStringLiteral("工作区不存在"), QStringLiteral("NOT_FOUND"));
-        return FakeReply::ok(state.workspaces.value(id));
-    });
-}

@@ -106,6 +106,7 @@ FakeBusinessServer::FakeBusinessServer(QObject *parent) : QAbstractHttpServer(pa
     registerAuthRoutes(*this);
     registerPresenceRoutes(*this);
     registerWorkspaceRoutes(*this);
+    registerSettingsRoutes(*this);
 }
 
 FakeBusinessServer::~FakeBusinessServer() = default;

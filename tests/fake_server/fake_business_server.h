@@ -133,3 +133,4 @@ void registerHealthRoutes(FakeBusinessServer &server);
 void registerAuthRoutes(FakeBusinessServer &server);
 void registerPresenceRoutes(FakeBusinessServer &server);
 void registerWorkspaceRoutes(FakeBusinessServer &server);
+void registerSettingsRoutes(FakeBusinessServer &server);

@@ -26,6 +26,14 @@ struct FakeDevice {
     QDateTime lastHeartbeat;
 };
 
+// A member's standing in a workspace.
+struct FakeMembership {
+    qint64 id = 0; // the member record's own id
+    QString role;  // "owner", "admin", "editor" or "viewer"
+    std::optional<qint64> invitedBy;
+    QString joinedAt;
+};
+
 struct FakeState {
     QMap<qint64, FakeUser> users;
     QHash<QString, qint64> tokens; // token -> user id
@@ -42,10 +50,28 @@ struct FakeState {
     qint64 nextRecordId = 1;
     int systemNotificationCount = 0;
 
+    // Roles of the members, by workspace and user id, kept in step with workspaceMembers by
+    // the member calls below.
+    QMap<qint64, QMap<qint64, FakeMembership>> memberships;
+    qint64 nextMembershipId = 1;
+    // Each user's settings object, made with the defaults on first use.
+    QMap<qint64, nlohmann::ordered_json> settings;
+
     std::optional<FakeUser> userByName(const QString &username) const;
     std::optional<qint64> userIdForToken(const QString &token) const;
     // Adds a workspace owned by `ownerId` and returns its object.
     nlohmann::ordered_json addWorkspace(qint64 ownerId, const QString &name, const QString &storageType,
                                         const QString &description = {});
     static QString nowText();
+
+    // Members (fake_workspace_state.cpp). A user listed in workspaceMembers without a recorded
+    // role is the owner when the workspace names them so, else an editor.
+    void addMember(qint64 workspaceId, qint64 userId, const QString &role, std::optional<qint64> invitedBy = {});
+    void removeMember(qint64 workspaceId, qint64 userId);
+    bool isMember(qint64 workspaceId, qint64 userId) const;
+    // The member's standing; only for members.
+    FakeMembership &membership(qint64 workspaceId, qint64 userId);
+    // "" for a user who is not a member.
+    QString roleOf(qint64 workspaceId, qint64 userId);
+    nlohmann::ordered_json &settingsOf(qint64 userId);
 };

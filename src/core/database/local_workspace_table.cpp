@@ -1,0 +1,115 @@
+#include "database/local_workspace_table.h"
+
+#include "database/database_helper.h"
+
+#include <chrono>
+
+namespace {
+const QString kColumns =
+    QStringLiteral("id, name, description, ownerId, storage_type, is_shared, created_at, updated_at");
+
+QString selectWhere(const QString &condition) {
+    return QStringLiteral("SELECT ") + kColumns + QStringLiteral(" FROM workspaces WHERE ") + condition;
+}
+
+std::optional<Workspace> firstWorkspace(Db &d, const QString &sql, const QVariantList &params) {
+    const std::optional<Row> row = d.queryFirst(sql, params);
+    if (!row)
+        return std::nullopt;
+    return Workspace::fromRow(*row);
+}
+
+QVariant textOrNull(const std::optional<QString> &text) { return text ? QVariant(*text) : QVariant(); }
+
+QString nowText() { return TimeText::localIso(std::chrono::system_clock::now()); }
+
+// Record tables in the order they are emptied: the records that name parties and products
+// first, then the products, then the parties they name.
+const QStringList kRecordTablesInDeleteOrder{
+    QStringLiteral("sales"),     QStringLiteral("returns"),   QStringLiteral("purchases"),
+    QStringLiteral("income"),    QStringLiteral("remittance"), QStringLiteral("products"),
+    QStringLiteral("suppliers"), QStringLiteral("customers"), QStringLiteral("employees"),
+};
+} // namespace
+
+QCoro::Task<std::optional<Workspace>> LocalWorkspaceTable::find(qint64 id, std::optional<QString> storageType) {
+    co_await DatabaseHelper::instance().ensureWorkspacesTableExists();
+    auto job = [id, storageType](Db &d) {
+        if (storageType)
+            return firstWorkspace(d, selectWhere(QStringLiteral("id = ? AND storage_type = ?")), {id, *storageType});
+        return firstWorkspace(d, selectWhere(QStringLiteral("id = ?")), {id});
+    };
+    co_return co_await DatabaseHelper::instance().run(job);
+}
+
+QCoro::Task<std::optional<Workspace>> LocalWorkspaceTable::findOwned(qint64 id, qint64 localUserId) {
+    co_await DatabaseHelper::instance().ensureWorkspacesTableExists();
+    auto job = [id, localUserId](Db &d) {
+        return firstWorkspace(d, selectWhere(QStringLiteral("id = ? AND ownerId = ?")), {id, localUserId});
+    };
+    co_return co_await DatabaseHelper::instance().run(job);
+}
+
+QCoro::Task<QList<Workspace>> LocalWorkspaceTable::listLocal(qint64 localUserId) {
+    co_await DatabaseHelper::instance().ensureWorkspacesTableExists();
+    auto job = [localUserId](Db &d) {
+        QList<Workspace> list;
+        const Rows rows = d.query(selectWhere(QStringLiteral("ownerId = ? AND storage_type = ? ORDER BY created_at DESC")),
+                                  {localUserId, QStringLiteral("local")});
+        for (const Row &row : rows)
+            list.append(Workspace::fromRow(row));
+        return list;
+    };
+    co_return co_await DatabaseHelper::instance().run(job);
+}
+
+QCoro::Task<bool> LocalWorkspaceTable::insertMirror(Workspace workspace, QString username, qint64 ownerServerId,
+                                                    IfPresent ifPresent) {
+    co_await DatabaseHelper::instance().ensureWorkspacesTableExists();
+    const QString now = nowText();
+    auto job = [workspace, username, ownerServerId, ifPresent, now](Db &d) {
+        if (ifPresent == IfPresent::Skip &&
+            d.queryFirst(QStringLiteral("SELECT id FROM workspaces WHERE id = ?"), {workspace.id}))
+            return false;
+        const QVariant existing = d.scalar(QStringLiteral("SELECT id FROM users WHERE username = ?"), {username});
+        qint64 ownerId = ownerServerId;
+        if (existing.isNull())
+            d.exec(QStringLiteral("INSERT INTO users (id, username, password) VALUES (?, ?, ?)"),
+                   {ownerServerId, username, QString()});
+        else
+            ownerId = existing.toLongLong();
+        d.exec(QStringLiteral("INSERT INTO workspaces (") + kColumns + QStringLiteral(") VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+               {workspace.id, workspace.name, textOrNull(workspace.description), ownerId, workspace.storage_type,
+                workspace.is_shared ? 1 : 0, workspace.created_at.value_or(now), workspace.updated_at.value_or(now)});
+        return true;
+    };
+    co_return co_await DatabaseHelper::instance().transaction(job);
+}
+
+QCoro::Task<bool> LocalWorkspaceTable::updateDetails(Workspace workspace) {
+    co_await DatabaseHelper::instance().ensureWorkspacesTableExists();
+    const QString updatedAt = workspace.updated_at.value_or(nowText());
+    auto job = [workspace, updatedAt](Db &d) {
+        return d.exec(QStringLiteral("UPDATE workspaces SET name = ?, description = ?, updated_at = ? WHERE id = ?"),
+                      {workspace.name, textOrNull(workspace.description), updatedAt, workspace.id}) > 0;
+    };
+    co_return co_await DatabaseHelper::instance().run(job);
+}
+
+QCoro::Task<bool> LocalWorkspaceTable::deleteWithRecords(qint64 id) {
+    co_await DatabaseHelper::instance().ensureWorkspacesTableExists();
+    // Thrown inside the transaction so that the record deletions are rolled back with it.
+    struct NoSuchWorkspace {};
+    auto job = [id](Db &d) {
+        for (const QString &table : kRecordTablesInDeleteOrder)
+            d.exec(QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE workspaceId = ?"), {id});
+        if (d.exec(QStringLiteral("DELETE FROM workspaces WHERE id = ?"), {id}) == 0)
+            throw NoSuchWorkspace{};
+    };
+    try {
+        co_await DatabaseHelper::instance().transaction(job);
+    } catch (const NoSuchWorkspace &) {
+        co_return false;
+    }
+    co_return true;
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "models/workspace.h"
+
+#include <QList>
+#include <QString>
+
+#include <QCoroTask>
+
+#include <optional>
+
+// The local `workspaces` table: the rows of the local workspaces of the users of this
+// computer, each keyed by the id the server assigned, with `ownerId` the owner's local user
+// id. Every call first makes sure the table exists and runs on the database worker; failures
+// are DatabaseError.
+class LocalWorkspaceTable {
+public:
+    // The row with that id, whatever its owner; with `storageType`, only a row of that type.
+    static QCoro::Task<std::optional<Workspace>> find(qint64 id, std::optional<QString> storageType);
+    // The row with that id owned by the local user.
+    static QCoro::Task<std::optional<Workspace>> findOwned(qint64 id, qint64 localUserId);
+    // The user's local workspaces, newest first.
+    static QCoro::Task<QList<Workspace>> listLocal(qint64 localUserId);
+
+    enum class IfPresent { Skip, Fail };
+    // Writes the row of a local workspace, in one transaction: when `username` has no `users`
+    // row yet, one is inserted with the id `ownerServerId` and the empty password; the
+    // workspace row gets the user's local id as `ownerId`, and the current time where the
+    // workspace has no creation or update time. A row already there for that id is left as it
+    // is (Skip, result false) or fails the call (Fail).
+    static QCoro::Task<bool> insertMirror(Workspace workspace, QString username, qint64 ownerServerId,
+                                          IfPresent ifPresent);
+    // Puts the name and description the server now holds (and its update time, else now) into
+    // the row with that id; false when there is no such row.
+    static QCoro::Task<bool> updateDetails(Workspace workspace);
+    // Removes, in one transaction, the workspace's rows from the nine record tables (of every
+    // user) and then its `workspaces` row; its audit-log rows stay. The records go before the
+    // parties and products they name, so the deletion completes also under foreign-key
+    // enforcement. False, with nothing removed, when there is no such workspace row.
+    static QCoro::Task<bool> deleteWithRecords(qint64 id);
+};

@@ -1,0 +1,96 @@
+#include "models/workspace.h"
+
+#include "database/row.h"
+
+#include <cmath>
+
+using namespace JsonUtils;
+
+namespace {
+void writeOptional(Json &j, const char *key, const std::optional<QString> &value) {
+    if (value)
+        j[key] = toStd(*value);
+}
+} // namespace
+
+Workspace Workspace::fromJson(const Json &json) {
+    if (!json.is_object())
+        throw JsonTypeError("Workspace 数据不是 JSON 对象");
+    Workspace w;
+    w.id = reqInt(json, {"id"});
+    w.name = reqString(json, {"name"});
+    w.description = optString(json, {"description"});
+    w.ownerId = reqInt(json, {"ownerId", "owner_id"});
+    w.storage_type = optString(json, {"storage_type", "storageType"}).value_or(QStringLiteral("server"));
+    w.is_shared = optBool(json, {"is_shared", "isShared"}).value_or(false);
+    w.created_at = optString(json, {"created_at", "createdAt"});
+    w.updated_at = optString(json, {"updated_at", "updatedAt"});
+    return w;
+}
+
+Workspace Workspace::fromRow(const Row &row) {
+    Workspace w;
+    w.id = row.integer(QStringLiteral("id")).value_or(0);
+    w.name = row.text(QStringLiteral("name")).value_or(QString());
+    w.description = row.text(QStringLiteral("description"));
+    w.ownerId = row.integer(QStringLiteral("ownerId")).value_or(0);
+    w.storage_type = row.text(QStringLiteral("storage_type")).value_or(QString());
+    w.is_shared = row.integer(QStringLiteral("is_shared")) == 1;
+    w.created_at = row.text(QStringLiteral("created_at"));
+    w.updated_at = row.text(QStringLiteral("updated_at"));
+    return w;
+}
+
+Json Workspace::toJson() const {
+    Json j = Json::object();
+    j["id"] = id;
+    j["name"] = toStd(name);
+    writeOptional(j, "description", description);
+    j["ownerId"] = ownerId;
+    j["storage_type"] = toStd(storage_type);
+    j["is_shared"] = is_shared;
+    writeOptional(j, "created_at", created_at);
+    writeOptional(j, "updated_at", updated_at);
+    return j;
+}
+
+Json WorkspaceCreate::toJson() const {
+    Json j = Json::object();
+    j["name"] = toStd(name);
+    writeOptional(j, "description", description);
+    j["storage_type"] = toStd(storage_type);
+    return j;
+}
+
+Json WorkspaceUpdate::toJson() const {
+    Json j = Json::object();
+    j["name"] = toStd(name);
+    writeOptional(j, "description", description);
+    return j;
+}
+
+const QStringList &WorkspaceOverview::tableNames() {
+    static const QStringList names{QStringLiteral("products"), QStringLiteral("customers"), QStringLiteral("suppliers"),
+                                   QStringLiteral("employees"), QStringLiteral("purchases"), QStringLiteral("sales"),
+                                   QStringLiteral("returns"),   QStringLiteral("income"),    QStringLiteral("remittance")};
+    return names;
+}
+
+qint64 WorkspaceOverview::count(const QString &table) const {
+    for (const auto &[name, value] : counts)
+        if (name == table)
+            return value;
+    return 0;
+}
+
+WorkspaceOverview WorkspaceOverview::fromJson(const Json &json) {
+    if (!json.is_object())
+        throw JsonTypeError("概览数据不是 JSON 对象");
+    WorkspaceOverview overview;
+    for (const QString &table : tableNames()) {
+        const std::string key = toStd(table);
+        const std::optional<double> value = optDouble(json, {key.c_str()});
+        overview.counts.append({table, value ? qint64(std::trunc(*value)) : 0});
+    }
+    return overview;
+}

@@ -1,0 +1,244 @@
+#include "repositories/workspace_repository.h"
+
+#include "database/database_helper.h"
+#include "database/local_workspace_table.h"
+#include "repositories/server_envelope.h"
+#include "services/auth_service.h"
+#include "utils/failure.h"
+
+namespace {
+QString workspacePath(qint64 id, const char *rest = "") {
+    return QStringLiteral("/api/workspaces/") + QString::number(id) + QString::fromLatin1(rest);
+}
+
+QString failureText(const std::exception &e) { return QString::fromUtf8(e.what()); }
+
+// The local user id of the signed-in user name; none when nobody is signed in or the name has
+// no local row.
+QCoro::Task<std::optional<qint64>> signedInLocalUserId() {
+    const std::optional<QString> username = AuthService::instance().getCurrentUsername();
+    if (!username)
+        co_return std::nullopt;
+    co_return co_await DatabaseHelper::instance().getCurrentUserId(*username);
+}
+
+bool containsId(const QList<Workspace> &list, qint64 id) {
+    return std::any_of(list.begin(), list.end(), [id](const Workspace &w) { return w.id == id; });
+}
+
+// Whether the change-password request was refused for its password by the server itself. A
+// failure to reach the server, a time-out, a server fault or an unreadable answer says nothing
+// about the password and is reported as it is.
+bool isPasswordRefusal(const ApiError &e) {
+    if (e.isNetworkError() || e.isTimeoutError() || e.errorCode == ErrorCodes::unknown ||
+        e.statusCode.value_or(0) >= 500)
+        return false;
+    return e.errorCode == ErrorCodes::invalidPassword || e.message.contains(QStringLiteral("密码"));
+}
+} // namespace
+
+WorkspaceRepository::WorkspaceRepository() : _api(ApiService::instance()) {}
+
+// ---- Public operations: each runs its body under its failure text ----
+
+QCoro::Task<QList<Workspace>> WorkspaceRepository::getWorkspaces() {
+    return withFailureText(_getWorkspaces(), QStringLiteral("获取 Workspace 列表失败"));
+}
+
+QCoro::Task<Workspace> WorkspaceRepository::getWorkspace(qint64 id) {
+    return withFailureText(_getWorkspace(id), QStringLiteral("获取 Workspace 详情失败"));
+}
+
+QCoro::Task<Workspace> WorkspaceRepository::createWorkspace(WorkspaceCreate body) {
+    return withFailureText(_createWorkspace(std::move(body)), QStringLiteral("创建 Workspace 失败"));
+}
+
+QCoro::Task<Workspace> WorkspaceRepository::updateWorkspace(qint64 id, WorkspaceUpdate body) {
+    return withFailureText(_updateWorkspace(id, std::move(body)), QStringLiteral("更新 Workspace 失败"));
+}
+
+QCoro::Task<> WorkspaceRepository::deleteWorkspace(qint64 id, QString password) {
+    return withFailureText(_deleteWorkspace(id, std::move(password)), QStringLiteral("删除 Workspace 失败"));
+}
+
+QCoro::Task<WorkspaceOverview> WorkspaceRepository::getWorkspaceOverview(qint64 id) {
+    return withFailureText(_getWorkspaceOverview(id), QStringLiteral("获取 Workspace 概览失败"));
+}
+
+QCoro::Task<Json> WorkspaceRepository::importWorkspaceData(qint64 id, Json data) {
+    return withFailureText(_importWorkspaceData(id, std::move(data)), QStringLiteral("导入数据失败"));
+}
+
+QCoro::Task<QList<WorkspaceMember>> WorkspaceRepository::getWorkspaceMembers(qint64 workspaceId) {
+    return withFailureText(_getList(workspacePath(workspaceId, "/members"), &WorkspaceMember::fromJson),
+                           QStringLiteral("获取 Workspace 成员列表失败"));
+}
+
+QCoro::Task<QList<WorkspaceMemberOnlineStatus>> WorkspaceRepository::getWorkspaceMemberOnlineStatus(qint64 workspaceId) {
+    return withFailureText(_getList(workspacePath(workspaceId, "/members/online-status"),
+                                    &WorkspaceMemberOnlineStatus::fromJson),
+                           QStringLiteral("获取成员在线状态失败"));
+}
+
+QCoro::Task<QList<WorkspaceMemberOnlineDetail>>
+WorkspaceRepository::getWorkspaceMemberOnlineDetails(qint64 workspaceId) {
+    return withFailureText(_getList(workspacePath(workspaceId, "/members/online-details"),
+                                    &WorkspaceMemberOnlineDetail::fromJson),
+                           QStringLiteral("获取 Workspace 成员在线详情失败"));
+}
+
+QCoro::Task<> WorkspaceRepository::inviteMember(qint64 workspaceId, WorkspaceInviteRequest request) {
+    return withFailureText(_send("POST", workspacePath(workspaceId, "/members/invite"), request.toJson()),
+                           QStringLiteral("邀请成员失败"));
+}
+
+QCoro::Task<> WorkspaceRepository::updateMemberRole(qint64 workspaceId, qint64 userId, WorkspaceMemberUpdate body) {
+    return withFailureText(_send("PUT", workspacePath(workspaceId, "/members/") + QString::number(userId), body.toJson()),
+                           QStringLiteral("更新成员角色失败"));
+}
+
+QCoro::Task<> WorkspaceRepository::removeMember(qint64 workspaceId, qint64 userId, std::optional<QString> password) {
+    std::optional<Json> body;
+    if (password) {
+        body = Json::object();
+        (*body)["password"] = JsonUtils::toStd(*password);
+    }
+    return withFailureText(_send("DELETE", workspacePath(workspaceId, "/members/") + QString::number(userId), body),
+                           QStringLiteral("移除成员失败"));
+}
+
+// ---- Bodies ----
+
+QCoro::Task<QList<Workspace>> WorkspaceRepository::_getWorkspaces() {
+    const QString path = QStringLiteral("/api/workspaces");
+    const ApiResponse<Json> response = co_await ServerEnvelope::get(_api, path);
+    QList<Workspace> list;
+    if (response.success && response.data)
+        list = ServerEnvelope::readList(*response.data, &Workspace::fromJson);
+
+    // The user's local workspaces; those the server listed already are not shown twice.
+    try {
+        co_await DatabaseHelper::instance().ensureWorkspacesTableExists();
+        const std::optional<qint64> localUserId = co_await signedInLocalUserId();
+        if (localUserId) {
+            const QList<Workspace> local = co_await LocalWorkspaceTable::listLocal(*localUserId);
+            for (const Workspace &w : local)
+                if (!containsId(list, w.id))
+                    list.append(w);
+        }
+    } catch (const std::exception &e) {
+        qInfo().noquote() << QStringLiteral("从本地数据库获取本地 Workspace 失败: ") + failureText(e);
+    }
+    co_return list;
+}
+
+QCoro::Task<Workspace> WorkspaceRepository::_getWorkspace(qint64 id) {
+    try {
+        const std::optional<qint64> localUserId = co_await signedInLocalUserId();
+        if (localUserId) {
+            const std::optional<Workspace> row = co_await LocalWorkspaceTable::findOwned(id, *localUserId);
+            if (row)
+                co_return *row;
+        }
+    } catch (const std::exception &e) {
+        qInfo().noquote() << QStringLiteral("从本地数据库获取 Workspace 失败: ") + failureText(e);
+    }
+    const QString path = workspacePath(id);
+    co_return Workspace::fromJson(requireData(co_await ServerEnvelope::get(_api, path)));
+}
+
+QCoro::Task<Workspace> WorkspaceRepository::_createWorkspace(WorkspaceCreate body) {
+    const QString path = QStringLiteral("/api/workspaces");
+    const Json payload = body.toJson();
+    const Workspace workspace = Workspace::fromJson(requireData(co_await ServerEnvelope::post(_api, path, payload)));
+    if (!workspace.isLocal())
+        co_return workspace;
+    try {
+        const std::optional<QString> username = AuthService::instance().getCurrentUsername();
+        if (username)
+            co_await LocalWorkspaceTable::insertMirror(workspace, *username, workspace.ownerId,
+                                                       LocalWorkspaceTable::IfPresent::Fail);
+    } catch (const std::exception &e) {
+        qInfo().noquote() << QStringLiteral("存储本地 Workspace 到数据库失败: ") + failureText(e);
+    }
+    co_return workspace;
+}
+
+QCoro::Task<Workspace> WorkspaceRepository::_updateWorkspace(qint64 id, WorkspaceUpdate body) {
+    const QString path = workspacePath(id);
+    const Json payload = body.toJson();
+    const Workspace workspace = Workspace::fromJson(requireData(co_await ServerEnvelope::put(_api, path, payload)));
+    // A local workspace's row follows the server's copy, so local lists show the new name.
+    try {
+        co_await LocalWorkspaceTable::updateDetails(workspace);
+    } catch (const std::exception &e) {
+        qInfo().noquote() << QStringLiteral("更新本地 Workspace 信息失败: ") + failureText(e);
+    }
+    co_return workspace;
+}
+
+QCoro::Task<> WorkspaceRepository::_deleteWorkspace(qint64 id, QString password) {
+    const std::optional<QString> anyType;
+    const std::optional<Workspace> row = co_await LocalWorkspaceTable::find(id, anyType);
+    if (row)
+        co_await _deleteWorkspaceLocal(*row, password);
+    else
+        co_await _deleteWorkspaceServer(id, password);
+}
+
+QCoro::Task<> WorkspaceRepository::_deleteWorkspaceLocal(Workspace workspace, QString password) {
+    const std::optional<qint64> localUserId = co_await signedInLocalUserId();
+    if (localUserId != workspace.ownerId)
+        throw ApiError(QStringLiteral("只有 Workspace 的所有者可以删除本地 Workspace"), QStringLiteral("PERMISSION_DENIED"));
+    if (password.isEmpty())
+        throw ApiError(QStringLiteral("删除 Workspace 需要密码验证"), QString(ErrorCodes::passwordRequired));
+
+    // The server offers no plain password check: a change to the same password is one.
+    try {
+        co_await AuthService::instance().changePassword(password, password);
+    } catch (const ApiError &e) {
+        if (isPasswordRefusal(e))
+            throw ApiError(QStringLiteral("密码不正确，无法删除 Workspace"), QString(ErrorCodes::passwordInvalid));
+        throw;
+    }
+
+    if (!co_await LocalWorkspaceTable::deleteWithRecords(workspace.id))
+        throw ApiError(QStringLiteral("删除本地 Workspace 失败"), QString(ErrorCodes::deleteFailed));
+    qInfo().noquote() << QStringLiteral("本地 Workspace 已删除: ") + QString::number(workspace.id);
+}
+
+QCoro::Task<> WorkspaceRepository::_deleteWorkspaceServer(qint64 id, QString password) {
+    if (password.isEmpty())
+        throw ApiError(QStringLiteral("删除服务器 Workspace 需要密码验证"), QString(ErrorCodes::passwordRequired));
+    const QString path = workspacePath(id, "/delete");
+    Json body = Json::object();
+    body["password"] = JsonUtils::toStd(password);
+    requireSuccess(co_await ServerEnvelope::post(_api, path, body));
+}
+
+QCoro::Task<WorkspaceOverview> WorkspaceRepository::_getWorkspaceOverview(qint64 id) {
+    const QString path = workspacePath(id, "/overview");
+    co_return WorkspaceOverview::fromJson(requireData(co_await ServerEnvelope::get(_api, path)));
+}
+
+QCoro::Task<Json> WorkspaceRepository::_importWorkspaceData(qint64 id, Json data) {
+    const QString path = workspacePath(id, "/import-data");
+    co_return ServerEnvelope::requireObject(co_await ServerEnvelope::post(_api, path, data));
+}
+
+template <typename T>
+QCoro::Task<QList<T>> WorkspaceRepository::_getList(QString path, T (*fromJson)(const Json &)) {
+    co_return ServerEnvelope::readList(requireData(co_await ServerEnvelope::get(_api, path)), fromJson);
+}
+
+QCoro::Task<> WorkspaceRepository::_send(QByteArray method, QString path, std::optional<Json> body) {
+    const Json payload = body.value_or(Json::object());
+    ApiResponse<Json> response;
+    if (method == "POST")
+        response = co_await ServerEnvelope::post(_api, path, payload);
+    else if (method == "PUT")
+        response = co_await ServerEnvelope::put(_api, path, payload);
+    else
+        response = co_await ServerEnvelope::del(_api, path, body);
+    requireSuccess(response);
+}

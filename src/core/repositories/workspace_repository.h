@@ -1,0 +1,70 @@
+#pragma once
+
+#include "models/workspace.h"
+#include "models/workspace_member.h"
+#include "services/api_service.h"
+
+#include <QList>
+#include <QString>
+
+#include <QCoroTask>
+
+#include <optional>
+
+// The one place where workspaces are listed, read, created, changed and deleted, where a local
+// workspace's row in the local `workspaces` table is kept, and where a workspace's members,
+// presence, overview and data import go to the server.
+//
+// Unlike the record repositories it never asks whether the current workspace is local: the
+// workspace it is given is not necessarily the current one. Every operation raises ApiError:
+// an ApiError from below unchanged, any other failure as the operation's failure text with
+// "UNKNOWN_ERROR". It keeps no state; make one wherever needed.
+class WorkspaceRepository {
+public:
+    WorkspaceRepository();
+
+    // The server's list, then the user's local rows that the server did not list. An
+    // unsuccessful envelope gives the local rows alone; a failure to reach the server raises.
+    QCoro::Task<QList<Workspace>> getWorkspaces();
+    // The user's own local row when there is one, else the server's workspace.
+    QCoro::Task<Workspace> getWorkspace(qint64 id);
+    // Creates the workspace on the server (which assigns the id); a local one also gets its
+    // local row (a failure there is printed; the workspace is still returned).
+    QCoro::Task<Workspace> createWorkspace(WorkspaceCreate body);
+    // Changes the server's copy, and the local row when there is one.
+    QCoro::Task<Workspace> updateWorkspace(qint64 id, WorkspaceUpdate body);
+    // A local workspace (one with a local row): only its owner may delete it, after the
+    // server has accepted the password; its records go with it in one transaction, its
+    // registration on the server and its audit-log rows stay. A server workspace: deleted on
+    // the server with the password.
+    QCoro::Task<> deleteWorkspace(qint64 id, QString password);
+    QCoro::Task<WorkspaceOverview> getWorkspaceOverview(qint64 id);
+    // Sends a workspace data file as it is; returns the reply's data as it is.
+    QCoro::Task<Json> importWorkspaceData(qint64 id, Json data);
+
+    // Members and presence, always on the server.
+    QCoro::Task<QList<WorkspaceMember>> getWorkspaceMembers(qint64 workspaceId);
+    QCoro::Task<QList<WorkspaceMemberOnlineStatus>> getWorkspaceMemberOnlineStatus(qint64 workspaceId);
+    QCoro::Task<QList<WorkspaceMemberOnlineDetail>> getWorkspaceMemberOnlineDetails(qint64 workspaceId);
+    QCoro::Task<> inviteMember(qint64 workspaceId, WorkspaceInviteRequest request);
+    QCoro::Task<> updateMemberRole(qint64 workspaceId, qint64 userId, WorkspaceMemberUpdate body);
+    // With a password (leaving the workspace) the DELETE carries {"password"}, else no body.
+    QCoro::Task<> removeMember(qint64 workspaceId, qint64 userId, std::optional<QString> password = std::nullopt);
+
+private:
+    QCoro::Task<QList<Workspace>> _getWorkspaces();
+    QCoro::Task<Workspace> _getWorkspace(qint64 id);
+    QCoro::Task<Workspace> _createWorkspace(WorkspaceCreate body);
+    QCoro::Task<Workspace> _updateWorkspace(qint64 id, WorkspaceUpdate body);
+    QCoro::Task<> _deleteWorkspace(qint64 id, QString password);
+    QCoro::Task<> _deleteWorkspaceLocal(Workspace workspace, QString password);
+    QCoro::Task<> _deleteWorkspaceServer(qint64 id, QString password);
+    QCoro::Task<WorkspaceOverview> _getWorkspaceOverview(qint64 id);
+    QCoro::Task<Json> _importWorkspaceData(qint64 id, Json data);
+
+    template <typename T>
+    QCoro::Task<QList<T>> _getList(QString path, T (*fromJson)(const Json &));
+    QCoro::Task<> _send(QByteArray method, QString path, std::optional<Json> body);
+
+    ApiService &_api;
+};

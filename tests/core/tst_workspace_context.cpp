@@ -1,0 +1,174 @@
+// The current workspace of the server client: its kind, where it is looked up, and the local
+// row of a local workspace fetched from the server.
+#include "database_test_support.h"
+#include "services/api_service.h"
+#include "services/auth_service.h"
+#include "services/preferences.h"
+#include "signed_in_server.h"
+
+#include <QtTest>
+
+namespace {
+ApiService &api() { return ApiService::instance(); }
+Preferences &prefs() { return Preferences::instance(); }
+
+const QString kTypeKey = QStringLiteral("current_workspace_storage_type");
+
+FakeJson localWorkspace(qint64 id, qint64 ownerId) {
+    FakeJson w = FakeJson::object();
+    w["id"] = id;
+    w["name"] = "门店账本";
+    w["description"] = nullptr;
+    w["owner_id"] = ownerId;
+    w["storage_type"] = "local";
+    w["is_shared"] = false;
+    w["created_at"] = "2024-03-05T08:00:00";
+    return w;
+}
+
+void insertWorkspaceRow(qint64 id, const QString &name, qint64 ownerId, const QString &type) {
+    execNow(QStringLiteral("INSERT INTO workspaces (id, name, ownerId, storage_type) VALUES (?, ?, ?, ?)"),
+            {id, name, ownerId, type});
+}
+
+int countOf(const QString &sql, const QVariantList &params = {}) {
+    return int(queryNow(sql, params).first().value(QStringLiteral("n")).toLongLong());
+}
+
+// Signs in a name whose id is only known to the client's cache (no server account needed:
+// the answers below are scripted).
+void signInAs(qint64 id, const QString &name) {
+    UserInfo user;
+    user.id = id;
+    user.username = name;
+    AuthService::instance().cacheUserInfo(user);
+}
+} // namespace
+
+class TstWorkspaceContext : public QObject {
+    Q_OBJECT
+    std::unique_ptr<SignedInServer> _env;
+    FakeBusinessServer &server() { return _env->server(); }
+
+private slots:
+    void init() { _env = std::make_unique<SignedInServer>(); }
+    void cleanup() { _env.reset(); }
+
+    void idThatIsNoNumberMeansNoWorkspace() {
+        prefs().setString(QStringLiteral("current_workspace_id"), QStringLiteral("abc"));
+        QVERIFY(!await(api().getCurrentWorkspace()));
+        QVERIFY(!await(api().isLocalWorkspace()));
+        QVERIFY(server().requests().isEmpty());
+    }
+
+    void storedTypeDecidesWithoutLookingFurther() {
+        api().setWorkspaceId(5, QStringLiteral("x"), QStringLiteral("local"));
+        QVERIFY(await(api().isLocalWorkspace()));
+        // The row is gone: none, and the server is not asked.
+        QVERIFY(!await(api().getCurrentWorkspace()));
+        QVERIFY(server().requests().isEmpty());
+
+        insertWorkspaceRow(5, QStringLiteral("本地"), 1, QStringLiteral("local"));
+        const std::optional<Json> row = await(api().getCurrentWorkspace());
+        QVERIFY(row);
+        QStringList keys;
+        for (const auto &[key, value] : row->items())
+            keys << QString::fromStdString(key);
+        QCOMPARE(keys, (QStringList{"id", "name", "ownerId", "storage_type", "is_shared", "created_at", "updated_at"}));
+        QCOMPARE((*row)["name"].get<std::string>(), std::string("本地"));
+        QCOMPARE((*row)["is_shared"], Json(false));
+    }
+
+    void withoutStoredTypeTheLocalRowFillsIt() {
+        insertWorkspaceRow(6, QStringLiteral("服务器的"), 1, QStringLiteral("server"));
+        prefs().setString(QStringLiteral("current_workspace_id"), QStringLiteral("6"));
+        QVERIFY(!await(api().isLocalWorkspace()));
+        QCOMPARE(prefs().getString(kTypeKey), QStringLiteral("server"));
+        QVERIFY(server().requests().isEmpty());
+    }
+
+    void withoutStoredTypeOrRowTheServerAnswers() {
+        prefs().setString(QStringLiteral("current_workspace_id"), QStringLiteral("9"));
+        server().script("GET", "/api/workspaces/9", FakeReply::ok(localWorkspace(9, _env->userId())));
+        QVERIFY(await(api().isLocalWorkspace()));
+        QCOMPARE(prefs().getString(kTypeKey), QStringLiteral("local"));
+    }
+
+    void serverFailureGivesNone() {
+        api().setWorkspaceId(9, QStringLiteral("x"), QStringLiteral("server"));
+        server().script("GET", "/api/workspaces/9", FakeReply::error(404, QStringLiteral("Workspace 不存在")));
+        LogCapture log;
+        QVERIFY(!await(api().getCurrentWorkspace()));
+        QVERIFY(log.contains(QStringLiteral("从服务器获取 Workspace 信息失败: ")));
+        QVERIFY(!await(api().isLocalWorkspace()));
+    }
+
+    // The owner's own local workspace gets its local rows once; nobody else's is written.
+    void localWorkspaceOfTheSignedInUserIsMirroredOnce() {
+        signInAs(42, QStringLiteral("zhang"));
+        server().script("GET", "/api/workspaces/9", FakeReply::ok(localWorkspace(9, 42)), 2);
+        LogCapture log;
+        const std::optional<Json> first = await(api()._getWorkspaceFromServer(9));
+        QVERIFY(first);
+        QCOMPARE((*first)["owner_id"].get<int>(), 42); // the server's object as received
+        QVERIFY(log.contains(QStringLiteral("✓ 本地 Workspace 信息已同步到本地数据库")));
+
+        const Rows users = queryNow(QStringLiteral("SELECT id, username, password FROM users"));
+        QCOMPARE(users.size(), 1);
+        QCOMPARE(users[0].values(), (QVariantList{42, QStringLiteral("zhang"), QString()}));
+        const Rows rows = queryNow(QStringLiteral("SELECT id, name, ownerId, storage_type, created_at FROM workspaces"));
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows[0].values(), (QVariantList{9, QStringLiteral("门店账本"), 42, QStringLiteral("local"),
+                                                 QStringLiteral("2024-03-05T08:00:00")}));
+
+        await(api()._getWorkspaceFromServer(9));
+        QCOMPARE(countOf(QStringLiteral("SELECT COUNT(*) AS n FROM workspaces")), 1);
+        QCOMPARE(countOf(QStringLiteral("SELECT COUNT(*) AS n FROM users")), 1);
+    }
+
+    void localWorkspaceOfAnotherUserIsNotMirrored() {
+        signInAs(43, QStringLiteral("li"));
+        server().script("GET", "/api/workspaces/9", FakeReply::ok(localWorkspace(9, 42)));
+        QVERIFY(await(api()._getWorkspaceFromServer(9)));
+        QCOMPARE(countOf(QStringLiteral("SELECT COUNT(*) AS n FROM workspaces")), 0);
+        QCOMPARE(countOf(QStringLiteral("SELECT COUNT(*) AS n FROM users")), 0);
+        QCOMPARE(prefs().getString(kTypeKey), QStringLiteral("local"));
+    }
+
+    void existingUserRowGivesItsLocalIdAsOwner() {
+        signInAs(42, QStringLiteral("zhang"));
+        execNow(QStringLiteral("INSERT INTO users (id, username, password) VALUES (7, 'zhang', '')"));
+        server().script("GET", "/api/workspaces/9", FakeReply::ok(localWorkspace(9, 42)));
+        await(api()._getWorkspaceFromServer(9));
+        QCOMPARE(queryNow(QStringLiteral("SELECT ownerId FROM workspaces WHERE id = 9")).first().values(), QVariantList{7});
+        QCOMPARE(countOf(QStringLiteral("SELECT COUNT(*) AS n FROM users")), 1);
+    }
+
+    // Without a cached user of that name, the signed-in user's id is asked of the server.
+    void signedInIdComesFromTheServerWhenNotCached() {
+        prefs().remove(QStringLiteral("cached_user_id"));
+        prefs().setString(QStringLiteral("current_username"), QStringLiteral("zhang"));
+        FakeJson me = FakeJson::object();
+        me["id"] = 42;
+        me["username"] = "zhang";
+        server().script("GET", "/api/auth/me", FakeReply::ok(me));
+        server().script("GET", "/api/workspaces/9", FakeReply::ok(localWorkspace(9, 42)));
+        await(api()._getWorkspaceFromServer(9));
+        QCOMPARE(server().requestsTo("GET", "/api/auth/me").size(), 1);
+        QCOMPARE(countOf(QStringLiteral("SELECT COUNT(*) AS n FROM workspaces WHERE ownerId = 42")), 1);
+    }
+
+    void unreadableWorkspaceIsPrintedAndStillReturned() {
+        signInAs(42, QStringLiteral("zhang"));
+        FakeJson w = localWorkspace(9, 42);
+        w.erase("name");
+        server().script("GET", "/api/workspaces/9", FakeReply::ok(w));
+        LogCapture log;
+        QVERIFY(await(api()._getWorkspaceFromServer(9)));
+        QVERIFY(log.contains(QStringLiteral("同步本地 Workspace 到数据库失败: ")));
+        QCOMPARE(countOf(QStringLiteral("SELECT COUNT(*) AS n FROM workspaces")), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TstWorkspaceContext)
+#include "tst_workspace_context.moc"
