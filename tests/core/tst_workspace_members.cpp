@@ -1,0 +1,214 @@
+// Members and presence of a workspace against the fake server, which refuses member
+// management to anyone but the owner and admins.
+#include "repositories/workspace_repository.h"
+#include "signed_in_server.h"
+
+#include <QtTest>
+
+namespace {
+WorkspaceInviteRequest invite(const QString &username, const QString &role) {
+    WorkspaceInviteRequest r;
+    r.username = username;
+    r.role = role;
+    return r;
+}
+
+WorkspaceMemberUpdate roleChange(const QString &role) {
+    WorkspaceMemberUpdate u;
+    u.role = role;
+    return u;
+}
+} // namespace
+
+class TstWorkspaceMembers : public QObject {
+    Q_OBJECT
+    std::unique_ptr<SignedInServer> _env;
+    qint64 _workspace = 0, _alice = 0, _bob = 0, _carol = 0;
+    FakeBusinessServer &server() { return _env->server(); }
+    QString membersPath(const char *rest = "") const {
+        return QStringLiteral("/api/workspaces/%1/members").arg(_workspace) + QString::fromLatin1(rest);
+    }
+
+private slots:
+    void init() {
+        _env = std::make_unique<SignedInServer>(QStringLiteral("alice"), QStringLiteral("secret"));
+        _alice = _env->userId();
+        _bob = server().addUser(QStringLiteral("bob"), QStringLiteral("bobpw"));
+        _carol = server().addUser(QStringLiteral("carol"), QStringLiteral("carolpw"));
+        _workspace = _env->state().addWorkspace(_alice, QStringLiteral("合伙账本"), QStringLiteral("server"))["id"].get<qint64>();
+    }
+    void cleanup() { _env.reset(); }
+
+    void ownerInvitesChangesAndRemoves() {
+        WorkspaceRepository r;
+        await(r.inviteMember(_workspace, invite(QStringLiteral("bob"), QStringLiteral("viewer"))));
+        QCOMPARE(server().requestsTo("POST", membersPath("/invite")).first().body,
+                 QByteArray(R"({"username":"bob","role":"viewer"})"));
+
+        QList<WorkspaceMember> members = await(r.getWorkspaceMembers(_workspace));
+        QCOMPARE(members.size(), 2);
+        QCOMPARE(members[0].role, QStringLiteral("owner"));
+        const WorkspaceMember bob = members[1]; // read from "workspace_id" and "user_id"
+        QCOMPARE(bob.workspaceId, _workspace);
+        QCOMPARE(bob.userId, _bob);
+        QCOMPARE(bob.username, QStringLiteral("bob"));
+        QCOMPARE(bob.role, QStringLiteral("viewer"));
+        QCOMPARE(bob.invited_by, _alice);
+        QCOMPARE(bob.invited_by_username, QStringLiteral("alice"));
+
+        await(r.updateMemberRole(_workspace, _bob, roleChange(QStringLiteral("editor"))));
+        QCOMPARE(server().requestsTo("PUT", membersPath("/%1").arg(_bob)).first().body, QByteArray(R"({"role":"editor"})"));
+        QCOMPARE(await(r.getWorkspaceMembers(_workspace))[1].role, QStringLiteral("editor"));
+
+        await(r.removeMember(_workspace, _bob));
+        QCOMPARE(server().requestsTo("DELETE", membersPath("/%1").arg(_bob)).first().body, QByteArray());
+        QCOMPARE(await(r.getWorkspaceMembers(_workspace)).size(), 1);
+    }
+
+    void viewerIsRefusedByTheServer() {
+        FakeState &state = _env->state();
+        state.addMember(_workspace, _bob, QStringLiteral("viewer"), _alice);
+        state.addMember(_workspace, _carol, QStringLiteral("editor"), _alice);
+        _env->signIn(QStringLiteral("bob"), QStringLiteral("bobpw"));
+        WorkspaceRepository r;
+
+        const QList<ApiError> refusals{
+            errorOf(r.inviteMember(_workspace, invite(QStringLiteral("alice"), QStringLiteral("viewer")))),
+            errorOf(r.updateMemberRole(_workspace, _carol, roleChange(QStringLiteral("viewer")))),
+            errorOf(r.removeMember(_workspace, _carol)),
+        };
+        for (const ApiError &e : refusals) {
+            QCOMPARE(e.statusCode, 403);
+            QCOMPARE(e.errorCode, QStringLiteral("FORBIDDEN"));
+            QCOMPARE(e.message, QStringLiteral("权限不足"));
+        }
+        QCOMPARE(state.roleOf(_workspace, _carol), QStringLiteral("editor"));
+
+        // Leaving is the viewer's own right, with the password.
+        QCOMPARE(errorOf(r.removeMember(_workspace, _bob, QStringLiteral("nope"))).errorCode, QStringLiteral("INVALID_PASSWORD"));
+        await(r.removeMember(_workspace, _bob, QStringLiteral("bobpw")));
+        QCOMPARE(server().requestsTo("DELETE", membersPath("/%1").arg(_bob)).last().body, QByteArray(R"({"password":"bobpw"})"));
+        QVERIFY(!state.isMember(_workspace, _bob));
+    }
+
+    void adminManagesEditorsButNotAdmins() {
+        FakeState &state = _env->state();
+        state.addMember(_workspace, _bob, QStringLiteral("admin"), _alice);
+        state.addMember(_workspace, _carol, QStringLiteral("viewer"), _alice);
+        _env->signIn(QStringLiteral("bob"), QStringLiteral("bobpw"));
+        WorkspaceRepository r;
+        await(r.updateMemberRole(_workspace, _carol, roleChange(QStringLiteral("editor"))));
+        QCOMPARE(state.roleOf(_workspace, _carol), QStringLiteral("editor"));
+        QCOMPARE(errorOf(r.updateMemberRole(_workspace, _carol, roleChange(QStringLiteral("admin")))).statusCode, 403);
+        QCOMPARE(errorOf(r.removeMember(_workspace, _alice)).statusCode, 403);
+    }
+
+    void presence() {
+        FakeState &state = _env->state();
+        state.addMember(_workspace, _bob, QStringLiteral("editor"), _alice);
+        FakeDevice device;
+        device.userId = _bob;
+        device.deviceId = QStringLiteral("dev-1");
+        device.platform = QStringLiteral("windows");
+        device.deviceName = QStringLiteral("收银台");
+        device.lastHeartbeat = QDateTime::currentDateTime();
+        state.devices.insert(device.deviceId, device);
+        WorkspaceRepository r;
+
+        const QList<WorkspaceMemberOnlineStatus> status = await(r.getWorkspaceMemberOnlineStatus(_workspace));
+        QCOMPARE(status.size(), 2);
+        QCOMPARE(status[0].userId, _alice);
+        QVERIFY(!status[0].online);
+        QVERIFY(status[1].online);
+
+        const QList<WorkspaceMemberOnlineDetail> details = await(r.getWorkspaceMemberOnlineDetails(_workspace));
+        QCOMPARE(details.size(), 2);
+        const WorkspaceMemberOnlineDetail bob = details[1];
+        QCOMPARE(bob.username, QStringLiteral("bob"));
+        QCOMPARE(bob.role, QStringLiteral("editor"));
+        QVERIFY(bob.is_online);
+        QCOMPARE(bob.device_count, 1);
+        QCOMPARE(bob.devices.size(), 1);
+        QCOMPARE(bob.devices[0].device_name, QStringLiteral("收银台"));
+        QCOMPARE(bob.devices[0].platform, QStringLiteral("windows"));
+        QVERIFY(!bob.devices[0].current_action);
+        QVERIFY(details[0].devices.isEmpty());
+    }
+
+    void detailReading_data() {
+        QTest::addColumn<QByteArray>("entry");
+        QTest::addColumn<QString>("username");
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<bool>("online");
+        QTest::addColumn<QString>("deviceName");
+        QTest::newRow("defaults") << QByteArray(R"({"user_id":5,"devices":[{}]})") << "未知用户" << "viewer" << false << "未知设备";
+        QTest::newRow("online alone") << QByteArray(R"({"userId":5,"online":true,"devices":[]})") << "未知用户" << "viewer" << true << "";
+        QTest::newRow("is_online decides") << QByteArray(R"({"user_id":5,"is_online":false,"online":true})") << "未知用户" << "viewer" << false << "";
+        QTest::newRow("camelCase device")
+            << QByteArray(R"({"user_id":5,"username":"u","role":"admin","deviceCount":1,"devices":[{"deviceName":"n","deviceId":"d","currentAction":"销售"}]})")
+            << "u" << "admin" << false << "n";
+    }
+    void detailReading() {
+        QFETCH(QByteArray, entry);
+        QFETCH(QString, username);
+        QFETCH(QString, role);
+        QFETCH(bool, online);
+        QFETCH(QString, deviceName);
+        FakeJson list = FakeJson::array();
+        list.push_back(FakeJson::parse(entry.constData()));
+        server().script("GET", membersPath("/online-details"), FakeReply::ok(list));
+        const WorkspaceMemberOnlineDetail d = await(WorkspaceRepository().getWorkspaceMemberOnlineDetails(_workspace)).first();
+        QCOMPARE(d.userId, 5);
+        QCOMPARE(d.username, username);
+        QCOMPARE(d.role, role);
+        QCOMPARE(d.is_online, online);
+        if (deviceName.isEmpty()) {
+            QVERIFY(d.devices.isEmpty());
+            return;
+        }
+        QCOMPARE(d.devices.first().device_name, deviceName);
+        QCOMPARE(d.devices.first().platform, QStringLiteral("未知平台"));
+    }
+
+    // One unreadable element fails the whole list with the operation's text.
+    void unreadableListsFail_data() {
+        QTest::addColumn<QByteArray>("path");
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("member without role") << QByteArray("") << QByteArray(R"([{"id":1,"workspace_id":1,"user_id":2,"username":"u"}])")
+                                             << "获取 Workspace 成员列表失败";
+        QTest::newRow("status with text count") << QByteArray("/online-status") << QByteArray(R"([{"user_id":2,"device_count":"2"}])")
+                                                << "获取成员在线状态失败";
+        QTest::newRow("detail not an object") << QByteArray("/online-details") << QByteArray(R"([3])")
+                                              << "获取 Workspace 成员在线详情失败";
+        QTest::newRow("device with numeric id") << QByteArray("/online-details") << QByteArray(R"([{"user_id":2,"devices":[{"device_id":9}]}])")
+                                                << "获取 Workspace 成员在线详情失败";
+    }
+    void unreadableListsFail() {
+        QFETCH(QByteArray, path);
+        QFETCH(QByteArray, data);
+        QFETCH(QString, message);
+        server().script("GET", membersPath(path.constData()), FakeReply::ok(FakeJson::parse(data.constData())));
+        WorkspaceRepository r;
+        ApiError e(QString{});
+        if (path.isEmpty())
+            e = errorOf(r.getWorkspaceMembers(_workspace));
+        else if (path == "/online-status")
+            e = errorOf(r.getWorkspaceMemberOnlineStatus(_workspace));
+        else
+            e = errorOf(r.getWorkspaceMemberOnlineDetails(_workspace));
+        QCOMPARE(e.message, message);
+        QCOMPARE(e.errorCode, QStringLiteral("UNKNOWN_ERROR"));
+    }
+
+    void refusingEnvelopeCarriesItsMessageAndCode() {
+        server().script("GET", membersPath(), FakeReply::json(200, FakeJson::parse(R"({"success":false,"message":"已停用","error_code":"DISABLED"})")));
+        const ApiError e = errorOf(WorkspaceRepository().getWorkspaceMembers(_workspace));
+        QCOMPARE(e.message, QStringLiteral("已停用"));
+        QCOMPARE(e.errorCode, QStringLiteral("DISABLED"));
+        QVERIFY(!e.statusCode);
+    }
+};
+
+QTEST_GUILESS_MAIN(TstWorkspaceMembers)
+#include "tst_workspace_members.moc"
