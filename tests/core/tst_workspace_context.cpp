@@ -74,8 +74,9 @@ private slots:
         QStringList keys;
         for (const auto &[key, value] : row->items())
             keys << QString::fromStdString(key);
-        QCOMPARE(keys, (QStringList{"id", "name", "ownerId", "storage_type", "is_shared", "created_at", "updated_at"}));
+        QCOMPARE(keys, (QStringList{"id", "name", "description", "ownerId", "storage_type", "is_shared", "created_at", "updated_at"}));
         QCOMPARE((*row)["name"].get<std::string>(), std::string("本地"));
+        QCOMPARE((*row)["description"], Json());
         QCOMPARE((*row)["is_shared"], Json(false));
     }
 

@@ -32,13 +32,9 @@ const QStringList kRecordTablesInDeleteOrder{
 };
 } // namespace
 
-QCoro::Task<std::optional<Workspace>> LocalWorkspaceTable::find(qint64 id, std::optional<QString> storageType) {
+QCoro::Task<std::optional<Workspace>> LocalWorkspaceTable::find(qint64 id) {
     co_await DatabaseHelper::instance().ensureWorkspacesTableExists();
-    auto job = [id, storageType](Db &d) {
-        if (storageType)
-            return firstWorkspace(d, selectWhere(QStringLiteral("id = ? AND storage_type = ?")), {id, *storageType});
-        return firstWorkspace(d, selectWhere(QStringLiteral("id = ?")), {id});
-    };
+    auto job = [id](Db &d) { return firstWorkspace(d, selectWhere(QStringLiteral("id = ?")), {id}); };
     co_return co_await DatabaseHelper::instance().run(job);
 }
 
@@ -63,14 +59,10 @@ QCoro::Task<QList<Workspace>> LocalWorkspaceTable::listLocal(qint64 localUserId)
     co_return co_await DatabaseHelper::instance().run(job);
 }
 
-QCoro::Task<bool> LocalWorkspaceTable::insertMirror(Workspace workspace, QString username, qint64 ownerServerId,
-                                                    IfPresent ifPresent) {
+QCoro::Task<> LocalWorkspaceTable::insertMirror(Workspace workspace, QString username, qint64 ownerServerId) {
     co_await DatabaseHelper::instance().ensureWorkspacesTableExists();
     const QString now = nowText();
-    auto job = [workspace, username, ownerServerId, ifPresent, now](Db &d) {
-        if (ifPresent == IfPresent::Skip &&
-            d.queryFirst(QStringLiteral("SELECT id FROM workspaces WHERE id = ?"), {workspace.id}))
-            return false;
+    auto job = [workspace, username, ownerServerId, now](Db &d) {
         const QVariant existing = d.scalar(QStringLiteral("SELECT id FROM users WHERE username = ?"), {username});
         qint64 ownerId = ownerServerId;
         if (existing.isNull())
@@ -81,9 +73,8 @@ QCoro::Task<bool> LocalWorkspaceTable::insertMirror(Workspace workspace, QString
         d.exec(QStringLiteral("INSERT INTO workspaces (") + kColumns + QStringLiteral(") VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
                {workspace.id, workspace.name, textOrNull(workspace.description), ownerId, workspace.storage_type,
                 workspace.is_shared ? 1 : 0, workspace.created_at.value_or(now), workspace.updated_at.value_or(now)});
-        return true;
     };
-    co_return co_await DatabaseHelper::instance().transaction(job);
+    co_await DatabaseHelper::instance().transaction(job);
 }
 
 QCoro::Task<bool> LocalWorkspaceTable::updateDetails(Workspace workspace) {

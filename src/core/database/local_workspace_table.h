@@ -15,21 +15,19 @@
 // are DatabaseError.
 class LocalWorkspaceTable {
 public:
-    // The row with that id, whatever its owner; with `storageType`, only a row of that type.
-    static QCoro::Task<std::optional<Workspace>> find(qint64 id, std::optional<QString> storageType);
+    // The row with that id, whatever its owner and type.
+    static QCoro::Task<std::optional<Workspace>> find(qint64 id);
     // The row with that id owned by the local user.
     static QCoro::Task<std::optional<Workspace>> findOwned(qint64 id, qint64 localUserId);
     // The user's local workspaces, newest first.
     static QCoro::Task<QList<Workspace>> listLocal(qint64 localUserId);
 
-    enum class IfPresent { Skip, Fail };
-    // Writes the row of a local workspace, in one transaction: when `username` has no `users`
-    // row yet, one is inserted with the id `ownerServerId` and the empty password; the
-    // workspace row gets the user's local id as `ownerId`, and the current time where the
-    // workspace has no creation or update time. A row already there for that id is left as it
-    // is (Skip, result false) or fails the call (Fail).
-    static QCoro::Task<bool> insertMirror(Workspace workspace, QString username, qint64 ownerServerId,
-                                          IfPresent ifPresent);
+    // Writes the row of a newly created local workspace, in one transaction: when `username`
+    // has no `users` row yet, one is inserted with the id `ownerServerId` and the empty
+    // password; the workspace row gets the user's local id as `ownerId`, and the current time
+    // where the workspace has no creation or update time. A row already there for that id
+    // fails the call and nothing is written.
+    static QCoro::Task<> insertMirror(Workspace workspace, QString username, qint64 ownerServerId);
     // Puts the name and description the server now holds (and its update time, else now) into
     // the row with that id; false when there is no such row.
     static QCoro::Task<bool> updateDetails(Workspace workspace);

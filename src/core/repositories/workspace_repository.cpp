@@ -156,8 +156,7 @@ QCoro::Task<Workspace> WorkspaceRepository::_createWorkspace(WorkspaceCreate bod
     try {
         const std::optional<QString> username = AuthService::instance().getCurrentUsername();
         if (username)
-            co_await LocalWorkspaceTable::insertMirror(workspace, *username, workspace.ownerId,
-                                                       LocalWorkspaceTable::IfPresent::Fail);
+            co_await LocalWorkspaceTable::insertMirror(workspace, *username, workspace.ownerId);
     } catch (const std::exception &e) {
         qInfo().noquote() << QStringLiteral("存储本地 Workspace 到数据库失败: ") + failureText(e);
     }
@@ -178,8 +177,7 @@ QCoro::Task<Workspace> WorkspaceRepository::_updateWorkspace(qint64 id, Workspac
 }
 
 QCoro::Task<> WorkspaceRepository::_deleteWorkspace(qint64 id, QString password) {
-    const std::optional<QString> anyType;
-    const std::optional<Workspace> row = co_await LocalWorkspaceTable::find(id, anyType);
+    const std::optional<Workspace> row = co_await LocalWorkspaceTable::find(id);
     if (row)
         co_await _deleteWorkspaceLocal(*row, password);
     else

@@ -71,12 +71,16 @@ QCoro::Task<> mirrorLocalWorkspace(qint64 id, Json workspace) {
     const QString updatedAt = textOf(workspace, {"updated_at", "updatedAt"});
     const QString user = *username;
     auto job = [id, ownerId, user, name, description, isShared, createdAt, updatedAt](Db &d) {
-        if (!d.queryFirst(QStringLiteral("SELECT id FROM users WHERE id = ?"), {ownerId}) &&
-            !d.queryFirst(QStringLiteral("SELECT id FROM users WHERE username = ?"), {user}))
+        // The row is owned by the user name's local id; a name without a local row gets one
+        // under the user's server id.
+        qint64 localOwnerId = ownerId;
+        if (const auto userRow = d.queryFirst(QStringLiteral("SELECT id FROM users WHERE username = ?"), {user}))
+            localOwnerId = userRow->integer(QStringLiteral("id")).value_or(ownerId);
+        else
             d.insert(QStringLiteral("INSERT INTO users (id, username, password) VALUES (?, ?, '')"), {ownerId, user});
         d.insert(QStringLiteral("INSERT INTO workspaces (id, name, description, ownerId, storage_type, is_shared, created_at, "
                                 "updated_at) VALUES (?, ?, ?, ?, 'local', ?, ?, ?)"),
-                 {id, name.isEmpty() ? QVariant() : QVariant(name), description, ownerId, isShared,
+                 {id, name.isEmpty() ? QVariant() : QVariant(name), description, localOwnerId, isShared,
                   createdAt.isEmpty() ? QVariant() : QVariant(createdAt), updatedAt.isEmpty() ? QVariant() : QVariant(updatedAt)});
     };
     co_await DatabaseHelper::instance().transaction(job);
