@@ -249,6 +249,9 @@ private slots:
     }
 
     void hugeAndGarbageBodies() {
+        // Eight megabytes may take longer than the short test limit on a busy machine.
+        ApiService::resetForTests(fastTimeouts(std::chrono::milliseconds(10000)));
+        api().setBaseUrl(_server->baseUrl());
         const QByteArray huge(8 * 1024 * 1024, 'x');
         _server->script("GET", "/api/huge", FakeReply::raw(200, huge));
         const ApiError e = errorOf(api().get(QStringLiteral("/api/huge")));

@@ -104,24 +104,27 @@ protected:
         co_return PaginatedResponse<T>::fromJson(data, fromJson);
     }
     // GET one record; the envelope's data read by `fromJson`.
+    // Records are read here, not by the server client, so an unreadable one fails with the
+    // operation's own failure text.
     template <typename T>
     QCoro::Task<T> _serverGet(QString path, FromJson<T> fromJson) {
-        const ApiResponse<T> response = co_await _api.get<T>(path, fromJson);
-        co_return requireData(response);
+        const ApiResponse<Json> response = co_await _api.get<Json>(path);
+        co_return fromJson(requireData(response));
     }
     // POST a body; the stored record comes back.
     template <typename T>
     QCoro::Task<T> _serverPost(QString path, Json body, FromJson<T> fromJson) {
         ApiService::Options options;
         options.body = std::move(body);
-        const ApiResponse<T> response = co_await _api.post<T>(path, fromJson, options);
-        co_return requireData(response);
+        const FromJson<Json> raw;
+        const ApiResponse<Json> response = co_await _api.post<Json>(path, raw, options);
+        co_return fromJson(requireData(response));
     }
     // PUT a body; the stored record comes back.
     template <typename T>
     QCoro::Task<T> _serverPut(QString path, Json body, FromJson<T> fromJson) {
-        const ApiResponse<T> response = co_await _api.put<T>(path, body, fromJson);
-        co_return requireData(response);
+        const ApiResponse<Json> response = co_await _api.put<Json>(path, body);
+        co_return fromJson(requireData(response));
     }
     // DELETE; success is the whole result.
     QCoro::Task<> _serverDelete(QString path);
