@@ -106,6 +106,8 @@ FakeBusinessServer::FakeBusinessServer(QObject *parent) : QAbstractHttpServer(pa
     registerAuthRoutes(*this);
     registerPresenceRoutes(*this);
     registerWorkspaceRoutes(*this);
+    registerProductRoutes(*this);
+    registerMoneyRecordRoutes(*this);
 }
 
 FakeBusinessServer::~FakeBusinessServer() = default;

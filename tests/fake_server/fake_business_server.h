@@ -133,3 +133,5 @@ void registerHealthRoutes(FakeBusinessServer &server);
 void registerAuthRoutes(FakeBusinessServer &server);
 void registerPresenceRoutes(FakeBusinessServer &server);
 void registerWorkspaceRoutes(FakeBusinessServer &server);
+void registerProductRoutes(FakeBusinessServer &server);
+void registerMoneyRecordRoutes(FakeBusinessServer &server);
