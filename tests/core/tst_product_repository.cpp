@@ -364,6 +364,19 @@ private slots:
         QVERIFY(!logs.list().last().text("old_data").value().contains(QStringLiteral("cascade_info")));
     }
 
+    void rowWithoutStockOrVersionReadsZeroAndOne() {
+        LOCAL_ONLY();
+        execNow(QStringLiteral("INSERT INTO products (userId, workspaceId, name, stock, unit, version) VALUES (?, ?, ?, NULL, ?, NULL)"),
+                {ws().userId(), ws().workspaceId(), kUrea, QStringLiteral("公斤")});
+        const Product p = await(_repo->getProducts(1, 10)).items.first();
+        QCOMPARE(p.stock, 0.0);
+        QCOMPARE(p.version, qint64(1));
+        QCOMPARE(p.supplierId, std::nullopt);
+        ProductUpdate body = updateOf(p);
+        body.stock = 4;
+        QCOMPARE(await(_repo->updateProduct(p.id, body)).version, qint64(2));
+    }
+
     void createLogsTheNewProduct() {
         LOCAL_ONLY();
         const Product p = create(kUrea);

@@ -22,6 +22,8 @@ public:
 
     bool isServer() const { return _mode == Mode::Server; }
     qint64 workspaceId() const { return _workspaceId; }
+    // The signed-in user's id: the local one, or the one on the fake server.
+    qint64 userId() const { return _userId; }
     // A second workspace of the same user, never the current one.
     qint64 otherWorkspaceId() const { return _otherWorkspaceId; }
     // The fake server (server mode only).
