@@ -107,6 +107,8 @@ FakeBusinessServer::FakeBusinessServer(QObject *parent) : QAbstractHttpServer(pa
     registerPresenceRoutes(*this);
     registerWorkspaceRoutes(*this);
     registerSettingsRoutes(*this);
+    registerProductRoutes(*this);
+    registerMoneyRecordRoutes(*this);
 }
 
 FakeBusinessServer::~FakeBusinessServer() = default;

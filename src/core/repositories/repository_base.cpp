@@ -52,3 +52,31 @@ bool RepositoryBase::rowExists(Db &d, const QString &table, qint64 id, const Loc
                         {id, scope.userId, scope.workspaceId})
         .has_value();
 }
+
+Json RepositoryBase::rowData(const Row &row, const QStringList &columns) {
+    Json data = Json::object();
+    for (const QString &column : columns) {
+        const QVariant value = row.value(column);
+        const std::string key = JsonUtils::toStd(column);
+        switch (value.typeId()) {
+        case QMetaType::LongLong:
+        case QMetaType::Int:
+            data[key] = value.toLongLong();
+            break;
+        case QMetaType::Double:
+            data[key] = value.toDouble();
+            break;
+        default:
+            data[key] = value.isNull() ? Json() : Json(JsonUtils::toStd(value.toString()));
+        }
+    }
+    return data;
+}
+
+QCoro::Task<> RepositoryBase::_auditStep(QCoro::Task<qint64> log, QString failureLine) {
+    try {
+        co_await std::move(log);
+    } catch (const std::exception &e) {
+        qInfo().noquote() << failureLine + QString::fromUtf8(e.what());
+    }
+}

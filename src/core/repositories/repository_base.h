@@ -37,6 +37,17 @@ struct LocalScope {
     QString username;
 };
 
+// The envelope's data read by `fromJson`; raw when T is Json and no reader is given.
+template <typename T>
+T readData(ApiResponse<Json> response, const FromJson<T> &fromJson) {
+    Json data = requireData(std::move(response));
+    if constexpr (std::is_same_v<T, Json>) {
+        if (!fromJson)
+            return data;
+    }
+    return fromJson(data);
+}
+
 class RepositoryBase {
 public:
     virtual ~RepositoryBase() = default;
@@ -53,6 +64,11 @@ public:
     // "删除" + noun + "失败", "DELETE_FAILED".
     static ApiError deleteFailed(const QString &noun);
 
+    // Whether a row with this id exists in `table` within the scope (inside a database job).
+    static bool rowExists(Db &d, const QString &table, qint64 id, const LocalScope &scope);
+    // The audit-log data of a row: the given columns in order, with their stored values.
+    static Json rowData(const Row &row, const QStringList &columns);
+
 protected:
     RepositoryBase();
 
@@ -62,21 +78,26 @@ protected:
     QCoro::Task<LocalScope> _localScope();
 
     // One page of a table limited to the scope: COUNT(*), then ORDER BY / LIMIT / OFFSET.
-    // `table` and `orderBy` come from fixed texts in code, never from input. A page below 1 or
-    // a page size below 1 throws (the caller's failure text then applies).
+    // `table`, `orderBy` and the extra conditions `where` (appended to the scope's condition,
+    // e.g. " AND incomeDate >= ?", with their values in `whereArgs`) come from fixed texts in
+    // code, never from input. A page below 1 or a page size below 1 throws (the caller's
+    // failure text then applies).
     template <typename T>
     QCoro::Task<PaginatedResponse<T>> _localPage(LocalScope scope, QString table, QString orderBy, int page, int pageSize,
-                                                 std::function<T(const Row &)> fromRow) {
+                                                 std::function<T(const Row &)> fromRow, QString where = {},
+                                                 QVariantList whereArgs = {}) {
         if (page < 1 || pageSize < 1)
             throw std::invalid_argument("invalid page");
-        auto job = [scope, table, orderBy, page, pageSize](Db &d) {
-            const QVariantList args{scope.userId, scope.workspaceId};
+        auto job = [scope, table, orderBy, page, pageSize, where, whereArgs](Db &d) {
+            const QString condition = QStringLiteral("userId = ? AND workspaceId = ?") + where;
+            QVariantList args{scope.userId, scope.workspaceId};
+            args.append(whereArgs);
             const qint64 total =
-                d.scalar(QStringLiteral("SELECT COUNT(*) as count FROM %1 WHERE userId = ? AND workspaceId = ?").arg(table), args)
-                    .toLongLong();
-            Rows rows = d.query(QStringLiteral("SELECT * FROM %1 WHERE userId = ? AND workspaceId = ? ORDER BY %2 LIMIT ? OFFSET ?")
-                                    .arg(table, orderBy),
-                                {scope.userId, scope.workspaceId, pageSize, qint64(pageSize) * (page - 1)});
+                d.scalar(QStringLiteral("SELECT COUNT(*) as count FROM %1 WHERE %2").arg(table, condition), args).toLongLong();
+            args.append(pageSize);
+            args.append(qint64(pageSize) * (page - 1));
+            Rows rows = d.query(
+                QStringLiteral("SELECT * FROM %1 WHERE %2 ORDER BY %3 LIMIT ? OFFSET ?").arg(table, condition, orderBy), args);
             return std::make_pair(total, rows);
         };
         const auto [total, rows] = co_await _db.run(job);
@@ -103,13 +124,14 @@ protected:
         const Json data = requireData(response);
         co_return PaginatedResponse<T>::fromJson(data, fromJson);
     }
-    // GET one record; the envelope's data read by `fromJson`.
-    // Records are read here, not by the server client, so an unreadable one fails with the
-    // operation's own failure text.
+    // GET one record; the envelope's data read by `fromJson` (none: the raw data). The
+    // record is read here, not by ApiService, so that a record that cannot be read fails
+    // with the operation's own failure text.
     template <typename T>
     QCoro::Task<T> _serverGet(QString path, FromJson<T> fromJson) {
-        const ApiResponse<Json> response = co_await _api.get<Json>(path);
-        co_return fromJson(requireData(response));
+        const FromJson<Json> raw;
+        const ApiResponse<Json> response = co_await _api.get<Json>(path, raw);
+        co_return readData(response, fromJson);
     }
     // POST a body; the stored record comes back.
     template <typename T>
@@ -118,19 +140,21 @@ protected:
         options.body = std::move(body);
         const FromJson<Json> raw;
         const ApiResponse<Json> response = co_await _api.post<Json>(path, raw, options);
-        co_return fromJson(requireData(response));
+        co_return readData(response, fromJson);
     }
     // PUT a body; the stored record comes back.
     template <typename T>
     QCoro::Task<T> _serverPut(QString path, Json body, FromJson<T> fromJson) {
-        const ApiResponse<Json> response = co_await _api.put<Json>(path, body);
-        co_return fromJson(requireData(response));
+        const FromJson<Json> raw;
+        const ApiResponse<Json> response = co_await _api.put<Json>(path, body, raw);
+        co_return readData(response, fromJson);
     }
     // DELETE; success is the whole result.
     QCoro::Task<> _serverDelete(QString path);
 
-    // Whether a row with this id exists in `table` within the scope (inside a database job).
-    static bool rowExists(Db &d, const QString &table, qint64 id, const LocalScope &scope);
+    // Awaits an audit-log call; should it fail after all, prints `failureLine` followed by the
+    // failure's text ("记录进账创建日志失败: ...") and lets the operation succeed.
+    static QCoro::Task<> _auditStep(QCoro::Task<qint64> log, QString failureLine);
 
     ApiService &_api;
     AuthService &_auth;

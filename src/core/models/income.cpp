@@ -1,0 +1,56 @@
+#include "models/income.h"
+
+#include "models/money_record_fields.h"
+#include "utils/money_utils.h"
+
+using namespace JsonUtils;
+
+namespace {
+const MoneyRecordKeys kKeys{"incomeDate", "income_date", "customerId", "customer_id", true};
+
+Income fromFields(const MoneyRecordFields &f) {
+    Income i;
+    i.id = f.id;
+    i.userId = f.userId;
+    i.incomeDate = f.date;
+    i.customerId = f.partyId;
+    i.amount = f.amount;
+    i.discount = f.discount.value_or(0.0);
+    i.employeeId = f.employeeId;
+    i.paymentMethod = f.paymentMethod;
+    i.note = f.note;
+    i.createdAt = f.createdAt;
+    return i;
+}
+} // namespace
+
+Income Income::fromJson(const Json &json) { return fromFields(MoneyRecordIo::fromJson(json, kKeys)); }
+
+Income Income::fromRow(const Row &row) { return fromFields(MoneyRecordIo::fromRow(row, kKeys)); }
+
+Json Income::toJson() const {
+    const MoneyRecordFields f{id, userId, incomeDate, customerId, amount, discount, employeeId, paymentMethod, note, createdAt};
+    return MoneyRecordIo::toJson(f, kKeys);
+}
+
+IncomeCreate::IncomeCreate(IncomeCreateFields fields) : IncomeCreateFields(std::move(fields)) {
+    amount = MoneyUtils::roundToMoney(amount);
+    discount = amount < 0 ? 0.0 : MoneyUtils::roundToMoney(discount);
+}
+
+Json IncomeCreate::toJson() const {
+    return MoneyRecordIo::bodyJson({incomeDate, customerId, amount, discount, employeeId, paymentMethod, note}, kKeys);
+}
+
+IncomeUpdate::IncomeUpdate(IncomeUpdateFields fields) : IncomeUpdateFields(std::move(fields)) {
+    if (amount)
+        amount = MoneyUtils::roundToMoney(*amount);
+    if (discount)
+        discount = MoneyUtils::roundToMoney(*discount);
+    if (amount && *amount < 0)
+        discount = 0.0;
+}
+
+Json IncomeUpdate::toJson() const {
+    return MoneyRecordIo::bodyJson({incomeDate, customerId, amount, discount, employeeId, paymentMethod, note}, kKeys);
+}

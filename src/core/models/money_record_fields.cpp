@@ -1,0 +1,76 @@
+#include "models/money_record_fields.h"
+
+#include "database/row.h"
+#include "models/record_fields.h"
+
+using namespace JsonUtils;
+using namespace RecordFields;
+
+MoneyRecordFields MoneyRecordIo::fromJson(const Json &json, const MoneyRecordKeys &keys) {
+    if (!json.is_object())
+        throw JsonTypeError("记录不是 JSON 对象");
+    MoneyRecordFields f;
+    f.id = reqInt(json, {"id"});
+    f.userId = reqInt(json, {"userId", "user_id"});
+    f.date = reqString(json, {keys.date, keys.dateSnake});
+    f.partyId = optInt(json, {keys.party, keys.partySnake});
+    f.amount = optDouble(json, {"amount"}).value_or(0.0);
+    if (keys.hasDiscount)
+        f.discount = optDouble(json, {"discount"}).value_or(0.0);
+    f.employeeId = optInt(json, {"employeeId", "employee_id"});
+    f.paymentMethod = PaymentMethod::fromString(optString(json, {"paymentMethod", "payment_method"}).value_or(QString()));
+    f.note = optString(json, {"note"});
+    f.createdAt = optString(json, {"created_at"});
+    return f;
+}
+
+MoneyRecordFields MoneyRecordIo::fromRow(const Row &row, const MoneyRecordKeys &keys) {
+    MoneyRecordFields f;
+    f.id = requiredInteger(row, "id");
+    f.userId = requiredInteger(row, "userId");
+    f.date = requiredText(row, keys.date);
+    f.partyId = row.integer(QString::fromLatin1(keys.party));
+    f.amount = row.real(QStringLiteral("amount")).value_or(0.0);
+    if (keys.hasDiscount)
+        f.discount = row.real(QStringLiteral("discount")).value_or(0.0);
+    f.employeeId = row.integer(QStringLiteral("employeeId"));
+    f.paymentMethod = PaymentMethod::fromString(row.text(QStringLiteral("paymentMethod")).value_or(QString()));
+    f.note = row.text(QStringLiteral("note"));
+    f.createdAt = row.text(QStringLiteral("created_at"));
+    return f;
+}
+
+Json MoneyRecordIo::toJson(const MoneyRecordFields &f, const MoneyRecordKeys &keys) {
+    Json j = Json::object();
+    j["id"] = f.id;
+    j["userId"] = f.userId;
+    j[keys.date] = toStd(f.date);
+    j[keys.party] = intOrNull(f.partyId);
+    j["amount"] = f.amount;
+    if (keys.hasDiscount)
+        j["discount"] = f.discount.value_or(0.0);
+    j["employeeId"] = intOrNull(f.employeeId);
+    j["paymentMethod"] = toStd(f.paymentMethod.displayText());
+    j["note"] = textOrNull(f.note);
+    j["created_at"] = textOrNull(f.createdAt);
+    return j;
+}
+
+Json MoneyRecordIo::bodyJson(const MoneyRecordBody &b, const MoneyRecordKeys &keys) {
+    Json j = Json::object();
+    if (b.date)
+        j[keys.date] = toStd(*b.date);
+    if (b.partyId)
+        j[keys.party] = *b.partyId;
+    if (b.amount)
+        j["amount"] = *b.amount;
+    if (b.discount)
+        j["discount"] = *b.discount;
+    if (b.employeeId)
+        j["employeeId"] = *b.employeeId;
+    if (b.paymentMethod)
+        j["paymentMethod"] = toStd(b.paymentMethod->displayText());
+    if (b.note)
+        j["note"] = toStd(*b.note);
+    return j;
+}

@@ -1,0 +1,79 @@
+#include "models/product.h"
+
+#include "database/row.h"
+#include "models/record_fields.h"
+
+using namespace JsonUtils;
+using namespace RecordFields;
+
+Product Product::fromJson(const Json &json) {
+    if (!json.is_object())
+        throw JsonTypeError("产品不是 JSON 对象");
+    Product p;
+    p.id = reqInt(json, {"id"});
+    p.userId = reqInt(json, {"userId", "user_id"});
+    p.name = reqString(json, {"name"});
+    p.description = optString(json, {"description"});
+    p.stock = optDouble(json, {"stock"}).value_or(0.0);
+    p.unit = ProductUnit::fromString(optString(json, {"unit"}).value_or(QString()));
+    p.supplierId = optInt(json, {"supplierId", "supplier_id"});
+    p.version = optInt(json, {"version"}).value_or(1);
+    p.createdAt = optString(json, {"created_at"});
+    p.updatedAt = optString(json, {"updated_at"});
+    return p;
+}
+
+Product Product::fromRow(const Row &row) {
+    Product p;
+    p.id = requiredInteger(row, "id");
+    p.userId = requiredInteger(row, "userId");
+    p.name = requiredText(row, "name");
+    p.description = row.text(QStringLiteral("description"));
+    p.stock = row.real(QStringLiteral("stock")).value_or(0.0);
+    p.unit = ProductUnit::fromString(row.text(QStringLiteral("unit")).value_or(QString()));
+    p.supplierId = row.integer(QStringLiteral("supplierId"));
+    p.version = row.integer(QStringLiteral("version")).value_or(1);
+    p.createdAt = row.text(QStringLiteral("created_at"));
+    p.updatedAt = row.text(QStringLiteral("updated_at"));
+    return p;
+}
+
+Json Product::toJson() const {
+    Json j = Json::object();
+    j["id"] = id;
+    j["userId"] = userId;
+    j["name"] = toStd(name);
+    j["description"] = textOrNull(description);
+    j["stock"] = stock;
+    j["unit"] = toStd(unit.displayText());
+    j["supplierId"] = intOrNull(supplierId);
+    j["version"] = version;
+    j["created_at"] = textOrNull(createdAt);
+    j["updated_at"] = textOrNull(updatedAt);
+    return j;
+}
+
+namespace {
+// The keys that the creation and the update body share, in their order.
+Json bodyFields(const QString &name, const std::optional<QString> &description, double stock, ProductUnit unit,
+                const std::optional<qint64> &supplierId) {
+    Json j = Json::object();
+    j["name"] = toStd(name);
+    if (description)
+        j["description"] = toStd(*description);
+    j["stock"] = stock;
+    j["unit"] = toStd(unit.displayText());
+    if (supplierId)
+        j["supplierId"] = *supplierId;
+    return j;
+}
+} // namespace
+
+Json ProductCreate::toJson() const { return bodyFields(name, description, stock, unit, supplierId); }
+
+Json ProductUpdate::toJson() const {
+    Json j = bodyFields(name, description, stock, unit, supplierId);
+    j["version"] = version;
+    j["syncSupplier"] = syncSupplier;
+    return j;
+}

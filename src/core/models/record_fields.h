@@ -1,0 +1,32 @@
+#pragma once
+
+// Small readers and writers shared by the record models: JSON values of optional fields and
+// the required columns of local rows.
+
+#include "database/row.h"
+#include "utils/json_utils.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace RecordFields {
+
+inline Json textOrNull(const std::optional<QString> &text) { return text ? Json(JsonUtils::toStd(*text)) : Json(); }
+inline Json intOrNull(const std::optional<qint64> &value) { return value ? Json(*value) : Json(); }
+
+// A column that must hold a value; NULL fails the reading like a missing JSON key.
+inline qint64 requiredInteger(const Row &row, const char *column) {
+    const auto value = row.integer(QString::fromLatin1(column));
+    if (!value)
+        throw JsonTypeError(std::string("缺少字段 ") + column);
+    return *value;
+}
+inline QString requiredText(const Row &row, const char *column) {
+    const auto value = row.text(QString::fromLatin1(column));
+    if (!value)
+        throw JsonTypeError(std::string("缺少字段 ") + column);
+    return *value;
+}
+
+} // namespace RecordFields

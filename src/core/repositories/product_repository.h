@@ -1,0 +1,46 @@
+#pragma once
+
+#include "models/product.h"
+#include "repositories/repository_base.h"
+
+#include <QMap>
+
+// The shop's products, in the local database or on the business server. Update and deletion
+// reach into the purchases, sales and returns that name the product (see ProductCascade).
+class ProductRepository : public RepositoryBase {
+public:
+    ProductRepository() = default;
+
+    // Newest first.
+    QCoro::Task<PaginatedResponse<Product>> getProducts(int page, int pageSize);
+    QCoro::Task<Product> getProduct(qint64 id);
+    // Fails with "产品名称已存在" ("DUPLICATE") for a name the workspace has (exact match), and
+    // with "供应商不存在或无权限访问" for a supplier it does not have (0 included).
+    QCoro::Task<Product> createProduct(ProductCreate body);
+    // {"purchases", "sales", "returns", "total"}: the records naming the product.
+    QCoro::Task<QMap<QString, qint64>> getProductRelatedRecords(qint64 id);
+    // The product's purchases from one supplier; 0 on any failure (never throws).
+    QCoro::Task<qint64> getProductPurchaseCountBySupplier(qint64 id, qint64 supplierId);
+    // Under the version read with the product: a row that has moved on fails with
+    // "VERSION_CONFLICT" (409). A rename is carried into the product's records, a supplier
+    // change into its purchases when `syncSupplier` is set; all in one transaction.
+    QCoro::Task<Product> updateProduct(qint64 id, ProductUpdate body);
+    // Deletes the product with its purchases, sales and returns, all or nothing.
+    QCoro::Task<> deleteProduct(qint64 id);
+
+private:
+    QCoro::Task<PaginatedResponse<Product>> _getProductsLocal(int page, int pageSize);
+    QCoro::Task<PaginatedResponse<Product>> _getProductsServer(int page, int pageSize);
+    QCoro::Task<Product> _getProductLocal(qint64 id);
+    QCoro::Task<Product> _getProductServer(qint64 id);
+    QCoro::Task<Product> _createProductLocal(ProductCreate body);
+    QCoro::Task<Product> _createProductServer(ProductCreate body);
+    QCoro::Task<QMap<QString, qint64>> _getProductRelatedRecordsLocal(qint64 id);
+    QCoro::Task<QMap<QString, qint64>> _getProductRelatedRecordsServer(qint64 id);
+    QCoro::Task<qint64> _getProductPurchaseCountBySupplierLocal(qint64 id, qint64 supplierId);
+    QCoro::Task<qint64> _getProductPurchaseCountBySupplierServer(qint64 id, qint64 supplierId);
+    QCoro::Task<Product> _updateProductLocal(qint64 id, ProductUpdate body);
+    QCoro::Task<Product> _updateProductServer(qint64 id, ProductUpdate body);
+    QCoro::Task<> _deleteProductLocal(qint64 id);
+    QCoro::Task<> _deleteProductServer(qint64 id);
+};

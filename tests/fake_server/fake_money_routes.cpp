@@ -1,0 +1,156 @@
+// Income and remittances: records of money that name a party (customer or supplier) and an
+// employee by id. Kept in camelCase as the client writes them, plus "created_at".
+#include "fake_record_helpers.h"
+
+#include <algorithm>
+
+using namespace FakeRecords;
+
+namespace {
+
+struct Kind {
+    QString collection;   // "income"
+    const char *dateKey;  // "incomeDate"
+    const char *partyKey; // "customerId"
+    QString partyCollection;
+    QString partyNoun;
+    QString recordNoun;
+    bool hasDiscount;
+    bool zeroPartyIsNone; // remittance: supplier 0 is none
+    bool filtered;        // income: start_date, end_date, customer_id
+};
+
+const Kind kIncome{QStringLiteral("income"), "incomeDate", "customerId", QStringLiteral("customers"), QStringLiteral("客户"),
+                   QStringLiteral("进账记录"), true, false, true};
+const Kind kRemittance{QStringLiteral("remittance"), "remittanceDate", "supplierId", QStringLiteral("suppliers"),
+                       QStringLiteral("供应商"), QStringLiteral("汇款记录"), false, true, false};
+
+bool isNoParty(const Kind &kind, std::optional<qint64> id) { return !id || (kind.zeroPartyIsNone && *id == 0); }
+
+// Whether the record passes the list filters of the request.
+bool matches(const Kind &kind, const FakeJson &record, const FakeRequest &r) {
+    if (!kind.filtered)
+        return true;
+    const QString date = text(record, kind.dateKey).value_or(QString());
+    const QString start = r.queryValue(QStringLiteral("start_date"));
+    const QString end = r.queryValue(QStringLiteral("end_date"));
+    if ((!start.isEmpty() && date < start) || (!end.isEmpty() && date > end))
+        return false;
+    if (!r.query.hasQueryItem(QStringLiteral("customer_id")))
+        return true;
+    const qint64 customer = r.queryValue(QStringLiteral("customer_id")).toLongLong();
+    return integer(record, kind.partyKey).value_or(0) == customer;
+}
+
+FakeReply list(FakeBusinessServer &server, const Kind &kind, const FakeRequest &r, const FakeBusinessServer::Caller &caller) {
+    if (auto refusal = workspaceRefusal(server, caller))
+        return *refusal;
+    QList<FakeJson> rows;
+    for (const FakeJson &record : table(server, kind.collection, *caller.workspaceId))
+        if (matches(kind, record, r))
+            rows.append(record);
+    const auto sortKey = [&kind](const FakeJson &j) {
+        return text(j, kind.dateKey).value_or(text(j, "created_at").value_or(QString()));
+    };
+    std::stable_sort(rows.begin(), rows.end(), [&](const FakeJson &a, const FakeJson &b) {
+        return sortKey(a) != sortKey(b) ? sortKey(a) > sortKey(b) : integer(a, "id") > integer(b, "id");
+    });
+    const auto data = page(rows, r);
+    return data ? FakeReply::ok(*data) : invalid(QStringLiteral("分页参数无效"));
+}
+
+// The refusal of a party or employee the workspace does not have.
+std::optional<FakeReply> missingReference(FakeBusinessServer &server, const Kind &kind, qint64 ws, std::optional<qint64> party,
+                                          std::optional<qint64> employee) {
+    if (party && !exists(server, kind.partyCollection, ws, *party))
+        return notFound(kind.partyNoun);
+    if (employee && !exists(server, QStringLiteral("employees"), ws, *employee))
+        return notFound(QStringLiteral("员工"));
+    return std::nullopt;
+}
+
+FakeReply create(FakeBusinessServer &server, const Kind &kind, const FakeRequest &r, const FakeBusinessServer::Caller &caller) {
+    if (auto refusal = workspaceRefusal(server, caller))
+        return *refusal;
+    const qint64 ws = *caller.workspaceId;
+    const FakeJson body = r.json();
+    const auto date = text(body, kind.dateKey);
+    const auto amount = number(body, "amount");
+    if (!date || !amount)
+        return invalid(QStringLiteral("日期和金额不能为空"));
+    const auto party = integer(body, kind.partyKey);
+    const auto employee = integer(body, "employeeId");
+    if (auto refusal = missingReference(server, kind, ws, isNoParty(kind, party) ? std::nullopt : party, employee))
+        return *refusal;
+    const qint64 id = server.state().nextRecordId++;
+    FakeJson record = FakeJson::object();
+    record["id"] = id;
+    record["userId"] = caller.userId;
+    record[kind.dateKey] = stdText(*date);
+    record[kind.partyKey] = idOrNull(isNoParty(kind, party) ? std::nullopt : party);
+    record["amount"] = *amount;
+    if (kind.hasDiscount)
+        record["discount"] = number(body, "discount").value_or(0.0);
+    record["employeeId"] = idOrNull(employee);
+    record["paymentMethod"] = stdText(text(body, "paymentMethod").value_or(QStringLiteral("现金")));
+    record["note"] = body.contains("note") ? body["note"] : FakeJson();
+    record["created_at"] = stdText(FakeState::nowText());
+    table(server, kind.collection, ws).insert(id, record);
+    return FakeReply::ok(record);
+}
+
+FakeReply update(FakeBusinessServer &server, const Kind &kind, const FakeRequest &r, const FakeBusinessServer::Match &m,
+                 const FakeBusinessServer::Caller &caller) {
+    if (auto refusal = workspaceRefusal(server, caller))
+        return *refusal;
+    const qint64 ws = *caller.workspaceId;
+    const qint64 id = m.captured(1).toLongLong();
+    Table &records = table(server, kind.collection, ws);
+    if (!records.contains(id))
+        return notFound(kind.recordNoun);
+    FakeJson record = records.value(id);
+    const FakeJson body = r.json();
+    const auto party = integer(body, kind.partyKey);
+    const qint64 employee = integer(body, "employeeId").value_or(0);
+    const bool partyToTest = party && party != integer(record, kind.partyKey) && !isNoParty(kind, party);
+    const bool employeeToTest = employee != 0 && employee != integer(record, "employeeId");
+    if (auto refusal = missingReference(server, kind, ws, partyToTest ? party : std::nullopt,
+                                        employeeToTest ? std::optional<qint64>(employee) : std::nullopt))
+        return *refusal;
+    for (const char *key : {kind.dateKey, "amount", "discount", "paymentMethod", "note"})
+        if (body.contains(key) && !body[key].is_null() && (kind.hasDiscount || std::string(key) != "discount"))
+            record[key] = body[key];
+    if (party)
+        record[kind.partyKey] = idOrNull(isNoParty(kind, party) ? std::nullopt : party);
+    record["employeeId"] = idOrNull(employee == 0 ? std::nullopt : std::optional<qint64>(employee));
+    records.insert(id, record);
+    return FakeReply::ok(record);
+}
+
+void registerKind(FakeBusinessServer &server, const Kind &kind) {
+    const QString base = QStringLiteral("/api/") + kind.collection;
+    const QString one = base + QStringLiteral("/(\\d+)");
+    server.route("GET", base, [&server, &kind](const FakeRequest &r, const auto &, const auto &caller) {
+        return list(server, kind, r, caller);
+    });
+    server.route("POST", base, [&server, &kind](const FakeRequest &r, const auto &, const auto &caller) {
+        return create(server, kind, r, caller);
+    });
+    server.route("PUT", one, [&server, &kind](const FakeRequest &r, const auto &m, const auto &caller) {
+        return update(server, kind, r, m, caller);
+    });
+    server.route("DELETE", one, [&server, &kind](const FakeRequest &, const auto &m, const auto &caller) {
+        if (auto refusal = workspaceRefusal(server, caller))
+            return *refusal;
+        if (!table(server, kind.collection, *caller.workspaceId).remove(m.captured(1).toLongLong()))
+            return notFound(kind.recordNoun);
+        return FakeReply::ok(nullptr, QStringLiteral("删除成功"));
+    });
+}
+
+} // namespace
+
+void registerMoneyRecordRoutes(FakeBusinessServer &server) {
+    registerKind(server, kIncome);
+    registerKind(server, kRemittance);
+}
