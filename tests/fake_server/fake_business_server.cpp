@@ -107,6 +107,8 @@ FakeBusinessServer::FakeBusinessServer(QObject *parent) : QAbstractHttpServer(pa
     registerPresenceRoutes(*this);
     registerWorkspaceRoutes(*this);
     registerSettingsRoutes(*this);
+    registerPartyRoutes(*this);
+    registerAuditLogRoutes(*this);
 }
 
 FakeBusinessServer::~FakeBusinessServer() = default;

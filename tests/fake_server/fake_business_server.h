@@ -134,3 +134,5 @@ void registerAuthRoutes(FakeBusinessServer &server);
 void registerPresenceRoutes(FakeBusinessServer &server);
 void registerWorkspaceRoutes(FakeBusinessServer &server);
 void registerSettingsRoutes(FakeBusinessServer &server);
+void registerPartyRoutes(FakeBusinessServer &server);
+void registerAuditLogRoutes(FakeBusinessServer &server);

@@ -1,0 +1,38 @@
+#include "fake_record_support.h"
+
+namespace FakeRecords {
+
+WorkspaceAccess workspaceOf(const FakeState &state, const FakeBusinessServer::Caller &caller) {
+    WorkspaceAccess access;
+    if (!caller.workspaceId) {
+        access.refusal = FakeReply::error(400, QStringLiteral("缺少 Workspace ID"), QStringLiteral("WORKSPACE_REQUIRED"));
+        return access;
+    }
+    access.workspaceId = *caller.workspaceId;
+    if (!state.workspaces.contains(access.workspaceId) || !state.workspaceMembers.value(access.workspaceId).contains(caller.userId))
+        access.refusal = FakeReply::error(403, QStringLiteral("无权访问该 Workspace"), QStringLiteral("FORBIDDEN"));
+    return access;
+}
+
+QString auditTime() { return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
+
+qint64 logChange(FakeState &state, qint64 workspaceId, const FakeBusinessServer::Caller &caller, const char *operation,
+                 const char *entityType, qint64 entityId, const QString &entityName, const FakeJson &oldData,
+                 const FakeJson &newData) {
+    const qint64 id = state.nextRecordId++;
+    FakeJson entry = FakeJson::object();
+    entry["id"] = id;
+    entry["user_id"] = caller.userId;
+    entry["username"] = caller.username.toStdString();
+    entry["operation_type"] = operation;
+    entry["entity_type"] = entityType;
+    entry["entity_id"] = entityId;
+    entry["entity_name"] = entityName.toStdString();
+    entry["old_data"] = oldData;
+    entry["new_data"] = newData;
+    entry["operation_time"] = auditTime().toStdString();
+    state.records["audit_logs"][workspaceId].insert(id, entry);
+    return id;
+}
+
+} // namespace FakeRecords
