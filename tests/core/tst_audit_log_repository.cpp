@@ -78,7 +78,8 @@ private slots:
         using F = AuditLogFilter;
         const std::pair<const char *, std::pair<F, QList<qint64>>> cases[] = {
             {"none", {F{}, {7, 6, 5, 4, 3, 2, 1}}},
-            {"empty texts", {filterOf([](F &f) { f.operationType = f.entityType = f.search = f.username = QString(); }), {7, 6, 5, 4, 3, 2, 1}}},
+            {"empty texts",
+             {filterOf([](F &f) { f.operationType = f.entityType = f.search = f.username = QString(); }), {7, 6, 5, 4, 3, 2, 1}}},
             {"operation", {filterOf([](F &f) { f.operationType = QStringLiteral("DELETE"); }), {6, 3}}},
             {"entity type", {filterOf([](F &f) { f.entityType = QStringLiteral("customer"); }), {3}}},
             {"day with T times",
@@ -91,7 +92,8 @@ private slots:
              {filterOf([](F &f) { f.startTime = f.endTime = QStringLiteral("2024-03-05"); }), {6, 5, 4, 3, 2}}},
             {"start at minute", {filterOf([](F &f) { f.startTime = QStringLiteral("2024-03-05 08:30"); }), {7, 6, 5, 4, 3}}},
             {"end at minute", {filterOf([](F &f) { f.endTime = QStringLiteral("2024-03-05 08:30"); }), {4, 3, 2, 1}}},
-            {"start with fractions", {filterOf([](F &f) { f.startTime = QStringLiteral("2024-03-05T08:30:59.500"); }), {7, 6, 5, 4}}},
+            {"start with fractions",
+             {filterOf([](F &f) { f.startTime = QStringLiteral("2024-03-05T08:30:59.500"); }), {7, 6, 5, 4}}},
             {"search any case", {filterOf([](F &f) { f.search = QStringLiteral("urea"); }), {7, 4}}},
             {"search note", {filterOf([](F &f) { f.search = QStringLiteral("对账"); }), {5}}},
             {"search percent", {filterOf([](F &f) { f.search = QStringLiteral("%"); }), {4}}},

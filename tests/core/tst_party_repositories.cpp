@@ -43,20 +43,20 @@ PartyOps opsOf(QString noun, QString collection, All all, Get get, Create create
 PartyOps partyOps(Kind kind) {
     switch (kind) {
     case Kind::Customer:
-        return opsOf<CustomerRepository>(QStringLiteral("客户"), QStringLiteral("customers"), &CustomerRepository::getAllCustomers,
-                                         &CustomerRepository::getCustomer, &CustomerRepository::createCustomer,
-                                         &CustomerRepository::updateCustomer, &CustomerRepository::deleteCustomer,
-                                         &CustomerRepository::getCustomerRelatedRecords);
+        return opsOf<CustomerRepository>(QStringLiteral("客户"), QStringLiteral("customers"),
+                                         &CustomerRepository::getAllCustomers, &CustomerRepository::getCustomer,
+                                         &CustomerRepository::createCustomer, &CustomerRepository::updateCustomer,
+                                         &CustomerRepository::deleteCustomer, &CustomerRepository::getCustomerRelatedRecords);
     case Kind::Supplier:
-        return opsOf<SupplierRepository>(QStringLiteral("供应商"), QStringLiteral("suppliers"), &SupplierRepository::getAllSuppliers,
-                                         &SupplierRepository::getSupplier, &SupplierRepository::createSupplier,
-                                         &SupplierRepository::updateSupplier, &SupplierRepository::deleteSupplier,
-                                         &SupplierRepository::getSupplierRelatedRecords);
+        return opsOf<SupplierRepository>(QStringLiteral("供应商"), QStringLiteral("suppliers"),
+                                         &SupplierRepository::getAllSuppliers, &SupplierRepository::getSupplier,
+                                         &SupplierRepository::createSupplier, &SupplierRepository::updateSupplier,
+                                         &SupplierRepository::deleteSupplier, &SupplierRepository::getSupplierRelatedRecords);
     case Kind::Employee:
-        return opsOf<EmployeeRepository>(QStringLiteral("员工"), QStringLiteral("employees"), &EmployeeRepository::getAllEmployees,
-                                         &EmployeeRepository::getEmployee, &EmployeeRepository::createEmployee,
-                                         &EmployeeRepository::updateEmployee, &EmployeeRepository::deleteEmployee,
-                                         &EmployeeRepository::getEmployeeRelatedRecords);
+        return opsOf<EmployeeRepository>(QStringLiteral("员工"), QStringLiteral("employees"),
+                                         &EmployeeRepository::getAllEmployees, &EmployeeRepository::getEmployee,
+                                         &EmployeeRepository::createEmployee, &EmployeeRepository::updateEmployee,
+                                         &EmployeeRepository::deleteEmployee, &EmployeeRepository::getEmployeeRelatedRecords);
     }
     Q_UNREACHABLE();
 }
@@ -67,8 +67,8 @@ void addModesAndKinds() {
     QTest::addColumn<StorageMode>("mode");
     QTest::addColumn<Kind>("kind");
     for (const auto &[modeName, mode] : {std::pair{"local", StorageMode::Local}, std::pair{"server", StorageMode::Server}})
-        for (const auto &[kindName, kind] :
-             {std::pair{"customer", Kind::Customer}, std::pair{"supplier", Kind::Supplier}, std::pair{"employee", Kind::Employee}})
+        for (const auto &[kindName, kind] : {std::pair{"customer", Kind::Customer}, std::pair{"supplier", Kind::Supplier},
+                                             std::pair{"employee", Kind::Employee}})
             QTest::addRow("%s/%s", modeName, kindName) << mode << kind;
 }
 
@@ -87,7 +87,7 @@ void useTickingClock() {
 // reads afterwards, and the audit-log data of the deletion.
 struct Referrer {
     const char *collection;
-    Json fields;        // the party's id goes under `key`
+    Json fields; // the party's id goes under `key`
     const char *key;
     Json expectedAfter; // 0 or null
 };
@@ -117,15 +117,18 @@ DeletionCase deletionCase(Kind kind) {
                 QStringLiteral(R"({"operation":"customer_delete_update_relations","affected_sales":2,"affected_returns":0,)"
                                R"("affected_income":1,"total_affected":3,"note":"关联记录的客户ID已设为0（未知客户）"})")};
     case Kind::Supplier:
-        return {{{"purchases", purchase, "supplierId", 0},
-                 {"products", fieldsOf({{"name", "尿素"}, {"unit", "袋"}, {"stock", 5.0}, {"version", 7}}), "supplierId", nullptr},
-                 {"products", fieldsOf({{"name", "钾肥"}, {"unit", "袋"}, {"stock", 1.0}, {"version", 3}}), "supplierId", nullptr}},
-                {{"purchases", 1}, {"products", 2}, {"remittance", 0}},
-                QStringLiteral(R"({"operation":"supplier_delete_update_relations","affected_purchases":1,"affected_products":2,)"
-                               R"("affected_remittance":0,"total_affected":3,)"
-                               R"("note":"采购和汇款记录的供应商ID已设为0（未知供应商），产品的供应商ID已设为NULL（未分配）"})")};
+        return {
+            {{"purchases", purchase, "supplierId", 0},
+             {"products", fieldsOf({{"name", "尿素"}, {"unit", "袋"}, {"stock", 5.0}, {"version", 7}}), "supplierId", nullptr},
+             {"products", fieldsOf({{"name", "钾肥"}, {"unit", "袋"}, {"stock", 1.0}, {"version", 3}}), "supplierId", nullptr}},
+            {{"purchases", 1}, {"products", 2}, {"remittance", 0}},
+            QStringLiteral(R"({"operation":"supplier_delete_update_relations","affected_purchases":1,"affected_products":2,)"
+                           R"("affected_remittance":0,"total_affected":3,)"
+                           R"("note":"采购和汇款记录的供应商ID已设为0（未知供应商），产品的供应商ID已设为NULL（未分配）"})")};
     case Kind::Employee:
-        return {{{"income", income, "employeeId", 0}, {"income", income, "employeeId", 0}, {"remittance", remittance, "employeeId", 0}},
+        return {{{"income", income, "employeeId", 0},
+                 {"income", income, "employeeId", 0},
+                 {"remittance", remittance, "employeeId", 0}},
                 {{"income", 2}, {"remittance", 1}},
                 QStringLiteral(R"({"operation":"employee_delete_update_relations","affected_income":2,"affected_remittance":1,)"
                                R"("total_affected":3,"note":"关联记录的员工ID已设为0（未知员工）"})")};
@@ -169,7 +172,8 @@ private slots:
         QStringList names;
         for (const Party &p : await(ops.all()))
             names << p.name;
-        QCOMPARE(names, (QStringList{QStringLiteral("Alpha"), QStringLiteral("Alpha "), QStringLiteral("Beta"), QStringLiteral("alpha")}));
+        QCOMPARE(names, (QStringList{QStringLiteral("Alpha"), QStringLiteral("Alpha "), QStringLiteral("Beta"),
+                                     QStringLiteral("alpha")}));
 
         const QString taken = ops.noun + QStringLiteral("名称已存在");
         expectError(errorOf(ops.create(body(QStringLiteral("Beta")))), taken, "DUPLICATE");
@@ -277,7 +281,8 @@ private slots:
         StatementLog quiet;
         await(ops.remove(bystander.id));
         QVERIFY(quiet.containing(QStringLiteral("UPDATE")).isEmpty());
-        QCOMPARE(lastLogOldData(), QStringLiteral(R"({"id":%1,"userId":%2,"name":"乙","note":null})").arg(bystander.id).arg(ws.userId()));
+        QCOMPARE(lastLogOldData(),
+                 QStringLiteral(R"({"id":%1,"userId":%2,"name":"乙","note":null})").arg(bystander.id).arg(ws.userId()));
     }
 
     // A failure half-way through a local deletion leaves every record as it was.
@@ -285,7 +290,8 @@ private slots:
         DualModeWorkspace ws(StorageMode::Local);
         CustomerRepository repo;
         const Customer customer = await(repo.createCustomer(body(QStringLiteral("甲"))));
-        const qint64 sale = ws.insertRecord(QStringLiteral("sales"), fieldsOf({{"productName", "尿素"}, {"quantity", 1}, {"customerId", customer.id}}));
+        const qint64 sale = ws.insertRecord(QStringLiteral("sales"),
+                                            fieldsOf({{"productName", "尿素"}, {"quantity", 1}, {"customerId", customer.id}}));
         execNow(QStringLiteral("CREATE TRIGGER refuse BEFORE DELETE ON customers BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
         const qint64 logsBefore = queryNow(QStringLiteral("SELECT COUNT(*) FROM operation_logs")).first().at(0).toLongLong();
 
@@ -330,20 +336,25 @@ private slots:
         server.script("GET", "/api/customers/all", FakeReply::ok(Json::object()));
         QVERIFY(await(customers.getAllCustomers()).isEmpty());
 
-        server.script("GET", "/api/suppliers/4/related-records", FakeReply::ok(fieldsOf({{"purchases", 2}, {"remittance", nullptr}})));
-        const RelatedRecordCounts counts = await(suppliers.getSupplierRelatedRecords(4));
-        QCOMPARE(counts, (RelatedRecordCounts{{{QStringLiteral("purchases"), 2}, {QStringLiteral("products"), 0}, {QStringLiteral("remittance"), 0}}}));
+        server.script("GET", "/api/customers/4/related-records", FakeReply::ok(fieldsOf({{"sales", 2}, {"income", nullptr}})));
+        QCOMPARE(JsonUtils::dump(await(customers.getCustomerRelatedRecords(4)).toJson()),
+                 QStringLiteral(R"({"sales":2,"returns":0,"income":0})"));
+        server.script("GET", "/api/suppliers/4/related-records", FakeReply::ok(fieldsOf({{"purchases", 1}, {"remittance", 3}})));
+        QCOMPARE(JsonUtils::dump(await(suppliers.getSupplierRelatedRecords(4)).toJson()),
+                 QStringLiteral(R"({"purchases":1,"products":0,"remittance":3})"));
 
         Json envelope = fieldsOf({{"success", true}, {"message", "没有数据"}, {"error_code", "EMPTY"}});
         server.script("GET", "/api/customers/5", FakeReply::json(200, envelope));
         expectError(errorOf(customers.getCustomer(5)), QStringLiteral("没有数据"), "EMPTY");
 
         server.script("GET", "/api/customers/6", FakeReply::ok(fieldsOf({{"id", 6}, {"user_id", 9}, {"name", "丙"}})));
-        QCOMPARE(await(customers.getCustomer(6)).userId, 9);
+        QCOMPARE(JsonUtils::dump(await(customers.getCustomer(6)).toJson()),
+                 QStringLiteral(R"({"id":6,"userId":9,"name":"丙","note":null,"created_at":null,"updated_at":null})"));
         server.script("GET", "/api/customers/7", FakeReply::ok(fieldsOf({{"id", 7}, {"name", "丁"}})));
         expectError(errorOf(customers.getCustomer(7)), QStringLiteral("获取客户详情失败"), "UNKNOWN_ERROR");
 
-        server.script("DELETE", "/api/customers/8", FakeReply::error(400, QStringLiteral("有关联记录"), QStringLiteral("HAS_RELATIONS")));
+        server.script("DELETE", "/api/customers/8",
+                      FakeReply::error(400, QStringLiteral("有关联记录"), QStringLiteral("HAS_RELATIONS")));
         expectError(errorOf(customers.deleteCustomer(8)), QStringLiteral("有关联记录"), "HAS_RELATIONS");
     }
 };

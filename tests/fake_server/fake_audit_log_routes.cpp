@@ -3,7 +3,6 @@
 #include "fake_record_support.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
 
@@ -45,66 +44,48 @@ bool matches(const FakeJson &entry, const FakeRequest &r) {
     return true;
 }
 
-int intParam(const FakeRequest &r, const char *key, int fallback) {
-    bool ok = false;
-    const int value = r.queryValue(QString::fromLatin1(key)).toInt(&ok, 10);
-    return ok && value > 0 ? value : fallback;
-}
-
 } // namespace
 
 void registerAuditLogRoutes(FakeBusinessServer &server) {
-    server.route("GET", QStringLiteral("/api/audit-logs"), [&server](const FakeRequest &r, const auto &, const Caller &caller) {
-        const auto access = FakeRecords::workspaceOf(server.state(), caller);
-        if (access.refusal)
-            return *access.refusal;
-        QList<FakeJson> found;
-        for (const FakeJson &entry : server.state().records["audit_logs"][access.workspaceId])
-            if (matches(entry, r))
-                found.append(entry);
-        std::sort(found.begin(), found.end(), [](const FakeJson &a, const FakeJson &b) {
-            return std::make_pair(text(a, "operation_time"), a["id"].get<qint64>()) >
-                   std::make_pair(text(b, "operation_time"), b["id"].get<qint64>());
-        });
-        const int page = intParam(r, "page", 1);
-        const int pageSize = intParam(r, "page_size", 20);
-        FakeJson logs = FakeJson::array();
-        for (qsizetype i = qsizetype(page - 1) * pageSize; i < found.size() && logs.size() < size_t(pageSize); ++i)
-            logs.push_back(found[i]);
-        FakeJson data = FakeJson::object();
-        data["logs"] = logs;
-        data["total"] = found.size();
-        data["page"] = page;
-        data["page_size"] = pageSize;
-        data["total_pages"] = int(std::ceil(double(found.size()) / pageSize));
-        return FakeReply::ok(data);
-    });
+    using FakeRecords::inWorkspace;
+    auto logsOf = [&server](qint64 workspaceId) -> QMap<qint64, FakeJson> & {
+        return server.state().records["audit_logs"][workspaceId];
+    };
 
-    server.route("GET", QStringLiteral("/api/audit-logs/operators"), [&server](const FakeRequest &, const auto &, const Caller &caller) {
-        const auto access = FakeRecords::workspaceOf(server.state(), caller);
-        if (access.refusal)
-            return *access.refusal;
-        QStringList names;
-        for (const FakeJson &entry : server.state().records["audit_logs"][access.workspaceId])
-            if (!names.contains(text(entry, "username")))
-                names << text(entry, "username");
-        names.sort();
-        FakeJson list = FakeJson::array();
-        for (const QString &name : names)
-            list.push_back(name.toStdString());
-        FakeJson data = FakeJson::object();
-        data["operators"] = list;
-        return FakeReply::ok(data);
-    });
+    // Newest first; entries of one second by id.
+    server.route("GET", QStringLiteral("/api/audit-logs"),
+                 inWorkspace(server, [logsOf](const FakeRequest &r, const auto &, const Caller &, qint64 ws) {
+                     QList<FakeJson> found;
+                     for (const FakeJson &entry : logsOf(ws))
+                         if (matches(entry, r))
+                             found.append(entry);
+                     std::sort(found.begin(), found.end(), [](const FakeJson &a, const FakeJson &b) {
+                         return std::make_pair(text(a, "operation_time"), a["id"].get<qint64>()) >
+                                std::make_pair(text(b, "operation_time"), b["id"].get<qint64>());
+                     });
+                     return FakeReply::ok(FakeRecords::pageOf(found, r, "logs", 20));
+                 }));
 
-    server.route("GET", QStringLiteral("/api/audit-logs/(\\d+)"), [&server](const FakeRequest &, const auto &m, const Caller &caller) {
-        const auto access = FakeRecords::workspaceOf(server.state(), caller);
-        if (access.refusal)
-            return *access.refusal;
-        const auto &logs = server.state().records["audit_logs"][access.workspaceId];
-        const qint64 id = m.captured(1).toLongLong();
-        if (!logs.contains(id))
-            return FakeReply::error(404, QStringLiteral("日志不存在"), QStringLiteral("NOT_FOUND"));
-        return FakeReply::ok(logs.value(id));
-    });
+    server.route("GET", QStringLiteral("/api/audit-logs/operators"),
+                 inWorkspace(server, [logsOf](const FakeRequest &, const auto &, const Caller &, qint64 ws) {
+                     QStringList names;
+                     for (const FakeJson &entry : logsOf(ws))
+                         if (!names.contains(text(entry, "username")))
+                             names << text(entry, "username");
+                     names.sort();
+                     FakeJson data = FakeJson::object();
+                     data["operators"] = FakeJson::array();
+                     for (const QString &name : names)
+                         data["operators"].push_back(name.toStdString());
+                     return FakeReply::ok(data);
+                 }));
+
+    server.route("GET", QStringLiteral("/api/audit-logs/(\\d+)"),
+                 inWorkspace(server, [logsOf](const FakeRequest &, const auto &m, const Caller &, qint64 ws) {
+                     const auto &logs = logsOf(ws);
+                     const qint64 id = m.captured(1).toLongLong();
+                     if (!logs.contains(id))
+                         return FakeReply::error(404, QStringLiteral("日志不存在"), QStringLiteral("NOT_FOUND"));
+                     return FakeReply::ok(logs.value(id));
+                 }));
 }

@@ -3,7 +3,6 @@
 #include "fake_record_support.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
 
@@ -27,15 +26,21 @@ struct FakePartyKind {
 
 const QList<FakePartyKind> &partyKinds() {
     static const QList<FakePartyKind> kinds{
-        {"customers", "客户", "customer",
+        {"customers",
+         "客户",
+         "customer",
          {{"sales", "customerId", "customer_id", false},
           {"returns", "customerId", "customer_id", false},
           {"income", "customerId", "customer_id", false}}},
-        {"suppliers", "供应商", "supplier",
+        {"suppliers",
+         "供应商",
+         "supplier",
          {{"purchases", "supplierId", "supplier_id", false},
           {"products", "supplierId", "supplier_id", true},
           {"remittance", "supplierId", "supplier_id", false}}},
-        {"employees", "员工", "employee",
+        {"employees",
+         "员工",
+         "employee",
          {{"income", "employeeId", "employee_id", false}, {"remittance", "employeeId", "employee_id", false}}},
     };
     return kinds;
@@ -68,7 +73,8 @@ const char *namingKey(const FakeJson &record, const FakeReference &ref, qint64 i
 
 int countReferences(FakeState &state, qint64 workspaceId, const FakeReference &ref, qint64 id) {
     const Records &records = state.records[ref.collection][workspaceId];
-    return int(std::count_if(records.begin(), records.end(), [&](const FakeJson &r) { return namingKey(r, ref, id) != nullptr; }));
+    return int(
+        std::count_if(records.begin(), records.end(), [&](const FakeJson &r) { return namingKey(r, ref, id) != nullptr; }));
 }
 
 FakeJson auditData(const FakeJson &record) {
@@ -89,135 +95,117 @@ std::optional<FakeReply> readBody(const FakeRequest &r, std::string &name, std::
     return std::nullopt;
 }
 
+FakeReply duplicateName(const FakePartyKind &kind) {
+    return FakeReply::error(400, noun(kind) + QStringLiteral("名称已存在"), QStringLiteral("DUPLICATE"));
+}
+
 void registerKind(FakeBusinessServer &server, const FakePartyKind &kind) {
+    using FakeRecords::inWorkspace;
     const QString base = QStringLiteral("/api/") + QLatin1String(kind.collection);
     const QString one = base + QStringLiteral("/(\\d+)");
     auto recordsOf = [&server, &kind](qint64 workspaceId) -> Records & {
         return server.state().records[kind.collection][workspaceId];
     };
+    // A handler of one existing party of the workspace (NOT_FOUND otherwise).
+    using PartyHandler = std::function<FakeReply(const FakeRequest &, const Caller &, qint64 workspaceId, Records &, qint64 id)>;
+    auto onParty = [&server, kind, recordsOf](PartyHandler handler) {
+        return inWorkspace(server,
+                           [kind, recordsOf, handler](const FakeRequest &r, const auto &m, const Caller &caller, qint64 ws) {
+                               Records &records = recordsOf(ws);
+                               const qint64 id = m.captured(1).toLongLong();
+                               return records.contains(id) ? handler(r, caller, ws, records, id) : notFound(kind);
+                           });
+    };
 
-    server.route("GET", base + QStringLiteral("/all"), [&server, kind, recordsOf](const FakeRequest &, const auto &, const Caller &caller) {
-        const auto access = FakeRecords::workspaceOf(server.state(), caller);
-        if (access.refusal)
-            return *access.refusal;
-        QList<FakeJson> list = recordsOf(access.workspaceId).values();
-        std::sort(list.begin(), list.end(), [](const FakeJson &a, const FakeJson &b) { return a["name"] < b["name"]; });
-        FakeJson data = FakeJson::object();
-        data[kind.collection] = FakeJson::array();
-        for (const FakeJson &record : list)
-            data[kind.collection].push_back(record);
-        return FakeReply::ok(data);
-    });
+    server.route("GET", base + QStringLiteral("/all"),
+                 inWorkspace(server, [kind, recordsOf](const FakeRequest &, const auto &, const Caller &, qint64 ws) {
+                     QList<FakeJson> list = recordsOf(ws).values();
+                     std::sort(list.begin(), list.end(),
+                               [](const FakeJson &a, const FakeJson &b) { return a["name"] < b["name"]; });
+                     FakeJson data = FakeJson::object();
+                     data[kind.collection] = FakeJson::array();
+                     for (const FakeJson &record : list)
+                         data[kind.collection].push_back(record);
+                     return FakeReply::ok(data);
+                 }));
 
     // The paged list, newest first.
-    server.route("GET", base, [&server, recordsOf](const FakeRequest &r, const auto &, const Caller &caller) {
-        const auto access = FakeRecords::workspaceOf(server.state(), caller);
-        if (access.refusal)
-            return *access.refusal;
-        const int page = std::max(1, r.queryValue(QStringLiteral("page")).toInt());
-        const int pageSize = std::max(1, r.queryValue(QStringLiteral("page_size")).toInt());
-        QList<FakeJson> list = recordsOf(access.workspaceId).values();
-        std::sort(list.begin(), list.end(), [](const FakeJson &a, const FakeJson &b) { return a["id"] > b["id"]; });
-        FakeJson items = FakeJson::array();
-        for (qsizetype i = qsizetype(page - 1) * pageSize; i < list.size() && items.size() < size_t(pageSize); ++i)
-            items.push_back(list[i]);
-        FakeJson data = FakeJson::object();
-        data["items"] = items;
-        data["total"] = list.size();
-        data["page"] = page;
-        data["page_size"] = pageSize;
-        data["total_pages"] = int(std::ceil(double(list.size()) / pageSize));
-        return FakeReply::ok(data);
-    });
+    server.route("GET", base, inWorkspace(server, [recordsOf](const FakeRequest &r, const auto &, const Caller &, qint64 ws) {
+                     QList<FakeJson> list = recordsOf(ws).values();
+                     std::sort(list.begin(), list.end(), [](const FakeJson &a, const FakeJson &b) { return a["id"] > b["id"]; });
+                     return FakeReply::ok(FakeRecords::pageOf(list, r, "items", 20));
+                 }));
 
-    server.route("GET", one, [&server, kind, recordsOf](const FakeRequest &, const auto &m, const Caller &caller) {
-        const auto access = FakeRecords::workspaceOf(server.state(), caller);
-        if (access.refusal)
-            return *access.refusal;
-        const Records &records = recordsOf(access.workspaceId);
-        const qint64 id = m.captured(1).toLongLong();
-        return records.contains(id) ? FakeReply::ok(records.value(id)) : notFound(kind);
-    });
+    server.route("GET", one, onParty([](const FakeRequest &, const Caller &, qint64, Records &records, qint64 id) {
+                     return FakeReply::ok(records.value(id));
+                 }));
 
-    server.route("POST", base, [&server, kind, recordsOf](const FakeRequest &r, const auto &, const Caller &caller) {
-        const auto access = FakeRecords::workspaceOf(server.state(), caller);
-        if (access.refusal)
-            return *access.refusal;
-        std::string name;
-        std::optional<FakeJson> note;
-        if (auto refusal = readBody(r, name, note))
-            return *refusal;
-        Records &records = recordsOf(access.workspaceId);
-        if (nameTaken(records, name, 0))
-            return FakeReply::error(400, noun(kind) + QStringLiteral("名称已存在"), QStringLiteral("DUPLICATE"));
-        const qint64 id = server.state().nextRecordId++;
-        const std::string now = FakeState::nowText().toStdString();
-        FakeJson record = FakeJson::object();
-        record["id"] = id;
-        record["userId"] = caller.userId;
-        record["name"] = name;
-        record["note"] = note.value_or(FakeJson());
-        record["created_at"] = now;
-        record["updated_at"] = now;
-        records.insert(id, record);
-        FakeRecords::logChange(server.state(), access.workspaceId, caller, "CREATE", kind.entityType, id,
-                               QString::fromStdString(name), nullptr, auditData(record));
-        return FakeReply::ok(record, QStringLiteral("创建成功"));
-    });
+    server.route(
+        "POST", base,
+        inWorkspace(server, [&server, kind, recordsOf](const FakeRequest &r, const auto &, const Caller &caller, qint64 ws) {
+            std::string name;
+            std::optional<FakeJson> note;
+            if (auto refusal = readBody(r, name, note))
+                return *refusal;
+            Records &records = recordsOf(ws);
+            if (nameTaken(records, name, 0))
+                return duplicateName(kind);
+            const qint64 id = server.state().nextRecordId++;
+            const std::string now = FakeState::nowText().toStdString();
+            FakeJson record = FakeJson::object();
+            record["id"] = id;
+            record["userId"] = caller.userId;
+            record["name"] = name;
+            record["note"] = note.value_or(FakeJson());
+            record["created_at"] = now;
+            record["updated_at"] = now;
+            records.insert(id, record);
+            FakeRecords::logChange(server.state(), ws, caller, "CREATE", kind.entityType, id, QString::fromStdString(name),
+                                   nullptr, auditData(record));
+            return FakeReply::ok(record, QStringLiteral("创建成功"));
+        }));
 
-    server.route("PUT", one, [&server, kind, recordsOf](const FakeRequest &r, const auto &m, const Caller &caller) {
-        const auto access = FakeRecords::workspaceOf(server.state(), caller);
-        if (access.refusal)
-            return *access.refusal;
-        Records &records = recordsOf(access.workspaceId);
-        const qint64 id = m.captured(1).toLongLong();
-        if (!records.contains(id))
-            return notFound(kind);
-        std::string name;
-        std::optional<FakeJson> note;
-        if (auto refusal = readBody(r, name, note))
-            return *refusal;
-        if (nameTaken(records, name, id))
-            return FakeReply::error(400, noun(kind) + QStringLiteral("名称已存在"), QStringLiteral("DUPLICATE"));
-        FakeJson &record = records[id];
-        const FakeJson before = auditData(record);
-        record["name"] = name;
-        if (note)
-            record["note"] = *note;
-        record["updated_at"] = FakeState::nowText().toStdString();
-        FakeRecords::logChange(server.state(), access.workspaceId, caller, "UPDATE", kind.entityType, id,
-                               QString::fromStdString(name), before, auditData(record));
-        return FakeReply::ok(record, QStringLiteral("更新成功"));
-    });
+    server.route("PUT", one,
+                 onParty([&server, kind](const FakeRequest &r, const Caller &caller, qint64 ws, Records &records, qint64 id) {
+                     std::string name;
+                     std::optional<FakeJson> note;
+                     if (auto refusal = readBody(r, name, note))
+                         return *refusal;
+                     if (nameTaken(records, name, id))
+                         return duplicateName(kind);
+                     FakeJson &record = records[id];
+                     const FakeJson before = auditData(record);
+                     record["name"] = name;
+                     if (note)
+                         record["note"] = *note;
+                     record["updated_at"] = FakeState::nowText().toStdString();
+                     FakeRecords::logChange(server.state(), ws, caller, "UPDATE", kind.entityType, id,
+                                            QString::fromStdString(name), before, auditData(record));
+                     return FakeReply::ok(record, QStringLiteral("更新成功"));
+                 }));
 
-    server.route("DELETE", one, [&server, kind, recordsOf](const FakeRequest &, const auto &m, const Caller &caller) {
-        const auto access = FakeRecords::workspaceOf(server.state(), caller);
-        if (access.refusal)
-            return *access.refusal;
-        Records &records = recordsOf(access.workspaceId);
-        const qint64 id = m.captured(1).toLongLong();
-        if (!records.contains(id))
-            return notFound(kind);
-        for (const FakeReference &ref : kind.references)
-            for (FakeJson &record : server.state().records[ref.collection][access.workspaceId])
-                if (const char *key = namingKey(record, ref, id))
-                    record[key] = ref.clearsToNull ? FakeJson() : FakeJson(0);
-        const FakeJson removed = records.take(id);
-        FakeRecords::logChange(server.state(), access.workspaceId, caller, "DELETE", kind.entityType, id,
-                               QString::fromStdString(removed["name"].get<std::string>()), auditData(removed), nullptr);
-        return FakeReply::ok(nullptr, QStringLiteral("删除成功"));
-    });
+    server.route("DELETE", one,
+                 onParty([&server, kind](const FakeRequest &, const Caller &caller, qint64 ws, Records &records, qint64 id) {
+                     for (const FakeReference &ref : kind.references)
+                         for (FakeJson &record : server.state().records[ref.collection][ws])
+                             if (const char *key = namingKey(record, ref, id))
+                                 record[key] = ref.clearsToNull ? FakeJson() : FakeJson(0);
+                     const FakeJson removed = records.take(id);
+                     FakeRecords::logChange(server.state(), ws, caller, "DELETE", kind.entityType, id,
+                                            QString::fromStdString(removed["name"].get<std::string>()), auditData(removed),
+                                            nullptr);
+                     return FakeReply::ok(nullptr, QStringLiteral("删除成功"));
+                 }));
 
-    server.route("GET", one + QStringLiteral("/related-records"), [&server, kind](const FakeRequest &, const auto &m, const Caller &caller) {
-        const auto access = FakeRecords::workspaceOf(server.state(), caller);
-        if (access.refusal)
-            return *access.refusal;
-        const qint64 id = m.captured(1).toLongLong();
-        FakeJson data = FakeJson::object();
-        for (const FakeReference &ref : kind.references)
-            data[ref.collection] = countReferences(server.state(), access.workspaceId, ref, id);
-        return FakeReply::ok(data);
-    });
+    // Counted whether or not the party exists.
+    server.route("GET", one + QStringLiteral("/related-records"),
+                 inWorkspace(server, [&server, kind](const FakeRequest &, const auto &m, const Caller &, qint64 ws) {
+                     const qint64 id = m.captured(1).toLongLong();
+                     FakeJson data = FakeJson::object();
+                     for (const FakeReference &ref : kind.references)
+                         data[ref.collection] = countReferences(server.state(), ws, ref, id);
+                     return FakeReply::ok(data);
+                 }));
 }
 
 } // namespace

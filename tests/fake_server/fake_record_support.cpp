@@ -1,5 +1,7 @@
 #include "fake_record_support.h"
 
+#include <cmath>
+
 namespace FakeRecords {
 
 WorkspaceAccess workspaceOf(const FakeState &state, const FakeBusinessServer::Caller &caller) {
@@ -9,9 +11,40 @@ WorkspaceAccess workspaceOf(const FakeState &state, const FakeBusinessServer::Ca
         return access;
     }
     access.workspaceId = *caller.workspaceId;
-    if (!state.workspaces.contains(access.workspaceId) || !state.workspaceMembers.value(access.workspaceId).contains(caller.userId))
+    if (!state.workspaces.contains(access.workspaceId) ||
+        !state.workspaceMembers.value(access.workspaceId).contains(caller.userId))
         access.refusal = FakeReply::error(403, QStringLiteral("无权访问该 Workspace"), QStringLiteral("FORBIDDEN"));
     return access;
+}
+
+FakeBusinessServer::Handler inWorkspace(FakeBusinessServer &server, WorkspaceHandler handler) {
+    return [&server, handler](const FakeRequest &r, const QRegularExpressionMatch &m, const FakeBusinessServer::Caller &caller) {
+        const WorkspaceAccess access = workspaceOf(server.state(), caller);
+        return access.refusal ? *access.refusal : handler(r, m, caller, access.workspaceId);
+    };
+}
+
+namespace {
+int positiveParam(const FakeRequest &r, const char *key, int fallback) {
+    bool ok = false;
+    const int value = r.queryValue(QString::fromLatin1(key)).toInt(&ok, 10);
+    return ok && value > 0 ? value : fallback;
+}
+} // namespace
+
+FakeJson pageOf(const QList<FakeJson> &list, const FakeRequest &r, const char *itemsKey, int defaultPageSize) {
+    const int page = positiveParam(r, "page", 1);
+    const int pageSize = positiveParam(r, "page_size", defaultPageSize);
+    FakeJson items = FakeJson::array();
+    for (qsizetype i = qsizetype(page - 1) * pageSize; i < list.size() && items.size() < size_t(pageSize); ++i)
+        items.push_back(list[i]);
+    FakeJson data = FakeJson::object();
+    data[itemsKey] = items;
+    data["total"] = list.size();
+    data["page"] = page;
+    data["page_size"] = pageSize;
+    data["total_pages"] = int(std::ceil(double(list.size()) / pageSize));
+    return data;
 }
 
 QString auditTime() { return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); }

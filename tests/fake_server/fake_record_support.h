@@ -17,6 +17,15 @@ struct WorkspaceAccess {
 };
 WorkspaceAccess workspaceOf(const FakeState &state, const FakeBusinessServer::Caller &caller);
 
+// A route handler that runs only for a member of the request's workspace, and gets its id.
+using WorkspaceHandler = std::function<FakeReply(const FakeRequest &, const QRegularExpressionMatch &,
+                                                 const FakeBusinessServer::Caller &, qint64 workspaceId)>;
+FakeBusinessServer::Handler inWorkspace(FakeBusinessServer &server, WorkspaceHandler handler);
+
+// One page of `list` by the request's "page" and "page_size" (1 and `defaultPageSize` when
+// absent): {itemsKey: [...], "total", "page", "page_size", "total_pages"}.
+FakeJson pageOf(const QList<FakeJson> &list, const FakeRequest &r, const char *itemsKey, int defaultPageSize);
+
 // Appends an audit-log entry (snake_case keys, "user_id") and returns its id.
 qint64 logChange(FakeState &state, qint64 workspaceId, const FakeBusinessServer::Caller &caller, const char *operation,
                  const char *entityType, qint64 entityId, const QString &entityName, const FakeJson &oldData,

@@ -38,8 +38,8 @@ qint64 insertRow(const QString &table, const Json &fields) {
         marks << QStringLiteral("?");
         values << variantOf(value);
     }
-    const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, columns.join(QStringLiteral(", ")),
-                                                                               marks.join(QStringLiteral(", ")));
+    const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                            .arg(table, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
     auto job = [sql, values](Db &d) { return d.insert(sql, values); };
     return await(DatabaseHelper::instance().run(job));
 }

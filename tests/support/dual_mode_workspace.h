@@ -60,8 +60,7 @@ private:
 };
 
 // The ApiError a task fails with (the test fails when it succeeds or fails otherwise).
-template <typename T>
-ApiError errorOf(QCoro::Task<T> &&task) {
+template <typename T> ApiError errorOf(QCoro::Task<T> &&task) {
     try {
         await(std::move(task));
     } catch (const ApiError &e) {

@@ -138,8 +138,12 @@ std::pair<QString, QVariantList> localConditions(const LocalScope &scope, const 
 QueryParams serverQuery(int page, int pageSize, const AuditLogFilter &f) {
     QueryParams q{{QStringLiteral("page"), QString::number(page)}, {QStringLiteral("page_size"), QString::number(pageSize)}};
     const std::pair<const char *, const std::optional<QString> *> texts[] = {
-        {"operation_type", &f.operationType}, {"entity_type", &f.entityType}, {"start_time", &f.startTime},
-        {"end_time", &f.endTime},             {"search", &f.search},          {"username", &f.username},
+        {"operation_type", &f.operationType},
+        {"entity_type", &f.entityType},
+        {"start_time", &f.startTime},
+        {"end_time", &f.endTime},
+        {"search", &f.search},
+        {"username", &f.username},
     };
     for (const auto &[key, value] : texts)
         if (given(*value))
@@ -216,7 +220,8 @@ QCoro::Task<PaginatedResponse<AuditLog>> AuditLogRepository::_getAuditLogsLocal(
     const auto conditions = localConditions(scope, filter);
     auto job = [conditions, page, pageSize](Db &d) {
         const auto &[where, args] = conditions;
-        const qint64 total = d.scalar(QStringLiteral("SELECT COUNT(*) as count FROM operation_logs WHERE ") + where, args).toLongLong();
+        const qint64 total =
+            d.scalar(QStringLiteral("SELECT COUNT(*) as count FROM operation_logs WHERE ") + where, args).toLongLong();
         QVariantList pageArgs = args;
         pageArgs << pageSize << qint64(pageSize) * (page - 1);
         // Entries of the same second keep one order between pages: newest id first.

@@ -22,9 +22,9 @@ struct AuditLogFilter {
     std::optional<QString> entityType;    // stored text, "customer"
     std::optional<QString> startTime;
     std::optional<QString> endTime;
-    std::optional<QString> search;        // inside the entity name or the note, taken literally
+    std::optional<QString> search; // inside the entity name or the note, taken literally
     std::optional<QString> username;
-    bool cascadeOnly = false;             // only entries whose data carries "cascade_info"
+    bool cascadeOnly = false; // only entries whose data carries "cascade_info"
 };
 
 class AuditLogRepository : public RepositoryBase {

@@ -28,7 +28,8 @@ RelatedRecordCounts countReferences(Db &d, const PartyKind &kind, qint64 id, con
     for (const PartyReference &ref : kind.references) {
         const QString sql = QStringLiteral("SELECT COUNT(*) as count FROM %1 WHERE %2 = ? AND userId = ? AND workspaceId = ?")
                                 .arg(QLatin1String(ref.table), QLatin1String(ref.column));
-        result.counts.append({QString::fromLatin1(ref.countKey), d.scalar(sql, {id, scope.userId, scope.workspaceId}).toLongLong()});
+        result.counts.append(
+            {QString::fromLatin1(ref.countKey), d.scalar(sql, {id, scope.userId, scope.workspaceId}).toLongLong()});
     }
     return result;
 }

@@ -18,20 +18,20 @@
 
 // A kind of record that names a party by id, and what the party's deletion does to it.
 struct PartyReference {
-    const char *table;       // "sales"
-    const char *column;      // "customerId"
-    bool clearsToNull;       // true: NULL (a product without supplier); false: 0 (deleted party)
-    const char *countKey;    // key of the related-records counts: "sales"
-    const char *cascadeKey;  // key of the deletion's cascade_info: "affected_sales"
+    const char *table;      // "sales"
+    const char *column;     // "customerId"
+    bool clearsToNull;      // true: NULL (a product without supplier); false: 0 (deleted party)
+    const char *countKey;   // key of the related-records counts: "sales"
+    const char *cascadeKey; // key of the deletion's cascade_info: "affected_sales"
 };
 
 struct PartyKind {
-    const char *collection;        // table and REST collection: "customers"
-    const char *listKey;           // key of the whole list in the server's data: "customers"
-    QString noun;                  // "客户"
+    const char *collection; // table and REST collection: "customers"
+    const char *listKey;    // key of the whole list in the server's data: "customers"
+    QString noun;           // "客户"
     EntityType entityType;
     QList<PartyReference> references;
-    const char *cascadeOperation;  // "customer_delete_update_relations"
+    const char *cascadeOperation; // "customer_delete_update_relations"
     QString cascadeNote;
 
     // The deletion's cascade_info: "operation", the counts, "total_affected", "note".
