@@ -11,8 +11,7 @@ WorkspaceAccess workspaceOf(const FakeState &state, const FakeBusinessServer::Ca
         return access;
     }
     access.workspaceId = *caller.workspaceId;
-    if (!state.workspaces.contains(access.workspaceId) ||
-        !state.workspaceMembers.value(access.workspaceId).contains(caller.userId))
+    if (!state.isMember(access.workspaceId, caller.userId))
         access.refusal = FakeReply::error(403, QStringLiteral("无权访问该 Workspace"), QStringLiteral("FORBIDDEN"));
     return access;
 }
