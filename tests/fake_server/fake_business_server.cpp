@@ -109,6 +109,8 @@ FakeBusinessServer::FakeBusinessServer(QObject *parent) : QAbstractHttpServer(pa
     registerSettingsRoutes(*this);
     registerProductRoutes(*this);
     registerMoneyRecordRoutes(*this);
+    registerPartyRoutes(*this);
+    registerAuditLogRoutes(*this);
 }
 
 FakeBusinessServer::~FakeBusinessServer() = default;

@@ -136,3 +136,5 @@ void registerWorkspaceRoutes(FakeBusinessServer &server);
 void registerSettingsRoutes(FakeBusinessServer &server);
 void registerProductRoutes(FakeBusinessServer &server);
 void registerMoneyRecordRoutes(FakeBusinessServer &server);
+void registerPartyRoutes(FakeBusinessServer &server);
+void registerAuditLogRoutes(FakeBusinessServer &server);

@@ -1,0 +1,22 @@
+#pragma once
+
+// Customers: the parties that sales, returns and income records name by `customerId`.
+// Built on the shared party repository: see party_repository.h.
+
+#include "repositories/party_repository.h"
+
+class CustomerRepository : public PartyRepository {
+public:
+    CustomerRepository();
+
+    // All of the workspace's customers, not paged (locally by name).
+    QCoro::Task<QList<Customer>> getAllCustomers() { return _getAll(); }
+    QCoro::Task<Customer> getCustomer(qint64 id) { return _get(id); }
+    QCoro::Task<Customer> createCustomer(CustomerCreate body) { return _create(std::move(body)); }
+    QCoro::Task<Customer> updateCustomer(qint64 id, CustomerUpdate body) { return _update(id, std::move(body)); }
+    QCoro::Task<> deleteCustomer(qint64 id) { return _delete(id); }
+    // {"sales", "returns", "income"}: how many records name the customer.
+    QCoro::Task<RelatedRecordCounts> getCustomerRelatedRecords(qint64 id) { return _relatedRecords(id); }
+
+    static const PartyKind &kind();
+};

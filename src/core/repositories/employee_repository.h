@@ -1,0 +1,24 @@
+#pragma once
+
+// Employees: the staff that income and remittance records name by `employeeId`.
+// Built on the shared party repository: see party_repository.h.
+
+#include "repositories/party_repository.h"
+
+class EmployeeRepository : public PartyRepository {
+public:
+    EmployeeRepository();
+
+    // Always page 1 of page size 10000, newest first.
+    QCoro::Task<PaginatedResponse<Employee>> getEmployees() { return _firstPage(); }
+    // All of the workspace's employees, not paged (locally by name).
+    QCoro::Task<QList<Employee>> getAllEmployees() { return _getAll(); }
+    QCoro::Task<Employee> getEmployee(qint64 id) { return _get(id); }
+    QCoro::Task<Employee> createEmployee(EmployeeCreate body) { return _create(std::move(body)); }
+    QCoro::Task<Employee> updateEmployee(qint64 id, EmployeeUpdate body) { return _update(id, std::move(body)); }
+    QCoro::Task<> deleteEmployee(qint64 id) { return _delete(id); }
+    // {"income", "remittance"}: how many records name the employee.
+    QCoro::Task<RelatedRecordCounts> getEmployeeRelatedRecords(qint64 id) { return _relatedRecords(id); }
+
+    static const PartyKind &kind();
+};

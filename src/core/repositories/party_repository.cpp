@@ -1,0 +1,297 @@
+#include "repositories/party_repository.h"
+
+#include "services/local_audit_log_service.h"
+
+namespace {
+
+// The audit-log data of a party: its fields under their column names.
+Json auditData(const Party &p) {
+    Json j = Json::object();
+    j["id"] = p.id;
+    j["userId"] = p.userId;
+    j["name"] = JsonUtils::toStd(p.name);
+    j["note"] = p.note ? Json(JsonUtils::toStd(*p.note)) : Json();
+    return j;
+}
+
+AuditActor actorOf(const LocalScope &scope) { return AuditActor{scope.userId, scope.username, scope.workspaceId}; }
+
+const QString kScope = QStringLiteral("userId = ? AND workspaceId = ?");
+const QString kOneRow = QStringLiteral("id = ? AND userId = ? AND workspaceId = ?");
+
+std::optional<Row> findRow(Db &d, const QString &table, qint64 id, const LocalScope &scope) {
+    return d.queryFirst(QStringLiteral("SELECT * FROM %1 WHERE %2").arg(table, kOneRow), {id, scope.userId, scope.workspaceId});
+}
+
+RelatedRecordCounts countReferences(Db &d, const PartyKind &kind, qint64 id, const LocalScope &scope) {
+    RelatedRecordCounts result;
+    for (const PartyReference &ref : kind.references) {
+        const QString sql = QStringLiteral("SELECT COUNT(*) as count FROM %1 WHERE %2 = ? AND userId = ? AND workspaceId = ?")
+                                .arg(QLatin1String(ref.table), QLatin1String(ref.column));
+        result.counts.append(
+            {QString::fromLatin1(ref.countKey), d.scalar(sql, {id, scope.userId, scope.workspaceId}).toLongLong()});
+    }
+    return result;
+}
+
+} // namespace
+
+Json PartyKind::cascadeInfo(const RelatedRecordCounts &counts) const {
+    Json info = Json::object();
+    info["operation"] = cascadeOperation;
+    for (const PartyReference &ref : references)
+        info[ref.cascadeKey] = counts.value(QString::fromLatin1(ref.countKey));
+    info["total_affected"] = counts.total();
+    info["note"] = JsonUtils::toStd(cascadeNote);
+    return info;
+}
+
+PartyRepository::PartyRepository(const PartyKind &kind) : _kind(kind) {}
+
+QString PartyRepository::_failureText(const char *verb, const char *what) const {
+    return QString::fromUtf8(verb) + _kind.noun + QString::fromUtf8(what) + QStringLiteral("失败");
+}
+
+QString PartyRepository::_path(qint64 id, const char *suffix) const {
+    QString path = QStringLiteral("/api/") + QLatin1String(_kind.collection);
+    if (id != 0)
+        path += QLatin1Char('/') + QString::number(id);
+    return path + QLatin1String(suffix);
+}
+
+// ---- Dispatch: one decision, each form under the operation's failure text ----
+// The form's task is made outside any co_await expression: g++ 12 destroys the temporaries of
+// a full expression that holds a co_await twice.
+
+QCoro::Task<QList<Party>> PartyRepository::_getAll() {
+    const QString text = _failureText("获取", "列表");
+    const bool local = co_await _isLocal();
+    auto form = local ? _getAllLocal() : _getAllServer();
+    co_return co_await withFailureText(std::move(form), text);
+}
+
+QCoro::Task<Party> PartyRepository::_get(qint64 id) {
+    const QString text = _failureText("获取", "详情");
+    const bool local = co_await _isLocal();
+    auto form = local ? _getLocal(id) : _getServer(id);
+    co_return co_await withFailureText(std::move(form), text);
+}
+
+QCoro::Task<Party> PartyRepository::_create(PartyBody body) {
+    const QString text = _failureText("创建");
+    const bool local = co_await _isLocal();
+    auto form = local ? _createLocal(body) : _createServer(body);
+    co_return co_await withFailureText(std::move(form), text);
+}
+
+QCoro::Task<Party> PartyRepository::_update(qint64 id, PartyBody body) {
+    const QString text = _failureText("更新");
+    const bool local = co_await _isLocal();
+    auto form = local ? _updateLocal(id, body) : _updateServer(id, body);
+    co_return co_await withFailureText(std::move(form), text);
+}
+
+QCoro::Task<> PartyRepository::_delete(qint64 id) {
+    const QString text = _failureText("删除");
+    const bool local = co_await _isLocal();
+    auto form = local ? _deleteLocal(id) : _deleteServer(id);
+    co_await withFailureText(std::move(form), text);
+}
+
+QCoro::Task<RelatedRecordCounts> PartyRepository::_relatedRecords(qint64 id) {
+    const QString text = _failureText("获取", "关联记录数量");
+    const bool local = co_await _isLocal();
+    auto form = local ? _relatedRecordsLocal(id) : _relatedRecordsServer(id);
+    co_return co_await withFailureText(std::move(form), text);
+}
+
+QCoro::Task<PaginatedResponse<Party>> PartyRepository::_firstPage() {
+    const QString text = _failureText("获取", "列表");
+    const bool local = co_await _isLocal();
+    auto form = local ? _firstPageLocal() : _firstPageServer();
+    co_return co_await withFailureText(std::move(form), text);
+}
+
+// ---- Local forms ----
+
+QCoro::Task<QList<Party>> PartyRepository::_getAllLocal() {
+    const LocalScope scope = co_await _localScope();
+    const QString table = QString::fromLatin1(_kind.collection);
+    auto job = [scope, table](Db &d) {
+        return d.query(QStringLiteral("SELECT * FROM %1 WHERE %2 ORDER BY name ASC").arg(table, kScope),
+                       {scope.userId, scope.workspaceId});
+    };
+    const Rows rows = co_await _db.run(job);
+    QList<Party> parties;
+    for (const Row &row : rows)
+        parties.append(Party::fromRow(row));
+    co_return parties;
+}
+
+QCoro::Task<Party> PartyRepository::_getLocal(qint64 id) {
+    const LocalScope scope = co_await _localScope();
+    const QString table = QString::fromLatin1(_kind.collection);
+    auto job = [scope, table, id](Db &d) { return findRow(d, table, id, scope); };
+    const std::optional<Row> row = co_await _db.run(job);
+    if (!row)
+        throw notFound(_kind.noun);
+    co_return Party::fromRow(*row);
+}
+
+QCoro::Task<Party> PartyRepository::_createLocal(PartyBody body) {
+    const LocalScope scope = co_await _localScope();
+    const QString table = QString::fromLatin1(_kind.collection);
+    const QString noun = _kind.noun;
+    const QString now = nowText();
+    // The name test and the insert run in one job, so no other write can take the name between.
+    auto job = [scope, table, noun, body, now](Db &d) {
+        if (d.queryFirst(QStringLiteral("SELECT id FROM %1 WHERE %2 AND name = ?").arg(table, kScope),
+                         {scope.userId, scope.workspaceId, body.name}))
+            throw duplicate(noun);
+        return d.insert(QStringLiteral("INSERT INTO %1 (userId, workspaceId, name, note, created_at, updated_at) "
+                                       "VALUES (?, ?, ?, ?, ?, ?)")
+                            .arg(table),
+                        {scope.userId, scope.workspaceId, body.name, body.note ? QVariant(*body.note) : QVariant(), now, now});
+    };
+    const qint64 id = co_await _db.run(job);
+    const Party created{id, scope.userId, body.name, body.note, now, now};
+    const Json newData = auditData(created);
+    const AuditActor actor = actorOf(scope);
+    co_await LocalAuditLogService::instance().logCreate(id, created.name, _kind.entityType, newData, actor);
+    co_return created;
+}
+
+QCoro::Task<Party> PartyRepository::_updateLocal(qint64 id, PartyBody body) {
+    const LocalScope scope = co_await _localScope();
+    const QString table = QString::fromLatin1(_kind.collection);
+    const QString noun = _kind.noun;
+    const QString now = nowText();
+    auto job = [scope, table, noun, body, now, id](Db &d) {
+        const std::optional<Row> before = findRow(d, table, id, scope);
+        if (!before)
+            throw notFound(noun);
+        if (before->text(QStringLiteral("name")) != body.name &&
+            d.queryFirst(QStringLiteral("SELECT id FROM %1 WHERE %2 AND name = ? AND id != ?").arg(table, kScope),
+                         {scope.userId, scope.workspaceId, body.name, id}))
+            throw duplicate(noun);
+        if (body.note)
+            d.exec(QStringLiteral("UPDATE %1 SET updated_at = ?, name = ?, note = ? WHERE %2").arg(table, kOneRow),
+                   {now, body.name, *body.note, id, scope.userId, scope.workspaceId});
+        else
+            d.exec(QStringLiteral("UPDATE %1 SET updated_at = ?, name = ? WHERE %2").arg(table, kOneRow),
+                   {now, body.name, id, scope.userId, scope.workspaceId});
+        const std::optional<Row> after = findRow(d, table, id, scope);
+        if (!after)
+            throw notFound(noun);
+        return std::make_pair(Party::fromRow(*before), Party::fromRow(*after));
+    };
+    const auto [before, after] = co_await _db.transaction(job);
+    const Json newData = auditData(after);
+    const Json oldData = auditData(before);
+    const AuditActor actor = actorOf(scope);
+    co_await LocalAuditLogService::instance().logUpdate(id, after.name, _kind.entityType, newData, oldData, actor);
+    co_return after;
+}
+
+QCoro::Task<> PartyRepository::_deleteLocal(qint64 id) {
+    const LocalScope scope = co_await _localScope();
+    const PartyKind *kind = &_kind;
+    // Counts, reference changes, the deletion and its audit-log row: all or nothing.
+    auto job = [scope, kind, id](Db &d) {
+        const QString table = QString::fromLatin1(kind->collection);
+        const std::optional<Row> row = findRow(d, table, id, scope);
+        if (!row)
+            throw notFound(kind->noun);
+        const Party party = Party::fromRow(*row);
+        const RelatedRecordCounts counts = countReferences(d, *kind, id, scope);
+        for (const PartyReference &ref : kind->references) {
+            if (counts.value(QString::fromLatin1(ref.countKey)) == 0)
+                continue;
+            d.exec(QStringLiteral("UPDATE %1 SET %2 = %3 WHERE %2 = ? AND userId = ? AND workspaceId = ?")
+                       .arg(QLatin1String(ref.table), QLatin1String(ref.column),
+                            ref.clearsToNull ? QStringLiteral("NULL") : QStringLiteral("0")),
+                   {id, scope.userId, scope.workspaceId});
+        }
+        if (d.exec(QStringLiteral("DELETE FROM %1 WHERE %2").arg(table, kOneRow), {id, scope.userId, scope.workspaceId}) == 0)
+            throw deleteFailed(kind->noun);
+        Json oldData = auditData(party);
+        if (counts.total() > 0)
+            oldData["cascade_info"] = kind->cascadeInfo(counts);
+        const AuditEntry entry{id, party.name, kind->entityType, OperationType::delete_, std::nullopt, oldData, std::nullopt};
+        LocalAuditLogService::logInTransaction(d, entry, scope.userId, scope.username, scope.workspaceId);
+    };
+    co_await _db.transaction(job);
+}
+
+QCoro::Task<RelatedRecordCounts> PartyRepository::_relatedRecordsLocal(qint64 id) {
+    const LocalScope scope = co_await _localScope();
+    const PartyKind *kind = &_kind;
+    auto job = [scope, kind, id](Db &d) { return countReferences(d, *kind, id, scope); };
+    co_return co_await _db.run(job);
+}
+
+QCoro::Task<PaginatedResponse<Party>> PartyRepository::_firstPageLocal() {
+    const LocalScope scope = co_await _localScope();
+    const QString table = QString::fromLatin1(_kind.collection);
+    const QString order = QStringLiteral("created_at DESC");
+    const std::function<Party(const Row &)> read = &Party::fromRow;
+    co_return co_await _localPage<Party>(scope, table, order, 1, 10000, read);
+}
+
+// ---- Server forms ----
+
+QCoro::Task<QList<Party>> PartyRepository::_getAllServer() {
+    const QString path = _path(0, "/all");
+    const FromJson<Json> asIs = [](const Json &data) { return data; };
+    const Json data = co_await _serverGet<Json>(path, asIs);
+    QList<Party> parties;
+    if (const Json *list = JsonUtils::find(data, {_kind.listKey})) {
+        if (!list->is_array())
+            throw JsonTypeError("列表的类型不是 list");
+        for (const Json &item : *list)
+            parties.append(Party::fromJson(item));
+    }
+    co_return parties;
+}
+
+QCoro::Task<Party> PartyRepository::_getServer(qint64 id) {
+    const QString path = _path(id);
+    const FromJson<Party> read = &Party::fromJson;
+    co_return co_await _serverGet<Party>(path, read);
+}
+
+QCoro::Task<Party> PartyRepository::_createServer(PartyBody body) {
+    const QString path = _path();
+    const Json json = body.toJson();
+    const FromJson<Party> read = &Party::fromJson;
+    co_return co_await _serverPost<Party>(path, json, read);
+}
+
+QCoro::Task<Party> PartyRepository::_updateServer(qint64 id, PartyBody body) {
+    const QString path = _path(id);
+    const Json json = body.toJson();
+    const FromJson<Party> read = &Party::fromJson;
+    co_return co_await _serverPut<Party>(path, json, read);
+}
+
+QCoro::Task<> PartyRepository::_deleteServer(qint64 id) {
+    const QString path = _path(id);
+    co_await _serverDelete(path);
+}
+
+QCoro::Task<RelatedRecordCounts> PartyRepository::_relatedRecordsServer(qint64 id) {
+    const QString path = _path(id, "/related-records");
+    const FromJson<Json> asIs = [](const Json &data) { return data; };
+    const Json data = co_await _serverGet<Json>(path, asIs);
+    RelatedRecordCounts result;
+    for (const PartyReference &ref : _kind.references)
+        result.counts.append({QString::fromLatin1(ref.countKey), JsonUtils::optInt(data, {ref.countKey}).value_or(0)});
+    co_return result;
+}
+
+QCoro::Task<PaginatedResponse<Party>> PartyRepository::_firstPageServer() {
+    const QString collection = QString::fromLatin1(_kind.collection);
+    const FromJson<Party> read = &Party::fromJson;
+    const QueryParams noFilters;
+    co_return co_await _serverPage<Party>(collection, 1, 10000, read, noFilters);
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+// The one implementation behind the customer, supplier and employee repositories. The three
+// kinds differ only in their table, noun, audit-log entity type and the records that name
+// them; each thin repository passes its `PartyKind` and gives the operations their names.
+//
+// Deleting a party never deletes the records that name it: locally their reference becomes 0
+// (a product's supplier becomes empty) and the deletion's audit-log row carries
+// "cascade_info" with the counts. The counts, the reference changes, the deletion and the
+// audit-log row form one transaction.
+
+#include "models/audit_log.h"
+#include "models/party.h"
+#include "repositories/repository_base.h"
+
+#include <QList>
+#include <QString>
+
+// A kind of record that names a party by id, and what the party's deletion does to it.
+struct PartyReference {
+    const char *table;      // "sales"
+    const char *column;     // "customerId"
+    bool clearsToNull;      // true: NULL (a product without supplier); false: 0 (deleted party)
+    const char *countKey;   // key of the related-records counts: "sales"
+    const char *cascadeKey; // key of the deletion's cascade_info: "affected_sales"
+};
+
+struct PartyKind {
+    const char *collection; // table and REST collection: "customers"
+    const char *listKey;    // key of the whole list in the server's data: "customers"
+    QString noun;           // "客户"
+    EntityType entityType;
+    QList<PartyReference> references;
+    const char *cascadeOperation; // "customer_delete_update_relations"
+    QString cascadeNote;
+
+    // The deletion's cascade_info: "operation", the counts, "total_affected", "note".
+    Json cascadeInfo(const RelatedRecordCounts &counts) const;
+};
+
+class PartyRepository : public RepositoryBase {
+protected:
+    // `kind` must outlive the repository (the kinds are static tables).
+    explicit PartyRepository(const PartyKind &kind);
+
+    QCoro::Task<QList<Party>> _getAll();
+    QCoro::Task<Party> _get(qint64 id);
+    QCoro::Task<Party> _create(PartyBody body);
+    QCoro::Task<Party> _update(qint64 id, PartyBody body);
+    QCoro::Task<> _delete(qint64 id);
+    QCoro::Task<RelatedRecordCounts> _relatedRecords(qint64 id);
+    // Page 1 of 10000, newest first (the employees' paged list).
+    QCoro::Task<PaginatedResponse<Party>> _firstPage();
+
+private:
+    QString _failureText(const char *verb, const char *what = "") const;
+
+    QCoro::Task<QList<Party>> _getAllLocal();
+    QCoro::Task<QList<Party>> _getAllServer();
+    QCoro::Task<Party> _getLocal(qint64 id);
+    QCoro::Task<Party> _getServer(qint64 id);
+    QCoro::Task<Party> _createLocal(PartyBody body);
+    QCoro::Task<Party> _createServer(PartyBody body);
+    QCoro::Task<Party> _updateLocal(qint64 id, PartyBody body);
+    QCoro::Task<Party> _updateServer(qint64 id, PartyBody body);
+    QCoro::Task<> _deleteLocal(qint64 id);
+    QCoro::Task<> _deleteServer(qint64 id);
+    QCoro::Task<RelatedRecordCounts> _relatedRecordsLocal(qint64 id);
+    QCoro::Task<RelatedRecordCounts> _relatedRecordsServer(qint64 id);
+    QCoro::Task<PaginatedResponse<Party>> _firstPageLocal();
+    QCoro::Task<PaginatedResponse<Party>> _firstPageServer();
+
+    QString _path(qint64 id = 0, const char *suffix = "") const;
+
+    const PartyKind &_kind;
+};

@@ -1,0 +1,23 @@
+#pragma once
+
+// Suppliers: named by purchases and remittances (`supplierId`, 0 once deleted) and by products
+// (`supplierId`, NULL once deleted: a product without supplier).
+// Built on the shared party repository: see party_repository.h.
+
+#include "repositories/party_repository.h"
+
+class SupplierRepository : public PartyRepository {
+public:
+    SupplierRepository();
+
+    // All of the workspace's suppliers, not paged (locally by name).
+    QCoro::Task<QList<Supplier>> getAllSuppliers() { return _getAll(); }
+    QCoro::Task<Supplier> getSupplier(qint64 id) { return _get(id); }
+    QCoro::Task<Supplier> createSupplier(SupplierCreate body) { return _create(std::move(body)); }
+    QCoro::Task<Supplier> updateSupplier(qint64 id, SupplierUpdate body) { return _update(id, std::move(body)); }
+    QCoro::Task<> deleteSupplier(qint64 id) { return _delete(id); }
+    // {"purchases", "products", "remittance"}: how many records name the supplier.
+    QCoro::Task<RelatedRecordCounts> getSupplierRelatedRecords(qint64 id) { return _relatedRecords(id); }
+
+    static const PartyKind &kind();
+};

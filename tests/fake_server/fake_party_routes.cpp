@@ -1,0 +1,216 @@
+// Customers, suppliers and employees: one set of routes per kind of party.
+#include "fake_business_server.h"
+#include "fake_record_support.h"
+
+#include <algorithm>
+
+namespace {
+
+using Caller = FakeBusinessServer::Caller;
+using Records = QMap<qint64, FakeJson>;
+
+// A collection whose records name a party, and what the party's deletion leaves there.
+struct FakeReference {
+    const char *collection;
+    const char *camelKey;
+    const char *snakeKey;
+    bool clearsToNull; // products lose their supplier; records keep 0
+};
+
+struct FakePartyKind {
+    const char *collection;
+    const char *noun;
+    const char *entityType;
+    QList<FakeReference> references;
+};
+
+const QList<FakePartyKind> &partyKinds() {
+    static const QList<FakePartyKind> kinds{
+        {"customers",
+         "客户",
+         "customer",
+         {{"sales", "customerId", "customer_id", false},
+          {"returns", "customerId", "customer_id", false},
+          {"income", "customerId", "customer_id", false}}},
+        {"suppliers",
+         "供应商",
+         "supplier",
+         {{"purchases", "supplierId", "supplier_id", false},
+          {"products", "supplierId", "supplier_id", true},
+          {"remittance", "supplierId", "supplier_id", false}}},
+        {"employees",
+         "员工",
+         "employee",
+         {{"income", "employeeId", "employee_id", false}, {"remittance", "employeeId", "employee_id", false}}},
+    };
+    return kinds;
+}
+
+QString noun(const FakePartyKind &kind) { return QString::fromUtf8(kind.noun); }
+
+FakeReply notFound(const FakePartyKind &kind) {
+    return FakeReply::error(404, noun(kind) + QStringLiteral("不存在或无权限访问"), QStringLiteral("NOT_FOUND"));
+}
+
+std::optional<FakeJson> textField(const FakeJson &body, const char *key) {
+    if (!body.is_object() || !body.contains(key) || body[key].is_null())
+        return std::nullopt;
+    return body[key].is_string() ? std::optional<FakeJson>(body[key]) : std::nullopt;
+}
+
+bool nameTaken(const Records &records, const std::string &name, qint64 exceptId) {
+    return std::any_of(records.begin(), records.end(),
+                       [&](const FakeJson &r) { return r["id"].get<qint64>() != exceptId && r["name"] == name; });
+}
+
+// The key under which `record` names party `id`, or nullptr.
+const char *namingKey(const FakeJson &record, const FakeReference &ref, qint64 id) {
+    for (const char *key : {ref.camelKey, ref.snakeKey})
+        if (record.contains(key) && record[key].is_number_integer() && record[key].get<qint64>() == id)
+            return key;
+    return nullptr;
+}
+
+int countReferences(FakeState &state, qint64 workspaceId, const FakeReference &ref, qint64 id) {
+    const Records &records = state.records[ref.collection][workspaceId];
+    return int(
+        std::count_if(records.begin(), records.end(), [&](const FakeJson &r) { return namingKey(r, ref, id) != nullptr; }));
+}
+
+FakeJson auditData(const FakeJson &record) {
+    FakeJson j = FakeJson::object();
+    for (const char *key : {"id", "userId", "name", "note"})
+        j[key] = record[key];
+    return j;
+}
+
+// Takes the body's name and note; a refusal when the name is missing.
+std::optional<FakeReply> readBody(const FakeRequest &r, std::string &name, std::optional<FakeJson> &note) {
+    const FakeJson body = r.json();
+    const auto nameValue = textField(body, "name");
+    if (!nameValue || nameValue->get<std::string>().empty())
+        return FakeReply::error(400, QStringLiteral("名称不能为空"), QStringLiteral("VALIDATION_ERROR"));
+    name = nameValue->get<std::string>();
+    note = textField(body, "note");
+    return std::nullopt;
+}
+
+FakeReply duplicateName(const FakePartyKind &kind) {
+    return FakeReply::error(400, noun(kind) + QStringLiteral("名称已存在"), QStringLiteral("DUPLICATE"));
+}
+
+void registerKind(FakeBusinessServer &server, const FakePartyKind &kind) {
+    using FakeRecords::inWorkspace;
+    const QString base = QStringLiteral("/api/") + QLatin1String(kind.collection);
+    const QString one = base + QStringLiteral("/(\\d+)");
+    auto recordsOf = [&server, &kind](qint64 workspaceId) -> Records & {
+        return server.state().records[kind.collection][workspaceId];
+    };
+    // A handler of one existing party of the workspace (NOT_FOUND otherwise).
+    using PartyHandler = std::function<FakeReply(const FakeRequest &, const Caller &, qint64 workspaceId, Records &, qint64 id)>;
+    auto onParty = [&server, kind, recordsOf](PartyHandler handler) {
+        return inWorkspace(server,
+                           [kind, recordsOf, handler](const FakeRequest &r, const auto &m, const Caller &caller, qint64 ws) {
+                               Records &records = recordsOf(ws);
+                               const qint64 id = m.captured(1).toLongLong();
+                               return records.contains(id) ? handler(r, caller, ws, records, id) : notFound(kind);
+                           });
+    };
+
+    server.route("GET", base + QStringLiteral("/all"),
+                 inWorkspace(server, [kind, recordsOf](const FakeRequest &, const auto &, const Caller &, qint64 ws) {
+                     QList<FakeJson> list = recordsOf(ws).values();
+                     std::sort(list.begin(), list.end(),
+                               [](const FakeJson &a, const FakeJson &b) { return a["name"] < b["name"]; });
+                     FakeJson data = FakeJson::object();
+                     data[kind.collection] = FakeJson::array();
+                     for (const FakeJson &record : list)
+                         data[kind.collection].push_back(record);
+                     return FakeReply::ok(data);
+                 }));
+
+    // The paged list, newest first.
+    server.route("GET", base, inWorkspace(server, [recordsOf](const FakeRequest &r, const auto &, const Caller &, qint64 ws) {
+                     QList<FakeJson> list = recordsOf(ws).values();
+                     std::sort(list.begin(), list.end(), [](const FakeJson &a, const FakeJson &b) { return a["id"] > b["id"]; });
+                     return FakeReply::ok(FakeRecords::pageOf(list, r, "items", 20));
+                 }));
+
+    server.route("GET", one, onParty([](const FakeRequest &, const Caller &, qint64, Records &records, qint64 id) {
+                     return FakeReply::ok(records.value(id));
+                 }));
+
+    server.route(
+        "POST", base,
+        inWorkspace(server, [&server, kind, recordsOf](const FakeRequest &r, const auto &, const Caller &caller, qint64 ws) {
+            std::string name;
+            std::optional<FakeJson> note;
+            if (auto refusal = readBody(r, name, note))
+                return *refusal;
+            Records &records = recordsOf(ws);
+            if (nameTaken(records, name, 0))
+                return duplicateName(kind);
+            const qint64 id = server.state().nextRecordId++;
+            const std::string now = FakeState::nowText().toStdString();
+            FakeJson record = FakeJson::object();
+            record["id"] = id;
+            record["userId"] = caller.userId;
+            record["name"] = name;
+            record["note"] = note.value_or(FakeJson());
+            record["created_at"] = now;
+            record["updated_at"] = now;
+            records.insert(id, record);
+            FakeRecords::logChange(server.state(), ws, caller, "CREATE", kind.entityType, id, QString::fromStdString(name),
+                                   nullptr, auditData(record));
+            return FakeReply::ok(record, QStringLiteral("创建成功"));
+        }));
+
+    server.route("PUT", one,
+                 onParty([&server, kind](const FakeRequest &r, const Caller &caller, qint64 ws, Records &records, qint64 id) {
+                     std::string name;
+                     std::optional<FakeJson> note;
+                     if (auto refusal = readBody(r, name, note))
+                         return *refusal;
+                     if (nameTaken(records, name, id))
+                         return duplicateName(kind);
+                     FakeJson &record = records[id];
+                     const FakeJson before = auditData(record);
+                     record["name"] = name;
+                     if (note)
+                         record["note"] = *note;
+                     record["updated_at"] = FakeState::nowText().toStdString();
+                     FakeRecords::logChange(server.state(), ws, caller, "UPDATE", kind.entityType, id,
+                                            QString::fromStdString(name), before, auditData(record));
+                     return FakeReply::ok(record, QStringLiteral("更新成功"));
+                 }));
+
+    server.route("DELETE", one,
+                 onParty([&server, kind](const FakeRequest &, const Caller &caller, qint64 ws, Records &records, qint64 id) {
+                     for (const FakeReference &ref : kind.references)
+                         for (FakeJson &record : server.state().records[ref.collection][ws])
+                             if (const char *key = namingKey(record, ref, id))
+                                 record[key] = ref.clearsToNull ? FakeJson() : FakeJson(0);
+                     const FakeJson removed = records.take(id);
+                     FakeRecords::logChange(server.state(), ws, caller, "DELETE", kind.entityType, id,
+                                            QString::fromStdString(removed["name"].get<std::string>()), auditData(removed),
+                                            nullptr);
+                     return FakeReply::ok(nullptr, QStringLiteral("删除成功"));
+                 }));
+
+    // Counted whether or not the party exists.
+    server.route("GET", one + QStringLiteral("/related-records"),
+                 inWorkspace(server, [&server, kind](const FakeRequest &, const auto &m, const Caller &, qint64 ws) {
+                     const qint64 id = m.captured(1).toLongLong();
+                     FakeJson data = FakeJson::object();
+                     for (const FakeReference &ref : kind.references)
+                         data[ref.collection] = countReferences(server.state(), ws, ref, id);
+                     return FakeReply::ok(data);
+                 }));
+}
+
+} // namespace
+
+void registerPartyRoutes(FakeBusinessServer &server) {
+    for (const FakePartyKind &kind : partyKinds())
+        registerKind(server, kind);
+}
