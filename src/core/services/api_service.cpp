@@ -218,6 +218,12 @@ QCoro::Task<HttpResult> ApiService::_sendOnce(QByteArray method, QUrl url,
 }
 
 QCoro::Task<HttpResult> ApiService::plainGet(QUrl url, std::chrono::milliseconds timeout) {
+    const QList<std::pair<QByteArray, QByteArray>> noHeaders;
+    co_return co_await plainGet(url, timeout, noHeaders);
+}
+
+QCoro::Task<HttpResult> ApiService::plainGet(QUrl url, std::chrono::milliseconds timeout,
+                                             QList<std::pair<QByteArray, QByteArray>> headers) {
     if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty()) {
         HttpResult invalid;
         invalid.error = QNetworkReply::ProtocolUnknownError;
@@ -225,9 +231,8 @@ QCoro::Task<HttpResult> ApiService::plainGet(QUrl url, std::chrono::milliseconds
         co_return invalid;
     }
     const QByteArray method("GET");
-    const QList<std::pair<QByteArray, QByteArray>> noHeaders;
     const std::optional<QByteArray> noBody;
-    co_return co_await _sendOnce(method, url, noHeaders, noBody, timeout);
+    co_return co_await _sendOnce(method, url, headers, noBody, timeout);
 }
 
 QCoro::Task<HttpResult> ApiService::_executeRequest(QByteArray method, QUrl url, Options options) {
