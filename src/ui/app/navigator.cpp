@@ -6,9 +6,36 @@
 
 #include <QCoroSignal>
 
+// The pending result of a page pushed for one. It settles exactly once, so the waiting
+// coroutine is resumed exactly once.
+class PendingPageResult : public QObject {
+    Q_OBJECT
+public:
+    void settle(std::optional<QVariant> value) {
+        if (done)
+            return;
+        done = true;
+        result = std::move(value);
+        emit settled();
+    }
+
+    bool done = false;
+    std::optional<QVariant> result;
+
+signals:
+    void settled();
+};
+
 Navigator::Navigator(QStackedWidget *stack, RouteTable routes)
     : QObject(stack), _stack(stack), _routes(std::move(routes)) {
     setObjectName(QStringLiteral("navigator"));
+}
+
+Navigator::~Navigator() {
+    const auto waiters = _waiters;
+    _waiters.clear();
+    for (const auto &waiter : waiters)
+        waiter->settle(std::nullopt);
 }
 
 Navigator *Navigator::of(const QWidget *widget) {
@@ -74,20 +101,15 @@ void Navigator::pushAndRemoveAll(QWidget *page) {
 }
 
 QCoro::Task<std::optional<QVariant>> Navigator::pushForResult(QWidget *page) {
-    auto waiter = std::make_shared<Waiter>();
+    auto waiter = std::make_shared<PendingPageResult>();
     _waiters.insert(page, waiter);
     push(page);
-    return _waitFor(page, waiter);
+    return _waitFor(waiter);
 }
 
-QCoro::Task<std::optional<QVariant>> Navigator::_waitFor(QWidget *page, std::shared_ptr<Waiter> waiter) {
-    Q_UNUSED(page);
-    QPointer<Navigator> self(this);
-    while (!waiter->done) {
-        if (!self)
-            co_return std::nullopt;
-        co_await qCoro(this, &Navigator::pageRemoved);
-    }
+QCoro::Task<std::optional<QVariant>> Navigator::_waitFor(std::shared_ptr<PendingPageResult> waiter) {
+    if (!waiter->done)
+        co_await qCoro(waiter.get(), &PendingPageResult::settled);
     co_return waiter->result;
 }
 
@@ -112,10 +134,8 @@ void Navigator::_remove(QWidget *page, std::optional<QVariant> result) {
     page->hide();
     page->deleteLater();
     _showTop();
-    if (const auto waiter = _waiters.take(page)) {
-        waiter->done = true;
-        waiter->result = std::move(result);
-    }
+    if (const auto waiter = _waiters.take(page))
+        waiter->settle(std::move(result));
     emit pageRemoved(page);
 }
 
@@ -123,3 +143,5 @@ void Navigator::_showTop() {
     if (QWidget *t = top())
         _stack->setCurrentWidget(t);
 }
+
+#include "navigator.moc"

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 
+class PendingPageResult;
 class QStackedWidget;
 class QWidget;
 
@@ -25,6 +26,8 @@ class Navigator : public QObject {
     Q_OBJECT
 public:
     Navigator(QStackedWidget *stack, RouteTable routes);
+    // Pages still waited for give their waiters no result.
+    ~Navigator() override;
 
     // The navigator whose stack holds `widget` (or, for a dialog, of its window); nullptr when
     // there is none.
@@ -63,18 +66,13 @@ signals:
     void pageRemoved(QWidget *page);
 
 private:
-    struct Waiter {
-        bool done = false;
-        std::optional<QVariant> result;
-    };
-
     void _show(QWidget *page);
     void _remove(QWidget *page, std::optional<QVariant> result);
     void _showTop();
-    QCoro::Task<std::optional<QVariant>> _waitFor(QWidget *page, std::shared_ptr<Waiter> waiter);
+    static QCoro::Task<std::optional<QVariant>> _waitFor(std::shared_ptr<PendingPageResult> waiter);
 
     QStackedWidget *_stack;
     RouteTable _routes;
     QList<QWidget *> _pages;
-    QHash<QWidget *, std::shared_ptr<Waiter>> _waiters;
+    QHash<QWidget *, std::shared_ptr<PendingPageResult>> _waiters;
 };

@@ -64,6 +64,7 @@ void OverlayDialog::showOverWindow() {
         qApp->installEventFilter(this);
         _filtering = true;
     }
+    setProperty(PageGuard::closedProperty, false);
     setResult(0);
     show();
     raise();
@@ -71,6 +72,9 @@ void OverlayDialog::showOverWindow() {
 }
 
 void OverlayDialog::done(int result) {
+    // Closed once: `finished` is awaited, and a second emission would resume a finished wait.
+    if (!PageGuard(this))
+        return;
     PageGuard::markClosed(this);
     _removeScrim();
     if (_filtering) {

@@ -331,7 +331,7 @@ QCoro::Task<> LoginScreen::_showFirstTimeGuideIfNeeded() {
 
 QCoro::Task<> LoginScreen::_showConnectionFailedDialog() {
     // One at a time: a second failure while it is open adds nothing.
-    if (_connectionDialog)
+    if (_connectionDialog && PageGuard(_connectionDialog.data()))
         co_return;
     QPointer<ConnectionFailedDialog> dialog = new ConnectionFailedDialog(this);
     _connectionDialog = dialog;
