@@ -416,6 +416,22 @@ private slots:
         QVERIFY(!visibleDialog<UpdateRequiredDialog>());
     }
 
+    void dialogOverAnotherTakesItsPresses() {
+        open();
+        auto *update = new UpdateRequiredDialog(QStringLiteral("请更新"), std::nullopt, _screen);
+        update->showOverWindow();
+        QVERIFY(!update->findChild<QLabel *>(QStringLiteral("minVersion"))); // no version known
+        auto *failed = new ConnectionFailedDialog(_screen);
+        failed->showOverWindow();
+        QTest::mouseClick(failed->findChild<QPushButton *>(QStringLiteral("okButton")), Qt::LeftButton);
+        QVERIFY(!failed->isVisible());
+        QVERIFY(update->isVisible());
+        QTest::mouseClick(_window.get(), Qt::LeftButton, {}, QPoint(5, 5));
+        QVERIFY(update->isVisible());
+        QTest::mouseClick(update->findChild<QPushButton *>(QStringLiteral("okButton")), Qt::LeftButton);
+        QVERIFY(!update->isVisible());
+    }
+
     void closedDuringProbeShowsNothing() {
         SilentServer silent;
         setAddresses(silent.baseUrl(), silent.baseUrl(), silent.baseUrl());

@@ -8,7 +8,7 @@
 inline QString outlinedFieldStyle() {
     return QStringLiteral(
         "QLineEdit { background-color: white; border: 1px solid #BDBDBD; border-radius: 8px; padding: 8px 10px;"
-        " font-size: 15px; color: #212121; lineedit-password-character: 8226; }"
+        " font-size: 15px; color: #212121; }"
         "QLineEdit:focus { border: 2px solid #4CAF50; padding: 7px 9px; }"
         "QLineEdit:disabled { background-color: #FAFAFA; color: #9E9E9E; border-color: #E0E0E0; }"
         "QLineEdit[invalid=\"true\"] { border: 1px solid #D32F2F; }"

@@ -10,7 +10,18 @@
 
 namespace {
 constexpr int kRadius = 16;
+
+// The overlay dialogs open now, the last opened on top. Only the top one takes presses
+// outside itself; the ones beneath leave the top one alone.
+QList<QPointer<OverlayDialog>> &openDialogs() {
+    static QList<QPointer<OverlayDialog>> dialogs;
+    return dialogs;
 }
+
+void forget(OverlayDialog *dialog) {
+    openDialogs().removeIf([dialog](const QPointer<OverlayDialog> &d) { return !d || d == dialog; });
+}
+} // namespace
 
 OverlayDialog::OverlayDialog(QWidget *context, bool dismissOnOutsidePress)
     : QDialog(context ? context->window() : nullptr, Qt::Dialog | Qt::FramelessWindowHint),
@@ -19,6 +30,7 @@ OverlayDialog::OverlayDialog(QWidget *context, bool dismissOnOutsidePress)
 }
 
 OverlayDialog::~OverlayDialog() {
+    forget(this);
     if (_filtering)
         qApp->removeEventFilter(this);
     _removeScrim();
@@ -65,6 +77,8 @@ void OverlayDialog::showOverWindow() {
         _filtering = true;
     }
     setProperty(PageGuard::closedProperty, false);
+    forget(this);
+    openDialogs().append(this);
     setResult(0);
     show();
     raise();
@@ -76,6 +90,7 @@ void OverlayDialog::done(int result) {
     if (!PageGuard(this))
         return;
     PageGuard::markClosed(this);
+    forget(this);
     _removeScrim();
     if (_filtering) {
         qApp->removeEventFilter(this);
@@ -88,7 +103,8 @@ bool OverlayDialog::eventFilter(QObject *watched, QEvent *event) {
     const auto type = event->type();
     if (type == QEvent::Resize && watched == _window && _scrim)
         _scrim->setGeometry(_window->rect());
-    if (isVisible() && (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) &&
+    const bool onTop = !openDialogs().isEmpty() && openDialogs().last() == this;
+    if (onTop && isVisible() && (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) &&
         (watched->isWidgetType() || watched->isWindowType()) && !_holds(watched)) {
         if (_dismissible)
             reject();

@@ -42,7 +42,7 @@ ConnectionFailedDialog::ConnectionFailedDialog(QWidget *context) : OverlayDialog
     ok->setCursor(Qt::PointingHandCursor);
     ok->setFixedHeight(44);
     ok->setStyleSheet(QStringLiteral("QPushButton { background-color: #4CAF50; color: white; border: none;"
-                                     " border-radius: 8px; font-size: 15px; font-weight: 600; }"
+                                     " border-radius: 8px; padding: 0px 16px; font-size: 15px; font-weight: 600; }"
                                      "QPushButton:hover { background-color: #43A047; }"));
     layout->addSpacing(4);
     layout->addWidget(ok);

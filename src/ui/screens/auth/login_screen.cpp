@@ -104,6 +104,11 @@ LoginScreen::LoginScreen(Timings timings, QWidget *parent) : QWidget(parent), _t
     });
 }
 
+LoginScreen::~LoginScreen() {
+    if (_connectionDialog)
+        _connectionDialog->reject();
+}
+
 QWidget *LoginScreen::_buildHeader() {
     auto *header = new QWidget(this);
     header->setObjectName(QStringLiteral("header"));

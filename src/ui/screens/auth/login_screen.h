@@ -36,6 +36,8 @@ public:
 
     explicit LoginScreen(QWidget *parent = nullptr);
     explicit LoginScreen(Timings timings, QWidget *parent = nullptr);
+    // Closes its connection-failed dialog: it belongs to this screen, not to the next page.
+    ~LoginScreen() override;
 
     Mode mode() const { return _mode; }
     bool isBusy() const { return _busy; }

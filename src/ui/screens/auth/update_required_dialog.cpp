@@ -53,7 +53,7 @@ UpdateRequiredDialog::UpdateRequiredDialog(const QString &message, const std::op
     ok->setCursor(Qt::PointingHandCursor);
     ok->setFixedSize(120, 40);
     ok->setStyleSheet(QStringLiteral("QPushButton { background-color: #4CAF50; color: white; border: none;"
-                                     " border-radius: 8px; font-size: 15px; font-weight: 600; }"
+                                     " border-radius: 8px; padding: 0px 16px; font-size: 15px; font-weight: 600; }"
                                      "QPushButton:hover { background-color: #43A047; }"));
     layout->addWidget(ok, 0, Qt::AlignHCenter);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
