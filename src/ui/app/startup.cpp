@@ -4,6 +4,7 @@
 #include "app/main_window.h"
 #include "app/navigator.h"
 #include "app/route_table.h"
+#include "database/database_helper.h"
 #include "services/api_service.h"
 #include "services/app_style_service.h"
 #include "services/auth_service.h"
@@ -16,9 +17,6 @@
 #include <QLocale>
 #include <QTranslator>
 
-#include <sqlite3.h>
-
-#include <stdexcept>
 
 namespace {
 
@@ -59,24 +57,12 @@ std::optional<UserInfo> Startup::takeAutoLoginUser() { return std::exchange(park
 void Startup::setAutoLoginUserForTests(std::optional<UserInfo> user) { parkedUser() = std::move(user); }
 
 QCoro::Task<> Startup::prepare() {
-    // The local database engine. The database file itself is opened on first use.
-    // DatabaseHelper::checkEngine() takes this check over once the database layer has landed.
-    const QString version = co_await _prepareDatabaseEngine();
+    // The local database engine: an in-memory database opened and closed. The database file
+    // itself is opened on first use.
+    const QString version = co_await DatabaseHelper::checkEngine();
     qInfo().noquote() << QStringLiteral("SQLite 引擎可用，版本: ") + version;
     co_await AppStyleService::instance().initialize();
     co_await _initializeApiService();
-}
-
-QCoro::Task<QString> Startup::_prepareDatabaseEngine() {
-    sqlite3 *db = nullptr;
-    const int rc = sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    if (rc != SQLITE_OK) {
-        const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
-        sqlite3_close(db);
-        throw std::runtime_error(message.toStdString());
-    }
-    sqlite3_close(db);
-    co_return QString::fromUtf8(sqlite3_libversion());
 }
 
 QCoro::Task<> Startup::_initializeApiService() {

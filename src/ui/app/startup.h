@@ -22,12 +22,9 @@ public:
     static std::optional<UserInfo> takeAutoLoginUser();
     static void setAutoLoginUserForTests(std::optional<UserInfo> user);
 
-    // The steps before the window. Fails only when the database engine does not work.
+    // The steps before the window. Fails (with the engine's DatabaseError) only when the
+    // SQLite engine does not work.
     static QCoro::Task<> prepare();
-
-    // Checks that the SQLite engine works (an in-memory database opened and closed) and gives
-    // its version. Throws std::runtime_error with the engine's own message when it does not.
-    static QCoro::Task<QString> _prepareDatabaseEngine();
 
     // Sets the server client's base address from the preferences and signs in with a stored
     // token. Never throws: a failed automatic sign-in removes the token.
