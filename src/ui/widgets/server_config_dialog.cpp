@@ -2,6 +2,7 @@
 
 #include "app/page_guard.h"
 #include "app/snack_bar_extension.h"
+#include "export/dialog_waiter.h"
 #include "widgets/busy_button.h"
 #include "widgets/connection_test_result_box.h"
 #include "widgets/painted_icons.h"
@@ -15,7 +16,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <QCoroSignal>
 
 namespace {
 const QColor kGreen(0x4C, 0xAF, 0x50);
@@ -173,7 +173,7 @@ void ServerConfigDialog::_saveServerUrl() {
 QCoro::Task<std::optional<bool>> showServerConfigDialog(QWidget *context, std::chrono::milliseconds testTimeout) {
     QPointer<ServerConfigDialog> dialog = new ServerConfigDialog(context, testTimeout);
     dialog->showOverWindow();
-    const int result = co_await qCoro(dialog.data(), &QDialog::finished);
+    const int result = co_await DialogWaiter::finished(dialog.data());
     if (dialog)
         dialog->deleteLater();
     if (result == QDialog::Accepted)

@@ -4,6 +4,7 @@
 #include "app/page_guard.h"
 #include "app/snack_bar_extension.h"
 #include "app/startup.h"
+#include "export/dialog_waiter.h"
 #include "screens/auth/connection_failed_dialog.h"
 #include "screens/auth/update_required_dialog.h"
 #include "services/api_service.h"
@@ -30,7 +31,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <QCoroSignal>
 #include <QCoroTimer>
 
 namespace {
@@ -341,7 +341,7 @@ QCoro::Task<> LoginScreen::_showConnectionFailedDialog() {
     QPointer<ConnectionFailedDialog> dialog = new ConnectionFailedDialog(this);
     _connectionDialog = dialog;
     dialog->showOverWindow();
-    co_await qCoro(dialog.data(), &QDialog::finished);
+    co_await DialogWaiter::finished(dialog.data());
     if (dialog)
         dialog->deleteLater();
 }
@@ -509,7 +509,7 @@ QCoro::Task<> LoginScreen::_openServerConfig() {
 QCoro::Task<> LoginScreen::_showUpdateRequiredDialog(QString message, std::optional<QString> minVersion) {
     QPointer<UpdateRequiredDialog> dialog = new UpdateRequiredDialog(message, minVersion, this);
     dialog->showOverWindow();
-    co_await qCoro(dialog.data(), &QDialog::finished);
+    co_await DialogWaiter::finished(dialog.data());
     if (dialog)
         dialog->deleteLater();
 }
