@@ -1,26 +1,50 @@
-#include "app/app_theme_applier.h"
 #include "app/main_window.h"
-#include "services/app_style_service.h"
+#include "app/startup.h"
+#include "services/keychain_secret_store.h"
 
 #include <QApplication>
-#include <QLocale>
 #include <QTimer>
 
 #include <QCoroTask>
+
+#include <memory>
+
+namespace {
+
+// The start-up, run on the event loop: the protected storage (the sign-in token lives there),
+// the steps before the window, then the window. The window shows only once they have ended;
+// a database engine that does not work ends the application before any window.
+QCoro::Task<> startApplication(std::unique_ptr<MainWindow> &window) {
+    try {
+        auto store = std::make_unique<KeychainSecretStore>();
+        const QStringList keys{QStringLiteral("api_token")};
+        co_await store->load(keys);
+        SecretStore::install(std::move(store));
+        co_await Startup::prepare();
+    } catch (const std::exception &e) {
+        qCritical().noquote() << QStringLiteral("启动失败: ") + QString::fromUtf8(e.what());
+        QCoreApplication::exit(1);
+        co_return;
+    }
+    window = Startup::createApplicationWindow();
+    window->show();
+}
+
+} // namespace
 
 int main(int argc, char *argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Valdrin"));
     QApplication::setOrganizationName(QStringLiteral("Valdrin"));
-    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
-    QCoro::waitFor(AppStyleService::instance().initialize());
-    AppThemeApplier::install();
 
-    MainWindow window;
-    window.show();
+    std::unique_ptr<MainWindow> window;
+    QTimer::singleShot(0, &app, [&window] { startApplication(window); });
+
     // VALDRIN_QUIT_AFTER_MS lets a smoke test start the application and see it quit cleanly.
     const int quitAfter = qEnvironmentVariableIntValue("VALDRIN_QUIT_AFTER_MS");
     if (quitAfter > 0)
         QTimer::singleShot(quitAfter, &app, &QApplication::quit);
-    return app.exec();
+    const int code = app.exec();
+    window.reset();
+    return code;
 }

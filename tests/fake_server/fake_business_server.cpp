@@ -1,5 +1,8 @@
 #include "fake_business_server.h"
 
+#include <QPointer>
+#include <QTcpSocket>
+
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
 #include <QTimer>
@@ -213,7 +216,12 @@ bool FakeBusinessServer::handleRequest(const QHttpServerRequest &request, QTcpSo
     }
     if (reply.delayMs > 0) {
         _held.push_back(responder);
-        QTimer::singleShot(reply.delayMs, this, [this, responder, reply] { _send(responder, reply); });
+        // A client that gave up meanwhile has closed the socket: nothing to answer then.
+        const QPointer<QTcpSocket> alive(socket);
+        QTimer::singleShot(reply.delayMs, this, [this, responder, reply, alive] {
+            if (alive && alive->state() == QAbstractSocket::ConnectedState)
+                _send(responder, reply);
+        });
         return true;
     }
     _send(responder, reply);

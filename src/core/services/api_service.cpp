@@ -194,11 +194,24 @@ QCoro::Task<HttpResult> ApiService::_sendOnce(QByteArray method, QUrl url,
         reply = nam.sendCustomRequest(request, method, body.value_or(QByteArray()));
 
     HttpResult result;
-    const bool finished = co_await qCoro(reply).waitForFinished(timeout);
-    if (!finished) {
-        // The attempt is over: drop the connection rather than leave it running unseen.
-        result.timedOut = true;
+    // The time limit aborts the reply, which then finishes like any other. (Waiting for
+    // `finished` with a time limit of its own can resume this coroutine twice when the answer
+    // and the limit arrive together.)
+    bool timedOut = false;
+    QTimer limit;
+    limit.setSingleShot(true);
+    limit.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&limit, &QTimer::timeout, reply, [reply, &timedOut] {
+        timedOut = true;
         reply->abort();
+    });
+    limit.start(timeout);
+    if (!reply->isFinished())
+        co_await qCoro(reply).waitForFinished();
+    limit.stop();
+    if (timedOut) {
+        // The attempt is over: the connection was dropped rather than left running unseen.
+        result.timedOut = true;
         reply->deleteLater();
         co_return result;
     }
@@ -218,6 +231,12 @@ QCoro::Task<HttpResult> ApiService::_sendOnce(QByteArray method, QUrl url,
 }
 
 QCoro::Task<HttpResult> ApiService::plainGet(QUrl url, std::chrono::milliseconds timeout) {
+    const QList<std::pair<QByteArray, QByteArray>> noHeaders;
+    co_return co_await plainGet(url, timeout, noHeaders);
+}
+
+QCoro::Task<HttpResult> ApiService::plainGet(QUrl url, std::chrono::milliseconds timeout,
+                                             QList<std::pair<QByteArray, QByteArray>> headers) {
     if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty()) {
         HttpResult invalid;
         invalid.error = QNetworkReply::ProtocolUnknownError;
@@ -225,9 +244,8 @@ QCoro::Task<HttpResult> ApiService::plainGet(QUrl url, std::chrono::milliseconds
         co_return invalid;
     }
     const QByteArray method("GET");
-    const QList<std::pair<QByteArray, QByteArray>> noHeaders;
     const std::optional<QByteArray> noBody;
-    co_return co_await _sendOnce(method, url, noHeaders, noBody, timeout);
+    co_return co_await _sendOnce(method, url, headers, noBody, timeout);
 }
 
 QCoro::Task<HttpResult> ApiService::_executeRequest(QByteArray method, QUrl url, Options options) {

@@ -140,6 +140,9 @@ public:
     // One plain GET through the shared HTTP client, without the client's headers and outside
     // the request loop: for health probes and downloads. Never throws.
     QCoro::Task<HttpResult> plainGet(QUrl url, std::chrono::milliseconds timeout);
+    // The same with the given headers only (a connection test that asks for JSON).
+    QCoro::Task<HttpResult> plainGet(QUrl url, std::chrono::milliseconds timeout,
+                                     QList<std::pair<QByteArray, QByteArray>> headers);
 
     const Timeouts &timeouts() const { return _timeouts; }
 

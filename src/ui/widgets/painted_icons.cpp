@@ -65,3 +65,181 @@ QIcon arrowDropDown(const QColor &colour, int size) {
 }
 
 } // namespace PaintedIcons
+
+namespace PaintedIcons {
+
+QIcon arrowBack(const QColor &colour, int size) {
+    return draw(size, [&](QPainter &p) {
+        p.setPen(pen(colour, 2));
+        p.drawLine(QPointF(20, 12), QPointF(5, 12));
+        p.drawLine(QPointF(11, 6), QPointF(5, 12));
+        p.drawLine(QPointF(11, 18), QPointF(5, 12));
+    });
+}
+
+QIcon person(const QColor &colour, int size) {
+    return draw(size, [&](QPainter &p) {
+        p.setPen(pen(colour, 1.8));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(QPointF(12, 8), 3.6, 3.6);
+        QPainterPath body(QPointF(5, 19.5));
+        body.cubicTo(QPointF(5, 14.5), QPointF(19, 14.5), QPointF(19, 19.5));
+        body.closeSubpath();
+        p.drawPath(body);
+    });
+}
+
+namespace {
+void padlock(QPainter &p, const QColor &colour, bool open) {
+    p.setPen(pen(colour, 1.8));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(QRectF(5.5, 10.5, 13, 10), 1.5, 1.5);
+    QPainterPath shackle(QPointF(8.5, 10.5));
+    shackle.lineTo(QPointF(8.5, 7.5));
+    shackle.arcTo(QRectF(8.5, 4, 7, 7), 180, -180);
+    if (!open)
+        shackle.lineTo(QPointF(15.5, 10.5));
+    p.drawPath(shackle);
+    p.setBrush(colour);
+    p.setPen(Qt::NoPen);
+    p.drawEllipse(QPointF(12, 15.5), 1.4, 1.4);
+}
+
+void eye(QPainter &p, const QColor &colour) {
+    p.setPen(pen(colour, 1.8));
+    p.setBrush(Qt::NoBrush);
+    QPainterPath outline(QPointF(2.5, 12));
+    outline.quadTo(QPointF(12, 2.5), QPointF(21.5, 12));
+    outline.quadTo(QPointF(12, 21.5), QPointF(2.5, 12));
+    p.drawPath(outline);
+    p.drawEllipse(QPointF(12, 12), 3, 3);
+}
+
+void circled(QPainter &p, const QColor &colour) {
+    p.setPen(pen(colour, 1.8));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(QPointF(12, 12), 9, 9);
+}
+} // namespace
+
+QIcon lock(const QColor &colour, int size) {
+    return draw(size, [&](QPainter &p) { padlock(p, colour, false); });
+}
+
+QIcon lockOpen(const QColor &colour, int size) {
+    return draw(size, [&](QPainter &p) { padlock(p, colour, true); });
+}
+
+QIcon visibility(const QColor &colour, int size) {
+    return draw(size, [&](QPainter &p) { eye(p, colour); });
+}
+
+QIcon visibilityOff(const QColor &colour, int size) {
+    return draw(size, [&](QPainter &p) {
+        eye(p, colour);
+        p.setPen(pen(colour, 1.8));
+        p.drawLine(QPointF(4, 4), QPointF(20, 20));
+    });
+}
+
+QIcon server(const QColor &colour, int size) {
+    return draw(size, [&](QPainter &p) {
+        p.setPen(pen(colour, 1.8));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(4, 4, 16, 6.5), 1.5, 1.5);
+        p.drawRoundedRect(QRectF(4, 13.5, 16, 6.5), 1.5, 1.5);
+        p.setPen(Qt::NoPen);
+        p.setBrush(colour);
+        p.drawEllipse(QPointF(7.5, 7.25), 1.2, 1.2);
+        p.drawEllipse(QPointF(7.5, 16.75), 1.2, 1.2);
+    });
+}
+
+QIcon home(const QColor &colour, int size) {
+    return draw(size, [&](QPainter &p) {
+        p.setPen(pen(colour, 1.8));
+        p.setBrush(Qt::NoBrush);
+        QPainterPath house(QPointF(3, 11.5));
+        house.lineTo(QPointF(12, 4));
+        house.lineTo(QPointF(21, 11.5));
+        p.drawPath(house);
+        QPainterPath walls(QPointF(6, 10));
+        walls.lineTo(QPointF(6, 20));
+        walls.lineTo(QPointF(10, 20));
+        walls.lineTo(QPointF(10, 14.5));
+        walls.lineTo(QPointF(14, 14.5));
+        walls.lineTo(QPointF(14, 20));
+        walls.lineTo(QPointF(18, 20));
+        walls.lineTo(QPointF(18, 10));
+        p.drawPath(walls);
+    });
+}
+
+QIcon helpOutline(const QColor &colour, int size) {
+    return draw(size, [&](QPainter &p) {
+        circled(p, colour);
+        QPainterPath hook(QPointF(9.2, 9.6));
+        hook.cubicTo(QPointF(9.2, 6.2), QPointF(14.8, 6.2), QPointF(14.8, 9.6));
+        hook.cubicTo(QPointF(14.8, 11.6), QPointF(12, 11.8), QPointF(12, 14));
+        p.drawPath(hook);
+        p.setPen(Qt::NoPen);
+        p.setBrush(colour);
+        p.drawEllipse(QPointF(12, 17), 1.2, 1.2);
+    });
+}
+
+QIcon info(const QColor &colour, int size) {
+    return draw(size, [&](QPainter &p) {
+        circled(p, colour);
+        p.drawLine(QPointF(12, 11), QPointF(12, 17));
+        p.setPen(Qt::NoPen);
+        p.setBrush(colour);
+        p.drawEllipse(QPointF(12, 7.8), 1.2, 1.2);
+    });
+}
+
+QIcon warning(const QColor &colour, int size) {
+    return draw(size, [&](QPainter &p) {
+        p.setPen(pen(colour, 1.8));
+        p.setBrush(Qt::NoBrush);
+        const QPointF triangle[] = {QPointF(12, 3.5), QPointF(21.5, 20), QPointF(2.5, 20)};
+        p.drawPolygon(triangle, 3);
+        p.drawLine(QPointF(12, 9.5), QPointF(12, 14));
+        p.setPen(Qt::NoPen);
+        p.setBrush(colour);
+        p.drawEllipse(QPointF(12, 17), 1.1, 1.1);
+    });
+}
+
+QIcon systemUpdate(const QColor &colour, int size) {
+    return draw(size, [&](QPainter &p) {
+        p.setPen(pen(colour, 1.8));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(6, 2.5, 12, 19), 2, 2);
+        p.drawLine(QPointF(12, 7), QPointF(12, 15));
+        p.drawLine(QPointF(9, 12.5), QPointF(12, 15.5));
+        p.drawLine(QPointF(15, 12.5), QPointF(12, 15.5));
+    });
+}
+
+QIcon checkCircle(const QColor &colour, int size) {
+    return draw(size, [&](QPainter &p) {
+        circled(p, colour);
+        QPainterPath tick(QPointF(7.5, 12.5));
+        tick.lineTo(QPointF(10.5, 15.5));
+        tick.lineTo(QPointF(16.5, 9));
+        p.drawPath(tick);
+    });
+}
+
+QIcon errorCircle(const QColor &colour, int size) {
+    return draw(size, [&](QPainter &p) {
+        circled(p, colour);
+        p.drawLine(QPointF(12, 7), QPointF(12, 13));
+        p.setPen(Qt::NoPen);
+        p.setBrush(colour);
+        p.drawEllipse(QPointF(12, 16.5), 1.2, 1.2);
+    });
+}
+
+} // namespace PaintedIcons

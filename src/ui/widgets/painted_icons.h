@@ -10,5 +10,19 @@ QIcon search(const QColor &colour, int size);
 QIcon clear(const QColor &colour, int size);
 QIcon check(const QColor &colour, int size);
 QIcon arrowDropDown(const QColor &colour, int size);
+QIcon arrowBack(const QColor &colour, int size);
+QIcon person(const QColor &colour, int size);
+QIcon lock(const QColor &colour, int size);
+QIcon lockOpen(const QColor &colour, int size);
+QIcon visibility(const QColor &colour, int size);
+QIcon visibilityOff(const QColor &colour, int size);
+QIcon server(const QColor &colour, int size);
+QIcon home(const QColor &colour, int size);
+QIcon helpOutline(const QColor &colour, int size);
+QIcon info(const QColor &colour, int size);
+QIcon warning(const QColor &colour, int size);
+QIcon systemUpdate(const QColor &colour, int size);
+QIcon checkCircle(const QColor &colour, int size);
+QIcon errorCircle(const QColor &colour, int size);
 
 } // namespace PaintedIcons

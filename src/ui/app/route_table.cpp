@@ -1,0 +1,43 @@
+#include "app/route_table.h"
+
+#include "screens/auth/login_screen.h"
+#include "screens/home/home_placeholder_page.h"
+#include "screens/settings/server_config_screen.h"
+
+#include <QWidget>
+
+#include <algorithm>
+
+namespace {
+// A builder of a screen that takes no arguments.
+template <typename Screen>
+RouteTable::Builder plain() {
+    return [](const QVariant &) -> QWidget * { return new Screen(); };
+}
+} // namespace
+
+RouteTable RouteTable::application() {
+    RouteTable t;
+    t.add(QStringLiteral("/"), plain<LoginScreen>());
+    t.add(QStringLiteral("/home"), plain<HomePlaceholderPage>());
+    t.add(QStringLiteral("/server_config"), plain<ServerConfigScreen>());
+    return t;
+}
+
+void RouteTable::add(const QString &name, Builder builder) { _builders.insert(name, std::move(builder)); }
+
+QWidget *RouteTable::build(const QString &name, const QVariant &arguments) const {
+    const auto it = _builders.constFind(name);
+    if (it == _builders.constEnd())
+        return nullptr;
+    QWidget *page = (*it)(arguments);
+    if (page)
+        page->setProperty("routeName", name);
+    return page;
+}
+
+QStringList RouteTable::names() const {
+    QStringList out = _builders.keys();
+    std::sort(out.begin(), out.end());
+    return out;
+}

@@ -1,0 +1,130 @@
+#include "app/startup.h"
+
+#include "app/app_theme_applier.h"
+#include "app/main_window.h"
+#include "app/navigator.h"
+#include "app/route_table.h"
+#include "database/database_helper.h"
+#include "services/api_service.h"
+#include "services/app_style_service.h"
+#include "services/auth_service.h"
+#include "services/server_addresses.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFontDatabase>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
+
+namespace {
+
+std::optional<UserInfo> &parkedUser() {
+    static std::optional<UserInfo> user;
+    return user;
+}
+
+QStringList fontFolders() {
+    const QString appDir = QCoreApplication::applicationDirPath();
+    QStringList folders{appDir + QStringLiteral("/assets/fonts"), appDir + QStringLiteral("/../assets/fonts")};
+#ifdef VALDRIN_SOURCE_ASSETS
+    folders << QStringLiteral(VALDRIN_SOURCE_ASSETS) + QStringLiteral("/fonts");
+#endif
+    return folders;
+}
+
+// Qt's own texts (context menus of text fields, standard buttons) in Chinese.
+void installQtTranslations() {
+    static bool installed = false;
+    if (installed)
+        return;
+    installed = true;
+    auto *translator = new QTranslator(QCoreApplication::instance());
+    if (translator->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(translator);
+    else
+        delete translator;
+}
+
+} // namespace
+
+std::optional<UserInfo> Startup::autoLoginUser() { return parkedUser(); }
+
+std::optional<UserInfo> Startup::takeAutoLoginUser() { return std::exchange(parkedUser(), std::nullopt); }
+
+void Startup::setAutoLoginUserForTests(std::optional<UserInfo> user) { parkedUser() = std::move(user); }
+
+QCoro::Task<> Startup::prepare() {
+    // The local database engine: an in-memory database opened and closed. The database file
+    // itself is opened on first use.
+    const QString version = co_await DatabaseHelper::checkEngine();
+    qInfo().noquote() << QStringLiteral("SQLite 引擎可用，版本: ") + version;
+    co_await AppStyleService::instance().initialize();
+    co_await _initializeApiService();
+}
+
+QCoro::Task<> Startup::_initializeApiService() {
+    ApiService &api = ApiService::instance();
+    bool configured = false;
+    const QString base = ServerAddresses::startupBaseUrl(&configured);
+    api.setBaseUrl(base);
+    if (configured)
+        qInfo().noquote() << QStringLiteral("API 服务已初始化，优先使用配置的服务器地址: ") + base;
+    else
+        qInfo().noquote() << QStringLiteral("API 服务已初始化，使用默认服务器地址: ") + base;
+
+    if (!api.getToken())
+        co_return;
+    qInfo().noquote() << QStringLiteral("检测到已保存的 Token，尝试自动登录（将尝试多个服务器地址）...");
+    try {
+        const std::optional<UserInfo> user = co_await AuthService::instance().autoLogin();
+        if (user) {
+            qInfo().noquote() << QStringLiteral("自动登录成功，用户: ") + user->username;
+            parkedUser() = user;
+        } else {
+            qInfo().noquote() << QStringLiteral("自动登录失败：Token 无效或所有服务器地址都不可用");
+            ApiService::instance().clearToken();
+        }
+    } catch (const std::exception &e) {
+        qInfo().noquote() << QStringLiteral("自动登录失败: ") + QString::fromUtf8(e.what());
+        ApiService::instance().clearToken();
+    }
+}
+
+QStringList Startup::loadBundledFonts() {
+    QStringList families;
+    for (const QString &folder : fontFolders()) {
+        const QDir dir(folder);
+        const QStringList files =
+            dir.entryList({QStringLiteral("*.ttf"), QStringLiteral("*.otf"), QStringLiteral("*.ttc")}, QDir::Files);
+        for (const QString &file : files) {
+            const int id = QFontDatabase::addApplicationFont(dir.filePath(file));
+            if (id >= 0)
+                families << QFontDatabase::applicationFontFamilies(id);
+        }
+        if (!files.isEmpty())
+            break;
+    }
+    families.removeDuplicates();
+    return families;
+}
+
+std::unique_ptr<MainWindow> Startup::createApplicationWindow() {
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+    installQtTranslations();
+    static const QStringList bundled = loadBundledFonts();
+    if (!bundled.isEmpty())
+        qInfo().noquote() << QStringLiteral("已加载字体: ") + bundled.join(QStringLiteral(", "));
+    // The theme of the current style, with the Noto Sans SC typeface; applied again at every
+    // change of style, to the open window in place.
+    AppThemeApplier::install();
+
+    auto window = std::make_unique<MainWindow>();
+    window->setWindowTitle(QStringLiteral("Valdrin"));
+    window->setLocale(QLocale(QLocale::Chinese, QLocale::China));
+    auto *navigator = new Navigator(window->pages(), RouteTable::application());
+    navigator->pushNamed(QStringLiteral("/"));
+    return window;
+}

@@ -1,0 +1,568 @@
+#include "screens/auth/login_screen.h"
+
+#include "app/navigator.h"
+#include "app/page_guard.h"
+#include "app/snack_bar_extension.h"
+#include "app/startup.h"
+#include "export/dialog_waiter.h"
+#include "screens/auth/connection_failed_dialog.h"
+#include "screens/auth/update_required_dialog.h"
+#include "services/api_service.h"
+#include "services/app_style_service.h"
+#include "services/auth_service.h"
+#include "services/preferences.h"
+#include "services/server_addresses.h"
+#include "services/user_status_service.h"
+#include "widgets/busy_spinner.h"
+#include "widgets/footer_widget.h"
+#include "widgets/outlined_field_style.h"
+#include "widgets/painted_icons.h"
+#include "widgets/server_config_dialog.h"
+
+#include <QAction>
+#include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <QCoroTimer>
+
+namespace {
+
+const QColor kGreen(0x4C, 0xAF, 0x50);
+const QColor kOrange(0xFF, 0x98, 0x00);
+const QColor kRed(0xF4, 0x43, 0x36);
+const QColor kGrey(0x75, 0x75, 0x75);
+const QString kLastUsername = QStringLiteral("last_username");
+constexpr std::chrono::milliseconds kFailureSnackDuration{5000};
+
+const QString kTimeoutText = QStringLiteral("连接超时，请检查：\n1. 是否与服务器在同一网络\n2. 服务器地址是否正确\n3. 网络连接是否正常");
+const QString kNetworkText = QStringLiteral("网络连接失败，请检查：\n1. 是否与服务器在同一网络\n2. 服务器地址是否正确\n3. 防火墙是否阻止连接");
+
+} // namespace
+
+LoginScreen::LoginScreen(QWidget *parent) : LoginScreen(Timings{}, parent) {}
+
+LoginScreen::LoginScreen(Timings timings, QWidget *parent) : QWidget(parent), _timings(timings) {
+    setObjectName(QStringLiteral("loginScreen"));
+    setAttribute(Qt::WA_StyledBackground, true);
+    setStyleSheet(QStringLiteral("QWidget#loginScreen { background-color: white; }"));
+
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    auto *scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("scrollArea"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, QWidget#content { background-color: white; }"));
+    auto *content = new QWidget(scroll);
+    content->setObjectName(QStringLiteral("content"));
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(24, 24, 24, 24);
+    column->setSpacing(24);
+    column->addStretch(1);
+    column->addWidget(_buildHeader(), 0, Qt::AlignHCenter);
+    column->addWidget(_buildCard(), 0, Qt::AlignHCenter);
+    column->addStretch(1);
+    scroll->setWidget(content);
+    outer->addWidget(scroll, 1);
+    _footer = new FooterWidget(this);
+    outer->addWidget(_footer);
+
+    _serverButton = new QToolButton(this);
+    _serverButton->setObjectName(QStringLiteral("serverConfigButton"));
+    _serverButton->setToolTip(QStringLiteral("服务器配置"));
+    _serverButton->setCursor(Qt::PointingHandCursor);
+    _serverButton->setFixedSize(56, 56);
+    _serverButton->setIcon(PaintedIcons::server(kGreen, 26));
+    _serverButton->setIconSize(QSize(26, 26));
+    _serverButton->setStyleSheet(QStringLiteral("QToolButton { background-color: white; border: none; border-radius: 28px; }"
+                                                "QToolButton:hover { background-color: #F1F8E9; }"));
+    auto *shadow = new QGraphicsDropShadowEffect(_serverButton);
+    shadow->setBlurRadius(12);
+    shadow->setOffset(0, 3);
+    shadow->setColor(QColor(0, 0, 0, 70));
+    _serverButton->setGraphicsEffect(shadow);
+    connect(_serverButton, &QToolButton::clicked, this, [this] { _openServerConfig(); });
+
+    connect(&AppStyleService::instance(), &AppStyleService::styleChanged, this, &LoginScreen::_refreshActionStyle);
+    _refreshMode();
+    _refreshStatus();
+    _refreshActionStyle();
+
+    // The probe and the hand-off start together once the screen is on its page stack.
+    QTimer::singleShot(0, this, [this] {
+        _loadServerUrl();
+        _checkLoginStatus();
+    });
+}
+
+LoginScreen::~LoginScreen() {
+    if (_connectionDialog)
+        _connectionDialog->reject();
+}
+
+QWidget *LoginScreen::_buildHeader() {
+    auto *header = new QWidget(this);
+    header->setObjectName(QStringLiteral("header"));
+    auto *row = new QHBoxLayout(header);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(12);
+    auto *logo = new QLabel(header);
+    logo->setObjectName(QStringLiteral("logo"));
+    logo->setFixedSize(50, 50);
+    logo->setScaledContents(true);
+    logo->setPixmap(QPixmap(QStringLiteral(":/assets/images/background.png")));
+    row->addWidget(logo);
+    auto *name = new QLabel(QStringLiteral("Valdrin"), header);
+    name->setObjectName(QStringLiteral("productName"));
+    name->setStyleSheet(QStringLiteral("color: #4CAF50; font-size: 32px; font-weight: 700;"));
+    row->addWidget(name);
+    return header;
+}
+
+QWidget *LoginScreen::_buildCard() {
+    auto *card = new QFrame(this);
+    card->setObjectName(QStringLiteral("loginCard"));
+    card->setFixedWidth(400);
+    card->setStyleSheet(QStringLiteral("QFrame#loginCard { background-color: white; border: 1px solid #EEEEEE;"
+                                       " border-radius: 16px; }"));
+    auto *shadow = new QGraphicsDropShadowEffect(card);
+    shadow->setBlurRadius(24);
+    shadow->setOffset(0, 4);
+    shadow->setColor(QColor(0, 0, 0, 30));
+    card->setGraphicsEffect(shadow);
+    auto *layout = new QVBoxLayout(card);
+    layout->setContentsMargins(24, 24, 24, 20);
+    layout->setSpacing(14);
+
+    // The mode switch: one pill, the current mode's half filled.
+    auto *pill = new QFrame(card);
+    pill->setObjectName(QStringLiteral("modeSwitch"));
+    pill->setStyleSheet(QStringLiteral("QFrame#modeSwitch { background-color: #F1F3F1; border: none; border-radius: 22px; }"));
+    auto *pillRow = new QHBoxLayout(pill);
+    pillRow->setContentsMargins(4, 4, 4, 4);
+    pillRow->setSpacing(0);
+    _signInTab = new QPushButton(QStringLiteral("登录"), pill);
+    _signInTab->setObjectName(QStringLiteral("signInModeButton"));
+    _registerTab = new QPushButton(QStringLiteral("注册"), pill);
+    _registerTab->setObjectName(QStringLiteral("registerModeButton"));
+    for (QPushButton *tab : {_signInTab, _registerTab}) {
+        tab->setFixedHeight(36);
+        tab->setCursor(Qt::PointingHandCursor);
+        tab->setFocusPolicy(Qt::NoFocus);
+        pillRow->addWidget(tab, 1);
+    }
+    connect(_signInTab, &QPushButton::clicked, this, [this] {
+        if (_mode != Mode::signIn)
+            _toggleMode();
+    });
+    connect(_registerTab, &QPushButton::clicked, this, [this] {
+        if (_mode != Mode::registration)
+            _toggleMode();
+    });
+    layout->addWidget(pill);
+    layout->addSpacing(4);
+
+    _username = _addField(card, QStringLiteral("用户名"), QStringLiteral("usernameField"), PaintedIcons::person(kGrey, 20));
+    _password = _addField(card, QStringLiteral("密码"), QStringLiteral("passwordField"), PaintedIcons::lock(kGrey, 20));
+    _addVisibilityToggle(_password, QStringLiteral("passwordVisibilityToggle"), &_hidePassword);
+    _confirm = _addField(card, QStringLiteral("确认密码"), QStringLiteral("confirmPasswordField"), PaintedIcons::lockOpen(kGrey, 20));
+    _addVisibilityToggle(_confirm, QStringLiteral("confirmVisibilityToggle"), &_hideConfirm);
+    _confirmRow = _confirm->parentWidget();
+
+    connect(_password, &QLineEdit::returnPressed, this, [this] {
+        if (_mode == Mode::signIn)
+            _login();
+    });
+    connect(_confirm, &QLineEdit::returnPressed, this, [this] { _register(); });
+
+    _action = new QStackedWidget(card);
+    _action->setObjectName(QStringLiteral("actionArea"));
+    _action->setFixedHeight(48);
+    _actionButton = new QPushButton(_action);
+    _actionButton->setObjectName(QStringLiteral("submitButton"));
+    _actionButton->setCursor(Qt::PointingHandCursor);
+    _actionButton->setFixedHeight(48);
+    connect(_actionButton, &QPushButton::clicked, this, [this] {
+        if (_mode == Mode::signIn)
+            _login();
+        else
+            _register();
+    });
+    _action->addWidget(_actionButton);
+    auto *spinnerPage = new QWidget(_action);
+    auto *spinnerRow = new QHBoxLayout(spinnerPage);
+    spinnerRow->setContentsMargins(0, 0, 0, 0);
+    _spinner = new BusySpinner(kGreen, 32, spinnerPage, 3.5);
+    _spinner->setObjectName(QStringLiteral("submitProgress"));
+    spinnerRow->addWidget(_spinner, 0, Qt::AlignCenter);
+    _action->addWidget(spinnerPage);
+    layout->addSpacing(6);
+    layout->addWidget(_action);
+
+    // The reachability line: a dot and a text of one colour, and a help mark when unreachable.
+    auto *status = new QWidget(card);
+    status->setObjectName(QStringLiteral("connectionStatus"));
+    auto *statusRow = new QHBoxLayout(status);
+    statusRow->setContentsMargins(0, 0, 0, 0);
+    statusRow->setSpacing(6);
+    statusRow->addStretch(1);
+    _statusDot = new QLabel(status);
+    _statusDot->setObjectName(QStringLiteral("connectionStatusDot"));
+    _statusDot->setFixedSize(8, 8);
+    statusRow->addWidget(_statusDot);
+    _statusText = new QLabel(status);
+    _statusText->setObjectName(QStringLiteral("connectionStatusText"));
+    _statusText->setTextFormat(Qt::PlainText);
+    statusRow->addWidget(_statusText);
+    _statusHelp = new QToolButton(status);
+    _statusHelp->setObjectName(QStringLiteral("connectionHelpButton"));
+    _statusHelp->setAutoRaise(true);
+    _statusHelp->setCursor(Qt::PointingHandCursor);
+    _statusHelp->setIcon(PaintedIcons::helpOutline(kRed, 16));
+    _statusHelp->setIconSize(QSize(16, 16));
+    _statusHelp->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 0px; }"));
+    connect(_statusHelp, &QToolButton::clicked, this, [this] { _showConnectionFailedDialog(); });
+    statusRow->addWidget(_statusHelp);
+    statusRow->addStretch(1);
+    layout->addWidget(status);
+    return card;
+}
+
+QLineEdit *LoginScreen::_addField(QWidget *card, const QString &label, const QString &name, const QIcon &icon) {
+    auto *box = new QWidget(card);
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    auto *caption = new QLabel(label, box);
+    caption->setObjectName(name + QStringLiteral("Label"));
+    caption->setStyleSheet(QStringLiteral("color: #616161; font-size: 13px;"));
+    column->addWidget(caption);
+    auto *field = new QLineEdit(box);
+    field->setObjectName(name);
+    field->setMinimumHeight(44);
+    field->setStyleSheet(outlinedFieldStyle());
+    field->addAction(icon, QLineEdit::LeadingPosition);
+    column->addWidget(field);
+    caption->setBuddy(field);
+    card->layout()->addWidget(box);
+    return field;
+}
+
+QAction *LoginScreen::_addVisibilityToggle(QLineEdit *field, const QString &name, bool *hidden) {
+    field->setEchoMode(QLineEdit::Password);
+    auto *toggle = field->addAction(PaintedIcons::visibilityOff(kGrey, 20), QLineEdit::TrailingPosition);
+    toggle->setObjectName(name);
+    toggle->setToolTip(QStringLiteral("显示密码"));
+    connect(toggle, &QAction::triggered, this, [field, toggle, hidden] {
+        *hidden = !*hidden;
+        field->setEchoMode(*hidden ? QLineEdit::Password : QLineEdit::Normal);
+        toggle->setIcon(*hidden ? PaintedIcons::visibilityOff(kGrey, 20) : PaintedIcons::visibility(kGrey, 20));
+        toggle->setToolTip(*hidden ? QStringLiteral("显示密码") : QStringLiteral("隐藏密码"));
+    });
+    return toggle;
+}
+
+void LoginScreen::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    const int bottom = _footer ? _footer->geometry().top() : height();
+    _serverButton->move(width() - _serverButton->width() - 20, qMax(0, bottom - _serverButton->height() - 12));
+    _serverButton->raise();
+}
+
+// Reachability -------------------------------------------------------------------------------
+
+QCoro::Task<> LoginScreen::_loadServerUrl() {
+    const PageGuard self(this);
+    // The address in use, as the probe below will try it first.
+    qInfo().noquote() << QStringLiteral("当前服务器地址: ") + ServerAddresses::inUse();
+    if (!self)
+        co_return;
+    co_await _checkServerConnection();
+}
+
+QCoro::Task<> LoginScreen::_checkServerConnection() {
+    const PageGuard self(this);
+    if (!self)
+        co_return;
+    // A probe started later (after a new address was saved) makes this one's answer moot.
+    const int generation = ++_probeGeneration;
+    _checking = true;
+    _refreshStatus();
+    bool reachable = false;
+    try {
+        const QStringList candidates = ServerAddresses::probeCandidates();
+        const std::chrono::milliseconds timeout = _timings.probeTimeout;
+        for (const QString &candidate : candidates) {
+            const QUrl url(candidate + QStringLiteral("/health"));
+            const HttpResult answer = co_await ApiService::instance().plainGet(url, timeout);
+            if (!self || generation != _probeGeneration)
+                co_return;
+            if (answer.answered && (answer.status == 200 || answer.status == 503)) {
+                reachable = true;
+                break;
+            }
+        }
+    } catch (const std::exception &e) {
+        qInfo().noquote() << QStringLiteral("检查服务器连接失败: ") + QString::fromUtf8(e.what());
+        reachable = false;
+    }
+    if (!self || generation != _probeGeneration)
+        co_return;
+    _connected = reachable;
+    _checking = false;
+    _refreshStatus();
+    if (!reachable)
+        co_await _showFirstTimeGuideIfNeeded();
+}
+
+QCoro::Task<> LoginScreen::_showFirstTimeGuideIfNeeded() {
+    if (_busy || _connected)
+        co_return;
+    const PageGuard self(this);
+    co_await QCoro::sleepFor(_timings.guideDelay);
+    if (!self)
+        co_return;
+    co_await _showConnectionFailedDialog();
+}
+
+QCoro::Task<> LoginScreen::_showConnectionFailedDialog() {
+    // One at a time: a second failure while it is open adds nothing.
+    if (_connectionDialog && PageGuard(_connectionDialog.data()))
+        co_return;
+    QPointer<ConnectionFailedDialog> dialog = new ConnectionFailedDialog(this);
+    _connectionDialog = dialog;
+    dialog->showOverWindow();
+    co_await DialogWaiter::finished(dialog.data());
+    if (dialog)
+        dialog->deleteLater();
+}
+
+// Hand-off of the automatic sign-in ----------------------------------------------------------
+
+QCoro::Task<> LoginScreen::_checkLoginStatus() {
+    const PageGuard self(this);
+    try {
+        std::optional<UserInfo> user = Startup::takeAutoLoginUser();
+        if (!user) {
+            user = co_await AuthService::instance().autoLogin();
+            if (!self)
+                co_return;
+            if (!user) {
+                _loadLastUsername();
+                co_return;
+            }
+        }
+        co_await _startHeartbeat();
+        if (!self)
+            co_return;
+        _checkAndSelectWorkspace();
+    } catch (const std::exception &e) {
+        qInfo().noquote() << QStringLiteral("自动登录失败: ") + QString::fromUtf8(e.what());
+        if (self)
+            _loadLastUsername();
+    }
+}
+
+void LoginScreen::_loadLastUsername() {
+    const QString last = Preferences::instance().getString(kLastUsername).value_or(QString());
+    if (!last.isEmpty())
+        _username->setText(last);
+}
+
+void LoginScreen::_checkAndSelectWorkspace() {
+    Navigator *navigator = Navigator::of(this);
+    if (navigator && navigator->replaceNamed(QStringLiteral("/home")))
+        return;
+    qInfo().noquote() << QStringLiteral("跳转到个人中心失败: ") +
+                             (navigator ? QStringLiteral("路由 /home 不存在") : QStringLiteral("没有可用的导航器"));
+    if (navigator)
+        navigator->replaceNamed(QStringLiteral("/home"));
+}
+
+QCoro::Task<> LoginScreen::_startHeartbeat() {
+    try {
+        co_await UserStatusService::instance().startHeartbeat();
+    } catch (const ApiError &e) {
+        qInfo().noquote() << QStringLiteral("心跳启动失败: ") + e.toString();
+    }
+}
+
+// Sign-in and registration -------------------------------------------------------------------
+
+QCoro::Task<> LoginScreen::_login() {
+    const QString username = _username->text();
+    const QString password = _password->text();
+    if (username.isEmpty() || password.isEmpty()) {
+        showSnackBar(this, QStringLiteral("请输入用户名和密码"));
+        co_return;
+    }
+    // Enter pressed again while a sign-in runs starts no second one.
+    if (_busy)
+        co_return;
+    const PageGuard self(this);
+    _setBusy(true);
+    qInfo().noquote() << QStringLiteral("开始登录: ") + username;
+    try {
+        const LoginResponse response = co_await AuthService::instance().login(username, password);
+        qInfo().noquote() << QStringLiteral("登录成功: ") + response.user.username;
+        Preferences::instance().setString(kLastUsername, username);
+        co_await _startHeartbeat();
+        if (self) {
+            showSuccessSnackBar(this, QStringLiteral("登录成功！"));
+            _checkAndSelectWorkspace();
+        }
+    } catch (const ApiError &e) {
+        qInfo().noquote() << QStringLiteral("登录失败 (ApiError): ") + e.message + QStringLiteral(", 错误代码: ") +
+                                 e.errorCode.value_or(QStringLiteral("null"));
+        if (self)
+            _showLoginFailure(e);
+    } catch (const std::exception &e) {
+        const QString what = QString::fromUtf8(e.what());
+        qInfo().noquote() << QStringLiteral("登录失败 (未知错误): ") + what;
+        if (self)
+            showErrorSnackBar(this, QStringLiteral("登录失败: ") + what + QStringLiteral("\n请检查网络连接和服务器地址"));
+    }
+    if (self)
+        _setBusy(false);
+}
+
+void LoginScreen::_showLoginFailure(const ApiError &error) {
+    if (error.isVersionTooOld()) {
+        _showUpdateRequiredDialog(error.message, error.minVersion());
+        return;
+    }
+    QString text = error.message;
+    if (error.isTimeoutError())
+        text = kTimeoutText;
+    else if (error.isNetworkError())
+        text = kNetworkText;
+    else if (error.isUnauthorized())
+        text = QStringLiteral("用户名或密码错误");
+    showErrorSnackBar(this, text, kFailureSnackDuration);
+}
+
+QCoro::Task<> LoginScreen::_register() {
+    const QString username = _username->text();
+    const QString password = _password->text();
+    const QString confirmation = _confirm->text();
+    if (username.isEmpty() || password.isEmpty() || confirmation.isEmpty()) {
+        showSnackBar(this, QStringLiteral("请填写所有字段"));
+        co_return;
+    }
+    if (password != confirmation) {
+        showSnackBar(this, QStringLiteral("两次输入的密码不一致"));
+        co_return;
+    }
+    if (password.size() < 3) {
+        showSnackBar(this, QStringLiteral("密码长度至少为3个字符"));
+        co_return;
+    }
+    if (_busy)
+        co_return;
+    const PageGuard self(this);
+    _setBusy(true);
+    try {
+        co_await AuthService::instance().registerUser(username, password);
+        Preferences::instance().setString(kLastUsername, username);
+        co_await _startHeartbeat();
+        if (self) {
+            showSuccessSnackBar(this, QStringLiteral("注册成功！"));
+            _checkAndSelectWorkspace();
+        }
+    } catch (const ApiError &e) {
+        if (self)
+            showErrorSnackBar(this, e.message);
+    } catch (const std::exception &e) {
+        if (self)
+            showErrorSnackBar(this, QStringLiteral("注册失败: ") + QString::fromUtf8(e.what()));
+    }
+    if (self)
+        _setBusy(false);
+}
+
+void LoginScreen::_toggleMode() {
+    _mode = _mode == Mode::signIn ? Mode::registration : Mode::signIn;
+    _confirm->clear();
+    _refreshMode();
+}
+
+// Dialogs ------------------------------------------------------------------------------------
+
+QCoro::Task<> LoginScreen::_openServerConfig() {
+    const PageGuard self(this);
+    const std::chrono::milliseconds timeout = _timings.serverTestTimeout;
+    const std::optional<bool> saved = co_await showServerConfigDialog(this, timeout);
+    if (!self || !saved.value_or(false))
+        co_return;
+    co_await _loadServerUrl();
+}
+
+QCoro::Task<> LoginScreen::_showUpdateRequiredDialog(QString message, std::optional<QString> minVersion) {
+    QPointer<UpdateRequiredDialog> dialog = new UpdateRequiredDialog(message, minVersion, this);
+    dialog->showOverWindow();
+    co_await DialogWaiter::finished(dialog.data());
+    if (dialog)
+        dialog->deleteLater();
+}
+
+// Presentation -------------------------------------------------------------------------------
+
+void LoginScreen::_setBusy(bool busy) {
+    _busy = busy;
+    _action->setCurrentIndex(busy ? 1 : 0);
+}
+
+void LoginScreen::_refreshMode() {
+    const bool signIn = _mode == Mode::signIn;
+    const QString current = QStringLiteral("QPushButton { background-color: #4CAF50; color: white; border: none;"
+                                           " border-radius: 18px; padding: 0px; font-size: 15px; font-weight: 600; }");
+    const QString other = QStringLiteral("QPushButton { background-color: transparent; color: #757575; border: none;"
+                                         " border-radius: 18px; padding: 0px; font-size: 15px; font-weight: 400; }"
+                                         "QPushButton:hover { color: #424242; }");
+    _signInTab->setStyleSheet(signIn ? current : other);
+    _registerTab->setStyleSheet(signIn ? other : current);
+    _signInTab->setProperty("current", signIn);
+    _registerTab->setProperty("current", !signIn);
+    _confirmRow->setVisible(!signIn);
+    _actionButton->setText(signIn ? QStringLiteral("登录") : QStringLiteral("注册"));
+}
+
+void LoginScreen::_refreshStatus() {
+    QColor colour;
+    QString text;
+    if (_checking) {
+        colour = kOrange;
+        text = QStringLiteral("检查连接中...");
+    } else if (_connected) {
+        colour = kGreen;
+        text = QStringLiteral("服务器已连接");
+    } else {
+        colour = kRed;
+        text = QStringLiteral("服务器未连接");
+    }
+    _statusDot->setStyleSheet(QStringLiteral("background-color: %1; border-radius: 4px;").arg(colour.name()));
+    _statusText->setText(text);
+    _statusText->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(colour.name()));
+    _statusHelp->setVisible(!_checking && !_connected);
+}
+
+void LoginScreen::_refreshActionStyle() {
+    // Cupertino: white on green; the other styles: green on white.
+    const bool cupertino = AppStyleService::instance().currentStyle() == AppStyle::cupertino;
+    _actionButton->setStyleSheet(
+        cupertino ? QStringLiteral("QPushButton { background-color: #4CAF50; color: white; border: none; border-radius: 10px;"
+                                   " padding: 0px; font-size: 16px; font-weight: 600; }"
+                                   "QPushButton:hover { background-color: #43A047; }")
+                  : QStringLiteral("QPushButton { background-color: white; color: #4CAF50; border: 1px solid #4CAF50;"
+                                   " border-radius: 10px; padding: 0px; font-size: 16px; font-weight: 600; }"
+                                   "QPushButton:hover { background-color: #F1F8E9; }"));
+}

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "models/api_error.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <QCoroTask>
+
+#include <chrono>
+#include <optional>
+
+class ConnectionFailedDialog;
+class BusySpinner;
+class QAction;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QStackedWidget;
+class QToolButton;
+
+// The screen of route "/": sign-in and registration at the business server, whether a server
+// address answers, and the server-address dialog. A user signed in automatically at start-up
+// is taken over and led on to "/home" without a form to fill in.
+class LoginScreen : public QWidget {
+    Q_OBJECT
+public:
+    enum class Mode { signIn, registration };
+
+    // Time limits; the defaults are the system's, tests shorten them.
+    struct Timings {
+        std::chrono::milliseconds probeTimeout{3000}; // per address of the reachability probe
+        std::chrono::milliseconds guideDelay{1000};   // failed probe -> connection-failed dialog
+        std::chrono::milliseconds serverTestTimeout{10000}; // the dialog's connection test
+    };
+
+    explicit LoginScreen(QWidget *parent = nullptr);
+    explicit LoginScreen(Timings timings, QWidget *parent = nullptr);
+    // Closes its connection-failed dialog: it belongs to this screen, not to the next page.
+    ~LoginScreen() override;
+
+    Mode mode() const { return _mode; }
+    bool isBusy() const { return _busy; }
+    bool isConnected() const { return _connected; }
+    bool isChecking() const { return _checking; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    QWidget *_buildHeader();
+    QWidget *_buildCard();
+    QLineEdit *_addField(QWidget *card, const QString &label, const QString &name, const QIcon &icon);
+    QAction *_addVisibilityToggle(QLineEdit *field, const QString &name, bool *hidden);
+
+    QCoro::Task<> _loadServerUrl();
+    QCoro::Task<> _checkServerConnection();
+    QCoro::Task<> _showFirstTimeGuideIfNeeded();
+    QCoro::Task<> _showConnectionFailedDialog();
+    QCoro::Task<> _checkLoginStatus();
+    void _loadLastUsername();
+    void _checkAndSelectWorkspace();
+    QCoro::Task<> _login();
+    QCoro::Task<> _register();
+    void _toggleMode();
+    QCoro::Task<> _openServerConfig();
+    QCoro::Task<> _showUpdateRequiredDialog(QString message, std::optional<QString> minVersion);
+    QCoro::Task<> _startHeartbeat();
+    void _showLoginFailure(const ApiError &error);
+
+    void _setBusy(bool busy);
+    void _refreshMode();
+    void _refreshStatus();
+    void _refreshActionStyle();
+
+    Timings _timings;
+    Mode _mode = Mode::signIn;
+    bool _busy = false;
+    bool _connected = false;
+    bool _checking = false;
+    bool _hidePassword = true;
+    bool _hideConfirm = true;
+    int _probeGeneration = 0;
+
+    QPushButton *_signInTab = nullptr;
+    QPushButton *_registerTab = nullptr;
+    QLineEdit *_username = nullptr;
+    QLineEdit *_password = nullptr;
+    QLineEdit *_confirm = nullptr;
+    QWidget *_confirmRow = nullptr;
+    QStackedWidget *_action = nullptr;
+    QPushButton *_actionButton = nullptr;
+    BusySpinner *_spinner = nullptr;
+    QLabel *_statusDot = nullptr;
+    QLabel *_statusText = nullptr;
+    QToolButton *_statusHelp = nullptr;
+    QWidget *_footer = nullptr;
+    QToolButton *_serverButton = nullptr;
+    QPointer<ConnectionFailedDialog> _connectionDialog;
+};

@@ -1,0 +1,176 @@
+#include "screens/settings/server_config_screen.h"
+
+#include "app/snack_bar_extension.h"
+#include "services/app_style_service.h"
+#include "services/server_health_check.h"
+#include "widgets/busy_button.h"
+#include "widgets/connection_test_result_box.h"
+#include "widgets/footer_widget.h"
+#include "widgets/page_app_bar.h"
+#include "widgets/painted_icons.h"
+#include "widgets/server_url_field.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace {
+const QColor kBlue(0x19, 0x76, 0xD2);
+const QColor kGrey700(0x61, 0x61, 0x61);
+
+QLabel *infoLine(const QString &text, QWidget *parent) {
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setStyleSheet(QStringLiteral("color: #37474F; font-size: 13px;"));
+    return label;
+}
+} // namespace
+
+ServerConfigScreen::ServerConfigScreen(QWidget *parent) : ServerConfigScreen(ServerHealthCheck::defaultTimeout, parent) {}
+
+ServerConfigScreen::ServerConfigScreen(std::chrono::milliseconds testTimeout, QWidget *parent)
+    : QWidget(parent), _form(new ServerConfigForm(ServerConfigForm::Kind::screen, this, testTimeout)) {
+    setObjectName(QStringLiteral("serverConfigScreen"));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    outer->addWidget(new PageAppBar(QStringLiteral("服务器"), this));
+
+    auto *scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("scrollArea"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    // The form keeps a readable width on a wide window, centred.
+    auto *page = new QWidget(scroll);
+    auto *centring = new QHBoxLayout(page);
+    centring->setContentsMargins(0, 0, 0, 0);
+    auto *content = new QWidget(page);
+    content->setObjectName(QStringLiteral("content"));
+    content->setMaximumWidth(760);
+    centring->addWidget(content);
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(12);
+
+    // The form's widgets are laid out here; they were made as children of this screen.
+    column->addWidget(_buildInfoCard());
+    column->addWidget(_form->currentSection());
+    column->addSpacing(4);
+    column->addWidget(ServerConfigForm::heading(QStringLiteral("修改服务器地址"), content));
+    column->addWidget(_form->addressField());
+    // The theme's button colours; the height is fixed, so no vertical padding.
+    for (QPushButton *button : {static_cast<QPushButton *>(_form->testButton()), static_cast<QPushButton *>(_form->saveButton())}) {
+        button->setFixedHeight(50);
+        button->setStyleSheet(QStringLiteral("QPushButton { padding: 0px 16px; }"));
+    }
+    column->addWidget(_form->testButton());
+    column->addWidget(_form->resultBox());
+    column->addWidget(_form->saveButton());
+    column->addSpacing(4);
+    column->addWidget(ServerConfigForm::heading(QStringLiteral("快速配置"), content));
+
+    _httpsChip = new QPushButton(QStringLiteral("HTTPS"), content);
+    _httpsChip->setObjectName(QStringLiteral("httpsChip"));
+    _lanChip = new QPushButton(QStringLiteral("局域网"), content);
+    _lanChip->setObjectName(QStringLiteral("lanChip"));
+    column->addWidget(_buildQuickRow(_httpsChip, _form->httpsField()));
+    column->addWidget(_buildQuickRow(_lanChip, _form->lanField()));
+    column->addStretch(1);
+    scroll->setWidget(page);
+    outer->addWidget(scroll, 1);
+    outer->addWidget(new FooterWidget(this));
+
+    connect(_httpsChip, &QPushButton::clicked, this, [this] { _form->selectQuickConfig(ServerConfigForm::QuickConfig::https); });
+    connect(_lanChip, &QPushButton::clicked, this, [this] { _form->selectQuickConfig(ServerConfigForm::QuickConfig::lan); });
+    connect(_form, &ServerConfigForm::highlightChanged, this, &ServerConfigScreen::_updateChips);
+    connect(_form->httpsField(), &ServerUrlField::textChanged, this, &ServerConfigScreen::_updateInfoCard);
+    connect(_form->saveButton(), &QPushButton::clicked, this, &ServerConfigScreen::_saveServerUrl);
+    connect(&AppStyleService::instance(), &AppStyleService::styleChanged, this, &ServerConfigScreen::_updateChips);
+
+    _form->load();
+    _updateChips();
+    _updateInfoCard();
+}
+
+QWidget *ServerConfigScreen::_buildInfoCard() {
+    auto *card = new QFrame(this);
+    card->setObjectName(QStringLiteral("infoCard"));
+    card->setStyleSheet(QStringLiteral("QFrame#infoCard { background-color: #E3F2FD; border: 1px solid #BBDEFB;"
+                                       " border-radius: 12px; }"));
+    auto *layout = new QVBoxLayout(card);
+    layout->setContentsMargins(16, 14, 16, 14);
+    layout->setSpacing(6);
+    auto *titleRow = new QHBoxLayout();
+    titleRow->setSpacing(8);
+    auto *icon = new QLabel(card);
+    icon->setPixmap(PaintedIcons::info(kBlue, 20).pixmap(20, 20));
+    titleRow->addWidget(icon);
+    auto *title = new QLabel(QStringLiteral("配置说明"), card);
+    title->setStyleSheet(QStringLiteral("color: #1565C0; font-size: 15px; font-weight: 600;"));
+    titleRow->addWidget(title, 1);
+    layout->addLayout(titleRow);
+    _httpsInfoLine = infoLine(QString(), card);
+    _httpsInfoLine->setObjectName(QStringLiteral("infoHttpsLine"));
+    layout->addWidget(_httpsInfoLine);
+    layout->addWidget(infoLine(QStringLiteral("• 局域网地址：192.168.x.x（同一WiFi下）"), card));
+    layout->addWidget(infoLine(QStringLiteral("• 智能连接：登录时会自动尝试多个地址（配置地址 → HTTPS → 局域网），直到找到可用的地址"), card));
+    layout->addWidget(infoLine(QStringLiteral("• 自动保存：成功连接的地址会自动保存，下次优先使用"), card));
+    return card;
+}
+
+QWidget *ServerConfigScreen::_buildQuickRow(QPushButton *chip, QWidget *field) {
+    auto *row = new QWidget(this);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+    chip->setProperty("role", QStringLiteral("chip"));
+    chip->setFixedSize(110, 40);
+    chip->setIconSize(QSize(18, 18));
+    chip->setCursor(Qt::PointingHandCursor);
+    layout->addWidget(chip, 0, Qt::AlignTop);
+    layout->addWidget(field, 1);
+    return row;
+}
+
+void ServerConfigScreen::_updateChips() {
+    const AppTheme theme = AppStyleService::instance().getCurrentTheme();
+    QColor highlight = theme.colorScheme.primary;
+    highlight.setAlphaF(0.2);
+    const auto paint = [&](QPushButton *chip, bool selected, const QIcon &icon) {
+        chip->setProperty("selected", selected);
+        chip->setIcon(icon);
+        chip->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: #212121; border: 1px solid #E0E0E0;"
+                                           " border-radius: 8px; padding: 0px 8px; font-size: 14px; }")
+                                .arg(selected ? QStringLiteral("rgba(%1, %2, %3, 51)")
+                                                    .arg(highlight.red())
+                                                    .arg(highlight.green())
+                                                    .arg(highlight.blue())
+                                              : QStringLiteral("transparent")));
+    };
+    const auto which = _form->selectedQuickConfig();
+    paint(_httpsChip, which == ServerConfigForm::QuickConfig::https, PaintedIcons::lock(kGrey700, 18));
+    paint(_lanChip, which == ServerConfigForm::QuickConfig::lan, PaintedIcons::home(kGrey700, 18));
+}
+
+void ServerConfigScreen::_updateInfoCard() {
+    const QString https = _form->httpsField()->trimmedText();
+    _httpsInfoLine->setText(QStringLiteral("• HTTPS 地址：") + (https.isEmpty() ? QStringLiteral("未设置") : https) +
+                            QStringLiteral("（内网穿透）"));
+}
+
+void ServerConfigScreen::_saveServerUrl() {
+    QString failure;
+    switch (_form->save(&failure)) {
+    case ServerConfigForm::SaveOutcome::invalid:
+        return;
+    case ServerConfigForm::SaveOutcome::saved:
+        showSuccessSnackBar(this, QStringLiteral("服务器地址已保存"));
+        return;
+    case ServerConfigForm::SaveOutcome::failed:
+        showErrorSnackBar(this, QStringLiteral("保存失败：") + failure);
+        return;
+    }
+}

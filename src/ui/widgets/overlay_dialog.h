@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QDialog>
+#include <QPointer>
+
+// A dialog laid over the middle of its window: white, with rounded corners, no window frame;
+// the window behind is dimmed while it is open.
+// It is not a modal window but behaves as one: a press anywhere else in the application is
+// swallowed, and closes the dialog (rejected) when it may be dismissed by a tap outside.
+// Escape closes it only then as well. Open it with `showOverWindow()` and await `finished`;
+// a closed dialog counts as no longer shown for PageGuard at once.
+class OverlayDialog : public QDialog {
+    Q_OBJECT
+public:
+    OverlayDialog(QWidget *context, bool dismissOnOutsidePress);
+    ~OverlayDialog() override;
+
+    bool dismissOnOutsidePress() const { return _dismissible; }
+
+    // Sizes the dialog to its contents within `maximumSizeFor` its window, centres it over the
+    // window and shows it.
+    void showOverWindow();
+
+    void done(int result) override;
+
+protected:
+    // Size limits over a window of `windowSize`; by default 90 % of its width up to 480, and
+    // its height less a margin.
+    virtual QSize maximumSizeFor(const QSize &windowSize) const;
+    // The height the contents need at `width`; by default what the layout asks for.
+    virtual int contentHeightFor(int width) const;
+
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+    QWidget *hostWindow() const { return _window; }
+
+private:
+    bool _holds(QObject *target) const;
+    void _removeScrim();
+
+    QWidget *_window;
+    bool _dismissible;
+    bool _filtering = false;
+    QPointer<QWidget> _scrim;
+};

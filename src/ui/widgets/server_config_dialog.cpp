@@ -1,0 +1,182 @@
+#include "widgets/server_config_dialog.h"
+
+#include "app/page_guard.h"
+#include "app/snack_bar_extension.h"
+#include "export/dialog_waiter.h"
+#include "widgets/busy_button.h"
+#include "widgets/connection_test_result_box.h"
+#include "widgets/painted_icons.h"
+#include "widgets/server_url_field.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+
+namespace {
+const QColor kGreen(0x4C, 0xAF, 0x50);
+const QColor kDarkGreen(0x2E, 0x7D, 0x32);
+const QColor kGrey600(0x75, 0x75, 0x75);
+
+void styleOutlineButton(QPushButton *button) {
+    button->setFixedHeight(46);
+    button->setStyleSheet(QStringLiteral(
+        "QPushButton { background-color: white; color: #4CAF50; border: 1px solid #4CAF50; border-radius: 8px;"
+        " font-size: 15px; font-weight: 600; padding: 0px 12px; }"
+        "QPushButton:hover { background-color: #F1F8E9; }"
+        "QPushButton:disabled { background-color: white; color: #81C784; border-color: #A5D6A7; }"));
+}
+} // namespace
+
+ServerConfigDialog::ServerConfigDialog(QWidget *context, std::chrono::milliseconds testTimeout)
+    : OverlayDialog(context, true), _form(new ServerConfigForm(ServerConfigForm::Kind::dialog, this, testTimeout)) {
+    setObjectName(QStringLiteral("serverConfigDialog"));
+    setWindowTitle(QStringLiteral("服务器配置"));
+
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    _header = _buildHeader();
+    outer->addWidget(_header);
+
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    auto *body = new QWidget(scroll);
+    _body = body;
+    body->setObjectName(QStringLiteral("dialogBody"));
+    body->setStyleSheet(QStringLiteral("QWidget#dialogBody { background: white; }"));
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(20, 16, 20, 20);
+    column->setSpacing(10);
+    column->addWidget(_form->currentSection());
+    column->addWidget(ServerConfigForm::heading(QStringLiteral("修改服务器地址"), body));
+    column->addWidget(_form->addressField());
+    styleOutlineButton(_form->testButton());
+    _form->testButton()->setSpinnerColour(kGreen);
+    column->addWidget(_form->testButton());
+    column->addWidget(_form->resultBox());
+    styleOutlineButton(_form->saveButton());
+    _form->saveButton()->setSpinnerColour(kGreen);
+    column->addWidget(_form->saveButton());
+
+    auto *quickRow = new QHBoxLayout();
+    quickRow->setSpacing(12);
+    _httpsButton = new QPushButton(QStringLiteral("HTTPS"), body);
+    _httpsButton->setObjectName(QStringLiteral("httpsQuickButton"));
+    _lanButton = new QPushButton(QStringLiteral("局域网"), body);
+    _lanButton->setObjectName(QStringLiteral("lanQuickButton"));
+    for (QPushButton *b : {_httpsButton, _lanButton}) {
+        b->setFixedHeight(40);
+        b->setIconSize(QSize(18, 18));
+        b->setCursor(Qt::PointingHandCursor);
+        quickRow->addWidget(b, 1);
+    }
+    column->addSpacing(4);
+    column->addLayout(quickRow);
+    column->addSpacing(4);
+    column->addWidget(ServerConfigForm::heading(QStringLiteral("默认HTTPS地址"), body));
+    column->addWidget(_form->httpsField());
+    column->addWidget(ServerConfigForm::heading(QStringLiteral("默认局域网地址"), body));
+    column->addWidget(_form->lanField());
+    scroll->setWidget(body);
+    outer->addWidget(scroll, 1);
+
+    connect(_httpsButton, &QPushButton::clicked, this, [this] { _form->selectQuickConfig(ServerConfigForm::QuickConfig::https); });
+    connect(_lanButton, &QPushButton::clicked, this, [this] { _form->selectQuickConfig(ServerConfigForm::QuickConfig::lan); });
+    connect(_form, &ServerConfigForm::highlightChanged, this, &ServerConfigDialog::_updateQuickButtons);
+    connect(_form->saveButton(), &QPushButton::clicked, this, &ServerConfigDialog::_saveServerUrl);
+
+    _form->load();
+    _updateQuickButtons();
+}
+
+QWidget *ServerConfigDialog::_buildHeader() {
+    auto *header = new QFrame(this);
+    header->setObjectName(QStringLiteral("dialogHeader"));
+    header->setStyleSheet(QStringLiteral("QFrame#dialogHeader { background: transparent; border: none;"
+                                         " border-bottom: 1px solid #E0E0E0; }"));
+    auto *row = new QHBoxLayout(header);
+    row->setContentsMargins(20, 16, 12, 14);
+    row->setSpacing(12);
+    auto *badge = new QLabel(header);
+    badge->setFixedSize(40, 40);
+    badge->setAlignment(Qt::AlignCenter);
+    badge->setStyleSheet(QStringLiteral("background-color: #4CAF50; border-radius: 20px;"));
+    badge->setPixmap(PaintedIcons::server(Qt::white, 22).pixmap(22, 22));
+    row->addWidget(badge);
+    auto *title = new QLabel(QStringLiteral("服务器配置"), header);
+    title->setObjectName(QStringLiteral("dialogTitle"));
+    title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 700; color: #212121; border: none;"));
+    row->addWidget(title, 1);
+    auto *close = new QToolButton(header);
+    close->setObjectName(QStringLiteral("closeButton"));
+    close->setAutoRaise(true);
+    close->setCursor(Qt::PointingHandCursor);
+    close->setIcon(PaintedIcons::clear(kGrey600, 22));
+    close->setIconSize(QSize(22, 22));
+    close->setToolTip(QStringLiteral("关闭"));
+    close->setStyleSheet(QStringLiteral("border: none;"));
+    connect(close, &QToolButton::clicked, this, &QDialog::reject);
+    row->addWidget(close);
+    return header;
+}
+
+int ServerConfigDialog::contentHeightFor(int width) const {
+    const QLayout *column = _body->layout();
+    const int body = column->hasHeightForWidth() ? column->totalHeightForWidth(width) : column->totalSizeHint().height();
+    return _header->sizeHint().height() + body + 2;
+}
+
+QSize ServerConfigDialog::maximumSizeFor(const QSize &windowSize) const {
+    return QSize(qMin(480, int(windowSize.width() * 0.9)), qMin(620, qMax(200, windowSize.height() - 32)));
+}
+
+void ServerConfigDialog::_updateQuickButtons() {
+    const auto which = _form->selectedQuickConfig();
+    const auto paint = [](QPushButton *button, bool selected, const QIcon &icon) {
+        button->setProperty("selected", selected);
+        button->setIcon(icon);
+        button->setStyleSheet(
+            selected ? QStringLiteral("QPushButton { background-color: #E8F5E9; color: #2E7D32; border: 1px solid #4CAF50;"
+                                      " border-radius: 8px; padding: 0px 8px; font-size: 14px; font-weight: 600; }")
+                     : QStringLiteral("QPushButton { background-color: white; color: #757575; border: 1px solid #BDBDBD;"
+                                      " border-radius: 8px; padding: 0px 8px; font-size: 14px; font-weight: 400; }"));
+    };
+    const bool https = which == ServerConfigForm::QuickConfig::https;
+    const bool lan = which == ServerConfigForm::QuickConfig::lan;
+    paint(_httpsButton, https, PaintedIcons::lock(https ? kDarkGreen : kGrey600, 18));
+    paint(_lanButton, lan, PaintedIcons::home(lan ? kDarkGreen : kGrey600, 18));
+}
+
+void ServerConfigDialog::_saveServerUrl() {
+    const PageGuard self(this);
+    const ServerConfigForm::SaveOutcome outcome = _form->save();
+    if (outcome == ServerConfigForm::SaveOutcome::invalid || !self)
+        return;
+    QWidget *context = hostWindow();
+    if (outcome == ServerConfigForm::SaveOutcome::failed) {
+        showErrorSnackBar(this, QStringLiteral("保存失败"));
+        return;
+    }
+    // The snack bar belongs to the window underneath: it stays after the dialog has closed.
+    showSuccessSnackBar(context ? context : this, QStringLiteral("服务器地址已保存"));
+    done(QDialog::Accepted);
+}
+
+QCoro::Task<std::optional<bool>> showServerConfigDialog(QWidget *context, std::chrono::milliseconds testTimeout) {
+    QPointer<ServerConfigDialog> dialog = new ServerConfigDialog(context, testTimeout);
+    dialog->showOverWindow();
+    const int result = co_await DialogWaiter::finished(dialog.data());
+    if (dialog)
+        dialog->deleteLater();
+    if (result == QDialog::Accepted)
+        co_return true;
+    co_return std::nullopt;
+}

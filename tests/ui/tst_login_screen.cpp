@@ -1,0 +1,447 @@
+// The sign-in screen against the fake server: hand-off of an automatic sign-in, input checks,
+// sign-in and registration outcomes, the reachability line and its dialogs.
+#include "app/main_window.h"
+#include "app/navigator.h"
+#include "app/page_guard.h"
+#include "app/route_table.h"
+#include "app/snack_bar.h"
+#include "app/startup.h"
+#include "fake_business_server.h"
+#include "screens/auth/connection_failed_dialog.h"
+#include "screens/auth/login_screen.h"
+#include "screens/auth/update_required_dialog.h"
+#include "services/api_service.h"
+#include "services/app_style_service.h"
+#include "services/preferences.h"
+#include "services/user_status_service.h"
+#include "test_support.h"
+#include "widgets/busy_button.h"
+#include "widgets/server_config_dialog.h"
+#include "widgets/server_config_form.h"
+#include "widgets/server_url_field.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QtTest>
+
+#include <memory>
+
+using namespace std::chrono_literals;
+
+namespace {
+Preferences &prefs() { return Preferences::instance(); }
+
+template <typename T>
+T *visibleDialog() {
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *d = qobject_cast<T *>(w); d && d->isVisible())
+            return d;
+    return nullptr;
+}
+
+void setAddresses(const QString &server, const QString &https, const QString &lan) {
+    prefs().setString(QStringLiteral("server_url"), server);
+    prefs().setString(QStringLiteral("https_url"), https);
+    prefs().setString(QStringLiteral("lan_url"), lan);
+}
+
+LoginScreen::Timings fastTimings() {
+    LoginScreen::Timings t;
+    t.probeTimeout = 200ms;
+    t.guideDelay = 300ms;
+    t.serverTestTimeout = 300ms;
+    return t;
+}
+
+FakeJson parsed(const char *text) { return FakeJson::parse(text); }
+} // namespace
+
+class TstLoginScreen : public QObject {
+    Q_OBJECT
+    std::unique_ptr<TestEnvironment> _env;
+    std::unique_ptr<FakeBusinessServer> _server;
+    std::unique_ptr<MainWindow> _window;
+    Navigator *_navigator = nullptr;
+    QPointer<LoginScreen> _screen;
+
+    // Opens the sign-in screen at the bottom of a page stack, as the application does.
+    void open() {
+        _window = std::make_unique<MainWindow>();
+        _navigator = new Navigator(_window->pages(), RouteTable::application());
+        _screen = new LoginScreen(fastTimings());
+        _navigator->push(_screen);
+        _window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(_window.get()));
+    }
+
+    template <typename T>
+    T *child(const char *name) {
+        T *w = _screen->findChild<T *>(QString::fromLatin1(name));
+        if (!w)
+            qFatal("no widget %s", name);
+        return w;
+    }
+    QLineEdit *field(const char *name) { return child<QLineEdit>(name); }
+    QString status() { return child<QLabel>("connectionStatusText")->text(); }
+    QString snack() {
+        SnackBar *bar = SnackBar::current(_window.get());
+        return bar ? bar->message() : QString();
+    }
+    void submit() { QTest::mouseClick(child<QPushButton>("submitButton"), Qt::LeftButton); }
+    int requestsTo(const char *method, const char *path) {
+        return _server->requestsTo(method, QString::fromLatin1(path)).size();
+    }
+    void fill(const QString &user, const QString &password) {
+        field("usernameField")->setText(user);
+        field("passwordField")->setText(password);
+    }
+
+private slots:
+    void init() {
+        // Room for the first connection of a process; the time-out case waits this long once.
+        _env = std::make_unique<TestEnvironment>(fastTimeouts(1000ms));
+        AppStyleService::resetForTests();
+        UserStatusService::resetForTests(UserStatusService::Intervals{});
+        Startup::setAutoLoginUserForTests(std::nullopt);
+        SnackBar::setDurationScaleForTests(1.0);
+        _server = std::make_unique<FakeBusinessServer>();
+        _server->start();
+        // One candidate address: the fake server.
+        setAddresses(_server->baseUrl(), _server->baseUrl(), _server->baseUrl());
+        _server->addUser(QStringLiteral("alice"), QStringLiteral("pw1"));
+    }
+    void cleanup() {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (qobject_cast<QDialog *>(w))
+                delete w;
+        _window.reset();
+        UserStatusService::resetForTests(UserStatusService::Intervals{});
+        QTest::qWait(20);
+        _server.reset();
+        _env.reset();
+    }
+
+    void parkedUserGoesHomeWithoutAsking() {
+        UserInfo user;
+        user.id = 1;
+        user.username = QStringLiteral("alice");
+        // As start-up leaves it: the base address set, the token accepted.
+        ApiService::instance().setBaseUrl(_server->baseUrl());
+        ApiService::instance().setToken(_server->issueToken(1));
+        Startup::setAutoLoginUserForTests(user);
+        open();
+        QTRY_COMPARE(QString::fromLatin1(_navigator->top()->metaObject()->className()), QStringLiteral("HomePlaceholderPage"));
+        QCOMPARE(_navigator->depth(), 1);
+        QVERIFY(!Startup::autoLoginUser()); // taken
+        QCOMPARE(requestsTo("POST", "/api/auth/login"), 0);
+        QCOMPARE(requestsTo("GET", "/api/auth/me"), 0);
+        QCOMPARE(requestsTo("POST", "/api/users/heartbeat"), 1);
+        QVERIFY(UserStatusService::instance().isHeartbeatActive());
+        QTRY_VERIFY(!_screen); // the sign-in screen is gone
+    }
+
+    void storedTokenWithoutParkedUserSignsInItself() {
+        ApiService::instance().setToken(_server->issueToken(1));
+        open();
+        QTRY_COMPARE(QString::fromLatin1(_navigator->top()->metaObject()->className()), QStringLiteral("HomePlaceholderPage"));
+        QCOMPARE(requestsTo("GET", "/api/auth/me"), 1);
+        QCOMPARE(requestsTo("POST", "/api/users/heartbeat"), 1);
+    }
+
+    void formShowsLastUsername() {
+        prefs().setString(QStringLiteral("last_username"), QStringLiteral("bob "));
+        open();
+        QTRY_COMPARE(field("usernameField")->text(), QStringLiteral("bob "));
+        QCOMPARE(field("passwordField")->text(), QString());
+        QCOMPARE(field("passwordField")->echoMode(), QLineEdit::Password);
+        QVERIFY(!field("confirmPasswordField")->isVisible());
+        QCOMPARE(child<QPushButton>("submitButton")->text(), QStringLiteral("登录"));
+    }
+
+    void inputChecksSendNothing_data() {
+        QTest::addColumn<bool>("registration");
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("confirmation");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("sign-in, no name") << false << "" << "pw" << "" << "请输入用户名和密码";
+        QTest::newRow("sign-in, no password") << false << "alice" << "" << "" << "请输入用户名和密码";
+        QTest::newRow("register, empty confirmation") << true << "carol" << "abc" << "" << "请填写所有字段";
+        QTest::newRow("register, too short") << true << "carol" << "ab" << "ab" << "密码长度至少为3个字符";
+        QTest::newRow("register, mismatch before length") << true << "carol" << "ab" << "cd" << "两次输入的密码不一致";
+    }
+    void inputChecksSendNothing() {
+        QFETCH(bool, registration);
+        QFETCH(QString, user);
+        QFETCH(QString, password);
+        QFETCH(QString, confirmation);
+        QFETCH(QString, message);
+        open();
+        if (registration)
+            QTest::mouseClick(child<QPushButton>("registerModeButton"), Qt::LeftButton);
+        fill(user, password);
+        field("confirmPasswordField")->setText(confirmation);
+        submit();
+        QCOMPARE(snack(), message);
+        QCOMPARE(SnackBar::current(_window.get())->backgroundColor(), QColor(0x4C, 0xAF, 0x50)); // the plain bar
+        QVERIFY(!_screen->isBusy());
+        QTest::qWait(100);
+        QCOMPARE(requestsTo("POST", "/api/auth/login"), 0);
+        QCOMPARE(requestsTo("POST", "/api/auth/register"), 0);
+    }
+
+    void shortPasswordSignsIn() {
+        open();
+        fill(QStringLiteral("alice"), QStringLiteral("pw"));
+        submit();
+        QTRY_COMPARE(requestsTo("POST", "/api/auth/login"), 1);
+    }
+
+    void signInSucceeds() {
+        open();
+        fill(QStringLiteral("Alice"), QStringLiteral("pw1"));
+        QTest::keyClick(field("passwordField"), Qt::Key_Return);
+        QVERIFY(_screen->isBusy());
+        QVERIFY(child<QStackedWidget>("actionArea")->currentIndex() == 1); // the spinner
+        QTRY_COMPARE(QString::fromLatin1(_navigator->top()->metaObject()->className()), QStringLiteral("HomePlaceholderPage"));
+        QCOMPARE(_navigator->depth(), 1);
+        QCOMPARE(snack(), QStringLiteral("登录成功！"));
+        QCOMPARE(prefs().getString(QStringLiteral("last_username")), QStringLiteral("Alice")); // as typed
+        QCOMPARE(requestsTo("POST", "/api/users/heartbeat"), 1);
+        QVERIFY(UserStatusService::instance().isHeartbeatActive());
+        QVERIFY(ApiService::instance().getToken().has_value());
+    }
+
+    void registrationSucceeds() {
+        open();
+        QTest::mouseClick(child<QPushButton>("registerModeButton"), Qt::LeftButton);
+        fill(QStringLiteral("carol"), QStringLiteral("abc"));
+        field("confirmPasswordField")->setText(QStringLiteral("abc"));
+        // Enter in the password field does nothing in this mode; in the confirmation it registers.
+        QTest::keyClick(field("passwordField"), Qt::Key_Return);
+        QVERIFY(!_screen->isBusy());
+        QTest::keyClick(field("confirmPasswordField"), Qt::Key_Return);
+        QTRY_COMPARE(QString::fromLatin1(_navigator->top()->metaObject()->className()), QStringLiteral("HomePlaceholderPage"));
+        QCOMPARE(snack(), QStringLiteral("注册成功！"));
+        QCOMPARE(prefs().getString(QStringLiteral("last_username")), QStringLiteral("carol"));
+        QCOMPARE(requestsTo("POST", "/api/auth/register"), 1);
+        QCOMPARE(requestsTo("POST", "/api/auth/login"), 0);
+    }
+
+    void signInFailures_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("silent");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("wrong password") << 401 << QByteArray(R"({"success":false,"message":"x"})") << false
+                                        << "用户名或密码错误";
+        QTest::newRow("time-out") << 0 << QByteArray() << true
+                                  << "连接超时，请检查：\n1. 是否与服务器在同一网络\n2. 服务器地址是否正确\n3. 网络连接是否正常";
+        QTest::newRow("server's message") << 403 << QByteArray(R"({"success":false,"message":"账户已停用"})") << false
+                                          << "账户已停用";
+    }
+    void signInFailures() {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(bool, silent);
+        QFETCH(QString, message);
+        _server->script("POST", QStringLiteral("/api/auth/login"),
+                        silent ? FakeReply::silence() : FakeReply::raw(status, body, "application/json"));
+        open();
+        fill(QStringLiteral("alice"), QStringLiteral("wrong"));
+        submit();
+        QTRY_VERIFY_WITH_TIMEOUT(!_screen->isBusy(), 5000);
+        QCOMPARE(snack(), message);
+        QCOMPARE(SnackBar::current(_window.get())->durationMs(), 5000);
+        QCOMPARE(SnackBar::current(_window.get())->backgroundColor(), QColor(0xF4, 0x43, 0x36));
+        QCOMPARE(_navigator->top(), _screen.data());
+        QVERIFY(!prefs().contains(QStringLiteral("last_username")));
+        QCOMPARE(requestsTo("POST", "/api/users/heartbeat"), 0);
+    }
+
+    void clientTooOldOpensUpdateDialog() {
+        _server->script("POST", QStringLiteral("/api/auth/login"),
+                        FakeReply::json(426, parsed(R"({"message":"客户端版本过低，请更新","min_version":"2.5.0"})")));
+        open();
+        fill(QStringLiteral("alice"), QStringLiteral("pw1"));
+        submit();
+        QTRY_VERIFY(visibleDialog<UpdateRequiredDialog>());
+        UpdateRequiredDialog *dialog = visibleDialog<UpdateRequiredDialog>();
+        QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("dialogTitle"))->text(), QStringLiteral("需要更新"));
+        QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("minVersion"))->text(), QStringLiteral("最低要求版本：v2.5.0"));
+        auto *content = dialog->findChild<QLabel *>(QStringLiteral("dialogContent"));
+        QCOMPARE(content->text(), QStringLiteral("客户端版本过低，请更新"));
+        QCOMPARE(content->textFormat(), Qt::PlainText);
+        QVERIFY(snack().isEmpty());
+        // A press outside does not close it; "知道了" does, and the form is usable again.
+        QTest::mouseClick(_window.get(), Qt::LeftButton, {}, QPoint(5, 5));
+        QVERIFY(dialog->isVisible());
+        QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("okButton")), Qt::LeftButton);
+        QTRY_VERIFY(!visibleDialog<UpdateRequiredDialog>());
+        QVERIFY(!_screen->isBusy());
+        QVERIFY(child<QPushButton>("submitButton")->isVisible());
+        QVERIFY(child<QPushButton>("submitButton")->isEnabled());
+        QCOMPARE(_server->requestsTo("GET", QStringLiteral("/health")).size() >= 1, true);
+    }
+
+    void modeSwitchEmptiesOnlyTheConfirmation() {
+        open();
+        QTest::mouseClick(child<QPushButton>("registerModeButton"), Qt::LeftButton);
+        QCOMPARE(_screen->mode(), LoginScreen::Mode::registration);
+        QVERIFY(field("confirmPasswordField")->isVisible());
+        QCOMPARE(child<QPushButton>("submitButton")->text(), QStringLiteral("注册"));
+        fill(QStringLiteral("dave"), QStringLiteral("secret"));
+        field("confirmPasswordField")->setText(QStringLiteral("secret"));
+        QTest::mouseClick(child<QPushButton>("registerModeButton"), Qt::LeftButton); // the current mode: nothing
+        QCOMPARE(field("confirmPasswordField")->text(), QStringLiteral("secret"));
+        QTest::mouseClick(child<QPushButton>("signInModeButton"), Qt::LeftButton);
+        QVERIFY(!field("confirmPasswordField")->isVisible());
+        QTest::mouseClick(child<QPushButton>("registerModeButton"), Qt::LeftButton);
+        QCOMPARE(field("confirmPasswordField")->text(), QString());
+        QCOMPARE(field("usernameField")->text(), QStringLiteral("dave"));
+        QCOMPARE(field("passwordField")->text(), QStringLiteral("secret"));
+    }
+
+    void visibilityToggle() {
+        open();
+        auto *toggle = _screen->findChild<QAction *>(QStringLiteral("passwordVisibilityToggle"));
+        QVERIFY(toggle);
+        toggle->trigger();
+        QCOMPARE(field("passwordField")->echoMode(), QLineEdit::Normal);
+        QCOMPARE(field("confirmPasswordField")->echoMode(), QLineEdit::Password);
+        toggle->trigger();
+        QCOMPARE(field("passwordField")->echoMode(), QLineEdit::Password);
+    }
+
+    void unhealthyServerCountsAsConnected() {
+        _server->script("GET", QStringLiteral("/health"), FakeReply::json(503, parsed(R"({"status":"unhealthy"})")), -1);
+        open();
+        QTRY_COMPARE(status(), QStringLiteral("服务器已连接"));
+        QVERIFY(_screen->isConnected());
+        QVERIFY(!child<QToolButton>("connectionHelpButton")->isVisible());
+        QCOMPARE(requestsTo("GET", "/health"), 1); // one address, probed once
+        QTest::qWait(400);
+        QVERIFY(!visibleDialog<ConnectionFailedDialog>());
+    }
+
+    void probeSkipsEmptyAndRepeatedAddresses() {
+        setAddresses(QString(), _server->baseUrl(), _server->baseUrl());
+        _server->script("GET", QStringLiteral("/health"), FakeReply::raw(404, ""), -1);
+        open();
+        QTRY_COMPARE(status(), QStringLiteral("服务器未连接"));
+        QCOMPARE(requestsTo("GET", "/health"), 1);
+    }
+
+    void silentServersThenConnectionFailedDialog() {
+        SilentServer a, b;
+        prefs().remove(QStringLiteral("server_url"));
+        prefs().setString(QStringLiteral("https_url"), a.baseUrl());
+        prefs().setString(QStringLiteral("lan_url"), b.baseUrl());
+        open();
+        QTRY_COMPARE(status(), QStringLiteral("检查连接中..."));
+        QVERIFY(_screen->isChecking());
+        QTRY_COMPARE_WITH_TIMEOUT(status(), QStringLiteral("服务器未连接"), 3000);
+        QVERIFY(child<QToolButton>("connectionHelpButton")->isVisible());
+        QCOMPARE(a.connectionCount(), 1);
+        QCOMPARE(b.connectionCount(), 1);
+        QVERIFY(!visibleDialog<ConnectionFailedDialog>()); // not before the delay
+        QTRY_VERIFY_WITH_TIMEOUT(visibleDialog<ConnectionFailedDialog>(), 2000);
+        ConnectionFailedDialog *dialog = visibleDialog<ConnectionFailedDialog>();
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("服务器连接失败"));
+        QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("dialogTitle"))->text(), QStringLiteral("服务器连接失败"));
+        // A press outside closes it; the help mark opens it again.
+        QTest::mouseClick(_window.get(), Qt::LeftButton, {}, QPoint(5, 5));
+        QTRY_VERIFY(!visibleDialog<ConnectionFailedDialog>());
+        QTest::mouseClick(child<QToolButton>("connectionHelpButton"), Qt::LeftButton);
+        QTRY_VERIFY(visibleDialog<ConnectionFailedDialog>());
+        QTest::mouseClick(visibleDialog<ConnectionFailedDialog>()->findChild<QPushButton *>(QStringLiteral("okButton")),
+                          Qt::LeftButton);
+        QTRY_VERIFY(!visibleDialog<ConnectionFailedDialog>());
+    }
+
+    void noConnectionDialogWhileSigningIn() {
+        SilentServer silent;
+        setAddresses(silent.baseUrl(), silent.baseUrl(), silent.baseUrl());
+        open();
+        fill(QStringLiteral("alice"), QStringLiteral("pw1"));
+        submit(); // its own probe of the silent address outlasts the screen's
+        QVERIFY(_screen->isBusy());
+        QTRY_COMPARE_WITH_TIMEOUT(status(), QStringLiteral("服务器未连接"), 3000);
+        QVERIFY(_screen->isBusy());
+        QTRY_VERIFY_WITH_TIMEOUT(!_screen->isBusy(), 5000);
+        QTest::qWait(500);
+        QVERIFY(!visibleDialog<ConnectionFailedDialog>());
+    }
+
+    void savedAddressIsProbedAgain() {
+        open();
+        QTRY_COMPARE(status(), QStringLiteral("服务器已连接"));
+        const int probes = requestsTo("GET", "/health");
+        QTest::mouseClick(child<QToolButton>("serverConfigButton"), Qt::LeftButton);
+        QTRY_VERIFY(visibleDialog<ServerConfigDialog>());
+        ServerConfigDialog *dialog = visibleDialog<ServerConfigDialog>();
+        QTest::mouseClick(dialog->form()->saveButton(), Qt::LeftButton);
+        QTRY_VERIFY(!visibleDialog<ServerConfigDialog>());
+        QCOMPARE(snack(), QStringLiteral("服务器地址已保存"));
+        QTRY_COMPARE(requestsTo("GET", "/health"), probes + 1);
+        QTRY_COMPARE(status(), QStringLiteral("服务器已连接"));
+
+        // Closed without saving: no new probe.
+        QTest::mouseClick(child<QToolButton>("serverConfigButton"), Qt::LeftButton);
+        QTRY_VERIFY(visibleDialog<ServerConfigDialog>());
+        visibleDialog<ServerConfigDialog>()->reject();
+        QTest::qWait(200);
+        QCOMPARE(requestsTo("GET", "/health"), probes + 1);
+    }
+
+    void closedDuringSignInShowsNothing() {
+        FakeReply slow = FakeReply::json(401, parsed(R"({"success":false,"message":"x"})"));
+        slow.delayMs = 150; // within the client's time limit
+        _server->script("POST", QStringLiteral("/api/auth/login"), slow);
+        open();
+        QTRY_COMPARE(status(), QStringLiteral("服务器已连接"));
+        fill(QStringLiteral("alice"), QStringLiteral("wrong"));
+        submit();
+        QTRY_COMPARE(requestsTo("POST", "/api/auth/login"), 1);
+        _navigator->pushAndRemoveAll(new QWidget); // the screen goes while the answer is on its way
+        QVERIFY(!PageGuard(_screen.data()));
+        QTest::qWait(600);
+        QVERIFY(!_screen);
+        QVERIFY(snack().isEmpty());
+        QVERIFY(!visibleDialog<UpdateRequiredDialog>());
+    }
+
+    void dialogOverAnotherTakesItsPresses() {
+        open();
+        auto *update = new UpdateRequiredDialog(QStringLiteral("请更新"), std::nullopt, _screen);
+        update->showOverWindow();
+        QVERIFY(!update->findChild<QLabel *>(QStringLiteral("minVersion"))); // no version known
+        auto *failed = new ConnectionFailedDialog(_screen);
+        failed->showOverWindow();
+        QTest::mouseClick(failed->findChild<QPushButton *>(QStringLiteral("okButton")), Qt::LeftButton);
+        QVERIFY(!failed->isVisible());
+        QVERIFY(update->isVisible());
+        QTest::mouseClick(_window.get(), Qt::LeftButton, {}, QPoint(5, 5));
+        QVERIFY(update->isVisible());
+        QTest::mouseClick(update->findChild<QPushButton *>(QStringLiteral("okButton")), Qt::LeftButton);
+        QVERIFY(!update->isVisible());
+    }
+
+    void closedDuringProbeShowsNothing() {
+        SilentServer silent;
+        setAddresses(silent.baseUrl(), silent.baseUrl(), silent.baseUrl());
+        open();
+        QTRY_COMPARE(silent.connectionCount(), 1);
+        delete _screen.data();
+        QTest::qWait(700); // past the probe's time limit and the dialog's delay
+        QVERIFY(!visibleDialog<ConnectionFailedDialog>());
+    }
+};
+
+QTEST_MAIN(TstLoginScreen)
+#include "tst_login_screen.moc"

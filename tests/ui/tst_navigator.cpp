@@ -1,0 +1,170 @@
+// Named routes and the page stack: the route table, push, replace, push-and-clear, pop with a
+// result, unknown names.
+#include "app/main_window.h"
+#include "app/navigator.h"
+#include "app/page_guard.h"
+#include "app/route_table.h"
+#include "fake_business_server.h"
+#include "services/preferences.h"
+#include "test_support.h"
+
+#include <QLabel>
+#include <QStackedWidget>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+QStringList classNames(const QList<QWidget *> &pages) {
+    QStringList out;
+    for (const QWidget *p : pages)
+        out << QString::fromLatin1(p->metaObject()->className());
+    return out;
+}
+
+// A table of plain pages whose builders show the arguments they were given.
+RouteTable labelRoutes() {
+    RouteTable t;
+    for (const QString &name : {QStringLiteral("/a"), QStringLiteral("/b")})
+        t.add(name, [name](const QVariant &arguments) -> QWidget * {
+            auto *label = new QLabel(name + QLatin1Char(':') + arguments.toString());
+            label->setObjectName(name);
+            return label;
+        });
+    return t;
+}
+
+QCoro::Task<> collect(Navigator *navigator, QString name, std::optional<std::optional<QVariant>> *out) {
+    const QVariant noArguments;
+    *out = co_await navigator->pushNamedForResult(name, noArguments);
+}
+} // namespace
+
+class TstNavigator : public QObject {
+    Q_OBJECT
+    std::unique_ptr<TestEnvironment> _env;
+    std::unique_ptr<FakeBusinessServer> _server;
+    std::unique_ptr<MainWindow> _window;
+    Navigator *_navigator = nullptr;
+
+    void useRoutes(RouteTable routes) {
+        _window = std::make_unique<MainWindow>();
+        _navigator = new Navigator(_window->pages(), std::move(routes));
+        _window->show();
+    }
+
+private slots:
+    void init() {
+        _env = std::make_unique<TestEnvironment>();
+        // The sign-in screen probes its addresses as it opens: a server that answers.
+        _server = std::make_unique<FakeBusinessServer>();
+        _server->start();
+        for (const char *key : {"server_url", "https_url", "lan_url"})
+            Preferences::instance().setString(QString::fromLatin1(key), _server->baseUrl());
+    }
+    void cleanup() {
+        _window.reset();
+        QTest::qWait(50);
+        _server.reset();
+        _env.reset();
+    }
+
+    void everyRouteOpensItsScreen_data() {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<QString>("className");
+        QTest::newRow("/") << "/" << "LoginScreen";
+        QTest::newRow("/server_config") << "/server_config" << "ServerConfigScreen";
+        QTest::newRow("/home") << "/home" << "HomePlaceholderPage";
+    }
+    void everyRouteOpensItsScreen() {
+        QFETCH(QString, route);
+        QFETCH(QString, className);
+        useRoutes(RouteTable::application());
+        QVERIFY(_navigator->pushNamed(route));
+        QVERIFY(_navigator->pushNamed(route));
+        QCOMPARE(_navigator->depth(), 2);
+        QCOMPARE(classNames(_navigator->pages()), (QStringList{className, className}));
+        QVERIFY(_navigator->pages().at(0) != _navigator->pages().at(1)); // a fresh screen per push
+        QCOMPARE(_window->pages()->currentWidget(), _navigator->top());
+        QCOMPARE(_navigator->top()->property("routeName").toString(), route);
+    }
+
+    void tableHoldsOnlyBuiltScreens() {
+        QCOMPARE(RouteTable::application().names(), (QStringList{"/", "/home", "/server_config"}));
+    }
+
+    void unknownNameGoesNowhere() {
+        useRoutes(labelRoutes());
+        QVERIFY(_navigator->pushNamed(QStringLiteral("/a")));
+        QWidget *top = _navigator->top();
+        QVERIFY(!_navigator->pushNamed(QStringLiteral("/products")));
+        QVERIFY(!_navigator->replaceNamed(QStringLiteral("/nope")));
+        QVERIFY(!_navigator->pushNamedAndRemoveAll(QStringLiteral("")));
+        QCOMPARE(_navigator->depth(), 1);
+        QCOMPARE(_navigator->top(), top);
+    }
+
+    void argumentsReachTheBuilder() {
+        useRoutes(labelRoutes());
+        _navigator->pushNamed(QStringLiteral("/a"), 7);
+        QCOMPARE(qobject_cast<QLabel *>(_navigator->top())->text(), QStringLiteral("/a:7"));
+    }
+
+    void replaceAndPushAndClear() {
+        useRoutes(labelRoutes());
+        _navigator->pushNamed(QStringLiteral("/a"));
+        _navigator->pushNamed(QStringLiteral("/b"));
+        QPointer<QWidget> replaced = _navigator->top();
+        QVERIFY(_navigator->replaceNamed(QStringLiteral("/a")));
+        QCOMPARE(_navigator->depth(), 2);
+        QVERIFY(!PageGuard(replaced.data())); // counts as closed at once
+        QTRY_VERIFY(!replaced);               // and is deleted soon after
+
+        const QList<QWidget *> before = _navigator->pages();
+        QVERIFY(_navigator->pushNamedAndRemoveAll(QStringLiteral("/b")));
+        QCOMPARE(_navigator->depth(), 1);
+        QCOMPARE(_navigator->top()->objectName(), QStringLiteral("/b"));
+        QCOMPARE(_window->pages()->count(), 1);
+        QVERIFY(!before.contains(_navigator->top()));
+    }
+
+    void popHandsBackItsResult() {
+        useRoutes(labelRoutes());
+        _navigator->pushNamed(QStringLiteral("/a"));
+        QVERIFY(!_navigator->pop()); // the last page stays
+        std::optional<std::optional<QVariant>> result;
+        auto waiting = collect(_navigator, QStringLiteral("/b"), &result);
+        QCOMPARE(_navigator->depth(), 2);
+        QVERIFY(!result);
+        QVERIFY(_navigator->pop(QVariant(true)));
+        QTRY_VERIFY(result.has_value());
+        QCOMPARE(**result, QVariant(true));
+        QCOMPARE(_navigator->depth(), 1);
+
+        // Taken off without a result: none.
+        auto again = collect(_navigator, QStringLiteral("/b"), &result);
+        result.reset();
+        _navigator->pushNamedAndRemoveAll(QStringLiteral("/a"));
+        QTRY_VERIFY(result.has_value());
+        QVERIFY(!result->has_value());
+
+        // An unknown name: none at once.
+        result.reset();
+        auto unknown = collect(_navigator, QStringLiteral("/zz"), &result);
+        QTRY_VERIFY(result.has_value());
+        QVERIFY(!result->has_value());
+        QCOMPARE(_navigator->depth(), 1);
+    }
+
+    void pageFindsItsNavigator() {
+        useRoutes(labelRoutes());
+        _navigator->pushNamed(QStringLiteral("/a"));
+        auto *inner = new QWidget(_navigator->top());
+        QCOMPARE(Navigator::of(inner), _navigator);
+        QWidget stray;
+        QCOMPARE(Navigator::of(&stray), nullptr);
+    }
+};
+
+QTEST_MAIN(TstNavigator)
+#include "tst_navigator.moc"
