@@ -114,6 +114,7 @@ FakeBusinessServer::FakeBusinessServer(QObject *parent) : QAbstractHttpServer(pa
     registerMoneyRecordRoutes(*this);
     registerPartyRoutes(*this);
     registerAuditLogRoutes(*this);
+    registerStockRecordRoutes(*this);
 }
 
 FakeBusinessServer::~FakeBusinessServer() = default;

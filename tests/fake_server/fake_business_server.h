@@ -138,3 +138,4 @@ void registerProductRoutes(FakeBusinessServer &server);
 void registerMoneyRecordRoutes(FakeBusinessServer &server);
 void registerPartyRoutes(FakeBusinessServer &server);
 void registerAuditLogRoutes(FakeBusinessServer &server);
+void registerStockRecordRoutes(FakeBusinessServer &server);

@@ -8,11 +8,15 @@
 // plain paths:
 //
 //   QCoro::Task<Sale> SaleRepository::createSale(SaleCreate body) {
-//       if (co_await _isLocal())
+//       const bool local = co_await _isLocal();
+//       if (local)
 //           co_return co_await _createSaleLocal(body);
 //       co_return co_await _createSaleServer(body);
 //   }
 //
+// Keep the co_await out of the `if` condition: for `if (co_await ...)` g++ 12 can lay out the
+// coroutine frame so that the handle it registers with an awaited task is one word off, and
+// the coroutine crashes when that task resumes it after a real suspension.
 // Local forms start with `co_await _localScope()` (which fails with "未选择 Workspace",
 // "未登录" or "用户不存在") and limit every statement with the scope's user and workspace.
 // Each form runs under its failure text with `withFailureText` (utils/failure.h).

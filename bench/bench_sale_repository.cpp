@@ -1,0 +1,251 @@
+// The local sales repository against the same statements run directly with sqlite3, on a local
+// workspace of 100,000 sales: one page of 1,000 through getSales, and 1,000 createSale calls
+// (customer and product reads, then the stock move, the insert and the audit-log row in one
+// transaction).
+
+#include "stock_workspace.h"
+#include "repositories/sale_repository.h"
+#include "test_support.h"
+
+#include <QCoreApplication>
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <random>
+
+namespace {
+
+constexpr int kSales = 100000;
+constexpr int kPageSize = 1000;
+constexpr int kCreates = 1000;
+const QString kProduct = QStringLiteral("尿素");
+
+// The local workspace with its sales, made once for all benchmarks.
+struct Workspace {
+    StockWorkspace ws{StorageMode::Local};
+    qint64 customerId = 0;
+    QString path;
+
+    Workspace() {
+        ws.addProduct(kProduct, 1e12);
+        ws.addProduct(QStringLiteral("复合肥"), 1e12);
+        customerId = ws.addCustomer(QStringLiteral("老王"));
+        path = DatabaseHelper::instance().databasePath();
+        const qint64 user = ws.userId(), workspace = ws.workspaceId(), customer = customerId;
+        auto seed = [user, workspace, customer](Db &d) {
+            std::mt19937 rng(20240305);
+            std::uniform_int_distribution<int> day(1, 365), qty(1, 50);
+            const QStringList products{QStringLiteral("尿素"), QStringLiteral("复合肥"), QStringLiteral("磷肥")};
+            for (int i = 0; i < kSales; ++i) {
+                const QDate date = QDate(2023, 1, 1).addDays(day(rng));
+                const QVariant saleDate = i % 10 == 0 ? QVariant() : QVariant(date.toString(Qt::ISODate));
+                d.exec(QStringLiteral("INSERT INTO sales (userId, workspaceId, productName, quantity, customerId, saleDate, "
+                                      "totalSalePrice, note, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                       {user, workspace, products.at(i % 3), double(qty(rng)), customer, saleDate, 12.5, QStringLiteral("备注"),
+                        date.toString(Qt::ISODate) + QStringLiteral("T08:00:00.000")});
+            }
+        };
+        await(DatabaseHelper::instance().transaction(seed));
+        if (qEnvironmentVariableIsSet("BENCH_INDEX"))
+            execNow(QString::fromUtf8(qgetenv("BENCH_INDEX")));
+    }
+};
+
+Workspace &workspace() {
+    static Workspace w;
+    return w;
+}
+
+// A second connection to the same file, for the statements run directly.
+struct Raw {
+    sqlite3 *db = nullptr;
+    explicit Raw(const QString &path) { sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr); }
+    ~Raw() { sqlite3_close_v2(db); }
+
+    sqlite3_stmt *prepare(const char *sql) {
+        sqlite3_stmt *stmt = nullptr;
+        sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
+        return stmt;
+    }
+    void exec(const char *sql) { sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
+    static void bindText(sqlite3_stmt *s, int i, const QByteArray &t) { sqlite3_bind_text(s, i, t.constData(), int(t.size()), SQLITE_TRANSIENT); }
+};
+
+// The sum of what a page holds, so that nothing is skipped.
+double readPage(sqlite3_stmt *stmt) {
+    double sum = 0;
+    while (sqlite3_step(stmt) == SQLITE_ROW)
+        for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
+            if (sqlite3_column_type(stmt, c) == SQLITE_TEXT)
+                sum += sqlite3_column_bytes(stmt, c) + (sqlite3_column_text(stmt, c) ? 0 : 1);
+            else
+                sum += sqlite3_column_double(stmt, c);
+        }
+    return sum;
+}
+
+void BM_GetSalesPage_Repository(benchmark::State &state) {
+    workspace();
+    SaleRepository repo;
+    for (auto _ : state) {
+        const auto page = await(repo.getSales(1, kPageSize));
+        benchmark::DoNotOptimize(page.items.size());
+    }
+}
+
+void BM_GetSalesPage_RawSqlite(benchmark::State &state) {
+    Workspace &w = workspace();
+    Raw raw(w.path);
+    const QByteArray user = "alice";
+    for (auto _ : state) {
+        sqlite3_stmt *who = raw.prepare("SELECT id FROM users WHERE username = ?");
+        Raw::bindText(who, 1, user);
+        sqlite3_step(who);
+        const qint64 userId = sqlite3_column_int64(who, 0);
+        sqlite3_finalize(who);
+        sqlite3_stmt *count = raw.prepare("SELECT COUNT(*) as count FROM sales WHERE userId = ? AND workspaceId = ?");
+        sqlite3_bind_int64(count, 1, userId);
+        sqlite3_bind_int64(count, 2, w.ws.workspaceId());
+        sqlite3_step(count);
+        benchmark::DoNotOptimize(sqlite3_column_int64(count, 0));
+        sqlite3_finalize(count);
+        sqlite3_stmt *page = raw.prepare("SELECT * FROM sales WHERE userId = ? AND workspaceId = ? "
+                                         "ORDER BY COALESCE(saleDate, created_at) DESC, id DESC LIMIT ? OFFSET ?");
+        sqlite3_bind_int64(page, 1, userId);
+        sqlite3_bind_int64(page, 2, w.ws.workspaceId());
+        sqlite3_bind_int(page, 3, kPageSize);
+        sqlite3_bind_int(page, 4, 0);
+        benchmark::DoNotOptimize(readPage(page));
+        sqlite3_finalize(page);
+    }
+}
+
+// The same two statements through the database worker's statement API, without the repository.
+void BM_GetSalesPage_WorkerJob(benchmark::State &state) {
+    Workspace &w = workspace();
+    const qint64 user = w.ws.userId(), ws = w.ws.workspaceId();
+    auto job = [user, ws](Db &d) {
+        const qint64 total = d.scalar(QStringLiteral("SELECT COUNT(*) as count FROM sales WHERE userId = ? AND workspaceId = ?"), {user, ws}).toLongLong();
+        return d.query(QStringLiteral("SELECT * FROM sales WHERE userId = ? AND workspaceId = ? ORDER BY COALESCE(saleDate, created_at) DESC, id DESC LIMIT ? OFFSET ?"),
+                       {user, ws, kPageSize, 0}).size() + total;
+    };
+    for (auto _ : state)
+        benchmark::DoNotOptimize(await(DatabaseHelper::instance().run(job)));
+}
+
+void BM_CreateSales_Repository(benchmark::State &state) {
+    Workspace &w = workspace();
+    SaleRepository repo;
+    SaleCreate body;
+    body.productName = kProduct;
+    body.quantity = 2;
+    body.customerId = w.customerId;
+    body.saleDate = QStringLiteral("2024-03-05");
+    body.totalSalePrice = 25;
+    body.note = QStringLiteral("备注");
+    for (auto _ : state)
+        for (int i = 0; i < kCreates; ++i)
+            benchmark::DoNotOptimize(await(repo.createSale(body)).id);
+}
+
+// The statements of one createSale, in the same order and the same jobs' worth of work.
+void createDirectly(Raw &raw, qint64 workspaceId, qint64 customerId) {
+    sqlite3_stmt *who = raw.prepare("SELECT id FROM users WHERE username = ?");
+    Raw::bindText(who, 1, "alice");
+    sqlite3_step(who);
+    const qint64 userId = sqlite3_column_int64(who, 0);
+    sqlite3_finalize(who);
+
+    sqlite3_stmt *customer = raw.prepare("SELECT id FROM customers WHERE id = ? AND userId = ? AND workspaceId = ?");
+    sqlite3_bind_int64(customer, 1, customerId);
+    sqlite3_bind_int64(customer, 2, userId);
+    sqlite3_bind_int64(customer, 3, workspaceId);
+    sqlite3_step(customer);
+    sqlite3_finalize(customer);
+    sqlite3_stmt *product = raw.prepare("SELECT id, stock, version FROM products WHERE userId = ? AND workspaceId = ? AND name = ?");
+    sqlite3_bind_int64(product, 1, userId);
+    sqlite3_bind_int64(product, 2, workspaceId);
+    Raw::bindText(product, 3, kProduct.toUtf8());
+    sqlite3_step(product);
+    const qint64 productId = sqlite3_column_int64(product, 0);
+    const double stock = sqlite3_column_double(product, 1);
+    const qint64 version = sqlite3_column_int64(product, 2);
+    sqlite3_finalize(product);
+
+    const QByteArray now = TimeText::localIso(std::chrono::system_clock::now()).toUtf8();
+    raw.exec("BEGIN IMMEDIATE");
+    sqlite3_stmt *move = raw.prepare("UPDATE products SET stock = ?, version = ?, updated_at = ? "
+                                     "WHERE id = ? AND userId = ? AND workspaceId = ? AND version IS ?");
+    sqlite3_bind_double(move, 1, stock - 2);
+    sqlite3_bind_int64(move, 2, version + 1);
+    Raw::bindText(move, 3, now);
+    sqlite3_bind_int64(move, 4, productId);
+    sqlite3_bind_int64(move, 5, userId);
+    sqlite3_bind_int64(move, 6, workspaceId);
+    sqlite3_bind_int64(move, 7, version);
+    sqlite3_step(move);
+    sqlite3_finalize(move);
+    sqlite3_stmt *insert = raw.prepare("INSERT INTO sales (userId, workspaceId, productName, quantity, customerId, saleDate, "
+                                       "totalSalePrice, note, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    sqlite3_bind_int64(insert, 1, userId);
+    sqlite3_bind_int64(insert, 2, workspaceId);
+    Raw::bindText(insert, 3, kProduct.toUtf8());
+    sqlite3_bind_double(insert, 4, 2);
+    sqlite3_bind_int64(insert, 5, customerId);
+    Raw::bindText(insert, 6, "2024-03-05");
+    sqlite3_bind_double(insert, 7, 25);
+    Raw::bindText(insert, 8, QStringLiteral("备注").toUtf8());
+    Raw::bindText(insert, 9, now);
+    sqlite3_step(insert);
+    sqlite3_finalize(insert);
+    const qint64 saleId = sqlite3_last_insert_rowid(raw.db);
+    const QByteArray data = QStringLiteral(R"({"id":%1,"userId":%2,"productName":"尿素","quantity":2.0,"customerId":%3,)"
+                                           R"("saleDate":"2024-03-05","totalSalePrice":25.0,"note":"备注"})")
+                                .arg(saleId)
+                                .arg(userId)
+                                .arg(customerId)
+                                .toUtf8();
+    sqlite3_stmt *log = raw.prepare("INSERT INTO operation_logs (userId, workspaceId, username, operation_type, entity_type, "
+                                    "entity_id, entity_name, old_data, new_data, changes, ip_address, device_info, "
+                                    "operation_time, note) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, NULL, NULL, ?, ?)");
+    sqlite3_bind_int64(log, 1, userId);
+    sqlite3_bind_int64(log, 2, workspaceId);
+    Raw::bindText(log, 3, "alice");
+    Raw::bindText(log, 4, "CREATE");
+    Raw::bindText(log, 5, "sale");
+    sqlite3_bind_int64(log, 6, saleId);
+    Raw::bindText(log, 7, QStringLiteral("尿素 (数量: 2.0)").toUtf8());
+    sqlite3_bind_null(log, 8);
+    Raw::bindText(log, 9, data);
+    sqlite3_bind_null(log, 10);
+    Raw::bindText(log, 11, TimeText::audit(std::chrono::system_clock::now()).toUtf8());
+    sqlite3_bind_null(log, 12);
+    sqlite3_step(log);
+    sqlite3_finalize(log);
+    raw.exec("COMMIT");
+}
+
+void BM_CreateSales_RawSqlite(benchmark::State &state) {
+    Workspace &w = workspace();
+    Raw raw(w.path);
+    for (auto _ : state)
+        for (int i = 0; i < kCreates; ++i)
+            createDirectly(raw, w.ws.workspaceId(), w.customerId);
+}
+
+} // namespace
+
+BENCHMARK(BM_GetSalesPage_Repository)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GetSalesPage_RawSqlite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GetSalesPage_WorkerJob)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CreateSales_Repository)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CreateSales_RawSqlite)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+int main(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

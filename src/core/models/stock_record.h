@@ -1,0 +1,57 @@
+#pragma once
+
+// The shape shared by sales, purchases and returns: a quantity of one product (named by its
+// name), an optional party (customer or supplier), an optional date, total and note. `Sale`,
+// `Purchase` and `Return` are this shape under their own field names; the repositories work on
+// it once for all three.
+
+#include "database/row.h"
+#include "utils/json_utils.h"
+
+#include <QString>
+
+#include <optional>
+
+// The kind-specific keys of one record kind, camelCase with its snake_case twin.
+struct StockRecordKeys {
+    const char *party;      // "customerId"
+    const char *partySnake; // "customer_id"
+    const char *date;
+    const char *dateSnake;
+    const char *total;
+    const char *totalSnake;
+    bool dateBeforeParty; // purchases write the date before the supplier
+};
+
+struct StockRecord {
+    qint64 id = 0;
+    qint64 userId = 0;
+    QString productName;
+    double quantity = 0;
+    std::optional<qint64> partyId;
+    std::optional<QString> date;
+    std::optional<double> total;
+    std::optional<QString> note;
+    std::optional<QString> created_at;
+
+    // Server data: camelCase key first, snake_case twin as fallback; `created_at` only.
+    // Throws JsonTypeError on a missing required field or a value of the wrong type.
+    static StockRecord fromJson(const Json &json, const StockRecordKeys &keys);
+    // A local row, read under its column names alone.
+    static StockRecord fromRow(const Row &row, const StockRecordKeys &keys);
+    // "id", "userId", "productName", "quantity", the kind's three keys in its order, "note",
+    // nulls included; then "created_at" when `withCreatedAt` (the audit data leave it out).
+    Json toJson(const StockRecordKeys &keys, bool withCreatedAt = true) const;
+};
+
+// The create and update body: required fields always, optional ones only when not null.
+struct StockRecordBody {
+    QString productName;
+    double quantity = 0;
+    std::optional<qint64> partyId;
+    std::optional<QString> date;
+    std::optional<double> total;
+    std::optional<QString> note;
+
+    Json toJson(const StockRecordKeys &keys) const;
+};

@@ -1,0 +1,80 @@
+#include "repositories/stock_record_kind.h"
+
+#include "models/purchase.h"
+#include "models/return.h"
+#include "models/sale.h"
+
+using JsonUtils::realText;
+
+namespace {
+
+using Shortfall = std::optional<QString>;
+
+QString need(const char *what, double amount) { return QString::fromUtf8(what) + realText(amount); }
+
+// A move that needs nothing of the stock.
+Shortfall never(double, double) { return std::nullopt; }
+
+// Sales take their quantity out of the stock.
+Shortfall saleCreate(double stock, double q) { return stock < q ? Shortfall(need("，需要：", q)) : std::nullopt; }
+Shortfall saleUpdate(double stock, double d) {
+    return d > 0 && stock < d ? Shortfall(need("，需要增加：", d)) : std::nullopt;
+}
+
+// Purchases put theirs in; a negative quantity takes goods out.
+Shortfall purchaseCreate(double stock, double q) {
+    return q < 0 && stock < -q ? Shortfall(need("，需要：", -q)) : std::nullopt;
+}
+Shortfall purchaseUpdate(double stock, double d) {
+    return d < 0 && stock < -d ? Shortfall(need("，需要减少：", -d)) : std::nullopt;
+}
+Shortfall purchaseMoveStored(double stock, double q0) {
+    return q0 > 0 && stock < q0 ? Shortfall(need("，需要减少：", q0)) : std::nullopt;
+}
+Shortfall purchaseDelete(double stock, double q) {
+    return q > 0 && stock < q ? Shortfall(need("，删除该采购记录需要减少：", q)) : std::nullopt;
+}
+
+// Returns put theirs back; taking a return away needs its quantity in stock, whatever its sign.
+Shortfall returnTakeOut(double stock, double q) { return stock < q ? Shortfall(need("，需要减少：", q)) : std::nullopt; }
+
+const StockRecordKind::ServerMapping kStockOnly{true, false};
+const StockRecordKind::ServerMapping kBoth{true, true};
+const StockRecordKind::ServerMapping kConflictOnly{false, true};
+const StockRecordKind::ServerMapping kNone{false, false};
+
+} // namespace
+
+const StockRecordKind &StockRecordKind::sales() {
+    static const StockRecordKind k{QStringLiteral("sales"), QStringLiteral("销售记录"), QStringLiteral("销售"),
+                                   EntityType::sale, &Sale::keys(), QStringLiteral("customers"), QStringLiteral("客户"),
+                                   false, QStringLiteral("COALESCE(saleDate, created_at) DESC, id DESC"), -1,
+                                   saleCreate, saleUpdate, never, saleCreate, never,
+                                   kStockOnly, kBoth, kConflictOnly};
+    return k;
+}
+
+const StockRecordKind &StockRecordKind::purchases() {
+    static const StockRecordKind k{QStringLiteral("purchases"), QStringLiteral("采购记录"), QStringLiteral("采购"),
+                                   EntityType::purchase, &Purchase::keys(), QStringLiteral("suppliers"),
+                                   QStringLiteral("供应商"), true,
+                                   QStringLiteral("COALESCE(purchaseDate, created_at) DESC, id DESC"), 1,
+                                   purchaseCreate, purchaseUpdate, purchaseMoveStored, purchaseCreate, purchaseDelete,
+                                   kStockOnly, kBoth, kConflictOnly};
+    return k;
+}
+
+const StockRecordKind &StockRecordKind::returns() {
+    static const StockRecordKind k{QStringLiteral("returns"), QStringLiteral("退货记录"), QStringLiteral("退货"),
+                                   EntityType::return_, &Return::keys(), QStringLiteral("customers"),
+                                   QStringLiteral("客户"), false,
+                                   QStringLiteral("COALESCE(returnDate, created_at) DESC, id DESC"), 1,
+                                   never, purchaseUpdate, returnTakeOut, never, returnTakeOut,
+                                   kNone, kBoth, kBoth};
+    return k;
+}
+
+QString StockRecordKind::listFailureText() const { return QStringLiteral("获取") + noun + QStringLiteral("列表失败"); }
+QString StockRecordKind::createFailureText() const { return QStringLiteral("创建") + noun + QStringLiteral("失败"); }
+QString StockRecordKind::updateFailureText() const { return QStringLiteral("更新") + noun + QStringLiteral("失败"); }
+QString StockRecordKind::deleteFailureText() const { return QStringLiteral("删除") + noun + QStringLiteral("失败"); }

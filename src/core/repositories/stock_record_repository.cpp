@@ -1,0 +1,436 @@
+#include "repositories/stock_record_repository.h"
+
+#include "services/local_audit_log_service.h"
+
+#include <cmath>
+#include <vector>
+
+using JsonUtils::realText;
+
+namespace {
+
+StockRecordRepository::StockMoveHook &stockMoveHook() {
+    static StockRecordRepository::StockMoveHook hook;
+    return hook;
+}
+
+// A product as a stock move reads it: its stock (null counts as 0) and its version.
+struct ProductStock {
+    qint64 id = 0;
+    double stock = 0;
+    std::optional<qint64> version;
+};
+
+// One product row to set to a new stock under the version guard.
+struct StockMove {
+    ProductStock product;
+    double stock = 0;
+};
+
+ApiError productMissing(const QString &name) {
+    return ApiError(QStringLiteral("产品不存在: ") + name, QString(ErrorCodes::notFound));
+}
+
+// Throws INSUFFICIENT_STOCK when the kind's test finds the stock short for this amount.
+void requireStock(StockRecordKind::StockTest test, double stock, double amount) {
+    if (const auto shortfall = test(stock, amount))
+        throw ApiError(QStringLiteral("库存不足，当前库存：") + realText(stock) + *shortfall,
+                       QString(ErrorCodes::insufficientStock), 400);
+}
+
+// A quantity or total that is not a finite number could only be stored as nonsense.
+void requireFiniteNumbers(const StockRecordBody &body, const QString &failureText) {
+    if (!std::isfinite(body.quantity) || (body.total && !std::isfinite(*body.total)))
+        throw ApiError::unknown(failureText);
+}
+
+std::optional<ProductStock> findProduct(Db &d, const LocalScope &scope, const QString &name) {
+    const auto row = d.queryFirst(
+        QStringLiteral("SELECT id, stock, version FROM products WHERE userId = ? AND workspaceId = ? AND name = ?"),
+        {scope.userId, scope.workspaceId, name});
+    if (!row)
+        return std::nullopt;
+    return ProductStock{row->integer(QStringLiteral("id")).value_or(0), row->real(QStringLiteral("stock")).value_or(0),
+                        row->integer(QStringLiteral("version"))};
+}
+
+// Sets the stock and raises the version, only while the row still has the version read.
+void moveStock(Db &d, const LocalScope &scope, const StockMove &move, const QString &now) {
+    const ProductStock &p = move.product;
+    const QVariant readVersion = p.version ? QVariant(*p.version) : QVariant();
+    const int changed =
+        d.exec(QStringLiteral("UPDATE products SET stock = ?, version = ?, updated_at = ? "
+                              "WHERE id = ? AND userId = ? AND workspaceId = ? AND version IS ?"),
+               {move.stock, p.version.value_or(0) + 1, now, p.id, scope.userId, scope.workspaceId, readVersion});
+    if (changed == 0)
+        throw StockRecordRepository::versionConflict();
+}
+
+QVariant value(const std::optional<qint64> &v) { return v ? QVariant(*v) : QVariant(); }
+QVariant value(const std::optional<double> &v) { return v ? QVariant(*v) : QVariant(); }
+QVariant value(const std::optional<QString> &v) { return v ? QVariant(*v) : QVariant(); }
+
+std::optional<StockRecord> readOne(Db &d, const StockRecordKind &kind, qint64 id, const LocalScope &scope) {
+    const auto row = d.queryFirst(
+        QStringLiteral("SELECT * FROM %1 WHERE id = ? AND userId = ? AND workspaceId = ?").arg(kind.table),
+        {id, scope.userId, scope.workspaceId});
+    if (!row)
+        return std::nullopt;
+    return StockRecord::fromRow(*row, *kind.keys);
+}
+
+qint64 insertRecord(Db &d, const StockRecordKind &kind, const LocalScope &scope, const StockRecord &r) {
+    const StockRecordKeys &keys = *kind.keys;
+    return d.insert(QStringLiteral("INSERT INTO %1 (userId, workspaceId, productName, quantity, %2, %3, %4, note, "
+                                   "created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)")
+                        .arg(kind.table, QLatin1String(keys.party), QLatin1String(keys.date), QLatin1String(keys.total)),
+                    {scope.userId, scope.workspaceId, r.productName, r.quantity, value(r.partyId), value(r.date),
+                     value(r.total), value(r.note), value(r.created_at)});
+}
+
+// Writes the product name, the quantity when asked, and each optional field the body carries;
+// a party of 0 where 0 means none is written as null.
+void updateRecord(Db &d, const StockRecordKind &kind, const LocalScope &scope, qint64 id, const StockRecordBody &body,
+                  bool withQuantity) {
+    const StockRecordKeys &keys = *kind.keys;
+    QStringList sets{QStringLiteral("productName = ?")};
+    QVariantList args{body.productName};
+    const auto set = [&sets, &args](const char *column, QVariant v) {
+        sets << QLatin1String(column) + QStringLiteral(" = ?");
+        args << v;
+    };
+    if (withQuantity)
+        set("quantity", body.quantity);
+    if (body.partyId)
+        set(keys.party, kind.partyZeroIsNone && *body.partyId == 0 ? QVariant() : QVariant(*body.partyId));
+    if (body.date)
+        set(keys.date, *body.date);
+    if (body.total)
+        set(keys.total, *body.total);
+    if (body.note)
+        set("note", *body.note);
+    args << id << scope.userId << scope.workspaceId;
+    d.exec(QStringLiteral("UPDATE %1 SET %2 WHERE id = ? AND userId = ? AND workspaceId = ?")
+               .arg(kind.table, sets.join(QStringLiteral(", "))),
+           args);
+}
+
+QString entityName(const StockRecord &r) {
+    return r.productName + QStringLiteral(" (数量: ") + realText(r.quantity) + QStringLiteral(")");
+}
+
+QString operationVerb(OperationType op) {
+    switch (op) {
+    case OperationType::update:
+        return QStringLiteral("更新");
+    case OperationType::delete_:
+        return QStringLiteral("删除");
+    default:
+        return QStringLiteral("创建");
+    }
+}
+
+void printLogFailure(const StockRecordKind &kind, OperationType op, const std::exception &e) {
+    qInfo().noquote() << QStringLiteral("记录") + kind.logNoun + operationVerb(op) + QStringLiteral("日志失败: ") +
+                             QString::fromUtf8(e.what());
+}
+
+// The audit-log row of a change, written inside the caller's transaction job. `subject` gives
+// the entity id and name.
+void logInJob(Db &d, const StockRecordKind &kind, OperationType op, const StockRecord &subject,
+              const StockRecord *oldRecord, const StockRecord *newRecord, const LocalScope &scope) {
+    try {
+        AuditEntry entry;
+        entry.entityId = subject.id;
+        entry.entityName = entityName(subject);
+        entry.entityType = kind.entityType;
+        entry.operationType = op;
+        if (oldRecord)
+            entry.oldData = oldRecord->toJson(*kind.keys, false);
+        if (newRecord)
+            entry.newData = newRecord->toJson(*kind.keys, false);
+        LocalAuditLogService::logInTransaction(d, entry, scope.userId, scope.username, scope.workspaceId);
+    } catch (const std::exception &e) {
+        printLogFailure(kind, op, e);
+    }
+}
+
+std::optional<ApiError> mappedServerError(const ApiError &e, StockRecordKind::ServerMapping mapping) {
+    if (mapping.insufficientStock && e.statusCode == 400 && e.message.contains(QStringLiteral("库存不足")))
+        return ApiError(e.message, QString(ErrorCodes::insufficientStock), 400);
+    if (mapping.versionConflict && e.statusCode == 409)
+        return StockRecordRepository::versionConflict();
+    return std::nullopt;
+}
+
+// A server write under its mappings and its failure text.
+template <typename T>
+QCoro::Task<T> serverWrite(QCoro::Task<T> call, QString failureText, StockRecordKind::ServerMapping mapping) {
+    try {
+        if constexpr (std::is_void_v<T>)
+            co_await std::move(call);
+        else
+            co_return co_await std::move(call);
+    } catch (const ApiError &e) {
+        if (const auto mapped = mappedServerError(e, mapping))
+            throw *mapped;
+        throw;
+    } catch (const std::exception &) {
+        throw ApiError::unknown(failureText);
+    }
+}
+
+struct CreateReads {
+    bool partyFound = true;
+    std::optional<ProductStock> product;
+};
+
+struct UpdateReads {
+    std::optional<StockRecord> old;
+    bool partyFound = true;
+    std::optional<ProductStock> product;       // of the body's product name
+    std::optional<ProductStock> storedProduct; // of the stored name, when the body names another
+};
+
+struct DeleteReads {
+    std::optional<StockRecord> old;
+    std::optional<ProductStock> product;
+};
+
+} // namespace
+
+StockRecordRepository::StockRecordRepository(const StockRecordKind &kind) : _kind(kind) {}
+
+ApiError StockRecordRepository::versionConflict() {
+    return ApiError(QStringLiteral("产品库存已被其他操作修改，请刷新后重试"), QString(ErrorCodes::versionConflict), 409);
+}
+
+void StockRecordRepository::setBeforeStockMoveHookForTests(StockMoveHook hook) { stockMoveHook() = std::move(hook); }
+
+QCoro::Task<> StockRecordRepository::_beforeStockMove() {
+    const StockMoveHook hook = stockMoveHook();
+    if (hook)
+        co_await hook();
+}
+
+// ---- Local forms ----
+
+QCoro::Task<PaginatedResponse<StockRecord>> StockRecordRepository::_listLocal(int page, int pageSize) {
+    const QString failure = _kind.listFailureText();
+    auto rows = _listLocalRows(page, pageSize);
+    co_return co_await withFailureText(std::move(rows), failure);
+}
+
+QCoro::Task<PaginatedResponse<StockRecord>> StockRecordRepository::_listLocalRows(int page, int pageSize) {
+    const LocalScope scope = co_await _localScope();
+    const StockRecordKeys *keys = _kind.keys;
+    const std::function<StockRecord(const Row &)> read = [keys](const Row &row) { return StockRecord::fromRow(row, *keys); };
+    co_return co_await _localPage<StockRecord>(scope, _kind.table, _kind.orderBy, page, pageSize, read);
+}
+
+QCoro::Task<StockRecord> StockRecordRepository::_createLocal(StockRecordBody body) {
+    requireFiniteNumbers(body, _kind.createFailureText());
+    const LocalScope scope = co_await _localScope();
+    const StockRecordKind *kind = &_kind;
+    if (kind->partyZeroIsNone && body.partyId == 0)
+        body.partyId.reset();
+    const std::optional<qint64> partyId = body.partyId;
+    const QString productName = body.productName;
+    auto read = [kind, scope, partyId, productName](Db &d) {
+        CreateReads r;
+        r.partyFound = !partyId || rowExists(d, kind->partyTable, *partyId, scope);
+        r.product = findProduct(d, scope, productName);
+        return r;
+    };
+    const CreateReads reads = co_await _db.run(read);
+    if (!reads.partyFound)
+        throw notFound(kind->partyNoun);
+    if (!reads.product)
+        throw productMissing(productName);
+    requireStock(kind->createTest, reads.product->stock, body.quantity);
+    const StockMove move{*reads.product, reads.product->stock + kind->stockSign * body.quantity};
+    co_await _beforeStockMove();
+
+    const QString now = nowText();
+    StockRecord record;
+    record.userId = scope.userId;
+    record.productName = body.productName;
+    record.quantity = body.quantity;
+    record.partyId = body.partyId;
+    record.date = body.date ? *body.date : now;
+    record.total = body.total;
+    record.note = body.note;
+    record.created_at = now;
+    auto write = [kind, scope, move, record, now](Db &d) {
+        moveStock(d, scope, move, now);
+        StockRecord stored = record;
+        stored.id = insertRecord(d, *kind, scope, stored);
+        logInJob(d, *kind, OperationType::create, stored, nullptr, &stored, scope);
+        return stored;
+    };
+    co_return co_await _db.transaction(write);
+}
+
+QCoro::Task<StockRecord> StockRecordRepository::_updateLocal(qint64 id, StockRecordBody body) {
+    requireFiniteNumbers(body, _kind.updateFailureText());
+    const LocalScope scope = co_await _localScope();
+    const StockRecordKind *kind = &_kind;
+    const std::optional<qint64> partyId = body.partyId;
+    const QString productName = body.productName;
+    const double quantity = body.quantity;
+    auto read = [kind, scope, id, partyId, productName, quantity](Db &d) {
+        UpdateReads r;
+        r.old = readOne(d, *kind, id, scope);
+        if (!r.old)
+            return r;
+        const bool testParty = partyId && partyId != r.old->partyId && !(kind->partyZeroIsNone && *partyId == 0);
+        r.partyFound = !testParty || rowExists(d, kind->partyTable, *partyId, scope);
+        const bool sameProduct = productName == r.old->productName;
+        if (sameProduct && quantity == r.old->quantity)
+            return r; // moves no stock
+        r.product = findProduct(d, scope, productName);
+        if (!sameProduct)
+            r.storedProduct = findProduct(d, scope, r.old->productName);
+        return r;
+    };
+    const UpdateReads reads = co_await _db.run(read);
+    if (!reads.old)
+        throw notFound(kind->noun);
+    if (!reads.partyFound)
+        throw notFound(kind->partyNoun);
+    const StockRecord old = *reads.old;
+    const double q0 = old.quantity;
+    const double q1 = body.quantity;
+    const bool sameProduct = body.productName == old.productName;
+    if (sameProduct && q1 == q0)
+        co_return co_await _plainUpdate(scope, old, body);
+    if (!reads.product)
+        throw productMissing(productName);
+
+    std::vector<StockMove> moves;
+    const ProductStock product = *reads.product;
+    if (sameProduct) {
+        requireStock(kind->updateTest, product.stock, q1 - q0);
+        moves.push_back({product, product.stock + kind->stockSign * (q1 - q0)});
+    } else {
+        // The whole stored quantity goes back to the stored product (when it still exists),
+        // the whole new quantity onto the new one.
+        if (const auto stored = reads.storedProduct) {
+            requireStock(kind->moveStoredTest, stored->stock, q0);
+            moves.push_back({*stored, stored->stock - kind->stockSign * q0});
+        }
+        requireStock(kind->moveNewTest, product.stock, q1);
+        moves.push_back({product, product.stock + kind->stockSign * q1});
+    }
+    co_await _beforeStockMove();
+
+    const QString now = nowText();
+    auto write = [kind, scope, id, body, old, moves, now](Db &d) {
+        for (const StockMove &move : moves)
+            moveStock(d, scope, move, now);
+        updateRecord(d, *kind, scope, id, body, true);
+        const auto updated = readOne(d, *kind, id, scope);
+        if (!updated)
+            throw notFound(kind->noun); // deleted since it was read: nothing stays changed
+        logInJob(d, *kind, OperationType::update, *updated, &old, &*updated, scope);
+        return *updated;
+    };
+    co_return co_await _db.transaction(write);
+}
+
+QCoro::Task<StockRecord> StockRecordRepository::_plainUpdate(LocalScope scope, StockRecord old, StockRecordBody body) {
+    const StockRecordKind *kind = &_kind;
+    const qint64 id = old.id;
+    auto write = [kind, scope, id, body](Db &d) {
+        updateRecord(d, *kind, scope, id, body, false);
+        return readOne(d, *kind, id, scope);
+    };
+    const std::optional<StockRecord> updated = co_await _db.run(write);
+    if (!updated)
+        throw notFound(kind->noun);
+    try {
+        const QString name = entityName(*updated);
+        const EntityType type = kind->entityType;
+        const Json newData = updated->toJson(*kind->keys, false);
+        const Json oldData = old.toJson(*kind->keys, false);
+        const AuditActor actor{scope.userId, scope.username, scope.workspaceId};
+        co_await LocalAuditLogService::instance().logUpdate(id, name, type, newData, oldData, actor);
+    } catch (const std::exception &e) {
+        printLogFailure(*kind, OperationType::update, e);
+    }
+    co_return *updated;
+}
+
+QCoro::Task<> StockRecordRepository::_deleteLocal(qint64 id) {
+    const LocalScope scope = co_await _localScope();
+    const StockRecordKind *kind = &_kind;
+    auto read = [kind, scope, id](Db &d) {
+        DeleteReads r;
+        r.old = readOne(d, *kind, id, scope);
+        if (r.old)
+            r.product = findProduct(d, scope, r.old->productName);
+        return r;
+    };
+    const DeleteReads reads = co_await _db.run(read);
+    if (!reads.old)
+        throw notFound(kind->noun);
+    const StockRecord old = *reads.old;
+    // A record whose product no longer exists moves no stock; its deletion is still logged.
+    std::vector<StockMove> moves;
+    if (const auto product = reads.product) {
+        requireStock(kind->deleteTest, product->stock, old.quantity);
+        moves.push_back({*product, product->stock - kind->stockSign * old.quantity});
+    }
+    co_await _beforeStockMove();
+
+    const QString now = nowText();
+    auto write = [kind, scope, id, old, moves, now](Db &d) {
+        for (const StockMove &move : moves)
+            moveStock(d, scope, move, now);
+        const int deleted = d.exec(QStringLiteral("DELETE FROM %1 WHERE id = ? AND userId = ? AND workspaceId = ?").arg(kind->table),
+                                   {id, scope.userId, scope.workspaceId});
+        if (deleted == 0)
+            throw deleteFailed(kind->noun);
+        logInJob(d, *kind, OperationType::delete_, old, &old, nullptr, scope);
+    };
+    co_await _db.transaction(write);
+}
+
+// ---- Server forms ----
+
+QCoro::Task<PaginatedResponse<StockRecord>> StockRecordRepository::_listServer(int page, int pageSize) {
+    const QString failure = _kind.listFailureText();
+    const StockRecordKeys *keys = _kind.keys;
+    const FromJson<StockRecord> read = [keys](const Json &j) { return StockRecord::fromJson(j, *keys); };
+    auto call = _serverPage<StockRecord>(_kind.table, page, pageSize, read);
+    co_return co_await withFailureText(std::move(call), failure);
+}
+
+QCoro::Task<StockRecord> StockRecordRepository::_createServer(StockRecordBody body) {
+    const QString failure = _kind.createFailureText();
+    requireFiniteNumbers(body, failure);
+    const StockRecordKeys *keys = _kind.keys;
+    const FromJson<StockRecord> read = [keys](const Json &j) { return StockRecord::fromJson(j, *keys); };
+    const QString path = QStringLiteral("/api/") + _kind.table;
+    const Json json = body.toJson(*keys);
+    auto call = _serverPost<StockRecord>(path, json, read);
+    co_return co_await serverWrite(std::move(call), failure, _kind.createMapping);
+}
+
+QCoro::Task<StockRecord> StockRecordRepository::_updateServer(qint64 id, StockRecordBody body) {
+    const QString failure = _kind.updateFailureText();
+    requireFiniteNumbers(body, failure);
+    const StockRecordKeys *keys = _kind.keys;
+    const FromJson<StockRecord> read = [keys](const Json &j) { return StockRecord::fromJson(j, *keys); };
+    const QString path = QStringLiteral("/api/%1/%2").arg(_kind.table).arg(id);
+    const Json json = body.toJson(*keys);
+    auto call = _serverPut<StockRecord>(path, json, read);
+    co_return co_await serverWrite(std::move(call), failure, _kind.updateMapping);
+}
+
+QCoro::Task<> StockRecordRepository::_deleteServer(qint64 id) {
+    const QString failure = _kind.deleteFailureText();
+    const QString path = QStringLiteral("/api/%1/%2").arg(_kind.table).arg(id);
+    auto call = _serverDelete(path);
+    co_await serverWrite(std::move(call), failure, _kind.deleteMapping);
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+// The repository work shared by sales, purchases and returns, written once over the common
+// record shape (`StockRecord`) and a `StockRecordKind`.
+//
+// Local writes keep the product's stock in step with the records: the product row is read
+// before the transaction, and the stock move, the record write and its audit-log row run in one
+// transaction job in which the product is updated only while it still has the version that was
+// read ("VERSION_CONFLICT", 409, otherwise). The local writes are not wrapped in failure texts:
+// a DatabaseError reaches the caller as it is. Writes that move no stock (an update of the
+// other fields) take no transaction.
+
+#include "repositories/repository_base.h"
+#include "repositories/stock_record_kind.h"
+
+#include <functional>
+
+class StockRecordRepository : public RepositoryBase {
+public:
+    // "产品库存已被其他操作修改，请刷新后重试", "VERSION_CONFLICT", 409.
+    static ApiError versionConflict();
+
+    // Awaited after the reads and tests of every local stock move, right before its transaction;
+    // tests put a competing change there. An empty hook removes it.
+    using StockMoveHook = std::function<QCoro::Task<>()>;
+    static void setBeforeStockMoveHookForTests(StockMoveHook hook);
+
+protected:
+    explicit StockRecordRepository(const StockRecordKind &kind);
+
+    QCoro::Task<PaginatedResponse<StockRecord>> _listLocal(int page, int pageSize);
+    QCoro::Task<StockRecord> _createLocal(StockRecordBody body);
+    QCoro::Task<StockRecord> _updateLocal(qint64 id, StockRecordBody body);
+    QCoro::Task<> _deleteLocal(qint64 id);
+
+    QCoro::Task<PaginatedResponse<StockRecord>> _listServer(int page, int pageSize);
+    QCoro::Task<StockRecord> _createServer(StockRecordBody body);
+    QCoro::Task<StockRecord> _updateServer(qint64 id, StockRecordBody body);
+    QCoro::Task<> _deleteServer(qint64 id);
+
+    template <typename T>
+    static PaginatedResponse<T> mapPage(const PaginatedResponse<StockRecord> &page, T (*convert)(const StockRecord &)) {
+        PaginatedResponse<T> out;
+        out.items.reserve(page.items.size());
+        for (const StockRecord &r : page.items)
+            out.items.append(convert(r));
+        out.total = page.total;
+        out.page = page.page;
+        out.pageSize = page.pageSize;
+        out.totalPages = page.totalPages;
+        return out;
+    }
+
+    const StockRecordKind &_kind;
+
+private:
+    QCoro::Task<PaginatedResponse<StockRecord>> _listLocalRows(int page, int pageSize);
+    QCoro::Task<> _beforeStockMove();
+    QCoro::Task<StockRecord> _plainUpdate(LocalScope scope, StockRecord old, StockRecordBody body);
+};

@@ -1,0 +1,273 @@
+// Sales, purchases and returns: list, create, update and delete, moving the stock of the products
+// they name the way the business server does. Records are kept in camelCase, as the client
+// writes them, plus "created_at".
+#include "fake_record_helpers.h"
+
+#include <algorithm>
+#include <charconv>
+#include <functional>
+#include <variant>
+
+using namespace FakeRecords;
+
+namespace {
+
+// "5.0", "5.5": the shortest text that reads back, with ".0" for whole numbers.
+QString realText(double v) {
+    char buf[64];
+    const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+    QString text = QString::fromLatin1(buf, res.ptr - buf);
+    return text.contains(QLatin1Char('.')) ? text : text + QStringLiteral(".0");
+}
+
+// The stock a move needs, as the end of the message "库存不足，当前库存：…", or empty when
+// the stock covers it.
+using StockTest = std::function<QString(double stock, double amount)>;
+
+StockTest atLeast(const char *what) {
+    return [what](double stock, double amount) {
+        return stock < amount ? QString::fromUtf8(what) + realText(amount) : QString();
+    };
+}
+StockTest whenPositive(const char *what) {
+    return [what](double stock, double amount) {
+        return amount > 0 && stock < amount ? QString::fromUtf8(what) + realText(amount) : QString();
+    };
+}
+StockTest whenNegative(const char *what) {
+    return [what](double stock, double amount) {
+        return amount < 0 && stock < -amount ? QString::fromUtf8(what) + realText(-amount) : QString();
+    };
+}
+StockTest none() {
+    return [](double, double) { return QString(); };
+}
+
+struct Kind {
+    QString collection;
+    QString noun;
+    const char *party;
+    QString partyCollection;
+    QString partyNoun;
+    bool partyZeroIsNone;
+    const char *date;
+    const char *total;
+    double sign; // the stock moves by sign × quantity while the record exists
+    StockTest create, update, moveStored, moveNew, remove;
+};
+
+const QList<Kind> &kinds() {
+    static const QList<Kind> list{
+        {"sales", "销售记录", "customerId", "customers", "客户", false, "saleDate", "totalSalePrice", -1,
+         atLeast("，需要："), whenPositive("，需要增加："), none(), atLeast("，需要："), none()},
+        {"purchases", "采购记录", "supplierId", "suppliers", "供应商", true, "purchaseDate", "totalPurchasePrice", 1,
+         whenNegative("，需要："), whenNegative("，需要减少："), whenPositive("，需要减少："), whenNegative("，需要："),
+         whenPositive("，删除该采购记录需要减少：")},
+        {"returns", "退货记录", "customerId", "customers", "客户", false, "returnDate", "totalReturnPrice", 1, none(),
+         whenNegative("，需要减少："), atLeast("，需要减少："), none(), atLeast("，需要减少：")},
+    };
+    return list;
+}
+
+const QString kProducts = QStringLiteral("products");
+
+FakeJson *productNamed(Table &products, const QString &name) {
+    for (FakeJson &p : products)
+        if (text(p, "name") == name)
+            return &p;
+    return nullptr;
+}
+
+FakeReply productMissing(const QString &name) {
+    return FakeReply::error(404, QStringLiteral("产品不存在: ") + name, QStringLiteral("NOT_FOUND"));
+}
+
+FakeReply insufficient(double stock, const QString &need) {
+    return FakeReply::error(400, QStringLiteral("库存不足，当前库存：") + realText(stock) + need,
+                            QStringLiteral("INSUFFICIENT_STOCK"));
+}
+
+struct Move {
+    FakeJson *product;
+    double stock;
+};
+
+void apply(const QList<Move> &moves) {
+    for (const Move &m : moves) {
+        (*m.product)["stock"] = m.stock;
+        (*m.product)["version"] = integer(*m.product, "version").value_or(1) + 1;
+        (*m.product)["updated_at"] = stdText(FakeState::nowText());
+    }
+}
+
+// The refusal of a body without a product name or a quantity.
+std::optional<FakeReply> badBody(const FakeJson &body) {
+    if (text(body, "productName").value_or(QString()).isEmpty())
+        return invalid(QStringLiteral("产品名称不能为空"));
+    if (!number(body, "quantity"))
+        return invalid(QStringLiteral("数量无效"));
+    return std::nullopt;
+}
+
+bool isNoParty(const Kind &kind, std::optional<qint64> id) { return !id || (kind.partyZeroIsNone && *id == 0); }
+
+// Copies the fields the body carries onto the record; a party of 0 where it means none is null.
+void copyFields(const Kind &kind, const FakeJson &body, FakeJson &record) {
+    record["productName"] = body["productName"];
+    record["quantity"] = *number(body, "quantity");
+    if (const auto party = integer(body, kind.party))
+        record[kind.party] = idOrNull(isNoParty(kind, party) ? std::nullopt : party);
+    for (const char *key : {kind.date, kind.total, "note"})
+        if (body.contains(key) && !body[key].is_null())
+            record[key] = body[key];
+}
+
+FakeReply list(FakeBusinessServer &server, const Kind &kind, const FakeRequest &r, const FakeBusinessServer::Caller &caller) {
+    if (auto refusal = workspaceRefusal(server, caller))
+        return *refusal;
+    QList<FakeJson> rows = table(server, kind.collection, *caller.workspaceId).values();
+    // Newest first by the record's date (or creation time), then by descending id.
+    const auto sortKey = [&kind](const FakeJson &j) { return text(j, kind.date).value_or(text(j, "created_at").value_or(QString())); };
+    std::stable_sort(rows.begin(), rows.end(), [&](const FakeJson &a, const FakeJson &b) {
+        return sortKey(a) != sortKey(b) ? sortKey(a) > sortKey(b) : integer(a, "id") > integer(b, "id");
+    });
+    const auto data = page(rows, r);
+    return data ? FakeReply::ok(*data) : invalid(QStringLiteral("分页参数无效"));
+}
+
+FakeReply create(FakeBusinessServer &server, const Kind &kind, const FakeRequest &r, const FakeBusinessServer::Caller &caller) {
+    if (auto refusal = workspaceRefusal(server, caller))
+        return *refusal;
+    const qint64 ws = *caller.workspaceId;
+    const FakeJson body = r.json();
+    if (auto bad = badBody(body))
+        return *bad;
+    const auto party = integer(body, kind.party);
+    if (!isNoParty(kind, party) && !exists(server, kind.partyCollection, ws, *party))
+        return notFound(kind.partyNoun);
+    const QString name = *text(body, "productName");
+    FakeJson *product = productNamed(table(server, kProducts, ws), name);
+    if (!product)
+        return productMissing(name);
+    const double q = *number(body, "quantity");
+    const double stock = number(*product, "stock").value_or(0);
+    if (const QString need = kind.create(stock, q); !need.isEmpty())
+        return insufficient(stock, need);
+    apply({{product, stock + kind.sign * q}});
+
+    const qint64 id = server.state().nextRecordId++;
+    FakeJson record = FakeJson::object();
+    record["id"] = id;
+    record["userId"] = caller.userId;
+    for (const char *key : {"productName", "quantity", kind.party, kind.date, kind.total, "note"})
+        record[key] = nullptr;
+    copyFields(kind, body, record);
+    record["created_at"] = stdText(FakeState::nowText());
+    if (record[kind.date].is_null())
+        record[kind.date] = record["created_at"];
+    table(server, kind.collection, ws).insert(id, record);
+    return FakeReply::ok(record);
+}
+
+// The stock moves of an update: the difference on the same product, or the whole quantities
+// back to the stored product and onto the new one; the refusal when a stock is short.
+std::variant<QList<Move>, FakeReply> updateMoves(const Kind &kind, Table &products, const FakeJson &record, const FakeJson &body) {
+    const QString oldName = text(record, "productName").value_or(QString());
+    const QString newName = *text(body, "productName");
+    const double q0 = number(record, "quantity").value_or(0);
+    const double q1 = *number(body, "quantity");
+    if (oldName == newName && q0 == q1)
+        return QList<Move>();
+    FakeJson *product = productNamed(products, newName);
+    if (!product)
+        return productMissing(newName);
+    const double stock = number(*product, "stock").value_or(0);
+    if (oldName == newName) {
+        if (const QString need = kind.update(stock, q1 - q0); !need.isEmpty())
+            return insufficient(stock, need);
+        return QList<Move>{{product, stock + kind.sign * (q1 - q0)}};
+    }
+    QList<Move> moves;
+    if (FakeJson *stored = productNamed(products, oldName)) {
+        const double storedStock = number(*stored, "stock").value_or(0);
+        if (const QString need = kind.moveStored(storedStock, q0); !need.isEmpty())
+            return insufficient(storedStock, need);
+        moves.append({stored, storedStock - kind.sign * q0});
+    }
+    if (const QString need = kind.moveNew(stock, q1); !need.isEmpty())
+        return insufficient(stock, need);
+    moves.append({product, stock + kind.sign * q1});
+    return moves;
+}
+
+FakeReply update(FakeBusinessServer &server, const Kind &kind, const FakeRequest &r, const FakeBusinessServer::Match &m,
+                 const FakeBusinessServer::Caller &caller) {
+    if (auto refusal = workspaceRefusal(server, caller))
+        return *refusal;
+    const qint64 ws = *caller.workspaceId;
+    const qint64 id = m.captured(1).toLongLong();
+    Table &records = table(server, kind.collection, ws);
+    if (!records.contains(id))
+        return notFound(kind.noun);
+    const FakeJson body = r.json();
+    if (auto bad = badBody(body))
+        return *bad;
+    FakeJson record = records.value(id);
+    const auto party = integer(body, kind.party);
+    if (party && party != integer(record, kind.party) && !isNoParty(kind, party) &&
+        !exists(server, kind.partyCollection, ws, *party))
+        return notFound(kind.partyNoun);
+    const auto moves = updateMoves(kind, table(server, kProducts, ws), record, body);
+    if (const auto *refusal = std::get_if<FakeReply>(&moves))
+        return *refusal;
+    apply(std::get<QList<Move>>(moves));
+    copyFields(kind, body, record);
+    records.insert(id, record);
+    return FakeReply::ok(record);
+}
+
+FakeReply removeRecord(FakeBusinessServer &server, const Kind &kind, const FakeBusinessServer::Match &m,
+                 const FakeBusinessServer::Caller &caller) {
+    if (auto refusal = workspaceRefusal(server, caller))
+        return *refusal;
+    const qint64 ws = *caller.workspaceId;
+    const qint64 id = m.captured(1).toLongLong();
+    Table &records = table(server, kind.collection, ws);
+    if (!records.contains(id))
+        return notFound(kind.noun);
+    const FakeJson record = records.value(id);
+    // A record whose product is gone moves no stock.
+    if (FakeJson *product = productNamed(table(server, kProducts, ws), text(record, "productName").value_or(QString()))) {
+        const double q = number(record, "quantity").value_or(0);
+        const double stock = number(*product, "stock").value_or(0);
+        if (const QString need = kind.remove(stock, q); !need.isEmpty())
+            return insufficient(stock, need);
+        apply({{product, stock - kind.sign * q}});
+    }
+    records.remove(id);
+    return FakeReply::ok(nullptr, QStringLiteral("删除成功"));
+}
+
+void registerKind(FakeBusinessServer &server, const Kind &kind) {
+    const QString base = QStringLiteral("/api/") + kind.collection;
+    const QString one = base + QStringLiteral("/(\\d+)");
+    server.route("GET", base, [&server, &kind](const FakeRequest &r, const auto &, const auto &caller) {
+        return list(server, kind, r, caller);
+    });
+    server.route("POST", base, [&server, &kind](const FakeRequest &r, const auto &, const auto &caller) {
+        return create(server, kind, r, caller);
+    });
+    server.route("PUT", one, [&server, &kind](const FakeRequest &r, const auto &m, const auto &caller) {
+        return update(server, kind, r, m, caller);
+    });
+    server.route("DELETE", one, [&server, &kind](const FakeRequest &, const auto &m, const auto &caller) {
+        return removeRecord(server, kind, m, caller);
+    });
+}
+
+} // namespace
+
+void registerStockRecordRoutes(FakeBusinessServer &server) {
+    for (const Kind &kind : kinds())
+        registerKind(server, kind);
+}

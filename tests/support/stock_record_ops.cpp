@@ -1,0 +1,128 @@
+#include "stock_record_ops.h"
+
+#include "repositories/purchase_repository.h"
+#include "repositories/return_repository.h"
+#include "repositories/sale_repository.h"
+
+namespace {
+
+template <typename B>
+B saleBody(const StockRecordBody &b) {
+    B out;
+    out.productName = b.productName;
+    out.quantity = b.quantity;
+    out.customerId = b.partyId;
+    out.saleDate = b.date;
+    out.totalSalePrice = b.total;
+    out.note = b.note;
+    return out;
+}
+
+template <typename B>
+B purchaseBody(const StockRecordBody &b) {
+    B out;
+    out.productName = b.productName;
+    out.quantity = b.quantity;
+    out.supplierId = b.partyId;
+    out.purchaseDate = b.date;
+    out.totalPurchasePrice = b.total;
+    out.note = b.note;
+    return out;
+}
+
+template <typename B>
+B returnBody(const StockRecordBody &b) {
+    B out;
+    out.productName = b.productName;
+    out.quantity = b.quantity;
+    out.customerId = b.partyId;
+    out.returnDate = b.date;
+    out.totalReturnPrice = b.total;
+    out.note = b.note;
+    return out;
+}
+
+template <typename T>
+PaginatedResponse<StockRecord> shared(const PaginatedResponse<T> &page) {
+    PaginatedResponse<StockRecord> out;
+    for (const T &item : page.items)
+        out.items.append(item.toRecord());
+    out.total = page.total;
+    out.page = page.page;
+    out.pageSize = page.pageSize;
+    out.totalPages = page.totalPages;
+    return out;
+}
+
+// One kind's repository calls, in the shared shape.
+template <typename Repo, auto list>
+QCoro::Task<PaginatedResponse<StockRecord>> listVia(int page, int size) {
+    Repo repo;
+    const auto result = co_await (repo.*list)(page, size);
+    co_return shared(result);
+}
+
+template <typename Repo, typename Body, auto create, Body (*convert)(const StockRecordBody &)>
+QCoro::Task<StockRecord> createVia(StockRecordBody b) {
+    Repo repo;
+    const Body body = convert(b);
+    const auto stored = co_await (repo.*create)(body);
+    co_return stored.toRecord();
+}
+
+template <typename Repo, typename Body, auto update, Body (*convert)(const StockRecordBody &)>
+QCoro::Task<StockRecord> updateVia(qint64 id, StockRecordBody b) {
+    Repo repo;
+    const Body body = convert(b);
+    const auto stored = co_await (repo.*update)(id, body);
+    co_return stored.toRecord();
+}
+
+template <typename Repo, auto remove>
+QCoro::Task<> deleteVia(qint64 id) {
+    Repo repo;
+    co_await (repo.*remove)(id);
+}
+
+} // namespace
+
+const StockRecordOps &StockRecordOps::sales() {
+    static const StockRecordOps ops{QStringLiteral("sales"), &StockRecordKind::sales(),
+                                    listVia<SaleRepository, &SaleRepository::getSales>,
+                                    createVia<SaleRepository, SaleCreate, &SaleRepository::createSale, saleBody<SaleCreate>>,
+                                    updateVia<SaleRepository, SaleUpdate, &SaleRepository::updateSale, saleBody<SaleUpdate>>,
+                                    deleteVia<SaleRepository, &SaleRepository::deleteSale>};
+    return ops;
+}
+
+const StockRecordOps &StockRecordOps::purchases() {
+    static const StockRecordOps ops{
+        QStringLiteral("purchases"), &StockRecordKind::purchases(),
+        listVia<PurchaseRepository, &PurchaseRepository::getPurchases>,
+        createVia<PurchaseRepository, PurchaseCreate, &PurchaseRepository::createPurchase, purchaseBody<PurchaseCreate>>,
+        updateVia<PurchaseRepository, PurchaseUpdate, &PurchaseRepository::updatePurchase, purchaseBody<PurchaseUpdate>>,
+        deleteVia<PurchaseRepository, &PurchaseRepository::deletePurchase>};
+    return ops;
+}
+
+const StockRecordOps &StockRecordOps::returns() {
+    static const StockRecordOps ops{
+        QStringLiteral("returns"), &StockRecordKind::returns(), listVia<ReturnRepository, &ReturnRepository::getReturns>,
+        createVia<ReturnRepository, ReturnCreate, &ReturnRepository::createReturn, returnBody<ReturnCreate>>,
+        updateVia<ReturnRepository, ReturnUpdate, &ReturnRepository::updateReturn, returnBody<ReturnUpdate>>,
+        deleteVia<ReturnRepository, &ReturnRepository::deleteReturn>};
+    return ops;
+}
+
+const StockRecordOps &StockRecordOps::named(const QString &name) {
+    if (name == QLatin1String("purchases"))
+        return purchases();
+    if (name == QLatin1String("returns"))
+        return returns();
+    return sales();
+}
+
+StockRecordBody recordBody(const QString &productName, double quantity, std::optional<qint64> partyId,
+                           std::optional<QString> date, std::optional<double> total, std::optional<QString> note) {
+    return StockRecordBody{productName, quantity, partyId, date, total, note};
+}

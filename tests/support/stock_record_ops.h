@@ -1,0 +1,31 @@
+#pragma once
+
+// Sales, purchases and returns driven through their own repositories in the shape they share,
+// so one test can run over all three kinds.
+
+#include "models/stock_record.h"
+#include "models/api_response.h"
+#include "repositories/stock_record_kind.h"
+
+#include <QCoroTask>
+
+#include <functional>
+
+struct StockRecordOps {
+    QString name; // "sales", "purchases", "returns"
+    const StockRecordKind *kind;
+    std::function<QCoro::Task<PaginatedResponse<StockRecord>>(int, int)> list;
+    std::function<QCoro::Task<StockRecord>(StockRecordBody)> create;
+    std::function<QCoro::Task<StockRecord>(qint64, StockRecordBody)> update;
+    std::function<QCoro::Task<>(qint64)> remove;
+
+    static const StockRecordOps &sales();
+    static const StockRecordOps &purchases();
+    static const StockRecordOps &returns();
+    static const StockRecordOps &named(const QString &name);
+};
+
+// A body of the shared shape.
+StockRecordBody recordBody(const QString &productName, double quantity, std::optional<qint64> partyId = std::nullopt,
+                           std::optional<QString> date = std::nullopt, std::optional<double> total = std::nullopt,
+                           std::optional<QString> note = std::nullopt);
