@@ -1,7 +1,8 @@
 // The local sales repository against the same statements run directly with sqlite3, on a local
 // workspace of 100,000 sales: one page of 1,000 through getSales, and 1,000 createSale calls
 // (customer and product reads, then the stock move, the insert and the audit-log row in one
-// transaction).
+// transaction). BM_GetSalesPage_WorkerJob runs the page's two statements through the database
+// worker alone, to tell the worker's share from the repository's.
 
 #include "stock_workspace.h"
 #include "repositories/sale_repository.h"
@@ -47,6 +48,7 @@ struct Workspace {
             }
         };
         await(DatabaseHelper::instance().transaction(seed));
+        // BENCH_INDEX: a CREATE INDEX statement to try out on the sales before measuring.
         if (qEnvironmentVariableIsSet("BENCH_INDEX"))
             execNow(QString::fromUtf8(qgetenv("BENCH_INDEX")));
     }

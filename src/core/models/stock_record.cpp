@@ -1,12 +1,13 @@
 #include "models/stock_record.h"
 
+#include "models/record_fields.h"
+
 using namespace JsonUtils;
+using namespace RecordFields;
 
 namespace {
 
-Json optionalJson(const std::optional<qint64> &v) { return v ? Json(*v) : Json(); }
-Json optionalJson(const std::optional<double> &v) { return v ? Json(*v) : Json(); }
-Json optionalJson(const std::optional<QString> &v) { return v ? Json(toStd(*v)) : Json(); }
+Json realOrNull(const std::optional<double> &v) { return v ? Json(*v) : Json(); }
 
 // Writes the kind's three fields in its order; `keep` decides whether a null is written.
 template <typename Source>
@@ -16,14 +17,14 @@ void putKindFields(Json &j, const StockRecordKeys &keys, const Source &s, bool k
             j[key] = std::move(value);
     };
     if (keys.dateBeforeParty) {
-        put(keys.date, optionalJson(s.date));
-        put(keys.party, optionalJson(s.partyId));
+        put(keys.date, textOrNull(s.date));
+        put(keys.party, intOrNull(s.partyId));
     } else {
-        put(keys.party, optionalJson(s.partyId));
-        put(keys.date, optionalJson(s.date));
+        put(keys.party, intOrNull(s.partyId));
+        put(keys.date, textOrNull(s.date));
     }
-    put(keys.total, optionalJson(s.total));
-    put("note", optionalJson(s.note));
+    put(keys.total, realOrNull(s.total));
+    put("note", textOrNull(s.note));
 }
 
 } // namespace
@@ -46,9 +47,9 @@ StockRecord StockRecord::fromJson(const Json &json, const StockRecordKeys &keys)
 
 StockRecord StockRecord::fromRow(const Row &row, const StockRecordKeys &keys) {
     StockRecord r;
-    r.id = row.integer(QStringLiteral("id")).value_or(0);
-    r.userId = row.integer(QStringLiteral("userId")).value_or(0);
-    r.productName = row.text(QStringLiteral("productName")).value_or(QString());
+    r.id = requiredInteger(row, "id");
+    r.userId = requiredInteger(row, "userId");
+    r.productName = requiredText(row, "productName");
     r.quantity = row.real(QStringLiteral("quantity")).value_or(0);
     r.partyId = row.integer(QLatin1String(keys.party));
     r.date = row.text(QLatin1String(keys.date));
@@ -66,7 +67,7 @@ Json StockRecord::toJson(const StockRecordKeys &keys, bool withCreatedAt) const 
     j["quantity"] = quantity;
     putKindFields(j, keys, *this, true);
     if (withCreatedAt)
-        j["created_at"] = optionalJson(created_at);
+        j["created_at"] = textOrNull(created_at);
     return j;
 }
 

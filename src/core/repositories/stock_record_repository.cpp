@@ -348,16 +348,14 @@ QCoro::Task<StockRecord> StockRecordRepository::_plainUpdate(LocalScope scope, S
     const std::optional<StockRecord> updated = co_await _db.run(write);
     if (!updated)
         throw notFound(kind->noun);
-    try {
-        const QString name = entityName(*updated);
-        const EntityType type = kind->entityType;
-        const Json newData = updated->toJson(*kind->keys, false);
-        const Json oldData = old.toJson(*kind->keys, false);
-        const AuditActor actor{scope.userId, scope.username, scope.workspaceId};
-        co_await LocalAuditLogService::instance().logUpdate(id, name, type, newData, oldData, actor);
-    } catch (const std::exception &e) {
-        printLogFailure(*kind, OperationType::update, e);
-    }
+    const QString name = entityName(*updated);
+    const EntityType type = kind->entityType;
+    const Json newData = updated->toJson(*kind->keys, false);
+    const Json oldData = old.toJson(*kind->keys, false);
+    const AuditActor actor{scope.userId, scope.username, scope.workspaceId};
+    auto log = LocalAuditLogService::instance().logUpdate(id, name, type, newData, oldData, actor);
+    const QString failureLine = QStringLiteral("记录") + kind->logNoun + QStringLiteral("更新日志失败: ");
+    co_await _auditStep(std::move(log), failureLine);
     co_return *updated;
 }
 
