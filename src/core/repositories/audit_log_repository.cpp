@@ -178,7 +178,8 @@ QCoro::Task<PaginatedResponse<AuditLog>> AuditLogRepository::_getAuditLogs(int p
 
 QCoro::Task<QStringList> AuditLogRepository::getOperatorUsernames() {
     try {
-        if (co_await _isLocal())
+        const bool localList = bool(co_await _isLocal());
+        if (localList)
             co_return co_await _getOperatorUsernamesLocal();
         co_return co_await _getOperatorUsernamesServer();
     } catch (const std::exception &) {
@@ -188,7 +189,8 @@ QCoro::Task<QStringList> AuditLogRepository::getOperatorUsernames() {
 
 QCoro::Task<QList<AuditLog>> AuditLogRepository::getLogsByEntity(qint64 entityId, QString entityType) {
     try {
-        if (co_await _isLocal())
+        const bool localHistory = bool(co_await _isLocal());
+        if (localHistory)
             co_return co_await _getLogsByEntityLocal(entityId, entityType);
         co_return co_await _getLogsByEntityServer(entityId, entityType);
     } catch (const std::exception &) {

@@ -53,7 +53,8 @@ QCoro::Task<QMap<QString, qint64>> ProductRepository::getProductRelatedRecords(q
 
 QCoro::Task<qint64> ProductRepository::getProductPurchaseCountBySupplier(qint64 id, qint64 supplierId) {
     try {
-        if (co_await _isLocal())
+        const bool local = bool(co_await _isLocal());
+        if (local)
             co_return co_await _getProductPurchaseCountBySupplierLocal(id, supplierId);
         co_return co_await _getProductPurchaseCountBySupplierServer(id, supplierId);
     } catch (const std::exception &) {

@@ -200,7 +200,8 @@ QCoro::Task<> WorkspaceRepository::_deleteWorkspaceLocal(Workspace workspace, QS
         throw;
     }
 
-    if (!co_await LocalWorkspaceTable::deleteWithRecords(workspace.id))
+    const bool deleted = bool(co_await LocalWorkspaceTable::deleteWithRecords(workspace.id));
+    if (!deleted)
         throw ApiError(QStringLiteral("删除本地 Workspace 失败"), QString(ErrorCodes::deleteFailed));
     qInfo().noquote() << QStringLiteral("本地 Workspace 已删除: ") + QString::number(workspace.id);
 }

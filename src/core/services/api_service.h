@@ -201,7 +201,8 @@ QCoro::Task<T> ApiService::tryMultipleUrls(std::function<QCoro::Task<T>(QString)
     for (const QString &address : candidates) {
         lastAddress = address;
         qInfo().noquote() << QStringLiteral("正在测试服务器地址: ") + address;
-        if (!co_await _quickTestUrl(address)) {
+        const bool reachable = bool(co_await _quickTestUrl(address));
+        if (!reachable) {
             qInfo().noquote() << QStringLiteral("服务器地址 ") + address + QStringLiteral(" 不可达，快速跳过");
             lastFailure = std::make_exception_ptr(UnreachableError("服务器地址不可达"));
             continue;

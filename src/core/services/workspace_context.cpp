@@ -46,7 +46,8 @@ QCoro::Task<> mirrorLocalWorkspace(qint64 id, Json workspace) {
     const auto username = AuthService::instance().getCurrentUsername();
     if (!username)
         co_return;
-    if (co_await localWorkspaceRow(id, false))
+    const bool alreadyMirrored = bool(co_await localWorkspaceRow(id, false));
+    if (alreadyMirrored)
         co_return;
     const Json *ownerValue = JsonUtils::find(workspace, {"ownerId", "owner_id"});
     if (!ownerValue || !ownerValue->is_number_integer())
