@@ -10,7 +10,7 @@ PACKAGES=(
   libsqlite3-dev libicu-dev nlohmann-json3-dev zlib1g-dev
   libbenchmark-dev
   fonts-noto-cjk xvfb xauth poppler-utils
-  libgl-dev libxkbcommon-dev
+  libqt6opengl6-dev libgl-dev libxkbcommon-dev
 )
 
 missing=()
