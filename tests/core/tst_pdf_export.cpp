@@ -17,9 +17,11 @@ using RowKind = PdfTableRenderer::RowKind;
 
 namespace {
 
+// Font files of fonts-dejavu-core, which scripts/install-deps.sh installs: two faces for the asset
+// folder and a third, told apart from them in the document, as the downloaded file.
 const QString dejaVuRegular = QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
 const QString dejaVuBold = QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf");
-const QString droidFallback = QStringLiteral("/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf");
+const QString downloadedFont = QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf");
 
 QByteArray fileBytes(const QString &path) {
     QFile file(path);
@@ -188,7 +190,7 @@ private slots:
         QFETCH(QStringList, paths);
         FakeBusinessServer server;
         server.start(0);
-        const QByteArray font = fileBytes(droidFallback);
+        const QByteArray font = fileBytes(downloadedFont);
         QVERIFY(!font.isEmpty());
         server.script("GET", QStringLiteral("/fonts/all.ttf"), FakeReply::raw(firstStatus, font, "font/ttf"), -1);
         server.script("GET", QStringLiteral("/fonts/400.ttf"), FakeReply::raw(200, font, "font/ttf"));
@@ -209,7 +211,7 @@ private slots:
         const QString fonts = popplerOutput(QStringLiteral("pdffonts"), pdf);
         if (fonts.isEmpty())
             QSKIP("pdffonts is not installed");
-        QVERIFY2(fonts.contains(QStringLiteral("DroidSansFallback")), qPrintable(fonts));
+        QVERIFY2(fonts.contains(QStringLiteral("DejaVuSerif")), qPrintable(fonts));
     }
 
     void noFontGivesTheFailureText_data() {
