@@ -13,7 +13,11 @@
 #include "test_support.h"
 #include "utils/read_all_pages.h"
 
+#include "services/preferences.h"
+
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -33,12 +37,17 @@ struct Workspace {
     StockWorkspace ws{StorageMode::Local};
     qint64 customerId = 0;
     QString path;
+    QString folder; // the temporary folder of the documents, the database and the preferences
 
     Workspace() {
         ws.addProduct(kProduct, 1e12);
         ws.addProduct(QStringLiteral("复合肥"), 1e12);
         customerId = ws.addCustomer(QStringLiteral("老王"));
         path = DatabaseHelper::instance().databasePath();
+        QDir documents = QFileInfo(path).dir(); // <folder>/documents/valdrin
+        documents.cdUp();
+        documents.cdUp();
+        folder = documents.absolutePath();
         const qint64 user = ws.userId(), workspace = ws.workspaceId(), customer = customerId;
         auto seed = [user, workspace, customer](Db &d) {
             std::mt19937 rng(20240305);
@@ -286,14 +295,21 @@ int main(int argc, char **argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
+    QString folder;
     {
         // Ends before `app`: the workspace closes the database on the worker and removes its
         // temporary folder while the application object still exists.
         Workspace w;
         current = &w;
+        folder = w.folder;
         benchmark::RunSpecifiedBenchmarks();
         current = nullptr;
     }
+    // Leaving the workspace clears the current workspace in the preferences, which live in
+    // that folder: saved now, they would otherwise recreate it when the process ends.
+    Preferences::instance().sync();
+    if (folder.startsWith(QDir::tempPath()))
+        QDir(folder).removeRecursively();
     benchmark::Shutdown();
     return 0;
 }
