@@ -1,14 +1,23 @@
 // The local sales repository against the same statements run directly with sqlite3, on a local
-// workspace of 100,000 sales: one page of 1,000 through getSales, and 1,000 createSale calls
-// (customer and product reads, then the stock move, the insert and the audit-log row in one
-// transaction). BM_GetSalesPage_WorkerJob runs the page's two statements through the database
-// worker alone, to tell the worker's share from the repository's.
+// workspace of 100,000 sales: page 1 and page 100 of 1,000 through getSales, every sale through
+// readAllPages in pages of 1,000 against one SELECT of the same rows in the same order, and
+// 1,000 createSale calls (customer and product reads, then the stock move, the insert and the
+// audit-log row in one transaction). BM_GetSalesPage_WorkerJob runs a page's two statements
+// through the database worker alone, to tell the worker's share from the repository's.
+//
+// BENCH_WITHOUT_PAGING_INDEX=1 drops the sales' paging index after seeding, to measure paging
+// as it was without it.
 
 #include "stock_workspace.h"
 #include "repositories/sale_repository.h"
 #include "test_support.h"
+#include "utils/read_all_pages.h"
+
+#include "services/preferences.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -22,17 +31,23 @@ constexpr int kPageSize = 1000;
 constexpr int kCreates = 1000;
 const QString kProduct = QStringLiteral("尿素");
 
-// The local workspace with its sales, made once for all benchmarks.
+// The local workspace with its sales, made once for all benchmarks. It owns the temporary
+// folder and closes the database when it goes, so main() ends it before the application object.
 struct Workspace {
     StockWorkspace ws{StorageMode::Local};
     qint64 customerId = 0;
     QString path;
+    QString folder; // the temporary folder of the documents, the database and the preferences
 
     Workspace() {
         ws.addProduct(kProduct, 1e12);
         ws.addProduct(QStringLiteral("复合肥"), 1e12);
         customerId = ws.addCustomer(QStringLiteral("老王"));
         path = DatabaseHelper::instance().databasePath();
+        QDir documents = QFileInfo(path).dir(); // <folder>/documents/valdrin
+        documents.cdUp();
+        documents.cdUp();
+        folder = documents.absolutePath();
         const qint64 user = ws.userId(), workspace = ws.workspaceId(), customer = customerId;
         auto seed = [user, workspace, customer](Db &d) {
             std::mt19937 rng(20240305);
@@ -51,13 +66,14 @@ struct Workspace {
         // BENCH_INDEX: a CREATE INDEX statement to try out on the sales before measuring.
         if (qEnvironmentVariableIsSet("BENCH_INDEX"))
             execNow(QString::fromUtf8(qgetenv("BENCH_INDEX")));
+        if (qEnvironmentVariableIsSet("BENCH_WITHOUT_PAGING_INDEX"))
+            execNow(QStringLiteral("DROP INDEX IF EXISTS idx_sales_paging"));
     }
 };
 
-Workspace &workspace() {
-    static Workspace w;
-    return w;
-}
+Workspace *current = nullptr;
+
+Workspace &workspace() { return *current; }
 
 // A second connection to the same file, for the statements run directly.
 struct Raw {
@@ -87,12 +103,16 @@ double readPage(sqlite3_stmt *stmt) {
     return sum;
 }
 
+const char *const kSalesInOrder = "SELECT * FROM sales WHERE userId = ? AND workspaceId = ? "
+                                  "ORDER BY COALESCE(saleDate, created_at) DESC, id DESC";
+
+// state.range(0) is the page number.
 void BM_GetSalesPage_Repository(benchmark::State &state) {
-    workspace();
     SaleRepository repo;
+    const int page = int(state.range(0));
     for (auto _ : state) {
-        const auto page = await(repo.getSales(1, kPageSize));
-        benchmark::DoNotOptimize(page.items.size());
+        const auto read = await(repo.getSales(page, kPageSize));
+        benchmark::DoNotOptimize(read.items.size());
     }
 }
 
@@ -112,12 +132,11 @@ void BM_GetSalesPage_RawSqlite(benchmark::State &state) {
         sqlite3_step(count);
         benchmark::DoNotOptimize(sqlite3_column_int64(count, 0));
         sqlite3_finalize(count);
-        sqlite3_stmt *page = raw.prepare("SELECT * FROM sales WHERE userId = ? AND workspaceId = ? "
-                                         "ORDER BY COALESCE(saleDate, created_at) DESC, id DESC LIMIT ? OFFSET ?");
+        sqlite3_stmt *page = raw.prepare((QByteArray(kSalesInOrder) + " LIMIT ? OFFSET ?").constData());
         sqlite3_bind_int64(page, 1, userId);
         sqlite3_bind_int64(page, 2, w.ws.workspaceId());
         sqlite3_bind_int(page, 3, kPageSize);
-        sqlite3_bind_int(page, 4, 0);
+        sqlite3_bind_int64(page, 4, qint64(kPageSize) * (state.range(0) - 1));
         benchmark::DoNotOptimize(readPage(page));
         sqlite3_finalize(page);
     }
@@ -127,13 +146,38 @@ void BM_GetSalesPage_RawSqlite(benchmark::State &state) {
 void BM_GetSalesPage_WorkerJob(benchmark::State &state) {
     Workspace &w = workspace();
     const qint64 user = w.ws.userId(), ws = w.ws.workspaceId();
-    auto job = [user, ws](Db &d) {
+    const qint64 offset = qint64(kPageSize) * (state.range(0) - 1);
+    auto job = [user, ws, offset](Db &d) {
         const qint64 total = d.scalar(QStringLiteral("SELECT COUNT(*) as count FROM sales WHERE userId = ? AND workspaceId = ?"), {user, ws}).toLongLong();
-        return d.query(QStringLiteral("SELECT * FROM sales WHERE userId = ? AND workspaceId = ? ORDER BY COALESCE(saleDate, created_at) DESC, id DESC LIMIT ? OFFSET ?"),
-                       {user, ws, kPageSize, 0}).size() + total;
+        return d.query(QString::fromLatin1(kSalesInOrder) + QStringLiteral(" LIMIT ? OFFSET ?"), {user, ws, kPageSize, offset}).size() + total;
     };
     for (auto _ : state)
         benchmark::DoNotOptimize(await(DatabaseHelper::instance().run(job)));
+}
+
+// Every sale through the shared reader, page after page of 1,000.
+void BM_ReadAllSales_Repository(benchmark::State &state) {
+    SaleRepository repo;
+    auto readPage = [&repo](int page) { return repo.getSales(page, kPageSize); };
+    for (auto _ : state) {
+        const auto all = await(readAllPages(readPage, kPageSize));
+        if (all.items.size() != kSales)
+            state.SkipWithError("not every sale was read");
+        benchmark::DoNotOptimize(all.items.size());
+    }
+}
+
+// The same rows in the same order with one statement.
+void BM_ReadAllSales_RawSqlite(benchmark::State &state) {
+    Workspace &w = workspace();
+    Raw raw(w.path);
+    for (auto _ : state) {
+        sqlite3_stmt *all = raw.prepare(kSalesInOrder);
+        sqlite3_bind_int64(all, 1, w.ws.userId());
+        sqlite3_bind_int64(all, 2, w.ws.workspaceId());
+        benchmark::DoNotOptimize(readPage(all));
+        sqlite3_finalize(all);
+    }
 }
 
 void BM_CreateSales_Repository(benchmark::State &state) {
@@ -238,16 +282,34 @@ void BM_CreateSales_RawSqlite(benchmark::State &state) {
 
 } // namespace
 
-BENCHMARK(BM_GetSalesPage_Repository)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GetSalesPage_RawSqlite)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GetSalesPage_WorkerJob)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GetSalesPage_Repository)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GetSalesPage_RawSqlite)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GetSalesPage_WorkerJob)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadAllSales_Repository)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadAllSales_RawSqlite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CreateSales_Repository)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_CreateSales_RawSqlite)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    QString folder;
+    {
+        // Ends before `app`: the workspace closes the database on the worker and removes its
+        // temporary folder while the application object still exists.
+        Workspace w;
+        current = &w;
+        folder = w.folder;
+        benchmark::RunSpecifiedBenchmarks();
+        current = nullptr;
+    }
+    // Leaving the workspace clears the current workspace in the preferences, which live in
+    // that folder: saved now, they would otherwise recreate it when the process ends.
+    Preferences::instance().sync();
+    if (folder.startsWith(QDir::tempPath()))
+        QDir(folder).removeRecursively();
     benchmark::Shutdown();
     return 0;
 }

@@ -2,6 +2,7 @@
 // the statement API.
 
 #include "database/database_helper.h"
+#include "database/database_schema.h"
 #include "database_test_support.h"
 #include "test_support.h"
 
@@ -59,9 +60,11 @@ private slots:
                                           "income", "remittance", "purchases", "sales", "returns", "user_settings",
                                           "operation_logs"});
         QCOMPARE(schemaNames(), tables);
-        QCOMPARE(schemaNames(QStringLiteral("index")),
-                 names({"idx_operation_logs_workspaceId", "idx_operation_logs_userId",
-                        "idx_operation_logs_operation_time"}));
+        QStringList indexes = names({"idx_operation_logs_workspaceId", "idx_operation_logs_userId",
+                                     "idx_operation_logs_operation_time"});
+        for (const DatabaseSchema::PagingIndex &index : DatabaseSchema::pagingIndexes())
+            indexes << index.name;
+        QCOMPARE(schemaNames(QStringLiteral("index")), indexes);
         QCOMPARE(queryNow(QStringLiteral("PRAGMA user_version")).first().at(0).toInt(), 17);
         QCOMPARE(queryNow(QStringLiteral("PRAGMA foreign_keys")).first().at(0).toInt(), 0);
 

@@ -275,7 +275,7 @@ private slots:
         QStringList expected = DatabaseSchema::tableNames();
         expected.sort();
         QCOMPARE(tables, expected);
-        QCOMPARE(schemaNames(s("index")).size(), 3);
+        QCOMPARE(schemaNames(s("index")).size(), 3 + DatabaseSchema::pagingIndexes().size());
         // No column twice, and every column of the current shape present.
         for (const QString &table : DatabaseSchema::tableNames()) {
             const QStringList columns = columnsOf(table);
@@ -355,7 +355,7 @@ private slots:
                            "VALUES (1, 'alice', 'COVER', 'workspace_data')")));
         QVERIFY(refused(s("INSERT INTO products (userId, workspaceId, name, unit) VALUES (1, 7, '尿素', '斤')")));
         QVERIFY(refused(s("INSERT INTO products (userId, workspaceId, name, unit) VALUES (1, 7, '农膜', '克')")));
-        QCOMPARE(schemaNames(s("index")).size(), 3);
+        QCOMPARE(schemaNames(s("index")).size(), 3 + DatabaseSchema::pagingIndexes().size());
     }
 
     void newerFileIsLeftAsItIs() {

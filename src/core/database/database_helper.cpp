@@ -69,6 +69,7 @@ void DatabaseHelper::_open(const QString &path) {
         // Enforcement stays off for the whole process, whatever SQLite was built with.
         db->exec(QStringLiteral("PRAGMA foreign_keys = OFF"));
         _initDatabase(*db);
+        DatabaseSchema::ensurePagingIndexes(*db);
         _db = std::move(db);
         std::lock_guard lock(_mutex);
         _isOpen = true;

@@ -2,6 +2,9 @@
 
 #include "database_error.h"
 #include "db.h"
+#include "transaction.h"
+
+#include <QDebug>
 
 #include <sqlite3.h>
 
@@ -202,4 +205,51 @@ void DatabaseSchema::onCreate(Db &db) {
         db.exec(createTable(table, Create::Plain));
     for (const QString &index : operationLogIndexes())
         db.exec(index);
+}
+
+QList<DatabaseSchema::PagingIndex> DatabaseSchema::pagingIndexes() {
+    // The ORDER BY texts of the stock records, the money records, products and the audit log;
+    // SQLite matches an expression index only against the very same expression.
+    const std::pair<const char *, const char *> sortKeys[] = {
+        {"sales", "COALESCE(saleDate, created_at)"},
+        {"purchases", "COALESCE(purchaseDate, created_at)"},
+        {"returns", "COALESCE(returnDate, created_at)"},
+        {"income", "COALESCE(incomeDate, created_at)"},
+        {"remittance", "COALESCE(remittanceDate, created_at)"},
+        {"products", "created_at"},
+        {"operation_logs", "operation_time"},
+    };
+    QList<PagingIndex> indexes;
+    for (const auto &[table, key] : sortKeys) {
+        const QString name = QString::fromLatin1(table);
+        const QString index = QStringLiteral("idx_%1_paging").arg(name);
+        indexes.append({name, index,
+                        QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (userId, workspaceId, %3, id)")
+                            .arg(index, name, QString::fromLatin1(key))});
+    }
+    return indexes;
+}
+
+void DatabaseSchema::ensurePagingIndexes(Db &db) {
+    try {
+        if (db.userVersion() > version)
+            return;
+        // Read first, so that a file that has them all opens without writing anything.
+        QStringList tables, indexes;
+        for (const Row &row : db.query(QStringLiteral("SELECT type, name FROM sqlite_master WHERE type IN ('table', 'index')")))
+            (row.text(QStringLiteral("type")) == QStringLiteral("table") ? tables : indexes)
+                << row.text(QStringLiteral("name")).value_or(QString());
+        QStringList missing;
+        for (const PagingIndex &index : pagingIndexes())
+            if (tables.contains(index.table) && !indexes.contains(index.name))
+                missing << index.statement;
+        if (missing.isEmpty())
+            return;
+        Transaction transaction(db, Transaction::Mode::Immediate);
+        for (const QString &statement : missing)
+            db.exec(statement);
+        transaction.commit();
+    } catch (const DatabaseError &e) {
+        qInfo().noquote() << QStringLiteral("创建分页索引失败: ") + e.message();
+    }
 }

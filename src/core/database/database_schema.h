@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QList>
 #include <QStringList>
 
 class Db;
@@ -24,4 +25,19 @@ public:
 
     // `_onCreate`: the thirteen tables with plain CREATE TABLE, then the three indexes.
     static void onCreate(Db &db);
+
+    // The indexes the record lists page through: the scope columns (userId, workspaceId), then
+    // exactly the expression of the list's ORDER BY, then id, so that a page is read from the
+    // index instead of sorting the whole table.
+    struct PagingIndex {
+        QString table;
+        QString name;      // "idx_sales_paging"
+        QString statement; // CREATE INDEX IF NOT EXISTS ...
+    };
+    static QList<PagingIndex> pagingIndexes();
+    // Adds the paging indexes to an open file of this version or older, to the tables it has.
+    // They change no table and no user_version, so a file of any version gets them when it is
+    // opened; a file of a newer version is left untouched. A failure is printed and skipped:
+    // the indexes only make paging faster.
+    static void ensurePagingIndexes(Db &db);
 };

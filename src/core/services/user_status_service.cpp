@@ -2,6 +2,7 @@
 
 #include "services/api_service.h"
 #include "services/preferences.h"
+#include "utils/detached.h"
 #include "utils/failure.h"
 
 #include <QDateTime>
@@ -13,15 +14,6 @@ namespace {
 std::unique_ptr<UserStatusService> &storage() {
     static std::unique_ptr<UserStatusService> s;
     return s;
-}
-
-// Runs a task nobody awaits, printing its failure with the given prefix.
-QCoro::Task<> detached(QCoro::Task<> task, QString prefix) {
-    try {
-        co_await std::move(task);
-    } catch (const std::exception &e) {
-        qInfo().noquote() << prefix + QString::fromUtf8(e.what());
-    }
 }
 } // namespace
 

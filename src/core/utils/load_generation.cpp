@@ -1,0 +1,5 @@
+#include "load_generation.h"
+
+quint64 LoadGeneration::start() { return ++_current; }
+
+bool LoadGeneration::isCurrent(quint64 generation) const { return generation == _current; }
