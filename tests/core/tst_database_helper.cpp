@@ -1,5 +1,5 @@
-// The local database: opening, the schema of a new file, the worker thread, transactions and
-// the statement API.
+// The local database: opening, the schema of a new file, the worker thread, transactions,
+// the statement API and the drain at exit.
 
 #include "database/database_helper.h"
 #include "database/database_schema.h"
@@ -15,6 +15,24 @@
 #include <mutex>
 
 namespace {
+const char *const kJobAtExit = "--job-at-exit";
+const QString kWrittenAtExit = QStringLiteral("written at exit");
+
+// Run as a child process by `jobRunningAtExitEndsBeforeTheProcess`: opens the database in the
+// documents folder `argv[2]`, starts a job that is still running when main returns, and
+// returns without waiting for it.
+int jobAtExit(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    DatabaseHelper::resetForTests(QString::fromLocal8Bit(argv[2]));
+    await(DatabaseHelper::instance().database());
+    auto slowWrite = [](Db &d) {
+        QThread::msleep(300);
+        d.exec(QStringLiteral("INSERT INTO users (username, password) VALUES (?, '')"), {kWrittenAtExit});
+    };
+    DatabaseHelper::instance().run(slowWrite);
+    return 0;
+}
+
 QStringList names(std::initializer_list<const char *> list) {
     QStringList out;
     for (const char *n : list)
@@ -399,6 +417,85 @@ private slots:
         QVERIFY(rows.isEmpty());
     }
 
+    void openWaitsForAnotherConnectionsLock() {
+        await(db().database());
+        useDocumentsFolder(_folder->documentsPath());
+        // A second instance of the application in the middle of a write.
+        std::unique_ptr<Db> other = Db::open(_path);
+        other->exec(QStringLiteral("BEGIN EXCLUSIVE"));
+        other->exec(QStringLiteral("INSERT INTO users (username, password) VALUES ('bob', '')"));
+        bool released = false;
+        QTimer::singleShot(200, [&] {
+            other->exec(QStringLiteral("COMMIT"));
+            released = true;
+        });
+
+        await(db().database());
+        QVERIFY(released);
+        QCOMPARE(await(db().getCurrentUserId(QStringLiteral("bob"))), std::optional<qint64>(1));
+    }
+
+    void readOnlyFileIsRefusedAndLeftUntouched() {
+        await(db().database());
+        useDocumentsFolder(_folder->documentsPath());
+        // An older version, so that an open that went ahead would upgrade, that is write.
+        Db::open(_path)->exec(QStringLiteral("PRAGMA user_version = 16"));
+        const QFile::Permissions writable = QFile::permissions(_path);
+        QVERIFY(QFile::setPermissions(_path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+        const QByteArray before = fileBytes(_path);
+
+        try {
+            await(db().database());
+            QFAIL("a read-only file was opened");
+        } catch (const DatabaseError &e) {
+            QCOMPARE(e.code(), SQLITE_READONLY);
+            QCOMPARE(e.message(), QStringLiteral("数据库文件是只读的，无法保存数据，请检查文件的写入权限: ") + _path);
+        }
+        QCOMPARE(fileBytes(_path), before);
+        QVERIFY(!QFileInfo::exists(_path + QStringLiteral("-journal")));
+
+        // Nothing of the refusal is kept: once writable, the file opens and is upgraded.
+        QVERIFY(QFile::setPermissions(_path, writable));
+        await(db().database());
+        QCOMPARE(queryNow(QStringLiteral("PRAGMA user_version")).first().at(0).toInt(), 17);
+    }
+
+    void stoppedWorkerHasRunEveryJobAndRefusesNewOnes() {
+        DatabaseWorker worker;
+        QStringList ran;
+        QFuture<void> running = worker.submit([&ran] {
+            QThread::msleep(50);
+            ran << QStringLiteral("running");
+        });
+        QFuture<int> queued = worker.submit([&ran] {
+            ran << QStringLiteral("queued");
+            return 2;
+        });
+        worker.stop();
+        QCOMPARE(ran, QStringList({QStringLiteral("running"), QStringLiteral("queued")}));
+        QVERIFY(running.isFinished());
+        QCOMPARE(queued.result(), 2);
+
+        bool ranLate = false;
+        QFuture<void> late = worker.submit([&ranLate] { ranLate = true; });
+        QVERIFY(late.isFinished());
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, late.waitForFinished());
+        QVERIFY(!ranLate);
+        worker.stop(); // a second stop does nothing
+    }
+
+    void jobRunningAtExitEndsBeforeTheProcess() {
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QString::fromLatin1(kJobAtExit), _folder->documentsPath()});
+        QVERIFY(child.waitForFinished(60000));
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), 0);
+        QCOMPARE(await(db().getCurrentUserId(kWrittenAtExit)), std::optional<qint64>(1));
+        QVERIFY(!QFileInfo::exists(_path + QStringLiteral("-journal")));
+    }
+
     void engineCheckOpensAnInMemoryDatabase() {
         const QString version = await(DatabaseHelper::checkEngine());
         QVERIFY2(version.startsWith(QStringLiteral("3.")), qPrintable(version));
@@ -407,5 +504,12 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TstDatabaseHelper)
+int main(int argc, char **argv) {
+    if (argc == 3 && qstrcmp(argv[1], kJobAtExit) == 0)
+        return jobAtExit(argc, argv);
+    QCoreApplication app(argc, argv);
+    TstDatabaseHelper test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_database_helper.moc"

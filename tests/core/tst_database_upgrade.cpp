@@ -358,6 +358,30 @@ private slots:
         QCOMPARE(schemaNames(s("index")).size(), 3 + DatabaseSchema::pagingIndexes().size());
     }
 
+    void rebuildsKeepTheIdCounters() {
+        // The newest product and the newest audit row were deleted before the upgrade.
+        writeFixture(_path,
+                     workspaceFixture(15)
+                         << s("INSERT INTO products (id, userId, workspaceId, name, unit) VALUES (9, 1, 7, '旧农药', '袋')")
+                         << s("DELETE FROM products WHERE id = 9")
+                         << s("INSERT INTO operation_logs (id, userId, username, operation_type, entity_type) "
+                              "VALUES (5, 1, 'alice', 'DELETE', 'product')")
+                         << s("DELETE FROM operation_logs WHERE id = 5"),
+                     15);
+        await(DatabaseHelper::instance().database());
+
+        auto insertNew = [](Db &d) {
+            const qint64 product = d.insert(s("INSERT INTO products (userId, workspaceId, name, unit) "
+                                              "VALUES (1, 7, '新农药', '瓶')"));
+            const qint64 log = d.insert(s("INSERT INTO operation_logs (userId, username, operation_type, "
+                                          "entity_type) VALUES (1, 'alice', 'CREATE', 'product')"));
+            return std::pair{product, log};
+        };
+        const auto [product, log] = await(DatabaseHelper::instance().run(insertNew));
+        QCOMPARE(product, 10);
+        QCOMPARE(log, 6);
+    }
+
     void newerFileIsLeftAsItIs() {
         writeFixture(_path, workspaceFixture(17) << s("CREATE TABLE later_things (id INTEGER PRIMARY KEY)"), 18);
         const QByteArray before = fileBytes(_path);

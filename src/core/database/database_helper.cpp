@@ -3,17 +3,54 @@
 #include "database_schema.h"
 #include "database_upgrade.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
 #include <sqlite3.h>
 
+namespace {
+// SQLite opens a file that it may not write for reading only, without a word, and the first
+// write then fails deep inside some user action. A file marked read-only counts too, even for
+// an account that could write it anyway (root, an administrator): the mark says it must not
+// change, and on Windows it is the only sign.
+void refuseReadOnly(const Db &db, const QString &path) {
+    const bool marked = !(QFile::permissions(path) & QFileDevice::WriteOwner);
+    if (db.isReadOnly() || marked)
+        throw DatabaseError(QStringLiteral("数据库文件是只读的，无法保存数据，请检查文件的写入权限: ") + path,
+                            SQLITE_READONLY);
+}
+} // namespace
+
 DatabaseHelper &DatabaseHelper::instance() {
-    // Never destroyed: the worker and the connection live until the process ends.
-    static DatabaseHelper *const helper = new DatabaseHelper();
+    // Never destroyed: a destructor would run among the statics, after the objects a running
+    // job may touch are gone; the worker is stopped by `shutdown` instead, while the
+    // application object is destroyed.
+    static DatabaseHelper *const helper = [] {
+        auto *made = new DatabaseHelper();
+        qAddPostRoutine(&DatabaseHelper::shutdown);
+        return made;
+    }();
     return *helper;
+}
+
+void DatabaseHelper::shutdown() {
+    DatabaseHelper &self = instance();
+    {
+        std::lock_guard lock(self._mutex);
+        if (self._shutDown)
+            return;
+        self._shutDown = true;
+    }
+    // Queued behind the jobs already started, so they run on the open connection first.
+    self._worker.submit([&self] { self._db.reset(); });
+    self._worker.stop();
+    std::lock_guard lock(self._mutex);
+    self._isOpen = false;
+    self._opening.reset();
 }
 
 QString DatabaseHelper::databasePath() const {
@@ -34,6 +71,8 @@ QCoro::Task<> DatabaseHelper::database() {
     QFuture<void> opening;
     {
         std::lock_guard lock(_mutex);
+        if (_shutDown)
+            throw DatabaseError(QStringLiteral("数据库已关闭"), SQLITE_MISUSE);
         if (_isOpen)
             co_return;
         if (!_opening) {
@@ -53,6 +92,8 @@ void DatabaseHelper::_open(const QString &path) {
         if (!QDir().mkpath(folder))
             throw DatabaseError(QStringLiteral("无法创建数据库目录: ") + folder, SQLITE_CANTOPEN);
         std::unique_ptr<Db> db = Db::open(path);
+        refuseReadOnly(*db, path);
+        db->setBusyTimeout(busyTimeout);
         {
             std::lock_guard lock(_mutex);
             ++_openCount;
@@ -153,7 +194,13 @@ QCoro::Task<QString> DatabaseHelper::checkEngine() {
 
 void DatabaseHelper::resetForTests(const QString &documentsDir) {
     DatabaseHelper &self = instance();
-    self._worker.submit([&self] { self._db.reset(); }).waitForFinished();
+    bool running = false;
+    {
+        std::lock_guard lock(self._mutex);
+        running = !self._shutDown;
+    }
+    if (running)
+        self._worker.submit([&self] { self._db.reset(); }).waitForFinished();
     std::lock_guard lock(self._mutex);
     self._documentsOverride = documentsDir;
     self._isOpen = false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database_error.h"
+#include "database_schema.h"
 #include "database_worker.h"
 #include "db.h"
 #include "transaction.h"
@@ -10,6 +11,7 @@
 #include <QFuture>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -21,9 +23,9 @@
 // One process-wide instance (`instance()`, made on first use, never destroyed) owns one
 // database worker thread and the one connection to
 //   <documents folder>/valdrin/agriculture_management.db
-// which it opens on first use, creates or upgrades to schema version 17, and keeps open until
-// the process ends. Every SQLite call runs on the worker thread; code on the UI event loop
-// awaits jobs:
+// which it opens on first use, creates or upgrades to `schemaVersion`, and keeps open until
+// `shutdown` (which runs by itself when the QCoreApplication object is destroyed). Every
+// SQLite call runs on the worker thread; code on the UI event loop awaits jobs:
 //
 //   auto job = [userId, workspaceId, name](Db &d) {
 //       return d.insert("INSERT INTO customers (userId, workspaceId, name) VALUES (?, ?, ?)",
@@ -42,11 +44,16 @@
 // Failures of the database layer throw DatabaseError (never ApiError); repositories wrap them
 // in their own failure texts.
 //
+// The connection waits up to `busyTimeout` for a lock that another connection (a second
+// instance of the application, a backup tool reading the file) holds, before a statement
+// fails with "database is locked". A file that cannot be written is refused at open.
+//
 // Foreign-key enforcement is off on this connection for the whole process: records keep id 0
 // for a deleted party, which enforcement would refuse. Do not switch it on.
 class DatabaseHelper {
 public:
-    static constexpr int schemaVersion = 17;
+    static constexpr int schemaVersion = DatabaseSchema::version;
+    static constexpr std::chrono::milliseconds busyTimeout{5000};
 
     static DatabaseHelper &instance();
 
@@ -56,7 +63,9 @@ public:
     // Opens the database on the first call (folder and file made when missing, schema created
     // or upgraded in one exclusive transaction); later calls return at once. Overlapping first
     // calls share one open; when it fails, all of them get its DatabaseError, nothing is kept
-    // and the next call tries again. `run` and `transaction` call it themselves.
+    // and the next call tries again. `run` and `transaction` call it themselves. A file that
+    // cannot be written fails with a DatabaseError (SQLITE_READONLY) and is left untouched.
+    // After `shutdown` it fails with DatabaseError.
     QCoro::Task<> database();
 
     // Runs `job(Db &)` on the worker (opening the database first when needed) and returns its
@@ -110,9 +119,17 @@ public:
     // The full path of the database file (not opened by this call).
     QString databasePath() const;
 
+    // Lets the running job and the queued ones finish, closes the connection and stops the
+    // worker thread, so that no job outlives the objects it may touch at exit. From then on
+    // every call fails with DatabaseError. Registered with qAddPostRoutine when the instance is
+    // made, so it runs when the QCoreApplication object is destroyed; a program without one
+    // calls it before main returns. Call it on the UI thread, never from a job.
+    static void shutdown();
+
     // ---- Test hooks ----
     // Closes the connection (waiting for the worker), forgets the open state and the
-    // statement observer, and makes `documentsDir` the documents folder from now on.
+    // statement observer, and makes `documentsDir` the documents folder from now on. After
+    // `shutdown` it only changes the folder.
     static void resetForTests(const QString &documentsDir);
     // Called on the worker thread with the text of every statement run on the connection.
     void setStatementObserverForTests(Db::StatementObserver observer);
@@ -161,6 +178,7 @@ private:
     mutable std::mutex _mutex; // guards the members below
     QString _documentsOverride;
     bool _isOpen = false;
+    bool _shutDown = false;
     std::optional<QFuture<void>> _opening;
     int _openCount = 0;
     Db::StatementObserver _observer;

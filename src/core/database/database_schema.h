@@ -6,7 +6,7 @@
 
 class Db;
 
-// The local schema of version 17: the thirteen tables of a new file, their creation order and
+// The local schema at `version`: the thirteen tables of a new file, their creation order and
 // the three indexes of `operation_logs`. The upgrade steps (DatabaseUpgrade) build their tables
 // from the same definitions.
 class DatabaseSchema {

@@ -68,16 +68,30 @@ void addColumnOnce(Db &db, const QString &table, const QString &column, const QS
     say(QStringLiteral("✓ 已为 ") + table + QStringLiteral(" 表添加 ") + column + QStringLiteral(" 列"));
 }
 
+// The AUTOINCREMENT counter of `table`: the largest id it ever gave, or 0 when it has none.
+qint64 sequenceOf(Db &db, const QString &table) {
+    if (!db.tableExists(QStringLiteral("sqlite_sequence")))
+        return 0;
+    return db.scalar(QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = ?"), {table}).toLongLong();
+}
+
 // Rebuilds `table` through `<table>_new` with its current shape, copying `columns` of every
-// row, and renames the copy back.
+// row, and renames the copy back. The copy would start its AUTOINCREMENT counter at the
+// largest id left, so the id of a deleted last row could be given again, and old audit rows
+// would then name the new record: the counter is carried over.
 void rebuild(Db &db, const QString &table, const QStringList &columns) {
     const QString fresh = table + QStringLiteral("_new");
     const QString list = columns.join(QStringLiteral(", "));
+    const qint64 sequence = sequenceOf(db, table);
     db.exec(DatabaseSchema::createTable(table, DatabaseSchema::Create::IfNotExists, fresh));
     db.exec(QStringLiteral("INSERT INTO ") + fresh + QStringLiteral(" (") + list + QStringLiteral(") SELECT ") + list +
             QStringLiteral(" FROM ") + table);
     db.exec(QStringLiteral("DROP TABLE ") + table);
     db.exec(QStringLiteral("ALTER TABLE ") + fresh + QStringLiteral(" RENAME TO ") + table);
+    if (sequence > sequenceOf(db, table)) {
+        db.exec(QStringLiteral("DELETE FROM sqlite_sequence WHERE name = ?"), {table});
+        db.exec(QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES (?, ?)"), {table, sequence});
+    }
 }
 } // namespace
 

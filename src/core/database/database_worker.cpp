@@ -1,22 +1,36 @@
 #include "database_worker.h"
 
+#include "database_error.h"
+
+#include <sqlite3.h>
+
 DatabaseWorker::DatabaseWorker() : _thread([this] { _loop(); }) {}
 
-DatabaseWorker::~DatabaseWorker() {
+DatabaseWorker::~DatabaseWorker() { stop(); }
+
+void DatabaseWorker::stop() {
     {
         std::lock_guard lock(_mutex);
         _stopping = true;
     }
     _wake.notify_one();
-    _thread.join();
+    if (_thread.joinable())
+        _thread.join();
 }
 
-void DatabaseWorker::_enqueue(std::function<void()> task) {
+bool DatabaseWorker::_enqueue(std::function<void()> task) {
     {
         std::lock_guard lock(_mutex);
+        if (_stopping)
+            return false;
         _queue.push_back(std::move(task));
     }
     _wake.notify_one();
+    return true;
+}
+
+std::exception_ptr DatabaseWorker::_stoppedError() {
+    return std::make_exception_ptr(DatabaseError(QStringLiteral("数据库已关闭"), SQLITE_MISUSE));
 }
 
 void DatabaseWorker::_loop() {

@@ -21,14 +21,15 @@
 class DatabaseWorker {
 public:
     DatabaseWorker();
-    // Runs the jobs still queued, then stops and joins the thread.
+    // Stops (see `stop`).
     ~DatabaseWorker();
 
     DatabaseWorker(const DatabaseWorker &) = delete;
     DatabaseWorker &operator=(const DatabaseWorker &) = delete;
 
     // Queues `job` (a callable with no arguments) to run on the worker thread. Its result type
-    // must be void or copyable.
+    // must be void or copyable. Once the worker has stopped, the job never runs and the future
+    // fails at once with DatabaseError (SQLITE_MISUSE).
     template <typename F>
     auto submit(F job) -> QFuture<std::invoke_result_t<F &>> {
         using R = std::invoke_result_t<F &>;
@@ -36,7 +37,7 @@ public:
         auto callable = std::make_shared<F>(std::move(job));
         QFuture<R> future = promise->future();
         promise->start();
-        _enqueue([promise, callable] {
+        const bool queued = _enqueue([promise, callable] {
             try {
                 if constexpr (std::is_void_v<R>)
                     (*callable)();
@@ -47,16 +48,26 @@ public:
             }
             promise->finish();
         });
+        if (!queued) {
+            promise->setException(_stoppedError());
+            promise->finish();
+        }
         return future;
     }
+
+    // Lets the running job and every job already queued run to their end, then ends the
+    // thread and waits for it. Later calls do nothing. Never call it from a job.
+    void stop();
 
     // True on the worker thread itself.
     bool isWorkerThread() const { return std::this_thread::get_id() == _thread.get_id(); }
     std::thread::id threadId() const { return _thread.get_id(); }
 
 private:
-    void _enqueue(std::function<void()> task);
+    // False when the worker has stopped taking jobs.
+    bool _enqueue(std::function<void()> task);
     void _loop();
+    static std::exception_ptr _stoppedError();
 
     std::mutex _mutex;
     std::condition_variable _wake;

@@ -204,6 +204,18 @@ bool Db::isInTransaction() const {
     return sqlite3_get_autocommit(_handle) == 0;
 }
 
+bool Db::isReadOnly() const {
+    _checkThread();
+    return sqlite3_db_readonly(_handle, "main") == 1;
+}
+
+void Db::setBusyTimeout(std::chrono::milliseconds timeout) {
+    _checkThread();
+    const int rc = sqlite3_busy_timeout(_handle, int(timeout.count()));
+    if (rc != SQLITE_OK)
+        _fail(rc);
+}
+
 QStringList Db::columnNames(const QString &table) {
     QStringList names;
     for (const Row &row : query(QStringLiteral("SELECT name FROM pragma_table_info(?)"), {table}))

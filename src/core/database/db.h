@@ -5,6 +5,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -61,6 +62,12 @@ public:
     qint64 lastInsertRowId() const;
     // True while a transaction (BEGIN ... COMMIT/ROLLBACK) is open on this connection.
     bool isInTransaction() const;
+    // True when SQLite opened the file for reading only (it does so without failing when the
+    // file may not be written).
+    bool isReadOnly() const;
+    // How long a statement waits for a lock held by another connection before it fails with
+    // SQLITE_BUSY ("database is locked").
+    void setBusyTimeout(std::chrono::milliseconds timeout);
 
     // Column names of a table in their stored order (empty when the table does not exist).
     QStringList columnNames(const QString &table);

@@ -6,12 +6,13 @@ class Db;
 // the destructor unless committed. Use it inside one database job, so that no other job can
 // run while the transaction is open:
 //
-//   co_await helper.run([&](Db &d) {
+//   auto job = [id, name](Db &d) {
 //       Transaction t(d);
 //       d.exec("UPDATE ...", {...});
 //       d.insert("INSERT ...", {...});
 //       t.commit();
-//   });
+//   };
+//   co_await helper.run(job);
 //
 // (`DatabaseHelper::transaction` does exactly this around a job.) Transactions do not nest:
 // beginning one while another is open throws DatabaseError.

@@ -175,8 +175,8 @@ QCoro::Task<T> serverWrite(QCoro::Task<T> call, QString failureText, StockRecord
         if (const auto mapped = mappedServerError(e, mapping))
             throw *mapped;
         throw;
-    } catch (const std::exception &) {
-        throw ApiError::unknown(failureText);
+    } catch (const std::exception &e) {
+        throw replaceFailure(failureText, e);
     }
 }
 

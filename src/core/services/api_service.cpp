@@ -348,7 +348,7 @@ QCoro::Task<Json> ApiService::_request(QByteArray method, QString path, Options 
         co_return co_await _requestUnwrapped(method, path, std::move(options));
     } catch (const ApiError &) {
         throw;
-    } catch (const std::exception &) {
-        throw ApiError::unknown(QString::fromLatin1(method) + QStringLiteral(" 请求失败"));
+    } catch (const std::exception &e) {
+        throw replaceFailure(QString::fromLatin1(method) + QStringLiteral(" 请求失败"), e);
     }
 }

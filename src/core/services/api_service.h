@@ -2,6 +2,7 @@
 
 #include "models/api_error.h"
 #include "models/api_response.h"
+#include "utils/failure.h"
 #include "utils/json_utils.h"
 
 #include <QByteArray>
@@ -153,7 +154,7 @@ private:
 
     // Sends the request through the request loop and hands back the decoded envelope object
     // (an empty object for an empty 2xx body). Throws ApiError; any other failure is turned
-    // into `ApiError::unknown(failureText)`.
+    // into `replaceFailure(failureText, it)`.
     QCoro::Task<Json> _request(QByteArray method, QString path, Options options);
     QCoro::Task<Json> _requestUnwrapped(QByteArray method, QString path, Options options);
     QList<std::pair<QByteArray, QByteArray>> _buildHeaders(bool includeAuth, std::optional<qint64> workspaceId) const;
@@ -176,8 +177,8 @@ private:
             return ApiResponse<T>::fromJson(envelope, fromJsonT);
         } catch (const ApiError &) {
             throw;
-        } catch (const std::exception &) {
-            throw ApiError::unknown(QString::fromUtf8(failureText));
+        } catch (const std::exception &e) {
+            throw replaceFailure(QString::fromUtf8(failureText), e);
         }
     }
 

@@ -6,8 +6,20 @@
 
 #include <QCoroTask>
 
+#include <exception>
+
+// The console form of a failure that is about to be replaced by an operation's failure text:
+// its message, with what could carry somebody's data left out (a JSON parse error names the
+// text it stopped at, which may be part of a token).
+QString failureCause(const std::exception &cause);
+
+// The ApiError(failureText, "UNKNOWN_ERROR") that stands for a failure that is not an
+// ApiError. The user sees only the failure text, so the cause is printed on the console
+// ("<failure text>: <cause>"): without it nobody could tell a locked file from a broken row.
+ApiError replaceFailure(const QString &failureText, const std::exception &cause);
+
 // Runs `task` under an operation's failure text: an ApiError passes unchanged, any other
-// failure becomes ApiError(failureText, "UNKNOWN_ERROR").
+// failure becomes `replaceFailure(failureText, it)`.
 template <typename T>
 QCoro::Task<T> withFailureText(QCoro::Task<T> task, QString failureText) {
     try {
@@ -17,7 +29,7 @@ QCoro::Task<T> withFailureText(QCoro::Task<T> task, QString failureText) {
             co_return co_await std::move(task);
     } catch (const ApiError &) {
         throw;
-    } catch (const std::exception &) {
-        throw ApiError::unknown(failureText);
+    } catch (const std::exception &e) {
+        throw replaceFailure(failureText, e);
     }
 }

@@ -1,0 +1,79 @@
+// An operation's failure text in place of a failure that is not an ApiError, with the cause
+// on the console.
+
+#include "database/database_error.h"
+#include "test_support.h"
+#include "utils/failure.h"
+
+#include <QtTest>
+
+#include <sqlite3.h>
+
+#include <stdexcept>
+
+namespace {
+QCoro::Task<int> failingWith(std::exception_ptr failure) {
+    std::rethrow_exception(failure);
+    co_return 0;
+}
+
+std::exception_ptr jsonParseFailure() {
+    try {
+        JsonUtils::parse(QByteArrayLiteral("{\"token\":\"abc123secret"));
+    } catch (...) {
+        return std::current_exception();
+    }
+    return nullptr;
+}
+} // namespace
+
+class TstFailure : public QObject {
+    Q_OBJECT
+
+private slots:
+    void causeIsPrintedWhereTheFailureTextReplacesIt() {
+        const QString text = QStringLiteral("获取产品列表失败");
+        struct Case {
+            const char *name;
+            std::exception_ptr failure;
+            QString line; // the console line; empty: none
+            QString never; // a text the console must not show
+        };
+        const Case cases[] = {
+            {"database", std::make_exception_ptr(DatabaseError(QStringLiteral("database is locked"), SQLITE_BUSY)),
+             text + QStringLiteral(": database is locked (SQLite 5)"), QString()},
+            {"plain", std::make_exception_ptr(std::runtime_error("invalid address")),
+             text + QStringLiteral(": invalid address"), QString()},
+            {"JSON text left out", jsonParseFailure(), text + QStringLiteral(": JSON 解析失败，位置 23"),
+             QStringLiteral("abc123")},
+        };
+        for (const Case &c : cases) {
+            LogCapture log;
+            try {
+                await(withFailureText(failingWith(c.failure), text));
+                QFAIL(c.name);
+            } catch (const ApiError &e) {
+                QCOMPARE(e.message, text);
+                QCOMPARE(e.errorCode, std::optional<QString>(QStringLiteral("UNKNOWN_ERROR")));
+            }
+            QVERIFY2(log.lines().contains(c.line), c.name);
+            if (!c.never.isEmpty())
+                QVERIFY2(!log.contains(c.never), c.name);
+        }
+
+        // An ApiError is the operation's own message already: unchanged and not printed.
+        LogCapture log;
+        const ApiError own(QStringLiteral("产品不存在"), QStringLiteral("NOT_FOUND"), 404);
+        try {
+            await(withFailureText(failingWith(std::make_exception_ptr(own)), text));
+            QFAIL("no failure");
+        } catch (const ApiError &e) {
+            QCOMPARE(e.message, own.message);
+            QCOMPARE(e.statusCode, std::optional<int>(404));
+        }
+        QVERIFY(!log.contains(text));
+    }
+};
+
+QTEST_GUILESS_MAIN(TstFailure)
+#include "tst_failure.moc"
