@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <functional>
+#include <type_traits>
 #include <optional>
 
 // Converts the "data" of an envelope (or one item of a page) into a model.
@@ -91,6 +92,20 @@ struct PaginatedResponse {
         p.pageSize = int(JsonUtils::optInt(json, {"page_size"}).value_or(20));
         p.totalPages = int(JsonUtils::optInt(json, {"total_pages"}).value_or(0));
         return p;
+    }
+
+    // The same page with each item converted: `page.map(&Sale::fromRecord)`.
+    template <typename F>
+    auto map(F &&convert) const -> PaginatedResponse<std::decay_t<std::invoke_result_t<F &, const T &>>> {
+        PaginatedResponse<std::decay_t<std::invoke_result_t<F &, const T &>>> out;
+        out.items.reserve(items.size());
+        for (const T &item : items)
+            out.items.append(std::invoke(convert, item));
+        out.total = total;
+        out.page = page;
+        out.pageSize = pageSize;
+        out.totalPages = totalPages;
+        return out;
     }
 };
 

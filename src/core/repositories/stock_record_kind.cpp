@@ -3,6 +3,7 @@
 #include "models/purchase.h"
 #include "models/return.h"
 #include "models/sale.h"
+#include "repositories/repository_base.h"
 
 using JsonUtils::realText;
 
@@ -74,7 +75,7 @@ const StockRecordKind &StockRecordKind::returns() {
     return k;
 }
 
-QString StockRecordKind::listFailureText() const { return QStringLiteral("获取") + noun + QStringLiteral("列表失败"); }
-QString StockRecordKind::createFailureText() const { return QStringLiteral("创建") + noun + QStringLiteral("失败"); }
-QString StockRecordKind::updateFailureText() const { return QStringLiteral("更新") + noun + QStringLiteral("失败"); }
-QString StockRecordKind::deleteFailureText() const { return QStringLiteral("删除") + noun + QStringLiteral("失败"); }
+QString StockRecordKind::listFailureText() const { return RepositoryBase::failureText("获取", noun, "列表"); }
+QString StockRecordKind::createFailureText() const { return RepositoryBase::failureText("创建", noun); }
+QString StockRecordKind::updateFailureText() const { return RepositoryBase::failureText("更新", noun); }
+QString StockRecordKind::deleteFailureText() const { return RepositoryBase::failureText("删除", noun); }
