@@ -65,6 +65,12 @@ struct ApiResponse {
     }
 };
 
+// How many pages of `pageSize` hold `total` records: ceil(total / pageSize), 0 when there are
+// none.
+inline int pageCount(qint64 total, int pageSize) {
+    return total <= 0 || pageSize <= 0 ? 0 : int((total + pageSize - 1) / pageSize);
+}
+
 // One page of records of a list endpoint.
 template <typename T>
 struct PaginatedResponse {

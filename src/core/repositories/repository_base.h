@@ -31,7 +31,6 @@
 
 #include <QCoroTask>
 
-#include <cmath>
 #include <functional>
 
 // The signed-in user and the current workspace, as every local statement is limited to.
@@ -121,7 +120,7 @@ protected:
         result.total = int(total);
         result.page = page;
         result.pageSize = pageSize;
-        result.totalPages = total == 0 ? 0 : int(std::ceil(double(total) / double(pageSize)));
+        result.totalPages = pageCount(total, pageSize);
         co_return result;
     }
 
