@@ -229,7 +229,7 @@ QCoro::Task<RelatedRecordCounts> PartyRepository::_relatedRecordsLocal(qint64 id
 QCoro::Task<PaginatedResponse<Party>> PartyRepository::_firstPageLocal() {
     const LocalScope scope = co_await _localScope();
     const QString table = QString::fromLatin1(_kind.collection);
-    const QString order = QStringLiteral("created_at DESC");
+    const QString order = QStringLiteral("created_at DESC, id DESC");
     const std::function<Party(const Row &)> read = &Party::fromRow;
     co_return co_await _localPage<Party>(scope, table, order, 1, 10000, read);
 }
