@@ -17,6 +17,7 @@
 
 #include <optional>
 
+// One static table per kind, written with designated initializers (see stock_record_kind.h).
 struct MoneyRecordKind {
     QString table; // also the server collection: "income"
     const MoneyRecordKeys *keys;
