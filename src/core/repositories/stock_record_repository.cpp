@@ -79,7 +79,7 @@ qint64 insertRecord(Db &d, const StockRecordKind &kind, const LocalScope &scope,
                                    "created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)")
                         .arg(kind.table, QLatin1String(keys.party), QLatin1String(keys.date), QLatin1String(keys.total)),
                     {scope.userId, scope.workspaceId, r.productName, r.quantity, RepositoryBase::orNull(r.partyId), RepositoryBase::orNull(r.date),
-                     RepositoryBase::orNull(r.total), RepositoryBase::orNull(r.note), RepositoryBase::orNull(r.created_at)});
+                     RepositoryBase::orNull(r.total), RepositoryBase::orNull(r.note), RepositoryBase::orNull(r.createdAt)});
 }
 
 // Writes the product name, the quantity when asked, and each optional field the body carries;
@@ -276,7 +276,7 @@ QCoro::Task<StockRecord> StockRecordRepository::_createLocal(StockRecordBody bod
     record.date = body.date ? *body.date : now;
     record.total = body.total;
     record.note = body.note;
-    record.created_at = now;
+    record.createdAt = now;
     auto write = [kind, scope, move, record, now](Db &d) {
         moveStock(d, scope, move, now);
         StockRecord stored = record;
