@@ -105,6 +105,22 @@ private slots:
         QCOMPARE(page.items.last().name, QStringLiteral("产品6"));
     }
 
+    // Products made within one clock reading: pages read in turn still hold each of them once.
+    void pagesOfEqualTimesHoldEveryProductOnce() {
+        const auto fixed = std::chrono::system_clock::time_point(std::chrono::sys_days{std::chrono::year{2024} / 3 / 5});
+        RepositoryBase::setClockForTests([fixed] { return fixed; });
+        QList<qint64> made;
+        for (int i = 1; i <= 7; ++i)
+            made.append(create(QStringLiteral("产品%1").arg(i)).id);
+        RepositoryBase::setClockForTests({});
+        QList<qint64> read;
+        for (int page = 1; page <= 3; ++page)
+            for (const Product &p : await(_repo->getProducts(page, 3)).items)
+                read.append(p.id);
+        std::sort(made.begin(), made.end(), std::greater<>());
+        QCOMPARE(read, made); // newest id first among equal times
+    }
+
     void missingProductIsNotFound() {
         const qint64 id = create(kUrea).id;
         switchWorkspace(true);

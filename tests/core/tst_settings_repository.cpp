@@ -24,10 +24,10 @@ private slots:
         QCOMPARE(s.deepseek_model, QStringLiteral("deepseek-chat"));
         QCOMPARE(s.deepseek_temperature, 0.4);
         QCOMPARE(s.deepseek_max_tokens, 4000);
-        for (qint64 flag : {s.show_online_devices, s.show_online_users, s.notify_device_online, s.notify_device_offline,
-                            s.notify_workspace_updates, s.show_reasoning_content})
-            QCOMPARE(flag, 1);
-        QCOMPARE(s.allow_workspace_invite, 0);
+        for (bool flag : {s.show_online_devices, s.show_online_users, s.notify_device_online, s.notify_device_offline,
+                          s.notify_workspace_updates, s.show_reasoning_content})
+            QVERIFY(flag);
+        QCOMPARE(s.allow_workspace_invite, false);
         QCOMPARE(s.auto_backup_interval, 15);
         QCOMPARE(s.auto_backup_max_count, 20);
         QCOMPARE(JsonUtils::dump(s.toJson()),
@@ -68,21 +68,21 @@ private slots:
         QCOMPARE(server().requestsTo("PUT", "/api/settings").last().body, QByteArray("{}"));
 
         UserSettingsUpdate invite;
-        invite.allow_workspace_invite = 0;
+        invite.allow_workspace_invite = false;
         await(repo.updateUserSettings(invite));
         QCOMPARE(server().requestsTo("PUT", "/api/settings").last().body, QByteArray(R"({"allow_workspace_invite":0})"));
 
         UserSettingsUpdate switches;
-        switches.show_online_users = 0;
+        switches.show_online_users = false;
         switches.deepseek_temperature = 1;
-        switches.notify_device_offline = 0;
+        switches.notify_device_offline = false;
         const UserSettings stored = await(repo.updateUserSettings(switches));
         QCOMPARE(server().requestsTo("PUT", "/api/settings").last().body,
                  QByteArray(R"({"deepseek_temperature":1.0,"show_online_users":0,"notify_device_offline":0})"));
         // The server kept the rest and answered the whole record.
-        QCOMPARE(stored.show_online_users, 0);
-        QCOMPARE(stored.notify_device_offline, 0);
-        QCOMPARE(stored.notify_device_online, 1);
+        QCOMPARE(stored.show_online_users, false);
+        QCOMPARE(stored.notify_device_offline, false);
+        QCOMPARE(stored.notify_device_online, true);
         QCOMPARE(stored.deepseek_temperature, 1.0);
         QCOMPARE(stored.userId, _env->userId());
     }

@@ -78,7 +78,7 @@ private slots:
         QVERIFY(first.id > 0);
         QCOMPARE(first.userId, _ws->userId());
         QCOMPARE(shown(first), QStringLiteral("尿素 2.0 %1 2024-03-01 30.0 一").arg(p));
-        QVERIFY(first.created_at && !first.created_at->isEmpty());
+        QVERIFY(first.createdAt && !first.createdAt->isEmpty());
         const StockRecordBody secondBody = recordBody(QStringLiteral("尿素"), 3, party, QStringLiteral("2024-03-03"));
         const StockRecord second = await(_ops->create(secondBody));
         const StockRecordBody thirdBody = recordBody(QStringLiteral("尿素"), 4, std::nullopt, QStringLiteral("2024-03-02"));
@@ -136,7 +136,7 @@ private slots:
         const StockRecordBody undated = recordBody(QStringLiteral("尿素"), 1);
         const StockRecord r = await(_ops->create(undated));
         QVERIFY(r.date && r.date->startsWith(QString::number(QDate::currentDate().year())));
-        QCOMPARE(r.date, r.created_at);
+        QCOMPARE(r.date, r.createdAt);
         const auto page = await(_ops->list(1, 10));
         QCOMPARE(page.items.first().id, r.id); // listed by that text: after 2000
         QCOMPARE(page.items.first().date, r.date);

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <functional>
+#include <type_traits>
 #include <optional>
 
 // Converts the "data" of an envelope (or one item of a page) into a model.
@@ -64,6 +65,12 @@ struct ApiResponse {
     }
 };
 
+// How many pages of `pageSize` hold `total` records: ceil(total / pageSize), 0 when there are
+// none.
+inline int pageCount(qint64 total, int pageSize) {
+    return total <= 0 || pageSize <= 0 ? 0 : int((total + pageSize - 1) / pageSize);
+}
+
 // One page of records of a list endpoint.
 template <typename T>
 struct PaginatedResponse {
@@ -91,6 +98,20 @@ struct PaginatedResponse {
         p.pageSize = int(JsonUtils::optInt(json, {"page_size"}).value_or(20));
         p.totalPages = int(JsonUtils::optInt(json, {"total_pages"}).value_or(0));
         return p;
+    }
+
+    // The same page with each item converted: `page.map(&Sale::fromRecord)`.
+    template <typename F>
+    auto map(F &&convert) const -> PaginatedResponse<std::decay_t<std::invoke_result_t<F &, const T &>>> {
+        PaginatedResponse<std::decay_t<std::invoke_result_t<F &, const T &>>> out;
+        out.items.reserve(items.size());
+        for (const T &item : items)
+            out.items.append(std::invoke(convert, item));
+        out.total = total;
+        out.page = page;
+        out.pageSize = pageSize;
+        out.totalPages = totalPages;
+        return out;
     }
 };
 

@@ -5,10 +5,18 @@
 
 using namespace JsonUtils;
 
-namespace {
-const MoneyRecordKeys kKeys{"incomeDate", "income_date", "customerId", "customer_id", true};
+const MoneyRecordKeys &Income::keys() {
+    static const MoneyRecordKeys k{
+        .date = "incomeDate",
+        .dateSnake = "income_date",
+        .party = "customerId",
+        .partySnake = "customer_id",
+        .hasDiscount = true,
+    };
+    return k;
+}
 
-Income fromFields(const MoneyRecordFields &f) {
+Income Income::fromFields(const MoneyRecordFields &f) {
     Income i;
     i.id = f.id;
     i.userId = f.userId;
@@ -22,15 +30,14 @@ Income fromFields(const MoneyRecordFields &f) {
     i.createdAt = f.createdAt;
     return i;
 }
-} // namespace
 
-Income Income::fromJson(const Json &json) { return fromFields(MoneyRecordIo::fromJson(json, kKeys)); }
+Income Income::fromJson(const Json &json) { return fromFields(MoneyRecordIo::fromJson(json, keys())); }
 
-Income Income::fromRow(const Row &row) { return fromFields(MoneyRecordIo::fromRow(row, kKeys)); }
+Income Income::fromRow(const Row &row) { return fromFields(MoneyRecordIo::fromRow(row, keys())); }
 
 Json Income::toJson() const {
     const MoneyRecordFields f{id, userId, incomeDate, customerId, amount, discount, employeeId, paymentMethod, note, createdAt};
-    return MoneyRecordIo::toJson(f, kKeys);
+    return MoneyRecordIo::toJson(f, keys());
 }
 
 IncomeCreate::IncomeCreate(IncomeCreateFields fields) : IncomeCreateFields(std::move(fields)) {
@@ -38,9 +45,9 @@ IncomeCreate::IncomeCreate(IncomeCreateFields fields) : IncomeCreateFields(std::
     discount = amount < 0 ? 0.0 : MoneyUtils::roundToMoney(discount);
 }
 
-Json IncomeCreate::toJson() const {
-    return MoneyRecordIo::bodyJson({incomeDate, customerId, amount, discount, employeeId, paymentMethod, note}, kKeys);
-}
+MoneyRecordBody IncomeCreate::toBody() const { return MoneyRecordBody{incomeDate, customerId, amount, discount, employeeId, paymentMethod, note}; }
+
+Json IncomeCreate::toJson() const { return MoneyRecordIo::bodyJson(toBody(), Income::keys()); }
 
 IncomeUpdate::IncomeUpdate(IncomeUpdateFields fields) : IncomeUpdateFields(std::move(fields)) {
     if (amount)
@@ -51,6 +58,6 @@ IncomeUpdate::IncomeUpdate(IncomeUpdateFields fields) : IncomeUpdateFields(std::
         discount = 0.0;
 }
 
-Json IncomeUpdate::toJson() const {
-    return MoneyRecordIo::bodyJson({incomeDate, customerId, amount, discount, employeeId, paymentMethod, note}, kKeys);
-}
+MoneyRecordBody IncomeUpdate::toBody() const { return MoneyRecordBody{incomeDate, customerId, amount, discount, employeeId, paymentMethod, note}; }
+
+Json IncomeUpdate::toJson() const { return MoneyRecordIo::bodyJson(toBody(), Income::keys()); }

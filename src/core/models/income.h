@@ -1,13 +1,12 @@
 #pragma once
 
+#include "models/money_record_fields.h"
 #include "models/payment_method.h"
 #include "utils/json_utils.h"
 
 #include <QString>
 
 #include <optional>
-
-class Row;
 
 // Money received from a customer on a date ("yyyy-MM-dd"); a negative amount is money paid
 // back. A customer id of 0 stands for a deleted customer, none for no customer; the same for
@@ -29,6 +28,8 @@ struct Income {
     static Income fromJson(const Json &json);
     // A local row, under its column names alone.
     static Income fromRow(const Row &row);
+    static Income fromFields(const MoneyRecordFields &f);
+    static const MoneyRecordKeys &keys();
     // The ten keys in order, nulls included, the payment method as its display text.
     Json toJson() const;
 
@@ -51,6 +52,7 @@ struct IncomeCreate : IncomeCreateFields {
     explicit IncomeCreate(IncomeCreateFields fields);
     // "incomeDate", "customerId"?, "amount", "discount", "employeeId"?, "paymentMethod", "note"?
     Json toJson() const;
+    MoneyRecordBody toBody() const;
 };
 
 // Every field but `employeeId` may be none, which leaves the stored value; employee 0 means
@@ -71,4 +73,5 @@ struct IncomeUpdate : IncomeUpdateFields {
     explicit IncomeUpdate(IncomeUpdateFields fields);
     // The keys in the order of the fields, each only when given; "employeeId" always.
     Json toJson() const;
+    MoneyRecordBody toBody() const;
 };

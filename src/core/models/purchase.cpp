@@ -7,7 +7,7 @@ const StockRecordKeys &Purchase::keys() {
 }
 
 Purchase Purchase::fromRecord(const StockRecord &r) {
-    return Purchase{r.id, r.userId, r.productName, r.quantity, r.date, r.partyId, r.total, r.note, r.created_at};
+    return Purchase{r.id, r.userId, r.productName, r.quantity, r.date, r.partyId, r.total, r.note, r.createdAt};
 }
 
 StockRecord Purchase::toRecord() const {

@@ -5,10 +5,18 @@
 
 using namespace JsonUtils;
 
-namespace {
-const MoneyRecordKeys kKeys{"remittanceDate", "remittance_date", "supplierId", "supplier_id", false};
+const MoneyRecordKeys &Remittance::keys() {
+    static const MoneyRecordKeys k{
+        .date = "remittanceDate",
+        .dateSnake = "remittance_date",
+        .party = "supplierId",
+        .partySnake = "supplier_id",
+        .hasDiscount = false,
+    };
+    return k;
+}
 
-Remittance fromFields(const MoneyRecordFields &f) {
+Remittance Remittance::fromFields(const MoneyRecordFields &f) {
     Remittance r;
     r.id = f.id;
     r.userId = f.userId;
@@ -21,31 +29,30 @@ Remittance fromFields(const MoneyRecordFields &f) {
     r.createdAt = f.createdAt;
     return r;
 }
-} // namespace
 
-Remittance Remittance::fromJson(const Json &json) { return fromFields(MoneyRecordIo::fromJson(json, kKeys)); }
+Remittance Remittance::fromJson(const Json &json) { return fromFields(MoneyRecordIo::fromJson(json, keys())); }
 
-Remittance Remittance::fromRow(const Row &row) { return fromFields(MoneyRecordIo::fromRow(row, kKeys)); }
+Remittance Remittance::fromRow(const Row &row) { return fromFields(MoneyRecordIo::fromRow(row, keys())); }
 
 Json Remittance::toJson() const {
     const MoneyRecordFields f{id, userId, remittanceDate, supplierId, amount, std::nullopt, employeeId, paymentMethod, note,
                               createdAt};
-    return MoneyRecordIo::toJson(f, kKeys);
+    return MoneyRecordIo::toJson(f, keys());
 }
 
 RemittanceCreate::RemittanceCreate(RemittanceCreateFields fields) : RemittanceCreateFields(std::move(fields)) {
     amount = MoneyUtils::roundToMoney(amount);
 }
 
-Json RemittanceCreate::toJson() const {
-    return MoneyRecordIo::bodyJson({remittanceDate, supplierId, amount, std::nullopt, employeeId, paymentMethod, note}, kKeys);
-}
+MoneyRecordBody RemittanceCreate::toBody() const { return MoneyRecordBody{remittanceDate, supplierId, amount, std::nullopt, employeeId, paymentMethod, note}; }
+
+Json RemittanceCreate::toJson() const { return MoneyRecordIo::bodyJson(toBody(), Remittance::keys()); }
 
 RemittanceUpdate::RemittanceUpdate(RemittanceUpdateFields fields) : RemittanceUpdateFields(std::move(fields)) {
     if (amount)
         amount = MoneyUtils::roundToMoney(*amount);
 }
 
-Json RemittanceUpdate::toJson() const {
-    return MoneyRecordIo::bodyJson({remittanceDate, supplierId, amount, std::nullopt, employeeId, paymentMethod, note}, kKeys);
-}
+MoneyRecordBody RemittanceUpdate::toBody() const { return MoneyRecordBody{remittanceDate, supplierId, amount, std::nullopt, employeeId, paymentMethod, note}; }
+
+Json RemittanceUpdate::toJson() const { return MoneyRecordIo::bodyJson(toBody(), Remittance::keys()); }

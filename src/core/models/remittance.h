@@ -1,13 +1,12 @@
 #pragma once
 
+#include "models/money_record_fields.h"
 #include "models/payment_method.h"
 #include "utils/json_utils.h"
 
 #include <QString>
 
 #include <optional>
-
-class Row;
 
 // Money paid to a supplier on a date ("yyyy-MM-dd"); a negative amount is money the supplier
 // paid back. A supplier id of 0 stands for a deleted supplier, none for no supplier.
@@ -25,6 +24,8 @@ struct Remittance {
     // Read as Income is, with "remittanceDate"/"remittance_date" and "supplierId"/"supplier_id".
     static Remittance fromJson(const Json &json);
     static Remittance fromRow(const Row &row);
+    static Remittance fromFields(const MoneyRecordFields &f);
+    static const MoneyRecordKeys &keys();
     // The nine keys in order, nulls included.
     Json toJson() const;
 
@@ -44,6 +45,7 @@ struct RemittanceCreateFields {
 struct RemittanceCreate : RemittanceCreateFields {
     explicit RemittanceCreate(RemittanceCreateFields fields);
     Json toJson() const;
+    MoneyRecordBody toBody() const;
 };
 
 // Every field but `employeeId` may be none, which leaves the stored value; supplier 0 and
@@ -61,4 +63,5 @@ struct RemittanceUpdateFields {
 struct RemittanceUpdate : RemittanceUpdateFields {
     explicit RemittanceUpdate(RemittanceUpdateFields fields);
     Json toJson() const;
+    MoneyRecordBody toBody() const;
 };

@@ -7,7 +7,7 @@ const StockRecordKeys &Return::keys() {
 }
 
 Return Return::fromRecord(const StockRecord &r) {
-    return Return{r.id, r.userId, r.productName, r.quantity, r.partyId, r.date, r.total, r.note, r.created_at};
+    return Return{r.id, r.userId, r.productName, r.quantity, r.partyId, r.date, r.total, r.note, r.createdAt};
 }
 
 StockRecord Return::toRecord() const {

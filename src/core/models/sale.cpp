@@ -7,7 +7,7 @@ const StockRecordKeys &Sale::keys() {
 }
 
 Sale Sale::fromRecord(const StockRecord &r) {
-    return Sale{r.id, r.userId, r.productName, r.quantity, r.partyId, r.date, r.total, r.note, r.created_at};
+    return Sale{r.id, r.userId, r.productName, r.quantity, r.partyId, r.date, r.total, r.note, r.createdAt};
 }
 
 StockRecord Sale::toRecord() const {

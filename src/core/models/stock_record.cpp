@@ -41,7 +41,7 @@ StockRecord StockRecord::fromJson(const Json &json, const StockRecordKeys &keys)
     r.date = optString(json, {keys.date, keys.dateSnake});
     r.total = optDouble(json, {keys.total, keys.totalSnake});
     r.note = optString(json, {"note"});
-    r.created_at = optString(json, {"created_at"});
+    r.createdAt = optString(json, {"created_at"});
     return r;
 }
 
@@ -55,7 +55,7 @@ StockRecord StockRecord::fromRow(const Row &row, const StockRecordKeys &keys) {
     r.date = row.text(QLatin1String(keys.date));
     r.total = row.real(QLatin1String(keys.total));
     r.note = row.text(QStringLiteral("note"));
-    r.created_at = row.text(QStringLiteral("created_at"));
+    r.createdAt = row.text(QStringLiteral("created_at"));
     return r;
 }
 
@@ -67,7 +67,7 @@ Json StockRecord::toJson(const StockRecordKeys &keys, bool withCreatedAt) const 
     j["quantity"] = quantity;
     putKindFields(j, keys, *this, true);
     if (withCreatedAt)
-        j["created_at"] = textOrNull(created_at);
+        j["created_at"] = textOrNull(createdAt);
     return j;
 }
 

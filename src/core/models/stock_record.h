@@ -32,9 +32,9 @@ struct StockRecord {
     std::optional<QString> date;
     std::optional<double> total;
     std::optional<QString> note;
-    std::optional<QString> created_at;
+    std::optional<QString> createdAt;
 
-    // Server data: camelCase key first, snake_case twin as fallback; `created_at` only.
+    // Server data: camelCase key first, snake_case twin as fallback; "created_at" only.
     // Throws JsonTypeError on a missing required field or a value of the wrong type.
     static StockRecord fromJson(const Json &json, const StockRecordKeys &keys);
     // A local row, read under its column names alone.

@@ -9,12 +9,21 @@ void readInto(T &field, const std::optional<T> &value) {
         field = *value;
 }
 
+// A flag travels as the integer 1 or 0.
+void readFlag(bool &field, const std::optional<qint64> &value) {
+    if (value)
+        field = *value != 0;
+}
+int flagValue(bool flag) { return flag ? 1 : 0; }
+
 template <typename T>
 void writeIfSet(Json &j, const char *key, const std::optional<T> &value) {
     if (!value)
         return;
     if constexpr (std::is_same_v<T, QString>)
         j[key] = toStd(*value);
+    else if constexpr (std::is_same_v<T, bool>)
+        j[key] = flagValue(*value);
     else
         j[key] = *value;
 }
@@ -35,13 +44,13 @@ UserSettings UserSettings::fromJson(const Json &json) {
     readInto(s.auto_backup_interval, optInt(json, {"auto_backup_interval"}));
     readInto(s.auto_backup_max_count, optInt(json, {"auto_backup_max_count"}));
     s.last_backup_time = optString(json, {"last_backup_time"});
-    readInto(s.show_online_devices, optInt(json, {"show_online_devices"}));
-    readInto(s.show_online_users, optInt(json, {"show_online_users"}));
-    readInto(s.notify_device_online, optInt(json, {"notify_device_online"}));
-    readInto(s.notify_device_offline, optInt(json, {"notify_device_offline"}));
-    readInto(s.notify_workspace_updates, optInt(json, {"notify_workspace_updates"}));
-    readInto(s.allow_workspace_invite, optInt(json, {"allow_workspace_invite"}));
-    readInto(s.show_reasoning_content, optInt(json, {"show_reasoning_content"}));
+    readFlag(s.show_online_devices, optInt(json, {"show_online_devices"}));
+    readFlag(s.show_online_users, optInt(json, {"show_online_users"}));
+    readFlag(s.notify_device_online, optInt(json, {"notify_device_online"}));
+    readFlag(s.notify_device_offline, optInt(json, {"notify_device_offline"}));
+    readFlag(s.notify_workspace_updates, optInt(json, {"notify_workspace_updates"}));
+    readFlag(s.allow_workspace_invite, optInt(json, {"allow_workspace_invite"}));
+    readFlag(s.show_reasoning_content, optInt(json, {"show_reasoning_content"}));
     s.created_at = optString(json, {"created_at"});
     s.updated_at = optString(json, {"updated_at"});
     return s;
@@ -60,13 +69,13 @@ Json UserSettings::toJson() const {
     j["auto_backup_interval"] = auto_backup_interval;
     j["auto_backup_max_count"] = auto_backup_max_count;
     writeIfSet(j, "last_backup_time", last_backup_time);
-    j["show_online_devices"] = show_online_devices;
-    j["show_online_users"] = show_online_users;
-    j["notify_device_online"] = notify_device_online;
-    j["notify_device_offline"] = notify_device_offline;
-    j["notify_workspace_updates"] = notify_workspace_updates;
-    j["allow_workspace_invite"] = allow_workspace_invite;
-    j["show_reasoning_content"] = show_reasoning_content;
+    j["show_online_devices"] = flagValue(show_online_devices);
+    j["show_online_users"] = flagValue(show_online_users);
+    j["notify_device_online"] = flagValue(notify_device_online);
+    j["notify_device_offline"] = flagValue(notify_device_offline);
+    j["notify_workspace_updates"] = flagValue(notify_workspace_updates);
+    j["allow_workspace_invite"] = flagValue(allow_workspace_invite);
+    j["show_reasoning_content"] = flagValue(show_reasoning_content);
     writeIfSet(j, "created_at", created_at);
     writeIfSet(j, "updated_at", updated_at);
     return j;

@@ -8,8 +8,9 @@
 
 // The signed-in user's settings, kept by the business server: the data assistant's model,
 // presence and notification toggles, the invitation switch and a few older fields. Keys are
-// snake_case (only the user id is also read as "userId"). The flags are integers, 1 on and
-// 0 off; a JSON boolean under an integer key throws JsonTypeError.
+// snake_case (only the user id is also read as "userId"). The flags are `bool` here and
+// integers in JSON, 1 on and 0 off (any other integer reads as on); a JSON boolean under an
+// integer key throws JsonTypeError.
 //
 // `deepseek_api_key` is a secret: never print it.
 struct UserSettings {
@@ -24,13 +25,13 @@ struct UserSettings {
     qint64 auto_backup_interval = 15;
     qint64 auto_backup_max_count = 20;
     std::optional<QString> last_backup_time;
-    qint64 show_online_devices = 1;
-    qint64 show_online_users = 1;
-    qint64 notify_device_online = 1;
-    qint64 notify_device_offline = 1;
-    qint64 notify_workspace_updates = 1;
-    qint64 allow_workspace_invite = 0;
-    qint64 show_reasoning_content = 1;
+    bool show_online_devices = true;
+    bool show_online_users = true;
+    bool notify_device_online = true;
+    bool notify_device_offline = true;
+    bool notify_workspace_updates = true;
+    bool allow_workspace_invite = false;
+    bool show_reasoning_content = true;
     std::optional<QString> created_at;
     std::optional<QString> updated_at;
 
@@ -44,13 +45,13 @@ struct UserSettingsUpdate {
     std::optional<QString> deepseek_model;
     std::optional<double> deepseek_temperature;
     std::optional<qint64> deepseek_max_tokens;
-    std::optional<qint64> show_online_devices;
-    std::optional<qint64> show_online_users;
-    std::optional<qint64> notify_device_online;
-    std::optional<qint64> notify_device_offline;
-    std::optional<qint64> notify_workspace_updates;
-    std::optional<qint64> allow_workspace_invite;
-    std::optional<qint64> show_reasoning_content;
+    std::optional<bool> show_online_devices;
+    std::optional<bool> show_online_users;
+    std::optional<bool> notify_device_online;
+    std::optional<bool> notify_device_offline;
+    std::optional<bool> notify_workspace_updates;
+    std::optional<bool> allow_workspace_invite;
+    std::optional<bool> show_reasoning_content;
 
     // The set fields in declaration order; {} when none is set.
     Json toJson() const;

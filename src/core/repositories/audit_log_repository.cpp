@@ -98,10 +98,11 @@ QString containsPattern(const QString &text) {
 
 bool given(const std::optional<QString> &text) { return text && !text->isEmpty(); }
 
-// The WHERE clause of the local list and its arguments, in the order of the filters.
-std::pair<QString, QVariantList> localConditions(const LocalScope &scope, const AuditLogFilter &f) {
-    QStringList where{QStringLiteral("userId = ?"), QStringLiteral("workspaceId = ?")};
-    QVariantList args{scope.userId, scope.workspaceId};
+// The conditions of the local list beyond the scope's (" AND ..." each) and their arguments,
+// in the order of the filters.
+std::pair<QString, QVariantList> localConditions(const AuditLogFilter &f) {
+    QStringList where;
+    QVariantList args;
     if (given(f.operationType)) {
         where << QStringLiteral("operation_type = ?");
         args << *f.operationType;
@@ -132,7 +133,10 @@ std::pair<QString, QVariantList> localConditions(const LocalScope &scope, const 
         const QString pattern = QStringLiteral(R"(%"cascade_info"%)");
         args << pattern << pattern;
     }
-    return {where.join(QStringLiteral(" AND ")), args};
+    QString conditions;
+    for (const QString &condition : where)
+        conditions += QStringLiteral(" AND ") + condition;
+    return {conditions, args};
 }
 
 QueryParams serverQuery(int page, int pageSize, const AuditLogFilter &f) {
@@ -217,32 +221,14 @@ QCoro::Task<std::optional<QString>> AuditLogRepository::getUsernameByUserId(qint
 
 QCoro::Task<PaginatedResponse<AuditLog>> AuditLogRepository::_getAuditLogsLocal(int page, int pageSize, AuditLogFilter filter) {
     const LocalScope scope = co_await _localScope();
-    if (page < 1 || pageSize < 1)
-        throw std::invalid_argument("invalid page");
-    const auto conditions = localConditions(scope, filter);
-    auto job = [conditions, page, pageSize](Db &d) {
-        const auto &[where, args] = conditions;
-        const qint64 total =
-            d.scalar(QStringLiteral("SELECT COUNT(*) as count FROM operation_logs WHERE ") + where, args).toLongLong();
-        QVariantList pageArgs = args;
-        pageArgs << pageSize << qint64(pageSize) * (page - 1);
-        // Entries of the same second keep one order between pages: newest id first.
-        const Rows rows = d.query(QStringLiteral("SELECT %1 FROM operation_logs WHERE %2 ORDER BY operation_time DESC, id DESC "
-                                                 "LIMIT ? OFFSET ?")
-                                      .arg(kColumns, where),
-                                  pageArgs);
-        return std::make_pair(total, rows);
-    };
-    const auto [total, rows] = co_await _db.run(job);
+    const std::pair<QString, QVariantList> conditions = localConditions(filter);
+    const QString table = QStringLiteral("operation_logs");
+    // Entries of the same second keep one order between pages: newest id first.
+    const QString order = QStringLiteral("operation_time DESC, id DESC");
     const LogRowReader reader(false);
-    PaginatedResponse<AuditLog> result;
-    for (const Row &row : rows)
-        result.items.append(reader.read(row));
-    result.total = int(total);
-    result.page = page;
-    result.pageSize = pageSize;
-    result.totalPages = int((total + pageSize - 1) / pageSize);
-    co_return result;
+    const std::function<AuditLog(const Row &)> read = [reader](const Row &row) { return reader.read(row); };
+    co_return co_await _localPage<AuditLog>(scope, table, order, page, pageSize, read, conditions.first,
+                                            conditions.second);
 }
 
 QCoro::Task<QStringList> AuditLogRepository::_getOperatorUsernamesLocal() {

@@ -2,16 +2,19 @@
 
 const PartyKind &EmployeeRepository::kind() {
     static const PartyKind k{
-        "employees",
-        "employees",
-        QStringLiteral("员工"),
-        EntityType::employee,
-        {
-            {"income", "employeeId", false, "income", "affected_income"},
-            {"remittance", "employeeId", false, "remittance", "affected_remittance"},
-        },
-        "employee_delete_update_relations",
-        QStringLiteral("关联记录的员工ID已设为0（未知员工）"),
+        .collection = "employees",
+        .listKey = "employees",
+        .noun = QStringLiteral("员工"),
+        .entityType = EntityType::employee,
+        .references =
+            {
+                {.table = "income", .column = "employeeId", .clearsToNull = false,
+                 .countKey = "income", .cascadeKey = "affected_income"},
+                {.table = "remittance", .column = "employeeId", .clearsToNull = false,
+                 .countKey = "remittance", .cascadeKey = "affected_remittance"},
+            },
+        .cascadeOperation = "employee_delete_update_relations",
+        .cascadeNote = QStringLiteral("关联记录的员工ID已设为0（未知员工）"),
     };
     return k;
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+// Money received from customers, in the local database or on the business server. Built on
+// the shared money-record repository: see money_record_repository.h.
+
 #include "models/income.h"
 #include "repositories/money_record_repository.h"
 
@@ -11,24 +14,20 @@ struct IncomeFilter {
     std::optional<QString> endDate;   // "yyyy-MM-dd", inclusive
 };
 
-// Money received from customers, in the local database or on the business server.
 class IncomeRepository : public MoneyRecordRepository {
 public:
-    IncomeRepository();
+    IncomeRepository() : MoneyRecordRepository(kind()) {}
 
     // Newest date first, equal dates newest id first.
-    QCoro::Task<PaginatedResponse<Income>> getIncomes(int page, int pageSize, IncomeFilter filter = {});
-    QCoro::Task<Income> createIncome(IncomeCreate body);
-    QCoro::Task<Income> updateIncome(qint64 id, IncomeUpdate body);
-    QCoro::Task<> deleteIncome(qint64 id);
+    QCoro::Task<PaginatedResponse<Income>> getIncomes(int page, int pageSize, IncomeFilter filter = {}) {
+        const MoneyRecordFilter records{filter.customerId, filter.startDate, filter.endDate};
+        return _convertedPage(_list(page, pageSize, records), &Income::fromFields);
+    }
+    QCoro::Task<Income> createIncome(IncomeCreate body) { return _converted(_create(body.toBody()), &Income::fromFields); }
+    QCoro::Task<Income> updateIncome(qint64 id, IncomeUpdate body) {
+        return _converted(_update(id, body.toBody()), &Income::fromFields);
+    }
+    QCoro::Task<> deleteIncome(qint64 id) { return _delete(id); }
 
-private:
-    QCoro::Task<PaginatedResponse<Income>> _getIncomesLocal(int page, int pageSize, IncomeFilter filter);
-    QCoro::Task<PaginatedResponse<Income>> _getIncomesServer(int page, int pageSize, IncomeFilter filter);
-    QCoro::Task<Income> _createIncomeLocal(IncomeCreate body);
-    QCoro::Task<Income> _createIncomeServer(IncomeCreate body);
-    QCoro::Task<Income> _updateIncomeLocal(qint64 id, IncomeUpdate body);
-    QCoro::Task<Income> _updateIncomeServer(qint64 id, IncomeUpdate body);
-    QCoro::Task<> _deleteIncomeLocal(qint64 id);
-    QCoro::Task<> _deleteIncomeServer(qint64 id);
+    static const MoneyRecordKind &kind();
 };

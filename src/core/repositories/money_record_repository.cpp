@@ -5,23 +5,64 @@
 #include <QStringList>
 
 #include <tuple>
+#include <utility>
 
 namespace {
-// The party column's value written for a body's party: none for 0 where 0 means none.
+
+// Column names (fixed texts) and their values, in the order they are written.
+using Columns = QList<std::pair<QString, QVariant>>;
+
+QString column(const char *name) { return QString::fromLatin1(name); }
+
 bool isNoParty(std::optional<qint64> partyId, bool zeroIsNone) { return !partyId || (zeroIsNone && *partyId == 0); }
 
-std::optional<Row> recordRow(Db &d, const QString &table, qint64 id, const LocalScope &scope) {
-    return d.queryFirst(QStringLiteral("SELECT * FROM %1 WHERE id = ? AND userId = ? AND workspaceId = ?").arg(table),
-                        {id, scope.userId, scope.workspaceId});
-}
-} // namespace
-
-QString MoneyRecordRepository::entityName(const QString &partyName, double amount) {
-    return partyName + QStringLiteral(" (金额: ¥") + JsonUtils::realText(amount) + QStringLiteral(")");
+// The party column's value written for a body's party: NULL for none and for 0 where 0 means none.
+QVariant partyValue(std::optional<qint64> partyId, bool zeroIsNone) {
+    return isNoParty(partyId, zeroIsNone) ? QVariant() : QVariant(*partyId);
 }
 
-QString MoneyRecordRepository::partyName(Db &d, const Kind &kind, const Row &row) {
-    const auto id = row.integer(kind.partyColumn);
+// Employee none and 0 both clear the stored employee.
+QVariant employeeValue(std::optional<qint64> employeeId) {
+    return employeeId.value_or(0) == 0 ? QVariant() : QVariant(*employeeId);
+}
+
+// Every column of a new record, none as NULL.
+Columns createColumns(const MoneyRecordBody &b, const MoneyRecordKind &kind) {
+    const MoneyRecordKeys &keys = *kind.keys;
+    Columns columns{{column(keys.date), RepositoryBase::orNull(b.date)},
+                    {column(keys.party), partyValue(b.partyId, kind.partyZeroIsNone)},
+                    {QStringLiteral("amount"), b.amount.value_or(0.0)}};
+    if (keys.hasDiscount)
+        columns.append({QStringLiteral("discount"), b.discount.value_or(0.0)});
+    columns.append({QStringLiteral("employeeId"), RepositoryBase::orNull(b.employeeId)});
+    columns.append({QStringLiteral("paymentMethod"), b.paymentMethod.value_or(PaymentMethod::cash).displayText()});
+    columns.append({QStringLiteral("note"), RepositoryBase::orNull(b.note)});
+    return columns;
+}
+
+// The given columns of an update; the employee always.
+Columns updateColumns(const MoneyRecordBody &b, const MoneyRecordKind &kind) {
+    const MoneyRecordKeys &keys = *kind.keys;
+    Columns columns;
+    if (b.date)
+        columns.append({column(keys.date), *b.date});
+    if (b.partyId)
+        columns.append({column(keys.party), partyValue(b.partyId, kind.partyZeroIsNone)});
+    if (b.amount)
+        columns.append({QStringLiteral("amount"), *b.amount});
+    if (b.discount && keys.hasDiscount)
+        columns.append({QStringLiteral("discount"), *b.discount});
+    columns.append({QStringLiteral("employeeId"), employeeValue(b.employeeId)});
+    if (b.paymentMethod)
+        columns.append({QStringLiteral("paymentMethod"), b.paymentMethod->displayText()});
+    if (b.note)
+        columns.append({QStringLiteral("note"), *b.note});
+    return columns;
+}
+
+// The party's name for the entity name, looked up by the id alone (inside a job).
+QString partyName(Db &d, const MoneyRecordKind &kind, const Row &row) {
+    const auto id = row.integer(column(kind.keys->party));
     if (id && *id != 0) {
         const QVariant name = d.scalar(QStringLiteral("SELECT name FROM %1 WHERE id = ?").arg(kind.partyTable), {*id});
         if (!name.isNull())
@@ -30,14 +71,97 @@ QString MoneyRecordRepository::partyName(Db &d, const Kind &kind, const Row &row
     return kind.unknownParty;
 }
 
-QCoro::Task<Row> MoneyRecordRepository::_createLocal(std::optional<qint64> partyId, std::optional<qint64> employeeId,
-                                                     Columns columns) {
+// The audit-log data of a row: the record's keys without its creation time.
+Json logData(const Row &row, const MoneyRecordKeys &keys) {
+    Json data = MoneyRecordIo::toJson(MoneyRecordIo::fromRow(row, keys), keys);
+    data.erase("created_at");
+    return data;
+}
+
+QString recordPath(const MoneyRecordKind &kind, qint64 id = 0) {
+    const QString path = QStringLiteral("/api/") + kind.table;
+    return id == 0 ? path : path + QLatin1Char('/') + QString::number(id);
+}
+
+} // namespace
+
+QString MoneyRecordRepository::entityName(const QString &partyName, double amount) {
+    return partyName + QStringLiteral(" (金额: ¥") + JsonUtils::realText(amount) + QStringLiteral(")");
+}
+
+// ---- Dispatch: one decision, each form under the operation's failure text ----
+// The form's task is made outside any co_await expression (see party_repository.cpp).
+
+QCoro::Task<PaginatedResponse<MoneyRecordFields>> MoneyRecordRepository::_list(int page, int pageSize,
+                                                                             MoneyRecordFilter filter) {
+    const QString text = failureText("获取", _kind.noun, "列表");
+    const bool local = co_await _isLocal();
+    auto form = local ? _listLocal(page, pageSize, filter) : _listServer(page, pageSize, filter);
+    co_return co_await withFailureText(std::move(form), text);
+}
+
+QCoro::Task<MoneyRecordFields> MoneyRecordRepository::_create(MoneyRecordBody body) {
+    const QString text = failureText("创建", _kind.noun);
+    const bool local = co_await _isLocal();
+    auto form = local ? _createLocal(body) : _createServer(body);
+    co_return co_await withFailureText(std::move(form), text);
+}
+
+QCoro::Task<MoneyRecordFields> MoneyRecordRepository::_update(qint64 id, MoneyRecordBody body) {
+    const QString text = failureText("更新", _kind.noun);
+    const bool local = co_await _isLocal();
+    auto form = local ? _updateLocal(id, body) : _updateServer(id, body);
+    co_return co_await withFailureText(std::move(form), text);
+}
+
+QCoro::Task<> MoneyRecordRepository::_delete(qint64 id) {
+    const QString text = failureText("删除", _kind.noun);
+    const bool local = co_await _isLocal();
+    auto form = local ? _deleteLocal(id) : _deleteServer(id);
+    co_await withFailureText(std::move(form), text);
+}
+
+// ---- Local forms ----
+
+QCoro::Task<PaginatedResponse<MoneyRecordFields>> MoneyRecordRepository::_listLocal(int page, int pageSize,
+                                                                                  MoneyRecordFilter filter) {
+    const LocalScope scope = co_await _localScope();
+    const MoneyRecordKeys *keys = _kind.keys;
+    const QString date = column(keys->date);
+    const QString party = column(keys->party);
+    QString where;
+    QVariantList args;
+    if (filter.startDate) {
+        where += QStringLiteral(" AND %1 >= ?").arg(date);
+        args << *filter.startDate;
+    }
+    if (filter.endDate) {
+        where += QStringLiteral(" AND %1 <= ?").arg(date);
+        args << *filter.endDate;
+    }
+    if (filter.partyId && *filter.partyId != 0) {
+        where += QStringLiteral(" AND %1 = ?").arg(party);
+        args << *filter.partyId;
+    } else if (filter.partyId) {
+        where += QStringLiteral(" AND (%1 IS NULL OR %1 = 0)").arg(party);
+    }
+    const QString order = QStringLiteral("COALESCE(%1, created_at) DESC, id DESC").arg(date);
+    const std::function<MoneyRecordFields(const Row &)> read = [keys](const Row &row) {
+        return MoneyRecordIo::fromRow(row, *keys);
+    };
+    co_return co_await _localPage<MoneyRecordFields>(scope, _kind.table, order, page, pageSize, read, where, args);
+}
+
+QCoro::Task<MoneyRecordFields> MoneyRecordRepository::_createLocal(MoneyRecordBody body) {
     const LocalScope scope = co_await _localScope();
     const QString now = nowText();
-    const Kind kind = _kind;
+    const MoneyRecordKind *kind = &_kind;
+    const Columns columns = createColumns(body, _kind);
+    const std::optional<qint64> partyId = body.partyId;
+    const std::optional<qint64> employeeId = body.employeeId;
     auto job = [scope, kind, partyId, employeeId, columns, now](Db &d) {
-        if (!isNoParty(partyId, kind.zeroPartyIsNone) && !rowExists(d, kind.partyTable, *partyId, scope))
-            throw notFound(kind.partyNoun);
+        if (!isNoParty(partyId, kind->partyZeroIsNone) && !rowExists(d, kind->partyTable, *partyId, scope))
+            throw notFound(kind->partyNoun);
         if (employeeId && !rowExists(d, QStringLiteral("employees"), *employeeId, scope))
             throw notFound(QStringLiteral("员工"));
         QStringList names{QStringLiteral("userId"), QStringLiteral("workspaceId")};
@@ -52,28 +176,30 @@ QCoro::Task<Row> MoneyRecordRepository::_createLocal(std::optional<qint64> party
         for (qsizetype i = 0; i < names.size(); ++i)
             marks << QStringLiteral("?");
         const qint64 id = d.insert(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                       .arg(kind.table, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
+                                       .arg(kind->table, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
                                    values);
-        const Row row = *recordRow(d, kind.table, id, scope);
-        return std::make_pair(row, partyName(d, kind, row));
+        const Row row = *findRow(d, kind->table, id, scope);
+        return std::make_pair(row, partyName(d, *kind, row));
     };
     const auto [row, party] = co_await _db.run(job);
-    const std::optional<Json> none;
+    const std::optional<Row> none;
     co_await _log(OperationType::create, row, none, party);
-    co_return row;
+    co_return MoneyRecordIo::fromRow(row, *_kind.keys);
 }
 
-QCoro::Task<Row> MoneyRecordRepository::_updateLocal(qint64 id, std::optional<qint64> partyId, qint64 employeeId,
-                                                     Columns columns) {
+QCoro::Task<MoneyRecordFields> MoneyRecordRepository::_updateLocal(qint64 id, MoneyRecordBody body) {
     const LocalScope scope = co_await _localScope();
-    const Kind kind = _kind;
+    const MoneyRecordKind *kind = &_kind;
+    const Columns columns = updateColumns(body, _kind);
+    const std::optional<qint64> partyId = body.partyId;
+    const qint64 employeeId = body.employeeId.value_or(0);
     auto job = [scope, kind, id, partyId, employeeId, columns](Db &d) {
-        const auto old = recordRow(d, kind.table, id, scope);
+        const auto old = findRow(d, kind->table, id, scope);
         if (!old)
-            throw notFound(kind.recordNoun);
-        if (partyId && partyId != old->integer(kind.partyColumn) && !isNoParty(partyId, kind.zeroPartyIsNone) &&
-            !rowExists(d, kind.partyTable, *partyId, scope))
-            throw notFound(kind.partyNoun);
+            throw notFound(kind->noun);
+        if (partyId && partyId != old->integer(column(kind->keys->party)) && !isNoParty(partyId, kind->partyZeroIsNone) &&
+            !rowExists(d, kind->partyTable, *partyId, scope))
+            throw notFound(kind->partyNoun);
         if (employeeId != 0 && employeeId != old->integer(QStringLiteral("employeeId")) &&
             !rowExists(d, QStringLiteral("employees"), employeeId, scope))
             throw notFound(QStringLiteral("员工"));
@@ -85,43 +211,39 @@ QCoro::Task<Row> MoneyRecordRepository::_updateLocal(qint64 id, std::optional<qi
         }
         values << id << scope.userId << scope.workspaceId;
         d.exec(QStringLiteral("UPDATE %1 SET %2 WHERE id = ? AND userId = ? AND workspaceId = ?")
-                   .arg(kind.table, sets.join(QStringLiteral(", "))),
+                   .arg(kind->table, sets.join(QStringLiteral(", "))),
                values);
-        const auto after = recordRow(d, kind.table, id, scope);
+        const auto after = findRow(d, kind->table, id, scope);
         if (!after)
-            throw notFound(kind.recordNoun);
-        return std::make_tuple(*old, *after, partyName(d, kind, *after));
+            throw notFound(kind->noun);
+        return std::make_tuple(*old, *after, partyName(d, *kind, *after));
     };
     const auto [old, after, party] = co_await _db.run(job);
-    const std::optional<Json> oldData = _kind.logData(old);
-    co_await _log(OperationType::update, after, oldData, party);
-    co_return after;
+    const std::optional<Row> before = old;
+    co_await _log(OperationType::update, after, before, party);
+    co_return MoneyRecordIo::fromRow(after, *_kind.keys);
 }
 
 QCoro::Task<> MoneyRecordRepository::_deleteLocal(qint64 id) {
     const LocalScope scope = co_await _localScope();
-    const Kind kind = _kind;
+    const MoneyRecordKind *kind = &_kind;
     auto job = [scope, kind, id](Db &d) {
-        const auto old = recordRow(d, kind.table, id, scope);
+        const auto old = findRow(d, kind->table, id, scope);
         if (!old)
-            throw notFound(kind.recordNoun);
-        const QString party = partyName(d, kind, *old);
-        if (d.exec(QStringLiteral("DELETE FROM %1 WHERE id = ? AND userId = ? AND workspaceId = ?").arg(kind.table),
+            throw notFound(kind->noun);
+        const QString party = partyName(d, *kind, *old);
+        if (d.exec(QStringLiteral("DELETE FROM %1 WHERE id = ? AND userId = ? AND workspaceId = ?").arg(kind->table),
                    {id, scope.userId, scope.workspaceId}) == 0)
-            throw deleteFailed(kind.recordNoun);
+            throw deleteFailed(kind->noun);
         return std::make_pair(*old, party);
     };
     const auto [old, party] = co_await _db.run(job);
-    const std::optional<Json> oldData = _kind.logData(old);
-    co_await _log(OperationType::delete_, old, oldData, party);
+    const std::optional<Row> before = old;
+    co_await _log(OperationType::delete_, old, before, party);
 }
 
-QCoro::Task<> MoneyRecordRepository::_deleteServer(qint64 id) {
-    const QString path = _recordPath(id);
-    co_await _serverDelete(path);
-}
-
-QCoro::Task<> MoneyRecordRepository::_log(OperationType operation, Row row, std::optional<Json> oldData, QString party) {
+QCoro::Task<> MoneyRecordRepository::_log(OperationType operation, Row row, std::optional<Row> old, QString party) {
+    const MoneyRecordKeys &keys = *_kind.keys;
     const qint64 id = row.integer(QStringLiteral("id")).value_or(0);
     const QString name = entityName(party, row.real(QStringLiteral("amount")).value_or(0.0));
     LocalAuditLogService &audit = LocalAuditLogService::instance();
@@ -130,15 +252,52 @@ QCoro::Task<> MoneyRecordRepository::_log(OperationType operation, Row row, std:
     switch (operation) {
     case OperationType::create:
         failureLine += QStringLiteral("创建日志失败: ");
-        log.emplace(audit.logCreate(id, name, _kind.entityType, _kind.logData(row)));
+        log.emplace(audit.logCreate(id, name, _kind.entityType, logData(row, keys)));
         break;
     case OperationType::update:
         failureLine += QStringLiteral("更新日志失败: ");
-        log.emplace(audit.logUpdate(id, name, _kind.entityType, _kind.logData(row), *oldData));
+        log.emplace(audit.logUpdate(id, name, _kind.entityType, logData(row, keys), logData(*old, keys)));
         break;
     default:
         failureLine += QStringLiteral("删除日志失败: ");
-        log.emplace(audit.logDelete(id, name, _kind.entityType, *oldData));
+        log.emplace(audit.logDelete(id, name, _kind.entityType, logData(*old, keys)));
     }
     co_await _auditStep(std::move(*log), failureLine);
+}
+
+// ---- Server forms ----
+
+QCoro::Task<PaginatedResponse<MoneyRecordFields>> MoneyRecordRepository::_listServer(int page, int pageSize,
+                                                                                   MoneyRecordFilter filter) {
+    const MoneyRecordKeys *keys = _kind.keys;
+    QueryParams filters;
+    if (filter.startDate)
+        filters.append({QStringLiteral("start_date"), *filter.startDate});
+    if (filter.endDate)
+        filters.append({QStringLiteral("end_date"), *filter.endDate});
+    if (filter.partyId)
+        filters.append({column(keys->partySnake), QString::number(*filter.partyId)});
+    const FromJson<MoneyRecordFields> read = [keys](const Json &j) { return MoneyRecordIo::fromJson(j, *keys); };
+    co_return co_await _serverPage<MoneyRecordFields>(_kind.table, page, pageSize, read, filters);
+}
+
+QCoro::Task<MoneyRecordFields> MoneyRecordRepository::_createServer(MoneyRecordBody body) {
+    const MoneyRecordKeys *keys = _kind.keys;
+    const QString path = recordPath(_kind);
+    const Json json = MoneyRecordIo::bodyJson(body, *keys);
+    const FromJson<MoneyRecordFields> read = [keys](const Json &j) { return MoneyRecordIo::fromJson(j, *keys); };
+    co_return co_await _serverPost<MoneyRecordFields>(path, json, read);
+}
+
+QCoro::Task<MoneyRecordFields> MoneyRecordRepository::_updateServer(qint64 id, MoneyRecordBody body) {
+    const MoneyRecordKeys *keys = _kind.keys;
+    const QString path = recordPath(_kind, id);
+    const Json json = MoneyRecordIo::bodyJson(body, *keys);
+    const FromJson<MoneyRecordFields> read = [keys](const Json &j) { return MoneyRecordIo::fromJson(j, *keys); };
+    co_return co_await _serverPut<MoneyRecordFields>(path, json, read);
+}
+
+QCoro::Task<> MoneyRecordRepository::_deleteServer(qint64 id) {
+    const QString path = recordPath(_kind, id);
+    co_await _serverDelete(path);
 }

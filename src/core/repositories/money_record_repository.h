@@ -1,18 +1,43 @@
 #pragma once
 
-// What the income and remittance repositories share: records of money that name a party (a
-// customer or a supplier) and an employee by id, move no stock and write one row per
-// operation, each followed by its audit-log entry.
+// The one implementation behind the income and remittance repositories, written once over the
+// common record shape (`MoneyRecordFields`, `MoneyRecordBody`) and a `MoneyRecordKind`: the
+// dispatch between the two forms included. Each kind's repository is a few typed lines on top
+// (`IncomeRepository`), the shape of `PartyRepository`.
+//
+// Money records name a party (a customer or a supplier) and an employee by id, move no stock
+// and write one row per operation, each followed by its audit-log entry. Every operation runs
+// under its failure text in both forms.
 
 #include "models/audit_log.h"
+#include "models/money_record_fields.h"
 #include "repositories/repository_base.h"
 
-#include <QList>
-#include <QVariant>
+#include <QString>
 
-#include <functional>
 #include <optional>
-#include <utility>
+
+// One static table per kind, written with designated initializers (see stock_record_kind.h).
+struct MoneyRecordKind {
+    QString table; // also the server collection: "income"
+    const MoneyRecordKeys *keys;
+    QString partyTable;   // "customers"
+    QString partyNoun;    // "客户"
+    QString unknownParty; // "未知客户", the entity name's party when it has none
+    QString noun;         // "进账记录"
+    QString logNoun;      // "进账", for the lines printed when a log fails
+    EntityType entityType;
+    // A remittance's supplier 0 means none: not looked up, stored as NULL.
+    bool partyZeroIsNone = false;
+};
+
+// The filters of a list; each applies only when given.
+struct MoneyRecordFilter {
+    // 0: the records without a party and those of deleted parties.
+    std::optional<qint64> partyId;
+    std::optional<QString> startDate; // "yyyy-MM-dd", inclusive
+    std::optional<QString> endDate;   // "yyyy-MM-dd", inclusive
+};
 
 class MoneyRecordRepository : public RepositoryBase {
 public:
@@ -20,65 +45,33 @@ public:
     static QString entityName(const QString &partyName, double amount);
 
 protected:
-    struct Kind {
-        QString table;        // "income"
-        QString dateColumn;   // "incomeDate"
-        QString partyColumn;  // "customerId"
-        QString partyTable;   // "customers"
-        QString partyNoun;    // "客户"
-        QString unknownParty; // "未知客户"
-        QString recordNoun;   // "进账记录"
-        QString logNoun;      // "进账", for the lines printed when a log fails
-        EntityType entityType;
-        // A remittance's supplier 0 means none: not looked up, stored as NULL.
-        bool zeroPartyIsNone = false;
-        // The audit-log data of a row: the record's keys without its creation time.
-        std::function<Json(const Row &)> logData;
-    };
-    // Column names (fixed texts) and their values, in the order they are written.
-    using Columns = QList<std::pair<QString, QVariant>>;
+    // `kind` must outlive the repository (the kinds are static tables).
+    explicit MoneyRecordRepository(const MoneyRecordKind &kind) : _kind(kind) {}
 
-    explicit MoneyRecordRepository(Kind kind) : _kind(std::move(kind)) {}
-
-    // One page, newest date first (a record without date by its creation time), equal dates
-    // newest id first. `where` and `whereArgs` as for `_localPage`.
-    template <typename T>
-    QCoro::Task<PaginatedResponse<T>> _listLocal(int page, int pageSize, std::function<T(const Row &)> fromRow,
-                                                 QString where = {}, QVariantList whereArgs = {}) {
-        const LocalScope scope = co_await _localScope();
-        const QString order = QStringLiteral("COALESCE(%1, created_at) DESC, id DESC").arg(_kind.dateColumn);
-        co_return co_await _localPage<T>(scope, _kind.table, order, page, pageSize, fromRow, where, whereArgs);
-    }
+    // Newest date first (a record without date by its creation time), equal dates newest id
+    // first.
+    QCoro::Task<PaginatedResponse<MoneyRecordFields>> _list(int page, int pageSize, MoneyRecordFilter filter);
     // Tests the party (when given; 0 included unless it means none) and the employee (when
-    // given), inserts the row with `created_at`, logs it; returns the stored row.
-    QCoro::Task<Row> _createLocal(std::optional<qint64> partyId, std::optional<qint64> employeeId, Columns columns);
-    // Reads the stored row, tests a party that differs from the stored one (not 0 when it
-    // means none) and an employee that is not 0 and differs, writes `columns`, logs the change;
-    // returns the row as stored after.
-    QCoro::Task<Row> _updateLocal(qint64 id, std::optional<qint64> partyId, qint64 employeeId, Columns columns);
-    QCoro::Task<> _deleteLocal(qint64 id);
+    // given), then stores the record.
+    QCoro::Task<MoneyRecordFields> _create(MoneyRecordBody body);
+    // Tests a party that differs from the stored one (not 0 when it means none) and an employee
+    // that is not 0 and differs; writes the given fields, and the employee always (none or 0
+    // clears it).
+    QCoro::Task<MoneyRecordFields> _update(qint64 id, MoneyRecordBody body);
+    QCoro::Task<> _delete(qint64 id);
 
-    // Server forms: POST "/api/<table>", PUT and DELETE "/api/<table>/<id>".
-    template <typename T>
-    QCoro::Task<T> _createServer(Json body, FromJson<T> read) {
-        const QString path = QStringLiteral("/api/") + _kind.table;
-        co_return co_await _serverPost<T>(path, body, read);
-    }
-    template <typename T>
-    QCoro::Task<T> _updateServer(qint64 id, Json body, FromJson<T> read) {
-        const QString path = _recordPath(id);
-        co_return co_await _serverPut<T>(path, body, read);
-    }
-    QCoro::Task<> _deleteServer(qint64 id);
-
-    static QVariant idOrNull(std::optional<qint64> id) { return id ? QVariant(*id) : QVariant(); }
-    static QVariant textOrNull(const std::optional<QString> &text) { return text ? QVariant(*text) : QVariant(); }
-
-    Kind _kind;
+    const MoneyRecordKind &_kind;
 
 private:
-    QString _recordPath(qint64 id) const { return QStringLiteral("/api/%1/%2").arg(_kind.table).arg(id); }
-    // The party's name for the entity name, looked up by the id alone (inside a job).
-    static QString partyName(Db &d, const Kind &kind, const Row &row);
-    QCoro::Task<> _log(OperationType operation, Row row, std::optional<Json> oldData, QString partyName);
+    QCoro::Task<PaginatedResponse<MoneyRecordFields>> _listLocal(int page, int pageSize, MoneyRecordFilter filter);
+    QCoro::Task<MoneyRecordFields> _createLocal(MoneyRecordBody body);
+    QCoro::Task<MoneyRecordFields> _updateLocal(qint64 id, MoneyRecordBody body);
+    QCoro::Task<> _deleteLocal(qint64 id);
+
+    QCoro::Task<PaginatedResponse<MoneyRecordFields>> _listServer(int page, int pageSize, MoneyRecordFilter filter);
+    QCoro::Task<MoneyRecordFields> _createServer(MoneyRecordBody body);
+    QCoro::Task<MoneyRecordFields> _updateServer(qint64 id, MoneyRecordBody body);
+    QCoro::Task<> _deleteServer(qint64 id);
+
+    QCoro::Task<> _log(OperationType operation, Row row, std::optional<Row> old, QString partyName);
 };

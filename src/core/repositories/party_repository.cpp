@@ -19,10 +19,6 @@ AuditActor actorOf(const LocalScope &scope) { return AuditActor{scope.userId, sc
 const QString kScope = QStringLiteral("userId = ? AND workspaceId = ?");
 const QString kOneRow = QStringLiteral("id = ? AND userId = ? AND workspaceId = ?");
 
-std::optional<Row> findRow(Db &d, const QString &table, qint64 id, const LocalScope &scope) {
-    return d.queryFirst(QStringLiteral("SELECT * FROM %1 WHERE %2").arg(table, kOneRow), {id, scope.userId, scope.workspaceId});
-}
-
 RelatedRecordCounts countReferences(Db &d, const PartyKind &kind, qint64 id, const LocalScope &scope) {
     RelatedRecordCounts result;
     for (const PartyReference &ref : kind.references) {
@@ -49,7 +45,7 @@ Json PartyKind::cascadeInfo(const RelatedRecordCounts &counts) const {
 PartyRepository::PartyRepository(const PartyKind &kind) : _kind(kind) {}
 
 QString PartyRepository::_failureText(const char *verb, const char *what) const {
-    return QString::fromUtf8(verb) + _kind.noun + QString::fromUtf8(what) + QStringLiteral("失败");
+    return failureText(verb, _kind.noun, what);
 }
 
 QString PartyRepository::_path(qint64 id, const char *suffix) const {
@@ -233,7 +229,7 @@ QCoro::Task<RelatedRecordCounts> PartyRepository::_relatedRecordsLocal(qint64 id
 QCoro::Task<PaginatedResponse<Party>> PartyRepository::_firstPageLocal() {
     const LocalScope scope = co_await _localScope();
     const QString table = QString::fromLatin1(_kind.collection);
-    const QString order = QStringLiteral("created_at DESC");
+    const QString order = QStringLiteral("created_at DESC, id DESC");
     const std::function<Party(const Row &)> read = &Party::fromRow;
     co_return co_await _localPage<Party>(scope, table, order, 1, 10000, read);
 }

@@ -25,6 +25,7 @@ struct PartyReference {
     const char *cascadeKey; // key of the deletion's cascade_info: "affected_sales"
 };
 
+// One static table per kind, written with designated initializers (see stock_record_kind.h).
 struct PartyKind {
     const char *collection; // table and REST collection: "customers"
     const char *listKey;    // key of the whole list in the server's data: "customers"

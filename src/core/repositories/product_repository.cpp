@@ -12,7 +12,8 @@ const QString kRelatedFailed = QStringLiteral("获取产品关联记录失败");
 const QString kUpdateFailed = QStringLiteral("更新产品失败");
 const QString kDeleteFailed = QStringLiteral("删除产品失败");
 const QString kTable = QStringLiteral("products");
-const QString kOrder = QStringLiteral("created_at DESC");
+// Rows of one creation time keep one order between pages: newest id first.
+const QString kOrder = QStringLiteral("created_at DESC, id DESC");
 
 QString productPath(qint64 id) { return QStringLiteral("/api/products/") + QString::number(id); }
 

@@ -14,6 +14,10 @@ void RepositoryBase::setClockForTests(Clock clock) { repositoryClock() = clock ?
 
 QString RepositoryBase::nowText() { return TimeText::localIso(repositoryClock()()); }
 
+QString RepositoryBase::failureText(const char *verb, const QString &noun, const char *what) {
+    return QString::fromUtf8(verb) + noun + QString::fromUtf8(what) + QStringLiteral("失败");
+}
+
 ApiError RepositoryBase::notFound(const QString &noun) {
     return ApiError(noun + QStringLiteral("不存在或无权限访问"), QString(ErrorCodes::notFound));
 }
@@ -45,6 +49,11 @@ QCoro::Task<LocalScope> RepositoryBase::_localScope() {
 QCoro::Task<> RepositoryBase::_serverDelete(QString path) {
     const ApiResponse<Json> response = co_await _api.del<Json>(path);
     requireSuccess(response);
+}
+
+std::optional<Row> RepositoryBase::findRow(Db &d, const QString &table, qint64 id, const LocalScope &scope) {
+    return d.queryFirst(QStringLiteral("SELECT * FROM %1 WHERE id = ? AND userId = ? AND workspaceId = ?").arg(table),
+                        {id, scope.userId, scope.workspaceId});
 }
 
 bool RepositoryBase::rowExists(Db &d, const QString &table, qint64 id, const LocalScope &scope) {

@@ -31,7 +31,6 @@
 
 #include <QCoroTask>
 
-#include <cmath>
 #include <functional>
 
 // The signed-in user and the current workspace, as every local statement is limited to.
@@ -61,6 +60,8 @@ public:
     // The current local time text: "2024-03-05T14:07:09.120" (microseconds when not zero).
     static QString nowText();
 
+    // An operation's failure text: verb + noun + what + "失败" ("获取" "客户" "列表" "失败").
+    static QString failureText(const char *verb, const QString &noun, const char *what = "");
     // noun + "不存在或无权限访问", "NOT_FOUND".
     static ApiError notFound(const QString &noun);
     // noun + "名称已存在", "DUPLICATE".
@@ -68,7 +69,15 @@ public:
     // "删除" + noun + "失败", "DELETE_FAILED".
     static ApiError deleteFailed(const QString &noun);
 
-    // Whether a row with this id exists in `table` within the scope (inside a database job).
+    // A bound value: the optional's value, or NULL.
+    template <typename V>
+    static QVariant orNull(const std::optional<V> &v) {
+        return v ? QVariant::fromValue(*v) : QVariant();
+    }
+
+    // The row with this id in `table` within the scope, and whether there is one (inside a
+    // database job).
+    static std::optional<Row> findRow(Db &d, const QString &table, qint64 id, const LocalScope &scope);
     static bool rowExists(Db &d, const QString &table, qint64 id, const LocalScope &scope);
     // The audit-log data of a row: the given columns in order, with their stored values.
     static Json rowData(const Row &row, const QStringList &columns);
@@ -111,7 +120,7 @@ protected:
         result.total = int(total);
         result.page = page;
         result.pageSize = pageSize;
-        result.totalPages = total == 0 ? 0 : int(std::ceil(double(total) / double(pageSize)));
+        result.totalPages = pageCount(total, pageSize);
         co_return result;
     }
 
@@ -153,6 +162,19 @@ protected:
         const ApiResponse<Json> response = co_await _api.put<Json>(path, body, raw);
         co_return readData(response, fromJson);
     }
+    // A kind's typed front over the shared record work: the record a task gives, converted
+    // (`_converted(_create(body), &Sale::fromRecord)`), or each record of its page.
+    template <typename T, typename R>
+    static QCoro::Task<T> _converted(QCoro::Task<R> task, T (*convert)(const R &)) {
+        const R record = co_await std::move(task);
+        co_return convert(record);
+    }
+    template <typename T, typename R>
+    static QCoro::Task<PaginatedResponse<T>> _convertedPage(QCoro::Task<PaginatedResponse<R>> task, T (*convert)(const R &)) {
+        const PaginatedResponse<R> records = co_await std::move(task);
+        co_return records.map(convert);
+    }
+
     // DELETE; success is the whole result.
     QCoro::Task<> _serverDelete(QString path);
 

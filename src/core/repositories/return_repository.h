@@ -5,23 +5,19 @@
 
 // The return records of the current workspace. In a local workspace a return puts its
 // quantity back into the stock of the product it names.
+// Built on the shared stock-record repository: see stock_record_repository.h.
 class ReturnRepository : public StockRecordRepository {
 public:
-    ReturnRepository();
+    ReturnRepository() : StockRecordRepository(StockRecordKind::returns()) {}
 
-    QCoro::Task<PaginatedResponse<Return>> getReturns(int page, int pageSize);
-    QCoro::Task<Return> createReturn(ReturnCreate body);
-    QCoro::Task<Return> updateReturn(qint64 id, ReturnUpdate body);
-    QCoro::Task<> deleteReturn(qint64 id);
-
-private:
-    QCoro::Task<PaginatedResponse<Return>> _getReturnsLocal(int page, int pageSize);
-    QCoro::Task<Return> _createReturnLocal(ReturnCreate body);
-    QCoro::Task<Return> _updateReturnLocal(qint64 id, ReturnUpdate body);
-    QCoro::Task<> _deleteReturnLocal(qint64 id);
-
-    QCoro::Task<PaginatedResponse<Return>> _getReturnsServer(int page, int pageSize);
-    QCoro::Task<Return> _createReturnServer(ReturnCreate body);
-    QCoro::Task<Return> _updateReturnServer(qint64 id, ReturnUpdate body);
-    QCoro::Task<> _deleteReturnServer(qint64 id);
+    QCoro::Task<PaginatedResponse<Return>> getReturns(int page, int pageSize) {
+        return _convertedPage(_list(page, pageSize), &Return::fromRecord);
+    }
+    QCoro::Task<Return> createReturn(ReturnCreate body) {
+        return _converted(_create(body.toBody()), &Return::fromRecord);
+    }
+    QCoro::Task<Return> updateReturn(qint64 id, ReturnUpdate body) {
+        return _converted(_update(id, body.toBody()), &Return::fromRecord);
+    }
+    QCoro::Task<> deleteReturn(qint64 id) { return _delete(id); }
 };

@@ -5,23 +5,19 @@
 
 // The sale records of the current workspace. In a local workspace a sale takes its quantity
 // out of the stock of the product it names; deleting it puts the quantity back.
+// Built on the shared stock-record repository: see stock_record_repository.h.
 class SaleRepository : public StockRecordRepository {
 public:
-    SaleRepository();
+    SaleRepository() : StockRecordRepository(StockRecordKind::sales()) {}
 
-    QCoro::Task<PaginatedResponse<Sale>> getSales(int page, int pageSize);
-    QCoro::Task<Sale> createSale(SaleCreate body);
-    QCoro::Task<Sale> updateSale(qint64 id, SaleUpdate body);
-    QCoro::Task<> deleteSale(qint64 id);
-
-private:
-    QCoro::Task<PaginatedResponse<Sale>> _getSalesLocal(int page, int pageSize);
-    QCoro::Task<Sale> _createSaleLocal(SaleCreate body);
-    QCoro::Task<Sale> _updateSaleLocal(qint64 id, SaleUpdate body);
-    QCoro::Task<> _deleteSaleLocal(qint64 id);
-
-    QCoro::Task<PaginatedResponse<Sale>> _getSalesServer(int page, int pageSize);
-    QCoro::Task<Sale> _createSaleServer(SaleCreate body);
-    QCoro::Task<Sale> _updateSaleServer(qint64 id, SaleUpdate body);
-    QCoro::Task<> _deleteSaleServer(qint64 id);
+    QCoro::Task<PaginatedResponse<Sale>> getSales(int page, int pageSize) {
+        return _convertedPage(_list(page, pageSize), &Sale::fromRecord);
+    }
+    QCoro::Task<Sale> createSale(SaleCreate body) {
+        return _converted(_create(body.toBody()), &Sale::fromRecord);
+    }
+    QCoro::Task<Sale> updateSale(qint64 id, SaleUpdate body) {
+        return _converted(_update(id, body.toBody()), &Sale::fromRecord);
+    }
+    QCoro::Task<> deleteSale(qint64 id) { return _delete(id); }
 };

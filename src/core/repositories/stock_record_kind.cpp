@@ -3,6 +3,7 @@
 #include "models/purchase.h"
 #include "models/return.h"
 #include "models/sale.h"
+#include "repositories/repository_base.h"
 
 using JsonUtils::realText;
 
@@ -38,43 +39,86 @@ Shortfall purchaseDelete(double stock, double q) {
 // Returns put theirs back; taking a return away needs its quantity in stock, whatever its sign.
 Shortfall returnTakeOut(double stock, double q) { return stock < q ? Shortfall(need("，需要减少：", q)) : std::nullopt; }
 
-const StockRecordKind::ServerMapping kStockOnly{true, false};
-const StockRecordKind::ServerMapping kBoth{true, true};
-const StockRecordKind::ServerMapping kConflictOnly{false, true};
-const StockRecordKind::ServerMapping kNone{false, false};
+const StockRecordKind::ServerMapping kStockOnly{.insufficientStock = true, .versionConflict = false};
+const StockRecordKind::ServerMapping kBoth{.insufficientStock = true, .versionConflict = true};
+const StockRecordKind::ServerMapping kConflictOnly{.insufficientStock = false, .versionConflict = true};
+const StockRecordKind::ServerMapping kNone{.insufficientStock = false, .versionConflict = false};
 
 } // namespace
 
 const StockRecordKind &StockRecordKind::sales() {
-    static const StockRecordKind k{QStringLiteral("sales"), QStringLiteral("销售记录"), QStringLiteral("销售"),
-                                   EntityType::sale, &Sale::keys(), QStringLiteral("customers"), QStringLiteral("客户"),
-                                   false, QStringLiteral("COALESCE(saleDate, created_at) DESC, id DESC"), -1,
-                                   saleCreate, saleUpdate, never, saleCreate, never,
-                                   kStockOnly, kBoth, kConflictOnly};
+    static const StockRecordKind k{
+        .table = QStringLiteral("sales"),
+        .noun = QStringLiteral("销售记录"),
+        .logNoun = QStringLiteral("销售"),
+        .entityType = EntityType::sale,
+        .keys = &Sale::keys(),
+        .partyTable = QStringLiteral("customers"),
+        .partyNoun = QStringLiteral("客户"),
+        .partyZeroIsNone = false,
+        .orderBy = QStringLiteral("COALESCE(saleDate, created_at) DESC, id DESC"),
+        .stockSign = -1,
+        .createTest = saleCreate,
+        .updateTest = saleUpdate,
+        .moveStoredTest = never,
+        .moveNewTest = saleCreate,
+        .deleteTest = never,
+        .createMapping = kStockOnly,
+        .updateMapping = kBoth,
+        .deleteMapping = kConflictOnly,
+    };
     return k;
 }
 
 const StockRecordKind &StockRecordKind::purchases() {
-    static const StockRecordKind k{QStringLiteral("purchases"), QStringLiteral("采购记录"), QStringLiteral("采购"),
-                                   EntityType::purchase, &Purchase::keys(), QStringLiteral("suppliers"),
-                                   QStringLiteral("供应商"), true,
-                                   QStringLiteral("COALESCE(purchaseDate, created_at) DESC, id DESC"), 1,
-                                   purchaseCreate, purchaseUpdate, purchaseMoveStored, purchaseCreate, purchaseDelete,
-                                   kStockOnly, kBoth, kConflictOnly};
+    static const StockRecordKind k{
+        .table = QStringLiteral("purchases"),
+        .noun = QStringLiteral("采购记录"),
+        .logNoun = QStringLiteral("采购"),
+        .entityType = EntityType::purchase,
+        .keys = &Purchase::keys(),
+        .partyTable = QStringLiteral("suppliers"),
+        .partyNoun = QStringLiteral("供应商"),
+        .partyZeroIsNone = true,
+        .orderBy = QStringLiteral("COALESCE(purchaseDate, created_at) DESC, id DESC"),
+        .stockSign = 1,
+        .createTest = purchaseCreate,
+        .updateTest = purchaseUpdate,
+        .moveStoredTest = purchaseMoveStored,
+        .moveNewTest = purchaseCreate,
+        .deleteTest = purchaseDelete,
+        .createMapping = kStockOnly,
+        .updateMapping = kBoth,
+        .deleteMapping = kConflictOnly,
+    };
     return k;
 }
 
 const StockRecordKind &StockRecordKind::returns() {
-    static const StockRecordKind k{QStringLiteral("returns"), QStringLiteral("退货记录"), QStringLiteral("退货"),
-                                   EntityType::return_, &Return::keys(), QStringLiteral("customers"),
-                                   QStringLiteral("客户"), false,
-                                   QStringLiteral("COALESCE(returnDate, created_at) DESC, id DESC"), 1,
-                                   never, purchaseUpdate, returnTakeOut, never, returnTakeOut,
-                                   kNone, kBoth, kBoth};
+    static const StockRecordKind k{
+        .table = QStringLiteral("returns"),
+        .noun = QStringLiteral("退货记录"),
+        .logNoun = QStringLiteral("退货"),
+        .entityType = EntityType::return_,
+        .keys = &Return::keys(),
+        .partyTable = QStringLiteral("customers"),
+        .partyNoun = QStringLiteral("客户"),
+        .partyZeroIsNone = false,
+        .orderBy = QStringLiteral("COALESCE(returnDate, created_at) DESC, id DESC"),
+        .stockSign = 1,
+        .createTest = never,
+        .updateTest = purchaseUpdate,
+        .moveStoredTest = returnTakeOut,
+        .moveNewTest = never,
+        .deleteTest = returnTakeOut,
+        .createMapping = kNone,
+        .updateMapping = kBoth,
+        .deleteMapping = kBoth,
+    };
     return k;
 }
 
-QString StockRecordKind::listFailureText() const { return QStringLiteral("获取") + noun + QStringLiteral("列表失败"); }
-QString StockRecordKind::createFailureText() const { return QStringLiteral("创建") + noun + QStringLiteral("失败"); }
-QString StockRecordKind::updateFailureText() const { return QStringLiteral("更新") + noun + QStringLiteral("失败"); }
-QString StockRecordKind::deleteFailureText() const { return QStringLiteral("删除") + noun + QStringLiteral("失败"); }
+QString StockRecordKind::listFailureText() const { return RepositoryBase::failureText("获取", noun, "列表"); }
+QString StockRecordKind::createFailureText() const { return RepositoryBase::failureText("创建", noun); }
+QString StockRecordKind::updateFailureText() const { return RepositoryBase::failureText("更新", noun); }
+QString StockRecordKind::deleteFailureText() const { return RepositoryBase::failureText("删除", noun); }

@@ -2,6 +2,10 @@
 
 // What sets sales, purchases and returns apart in storage: table, texts, party and the stock
 // rule, and which server errors each form maps.
+//
+// Like every table of kinds (`PartyKind`, `MoneyRecordKind`), each kind is one static value
+// written with designated initializers, and its callbacks are plain function pointers to free
+// functions of the table's file: a kind holds no state and captures nothing.
 
 #include "models/audit_log.h"
 #include "models/stock_record.h"

@@ -57,7 +57,7 @@ std::optional<ProductStock> findProduct(Db &d, const LocalScope &scope, const QS
 // Sets the stock and raises the version, only while the row still has the version read.
 void moveStock(Db &d, const LocalScope &scope, const StockMove &move, const QString &now) {
     const ProductStock &p = move.product;
-    const QVariant readVersion = p.version ? QVariant(*p.version) : QVariant();
+    const QVariant readVersion = RepositoryBase::orNull(p.version);
     const int changed =
         d.exec(QStringLiteral("UPDATE products SET stock = ?, version = ?, updated_at = ? "
                               "WHERE id = ? AND userId = ? AND workspaceId = ? AND version IS ?"),
@@ -66,14 +66,8 @@ void moveStock(Db &d, const LocalScope &scope, const StockMove &move, const QStr
         throw StockRecordRepository::versionConflict();
 }
 
-QVariant value(const std::optional<qint64> &v) { return v ? QVariant(*v) : QVariant(); }
-QVariant value(const std::optional<double> &v) { return v ? QVariant(*v) : QVariant(); }
-QVariant value(const std::optional<QString> &v) { return v ? QVariant(*v) : QVariant(); }
-
 std::optional<StockRecord> readOne(Db &d, const StockRecordKind &kind, qint64 id, const LocalScope &scope) {
-    const auto row = d.queryFirst(
-        QStringLiteral("SELECT * FROM %1 WHERE id = ? AND userId = ? AND workspaceId = ?").arg(kind.table),
-        {id, scope.userId, scope.workspaceId});
+    const auto row = RepositoryBase::findRow(d, kind.table, id, scope);
     if (!row)
         return std::nullopt;
     return StockRecord::fromRow(*row, *kind.keys);
@@ -84,8 +78,8 @@ qint64 insertRecord(Db &d, const StockRecordKind &kind, const LocalScope &scope,
     return d.insert(QStringLiteral("INSERT INTO %1 (userId, workspaceId, productName, quantity, %2, %3, %4, note, "
                                    "created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)")
                         .arg(kind.table, QLatin1String(keys.party), QLatin1String(keys.date), QLatin1String(keys.total)),
-                    {scope.userId, scope.workspaceId, r.productName, r.quantity, value(r.partyId), value(r.date),
-                     value(r.total), value(r.note), value(r.created_at)});
+                    {scope.userId, scope.workspaceId, r.productName, r.quantity, RepositoryBase::orNull(r.partyId), RepositoryBase::orNull(r.date),
+                     RepositoryBase::orNull(r.total), RepositoryBase::orNull(r.note), RepositoryBase::orNull(r.createdAt)});
 }
 
 // Writes the product name, the quantity when asked, and each optional field the body carries;
@@ -213,15 +207,37 @@ QCoro::Task<> StockRecordRepository::_beforeStockMove() {
         co_await hook();
 }
 
+// ---- Dispatch ----
+// The form's task is made outside any co_await expression (see party_repository.cpp).
+
+QCoro::Task<PaginatedResponse<StockRecord>> StockRecordRepository::_list(int page, int pageSize) {
+    const QString failure = _kind.listFailureText();
+    const bool local = co_await _isLocal();
+    auto form = local ? _listLocal(page, pageSize) : _listServer(page, pageSize);
+    co_return co_await withFailureText(std::move(form), failure);
+}
+
+QCoro::Task<StockRecord> StockRecordRepository::_create(StockRecordBody body) {
+    const bool local = co_await _isLocal();
+    auto form = local ? _createLocal(body) : _createServer(body);
+    co_return co_await std::move(form);
+}
+
+QCoro::Task<StockRecord> StockRecordRepository::_update(qint64 id, StockRecordBody body) {
+    const bool local = co_await _isLocal();
+    auto form = local ? _updateLocal(id, body) : _updateServer(id, body);
+    co_return co_await std::move(form);
+}
+
+QCoro::Task<> StockRecordRepository::_delete(qint64 id) {
+    const bool local = co_await _isLocal();
+    auto form = local ? _deleteLocal(id) : _deleteServer(id);
+    co_await std::move(form);
+}
+
 // ---- Local forms ----
 
 QCoro::Task<PaginatedResponse<StockRecord>> StockRecordRepository::_listLocal(int page, int pageSize) {
-    const QString failure = _kind.listFailureText();
-    auto rows = _listLocalRows(page, pageSize);
-    co_return co_await withFailureText(std::move(rows), failure);
-}
-
-QCoro::Task<PaginatedResponse<StockRecord>> StockRecordRepository::_listLocalRows(int page, int pageSize) {
     const LocalScope scope = co_await _localScope();
     const StockRecordKeys *keys = _kind.keys;
     const std::function<StockRecord(const Row &)> read = [keys](const Row &row) { return StockRecord::fromRow(row, *keys); };
@@ -260,7 +276,7 @@ QCoro::Task<StockRecord> StockRecordRepository::_createLocal(StockRecordBody bod
     record.date = body.date ? *body.date : now;
     record.total = body.total;
     record.note = body.note;
-    record.created_at = now;
+    record.createdAt = now;
     auto write = [kind, scope, move, record, now](Db &d) {
         moveStock(d, scope, move, now);
         StockRecord stored = record;
@@ -397,11 +413,9 @@ QCoro::Task<> StockRecordRepository::_deleteLocal(qint64 id) {
 // ---- Server forms ----
 
 QCoro::Task<PaginatedResponse<StockRecord>> StockRecordRepository::_listServer(int page, int pageSize) {
-    const QString failure = _kind.listFailureText();
     const StockRecordKeys *keys = _kind.keys;
     const FromJson<StockRecord> read = [keys](const Json &j) { return StockRecord::fromJson(j, *keys); };
-    auto call = _serverPage<StockRecord>(_kind.table, page, pageSize, read);
-    co_return co_await withFailureText(std::move(call), failure);
+    co_return co_await _serverPage<StockRecord>(_kind.table, page, pageSize, read);
 }
 
 QCoro::Task<StockRecord> StockRecordRepository::_createServer(StockRecordBody body) {

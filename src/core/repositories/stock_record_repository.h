@@ -1,7 +1,9 @@
 #pragma once
 
 // The repository work shared by sales, purchases and returns, written once over the common
-// record shape (`StockRecord`) and a `StockRecordKind`.
+// record shape (`StockRecord`) and a `StockRecordKind`: the dispatch between the two forms
+// included. Each kind's repository is a few typed lines on top (`SaleRepository`), the shape
+// of `PartyRepository`.
 //
 // Local writes keep the product's stock in step with the records: the product row is read
 // before the transaction, and the stock move, the record write and its audit-log row run in one
@@ -26,8 +28,18 @@ public:
     static void setBeforeStockMoveHookForTests(StockMoveHook hook);
 
 protected:
+    // `kind` must outlive the repository (the kinds are static tables).
     explicit StockRecordRepository(const StockRecordKind &kind);
 
+    // Dispatch: one decision, each form under its failure text (see the top of this file).
+    QCoro::Task<PaginatedResponse<StockRecord>> _list(int page, int pageSize);
+    QCoro::Task<StockRecord> _create(StockRecordBody body);
+    QCoro::Task<StockRecord> _update(qint64 id, StockRecordBody body);
+    QCoro::Task<> _delete(qint64 id);
+
+    const StockRecordKind &_kind;
+
+private:
     QCoro::Task<PaginatedResponse<StockRecord>> _listLocal(int page, int pageSize);
     QCoro::Task<StockRecord> _createLocal(StockRecordBody body);
     QCoro::Task<StockRecord> _updateLocal(qint64 id, StockRecordBody body);
@@ -38,23 +50,6 @@ protected:
     QCoro::Task<StockRecord> _updateServer(qint64 id, StockRecordBody body);
     QCoro::Task<> _deleteServer(qint64 id);
 
-    template <typename T>
-    static PaginatedResponse<T> mapPage(const PaginatedResponse<StockRecord> &page, T (*convert)(const StockRecord &)) {
-        PaginatedResponse<T> out;
-        out.items.reserve(page.items.size());
-        for (const StockRecord &r : page.items)
-            out.items.append(convert(r));
-        out.total = page.total;
-        out.page = page.page;
-        out.pageSize = page.pageSize;
-        out.totalPages = page.totalPages;
-        return out;
-    }
-
-    const StockRecordKind &_kind;
-
-private:
-    QCoro::Task<PaginatedResponse<StockRecord>> _listLocalRows(int page, int pageSize);
     QCoro::Task<> _beforeStockMove();
     QCoro::Task<StockRecord> _plainUpdate(LocalScope scope, StockRecord old, StockRecordBody body);
 };
