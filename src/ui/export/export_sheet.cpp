@@ -1,6 +1,6 @@
 #include "export/export_sheet.h"
 
-#include "export/dialog_waiter.h"
+#include "app/dialog_waiter.h"
 
 #include <QLabel>
 #include <QPointer>

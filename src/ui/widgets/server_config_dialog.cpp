@@ -1,8 +1,8 @@
 #include "widgets/server_config_dialog.h"
 
+#include "app/dialog_waiter.h"
 #include "app/page_guard.h"
 #include "app/snack_bar_extension.h"
-#include "export/dialog_waiter.h"
 #include "widgets/busy_button.h"
 #include "widgets/connection_test_result_box.h"
 #include "widgets/painted_icons.h"

@@ -1,10 +1,10 @@
 #include "screens/auth/login_screen.h"
 
+#include "app/dialog_waiter.h"
 #include "app/navigator.h"
 #include "app/page_guard.h"
 #include "app/snack_bar_extension.h"
 #include "app/startup.h"
-#include "export/dialog_waiter.h"
 #include "screens/auth/connection_failed_dialog.h"
 #include "screens/auth/update_required_dialog.h"
 #include "services/api_service.h"
