@@ -3,6 +3,7 @@
 #include "app/dialog_waiter.h"
 #include "app/navigator.h"
 #include "app/page_guard.h"
+#include "app/screen_action.h"
 #include "app/snack_bar_extension.h"
 #include "app/startup.h"
 #include "screens/auth/connection_failed_dialog.h"
@@ -408,31 +409,32 @@ QCoro::Task<> LoginScreen::_login() {
     // Enter pressed again while a sign-in runs starts no second one.
     if (_busy)
         co_return;
-    const PageGuard self(this);
-    _setBusy(true);
     qInfo().noquote() << QStringLiteral("开始登录: ") + username;
-    try {
+    ScreenActionOptions options = _actionOptions(QStringLiteral("登录失败"));
+    options.showApiError = [this](const ApiError &error) { _showLoginFailure(error); };
+    const std::function<QCoro::Task<>()> signIn = [this, username, password]() -> QCoro::Task<> {
         const LoginResponse response = co_await AuthService::instance().login(username, password);
         qInfo().noquote() << QStringLiteral("登录成功: ") + response.user.username;
-        Preferences::instance().setString(kLastUsername, username);
-        co_await _startHeartbeat();
-        if (self) {
-            showSuccessSnackBar(this, QStringLiteral("登录成功！"));
-            _checkAndSelectWorkspace();
-        }
-    } catch (const ApiError &e) {
-        qInfo().noquote() << QStringLiteral("登录失败 (ApiError): ") + e.message + QStringLiteral(", 错误代码: ") +
-                                 e.errorCode.value_or(QStringLiteral("null"));
-        if (self)
-            _showLoginFailure(e);
-    } catch (const std::exception &e) {
-        const QString what = QString::fromUtf8(e.what());
-        qInfo().noquote() << QStringLiteral("登录失败 (未知错误): ") + what;
-        if (self)
-            showErrorSnackBar(this, QStringLiteral("登录失败: ") + what + QStringLiteral("\n请检查网络连接和服务器地址"));
-    }
-    if (self)
-        _setBusy(false);
+        co_await _enterAs(username, QStringLiteral("登录成功！"));
+    };
+    co_await runScreenAction(this, options, signIn);
+}
+
+QCoro::Task<> LoginScreen::_enterAs(QString username, QString successText) {
+    const PageGuard self(this);
+    Preferences::instance().setString(kLastUsername, username);
+    co_await _startHeartbeat();
+    if (!self)
+        co_return;
+    showSuccessSnackBar(this, successText);
+    _checkAndSelectWorkspace();
+}
+
+ScreenActionOptions LoginScreen::_actionOptions(const QString &failureText) {
+    ScreenActionOptions options;
+    options.failureText = failureText;
+    options.setBusy = [this](bool busy) { _setBusy(busy); };
+    return options;
 }
 
 void LoginScreen::_showLoginFailure(const ApiError &error) {
@@ -468,25 +470,12 @@ QCoro::Task<> LoginScreen::_register() {
     }
     if (_busy)
         co_return;
-    const PageGuard self(this);
-    _setBusy(true);
-    try {
+    const ScreenActionOptions options = _actionOptions(QStringLiteral("注册失败"));
+    const std::function<QCoro::Task<>()> registration = [this, username, password]() -> QCoro::Task<> {
         co_await AuthService::instance().registerUser(username, password);
-        Preferences::instance().setString(kLastUsername, username);
-        co_await _startHeartbeat();
-        if (self) {
-            showSuccessSnackBar(this, QStringLiteral("注册成功！"));
-            _checkAndSelectWorkspace();
-        }
-    } catch (const ApiError &e) {
-        if (self)
-            showErrorSnackBar(this, e.message);
-    } catch (const std::exception &e) {
-        if (self)
-            showErrorSnackBar(this, QStringLiteral("注册失败: ") + QString::fromUtf8(e.what()));
-    }
-    if (self)
-        _setBusy(false);
+        co_await _enterAs(username, QStringLiteral("注册成功！"));
+    };
+    co_await runScreenAction(this, options, registration);
 }
 
 void LoginScreen::_toggleMode() {
