@@ -1,8 +1,8 @@
 #include "widgets/error_dialog.h"
 
+#include "app/component_styles.h"
 #include "widgets/painted_icons.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -14,16 +14,7 @@ ErrorDialog::ErrorDialog(const QString &message, const QString &title, QWidget *
     layout->setContentsMargins(24, 22, 24, 20);
     layout->setSpacing(14);
 
-    auto *titleRow = new QHBoxLayout();
-    titleRow->setSpacing(10);
-    auto *icon = new QLabel(this);
-    icon->setPixmap(PaintedIcons::errorCircle(QColor(0xF4, 0x43, 0x36), 26).pixmap(26, 26));
-    titleRow->addWidget(icon);
-    auto *heading = new QLabel(title, this);
-    heading->setObjectName(QStringLiteral("dialogTitle"));
-    heading->setTextFormat(Qt::PlainText);
-    titleRow->addWidget(heading, 1);
-    layout->addLayout(titleRow);
+    addTitleRow(layout, PaintedIcons::errorCircle(ComponentStyles::brand().error, 26), title);
 
     // Messages come from the server or from other users: never rendered as markup.
     auto *content = new QLabel(this);
@@ -31,12 +22,15 @@ ErrorDialog::ErrorDialog(const QString &message, const QString &title, QWidget *
     content->setTextFormat(Qt::PlainText);
     content->setText(message);
     content->setWordWrap(true);
+    ComponentStyles::setRole(content, "overlayMessage");
     content->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(content);
 
     auto *ok = new QPushButton(QStringLiteral("确定"), this);
     ok->setObjectName(QStringLiteral("okButton"));
     ok->setCursor(Qt::PointingHandCursor);
+    ok->setFixedHeight(40);
+    ComponentStyles::setRole(ok, "accentButton");
     layout->addWidget(ok, 0, Qt::AlignRight);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
 }

@@ -1,9 +1,12 @@
 #include "widgets/overlay_dialog.h"
 
+#include "app/component_styles.h"
 #include "app/page_guard.h"
 
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QWindow>
@@ -40,6 +43,23 @@ void OverlayDialog::_removeScrim() {
     if (_scrim)
         _scrim->deleteLater();
     _scrim = nullptr;
+}
+
+void OverlayDialog::addTitleRow(QLayout *layout, const QIcon &icon, const QString &title) {
+    auto *row = new QWidget(this);
+    auto *titleRow = new QHBoxLayout(row);
+    titleRow->setContentsMargins(0, 0, 0, 0);
+    titleRow->setSpacing(10);
+    auto *iconLabel = new QLabel(row);
+    iconLabel->setPixmap(icon.pixmap(26, 26));
+    titleRow->addWidget(iconLabel);
+    auto *heading = new QLabel(row);
+    heading->setObjectName(QStringLiteral("dialogTitle"));
+    heading->setTextFormat(Qt::PlainText);
+    heading->setText(title);
+    ComponentStyles::setRole(heading, "overlayTitle");
+    titleRow->addWidget(heading, 1);
+    layout->addWidget(row);
 }
 
 QSize OverlayDialog::maximumSizeFor(const QSize &windowSize) const {
