@@ -156,7 +156,7 @@ struct AppTheme {
     struct Brand {
         QColor accent, accentHover, accentDark, accentLight, accentDisabled, accentSurface, accentHoverSurface;
         QColor warning, warningSurface;
-        QColor error, fieldError, errorDark, errorLight, errorSurface;
+        QColor error, fieldError, strongError, errorDark, errorMid, errorLight, errorSurface;
         QColor info, infoDark, infoLight, infoSurface, infoText;
         QColor text, strongSecondaryText, secondaryText, mutedText, faintText;
         QColor surface, outline, line, lightLine, fill, disabledFill, switchTrack;

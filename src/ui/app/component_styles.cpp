@@ -1,6 +1,7 @@
 #include "app/component_styles.h"
 
 #include "services/app_style_service.h"
+#include "widgets/dropdown_border_radius.h"
 
 #include <QStyle>
 #include <QWidget>
@@ -174,6 +175,33 @@ void texts(Sheet &s, const AppTheme &t) {
     }
 }
 
+// The searchable drop-down: its field, supporting text and dialog.
+void dropdowns(Sheet &s, const AppTheme &t) {
+    const auto &b = t.brand;
+    const auto &field = t.dropdownField;
+    s.add(role("QLabel", "dropdownCaption"), textStyle(b.mutedText, 12));
+    const QString fieldBox = role("QFrame", "dropdownBox");
+    s.add(fieldBox, box(field.filled && field.fill.isValid() ? field.fill : QColor(Qt::transparent),
+                        field.border.isValid() ? field.border : QColor(Qt::transparent), getDropdownBorderRadius(t.style)));
+    s.add(fieldBox + QStringLiteral(":hover"), QStringLiteral("background-color: %1;").arg(css(b.fill)));
+    const QString value = role("QLabel", "dropdownValue");
+    s.add(state(value, "empty", "true"), textStyle(QColor(0, 0, 0, 153), 16, 500));
+    s.add(state(value, "empty", "false"), textStyle(t.colorScheme.onSurface, 16, 500));
+    const QString support = role("QLabel", "supportingText");
+    s.add(state(support, "error", "false"), textStyle(b.mutedText, 12));
+    s.add(state(support, "error", "true"), textStyle(t.colorScheme.error, 12));
+
+    s.add(role("QLabel", "dropdownTitle"), textStyle(t.colorScheme.onSurface, 17, 700));
+    const QString search = role("QFrame", "searchBox");
+    s.add(search, box(b.disabledFill, QColor(0, 0, 0, 97), 8));
+    s.add(state(search, "focused", "true"), QStringLiteral("border: 2px solid %1;").arg(css(t.colorScheme.primary)));
+    s.add(search + QStringLiteral(" QLineEdit"), QStringLiteral("background: transparent; border: none; padding: 0px; font-size: 16px;"));
+    s.add(search + QStringLiteral(" QToolButton"), QStringLiteral("background: transparent; border: none; padding: 0px;"));
+    s.add(role("QListView", "plainList"), QStringLiteral("background: transparent; border: none; padding: 0px;"));
+    s.add(role("QLabel", "noMatch"), QStringLiteral("color: %1;").arg(css(b.mutedText)));
+    s.add(QStringLiteral("*[role=\"scrim\"]"), QStringLiteral("background-color: rgba(0, 0, 0, 89);"));
+}
+
 } // namespace
 
 namespace ComponentStyles {
@@ -184,6 +212,7 @@ QString styleSheetFor(const AppTheme &theme) {
     fields(sheet, theme);
     surfaces(sheet, theme);
     texts(sheet, theme);
+    dropdowns(sheet, theme);
     return sheet.text();
 }
 

@@ -87,7 +87,7 @@ void OverlayDialog::showOverWindow() {
         _scrim = new QWidget(_window);
         _scrim->setObjectName(QStringLiteral("dialogScrim"));
         _scrim->setAttribute(Qt::WA_StyledBackground, true);
-        _scrim->setStyleSheet(QStringLiteral("background-color: rgba(0, 0, 0, 89);"));
+        ComponentStyles::setRole(_scrim, "scrim");
         _scrim->setGeometry(_window->rect());
         _scrim->show();
         _scrim->raise();
