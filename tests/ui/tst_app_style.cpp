@@ -1,4 +1,5 @@
 #include "app/app_theme_applier.h"
+#include "app/component_styles.h"
 #include "services/app_style_service.h"
 #include "services/preferences.h"
 #include "test_support.h"
@@ -30,6 +31,7 @@ private slots:
     void currentThemeFollowsStyle();
     void dropdownRadiusFollowsStyle();
     void switchRestylesOpenWindow();
+    void componentsTakeTheirColoursFromTheTheme();
 
 private:
     std::unique_ptr<TestEnvironment> _env;
@@ -186,6 +188,38 @@ void TstAppStyle::switchRestylesOpenWindow() {
     await(service.setStyle(AppStyle::material));
     QCOMPARE(buttonColour(), QColor(QStringLiteral("#4CAF50")));
     QCOMPARE(window->palette().color(QPalette::Window), QColor(QStringLiteral("#FAFAFA")));
+}
+
+// The application's own components are painted from the theme's colours, so a theme with
+// another accent restyles them where they stand, states included.
+void TstAppStyle::componentsTakeTheirColoursFromTheTheme() {
+    auto window = std::make_unique<QWidget>();
+    auto *layout = new QVBoxLayout(window.get());
+    auto *button = new QPushButton(QStringLiteral("知道了"), window.get());
+    ComponentStyles::setRole(button, "accentButton");
+    auto *field = new QLineEdit(window.get());
+    ComponentStyles::setRole(field, "outlinedField");
+    layout->addWidget(button);
+    layout->addWidget(field);
+    window->resize(300, 200);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    const auto colourAt = [](QWidget *w, int x) {
+        const QImage image = w->grab().toImage();
+        return image.pixelColor(x, image.height() / 2);
+    };
+
+    AppTheme theme = AppStyleService::getCupertinoTheme();
+    AppThemeApplier::apply(theme);
+    QCOMPARE(colourAt(button, 10), QColor(QStringLiteral("#4CAF50")));
+    QCOMPARE(colourAt(field, 0), QColor(QStringLiteral("#BDBDBD"))); // the outline
+
+    theme.brand.accent = QColor(QStringLiteral("#1E88E5"));
+    theme.brand.fieldError = QColor(QStringLiteral("#8E24AA"));
+    AppThemeApplier::apply(theme);
+    QCOMPARE(colourAt(button, 10), QColor(QStringLiteral("#1E88E5")));
+    ComponentStyles::setState(field, "invalid", true);
+    QCOMPARE(colourAt(field, 0), QColor(QStringLiteral("#8E24AA")));
 }
 
 QTEST_MAIN(TstAppStyle)

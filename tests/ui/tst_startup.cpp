@@ -186,13 +186,15 @@ private slots:
         window->show();
         QWidget *screen = window->pages()->currentWidget();
         auto *button = screen->findChild<QPushButton *>(QStringLiteral("submitButton"));
-        const QString before = button->styleSheet();
-        QVERIFY(before.contains(QStringLiteral("color: white")));
+        const auto fill = [button] {
+            const QImage image = button->grab().toImage();
+            return image.pixelColor(image.width() / 8, image.height() / 2);
+        };
+        QCOMPARE(fill(), QColor(QStringLiteral("#4CAF50"))); // cupertino: white on green
         const QString sheetBefore = qApp->styleSheet();
         await(AppStyleService::instance().setStyle(AppStyle::material));
         QCOMPARE(window->pages()->currentWidget(), screen); // the same screen
-        QVERIFY(button->styleSheet() != before);
-        QVERIFY(button->styleSheet().contains(QStringLiteral("color: #4CAF50")));
+        QCOMPARE(fill(), QColor(Qt::white)); // the other styles: green on white
         QVERIFY(qApp->styleSheet() != sheetBefore);
     }
 

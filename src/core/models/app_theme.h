@@ -149,4 +149,16 @@ struct AppTheme {
         double elevation = -1;
         int topRadius = -1;
     } bottomSheet;
+
+    // The application's own colours, the same in every style (the sign-in screen is green on
+    // white whatever the style): the green accent with its shades, the warning, error and
+    // information colours of messages and status lines, and the greys of texts and lines.
+    struct Brand {
+        QColor accent, accentHover, accentDark, accentLight, accentDisabled, accentSurface, accentHoverSurface;
+        QColor warning, warningSurface;
+        QColor error, fieldError, strongError, errorDark, errorMid, errorLight, errorSurface;
+        QColor info, infoDark, infoLight, infoSurface, infoText;
+        QColor text, strongSecondaryText, secondaryText, mutedText, faintText;
+        QColor surface, outline, line, lightLine, fill, disabledFill, switchTrack;
+    } brand;
 };

@@ -18,11 +18,51 @@ ThemeTextStyle text(QColor colour, int size, int weight, double letterSpacing = 
     return ThemeTextStyle{colour, size, weight, letterSpacing};
 }
 
+// Material palette colours the application's own screens keep in every style.
+AppTheme::Brand brandColours() {
+    AppTheme::Brand b;
+    b.accent = kMaterialGreen;
+    b.accentHover = QColor(0x43, 0xA0, 0x47);
+    b.accentDark = QColor(0x2E, 0x7D, 0x32);
+    b.accentLight = QColor(0xA5, 0xD6, 0xA7);
+    b.accentDisabled = QColor(0x81, 0xC7, 0x84);
+    b.accentSurface = QColor(0xE8, 0xF5, 0xE9);
+    b.accentHoverSurface = QColor(0xF1, 0xF8, 0xE9);
+    b.warning = QColor(0xFF, 0x98, 0x00);
+    b.warningSurface = QColor(0xFF, 0xF3, 0xE0);
+    b.error = QColor(0xF4, 0x43, 0x36);
+    b.fieldError = QColor(0xD3, 0x2F, 0x2F);
+    b.strongError = QColor(0xB0, 0x00, 0x20);
+    b.errorDark = QColor(0xC6, 0x28, 0x28);
+    b.errorMid = QColor(0xEF, 0x53, 0x50);
+    b.errorLight = QColor(0xEF, 0x9A, 0x9A);
+    b.errorSurface = QColor(0xFF, 0xEB, 0xEE);
+    b.info = QColor(0x19, 0x76, 0xD2);
+    b.infoDark = QColor(0x15, 0x65, 0xC0);
+    b.infoLight = QColor(0xBB, 0xDE, 0xFB);
+    b.infoSurface = QColor(0xE3, 0xF2, 0xFD);
+    b.infoText = QColor(0x37, 0x47, 0x4F);
+    b.text = QColor(0x21, 0x21, 0x21);
+    b.strongSecondaryText = QColor(0x42, 0x42, 0x42);
+    b.secondaryText = QColor(0x61, 0x61, 0x61);
+    b.mutedText = QColor(0x75, 0x75, 0x75);
+    b.faintText = QColor(0x9E, 0x9E, 0x9E);
+    b.surface = kWhite;
+    b.outline = QColor(0xBD, 0xBD, 0xBD);
+    b.line = QColor(0xE0, 0xE0, 0xE0);
+    b.lightLine = QColor(0xEE, 0xEE, 0xEE);
+    b.fill = QColor(0xF5, 0xF5, 0xF5);
+    b.disabledFill = QColor(0xFA, 0xFA, 0xFA);
+    b.switchTrack = QColor(0xF1, 0xF3, 0xF1);
+    return b;
+}
+
 } // namespace
 
 AppTheme AppStyleService::getMaterialTheme() {
     AppTheme t;
     t.style = AppStyle::material;
+    t.brand = brandColours();
     t.primaryColor = kMaterialGreen;
     // Made from the green swatch with light green as the secondary colour.
     t.colorScheme = {kMaterialGreen, kWhite, kMaterialLightGreen, kBlack, QColor(0xD3, 0x2F, 0x2F), kWhite,
@@ -70,6 +110,7 @@ AppTheme AppStyleService::getCupertinoTheme() {
 
     AppTheme t;
     t.style = AppStyle::cupertino;
+    t.brand = brandColours();
     t.primaryColor = primary;
     t.colorScheme = {primary, kWhite, QColor(0x30, 0xD1, 0x58), kBlack, QColor(0xB0, 0x00, 0x20), kWhite,
                      kWhite,  kBlack, systemGrey6,                kWhite, kBlack};
@@ -114,6 +155,7 @@ AppTheme AppStyleService::getFluentTheme() {
 
     AppTheme t;
     t.style = AppStyle::fluent;
+    t.brand = brandColours();
     t.primaryColor = primary;
     t.colorScheme = {primary, kWhite, QColor(0x00, 0x67, 0xC0), kBlack, QColor(0xB0, 0x00, 0x20), kWhite,
                      kWhite,  kBlack, QColor(0xE6, 0xE6, 0xE6), kWhite, kBlack};

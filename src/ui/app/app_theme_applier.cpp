@@ -1,5 +1,6 @@
 #include "app/app_theme_applier.h"
 
+#include "app/component_styles.h"
 #include "services/app_style_service.h"
 
 #include <QApplication>
@@ -189,6 +190,8 @@ QString styleSheetFor(const AppTheme &t) {
     inputs(out, t);
     listsAndTables(out, t);
     dialogsMenusTabs(out, t);
+    // Last, so that a component's look wins over the plain widget rules above.
+    out += ComponentStyles::styleSheetFor(t);
     return out;
 }
 

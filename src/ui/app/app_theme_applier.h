@@ -11,7 +11,7 @@
 // Widgets that stand for a component without a Qt class of its own opt in through the dynamic
 // property "role": "appBar" (a bar widget) with an "appBarTitle" label, "card", "textButton" and
 // "outlinedButton" (QPushButton), "divider" (a QFrame line), "listTile" (a QListView whose items
-// are list rows), "chip".
+// are list rows), "chip". The application's own components add their roles (ComponentStyles).
 namespace AppThemeApplier {
 
 QPalette paletteFor(const AppTheme &theme);

@@ -1,6 +1,6 @@
 #include "export/desktop_save_file_dialog.h"
 
-#include "export/dialog_waiter.h"
+#include "app/dialog_waiter.h"
 
 #include <QDir>
 #include <QFileDialog>

@@ -1,5 +1,6 @@
 #include "export/export_service.h"
 
+#include "app/screen_action.h"
 #include "app/snack_bar_extension.h"
 #include "export/csv_pdf_builder.h"
 #include "export/desktop_save_file_dialog.h"
@@ -21,7 +22,7 @@ QString shareText(const QString &fileType) { return QStringLiteral("导出的 %1
 
 // The text of a failure as the messages show it. The font failure of the PDF build keeps the
 // "Exception: " form in which users have always seen it.
-QString failureText(const ApiError &error) {
+QString shownText(const ApiError &error) {
     if (error.errorCode == ChineseFontLoader::failureCode)
         return QStringLiteral("Exception: ") + error.message;
     return error.message;
@@ -38,9 +39,19 @@ QList<ExportSheet::Row> actionRows() {
             {QStringLiteral("shareRow"), ExportIcons::share(), QStringLiteral("分享给其他应用")}};
 }
 
-void showFailure(QWidget *context, const QString &prefix, const QString &text) {
-    if (context)
-        showErrorSnackBar(context, prefix + text);
+// Failures of an export step end in the error snack bar: `prefix` and the error's text, or the
+// step's own failure text for anything that is not an ApiError.
+ScreenActionOptions failureOptions(QWidget *context, const QString &failureText, const QString &prefix) {
+    ScreenActionOptions options;
+    options.failureText = failureText;
+    options.showApiError = [context = QPointer<QWidget>(context), prefix](const ApiError &error) {
+        showErrorSnackBar(context, prefix + shownText(error));
+    };
+    return options;
+}
+
+ScreenActionOptions exportFailureOptions(QWidget *context) {
+    return failureOptions(context, QStringLiteral("导出失败"), QStringLiteral("导出失败："));
 }
 
 } // namespace
@@ -112,7 +123,8 @@ QCoro::Task<> ExportService::_exportPDFAfterFrame(ExportAction action, QString b
 QCoro::Task<> ExportService::exportCSV(ExportAction action, QString baseName, QWidget *context, QString csvText) {
     QPointer<QWidget> screen(context);
     const Environment environment = _environment();
-    try {
+    const ScreenActionOptions options = exportFailureOptions(context);
+    const std::function<QCoro::Task<>()> run = [=]() -> QCoro::Task<> {
         const QString fileName = ExportFiles::generateFileName(baseName, QStringLiteral("csv"), environment.clock);
         const QString path = ExportFiles::writeTempText(environment.tempDir, fileName, csvText);
         if (action == ExportAction::share) {
@@ -122,17 +134,15 @@ QCoro::Task<> ExportService::exportCSV(ExportAction action, QString baseName, QW
             co_await _saveCopy(screen, path, QStringLiteral("保存 CSV 文件"), fileName, extension,
                                QStringLiteral("导出成功"));
         }
-    } catch (const ApiError &e) {
-        showFailure(screen, QStringLiteral("导出失败："), failureText(e));
-    } catch (const std::exception &e) {
-        showFailure(screen, QStringLiteral("导出失败："), QString::fromUtf8(e.what()));
-    }
+    };
+    co_await runScreenAction(context, options, run);
 }
 
 QCoro::Task<> ExportService::exportPDF(ExportAction action, QString baseName, QWidget *context, QString csvText) {
     QPointer<QWidget> screen(context);
     const Environment environment = _environment();
-    try {
+    const ScreenActionOptions options = exportFailureOptions(context);
+    const std::function<QCoro::Task<>()> run = [=]() -> QCoro::Task<> {
         const QString fileName = ExportFiles::generateFileName(baseName, QStringLiteral("pdf"), environment.clock);
         const QByteArray pdf = co_await CsvPdfBuilder::createPdfFromCsv(csvText, baseName,
                                                                         ChineseFontLoader(environment.fontOptions()));
@@ -143,23 +153,22 @@ QCoro::Task<> ExportService::exportPDF(ExportAction action, QString baseName, QW
             co_await environment.share->shareFile(screen, path, shareText(QStringLiteral("PDF")));
             co_return;
         }
-        try {
+        // A failed save has its own message.
+        const ScreenActionOptions saveOptions = failureOptions(screen, QStringLiteral("保存失败"), QStringLiteral("保存失败："));
+        const std::function<QCoro::Task<>()> save = [=]() -> QCoro::Task<> {
             co_await _saveCopy(screen, path, QStringLiteral("保存 PDF 文件"), fileName, QStringLiteral("pdf"),
                                QStringLiteral("导出成功"));
-        } catch (const ApiError &e) {
-            showFailure(screen, QStringLiteral("保存失败："), failureText(e));
-        }
-    } catch (const ApiError &e) {
-        showFailure(screen, QStringLiteral("导出失败："), failureText(e));
-    } catch (const std::exception &e) {
-        showFailure(screen, QStringLiteral("导出失败："), QString::fromUtf8(e.what()));
-    }
+        };
+        co_await runScreenAction(screen, saveOptions, save);
+    };
+    co_await runScreenAction(context, options, run);
 }
 
 QCoro::Task<> ExportService::exportJSON(ExportAction action, QWidget *context, QString fileName, QString jsonText) {
     QPointer<QWidget> screen(context);
     const Environment environment = _environment();
-    try {
+    const ScreenActionOptions options = exportFailureOptions(context);
+    const std::function<QCoro::Task<>()> run = [=]() -> QCoro::Task<> {
         const QString cleanName = ExportFiles::sanitizeFileNameWithExtension(fileName);
         const QString path = ExportFiles::writeTempText(environment.tempDir, cleanName, jsonText);
         if (action == ExportAction::share)
@@ -167,11 +176,8 @@ QCoro::Task<> ExportService::exportJSON(ExportAction action, QWidget *context, Q
         else
             co_await _saveCopy(screen, path, QStringLiteral("保存数据备份"), cleanName, QStringLiteral("json"),
                                QStringLiteral("数据导出成功"));
-    } catch (const ApiError &e) {
-        showFailure(screen, QStringLiteral("导出失败："), failureText(e));
-    } catch (const std::exception &e) {
-        showFailure(screen, QStringLiteral("导出失败："), QString::fromUtf8(e.what()));
-    }
+    };
+    co_await runScreenAction(context, options, run);
 }
 
 QCoro::Task<> ExportService::_saveCopy(QPointer<QWidget> context, QString tempPath, QString title, QString suggestion,

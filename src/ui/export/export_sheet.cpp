@@ -1,6 +1,7 @@
 #include "export/export_sheet.h"
 
-#include "export/dialog_waiter.h"
+#include "app/component_styles.h"
+#include "app/dialog_waiter.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -31,7 +32,7 @@ ExportSheet::ExportSheet(QWidget *context, const QString &objectName, const QStr
         button->setObjectName(rows.at(i).objectName);
         button->setFlat(true);
         button->setIconSize(QSize(24, 24));
-        button->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 12px 16px; }"));
+        ComponentStyles::setRole(button, "sheetRow");
         connect(button, &QPushButton::clicked, this, [this, i] {
             _chosen = i;
             accept();

@@ -1,15 +1,11 @@
 #include "widgets/connection_test_result_box.h"
 
+#include "app/component_styles.h"
 #include "services/server_health_check.h"
 #include "widgets/painted_icons.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
-
-namespace {
-const QColor kGreen(0x2E, 0x7D, 0x32);
-const QColor kRed(0xC6, 0x28, 0x28);
-} // namespace
 
 ConnectionTestResultBox::ConnectionTestResultBox(QWidget *parent)
     : QFrame(parent), _icon(new QLabel(this)), _text(new QLabel(this)) {
@@ -20,6 +16,8 @@ ConnectionTestResultBox::ConnectionTestResultBox(QWidget *parent)
     _icon->setFixedSize(20, 20);
     layout->addWidget(_icon, 0, Qt::AlignTop);
     _text->setObjectName(QStringLiteral("testResultText"));
+    ComponentStyles::setRole(_text, "testResultText");
+    ComponentStyles::setRole(this, "testResult");
     // Failure texts may carry what the network layer said: never rendered as markup.
     _text->setTextFormat(Qt::PlainText);
     _text->setWordWrap(true);
@@ -35,14 +33,12 @@ void ConnectionTestResultBox::setResult(const std::optional<QString> &verdict, s
         return;
     }
     _success = HealthCheckResult::isSuccess(*verdict);
-    const QColor colour = _success ? kGreen : kRed;
+    const AppTheme::Brand brand = ComponentStyles::brand();
     _text->setText(*verdict + (elapsedMs ? HealthCheckResult::elapsedSuffix(*elapsedMs) : QString()));
-    _text->setStyleSheet(QStringLiteral("color: %1; font-size: 14px;").arg(colour.name()));
-    const QIcon icon = _success ? PaintedIcons::checkCircle(colour, 20) : PaintedIcons::errorCircle(colour, 20);
+    ComponentStyles::setState(_text, "success", _success);
+    ComponentStyles::setState(this, "success", _success);
+    const QIcon icon = _success ? PaintedIcons::checkCircle(brand.accentDark, 20) : PaintedIcons::errorCircle(brand.errorDark, 20);
     _icon->setPixmap(icon.pixmap(20, 20));
-    setStyleSheet(QStringLiteral("QFrame#testResult { background-color: %1; border: 1px solid %2; border-radius: 8px; }")
-                      .arg(_success ? QStringLiteral("#E8F5E9") : QStringLiteral("#FFEBEE"),
-                           _success ? QStringLiteral("#A5D6A7") : QStringLiteral("#EF9A9A")));
     show();
 }
 

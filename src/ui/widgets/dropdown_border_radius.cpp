@@ -2,4 +2,6 @@
 
 #include "services/app_style_service.h"
 
-int getDropdownBorderRadius() { return AppStyleService::instance().currentStyle() == AppStyle::cupertino ? 14 : 8; }
+int getDropdownBorderRadius() { return getDropdownBorderRadius(AppStyleService::instance().currentStyle()); }
+
+int getDropdownBorderRadius(AppStyle style) { return style == AppStyle::cupertino ? 14 : 8; }

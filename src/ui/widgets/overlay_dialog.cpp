@@ -1,9 +1,12 @@
 #include "widgets/overlay_dialog.h"
 
+#include "app/component_styles.h"
 #include "app/page_guard.h"
 
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QWindow>
@@ -42,6 +45,23 @@ void OverlayDialog::_removeScrim() {
     _scrim = nullptr;
 }
 
+void OverlayDialog::addTitleRow(QLayout *layout, const QIcon &icon, const QString &title) {
+    auto *row = new QWidget(this);
+    auto *titleRow = new QHBoxLayout(row);
+    titleRow->setContentsMargins(0, 0, 0, 0);
+    titleRow->setSpacing(10);
+    auto *iconLabel = new QLabel(row);
+    iconLabel->setPixmap(icon.pixmap(26, 26));
+    titleRow->addWidget(iconLabel);
+    auto *heading = new QLabel(row);
+    heading->setObjectName(QStringLiteral("dialogTitle"));
+    heading->setTextFormat(Qt::PlainText);
+    heading->setText(title);
+    ComponentStyles::setRole(heading, "overlayTitle");
+    titleRow->addWidget(heading, 1);
+    layout->addWidget(row);
+}
+
 QSize OverlayDialog::maximumSizeFor(const QSize &windowSize) const {
     return QSize(qMin(480, int(windowSize.width() * 0.9)), qMax(200, windowSize.height() - 48));
 }
@@ -67,7 +87,7 @@ void OverlayDialog::showOverWindow() {
         _scrim = new QWidget(_window);
         _scrim->setObjectName(QStringLiteral("dialogScrim"));
         _scrim->setAttribute(Qt::WA_StyledBackground, true);
-        _scrim->setStyleSheet(QStringLiteral("background-color: rgba(0, 0, 0, 89);"));
+        ComponentStyles::setRole(_scrim, "scrim");
         _scrim->setGeometry(_window->rect());
         _scrim->show();
         _scrim->raise();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QIcon>
 #include <QPointer>
 
 // A dialog laid over the middle of its window: white, with rounded corners, no window frame;
@@ -36,6 +37,9 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
     QWidget *hostWindow() const { return _window; }
+
+    // Adds the title row of a message dialog to `layout`: `icon` (26 wide) and `title`.
+    void addTitleRow(QLayout *layout, const QIcon &icon, const QString &title);
 
 private:
     bool _holds(QObject *target) const;

@@ -1,5 +1,6 @@
 #include "widgets/searchable_dropdown_dialog.h"
 
+#include "app/component_styles.h"
 #include "services/app_style_service.h"
 #include "widgets/painted_icons.h"
 #include "widgets/searchable_dropdown_model.h"
@@ -19,8 +20,6 @@
 
 namespace {
 
-const QColor kGrey600(0x75, 0x75, 0x75);
-const QColor kGrey50(0xFA, 0xFA, 0xFA);
 constexpr int kIconSize = 22;
 constexpr int kRowPaddingX = 12;
 constexpr int kRowMinPaddingY = 10;
@@ -83,24 +82,20 @@ SearchableDropdownDialog::SearchableDropdownDialog(SearchableDropdownItems items
     _title->setAlignment(Qt::AlignCenter);
     _title->setWordWrap(true);
     _title->setContentsMargins(16, 16, 16, 10);
-    _title->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 700; color: %1;").arg(onSurface.name()));
+    ComponentStyles::setRole(_title, "dropdownTitle");
     layout->addWidget(_title);
 
     // The search input: a rounded box holding a search icon, the text and, while there is text,
     // a clear button.
     auto *box = new QFrame(this);
     box->setObjectName(QStringLiteral("searchBox"));
-    box->setStyleSheet(QStringLiteral("QFrame#searchBox { background-color: %1; border: 1px solid rgba(0, 0, 0, 97);"
-                                      " border-radius: 8px; }"
-                                      "QFrame#searchBox[focused=\"true\"] { border: 2px solid %2; }"
-                                      "QLineEdit { background: transparent; border: none; padding: 0px; font-size: 16px; }"
-                                      "QToolButton { background: transparent; border: none; padding: 0px; }")
-                           .arg(kGrey50.name(), primary.name()));
+    ComponentStyles::setRole(box, "searchBox");
+    ComponentStyles::setState(box, "focused", false);
     auto *row = new QHBoxLayout(box);
     row->setContentsMargins(14, 12, 14, 12);
     row->setSpacing(10);
     auto *searchIcon = new QLabel(box);
-    searchIcon->setPixmap(PaintedIcons::search(kGrey600, kIconSize).pixmap(kIconSize, kIconSize));
+    searchIcon->setPixmap(PaintedIcons::search(theme.brand.mutedText, kIconSize).pixmap(kIconSize, kIconSize));
     row->addWidget(searchIcon);
     _search = new QLineEdit(box);
     _search->setObjectName(QStringLiteral("searchInput"));
@@ -112,7 +107,7 @@ SearchableDropdownDialog::SearchableDropdownDialog(SearchableDropdownItems items
     row->addWidget(_search, 1);
     auto *clearButton = new QToolButton(box);
     clearButton->setObjectName(QStringLiteral("clearSearchButton"));
-    clearButton->setIcon(PaintedIcons::clear(kGrey600, kIconSize));
+    clearButton->setIcon(PaintedIcons::clear(theme.brand.mutedText, kIconSize));
     clearButton->setIconSize(QSize(kIconSize, kIconSize));
     clearButton->setCursor(Qt::PointingHandCursor);
     clearButton->setFocusPolicy(Qt::NoFocus);
@@ -136,7 +131,7 @@ SearchableDropdownDialog::SearchableDropdownDialog(SearchableDropdownItems items
     _list->setMouseTracking(true);
     _list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _list->setSelectionMode(QAbstractItemView::NoSelection);
-    _list->setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; padding: 0px; }"));
+    ComponentStyles::setRole(_list, "plainList");
     _list->viewport()->setAutoFillBackground(false);
     connect(_list, &QListView::clicked, this, &SearchableDropdownDialog::_onRowClicked);
     layout->addWidget(_list);
@@ -145,7 +140,7 @@ SearchableDropdownDialog::SearchableDropdownDialog(SearchableDropdownItems items
     _noMatch->setObjectName(QStringLiteral("noMatchLabel"));
     _noMatch->setAlignment(Qt::AlignCenter);
     _noMatch->setContentsMargins(16, 28, 16, 28);
-    _noMatch->setStyleSheet(QStringLiteral("color: %1;").arg(kGrey600.name()));
+    ComponentStyles::setRole(_noMatch, "noMatch");
     layout->addWidget(_noMatch);
 
     connect(_search, &QLineEdit::textChanged, this, &SearchableDropdownDialog::_onSearchChanged);
@@ -214,9 +209,7 @@ void SearchableDropdownDialog::_fitToContents() {
 bool SearchableDropdownDialog::eventFilter(QObject *watched, QEvent *event) {
     if (watched == _search && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
         QWidget *box = _search->parentWidget();
-        box->setProperty("focused", event->type() == QEvent::FocusIn);
-        box->style()->unpolish(box);
-        box->style()->polish(box);
+        ComponentStyles::setState(box, "focused", event->type() == QEvent::FocusIn);
         return false;
     }
     const auto type = event->type();

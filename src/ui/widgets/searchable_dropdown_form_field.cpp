@@ -1,7 +1,7 @@
 #include "widgets/searchable_dropdown_form_field.h"
 
+#include "app/component_styles.h"
 #include "services/app_style_service.h"
-#include "widgets/dropdown_border_radius.h"
 #include "widgets/painted_icons.h"
 #include "widgets/searchable_dropdown_dialog.h"
 
@@ -14,11 +14,6 @@
 #include <QVBoxLayout>
 
 #include <QCoroSignal>
-
-namespace {
-const QColor kGrey600(0x75, 0x75, 0x75);
-const QColor kHintGrey(0, 0, 0, 153);
-} // namespace
 
 SearchableDropdownFormField::SearchableDropdownFormField(const InputDecoration &decoration, const QString &dialogTitle,
                                                          SearchableDropdownItems items, OnChanged onChanged,
@@ -41,7 +36,7 @@ SearchableDropdownFormField::SearchableDropdownFormField(const InputDecoration &
     _caption->setObjectName(QStringLiteral("fieldLabel"));
     _caption->setTextFormat(Qt::PlainText);
     _caption->setText(decoration.labelText);
-    _caption->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(kGrey600.name()));
+    ComponentStyles::setRole(_caption, "dropdownCaption");
     QSizePolicy keep = _caption->sizePolicy();
     keep.setRetainSizeWhenHidden(!decoration.labelText.isEmpty());
     _caption->setSizePolicy(keep);
@@ -50,12 +45,7 @@ SearchableDropdownFormField::SearchableDropdownFormField(const InputDecoration &
     _box = new QFrame(this);
     _box->setObjectName(QStringLiteral("dropdownBox"));
     const QMargins pad = field.padding.value_or(themeInsets(12, 8));
-    _box->setStyleSheet(QStringLiteral("QFrame#dropdownBox { background-color: %1; border: 1px solid %2; border-radius: %3px; }"
-                                       "QFrame#dropdownBox:hover { background-color: %4; }")
-                            .arg(field.filled && field.fill.isValid() ? field.fill.name() : QStringLiteral("transparent"),
-                                 field.border.isValid() ? field.border.name(QColor::HexArgb) : QStringLiteral("transparent"))
-                            .arg(getDropdownBorderRadius())
-                            .arg(QColor(0xF5, 0xF5, 0xF5).name()));
+    ComponentStyles::setRole(_box, "dropdownBox");
     auto *row = new QHBoxLayout(_box);
     row->setContentsMargins(pad.left(), pad.top(), qMax(4, pad.right() - 8), pad.bottom());
     _label = new QLabel(_box);
@@ -63,16 +53,18 @@ SearchableDropdownFormField::SearchableDropdownFormField(const InputDecoration &
     _label->setTextFormat(Qt::PlainText);
     _label->setMinimumWidth(0);
     _label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    ComponentStyles::setRole(_label, "dropdownValue");
     row->addWidget(_label, 1);
     auto *arrow = new QLabel(_box);
     arrow->setObjectName(QStringLiteral("dropdownArrow"));
-    arrow->setPixmap(PaintedIcons::arrowDropDown(kGrey600, 24).pixmap(24, 24));
+    arrow->setPixmap(PaintedIcons::arrowDropDown(theme.brand.mutedText, 24).pixmap(24, 24));
     row->addWidget(arrow);
     layout->addWidget(_box);
 
     _supporting = new QLabel(this);
     _supporting->setObjectName(QStringLiteral("supportingText"));
     _supporting->setTextFormat(Qt::PlainText);
+    ComponentStyles::setRole(_supporting, "supportingText");
     layout->addWidget(_supporting);
     _refresh();
 }
@@ -109,18 +101,14 @@ void SearchableDropdownFormField::_refresh() {
     const QString shown = empty ? (_decoration.labelText.isEmpty() ? _decoration.hintText : _decoration.labelText) : label;
     _label->setProperty("fullText", shown);
     _label->setText(_label->fontMetrics().elidedText(shown, Qt::ElideRight, qMax(0, _label->width())));
-    _label->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 500; color: %1;")
-                              .arg(empty ? kHintGrey.name(QColor::HexArgb)
-                                         : AppStyleService::instance().getCurrentTheme().colorScheme.onSurface.name()));
+    ComponentStyles::setState(_label, "empty", empty);
     _label->setToolTip(empty ? QString() : label);
 
     const QString error = !_errorText.isEmpty() ? _errorText : _decoration.errorText;
     const QString support = error.isEmpty() ? _decoration.helperText : error;
     _supporting->setText(support);
     _supporting->setVisible(!support.isEmpty());
-    _supporting->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;")
-                                   .arg(error.isEmpty() ? kGrey600.name()
-                                                        : AppStyleService::instance().getCurrentTheme().colorScheme.error.name()));
+    ComponentStyles::setState(_supporting, "error", !error.isEmpty());
 }
 
 void SearchableDropdownFormField::resizeEvent(QResizeEvent *event) {

@@ -1,8 +1,9 @@
 #include "widgets/server_config_dialog.h"
 
+#include "app/component_styles.h"
+#include "app/dialog_waiter.h"
 #include "app/page_guard.h"
 #include "app/snack_bar_extension.h"
-#include "export/dialog_waiter.h"
 #include "widgets/busy_button.h"
 #include "widgets/connection_test_result_box.h"
 #include "widgets/painted_icons.h"
@@ -18,17 +19,10 @@
 
 
 namespace {
-const QColor kGreen(0x4C, 0xAF, 0x50);
-const QColor kDarkGreen(0x2E, 0x7D, 0x32);
-const QColor kGrey600(0x75, 0x75, 0x75);
-
-void styleOutlineButton(QPushButton *button) {
+void styleOutlineButton(BusyButton *button) {
     button->setFixedHeight(46);
-    button->setStyleSheet(QStringLiteral(
-        "QPushButton { background-color: white; color: #4CAF50; border: 1px solid #4CAF50; border-radius: 8px;"
-        " font-size: 15px; font-weight: 600; padding: 0px 12px; }"
-        "QPushButton:hover { background-color: #F1F8E9; }"
-        "QPushButton:disabled { background-color: white; color: #81C784; border-color: #A5D6A7; }"));
+    ComponentStyles::setRole(button, "outlinedAccentButton");
+    button->setSpinnerColour(ComponentStyles::brand().accent);
 }
 } // namespace
 
@@ -47,11 +41,11 @@ ServerConfigDialog::ServerConfigDialog(QWidget *context, std::chrono::millisecon
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    ComponentStyles::setRole(scroll, "transparentScroll");
     auto *body = new QWidget(scroll);
     _body = body;
     body->setObjectName(QStringLiteral("dialogBody"));
-    body->setStyleSheet(QStringLiteral("QWidget#dialogBody { background: white; }"));
+    ComponentStyles::setRole(body, "whiteSurface");
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(20, 16, 20, 20);
     column->setSpacing(10);
@@ -59,11 +53,9 @@ ServerConfigDialog::ServerConfigDialog(QWidget *context, std::chrono::millisecon
     column->addWidget(ServerConfigForm::heading(QStringLiteral("修改服务器地址"), body));
     column->addWidget(_form->addressField());
     styleOutlineButton(_form->testButton());
-    _form->testButton()->setSpinnerColour(kGreen);
     column->addWidget(_form->testButton());
     column->addWidget(_form->resultBox());
     styleOutlineButton(_form->saveButton());
-    _form->saveButton()->setSpinnerColour(kGreen);
     column->addWidget(_form->saveButton());
 
     auto *quickRow = new QHBoxLayout();
@@ -76,6 +68,7 @@ ServerConfigDialog::ServerConfigDialog(QWidget *context, std::chrono::millisecon
         b->setFixedHeight(40);
         b->setIconSize(QSize(18, 18));
         b->setCursor(Qt::PointingHandCursor);
+        ComponentStyles::setRole(b, "quickAddressButton");
         quickRow->addWidget(b, 1);
     }
     column->addSpacing(4);
@@ -100,29 +93,28 @@ ServerConfigDialog::ServerConfigDialog(QWidget *context, std::chrono::millisecon
 QWidget *ServerConfigDialog::_buildHeader() {
     auto *header = new QFrame(this);
     header->setObjectName(QStringLiteral("dialogHeader"));
-    header->setStyleSheet(QStringLiteral("QFrame#dialogHeader { background: transparent; border: none;"
-                                         " border-bottom: 1px solid #E0E0E0; }"));
+    ComponentStyles::setRole(header, "dialogHeader");
     auto *row = new QHBoxLayout(header);
     row->setContentsMargins(20, 16, 12, 14);
     row->setSpacing(12);
     auto *badge = new QLabel(header);
     badge->setFixedSize(40, 40);
     badge->setAlignment(Qt::AlignCenter);
-    badge->setStyleSheet(QStringLiteral("background-color: #4CAF50; border-radius: 20px;"));
+    ComponentStyles::setRole(badge, "accentBadge");
     badge->setPixmap(PaintedIcons::server(Qt::white, 22).pixmap(22, 22));
     row->addWidget(badge);
     auto *title = new QLabel(QStringLiteral("服务器配置"), header);
     title->setObjectName(QStringLiteral("dialogTitle"));
-    title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 700; color: #212121; border: none;"));
+    ComponentStyles::setRole(title, "overlayTitle");
     row->addWidget(title, 1);
     auto *close = new QToolButton(header);
     close->setObjectName(QStringLiteral("closeButton"));
     close->setAutoRaise(true);
     close->setCursor(Qt::PointingHandCursor);
-    close->setIcon(PaintedIcons::clear(kGrey600, 22));
+    close->setIcon(PaintedIcons::clear(ComponentStyles::brand().mutedText, 22));
     close->setIconSize(QSize(22, 22));
     close->setToolTip(QStringLiteral("关闭"));
-    close->setStyleSheet(QStringLiteral("border: none;"));
+    ComponentStyles::setRole(close, "iconButton");
     connect(close, &QToolButton::clicked, this, &QDialog::reject);
     row->addWidget(close);
     return header;
@@ -140,19 +132,13 @@ QSize ServerConfigDialog::maximumSizeFor(const QSize &windowSize) const {
 
 void ServerConfigDialog::_updateQuickButtons() {
     const auto which = _form->selectedQuickConfig();
-    const auto paint = [](QPushButton *button, bool selected, const QIcon &icon) {
-        button->setProperty("selected", selected);
-        button->setIcon(icon);
-        button->setStyleSheet(
-            selected ? QStringLiteral("QPushButton { background-color: #E8F5E9; color: #2E7D32; border: 1px solid #4CAF50;"
-                                      " border-radius: 8px; padding: 0px 8px; font-size: 14px; font-weight: 600; }")
-                     : QStringLiteral("QPushButton { background-color: white; color: #757575; border: 1px solid #BDBDBD;"
-                                      " border-radius: 8px; padding: 0px 8px; font-size: 14px; font-weight: 400; }"));
-    };
+    const AppTheme::Brand brand = ComponentStyles::brand();
     const bool https = which == ServerConfigForm::QuickConfig::https;
     const bool lan = which == ServerConfigForm::QuickConfig::lan;
-    paint(_httpsButton, https, PaintedIcons::lock(https ? kDarkGreen : kGrey600, 18));
-    paint(_lanButton, lan, PaintedIcons::home(lan ? kDarkGreen : kGrey600, 18));
+    ComponentStyles::setState(_httpsButton, "selected", https);
+    ComponentStyles::setState(_lanButton, "selected", lan);
+    _httpsButton->setIcon(PaintedIcons::lock(https ? brand.accentDark : brand.mutedText, 18));
+    _lanButton->setIcon(PaintedIcons::home(lan ? brand.accentDark : brand.mutedText, 18));
 }
 
 void ServerConfigDialog::_saveServerUrl() {

@@ -1,5 +1,6 @@
 #include "widgets/server_config_form.h"
 
+#include "app/component_styles.h"
 #include "app/page_guard.h"
 #include "constants/server_defaults.h"
 #include "services/preferences.h"
@@ -18,8 +19,6 @@
 #include <QVBoxLayout>
 
 namespace {
-const QColor kGrey600(0x75, 0x75, 0x75);
-
 // Examples of both accepted forms.
 QString addressHint() {
     return QStringLiteral("https://api.example.com 或 http://192.168.x.x:9000");
@@ -38,20 +37,19 @@ ServerConfigForm::ServerConfigForm(Kind kind, QWidget *owner, std::chrono::milli
     section->addWidget(heading(QStringLiteral("当前服务器地址"), _currentSection));
     auto *box = new QFrame(_currentSection);
     box->setObjectName(QStringLiteral("currentServerBox"));
-    box->setStyleSheet(QStringLiteral("QFrame#currentServerBox { background-color: #F5F5F5; border: 1px solid #E0E0E0;"
-                                      " border-radius: 8px; }"));
+    ComponentStyles::setRole(box, "currentServerBox");
     auto *row = new QHBoxLayout(box);
     row->setContentsMargins(12, 10, 12, 10);
     row->setSpacing(8);
     auto *lockIcon = new QLabel(box);
-    lockIcon->setPixmap(PaintedIcons::lock(kGrey600, 18).pixmap(18, 18));
+    lockIcon->setPixmap(PaintedIcons::lock(ComponentStyles::brand().mutedText, 18).pixmap(18, 18));
     row->addWidget(lockIcon);
     _currentText = new QLabel(box);
     _currentText->setObjectName(QStringLiteral("currentServerUrl"));
     _currentText->setTextFormat(Qt::PlainText);
     _currentText->setTextInteractionFlags(Qt::TextSelectableByMouse);
     _currentText->setWordWrap(true);
-    _currentText->setStyleSheet(QStringLiteral("color: #424242; font-size: 14px;"));
+    ComponentStyles::setRole(_currentText, "currentServerText");
     row->addWidget(_currentText, 1);
     section->addWidget(box);
     _currentSection->hide();
@@ -88,7 +86,7 @@ ServerConfigForm::ServerConfigForm(Kind kind, QWidget *owner, std::chrono::milli
 QLabel *ServerConfigForm::heading(const QString &text, QWidget *parent) {
     auto *label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
-    label->setStyleSheet(QStringLiteral("font-size: 15px; font-weight: 600; color: #212121;"));
+    ComponentStyles::setRole(label, "sectionHeading");
     return label;
 }
 

@@ -1,11 +1,10 @@
 #include "widgets/server_url_field.h"
 
+#include "app/component_styles.h"
 #include "utils/server_url_rules.h"
-#include "widgets/outlined_field_style.h"
 
 #include <QLabel>
 #include <QLineEdit>
-#include <QStyle>
 #include <QVBoxLayout>
 
 ServerUrlField::ServerUrlField(const QString &hint, QWidget *parent)
@@ -17,12 +16,12 @@ ServerUrlField::ServerUrlField(const QString &hint, QWidget *parent)
     _edit->setPlaceholderText(hint);
     _edit->setInputMethodHints(Qt::ImhUrlCharactersOnly | Qt::ImhNoAutoUppercase | Qt::ImhNoPredictiveText);
     _edit->setMinimumHeight(40);
-    _edit->setStyleSheet(outlinedFieldStyle());
+    ComponentStyles::setRole(_edit, "outlinedField");
     layout->addWidget(_edit);
     _error->setObjectName(QStringLiteral("error"));
     _error->setTextFormat(Qt::PlainText);
     _error->setWordWrap(true);
-    _error->setStyleSheet(QStringLiteral("color: #D32F2F; font-size: 12px; padding-left: 12px;"));
+    ComponentStyles::setRole(_error, "fieldError");
     _error->hide();
     layout->addWidget(_error);
     connect(_edit, &QLineEdit::textChanged, this, &ServerUrlField::textChanged);
@@ -37,9 +36,7 @@ bool ServerUrlField::validate() {
     const std::optional<QString> error = ServerUrlRules::validate(text());
     _error->setText(error.value_or(QString()));
     _error->setVisible(error.has_value());
-    _edit->setProperty("invalid", error.has_value());
-    _edit->style()->unpolish(_edit);
-    _edit->style()->polish(_edit);
+    ComponentStyles::setState(_edit, "invalid", error.has_value());
     return !error;
 }
 

@@ -1,5 +1,6 @@
 #include "widgets/text_field_with_counter.h"
 
+#include "app/component_styles.h"
 #include "utils/visual_length_formatter.h"
 
 #include <QEvent>
@@ -14,10 +15,6 @@ namespace {
 
 constexpr int kCounterRight = 12;
 constexpr int kCounterBottom = 8;
-const QColor kCounterGrey(0xBD, 0xBD, 0xBD);
-const QColor kCounterRed(0xEF, 0x53, 0x50);
-const QColor kErrorRed(0xB0, 0x00, 0x20);
-const QColor kHelperGrey(0x75, 0x75, 0x75);
 
 // QPlainTextEdit keeps its viewport margins to itself; the counter needs room at the bottom.
 class CounterPlainTextEdit : public QPlainTextEdit {
@@ -116,7 +113,8 @@ void TextFieldWithCounter::setText(const QString &text) {
 void TextFieldWithCounter::setSupportingText(const QString &text, bool isError) {
     _supporting->setText(text);
     _supporting->setVisible(!text.isEmpty());
-    _supporting->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg((isError ? kErrorRed : kHelperGrey).name()));
+    const AppTheme::Brand brand = ComponentStyles::brand();
+    _supporting->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg((isError ? brand.strongError : brand.mutedText).name()));
 }
 
 TextEditingValue TextFieldWithCounter::_editorValue() const {
@@ -214,7 +212,9 @@ void TextFieldWithCounter::_onEditorTextChanged() {
 void TextFieldWithCounter::_updateCounter() {
     const int length = getVisualLength(text());
     _counter->setText(QStringLiteral("%1/%2").arg(length).arg(_maxLength));
-    const QColor colour = length >= _maxLength ? kCounterRed : kCounterGrey;
+    // Set on every change of the text, so the counter follows the style at the next keystroke.
+    const AppTheme::Brand brand = ComponentStyles::brand();
+    const QColor colour = length >= _maxLength ? brand.errorMid : brand.outline;
     _counter->setStyleSheet(
         QStringLiteral("color: %1; background: transparent; border: none; padding: 0px;").arg(colour.name()));
     _counter->adjustSize();

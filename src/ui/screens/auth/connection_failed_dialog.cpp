@@ -1,5 +1,6 @@
 #include "screens/auth/connection_failed_dialog.h"
 
+#include "app/component_styles.h"
 #include "widgets/painted_icons.h"
 
 #include <QLabel>
@@ -16,14 +17,14 @@ ConnectionFailedDialog::ConnectionFailedDialog(QWidget *context) : OverlayDialog
     auto *badge = new QLabel(this);
     badge->setFixedSize(64, 64);
     badge->setAlignment(Qt::AlignCenter);
-    badge->setStyleSheet(QStringLiteral("background-color: #FFF3E0; border-radius: 32px;"));
-    badge->setPixmap(PaintedIcons::warning(QColor(0xFF, 0x98, 0x00), 34).pixmap(34, 34));
+    ComponentStyles::setRole(badge, "warningBadge");
+    badge->setPixmap(PaintedIcons::warning(ComponentStyles::brand().warning, 34).pixmap(34, 34));
     layout->addWidget(badge, 0, Qt::AlignHCenter);
 
     auto *title = new QLabel(QStringLiteral("服务器连接失败"), this);
     title->setObjectName(QStringLiteral("dialogTitle"));
     title->setAlignment(Qt::AlignCenter);
-    title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 700; color: #212121;"));
+    ComponentStyles::setRole(title, "overlayTitle");
     layout->addWidget(title);
 
     for (const QString &line : {QStringLiteral("无法连接到默认服务器，请检查网络或联系服务提供方。"),
@@ -33,7 +34,7 @@ ConnectionFailedDialog::ConnectionFailedDialog(QWidget *context) : OverlayDialog
         text->setTextFormat(Qt::PlainText);
         text->setAlignment(Qt::AlignCenter);
         text->setWordWrap(true);
-        text->setStyleSheet(QStringLiteral("font-size: 14px; color: #616161;"));
+        ComponentStyles::setRole(text, "overlayText");
         layout->addWidget(text);
     }
 
@@ -41,9 +42,7 @@ ConnectionFailedDialog::ConnectionFailedDialog(QWidget *context) : OverlayDialog
     ok->setObjectName(QStringLiteral("okButton"));
     ok->setCursor(Qt::PointingHandCursor);
     ok->setFixedHeight(44);
-    ok->setStyleSheet(QStringLiteral("QPushButton { background-color: #4CAF50; color: white; border: none;"
-                                     " border-radius: 8px; padding: 0px 16px; font-size: 15px; font-weight: 600; }"
-                                     "QPushButton:hover { background-color: #43A047; }"));
+    ComponentStyles::setRole(ok, "accentButton");
     layout->addSpacing(4);
     layout->addWidget(ok);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);

@@ -1,10 +1,12 @@
 #include "screens/auth/login_screen.h"
 
+#include "app/component_styles.h"
+#include "app/dialog_waiter.h"
 #include "app/navigator.h"
 #include "app/page_guard.h"
+#include "app/screen_action.h"
 #include "app/snack_bar_extension.h"
 #include "app/startup.h"
-#include "export/dialog_waiter.h"
 #include "screens/auth/connection_failed_dialog.h"
 #include "screens/auth/update_required_dialog.h"
 #include "services/api_service.h"
@@ -15,7 +17,6 @@
 #include "services/user_status_service.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/footer_widget.h"
-#include "widgets/outlined_field_style.h"
 #include "widgets/painted_icons.h"
 #include "widgets/server_config_dialog.h"
 
@@ -35,10 +36,6 @@
 
 namespace {
 
-const QColor kGreen(0x4C, 0xAF, 0x50);
-const QColor kOrange(0xFF, 0x98, 0x00);
-const QColor kRed(0xF4, 0x43, 0x36);
-const QColor kGrey(0x75, 0x75, 0x75);
 const QString kLastUsername = QStringLiteral("last_username");
 constexpr std::chrono::milliseconds kFailureSnackDuration{5000};
 
@@ -52,7 +49,7 @@ LoginScreen::LoginScreen(QWidget *parent) : LoginScreen(Timings{}, parent) {}
 LoginScreen::LoginScreen(Timings timings, QWidget *parent) : QWidget(parent), _timings(timings) {
     setObjectName(QStringLiteral("loginScreen"));
     setAttribute(Qt::WA_StyledBackground, true);
-    setStyleSheet(QStringLiteral("QWidget#loginScreen { background-color: white; }"));
+    ComponentStyles::setRole(this, "whiteSurface");
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -61,9 +58,10 @@ LoginScreen::LoginScreen(Timings timings, QWidget *parent) : QWidget(parent), _t
     scroll->setObjectName(QStringLiteral("scrollArea"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QWidget#content { background-color: white; }"));
+    ComponentStyles::setRole(scroll, "whiteSurface");
     auto *content = new QWidget(scroll);
     content->setObjectName(QStringLiteral("content"));
+    ComponentStyles::setRole(content, "whiteSurface");
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(24);
@@ -81,10 +79,9 @@ LoginScreen::LoginScreen(Timings timings, QWidget *parent) : QWidget(parent), _t
     _serverButton->setToolTip(QStringLiteral("服务器配置"));
     _serverButton->setCursor(Qt::PointingHandCursor);
     _serverButton->setFixedSize(56, 56);
-    _serverButton->setIcon(PaintedIcons::server(kGreen, 26));
+    _serverButton->setIcon(PaintedIcons::server(ComponentStyles::brand().accent, 26));
     _serverButton->setIconSize(QSize(26, 26));
-    _serverButton->setStyleSheet(QStringLiteral("QToolButton { background-color: white; border: none; border-radius: 28px; }"
-                                                "QToolButton:hover { background-color: #F1F8E9; }"));
+    ComponentStyles::setRole(_serverButton, "floatingButton");
     auto *shadow = new QGraphicsDropShadowEffect(_serverButton);
     shadow->setBlurRadius(12);
     shadow->setOffset(0, 3);
@@ -123,7 +120,7 @@ QWidget *LoginScreen::_buildHeader() {
     row->addWidget(logo);
     auto *name = new QLabel(QStringLiteral("Valdrin"), header);
     name->setObjectName(QStringLiteral("productName"));
-    name->setStyleSheet(QStringLiteral("color: #4CAF50; font-size: 32px; font-weight: 700;"));
+    ComponentStyles::setRole(name, "productName");
     row->addWidget(name);
     return header;
 }
@@ -132,8 +129,7 @@ QWidget *LoginScreen::_buildCard() {
     auto *card = new QFrame(this);
     card->setObjectName(QStringLiteral("loginCard"));
     card->setFixedWidth(400);
-    card->setStyleSheet(QStringLiteral("QFrame#loginCard { background-color: white; border: 1px solid #EEEEEE;"
-                                       " border-radius: 16px; }"));
+    ComponentStyles::setRole(card, "signInCard");
     auto *shadow = new QGraphicsDropShadowEffect(card);
     shadow->setBlurRadius(24);
     shadow->setOffset(0, 4);
@@ -146,7 +142,7 @@ QWidget *LoginScreen::_buildCard() {
     // The mode switch: one pill, the current mode's half filled.
     auto *pill = new QFrame(card);
     pill->setObjectName(QStringLiteral("modeSwitch"));
-    pill->setStyleSheet(QStringLiteral("QFrame#modeSwitch { background-color: #F1F3F1; border: none; border-radius: 22px; }"));
+    ComponentStyles::setRole(pill, "modeSwitch");
     auto *pillRow = new QHBoxLayout(pill);
     pillRow->setContentsMargins(4, 4, 4, 4);
     pillRow->setSpacing(0);
@@ -158,6 +154,7 @@ QWidget *LoginScreen::_buildCard() {
         tab->setFixedHeight(36);
         tab->setCursor(Qt::PointingHandCursor);
         tab->setFocusPolicy(Qt::NoFocus);
+        ComponentStyles::setRole(tab, "modeTab");
         pillRow->addWidget(tab, 1);
     }
     connect(_signInTab, &QPushButton::clicked, this, [this] {
@@ -171,10 +168,11 @@ QWidget *LoginScreen::_buildCard() {
     layout->addWidget(pill);
     layout->addSpacing(4);
 
-    _username = _addField(card, QStringLiteral("用户名"), QStringLiteral("usernameField"), PaintedIcons::person(kGrey, 20));
-    _password = _addField(card, QStringLiteral("密码"), QStringLiteral("passwordField"), PaintedIcons::lock(kGrey, 20));
+    const QColor iconGrey = ComponentStyles::brand().mutedText;
+    _username = _addField(card, QStringLiteral("用户名"), QStringLiteral("usernameField"), PaintedIcons::person(iconGrey, 20));
+    _password = _addField(card, QStringLiteral("密码"), QStringLiteral("passwordField"), PaintedIcons::lock(iconGrey, 20));
     _addVisibilityToggle(_password, QStringLiteral("passwordVisibilityToggle"), &_hidePassword);
-    _confirm = _addField(card, QStringLiteral("确认密码"), QStringLiteral("confirmPasswordField"), PaintedIcons::lockOpen(kGrey, 20));
+    _confirm = _addField(card, QStringLiteral("确认密码"), QStringLiteral("confirmPasswordField"), PaintedIcons::lockOpen(iconGrey, 20));
     _addVisibilityToggle(_confirm, QStringLiteral("confirmVisibilityToggle"), &_hideConfirm);
     _confirmRow = _confirm->parentWidget();
 
@@ -191,6 +189,7 @@ QWidget *LoginScreen::_buildCard() {
     _actionButton->setObjectName(QStringLiteral("submitButton"));
     _actionButton->setCursor(Qt::PointingHandCursor);
     _actionButton->setFixedHeight(48);
+    ComponentStyles::setRole(_actionButton, "signInAction");
     connect(_actionButton, &QPushButton::clicked, this, [this] {
         if (_mode == Mode::signIn)
             _login();
@@ -201,7 +200,7 @@ QWidget *LoginScreen::_buildCard() {
     auto *spinnerPage = new QWidget(_action);
     auto *spinnerRow = new QHBoxLayout(spinnerPage);
     spinnerRow->setContentsMargins(0, 0, 0, 0);
-    _spinner = new BusySpinner(kGreen, 32, spinnerPage, 3.5);
+    _spinner = new BusySpinner(ComponentStyles::brand().accent, 32, spinnerPage, 3.5);
     _spinner->setObjectName(QStringLiteral("submitProgress"));
     spinnerRow->addWidget(_spinner, 0, Qt::AlignCenter);
     _action->addWidget(spinnerPage);
@@ -218,18 +217,20 @@ QWidget *LoginScreen::_buildCard() {
     _statusDot = new QLabel(status);
     _statusDot->setObjectName(QStringLiteral("connectionStatusDot"));
     _statusDot->setFixedSize(8, 8);
+    ComponentStyles::setRole(_statusDot, "statusDot");
     statusRow->addWidget(_statusDot);
     _statusText = new QLabel(status);
     _statusText->setObjectName(QStringLiteral("connectionStatusText"));
     _statusText->setTextFormat(Qt::PlainText);
+    ComponentStyles::setRole(_statusText, "statusText");
     statusRow->addWidget(_statusText);
     _statusHelp = new QToolButton(status);
     _statusHelp->setObjectName(QStringLiteral("connectionHelpButton"));
     _statusHelp->setAutoRaise(true);
     _statusHelp->setCursor(Qt::PointingHandCursor);
-    _statusHelp->setIcon(PaintedIcons::helpOutline(kRed, 16));
+    _statusHelp->setIcon(PaintedIcons::helpOutline(ComponentStyles::brand().error, 16));
     _statusHelp->setIconSize(QSize(16, 16));
-    _statusHelp->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 0px; }"));
+    ComponentStyles::setRole(_statusHelp, "iconButton");
     connect(_statusHelp, &QToolButton::clicked, this, [this] { _showConnectionFailedDialog(); });
     statusRow->addWidget(_statusHelp);
     statusRow->addStretch(1);
@@ -244,12 +245,12 @@ QLineEdit *LoginScreen::_addField(QWidget *card, const QString &label, const QSt
     column->setSpacing(6);
     auto *caption = new QLabel(label, box);
     caption->setObjectName(name + QStringLiteral("Label"));
-    caption->setStyleSheet(QStringLiteral("color: #616161; font-size: 13px;"));
+    ComponentStyles::setRole(caption, "fieldCaption");
     column->addWidget(caption);
     auto *field = new QLineEdit(box);
     field->setObjectName(name);
     field->setMinimumHeight(44);
-    field->setStyleSheet(outlinedFieldStyle());
+    ComponentStyles::setRole(field, "outlinedField");
     field->addAction(icon, QLineEdit::LeadingPosition);
     column->addWidget(field);
     caption->setBuddy(field);
@@ -259,13 +260,14 @@ QLineEdit *LoginScreen::_addField(QWidget *card, const QString &label, const QSt
 
 QAction *LoginScreen::_addVisibilityToggle(QLineEdit *field, const QString &name, bool *hidden) {
     field->setEchoMode(QLineEdit::Password);
-    auto *toggle = field->addAction(PaintedIcons::visibilityOff(kGrey, 20), QLineEdit::TrailingPosition);
+    auto *toggle = field->addAction(PaintedIcons::visibilityOff(ComponentStyles::brand().mutedText, 20), QLineEdit::TrailingPosition);
     toggle->setObjectName(name);
     toggle->setToolTip(QStringLiteral("显示密码"));
     connect(toggle, &QAction::triggered, this, [field, toggle, hidden] {
         *hidden = !*hidden;
         field->setEchoMode(*hidden ? QLineEdit::Password : QLineEdit::Normal);
-        toggle->setIcon(*hidden ? PaintedIcons::visibilityOff(kGrey, 20) : PaintedIcons::visibility(kGrey, 20));
+        const QColor grey = ComponentStyles::brand().mutedText;
+        toggle->setIcon(*hidden ? PaintedIcons::visibilityOff(grey, 20) : PaintedIcons::visibility(grey, 20));
         toggle->setToolTip(*hidden ? QStringLiteral("显示密码") : QStringLiteral("隐藏密码"));
     });
     return toggle;
@@ -408,31 +410,32 @@ QCoro::Task<> LoginScreen::_login() {
     // Enter pressed again while a sign-in runs starts no second one.
     if (_busy)
         co_return;
-    const PageGuard self(this);
-    _setBusy(true);
     qInfo().noquote() << QStringLiteral("开始登录: ") + username;
-    try {
+    ScreenActionOptions options = _actionOptions(QStringLiteral("登录失败"));
+    options.showApiError = [this](const ApiError &error) { _showLoginFailure(error); };
+    const std::function<QCoro::Task<>()> signIn = [this, username, password]() -> QCoro::Task<> {
         const LoginResponse response = co_await AuthService::instance().login(username, password);
         qInfo().noquote() << QStringLiteral("登录成功: ") + response.user.username;
-        Preferences::instance().setString(kLastUsername, username);
-        co_await _startHeartbeat();
-        if (self) {
-            showSuccessSnackBar(this, QStringLiteral("登录成功！"));
-            _checkAndSelectWorkspace();
-        }
-    } catch (const ApiError &e) {
-        qInfo().noquote() << QStringLiteral("登录失败 (ApiError): ") + e.message + QStringLiteral(", 错误代码: ") +
-                                 e.errorCode.value_or(QStringLiteral("null"));
-        if (self)
-            _showLoginFailure(e);
-    } catch (const std::exception &e) {
-        const QString what = QString::fromUtf8(e.what());
-        qInfo().noquote() << QStringLiteral("登录失败 (未知错误): ") + what;
-        if (self)
-            showErrorSnackBar(this, QStringLiteral("登录失败: ") + what + QStringLiteral("\n请检查网络连接和服务器地址"));
-    }
-    if (self)
-        _setBusy(false);
+        co_await _enterAs(username, QStringLiteral("登录成功！"));
+    };
+    co_await runScreenAction(this, options, signIn);
+}
+
+QCoro::Task<> LoginScreen::_enterAs(QString username, QString successText) {
+    const PageGuard self(this);
+    Preferences::instance().setString(kLastUsername, username);
+    co_await _startHeartbeat();
+    if (!self)
+        co_return;
+    showSuccessSnackBar(this, successText);
+    _checkAndSelectWorkspace();
+}
+
+ScreenActionOptions LoginScreen::_actionOptions(const QString &failureText) {
+    ScreenActionOptions options;
+    options.failureText = failureText;
+    options.setBusy = [this](bool busy) { _setBusy(busy); };
+    return options;
 }
 
 void LoginScreen::_showLoginFailure(const ApiError &error) {
@@ -468,25 +471,12 @@ QCoro::Task<> LoginScreen::_register() {
     }
     if (_busy)
         co_return;
-    const PageGuard self(this);
-    _setBusy(true);
-    try {
+    const ScreenActionOptions options = _actionOptions(QStringLiteral("注册失败"));
+    const std::function<QCoro::Task<>()> registration = [this, username, password]() -> QCoro::Task<> {
         co_await AuthService::instance().registerUser(username, password);
-        Preferences::instance().setString(kLastUsername, username);
-        co_await _startHeartbeat();
-        if (self) {
-            showSuccessSnackBar(this, QStringLiteral("注册成功！"));
-            _checkAndSelectWorkspace();
-        }
-    } catch (const ApiError &e) {
-        if (self)
-            showErrorSnackBar(this, e.message);
-    } catch (const std::exception &e) {
-        if (self)
-            showErrorSnackBar(this, QStringLiteral("注册失败: ") + QString::fromUtf8(e.what()));
-    }
-    if (self)
-        _setBusy(false);
+        co_await _enterAs(username, QStringLiteral("注册成功！"));
+    };
+    co_await runScreenAction(this, options, registration);
 }
 
 void LoginScreen::_toggleMode() {
@@ -523,46 +513,23 @@ void LoginScreen::_setBusy(bool busy) {
 
 void LoginScreen::_refreshMode() {
     const bool signIn = _mode == Mode::signIn;
-    const QString current = QStringLiteral("QPushButton { background-color: #4CAF50; color: white; border: none;"
-                                           " border-radius: 18px; padding: 0px; font-size: 15px; font-weight: 600; }");
-    const QString other = QStringLiteral("QPushButton { background-color: transparent; color: #757575; border: none;"
-                                         " border-radius: 18px; padding: 0px; font-size: 15px; font-weight: 400; }"
-                                         "QPushButton:hover { color: #424242; }");
-    _signInTab->setStyleSheet(signIn ? current : other);
-    _registerTab->setStyleSheet(signIn ? other : current);
-    _signInTab->setProperty("current", signIn);
-    _registerTab->setProperty("current", !signIn);
+    ComponentStyles::setState(_signInTab, "current", signIn);
+    ComponentStyles::setState(_registerTab, "current", !signIn);
     _confirmRow->setVisible(!signIn);
     _actionButton->setText(signIn ? QStringLiteral("登录") : QStringLiteral("注册"));
 }
 
 void LoginScreen::_refreshStatus() {
-    QColor colour;
-    QString text;
-    if (_checking) {
-        colour = kOrange;
-        text = QStringLiteral("检查连接中...");
-    } else if (_connected) {
-        colour = kGreen;
-        text = QStringLiteral("服务器已连接");
-    } else {
-        colour = kRed;
-        text = QStringLiteral("服务器未连接");
-    }
-    _statusDot->setStyleSheet(QStringLiteral("background-color: %1; border-radius: 4px;").arg(colour.name()));
-    _statusText->setText(text);
-    _statusText->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(colour.name()));
+    const char *status = _checking ? "checking" : _connected ? "connected" : "disconnected";
+    ComponentStyles::setState(_statusDot, "status", QString::fromLatin1(status));
+    ComponentStyles::setState(_statusText, "status", QString::fromLatin1(status));
+    _statusText->setText(_checking    ? QStringLiteral("检查连接中...")
+                         : _connected ? QStringLiteral("服务器已连接")
+                                      : QStringLiteral("服务器未连接"));
     _statusHelp->setVisible(!_checking && !_connected);
 }
 
 void LoginScreen::_refreshActionStyle() {
     // Cupertino: white on green; the other styles: green on white.
-    const bool cupertino = AppStyleService::instance().currentStyle() == AppStyle::cupertino;
-    _actionButton->setStyleSheet(
-        cupertino ? QStringLiteral("QPushButton { background-color: #4CAF50; color: white; border: none; border-radius: 10px;"
-                                   " padding: 0px; font-size: 16px; font-weight: 600; }"
-                                   "QPushButton:hover { background-color: #43A047; }")
-                  : QStringLiteral("QPushButton { background-color: white; color: #4CAF50; border: 1px solid #4CAF50;"
-                                   " border-radius: 10px; padding: 0px; font-size: 16px; font-weight: 600; }"
-                                   "QPushButton:hover { background-color: #F1F8E9; }"));
+    ComponentStyles::setState(_actionButton, "filled", AppStyleService::instance().currentStyle() == AppStyle::cupertino);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/screen_action.h"
 #include "models/api_error.h"
 
 #include <QPointer>
@@ -67,6 +68,10 @@ private:
     QCoro::Task<> _showUpdateRequiredDialog(QString message, std::optional<QString> minVersion);
     QCoro::Task<> _startHeartbeat();
     void _showLoginFailure(const ApiError &error);
+    // After a sign-in or registration: remembers the name, starts the heartbeat, goes on.
+    QCoro::Task<> _enterAs(QString username, QString successText);
+    // The busy flag and failure text of a sign-in or registration.
+    ScreenActionOptions _actionOptions(const QString &failureText);
 
     void _setBusy(bool busy);
     void _refreshMode();

@@ -1,8 +1,8 @@
 #include "screens/auth/update_required_dialog.h"
 
+#include "app/component_styles.h"
 #include "widgets/painted_icons.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -16,16 +16,7 @@ UpdateRequiredDialog::UpdateRequiredDialog(const QString &message, const std::op
     layout->setContentsMargins(24, 22, 24, 20);
     layout->setSpacing(14);
 
-    auto *titleRow = new QHBoxLayout();
-    titleRow->setSpacing(10);
-    auto *icon = new QLabel(this);
-    icon->setPixmap(PaintedIcons::systemUpdate(QColor(0xFF, 0x98, 0x00), 26).pixmap(26, 26));
-    titleRow->addWidget(icon);
-    auto *title = new QLabel(QStringLiteral("需要更新"), this);
-    title->setObjectName(QStringLiteral("dialogTitle"));
-    title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 700; color: #212121;"));
-    titleRow->addWidget(title, 1);
-    layout->addLayout(titleRow);
+    addTitleRow(layout, PaintedIcons::systemUpdate(ComponentStyles::brand().warning, 26), QStringLiteral("需要更新"));
 
     if (minVersion) {
         auto *box = new QLabel(this);
@@ -33,8 +24,7 @@ UpdateRequiredDialog::UpdateRequiredDialog(const QString &message, const std::op
         box->setTextFormat(Qt::PlainText);
         box->setText(QStringLiteral("最低要求版本：v") + *minVersion);
         box->setWordWrap(true);
-        box->setStyleSheet(QStringLiteral("background-color: #E3F2FD; color: #1565C0; border-radius: 8px;"
-                                          " padding: 10px 12px; font-size: 14px; font-weight: 600;"));
+        ComponentStyles::setRole(box, "versionNote");
         layout->addWidget(box);
     }
 
@@ -45,16 +35,14 @@ UpdateRequiredDialog::UpdateRequiredDialog(const QString &message, const std::op
     text->setText(message);
     text->setAlignment(Qt::AlignCenter);
     text->setWordWrap(true);
-    text->setStyleSheet(QStringLiteral("font-size: 14px; color: #424242;"));
+    ComponentStyles::setRole(text, "overlayMessage");
     layout->addWidget(text);
 
     auto *ok = new QPushButton(QStringLiteral("知道了"), this);
     ok->setObjectName(QStringLiteral("okButton"));
     ok->setCursor(Qt::PointingHandCursor);
     ok->setFixedSize(120, 40);
-    ok->setStyleSheet(QStringLiteral("QPushButton { background-color: #4CAF50; color: white; border: none;"
-                                     " border-radius: 8px; padding: 0px 16px; font-size: 15px; font-weight: 600; }"
-                                     "QPushButton:hover { background-color: #43A047; }"));
+    ComponentStyles::setRole(ok, "accentButton");
     layout->addWidget(ok, 0, Qt::AlignHCenter);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
 }

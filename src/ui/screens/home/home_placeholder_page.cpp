@@ -1,5 +1,6 @@
 #include "screens/home/home_placeholder_page.h"
 
+#include "app/component_styles.h"
 #include "widgets/footer_widget.h"
 
 #include <QLabel>
@@ -11,12 +12,12 @@ HomePlaceholderPage::HomePlaceholderPage(QWidget *parent) : QWidget(parent) {
     layout->addStretch(1);
     auto *title = new QLabel(QStringLiteral("Valdrin"), this);
     title->setAlignment(Qt::AlignCenter);
-    title->setStyleSheet(QStringLiteral("color: #4CAF50; font-size: 28px; font-weight: 700;"));
+    ComponentStyles::setRole(title, "pageTitle");
     layout->addWidget(title);
     auto *text = new QLabel(QStringLiteral("已登录。首页尚在建设中。"), this);
     text->setObjectName(QStringLiteral("placeholderText"));
     text->setAlignment(Qt::AlignCenter);
-    text->setStyleSheet(QStringLiteral("color: #757575; font-size: 15px;"));
+    ComponentStyles::setRole(text, "pageText");
     layout->addWidget(text);
     layout->addStretch(1);
     layout->addWidget(new FooterWidget(this));

@@ -1,5 +1,6 @@
 #include "screens/settings/server_config_screen.h"
 
+#include "app/component_styles.h"
 #include "app/snack_bar_extension.h"
 #include "services/app_style_service.h"
 #include "services/server_health_check.h"
@@ -17,14 +18,11 @@
 #include <QVBoxLayout>
 
 namespace {
-const QColor kBlue(0x19, 0x76, 0xD2);
-const QColor kGrey700(0x61, 0x61, 0x61);
-
 QLabel *infoLine(const QString &text, QWidget *parent) {
     auto *label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
-    label->setStyleSheet(QStringLiteral("color: #37474F; font-size: 13px;"));
+    ComponentStyles::setRole(label, "infoLine");
     return label;
 }
 } // namespace
@@ -64,7 +62,7 @@ ServerConfigScreen::ServerConfigScreen(std::chrono::milliseconds testTimeout, QW
     // The theme's button colours; the height is fixed, so no vertical padding.
     for (QPushButton *button : {static_cast<QPushButton *>(_form->testButton()), static_cast<QPushButton *>(_form->saveButton())}) {
         button->setFixedHeight(50);
-        button->setStyleSheet(QStringLiteral("QPushButton { padding: 0px 16px; }"));
+        ComponentStyles::setRole(button, "fixedHeightButton");
     }
     column->addWidget(_form->testButton());
     column->addWidget(_form->resultBox());
@@ -98,18 +96,17 @@ ServerConfigScreen::ServerConfigScreen(std::chrono::milliseconds testTimeout, QW
 QWidget *ServerConfigScreen::_buildInfoCard() {
     auto *card = new QFrame(this);
     card->setObjectName(QStringLiteral("infoCard"));
-    card->setStyleSheet(QStringLiteral("QFrame#infoCard { background-color: #E3F2FD; border: 1px solid #BBDEFB;"
-                                       " border-radius: 12px; }"));
+    ComponentStyles::setRole(card, "infoCard");
     auto *layout = new QVBoxLayout(card);
     layout->setContentsMargins(16, 14, 16, 14);
     layout->setSpacing(6);
     auto *titleRow = new QHBoxLayout();
     titleRow->setSpacing(8);
     auto *icon = new QLabel(card);
-    icon->setPixmap(PaintedIcons::info(kBlue, 20).pixmap(20, 20));
+    icon->setPixmap(PaintedIcons::info(ComponentStyles::brand().info, 20).pixmap(20, 20));
     titleRow->addWidget(icon);
     auto *title = new QLabel(QStringLiteral("配置说明"), card);
-    title->setStyleSheet(QStringLiteral("color: #1565C0; font-size: 15px; font-weight: 600;"));
+    ComponentStyles::setRole(title, "infoTitle");
     titleRow->addWidget(title, 1);
     layout->addLayout(titleRow);
     _httpsInfoLine = infoLine(QString(), card);
@@ -126,7 +123,7 @@ QWidget *ServerConfigScreen::_buildQuickRow(QPushButton *chip, QWidget *field) {
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(12);
-    chip->setProperty("role", QStringLiteral("chip"));
+    ComponentStyles::setRole(chip, "quickAddressChip");
     chip->setFixedSize(110, 40);
     chip->setIconSize(QSize(18, 18));
     chip->setCursor(Qt::PointingHandCursor);
@@ -136,23 +133,13 @@ QWidget *ServerConfigScreen::_buildQuickRow(QPushButton *chip, QWidget *field) {
 }
 
 void ServerConfigScreen::_updateChips() {
-    const AppTheme theme = AppStyleService::instance().getCurrentTheme();
-    QColor highlight = theme.colorScheme.primary;
-    highlight.setAlphaF(0.2);
-    const auto paint = [&](QPushButton *chip, bool selected, const QIcon &icon) {
-        chip->setProperty("selected", selected);
-        chip->setIcon(icon);
-        chip->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: #212121; border: 1px solid #E0E0E0;"
-                                           " border-radius: 8px; padding: 0px 8px; font-size: 14px; }")
-                                .arg(selected ? QStringLiteral("rgba(%1, %2, %3, 51)")
-                                                    .arg(highlight.red())
-                                                    .arg(highlight.green())
-                                                    .arg(highlight.blue())
-                                              : QStringLiteral("transparent")));
-    };
+    // The chosen chip takes the style's primary colour (the style sheet); the icons are painted.
+    const QColor grey = ComponentStyles::brand().secondaryText;
     const auto which = _form->selectedQuickConfig();
-    paint(_httpsChip, which == ServerConfigForm::QuickConfig::https, PaintedIcons::lock(kGrey700, 18));
-    paint(_lanChip, which == ServerConfigForm::QuickConfig::lan, PaintedIcons::home(kGrey700, 18));
+    ComponentStyles::setState(_httpsChip, "selected", which == ServerConfigForm::QuickConfig::https);
+    ComponentStyles::setState(_lanChip, "selected", which == ServerConfigForm::QuickConfig::lan);
+    _httpsChip->setIcon(PaintedIcons::lock(grey, 18));
+    _lanChip->setIcon(PaintedIcons::home(grey, 18));
 }
 
 void ServerConfigScreen::_updateInfoCard() {

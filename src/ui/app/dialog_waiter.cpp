@@ -1,4 +1,4 @@
-#include "export/dialog_waiter.h"
+#include "app/dialog_waiter.h"
 
 #include <QCoroSignal>
 #include <QDialog>

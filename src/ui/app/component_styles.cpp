@@ -1,0 +1,229 @@
+#include "app/component_styles.h"
+
+#include "services/app_style_service.h"
+#include "widgets/dropdown_border_radius.h"
+
+#include <QStyle>
+#include <QWidget>
+
+namespace {
+
+QString css(const QColor &c) {
+    if (c.alpha() == 255)
+        return c.name();
+    return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
+}
+
+QString role(const char *widgetClass, const char *name) {
+    return QStringLiteral("%1[role=\"%2\"]").arg(QLatin1String(widgetClass), QLatin1String(name));
+}
+
+QString state(const QString &selector, const char *name, const char *value) {
+    return selector + QStringLiteral("[%1=\"%2\"]").arg(QLatin1String(name), QLatin1String(value));
+}
+
+// Collects "selector { declarations }" blocks.
+class Sheet {
+public:
+    Sheet &add(const QString &selector, const QString &declarations) {
+        _out += selector + QStringLiteral(" { ") + declarations + QStringLiteral(" }\n");
+        return *this;
+    }
+    QString text() const { return _out; }
+
+private:
+    QString _out;
+};
+
+QString textStyle(const QColor &colour, int size, int weight = -1) {
+    QString out = QStringLiteral("color: %1; font-size: %2px;").arg(css(colour)).arg(size);
+    if (weight > 0)
+        out += QStringLiteral(" font-weight: %1;").arg(weight);
+    return out;
+}
+
+QString box(const QColor &background, const QColor &border, int radius) {
+    return QStringLiteral("background-color: %1; border: %2; border-radius: %3px;")
+        .arg(css(background), border.isValid() ? QStringLiteral("1px solid ") + css(border) : QStringLiteral("none"))
+        .arg(radius);
+}
+
+// A button filled with the accent colour, white text.
+void filledAccentButton(Sheet &s, const QString &selector, const AppTheme::Brand &b, int radius, int fontSize,
+                        const QString &padding) {
+    s.add(selector, box(b.accent, QColor(), radius) +
+                        QStringLiteral(" color: %1; padding: %2; font-size: %3px; font-weight: 600;")
+                            .arg(css(b.surface), padding)
+                            .arg(fontSize));
+    s.add(selector + QStringLiteral(":hover"), QStringLiteral("background-color: %1;").arg(css(b.accentHover)));
+}
+
+// A white button with accent text and outline.
+void outlinedAccentButton(Sheet &s, const QString &selector, const AppTheme::Brand &b, int radius, int fontSize,
+                          const QString &padding) {
+    s.add(selector, box(b.surface, b.accent, radius) + QStringLiteral(" color: %1; padding: %2; font-size: %3px; font-weight: 600;")
+                                                         .arg(css(b.accent), padding)
+                                                         .arg(fontSize));
+    s.add(selector + QStringLiteral(":hover"), QStringLiteral("background-color: %1;").arg(css(b.accentHoverSurface)));
+}
+
+void buttons(Sheet &s, const AppTheme &t) {
+    const auto &b = t.brand;
+    filledAccentButton(s, role("QPushButton", "accentButton"), b, 8, 15, QStringLiteral("0px 16px"));
+
+    // The sign-in action: white on green in the cupertino style, green on white otherwise.
+    const QString action = role("QPushButton", "signInAction");
+    filledAccentButton(s, state(action, "filled", "true"), b, 10, 16, QStringLiteral("0px"));
+    outlinedAccentButton(s, state(action, "filled", "false"), b, 10, 16, QStringLiteral("0px"));
+
+    const QString outlined = role("QPushButton", "outlinedAccentButton");
+    outlinedAccentButton(s, outlined, b, 8, 15, QStringLiteral("0px 12px"));
+    s.add(outlined + QStringLiteral(":disabled"), QStringLiteral("background-color: %1; color: %2; border-color: %3;")
+                                                      .arg(css(b.surface), css(b.accentDisabled), css(b.accentLight)));
+
+    // The two halves of the sign-in mode switch.
+    const QString tab = role("QPushButton", "modeTab");
+    s.add(state(tab, "current", "true"), box(b.accent, QColor(), 18) + QStringLiteral(" color: %1; padding: 0px; font-size: 15px;"
+                                                                                    " font-weight: 600;")
+                                                                         .arg(css(b.surface)));
+    s.add(state(tab, "current", "false"),
+          QStringLiteral("background-color: transparent; border: none; border-radius: 18px; padding: 0px;") +
+              textStyle(b.mutedText, 15, 400));
+    s.add(state(tab, "current", "false") + QStringLiteral(":hover"), QStringLiteral("color: %1;").arg(css(b.strongSecondaryText)));
+
+    // Quick addresses of the server dialog, and the chips of the server screen, which mark the
+    // chosen one with the style's primary colour.
+    const QString quick = role("QPushButton", "quickAddressButton");
+    s.add(state(quick, "selected", "true"),
+          box(b.accentSurface, b.accent, 8) + QStringLiteral(" padding: 0px 8px;") + textStyle(b.accentDark, 14, 600));
+    s.add(state(quick, "selected", "false"),
+          box(b.surface, b.outline, 8) + QStringLiteral(" padding: 0px 8px;") + textStyle(b.mutedText, 14, 400));
+    QColor chosen = t.colorScheme.primary;
+    chosen.setAlpha(51);
+    const QString chip = role("QPushButton", "quickAddressChip");
+    s.add(chip, box(Qt::transparent, b.line, 8) + QStringLiteral(" padding: 0px 8px;") + textStyle(b.text, 14));
+    s.add(state(chip, "selected", "true"), QStringLiteral("background-color: %1;").arg(css(chosen)));
+
+    // Theme buttons of a fixed height: no vertical inset.
+    s.add(role("QPushButton", "fixedHeightButton"), QStringLiteral("padding: 0px 16px;"));
+    s.add(role("QPushButton", "sheetRow"), QStringLiteral("text-align: left; padding: 12px 16px;"));
+    s.add(role("QToolButton", "iconButton"), QStringLiteral("border: none; padding: 0px;"));
+    s.add(role("QToolButton", "floatingButton"), box(b.surface, QColor(), 28));
+    s.add(role("QToolButton", "floatingButton") + QStringLiteral(":hover"),
+          QStringLiteral("background-color: %1;").arg(css(b.accentHoverSurface)));
+}
+
+void fields(Sheet &s, const AppTheme &t) {
+    const auto &b = t.brand;
+    // An outlined text field that stands out whatever the style: grey, accent when focused,
+    // red while invalid.
+    const QString field = role("QLineEdit", "outlinedField");
+    s.add(field, box(b.surface, b.outline, 8) + QStringLiteral(" padding: 8px 10px;") + textStyle(b.text, 15));
+    s.add(field + QStringLiteral(":focus"), QStringLiteral("border: 2px solid %1; padding: 7px 9px;").arg(css(b.accent)));
+    s.add(field + QStringLiteral(":disabled"), QStringLiteral("background-color: %1; color: %2; border-color: %3;")
+                                                   .arg(css(b.disabledFill), css(b.faintText), css(b.line)));
+    s.add(state(field, "invalid", "true"), QStringLiteral("border: 1px solid %1;").arg(css(b.fieldError)));
+    s.add(state(field, "invalid", "true") + QStringLiteral(":focus"),
+          QStringLiteral("border: 2px solid %1; padding: 7px 9px;").arg(css(b.fieldError)));
+    s.add(role("QLabel", "fieldCaption"), textStyle(b.secondaryText, 13));
+    s.add(role("QLabel", "fieldError"), textStyle(b.fieldError, 12) + QStringLiteral(" padding-left: 12px;"));
+}
+
+void surfaces(Sheet &s, const AppTheme &t) {
+    const auto &b = t.brand;
+    s.add(QStringLiteral("*[role=\"whiteSurface\"]"), QStringLiteral("background-color: %1;").arg(css(b.surface)));
+    s.add(role("QScrollArea", "transparentScroll"), QStringLiteral("background: transparent;"));
+    s.add(role("QFrame", "signInCard"), box(b.surface, b.lightLine, 16));
+    s.add(role("QFrame", "modeSwitch"), box(b.switchTrack, QColor(), 22));
+    s.add(role("QFrame", "dialogHeader"),
+          QStringLiteral("background: transparent; border: none; border-bottom: 1px solid %1;").arg(css(b.line)));
+    s.add(role("QFrame", "currentServerBox"), box(b.fill, b.line, 8));
+    s.add(role("QFrame", "infoCard"), box(b.infoSurface, b.infoLight, 12));
+    const QString result = role("QFrame", "testResult");
+    s.add(state(result, "success", "true"), box(b.accentSurface, b.accentLight, 8));
+    s.add(state(result, "success", "false"), box(b.errorSurface, b.errorLight, 8));
+    s.add(role("QLabel", "accentBadge"), box(b.accent, QColor(), 20));
+    s.add(role("QLabel", "warningBadge"), box(b.warningSurface, QColor(), 32));
+}
+
+void texts(Sheet &s, const AppTheme &t) {
+    const auto &b = t.brand;
+    s.add(role("QLabel", "productName"), textStyle(b.accent, 32, 700));
+    s.add(role("QLabel", "pageTitle"), textStyle(b.accent, 28, 700));
+    s.add(role("QLabel", "pageText"), textStyle(b.mutedText, 15));
+    s.add(role("QLabel", "overlayTitle"), textStyle(b.text, 18, 700) + QStringLiteral(" border: none;"));
+    s.add(role("QLabel", "overlayText"), textStyle(b.secondaryText, 14));
+    s.add(role("QLabel", "overlayMessage"), textStyle(b.strongSecondaryText, 14));
+    s.add(role("QLabel", "versionNote"), QStringLiteral("background-color: %1; border-radius: 8px; padding: 10px 12px;")
+                                             .arg(css(b.infoSurface)) +
+                                             textStyle(b.infoDark, 14, 600));
+    s.add(role("QLabel", "sectionHeading"), textStyle(b.text, 15, 600));
+    s.add(role("QLabel", "currentServerText"), textStyle(b.strongSecondaryText, 14));
+    s.add(role("QLabel", "infoTitle"), textStyle(b.infoDark, 15, 600));
+    s.add(role("QLabel", "infoLine"), textStyle(b.infoText, 13));
+    s.add(role("QLabel", "footer"), textStyle(b.faintText, 12));
+    const QString resultText = role("QLabel", "testResultText");
+    s.add(state(resultText, "success", "true"), textStyle(b.accentDark, 14));
+    s.add(state(resultText, "success", "false"), textStyle(b.errorDark, 14));
+
+    // The reachability line: a dot and a text of one colour.
+    const std::pair<const char *, QColor> statuses[] = {{"checking", b.warning}, {"connected", b.accent}, {"disconnected", b.error}};
+    for (const auto &[name, colour] : statuses) {
+        s.add(state(role("QLabel", "statusDot"), "status", name),
+              QStringLiteral("background-color: %1; border-radius: 4px;").arg(css(colour)));
+        s.add(state(role("QLabel", "statusText"), "status", name), textStyle(colour, 12));
+    }
+}
+
+// The searchable drop-down: its field, supporting text and dialog.
+void dropdowns(Sheet &s, const AppTheme &t) {
+    const auto &b = t.brand;
+    const auto &field = t.dropdownField;
+    s.add(role("QLabel", "dropdownCaption"), textStyle(b.mutedText, 12));
+    const QString fieldBox = role("QFrame", "dropdownBox");
+    s.add(fieldBox, box(field.filled && field.fill.isValid() ? field.fill : QColor(Qt::transparent),
+                        field.border.isValid() ? field.border : QColor(Qt::transparent), getDropdownBorderRadius(t.style)));
+    s.add(fieldBox + QStringLiteral(":hover"), QStringLiteral("background-color: %1;").arg(css(b.fill)));
+    const QString value = role("QLabel", "dropdownValue");
+    s.add(state(value, "empty", "true"), textStyle(QColor(0, 0, 0, 153), 16, 500));
+    s.add(state(value, "empty", "false"), textStyle(t.colorScheme.onSurface, 16, 500));
+    const QString support = role("QLabel", "supportingText");
+    s.add(state(support, "error", "false"), textStyle(b.mutedText, 12));
+    s.add(state(support, "error", "true"), textStyle(t.colorScheme.error, 12));
+
+    s.add(role("QLabel", "dropdownTitle"), textStyle(t.colorScheme.onSurface, 17, 700));
+    const QString search = role("QFrame", "searchBox");
+    s.add(search, box(b.disabledFill, QColor(0, 0, 0, 97), 8));
+    s.add(state(search, "focused", "true"), QStringLiteral("border: 2px solid %1;").arg(css(t.colorScheme.primary)));
+    s.add(search + QStringLiteral(" QLineEdit"), QStringLiteral("background: transparent; border: none; padding: 0px; font-size: 16px;"));
+    s.add(search + QStringLiteral(" QToolButton"), QStringLiteral("background: transparent; border: none; padding: 0px;"));
+    s.add(role("QListView", "plainList"), QStringLiteral("background: transparent; border: none; padding: 0px;"));
+    s.add(role("QLabel", "noMatch"), QStringLiteral("color: %1;").arg(css(b.mutedText)));
+    s.add(QStringLiteral("*[role=\"scrim\"]"), QStringLiteral("background-color: rgba(0, 0, 0, 89);"));
+}
+
+} // namespace
+
+namespace ComponentStyles {
+
+QString styleSheetFor(const AppTheme &theme) {
+    Sheet sheet;
+    buttons(sheet, theme);
+    fields(sheet, theme);
+    surfaces(sheet, theme);
+    texts(sheet, theme);
+    dropdowns(sheet, theme);
+    return sheet.text();
+}
+
+void setRole(QWidget *widget, const char *role) { widget->setProperty("role", QString::fromLatin1(role)); }
+
+void setState(QWidget *widget, const char *name, const QVariant &value) {
+    widget->setProperty(name, value);
+    widget->style()->unpolish(widget);
+    widget->style()->polish(widget);
+}
+
+AppTheme::Brand brand() { return AppStyleService::instance().getCurrentTheme().brand; }
+
+} // namespace ComponentStyles

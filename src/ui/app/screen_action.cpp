@@ -1,0 +1,46 @@
+#include "app/screen_action.h"
+
+#include "app/page_guard.h"
+#include "app/snack_bar_extension.h"
+#include "widgets/error_dialog.h"
+
+#include <QWidget>
+
+namespace {
+
+void show(QWidget *page, const ScreenActionOptions &options, const QString &message) {
+    if (options.display == FailureDisplay::errorDialog)
+        showErrorDialog(page, message);
+    else
+        showErrorSnackBar(page, message, options.snackBarDuration);
+}
+
+} // namespace
+
+QCoro::Task<bool> runScreenAction(QWidget *page, ScreenActionOptions options, std::function<QCoro::Task<>()> action) {
+    const PageGuard self(page);
+    if (!self)
+        co_return false;
+    if (options.setBusy)
+        options.setBusy(true);
+    bool succeeded = false;
+    try {
+        co_await action();
+        succeeded = true;
+    } catch (const ApiError &e) {
+        qInfo().noquote() << options.failureText + QStringLiteral(" (ApiError): ") + e.message +
+                                 QStringLiteral(", 错误代码: ") + e.errorCode.value_or(QStringLiteral("null"));
+        if (self && options.showApiError)
+            options.showApiError(e);
+        else if (self)
+            show(page, options, e.message);
+    } catch (const std::exception &e) {
+        qInfo().noquote() << options.failureText + QStringLiteral(" (未知错误): ") + QString::fromUtf8(e.what());
+        if (self)
+            show(page, options, options.failureText);
+    }
+    // Checked again: showing the failure may itself have closed the page.
+    if (self && options.setBusy)
+        options.setBusy(false);
+    co_return succeeded;
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "models/api_error.h"
+
+#include <QString>
+
+#include <QCoroTask>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+// How a screen shows an action that failed.
+enum class FailureDisplay { snackBar, errorDialog };
+
+// What runScreenAction needs to know of the screen. Callers keep it in a named local: a
+// braced temporary as a coroutine argument is destroyed twice by g++ 12.
+struct ScreenActionOptions {
+    // The operation's own failure text ("登录失败"): shown for any failure that is not an
+    // ApiError, and the start of the console line of every failure.
+    QString failureText;
+    FailureDisplay display = FailureDisplay::snackBar;
+    // How long the error snack bar stays; the snack bar's own default when absent.
+    std::optional<std::chrono::milliseconds> snackBarDuration;
+    // The screen's busy flag: switched on before the action starts and off once it has ended,
+    // unless the screen is gone by then.
+    std::function<void(bool)> setBusy;
+    // The screen's own way of showing an ApiError (another text, another dialog), in place of
+    // its message in the snack bar or error dialog.
+    std::function<void(const ApiError &)> showApiError;
+};
+
+// Runs one action of the screen `page`: the busy flag is on while it runs, and a failure is
+// shown the way the screen shows failures, but only while the page is still shown (PageGuard):
+// a page closed mid-action is not touched again. An ApiError shows its message; any other
+// exception (a DatabaseError let through by a local write, say) shows `failureText` and its
+// cause goes to the console only, as its text may be the database's own words.
+//
+// `action` checks its own PageGuard after each of its co_awaits. Every failure is printed on
+// the console and the returned task never throws, so a caller may start it without awaiting
+// it. True when the action ended without a failure.
+//
+//   const ScreenActionOptions options = _saveOptions();
+//   const std::function<QCoro::Task<>()> save = [this]() -> QCoro::Task<> { ... };
+//   co_await runScreenAction(this, options, save);
+QCoro::Task<bool> runScreenAction(QWidget *page, ScreenActionOptions options, std::function<QCoro::Task<>()> action);
+

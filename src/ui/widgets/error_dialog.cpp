@@ -1,0 +1,51 @@
+#include "widgets/error_dialog.h"
+
+#include "app/component_styles.h"
+#include "widgets/painted_icons.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+ErrorDialog::ErrorDialog(const QString &message, const QString &title, QWidget *context) : OverlayDialog(context, false) {
+    setObjectName(QStringLiteral("errorDialog"));
+    setWindowTitle(title);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 22, 24, 20);
+    layout->setSpacing(14);
+
+    addTitleRow(layout, PaintedIcons::errorCircle(ComponentStyles::brand().error, 26), title);
+
+    // Messages come from the server or from other users: never rendered as markup.
+    auto *content = new QLabel(this);
+    content->setObjectName(QStringLiteral("dialogContent"));
+    content->setTextFormat(Qt::PlainText);
+    content->setText(message);
+    content->setWordWrap(true);
+    ComponentStyles::setRole(content, "overlayMessage");
+    content->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(content);
+
+    auto *ok = new QPushButton(QStringLiteral("确定"), this);
+    ok->setObjectName(QStringLiteral("okButton"));
+    ok->setCursor(Qt::PointingHandCursor);
+    ok->setFixedHeight(40);
+    ComponentStyles::setRole(ok, "accentButton");
+    layout->addWidget(ok, 0, Qt::AlignRight);
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+QSize ErrorDialog::maximumSizeFor(const QSize &windowSize) const {
+    return QSize(qMin(400, int(windowSize.width() * 0.9)), qMax(200, windowSize.height() - 48));
+}
+
+ErrorDialog *showErrorDialog(QWidget *context, const QString &message, const QString &title) {
+    if (!context) {
+        qInfo().noquote() << QStringLiteral("错误对话框没有可显示的窗口: ") + message;
+        return nullptr;
+    }
+    auto *dialog = new ErrorDialog(message, title, context);
+    QObject::connect(dialog, &QDialog::finished, dialog, &QObject::deleteLater);
+    dialog->showOverWindow();
+    return dialog;
+}

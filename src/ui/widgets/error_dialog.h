@@ -1,0 +1,19 @@
+#pragma once
+
+#include "widgets/overlay_dialog.h"
+
+// The error dialog of a screen: a red error icon with the title ("操作失败" unless the screen
+// names another), the message as plain text, and one button "确定" that closes it.
+class ErrorDialog : public OverlayDialog {
+    Q_OBJECT
+public:
+    ErrorDialog(const QString &message, const QString &title, QWidget *context);
+
+protected:
+    QSize maximumSizeFor(const QSize &windowSize) const override;
+};
+
+// Shows the error dialog over the window of `context` and deletes it once closed. Nothing is
+// shown without a context.
+ErrorDialog *showErrorDialog(QWidget *context, const QString &message,
+                             const QString &title = QStringLiteral("操作失败"));
