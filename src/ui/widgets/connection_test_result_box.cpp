@@ -28,13 +28,14 @@ ConnectionTestResultBox::ConnectionTestResultBox(QWidget *parent)
     hide();
 }
 
-void ConnectionTestResultBox::setResult(const std::optional<QString> &verdict, std::optional<qint64> elapsedMs) {
+void ConnectionTestResultBox::setResult(const std::optional<QString> &verdict, bool success,
+                                        std::optional<qint64> elapsedMs) {
     if (!verdict) {
         _text->clear();
         hide();
         return;
     }
-    _success = HealthCheckResult::isSuccess(*verdict);
+    _success = success;
     const QColor colour = _success ? kGreen : kRed;
     _text->setText(*verdict + (elapsedMs ? HealthCheckResult::elapsedSuffix(*elapsedMs) : QString()));
     _text->setStyleSheet(QStringLiteral("color: %1; font-size: 14px;").arg(colour.name()));
