@@ -103,11 +103,11 @@ public:
     QCoro::Task<std::optional<Json>> _getWorkspaceFromServer(qint64 id);
 
     // Runs `operation` on the first reachable address of `ServerAddresses::candidates` that
-    // accepts it, and keeps that
-    // address as "server_url". An unreachable address, a time-out or a server error moves on to
-    // the next candidate; an answer of a reachable server that refuses the operation (a wrong
-    // password, a refused token, a client too old) ends the fallback and is raised, so a
-    // password is never offered to another server after one refused it.
+    // accepts it, and keeps that address as "server_url". An unreachable address, a time-out or
+    // a server error moves on to the next candidate; an answer of a reachable server that
+    // refuses the operation (a wrong password, a refused token, a client too old) ends the
+    // fallback and is raised, so a password is never offered to another server after one
+    // refused it.
     template <typename T>
     QCoro::Task<T> tryMultipleUrls(std::function<QCoro::Task<T>(QString)> operation);
 
