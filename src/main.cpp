@@ -1,5 +1,6 @@
 #include "app/main_window.h"
 #include "app/startup.h"
+#include "services/api_service.h"
 #include "services/keychain_secret_store.h"
 
 #include <QApplication>
@@ -17,7 +18,7 @@ namespace {
 QCoro::Task<> startApplication(std::unique_ptr<MainWindow> &window) {
     try {
         auto store = std::make_unique<KeychainSecretStore>();
-        const QStringList keys{QStringLiteral("api_token")};
+        const QStringList keys{ApiService::tokenKey()};
         co_await store->load(keys);
         SecretStore::install(std::move(store));
         co_await Startup::prepare();

@@ -4,6 +4,7 @@
 #include "services/api_service.h"
 #include "services/auth_service.h"
 #include "services/preferences.h"
+#include "services/server_addresses.h"
 #include "test_support.h"
 
 #include <QtTest>
@@ -61,13 +62,13 @@ private slots:
 
     void candidates() {
         setAddresses(QStringLiteral("https://x"), QStringLiteral("https://x"), QStringLiteral("http://lan:9000"));
-        QCOMPARE(api().fallbackCandidates(), (QStringList{"https://x", "http://lan:9000"}));
+        QCOMPARE(ServerAddresses::candidates(), (QStringList{"https://x", "http://lan:9000"}));
         // An HTTPS address stored empty counts as unset: the built-in default stands in. A LAN
         // address stored empty is no candidate; one never stored is the built-in default.
         setAddresses(QString(), QString(), QString());
-        QCOMPARE(api().fallbackCandidates(), QStringList{ServerDefaults::httpsUrl});
+        QCOMPARE(ServerAddresses::candidates(), QStringList{ServerDefaults::httpsUrl});
         prefs().remove(QStringLiteral("lan_url"));
-        QCOMPARE(api().fallbackCandidates(), (QStringList{ServerDefaults::httpsUrl, ServerDefaults::lanUrl}));
+        QCOMPARE(ServerAddresses::candidates(), (QStringList{ServerDefaults::httpsUrl, ServerDefaults::lanUrl}));
     }
 
     void loginFallsBackToAReachableAddressAndKeepsIt() {

@@ -95,6 +95,26 @@ private slots:
         QCOMPARE(prefs().getString(kTypeKey), QStringLiteral("local"));
     }
 
+    // An odd answer never makes "is it local?" fail: it is simply not local, and stores nothing.
+    void storageTypeThatIsNoTextIsNotLocal() {
+        prefs().setString(QStringLiteral("current_workspace_id"), QStringLiteral("9"));
+        FakeJson w = localWorkspace(9, _env->userId());
+        w["storage_type"] = 1;
+        w["storageType"] = "local";
+        server().script("GET", "/api/workspaces/9", FakeReply::ok(w));
+        QVERIFY(!await(api().isLocalWorkspace()));
+        QVERIFY(!prefs().contains(kTypeKey));
+    }
+
+    void idWithoutTypeKeepsTheStoredType() {
+        api().setWorkspaceId(5, QStringLiteral("店"), QStringLiteral("local"));
+        api().setWorkspaceId(6, QStringLiteral("新店"));
+        QCOMPARE(api().getWorkspaceId(), 6);
+        QCOMPARE(api().getCachedWorkspaceName(), QStringLiteral("新店"));
+        QCOMPARE(api().getWorkspaceStorageType(), QStringLiteral("local"));
+        QVERIFY(await(api().isLocalWorkspace()));
+    }
+
     void serverFailureGivesNone() {
         api().setWorkspaceId(9, QStringLiteral("x"), QStringLiteral("server"));
         server().script("GET", "/api/workspaces/9", FakeReply::error(404, QStringLiteral("Workspace 不存在")));

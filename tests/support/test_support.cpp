@@ -29,6 +29,18 @@ QString closedPortUrl() {
     return QStringLiteral("http://127.0.0.1:%1").arg(port);
 }
 
+void pointAddressesAtClosedPort() {
+    const QString closed = closedPortUrl();
+    for (const char *key : {"server_url", "https_url", "lan_url"})
+        Preferences::instance().setString(QString::fromLatin1(key), closed);
+    ApiService::instance().setBaseUrl(closed);
+}
+
+void forgetServerAddresses() {
+    for (const char *key : {"server_url", "https_url", "lan_url"})
+        Preferences::instance().remove(QString::fromLatin1(key));
+}
+
 ApiService::Timeouts fastTimeouts(std::chrono::milliseconds attempt, std::chrono::milliseconds pause) {
     ApiService::Timeouts t;
     t.attempt = attempt;
@@ -42,6 +54,7 @@ TestEnvironment::TestEnvironment(ApiService::Timeouts timeouts) {
     Preferences::useFileForTests(_dir.filePath(QStringLiteral("preferences.ini")));
     SecretStore::install(std::make_unique<MemorySecretStore>());
     ApiService::resetForTests(timeouts);
+    pointAddressesAtClosedPort();
     QDir(_dir.path()).mkpath(QStringLiteral("documents"));
 }
 

@@ -33,11 +33,20 @@ private:
 // A loopback address whose port refuses connections.
 QString closedPortUrl();
 
+// Points the stored server addresses ("server_url", "https_url", "lan_url") and the server
+// client's base address at a loopback port that refuses connections: a test that does not name
+// its own server reaches nothing beyond this machine. Every TestEnvironment starts this way.
+void pointAddressesAtClosedPort();
+// Removes the three stored addresses, for a test of the built-in defaults (it must then send
+// nothing).
+void forgetServerAddresses();
+
 // Short time limits for the server client in tests.
 ApiService::Timeouts fastTimeouts(std::chrono::milliseconds attempt = std::chrono::milliseconds(300),
                                   std::chrono::milliseconds pause = std::chrono::milliseconds(50));
 
-// Everything a test needs isolated from the user's own files and from other tests.
+// Everything a test needs isolated from the user's own files and from other tests, with the
+// server addresses on a closed loopback port.
 class TestEnvironment {
 public:
     explicit TestEnvironment(ApiService::Timeouts timeouts = fastTimeouts());

@@ -62,6 +62,7 @@ class TstServerConfig : public QObject {
     std::unique_ptr<TestEnvironment> _env;
     std::unique_ptr<FakeBusinessServer> _server;
     std::unique_ptr<QWidget> _window;
+    QString _baseAtStart;
 
     // A screen with a short test time limit, in a shown window.
     ServerConfigScreen *makeScreen() {
@@ -92,6 +93,10 @@ class TstServerConfig : public QObject {
 private slots:
     void init() {
         _env = std::make_unique<TestEnvironment>();
+        // These forms are about the stored addresses and their defaults, so every case starts
+        // with none stored; a case probes only an address it names itself.
+        forgetServerAddresses();
+        _baseAtStart = ApiService::instance().baseUrl();
         AppStyleService::resetForTests();
         SnackBar::setDurationScaleForTests(1.0);
         _server = std::make_unique<FakeBusinessServer>();
@@ -210,7 +215,7 @@ private slots:
         QCOMPARE(screen->form()->testButton()->text(), QStringLiteral("测试连接"));
         // The test stores nothing and leaves the base address alone.
         QVERIFY(!prefs().contains(QStringLiteral("server_url")));
-        QCOMPARE(ApiService::instance().baseUrl(), ServerDefaults::httpsUrl);
+        QCOMPARE(ApiService::instance().baseUrl(), _baseAtStart); // untouched
 
         prefs().setString(QStringLiteral("server_url"), address);
         std::optional<std::optional<bool>> result;
@@ -243,19 +248,48 @@ private slots:
         QVERIFY(!requests.first().hasHeader("X-Workspace-ID"));
     }
 
+    // The probes of sign-in and of the account fallback share the verdicts' notion of success.
+    void reachableMeansASuccessfulTest_data() {
+        QTest::addColumn<int>("status"); // 0: no answer
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QNetworkReply::NetworkError>("error");
+        QTest::addColumn<bool>("reachable");
+        QTest::newRow("200 healthy") << 200 << QByteArray(R"({"status":"healthy"})") << QNetworkReply::NoError << true;
+        QTest::newRow("200 plain") << 200 << QByteArray("OK") << QNetworkReply::NoError << true;
+        QTest::newRow("503") << 503 << QByteArray() << QNetworkReply::NoError << true;
+        QTest::newRow("500") << 500 << QByteArray() << QNetworkReply::NoError << false;
+        QTest::newRow("204") << 204 << QByteArray() << QNetworkReply::NoError << false;
+        QTest::newRow("refused") << 0 << QByteArray() << QNetworkReply::ConnectionRefusedError << false;
+        QTest::newRow("bad address") << 0 << QByteArray() << QNetworkReply::ProtocolUnknownError << false;
+        QTest::newRow("other") << 0 << QByteArray() << QNetworkReply::SslHandshakeFailedError << false;
+    }
+    void reachableMeansASuccessfulTest() {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QNetworkReply::NetworkError, error);
+        QFETCH(bool, reachable);
+        HttpResult http;
+        http.answered = status != 0;
+        http.status = status;
+        http.body = body;
+        http.error = error;
+        QCOMPARE(ServerHealthCheck::isReachable(http), reachable);
+        QCOMPARE(HealthCheckResult::fromHttp(http).isSuccess(), reachable);
+    }
+
     void elapsedTimeHasOneDecimal() {
         QCOMPARE(HealthCheckResult::elapsedSuffix(1234), QStringLiteral(" (1.2s)"));
         QCOMPARE(HealthCheckResult::elapsedSuffix(0), QStringLiteral(" (0.0s)"));
         QCOMPARE(HealthCheckResult::elapsedSuffix(10000), QStringLiteral(" (10.0s)"));
         ConnectionTestResultBox box;
-        box.setResult(QStringLiteral("连接成功！服务器运行正常"), 1234);
+        box.setResult(QStringLiteral("连接成功！服务器运行正常"), true, 1234);
         QCOMPARE(box.text(), QStringLiteral("连接成功！服务器运行正常 (1.2s)"));
         QVERIFY(box.isSuccess());
     }
 
     void serverTextIsPlain() {
         ConnectionTestResultBox box;
-        box.setResult(QStringLiteral("连接成功，但服务器状态异常：<b>x</b>"), std::nullopt);
+        box.setResult(QStringLiteral("连接成功，但服务器状态异常：<b>x</b>"), true, std::nullopt);
         QCOMPARE(box.findChild<QLabel *>(QStringLiteral("testResultText"))->textFormat(), Qt::PlainText);
         QCOMPARE(box.text(), QStringLiteral("连接成功，但服务器状态异常：<b>x</b>"));
     }
@@ -289,7 +323,7 @@ private slots:
         QTest::keyClick(screen->form()->lanField()->lineEdit(), Qt::Key_Delete);
         QCOMPARE(prefs().getString(QStringLiteral("lan_url")), QString()); // emptied, stored empty
         QVERIFY(!prefs().contains(QStringLiteral("server_url")));
-        QCOMPARE(ApiService::instance().baseUrl(), ServerDefaults::httpsUrl);
+        QCOMPARE(ApiService::instance().baseUrl(), _baseAtStart); // untouched
     }
 
     void screenHighlight() {

@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QProcess>
+#include <QSettings>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QtTest>
@@ -70,13 +71,18 @@ private slots:
                                     << "http://10.0.0.1:9000" << configured + "http://10.0.0.1:9000/";
         QTest::newRow("server_url empty, https_url") << QVariant("") << QVariant("https://h") << "https://h"
                                                      << byDefault + "https://h";
-        QTest::newRow("https_url stored empty") << QVariant() << QVariant("") << "" << byDefault;
+        // A cleared HTTPS field leaves "" behind: never an empty base address.
+        QTest::newRow("https_url stored empty") << QVariant() << QVariant("") << ServerDefaults::httpsUrl
+                                                << byDefault + ServerDefaults::httpsUrl;
+        QTest::newRow("both stored empty") << QVariant("") << QVariant("") << ServerDefaults::httpsUrl
+                                           << byDefault + ServerDefaults::httpsUrl;
     }
     void baseAddress() {
         QFETCH(QVariant, serverUrl);
         QFETCH(QVariant, httpsUrl);
         QFETCH(QString, expectedBase);
         QFETCH(QString, line);
+        forgetServerAddresses();
         if (!serverUrl.isNull())
             prefs().setString(QStringLiteral("server_url"), serverUrl.toString());
         if (!httpsUrl.isNull())
@@ -207,6 +213,13 @@ private slots:
         environment.insert(QStringLiteral("HOME"), home.path());
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/config"));
         environment.insert(QStringLiteral("XDG_DATA_HOME"), home.path() + QStringLiteral("/data"));
+        // The sign-in screen probes the stored addresses at once: keep them on this machine.
+        {
+            QSettings settings(home.path() + QStringLiteral("/config/Valdrin/Valdrin.conf"), QSettings::IniFormat);
+            const QString closed = closedPortUrl();
+            for (const char *key : {"server_url", "https_url", "lan_url"})
+                settings.setValue(QString::fromLatin1(key), closed);
+        }
         app.setProcessEnvironment(environment);
         app.start(QStringLiteral(VALDRIN_APP_PATH), {});
         QVERIFY(app.waitForStarted());
@@ -214,7 +227,8 @@ private slots:
         const QString output = QString::fromUtf8(app.readAllStandardError() + app.readAllStandardOutput());
         QCOMPARE(app.exitStatus(), QProcess::NormalExit);
         QCOMPARE(app.exitCode(), 0);
-        QVERIFY2(output.contains(QStringLiteral("API 服务已初始化")), qPrintable(output));
+        QVERIFY2(output.contains(QStringLiteral("API 服务已初始化，优先使用配置的服务器地址: http://127.0.0.1:")),
+                 qPrintable(output));
     }
 };
 

@@ -1,7 +1,7 @@
 #include "repositories/workspace_repository.h"
 
 #include "database/database_helper.h"
-#include "database/local_workspace_table.h"
+#include "repositories/local_workspace_table.h"
 #include "repositories/server_envelope.h"
 #include "services/auth_service.h"
 #include "utils/failure.h"

@@ -2,8 +2,8 @@
 
 #include "constants/app_version.h"
 #include "constants/server_defaults.h"
-#include "services/preferences.h"
 #include "services/secret_store.h"
+#include "services/server_health_check.h"
 #include "utils/http_body.h"
 
 #include <QNetworkAccessManager>
@@ -15,11 +15,6 @@
 #include <QCoroTimer>
 
 namespace {
-
-const QString kTokenKey = QStringLiteral("api_token");
-const QString kWorkspaceIdKey = QStringLiteral("current_workspace_id");
-const QString kWorkspaceTypeKey = QStringLiteral("current_workspace_storage_type");
-const QString kWorkspaceNameKey = QStringLiteral("current_workspace_name");
 
 std::unique_ptr<ApiService> &storage() {
     static std::unique_ptr<ApiService> s;
@@ -63,56 +58,20 @@ void ApiService::setBaseUrl(const QString &url) {
     _baseUrl = url.endsWith(QLatin1Char('/')) ? url.left(url.size() - 1) : url;
 }
 
-std::optional<QString> ApiService::getToken() const { return SecretStore::instance().read(kTokenKey); }
+QString ApiService::tokenKey() { return QStringLiteral("api_token"); }
 
-void ApiService::setToken(const QString &token) { SecretStore::instance().write(kTokenKey, token); }
+std::optional<QString> ApiService::getToken() const { return SecretStore::instance().read(tokenKey()); }
 
-void ApiService::clearToken() { SecretStore::instance().remove(kTokenKey); }
+void ApiService::setToken(const QString &token) { SecretStore::instance().write(tokenKey(), token); }
 
-std::optional<qint64> ApiService::getWorkspaceId() const { return Preferences::instance().getInt(kWorkspaceIdKey); }
-
-void ApiService::setWorkspaceId(std::optional<qint64> id, const QString &name, const QString &storageType) {
-    Preferences &prefs = Preferences::instance();
-    if (!id) {
-        prefs.remove(kWorkspaceIdKey);
-        prefs.remove(kWorkspaceTypeKey);
-        prefs.remove(kWorkspaceNameKey);
-        return;
-    }
-    prefs.setString(kWorkspaceIdKey, QString::number(*id));
-    prefs.setString(kWorkspaceTypeKey, storageType);
-    prefs.setString(kWorkspaceNameKey, name);
-}
-
-std::optional<QString> ApiService::getWorkspaceStorageType() const {
-    return Preferences::instance().getString(kWorkspaceTypeKey);
-}
-
-std::optional<QString> ApiService::getCachedWorkspaceName() const {
-    return Preferences::instance().getString(kWorkspaceNameKey);
-}
-
-QStringList ApiService::fallbackCandidates() const {
-    const Preferences &prefs = Preferences::instance();
-    QStringList candidates;
-    const auto add = [&](const QString &address) {
-        if (!address.isEmpty() && !candidates.contains(address))
-            candidates.append(address);
-    };
-    add(prefs.getString(QStringLiteral("server_url")).value_or(QString()));
-    // An address stored empty counts as unset, like "server_url".
-    const QString https = prefs.getString(QStringLiteral("https_url")).value_or(QString());
-    add(https.isEmpty() ? ServerDefaults::httpsUrl : https);
-    add(prefs.getString(QStringLiteral("lan_url")).value_or(ServerDefaults::lanUrl));
-    return candidates;
-}
+void ApiService::clearToken() { SecretStore::instance().remove(tokenKey()); }
 
 QCoro::Task<bool> ApiService::_quickTestUrl(QString address) {
     QString base = address;
     if (base.endsWith(QLatin1Char('/')))
         base.chop(1);
     const HttpResult r = co_await plainGet(QUrl(base + QStringLiteral("/health"), QUrl::StrictMode), _timeouts.healthProbe);
-    co_return r.answered && (r.status == 200 || r.status == 503);
+    co_return ServerHealthCheck::isReachable(r);
 }
 
 ApiService::FallbackVerdict ApiService::_fallbackFailed(const QString &address, const QString &previousBase,
@@ -136,7 +95,7 @@ ApiService::FallbackVerdict ApiService::_fallbackFailed(const QString &address, 
 }
 
 void ApiService::_fallbackSucceeded(const QString &address) {
-    Preferences::instance().setString(QStringLiteral("server_url"), address);
+    ServerAddresses::setInUse(address);
     setBaseUrl(address);
     qInfo().noquote() << QStringLiteral("操作成功，已保存并切换到服务器地址: ") + address;
 }

@@ -2,6 +2,7 @@
 
 #include "models/api_error.h"
 #include "models/api_response.h"
+#include "services/server_addresses.h"
 #include "utils/failure.h"
 #include "utils/json_utils.h"
 
@@ -76,6 +77,8 @@ public:
     // Drops one trailing "/" and makes the rest the base address. Nothing is validated.
     void setBaseUrl(const QString &url);
 
+    // The name of the sign-in token in protected storage (read ahead of use at start-up).
+    static QString tokenKey();
     // The stored sign-in token, kept in protected storage.
     std::optional<QString> getToken() const;
     void setToken(const QString &token);
@@ -83,13 +86,16 @@ public:
 
     // "current_workspace_id" parsed in base 10; none when unset or not a number.
     std::optional<qint64> getWorkspaceId() const;
-    // With an id: stores the id, the storage type and the name; with none: removes all three.
-    void setWorkspaceId(std::optional<qint64> id, const QString &name = {}, const QString &storageType = {});
+    // With an id: stores the id, the storage type and the name; without a storage type the
+    // stored one is kept. With none: removes all three.
+    void setWorkspaceId(std::optional<qint64> id, const QString &name = {},
+                        std::optional<QString> storageType = std::nullopt);
     void clearWorkspaceId() { setWorkspaceId(std::nullopt); }
     std::optional<QString> getWorkspaceStorageType() const;
     std::optional<QString> getCachedWorkspaceName() const;
 
-    // True when the current workspace's storage type is "local"; read anew on every call.
+    // True when the current workspace's storage type is "local"; read anew on every call. A
+    // storage type that is not a text is not "local".
     QCoro::Task<bool> isLocalWorkspace();
     // The current workspace as a JSON object (the local row, or the server's object), or none.
     QCoro::Task<std::optional<Json>> getCurrentWorkspace();
@@ -97,20 +103,17 @@ public:
     // user is mirrored into the local `users` and `workspaces` tables.
     QCoro::Task<std::optional<Json>> _getWorkspaceFromServer(qint64 id);
 
-    // The addresses the account operations try in turn: "server_url", "https_url" (else the
-    // built-in default when not stored at all), "lan_url" (likewise); empty and repeated ones
-    // are left out.
-    QStringList fallbackCandidates() const;
-
-    // Runs `operation` on the first reachable candidate address that accepts it, and keeps that
-    // address as "server_url". An unreachable address, a time-out or a server error moves on to
-    // the next candidate; an answer of a reachable server that refuses the operation (a wrong
-    // password, a refused token, a client too old) ends the fallback and is raised, so a
-    // password is never offered to another server after one refused it.
+    // Runs `operation` on the first reachable address of `ServerAddresses::candidates` that
+    // accepts it, and keeps that address as "server_url". An unreachable address, a time-out or
+    // a server error moves on to the next candidate; an answer of a reachable server that
+    // refuses the operation (a wrong password, a refused token, a client too old) ends the
+    // fallback and is raised, so a password is never offered to another server after one
+    // refused it.
     template <typename T>
     QCoro::Task<T> tryMultipleUrls(std::function<QCoro::Task<T>(QString)> operation);
 
-    // GET <address>/health within the probe time limit; 200 and 503 count as reachable.
+    // GET <address>/health within the probe time limit; reachable as
+    // `ServerHealthCheck::isReachable` decides.
     QCoro::Task<bool> _quickTestUrl(QString address);
 
     // The four request methods are plain functions that hand their arguments, moved, to one
@@ -195,7 +198,7 @@ private:
 
 template <typename T>
 QCoro::Task<T> ApiService::tryMultipleUrls(std::function<QCoro::Task<T>(QString)> operation) {
-    const QStringList candidates = fallbackCandidates();
+    const QStringList candidates = ServerAddresses::candidates();
     qInfo().noquote() << QStringLiteral("将按顺序尝试以下服务器地址: ") + candidates.join(QStringLiteral(", "));
     std::exception_ptr lastFailure;
     QString lastAddress;

@@ -2,6 +2,7 @@
 
 #include "services/api_service.h"
 #include "services/preferences.h"
+#include "services/user_status_service.h"
 #include "utils/failure.h"
 
 namespace {
@@ -106,7 +107,7 @@ QCoro::Task<> AuthService::logout() {
     ApiService &api = ApiService::instance();
     try {
         ApiService::Options options;
-        if (const auto deviceId = Preferences::instance().getString(QStringLiteral("device_id"))) {
+        if (const auto deviceId = UserStatusService::storedDeviceId()) {
             Json body = Json::object();
             body["device_id"] = JsonUtils::toStd(*deviceId);
             options.body = body;

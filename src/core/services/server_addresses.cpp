@@ -10,6 +10,15 @@ const QString kHttpsUrl = QStringLiteral("https_url");
 const QString kLanUrl = QStringLiteral("lan_url");
 
 std::optional<QString> stored(const QString &key) { return Preferences::instance().getString(key); }
+
+QString nonEmpty(const QString &key) { return stored(key).value_or(QString()); }
+
+// A cleared HTTPS field stores "", which must not leave the client without any address to
+// reach: for connecting, an empty HTTPS address is the same as none.
+QString httpsForConnecting() {
+    const QString https = nonEmpty(kHttpsUrl);
+    return https.isEmpty() ? ServerDefaults::httpsUrl : https;
+}
 } // namespace
 
 namespace ServerAddresses {
@@ -21,27 +30,32 @@ QString https() { return stored(kHttpsUrl).value_or(ServerDefaults::httpsUrl); }
 QString lan() { return stored(kLanUrl).value_or(ServerDefaults::lanUrl); }
 
 QString startupBaseUrl(bool *configured) {
-    const QString server = stored(kServerUrl).value_or(QString());
+    const QString server = nonEmpty(kServerUrl);
     if (configured)
         *configured = !server.isEmpty();
-    return server.isEmpty() ? https() : server;
+    return server.isEmpty() ? httpsForConnecting() : server;
 }
 
-QStringList probeCandidates() {
-    QStringList candidates;
-    for (const QString &address : {stored(kServerUrl).value_or(QString()), https(), lan()}) {
-        if (!address.isEmpty() && !candidates.contains(address))
-            candidates.append(address);
+QStringList candidates() {
+    QStringList list;
+    for (const QString &address : {nonEmpty(kServerUrl), httpsForConnecting(), lan()}) {
+        if (!address.isEmpty() && !list.contains(address))
+            list.append(address);
     }
-    return candidates;
+    return list;
 }
+
+void setInUse(const QString &address) { Preferences::instance().setString(kServerUrl, address); }
+
+void setHttps(const QString &address) { Preferences::instance().setString(kHttpsUrl, address); }
+
+void setLan(const QString &address) { Preferences::instance().setString(kLanUrl, address); }
 
 void save(const QString &address, const QString &httpsAddress, const QString &lanAddress) {
-    Preferences &prefs = Preferences::instance();
-    prefs.setString(kServerUrl, address);
-    prefs.setString(kHttpsUrl, httpsAddress);
-    prefs.setString(kLanUrl, lanAddress);
-    prefs.sync();
+    setInUse(address);
+    setHttps(httpsAddress);
+    setLan(lanAddress);
+    Preferences::instance().sync();
     ApiService::instance().setBaseUrl(address);
 }
 

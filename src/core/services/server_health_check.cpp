@@ -74,6 +74,23 @@ HealthCheckResult HealthCheckResult::fromHttp(const HttpResult &http) {
     return r;
 }
 
+bool HealthCheckResult::isSuccess() const {
+    switch (kind) {
+    case Kind::healthy:
+    case Kind::oddStatus:
+    case Kind::plainAnswer:
+    case Kind::unhealthy:
+        return true;
+    case Kind::httpError:
+    case Kind::timeout:
+    case Kind::unreachable:
+    case Kind::badAddress:
+    case Kind::otherFailure:
+        break;
+    }
+    return false;
+}
+
 QString HealthCheckResult::screenVerdict() const {
     switch (kind) {
     case Kind::healthy:

@@ -31,8 +31,9 @@ struct HealthCheckResult {
     // The verdicts of the server-address screen and of the shorter dialog.
     QString screenVerdict() const;
     QString dialogVerdict() const;
-    // A verdict counts as good news when it says "成功".
-    static bool isSuccess(const QString &verdict) { return verdict.contains(QStringLiteral("成功")); }
+    // The server answered as a running server does (200 in any form, or 503: up but
+    // unhealthy). Every verdict of such a result, and only of such a result, says "成功".
+    bool isSuccess() const;
     // " (1.2s)": the elapsed time in seconds with one decimal.
     static QString elapsedSuffix(qint64 elapsedMs);
 
@@ -47,4 +48,7 @@ public:
     static constexpr std::chrono::milliseconds defaultTimeout{10000};
 
     static QCoro::Task<HealthCheckResult> run(QString address, std::chrono::milliseconds timeout);
+
+    // Whether a "/health" answer shows a server to talk to: the one rule of every probe.
+    static bool isReachable(const HttpResult &http) { return HealthCheckResult::fromHttp(http).isSuccess(); }
 };

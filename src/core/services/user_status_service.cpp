@@ -11,6 +11,8 @@
 #include <memory>
 
 namespace {
+const QString kDeviceIdKey = QStringLiteral("device_id");
+
 std::unique_ptr<UserStatusService> &storage() {
     static std::unique_ptr<UserStatusService> s;
     return s;
@@ -123,11 +125,12 @@ void UserStatusService::stopOnlineUsersUpdate() {
     onOnlineUsersUpdated = nullptr;
 }
 
+std::optional<QString> UserStatusService::storedDeviceId() { return Preferences::instance().getString(kDeviceIdKey); }
+
 QString UserStatusService::_getDeviceId() {
     if (_deviceId)
         return *_deviceId;
-    Preferences &prefs = Preferences::instance();
-    const QString stored = prefs.getString(QStringLiteral("device_id")).value_or(QString());
+    const QString stored = storedDeviceId().value_or(QString());
     if (!stored.isEmpty()) {
         _deviceId = stored;
         return stored;
@@ -138,7 +141,7 @@ QString UserStatusService::_getDeviceId() {
     const int n = 1000 + int(double(microsInSecond) / 1000000.0 * 8999);
     const QString id = QStringLiteral("device_%1_%2").arg(ms).arg(n);
     _deviceId = id;
-    prefs.setString(QStringLiteral("device_id"), id);
+    Preferences::instance().setString(kDeviceIdKey, id);
     return id;
 }
 

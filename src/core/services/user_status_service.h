@@ -42,6 +42,8 @@ public:
     std::function<void(int)> onSystemNotificationCount;
     std::function<void(const QList<OnlineUser> &, int)> onOnlineUsersUpdated;
 
+    // The device id stored so far ("device_id"), without making one: sign-out names it.
+    static std::optional<QString> storedDeviceId();
     QString _getDeviceId();
     std::optional<QString> _getDeviceName() const;
 

@@ -26,13 +26,14 @@ ConnectionTestResultBox::ConnectionTestResultBox(QWidget *parent)
     hide();
 }
 
-void ConnectionTestResultBox::setResult(const std::optional<QString> &verdict, std::optional<qint64> elapsedMs) {
+void ConnectionTestResultBox::setResult(const std::optional<QString> &verdict, bool success,
+                                        std::optional<qint64> elapsedMs) {
     if (!verdict) {
         _text->clear();
         hide();
         return;
     }
-    _success = HealthCheckResult::isSuccess(*verdict);
+    _success = success;
     const AppTheme::Brand brand = ComponentStyles::brand();
     _text->setText(*verdict + (elapsedMs ? HealthCheckResult::elapsedSuffix(*elapsedMs) : QString()));
     ComponentStyles::setState(_text, "success", _success);

@@ -3,7 +3,6 @@
 #include "app/component_styles.h"
 #include "app/page_guard.h"
 #include "constants/server_defaults.h"
-#include "services/preferences.h"
 #include "services/server_addresses.h"
 #include "services/server_health_check.h"
 #include "widgets/busy_button.h"
@@ -75,10 +74,10 @@ ServerConfigForm::ServerConfigForm(Kind kind, QWidget *owner, std::chrono::milli
         });
         // The quick addresses are kept as they are typed, without validation.
         connect(_https, &ServerUrlField::textEdited, this, [](const QString &text) {
-            Preferences::instance().setString(QStringLiteral("https_url"), text.trimmed());
+            ServerAddresses::setHttps(text.trimmed());
         });
         connect(_lan, &ServerUrlField::textEdited, this, [](const QString &text) {
-            Preferences::instance().setString(QStringLiteral("lan_url"), text.trimmed());
+            ServerAddresses::setLan(text.trimmed());
         });
     }
 }
@@ -129,6 +128,7 @@ QCoro::Task<> ServerConfigForm::testConnection() {
     if (!owner)
         co_return;
     _testResult = _kind == Kind::screen ? result.screenVerdict() : result.dialogVerdict();
+    _testSucceeded = result.isSuccess();
     _responseTimeMs = result.elapsedMs;
     _testing = false;
     _refresh();
@@ -168,7 +168,7 @@ void ServerConfigForm::_refresh() {
     _lan->setEnabled(editable);
     _testButton->setBusy(_testing);
     _saveButton->setBusy(_saving);
-    _result->setResult(_testResult, _responseTimeMs);
+    _result->setResult(_testResult, _testSucceeded, _responseTimeMs);
     _currentSection->setVisible(_currentServerUrl.has_value());
     _currentText->setText(_currentServerUrl.value_or(QString()));
     emit stateChanged();

@@ -94,6 +94,7 @@ private:
     bool _testing = false;
     bool _saving = false;
     std::optional<QString> _testResult;
+    bool _testSucceeded = false;
     std::optional<qint64> _responseTimeMs;
     std::optional<QString> _currentServerUrl;
     QuickConfig _selected = QuickConfig::none;

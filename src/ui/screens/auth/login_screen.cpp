@@ -14,6 +14,7 @@
 #include "services/auth_service.h"
 #include "services/preferences.h"
 #include "services/server_addresses.h"
+#include "services/server_health_check.h"
 #include "services/user_status_service.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/footer_widget.h"
@@ -301,14 +302,14 @@ QCoro::Task<> LoginScreen::_checkServerConnection() {
     _refreshStatus();
     bool reachable = false;
     try {
-        const QStringList candidates = ServerAddresses::probeCandidates();
+        const QStringList candidates = ServerAddresses::candidates();
         const std::chrono::milliseconds timeout = _timings.probeTimeout;
         for (const QString &candidate : candidates) {
             const QUrl url(candidate + QStringLiteral("/health"));
             const HttpResult answer = co_await ApiService::instance().plainGet(url, timeout);
             if (!self || generation != _probeGeneration)
                 co_return;
-            if (answer.answered && (answer.status == 200 || answer.status == 503)) {
+            if (ServerHealthCheck::isReachable(answer)) {
                 reachable = true;
                 break;
             }

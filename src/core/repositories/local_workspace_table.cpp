@@ -1,4 +1,4 @@
-#include "database/local_workspace_table.h"
+#include "repositories/local_workspace_table.h"
 
 #include "database/database_helper.h"
 

@@ -1,0 +1,141 @@
+// ApiService's workspace context: which workspace is current, whether it is local, and the
+// local mirror of a local workspace's registration.
+#include "services/api_service.h"
+
+#include "models/workspace.h"
+#include "repositories/local_workspace_table.h"
+#include "services/auth_service.h"
+#include "services/preferences.h"
+
+namespace {
+
+const QString kWorkspaceIdKey = QStringLiteral("current_workspace_id");
+const QString kWorkspaceTypeKey = QStringLiteral("current_workspace_storage_type");
+const QString kWorkspaceNameKey = QStringLiteral("current_workspace_name");
+
+// A text value under the first present key; anything else (absent, a number, an object)
+// reads as no text, so an odd answer never fails a caller that only asks "is it local?".
+QString textOf(const Json &object, std::initializer_list<const char *> keys) {
+    const Json *v = JsonUtils::find(object, keys);
+    return v && v->is_string() ? JsonUtils::toQString(v->get<std::string>()) : QString();
+}
+
+// The local row as callers read it: every column present, an empty one as null.
+Json rowMap(const Workspace &workspace) {
+    const Json present = workspace.toJson();
+    Json map = Json::object();
+    for (const char *key : {"id", "name", "description", "ownerId", "storage_type", "is_shared", "created_at", "updated_at"}) {
+        const auto it = present.find(key);
+        map[key] = it == present.end() ? Json() : *it;
+    }
+    return map;
+}
+
+// Mirrors a local workspace's registration into the local tables, when it is the signed-in
+// user's own and not mirrored yet.
+QCoro::Task<> mirrorLocalWorkspace(qint64 id, Json data) {
+    const auto username = AuthService::instance().getCurrentUsername();
+    if (!username)
+        co_return;
+    const bool alreadyMirrored = bool(co_await LocalWorkspaceTable::find(id));
+    if (alreadyMirrored)
+        co_return;
+    Workspace workspace = Workspace::fromJson(data);
+    workspace.id = id;
+    // The signed-in user's own id: the cached record, else the server's answer for "me".
+    std::optional<qint64> selfId;
+    if (const auto cached = AuthService::instance().getCachedUserInfo(); cached && cached->username == *username)
+        selfId = cached->id;
+    else
+        selfId = (co_await AuthService::instance().getCurrentUser()).id;
+    if (*selfId != workspace.ownerId)
+        co_return; // somebody else's local workspace is not copied into this user's file
+    co_await LocalWorkspaceTable::insertMirror(workspace, *username, workspace.ownerId);
+    qInfo().noquote() << QStringLiteral("✓ 本地 Workspace 信息已同步到本地数据库");
+}
+
+} // namespace
+
+std::optional<qint64> ApiService::getWorkspaceId() const { return Preferences::instance().getInt(kWorkspaceIdKey); }
+
+void ApiService::setWorkspaceId(std::optional<qint64> id, const QString &name, std::optional<QString> storageType) {
+    Preferences &prefs = Preferences::instance();
+    if (!id) {
+        prefs.remove(kWorkspaceIdKey);
+        prefs.remove(kWorkspaceTypeKey);
+        prefs.remove(kWorkspaceNameKey);
+        return;
+    }
+    prefs.setString(kWorkspaceIdKey, QString::number(*id));
+    if (storageType)
+        prefs.setString(kWorkspaceTypeKey, *storageType);
+    prefs.setString(kWorkspaceNameKey, name);
+}
+
+std::optional<QString> ApiService::getWorkspaceStorageType() const {
+    return Preferences::instance().getString(kWorkspaceTypeKey);
+}
+
+std::optional<QString> ApiService::getCachedWorkspaceName() const {
+    return Preferences::instance().getString(kWorkspaceNameKey);
+}
+
+QCoro::Task<bool> ApiService::isLocalWorkspace() {
+    std::optional<QString> type = getWorkspaceStorageType();
+    if (!type) {
+        const auto workspace = co_await getCurrentWorkspace();
+        if (!workspace)
+            co_return false;
+        type = textOf(*workspace, {"storage_type", "storageType"});
+    }
+    co_return type == QStringLiteral("local");
+}
+
+QCoro::Task<std::optional<Json>> ApiService::getCurrentWorkspace() {
+    const auto id = getWorkspaceId();
+    if (!id)
+        co_return std::nullopt;
+    const auto type = getWorkspaceStorageType();
+    if (type == QStringLiteral("server"))
+        co_return co_await _getWorkspaceFromServer(*id);
+    const bool localOnly = type == QStringLiteral("local");
+    try {
+        const std::optional<Workspace> row = co_await LocalWorkspaceTable::find(*id);
+        if (row && (!localOnly || row->isLocal())) {
+            const Json map = rowMap(*row);
+            if (!localOnly)
+                Preferences::instance().setString(kWorkspaceTypeKey, textOf(map, {"storage_type"}));
+            co_return map;
+        }
+    } catch (const std::exception &e) {
+        qInfo().noquote() << QStringLiteral("从本地数据库获取 Workspace 信息失败: ") + QString::fromUtf8(e.what());
+    }
+    if (localOnly)
+        co_return std::nullopt;
+    co_return co_await _getWorkspaceFromServer(*id);
+}
+
+QCoro::Task<std::optional<Json>> ApiService::_getWorkspaceFromServer(qint64 id) {
+    Json workspace;
+    try {
+        const QString path = QStringLiteral("/api/workspaces/%1").arg(id);
+        const auto response = co_await get(path);
+        if (!response.success || !response.data || !response.data->is_object())
+            co_return std::nullopt;
+        workspace = *response.data;
+    } catch (const std::exception &e) {
+        qInfo().noquote() << QStringLiteral("从服务器获取 Workspace 信息失败: ") + QString::fromUtf8(e.what());
+        co_return std::nullopt;
+    }
+    const QString type = textOf(workspace, {"storage_type", "storageType"});
+    if (!type.isEmpty())
+        Preferences::instance().setString(kWorkspaceTypeKey, type);
+    if (type == QStringLiteral("local")) {
+        try {
+            co_await mirrorLocalWorkspace(id, workspace);
+        } catch (const std::exception &e) {
+            qInfo().noquote() << QStringLiteral("同步本地 Workspace 到数据库失败: ") + QString::fromUtf8(e.what());
+        }
+    }
+    co_return workspace;
+}
