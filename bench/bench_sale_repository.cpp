@@ -4,7 +4,7 @@
 // transaction). BM_GetSalesPage_WorkerJob runs the page's two statements through the database
 // worker alone, to tell the worker's share from the repository's.
 
-#include "stock_workspace.h"
+#include "dual_mode_workspace.h"
 #include "repositories/sale_repository.h"
 #include "test_support.h"
 
@@ -24,14 +24,14 @@ const QString kProduct = QStringLiteral("尿素");
 
 // The local workspace with its sales, made once for all benchmarks.
 struct Workspace {
-    StockWorkspace ws{StorageMode::Local};
+    DualModeWorkspace ws{StorageMode::Local};
     qint64 customerId = 0;
     QString path;
 
     Workspace() {
         ws.addProduct(kProduct, 1e12);
         ws.addProduct(QStringLiteral("复合肥"), 1e12);
-        customerId = ws.addCustomer(QStringLiteral("老王"));
+        customerId = ws.addParty(QStringLiteral("customers"), QStringLiteral("老王"));
         path = DatabaseHelper::instance().databasePath();
         const qint64 user = ws.userId(), workspace = ws.workspaceId(), customer = customerId;
         auto seed = [user, workspace, customer](Db &d) {
