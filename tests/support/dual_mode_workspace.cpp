@@ -1,11 +1,7 @@
 #include "dual_mode_workspace.h"
 
-#include "repositories/repository_base.h"
 #include "services/api_service.h"
 #include "services/preferences.h"
-
-#include <atomic>
-#include <chrono>
 
 namespace {
 
@@ -54,13 +50,6 @@ const char *partyKey(const QString &collection) {
     return collection == QStringLiteral("purchases") ? "supplierId" : "customerId";
 }
 
-// A clock that moves on by a millisecond at every reading, so that creation times order rows.
-Clock steppingClock() {
-    auto ticks = std::make_shared<std::atomic<int>>(0);
-    const auto start = std::chrono::system_clock::now();
-    return [ticks, start] { return start + std::chrono::milliseconds(++*ticks); };
-}
-
 Json optionalJson(std::optional<qint64> value) { return value ? Json(*value) : Json(); }
 
 } // namespace
@@ -77,7 +66,6 @@ void addStorageModes() {
 
 DualModeWorkspace::DualModeWorkspace(StorageMode mode, const QString &username) : _mode(mode) {
     Preferences::instance().setString(QStringLiteral("current_username"), username);
-    RepositoryBase::setClockForTests(steppingClock());
     ApiService &api = ApiService::instance();
     if (isLocal()) {
         Json user = Json::object();
@@ -95,10 +83,7 @@ DualModeWorkspace::DualModeWorkspace(StorageMode mode, const QString &username) 
     switchWorkspace(false);
 }
 
-DualModeWorkspace::~DualModeWorkspace() {
-    ApiService::instance().clearWorkspaceId();
-    RepositoryBase::setClockForTests({});
-}
+DualModeWorkspace::~DualModeWorkspace() { ApiService::instance().clearWorkspaceId(); }
 
 FakeBusinessServer &DualModeWorkspace::server() const {
     Q_ASSERT_X(_server, "DualModeWorkspace::server", "the local mode has no server");
