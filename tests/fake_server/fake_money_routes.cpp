@@ -12,7 +12,7 @@ struct Kind {
     const char *partyKey; // "customerId"
     QString partyCollection;
     QString partyNoun;
-    QString recordNoun;
+    QString noun;
     bool hasDiscount;
     bool zeroPartyIsNone; // remittance: supplier 0 is none
     bool filtered;        // income: start_date, end_date, customer_id
@@ -40,7 +40,7 @@ bool matches(const Kind &kind, const FakeJson &record, const FakeRequest &r) {
     return integer(record, kind.partyKey).value_or(0) == customer;
 }
 
-FakeReply list(FakeBusinessServer &server, const Kind &kind, const FakeRequest &r, const Match &, const Caller &, qint64 ws) {
+FakeReply list(FakeBusinessServer &server, const Kind &kind, const FakeRequest &r, const Caller &, qint64 ws) {
     QList<FakeJson> rows;
     for (const FakeJson &record : table(server, kind.collection, ws))
         if (matches(kind, record, r))
@@ -59,8 +59,7 @@ std::optional<FakeReply> missingReference(FakeBusinessServer &server, const Kind
     return std::nullopt;
 }
 
-FakeReply create(FakeBusinessServer &server, const Kind &kind, const FakeRequest &r, const Match &, const Caller &caller,
-                 qint64 ws) {
+FakeReply create(FakeBusinessServer &server, const Kind &kind, const FakeRequest &r, const Caller &caller, qint64 ws) {
     const FakeJson body = r.json();
     const auto date = text(body, kind.dateKey);
     const auto amount = number(body, "amount");
@@ -87,12 +86,8 @@ FakeReply create(FakeBusinessServer &server, const Kind &kind, const FakeRequest
     return FakeReply::ok(record);
 }
 
-FakeReply update(FakeBusinessServer &server, const Kind &kind, const FakeRequest &r, const Match &m, const Caller &,
-                 qint64 ws) {
-    const qint64 id = m.captured(1).toLongLong();
-    Table &records = table(server, kind.collection, ws);
-    if (!records.contains(id))
-        return notFound(kind.recordNoun);
+FakeReply update(FakeBusinessServer &server, const Kind &kind, const FakeRequest &r, const Caller &, qint64 ws,
+                 Table &records, qint64 id) {
     FakeJson record = records.value(id);
     const FakeJson body = r.json();
     const auto party = integer(body, kind.partyKey);
@@ -112,10 +107,9 @@ FakeReply update(FakeBusinessServer &server, const Kind &kind, const FakeRequest
     return FakeReply::ok(record);
 }
 
-FakeReply removeRecord(FakeBusinessServer &server, const Kind &kind, const FakeRequest &, const Match &m, const Caller &,
-                       qint64 ws) {
-    if (!table(server, kind.collection, ws).remove(m.captured(1).toLongLong()))
-        return notFound(kind.recordNoun);
+FakeReply removeRecord(FakeBusinessServer &, const Kind &, const FakeRequest &, const Caller &, qint64, Table &records,
+                       qint64 id) {
+    records.remove(id);
     return FakeReply::ok(nullptr, QStringLiteral("删除成功"));
 }
 

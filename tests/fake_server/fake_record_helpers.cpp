@@ -33,9 +33,8 @@ void registerRecordRoutes(FakeBusinessServer &server, const QString &collection,
 WorkspaceHandler onRecord(FakeBusinessServer &server, const QString &collection, const FakeReply &missing,
                           OneRecordHandler handler) {
     return [&server, collection, missing, handler](const FakeRequest &r, const Match &m, const Caller &caller, qint64 ws) {
-        Table &rows = table(server, collection, ws);
         const qint64 id = m.captured(1).toLongLong();
-        return rows.contains(id) ? handler(r, caller, ws, rows, id) : missing;
+        return exists(server, collection, ws, id) ? handler(r, caller, ws, table(server, collection, ws), id) : missing;
     };
 }
 

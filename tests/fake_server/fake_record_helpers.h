@@ -35,21 +35,18 @@ struct RecordRoutes {
 };
 void registerRecordRoutes(FakeBusinessServer &server, const QString &collection, const RecordRoutes &routes);
 
-// The same four routes for a kind described by a table entry (`Kind`, with its `collection`),
-// whose handlers are plain functions that also get the server and the kind.
+// The same four routes for a kind described by a table entry (`Kind`, with its `collection` and
+// the `noun` of its records), whose handlers are plain functions that also get the server and
+// the kind. Update and delete get the route's record among the workspace's rows; a missing
+// one is answered with noun + "不存在或无权限访问".
 template <typename Kind>
-using KindHandler = FakeReply (*)(FakeBusinessServer &, const Kind &, const FakeRequest &, const Match &, const Caller &,
-                                  qint64 workspaceId);
+using KindHandler = FakeReply (*)(FakeBusinessServer &, const Kind &, const FakeRequest &, const Caller &, qint64 workspaceId);
+template <typename Kind>
+using KindRecordHandler = FakeReply (*)(FakeBusinessServer &, const Kind &, const FakeRequest &, const Caller &,
+                                        qint64 workspaceId, QMap<qint64, FakeJson> &rows, qint64 id);
 template <typename Kind>
 void registerKindRoutes(FakeBusinessServer &server, const Kind &kind, KindHandler<Kind> list, KindHandler<Kind> create,
-                        KindHandler<Kind> update, KindHandler<Kind> remove) {
-    const auto bound = [&server, &kind](KindHandler<Kind> handler) -> WorkspaceHandler {
-        return [&server, &kind, handler](const FakeRequest &r, const Match &m, const Caller &caller, qint64 ws) {
-            return handler(server, kind, r, m, caller, ws);
-        };
-    };
-    registerRecordRoutes(server, kind.collection, {bound(list), bound(create), bound(update), bound(remove)});
-}
+                        KindRecordHandler<Kind> update, KindRecordHandler<Kind> remove);
 
 // A handler of the route's record (the id is the match's first capture) among the
 // workspace's rows of `collection`; `missing` answers when it has no record of that id.
@@ -95,5 +92,22 @@ qint64 logChange(FakeState &state, qint64 workspaceId, const Caller &caller, con
 
 // "YYYY-MM-DD HH:MM:SS", the time form of audit-log entries.
 QString auditTime();
+
+template <typename Kind>
+void registerKindRoutes(FakeBusinessServer &server, const Kind &kind, KindHandler<Kind> list, KindHandler<Kind> create,
+                        KindRecordHandler<Kind> update, KindRecordHandler<Kind> remove) {
+    const auto whole = [&server, &kind](KindHandler<Kind> handler) -> WorkspaceHandler {
+        return [&server, &kind, handler](const FakeRequest &r, const Match &, const Caller &caller, qint64 ws) {
+            return handler(server, kind, r, caller, ws);
+        };
+    };
+    const auto one = [&server, &kind](KindRecordHandler<Kind> handler) {
+        return onRecord(server, kind.collection, notFound(kind.noun),
+                        [&server, &kind, handler](const FakeRequest &r, const Caller &caller, qint64 ws, Table &rows, qint64 id) {
+                            return handler(server, kind, r, caller, ws, rows, id);
+                        });
+    };
+    registerRecordRoutes(server, kind.collection, {whole(list), whole(create), one(update), one(remove)});
+}
 
 } // namespace FakeRecords

@@ -121,14 +121,13 @@ void copyFields(const Kind &kind, const FakeJson &body, FakeJson &record) {
             record[key] = body[key];
 }
 
-FakeReply list(FakeBusinessServer &server, const Kind &kind, const FakeRequest &r, const Match &, const Caller &, qint64 ws) {
+FakeReply list(FakeBusinessServer &server, const Kind &kind, const FakeRequest &r, const Caller &, qint64 ws) {
     QList<FakeJson> rows = table(server, kind.collection, ws).values();
     sortNewestFirst(rows, kind.date);
     return pageReply(rows, r);
 }
 
-FakeReply create(FakeBusinessServer &server, const Kind &kind, const FakeRequest &r, const Match &, const Caller &caller,
-                 qint64 ws) {
+FakeReply create(FakeBusinessServer &server, const Kind &kind, const FakeRequest &r, const Caller &caller, qint64 ws) {
     const FakeJson body = r.json();
     if (auto bad = badBody(body))
         return *bad;
@@ -190,12 +189,8 @@ std::variant<QList<Move>, FakeReply> updateMoves(const Kind &kind, Table &produc
     return moves;
 }
 
-FakeReply update(FakeBusinessServer &server, const Kind &kind, const FakeRequest &r, const Match &m, const Caller &,
-                 qint64 ws) {
-    const qint64 id = m.captured(1).toLongLong();
-    Table &records = table(server, kind.collection, ws);
-    if (!records.contains(id))
-        return notFound(kind.noun);
+FakeReply update(FakeBusinessServer &server, const Kind &kind, const FakeRequest &r, const Caller &, qint64 ws,
+                 Table &records, qint64 id) {
     const FakeJson body = r.json();
     if (auto bad = badBody(body))
         return *bad;
@@ -213,12 +208,8 @@ FakeReply update(FakeBusinessServer &server, const Kind &kind, const FakeRequest
     return FakeReply::ok(record);
 }
 
-FakeReply removeRecord(FakeBusinessServer &server, const Kind &kind, const FakeRequest &, const Match &m, const Caller &,
-                       qint64 ws) {
-    const qint64 id = m.captured(1).toLongLong();
-    Table &records = table(server, kind.collection, ws);
-    if (!records.contains(id))
-        return notFound(kind.noun);
+FakeReply removeRecord(FakeBusinessServer &server, const Kind &kind, const FakeRequest &, const Caller &, qint64 ws,
+                       Table &records, qint64 id) {
     const FakeJson record = records.value(id);
     // A record whose product is gone moves no stock.
     if (FakeJson *product = productNamed(table(server, kProducts, ws), text(record, "productName").value_or(QString()))) {
