@@ -6,7 +6,6 @@
 namespace {
 
 using namespace FakeRecords;
-using Records = Table;
 
 // A collection whose records name a party, and what the party's deletion leaves there.
 struct FakeReference {
@@ -53,7 +52,7 @@ std::optional<FakeJson> textField(const FakeJson &body, const char *key) {
     return body[key].is_string() ? std::optional<FakeJson>(body[key]) : std::nullopt;
 }
 
-bool nameTaken(const Records &records, const std::string &name, qint64 exceptId) {
+bool nameTaken(const Table &records, const std::string &name, qint64 exceptId) {
     return std::any_of(records.begin(), records.end(),
                        [&](const FakeJson &r) { return r["id"].get<qint64>() != exceptId && r["name"] == name; });
 }
@@ -67,7 +66,7 @@ const char *namingKey(const FakeJson &record, const FakeReference &ref, qint64 i
 }
 
 int countReferences(FakeState &state, qint64 workspaceId, const FakeReference &ref, qint64 id) {
-    const Records &records = state.records[ref.collection][workspaceId];
+    const Table &records = state.records[ref.collection][workspaceId];
     return int(
         std::count_if(records.begin(), records.end(), [&](const FakeJson &r) { return namingKey(r, ref, id) != nullptr; }));
 }
@@ -98,7 +97,7 @@ void registerKind(FakeBusinessServer &server, const FakePartyKind &kind) {
     const QString collection = QString::fromLatin1(kind.collection);
     const QString base = QStringLiteral("/api/") + collection;
     const QString one = base + QStringLiteral("/(\\d+)");
-    auto recordsOf = [&server, &kind](qint64 workspaceId) -> Records & {
+    auto recordsOf = [&server, &kind](qint64 workspaceId) -> Table & {
         return server.state().records[kind.collection][workspaceId];
     };
     // A handler of one existing party of the workspace (NOT_FOUND otherwise).
@@ -118,7 +117,7 @@ void registerKind(FakeBusinessServer &server, const FakePartyKind &kind) {
                      return FakeReply::ok(data);
                  }));
 
-    server.route("GET", one, inWorkspace(server, onParty([](const FakeRequest &, const Caller &, qint64, Records &records, qint64 id) {
+    server.route("GET", one, inWorkspace(server, onParty([](const FakeRequest &, const Caller &, qint64, Table &records, qint64 id) {
                                           return FakeReply::ok(records.value(id));
                                       })));
 
@@ -134,7 +133,7 @@ void registerKind(FakeBusinessServer &server, const FakePartyKind &kind) {
         std::optional<FakeJson> note;
         if (auto refusal = readBody(r, name, note))
             return *refusal;
-        Records &records = recordsOf(ws);
+        Table &records = recordsOf(ws);
         if (nameTaken(records, name, 0))
             return duplicateName(kind);
         const qint64 id = server.state().nextRecordId++;
@@ -152,7 +151,7 @@ void registerKind(FakeBusinessServer &server, const FakePartyKind &kind) {
         return FakeReply::ok(record, QStringLiteral("创建成功"));
     };
 
-    routes.update = onParty([&server, kind](const FakeRequest &r, const Caller &caller, qint64 ws, Records &records, qint64 id) {
+    routes.update = onParty([&server, kind](const FakeRequest &r, const Caller &caller, qint64 ws, Table &records, qint64 id) {
         std::string name;
         std::optional<FakeJson> note;
         if (auto refusal = readBody(r, name, note))
@@ -170,7 +169,7 @@ void registerKind(FakeBusinessServer &server, const FakePartyKind &kind) {
         return FakeReply::ok(record, QStringLiteral("更新成功"));
     });
 
-    routes.remove = onParty([&server, kind](const FakeRequest &, const Caller &caller, qint64 ws, Records &records, qint64 id) {
+    routes.remove = onParty([&server, kind](const FakeRequest &, const Caller &caller, qint64 ws, Table &records, qint64 id) {
         for (const FakeReference &ref : kind.references)
             for (FakeJson &record : server.state().records[ref.collection][ws])
                 if (const char *key = namingKey(record, ref, id))
