@@ -8,7 +8,7 @@
 // BENCH_WITHOUT_PAGING_INDEX=1 drops the sales' paging index after seeding, to measure paging
 // as it was without it.
 
-#include "stock_workspace.h"
+#include "dual_mode_workspace.h"
 #include "repositories/sale_repository.h"
 #include "test_support.h"
 #include "utils/read_all_pages.h"
@@ -34,7 +34,7 @@ const QString kProduct = QStringLiteral("尿素");
 // The local workspace with its sales, made once for all benchmarks. It owns the temporary
 // folder and closes the database when it goes, so main() ends it before the application object.
 struct Workspace {
-    StockWorkspace ws{StorageMode::Local};
+    DualModeWorkspace ws{StorageMode::Local};
     qint64 customerId = 0;
     QString path;
     QString folder; // the temporary folder of the documents, the database and the preferences
@@ -42,7 +42,7 @@ struct Workspace {
     Workspace() {
         ws.addProduct(kProduct, 1e12);
         ws.addProduct(QStringLiteral("复合肥"), 1e12);
-        customerId = ws.addCustomer(QStringLiteral("老王"));
+        customerId = ws.addParty(QStringLiteral("customers"), QStringLiteral("老王"));
         path = DatabaseHelper::instance().databasePath();
         QDir documents = QFileInfo(path).dir(); // <folder>/documents/valdrin
         documents.cdUp();

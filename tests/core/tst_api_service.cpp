@@ -9,15 +9,6 @@
 
 namespace {
 
-ApiError errorOf(QCoro::Task<ApiResponse<Json>> &&task) {
-    try {
-        await(std::move(task));
-    } catch (const ApiError &e) {
-        return e;
-    }
-    qFatal("expected an ApiError");
-}
-
 FakeJson parsed(const char *text) { return FakeJson::parse(text); }
 
 } // namespace

@@ -172,7 +172,7 @@ private slots:
         QCOMPARE(history[75].id, 149);
         QCOMPARE(history.last().id, 101);
         if (!ws.isLocal())
-            QCOMPARE(ws.server()->requestsTo("GET", "/api/audit-logs").last().rawQuery,
+            QCOMPARE(ws.server().requestsTo("GET", "/api/audit-logs").last().rawQuery,
                      QStringLiteral("entity_type=product&entity_id=7&page_size=100"));
         QCOMPARE(await(repo.getOperatorUsernames()), QStringList{QStringLiteral("alice")});
     }
@@ -223,7 +223,7 @@ private slots:
     // What the server is sent and how its answers are read.
     void serverRequestsAndReplies() {
         DualModeWorkspace ws(StorageMode::Server);
-        FakeBusinessServer &server = *ws.server();
+        FakeBusinessServer &server = ws.server();
         AuditLogRepository repo;
         AuditLogFilter filter;
         filter.startTime = QStringLiteral("2024-03-01T00:00:00");

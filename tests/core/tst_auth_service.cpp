@@ -14,16 +14,6 @@ Preferences &prefs() { return Preferences::instance(); }
 ApiService &api() { return ApiService::instance(); }
 AuthService &auth() { return AuthService::instance(); }
 
-template <typename T>
-ApiError errorOf(QCoro::Task<T> &&task) {
-    try {
-        await(std::move(task));
-    } catch (const ApiError &e) {
-        return e;
-    }
-    qFatal("expected an ApiError");
-}
-
 // Configures the three candidate addresses.
 void setAddresses(const QString &server, const QString &https, const QString &lan) {
     prefs().setString(QStringLiteral("server_url"), server);

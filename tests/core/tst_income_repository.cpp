@@ -80,7 +80,7 @@ private slots:
                                  .customerId = customerId,
                                  .amount = 10,
                                  .employeeId = missingEmployee ? std::optional<qint64>(4242) : std::nullopt});
-        checkError(apiErrorOf(_repo->createIncome(body)), message, QStringLiteral("NOT_FOUND"));
+        checkError(errorOf(_repo->createIncome(body)), message, QStringLiteral("NOT_FOUND"));
         QCOMPARE(await(_repo->getIncomes(1, 10)).total, 0);
     }
 
@@ -146,11 +146,11 @@ private slots:
         QCOMPARE(after.customerId, std::optional<qint64>(0));
 
         const qint64 stranger = ws().addParty(QStringLiteral("customers"), QStringLiteral("外人"), ws().otherWorkspaceId());
-        checkError(apiErrorOf(_repo->updateIncome(income.id, IncomeUpdate({.customerId = stranger}))),
+        checkError(errorOf(_repo->updateIncome(income.id, IncomeUpdate({.customerId = stranger}))),
                    QStringLiteral("客户不存在或无权限访问"), QStringLiteral("NOT_FOUND"));
-        checkError(apiErrorOf(_repo->updateIncome(income.id, IncomeUpdate({.employeeId = 4242}))),
+        checkError(errorOf(_repo->updateIncome(income.id, IncomeUpdate({.employeeId = 4242}))),
                    QStringLiteral("员工不存在或无权限访问"), QStringLiteral("NOT_FOUND"));
-        checkError(apiErrorOf(_repo->updateIncome(income.id + 1000, IncomeUpdate({}))),
+        checkError(errorOf(_repo->updateIncome(income.id + 1000, IncomeUpdate({}))),
                    QStringLiteral("进账记录不存在或无权限访问"), QStringLiteral("NOT_FOUND"));
         QCOMPARE(await(_repo->getIncomes(1, 10)).items.first().toJson().dump(), after.toJson().dump());
     }
@@ -158,7 +158,7 @@ private slots:
     void deleteRemovesTheRecordOfThisWorkspaceOnly() {
         const Income income = create(QStringLiteral("2024-03-05"), std::nullopt, 10);
         switchWorkspace(true);
-        checkError(apiErrorOf(_repo->deleteIncome(income.id)), QStringLiteral("进账记录不存在或无权限访问"),
+        checkError(errorOf(_repo->deleteIncome(income.id)), QStringLiteral("进账记录不存在或无权限访问"),
                    QStringLiteral("NOT_FOUND"));
         switchWorkspace(false);
         await(_repo->deleteIncome(income.id));
@@ -167,11 +167,11 @@ private slots:
 
     void unusableAmountIsRefused() {
         const double nan = std::numeric_limits<double>::quiet_NaN();
-        const ApiError e = apiErrorOf(_repo->createIncome(IncomeCreate({.incomeDate = QStringLiteral("2024-03-05"), .amount = nan})));
+        const ApiError e = errorOf(_repo->createIncome(IncomeCreate({.incomeDate = QStringLiteral("2024-03-05"), .amount = nan})));
         QVERIFY(!e.message.isEmpty());
         QCOMPARE(await(_repo->getIncomes(1, 10)).total, 0);
         if (!ws().isServer())
-            checkError(apiErrorOf(_repo->getIncomes(0, 10)), QStringLiteral("获取进账记录列表失败"), QStringLiteral("UNKNOWN_ERROR"));
+            checkError(errorOf(_repo->getIncomes(0, 10)), QStringLiteral("获取进账记录列表失败"), QStringLiteral("UNKNOWN_ERROR"));
     }
 
     // ---- The local audit log ----

@@ -1,7 +1,7 @@
 // Audit-log entries: the rows the local writer puts into operation_logs, its change map, its
 // silent failures, and the entry model's texts and JSON.
 #include "models/audit_log.h"
-#include "stock_workspace.h"
+#include "dual_mode_workspace.h"
 #include "services/api_service.h"
 #include "services/local_audit_log_service.h"
 #include "services/preferences.h"
@@ -25,11 +25,11 @@ QString text(const Row &row, const char *column) { return row.text(QString::from
 
 class TstLocalAuditLogService : public QObject {
     Q_OBJECT
-    std::unique_ptr<StockWorkspace> _ws;
+    std::unique_ptr<DualModeWorkspace> _ws;
 
 private slots:
     void init() {
-        _ws = std::make_unique<StockWorkspace>(StorageMode::Local);
+        _ws = std::make_unique<DualModeWorkspace>(StorageMode::Local);
         LocalAuditLogService::setClockForTests([] { return at(QDateTime(QDate(2024, 3, 5), QTime(4, 7, 9, 120))); });
     }
     void cleanup() {
@@ -47,7 +47,7 @@ private slots:
         const qint64 deleted = await(writer().logDelete(5, QStringLiteral("B"), EntityType::customer, json(R"({"id":5})")));
         QVERIFY(created > 0 && unchanged > created && updated > unchanged && deleted > updated);
 
-        const Rows rows = auditRows();
+        const Rows rows = _ws->auditRows();
         QCOMPARE(rows.size(), 4);
         const Row &c = rows[0];
         QCOMPARE(c.integer(QStringLiteral("userId")), std::optional<qint64>(_ws->userId()));
@@ -87,7 +87,7 @@ private slots:
         // A user name of no local row is taken as given when the id is given too.
         const AuditActor actor{99, QStringLiteral("other"), 12};
         QVERIFY(await(writer().logOperation(entry, actor)) > 0);
-        const Row row = auditRows().first();
+        const Row row = _ws->auditRows().first();
         QCOMPARE(row.integer(QStringLiteral("userId")), std::optional<qint64>(99));
         QCOMPARE(row.integer(QStringLiteral("workspaceId")), std::optional<qint64>(12));
         QCOMPARE(text(row, "username"), QStringLiteral("other"));
@@ -137,7 +137,7 @@ private slots:
         Preferences::instance().setString(QStringLiteral("current_username"), QStringLiteral("nobody"));
         QCOMPARE(await(writer().logCreate(1, QStringLiteral("x"), EntityType::sale, json("{}"))), qint64(0));
         QVERIFY(log.contains(QStringLiteral("用户不存在，跳过日志记录")));
-        QCOMPARE(auditRows().size(), 0);
+        QCOMPARE(_ws->auditRows().size(), 0);
     }
 
     void failedInsertInsideTransactionLeavesTheCallersStatements() {
@@ -158,7 +158,7 @@ private slots:
         QCOMPARE(await(DatabaseHelper::instance().transaction(job)), qint64(0));
         QVERIFY(log.contains(QStringLiteral("记录本地操作日志失败: log refused")));
         QCOMPARE(queryNow(QStringLiteral("SELECT name FROM customers ORDER BY id")).size(), 2);
-        QCOMPARE(auditRows().size(), 0);
+        QCOMPARE(_ws->auditRows().size(), 0);
 
         // On its own, too.
         QCOMPARE(await(writer().logDelete(1, QStringLiteral("x"), EntityType::customer, json("{}"))), qint64(0));

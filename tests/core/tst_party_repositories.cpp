@@ -192,7 +192,7 @@ private slots:
 
         if (!ws.isLocal()) {
             const QString path = QStringLiteral("/api/") + ops.collection + QStringLiteral("/%1").arg(beta.id);
-            const auto puts = ws.server()->requestsTo("PUT", path);
+            const auto puts = ws.server().requestsTo("PUT", path);
             QCOMPARE(puts.first().body, QByteArray(R"({"name":"Beta"})"));
             QCOMPARE(puts.last().body, QByteArray(R"({"name":"Gamma","note":""})"));
             return;
@@ -323,13 +323,13 @@ private slots:
         QCOMPARE(page.pageSize, 10000);
         QCOMPARE(page.totalPages, 1);
         if (!ws.isLocal())
-            QCOMPARE(ws.server()->requestsTo("GET", "/api/employees").last().rawQuery, QStringLiteral("page=1&page_size=10000"));
+            QCOMPARE(ws.server().requestsTo("GET", "/api/employees").last().rawQuery, QStringLiteral("page=1&page_size=10000"));
     }
 
     // Server answers that the client reads by its own rules.
     void serverEnvelopes() {
         DualModeWorkspace ws(StorageMode::Server);
-        FakeBusinessServer &server = *ws.server();
+        FakeBusinessServer &server = ws.server();
         CustomerRepository customers;
         SupplierRepository suppliers;
 

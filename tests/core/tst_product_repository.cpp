@@ -88,7 +88,7 @@ private slots:
             QCOMPARE(await(_repo->getProducts(1, 100)).total, 3);
             return;
         }
-        const ApiError e = apiErrorOf(_repo->createProduct(productBody(name, supplierId)));
+        const ApiError e = errorOf(_repo->createProduct(productBody(name, supplierId)));
         checkError(e, message, message.startsWith(QStringLiteral("产品")) ? "DUPLICATE" : "NOT_FOUND");
         QCOMPARE(await(_repo->getProducts(1, 100)).total, 2);
     }
@@ -124,8 +124,8 @@ private slots:
     void missingProductIsNotFound() {
         const qint64 id = create(kUrea).id;
         switchWorkspace(true);
-        for (const ApiError &e : {apiErrorOf(_repo->getProduct(id)), apiErrorOf(_repo->getProductRelatedRecords(id)),
-                                  apiErrorOf(_repo->deleteProduct(id))})
+        for (const ApiError &e : {errorOf(_repo->getProduct(id)), errorOf(_repo->getProductRelatedRecords(id)),
+                                  errorOf(_repo->deleteProduct(id))})
             checkError(e, QStringLiteral("产品不存在或无权限访问"), QStringLiteral("NOT_FOUND"));
         QCOMPARE(await(_repo->getProductPurchaseCountBySupplier(id, 1)), 0);
     }
@@ -175,7 +175,7 @@ private slots:
         stale.name = QStringLiteral("新尿素");
         stale.supplierId = s5;
         stale.syncSupplier = true;
-        const ApiError e = apiErrorOf(_repo->updateProduct(p.id, stale));
+        const ApiError e = errorOf(_repo->updateProduct(p.id, stale));
         checkError(e, QStringLiteral("产品已被其他操作修改，请刷新后重试"), QStringLiteral("VERSION_CONFLICT"));
         QCOMPARE(e.statusCode, 409);
         QCOMPARE(await(_repo->getProduct(p.id)).toJson().dump(), current.toJson().dump());
@@ -200,7 +200,7 @@ private slots:
 
         body = updateOf(await(_repo->getProduct(p.id)));
         body.name = QStringLiteral("磷肥");
-        checkError(apiErrorOf(_repo->updateProduct(p.id, body)), QStringLiteral("产品名称已存在"), QStringLiteral("DUPLICATE"));
+        checkError(errorOf(_repo->updateProduct(p.id, body)), QStringLiteral("产品名称已存在"), QStringLiteral("DUPLICATE"));
         const Product potash = create(QStringLiteral("potash"));
         body = updateOf(potash);
         body.name = QStringLiteral("Potash");
@@ -248,7 +248,7 @@ private slots:
         ws().addRecord(QStringLiteral("sales"), QStringLiteral("磷肥"));
         ws().addRecord(QStringLiteral("returns"), kUrea, std::nullopt, ws().otherWorkspaceId());
         await(_repo->deleteProduct(p.id));
-        checkError(apiErrorOf(_repo->getProduct(p.id)), QStringLiteral("产品不存在或无权限访问"), QStringLiteral("NOT_FOUND"));
+        checkError(errorOf(_repo->getProduct(p.id)), QStringLiteral("产品不存在或无权限访问"), QStringLiteral("NOT_FOUND"));
         QVERIFY(ws().records(QStringLiteral("purchases")).isEmpty());
         QVERIFY(ws().records(QStringLiteral("returns")).isEmpty());
         QCOMPARE(ws().records(QStringLiteral("sales")), QStringList{"磷肥/-"});
@@ -262,7 +262,7 @@ private slots:
         QCOMPARE(create(sql).name, sql);
         QCOMPARE(await(_repo->getProduct(create(huge).id)).name, huge);
         QCOMPARE(await(_repo->getProducts(1, 10)).total, 2);
-        const ApiError e = apiErrorOf(_repo->getProducts(1, 0));
+        const ApiError e = errorOf(_repo->getProducts(1, 0));
         if (!ws().isServer())
             checkError(e, QStringLiteral("获取产品列表失败"), QStringLiteral("UNKNOWN_ERROR"));
     }
@@ -358,7 +358,7 @@ private slots:
             if (sql.startsWith(QStringLiteral("DELETE FROM products")))
                 throw DatabaseError(QStringLiteral("injected"), 1);
         });
-        checkError(apiErrorOf(_repo->deleteProduct(p.id)), QStringLiteral("删除产品失败"), QStringLiteral("UNKNOWN_ERROR"));
+        checkError(errorOf(_repo->deleteProduct(p.id)), QStringLiteral("删除产品失败"), QStringLiteral("UNKNOWN_ERROR"));
         DatabaseHelper::instance().setStatementObserverForTests({});
         QCOMPARE(ws().records(QStringLiteral("purchases")).size(), 2);
         QCOMPARE(ws().records(QStringLiteral("returns")).size(), 1);
@@ -421,21 +421,21 @@ private slots:
                  (QMap<QString, qint64>{{"purchases", 2}, {"sales", 0}, {"returns", 1}, {"total", 9}}));
 
         server.script("PUT", path, FakeReply::error(409, QStringLiteral("冲突"), QStringLiteral("CONFLICT")));
-        const ApiError update = apiErrorOf(_repo->updateProduct(p.id, updateOf(p)));
+        const ApiError update = errorOf(_repo->updateProduct(p.id, updateOf(p)));
         checkError(update, QStringLiteral("产品已被其他操作修改，请刷新后重试"), QStringLiteral("VERSION_CONFLICT"));
         QCOMPARE(update.statusCode, 409);
         const Json sent = JsonUtils::parse(server.requestsTo("PUT", path).last().body);
         QCOMPARE(JsonUtils::dump(sent), QStringLiteral(R"({"name":"尿素","stock":10.0,"unit":"袋","version":1,"syncSupplier":false})"));
 
         server.script("DELETE", path, FakeReply::error(409, QStringLiteral("产品被占用"), QStringLiteral("IN_USE")));
-        const ApiError del = apiErrorOf(_repo->deleteProduct(p.id));
+        const ApiError del = errorOf(_repo->deleteProduct(p.id));
         checkError(del, QStringLiteral("产品被占用"), QStringLiteral("IN_USE"));
         QCOMPARE(del.statusCode, 409);
 
         server.script("GET", path, FakeReply::ok(FakeJson::parse(R"({"id":1,"name":"尿素"})")));
-        checkError(apiErrorOf(_repo->getProduct(p.id)), QStringLiteral("获取产品详情失败"), QStringLiteral("UNKNOWN_ERROR"));
+        checkError(errorOf(_repo->getProduct(p.id)), QStringLiteral("获取产品详情失败"), QStringLiteral("UNKNOWN_ERROR"));
         server.script("POST", "/api/products", FakeReply::json(200, FakeJson::parse(R"({"success":true,"message":"没有数据"})")));
-        checkError(apiErrorOf(_repo->createProduct(productBody(QStringLiteral("钾肥")))), QStringLiteral("没有数据"), QString());
+        checkError(errorOf(_repo->createProduct(productBody(QStringLiteral("钾肥")))), QStringLiteral("没有数据"), QString());
 
         await(_repo->getProductPurchaseCountBySupplier(p.id, 5));
         QCOMPARE(server.requests().last().rawQuery, QStringLiteral("supplier_id=5"));

@@ -44,11 +44,11 @@ private slots:
 
     void referencesAreTested() {
         const qint64 stranger = ws().addParty(QStringLiteral("suppliers"), QStringLiteral("外人"), ws().otherWorkspaceId());
-        checkError(apiErrorOf(_repo->createRemittance(body(QStringLiteral("2024-03-05"), stranger, 1))),
+        checkError(errorOf(_repo->createRemittance(body(QStringLiteral("2024-03-05"), stranger, 1))),
                    QStringLiteral("供应商不存在或无权限访问"), QStringLiteral("NOT_FOUND"));
         RemittanceCreate withEmployee = body(QStringLiteral("2024-03-05"), 0, 1);
         withEmployee.employeeId = 0;
-        checkError(apiErrorOf(_repo->createRemittance(withEmployee)), QStringLiteral("员工不存在或无权限访问"),
+        checkError(errorOf(_repo->createRemittance(withEmployee)), QStringLiteral("员工不存在或无权限访问"),
                    QStringLiteral("NOT_FOUND"));
         QCOMPARE(await(_repo->getRemittances(1, 10)).total, 0);
     }
@@ -65,12 +65,12 @@ private slots:
         QCOMPARE(await(_repo->updateRemittance(r.id, RemittanceUpdate({.supplierId = 999}))).supplierId, std::optional<qint64>(999));
         after = await(_repo->updateRemittance(r.id, RemittanceUpdate({.supplierId = 0})));
         QCOMPARE(after.supplierId, std::nullopt);
-        checkError(apiErrorOf(_repo->updateRemittance(r.id, RemittanceUpdate({.supplierId = 4242}))),
+        checkError(errorOf(_repo->updateRemittance(r.id, RemittanceUpdate({.supplierId = 4242}))),
                    QStringLiteral("供应商不存在或无权限访问"), QStringLiteral("NOT_FOUND"));
-        checkError(apiErrorOf(_repo->updateRemittance(r.id + 1000, RemittanceUpdate({}))),
+        checkError(errorOf(_repo->updateRemittance(r.id + 1000, RemittanceUpdate({}))),
                    QStringLiteral("汇款记录不存在或无权限访问"), QStringLiteral("NOT_FOUND"));
         await(_repo->deleteRemittance(r.id));
-        checkError(apiErrorOf(_repo->deleteRemittance(r.id)), QStringLiteral("汇款记录不存在或无权限访问"),
+        checkError(errorOf(_repo->deleteRemittance(r.id)), QStringLiteral("汇款记录不存在或无权限访问"),
                    QStringLiteral("NOT_FOUND"));
         QCOMPARE(await(_repo->getRemittances(1, 10)).total, 0);
     }

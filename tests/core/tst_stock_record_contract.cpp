@@ -1,7 +1,7 @@
 // The contract of the sales, purchases and returns repositories, run against a local workspace
 // (SQLite file) and a server workspace (fake business server over HTTP): the same records, the
 // same stock moves and the same errors in both.
-#include "stock_workspace.h"
+#include "dual_mode_workspace.h"
 #include "stock_record_ops.h"
 #include "test_support.h"
 
@@ -19,7 +19,7 @@ void kindsInBothModes() {
     QTest::addColumn<int>("mode");
     for (const char *kind : {"sales", "purchases", "returns"})
         for (Mode mode : {Mode::Local, Mode::Server})
-            QTest::newRow(qPrintable(QStringLiteral("%1/%2").arg(QLatin1String(kind), StockWorkspace::modeName(mode))))
+            QTest::newRow(qPrintable(QStringLiteral("%1/%2").arg(QLatin1String(kind), storageModeName(mode))))
                 << QString::fromLatin1(kind) << int(mode);
 }
 
@@ -42,19 +42,17 @@ QStringList shown(const PaginatedResponse<StockRecord> &page) {
 
 class TstStockRecordContract : public QObject {
     Q_OBJECT
-    std::unique_ptr<StockWorkspace> _ws;
+    std::unique_ptr<DualModeWorkspace> _ws;
     const StockRecordOps *_ops = nullptr;
 
     // The workspace of the current data row.
     void setUpRow() {
         QFETCH(QString, kind);
         QFETCH(int, mode);
-        _ws = std::make_unique<StockWorkspace>(Mode(mode));
+        _ws = std::make_unique<DualModeWorkspace>(Mode(mode));
         _ops = &StockRecordOps::named(kind);
     }
-    qint64 addParty(const QString &name) {
-        return _ops->kind->partyTable == QLatin1String("suppliers") ? _ws->addSupplier(name) : _ws->addCustomer(name);
-    }
+    qint64 addParty(const QString &name) { return _ws->addParty(_ops->kind->partyTable, name); }
     double sign() const { return _ops->kind->stockSign; }
 
 private slots:
@@ -120,10 +118,9 @@ private slots:
         QCOMPARE(shown(await(_ops->list(1, 1000))), (QStringList{shown(second), shown(third)}));
 
         const QString missing = _ops->kind->noun + QStringLiteral("不存在或无权限访问");
-        for (auto error : {failureOf(_ops->remove(first.id)), failureOf(_ops->update(first.id, plain))}) {
-            QVERIFY(error);
-            QCOMPARE(error->message, missing);
-            QCOMPARE(error->errorCode, std::optional<QString>(QStringLiteral("NOT_FOUND")));
+        for (const ApiError &error : {errorOf(_ops->remove(first.id)), errorOf(_ops->update(first.id, plain))}) {
+            QCOMPARE(error.message, missing);
+            QCOMPARE(error.errorCode, std::optional<QString>(QStringLiteral("NOT_FOUND")));
         }
     }
 
@@ -147,16 +144,14 @@ private slots:
         setUpRow();
         _ws->addProduct(QStringLiteral("尿素"), 100);
         const StockRecordBody unknownParty = recordBody(QStringLiteral("尿素"), 1, 9999);
-        auto error = failureOf(_ops->create(unknownParty));
-        QVERIFY(error);
-        QCOMPARE(error->message, _ops->kind->partyNoun + QStringLiteral("不存在或无权限访问"));
-        QCOMPARE(error->errorCode, std::optional<QString>(QStringLiteral("NOT_FOUND")));
+        ApiError error = errorOf(_ops->create(unknownParty));
+        QCOMPARE(error.message, _ops->kind->partyNoun + QStringLiteral("不存在或无权限访问"));
+        QCOMPARE(error.errorCode, std::optional<QString>(QStringLiteral("NOT_FOUND")));
 
         const StockRecordBody unknownProduct = recordBody(QStringLiteral("无此产品"), 1);
-        error = failureOf(_ops->create(unknownProduct));
-        QVERIFY(error);
-        QCOMPARE(error->message, QStringLiteral("产品不存在: 无此产品"));
-        QCOMPARE(error->errorCode, std::optional<QString>(QStringLiteral("NOT_FOUND")));
+        error = errorOf(_ops->create(unknownProduct));
+        QCOMPARE(error.message, QStringLiteral("产品不存在: 无此产品"));
+        QCOMPARE(error.errorCode, std::optional<QString>(QStringLiteral("NOT_FOUND")));
 
         // A party of 0 is no supplier for a purchase and a missing customer for the others.
         const StockRecordBody zeroParty = recordBody(QStringLiteral("尿素"), 1, 0);
@@ -168,9 +163,8 @@ private slots:
             QCOMPARE(await(_ops->update(r.id, withSupplier)).partyId, std::optional<qint64>(supplier));
             QCOMPARE(await(_ops->update(r.id, zeroParty)).partyId, std::nullopt); // cleared
         } else {
-            error = failureOf(_ops->create(zeroParty));
-            QVERIFY(error);
-            QCOMPARE(error->errorCode, std::optional<QString>(QStringLiteral("NOT_FOUND")));
+            error = errorOf(_ops->create(zeroParty));
+            QCOMPARE(error.errorCode, std::optional<QString>(QStringLiteral("NOT_FOUND")));
         }
         QCOMPARE(*_ws->stockOf(QStringLiteral("尿素")), _ops->kind->partyZeroIsNone ? 101.0 : 100.0);
     }
@@ -185,13 +179,11 @@ private slots:
         for (double bad : {std::nan(""), inf, -inf}) {
             const StockRecordBody badQuantity = recordBody(QStringLiteral("尿素"), bad);
             const StockRecordBody badTotal = recordBody(QStringLiteral("尿素"), 2, std::nullopt, std::nullopt, bad);
-            auto error = failureOf(_ops->create(badQuantity));
-            QVERIFY(error);
-            QCOMPARE(error->message, _ops->kind->createFailureText());
-            QCOMPARE(error->errorCode, std::optional<QString>(QStringLiteral("UNKNOWN_ERROR")));
-            error = failureOf(_ops->update(r.id, badTotal));
-            QVERIFY(error);
-            QCOMPARE(error->message, _ops->kind->updateFailureText());
+            ApiError error = errorOf(_ops->create(badQuantity));
+            QCOMPARE(error.message, _ops->kind->createFailureText());
+            QCOMPARE(error.errorCode, std::optional<QString>(QStringLiteral("UNKNOWN_ERROR")));
+            error = errorOf(_ops->update(r.id, badTotal));
+            QCOMPARE(error.message, _ops->kind->updateFailureText());
         }
         QCOMPARE(*_ws->stockOf(QStringLiteral("尿素")), 100 + sign());
         QCOMPARE(await(_ops->list(1, 10)).total, 1);
@@ -248,7 +240,7 @@ private slots:
         for (const Case &c : cases)
             for (Mode mode : {Mode::Local, Mode::Server})
                 QTest::newRow(qPrintable(QStringLiteral("%1/%2/%3").arg(QLatin1String(c.kind), QString::fromUtf8(c.name),
-                                                                      StockWorkspace::modeName(mode))))
+                                                                      storageModeName(mode))))
                     << QString::fromLatin1(c.kind) << int(mode) << QString::fromLatin1(c.op) << c.q0 << c.q1 << c.stockA
                     << c.stockB << c.endA << c.endB << QString::fromUtf8(c.message);
     }
@@ -275,15 +267,20 @@ private slots:
         }
         const qint64 versionA = _ws->versionOf(a), versionB = _ws->versionOf(b);
 
+        // Success is an outcome here too: the failure, when there is one, is kept for the checks.
         std::optional<ApiError> error;
-        if (op == QLatin1String("create")) {
-            const StockRecordBody body = recordBody(a, q0);
-            error = failureOf(_ops->create(body));
-        } else if (op == QLatin1String("update") || op == QLatin1String("move")) {
-            const StockRecordBody body = recordBody(op == QLatin1String("move") ? b : a, q1);
-            error = failureOf(_ops->update(stored->id, body));
-        } else {
-            error = failureOf(_ops->remove(stored->id));
+        try {
+            if (op == QLatin1String("create")) {
+                const StockRecordBody body = recordBody(a, q0);
+                await(_ops->create(body));
+            } else if (op == QLatin1String("update") || op == QLatin1String("move")) {
+                const StockRecordBody body = recordBody(op == QLatin1String("move") ? b : a, q1);
+                await(_ops->update(stored->id, body));
+            } else {
+                await(_ops->remove(stored->id));
+            }
+        } catch (const ApiError &e) {
+            error = e;
         }
 
         QCOMPARE(_ws->stockOf(a).value_or(0), endA);

@@ -3,7 +3,7 @@
 // hostile input.
 #include "database/database_error.h"
 #include "repositories/product_repository.h"
-#include "stock_workspace.h"
+#include "dual_mode_workspace.h"
 #include "repositories/purchase_repository.h"
 #include "repositories/sale_repository.h"
 #include "services/local_audit_log_service.h"
@@ -51,11 +51,11 @@ QCoro::Task<> competingProductEdit(qint64 productId) {
 
 class TstStockRecordLocal : public QObject {
     Q_OBJECT
-    std::unique_ptr<StockWorkspace> _ws;
+    std::unique_ptr<DualModeWorkspace> _ws;
 
 private slots:
     void init() {
-        _ws = std::make_unique<StockWorkspace>(StorageMode::Local);
+        _ws = std::make_unique<DualModeWorkspace>(StorageMode::Local);
         LocalAuditLogService::setClockForTests([] { return at(QDateTime(QDate(2024, 3, 5), QTime(9, 30, 1))); });
     }
     void cleanup() {
@@ -68,12 +68,11 @@ private slots:
         const StockRecordOps &sales = StockRecordOps::sales();
         const StockRecordBody body = recordBody(kUrea, 1);
         auto expectAll = [&](const QString &message) {
-            for (auto error : {failureOf(sales.list(1, 10)), failureOf(sales.create(body)), failureOf(sales.update(1, body)),
-                               failureOf(sales.remove(1))}) {
-                QVERIFY(error);
-                QCOMPARE(error->message, message);
-                QCOMPARE(error->errorCode, std::nullopt);
-                QCOMPARE(error->statusCode, std::nullopt);
+            for (const ApiError &error : {errorOf(sales.list(1, 10)), errorOf(sales.create(body)), errorOf(sales.update(1, body)),
+                                          errorOf(sales.remove(1))}) {
+                QCOMPARE(error.message, message);
+                QCOMPARE(error.errorCode, std::nullopt);
+                QCOMPARE(error.statusCode, std::nullopt);
             }
         };
         _ws->addProduct(kUrea, 10);
@@ -97,10 +96,9 @@ private slots:
             const StockRecordBody body = recordBody(kUrea, 1);
             await(ops->create(body));
             for (auto [page, size] : {std::pair{1, 0}, {0, 10}, {-1, 10}, {1, -5}}) {
-                const auto error = failureOf(ops->list(page, size));
-                QVERIFY(error);
-                QCOMPARE(error->message, ops->kind->listFailureText());
-                QCOMPARE(error->errorCode, std::optional<QString>(QStringLiteral("UNKNOWN_ERROR")));
+                const ApiError error = errorOf(ops->list(page, size));
+                QCOMPARE(error.message, ops->kind->listFailureText());
+                QCOMPARE(error.errorCode, std::optional<QString>(QStringLiteral("UNKNOWN_ERROR")));
             }
         }
         QCOMPARE(StockRecordKind::sales().listFailureText(), QStringLiteral("获取销售记录列表失败"));
@@ -113,17 +111,15 @@ private slots:
         sale["productName"] = JsonUtils::toStd(kUrea);
         sale["quantity"] = 2.0;
         const qint64 foreign = _ws->insertRecord(QStringLiteral("sales"), sale, other);
-        const qint64 foreignCustomer = _ws->addCustomer(QStringLiteral("外人"), other);
+        const qint64 foreignCustomer = _ws->addParty(QStringLiteral("customers"), QStringLiteral("外人"), other);
         const StockRecordOps &sales = StockRecordOps::sales();
         QCOMPARE(await(sales.list(1, 10)).total, 0);
         const StockRecordBody body = recordBody(kUrea, 1, foreignCustomer);
-        for (auto error : {failureOf(sales.update(foreign, body)), failureOf(sales.remove(foreign))}) {
-            QVERIFY(error);
-            QCOMPARE(error->message, QStringLiteral("销售记录不存在或无权限访问"));
+        for (const ApiError &error : {errorOf(sales.update(foreign, body)), errorOf(sales.remove(foreign))}) {
+            QCOMPARE(error.message, QStringLiteral("销售记录不存在或无权限访问"));
         }
-        const auto error = failureOf(sales.create(body));
-        QVERIFY(error);
-        QCOMPARE(error->message, QStringLiteral("客户不存在或无权限访问"));
+        const ApiError error = errorOf(sales.create(body));
+        QCOMPARE(error.message, QStringLiteral("客户不存在或无权限访问"));
         QCOMPARE(countOf(QStringLiteral("sales")), 1);
         QCOMPARE(*_ws->stockOf(kUrea), 10.0);
     }
@@ -152,15 +148,15 @@ private slots:
         std::optional<ApiError> error;
         if (op == QLatin1String("create")) {
             const StockRecordBody body = recordBody(kUrea, 1);
-            error = failureOf(sales.create(body));
+            error = errorOf(sales.create(body));
         } else if (op == QLatin1String("update")) {
             const StockRecordBody body = recordBody(kUrea, 3);
-            error = failureOf(sales.update(stored.id, body));
+            error = errorOf(sales.update(stored.id, body));
         } else if (op == QLatin1String("move")) {
             const StockRecordBody body = recordBody(kCompound, 3);
-            error = failureOf(sales.update(stored.id, body));
+            error = errorOf(sales.update(stored.id, body));
         } else {
-            error = failureOf(sales.remove(stored.id));
+            error = errorOf(sales.remove(stored.id));
         }
         QVERIFY(error);
         QCOMPARE(error->message, QStringLiteral("产品库存已被其他操作修改，请刷新后重试"));
@@ -176,7 +172,7 @@ private slots:
         QCOMPARE(records.total, 1);
         QCOMPARE(records.items.first().productName, kUrea);
         QCOMPARE(records.items.first().quantity, 2.0);
-        const Rows logs = auditRows();
+        const Rows logs = _ws->auditRows();
         QCOMPARE(logs.size(), logsBefore + 1);
         QCOMPARE(column(logs.list().last(), "entity_type"), QStringLiteral("product"));
     }
@@ -194,9 +190,8 @@ private slots:
         edit.stock = 50;
         edit.unit = read.unit;
         edit.version = read.version;
-        const auto error = failureOf(products.updateProduct(urea, edit));
-        QVERIFY(error);
-        QCOMPARE(error->errorCode, std::optional<QString>(QStringLiteral("VERSION_CONFLICT")));
+        const ApiError error = errorOf(products.updateProduct(urea, edit));
+        QCOMPARE(error.errorCode, std::optional<QString>(QStringLiteral("VERSION_CONFLICT")));
         QCOMPARE(*_ws->stockOf(kUrea), 8.0);
         QCOMPARE(_ws->versionOf(kUrea), qint64(2));
     }
@@ -219,8 +214,17 @@ private slots:
         const StockRecordBody purchaseBody = recordBody(kUrea, 5);
         auto sale = StockRecordOps::sales().create(saleBody);
         auto purchase = StockRecordOps::purchases().create(purchaseBody);
-        const auto saleError = failureOf(std::move(sale));
-        const auto purchaseError = failureOf(std::move(purchase));
+        std::optional<ApiError> saleError, purchaseError;
+        try {
+            await(std::move(sale));
+        } catch (const ApiError &e) {
+            saleError = e;
+        }
+        try {
+            await(std::move(purchase));
+        } catch (const ApiError &e) {
+            purchaseError = e;
+        }
         QCOMPARE(*arrived, 2);
         QCOMPARE(int(bool(saleError)) + int(bool(purchaseError)), 1);
         const ApiError &lost = saleError ? *saleError : *purchaseError;
@@ -246,11 +250,12 @@ private slots:
         int soldOk = 0, boughtOk = 0;
         for (auto *list : {&sales, &purchases})
             for (auto &task : *list) {
-                const auto error = failureOf(std::move(task));
-                if (error)
-                    QCOMPARE(error->errorCode, std::optional<QString>(QStringLiteral("VERSION_CONFLICT")));
-                else
+                try {
+                    await(std::move(task));
                     ++(list == &sales ? soldOk : boughtOk);
+                } catch (const ApiError &e) {
+                    QCOMPARE(e.errorCode, std::optional<QString>(QStringLiteral("VERSION_CONFLICT")));
+                }
             }
         QVERIFY(soldOk + boughtOk >= 1);
         QCOMPARE(*_ws->stockOf(kUrea), 10.0 - soldOk + 2.0 * boughtOk);
@@ -270,11 +275,9 @@ private slots:
         refuse(QStringLiteral("INSERT"), QStringLiteral("sales"));
         refuse(QStringLiteral("DELETE"), QStringLiteral("sales"));
         // The database's own failure reaches the caller as it is.
-        auto error = failureOf<DatabaseError>(sales.create(body));
-        QVERIFY(error);
-        QCOMPARE(error->message(), QStringLiteral("refused"));
-        error = failureOf<DatabaseError>(sales.remove(stored.id));
-        QVERIFY(error);
+        DatabaseError error = errorOf<DatabaseError>(sales.create(body));
+        QCOMPARE(error.message(), QStringLiteral("refused"));
+        error = errorOf<DatabaseError>(sales.remove(stored.id));
 
         QCOMPARE(*_ws->stockOf(kUrea), 8.0);
         QCOMPARE(_ws->versionOf(kUrea), qint64(2));
@@ -320,7 +323,7 @@ private slots:
         const StockRecordOps &ops = StockRecordOps::named(kind);
         _ws->addProduct(kUrea, 100);
         _ws->addProduct(kCompound, 100);
-        const qint64 party = kind == QLatin1String("purchases") ? _ws->addSupplier(QStringLiteral("甲")) : _ws->addCustomer(QStringLiteral("甲"));
+        const qint64 party = _ws->addParty(ops.kind->partyTable, QStringLiteral("甲"));
         const StockRecordBody body = recordBody(kUrea, 5, party, QStringLiteral("2024-03-05"), 12.5, QStringLiteral("备注"));
         const qint64 id = await(ops.create(body)).id;
         const auto dataOf = [&](const QString &product, const char *quantity, const char *note) {
@@ -331,7 +334,7 @@ private slots:
             QString name, oldData, newData, changes;
         };
         const auto check = [&](int rows, const Expected &e) {
-            const Rows logs = auditRows();
+            const Rows logs = _ws->auditRows();
             QCOMPARE(logs.size(), rows);
             const Row &row = logs.list().last();
             QCOMPARE(row.integer(QStringLiteral("userId")), std::optional<qint64>(_ws->userId()));
@@ -389,10 +392,9 @@ private slots:
             const StockRecordBody noted = recordBody(kUrea, 2, std::nullopt, std::nullopt, std::nullopt, QStringLiteral("n"));
             QCOMPARE(await(ops->update(ids[0].id, noted)).note, std::optional<QString>(QStringLiteral("n")));
             const StockRecordBody more = recordBody(kUrea, 3);
-            const auto error = failureOf(ops->update(ids[0].id, more));
-            QVERIFY(error);
-            QCOMPARE(error->message, QStringLiteral("产品不存在: 尿素"));
-            QCOMPARE(error->errorCode, std::optional<QString>(QStringLiteral("NOT_FOUND")));
+            const ApiError error = errorOf(ops->update(ids[0].id, more));
+            QCOMPARE(error.message, QStringLiteral("产品不存在: 尿素"));
+            QCOMPARE(error.errorCode, std::optional<QString>(QStringLiteral("NOT_FOUND")));
 
             // Moved onto an existing product: only that one moves.
             const StockRecordBody toCompound = recordBody(kCompound, 1);
@@ -400,7 +402,7 @@ private slots:
 
             await(ops->remove(ids[2].id));
             QCOMPARE(await(ops->list(1, 10)).total, 2);
-            const Rows rows = auditRows();
+            const Rows rows = _ws->auditRows();
             QCOMPARE(rows.size(), logs + 3);
             QCOMPARE(column(rows.list().last(), "operation_type"), QStringLiteral("DELETE"));
             QCOMPARE(rows.list().last().integer(QStringLiteral("entity_id")), std::optional<qint64>(ids[2].id));
@@ -424,11 +426,10 @@ private slots:
         QVERIFY(schemaNames().contains(QStringLiteral("sales")));
 
         const StockRecordBody longName = recordBody(longText, 1);
-        const auto error = failureOf(sales.create(longName));
-        QVERIFY(error);
-        QCOMPARE(error->message, QStringLiteral("产品不存在: ") + longText);
+        const ApiError error = errorOf(sales.create(longName));
+        QCOMPARE(error.message, QStringLiteral("产品不存在: ") + longText);
         QCOMPARE(countOf(QStringLiteral("sales")), 1);
-        QVERIFY(column(auditRows().first(), "new_data").size() > 100000);
+        QVERIFY(column(_ws->auditRows().first(), "new_data").size() > 100000);
         QCOMPARE(created.id, listed.id);
     }
 };

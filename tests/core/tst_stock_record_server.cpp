@@ -3,7 +3,7 @@
 #include "models/purchase.h"
 #include "models/return.h"
 #include "models/sale.h"
-#include "stock_workspace.h"
+#include "dual_mode_workspace.h"
 #include "stock_record_ops.h"
 #include "test_support.h"
 
@@ -21,11 +21,11 @@ FakeReply answer(int status, const char *envelope) { return FakeReply::json(stat
 
 class TstStockRecordServer : public QObject {
     Q_OBJECT
-    std::unique_ptr<StockWorkspace> _ws;
-    FakeBusinessServer &server() { return *_ws->server(); }
+    std::unique_ptr<DualModeWorkspace> _ws;
+    FakeBusinessServer &server() { return _ws->server(); }
 
 private slots:
-    void init() { _ws = std::make_unique<StockWorkspace>(StorageMode::Server); }
+    void init() { _ws = std::make_unique<DualModeWorkspace>(StorageMode::Server); }
     void cleanup() { _ws.reset(); }
 
     void errorMapping_data() {
@@ -70,21 +70,20 @@ private slots:
         server().script(method, path, FakeReply::json(status, envelope));
 
         const StockRecordBody body = recordBody(QStringLiteral("尿素"), 2);
-        const auto error = form == QLatin1String("create")   ? failureOf(ops.create(body))
-                           : form == QLatin1String("update") ? failureOf(ops.update(5, body))
-                                                             : failureOf(ops.remove(5));
-        QVERIFY(error);
-        QCOMPARE(error->statusCode, std::optional<int>(status));
+        const ApiError error = form == QLatin1String("create")   ? errorOf(ops.create(body))
+                               : form == QLatin1String("update") ? errorOf(ops.update(5, body))
+                                                                 : errorOf(ops.remove(5));
+        QCOMPARE(error.statusCode, std::optional<int>(status));
         if (result == QLatin1String("passes")) {
-            QCOMPARE(error->message, message);
-            QCOMPARE(error->errorCode, std::optional<QString>(QStringLiteral("SRV")));
-            QVERIFY(error->details);
+            QCOMPARE(error.message, message);
+            QCOMPARE(error.errorCode, std::optional<QString>(QStringLiteral("SRV")));
+            QVERIFY(error.details);
             return;
         }
-        QCOMPARE(error->message, result == QLatin1String("stock") ? message : QStringLiteral("产品库存已被其他操作修改，请刷新后重试"));
-        QCOMPARE(error->errorCode, std::optional<QString>(result == QLatin1String("stock") ? QStringLiteral("INSUFFICIENT_STOCK")
+        QCOMPARE(error.message, result == QLatin1String("stock") ? message : QStringLiteral("产品库存已被其他操作修改，请刷新后重试"));
+        QCOMPARE(error.errorCode, std::optional<QString>(result == QLatin1String("stock") ? QStringLiteral("INSUFFICIENT_STOCK")
                                                                                        : QStringLiteral("VERSION_CONFLICT")));
-        QVERIFY(!error->details);
+        QVERIFY(!error.details);
     }
 
     void answersAreReadWithTheirFallbacks() {
@@ -126,13 +125,13 @@ private slots:
             const StockRecordOps &ops = StockRecordOps::named(path.section(QLatin1Char('/'), 2, 2));
             std::optional<ApiError> error;
             if (c.method == "POST")
-                error = failureOf(ops.create(body));
+                error = errorOf(ops.create(body));
             else if (c.method == "PUT")
-                error = failureOf(ops.update(5, body));
+                error = errorOf(ops.update(5, body));
             else if (c.method == "DELETE")
-                error = failureOf(ops.remove(5));
+                error = errorOf(ops.remove(5));
             else
-                error = failureOf(ops.list(1, 10));
+                error = errorOf(ops.list(1, 10));
             QVERIFY2(error, c.name);
             QCOMPARE(error->message, QString::fromUtf8(c.message));
             QCOMPARE(error->errorCode, std::optional<QString>(QString::fromLatin1(c.code)));
@@ -174,7 +173,7 @@ private slots:
         // Numbers JSON cannot carry are refused before anything is sent.
         const int sent = server().requests().size();
         const StockRecordBody nan = recordBody(QStringLiteral("尿素"), std::nan(""));
-        QVERIFY(failureOf(StockRecordOps::sales().create(nan)));
+        errorOf(StockRecordOps::sales().create(nan));
         QCOMPARE(server().requests().size(), sent);
     }
 

@@ -1,6 +1,5 @@
 // The audit log the server keeps of a workspace: list with filters, operators, one entry.
-#include "fake_business_server.h"
-#include "fake_record_support.h"
+#include "fake_record_helpers.h"
 
 #include <algorithm>
 
@@ -63,7 +62,7 @@ void registerAuditLogRoutes(FakeBusinessServer &server) {
                          return std::make_pair(text(a, "operation_time"), a["id"].get<qint64>()) >
                                 std::make_pair(text(b, "operation_time"), b["id"].get<qint64>());
                      });
-                     return FakeReply::ok(FakeRecords::pageOf(found, r, "logs", 20));
+                     return FakeRecords::pageReply(found, r, FakeRecords::Paging{"logs", 20});
                  }));
 
     server.route("GET", QStringLiteral("/api/audit-logs/operators"),

@@ -2,8 +2,6 @@
 // employee by id. Kept in camelCase as the client writes them, plus "created_at".
 #include "fake_record_helpers.h"
 
-#include <algorithm>
-
 using namespace FakeRecords;
 
 namespace {
@@ -14,7 +12,7 @@ struct Kind {
     const char *partyKey; // "customerId"
     QString partyCollection;
     QString partyNoun;
-    QString recordNoun;
+    QString noun;
     bool hasDiscount;
     bool zeroPartyIsNone; // remittance: supplier 0 is none
     bool filtered;        // income: start_date, end_date, customer_id
@@ -42,21 +40,13 @@ bool matches(const Kind &kind, const FakeJson &record, const FakeRequest &r) {
     return integer(record, kind.partyKey).value_or(0) == customer;
 }
 
-FakeReply list(FakeBusinessServer &server, const Kind &kind, const FakeRequest &r, const FakeBusinessServer::Caller &caller) {
-    if (auto refusal = workspaceRefusal(server, caller))
-        return *refusal;
+FakeReply list(FakeBusinessServer &server, const Kind &kind, const FakeRequest &r, const Caller &, qint64 ws) {
     QList<FakeJson> rows;
-    for (const FakeJson &record : table(server, kind.collection, *caller.workspaceId))
+    for (const FakeJson &record : table(server, kind.collection, ws))
         if (matches(kind, record, r))
             rows.append(record);
-    const auto sortKey = [&kind](const FakeJson &j) {
-        return text(j, kind.dateKey).value_or(text(j, "created_at").value_or(QString()));
-    };
-    std::stable_sort(rows.begin(), rows.end(), [&](const FakeJson &a, const FakeJson &b) {
-        return sortKey(a) != sortKey(b) ? sortKey(a) > sortKey(b) : integer(a, "id") > integer(b, "id");
-    });
-    const auto data = page(rows, r);
-    return data ? FakeReply::ok(*data) : invalid(QStringLiteral("分页参数无效"));
+    sortNewestFirst(rows, kind.dateKey);
+    return pageReply(rows, r);
 }
 
 // The refusal of a party or employee the workspace does not have.
@@ -69,10 +59,7 @@ std::optional<FakeReply> missingReference(FakeBusinessServer &server, const Kind
     return std::nullopt;
 }
 
-FakeReply create(FakeBusinessServer &server, const Kind &kind, const FakeRequest &r, const FakeBusinessServer::Caller &caller) {
-    if (auto refusal = workspaceRefusal(server, caller))
-        return *refusal;
-    const qint64 ws = *caller.workspaceId;
+FakeReply create(FakeBusinessServer &server, const Kind &kind, const FakeRequest &r, const Caller &caller, qint64 ws) {
     const FakeJson body = r.json();
     const auto date = text(body, kind.dateKey);
     const auto amount = number(body, "amount");
@@ -99,15 +86,8 @@ FakeReply create(FakeBusinessServer &server, const Kind &kind, const FakeRequest
     return FakeReply::ok(record);
 }
 
-FakeReply update(FakeBusinessServer &server, const Kind &kind, const FakeRequest &r, const FakeBusinessServer::Match &m,
-                 const FakeBusinessServer::Caller &caller) {
-    if (auto refusal = workspaceRefusal(server, caller))
-        return *refusal;
-    const qint64 ws = *caller.workspaceId;
-    const qint64 id = m.captured(1).toLongLong();
-    Table &records = table(server, kind.collection, ws);
-    if (!records.contains(id))
-        return notFound(kind.recordNoun);
+FakeReply update(FakeBusinessServer &server, const Kind &kind, const FakeRequest &r, const Caller &, qint64 ws,
+                 Table &records, qint64 id) {
     FakeJson record = records.value(id);
     const FakeJson body = r.json();
     const auto party = integer(body, kind.partyKey);
@@ -127,30 +107,15 @@ FakeReply update(FakeBusinessServer &server, const Kind &kind, const FakeRequest
     return FakeReply::ok(record);
 }
 
-void registerKind(FakeBusinessServer &server, const Kind &kind) {
-    const QString base = QStringLiteral("/api/") + kind.collection;
-    const QString one = base + QStringLiteral("/(\\d+)");
-    server.route("GET", base, [&server, &kind](const FakeRequest &r, const auto &, const auto &caller) {
-        return list(server, kind, r, caller);
-    });
-    server.route("POST", base, [&server, &kind](const FakeRequest &r, const auto &, const auto &caller) {
-        return create(server, kind, r, caller);
-    });
-    server.route("PUT", one, [&server, &kind](const FakeRequest &r, const auto &m, const auto &caller) {
-        return update(server, kind, r, m, caller);
-    });
-    server.route("DELETE", one, [&server, &kind](const FakeRequest &, const auto &m, const auto &caller) {
-        if (auto refusal = workspaceRefusal(server, caller))
-            return *refusal;
-        if (!table(server, kind.collection, *caller.workspaceId).remove(m.captured(1).toLongLong()))
-            return notFound(kind.recordNoun);
-        return FakeReply::ok(nullptr, QStringLiteral("删除成功"));
-    });
+FakeReply removeRecord(FakeBusinessServer &, const Kind &, const FakeRequest &, const Caller &, qint64, Table &records,
+                       qint64 id) {
+    records.remove(id);
+    return FakeReply::ok(nullptr, QStringLiteral("删除成功"));
 }
 
 } // namespace
 
 void registerMoneyRecordRoutes(FakeBusinessServer &server) {
-    registerKind(server, kIncome);
-    registerKind(server, kRemittance);
+    registerKindRoutes<Kind>(server, kIncome, list, create, update, removeRecord);
+    registerKindRoutes<Kind>(server, kRemittance, list, create, update, removeRecord);
 }

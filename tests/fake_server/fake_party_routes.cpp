@@ -1,13 +1,11 @@
 // Customers, suppliers and employees: one set of routes per kind of party.
-#include "fake_business_server.h"
-#include "fake_record_support.h"
+#include "fake_record_helpers.h"
 
 #include <algorithm>
 
 namespace {
 
-using Caller = FakeBusinessServer::Caller;
-using Records = QMap<qint64, FakeJson>;
+using namespace FakeRecords;
 
 // A collection whose records name a party, and what the party's deletion leaves there.
 struct FakeReference {
@@ -48,17 +46,13 @@ const QList<FakePartyKind> &partyKinds() {
 
 QString noun(const FakePartyKind &kind) { return QString::fromUtf8(kind.noun); }
 
-FakeReply notFound(const FakePartyKind &kind) {
-    return FakeReply::error(404, noun(kind) + QStringLiteral("不存在或无权限访问"), QStringLiteral("NOT_FOUND"));
-}
-
 std::optional<FakeJson> textField(const FakeJson &body, const char *key) {
     if (!body.is_object() || !body.contains(key) || body[key].is_null())
         return std::nullopt;
     return body[key].is_string() ? std::optional<FakeJson>(body[key]) : std::nullopt;
 }
 
-bool nameTaken(const Records &records, const std::string &name, qint64 exceptId) {
+bool nameTaken(const Table &records, const std::string &name, qint64 exceptId) {
     return std::any_of(records.begin(), records.end(),
                        [&](const FakeJson &r) { return r["id"].get<qint64>() != exceptId && r["name"] == name; });
 }
@@ -72,7 +66,7 @@ const char *namingKey(const FakeJson &record, const FakeReference &ref, qint64 i
 }
 
 int countReferences(FakeState &state, qint64 workspaceId, const FakeReference &ref, qint64 id) {
-    const Records &records = state.records[ref.collection][workspaceId];
+    const Table &records = state.records[ref.collection][workspaceId];
     return int(
         std::count_if(records.begin(), records.end(), [&](const FakeJson &r) { return namingKey(r, ref, id) != nullptr; }));
 }
@@ -100,21 +94,15 @@ FakeReply duplicateName(const FakePartyKind &kind) {
 }
 
 void registerKind(FakeBusinessServer &server, const FakePartyKind &kind) {
-    using FakeRecords::inWorkspace;
-    const QString base = QStringLiteral("/api/") + QLatin1String(kind.collection);
+    const QString collection = QString::fromLatin1(kind.collection);
+    const QString base = QStringLiteral("/api/") + collection;
     const QString one = base + QStringLiteral("/(\\d+)");
-    auto recordsOf = [&server, &kind](qint64 workspaceId) -> Records & {
+    auto recordsOf = [&server, &kind](qint64 workspaceId) -> Table & {
         return server.state().records[kind.collection][workspaceId];
     };
     // A handler of one existing party of the workspace (NOT_FOUND otherwise).
-    using PartyHandler = std::function<FakeReply(const FakeRequest &, const Caller &, qint64 workspaceId, Records &, qint64 id)>;
-    auto onParty = [&server, kind, recordsOf](PartyHandler handler) {
-        return inWorkspace(server,
-                           [kind, recordsOf, handler](const FakeRequest &r, const auto &m, const Caller &caller, qint64 ws) {
-                               Records &records = recordsOf(ws);
-                               const qint64 id = m.captured(1).toLongLong();
-                               return records.contains(id) ? handler(r, caller, ws, records, id) : notFound(kind);
-                           });
+    auto onParty = [&server, collection, &kind](OneRecordHandler handler) {
+        return onRecord(server, collection, notFound(noun(kind)), std::move(handler));
     };
 
     server.route("GET", base + QStringLiteral("/all"),
@@ -129,73 +117,70 @@ void registerKind(FakeBusinessServer &server, const FakePartyKind &kind) {
                      return FakeReply::ok(data);
                  }));
 
+    server.route("GET", one, inWorkspace(server, onParty([](const FakeRequest &, const Caller &, qint64, Table &records, qint64 id) {
+                                          return FakeReply::ok(records.value(id));
+                                      })));
+
+    RecordRoutes routes;
     // The paged list, newest first.
-    server.route("GET", base, inWorkspace(server, [recordsOf](const FakeRequest &r, const auto &, const Caller &, qint64 ws) {
-                     QList<FakeJson> list = recordsOf(ws).values();
-                     std::sort(list.begin(), list.end(), [](const FakeJson &a, const FakeJson &b) { return a["id"] > b["id"]; });
-                     return FakeReply::ok(FakeRecords::pageOf(list, r, "items", 20));
-                 }));
+    routes.list = [recordsOf](const FakeRequest &r, const auto &, const Caller &, qint64 ws) {
+        QList<FakeJson> list = recordsOf(ws).values();
+        std::sort(list.begin(), list.end(), [](const FakeJson &a, const FakeJson &b) { return a["id"] > b["id"]; });
+        return pageReply(list, r, Paging{"items", 20});
+    };
+    routes.create = [&server, kind, recordsOf](const FakeRequest &r, const auto &, const Caller &caller, qint64 ws) {
+        std::string name;
+        std::optional<FakeJson> note;
+        if (auto refusal = readBody(r, name, note))
+            return *refusal;
+        Table &records = recordsOf(ws);
+        if (nameTaken(records, name, 0))
+            return duplicateName(kind);
+        const qint64 id = server.state().nextRecordId++;
+        const std::string now = FakeState::nowText().toStdString();
+        FakeJson record = FakeJson::object();
+        record["id"] = id;
+        record["userId"] = caller.userId;
+        record["name"] = name;
+        record["note"] = note.value_or(FakeJson());
+        record["created_at"] = now;
+        record["updated_at"] = now;
+        records.insert(id, record);
+        logChange(server.state(), ws, caller, "CREATE", kind.entityType, id, QString::fromStdString(name),
+                  nullptr, auditData(record));
+        return FakeReply::ok(record, QStringLiteral("创建成功"));
+    };
 
-    server.route("GET", one, onParty([](const FakeRequest &, const Caller &, qint64, Records &records, qint64 id) {
-                     return FakeReply::ok(records.value(id));
-                 }));
+    routes.update = onParty([&server, kind](const FakeRequest &r, const Caller &caller, qint64 ws, Table &records, qint64 id) {
+        std::string name;
+        std::optional<FakeJson> note;
+        if (auto refusal = readBody(r, name, note))
+            return *refusal;
+        if (nameTaken(records, name, id))
+            return duplicateName(kind);
+        FakeJson &record = records[id];
+        const FakeJson before = auditData(record);
+        record["name"] = name;
+        if (note)
+            record["note"] = *note;
+        record["updated_at"] = FakeState::nowText().toStdString();
+        logChange(server.state(), ws, caller, "UPDATE", kind.entityType, id,
+                  QString::fromStdString(name), before, auditData(record));
+        return FakeReply::ok(record, QStringLiteral("更新成功"));
+    });
 
-    server.route(
-        "POST", base,
-        inWorkspace(server, [&server, kind, recordsOf](const FakeRequest &r, const auto &, const Caller &caller, qint64 ws) {
-            std::string name;
-            std::optional<FakeJson> note;
-            if (auto refusal = readBody(r, name, note))
-                return *refusal;
-            Records &records = recordsOf(ws);
-            if (nameTaken(records, name, 0))
-                return duplicateName(kind);
-            const qint64 id = server.state().nextRecordId++;
-            const std::string now = FakeState::nowText().toStdString();
-            FakeJson record = FakeJson::object();
-            record["id"] = id;
-            record["userId"] = caller.userId;
-            record["name"] = name;
-            record["note"] = note.value_or(FakeJson());
-            record["created_at"] = now;
-            record["updated_at"] = now;
-            records.insert(id, record);
-            FakeRecords::logChange(server.state(), ws, caller, "CREATE", kind.entityType, id, QString::fromStdString(name),
-                                   nullptr, auditData(record));
-            return FakeReply::ok(record, QStringLiteral("创建成功"));
-        }));
-
-    server.route("PUT", one,
-                 onParty([&server, kind](const FakeRequest &r, const Caller &caller, qint64 ws, Records &records, qint64 id) {
-                     std::string name;
-                     std::optional<FakeJson> note;
-                     if (auto refusal = readBody(r, name, note))
-                         return *refusal;
-                     if (nameTaken(records, name, id))
-                         return duplicateName(kind);
-                     FakeJson &record = records[id];
-                     const FakeJson before = auditData(record);
-                     record["name"] = name;
-                     if (note)
-                         record["note"] = *note;
-                     record["updated_at"] = FakeState::nowText().toStdString();
-                     FakeRecords::logChange(server.state(), ws, caller, "UPDATE", kind.entityType, id,
-                                            QString::fromStdString(name), before, auditData(record));
-                     return FakeReply::ok(record, QStringLiteral("更新成功"));
-                 }));
-
-    server.route("DELETE", one,
-                 onParty([&server, kind](const FakeRequest &, const Caller &caller, qint64 ws, Records &records, qint64 id) {
-                     for (const FakeReference &ref : kind.references)
-                         for (FakeJson &record : server.state().records[ref.collection][ws])
-                             if (const char *key = namingKey(record, ref, id))
-                                 record[key] = ref.clearsToNull ? FakeJson() : FakeJson(0);
-                     const FakeJson removed = records.take(id);
-                     FakeRecords::logChange(server.state(), ws, caller, "DELETE", kind.entityType, id,
-                                            QString::fromStdString(removed["name"].get<std::string>()), auditData(removed),
-                                            nullptr);
-                     return FakeReply::ok(nullptr, QStringLiteral("删除成功"));
-                 }));
+    routes.remove = onParty([&server, kind](const FakeRequest &, const Caller &caller, qint64 ws, Table &records, qint64 id) {
+        for (const FakeReference &ref : kind.references)
+            for (FakeJson &record : server.state().records[ref.collection][ws])
+                if (const char *key = namingKey(record, ref, id))
+                    record[key] = ref.clearsToNull ? FakeJson() : FakeJson(0);
+        const FakeJson removed = records.take(id);
+        logChange(server.state(), ws, caller, "DELETE", kind.entityType, id,
+                  QString::fromStdString(removed["name"].get<std::string>()), auditData(removed),
+                  nullptr);
+        return FakeReply::ok(nullptr, QStringLiteral("删除成功"));
+    });
+    registerRecordRoutes(server, collection, routes);
 
     // Counted whether or not the party exists.
     server.route("GET", one + QStringLiteral("/related-records"),

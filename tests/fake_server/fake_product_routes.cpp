@@ -3,7 +3,6 @@
 // client writes them, plus "created_at" and "updated_at".
 #include "fake_record_helpers.h"
 
-#include <algorithm>
 #include <array>
 
 using namespace FakeRecords;
@@ -46,39 +45,18 @@ void moveSupplier(FakeBusinessServer &server, qint64 ws, const QString &name, qi
             record["supplierId"] = idOrNull(newSupplier);
 }
 
-// The product of the route's id in the caller's workspace, or the reply that refuses it.
-struct Target {
-    qint64 ws = 0;
-    qint64 id = 0;
-    std::optional<FakeReply> refusal;
-};
-Target target(FakeBusinessServer &server, const FakeBusinessServer::Match &m, const FakeBusinessServer::Caller &caller) {
-    Target t;
-    if ((t.refusal = workspaceRefusal(server, caller)))
-        return t;
-    t.ws = *caller.workspaceId;
-    t.id = m.captured(1).toLongLong();
-    if (!exists(server, kProducts, t.ws, t.id))
-        t.refusal = notFound(kNoun);
-    return t;
+// A handler of the route's product, NOT_FOUND when the workspace has none of that id.
+WorkspaceHandler onProduct(FakeBusinessServer &server, OneRecordHandler handler) {
+    return onRecord(server, kProducts, notFound(kNoun), std::move(handler));
 }
 
-FakeReply listProducts(FakeBusinessServer &server, const FakeRequest &r, const FakeBusinessServer::Caller &caller) {
-    if (auto refusal = workspaceRefusal(server, caller))
-        return *refusal;
-    QList<FakeJson> rows = table(server, kProducts, *caller.workspaceId).values();
-    std::stable_sort(rows.begin(), rows.end(), [](const FakeJson &a, const FakeJson &b) {
-        const QString ta = text(a, "created_at").value_or(QString()), tb = text(b, "created_at").value_or(QString());
-        return ta != tb ? ta > tb : integer(a, "id") > integer(b, "id");
-    });
-    const auto data = page(rows, r);
-    return data ? FakeReply::ok(*data) : invalid(QStringLiteral("分页参数无效"));
+FakeReply listProducts(FakeBusinessServer &server, const FakeRequest &r, qint64 ws) {
+    QList<FakeJson> rows = table(server, kProducts, ws).values();
+    sortNewestFirst(rows, "created_at");
+    return pageReply(rows, r);
 }
 
-FakeReply createProduct(FakeBusinessServer &server, const FakeRequest &r, const FakeBusinessServer::Caller &caller) {
-    if (auto refusal = workspaceRefusal(server, caller))
-        return *refusal;
-    const qint64 ws = *caller.workspaceId;
+FakeReply createProduct(FakeBusinessServer &server, const FakeRequest &r, const Caller &caller, qint64 ws) {
     const FakeJson body = r.json();
     const auto name = text(body, "name");
     if (!name)
@@ -106,14 +84,10 @@ FakeReply createProduct(FakeBusinessServer &server, const FakeRequest &r, const 
     return FakeReply::ok(p);
 }
 
-FakeReply updateProduct(FakeBusinessServer &server, const FakeRequest &r, const FakeBusinessServer::Match &m,
-                        const FakeBusinessServer::Caller &caller) {
-    const Target t = target(server, m, caller);
-    if (t.refusal)
-        return *t.refusal;
+FakeReply updateProduct(FakeBusinessServer &server, const FakeRequest &r, qint64 ws, qint64 id) {
     const FakeJson body = r.json();
-    Table &products = table(server, kProducts, t.ws);
-    FakeJson p = products.value(t.id);
+    Table &products = table(server, kProducts, ws);
+    FakeJson p = products.value(id);
     const auto name = text(body, "name");
     const auto version = integer(body, "version");
     if (!name || !version)
@@ -121,17 +95,17 @@ FakeReply updateProduct(FakeBusinessServer &server, const FakeRequest &r, const 
     if (*version != integer(p, "version").value_or(1))
         return FakeReply::error(409, QStringLiteral("产品已被其他操作修改，请刷新后重试"), QStringLiteral("VERSION_CONFLICT"));
     const QString oldName = text(p, "name").value_or(QString());
-    if (*name != oldName && nameTaken(products, *name, t.id))
+    if (*name != oldName && nameTaken(products, *name, id))
         return FakeReply::error(400, QStringLiteral("产品名称已存在"), QStringLiteral("DUPLICATE"));
     const auto oldSupplier = integer(p, "supplierId");
     const auto newSupplier = integer(body, "supplierId");
-    if (newSupplier && newSupplier != oldSupplier && !exists(server, QStringLiteral("suppliers"), t.ws, *newSupplier))
+    if (newSupplier && newSupplier != oldSupplier && !exists(server, QStringLiteral("suppliers"), ws, *newSupplier))
         return notFound(QStringLiteral("供应商"));
 
     if (*name != oldName)
-        renameRecords(server, t.ws, oldName, *name);
+        renameRecords(server, ws, oldName, *name);
     if (oldSupplier.value_or(0) != newSupplier.value_or(0) && body.value("syncSupplier", false))
-        moveSupplier(server, t.ws, *name, oldSupplier.value_or(0), newSupplier);
+        moveSupplier(server, ws, *name, oldSupplier.value_or(0), newSupplier);
     p["name"] = stdText(*name);
     if (body.contains("description") && !body["description"].is_null())
         p["description"] = body["description"];
@@ -140,71 +114,63 @@ FakeReply updateProduct(FakeBusinessServer &server, const FakeRequest &r, const 
     p["supplierId"] = idOrNull(newSupplier);
     p["version"] = *version + 1;
     p["updated_at"] = stdText(FakeState::nowText());
-    products.insert(t.id, p);
+    products.insert(id, p);
     return FakeReply::ok(p);
 }
 
-FakeReply deleteProduct(FakeBusinessServer &server, const FakeBusinessServer::Match &m, const FakeBusinessServer::Caller &caller) {
-    const Target t = target(server, m, caller);
-    if (t.refusal)
-        return *t.refusal;
-    const QString name = text(table(server, kProducts, t.ws).value(t.id), "name").value_or(QString());
+FakeReply deleteProduct(FakeBusinessServer &server, qint64 ws, qint64 id) {
+    const QString name = text(table(server, kProducts, ws).value(id), "name").value_or(QString());
     for (const QString &tableName : kRecordTables)
-        table(server, tableName, t.ws).removeIf([&name](Table::iterator it) { return namesProduct(it.value(), name); });
-    table(server, kProducts, t.ws).remove(t.id);
+        table(server, tableName, ws).removeIf([&name](Table::iterator it) { return namesProduct(it.value(), name); });
+    table(server, kProducts, ws).remove(id);
     return FakeReply::ok(nullptr, QStringLiteral("删除成功"));
 }
 
 } // namespace
 
 void registerProductRoutes(FakeBusinessServer &server) {
-    server.route("GET", QStringLiteral("/api/products"), [&server](const FakeRequest &r, const auto &, const auto &caller) {
-        return listProducts(server, r, caller);
+    RecordRoutes routes;
+    routes.list = [&server](const FakeRequest &r, const Match &, const Caller &, qint64 ws) { return listProducts(server, r, ws); };
+    routes.create = [&server](const FakeRequest &r, const Match &, const Caller &caller, qint64 ws) {
+        return createProduct(server, r, caller, ws);
+    };
+    routes.update = onProduct(server, [&server](const FakeRequest &r, const Caller &, qint64 ws, Table &, qint64 id) {
+        return updateProduct(server, r, ws, id);
     });
-    server.route("POST", QStringLiteral("/api/products"), [&server](const FakeRequest &r, const auto &, const auto &caller) {
-        return createProduct(server, r, caller);
+    routes.remove = onProduct(server, [&server](const FakeRequest &, const Caller &, qint64 ws, Table &, qint64 id) {
+        return deleteProduct(server, ws, id);
     });
-    server.route("GET", QStringLiteral("/api/products/(\\d+)"), [&server](const FakeRequest &, const auto &m, const auto &caller) {
-        const Target t = target(server, m, caller);
-        return t.refusal ? *t.refusal : FakeReply::ok(table(server, kProducts, t.ws).value(t.id));
-    });
-    server.route("PUT", QStringLiteral("/api/products/(\\d+)"), [&server](const FakeRequest &r, const auto &m, const auto &caller) {
-        return updateProduct(server, r, m, caller);
-    });
-    server.route("DELETE", QStringLiteral("/api/products/(\\d+)"), [&server](const FakeRequest &, const auto &m, const auto &caller) {
-        return deleteProduct(server, m, caller);
-    });
+    registerRecordRoutes(server, kProducts, routes);
+
+    server.route("GET", QStringLiteral("/api/products/(\\d+)"),
+                 inWorkspace(server, onProduct(server, [](const FakeRequest &, const Caller &, qint64, Table &products, qint64 id) {
+                     return FakeReply::ok(products.value(id));
+                 })));
     server.route("GET", QStringLiteral("/api/products/(\\d+)/related-records"),
-                 [&server](const FakeRequest &, const auto &m, const auto &caller) {
-                     const Target t = target(server, m, caller);
-                     if (t.refusal)
-                         return *t.refusal;
-                     const QString name = text(table(server, kProducts, t.ws).value(t.id), "name").value_or(QString());
+                 inWorkspace(server, onProduct(server, [&server](const FakeRequest &, const Caller &, qint64 ws, Table &products, qint64 id) {
+                     const QString name = text(products.value(id), "name").value_or(QString());
                      FakeJson data = FakeJson::object();
                      qint64 total = 0;
                      for (const QString &tableName : kRecordTables) {
-                         const qint64 n = countRecords(server, tableName, t.ws, name);
+                         const qint64 n = countRecords(server, tableName, ws, name);
                          data[stdText(tableName + QStringLiteral("_count"))] = n;
                          total += n;
                      }
                      data["total"] = total;
                      return FakeReply::ok(data);
-                 });
+                 })));
     server.route("GET", QStringLiteral("/api/products/(\\d+)/purchase-count-by-supplier"),
-                 [&server](const FakeRequest &r, const auto &m, const auto &caller) {
-                     const Target t = target(server, m, caller);
-                     if (t.refusal)
-                         return *t.refusal;
+                 inWorkspace(server, onProduct(server, [&server](const FakeRequest &r, const Caller &, qint64 ws, Table &products, qint64 id) {
                      bool ok = false;
                      const qint64 supplierId = r.queryValue(QStringLiteral("supplier_id")).toLongLong(&ok, 10);
                      if (!ok)
                          return invalid(QStringLiteral("缺少供应商ID"));
-                     const QString name = text(table(server, kProducts, t.ws).value(t.id), "name").value_or(QString());
+                     const QString name = text(products.value(id), "name").value_or(QString());
                      qint64 n = 0;
-                     for (const FakeJson &record : table(server, QStringLiteral("purchases"), t.ws))
+                     for (const FakeJson &record : table(server, QStringLiteral("purchases"), ws))
                          n += namesProduct(record, name) && integer(record, "supplierId") == supplierId ? 1 : 0;
                      FakeJson data = FakeJson::object();
                      data["purchase_count"] = n;
                      return FakeReply::ok(data);
-                 });
+                 })));
 }

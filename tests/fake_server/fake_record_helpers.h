@@ -1,7 +1,8 @@
 #pragma once
 
-// Shared pieces of the fake server's record routes: the workspace check, paging, field
-// readers and the stored rows of one workspace.
+// Shared pieces of the fake server's record routes: the workspace check, the routes of a kind
+// of record, paging, field readers, the stored rows of one workspace, and the audit log the
+// server keeps of its changes (records["audit_logs"][workspace][id]).
 
 #include "fake_business_server.h"
 
@@ -15,18 +16,62 @@
 namespace FakeRecords {
 
 using Table = QMap<qint64, FakeJson>;
+using Caller = FakeBusinessServer::Caller;
+using Match = FakeBusinessServer::Match;
 
 // The refusal for a caller who sent no workspace or is not one of its members; none when the
 // caller may use the workspace in X-Workspace-ID.
-std::optional<FakeReply> workspaceRefusal(FakeBusinessServer &server, const FakeBusinessServer::Caller &caller);
+std::optional<FakeReply> workspaceRefusal(const FakeState &state, const Caller &caller);
+
+// A route handler that runs only for a member of the request's workspace, and gets its id.
+using WorkspaceHandler = std::function<FakeReply(const FakeRequest &, const Match &, const Caller &, qint64 workspaceId)>;
+FakeBusinessServer::Handler inWorkspace(FakeBusinessServer &server, WorkspaceHandler handler);
+
+// The four routes of a kind of record: GET and POST /api/<collection>, PUT and DELETE
+// /api/<collection>/<id> (the id is the match's first capture). Each runs for members of the
+// request's workspace only.
+struct RecordRoutes {
+    WorkspaceHandler list, create, update, remove;
+};
+void registerRecordRoutes(FakeBusinessServer &server, const QString &collection, const RecordRoutes &routes);
+
+// The same four routes for a kind described by a table entry (`Kind`, with its `collection` and
+// the `noun` of its records), whose handlers are plain functions that also get the server and
+// the kind. Update and delete get the route's record among the workspace's rows; a missing
+// one is answered with noun + "不存在或无权限访问".
+template <typename Kind>
+using KindHandler = FakeReply (*)(FakeBusinessServer &, const Kind &, const FakeRequest &, const Caller &, qint64 workspaceId);
+template <typename Kind>
+using KindRecordHandler = FakeReply (*)(FakeBusinessServer &, const Kind &, const FakeRequest &, const Caller &,
+                                        qint64 workspaceId, QMap<qint64, FakeJson> &rows, qint64 id);
+template <typename Kind>
+void registerKindRoutes(FakeBusinessServer &server, const Kind &kind, KindHandler<Kind> list, KindHandler<Kind> create,
+                        KindRecordHandler<Kind> update, KindRecordHandler<Kind> remove);
+
+// A handler of the route's record (the id is the match's first capture) among the
+// workspace's rows of `collection`; `missing` answers when it has no record of that id.
+using OneRecordHandler =
+    std::function<FakeReply(const FakeRequest &, const Caller &, qint64 workspaceId, QMap<qint64, FakeJson> &rows, qint64 id)>;
+WorkspaceHandler onRecord(FakeBusinessServer &server, const QString &collection, const FakeReply &missing,
+                          OneRecordHandler handler);
 
 // The rows of one collection in the caller's workspace.
 Table &table(FakeBusinessServer &server, const QString &collection, qint64 workspaceId);
 bool exists(FakeBusinessServer &server, const QString &collection, qint64 workspaceId, qint64 id);
 
-// {"items", "total", "page", "page_size", "total_pages"} of the rows in their given order,
-// from the request's "page" and "page_size"; none when these are not positive numbers.
-std::optional<FakeJson> page(const QList<FakeJson> &rows, const FakeRequest &request);
+// How a list reads the request's "page" and "page_size". Without a default page size a value
+// that is missing or not a positive number refuses the request (400 "分页参数无效"); with one,
+// page 1 and that size stand in for it.
+struct Paging {
+    const char *itemsKey = "items";
+    std::optional<qint64> defaultPageSize;
+};
+// One page of `rows` in their given order: {itemsKey, "total", "page", "page_size",
+// "total_pages"}, or the refusal of the paging.
+FakeReply pageReply(const QList<FakeJson> &rows, const FakeRequest &request, const Paging &paging = {});
+// Newest first: by the text under `dateKey` (the record's "created_at" when it has none),
+// then by descending id.
+void sortNewestFirst(QList<FakeJson> &rows, const char *dateKey);
 
 // Field readers: none when the key is absent, null or of another type.
 std::optional<qint64> integer(const FakeJson &object, const char *key);
@@ -40,5 +85,29 @@ std::string stdText(const QString &text);
 FakeReply notFound(const QString &noun);
 // 400 with the message and "VALIDATION_ERROR".
 FakeReply invalid(const QString &message);
+
+// Appends an audit-log entry (snake_case keys, "user_id") and returns its id.
+qint64 logChange(FakeState &state, qint64 workspaceId, const Caller &caller, const char *operation, const char *entityType,
+                 qint64 entityId, const QString &entityName, const FakeJson &oldData, const FakeJson &newData);
+
+// "YYYY-MM-DD HH:MM:SS", the time form of audit-log entries.
+QString auditTime();
+
+template <typename Kind>
+void registerKindRoutes(FakeBusinessServer &server, const Kind &kind, KindHandler<Kind> list, KindHandler<Kind> create,
+                        KindRecordHandler<Kind> update, KindRecordHandler<Kind> remove) {
+    const auto whole = [&server, &kind](KindHandler<Kind> handler) -> WorkspaceHandler {
+        return [&server, &kind, handler](const FakeRequest &r, const Match &, const Caller &caller, qint64 ws) {
+            return handler(server, kind, r, caller, ws);
+        };
+    };
+    const auto one = [&server, &kind](KindRecordHandler<Kind> handler) {
+        return onRecord(server, kind.collection, notFound(kind.noun),
+                        [&server, &kind, handler](const FakeRequest &r, const Caller &caller, qint64 ws, Table &rows, qint64 id) {
+                            return handler(server, kind, r, caller, ws, rows, id);
+                        });
+    };
+    registerRecordRoutes(server, kind.collection, {whole(list), whole(create), one(update), one(remove)});
+}
 
 } // namespace FakeRecords

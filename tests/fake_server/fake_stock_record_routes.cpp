@@ -3,7 +3,6 @@
 // writes them, plus "created_at".
 #include "fake_record_helpers.h"
 
-#include <algorithm>
 #include <charconv>
 #include <functional>
 #include <variant>
@@ -122,23 +121,13 @@ void copyFields(const Kind &kind, const FakeJson &body, FakeJson &record) {
             record[key] = body[key];
 }
 
-FakeReply list(FakeBusinessServer &server, const Kind &kind, const FakeRequest &r, const FakeBusinessServer::Caller &caller) {
-    if (auto refusal = workspaceRefusal(server, caller))
-        return *refusal;
-    QList<FakeJson> rows = table(server, kind.collection, *caller.workspaceId).values();
-    // Newest first by the record's date (or creation time), then by descending id.
-    const auto sortKey = [&kind](const FakeJson &j) { return text(j, kind.date).value_or(text(j, "created_at").value_or(QString())); };
-    std::stable_sort(rows.begin(), rows.end(), [&](const FakeJson &a, const FakeJson &b) {
-        return sortKey(a) != sortKey(b) ? sortKey(a) > sortKey(b) : integer(a, "id") > integer(b, "id");
-    });
-    const auto data = page(rows, r);
-    return data ? FakeReply::ok(*data) : invalid(QStringLiteral("分页参数无效"));
+FakeReply list(FakeBusinessServer &server, const Kind &kind, const FakeRequest &r, const Caller &, qint64 ws) {
+    QList<FakeJson> rows = table(server, kind.collection, ws).values();
+    sortNewestFirst(rows, kind.date);
+    return pageReply(rows, r);
 }
 
-FakeReply create(FakeBusinessServer &server, const Kind &kind, const FakeRequest &r, const FakeBusinessServer::Caller &caller) {
-    if (auto refusal = workspaceRefusal(server, caller))
-        return *refusal;
-    const qint64 ws = *caller.workspaceId;
+FakeReply create(FakeBusinessServer &server, const Kind &kind, const FakeRequest &r, const Caller &caller, qint64 ws) {
     const FakeJson body = r.json();
     if (auto bad = badBody(body))
         return *bad;
@@ -200,15 +189,8 @@ std::variant<QList<Move>, FakeReply> updateMoves(const Kind &kind, Table &produc
     return moves;
 }
 
-FakeReply update(FakeBusinessServer &server, const Kind &kind, const FakeRequest &r, const FakeBusinessServer::Match &m,
-                 const FakeBusinessServer::Caller &caller) {
-    if (auto refusal = workspaceRefusal(server, caller))
-        return *refusal;
-    const qint64 ws = *caller.workspaceId;
-    const qint64 id = m.captured(1).toLongLong();
-    Table &records = table(server, kind.collection, ws);
-    if (!records.contains(id))
-        return notFound(kind.noun);
+FakeReply update(FakeBusinessServer &server, const Kind &kind, const FakeRequest &r, const Caller &, qint64 ws,
+                 Table &records, qint64 id) {
     const FakeJson body = r.json();
     if (auto bad = badBody(body))
         return *bad;
@@ -226,15 +208,8 @@ FakeReply update(FakeBusinessServer &server, const Kind &kind, const FakeRequest
     return FakeReply::ok(record);
 }
 
-FakeReply removeRecord(FakeBusinessServer &server, const Kind &kind, const FakeBusinessServer::Match &m,
-                 const FakeBusinessServer::Caller &caller) {
-    if (auto refusal = workspaceRefusal(server, caller))
-        return *refusal;
-    const qint64 ws = *caller.workspaceId;
-    const qint64 id = m.captured(1).toLongLong();
-    Table &records = table(server, kind.collection, ws);
-    if (!records.contains(id))
-        return notFound(kind.noun);
+FakeReply removeRecord(FakeBusinessServer &server, const Kind &kind, const FakeRequest &, const Caller &, qint64 ws,
+                       Table &records, qint64 id) {
     const FakeJson record = records.value(id);
     // A record whose product is gone moves no stock.
     if (FakeJson *product = productNamed(table(server, kProducts, ws), text(record, "productName").value_or(QString()))) {
@@ -248,26 +223,9 @@ FakeReply removeRecord(FakeBusinessServer &server, const Kind &kind, const FakeB
     return FakeReply::ok(nullptr, QStringLiteral("删除成功"));
 }
 
-void registerKind(FakeBusinessServer &server, const Kind &kind) {
-    const QString base = QStringLiteral("/api/") + kind.collection;
-    const QString one = base + QStringLiteral("/(\\d+)");
-    server.route("GET", base, [&server, &kind](const FakeRequest &r, const auto &, const auto &caller) {
-        return list(server, kind, r, caller);
-    });
-    server.route("POST", base, [&server, &kind](const FakeRequest &r, const auto &, const auto &caller) {
-        return create(server, kind, r, caller);
-    });
-    server.route("PUT", one, [&server, &kind](const FakeRequest &r, const auto &m, const auto &caller) {
-        return update(server, kind, r, m, caller);
-    });
-    server.route("DELETE", one, [&server, &kind](const FakeRequest &, const auto &m, const auto &caller) {
-        return removeRecord(server, kind, m, caller);
-    });
-}
-
 } // namespace
 
 void registerStockRecordRoutes(FakeBusinessServer &server) {
     for (const Kind &kind : kinds())
-        registerKind(server, kind);
+        registerKindRoutes<Kind>(server, kind, list, create, update, removeRecord);
 }

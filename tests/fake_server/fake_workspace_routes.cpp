@@ -26,6 +26,16 @@ QString text(const FakeJson &body, const char *key) {
 qint64 idAt(const Match &m, int index = 1) { return m.captured(index).toLongLong(); }
 
 FakeReply notFound() { return FakeReply::error(404, QStringLiteral("Workspace 不存在"), QStringLiteral("NOT_FOUND")); }
+
+// A route of the workspace whose id the path carries, for its members only: anyone else learns
+// nothing of it.
+using MemberHandler = std::function<FakeReply(const FakeRequest &, const Match &, const Caller &, qint64 workspaceId)>;
+FakeBusinessServer::Handler membersOnly(const FakeState &state, MemberHandler handler) {
+    return [&state, handler](const FakeRequest &r, const Match &m, const Caller &c) {
+        const qint64 id = idAt(m);
+        return state.isMember(id, c.userId) ? handler(r, m, c, id) : notFound();
+    };
+}
 FakeReply forbidden(const QString &message = QStringLiteral("权限不足")) {
     return FakeReply::error(403, message, QStringLiteral("FORBIDDEN"));
 }
@@ -76,11 +86,10 @@ void registerWorkspaceCrud(FakeBusinessServer &server) {
         return FakeReply::ok(list);
     });
 
-    server.route("GET", QStringLiteral("/api/workspaces/(\\d+)"), [&state](const FakeRequest &, const Match &m, const Caller &c) {
-        if (!state.isMember(idAt(m), c.userId))
-            return notFound();
-        return FakeReply::ok(state.workspaces.value(idAt(m)));
-    });
+    server.route("GET", QStringLiteral("/api/workspaces/(\\d+)"),
+                 membersOnly(state, [&state](const FakeRequest &, const Match &, const Caller &, qint64 id) {
+                     return FakeReply::ok(state.workspaces.value(id));
+                 }));
 
     server.route("POST", QStringLiteral("/api/workspaces"), [&state](const FakeRequest &r, const auto &, const Caller &c) {
         const FakeJson body = r.json();
@@ -93,190 +102,173 @@ void registerWorkspaceCrud(FakeBusinessServer &server) {
         return FakeReply::ok(state.addWorkspace(c.userId, name, type, text(body, "description")), QStringLiteral("创建成功"));
     });
 
-    server.route("PUT", QStringLiteral("/api/workspaces/(\\d+)"), [&state](const FakeRequest &r, const Match &m, const Caller &c) {
-        const qint64 id = idAt(m);
-        if (!state.isMember(id, c.userId))
-            return notFound();
-        if (!managesMembers(state.roleOf(id, c.userId)))
-            return forbidden();
-        const FakeJson body = r.json();
-        const QString name = text(body, "name");
-        if (name.trimmed().isEmpty())
-            return FakeReply::error(400, QStringLiteral("Workspace 名称不能为空"), QStringLiteral("VALIDATION_ERROR"));
-        FakeJson &w = state.workspaces[id];
-        w["name"] = name.toStdString();
-        if (body.contains("description"))
-            w["description"] = body["description"];
-        w["updated_at"] = FakeState::nowText().toStdString();
-        return FakeReply::ok(w, QStringLiteral("更新成功"));
-    });
+    server.route("PUT", QStringLiteral("/api/workspaces/(\\d+)"),
+                 membersOnly(state, [&state](const FakeRequest &r, const Match &, const Caller &c, qint64 id) {
+                     if (!managesMembers(state.roleOf(id, c.userId)))
+                         return forbidden();
+                     const FakeJson body = r.json();
+                     const QString name = text(body, "name");
+                     if (name.trimmed().isEmpty())
+                         return FakeReply::error(400, QStringLiteral("Workspace 名称不能为空"),
+                                                 QStringLiteral("VALIDATION_ERROR"));
+                     FakeJson &w = state.workspaces[id];
+                     w["name"] = name.toStdString();
+                     if (body.contains("description"))
+                         w["description"] = body["description"];
+                     w["updated_at"] = FakeState::nowText().toStdString();
+                     return FakeReply::ok(w, QStringLiteral("更新成功"));
+                 }));
 
-    server.route("POST", QStringLiteral("/api/workspaces/(\\d+)/delete"), [&state](const FakeRequest &r, const Match &m, const Caller &c) {
-        const qint64 id = idAt(m);
-        if (!state.isMember(id, c.userId))
-            return notFound();
-        if (state.roleOf(id, c.userId) != QLatin1String("owner"))
-            return forbidden(QStringLiteral("只有所有者可以删除 Workspace"));
-        if (state.users.value(c.userId).password != text(r.json(), "password"))
-            return FakeReply::error(400, QStringLiteral("密码错误"), QStringLiteral("INVALID_PASSWORD"));
-        state.workspaces.remove(id);
-        state.workspaceMembers.remove(id);
-        state.memberships.remove(id);
-        return FakeReply::ok(nullptr, QStringLiteral("删除成功"));
-    });
+    server.route("POST", QStringLiteral("/api/workspaces/(\\d+)/delete"),
+                 membersOnly(state, [&state](const FakeRequest &r, const Match &, const Caller &c, qint64 id) {
+                     if (state.roleOf(id, c.userId) != QLatin1String("owner"))
+                         return forbidden(QStringLiteral("只有所有者可以删除 Workspace"));
+                     if (state.users.value(c.userId).password != text(r.json(), "password"))
+                         return FakeReply::error(400, QStringLiteral("密码错误"), QStringLiteral("INVALID_PASSWORD"));
+                     state.workspaces.remove(id);
+                     state.workspaceMembers.remove(id);
+                     state.memberships.remove(id);
+                     return FakeReply::ok(nullptr, QStringLiteral("删除成功"));
+                 }));
 
-    server.route("GET", QStringLiteral("/api/workspaces/(\\d+)/overview"), [&state](const FakeRequest &, const Match &m, const Caller &c) {
-        if (!state.isMember(idAt(m), c.userId))
-            return notFound();
-        FakeJson data = FakeJson::object();
-        for (const QString &key : kOverviewKeys)
-            data[key.toStdString()] = 0; // the fake keeps no records of server workspaces
-        return FakeReply::ok(data);
-    });
+    server.route("GET", QStringLiteral("/api/workspaces/(\\d+)/overview"),
+                 membersOnly(state, [](const FakeRequest &, const Match &, const Caller &, qint64) {
+                     FakeJson data = FakeJson::object();
+                     for (const QString &key : kOverviewKeys)
+                         data[key.toStdString()] = 0; // the fake keeps no records of server workspaces
+                     return FakeReply::ok(data);
+                 }));
 
-    server.route("POST", QStringLiteral("/api/workspaces/(\\d+)/import-data"), [&state](const FakeRequest &r, const Match &m, const Caller &c) {
-        const qint64 id = idAt(m);
-        if (!state.isMember(id, c.userId))
-            return notFound();
-        if (!managesMembers(state.roleOf(id, c.userId)))
-            return forbidden();
-        const FakeJson body = r.json();
-        if (!body.is_object())
-            return FakeReply::error(400, QStringLiteral("数据格式无效"), QStringLiteral("VALIDATION_ERROR"));
-        FakeJson imported = FakeJson::object();
-        for (const auto &[key, value] : body.items())
-            if (value.is_array())
-                imported[key] = value.size();
-        FakeJson data = FakeJson::object();
-        data["workspace_id"] = id;
-        data["imported"] = imported;
-        return FakeReply::ok(data, QStringLiteral("导入成功"));
-    });
+    server.route("POST", QStringLiteral("/api/workspaces/(\\d+)/import-data"),
+                 membersOnly(state, [&state](const FakeRequest &r, const Match &, const Caller &c, qint64 id) {
+                     if (!managesMembers(state.roleOf(id, c.userId)))
+                         return forbidden();
+                     const FakeJson body = r.json();
+                     if (!body.is_object())
+                         return FakeReply::error(400, QStringLiteral("数据格式无效"), QStringLiteral("VALIDATION_ERROR"));
+                     FakeJson imported = FakeJson::object();
+                     for (const auto &[key, value] : body.items())
+                         if (value.is_array())
+                             imported[key] = value.size();
+                     FakeJson data = FakeJson::object();
+                     data["workspace_id"] = id;
+                     data["imported"] = imported;
+                     return FakeReply::ok(data, QStringLiteral("导入成功"));
+                 }));
 }
 
 void registerMemberRoutes(FakeBusinessServer &server) {
     FakeState &state = server.state();
 
-    server.route("GET", QStringLiteral("/api/workspaces/(\\d+)/members"), [&state](const FakeRequest &, const Match &m, const Caller &c) {
-        const qint64 id = idAt(m);
-        if (!state.isMember(id, c.userId))
-            return notFound();
-        FakeJson list = FakeJson::array();
-        for (qint64 userId : state.workspaceMembers.value(id))
-            list.push_back(memberJson(state, id, userId));
-        return FakeReply::ok(list);
-    });
+    server.route("GET", QStringLiteral("/api/workspaces/(\\d+)/members"),
+                 membersOnly(state, [&state](const FakeRequest &, const Match &, const Caller &, qint64 id) {
+                     FakeJson list = FakeJson::array();
+                     for (qint64 userId : state.workspaceMembers.value(id))
+                         list.push_back(memberJson(state, id, userId));
+                     return FakeReply::ok(list);
+                 }));
 
-    server.route("GET", QStringLiteral("/api/workspaces/(\\d+)/members/online-status"), [&state](const FakeRequest &, const Match &m, const Caller &c) {
-        const qint64 id = idAt(m);
-        if (!state.isMember(id, c.userId))
-            return notFound();
-        FakeJson list = FakeJson::array();
-        for (qint64 userId : state.workspaceMembers.value(id)) {
-            const QList<FakeDevice> devices = onlineDevices(state, userId);
-            FakeJson s = FakeJson::object();
-            s["user_id"] = userId;
-            s["username"] = state.users.value(userId).username.toStdString();
-            s["role"] = state.roleOf(id, userId).toStdString();
-            s["online"] = !devices.isEmpty();
-            s["device_count"] = devices.size();
-            if (!devices.isEmpty())
-                s["last_heartbeat"] = devices.first().lastHeartbeat.toString(Qt::ISODateWithMs).toStdString();
-            list.push_back(s);
-        }
-        return FakeReply::ok(list);
-    });
+    server.route("GET", QStringLiteral("/api/workspaces/(\\d+)/members/online-status"),
+                 membersOnly(state, [&state](const FakeRequest &, const Match &, const Caller &, qint64 id) {
+                     FakeJson list = FakeJson::array();
+                     for (qint64 userId : state.workspaceMembers.value(id)) {
+                         const QList<FakeDevice> devices = onlineDevices(state, userId);
+                         FakeJson s = FakeJson::object();
+                         s["user_id"] = userId;
+                         s["username"] = state.users.value(userId).username.toStdString();
+                         s["role"] = state.roleOf(id, userId).toStdString();
+                         s["online"] = !devices.isEmpty();
+                         s["device_count"] = devices.size();
+                         if (!devices.isEmpty())
+                             s["last_heartbeat"] = devices.first().lastHeartbeat.toString(Qt::ISODateWithMs).toStdString();
+                         list.push_back(s);
+                     }
+                     return FakeReply::ok(list);
+                 }));
 
-    server.route("GET", QStringLiteral("/api/workspaces/(\\d+)/members/online-details"), [&state](const FakeRequest &, const Match &m, const Caller &c) {
-        const qint64 id = idAt(m);
-        if (!state.isMember(id, c.userId))
-            return notFound();
-        FakeJson list = FakeJson::array();
-        for (qint64 userId : state.workspaceMembers.value(id)) {
-            FakeJson devices = FakeJson::array();
-            for (const FakeDevice &d : onlineDevices(state, userId)) {
-                FakeJson device = FakeJson::object();
-                device["device_id"] = d.deviceId.toStdString();
-                device["device_name"] = d.deviceName.toStdString();
-                device["platform"] = d.platform.toStdString();
-                device["last_heartbeat"] = d.lastHeartbeat.toString(Qt::ISODateWithMs).toStdString();
-                devices.push_back(device);
-            }
-            FakeJson detail = FakeJson::object();
-            detail["user_id"] = userId;
-            detail["username"] = state.users.value(userId).username.toStdString();
-            detail["role"] = state.roleOf(id, userId).toStdString();
-            detail["is_online"] = !devices.empty();
-            detail["device_count"] = devices.size();
-            detail["devices"] = devices;
-            list.push_back(detail);
-        }
-        return FakeReply::ok(list);
-    });
+    server.route("GET", QStringLiteral("/api/workspaces/(\\d+)/members/online-details"),
+                 membersOnly(state, [&state](const FakeRequest &, const Match &, const Caller &, qint64 id) {
+                     FakeJson list = FakeJson::array();
+                     for (qint64 userId : state.workspaceMembers.value(id)) {
+                         FakeJson devices = FakeJson::array();
+                         for (const FakeDevice &d : onlineDevices(state, userId)) {
+                             FakeJson device = FakeJson::object();
+                             device["device_id"] = d.deviceId.toStdString();
+                             device["device_name"] = d.deviceName.toStdString();
+                             device["platform"] = d.platform.toStdString();
+                             device["last_heartbeat"] = d.lastHeartbeat.toString(Qt::ISODateWithMs).toStdString();
+                             devices.push_back(device);
+                         }
+                         FakeJson detail = FakeJson::object();
+                         detail["user_id"] = userId;
+                         detail["username"] = state.users.value(userId).username.toStdString();
+                         detail["role"] = state.roleOf(id, userId).toStdString();
+                         detail["is_online"] = !devices.empty();
+                         detail["device_count"] = devices.size();
+                         detail["devices"] = devices;
+                         list.push_back(detail);
+                     }
+                     return FakeReply::ok(list);
+                 }));
 
-    server.route("POST", QStringLiteral("/api/workspaces/(\\d+)/members/invite"), [&state](const FakeRequest &r, const Match &m, const Caller &c) {
-        const qint64 id = idAt(m);
-        if (!state.isMember(id, c.userId))
-            return notFound();
-        const QString callerRole = state.roleOf(id, c.userId);
-        if (!managesMembers(callerRole))
-            return forbidden();
-        const FakeJson body = r.json();
-        const QString role = text(body, "role");
-        if (!kAssignableRoles.contains(role))
-            return FakeReply::error(400, QStringLiteral("角色无效"), QStringLiteral("VALIDATION_ERROR"));
-        if (!mayManage(callerRole, role))
-            return forbidden();
-        const auto invitee = state.userByName(text(body, "username"));
-        if (!invitee)
-            return FakeReply::error(404, QStringLiteral("用户不存在"), QStringLiteral("NOT_FOUND"));
-        if (state.isMember(id, invitee->id))
-            return FakeReply::error(400, QStringLiteral("该用户已是成员"), QStringLiteral("DUPLICATE"));
-        state.addMember(id, invitee->id, role, c.userId);
-        state.workspaces[id]["is_shared"] = true;
-        return FakeReply::ok(nullptr, QStringLiteral("邀请成功"));
-    });
+    server.route("POST", QStringLiteral("/api/workspaces/(\\d+)/members/invite"),
+                 membersOnly(state, [&state](const FakeRequest &r, const Match &, const Caller &c, qint64 id) {
+                     const QString callerRole = state.roleOf(id, c.userId);
+                     if (!managesMembers(callerRole))
+                         return forbidden();
+                     const FakeJson body = r.json();
+                     const QString role = text(body, "role");
+                     if (!kAssignableRoles.contains(role))
+                         return FakeReply::error(400, QStringLiteral("角色无效"), QStringLiteral("VALIDATION_ERROR"));
+                     if (!mayManage(callerRole, role))
+                         return forbidden();
+                     const auto invitee = state.userByName(text(body, "username"));
+                     if (!invitee)
+                         return FakeReply::error(404, QStringLiteral("用户不存在"), QStringLiteral("NOT_FOUND"));
+                     if (state.isMember(id, invitee->id))
+                         return FakeReply::error(400, QStringLiteral("该用户已是成员"), QStringLiteral("DUPLICATE"));
+                     state.addMember(id, invitee->id, role, c.userId);
+                     state.workspaces[id]["is_shared"] = true;
+                     return FakeReply::ok(nullptr, QStringLiteral("邀请成功"));
+                 }));
 
-    server.route("PUT", QStringLiteral("/api/workspaces/(\\d+)/members/(\\d+)"), [&state](const FakeRequest &r, const Match &m, const Caller &c) {
-        const qint64 id = idAt(m);
-        const qint64 target = idAt(m, 2);
-        if (!state.isMember(id, c.userId))
-            return notFound();
-        const QString callerRole = state.roleOf(id, c.userId);
-        if (!managesMembers(callerRole))
-            return forbidden();
-        if (!state.isMember(id, target))
-            return FakeReply::error(404, QStringLiteral("成员不存在"), QStringLiteral("NOT_FOUND"));
-        const QString role = text(r.json(), "role");
-        if (!kAssignableRoles.contains(role))
-            return FakeReply::error(400, QStringLiteral("角色无效"), QStringLiteral("VALIDATION_ERROR"));
-        if (!mayManage(callerRole, state.roleOf(id, target)) || !mayManage(callerRole, role))
-            return forbidden();
-        state.membership(id, target).role = role;
-        return FakeReply::ok(nullptr, QStringLiteral("角色已更新"));
-    });
+    server.route("PUT", QStringLiteral("/api/workspaces/(\\d+)/members/(\\d+)"),
+                 membersOnly(state, [&state](const FakeRequest &r, const Match &m, const Caller &c, qint64 id) {
+                     const qint64 target = idAt(m, 2);
+                     const QString callerRole = state.roleOf(id, c.userId);
+                     if (!managesMembers(callerRole))
+                         return forbidden();
+                     if (!state.isMember(id, target))
+                         return FakeReply::error(404, QStringLiteral("成员不存在"), QStringLiteral("NOT_FOUND"));
+                     const QString role = text(r.json(), "role");
+                     if (!kAssignableRoles.contains(role))
+                         return FakeReply::error(400, QStringLiteral("角色无效"), QStringLiteral("VALIDATION_ERROR"));
+                     if (!mayManage(callerRole, state.roleOf(id, target)) || !mayManage(callerRole, role))
+                         return forbidden();
+                     state.membership(id, target).role = role;
+                     return FakeReply::ok(nullptr, QStringLiteral("角色已更新"));
+                 }));
 
-    server.route("DELETE", QStringLiteral("/api/workspaces/(\\d+)/members/(\\d+)"), [&state](const FakeRequest &r, const Match &m, const Caller &c) {
-        const qint64 id = idAt(m);
-        const qint64 target = idAt(m, 2);
-        if (!state.isMember(id, c.userId))
-            return notFound();
-        if (!state.isMember(id, target))
-            return FakeReply::error(404, QStringLiteral("成员不存在"), QStringLiteral("NOT_FOUND"));
-        const QString callerRole = state.roleOf(id, c.userId);
-        if (target == c.userId) {
-            if (callerRole == QLatin1String("owner"))
-                return FakeReply::error(400, QStringLiteral("所有者不能退出 Workspace"), QStringLiteral("VALIDATION_ERROR"));
-            const FakeJson body = r.json();
-            if (body.is_object() && body.contains("password") &&
-                state.users.value(c.userId).password != text(body, "password"))
-                return FakeReply::error(400, QStringLiteral("密码错误"), QStringLiteral("INVALID_PASSWORD"));
-        } else if (!mayManage(callerRole, state.roleOf(id, target))) {
-            return forbidden();
-        }
-        state.removeMember(id, target);
-        return FakeReply::ok(nullptr, QStringLiteral("成员已移除"));
-    });
+    server.route("DELETE", QStringLiteral("/api/workspaces/(\\d+)/members/(\\d+)"),
+                 membersOnly(state, [&state](const FakeRequest &r, const Match &m, const Caller &c, qint64 id) {
+                     const qint64 target = idAt(m, 2);
+                     if (!state.isMember(id, target))
+                         return FakeReply::error(404, QStringLiteral("成员不存在"), QStringLiteral("NOT_FOUND"));
+                     const QString callerRole = state.roleOf(id, c.userId);
+                     if (target == c.userId) {
+                         if (callerRole == QLatin1String("owner"))
+                             return FakeReply::error(400, QStringLiteral("所有者不能退出 Workspace"),
+                                                     QStringLiteral("VALIDATION_ERROR"));
+                         const FakeJson body = r.json();
+                         if (body.is_object() && body.contains("password") &&
+                             state.users.value(c.userId).password != text(body, "password"))
+                             return FakeReply::error(400, QStringLiteral("密码错误"), QStringLiteral("INVALID_PASSWORD"));
+                     } else if (!mayManage(callerRole, state.roleOf(id, target))) {
+                         return forbidden();
+                     }
+                     state.removeMember(id, target);
+                     return FakeReply::ok(nullptr, QStringLiteral("成员已移除"));
+                 }));
 }
 
 } // namespace

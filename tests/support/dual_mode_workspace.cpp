@@ -29,6 +29,7 @@ Json jsonOf(const QVariant &value) {
     return JsonUtils::toStd(value.toString());
 }
 
+// The table and column names come from the tests' own fixed texts, never from input.
 qint64 insertRow(const QString &table, const Json &fields) {
     QStringList columns;
     QStringList marks;
@@ -44,12 +45,23 @@ qint64 insertRow(const QString &table, const Json &fields) {
     return await(DatabaseHelper::instance().run(job));
 }
 
+// The party column of a purchase, sale or return.
+const char *partyKey(const QString &collection) {
+    return collection == QStringLiteral("purchases") ? "supplierId" : "customerId";
+}
+
+Json optionalJson(std::optional<qint64> value) { return value ? Json(*value) : Json(); }
+
 } // namespace
+
+QString storageModeName(StorageMode mode) {
+    return mode == StorageMode::Local ? QStringLiteral("local") : QStringLiteral("server");
+}
 
 void addStorageModes() {
     QTest::addColumn<StorageMode>("mode");
-    QTest::newRow("local") << StorageMode::Local;
-    QTest::newRow("server") << StorageMode::Server;
+    for (StorageMode mode : {StorageMode::Local, StorageMode::Server})
+        QTest::newRow(qPrintable(storageModeName(mode))) << mode;
 }
 
 DualModeWorkspace::DualModeWorkspace(StorageMode mode, const QString &username) : _mode(mode) {
@@ -60,36 +72,54 @@ DualModeWorkspace::DualModeWorkspace(StorageMode mode, const QString &username) 
         user["username"] = JsonUtils::toStd(username);
         user["password"] = "";
         _userId = insertRow(QStringLiteral("users"), user);
-        _workspaceId = addOtherWorkspace();
-        api.setWorkspaceId(_workspaceId, QStringLiteral("店"), QStringLiteral("local"));
-        return;
+    } else {
+        _server = std::make_unique<FakeBusinessServer>();
+        _server->start(0);
+        _userId = _server->addUser(username, QStringLiteral("pw"));
+        api.setBaseUrl(_server->baseUrl());
+        api.setToken(_server->issueToken(_userId));
     }
-    _server = std::make_unique<FakeBusinessServer>();
-    _server->start(0);
-    _userId = _server->addUser(username, QStringLiteral("pw"));
-    _workspaceId = addOtherWorkspace();
-    api.setBaseUrl(_server->baseUrl());
-    api.setToken(_server->issueToken(_userId));
-    api.setWorkspaceId(_workspaceId, QStringLiteral("店"), QStringLiteral("server"));
+    _workspaceId = _addWorkspace(QStringLiteral("店"));
+    switchWorkspace(false);
 }
 
 DualModeWorkspace::~DualModeWorkspace() { ApiService::instance().clearWorkspaceId(); }
 
-qint64 DualModeWorkspace::addOtherWorkspace() {
-    if (!isLocal())
-        return _server->state().addWorkspace(_userId, QStringLiteral("店"), QStringLiteral("server"))["id"].get<qint64>();
+FakeBusinessServer &DualModeWorkspace::server() const {
+    Q_ASSERT_X(_server, "DualModeWorkspace::server", "the local mode has no server");
+    return *_server;
+}
+
+qint64 DualModeWorkspace::_addWorkspace(const QString &name) {
+    if (isServer())
+        return _server->state().addWorkspace(_userId, name, storageModeName(_mode))["id"].get<qint64>();
     Json workspace = Json::object();
-    workspace["name"] = "店";
+    workspace["name"] = JsonUtils::toStd(name);
     workspace["ownerId"] = _userId;
     workspace["storage_type"] = "local";
     return insertRow(QStringLiteral("workspaces"), workspace);
 }
 
+qint64 DualModeWorkspace::addOtherWorkspace() { return _addWorkspace(QStringLiteral("别店")); }
+
+qint64 DualModeWorkspace::otherWorkspaceId() {
+    if (!_otherWorkspaceId)
+        _otherWorkspaceId = addOtherWorkspace();
+    return *_otherWorkspaceId;
+}
+
+void DualModeWorkspace::switchWorkspace(bool other) {
+    ApiService::instance().setWorkspaceId(other ? otherWorkspaceId() : _workspaceId, QStringLiteral("店"),
+                                          storageModeName(_mode));
+}
+
 qint64 DualModeWorkspace::insertRecord(const QString &collection, Json fields, std::optional<qint64> workspaceId) {
-    const qint64 workspace = workspaceId.value_or(_workspaceId);
+    const qint64 workspace = _ws(workspaceId);
     Json record = Json::object();
     if (fields.contains("id"))
         record["id"] = fields["id"];
+    else if (isServer())
+        record["id"] = _server->state().nextRecordId++;
     record["userId"] = _userId;
     if (isLocal())
         record["workspaceId"] = workspace;
@@ -97,15 +127,13 @@ qint64 DualModeWorkspace::insertRecord(const QString &collection, Json fields, s
         record[key] = value;
     if (isLocal())
         return insertRow(collection, record);
-    FakeState &state = _server->state();
-    const qint64 id = record.contains("id") ? record["id"].get<qint64>() : state.nextRecordId++;
-    record["id"] = id;
-    state.records[collection][workspace].insert(id, record);
+    const qint64 id = record["id"].get<qint64>();
+    _server->state().records[collection][workspace].insert(id, record);
     return id;
 }
 
 Json DualModeWorkspace::record(const QString &collection, qint64 id) const {
-    if (!isLocal()) {
+    if (isServer()) {
         for (const auto &records : _server->state().records.value(collection))
             if (records.contains(id))
                 return records.value(id);
@@ -119,6 +147,108 @@ Json DualModeWorkspace::record(const QString &collection, qint64 id) const {
         j[JsonUtils::toStd(column)] = jsonOf(rows.first().value(column));
     return j;
 }
+
+void DualModeWorkspace::setColumn(const QString &collection, qint64 id, const QString &column, std::optional<qint64> value) {
+    if (isLocal()) {
+        execNow(QStringLiteral("UPDATE %1 SET %2 = ? WHERE id = ?").arg(collection, column),
+                {value ? QVariant(*value) : QVariant(), id});
+        return;
+    }
+    _server->state().records[collection][_workspaceId][id][JsonUtils::toStd(column)] = optionalJson(value);
+}
+
+qint64 DualModeWorkspace::addParty(const QString &collection, const QString &name, std::optional<qint64> workspaceId) {
+    Json fields = Json::object();
+    fields["name"] = JsonUtils::toStd(name);
+    if (isServer()) {
+        const std::string now = JsonUtils::toStd(FakeState::nowText());
+        fields["note"] = nullptr;
+        fields["created_at"] = now;
+        fields["updated_at"] = now;
+    }
+    return insertRecord(collection, fields, workspaceId);
+}
+
+qint64 DualModeWorkspace::addRecord(const QString &collection, const QString &productName, std::optional<qint64> partyId,
+                                    std::optional<qint64> workspaceId) {
+    Json fields = Json::object();
+    fields["productName"] = JsonUtils::toStd(productName);
+    fields["quantity"] = 1.0;
+    fields[partyKey(collection)] = optionalJson(partyId);
+    if (isServer())
+        fields["created_at"] = JsonUtils::toStd(FakeState::nowText());
+    return insertRecord(collection, fields, workspaceId);
+}
+
+QStringList DualModeWorkspace::records(const QString &collection, std::optional<qint64> workspaceId) const {
+    const char *party = partyKey(collection);
+    QStringList out;
+    const auto add = [&out](const QString &name, std::optional<qint64> partyId) {
+        out << name + QLatin1Char('/') + (partyId ? QString::number(*partyId) : QStringLiteral("-"));
+    };
+    if (isLocal()) {
+        const QString sql = QStringLiteral("SELECT productName, %1 AS party FROM %2 WHERE workspaceId = ?")
+                                .arg(QLatin1String(party), collection);
+        for (const Row &row : queryNow(sql, {_ws(workspaceId)}))
+            add(row.text(QStringLiteral("productName")).value_or(QString()), row.integer(QStringLiteral("party")));
+    } else {
+        for (const Json &record : _server->state().records.value(collection).value(_ws(workspaceId))) {
+            const Json p = record.value(party, Json());
+            add(JsonUtils::toQString(record["productName"].get<std::string>()),
+                p.is_number_integer() ? std::optional<qint64>(p.get<qint64>()) : std::nullopt);
+        }
+    }
+    out.sort();
+    return out;
+}
+
+qint64 DualModeWorkspace::addProduct(const QString &name, std::optional<double> stock, const QString &unit) {
+    Json fields = Json::object();
+    fields["name"] = JsonUtils::toStd(name);
+    fields["stock"] = stock ? Json(*stock) : Json();
+    fields["unit"] = JsonUtils::toStd(unit);
+    fields["version"] = 1;
+    const qint64 id = insertRecord(QStringLiteral("products"), fields);
+    _products.insert(name, id);
+    return id;
+}
+
+void DualModeWorkspace::removeProduct(const QString &name) {
+    const qint64 id = _products.take(name);
+    if (isLocal())
+        execNow(QStringLiteral("DELETE FROM products WHERE id = ?"), {id});
+    else
+        _server->state().records[QStringLiteral("products")][_workspaceId].remove(id);
+}
+
+void DualModeWorkspace::setStock(const QString &name, std::optional<double> stock) {
+    const qint64 id = _products.value(name);
+    if (isLocal()) {
+        execNow(QStringLiteral("UPDATE products SET stock = ?, version = version + 1 WHERE id = ?"),
+                {stock ? QVariant(*stock) : QVariant(), id});
+        return;
+    }
+    Json &product = _server->state().records[QStringLiteral("products")][_workspaceId][id];
+    product["stock"] = stock ? Json(*stock) : Json();
+    product["version"] = product["version"].get<qint64>() + 1;
+}
+
+Json DualModeWorkspace::_product(const QString &name) const {
+    return _products.contains(name) ? record(QStringLiteral("products"), _products.value(name)) : Json();
+}
+
+std::optional<double> DualModeWorkspace::stockOf(const QString &name) const {
+    const Json product = _product(name);
+    return product.is_object() && product["stock"].is_number() ? std::optional<double>(product["stock"].get<double>())
+                                                                : std::nullopt;
+}
+
+qint64 DualModeWorkspace::versionOf(const QString &name) const {
+    const Json product = _product(name);
+    return product.is_object() && product["version"].is_number() ? product["version"].get<qint64>() : 0;
+}
+
+Rows DualModeWorkspace::auditRows() { return queryNow(QStringLiteral("SELECT * FROM operation_logs ORDER BY id")); }
 
 StatementLog::StatementLog() : _seen(std::make_shared<std::pair<std::mutex, QStringList>>()) {
     auto seen = _seen;

@@ -1,8 +1,9 @@
 #pragma once
 
 // A signed-in user working in a current workspace of either storage type, for the repository
-// contract tests that must pass the same way against the local database file and against the
-// fake business server over HTTP.
+// tests that must pass the same way against the local database file and against the fake
+// business server over HTTP. Records, parties and products are put in place and read back
+// past the repositories: with plain SQL in the local file, or in the fake server's store.
 //
 //   void create_data() { addStorageModes(); }
 //   void create() {
@@ -16,14 +17,18 @@
 #include "fake_business_server.h"
 #include "utils/json_utils.h"
 
+#include <QHash>
 #include <QTest>
 
 #include <memory>
 #include <mutex>
+#include <optional>
 
 enum class StorageMode { Local, Server };
 Q_DECLARE_METATYPE(StorageMode)
 
+// "local" or "server": the data row name of a mode and the storage type of its workspaces.
+QString storageModeName(StorageMode mode);
 // Adds the column "mode" with the rows "local" and "server".
 void addStorageModes();
 
@@ -33,14 +38,19 @@ public:
     ~DualModeWorkspace();
 
     bool isLocal() const { return _mode == StorageMode::Local; }
+    bool isServer() const { return _mode == StorageMode::Server; }
     // The user id that records carry: the local `users` row, or the server's user id.
     qint64 userId() const { return _userId; }
     qint64 workspaceId() const { return _workspaceId; }
-    // The fake server (null in local mode).
-    FakeBusinessServer *server() const { return _server.get(); }
+    // The fake server (server mode only).
+    FakeBusinessServer &server() const;
 
-    // Another workspace of the same user that is not the current one.
+    // A new workspace of the same user that is not the current one.
     qint64 addOtherWorkspace();
+    // The one other workspace of the user, made on first use and the same afterwards.
+    qint64 otherWorkspaceId();
+    // Makes the other workspace, or the first one again, the current one.
+    void switchWorkspace(bool other);
 
     // Stores a record straight into the store, past the repositories: locally an INSERT into
     // `collection` with the keys as columns, on the server a record of
@@ -50,24 +60,44 @@ public:
     // A stored record as JSON (null when there is none): locally the row, on the server the
     // record as the server keeps it.
     Json record(const QString &collection, qint64 id) const;
+    // Sets one integer column (none: NULL) of a stored row of the current workspace, as
+    // another client's change would.
+    void setColumn(const QString &collection, qint64 id, const QString &column, std::optional<qint64> value);
+
+    // A customer, supplier or employee ("customers", "suppliers", "employees"); returns its id.
+    qint64 addParty(const QString &collection, const QString &name, std::optional<qint64> workspaceId = std::nullopt);
+    // A purchase, sale or return ("purchases", "sales", "returns") of quantity 1 naming the
+    // product; the party is the supplier of a purchase, the customer of the others.
+    qint64 addRecord(const QString &collection, const QString &productName, std::optional<qint64> partyId = std::nullopt,
+                     std::optional<qint64> workspaceId = std::nullopt);
+    // The records of a collection as "productName/partyId" texts ("-" for no party), sorted.
+    QStringList records(const QString &collection, std::optional<qint64> workspaceId = std::nullopt) const;
+
+    // A product of the current workspace with version 1; a stock of none is stored as NULL.
+    qint64 addProduct(const QString &name, std::optional<double> stock, const QString &unit = QStringLiteral("袋"));
+    void removeProduct(const QString &name);
+    // Sets the stock as a competing change would, raising the version.
+    void setStock(const QString &name, std::optional<double> stock);
+    // The stored stock (none for NULL or no product) and version (0 for no product).
+    std::optional<double> stockOf(const QString &name) const;
+    qint64 versionOf(const QString &name) const;
+
+    // The operation_logs rows of the local file, every workspace's, oldest first.
+    static Rows auditRows();
 
 private:
+    qint64 _addWorkspace(const QString &name);
+    qint64 _ws(std::optional<qint64> workspaceId) const { return workspaceId.value_or(_workspaceId); }
+    Json _product(const QString &name) const;
+
     StorageMode _mode;
     DatabaseTestFolder _folder;
     std::unique_ptr<FakeBusinessServer> _server;
     qint64 _userId = 0;
     qint64 _workspaceId = 0;
+    std::optional<qint64> _otherWorkspaceId;
+    QHash<QString, qint64> _products;
 };
-
-// The ApiError a task fails with (the test fails when it succeeds or fails otherwise).
-template <typename T> ApiError errorOf(QCoro::Task<T> &&task) {
-    try {
-        await(std::move(task));
-    } catch (const ApiError &e) {
-        return e;
-    }
-    qFatal("expected an ApiError");
-}
 
 // The statements run on the local database while it lives.
 class StatementLog {

@@ -1,24 +1,31 @@
 #include "record_contract_test.h"
 
-#include "services/api_service.h"
+#include "repositories/repository_base.h"
 
-void RecordContractTest::initTestCase_data() {
-    QTest::addColumn<bool>("server");
-    QTest::newRow("local") << false;
-    QTest::newRow("server") << true;
+#include <atomic>
+#include <chrono>
+
+namespace {
+// A clock that moves on by a millisecond at every reading, so that creation times order rows.
+Clock steppingClock() {
+    auto ticks = std::make_shared<std::atomic<int>>(0);
+    const auto start = std::chrono::system_clock::now();
+    return [ticks, start] { return start + std::chrono::milliseconds(++*ticks); };
 }
+} // namespace
+
+void RecordContractTest::initTestCase_data() { addStorageModes(); }
 
 void RecordContractTest::init() {
-    QFETCH_GLOBAL(bool, server);
-    _ws = std::make_unique<RecordWorkspace>(server ? RecordWorkspace::Mode::Server : RecordWorkspace::Mode::Local);
+    QFETCH_GLOBAL(StorageMode, mode);
+    RepositoryBase::setClockForTests(steppingClock());
+    _ws = std::make_unique<DualModeWorkspace>(mode);
     makeRepository();
 }
 
-void RecordContractTest::cleanup() { _ws.reset(); }
-
-void RecordContractTest::switchWorkspace(bool other) {
-    ApiService::instance().setWorkspaceId(other ? _ws->otherWorkspaceId() : _ws->workspaceId(), QStringLiteral("店"),
-                                          _ws->isServer() ? QStringLiteral("server") : QStringLiteral("local"));
+void RecordContractTest::cleanup() {
+    _ws.reset();
+    RepositoryBase::setClockForTests({});
 }
 
 void RecordContractTest::checkError(const ApiError &e, const QString &message, const QString &code) {

@@ -2,9 +2,9 @@
 
 // The frame of a repository contract suite: every test function runs twice, in a local
 // workspace (QTest data "local") and in a server workspace on the fake server ("server"),
-// each time in a fresh RecordWorkspace.
+// each time in a fresh DualModeWorkspace.
 
-#include "record_workspace.h"
+#include "dual_mode_workspace.h"
 
 #include <QObject>
 #include <QtTest>
@@ -18,9 +18,9 @@ protected:
     // Makes the suite's repository anew: a repository holds the process-wide services of the
     // moment it is made, and every test case makes them anew.
     virtual void makeRepository() = 0;
-    RecordWorkspace &ws() { return *_ws; }
+    DualModeWorkspace &ws() { return *_ws; }
     // Makes the other workspace, or the first one again, the current one.
-    void switchWorkspace(bool other);
+    void switchWorkspace(bool other) { _ws->switchWorkspace(other); }
     static void checkError(const ApiError &e, const QString &message, const QString &code);
 
 private slots:
@@ -29,7 +29,7 @@ private slots:
     void cleanup();
 
 private:
-    std::unique_ptr<RecordWorkspace> _ws;
+    std::unique_ptr<DualModeWorkspace> _ws;
 };
 
 // The first lines of a test that looks at what only one storage mode has.

@@ -31,16 +31,3 @@ private:
     std::unique_ptr<FakeBusinessServer> _server;
     qint64 _userId = 0;
 };
-
-// The ApiError a task ends with; fails the test (fatally) when it ends otherwise.
-template <typename T>
-ApiError errorOf(QCoro::Task<T> &&task) {
-    try {
-        await(std::move(task));
-    } catch (const ApiError &e) {
-        return e;
-    } catch (const std::exception &e) {
-        qFatal("expected an ApiError, got: %s", e.what());
-    }
-    qFatal("expected an ApiError, the task succeeded");
-}

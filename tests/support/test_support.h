@@ -4,6 +4,7 @@
 // on, and a per-test environment (temporary folders, preferences file, in-memory protected
 // storage, a fresh server client with short time limits).
 
+#include "models/api_error.h"
 #include "services/api_service.h"
 
 #include <QTcpServer>
@@ -104,6 +105,22 @@ inline void await(QCoro::Task<> &&task) {
         loop.exec();
     if (error)
         std::rethrow_exception(error);
+}
+
+// The failure a task must end with: an ApiError unless another type is named. A task that
+// succeeds or fails otherwise stops the test run, as no later check could make sense of it.
+template <typename Error = ApiError, typename T>
+Error errorOf(QCoro::Task<T> &&task) {
+    try {
+        await(std::move(task));
+    } catch (const Error &e) {
+        return e;
+    } catch (const std::exception &e) {
+        qFatal("expected another failure, got: %s", e.what());
+    } catch (...) {
+        qFatal("expected another failure, got an unknown one");
+    }
+    qFatal("expected a failure, the task succeeded");
 }
 
 // Captures the console lines written while it lives.
