@@ -3,7 +3,7 @@
 #include "utils/read_all_pages.h"
 
 #include "repositories/sale_repository.h"
-#include "stock_workspace.h"
+#include "dual_mode_workspace.h"
 #include "test_support.h"
 
 #include <QtTest>
@@ -128,7 +128,7 @@ private slots:
     void salesOfBothStorageModes_data() { addStorageModes(); }
     void salesOfBothStorageModes() {
         QFETCH(StorageMode, mode);
-        StockWorkspace ws(mode);
+        DualModeWorkspace ws(mode);
         QSet<qint64> stored;
         for (int i = 0; i < 5; ++i) {
             Json sale = Json::object();
