@@ -1,4 +1,5 @@
 // The server client against the fake business server: headers, retries, error mapping.
+#include "api_error_of.h"
 #include "fake_business_server.h"
 #include "services/api_service.h"
 #include "services/preferences.h"
@@ -8,15 +9,6 @@
 #include <QtTest>
 
 namespace {
-
-ApiError errorOf(QCoro::Task<ApiResponse<Json>> &&task) {
-    try {
-        await(std::move(task));
-    } catch (const ApiError &e) {
-        return e;
-    }
-    qFatal("expected an ApiError");
-}
 
 FakeJson parsed(const char *text) { return FakeJson::parse(text); }
 
