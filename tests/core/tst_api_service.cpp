@@ -240,6 +240,17 @@ private slots:
         QCOMPARE(q.queryValue(QStringLiteral("t")), QStringLiteral("2024-03-05T06:07:09+08:00"));
     }
 
+    // A plain GET leaves the encoding to Qt, which inflates the answer itself: it is not
+    // inflated a second time (which failed, and threw out of a call that never throws).
+    void plainGetTakesCompressedAnswers() {
+        FakeReply zipped = FakeReply::raw(200, QByteArray(100000, 'f'), "font/ttf");
+        zipped.gzip = true;
+        _server->script("GET", "/f.ttf", zipped);
+        const HttpResult r = await(api().plainGet(QUrl(_server->baseUrl() + "/f.ttf"), std::chrono::milliseconds(5000)));
+        QCOMPARE(r.status, 200);
+        QCOMPARE(r.body, QByteArray(100000, 'f'));
+    }
+
     void hugeAndGarbageBodies() {
         // Eight megabytes may take longer than the short test limit on a busy machine.
         ApiService::resetForTests(fastTimeouts(std::chrono::milliseconds(10000)));

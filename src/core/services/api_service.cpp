@@ -291,9 +291,16 @@ QCoro::Task<HttpResult> ApiService::_sendOnce(QByteArray method, QUrl url,
             if (target.isValid())
                 result.redirectTarget = url.resolved(target);
         }
+        // Qt inflates an answer to its own Accept-Encoding; only an encoding asked for by hand is
+        // left compressed, for this client to undo.
+        const bool encodingAskedFor = std::any_of(headers.cbegin(), headers.cend(), [](const auto &header) {
+            return header.first.compare("Accept-Encoding", Qt::CaseInsensitive) == 0;
+        });
         try {
             if (!tooLarge)
-                result.body = HttpBody::decode(received, reply->rawHeader("Content-Encoding"), maxBodyBytes);
+                result.body = encodingAskedFor
+                                  ? HttpBody::decode(received, reply->rawHeader("Content-Encoding"), maxBodyBytes)
+                                  : received;
         } catch (const HttpBody::TooLarge &) {
             tooLarge = true;
         }
