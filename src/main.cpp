@@ -1,5 +1,6 @@
 #include "app/main_window.h"
 #include "app/startup.h"
+#include "export/export_files.h"
 #include "services/api_service.h"
 #include "services/keychain_secret_store.h"
 
@@ -37,6 +38,7 @@ int main(int argc, char *argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Valdrin"));
     QApplication::setOrganizationName(QStringLiteral("Valdrin"));
+    ExportFiles::removeTempFiles(); // what a previous run left behind
 
     std::unique_ptr<MainWindow> window;
     QTimer::singleShot(0, &app, [&window] { startApplication(window); });

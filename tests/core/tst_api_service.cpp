@@ -1,4 +1,5 @@
 // The server client against the fake business server: headers, retries, error mapping.
+#include "test_support.h"
 #include "fake_business_server.h"
 #include "services/api_service.h"
 #include "services/preferences.h"
@@ -237,6 +238,17 @@ private slots:
         QVERIFY2(q.rawQuery.startsWith(QStringLiteral("search=a%2Bb%20c&t=")), qPrintable(q.rawQuery));
         QCOMPARE(q.queryValue(QStringLiteral("search")), QStringLiteral("a+b c"));
         QCOMPARE(q.queryValue(QStringLiteral("t")), QStringLiteral("2024-03-05T06:07:09+08:00"));
+    }
+
+    // A plain GET leaves the encoding to Qt, which inflates the answer itself: it is not
+    // inflated a second time (which failed, and threw out of a call that never throws).
+    void plainGetTakesCompressedAnswers() {
+        FakeReply zipped = FakeReply::raw(200, QByteArray(100000, 'f'), "font/ttf");
+        zipped.gzip = true;
+        _server->script("GET", "/f.ttf", zipped);
+        const HttpResult r = await(api().plainGet(QUrl(_server->baseUrl() + "/f.ttf"), std::chrono::milliseconds(5000)));
+        QCOMPARE(r.status, 200);
+        QCOMPARE(r.body, QByteArray(100000, 'f'));
     }
 
     void hugeAndGarbageBodies() {

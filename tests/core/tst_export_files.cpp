@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QtTest>
 
 namespace {
@@ -73,12 +74,14 @@ private slots:
     void tempTextIsUtf8WithoutBomAndLineEndsUnchanged() {
         QTemporaryDir dir;
         const QString text = QStringLiteral("日期,金额\r\n2024-03-05,\"1,200\"\n末行");
-        const QString path = ExportFiles::writeTempText(dir.path(), QStringLiteral("a.csv"), text);
-        QCOMPARE(path, QDir(dir.path()).filePath(QStringLiteral("a.csv")));
-        QCOMPARE(readAll(path), text.toUtf8());
-        // The same name again overwrites.
-        ExportFiles::writeTempText(dir.path(), QStringLiteral("a.csv"), QStringLiteral("新"));
-        QCOMPARE(readAll(path), QStringLiteral("新").toUtf8());
+        const ExportFiles::TempFile file = ExportFiles::writeTempText(dir.path(), QStringLiteral("a.csv"), text);
+        QCOMPARE(QFileInfo(file.path()).fileName(), QStringLiteral("a.csv"));
+        QCOMPARE(readAll(file.path()), text.toUtf8());
+        // The same name again is a file of its own; the first keeps its content.
+        const ExportFiles::TempFile again = ExportFiles::writeTempText(dir.path(), QStringLiteral("a.csv"), QStringLiteral("新"));
+        QVERIFY(again.path() != file.path());
+        QCOMPARE(readAll(again.path()), QStringLiteral("新").toUtf8());
+        QCOMPARE(readAll(file.path()), text.toUtf8());
     }
 
     void namesThatWouldLeaveTheFolderAreRefused() {
@@ -92,9 +95,12 @@ private slots:
 
     void copyReplacesTheTargetAndReportsFailures() {
         QTemporaryDir dir;
-        const QString from = ExportFiles::writeTempText(dir.path(), QStringLiteral("from.csv"), QStringLiteral("新内容"));
+        const ExportFiles::TempFile from =
+            ExportFiles::writeTempText(dir.path(), QStringLiteral("from.csv"), QStringLiteral("新内容"));
         const QString to = QDir(dir.path()).filePath(QStringLiteral("to.csv"));
-        ExportFiles::writeTempText(dir.path(), QStringLiteral("to.csv"), QStringLiteral("旧内容"));
+        QFile old(to);
+        QVERIFY(old.open(QIODevice::WriteOnly) && old.write(QStringLiteral("旧内容").toUtf8()) > 0);
+        old.close();
         ExportFiles::copyFile(from, to);
         QCOMPARE(readAll(to), QStringLiteral("新内容").toUtf8());
 

@@ -23,6 +23,36 @@ private slots:
         QCOMPARE(JsonUtils::dump(JsonUtils::parse(stored)), stored);
     }
 
+    // Text that cannot be read fails with the one parse error, whatever the reason.
+    void unreadableTextFailsWithTheParseError_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<bool>("tooDeep");
+        QTest::newRow("number beyond double") << QByteArray("[1e400]") << false;
+        QTest::newRow("cut short") << QByteArray(R"({"a":[1,)") << false;
+        QTest::newRow("bad bytes") << QByteArray("\"\xff\"") << false;
+        QTest::newRow("one level too deep") << QByteArray(JsonUtils::maxDepth + 1, '[') + QByteArray(JsonUtils::maxDepth + 1, ']') << true;
+        QTest::newRow("deep and unclosed") << QByteArray(100000, '{') << true;
+    }
+    void unreadableTextFailsWithTheParseError() {
+        QFETCH(QByteArray, text);
+        QFETCH(bool, tooDeep);
+        try {
+            JsonUtils::parse(text);
+            QFAIL("parsing should fail");
+        } catch (const JsonParseError &e) {
+            QCOMPARE(e.reason() == JsonParseError::Reason::tooDeep, tooDeep);
+        }
+    }
+
+    void nestingUpToTheLimitIsRead() {
+        const QByteArray deepest = QByteArray(JsonUtils::maxDepth, '[') + QByteArray(JsonUtils::maxDepth, ']');
+        const Json copy = JsonUtils::parse(deepest);
+        QCOMPARE(JsonUtils::dump(copy).toUtf8(), deepest);
+        // Brackets inside texts, escaped quotes included, are not nesting.
+        const QByteArray inText = "[\"\\\"" + QByteArray(1000, '[') + "\"]";
+        QCOMPARE(JsonUtils::parse(inText).at(0).get<std::string>().size(), size_t(1001));
+    }
+
     void realText_data() {
         QTest::addColumn<double>("value");
         QTest::addColumn<QString>("text");

@@ -250,6 +250,59 @@ private slots:
         QCOMPARE(requested, (QStringList{"/fonts/all.ttf", "/fonts/400.ttf"})); // the bold font is not tried
     }
 
+    // Font downloads follow redirects within the rules: to https addresses or within the same
+    // loopback origin, a few hops at most, without credentials, and no file past the size limit.
+    void fontDownloadRedirectsAndLimits_data() {
+        QTest::addColumn<QString>("location"); // "-": no redirect; "other": a second server over plain http
+        QTest::addColumn<qint64>("slack");     // the size limit minus the font's size
+        QTest::addColumn<int>("requests");
+        QTest::addColumn<bool>("loads");
+        QTest::newRow("one redirect in the origin") << "/fonts/real.ttf" << qint64(0) << 2 << true;
+        QTest::newRow("redirect to another http origin") << "other" << qint64(0) << 1 << false;
+        QTest::newRow("redirect loop") << "/fonts/all.ttf" << qint64(0) << 6 << false;
+        QTest::newRow("file past the limit") << "-" << qint64(-1) << 1 << false;
+    }
+    void fontDownloadRedirectsAndLimits() {
+        QFETCH(QString, location);
+        QFETCH(qint64, slack);
+        QFETCH(int, requests);
+        QFETCH(bool, loads);
+        FakeBusinessServer server;
+        FakeBusinessServer other;
+        QVERIFY(server.start() != 0 && other.start() != 0);
+        const QByteArray font = fileBytes(downloadedFont);
+        server.script("GET", QStringLiteral("/fonts/real.ttf"), FakeReply::raw(200, font, "font/ttf"), -1);
+        other.script("GET", QStringLiteral("/real.ttf"), FakeReply::raw(200, font, "font/ttf"), -1);
+        if (location == QLatin1String("-")) {
+            server.script("GET", QStringLiteral("/fonts/all.ttf"), FakeReply::raw(200, font, "font/ttf"), -1);
+        } else {
+            FakeReply redirect = FakeReply::raw(302, "");
+            const QString target = location == QLatin1String("other") ? other.baseUrl() + QStringLiteral("/real.ttf") : location;
+            redirect.extraHeaders.append(qMakePair(QByteArray("Location"), target.toUtf8()));
+            server.script("GET", QStringLiteral("/fonts/all.ttf"), redirect, -1);
+        }
+        ApiService::instance().setToken(QStringLiteral("secret-token"));
+        ChineseFontLoader::Options options = noSources();
+        options.assetDirs = {QStringLiteral("/nonexistent")};
+        options.fontUrl = server.baseUrl() + QStringLiteral("/fonts/all.ttf");
+        options.maxFontBytes = font.size() + slack;
+        options.timeout = 10s;
+
+        const ChineseFontLoader loader(options);
+        try {
+            const LoadedFont loaded = await(loader.load(false));
+            QVERIFY(loads);
+            QCOMPARE(loaded.font().family(), QStringLiteral("DejaVu Serif"));
+        } catch (const ApiError &e) {
+            QVERIFY2(!loads, qPrintable(e.message));
+            QCOMPARE(e.errorCode, ChineseFontLoader::failureCode);
+        }
+        QCOMPARE(server.requests().size(), requests);
+        QVERIFY(other.requests().isEmpty());
+        for (const FakeRequest &request : server.requests())
+            QVERIFY(!request.hasHeader("Authorization"));
+    }
+
 private:
     std::unique_ptr<TestEnvironment> _env;
 };

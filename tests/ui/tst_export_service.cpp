@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLabel>
@@ -122,7 +123,7 @@ private slots:
         QCOMPARE(_dialog->calls.at(0).suggestion, QStringLiteral("a_b_c_20240305_140709.csv"));
         QCOMPARE(_dialog->calls.at(0).extensions, QStringList{"csv"});
         QCOMPARE(readAll(chosen), reportCsv.toUtf8()); // UTF-8, no byte-order mark, CRLF kept
-        QCOMPARE(readAll(QDir(_tempDir).filePath(QStringLiteral("a_b_c_20240305_140709.csv"))), reportCsv.toUtf8());
+        QVERIFY(QDir(_tempDir).isEmpty()); // the temporary file is gone once saved
         _expectMessage(QStringLiteral("导出成功"), QColor(0x4C, 0xAF, 0x50));
     }
 
@@ -137,6 +138,7 @@ private slots:
         QCOMPARE(_dialog->calls.at(0).suggestion, QStringLiteral("backup.json"));
         QCOMPARE(_dialog->calls.at(0).extensions, QStringList{"json"});
         QCOMPARE(readAll(chosen), json.toUtf8());
+        QVERIFY(QDir(_tempDir).isEmpty());
         _expectMessage(QStringLiteral("数据导出成功"), QColor(0x4C, 0xAF, 0x50));
     }
 
@@ -150,6 +152,7 @@ private slots:
         QCOMPARE(_dialog->calls.at(0).suggestion, QStringLiteral("采购统计_20240305_140709.pdf"));
         QCOMPARE(_dialog->calls.at(0).extensions, QStringList{"pdf"});
         QVERIFY(readAll(chosen).startsWith("%PDF"));
+        QVERIFY(QDir(_tempDir).isEmpty());
         _expectMessage(QStringLiteral("导出成功"), QColor(0x4C, 0xAF, 0x50));
     }
 
@@ -165,7 +168,7 @@ private slots:
         _export(format, ExportAction::saveToLocal);
         QCOMPARE(_dialog->calls.size(), 1);
         QVERIFY(QDir(_env->documentsPath()).isEmpty());
-        QCOMPARE(QDir(_tempDir).entryList(QDir::Files).size(), 1); // the temporary file stays
+        QVERIFY(QDir(_tempDir).isEmpty()); // the temporary file goes as well
         _expectMessage(QStringLiteral("已取消保存"), QColor(0x4C, 0xAF, 0x50));
     }
 
@@ -207,7 +210,9 @@ private slots:
         QFETCH(QString, text);
         _export(format, ExportAction::share);
         QCOMPARE(_share->shared.size(), 1);
-        QCOMPARE(_share->shared.at(0).first, QDir(_tempDir).filePath(fileName));
+        // Handed over under its own name from a folder of its own, and left for the receiver.
+        QCOMPARE(QFileInfo(_share->shared.at(0).first).fileName(), fileName);
+        QVERIFY(_share->shared.at(0).first.startsWith(_tempDir + u'/'));
         QCOMPARE(_share->shared.at(0).second, text);
         QVERIFY(QFile::exists(_share->shared.at(0).first));
         QVERIFY(_dialog->calls.isEmpty());

@@ -6,9 +6,31 @@
 #include "services/preferences.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFontDatabase>
+#include <QHostAddress>
+
+#include <algorithm>
+#include <chrono>
+
+namespace {
+
+// The built-in addresses answer with a redirect to their file host; more hops than this is a loop.
+constexpr int kMaxRedirects = 5;
+
+// Where a font download may be sent on: https addresses, and, so that tests can serve a redirect
+// from the fake server, the same loopback origin it came from. Never plain http elsewhere, where
+// anyone on the way could swap the file.
+bool redirectAllowed(const QUrl &from, const QUrl &to) {
+    if (to.scheme() == QLatin1String("https"))
+        return true;
+    const bool sameOrigin = to.scheme() == from.scheme() && to.host() == from.host() && to.port() == from.port();
+    return sameOrigin && QHostAddress(from.host()).isLoopback();
+}
+
+} // namespace
 
 const QString ChineseFontLoader::failureMessage =
     QStringLiteral("无法加载中文字体，PDF 导出失败。请将字体文件放到 assets/fonts/ 目录。");
@@ -50,20 +72,40 @@ QCoro::Task<LoadedFont> ChineseFontLoader::load(bool bold) const {
         if (address.isEmpty())
             continue;
         qInfo().noquote() << QStringLiteral("下载中文字体: %1").arg(address);
-        const HttpResult result = co_await ApiService::instance().plainGet(QUrl(address), _options.timeout);
-        if (result.answered && result.status == 200 && !result.body.isEmpty()) {
-            if (auto font = _fromBytes(result.body, bold))
-                co_return *font;
-            qInfo().noquote() << QStringLiteral("下载的字体数据无法使用: %1").arg(address);
-        } else if (result.timedOut) {
-            qInfo().noquote() << QStringLiteral("字体下载超时: %1").arg(address);
-        } else if (result.answered) {
-            qInfo().noquote() << QStringLiteral("字体下载失败，状态码 %1: %2").arg(result.status).arg(address);
-        } else {
-            qInfo().noquote() << QStringLiteral("字体下载失败: %1 %2").arg(address, result.errorText);
-        }
+        const QUrl url(address);
+        const std::optional<QByteArray> bytes = co_await _download(url);
+        if (!bytes)
+            continue;
+        if (auto font = _fromBytes(*bytes, bold))
+            co_return *font;
+        qInfo().noquote() << QStringLiteral("下载的字体数据无法使用: %1").arg(address);
     }
     throw ApiError(failureMessage, failureCode);
+}
+
+QCoro::Task<std::optional<QByteArray>> ChineseFontLoader::_download(QUrl address) const {
+    const QDeadlineTimer deadline(_options.timeout);
+    QUrl current = address;
+    for (int redirects = 0;; ++redirects) {
+        const auto left = std::chrono::milliseconds(std::max<qint64>(deadline.remainingTime(), 1));
+        const HttpResult result = co_await ApiService::instance().plainGet(current, left, _options.maxFontBytes);
+        if (result.answered && result.status == 200 && !result.tooLarge && !result.body.isEmpty())
+            co_return result.body;
+        if (result.answered && !result.redirectTarget.isEmpty() && redirects < kMaxRedirects &&
+            redirectAllowed(current, result.redirectTarget)) {
+            current = result.redirectTarget;
+            continue;
+        }
+        if (result.timedOut)
+            qInfo().noquote() << QStringLiteral("字体下载超时: %1").arg(address.toString());
+        else if (result.tooLarge)
+            qInfo().noquote() << QStringLiteral("字体文件过大，已停止下载: %1").arg(address.toString());
+        else if (result.answered)
+            qInfo().noquote() << QStringLiteral("字体下载失败，状态码 %1: %2").arg(result.status).arg(current.toString());
+        else
+            qInfo().noquote() << QStringLiteral("字体下载失败: %1 %2").arg(address.toString(), result.errorText);
+        co_return std::nullopt;
+    }
 }
 
 std::optional<LoadedFont> ChineseFontLoader::_fromAssets(bool bold) const {

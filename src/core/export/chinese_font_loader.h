@@ -4,6 +4,8 @@
 #include <QFont>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
+#include <QtGlobal>
 
 #include <QCoroTask>
 
@@ -35,7 +37,10 @@ public:
         QString systemFamily;     // installed family to use next; empty: none
         QString fontUrl;          // one TrueType file for both weights; empty: skipped
         QString weightFontUrl;    // one file per weight, "{weight}" = 400 or 700; empty: skipped
-        std::chrono::milliseconds timeout{15000};
+        std::chrono::milliseconds timeout{15000}; // per address, redirects included
+        // A downloaded file larger than this is refused as soon as it passes it: 64 MiB, room for
+        // any CJK font file (the variable Noto Sans SC is about 17 MiB).
+        qint64 maxFontBytes = qint64(64) * 1024 * 1024;
 
         // The application's font folder, the installed family and the addresses of the settings.
         static Options fromSettings();
@@ -54,6 +59,9 @@ public:
 private:
     std::optional<LoadedFont> _fromAssets(bool bold) const;
     std::optional<LoadedFont> _fromSystem(bool bold) const;
+    // One download, following at most a few redirects, each to an https address (or, for tests,
+    // within the same loopback origin). No credentials are ever sent.
+    QCoro::Task<std::optional<QByteArray>> _download(QUrl address) const;
     static std::optional<LoadedFont> _fromBytes(const QByteArray &bytes, bool bold);
 
     Options _options;

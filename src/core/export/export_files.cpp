@@ -7,6 +7,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStandardPaths>
+#include <QStringList>
+#include <QStringView>
+#include <QTemporaryDir>
 
 #include <chrono>
 
@@ -63,27 +67,60 @@ QString ExportFiles::generateFileName(const QString &baseName, const QString &ex
     return sanitizeFileNamePart(baseName) + u'_' + stamp + u'.' + extension;
 }
 
-QString ExportFiles::tempDir() { return QDir::tempPath(); }
+ExportFiles::TempFile::TempFile(TempFile &&other) noexcept
+    : _path(std::exchange(other._path, QString())), _folder(std::exchange(other._folder, QString())),
+      _keep(other._keep) {}
 
-QString ExportFiles::writeTempFile(const QString &dir, const QString &fileName, const QByteArray &bytes) {
-    const QDir folder(dir);
-    const QString path = folder.filePath(fileName);
-    // Names are cleaned before they get here; this keeps any name from leaving the folder.
+ExportFiles::TempFile::~TempFile() {
+    if (!_keep && !_folder.isEmpty())
+        QDir(_folder).removeRecursively();
+}
+
+QString ExportFiles::tempDir() {
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)).filePath(QStringLiteral("temp"));
+}
+
+ExportFiles::TempFile ExportFiles::writeTempFile(const QString &dir, const QString &fileName, const QByteArray &bytes) {
+    // Names are cleaned before they get here; this keeps any name from leaving its folder.
     if (fileName.isEmpty() || fileName == QStringLiteral(".") || fileName == QStringLiteral("..") ||
-        fileName.contains(u'/') || fileName.contains(u'\\') ||
-        QFileInfo(path).absoluteDir() != QDir(folder.absolutePath()))
+        fileName.contains(u'/') || fileName.contains(u'\\'))
+        throw ApiError(QStringLiteral("文件名无效: %1").arg(fileName));
+
+    // The folder is made owner-only; setting that fails on a folder of another user, and a link
+    // in its place is refused rather than followed.
+    const QFileInfo folderInfo(dir);
+    const bool folderReady = QDir().mkpath(dir) && !folderInfo.isSymLink() &&
+                             QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                            QFileDevice::ExeOwner);
+    if (!folderReady)
+        throw ApiError(QStringLiteral("无法使用临时文件夹 %1").arg(dir));
+
+    // A folder of its own, with a name nobody can guess, keeps the file's own name for sharing.
+    QTemporaryDir exportFolder(QDir(dir).filePath(QStringLiteral("export-XXXXXX")));
+    if (!exportFolder.isValid())
+        throw ApiError(QStringLiteral("无法创建临时文件夹: %1").arg(exportFolder.errorString()));
+    const QString path = exportFolder.filePath(fileName);
+    if (QFileInfo(path).absoluteDir() != QDir(QDir(exportFolder.path()).absolutePath()))
         throw ApiError(QStringLiteral("文件名无效: %1").arg(fileName));
     QFile file(path);
-    const bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size() &&
-                         file.flush();
+    const bool written =
+        file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner) &&
+        file.write(bytes) == bytes.size() && file.flush();
     if (!written)
         throw ApiError(QStringLiteral("无法写入文件 %1: %2").arg(path, file.errorString()));
     file.close();
-    return path;
+    exportFolder.setAutoRemove(false); // the TempFile removes it from now on
+    return TempFile(path, exportFolder.path());
 }
 
-QString ExportFiles::writeTempText(const QString &dir, const QString &fileName, const QString &text) {
+ExportFiles::TempFile ExportFiles::writeTempText(const QString &dir, const QString &fileName, const QString &text) {
     return writeTempFile(dir, fileName, text.toUtf8());
+}
+
+void ExportFiles::removeTempFiles(const QString &dir) {
+    // removeRecursively deletes links themselves and never what they point to.
+    if (!QFileInfo(dir).isSymLink())
+        QDir(dir).removeRecursively();
 }
 
 void ExportFiles::copyFile(const QString &from, const QString &to) {

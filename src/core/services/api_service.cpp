@@ -6,10 +6,14 @@
 #include "services/server_health_check.h"
 #include "utils/http_body.h"
 
+#include <QIODevice>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
 #include <QTimer>
 #include <QUrlQuery>
+
+#include <algorithm>
+#include <cstring>
 
 #include <QCoroNetworkReply>
 #include <QCoroTimer>
@@ -30,6 +34,39 @@ QByteArray encodeQueryPart(const QString &text) { return QUrl::toPercentEncoding
 bool neverReachedServer(const HttpResult &r) {
     return !r.answered && !r.timedOut &&
            (r.error == QNetworkReply::ConnectionRefusedError || r.error == QNetworkReply::HostNotFoundError);
+}
+
+// A request body the network layer can read once and never rewind. Qt resends a request by
+// itself when a reused keep-alive connection closes before the answer, below the retry rule
+// above, whenever it can rewind the body; it cannot rewind this one (sequential, and not
+// buffered by Qt: DoNotBufferUploadDataAttribute with the length given), so a request that must
+// not be repeated fails with the closed connection instead of reaching the server twice.
+class OneShotBody : public QIODevice {
+public:
+    explicit OneShotBody(QByteArray bytes) : _bytes(std::move(bytes)) { open(QIODevice::ReadOnly); }
+    bool isSequential() const override { return true; }
+    bool reset() override { return false; }
+    qint64 bytesAvailable() const override { return _bytes.size() - _pos + QIODevice::bytesAvailable(); }
+    bool atEnd() const override { return _pos >= _bytes.size() && QIODevice::atEnd(); }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override {
+        if (_pos >= _bytes.size())
+            return -1;
+        const qint64 n = std::min<qint64>(maxSize, _bytes.size() - _pos);
+        std::memcpy(data, _bytes.constData() + _pos, size_t(n));
+        _pos += n;
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray _bytes;
+    qint64 _pos = 0;
+};
+
+QString tooLargeMessage() {
+    return QStringLiteral("服务器返回的数据过大（超过 %1 MiB），已停止接收").arg(HttpBody::maxBodyBytes / (1024 * 1024));
 }
 
 // The pause between two attempts. A precise timer: a coarse one may fire 5 % early.
@@ -132,7 +169,8 @@ QList<std::pair<QByteArray, QByteArray>> ApiService::_buildHeaders(bool includeA
 
 QCoro::Task<HttpResult> ApiService::_sendOnce(QByteArray method, QUrl url,
                                               QList<std::pair<QByteArray, QByteArray>> headers,
-                                              std::optional<QByteArray> body, std::chrono::milliseconds timeout) {
+                                              std::optional<QByteArray> body, std::chrono::milliseconds timeout,
+                                              qint64 maxBodyBytes) {
     QNetworkRequest request(url);
     for (const auto &[name, value] : headers)
         request.setRawHeader(name, value);
@@ -141,16 +179,22 @@ QCoro::Task<HttpResult> ApiService::_sendOnce(QByteArray method, QUrl url,
 
     QNetworkAccessManager &nam = _client();
     QNetworkReply *reply = nullptr;
-    if (method == "GET")
+    if (method == "GET") {
         reply = nam.get(request);
-    else if (method == "POST")
-        reply = body ? nam.post(request, *body) : nam.post(request, QByteArray());
-    else if (method == "PUT")
+    } else if (method == "POST") {
+        // Only the client's retry rule may send a POST again: see OneShotBody.
+        auto *once = new OneShotBody(body.value_or(QByteArray()));
+        request.setHeader(QNetworkRequest::ContentLengthHeader, once->bytesAvailable());
+        request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+        reply = nam.post(request, once);
+        once->setParent(reply);
+    } else if (method == "PUT") {
         reply = nam.put(request, body.value_or(QByteArray()));
-    else if (method == "DELETE")
+    } else if (method == "DELETE") {
         reply = body ? nam.sendCustomRequest(request, "DELETE", *body) : nam.deleteResource(request);
-    else
+    } else {
         reply = nam.sendCustomRequest(request, method, body.value_or(QByteArray()));
+    }
 
     HttpResult result;
     // The time limit aborts the reply, which then finishes like any other. (Waiting for
@@ -164,25 +208,68 @@ QCoro::Task<HttpResult> ApiService::_sendOnce(QByteArray method, QUrl url,
         timedOut = true;
         reply->abort();
     });
+    // The body is taken as it comes, so a server that sends without end is cut off at the size
+    // limit instead of filling the memory until the time limit.
+    QByteArray received;
+    bool tooLarge = false;
+    const auto takeBody = [reply, &received, &tooLarge, maxBodyBytes] {
+        if (tooLarge)
+            return;
+        const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+        received += reply->readAll();
+        if (announced > maxBodyBytes || received.size() > maxBodyBytes) {
+            tooLarge = true;
+            received.clear();
+            reply->abort();
+        }
+    };
+    const QMetaObject::Connection reading = QObject::connect(reply, &QNetworkReply::readyRead, reply, takeBody);
+    const QMetaObject::Connection announcing =
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, takeBody);
     limit.start(timeout);
     if (!reply->isFinished())
         co_await qCoro(reply).waitForFinished();
     limit.stop();
+    QObject::disconnect(reading);
+    QObject::disconnect(announcing);
     if (timedOut) {
         // The attempt is over: the connection was dropped rather than left running unseen.
         result.timedOut = true;
         reply->deleteLater();
         co_return result;
     }
+    if (!tooLarge)
+        takeBody();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (status.isValid()) {
         result.answered = true;
         result.status = status.toInt();
         result.contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
-        result.body = HttpBody::decode(reply->readAll(), reply->rawHeader("Content-Encoding"));
+        if (result.status >= 300 && result.status < 400) {
+            const QUrl target = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
+            if (target.isValid())
+                result.redirectTarget = url.resolved(target);
+        }
+        // Qt inflates an answer to its own Accept-Encoding; only an encoding asked for by hand is
+        // left compressed, for this client to undo.
+        const bool encodingAskedFor = std::any_of(headers.cbegin(), headers.cend(), [](const auto &header) {
+            return header.first.compare("Accept-Encoding", Qt::CaseInsensitive) == 0;
+        });
+        try {
+            if (!tooLarge)
+                result.body = encodingAskedFor
+                                  ? HttpBody::decode(received, reply->rawHeader("Content-Encoding"), maxBodyBytes)
+                                  : received;
+        } catch (const HttpBody::TooLarge &) {
+            tooLarge = true;
+        }
+        result.tooLarge = tooLarge;
     } else {
-        result.error = reply->error();
-        result.errorText = reply->errorString();
+        // Qt reports a closed connection it could not resend on as a resend failure; for the
+        // caller it is what it is: the server closed the connection without an answer.
+        const bool closedUnderIt = reply->error() == QNetworkReply::ContentReSendError;
+        result.error = closedUnderIt ? QNetworkReply::RemoteHostClosedError : reply->error();
+        result.errorText = closedUnderIt ? QStringLiteral("服务器未答复就关闭了连接") : reply->errorString();
         result.timedOut = reply->error() == QNetworkReply::TimeoutError;
     }
     reply->deleteLater();
@@ -191,11 +278,21 @@ QCoro::Task<HttpResult> ApiService::_sendOnce(QByteArray method, QUrl url,
 
 QCoro::Task<HttpResult> ApiService::plainGet(QUrl url, std::chrono::milliseconds timeout) {
     const QList<std::pair<QByteArray, QByteArray>> noHeaders;
-    co_return co_await plainGet(url, timeout, noHeaders);
+    co_return co_await _plainGet(url, timeout, noHeaders, HttpBody::maxBodyBytes);
 }
 
 QCoro::Task<HttpResult> ApiService::plainGet(QUrl url, std::chrono::milliseconds timeout,
                                              QList<std::pair<QByteArray, QByteArray>> headers) {
+    co_return co_await _plainGet(url, timeout, headers, HttpBody::maxBodyBytes);
+}
+
+QCoro::Task<HttpResult> ApiService::plainGet(QUrl url, std::chrono::milliseconds timeout, qint64 maxBodyBytes) {
+    const QList<std::pair<QByteArray, QByteArray>> noHeaders;
+    co_return co_await _plainGet(url, timeout, noHeaders, maxBodyBytes);
+}
+
+QCoro::Task<HttpResult> ApiService::_plainGet(QUrl url, std::chrono::milliseconds timeout,
+                                              QList<std::pair<QByteArray, QByteArray>> headers, qint64 maxBodyBytes) {
     if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty()) {
         HttpResult invalid;
         invalid.error = QNetworkReply::ProtocolUnknownError;
@@ -204,7 +301,7 @@ QCoro::Task<HttpResult> ApiService::plainGet(QUrl url, std::chrono::milliseconds
     }
     const QByteArray method("GET");
     const std::optional<QByteArray> noBody;
-    co_return co_await _sendOnce(method, url, headers, noBody, timeout);
+    co_return co_await _sendOnce(method, url, headers, noBody, timeout, maxBodyBytes);
 }
 
 QCoro::Task<HttpResult> ApiService::_executeRequest(QByteArray method, QUrl url, Options options) {
@@ -220,7 +317,7 @@ QCoro::Task<HttpResult> ApiService::_executeRequest(QByteArray method, QUrl url,
     for (int attempt = 1; attempt <= 2; ++attempt) {
         qInfo().noquote() << QStringLiteral("API 请求尝试 %1/2").arg(attempt);
         const auto headers = _buildHeaders(includeAuth, workspaceId); // built afresh for every attempt
-        last = co_await _sendOnce(method, url, headers, body, _timeouts.attempt);
+        last = co_await _sendOnce(method, url, headers, body, _timeouts.attempt, HttpBody::maxBodyBytes);
         if (last.answered) {
             qInfo().noquote() << QStringLiteral("API 响应状态码: %1").arg(last.status);
             if (last.status == 426) {
@@ -269,12 +366,18 @@ QCoro::Task<HttpResult> ApiService::_executeRequest(QByteArray method, QUrl url,
 }
 
 Json ApiService::_handleResponse(const HttpResult &response) const {
+    if (response.tooLarge)
+        throw ApiError::server(response.status, tooLargeMessage());
     const QString text = HttpBody::toText(response.body, response.contentType); // throws on bad bytes
     std::optional<Json> parsed;
     if (!text.isEmpty()) {
         try {
             parsed = JsonUtils::parse(text);
-        } catch (const std::exception &) {
+        } catch (const JsonParseError &e) {
+            if (e.reason() == JsonParseError::Reason::tooDeep)
+                throw ApiError::server(response.status,
+                                       QStringLiteral("服务器返回的数据嵌套过深（超过 %1 层），无法读取")
+                                           .arg(JsonUtils::maxDepth));
             throw ApiError::server(response.status, text);
         }
         if (!parsed->is_object())

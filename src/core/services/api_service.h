@@ -46,6 +46,10 @@ struct HttpResult {
     bool timedOut = false;
     QNetworkReply::NetworkError error = QNetworkReply::NoError;
     QString errorText;
+    // An answer whose body passed its size limit: the transfer was aborted and `body` is empty.
+    bool tooLarge = false;
+    // A 3xx answer's Location, resolved against the request address (redirects are not followed).
+    QUrl redirectTarget;
 };
 
 // The one client of the business server: builds the address and the headers, sends with a
@@ -147,6 +151,8 @@ public:
     // The same with the given headers only (a connection test that asks for JSON).
     QCoro::Task<HttpResult> plainGet(QUrl url, std::chrono::milliseconds timeout,
                                      QList<std::pair<QByteArray, QByteArray>> headers);
+    // A plain GET of a file with a size limit of its own (a font is larger than any answer).
+    QCoro::Task<HttpResult> plainGet(QUrl url, std::chrono::milliseconds timeout, qint64 maxBodyBytes);
 
     const Timeouts &timeouts() const { return _timeouts; }
 
@@ -162,7 +168,10 @@ private:
     QCoro::Task<Json> _requestUnwrapped(QByteArray method, QString path, Options options);
     QList<std::pair<QByteArray, QByteArray>> _buildHeaders(bool includeAuth, std::optional<qint64> workspaceId) const;
     QCoro::Task<HttpResult> _sendOnce(QByteArray method, QUrl url, QList<std::pair<QByteArray, QByteArray>> headers,
-                                      std::optional<QByteArray> body, std::chrono::milliseconds timeout);
+                                      std::optional<QByteArray> body, std::chrono::milliseconds timeout,
+                                      qint64 maxBodyBytes);
+    QCoro::Task<HttpResult> _plainGet(QUrl url, std::chrono::milliseconds timeout,
+                                      QList<std::pair<QByteArray, QByteArray>> headers, qint64 maxBodyBytes);
     QCoro::Task<HttpResult> _executeRequest(QByteArray method, QUrl url, Options options);
     Json _handleResponse(const HttpResult &response) const;
     QNetworkAccessManager &_client();

@@ -1,5 +1,6 @@
 #include "utils/http_body.h"
 
+#include <QList>
 #include <QStringDecoder>
 
 #include <stdexcept>
@@ -10,10 +11,7 @@ namespace HttpBody {
 
 namespace {
 
-// Decompressed answers larger than this are refused rather than filling the memory.
-constexpr qsizetype kMaxInflated = qsizetype(512) * 1024 * 1024;
-
-QByteArray inflateBytes(const QByteArray &raw, int windowBits) {
+QByteArray inflateBytes(const QByteArray &raw, int windowBits, qsizetype maxBytes) {
     z_stream stream{};
     if (inflateInit2(&stream, windowBits) != Z_OK)
         throw std::runtime_error("inflate init failed");
@@ -21,41 +19,47 @@ QByteArray inflateBytes(const QByteArray &raw, int windowBits) {
     stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(raw.constData()));
     stream.avail_in = uInt(raw.size());
     char chunk[64 * 1024];
-    int rc = Z_OK;
-    do {
+    for (;;) {
         stream.next_out = reinterpret_cast<Bytef *>(chunk);
         stream.avail_out = sizeof chunk;
-        rc = inflate(&stream, Z_NO_FLUSH);
+        const int rc = inflate(&stream, Z_NO_FLUSH);
+        // Input used up before the end of the stream is a truncated body: what came is kept. zlib
+        // says so with Z_OK when the last call left output room, and with Z_BUF_ERROR when the
+        // input ran out exactly at the end of a full chunk; both are the same truncation.
+        if (rc == Z_BUF_ERROR && stream.avail_in == 0)
+            break;
         if (rc != Z_OK && rc != Z_STREAM_END) {
             inflateEnd(&stream);
             throw std::runtime_error("inflate failed");
         }
         out.append(chunk, qsizetype(sizeof chunk - stream.avail_out));
-        if (out.size() > kMaxInflated) {
+        if (out.size() > maxBytes) {
             inflateEnd(&stream);
-            throw std::runtime_error("inflated body too large");
+            throw TooLarge("inflated body too large");
         }
-        if (rc == Z_OK && stream.avail_in == 0 && stream.avail_out != 0)
-            break; // truncated input: keep what came
-    } while (rc != Z_STREAM_END);
+        if (rc == Z_STREAM_END || (stream.avail_in == 0 && stream.avail_out != 0))
+            break;
+    }
     inflateEnd(&stream);
     return out;
 }
 
 } // namespace
 
-QByteArray decode(const QByteArray &raw, const QByteArray &contentEncoding) {
+QByteArray decode(const QByteArray &raw, const QByteArray &contentEncoding, qsizetype maxBytes) {
     const QByteArray encoding = contentEncoding.trimmed().toLower();
     if (raw.isEmpty())
         return raw;
     if (encoding == "gzip" || encoding == "x-gzip")
-        return inflateBytes(raw, 16 + MAX_WBITS);
+        return inflateBytes(raw, 16 + MAX_WBITS, maxBytes);
     if (encoding == "deflate") {
         // Servers send either zlib-wrapped or raw deflate data under this name.
         try {
-            return inflateBytes(raw, MAX_WBITS);
+            return inflateBytes(raw, MAX_WBITS, maxBytes);
+        } catch (const TooLarge &) {
+            throw; // inflating it again without the wrapper would only take as long again
         } catch (const std::runtime_error &) {
-            return inflateBytes(raw, -MAX_WBITS);
+            return inflateBytes(raw, -MAX_WBITS, maxBytes);
         }
     }
     return raw;

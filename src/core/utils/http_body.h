@@ -2,14 +2,30 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QtGlobal>
+
+#include <stdexcept>
 
 // Turning the bytes of an HTTP answer into text.
 namespace HttpBody {
 
+// The largest answer the client takes, on the wire and once inflated: 32 MiB. The largest real
+// answers (a page of 10,000 records) stay within a few MiB; anything larger is a broken or
+// hostile server, and reading or inflating it would fill the memory of the UI thread.
+constexpr qsizetype maxBodyBytes = qsizetype(32) * 1024 * 1024;
+
+// An answer past its size limit.
+class TooLarge : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 // Undoes a "gzip" or "deflate" Content-Encoding (the client asks for both itself, so Qt leaves
-// the answer compressed). Other encodings and plain bodies come back unchanged; a body that
-// cannot be inflated throws std::runtime_error.
-QByteArray decode(const QByteArray &raw, const QByteArray &contentEncoding);
+// the answer compressed). Other encodings and plain bodies come back unchanged. A truncated
+// body gives what its complete part inflates to, whatever its length; a body that cannot be
+// inflated throws std::runtime_error; inflating stops as soon as the output passes `maxBytes`
+// and throws TooLarge.
+QByteArray decode(const QByteArray &raw, const QByteArray &contentEncoding, qsizetype maxBytes = maxBodyBytes);
 
 // Decodes a body by its Content-Type: a declared charset is used; "application/json" without
 // one is UTF-8; any other type without one is ISO-8859-1. Bytes that are not valid in their

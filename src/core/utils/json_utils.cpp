@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <string>
 
 namespace JsonUtils {
 
@@ -11,7 +12,47 @@ std::string toStd(const QString &text) { return text.toUtf8().toStdString(); }
 
 QString toQString(const std::string &text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
 
-Json parse(const QByteArray &utf8) { return Json::parse(utf8.constData(), utf8.constData() + utf8.size()); }
+namespace {
+
+// Refuses text nested deeper than maxDepth before the parser builds a value that deep. Brackets
+// inside strings do not count; the parser itself judges whether the text is well formed.
+void checkDepth(const QByteArray &utf8) {
+    int depth = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (const char c : utf8) {
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > maxDepth)
+                throw JsonParseError("JSON nested deeper than " + std::to_string(maxDepth) + " levels",
+                                     JsonParseError::Reason::tooDeep);
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+}
+
+} // namespace
+
+Json parse(const QByteArray &utf8) {
+    checkDepth(utf8);
+    try {
+        return Json::parse(utf8.constData(), utf8.constData() + utf8.size());
+    } catch (const Json::exception &e) {
+        // nlohmann reports a number out of range as out_of_range, not parse_error.
+        throw JsonParseError(e.what());
+    }
+}
 
 Json parse(const QString &text) { return parse(text.toUtf8()); }
 

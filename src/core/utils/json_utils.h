@@ -5,11 +5,13 @@
 // `Json` keeps the key order in which keys were written or read: request bodies, audit-log
 // data and data files fix their key order, so QJsonObject (which sorts) is not used for them.
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
 #include <chrono>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -25,12 +27,31 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Text that is not JSON this code reads: bad syntax or bytes, a number beyond the range of a
+// double ("1e400"), or nesting deeper than `JsonUtils::maxDepth`. The one failure of parsing.
+class JsonParseError : public std::runtime_error {
+public:
+    enum class Reason { invalid, tooDeep };
+    explicit JsonParseError(const std::string &what, Reason reason = Reason::invalid)
+        : std::runtime_error(what), _reason(reason) {}
+    Reason reason() const { return _reason; }
+
+private:
+    Reason _reason;
+};
+
 namespace JsonUtils {
+
+// The deepest nesting of lists and objects that is read. Copying and comparing a value recurse
+// once per level, so a hostile answer nested 100,000 levels deep would overflow the stack; real
+// bodies and data files stay within a handful of levels.
+constexpr int maxDepth = 512;
 
 std::string toStd(const QString &text);
 QString toQString(const std::string &text);
 
-// Parses UTF-8 JSON text, keeping key order. Throws Json::parse_error on bad text.
+// Parses UTF-8 JSON text, keeping key order. Throws JsonParseError, and nothing else, on text
+// it cannot read.
 Json parse(const QByteArray &utf8);
 Json parse(const QString &text);
 // Compact text without blanks, keys in their order.

@@ -126,9 +126,9 @@ QCoro::Task<> ExportService::exportCSV(ExportAction action, QString baseName, QW
     const ScreenActionOptions options = exportFailureOptions(context);
     const std::function<QCoro::Task<>()> run = [=]() -> QCoro::Task<> {
         const QString fileName = ExportFiles::generateFileName(baseName, QStringLiteral("csv"), environment.clock);
-        const QString path = ExportFiles::writeTempText(environment.tempDir, fileName, csvText);
+        ExportFiles::TempFile path = ExportFiles::writeTempText(environment.tempDir, fileName, csvText);
         if (action == ExportAction::share) {
-            co_await environment.share->shareFile(screen, path, shareText(QStringLiteral("CSV")));
+            co_await environment.share->shareFile(screen, path.keep(), shareText(QStringLiteral("CSV")));
         } else {
             const QString extension = fileName.mid(fileName.lastIndexOf(u'.') + 1);
             co_await _saveCopy(screen, path, QStringLiteral("保存 CSV 文件"), fileName, extension,
@@ -146,11 +146,11 @@ QCoro::Task<> ExportService::exportPDF(ExportAction action, QString baseName, QW
         const QString fileName = ExportFiles::generateFileName(baseName, QStringLiteral("pdf"), environment.clock);
         const QByteArray pdf = co_await CsvPdfBuilder::createPdfFromCsv(csvText, baseName,
                                                                         ChineseFontLoader(environment.fontOptions()));
-        const QString path = ExportFiles::writeTempFile(environment.tempDir, fileName, pdf);
+        ExportFiles::TempFile path = ExportFiles::writeTempFile(environment.tempDir, fileName, pdf);
         if (!screen)
             co_return; // the screen was closed during the build
         if (action == ExportAction::share) {
-            co_await environment.share->shareFile(screen, path, shareText(QStringLiteral("PDF")));
+            co_await environment.share->shareFile(screen, path.keep(), shareText(QStringLiteral("PDF")));
             co_return;
         }
         // A failed save has its own message.
@@ -170,9 +170,9 @@ QCoro::Task<> ExportService::exportJSON(ExportAction action, QWidget *context, Q
     const ScreenActionOptions options = exportFailureOptions(context);
     const std::function<QCoro::Task<>()> run = [=]() -> QCoro::Task<> {
         const QString cleanName = ExportFiles::sanitizeFileNameWithExtension(fileName);
-        const QString path = ExportFiles::writeTempText(environment.tempDir, cleanName, jsonText);
+        ExportFiles::TempFile path = ExportFiles::writeTempText(environment.tempDir, cleanName, jsonText);
         if (action == ExportAction::share)
-            co_await environment.share->shareFile(screen, path, QStringLiteral("Valdrin数据备份文件"));
+            co_await environment.share->shareFile(screen, path.keep(), QStringLiteral("Valdrin数据备份文件"));
         else
             co_await _saveCopy(screen, path, QStringLiteral("保存数据备份"), cleanName, QStringLiteral("json"),
                                QStringLiteral("数据导出成功"));
