@@ -1,6 +1,5 @@
 // The server client against servers that break the rules: a keep-alive connection closed under
 // a request, bodies without end, compression bombs and JSON nested without end.
-#include "test_support.h"
 #include "fake_business_server.h"
 #include "services/api_service.h"
 #include "test_compressor.h"

@@ -7,8 +7,6 @@
 QString failureCause(const std::exception &cause) {
     if (const auto *database = dynamic_cast<const DatabaseError *>(&cause))
         return database->message() + QStringLiteral(" (SQLite %1)").arg(database->code());
-    if (const auto *parse = dynamic_cast<const Json::parse_error *>(&cause))
-        return QStringLiteral("JSON 解析失败，位置 %1").arg(parse->byte);
     return QString::fromUtf8(cause.what());
 }
 

@@ -48,9 +48,13 @@ Json parse(const QByteArray &utf8) {
     checkDepth(utf8);
     try {
         return Json::parse(utf8.constData(), utf8.constData() + utf8.size());
-    } catch (const Json::exception &e) {
+    } catch (const Json::parse_error &e) {
+        // nlohmann's own text quotes the input where it stopped, which may be part of a token:
+        // only the position is kept.
+        throw JsonParseError("JSON 解析失败，位置 " + std::to_string(e.byte));
+    } catch (const Json::exception &) {
         // nlohmann reports a number out of range as out_of_range, not parse_error.
-        throw JsonParseError(e.what());
+        throw JsonParseError("JSON 数值超出范围");
     }
 }
 

@@ -51,7 +51,7 @@ std::string toStd(const QString &text);
 QString toQString(const std::string &text);
 
 // Parses UTF-8 JSON text, keeping key order. Throws JsonParseError, and nothing else, on text
-// it cannot read.
+// it cannot read; its text names the position, never the input.
 Json parse(const QByteArray &utf8);
 Json parse(const QString &text);
 // Compact text without blanks, keys in their order.

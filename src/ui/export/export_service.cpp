@@ -155,8 +155,10 @@ QCoro::Task<> ExportService::exportPDF(ExportAction action, QString baseName, QW
         }
         // A failed save has its own message.
         const ScreenActionOptions saveOptions = failureOptions(screen, QStringLiteral("保存失败"), QStringLiteral("保存失败："));
+        // The temporary file stays owned here and is removed once the save below has ended.
+        const QString tempPath = path.path();
         const std::function<QCoro::Task<>()> save = [=]() -> QCoro::Task<> {
-            co_await _saveCopy(screen, path, QStringLiteral("保存 PDF 文件"), fileName, QStringLiteral("pdf"),
+            co_await _saveCopy(screen, tempPath, QStringLiteral("保存 PDF 文件"), fileName, QStringLiteral("pdf"),
                                QStringLiteral("导出成功"));
         };
         co_await runScreenAction(screen, saveOptions, save);
