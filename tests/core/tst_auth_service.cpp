@@ -54,10 +54,13 @@ private slots:
         setAddresses(QStringLiteral("https://x"), QStringLiteral("https://x"), QStringLiteral("http://lan:9000"));
         QCOMPARE(ServerAddresses::candidates(), (QStringList{"https://x", "http://lan:9000"}));
         // An HTTPS address stored empty counts as unset: the built-in default stands in. A LAN
-        // address stored empty is no candidate; one never stored is the built-in default.
+        // address stored empty is no candidate, and neither is the built-in plain-HTTP LAN
+        // address while the user has not saved it: no password or token is offered there.
         setAddresses(QString(), QString(), QString());
         QCOMPARE(ServerAddresses::candidates(), QStringList{ServerDefaults::httpsUrl});
         prefs().remove(QStringLiteral("lan_url"));
+        QCOMPARE(ServerAddresses::candidates(), QStringList{ServerDefaults::httpsUrl});
+        setAddresses(QString(), QString(), ServerDefaults::lanUrl);
         QCOMPARE(ServerAddresses::candidates(), (QStringList{ServerDefaults::httpsUrl, ServerDefaults::lanUrl}));
     }
 

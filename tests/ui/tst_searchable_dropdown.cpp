@@ -13,6 +13,7 @@
 #include <QSignalSpy>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QTextDocument>
 #include <QtTest>
 
 #include <memory>
@@ -61,6 +62,7 @@ private slots:
     void dialogSizeLimits();
     void searchDoesNotTakeFocus();
     void modelIsConsistent();
+    void toolTipsShowNamesAsWritten();
 
 private:
     SearchableDropdownFormField *makeField(SearchableDropdownItems items, QVariant initial = {});
@@ -181,6 +183,25 @@ void TstSearchableDropdown::equalLabelsBothListed() {
     QCOMPARE(model->index(1, 0).data(Qt::FontRole).value<QFont>().weight(), QFont::DemiBold);
     QCOMPARE(model->index(0, 0).data(Qt::FontRole).value<QFont>().weight(), QFont::Normal);
     dialog->reject();
+}
+
+// What a tooltip shows: Qt renders it as markup when it looks like markup.
+static QString shownToolTip(const QString &tip) {
+    QTextDocument doc;
+    if (Qt::mightBeRichText(tip))
+        doc.setHtml(tip);
+    else
+        doc.setPlainText(tip);
+    return doc.toPlainText();
+}
+
+void TstSearchableDropdown::toolTipsShowNamesAsWritten() {
+    const QString name = QStringLiteral("<b>x</b> & 尿素");
+    auto *field = makeField({{1, name}}, 1);
+    QCOMPARE(shownToolTip(field->findChild<QLabel *>(QStringLiteral("selectedLabel"))->toolTip()), name);
+    auto *dialog = open(field);
+    auto *model = dialog->findChild<QListView *>(QStringLiteral("resultList"))->model();
+    QCOMPARE(shownToolTip(model->index(0, 0).data(Qt::ToolTipRole).toString()), name);
 }
 
 void TstSearchableDropdown::pickingSelectedItemFiresAgain() {

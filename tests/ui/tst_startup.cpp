@@ -129,20 +129,23 @@ private slots:
         QVERIFY(!Startup::autoLoginUser());
     }
 
-    void unreachableServersRemoveTheTokenOnly() {
+    // Servers that cannot be reached have not refused the token: it stays for the next start,
+    // which signs in once a server answers.
+    void unreachableServersKeepTheToken() {
         SilentServer silent;
         prefs().setString(QStringLiteral("server_url"), closedPortUrl());
         prefs().setString(QStringLiteral("https_url"), silent.baseUrl());
         prefs().setString(QStringLiteral("lan_url"), closedPortUrl());
         storeToken(1);
+        const std::optional<QString> token = api().getToken();
         await(Startup::_initializeApiService());
-        QVERIFY(!api().getToken());
+        QCOMPARE(api().getToken(), token);
         QCOMPARE(prefs().getString(QStringLiteral("current_username")), QStringLiteral("alice"));
         QVERIFY(!Startup::autoLoginUser());
-        // The next start makes no attempt.
-        LogCapture log;
+
+        prefs().setString(QStringLiteral("server_url"), _server->baseUrl());
         await(Startup::_initializeApiService());
-        QVERIFY(!log.contains(QStringLiteral("检测到已保存的 Token")));
+        QCOMPARE(Startup::autoLoginUser()->username, QStringLiteral("alice"));
     }
 
     void windowOpensAtSignIn() {

@@ -38,7 +38,10 @@ QString startupBaseUrl(bool *configured) {
 
 QStringList candidates() {
     QStringList list;
-    for (const QString &address : {nonEmpty(kServerUrl), httpsForConnecting(), lan()}) {
+    // The built-in LAN address is plain HTTP to whatever host holds that address on the network
+    // the computer happens to be on: a password or token goes there only once the user has saved
+    // it as the shop's LAN address.
+    for (const QString &address : {nonEmpty(kServerUrl), httpsForConnecting(), nonEmpty(kLanUrl)}) {
         if (!address.isEmpty() && !list.contains(address))
             list.append(address);
     }

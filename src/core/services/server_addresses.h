@@ -23,8 +23,9 @@ QString lan();
 QString startupBaseUrl(bool *configured);
 
 // The addresses that sign-in probes and the account operations try, in order: a non-empty
-// "server_url"; a non-empty "https_url", else the default HTTPS address; "lan_url", else the
-// default LAN address when not stored. Empty and repeated ones are left out.
+// "server_url"; a non-empty "https_url", else the default HTTPS address; a non-empty "lan_url"
+// (the default LAN address only once the user has saved it). Empty and repeated ones are left
+// out.
 QStringList candidates();
 
 // Keeps an address that served an account operation as "server_url", exactly as given.

@@ -84,12 +84,12 @@ QCoro::Task<> Startup::_initializeApiService() {
             qInfo().noquote() << QStringLiteral("自动登录成功，用户: ") + user->username;
             parkedUser() = user;
         } else {
+            // A refused token is already gone (autoLogin removes it); one that no server could be
+            // asked about stays for the next start.
             qInfo().noquote() << QStringLiteral("自动登录失败：Token 无效或所有服务器地址都不可用");
-            ApiService::instance().clearToken();
         }
     } catch (const std::exception &e) {
         qInfo().noquote() << QStringLiteral("自动登录失败: ") + QString::fromUtf8(e.what());
-        ApiService::instance().clearToken();
     }
 }
 

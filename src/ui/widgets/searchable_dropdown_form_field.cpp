@@ -3,6 +3,7 @@
 #include "app/component_styles.h"
 #include "services/app_style_service.h"
 #include "widgets/painted_icons.h"
+#include "widgets/plain_tool_tip.h"
 #include "widgets/searchable_dropdown_dialog.h"
 
 #include <QFrame>
@@ -102,7 +103,7 @@ void SearchableDropdownFormField::_refresh() {
     _label->setProperty("fullText", shown);
     _label->setText(_label->fontMetrics().elidedText(shown, Qt::ElideRight, qMax(0, _label->width())));
     ComponentStyles::setState(_label, "empty", empty);
-    _label->setToolTip(empty ? QString() : label);
+    _label->setToolTip(empty ? QString() : plainToolTip(label));
 
     const QString error = !_errorText.isEmpty() ? _errorText : _decoration.errorText;
     const QString support = error.isEmpty() ? _decoration.helperText : error;

@@ -1,5 +1,7 @@
 #include "widgets/searchable_dropdown_model.h"
 
+#include "widgets/plain_tool_tip.h"
+
 #include "utils/dropdown_filter.h"
 
 #include <QFont>
@@ -26,8 +28,9 @@ QVariant SearchableDropdownModel::data(const QModelIndex &index, int role) const
     const bool selected = _isSelected(itemIndex);
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::ToolTipRole:
         return _items.at(itemIndex).label;
+    case Qt::ToolTipRole:
+        return plainToolTip(_items.at(itemIndex).label);
     case Qt::FontRole: {
         QFont font;
         font.setPixelSize(16);
