@@ -1,5 +1,6 @@
 #include "widgets/searchable_dropdown_form_field.h"
 
+#include "export/dialog_waiter.h"
 #include "services/app_style_service.h"
 #include "widgets/dropdown_border_radius.h"
 #include "widgets/painted_icons.h"
@@ -12,8 +13,6 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QVBoxLayout>
-
-#include <QCoroSignal>
 
 namespace {
 const QColor kGrey600(0x75, 0x75, 0x75);
@@ -157,7 +156,9 @@ QCoro::Task<> SearchableDropdownFormField::openSearchDialog() {
     QPointer dialog = new SearchableDropdownDialog(_items, _value, _dialogTitle, window());
     _dialog = dialog;
     dialog->showOverWindow();
-    co_await qCoro(dialog.data(), &QDialog::finished);
+    // Not qCoro(dialog, &QDialog::finished): it resumes through a call queued on the dialog, so a
+    // dialog deleted before that call arrives would leave this coroutine suspended for ever.
+    co_await DialogWaiter::finished(dialog.data());
     const std::optional<SearchableDropdownItem> chosen = dialog ? dialog->chosenItem() : std::nullopt;
     if (dialog)
         dialog->deleteLater();
