@@ -1,11 +1,44 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test.
+# Sets up, builds and runs the tests.
+#
+#   BUILD_DIR   build folder (default "build")
+#   CXX         compiler (default clang++-16; g++ works too, as a second compiler)
+#   SANITIZE=1  builds with AddressSanitizer + UBSan (no benchmarks); any report fails the run
+#   TESTS       a ctest -R pattern: only the tests it matches are built and run (default: all)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
+source scripts/compiler.sh
+
 BUILD_DIR="${BUILD_DIR:-build}"
-cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVALDRIN_BUILD_TESTS=ON
-cmake --build "$BUILD_DIR" --parallel "$(nproc)"
+CMAKE_ARGS=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DVALDRIN_BUILD_TESTS=ON -DCMAKE_CXX_COMPILER="$VALDRIN_CXX")
+if [ "${SANITIZE:-0}" = 1 ]; then
+  CMAKE_ARGS+=(-DVALDRIN_SANITIZE=ON -DVALDRIN_BUILD_BENCH=OFF)
+  # A leak or any other report ends the test with an error.
+  export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:abort_on_error=0:check_initialization_order=1:strict_init_order=1"
+  export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+  # Reports name functions and lines only with a symbolizer; any LLVM version's will do.
+  for s in llvm-symbolizer-16 llvm-symbolizer llvm-symbolizer-14; do
+    if command -v "$s" >/dev/null; then export ASAN_SYMBOLIZER_PATH="$(command -v "$s")"; break; fi
+  done
+else
+  CMAKE_ARGS+=(-DVALDRIN_SANITIZE=OFF)
+fi
+cmake -S . -B "$BUILD_DIR" -G Ninja "${CMAKE_ARGS[@]}"
+
 export QT_QPA_PLATFORM=offscreen
+CTEST_ARGS=(--output-on-failure --parallel "$(nproc)" --timeout 600)
+if [ -n "${TESTS:-}" ]; then
+  CTEST_ARGS+=(-R "$TESTS")
+  # Build only the executables of the chosen tests (and what they need).
+  mapfile -t targets < <(cd "$BUILD_DIR" && ctest -N -R "$TESTS" | sed -n 's/^ *Test *#[0-9]*: //p')
+  if [ ${#targets[@]} -eq 0 ]; then
+    echo "没有与 \"$TESTS\" 匹配的测试" >&2
+    exit 1
+  fi
+  cmake --build "$BUILD_DIR" --parallel "$(nproc)" --target "${targets[@]}"
+else
+  cmake --build "$BUILD_DIR" --parallel "$(nproc)"
+fi
 cd "$BUILD_DIR"
-ctest --output-on-failure --parallel "$(nproc)" --timeout 600
+ctest "${CTEST_ARGS[@]}"

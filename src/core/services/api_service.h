@@ -52,6 +52,17 @@ struct HttpResult {
     QUrl redirectTarget;
 };
 
+// Named arguments of a request (`ApiService::Options`). Inside a coroutine, build it as a named
+// local and pass that: g++ 12 destroys a braced temporary (`{.body = b}`) inside a co_await
+// expression twice. It lives outside ApiService because a nested struct with default member
+// initializers cannot be a default argument inside its own class (clang refuses it).
+struct ApiRequestOptions {
+    QueryParams query;                    // get only
+    std::optional<Json> body;             // post, put, delete
+    bool includeAuth = true;              // post only
+    std::optional<qint64> workspaceId;    // get and post
+};
+
 // The one client of the business server: builds the address and the headers, sends with a
 // time-out and one retry, and turns the answer into an ApiResponse or an ApiError.
 class ApiService : public QObject {
@@ -63,15 +74,7 @@ public:
         std::chrono::milliseconds healthProbe{5000};
     };
 
-    // Named arguments of a request. Inside a coroutine, build it as a named local and pass
-    // that: g++ 12 destroys a braced temporary (`{.body = b}`) inside a co_await expression
-    // twice.
-    struct Options {
-        QueryParams query;                    // get only
-        std::optional<Json> body;             // post, put, delete
-        bool includeAuth = true;              // post only
-        std::optional<qint64> workspaceId;    // get and post
-    };
+    using Options = ApiRequestOptions;
 
     static ApiService &instance();
     // Drops the process-wide instance and makes a fresh one with the given time limits (tests).

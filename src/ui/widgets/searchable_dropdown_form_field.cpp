@@ -1,6 +1,7 @@
 #include "widgets/searchable_dropdown_form_field.h"
 
 #include "app/component_styles.h"
+#include "app/dialog_waiter.h"
 #include "services/app_style_service.h"
 #include "widgets/painted_icons.h"
 #include "widgets/plain_tool_tip.h"
@@ -14,7 +15,6 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
-#include <QCoroSignal>
 
 SearchableDropdownFormField::SearchableDropdownFormField(const InputDecoration &decoration, const QString &dialogTitle,
                                                          SearchableDropdownItems items, OnChanged onChanged,
@@ -146,7 +146,9 @@ QCoro::Task<> SearchableDropdownFormField::openSearchDialog() {
     QPointer dialog = new SearchableDropdownDialog(_items, _value, _dialogTitle, window());
     _dialog = dialog;
     dialog->showOverWindow();
-    co_await qCoro(dialog.data(), &QDialog::finished);
+    // Not qCoro(dialog, &QDialog::finished): it resumes through a call queued on the dialog, so a
+    // dialog deleted before that call arrives would leave this coroutine suspended for ever.
+    co_await DialogWaiter::finished(dialog.data());
     const std::optional<SearchableDropdownItem> chosen = dialog ? dialog->chosenItem() : std::nullopt;
     if (dialog)
         dialog->deleteLater();
