@@ -356,6 +356,36 @@ private slots:
         QCOMPARE(count(), 1);
     }
 
+    // A savepoint left unreleased undoes its own statements, several of them, and nothing before
+    // it; the transaction goes on and commits the rest. Outside a transaction there is none.
+    void savepointUndoesOnlyItsOwnStatements() {
+        const QString insert = QStringLiteral("INSERT INTO users (username, password) VALUES (?, '')");
+        auto job = [insert](Db &d) {
+            d.insert(insert, {QStringLiteral("kept")});
+            {
+                Savepoint undone(d, "step");
+                d.insert(insert, {QStringLiteral("undone 1")});
+                d.insert(insert, {QStringLiteral("undone 2")});
+            }
+            {
+                Savepoint released(d, "step");
+                d.insert(insert, {QStringLiteral("released")});
+                released.release();
+            }
+            return d.isInTransaction();
+        };
+        QVERIFY(await(db().transaction(job)));
+        const Rows rows = queryNow(QStringLiteral("SELECT username FROM users ORDER BY id"));
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows[0].text(QStringLiteral("username")), std::optional<QString>(QStringLiteral("kept")));
+        QCOMPARE(rows[1].text(QStringLiteral("username")), std::optional<QString>(QStringLiteral("released")));
+
+        auto outside = [](Db &d) { Savepoint s(d, "step"); };
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, await(db().run(outside)));
+        auto inTransaction = [](Db &d) { return d.isInTransaction(); };
+        QCOMPARE(await(db().run(inTransaction)), false);
+    }
+
     void valuesTravelAsBoundParameters_data() {
         QTest::addColumn<QVariant>("value");
         QTest::addColumn<QString>("storedType");

@@ -93,10 +93,10 @@ struct PaginatedResponse {
                 p.items.append(fromJsonT(item));
             }
         }
-        p.total = int(JsonUtils::optInt(json, {"total"}).value_or(0));
-        p.page = int(JsonUtils::optInt(json, {"page"}).value_or(1));
-        p.pageSize = int(JsonUtils::optInt(json, {"page_size"}).value_or(20));
-        p.totalPages = int(JsonUtils::optInt(json, {"total_pages"}).value_or(0));
+        p.total = JsonUtils::optInt32(json, {"total"}).value_or(0);
+        p.page = JsonUtils::optInt32(json, {"page"}).value_or(1);
+        p.pageSize = JsonUtils::optInt32(json, {"page_size"}).value_or(20);
+        p.totalPages = JsonUtils::optInt32(json, {"total_pages"}).value_or(0);
         return p;
     }
 

@@ -12,10 +12,10 @@ AuditLogListResponse AuditLogListResponse::fromJson(const Json &json) {
         for (const Json &entry : *logs)
             r.logs.append(AuditLog::fromJson(entry));
     }
-    r.total = int(optInt(json, {"total"}).value_or(0));
-    r.page = int(optInt(json, {"page"}).value_or(1));
-    r.page_size = int(optInt(json, {"page_size", "pageSize"}).value_or(20));
-    r.total_pages = int(optInt(json, {"total_pages", "totalPages"}).value_or(0));
+    r.total = optInt32(json, {"total"}).value_or(0);
+    r.page = optInt32(json, {"page"}).value_or(1);
+    r.page_size = optInt32(json, {"page_size", "pageSize"}).value_or(20);
+    r.total_pages = optInt32(json, {"total_pages", "totalPages"}).value_or(0);
     return r;
 }
 

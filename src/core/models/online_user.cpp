@@ -36,6 +36,6 @@ OnlineUsersResponse OnlineUsersResponse::fromJson(const Json &json) {
         for (const Json &item : *list)
             r.onlineUsers.append(OnlineUser::fromJson(item));
     }
-    r.count = int(optInt(json, {"count"}).value_or(0));
+    r.count = optInt32(json, {"count"}).value_or(0);
     return r;
 }

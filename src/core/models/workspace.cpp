@@ -69,6 +69,22 @@ Json WorkspaceUpdate::toJson() const {
     return j;
 }
 
+namespace {
+// A count is a JSON number, a real cut to its integer part (absent: 0). One beyond qint64 is
+// not a count a server could mean: unreadable like a text, never converted blindly.
+qint64 countValue(const Json &json, const char *key) {
+    const std::optional<double> value = optDouble(json, {key});
+    if (!value)
+        return 0;
+    if (const auto whole = integerValue<qint64>(*find(json, {key})))
+        return *whole;
+    const double cut = std::trunc(*value);
+    if (!(cut >= -0x1p63 && cut < 0x1p63))
+        throw JsonTypeError(std::string("字段 ") + key + " 的数值超出范围");
+    return qint64(cut);
+}
+} // namespace
+
 const QStringList &WorkspaceOverview::tableNames() {
     static const QStringList names{QStringLiteral("products"), QStringLiteral("customers"), QStringLiteral("suppliers"),
                                    QStringLiteral("employees"), QStringLiteral("purchases"), QStringLiteral("sales"),
@@ -89,8 +105,7 @@ WorkspaceOverview WorkspaceOverview::fromJson(const Json &json) {
     WorkspaceOverview overview;
     for (const QString &table : tableNames()) {
         const std::string key = toStd(table);
-        const std::optional<double> value = optDouble(json, {key.c_str()});
-        overview.counts.append({table, value ? qint64(std::trunc(*value)) : 0});
+        overview.counts.append({table, countValue(json, key.c_str())});
     }
     return overview;
 }

@@ -1,10 +1,7 @@
 #include "repositories/money_record_repository.h"
 
-#include "services/local_audit_log_service.h"
-
 #include <QStringList>
 
-#include <tuple>
 #include <utility>
 
 namespace {
@@ -76,6 +73,26 @@ Json logData(const Row &row, const MoneyRecordKeys &keys) {
     Json data = MoneyRecordIo::toJson(MoneyRecordIo::fromRow(row, keys), keys);
     data.erase("created_at");
     return data;
+}
+
+// The audit-log row of a change, inside its transaction job: `row` is the record as written
+// (for a deletion, as it was), `old` the record before an update or deletion. The entity name
+// carries the party's name as it is now.
+void logChange(Db &d, const MoneyRecordKind &kind, const LocalScope &scope, OperationType op, const Row &row,
+               const std::optional<Row> &old) {
+    const QString party = partyName(d, kind, row);
+    RepositoryBase::logInJob(d, scope, kind.logNoun, op, [&kind, op, &row, &old, &party] {
+        const MoneyRecordKeys &keys = *kind.keys;
+        AuditEntry entry;
+        entry.entityId = row.integer(QStringLiteral("id")).value_or(0);
+        entry.entityName = MoneyRecordRepository::entityName(party, row.real(QStringLiteral("amount")).value_or(0.0));
+        entry.entityType = kind.entityType;
+        if (old)
+            entry.oldData = logData(*old, keys);
+        if (op != OperationType::delete_)
+            entry.newData = logData(row, keys);
+        return entry;
+    });
 }
 
 QString recordPath(const MoneyRecordKind &kind, qint64 id = 0) {
@@ -179,12 +196,10 @@ QCoro::Task<MoneyRecordFields> MoneyRecordRepository::_createLocal(MoneyRecordBo
                                        .arg(kind->table, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
                                    values);
         const Row row = *findRow(d, kind->table, id, scope);
-        return std::make_pair(row, partyName(d, *kind, row));
+        logChange(d, *kind, scope, OperationType::create, row, std::nullopt);
+        return MoneyRecordIo::fromRow(row, *kind->keys);
     };
-    const auto [row, party] = co_await _db.run(job);
-    const std::optional<Row> none;
-    co_await _log(OperationType::create, row, none, party);
-    co_return MoneyRecordIo::fromRow(row, *_kind.keys);
+    co_return co_await _db.transaction(job);
 }
 
 QCoro::Task<MoneyRecordFields> MoneyRecordRepository::_updateLocal(qint64 id, MoneyRecordBody body) {
@@ -216,12 +231,10 @@ QCoro::Task<MoneyRecordFields> MoneyRecordRepository::_updateLocal(qint64 id, Mo
         const auto after = findRow(d, kind->table, id, scope);
         if (!after)
             throw notFound(kind->noun);
-        return std::make_tuple(*old, *after, partyName(d, *kind, *after));
+        logChange(d, *kind, scope, OperationType::update, *after, old);
+        return MoneyRecordIo::fromRow(*after, *kind->keys);
     };
-    const auto [old, after, party] = co_await _db.run(job);
-    const std::optional<Row> before = old;
-    co_await _log(OperationType::update, after, before, party);
-    co_return MoneyRecordIo::fromRow(after, *_kind.keys);
+    co_return co_await _db.transaction(job);
 }
 
 QCoro::Task<> MoneyRecordRepository::_deleteLocal(qint64 id) {
@@ -231,38 +244,12 @@ QCoro::Task<> MoneyRecordRepository::_deleteLocal(qint64 id) {
         const auto old = findRow(d, kind->table, id, scope);
         if (!old)
             throw notFound(kind->noun);
-        const QString party = partyName(d, *kind, *old);
         if (d.exec(QStringLiteral("DELETE FROM %1 WHERE id = ? AND userId = ? AND workspaceId = ?").arg(kind->table),
                    {id, scope.userId, scope.workspaceId}) == 0)
             throw deleteFailed(kind->noun);
-        return std::make_pair(*old, party);
+        logChange(d, *kind, scope, OperationType::delete_, *old, old);
     };
-    const auto [old, party] = co_await _db.run(job);
-    const std::optional<Row> before = old;
-    co_await _log(OperationType::delete_, old, before, party);
-}
-
-QCoro::Task<> MoneyRecordRepository::_log(OperationType operation, Row row, std::optional<Row> old, QString party) {
-    const MoneyRecordKeys &keys = *_kind.keys;
-    const qint64 id = row.integer(QStringLiteral("id")).value_or(0);
-    const QString name = entityName(party, row.real(QStringLiteral("amount")).value_or(0.0));
-    LocalAuditLogService &audit = LocalAuditLogService::instance();
-    QString failureLine = QStringLiteral("记录") + _kind.logNoun;
-    std::optional<QCoro::Task<qint64>> log;
-    switch (operation) {
-    case OperationType::create:
-        failureLine += QStringLiteral("创建日志失败: ");
-        log.emplace(audit.logCreate(id, name, _kind.entityType, logData(row, keys)));
-        break;
-    case OperationType::update:
-        failureLine += QStringLiteral("更新日志失败: ");
-        log.emplace(audit.logUpdate(id, name, _kind.entityType, logData(row, keys), logData(*old, keys)));
-        break;
-    default:
-        failureLine += QStringLiteral("删除日志失败: ");
-        log.emplace(audit.logDelete(id, name, _kind.entityType, logData(*old, keys)));
-    }
-    co_await _auditStep(std::move(*log), failureLine);
+    co_await _db.transaction(job);
 }
 
 // ---- Server forms ----

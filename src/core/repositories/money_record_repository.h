@@ -6,8 +6,8 @@
 // (`IncomeRepository`), the shape of `PartyRepository`.
 //
 // Money records name a party (a customer or a supplier) and an employee by id, move no stock
-// and write one row per operation, each followed by its audit-log entry. Every operation runs
-// under its failure text in both forms.
+// and write one row per operation, each with its audit-log entry in the same transaction. Every
+// operation runs under its failure text in both forms.
 
 #include "models/audit_log.h"
 #include "models/money_record_fields.h"
@@ -73,5 +73,4 @@ private:
     QCoro::Task<MoneyRecordFields> _updateServer(qint64 id, MoneyRecordBody body);
     QCoro::Task<> _deleteServer(qint64 id);
 
-    QCoro::Task<> _log(OperationType operation, Row row, std::optional<Row> old, QString partyName);
 };

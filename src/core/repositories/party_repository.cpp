@@ -1,7 +1,5 @@
 #include "repositories/party_repository.h"
 
-#include "services/local_audit_log_service.h"
-
 namespace {
 
 // The audit-log data of a party: its fields under their column names.
@@ -13,8 +11,6 @@ Json auditData(const Party &p) {
     j["note"] = p.note ? Json(JsonUtils::toStd(*p.note)) : Json();
     return j;
 }
-
-AuditActor actorOf(const LocalScope &scope) { return AuditActor{scope.userId, scope.username, scope.workspaceId}; }
 
 const QString kScope = QStringLiteral("userId = ? AND workspaceId = ?");
 const QString kOneRow = QStringLiteral("id = ? AND userId = ? AND workspaceId = ?");
@@ -139,22 +135,25 @@ QCoro::Task<Party> PartyRepository::_createLocal(PartyBody body) {
     const QString table = QString::fromLatin1(_kind.collection);
     const QString noun = _kind.noun;
     const QString now = nowText();
-    // The name test and the insert run in one job, so no other write can take the name between.
-    auto job = [scope, table, noun, body, now](Db &d) {
+    const EntityType type = _kind.entityType;
+    // The name test, the insert and its audit-log row run in one transaction, so no other write
+    // can take the name between.
+    auto job = [scope, table, noun, type, body, now](Db &d) {
         if (d.queryFirst(QStringLiteral("SELECT id FROM %1 WHERE %2 AND name = ?").arg(table, kScope),
                          {scope.userId, scope.workspaceId, body.name}))
             throw duplicate(noun);
-        return d.insert(QStringLiteral("INSERT INTO %1 (userId, workspaceId, name, note, created_at, updated_at) "
-                                       "VALUES (?, ?, ?, ?, ?, ?)")
-                            .arg(table),
-                        {scope.userId, scope.workspaceId, body.name, body.note ? QVariant(*body.note) : QVariant(), now, now});
+        const qint64 id =
+            d.insert(QStringLiteral("INSERT INTO %1 (userId, workspaceId, name, note, created_at, updated_at) "
+                                    "VALUES (?, ?, ?, ?, ?, ?)")
+                         .arg(table),
+                     {scope.userId, scope.workspaceId, body.name, body.note ? QVariant(*body.note) : QVariant(), now, now});
+        const Party created{id, scope.userId, body.name, body.note, now, now};
+        logInJob(d, scope, noun, OperationType::create, [&created, type] {
+            return AuditEntry{created.id, created.name, type, {}, std::nullopt, std::nullopt, auditData(created)};
+        });
+        return created;
     };
-    const qint64 id = co_await _db.run(job);
-    const Party created{id, scope.userId, body.name, body.note, now, now};
-    const Json newData = auditData(created);
-    const AuditActor actor = actorOf(scope);
-    co_await LocalAuditLogService::instance().logCreate(id, created.name, _kind.entityType, newData, actor);
-    co_return created;
+    co_return co_await _db.transaction(job);
 }
 
 QCoro::Task<Party> PartyRepository::_updateLocal(qint64 id, PartyBody body) {
@@ -162,7 +161,8 @@ QCoro::Task<Party> PartyRepository::_updateLocal(qint64 id, PartyBody body) {
     const QString table = QString::fromLatin1(_kind.collection);
     const QString noun = _kind.noun;
     const QString now = nowText();
-    auto job = [scope, table, noun, body, now, id](Db &d) {
+    const EntityType type = _kind.entityType;
+    auto job = [scope, table, noun, type, body, now, id](Db &d) {
         const std::optional<Row> before = findRow(d, table, id, scope);
         if (!before)
             throw notFound(noun);
@@ -176,17 +176,17 @@ QCoro::Task<Party> PartyRepository::_updateLocal(qint64 id, PartyBody body) {
         else
             d.exec(QStringLiteral("UPDATE %1 SET updated_at = ?, name = ? WHERE %2").arg(table, kOneRow),
                    {now, body.name, id, scope.userId, scope.workspaceId});
-        const std::optional<Row> after = findRow(d, table, id, scope);
-        if (!after)
+        const std::optional<Row> row = findRow(d, table, id, scope);
+        if (!row)
             throw notFound(noun);
-        return std::make_pair(Party::fromRow(*before), Party::fromRow(*after));
+        const Party old = Party::fromRow(*before);
+        const Party after = Party::fromRow(*row);
+        logInJob(d, scope, noun, OperationType::update, [&old, &after, type] {
+            return AuditEntry{after.id, after.name, type, {}, std::nullopt, auditData(old), auditData(after)};
+        });
+        return after;
     };
-    const auto [before, after] = co_await _db.transaction(job);
-    const Json newData = auditData(after);
-    const Json oldData = auditData(before);
-    const AuditActor actor = actorOf(scope);
-    co_await LocalAuditLogService::instance().logUpdate(id, after.name, _kind.entityType, newData, oldData, actor);
-    co_return after;
+    co_return co_await _db.transaction(job);
 }
 
 QCoro::Task<> PartyRepository::_deleteLocal(qint64 id) {
@@ -210,11 +210,12 @@ QCoro::Task<> PartyRepository::_deleteLocal(qint64 id) {
         }
         if (d.exec(QStringLiteral("DELETE FROM %1 WHERE %2").arg(table, kOneRow), {id, scope.userId, scope.workspaceId}) == 0)
             throw deleteFailed(kind->noun);
-        Json oldData = auditData(party);
-        if (counts.total() > 0)
-            oldData["cascade_info"] = kind->cascadeInfo(counts);
-        const AuditEntry entry{id, party.name, kind->entityType, OperationType::delete_, std::nullopt, oldData, std::nullopt};
-        LocalAuditLogService::logInTransaction(d, entry, scope.userId, scope.username, scope.workspaceId);
+        logInJob(d, scope, kind->noun, OperationType::delete_, [&party, &counts, kind] {
+            Json oldData = auditData(party);
+            if (counts.total() > 0)
+                oldData["cascade_info"] = kind->cascadeInfo(counts);
+            return AuditEntry{party.id, party.name, kind->entityType, {}, std::nullopt, oldData, std::nullopt};
+        });
     };
     co_await _db.transaction(job);
 }

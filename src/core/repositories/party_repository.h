@@ -7,7 +7,7 @@
 // Deleting a party never deletes the records that name it: locally their reference becomes 0
 // (a product's supplier becomes empty) and the deletion's audit-log row carries
 // "cascade_info" with the counts. The counts, the reference changes, the deletion and the
-// audit-log row form one transaction.
+// audit-log row form one transaction; a creation or update and its audit-log row do too.
 
 #include "models/audit_log.h"
 #include "models/party.h"

@@ -1,11 +1,12 @@
 #include "repositories/product_cascade.h"
 
 #include "database/db.h"
-#include "services/local_audit_log_service.h"
 
 #include <array>
 
 namespace {
+
+const QString kNoun = QStringLiteral("产品");
 
 const QStringList kLogColumns{QStringLiteral("id"),    QStringLiteral("userId"),     QStringLiteral("name"),
                               QStringLiteral("description"), QStringLiteral("stock"), QStringLiteral("unit"),
@@ -22,7 +23,7 @@ std::optional<Row> productRow(Db &d, const LocalScope &scope, qint64 id) {
 Row requireProduct(Db &d, const LocalScope &scope, qint64 id) {
     auto row = productRow(d, scope, id);
     if (!row)
-        throw RepositoryBase::notFound(QStringLiteral("产品"));
+        throw RepositoryBase::notFound(kNoun);
     return *row;
 }
 
@@ -87,9 +88,6 @@ Json moveSupplier(Db &d, const LocalScope &scope, const QString &name, std::opti
     return info;
 }
 
-void writeAudit(Db &d, const LocalScope &scope, AuditEntry entry) {
-    LocalAuditLogService::logInTransaction(d, entry, scope.userId, scope.username, scope.workspaceId);
-}
 
 } // namespace
 
@@ -117,7 +115,7 @@ Row ProductCascade::update(Db &d, const LocalScope &scope, qint64 id, const Prod
     if (body.name != oldName &&
         d.queryFirst(QStringLiteral("SELECT id FROM products WHERE userId = ? AND workspaceId = ? AND name = ? AND id != ?"),
                      {scope.userId, scope.workspaceId, body.name, id}))
-        throw RepositoryBase::duplicate(QStringLiteral("产品"));
+        throw RepositoryBase::duplicate(kNoun);
     const std::optional<qint64> oldSupplier = old.integer(QStringLiteral("supplierId"));
     if (body.supplierId && body.supplierId != oldSupplier &&
         !RepositoryBase::rowExists(d, QStringLiteral("suppliers"), *body.supplierId, scope))
@@ -152,12 +150,13 @@ Row ProductCascade::update(Db &d, const LocalScope &scope, qint64 id, const Prod
         throw versionConflict();
     const Row after = requireProduct(d, scope, id);
 
-    Json oldData = RepositoryBase::rowData(old, kLogColumns);
-    if (cascade)
-        oldData["cascade_info"] = *cascade;
-    writeAudit(d, scope,
-               AuditEntry{id, after.text(QStringLiteral("name")).value_or(QString()), EntityType::product, OperationType::update,
-                          std::nullopt, oldData, RepositoryBase::rowData(after, kLogColumns)});
+    RepositoryBase::logInJob(d, scope, kNoun, OperationType::update, [&] {
+        Json oldData = RepositoryBase::rowData(old, kLogColumns);
+        if (cascade)
+            oldData["cascade_info"] = *cascade;
+        return AuditEntry{id,          after.text(QStringLiteral("name")).value_or(QString()), EntityType::product, {},
+                          std::nullopt, oldData, RepositoryBase::rowData(after, kLogColumns)};
+    });
     return after;
 }
 
@@ -184,6 +183,8 @@ void ProductCascade::remove(Db &d, const LocalScope &scope, qint64 id) {
     }
     if (d.exec(QStringLiteral("DELETE FROM products WHERE id = ? AND userId = ? AND workspaceId = ?"),
                {id, scope.userId, scope.workspaceId}) == 0)
-        throw RepositoryBase::deleteFailed(QStringLiteral("产品"));
-    writeAudit(d, scope, AuditEntry{id, name, EntityType::product, OperationType::delete_, std::nullopt, oldData, std::nullopt});
+        throw RepositoryBase::deleteFailed(kNoun);
+    RepositoryBase::logInJob(d, scope, kNoun, OperationType::delete_, [&] {
+        return AuditEntry{id, name, EntityType::product, {}, std::nullopt, oldData, std::nullopt};
+    });
 }

@@ -98,20 +98,7 @@ QCoro::Task<Product> ProductRepository::_getProductLocal(qint64 id) {
 QCoro::Task<Product> ProductRepository::_createProductLocal(ProductCreate body) {
     const LocalScope scope = co_await _localScope();
     const QString now = nowText();
-    auto job = [scope, body, now](Db &d) {
-        if (d.queryFirst(QStringLiteral("SELECT id FROM products WHERE userId = ? AND workspaceId = ? AND name = ?"),
-                         {scope.userId, scope.workspaceId, body.name}))
-            throw duplicate(kNoun);
-        if (body.supplierId && !rowExists(d, QStringLiteral("suppliers"), *body.supplierId, scope))
-            throw notFound(QStringLiteral("供应商"));
-        return d.insert(QStringLiteral("INSERT INTO products (userId, workspaceId, name, description, stock, unit, supplierId, "
-                                       "version, created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, 1, ?, ?)"),
-                        {scope.userId, scope.workspaceId, body.name, body.description ? QVariant(*body.description) : QVariant(),
-                         body.stock, body.unit.displayText(), body.supplierId ? QVariant(*body.supplierId) : QVariant(), now,
-                         now});
-    };
     Product product;
-    product.id = co_await _db.run(job);
     product.userId = scope.userId;
     product.name = body.name;
     product.description = body.description;
@@ -121,10 +108,25 @@ QCoro::Task<Product> ProductRepository::_createProductLocal(ProductCreate body) 
     product.version = 1;
     product.createdAt = now;
     product.updatedAt = now;
-    auto log = LocalAuditLogService::instance().logCreate(product.id, product.name, EntityType::product, logData(product));
-    const QString logFailed = QStringLiteral("记录产品创建日志失败: ");
-    co_await _auditStep(std::move(log), logFailed);
-    co_return product;
+    auto job = [scope, body, product, now](Db &d) {
+        if (d.queryFirst(QStringLiteral("SELECT id FROM products WHERE userId = ? AND workspaceId = ? AND name = ?"),
+                         {scope.userId, scope.workspaceId, body.name}))
+            throw duplicate(kNoun);
+        if (body.supplierId && !rowExists(d, QStringLiteral("suppliers"), *body.supplierId, scope))
+            throw notFound(QStringLiteral("供应商"));
+        Product created = product;
+        created.id = d.insert(QStringLiteral("INSERT INTO products (userId, workspaceId, name, description, stock, unit, "
+                                             "supplierId, version, created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, 1, ?, ?)"),
+                              {scope.userId, scope.workspaceId, body.name,
+                               body.description ? QVariant(*body.description) : QVariant(), body.stock,
+                               body.unit.displayText(), body.supplierId ? QVariant(*body.supplierId) : QVariant(),
+                               now, now});
+        logInJob(d, scope, kNoun, OperationType::create, [&created] {
+            return AuditEntry{created.id, created.name, EntityType::product, {}, std::nullopt, std::nullopt, logData(created)};
+        });
+        return created;
+    };
+    co_return co_await _db.transaction(job);
 }
 
 QCoro::Task<QMap<QString, qint64>> ProductRepository::_getProductRelatedRecordsLocal(qint64 id) {

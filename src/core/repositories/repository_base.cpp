@@ -1,6 +1,17 @@
 #include "repositories/repository_base.h"
 
 namespace {
+QString operationVerb(OperationType op) {
+    switch (op) {
+    case OperationType::update:
+        return QStringLiteral("更新");
+    case OperationType::delete_:
+        return QStringLiteral("删除");
+    default:
+        return QStringLiteral("创建");
+    }
+}
+
 Clock &repositoryClock() {
     static Clock c = systemClock();
     return c;
@@ -82,10 +93,16 @@ Json RepositoryBase::rowData(const Row &row, const QStringList &columns) {
     return data;
 }
 
-QCoro::Task<> RepositoryBase::_auditStep(QCoro::Task<qint64> log, QString failureLine) {
+void RepositoryBase::logInJob(Db &d, const LocalScope &scope, const QString &logNoun, OperationType op,
+                              const std::function<AuditEntry()> &entry) {
+    std::optional<AuditEntry> built;
     try {
-        co_await std::move(log);
+        built = entry();
+        built->operationType = op;
     } catch (const std::exception &e) {
-        qInfo().noquote() << failureLine + QString::fromUtf8(e.what());
+        qInfo().noquote() << QStringLiteral("记录") + logNoun + operationVerb(op) + QStringLiteral("日志失败: ") +
+                                 QString::fromUtf8(e.what());
+        return;
     }
+    LocalAuditLogService::logInTransaction(d, *built, scope.userId, scope.username, scope.workspaceId);
 }

@@ -26,6 +26,7 @@
 #include "models/api_response.h"
 #include "services/api_service.h"
 #include "services/auth_service.h"
+#include "services/local_audit_log_service.h"
 #include "utils/failure.h"
 #include "utils/json_utils.h"
 
@@ -81,6 +82,15 @@ public:
     static bool rowExists(Db &d, const QString &table, qint64 id, const LocalScope &scope);
     // The audit-log data of a row: the given columns in order, with their stored values.
     static Json rowData(const Row &row, const QStringList &columns);
+
+    // The audit-log row of a local change, written by the change's own transaction job after
+    // the change (LocalAuditLogService::logInTransaction: behind a savepoint, so that a failing
+    // insert is undone alone and the change commits). `entry` builds the entry; its operation
+    // is set to `op`. Should building it fail, "记录" + `logNoun` + the operation's verb +
+    // "日志失败: " and the failure's text are printed ("记录进账创建日志失败: ...") and the
+    // change stands as well.
+    static void logInJob(Db &d, const LocalScope &scope, const QString &logNoun, OperationType op,
+                         const std::function<AuditEntry()> &entry);
 
 protected:
     RepositoryBase();
@@ -177,10 +187,6 @@ protected:
 
     // DELETE; success is the whole result.
     QCoro::Task<> _serverDelete(QString path);
-
-    // Awaits an audit-log call; should it fail after all, prints `failureLine` followed by the
-    // failure's text ("记录进账创建日志失败: ...") and lets the operation succeed.
-    static QCoro::Task<> _auditStep(QCoro::Task<qint64> log, QString failureLine);
 
     ApiService &_api;
     AuthService &_auth;

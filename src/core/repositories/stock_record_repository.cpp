@@ -113,40 +113,32 @@ QString entityName(const StockRecord &r) {
     return r.productName + QStringLiteral(" (数量: ") + realText(r.quantity) + QStringLiteral(")");
 }
 
-QString operationVerb(OperationType op) {
-    switch (op) {
-    case OperationType::update:
-        return QStringLiteral("更新");
-    case OperationType::delete_:
-        return QStringLiteral("删除");
-    default:
-        return QStringLiteral("创建");
-    }
-}
-
-void printLogFailure(const StockRecordKind &kind, OperationType op, const std::exception &e) {
-    qInfo().noquote() << QStringLiteral("记录") + kind.logNoun + operationVerb(op) + QStringLiteral("日志失败: ") +
-                             QString::fromUtf8(e.what());
-}
-
 // The audit-log row of a change, written inside the caller's transaction job. `subject` gives
 // the entity id and name.
-void logInJob(Db &d, const StockRecordKind &kind, OperationType op, const StockRecord &subject,
-              const StockRecord *oldRecord, const StockRecord *newRecord, const LocalScope &scope) {
-    try {
+void logChange(Db &d, const StockRecordKind &kind, OperationType op, const StockRecord &subject,
+               const StockRecord *oldRecord, const StockRecord *newRecord, const LocalScope &scope) {
+    RepositoryBase::logInJob(d, scope, kind.logNoun, op, [&kind, &subject, oldRecord, newRecord] {
         AuditEntry entry;
         entry.entityId = subject.id;
         entry.entityName = entityName(subject);
         entry.entityType = kind.entityType;
-        entry.operationType = op;
         if (oldRecord)
             entry.oldData = oldRecord->toJson(*kind.keys, false);
         if (newRecord)
             entry.newData = newRecord->toJson(*kind.keys, false);
-        LocalAuditLogService::logInTransaction(d, entry, scope.userId, scope.username, scope.workspaceId);
-    } catch (const std::exception &e) {
-        printLogFailure(kind, op, e);
-    }
+        return entry;
+    });
+}
+
+// The update of a record read as `old`, read back and logged (inside a transaction job).
+StockRecord updateAndLog(Db &d, const StockRecordKind &kind, const LocalScope &scope, const StockRecord &old,
+                         const StockRecordBody &body, bool withQuantity) {
+    updateRecord(d, kind, scope, old.id, body, withQuantity);
+    const auto updated = readOne(d, kind, old.id, scope);
+    if (!updated)
+        throw RepositoryBase::notFound(kind.noun); // deleted since it was read: nothing stays changed
+    logChange(d, kind, OperationType::update, *updated, &old, &*updated, scope);
+    return *updated;
 }
 
 std::optional<ApiError> mappedServerError(const ApiError &e, StockRecordKind::ServerMapping mapping) {
@@ -281,7 +273,7 @@ QCoro::Task<StockRecord> StockRecordRepository::_createLocal(StockRecordBody bod
         moveStock(d, scope, move, now);
         StockRecord stored = record;
         stored.id = insertRecord(d, *kind, scope, stored);
-        logInJob(d, *kind, OperationType::create, stored, nullptr, &stored, scope);
+        logChange(d, *kind, OperationType::create, stored, nullptr, &stored, scope);
         return stored;
     };
     co_return co_await _db.transaction(write);
@@ -341,38 +333,18 @@ QCoro::Task<StockRecord> StockRecordRepository::_updateLocal(qint64 id, StockRec
     co_await _beforeStockMove();
 
     const QString now = nowText();
-    auto write = [kind, scope, id, body, old, moves, now](Db &d) {
+    auto write = [kind, scope, body, old, moves, now](Db &d) {
         for (const StockMove &move : moves)
             moveStock(d, scope, move, now);
-        updateRecord(d, *kind, scope, id, body, true);
-        const auto updated = readOne(d, *kind, id, scope);
-        if (!updated)
-            throw notFound(kind->noun); // deleted since it was read: nothing stays changed
-        logInJob(d, *kind, OperationType::update, *updated, &old, &*updated, scope);
-        return *updated;
+        return updateAndLog(d, *kind, scope, old, body, true);
     };
     co_return co_await _db.transaction(write);
 }
 
 QCoro::Task<StockRecord> StockRecordRepository::_plainUpdate(LocalScope scope, StockRecord old, StockRecordBody body) {
     const StockRecordKind *kind = &_kind;
-    const qint64 id = old.id;
-    auto write = [kind, scope, id, body](Db &d) {
-        updateRecord(d, *kind, scope, id, body, false);
-        return readOne(d, *kind, id, scope);
-    };
-    const std::optional<StockRecord> updated = co_await _db.run(write);
-    if (!updated)
-        throw notFound(kind->noun);
-    const QString name = entityName(*updated);
-    const EntityType type = kind->entityType;
-    const Json newData = updated->toJson(*kind->keys, false);
-    const Json oldData = old.toJson(*kind->keys, false);
-    const AuditActor actor{scope.userId, scope.username, scope.workspaceId};
-    auto log = LocalAuditLogService::instance().logUpdate(id, name, type, newData, oldData, actor);
-    const QString failureLine = QStringLiteral("记录") + kind->logNoun + QStringLiteral("更新日志失败: ");
-    co_await _auditStep(std::move(log), failureLine);
-    co_return *updated;
+    auto write = [kind, scope, body, old](Db &d) { return updateAndLog(d, *kind, scope, old, body, false); };
+    co_return co_await _db.transaction(write);
 }
 
 QCoro::Task<> StockRecordRepository::_deleteLocal(qint64 id) {
@@ -405,7 +377,7 @@ QCoro::Task<> StockRecordRepository::_deleteLocal(qint64 id) {
                                    {id, scope.userId, scope.workspaceId});
         if (deleted == 0)
             throw deleteFailed(kind->noun);
-        logInJob(d, *kind, OperationType::delete_, old, &old, nullptr, scope);
+        logChange(d, *kind, OperationType::delete_, old, &old, nullptr, scope);
     };
     co_await _db.transaction(write);
 }

@@ -10,7 +10,7 @@
 // transaction job in which the product is updated only while it still has the version that was
 // read ("VERSION_CONFLICT", 409, otherwise). The local writes are not wrapped in failure texts:
 // a DatabaseError reaches the caller as it is. Writes that move no stock (an update of the
-// other fields) take no transaction.
+// other fields) write the record and its audit-log row in one transaction too.
 
 #include "repositories/repository_base.h"
 #include "repositories/stock_record_kind.h"

@@ -1,10 +1,34 @@
 #include "services/local_audit_log_service.h"
 
 #include "database/database_helper.h"
+#include "database/transaction.h"
 #include "services/api_service.h"
 #include "services/auth_service.h"
 
+#include <mutex>
+
 namespace {
+
+struct InsertHook {
+    std::mutex mutex;
+    LocalAuditLogService::BeforeInsertHook hook;
+};
+
+InsertHook &insertHook() {
+    static InsertHook h;
+    return h;
+}
+
+void runBeforeInsertHook() {
+    LocalAuditLogService::BeforeInsertHook hook;
+    {
+        InsertHook &h = insertHook();
+        const std::lock_guard lock(h.mutex);
+        hook = h.hook;
+    }
+    if (hook)
+        hook();
+}
 
 Clock &auditClock() {
     static Clock c = systemClock();
@@ -56,6 +80,12 @@ LocalAuditLogService &LocalAuditLogService::instance() {
 }
 
 void LocalAuditLogService::setClockForTests(Clock c) { auditClock() = c ? std::move(c) : systemClock(); }
+
+void LocalAuditLogService::setBeforeInsertInTransactionHookForTests(BeforeInsertHook hook) {
+    InsertHook &h = insertHook();
+    const std::lock_guard lock(h.mutex);
+    h.hook = std::move(hook);
+}
 
 QCoro::Task<qint64> LocalAuditLogService::logOperation(AuditEntry entry, AuditActor actor) {
     try {
@@ -109,8 +139,13 @@ QCoro::Task<qint64> LocalAuditLogService::logDelete(qint64 entityId, QString ent
 
 qint64 LocalAuditLogService::logInTransaction(Db &transaction, const AuditEntry &entry, qint64 userId,
                                               const QString &username, qint64 workspaceId) {
+    // Outside the try: what the hook throws must end the caller's job, not be printed here.
+    runBeforeInsertHook();
     try {
-        return insertRow(transaction, entry, userId, username, workspaceId);
+        Savepoint savepoint(transaction, "audit_log");
+        const qint64 id = insertRow(transaction, entry, userId, username, workspaceId);
+        savepoint.release();
+        return id;
     } catch (const std::exception &e) {
         printFailure(e);
         return 0;

@@ -7,6 +7,7 @@
 
 #include <QCoroTask>
 
+#include <functional>
 #include <optional>
 
 class Db;
@@ -44,10 +45,17 @@ public:
     QCoro::Task<qint64> logDelete(qint64 entityId, QString entityName, EntityType type, Json oldData, AuditActor actor = {});
 
     // Writes the entry inside the caller's open transaction, from inside its database job, so
-    // the row commits or rolls back with the change. The actor must be complete. A failing
-    // insert is printed and gives 0; the caller's other statements stand.
+    // the row commits or rolls back with the change: a crash leaves both or neither. The actor
+    // must be complete. The insert runs behind a savepoint: a failing insert is rolled back
+    // alone, printed, and gives 0; the caller's other statements stand and commit.
     static qint64 logInTransaction(Db &transaction, const AuditEntry &entry, qint64 userId, const QString &username,
                                    qint64 workspaceId);
+
+    // Called by `logInTransaction` on the database worker after the caller's change and before
+    // the audit insert. A hook that throws ends the caller's job right there, as a crash between
+    // the change and its audit row would. An empty hook removes it.
+    using BeforeInsertHook = std::function<void()>;
+    static void setBeforeInsertInTransactionHookForTests(BeforeInsertHook hook);
 
     // The shallow change map: {"key": {"old": …, "new": …}} for every key that differs.
     static Json _compareData(const Json &oldData, const Json &newData);

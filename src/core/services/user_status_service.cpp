@@ -56,7 +56,7 @@ QCoro::Task<> UserStatusService::updateHeartbeat(bool includeSystemNotificationC
         const auto response = co_await ApiService::instance().post(QStringLiteral("/api/users/heartbeat"), {}, options);
         if (response.success && response.data && response.data->is_object()) {
             const Json *count = JsonUtils::find(*response.data, {"system_notification_count"});
-            const int n = count && count->is_number_integer() ? count->get<int>() : 0;
+            const int n = count ? JsonUtils::integerValue<int>(*count).value_or(0) : 0;
             if (onSystemNotificationCount)
                 onSystemNotificationCount(n);
         }

@@ -96,13 +96,27 @@ std::optional<QString> optString(const Json &object, std::initializer_list<const
     return toQString(v->get_ref<const std::string &>());
 }
 
-std::optional<qint64> optInt(const Json &object, std::initializer_list<const char *> keys) {
+namespace {
+template <typename I>
+std::optional<I> optInteger(const Json &object, std::initializer_list<const char *> keys) {
     const Json *v = find(object, keys);
     if (!v)
         return std::nullopt;
     if (!v->is_number_integer())
         typeError(keys, "int");
-    return v->get<qint64>();
+    const std::optional<I> value = integerValue<I>(*v);
+    if (!value)
+        throw JsonTypeError(std::string("字段 ") + *keys.begin() + " 的数值超出范围");
+    return value;
+}
+} // namespace
+
+std::optional<qint64> optInt(const Json &object, std::initializer_list<const char *> keys) {
+    return optInteger<qint64>(object, keys);
+}
+
+std::optional<int> optInt32(const Json &object, std::initializer_list<const char *> keys) {
+    return optInteger<int>(object, keys);
 }
 
 std::optional<double> optDouble(const Json &object, std::initializer_list<const char *> keys) {

@@ -10,11 +10,14 @@
 #include <QStringList>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -61,10 +64,29 @@ QByteArray dumpUtf8(const Json &value);
 // The first key of `keys` that is present and not null, or nullptr.
 const Json *find(const Json &object, std::initializer_list<const char *> keys);
 
+// A JSON integer as the signed integer type I, or std::nullopt for a value of another type or
+// one outside I's range. Never a blind conversion: 18446744073709551615 does not wrap to -1.
+template <typename I>
+std::optional<I> integerValue(const Json &value) {
+    static_assert(std::is_signed_v<I> && std::is_integral_v<I>);
+    if (value.is_number_unsigned()) {
+        const auto u = value.get<std::uint64_t>();
+        return std::in_range<I>(u) ? std::optional<I>(I(u)) : std::nullopt;
+    }
+    if (value.is_number_integer()) {
+        const auto i = value.get<std::int64_t>();
+        return std::in_range<I>(i) ? std::optional<I>(I(i)) : std::nullopt;
+    }
+    return std::nullopt;
+}
+
 // Readers of "key A, else key B". Absent or null gives std::nullopt; a value of another type
-// throws JsonTypeError. Integers accept only JSON integers; reals accept any JSON number.
+// throws JsonTypeError. Integers accept only JSON integers within the result's range (a count
+// or id beyond it is as unreadable as a text); reals accept any JSON number.
 std::optional<QString> optString(const Json &object, std::initializer_list<const char *> keys);
 std::optional<qint64> optInt(const Json &object, std::initializer_list<const char *> keys);
+// The same for a field held in an `int` (page numbers and sizes, small counts).
+std::optional<int> optInt32(const Json &object, std::initializer_list<const char *> keys);
 std::optional<double> optDouble(const Json &object, std::initializer_list<const char *> keys);
 std::optional<bool> optBool(const Json &object, std::initializer_list<const char *> keys);
 // The same, failing with JsonTypeError when the value is absent.

@@ -1,0 +1,97 @@
+// Counts and ids a server sends that do not fit the reader's integer type are unreadable like a
+// value of the wrong type, never converted blindly; the values at the very edge still read.
+#include "models/audit_log.h"
+#include "models/audit_log_list_response.h"
+#include "models/online_user.h"
+#include "models/party.h"
+#include "models/product.h"
+#include "models/workspace.h"
+
+#include <QtTest>
+
+#include <functional>
+
+namespace {
+
+// A reader and the least object it reads, the field under test left out.
+struct Reader {
+    Json base;
+    std::function<qint64(const Json &)> read;
+};
+
+Json object(const char *text) { return JsonUtils::parse(QByteArray(text)); }
+
+const QMap<QString, Reader> &readers() {
+    const auto identity = [](const Json &j) { return j; };
+    static const QMap<QString, Reader> all{
+        {QStringLiteral("overview"), {Json::object(), [](const Json &j) { return WorkspaceOverview::fromJson(j).count(QStringLiteral("sales")); }}},
+        {QStringLiteral("page"), {Json::object(), [identity](const Json &j) { return qint64(PaginatedResponse<Json>::fromJson(j, identity).total); }}},
+        {QStringLiteral("page size"), {Json::object(), [identity](const Json &j) { return qint64(PaginatedResponse<Json>::fromJson(j, identity).pageSize); }}},
+        {QStringLiteral("audit log list"), {Json::object(), [](const Json &j) { return qint64(AuditLogListResponse::fromJson(j).total); }}},
+        {QStringLiteral("online users"), {Json::object(), [](const Json &j) { return qint64(OnlineUsersResponse::fromJson(j).count); }}},
+        {QStringLiteral("product id"), {object(R"({"userId":1,"name":"尿素"})"), [](const Json &j) { return Product::fromJson(j).id; }}},
+        {QStringLiteral("product supplier"),
+         {object(R"({"id":1,"userId":1,"name":"尿素"})"), [](const Json &j) { return Product::fromJson(j).supplierId.value_or(-1); }}},
+        {QStringLiteral("party id"), {object(R"({"userId":1,"name":"张三"})"), [](const Json &j) { return Party::fromJson(j).id; }}},
+        {QStringLiteral("audit entity"),
+         {object(R"({"id":1,"userId":1,"username":"a","operation_type":"CREATE","entity_type":"product","operation_time":"t"})"),
+          [](const Json &j) { return AuditLog::fromJson(j).entity_id.value_or(-1); }}},
+    };
+    return all;
+}
+
+} // namespace
+
+class TstReaderRanges : public QObject {
+    Q_OBJECT
+
+private slots:
+    void outOfRangeNumbersAreUnreadable_data() {
+        QTest::addColumn<QString>("reader");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("number"); // JSON text
+        QTest::addColumn<QString>("expected"); // the value read, or "" when the reader fails
+
+        // A count may be a real, cut to its integer part, but it must fit a qint64.
+        QTest::newRow("overview: far beyond") << "overview" << "sales" << "8e81" << "";
+        QTest::newRow("overview: 1e19") << "overview" << "sales" << "1e19" << "";
+        QTest::newRow("overview: -1e19") << "overview" << "sales" << "-1e19" << "";
+        QTest::newRow("overview: 2^63 as integer") << "overview" << "sales" << "9223372036854775808" << "";
+        QTest::newRow("overview: largest integer") << "overview" << "sales" << "9223372036854775807" << "9223372036854775807";
+        QTest::newRow("overview: smallest integer") << "overview" << "sales" << "-9223372036854775808" << "-9223372036854775808";
+        QTest::newRow("overview: 2^63 as real") << "overview" << "sales" << "9223372036854775808.0" << "";
+        QTest::newRow("overview: largest real below 2^63") << "overview" << "sales" << "9223372036854774784.0" << "9223372036854774784";
+        QTest::newRow("overview: real cut") << "overview" << "sales" << "12.9" << "12";
+
+        // Page fields are held in an int.
+        QTest::newRow("page total: 2^31") << "page" << "total" << "2147483648" << "";
+        QTest::newRow("page total: 2^31 - 1") << "page" << "total" << "2147483647" << "2147483647";
+        QTest::newRow("page size: below int") << "page size" << "page_size" << "-2147483649" << "";
+        QTest::newRow("audit log list total: 1e10") << "audit log list" << "total" << "10000000000" << "";
+        QTest::newRow("online users count: 2^32") << "online users" << "count" << "4294967296" << "";
+
+        // Ids are qint64: an unsigned beyond it once wrapped to a negative id.
+        QTest::newRow("product id: 2^64 - 1") << "product id" << "id" << "18446744073709551615" << "";
+        QTest::newRow("product id: largest") << "product id" << "id" << "9223372036854775807" << "9223372036854775807";
+        QTest::newRow("product supplier: 2^63") << "product supplier" << "supplierId" << "9223372036854775808" << "";
+        QTest::newRow("party id: 2^63") << "party id" << "id" << "9223372036854775808" << "";
+        QTest::newRow("audit entity: 2^63") << "audit entity" << "entity_id" << "9223372036854775808" << "";
+    }
+    void outOfRangeNumbersAreUnreadable() {
+        QFETCH(QString, reader);
+        QFETCH(QString, key);
+        QFETCH(QString, number);
+        QFETCH(QString, expected);
+        const Reader &r = readers()[reader];
+        Json json = r.base;
+        json[JsonUtils::toStd(key)] = JsonUtils::parse(number);
+        if (expected.isEmpty()) {
+            QVERIFY_THROWS_EXCEPTION(JsonTypeError, r.read(json));
+            return;
+        }
+        QCOMPARE(QString::number(r.read(json)), expected);
+    }
+};
+
+QTEST_MAIN(TstReaderRanges)
+#include "tst_reader_ranges.moc"
