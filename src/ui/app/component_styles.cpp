@@ -48,13 +48,15 @@ QString box(const QColor &background, const QColor &border, int radius) {
         .arg(radius);
 }
 
-// The focus mark of every control that takes the keyboard focus: a 2 px ring in `colour`. A
-// control without a border of its own keeps a transparent one (`clearBorder`), so the ring
-// moves nothing when it appears.
+// The focus mark of every control that takes the keyboard focus: a 2 px ring in `colour`, the
+// accent where the control has no green edge of its own, else the text colour (a darker green
+// would barely show). A control without a border of its own keeps a transparent one
+// (`clearBorder`), so the ring moves nothing when it appears.
 QString clearBorder() { return QStringLiteral(" border: 2px solid transparent;"); }
 
 void focusRing(Sheet &s, const QString &selector, const QColor &colour) {
-    s.add(selector + QStringLiteral(":focus"), QStringLiteral("border: 2px solid %1;").arg(css(colour)));
+    // The ring replaces the style's own focus rectangle, which would be drawn inside it.
+    s.add(selector + QStringLiteral(":focus"), QStringLiteral("border: 2px solid %1; outline: none;").arg(css(colour)));
 }
 
 // A button filled with the accent colour, white text.
@@ -65,7 +67,7 @@ void filledAccentButton(Sheet &s, const QString &selector, const AppTheme::Brand
                             .arg(css(b.surface), padding)
                             .arg(fontSize));
     s.add(selector + QStringLiteral(":hover"), QStringLiteral("background-color: %1;").arg(css(b.accentHover)));
-    focusRing(s, selector, b.accentDark);
+    focusRing(s, selector, b.text);
 }
 
 // A white button with accent text and outline.
@@ -75,7 +77,7 @@ void outlinedAccentButton(Sheet &s, const QString &selector, const AppTheme::Bra
                                                          .arg(css(b.accent), padding)
                                                          .arg(fontSize));
     s.add(selector + QStringLiteral(":hover"), QStringLiteral("background-color: %1;").arg(css(b.accentHoverSurface)));
-    focusRing(s, selector, b.accentDark);
+    focusRing(s, selector, b.text);
 }
 
 void buttons(Sheet &s, const AppTheme &t) {
@@ -101,7 +103,7 @@ void buttons(Sheet &s, const AppTheme &t) {
           QStringLiteral("background-color: transparent; border-radius: 18px; padding: 0px;") + clearBorder() +
               textStyle(b.mutedText, 15, 400));
     s.add(state(tab, "current", "false") + QStringLiteral(":hover"), QStringLiteral("color: %1;").arg(css(b.strongSecondaryText)));
-    focusRing(s, state(tab, "current", "true"), b.accentDark);
+    focusRing(s, state(tab, "current", "true"), b.text);
     focusRing(s, state(tab, "current", "false"), b.accent);
 
     // Quick addresses of the server dialog, and the chips of the server screen, which mark the
@@ -111,7 +113,7 @@ void buttons(Sheet &s, const AppTheme &t) {
           box(b.accentSurface, b.accent, 8) + QStringLiteral(" padding: 0px 8px;") + textStyle(b.accentDark, 14, 600));
     s.add(state(quick, "selected", "false"),
           box(b.surface, b.outline, 8) + QStringLiteral(" padding: 0px 8px;") + textStyle(b.mutedText, 14, 400));
-    focusRing(s, state(quick, "selected", "true"), b.accentDark);
+    focusRing(s, state(quick, "selected", "true"), b.text);
     focusRing(s, state(quick, "selected", "false"), b.accent);
     QColor chosen = t.colorScheme.primary;
     chosen.setAlpha(51);
