@@ -16,7 +16,7 @@ namespace {
 constexpr int kRadius = 16;
 
 // The overlay dialogs open now, the last opened on top. Only the top one takes presses
-// outside itself; the ones beneath leave the top one alone.
+// outside itself and keys aimed behind it; the ones beneath leave the top one alone.
 QList<QPointer<OverlayDialog>> &openDialogs() {
     static QList<QPointer<OverlayDialog>> dialogs;
     return dialogs;
