@@ -1,5 +1,6 @@
 // The sign-in screen against the fake server: hand-off of an automatic sign-in, input checks,
 // sign-in and registration outcomes, the reachability line and its dialogs.
+#include "app/app_theme_applier.h"
 #include "app/main_window.h"
 #include "app/navigator.h"
 #include "app/page_guard.h"
@@ -19,6 +20,7 @@
 #include "widgets/server_config_dialog.h"
 #include "widgets/server_config_form.h"
 #include "widgets/server_url_field.h"
+#include "tab_walk.h"
 
 #include <QAction>
 #include <QApplication>
@@ -70,10 +72,10 @@ class TstLoginScreen : public QObject {
     QPointer<LoginScreen> _screen;
 
     // Opens the sign-in screen at the bottom of a page stack, as the application does.
-    void open() {
+    void open(LoginScreen::Timings timings = fastTimings()) {
         _window = std::make_unique<MainWindow>();
         _navigator = new Navigator(_window->pages(), RouteTable::application());
-        _screen = new LoginScreen(fastTimings());
+        _screen = new LoginScreen(timings);
         _navigator->push(_screen);
         _window->show();
         QVERIFY(QTest::qWaitForWindowExposed(_window.get()));
@@ -153,10 +155,19 @@ private slots:
         QCOMPARE(requestsTo("POST", "/api/users/heartbeat"), 1);
     }
 
+    void formShowsLastUsername_data() {
+        QTest::addColumn<QString>("last");
+        QTest::addColumn<QString>("focused");
+        QTest::newRow("a name") << "bob " << "passwordField";
+        QTest::newRow("none") << "" << "usernameField";
+    }
     void formShowsLastUsername() {
-        prefs().setString(QStringLiteral("last_username"), QStringLiteral("bob "));
+        QFETCH(QString, last);
+        QFETCH(QString, focused);
+        prefs().setString(QStringLiteral("last_username"), last);
         open();
-        QTRY_COMPARE(field("usernameField")->text(), QStringLiteral("bob "));
+        QTRY_COMPARE(field("usernameField")->text(), last);
+        QTRY_COMPARE(stopName(QApplication::focusWidget()), focused);
         QCOMPARE(field("passwordField")->text(), QString());
         QCOMPARE(field("passwordField")->echoMode(), QLineEdit::Password);
         QVERIFY(!field("confirmPasswordField")->isVisible());
@@ -189,6 +200,9 @@ private slots:
         submit();
         QCOMPARE(snack(), message);
         QCOMPARE(SnackBar::current(_window.get())->backgroundColor(), QColor(0x4C, 0xAF, 0x50)); // the plain bar
+        // The bar ends beside the server button instead of covering it.
+        auto *serverButton = child<QToolButton>("serverConfigButton");
+        QVERIFY(!SnackBar::current(_window.get())->geometry().intersects(serverButton->geometry()));
         QVERIFY(!_screen->isBusy());
         QTest::qWait(100);
         QCOMPARE(requestsTo("POST", "/api/auth/login"), 0);
@@ -423,13 +437,102 @@ private slots:
         QVERIFY(!update->findChild<QLabel *>(QStringLiteral("minVersion"))); // no version known
         auto *failed = new ConnectionFailedDialog(_screen);
         failed->showOverWindow();
-        QTest::mouseClick(failed->findChild<QPushButton *>(QStringLiteral("okButton")), Qt::LeftButton);
+        // Keys aimed at the dialog beneath act in the top one: Escape closes it, not the
+        // update dialog, which gets the focus back.
+        auto *updateOk = update->findChild<QPushButton *>(QStringLiteral("okButton"));
+        QTRY_COMPARE(QApplication::focusWidget(), failed->findChild<QPushButton *>(QStringLiteral("okButton")));
+        QTest::keyClick(updateOk, Qt::Key_Escape);
         QVERIFY(!failed->isVisible());
         QVERIFY(update->isVisible());
+        QTRY_COMPARE(QApplication::focusWidget(), updateOk);
         QTest::mouseClick(_window.get(), Qt::LeftButton, {}, QPoint(5, 5));
         QVERIFY(update->isVisible());
         QTest::mouseClick(update->findChild<QPushButton *>(QStringLiteral("okButton")), Qt::LeftButton);
         QVERIFY(!update->isVisible());
+    }
+
+    // With the update dialog open after a sign-in, keys aimed at the password field behind act
+    // in the dialog: Escape leaves it open (it must be answered), Tab stays in it, Enter is
+    // "知道了". No second sign-in starts, and the focus goes back to the password field.
+    void keysBehindUpdateDialogNeverSignInAgain() {
+        _server->script("POST", QStringLiteral("/api/auth/login"),
+                        FakeReply::json(426, parsed(R"({"message":"请更新","min_version":"2.5.0"})")), -1);
+        open();
+        fill(QStringLiteral("alice"), QStringLiteral("pw1"));
+        QLineEdit *password = field("passwordField");
+        password->setFocus();
+        QTest::keyClick(password, Qt::Key_Return);
+        QTRY_VERIFY(visibleDialog<UpdateRequiredDialog>());
+        UpdateRequiredDialog *dialog = visibleDialog<UpdateRequiredDialog>();
+        auto *ok = dialog->findChild<QPushButton *>(QStringLiteral("okButton"));
+        QTRY_COMPARE(QApplication::focusWidget(), ok);
+        QTest::keyClick(password, Qt::Key_Escape);
+        QVERIFY(dialog->isVisible());
+        QTest::keyClick(password, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), ok);
+        QTest::keyClick(password, Qt::Key_Return);
+        QTRY_VERIFY(!visibleDialog<UpdateRequiredDialog>());
+        QTRY_COMPARE(QApplication::focusWidget(), password);
+        QTest::qWait(200);
+        QCOMPARE(requestsTo("POST", "/api/auth/login"), 1);
+        QVERIFY(!_screen->isBusy());
+    }
+
+    // The server-address dialog opened from the keyboard: Enter aimed at the filled-in form
+    // behind signs nobody in, Escape closes the dialog, and the focus is back on its button.
+    void keysBehindServerDialogNeverSignIn() {
+        open();
+        QTRY_COMPARE(status(), QStringLiteral("服务器已连接"));
+        fill(QStringLiteral("alice"), QStringLiteral("pw1"));
+        auto *serverButton = child<QToolButton>("serverConfigButton");
+        serverButton->setFocus();
+        QTest::keyClick(serverButton, Qt::Key_Space);
+        QTRY_VERIFY(visibleDialog<ServerConfigDialog>());
+        ServerConfigDialog *dialog = visibleDialog<ServerConfigDialog>();
+        QTRY_COMPARE(QApplication::focusWidget(), dialog->form()->addressField()->lineEdit());
+        QTest::keyClick(field("passwordField"), Qt::Key_Return);
+        QTest::keyClick(field("usernameField"), Qt::Key_Escape);
+        QTRY_VERIFY(!visibleDialog<ServerConfigDialog>());
+        QTRY_COMPARE(QApplication::focusWidget(), serverButton);
+        QTest::qWait(200);
+        QCOMPARE(requestsTo("POST", "/api/auth/login"), 0);
+    }
+
+    // Tab goes through the form top to bottom, then the help mark (while no server answers)
+    // and the server button, and comes round; every stop shows a focus mark.
+    void tabOrder_data() {
+        QTest::addColumn<bool>("registration");
+        QTest::addColumn<bool>("reachable");
+        QTest::addColumn<QStringList>("stops");
+        QTest::newRow("sign-in, no server")
+            << false << false
+            << QStringList{"signInModeButton", "registerModeButton", "usernameField",        "passwordField",
+                           "passwordVisibilityToggle", "submitButton", "connectionHelpButton", "serverConfigButton"};
+        QTest::newRow("registration, server answers")
+            << true << true
+            << QStringList{"signInModeButton", "registerModeButton",   "usernameField",         "passwordField",
+                           "passwordVisibilityToggle", "confirmPasswordField", "confirmVisibilityToggle", "submitButton",
+                           "serverConfigButton"};
+    }
+    void tabOrder() {
+        QFETCH(bool, registration);
+        QFETCH(bool, reachable);
+        QFETCH(QStringList, stops);
+        AppThemeApplier::apply(AppStyleService::instance().getCurrentTheme());
+        if (!reachable)
+            setAddresses(closedPortUrl(), closedPortUrl(), closedPortUrl());
+        LoginScreen::Timings timings = fastTimings();
+        timings.guideDelay = 1h; // no connection-failed dialog over the form
+        open(timings);
+        QTRY_COMPARE(status(), reachable ? QStringLiteral("服务器已连接") : QStringLiteral("服务器未连接"));
+        if (registration)
+            QTest::mouseClick(child<QPushButton>("registerModeButton"), Qt::LeftButton);
+        const TabWalk walk = walkTabChain(child<QPushButton>("signInModeButton"));
+        QCOMPARE(walk.stops, stops);
+        QCOMPARE(walk.unmarked, QStringList());
+        // The eye button works from the keyboard.
+        QTest::keyClick(child<QToolButton>("passwordVisibilityToggle"), Qt::Key_Space);
+        QCOMPARE(field("passwordField")->echoMode(), QLineEdit::Normal);
     }
 
     void closedDuringProbeShowsNothing() {

@@ -1,5 +1,6 @@
 // The server-address screen and dialog: validation, connection test verdicts, save, storage
 // rules and the quick-address highlight.
+#include "app/app_theme_applier.h"
 #include "app/snack_bar.h"
 #include "constants/server_defaults.h"
 #include "fake_business_server.h"
@@ -14,6 +15,7 @@
 #include "widgets/connection_test_result_box.h"
 #include "widgets/server_config_dialog.h"
 #include "widgets/server_url_field.h"
+#include "tab_walk.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -453,6 +455,60 @@ private slots:
         QVERIFY(!result->has_value());
         QTest::qWait(400);
         QVERIFY(!dialog); // deleted once closed
+    }
+
+    // The keyboard user's path: the address field first, Tab top to bottom within the dialog
+    // (the close cross of the header comes round last), each stop with a visible focus mark,
+    // and a Tab aimed at the window behind moves on inside the dialog.
+    void dialogTabOrder() {
+        AppThemeApplier::apply(AppStyleService::instance().getCurrentTheme());
+        std::optional<std::optional<bool>> result;
+        auto runner = collect(_window.get(), &result);
+        ServerConfigDialog *dialog = openDialog();
+        QVERIFY(dialog);
+        QLineEdit *address = dialog->form()->addressField()->lineEdit();
+        QTRY_COMPARE(QApplication::focusWidget(), address);
+        const TabWalk walk = walkTabChain(address);
+        const QStringList expected{"serverUrlField", "testButton", "saveButton",  "httpsQuickButton",
+                                   "lanQuickButton", "httpsUrlField", "lanUrlField", "closeButton"};
+        QCOMPARE(walk.stops, expected);
+        QCOMPARE(QApplication::focusWidget(), address); // round again
+        QCOMPARE(walk.unmarked, QStringList());
+        QTest::keyClick(_window.get(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), dialog->form()->testButton());
+        dialog->reject();
+        QTRY_VERIFY(result.has_value());
+    }
+
+    // Resizing or moving the window takes the dialog along: centred, 90 % of a narrow window's
+    // width, the dim layer over the whole window.
+    void dialogStaysCentredOverItsWindow() {
+        std::optional<std::optional<bool>> result;
+        auto runner = collect(_window.get(), &result);
+        ServerConfigDialog *dialog = openDialog();
+        QVERIFY(dialog);
+        auto *scrim = _window->findChild<QWidget *>(QStringLiteral("dialogScrim"));
+        QVERIFY(scrim);
+        const auto offCentre = [&] {
+            const QRect window(_window->mapToGlobal(QPoint(0, 0)), _window->size());
+            return dialog->geometry().center() - window.center();
+        };
+        QVERIFY(offCentre().manhattanLength() <= 2);
+        QCOMPARE(dialog->width(), 480);
+
+        _window->resize(400, 560);
+        QTRY_COMPARE(_window->size(), QSize(400, 560));
+        QVERIFY(offCentre().manhattanLength() <= 2);
+        QCOMPARE(dialog->width(), 360);
+        QVERIFY(dialog->height() <= 560 - 32);
+        QCOMPARE(scrim->geometry(), _window->rect());
+
+        const QPoint before = _window->pos();
+        _window->move(before + QPoint(70, 40));
+        QTRY_COMPARE(_window->pos(), before + QPoint(70, 40));
+        QVERIFY(offCentre().manhattanLength() <= 2);
+        dialog->reject();
+        QTRY_VERIFY(result.has_value());
     }
 };
 

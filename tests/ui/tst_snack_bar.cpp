@@ -25,6 +25,7 @@ private slots:
     void hidesAfterItsDuration();
     void messageIsPlainText();
     void sitsAtBottomOfWindowAndFollowsResize();
+    void endsBesideAKeptClearControl();
     void noWindowShowsNothing();
 
 private:
@@ -138,6 +139,31 @@ void TstSnackBar::sitsAtBottomOfWindowAndFollowsResize() {
     _window->resize(900, 700);
     QTRY_COMPARE(_window->height(), 700);
     check();
+}
+
+// A floating button at the bottom right, as the sign-in screen has: the bar stops short of it,
+// also after the window's resize moved it, and takes the full width again while it is hidden.
+void TstSnackBar::endsBesideAKeptClearControl() {
+    auto *button = new QWidget(_screen);
+    button->resize(56, 56);
+    SnackBar::keepClear(button);
+    const auto pin = [&] { button->move(_screen->width() - 76, _screen->height() - 66); };
+    pin();
+    button->show();
+    SnackBar *bar = showSnackBar(_screen, QStringLiteral("连接超时，请检查：\n1. 是否与服务器在同一网络\n2. 服务器地址是否正确"));
+    const auto buttonRect = [&] { return QRect(button->mapTo(_window.get(), QPoint(0, 0)), button->size()); };
+    QVERIFY(!bar->geometry().intersects(buttonRect()));
+    QVERIFY(bar->geometry().right() < buttonRect().left());
+    QVERIFY(bar->geometry().width() > 300);
+
+    _window->resize(800, 500);
+    QTRY_COMPARE(_window->width(), 800);
+    pin();
+    QVERIFY(!bar->geometry().intersects(buttonRect()));
+    QVERIFY(bar->geometry().width() > 500);
+
+    button->hide();
+    QVERIFY(bar->geometry().width() >= _window->width() - 40);
 }
 
 void TstSnackBar::noWindowShowsNothing() {

@@ -48,14 +48,26 @@ QString box(const QColor &background, const QColor &border, int radius) {
         .arg(radius);
 }
 
+// The focus mark of every control that takes the keyboard focus: a 2 px ring in `colour`, the
+// accent where the control has no green edge of its own, else the text colour (a darker green
+// would barely show). A control without a border of its own keeps a transparent one
+// (`clearBorder`), so the ring moves nothing when it appears.
+QString clearBorder() { return QStringLiteral(" border: 2px solid transparent;"); }
+
+void focusRing(Sheet &s, const QString &selector, const QColor &colour) {
+    // The ring replaces the style's own focus rectangle, which would be drawn inside it.
+    s.add(selector + QStringLiteral(":focus"), QStringLiteral("border: 2px solid %1; outline: none;").arg(css(colour)));
+}
+
 // A button filled with the accent colour, white text.
 void filledAccentButton(Sheet &s, const QString &selector, const AppTheme::Brand &b, int radius, int fontSize,
                         const QString &padding) {
-    s.add(selector, box(b.accent, QColor(), radius) +
+    s.add(selector, box(b.accent, QColor(), radius) + clearBorder() +
                         QStringLiteral(" color: %1; padding: %2; font-size: %3px; font-weight: 600;")
                             .arg(css(b.surface), padding)
                             .arg(fontSize));
     s.add(selector + QStringLiteral(":hover"), QStringLiteral("background-color: %1;").arg(css(b.accentHover)));
+    focusRing(s, selector, b.text);
 }
 
 // A white button with accent text and outline.
@@ -65,6 +77,7 @@ void outlinedAccentButton(Sheet &s, const QString &selector, const AppTheme::Bra
                                                          .arg(css(b.accent), padding)
                                                          .arg(fontSize));
     s.add(selector + QStringLiteral(":hover"), QStringLiteral("background-color: %1;").arg(css(b.accentHoverSurface)));
+    focusRing(s, selector, b.text);
 }
 
 void buttons(Sheet &s, const AppTheme &t) {
@@ -83,13 +96,15 @@ void buttons(Sheet &s, const AppTheme &t) {
 
     // The two halves of the sign-in mode switch.
     const QString tab = role("QPushButton", "modeTab");
-    s.add(state(tab, "current", "true"), box(b.accent, QColor(), 18) + QStringLiteral(" color: %1; padding: 0px; font-size: 15px;"
-                                                                                    " font-weight: 600;")
-                                                                         .arg(css(b.surface)));
+    s.add(state(tab, "current", "true"), box(b.accent, QColor(), 18) + clearBorder() +
+                                             QStringLiteral(" color: %1; padding: 0px; font-size: 15px; font-weight: 600;")
+                                                 .arg(css(b.surface)));
     s.add(state(tab, "current", "false"),
-          QStringLiteral("background-color: transparent; border: none; border-radius: 18px; padding: 0px;") +
+          QStringLiteral("background-color: transparent; border-radius: 18px; padding: 0px;") + clearBorder() +
               textStyle(b.mutedText, 15, 400));
     s.add(state(tab, "current", "false") + QStringLiteral(":hover"), QStringLiteral("color: %1;").arg(css(b.strongSecondaryText)));
+    focusRing(s, state(tab, "current", "true"), b.text);
+    focusRing(s, state(tab, "current", "false"), b.accent);
 
     // Quick addresses of the server dialog, and the chips of the server screen, which mark the
     // chosen one with the style's primary colour.
@@ -98,19 +113,28 @@ void buttons(Sheet &s, const AppTheme &t) {
           box(b.accentSurface, b.accent, 8) + QStringLiteral(" padding: 0px 8px;") + textStyle(b.accentDark, 14, 600));
     s.add(state(quick, "selected", "false"),
           box(b.surface, b.outline, 8) + QStringLiteral(" padding: 0px 8px;") + textStyle(b.mutedText, 14, 400));
+    focusRing(s, state(quick, "selected", "true"), b.text);
+    focusRing(s, state(quick, "selected", "false"), b.accent);
     QColor chosen = t.colorScheme.primary;
     chosen.setAlpha(51);
     const QString chip = role("QPushButton", "quickAddressChip");
     s.add(chip, box(Qt::transparent, b.line, 8) + QStringLiteral(" padding: 0px 8px;") + textStyle(b.text, 14));
     s.add(state(chip, "selected", "true"), QStringLiteral("background-color: %1;").arg(css(chosen)));
+    focusRing(s, chip, b.accent);
 
     // Theme buttons of a fixed height: no vertical inset.
     s.add(role("QPushButton", "fixedHeightButton"), QStringLiteral("padding: 0px 16px;"));
     s.add(role("QPushButton", "sheetRow"), QStringLiteral("text-align: left; padding: 12px 16px;"));
-    s.add(role("QToolButton", "iconButton"), QStringLiteral("border: none; padding: 0px;"));
-    s.add(role("QToolButton", "floatingButton"), box(b.surface, QColor(), 28));
-    s.add(role("QToolButton", "floatingButton") + QStringLiteral(":hover"),
-          QStringLiteral("background-color: %1;").arg(css(b.accentHoverSurface)));
+    // Icons alone: a close cross, a help mark, the eye inside a password field.
+    for (const char *name : {"iconButton", "fieldIconButton"}) {
+        const QString icon = role("QToolButton", name);
+        s.add(icon, QStringLiteral("background: transparent; border-radius: 6px; padding: 0px;") + clearBorder());
+        focusRing(s, icon, b.accent);
+    }
+    const QString floating = role("QToolButton", "floatingButton");
+    s.add(floating, box(b.surface, QColor(), 28) + clearBorder());
+    s.add(floating + QStringLiteral(":hover"), QStringLiteral("background-color: %1;").arg(css(b.accentHoverSurface)));
+    focusRing(s, floating, b.accent);
 }
 
 void fields(Sheet &s, const AppTheme &t) {

@@ -11,7 +11,21 @@ namespace {
 double gDurationScale = 1.0;
 constexpr int kFloatingSideMargin = 15;
 constexpr int kFloatingBottomMargin = 10;
+// Space left between the bar and a control it keeps clear of.
+constexpr int kClearanceGap = 8;
+constexpr const char *kKeepClearProperty = "keepClearOfSnackBar";
 } // namespace
+
+void SnackBar::keepClear(QWidget *control) { control->setProperty(kKeepClearProperty, true); }
+
+QList<QWidget *> SnackBar::_keptClear() const {
+    QList<QWidget *> controls;
+    const auto children = parentWidget()->findChildren<QWidget *>();
+    for (QWidget *w : children)
+        if (w->property(kKeepClearProperty).toBool())
+            controls.append(w);
+    return controls;
+}
 
 void SnackBar::setDurationScaleForTests(double scale) { gDurationScale = scale; }
 
@@ -63,6 +77,9 @@ SnackBar::SnackBar(QWidget *window, const QString &message, const QColor &backgr
     layout->addWidget(_text);
 
     window->installEventFilter(this);
+    // A kept-clear control moves on its own (its page lays it out after the window's resize).
+    for (QWidget *control : _keptClear())
+        control->installEventFilter(this);
     _place();
 
     _timer->setSingleShot(true);
@@ -78,7 +95,10 @@ void SnackBar::dismiss() {
 }
 
 bool SnackBar::eventFilter(QObject *watched, QEvent *event) {
-    if (watched == parentWidget() && event->type() == QEvent::Resize)
+    const auto type = event->type();
+    if (watched == parentWidget() ? type == QEvent::Resize
+                                  : type == QEvent::Move || type == QEvent::Resize || type == QEvent::Show ||
+                                        type == QEvent::Hide)
         _place();
     return QFrame::eventFilter(watched, event);
 }
@@ -87,7 +107,26 @@ void SnackBar::_place() {
     QWidget *window = parentWidget();
     const int side = _floating ? kFloatingSideMargin : 0;
     const int bottom = _floating ? kFloatingBottomMargin : 0;
-    const int width = qMax(0, window->width() - 2 * side);
-    const int height = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width) : sizeHint().height();
-    setGeometry(side, window->height() - bottom - height, width, height);
+    const QList<QWidget *> controls = _keptClear();
+    int right = window->width() - side; // one past the bar's last column
+    int height = 0;
+    // A narrower bar may wrap to more lines and so reach up to another control: settle in a
+    // few rounds.
+    for (int round = 0; round < 3; ++round) {
+        const int width = qMax(0, right - side);
+        height = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width) : sizeHint().height();
+        const QRect band(0, window->height() - bottom - height, window->width(), height);
+        int narrowed = right;
+        for (const QWidget *control : controls) {
+            if (!control->isVisible())
+                continue;
+            const QRect r(control->mapTo(window, QPoint(0, 0)), control->size());
+            if (r.intersects(band) && r.left() - kClearanceGap > side)
+                narrowed = qMin(narrowed, r.left() - kClearanceGap);
+        }
+        if (narrowed == right)
+            break;
+        right = narrowed;
+    }
+    setGeometry(side, window->height() - bottom - height, qMax(0, right - side), height);
 }

@@ -9,7 +9,8 @@ class QLabel;
 class QTimer;
 
 // A short message shown over the bottom of a window; it hides itself after its duration. A
-// window shows at most one: showing a new one removes the one on screen first.
+// window shows at most one: showing a new one removes the one on screen first. It follows the
+// window's size, and stops short of the controls marked with `keepClear`.
 class SnackBar : public QFrame {
     Q_OBJECT
     Q_PROPERTY(QString message READ message CONSTANT)
@@ -21,6 +22,9 @@ public:
                           std::chrono::milliseconds duration);
     // The bar shown over `window` now, or nullptr.
     static SnackBar *current(QWidget *window);
+    // Marks `control` (a floating button, say) as one the user may need while a bar is shown:
+    // a bar over its window ends beside it rather than covering it.
+    static void keepClear(QWidget *control);
 
     QString message() const { return _message; }
     QColor backgroundColor() const { return _background; }
@@ -38,6 +42,7 @@ protected:
 private:
     SnackBar(QWidget *window, const QString &message, const QColor &background, std::chrono::milliseconds duration);
     void _place();
+    QList<QWidget *> _keptClear() const;
 
     QString _message;
     QColor _background;

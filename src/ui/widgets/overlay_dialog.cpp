@@ -9,13 +9,14 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTimer>
 #include <QWindow>
 
 namespace {
 constexpr int kRadius = 16;
 
 // The overlay dialogs open now, the last opened on top. Only the top one takes presses
-// outside itself; the ones beneath leave the top one alone.
+// outside itself and keys aimed behind it; the ones beneath leave the top one alone.
 QList<QPointer<OverlayDialog>> &openDialogs() {
     static QList<QPointer<OverlayDialog>> dialogs;
     return dialogs;
@@ -73,16 +74,22 @@ int OverlayDialog::contentHeightFor(int width) const {
     return layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width) : layout()->totalSizeHint().height();
 }
 
-void OverlayDialog::showOverWindow() {
+void OverlayDialog::_place() {
     const QSize area = _window ? _window->size() : QSize(1000, 800);
     const QSize limit = maximumSizeFor(area);
     // The dialog takes the width it may have, and the height its contents need at that width.
     setMaximumSize(limit);
     resize(limit.width(), qMin(limit.height(), contentHeightFor(limit.width())));
-    if (_window) {
-        const QPoint origin = _window->mapToGlobal(QPoint(0, 0));
-        move(origin.x() + (area.width() - width()) / 2, origin.y() + (area.height() - height()) / 2);
-    }
+    if (_window)
+        move(topLeftOver(QRect(_window->mapToGlobal(QPoint(0, 0)), area), size()));
+}
+
+QPoint OverlayDialog::topLeftOver(const QRect &window, const QSize &size) const {
+    return QPoint(window.x() + (window.width() - size.width()) / 2, window.y() + (window.height() - size.height()) / 2);
+}
+
+void OverlayDialog::showOverWindow() {
+    _place();
     if (_window && !_scrim) {
         _scrim = new QWidget(_window);
         _scrim->setObjectName(QStringLiteral("dialogScrim"));
@@ -96,13 +103,39 @@ void OverlayDialog::showOverWindow() {
         qApp->installEventFilter(this);
         _filtering = true;
     }
+    if (!openDialogs().contains(this)) {
+        QWidget *focused = QApplication::focusWidget();
+        if (!focused && _window)
+            focused = _window->focusWidget();
+        _focusBefore = focused;
+    }
     setProperty(PageGuard::closedProperty, false);
     forget(this);
     openDialogs().append(this);
     setResult(0);
     show();
     raise();
+    _takeFocus();
     activateWindow();
+}
+
+void OverlayDialog::_takeFocus() {
+    const auto usable = [this](QWidget *w) { return w && w->isEnabled() && w->isVisibleTo(this); };
+    QWidget *first = usable(_initialFocus) ? _initialFocus.data() : nullptr;
+    for (QWidget *w = nextInFocusChain(); !first && w && w != this; w = w->nextInFocusChain())
+        if ((w->focusPolicy() & Qt::TabFocus) && usable(w) && isAncestorOf(w))
+            first = w;
+    // Set before the window is active: it is the focus the activation hands out.
+    (first ? first : this)->setFocus(Qt::OtherFocusReason);
+}
+
+void OverlayDialog::_giveFocusBack() {
+    QWidget *widget = _focusBefore;
+    _focusBefore = nullptr;
+    if (!widget || !widget->isVisible() || !widget->isEnabled())
+        return;
+    widget->activateWindow();
+    widget->setFocus(Qt::OtherFocusReason);
 }
 
 void OverlayDialog::done(int result) {
@@ -116,38 +149,106 @@ void OverlayDialog::done(int result) {
         qApp->removeEventFilter(this);
         _filtering = false;
     }
+    // Hidden before the focus goes back, and before anyone waiting on `finished` moves it on.
+    hide();
+    _giveFocusBack();
     QDialog::done(result);
 }
 
+bool OverlayDialog::_isOnTop() const { return !openDialogs().isEmpty() && openDialogs().last() == this; }
+
 bool OverlayDialog::eventFilter(QObject *watched, QEvent *event) {
     const auto type = event->type();
-    if (type == QEvent::Resize && watched == _window && _scrim)
-        _scrim->setGeometry(_window->rect());
-    const bool onTop = !openDialogs().isEmpty() && openDialogs().last() == this;
-    if (onTop && isVisible() && (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) &&
-        (watched->isWidgetType() || watched->isWindowType()) && !_holds(watched)) {
-        if (_dismissible)
-            reject();
-        return true;
+    if (watched == _window && (type == QEvent::Resize || type == QEvent::Move)) {
+        if (_scrim)
+            _scrim->setGeometry(_window->rect());
+        if (isVisible())
+            _place();
+    }
+    if (!isVisible() || !_isOnTop())
+        return QDialog::eventFilter(watched, event);
+    switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        if ((watched->isWidgetType() || watched->isWindowType()) && !_holds(watched)) {
+            if (_dismissible)
+                reject();
+            return true;
+        }
+        break;
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+        // The window behind may still hold the keyboard (a window manager that kept it, a
+        // click on it): its keys act in the dialog, as if it had had the focus all along.
+        if (_isBehind(watched)) {
+            const auto *key = static_cast<QKeyEvent *>(event);
+            QKeyEvent copy(key->type(), key->key(), key->modifiers(), key->nativeScanCode(), key->nativeVirtualKey(),
+                           key->nativeModifiers(), key->text(), key->isAutoRepeat(), key->count());
+            QWidget *target = focusWidget();
+            QCoreApplication::sendEvent(target ? target : this, &copy);
+            return true;
+        }
+        break;
+    case QEvent::ShortcutOverride:
+        // Accepted: no shortcut of the window behind fires.
+        if (_isBehind(watched)) {
+            event->accept();
+            return true;
+        }
+        break;
+    case QEvent::InputMethod:
+        if (_isBehind(watched))
+            return true;
+        break;
+    case QEvent::WindowActivate:
+        if (watched == _window)
+            QTimer::singleShot(0, this, [this] {
+                if (isVisible() && _isOnTop())
+                    activateWindow();
+            });
+        break;
+    default:
+        break;
     }
     return QDialog::eventFilter(watched, event);
 }
 
+namespace {
+// The widget that `target` (a widget or a native window) belongs to.
+const QWidget *widgetOf(const QObject *target) {
+    if (target->isWidgetType())
+        return static_cast<const QWidget *>(target);
+    const auto *window = qobject_cast<const QWindow *>(target);
+    if (!window)
+        return nullptr;
+    const QWidgetList tops = QApplication::topLevelWidgets();
+    for (const QWidget *top : tops)
+        if (top->windowHandle() == window)
+            return top;
+    return nullptr;
+}
+} // namespace
+
 bool OverlayDialog::_holds(QObject *target) const {
-    const QWidget *widget = qobject_cast<QWidget *>(target);
-    if (!widget) {
-        // A native window: find the widget it belongs to.
-        const auto *window = qobject_cast<QWindow *>(target);
-        const QWidgetList tops = QApplication::topLevelWidgets();
-        for (const QWidget *top : tops)
-            if (top->windowHandle() == window)
-                widget = top;
-    }
     // Presses in this dialog, or in anything opened over it, go on as usual.
-    for (const QWidget *w = widget; w; w = w->parentWidget())
+    for (const QWidget *w = widgetOf(target); w; w = w->parentWidget())
         if (w == this)
             return true;
     return false;
+}
+
+bool OverlayDialog::_isBehind(QObject *target) const {
+    const QWidget *widget = widgetOf(target);
+    if (!widget)
+        return false;
+    const QWidget *top = widget->window();
+    if (top == this)
+        return false;
+    if (top == _window)
+        return true;
+    // A dialog beneath this one is behind it as well.
+    const auto *dialog = qobject_cast<const OverlayDialog *>(top);
+    return dialog && openDialogs().contains(const_cast<OverlayDialog *>(dialog));
 }
 
 void OverlayDialog::keyPressEvent(QKeyEvent *event) {

@@ -10,6 +10,12 @@
 // swallowed, and closes the dialog (rejected) when it may be dismissed by a tap outside.
 // Escape closes it only then as well. Open it with `showOverWindow()` and await `finished`;
 // a closed dialog counts as no longer shown for PageGuard at once.
+//
+// Keyboard: the dialog takes the focus when it opens (`setInitialFocus`, else the first
+// control of its Tab chain) and keeps it: Tab cycles within it, and a key meant for the window
+// behind (or for a dialog beneath) goes to the dialog's focused control instead, so Enter or
+// Escape can never start anything on the page. Closing gives the focus back to the widget that
+// had it. While open it stays centred over its window through resizes and moves.
 class OverlayDialog : public QDialog {
     Q_OBJECT
 public:
@@ -22,6 +28,9 @@ public:
     // window and shows it.
     void showOverWindow();
 
+    // The control that takes the focus when the dialog opens.
+    void setInitialFocus(QWidget *widget) { _initialFocus = widget; }
+
     void done(int result) override;
 
 protected:
@@ -30,6 +39,9 @@ protected:
     virtual QSize maximumSizeFor(const QSize &windowSize) const;
     // The height the contents need at `width`; by default what the layout asks for.
     virtual int contentHeightFor(int width) const;
+    // Where the dialog of `size` sits over the window's area `window` (global coordinates);
+    // by default in its middle.
+    virtual QPoint topLeftOver(const QRect &window, const QSize &size) const;
 
     bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
@@ -43,10 +55,17 @@ protected:
 
 private:
     bool _holds(QObject *target) const;
+    bool _isBehind(QObject *target) const;
+    bool _isOnTop() const;
+    void _place();
+    void _takeFocus();
+    void _giveFocusBack();
     void _removeScrim();
 
     QWidget *_window;
     bool _dismissible;
     bool _filtering = false;
     QPointer<QWidget> _scrim;
+    QPointer<QWidget> _initialFocus;
+    QPointer<QWidget> _focusBefore;
 };

@@ -8,6 +8,7 @@
 #include "widgets/connection_test_result_box.h"
 #include "widgets/painted_icons.h"
 #include "widgets/server_url_field.h"
+#include "widgets/tab_chain.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -38,6 +39,8 @@ ServerConfigDialog::ServerConfigDialog(QWidget *context, std::chrono::millisecon
     outer->addWidget(_header);
 
     auto *scroll = new QScrollArea(this);
+    // Not a Tab stop of its own: Tab goes through the controls, which the area scrolls to.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -86,6 +89,10 @@ ServerConfigDialog::ServerConfigDialog(QWidget *context, std::chrono::millisecon
     connect(_form, &ServerConfigForm::highlightChanged, this, &ServerConfigDialog::_updateQuickButtons);
     connect(_form->saveButton(), &QPushButton::clicked, this, &ServerConfigDialog::_saveServerUrl);
 
+    setTabChain({_closeButton, _form->addressField()->lineEdit(), _form->testButton(), _form->saveButton(), _httpsButton,
+                 _lanButton, _form->httpsField()->lineEdit(), _form->lanField()->lineEdit()});
+    setInitialFocus(_form->addressField()->lineEdit());
+
     _form->load();
     _updateQuickButtons();
 }
@@ -108,6 +115,7 @@ QWidget *ServerConfigDialog::_buildHeader() {
     ComponentStyles::setRole(title, "overlayTitle");
     row->addWidget(title, 1);
     auto *close = new QToolButton(header);
+    _closeButton = close;
     close->setObjectName(QStringLiteral("closeButton"));
     close->setAutoRaise(true);
     close->setCursor(Qt::PointingHandCursor);

@@ -34,6 +34,7 @@ private:
     ServerConfigForm *_form;
     QWidget *_header = nullptr;
     QWidget *_body = nullptr;
+    QWidget *_closeButton = nullptr;
     QPushButton *_httpsButton;
     QPushButton *_lanButton;
 };

@@ -5,6 +5,7 @@
 #include "app/navigator.h"
 #include "app/page_guard.h"
 #include "app/screen_action.h"
+#include "app/snack_bar.h"
 #include "app/snack_bar_extension.h"
 #include "app/startup.h"
 #include "screens/auth/connection_failed_dialog.h"
@@ -20,6 +21,7 @@
 #include "widgets/footer_widget.h"
 #include "widgets/painted_icons.h"
 #include "widgets/server_config_dialog.h"
+#include "widgets/tab_chain.h"
 
 #include <QAction>
 #include <QGraphicsDropShadowEffect>
@@ -57,6 +59,8 @@ LoginScreen::LoginScreen(Timings timings, QWidget *parent) : QWidget(parent), _t
     outer->setSpacing(0);
     auto *scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("scrollArea"));
+    // Not a Tab stop of its own: Tab goes through the controls, which the area scrolls to.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     ComponentStyles::setRole(scroll, "whiteSurface");
@@ -89,6 +93,11 @@ LoginScreen::LoginScreen(Timings timings, QWidget *parent) : QWidget(parent), _t
     shadow->setColor(QColor(0, 0, 0, 70));
     _serverButton->setGraphicsEffect(shadow);
     connect(_serverButton, &QToolButton::clicked, this, [this] { _openServerConfig(); });
+    // A message at the bottom of the window ends beside the button instead of covering it.
+    SnackBar::keepClear(_serverButton);
+
+    setTabChain({_signInTab, _registerTab, _username, _password, _passwordToggle, _confirm, _confirmToggle, _actionButton,
+                 _statusHelp, _serverButton});
 
     connect(&AppStyleService::instance(), &AppStyleService::styleChanged, this, &LoginScreen::_refreshActionStyle);
     _refreshMode();
@@ -97,6 +106,7 @@ LoginScreen::LoginScreen(Timings timings, QWidget *parent) : QWidget(parent), _t
 
     // The probe and the hand-off start together once the screen is on its page stack.
     QTimer::singleShot(0, this, [this] {
+        _focusForm(true);
         _loadServerUrl();
         _checkLoginStatus();
     });
@@ -154,7 +164,6 @@ QWidget *LoginScreen::_buildCard() {
     for (QPushButton *tab : {_signInTab, _registerTab}) {
         tab->setFixedHeight(36);
         tab->setCursor(Qt::PointingHandCursor);
-        tab->setFocusPolicy(Qt::NoFocus);
         ComponentStyles::setRole(tab, "modeTab");
         pillRow->addWidget(tab, 1);
     }
@@ -172,9 +181,9 @@ QWidget *LoginScreen::_buildCard() {
     const QColor iconGrey = ComponentStyles::brand().mutedText;
     _username = _addField(card, QStringLiteral("用户名"), QStringLiteral("usernameField"), PaintedIcons::person(iconGrey, 20));
     _password = _addField(card, QStringLiteral("密码"), QStringLiteral("passwordField"), PaintedIcons::lock(iconGrey, 20));
-    _addVisibilityToggle(_password, QStringLiteral("passwordVisibilityToggle"), &_hidePassword);
+    _passwordToggle = _addVisibilityToggle(_password, QStringLiteral("passwordVisibilityToggle"), &_hidePassword);
     _confirm = _addField(card, QStringLiteral("确认密码"), QStringLiteral("confirmPasswordField"), PaintedIcons::lockOpen(iconGrey, 20));
-    _addVisibilityToggle(_confirm, QStringLiteral("confirmVisibilityToggle"), &_hideConfirm);
+    _confirmToggle = _addVisibilityToggle(_confirm, QStringLiteral("confirmVisibilityToggle"), &_hideConfirm);
     _confirmRow = _confirm->parentWidget();
 
     connect(_password, &QLineEdit::returnPressed, this, [this] {
@@ -259,11 +268,25 @@ QLineEdit *LoginScreen::_addField(QWidget *card, const QString &label, const QSt
     return field;
 }
 
-QAction *LoginScreen::_addVisibilityToggle(QLineEdit *field, const QString &name, bool *hidden) {
+QToolButton *LoginScreen::_addVisibilityToggle(QLineEdit *field, const QString &name, bool *hidden) {
     field->setEchoMode(QLineEdit::Password);
-    auto *toggle = field->addAction(PaintedIcons::visibilityOff(ComponentStyles::brand().mutedText, 20), QLineEdit::TrailingPosition);
+    auto *toggle = new QAction(PaintedIcons::visibilityOff(ComponentStyles::brand().mutedText, 20), QString(), field);
     toggle->setObjectName(name);
     toggle->setToolTip(QStringLiteral("显示密码"));
+    // A button of its own inside the field, not a field action: those take no keyboard focus.
+    auto *button = new QToolButton(field);
+    button->setObjectName(name);
+    button->setDefaultAction(toggle);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFocusPolicy(Qt::StrongFocus);
+    button->setFixedSize(32, 32);
+    button->setIconSize(QSize(20, 20));
+    ComponentStyles::setRole(button, "fieldIconButton");
+    auto *row = new QHBoxLayout(field);
+    row->setContentsMargins(0, 0, 6, 0);
+    row->addStretch(1);
+    row->addWidget(button, 0, Qt::AlignVCenter);
+    field->setTextMargins(0, 0, button->width() + 2, 0);
     connect(toggle, &QAction::triggered, this, [field, toggle, hidden] {
         *hidden = !*hidden;
         field->setEchoMode(*hidden ? QLineEdit::Password : QLineEdit::Normal);
@@ -271,7 +294,7 @@ QAction *LoginScreen::_addVisibilityToggle(QLineEdit *field, const QString &name
         toggle->setIcon(*hidden ? PaintedIcons::visibilityOff(grey, 20) : PaintedIcons::visibility(grey, 20));
         toggle->setToolTip(*hidden ? QStringLiteral("显示密码") : QStringLiteral("隐藏密码"));
     });
-    return toggle;
+    return button;
 }
 
 void LoginScreen::resizeEvent(QResizeEvent *event) {
@@ -379,6 +402,19 @@ void LoginScreen::_loadLastUsername() {
     const QString last = Preferences::instance().getString(kLastUsername).value_or(QString());
     if (!last.isEmpty())
         _username->setText(last);
+    _focusForm(false);
+}
+
+void LoginScreen::_focusForm(bool opening) {
+    // Later on, the focus is not taken from where the user put it or from a name being typed.
+    if (!opening) {
+        const QWidget *focused = window()->focusWidget();
+        if (focused && focused != _username && isAncestorOf(focused))
+            return;
+        if (focused == _username && _username->isModified())
+            return;
+    }
+    (_username->text().isEmpty() ? _username : _password)->setFocus(Qt::OtherFocusReason);
 }
 
 void LoginScreen::_checkAndSelectWorkspace() {

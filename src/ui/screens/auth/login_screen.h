@@ -13,7 +13,6 @@
 
 class ConnectionFailedDialog;
 class BusySpinner;
-class QAction;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -52,7 +51,7 @@ private:
     QWidget *_buildHeader();
     QWidget *_buildCard();
     QLineEdit *_addField(QWidget *card, const QString &label, const QString &name, const QIcon &icon);
-    QAction *_addVisibilityToggle(QLineEdit *field, const QString &name, bool *hidden);
+    QToolButton *_addVisibilityToggle(QLineEdit *field, const QString &name, bool *hidden);
 
     QCoro::Task<> _loadServerUrl();
     QCoro::Task<> _checkServerConnection();
@@ -60,6 +59,9 @@ private:
     QCoro::Task<> _showConnectionFailedDialog();
     QCoro::Task<> _checkLoginStatus();
     void _loadLastUsername();
+    // The password field when the name is filled in, else the name field. At `opening` always;
+    // later only while the user has not moved the focus or typed a name.
+    void _focusForm(bool opening);
     void _checkAndSelectWorkspace();
     QCoro::Task<> _login();
     QCoro::Task<> _register();
@@ -92,6 +94,8 @@ private:
     QLineEdit *_username = nullptr;
     QLineEdit *_password = nullptr;
     QLineEdit *_confirm = nullptr;
+    QToolButton *_passwordToggle = nullptr;
+    QToolButton *_confirmToggle = nullptr;
     QWidget *_confirmRow = nullptr;
     QStackedWidget *_action = nullptr;
     QPushButton *_actionButton = nullptr;

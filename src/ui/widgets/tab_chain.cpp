@@ -1,0 +1,12 @@
+#include "widgets/tab_chain.h"
+
+#include <QWidget>
+
+void setTabChain(std::initializer_list<QWidget *> widgets) {
+    QWidget *previous = nullptr;
+    for (QWidget *widget : widgets) {
+        if (previous)
+            QWidget::setTabOrder(previous, widget);
+        previous = widget;
+    }
+}
