@@ -2,6 +2,8 @@
 // the same filters, the same answers.
 #include "dual_mode_workspace.h"
 #include "repositories/audit_log_repository.h"
+#include "repositories/product_repository.h"
+#include "stock_record_ops.h"
 
 #include <QTest>
 
@@ -175,6 +177,46 @@ private slots:
             QCOMPARE(ws.server().requestsTo("GET", "/api/audit-logs").last().rawQuery,
                      QStringLiteral("entity_type=product&entity_id=7&page_size=100"));
         QCOMPARE(await(repo.getOperatorUsernames()), QStringList{QStringLiteral("alice")});
+    }
+
+    // Every change made through the repositories leaves its entry, on the server as locally.
+    void changesMadeThroughTheRepositoriesAreInTheHistory_data() { addStorageModes(); }
+    void changesMadeThroughTheRepositoriesAreInTheHistory() {
+        QFETCH(StorageMode, mode);
+        DualModeWorkspace ws(mode);
+        ProductRepository products;
+        ProductCreate create;
+        create.name = QStringLiteral("尿素");
+        create.stock = 10;
+        create.unit = ProductUnit::bag;
+        const Product p = await(products.createProduct(create));
+        const StockRecord sale = await(StockRecordOps::sales().create(recordBody(QStringLiteral("尿素"), 2)));
+        await(StockRecordOps::sales().remove(sale.id));
+        ProductUpdate update;
+        update.name = QStringLiteral("新尿素");
+        update.stock = 12;
+        update.unit = ProductUnit::bag;
+        update.version = await(products.getProduct(p.id)).version;
+        await(products.updateProduct(p.id, update));
+
+        AuditLogRepository repo;
+        const QList<AuditLog> saleHistory = await(repo.getLogsByEntity(sale.id, QStringLiteral("sale")));
+        QCOMPARE(saleHistory.size(), 2);
+        QVERIFY(saleHistory[0].operation_type == OperationType::delete_);
+        QVERIFY(saleHistory[1].operation_type == OperationType::create);
+        QCOMPARE(saleHistory[0].entity_name, QStringLiteral("尿素 (数量: 2.0)"));
+        QCOMPARE(saleHistory[0].userId, ws.userId());
+
+        const QList<AuditLog> productHistory = await(repo.getLogsByEntity(p.id, QStringLiteral("product")));
+        QCOMPARE(productHistory.size(), 2);
+        const AuditLog renamed = productHistory.first();
+        QVERIFY(renamed.operation_type == OperationType::update);
+        QCOMPARE(renamed.entity_name, QStringLiteral("新尿素"));
+        const Json changes = renamed.changes.value_or(Json());
+        QCOMPARE(JsonUtils::dump(changes.value("name", Json())), QStringLiteral(R"({"old":"尿素","new":"新尿素"})"));
+        QCOMPARE(JsonUtils::dump(changes.value("stock", Json())), QStringLiteral(R"({"old":10.0,"new":12.0})"));
+        // The rename reached a deleted sale's product name in no record: no cascade.
+        QVERIFY(!renamed.old_data.value_or(Json()).contains("cascade_info"));
     }
 
     void detailOfThisWorkspaceOnly_data() { addStorageModes(); }

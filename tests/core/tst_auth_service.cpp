@@ -102,7 +102,7 @@ private slots:
 
     void versionTooOldStopsAtOnce() {
         setAddresses(_a->baseUrl(), _b->baseUrl(), closedPortUrl());
-        _a->script("POST", "/api/auth/login", FakeReply::json(426, FakeJson::parse(R"({"min_version":"2.5.0"})")));
+        _a->setMinimumClientVersion(QStringLiteral("2.5.0"));
         const ApiError e = errorOf(auth().login(QStringLiteral("bob"), QStringLiteral("pw")));
         QVERIFY(e.isVersionTooOld());
         QCOMPARE(e.minVersion(), QStringLiteral("2.5.0"));

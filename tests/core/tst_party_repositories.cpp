@@ -1,6 +1,7 @@
 // Customers, suppliers and employees: one contract, run against the local database file and
 // the fake server, for each of the three kinds.
 #include "dual_mode_workspace.h"
+#include "repositories/audit_log_repository.h"
 #include "repositories/customer_repository.h"
 #include "repositories/employee_repository.h"
 #include "repositories/supplier_repository.h"
@@ -263,7 +264,22 @@ private slots:
         const Json unnamedAfter = ws.record(QString::fromLatin1(c.referrers.first().collection), unnamedId);
         QVERIFY(unnamedAfter.value(c.referrers.first().key, Json(-1)).is_null());
         expectError(errorOf(ops.get(party.id)), ops.noun + QStringLiteral("不存在或无权限访问"), "NOT_FOUND");
-        QCOMPARE(await(ops.related(party.id)).total(), 0);
+        // The local form counts for any id; the server knows no deleted party.
+        if (ws.isLocal())
+            QCOMPARE(await(ops.related(party.id)).total(), 0);
+        else
+            expectError(errorOf(ops.related(party.id)), ops.noun + QStringLiteral("不存在或无权限访问"), "NOT_FOUND");
+
+        // In both modes the deletion's entry carries what it did to the records.
+        AuditLogFilter cascadeOnly;
+        cascadeOnly.cascadeOnly = true;
+        const PaginatedResponse<AuditLog> cascades = await(AuditLogRepository().getAuditLogs(1, 20, cascadeOnly));
+        QCOMPARE(cascades.total, 1);
+        QCOMPARE(JsonUtils::dump(cascades.items.first().old_data.value_or(Json())),
+                 QStringLiteral(R"({"id":%1,"userId":%2,"name":"甲","note":null,"cascade_info":%3})")
+                     .arg(party.id)
+                     .arg(ws.userId())
+                     .arg(c.cascadeInfo));
         if (!ws.isLocal())
             return;
 

@@ -149,13 +149,14 @@ private slots:
     }
 
     void plainUpdateRaisesTheVersionAndKeepsTheDescription() {
-        const Product p = create(kUrea);
-        ws().addRecord(QStringLiteral("sales"), kUrea);
+        create(kUrea);
+        ws().addRecord(QStringLiteral("sales"), kUrea); // on the server the sale moves the stock and the version
+        const Product p = await(_repo->getProducts(1, 10)).items.first();
         ProductUpdate body = updateOf(p);
         body.stock = 3.5;
         body.unit = ProductUnit::jin;
         const Product after = await(_repo->updateProduct(p.id, body));
-        QCOMPARE(after.version, qint64(2));
+        QCOMPARE(after.version, p.version + 1);
         QCOMPARE(after.stock, 3.5);
         QCOMPARE(after.unit, ProductUnit::jin);
         QCOMPARE(after.description, QStringLiteral("化肥"));
@@ -166,8 +167,9 @@ private slots:
     void staleVersionChangesNothing() {
         const qint64 s3 = ws().addParty(QStringLiteral("suppliers"), QStringLiteral("供应商三"));
         const qint64 s5 = ws().addParty(QStringLiteral("suppliers"), QStringLiteral("供应商五"));
-        const Product p = create(kUrea, s3);
+        const qint64 id = create(kUrea, s3).id;
         ws().addRecord(QStringLiteral("purchases"), kUrea, s3);
+        const Product p = await(_repo->getProduct(id)); // on the server the purchase raised the version
         ProductUpdate first = updateOf(p);
         first.stock = 20;
         const Product current = await(_repo->updateProduct(p.id, first));
@@ -190,7 +192,7 @@ private slots:
         ws().addRecord(QStringLiteral("sales"), kUrea);
         ws().addRecord(QStringLiteral("returns"), QStringLiteral("磷肥"));
         ws().addRecord(QStringLiteral("purchases"), kUrea, std::nullopt, ws().otherWorkspaceId());
-        ProductUpdate body = updateOf(p);
+        ProductUpdate body = updateOf(await(_repo->getProduct(p.id)));
         body.name = QStringLiteral("新尿素");
         QCOMPARE(await(_repo->updateProduct(p.id, body)).name, QStringLiteral("新尿素"));
         QCOMPARE(ws().records(QStringLiteral("purchases")), (QStringList{"新尿素/-", "新尿素/-"}));
@@ -226,7 +228,7 @@ private slots:
         for (int i = 0; i < 4; ++i)
             ws().addRecord(QStringLiteral("purchases"), kUrea, s3);
         ws().addRecord(QStringLiteral("purchases"), kUrea, s7);
-        ProductUpdate body = updateOf(p);
+        ProductUpdate body = updateOf(await(_repo->getProduct(p.id)));
         body.supplierId = removeSupplier ? std::nullopt : std::optional<qint64>(s5);
         body.syncSupplier = sync;
         QCOMPARE(await(_repo->updateProduct(p.id, body)).supplierId, body.supplierId);
@@ -247,13 +249,14 @@ private slots:
         ws().addRecord(QStringLiteral("returns"), kUrea);
         ws().addRecord(QStringLiteral("sales"), QStringLiteral("磷肥"));
         ws().addRecord(QStringLiteral("returns"), kUrea, std::nullopt, ws().otherWorkspaceId());
+        const double otherStock = await(_repo->getProducts(1, 10)).items.first().stock;
         await(_repo->deleteProduct(p.id));
         checkError(errorOf(_repo->getProduct(p.id)), QStringLiteral("产品不存在或无权限访问"), QStringLiteral("NOT_FOUND"));
         QVERIFY(ws().records(QStringLiteral("purchases")).isEmpty());
         QVERIFY(ws().records(QStringLiteral("returns")).isEmpty());
         QCOMPARE(ws().records(QStringLiteral("sales")), QStringList{"磷肥/-"});
         QCOMPARE(ws().records(QStringLiteral("returns"), ws().otherWorkspaceId()), QStringList{"尿素/-"});
-        QCOMPARE(await(_repo->getProducts(1, 10)).items.first().stock, 10.0);
+        QCOMPARE(await(_repo->getProducts(1, 10)).items.first().stock, otherStock); // the other product is untouched
     }
 
     void oddInputIsStoredAsPlainTextOrRefused() {

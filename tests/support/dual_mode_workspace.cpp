@@ -75,9 +75,11 @@ DualModeWorkspace::DualModeWorkspace(StorageMode mode, const QString &username) 
     } else {
         _server = std::make_unique<FakeBusinessServer>();
         _server->start(0);
-        _userId = _server->addUser(username, QStringLiteral("pw"));
+        const ApiSeeder::Account account = ApiSeeder::registerUser(_server->baseUrl(), username, QStringLiteral("secret"));
+        _userId = account.userId;
+        _api.emplace(_server->baseUrl(), account.token);
         api.setBaseUrl(_server->baseUrl());
-        api.setToken(_server->issueToken(_userId));
+        api.setToken(account.token);
     }
     _workspaceId = _addWorkspace(QStringLiteral("店"));
     switchWorkspace(false);
@@ -91,8 +93,15 @@ FakeBusinessServer &DualModeWorkspace::server() const {
 }
 
 qint64 DualModeWorkspace::_addWorkspace(const QString &name) {
-    if (isServer())
-        return _server->state().addWorkspace(_userId, name, storageModeName(_mode))["id"].get<qint64>();
+    if (isServer()) {
+        // A user's workspace names are unique on the server.
+        Json body = Json::object();
+        const int n = int(_serverWorkspaces.size());
+        body["name"] = JsonUtils::toStd(n < 2 ? name : name + QString::number(n));
+        body["storage_type"] = "server";
+        _serverWorkspaces.append(_api->post(QStringLiteral("/api/workspaces"), body)["id"].get<qint64>());
+        return _serverWorkspaces.last();
+    }
     Json workspace = Json::object();
     workspace["name"] = JsonUtils::toStd(name);
     workspace["ownerId"] = _userId;
@@ -132,11 +141,20 @@ qint64 DualModeWorkspace::insertRecord(const QString &collection, Json fields, s
     return id;
 }
 
+QList<Json> DualModeWorkspace::_serverRows(const QString &collection, qint64 workspaceId) const {
+    const Json page = _api->get(QStringLiteral("/api/%1?page=1&page_size=10000").arg(collection), workspaceId);
+    QList<Json> rows;
+    for (const Json &row : page.value("items", Json::array()))
+        rows.append(row);
+    return rows;
+}
+
 Json DualModeWorkspace::record(const QString &collection, qint64 id) const {
     if (isServer()) {
-        for (const auto &records : _server->state().records.value(collection))
-            if (records.contains(id))
-                return records.value(id);
+        for (qint64 workspace : _serverWorkspaces)
+            for (const Json &row : _serverRows(collection, workspace))
+                if (row.value("id", Json()) == Json(id))
+                    return row;
         return Json();
     }
     const Rows rows = queryNow(QStringLiteral("SELECT * FROM %1 WHERE id = ?").arg(collection), {id});
@@ -160,12 +178,8 @@ void DualModeWorkspace::setColumn(const QString &collection, qint64 id, const QS
 qint64 DualModeWorkspace::addParty(const QString &collection, const QString &name, std::optional<qint64> workspaceId) {
     Json fields = Json::object();
     fields["name"] = JsonUtils::toStd(name);
-    if (isServer()) {
-        const std::string now = JsonUtils::toStd(FakeState::nowText());
-        fields["note"] = nullptr;
-        fields["created_at"] = now;
-        fields["updated_at"] = now;
-    }
+    if (isServer())
+        return _api->post(QStringLiteral("/api/") + collection, fields, _ws(workspaceId))["id"].get<qint64>();
     return insertRecord(collection, fields, workspaceId);
 }
 
@@ -175,9 +189,17 @@ qint64 DualModeWorkspace::addRecord(const QString &collection, const QString &pr
     fields["productName"] = JsonUtils::toStd(productName);
     fields["quantity"] = 1.0;
     fields[partyKey(collection)] = optionalJson(partyId);
-    if (isServer())
-        fields["created_at"] = JsonUtils::toStd(FakeState::nowText());
-    return insertRecord(collection, fields, workspaceId);
+    if (isLocal())
+        return insertRecord(collection, fields, workspaceId);
+    const qint64 workspace = _ws(workspaceId);
+    bool known = false;
+    for (const Json &product : _serverRows(QStringLiteral("products"), workspace))
+        known = known || product.value("name", Json()) == fields["productName"];
+    if (!known)
+        _postProduct(productName, 100, QStringLiteral("袋"), workspace);
+    if (!partyId)
+        fields.erase(partyKey(collection));
+    return _api->post(QStringLiteral("/api/") + collection, fields, workspace)["id"].get<qint64>();
 }
 
 QStringList DualModeWorkspace::records(const QString &collection, std::optional<qint64> workspaceId) const {
@@ -192,7 +214,7 @@ QStringList DualModeWorkspace::records(const QString &collection, std::optional<
         for (const Row &row : queryNow(sql, {_ws(workspaceId)}))
             add(row.text(QStringLiteral("productName")).value_or(QString()), row.integer(QStringLiteral("party")));
     } else {
-        for (const Json &record : _server->state().records.value(collection).value(_ws(workspaceId))) {
+        for (const Json &record : _serverRows(collection, _ws(workspaceId))) {
             const Json p = record.value(party, Json());
             add(JsonUtils::toQString(record["productName"].get<std::string>()),
                 p.is_number_integer() ? std::optional<qint64>(p.get<qint64>()) : std::nullopt);
@@ -202,7 +224,21 @@ QStringList DualModeWorkspace::records(const QString &collection, std::optional<
     return out;
 }
 
+qint64 DualModeWorkspace::_postProduct(const QString &name, std::optional<double> stock, const QString &unit,
+                                       qint64 workspaceId) {
+    Json body = Json::object();
+    body["name"] = JsonUtils::toStd(name);
+    body["stock"] = stock.value_or(0);
+    body["unit"] = JsonUtils::toStd(unit);
+    return _api->post(QStringLiteral("/api/products"), body, workspaceId)["id"].get<qint64>();
+}
+
 qint64 DualModeWorkspace::addProduct(const QString &name, std::optional<double> stock, const QString &unit) {
+    if (isServer()) {
+        const qint64 id = _postProduct(name, stock, unit, _workspaceId);
+        _products.insert(name, id);
+        return id;
+    }
     Json fields = Json::object();
     fields["name"] = JsonUtils::toStd(name);
     fields["stock"] = stock ? Json(*stock) : Json();
@@ -228,9 +264,13 @@ void DualModeWorkspace::setStock(const QString &name, std::optional<double> stoc
                 {stock ? QVariant(*stock) : QVariant(), id});
         return;
     }
-    Json &product = _server->state().records[QStringLiteral("products")][_workspaceId][id];
-    product["stock"] = stock ? Json(*stock) : Json();
-    product["version"] = product["version"].get<qint64>() + 1;
+    const Json product = record(QStringLiteral("products"), id);
+    Json body = Json::object();
+    for (const char *key : {"name", "stock", "unit", "supplierId", "version"})
+        if (!product.value(key, Json()).is_null())
+            body[key] = product[key];
+    body["stock"] = stock.value_or(0);
+    _api->put(QStringLiteral("/api/products/%1").arg(id), body, _workspaceId);
 }
 
 Json DualModeWorkspace::_product(const QString &name) const {

@@ -3,7 +3,10 @@
 // A signed-in user working in a current workspace of either storage type, for the repository
 // tests that must pass the same way against the local database file and against the fake
 // business server over HTTP. Records, parties and products are put in place and read back
-// past the repositories: with plain SQL in the local file, or in the fake server's store.
+// past the repositories: with plain SQL in the local file, or on the server through its REST
+// API as any other client would (so stock moves and versions follow the server's rules). Only
+// `insertRecord`, `setColumn` and `removeProduct` write what no API call can, straight into the
+// fake server's store.
 //
 //   void create_data() { addStorageModes(); }
 //   void create() {
@@ -13,6 +16,7 @@
 //       ...
 //   }
 
+#include "api_seeder.h"
 #include "database_test_support.h"
 #include "fake_business_server.h"
 #include "utils/json_utils.h"
@@ -52,8 +56,8 @@ public:
     // Makes the other workspace, or the first one again, the current one.
     void switchWorkspace(bool other);
 
-    // Stores a record straight into the store, past the repositories: locally an INSERT into
-    // `collection` with the keys as columns, on the server a record of
+    // Stores a record straight into the store, past the repositories and any rule: locally an
+    // INSERT into `collection` with the keys as columns, on the fake server a record of
     // records[collection][workspace]. "userId" and "workspaceId" (locally) are added; an "id"
     // key fixes the id. Returns the id.
     qint64 insertRecord(const QString &collection, Json fields, std::optional<qint64> workspaceId = std::nullopt);
@@ -67,13 +71,16 @@ public:
     // A customer, supplier or employee ("customers", "suppliers", "employees"); returns its id.
     qint64 addParty(const QString &collection, const QString &name, std::optional<qint64> workspaceId = std::nullopt);
     // A purchase, sale or return ("purchases", "sales", "returns") of quantity 1 naming the
-    // product; the party is the supplier of a purchase, the customer of the others.
+    // product; the party is the supplier of a purchase, the customer of the others. On the
+    // server it is created through the API, so it moves the product's stock; a workspace without
+    // the product gets one first (stock 100).
     qint64 addRecord(const QString &collection, const QString &productName, std::optional<qint64> partyId = std::nullopt,
                      std::optional<qint64> workspaceId = std::nullopt);
     // The records of a collection as "productName/partyId" texts ("-" for no party), sorted.
     QStringList records(const QString &collection, std::optional<qint64> workspaceId = std::nullopt) const;
 
-    // A product of the current workspace with version 1; a stock of none is stored as NULL.
+    // A product of the current workspace with version 1; a stock of none is stored as NULL
+    // locally and as 0 on the server, which has no product without a stock.
     qint64 addProduct(const QString &name, std::optional<double> stock, const QString &unit = QStringLiteral("袋"));
     void removeProduct(const QString &name);
     // Sets the stock as a competing change would, raising the version.
@@ -87,12 +94,17 @@ public:
 
 private:
     qint64 _addWorkspace(const QString &name);
+    // The records of a collection in a workspace as the server lists them.
+    QList<Json> _serverRows(const QString &collection, qint64 workspaceId) const;
+    qint64 _postProduct(const QString &name, std::optional<double> stock, const QString &unit, qint64 workspaceId);
     qint64 _ws(std::optional<qint64> workspaceId) const { return workspaceId.value_or(_workspaceId); }
     Json _product(const QString &name) const;
 
     StorageMode _mode;
     DatabaseTestFolder _folder;
     std::unique_ptr<FakeBusinessServer> _server;
+    std::optional<ApiSeeder> _api;
+    QList<qint64> _serverWorkspaces;
     qint64 _userId = 0;
     qint64 _workspaceId = 0;
     std::optional<qint64> _otherWorkspaceId;
