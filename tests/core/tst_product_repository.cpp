@@ -2,6 +2,7 @@
 // over HTTP give the same records and the same errors. A few cases look at what only one mode
 // has: the local audit log with its cascade information, and the server's answers.
 #include "record_contract_test.h"
+#include "repositories/audit_log_repository.h"
 #include "repositories/product_repository.h"
 
 #include <QtTest>
@@ -302,8 +303,8 @@ private slots:
                R"("affected_purchases":2,"affected_sales":0,"affected_returns":0,"total_affected":2,)"
                R"j("supplier_sync":{"operation":"product_supplier_sync","updated_purchases":2,"old_supplier":"供应商三 (ID: {s3})","new_supplier":"供应商五 (ID: {s5})"}})j";
     }
+    // The update's audit entry, written locally or by the server, read back the same way.
     void cascadeInfoOfUpdates() {
-        LOCAL_ONLY();
         QFETCH(bool, startWithSupplier);
         QFETCH(QStringList, records);
         QFETCH(QString, newName);
@@ -318,18 +319,18 @@ private slots:
             const QStringList parts = record.split(QLatin1Char('/'));
             ws().addRecord(parts[0], kUrea, suppliers.contains(parts[1]) ? std::optional<qint64>(suppliers[parts[1]]) : std::nullopt);
         }
-        ProductUpdate body = updateOf(p);
+        ProductUpdate body = updateOf(await(_repo->getProduct(p.id)));
         body.name = newName;
         if (toS5)
             body.supplierId = suppliers["s5"];
         body.syncSupplier = sync;
         await(_repo->updateProduct(p.id, body));
 
-        const Row log = ws().auditRows().list().last();
-        QCOMPARE(log.text("operation_type"), QStringLiteral("UPDATE"));
-        QCOMPARE(log.text("entity_name"), newName);
-        const Json oldData = JsonUtils::parse(log.text("old_data").value());
-        const Json newData = JsonUtils::parse(log.text("new_data").value());
+        const AuditLog log = await(AuditLogRepository().getLogsByEntity(p.id, QStringLiteral("product"))).first();
+        QVERIFY(log.operation_type == OperationType::update);
+        QCOMPARE(log.entity_name, newName);
+        const Json oldData = log.old_data.value_or(Json());
+        const Json newData = log.new_data.value_or(Json());
         QStringList oldKeys, newKeys;
         for (const auto &[key, value] : oldData.items())
             oldKeys << QString::fromStdString(key);
@@ -337,7 +338,7 @@ private slots:
             newKeys << QString::fromStdString(key);
         const QStringList eight{"id", "userId", "name", "description", "stock", "unit", "supplierId", "version"};
         QCOMPARE(newKeys, eight);
-        QCOMPARE(newData["version"].get<int>(), 2);
+        QCOMPARE(newData["version"].get<int>(), oldData["version"].get<int>() + 1);
         if (cascade.isEmpty()) {
             QCOMPARE(oldKeys, eight);
             return;
@@ -346,7 +347,7 @@ private slots:
         cascade.replace(QStringLiteral("{s3}"), QString::number(suppliers["s3"]));
         cascade.replace(QStringLiteral("{s5}"), QString::number(suppliers["s5"]));
         QCOMPARE(JsonUtils::dump(oldData["cascade_info"]), cascade);
-        QVERIFY(log.text("changes").value().contains(QStringLiteral("\"cascade_info\"")));
+        QVERIFY(log.changes.value_or(Json()).contains("cascade_info"));
     }
 
     void deleteLogsItsCountsAndIsAllOrNothing() {

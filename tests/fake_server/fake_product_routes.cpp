@@ -145,7 +145,7 @@ FakeReply updateProduct(FakeBusinessServer &server, const FakeRequest &r, const 
         const bool sync = body.value("syncSupplier", false);
         qint64 n = 0;
         for (const FakeJson &record : table(server, QStringLiteral("purchases"), ws))
-            n += namesProduct(record, oldName) && integer(record, "supplierId").value_or(0) == oldSupplier.value_or(0) ? 1 : 0;
+            n += namesProduct(record, oldName) && integer(record, "supplierId") == oldSupplier.value_or(0) ? 1 : 0; // none: not counted
         supplierInfo = FakeJson::object();
         supplierInfo["operation"] = sync ? "product_supplier_sync" : "product_supplier_no_sync";
         supplierInfo[sync ? "updated_purchases" : "skipped_purchases"] = n;
