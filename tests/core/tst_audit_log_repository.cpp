@@ -122,6 +122,7 @@ private slots:
         QFETCH(AuditLogFilter, filter);
         QFETCH(QList<qint64>, ids);
         DualModeWorkspace ws(mode);
+        FAKE_SERVER_ONLY(ws, "its entries are put into the store with fixed ids and times");
         for (const Entry &e : dayEntries())
             seed(ws, e);
         seed(ws, {8, "CREATE", "product", 11, "尿素", "2024-03-05 09:00:00"}, ws.addOtherWorkspace());
@@ -140,6 +141,7 @@ private slots:
     void pagingWithinOneSecond() {
         QFETCH(StorageMode, mode);
         DualModeWorkspace ws(mode);
+        FAKE_SERVER_ONLY(ws, "its entries are put into the store with fixed ids and times");
         for (int i = 1; i <= 45; ++i)
             seed(ws, {i, "CREATE", "product", i, "尿素", "2024-03-05 08:00:00"});
         AuditLogRepository repo;
@@ -162,6 +164,7 @@ private slots:
     void historyKeepsNewestHundred() {
         QFETCH(StorageMode, mode);
         DualModeWorkspace ws(mode);
+        FAKE_SERVER_ONLY(ws, "its entries are put into the store with fixed ids and times");
         for (int i = 1; i <= 150; ++i)
             seed(ws, {i, "UPDATE", "product", 7, "尿素", i % 2 ? "2024-03-05 08:00:00" : "2024-03-05 09:00:00"});
         seed(ws, {151, "UPDATE", "customer", 7, "张三", "2024-03-06 08:00:00"});
@@ -223,6 +226,7 @@ private slots:
     void detailOfThisWorkspaceOnly() {
         QFETCH(StorageMode, mode);
         DualModeWorkspace ws(mode);
+        FAKE_SERVER_ONLY(ws, "its entries are put into the store with fixed ids and times");
         seed(ws, {1, "DELETE", "customer", 12, "张三", "2024-03-05 08:30:00", nullptr, true});
         seed(ws, {2, "CREATE", "product", 11, "尿素", "2024-03-05 09:00:00"}, ws.addOtherWorkspace());
         AuditLogRepository repo;
@@ -265,6 +269,7 @@ private slots:
     // What the server is sent and how its answers are read.
     void serverRequestsAndReplies() {
         DualModeWorkspace ws(StorageMode::Server);
+        FAKE_SERVER_ONLY(ws, "scripts its answers and reads its request log");
         FakeBusinessServer &server = ws.server();
         AuditLogRepository repo;
         AuditLogFilter filter;

@@ -96,6 +96,7 @@ private slots:
         QTest::newRow("customer and range") << "A" << "2024-03-01" << "" << "20.0";
     }
     void listFilters() {
+        FAKE_SERVER_ONLY(ws(), "changes a stored record's party past every rule, as no API call can");
         QFETCH(QString, customer);
         QFETCH(QString, start);
         QFETCH(QString, end);
@@ -121,6 +122,7 @@ private slots:
     }
 
     void updateChangesOnlyWhatIsGiven() {
+        FAKE_SERVER_ONLY(ws(), "changes a stored record's party past every rule, as no API call can");
         const qint64 customer = ws().addParty(QStringLiteral("customers"), QStringLiteral("张三"));
         const qint64 employee = ws().addParty(QStringLiteral("employees"), QStringLiteral("李四"));
         const Income income = await(_repo->createIncome(IncomeCreate({.incomeDate = QStringLiteral("2024-03-05"),

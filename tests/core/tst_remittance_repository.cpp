@@ -54,6 +54,7 @@ private slots:
     }
 
     void updateAndDelete() {
+        FAKE_SERVER_ONLY(ws(), "changes a stored record's supplier past every rule, as no API call can");
         const qint64 supplier = ws().addParty(QStringLiteral("suppliers"), QStringLiteral("供应商三"));
         const Remittance r = await(_repo->createRemittance(body(QStringLiteral("2024-03-05"), supplier, 100)));
         Remittance after = await(_repo->updateRemittance(r.id, RemittanceUpdate({.amount = 60, .note = QStringLiteral("改")})));

@@ -3,6 +3,8 @@
 #include "services/api_service.h"
 #include "services/preferences.h"
 
+#include <QUuid>
+
 namespace {
 
 QVariant variantOf(const Json &value) {
@@ -64,23 +66,36 @@ void addStorageModes() {
         QTest::newRow(qPrintable(storageModeName(mode))) << mode;
 }
 
-DualModeWorkspace::DualModeWorkspace(StorageMode mode, const QString &username) : _mode(mode) {
-    Preferences::instance().setString(QStringLiteral("current_username"), username);
-    ApiService &api = ApiService::instance();
+std::optional<QString> DualModeWorkspace::externalServerUrl() {
+    const QString url = qEnvironmentVariable("VALDRIN_TEST_SERVER_URL").trimmed();
+    if (url.isEmpty())
+        return std::nullopt;
+    return url.endsWith(QLatin1Char('/')) ? url.chopped(1) : url;
+}
+
+DualModeWorkspace::DualModeWorkspace(StorageMode mode, const QString &username) : _mode(mode), _username(username) {
     if (isLocal()) {
         Json user = Json::object();
         user["username"] = JsonUtils::toStd(username);
         user["password"] = "";
         _userId = insertRow(QStringLiteral("users"), user);
     } else {
-        _server = std::make_unique<FakeBusinessServer>();
-        _server->start(0);
-        const ApiSeeder::Account account = ApiSeeder::registerUser(_server->baseUrl(), username, QStringLiteral("secret"));
+        std::optional<QString> url = externalServerUrl();
+        if (url) {
+            // A server that outlives the case: a user of its own, never met before.
+            _username = username + QLatin1Char('_') + QUuid::createUuid().toString(QUuid::Id128).left(12);
+        } else {
+            _server = std::make_unique<FakeBusinessServer>();
+            _server->start(0);
+            url = _server->baseUrl();
+        }
+        const ApiSeeder::Account account = ApiSeeder::registerUser(*url, _username, QStringLiteral("secret"));
         _userId = account.userId;
-        _api.emplace(_server->baseUrl(), account.token);
-        api.setBaseUrl(_server->baseUrl());
-        api.setToken(account.token);
+        _api.emplace(*url, account.token);
+        ApiService::instance().setBaseUrl(*url);
+        ApiService::instance().setToken(account.token);
     }
+    Preferences::instance().setString(QStringLiteral("current_username"), _username);
     _workspaceId = _addWorkspace(QStringLiteral("店"));
     switchWorkspace(false);
 }
@@ -88,7 +103,8 @@ DualModeWorkspace::DualModeWorkspace(StorageMode mode, const QString &username) 
 DualModeWorkspace::~DualModeWorkspace() { ApiService::instance().clearWorkspaceId(); }
 
 FakeBusinessServer &DualModeWorkspace::server() const {
-    Q_ASSERT_X(_server, "DualModeWorkspace::server", "the local mode has no server");
+    if (!_server)
+        qFatal("DualModeWorkspace::server: no fake server in this mode (a case that needs it starts with FAKE_SERVER_ONLY)");
     return *_server;
 }
 
@@ -124,6 +140,10 @@ void DualModeWorkspace::switchWorkspace(bool other) {
 
 qint64 DualModeWorkspace::insertRecord(const QString &collection, Json fields, std::optional<qint64> workspaceId) {
     const qint64 workspace = _ws(workspaceId);
+    static const QStringList viaApi{"suppliers", "customers", "employees", "products", "purchases",
+                                    "sales",     "returns",   "income",    "remittance"};
+    if (isServer() && !fields.contains("id") && viaApi.contains(collection))
+        return _postRecord(collection, fields, workspace);
     Json record = Json::object();
     if (fields.contains("id"))
         record["id"] = fields["id"];
@@ -137,8 +157,23 @@ qint64 DualModeWorkspace::insertRecord(const QString &collection, Json fields, s
     if (isLocal())
         return insertRow(collection, record);
     const qint64 id = record["id"].get<qint64>();
-    _server->state().records[collection][workspace].insert(id, record);
+    server().state().records[collection][workspace].insert(id, record);
     return id;
+}
+
+qint64 DualModeWorkspace::_postRecord(const QString &collection, Json fields, qint64 workspaceId) {
+    if (fields.contains("productName") && collection != QLatin1String("products")) {
+        bool known = false;
+        for (const Json &product : _serverRows(QStringLiteral("products"), workspaceId))
+            known = known || product.value("name", Json()) == fields["productName"];
+        if (!known)
+            _postProduct(JsonUtils::toQString(fields["productName"].get<std::string>()), 100, QStringLiteral("袋"), workspaceId);
+    }
+    Json body = Json::object();
+    for (const auto &[key, value] : fields.items())
+        if (!value.is_null() && key != "version")
+            body[key] = value;
+    return _api->post(QStringLiteral("/api/") + collection, body, workspaceId)["id"].get<qint64>();
 }
 
 QList<Json> DualModeWorkspace::_serverRows(const QString &collection, qint64 workspaceId) const {
@@ -172,14 +207,12 @@ void DualModeWorkspace::setColumn(const QString &collection, qint64 id, const QS
                 {value ? QVariant(*value) : QVariant(), id});
         return;
     }
-    _server->state().records[collection][_workspaceId][id][JsonUtils::toStd(column)] = optionalJson(value);
+    server().state().records[collection][_workspaceId][id][JsonUtils::toStd(column)] = optionalJson(value);
 }
 
 qint64 DualModeWorkspace::addParty(const QString &collection, const QString &name, std::optional<qint64> workspaceId) {
     Json fields = Json::object();
     fields["name"] = JsonUtils::toStd(name);
-    if (isServer())
-        return _api->post(QStringLiteral("/api/") + collection, fields, _ws(workspaceId))["id"].get<qint64>();
     return insertRecord(collection, fields, workspaceId);
 }
 
@@ -189,17 +222,7 @@ qint64 DualModeWorkspace::addRecord(const QString &collection, const QString &pr
     fields["productName"] = JsonUtils::toStd(productName);
     fields["quantity"] = 1.0;
     fields[partyKey(collection)] = optionalJson(partyId);
-    if (isLocal())
-        return insertRecord(collection, fields, workspaceId);
-    const qint64 workspace = _ws(workspaceId);
-    bool known = false;
-    for (const Json &product : _serverRows(QStringLiteral("products"), workspace))
-        known = known || product.value("name", Json()) == fields["productName"];
-    if (!known)
-        _postProduct(productName, 100, QStringLiteral("袋"), workspace);
-    if (!partyId)
-        fields.erase(partyKey(collection));
-    return _api->post(QStringLiteral("/api/") + collection, fields, workspace)["id"].get<qint64>();
+    return insertRecord(collection, fields, workspaceId);
 }
 
 QStringList DualModeWorkspace::records(const QString &collection, std::optional<qint64> workspaceId) const {
@@ -254,7 +277,7 @@ void DualModeWorkspace::removeProduct(const QString &name) {
     if (isLocal())
         execNow(QStringLiteral("DELETE FROM products WHERE id = ?"), {id});
     else
-        _server->state().records[QStringLiteral("products")][_workspaceId].remove(id);
+        server().state().records[QStringLiteral("products")][_workspaceId].remove(id);
 }
 
 void DualModeWorkspace::setStock(const QString &name, std::optional<double> stock) {

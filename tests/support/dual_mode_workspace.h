@@ -5,8 +5,14 @@
 // business server over HTTP. Records, parties and products are put in place and read back
 // past the repositories: with plain SQL in the local file, or on the server through its REST
 // API as any other client would (so stock moves and versions follow the server's rules). Only
-// `insertRecord`, `setColumn` and `removeProduct` write what no API call can, straight into the
-// fake server's store.
+// `setColumn`, `removeProduct` and `insertRecord` of a fixed id or of an audit-log entry write
+// what no API call can, straight into the fake server's store.
+//
+// The server mode runs against a fake server of the case's own, or, when the environment
+// variable VALDRIN_TEST_SERVER_URL names one, against that business server: each case then
+// registers a user of its own (a unique name) and makes its workspaces and records through the
+// API. Cases that need the fake (scripted answers, its request log, its store) start with
+// FAKE_SERVER_ONLY and are skipped there.
 //
 //   void create_data() { addStorageModes(); }
 //   void create() {
@@ -29,6 +35,13 @@
 #include <optional>
 
 enum class StorageMode { Local, Server };
+
+// The first line of a case that scripts the fake server's answers, reads its request log or
+// writes into its store: run in the local mode and against the fake, skipped with the reason
+// against another server.
+#define FAKE_SERVER_ONLY(workspace, reason)                                                                            \
+    if ((workspace).isServer() && !(workspace).hasFakeServer())                                                        \
+    QSKIP("needs the fake server: " reason)
 Q_DECLARE_METATYPE(StorageMode)
 
 // "local" or "server": the data row name of a mode and the storage type of its workspaces.
@@ -46,8 +59,14 @@ public:
     // The user id that records carry: the local `users` row, or the server's user id.
     qint64 userId() const { return _userId; }
     qint64 workspaceId() const { return _workspaceId; }
-    // The fake server (server mode only).
+    // The business server that server-mode cases use instead of a fake of their own
+    // (VALDRIN_TEST_SERVER_URL), or none.
+    static std::optional<QString> externalServerUrl();
+    bool hasFakeServer() const { return bool(_server); }
+    // The fake server (server mode against the fake only).
     FakeBusinessServer &server() const;
+    // The signed-in user's name: unique per case against another server.
+    QString username() const { return _username; }
 
     // A new workspace of the same user that is not the current one.
     qint64 addOtherWorkspace();
@@ -97,6 +116,9 @@ private:
     // The records of a collection in a workspace as the server lists them.
     QList<Json> _serverRows(const QString &collection, qint64 workspaceId) const;
     qint64 _postProduct(const QString &name, std::optional<double> stock, const QString &unit, qint64 workspaceId);
+    // Creates a record through the API; a purchase, sale or return gets its product first when
+    // the workspace has none of that name.
+    qint64 _postRecord(const QString &collection, Json fields, qint64 workspaceId);
     qint64 _ws(std::optional<qint64> workspaceId) const { return workspaceId.value_or(_workspaceId); }
     Json _product(const QString &name) const;
 
@@ -105,6 +127,7 @@ private:
     std::unique_ptr<FakeBusinessServer> _server;
     std::optional<ApiSeeder> _api;
     QList<qint64> _serverWorkspaces;
+    QString _username;
     qint64 _userId = 0;
     qint64 _workspaceId = 0;
     std::optional<qint64> _otherWorkspaceId;
