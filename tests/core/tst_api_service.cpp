@@ -206,6 +206,38 @@ private slots:
         QCOMPARE(await(api().get(QStringLiteral("/api/late"))).data->get<int>(), 2);
     }
 
+    // The fake's faults on a real route: the route does its work, its answer is late or lost.
+    void slowAndDroppedAnswersOfARealRoute() {
+        api().setToken(_server->issueToken(_server->addUser(QStringLiteral("alice"), QStringLiteral("pw"))));
+        const QString me = QStringLiteral("/api/auth/me");
+        _server->fault("GET", me, FakeFault::slow(1000));
+        QCOMPARE((*await(api().get(me)).data)["username"].get<std::string>(), std::string("alice"));
+        QCOMPARE(_server->requestsTo("GET", me).size(), 2);
+
+        // A dropped connection is retried (Qt may resend a GET on its own first).
+        _server->fault("GET", me, FakeFault::dropped());
+        QCOMPARE((*await(api().get(me)).data)["username"].get<std::string>(), std::string("alice"));
+        QVERIFY(_server->requestsTo("GET", me).size() >= 4);
+
+        _server->fault("GET", me, FakeFault::dropped(), -1);
+        QCOMPARE(errorOf(api().get(me)).errorCode, QStringLiteral("NETWORK_ERROR"));
+        _server->clearFaults();
+        QCOMPARE((*await(api().get(me)).data)["username"].get<std::string>(), std::string("alice"));
+    }
+
+    // The server's own version check: every route but the health probe.
+    void clientVersionIsCheckedByTheServer() {
+        _server->setMinimumClientVersion(QStringLiteral("2.10.0"));
+        _server->setCurrentClientVersion(QStringLiteral("2.11.1"));
+        const ApiError e = errorOf(api().get(QStringLiteral("/api/auth/me")));
+        QVERIFY(e.isVersionTooOld());
+        QCOMPARE(e.statusCode, 426);
+        QCOMPARE(e.minVersion(), QStringLiteral("2.10.0"));
+        QCOMPARE(_server->requests().size(), 1);
+        await(api().get(QStringLiteral("/health"))); // answered whatever the version
+        QCOMPARE(_server->replies().last().status, 200);
+    }
+
     void closedPortGivesNetworkError() {
         api().setBaseUrl(closedPortUrl());
         const ApiError e = errorOf(api().get(QStringLiteral("/api/x")));

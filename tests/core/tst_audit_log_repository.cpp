@@ -2,6 +2,8 @@
 // the same filters, the same answers.
 #include "dual_mode_workspace.h"
 #include "repositories/audit_log_repository.h"
+#include "repositories/product_repository.h"
+#include "stock_record_ops.h"
 
 #include <QTest>
 
@@ -120,6 +122,7 @@ private slots:
         QFETCH(AuditLogFilter, filter);
         QFETCH(QList<qint64>, ids);
         DualModeWorkspace ws(mode);
+        FAKE_SERVER_ONLY(ws, "its entries are put into the store with fixed ids and times");
         for (const Entry &e : dayEntries())
             seed(ws, e);
         seed(ws, {8, "CREATE", "product", 11, "尿素", "2024-03-05 09:00:00"}, ws.addOtherWorkspace());
@@ -138,6 +141,7 @@ private slots:
     void pagingWithinOneSecond() {
         QFETCH(StorageMode, mode);
         DualModeWorkspace ws(mode);
+        FAKE_SERVER_ONLY(ws, "its entries are put into the store with fixed ids and times");
         for (int i = 1; i <= 45; ++i)
             seed(ws, {i, "CREATE", "product", i, "尿素", "2024-03-05 08:00:00"});
         AuditLogRepository repo;
@@ -160,6 +164,7 @@ private slots:
     void historyKeepsNewestHundred() {
         QFETCH(StorageMode, mode);
         DualModeWorkspace ws(mode);
+        FAKE_SERVER_ONLY(ws, "its entries are put into the store with fixed ids and times");
         for (int i = 1; i <= 150; ++i)
             seed(ws, {i, "UPDATE", "product", 7, "尿素", i % 2 ? "2024-03-05 08:00:00" : "2024-03-05 09:00:00"});
         seed(ws, {151, "UPDATE", "customer", 7, "张三", "2024-03-06 08:00:00"});
@@ -177,10 +182,51 @@ private slots:
         QCOMPARE(await(repo.getOperatorUsernames()), QStringList{QStringLiteral("alice")});
     }
 
+    // Every change made through the repositories leaves its entry, on the server as locally.
+    void changesMadeThroughTheRepositoriesAreInTheHistory_data() { addStorageModes(); }
+    void changesMadeThroughTheRepositoriesAreInTheHistory() {
+        QFETCH(StorageMode, mode);
+        DualModeWorkspace ws(mode);
+        ProductRepository products;
+        ProductCreate create;
+        create.name = QStringLiteral("尿素");
+        create.stock = 10;
+        create.unit = ProductUnit::bag;
+        const Product p = await(products.createProduct(create));
+        const StockRecord sale = await(StockRecordOps::sales().create(recordBody(QStringLiteral("尿素"), 2)));
+        await(StockRecordOps::sales().remove(sale.id));
+        ProductUpdate update;
+        update.name = QStringLiteral("新尿素");
+        update.stock = 12;
+        update.unit = ProductUnit::bag;
+        update.version = await(products.getProduct(p.id)).version;
+        await(products.updateProduct(p.id, update));
+
+        AuditLogRepository repo;
+        const QList<AuditLog> saleHistory = await(repo.getLogsByEntity(sale.id, QStringLiteral("sale")));
+        QCOMPARE(saleHistory.size(), 2);
+        QVERIFY(saleHistory[0].operation_type == OperationType::delete_);
+        QVERIFY(saleHistory[1].operation_type == OperationType::create);
+        QCOMPARE(saleHistory[0].entity_name, QStringLiteral("尿素 (数量: 2.0)"));
+        QCOMPARE(saleHistory[0].userId, ws.userId());
+
+        const QList<AuditLog> productHistory = await(repo.getLogsByEntity(p.id, QStringLiteral("product")));
+        QCOMPARE(productHistory.size(), 2);
+        const AuditLog renamed = productHistory.first();
+        QVERIFY(renamed.operation_type == OperationType::update);
+        QCOMPARE(renamed.entity_name, QStringLiteral("新尿素"));
+        const Json changes = renamed.changes.value_or(Json());
+        QCOMPARE(JsonUtils::dump(changes.value("name", Json())), QStringLiteral(R"({"old":"尿素","new":"新尿素"})"));
+        QCOMPARE(JsonUtils::dump(changes.value("stock", Json())), QStringLiteral(R"({"old":10.0,"new":12.0})"));
+        // The rename reached a deleted sale's product name in no record: no cascade.
+        QVERIFY(!renamed.old_data.value_or(Json()).contains("cascade_info"));
+    }
+
     void detailOfThisWorkspaceOnly_data() { addStorageModes(); }
     void detailOfThisWorkspaceOnly() {
         QFETCH(StorageMode, mode);
         DualModeWorkspace ws(mode);
+        FAKE_SERVER_ONLY(ws, "its entries are put into the store with fixed ids and times");
         seed(ws, {1, "DELETE", "customer", 12, "张三", "2024-03-05 08:30:00", nullptr, true});
         seed(ws, {2, "CREATE", "product", 11, "尿素", "2024-03-05 09:00:00"}, ws.addOtherWorkspace());
         AuditLogRepository repo;
@@ -223,6 +269,7 @@ private slots:
     // What the server is sent and how its answers are read.
     void serverRequestsAndReplies() {
         DualModeWorkspace ws(StorageMode::Server);
+        FAKE_SERVER_ONLY(ws, "scripts its answers and reads its request log");
         FakeBusinessServer &server = ws.server();
         AuditLogRepository repo;
         AuditLogFilter filter;

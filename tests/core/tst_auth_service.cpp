@@ -102,7 +102,7 @@ private slots:
 
     void versionTooOldStopsAtOnce() {
         setAddresses(_a->baseUrl(), _b->baseUrl(), closedPortUrl());
-        _a->script("POST", "/api/auth/login", FakeReply::json(426, FakeJson::parse(R"({"min_version":"2.5.0"})")));
+        _a->setMinimumClientVersion(QStringLiteral("2.5.0"));
         const ApiError e = errorOf(auth().login(QStringLiteral("bob"), QStringLiteral("pw")));
         QVERIFY(e.isVersionTooOld());
         QCOMPARE(e.minVersion(), QStringLiteral("2.5.0"));
@@ -127,8 +127,13 @@ private slots:
         const LoginResponse r = await(auth().registerUser(QStringLiteral("carol"), QStringLiteral("abc")));
         QCOMPARE(r.expiresIn, 86400);
         QVERIFY(auth().isLoggedIn());
+        // A taken name: the server's refusal reaches the caller as it was sent.
         const ApiError e = errorOf(auth().registerUser(QStringLiteral("carol"), QStringLiteral("abc")));
-        QCOMPARE(e.message, QStringLiteral("用户名已存在"));
+        const FakeReply refusal = _a->replies().last();
+        const FakeJson body = FakeJson::parse(refusal.body.constData());
+        QCOMPARE(e.statusCode, refusal.status);
+        QCOMPARE(e.message, QString::fromStdString(body["message"].get<std::string>()));
+        QCOMPARE(e.errorCode, QString::fromStdString(body.value("error_code", std::string())));
     }
 
     void loginResponseDefaults() {

@@ -1,6 +1,7 @@
 // IncomeRepository against both storage modes, with its list filters and the rules for the
 // customer and employee of a record; the local audit log and the server's query texts apart.
 #include "record_contract_test.h"
+#include "repositories/customer_repository.h"
 #include "repositories/income_repository.h"
 
 #include <QtTest>
@@ -102,11 +103,12 @@ private slots:
         QFETCH(QString, expected);
         const qint64 a = ws().addParty(QStringLiteral("customers"), QStringLiteral("甲"));
         const qint64 b = ws().addParty(QStringLiteral("customers"), QStringLiteral("乙"));
+        const qint64 gone = ws().addParty(QStringLiteral("customers"), QStringLiteral("丙"));
         create(QStringLiteral("2024-02-29"), a, 10);
         create(QStringLiteral("2024-03-01"), a, 20);
         create(QStringLiteral("2024-03-31"), std::nullopt, 30);
-        const Income deleted = create(QStringLiteral("2024-03-31"), b, 40);
-        ws().setColumn(QStringLiteral("income"), deleted.id, QStringLiteral("customerId"), 0);
+        create(QStringLiteral("2024-03-31"), gone, 40);
+        await(CustomerRepository().deleteCustomer(gone)); // its income now names customer 0
         create(QStringLiteral("2024-04-01"), b, 50);
         IncomeFilter filter;
         if (!customer.isEmpty())
@@ -138,13 +140,6 @@ private slots:
         QCOMPARE(after.employeeId, std::nullopt);
         QCOMPARE(after.discount, 0.0);
 
-        // Stored references are not looked up again, even when their rows are gone.
-        ws().setColumn(QStringLiteral("income"), income.id, QStringLiteral("employeeId"), 999);
-        ws().setColumn(QStringLiteral("income"), income.id, QStringLiteral("customerId"), 0);
-        after = await(_repo->updateIncome(income.id, IncomeUpdate({.customerId = 0, .employeeId = 999})));
-        QCOMPARE(after.employeeId, std::optional<qint64>(999));
-        QCOMPARE(after.customerId, std::optional<qint64>(0));
-
         const qint64 stranger = ws().addParty(QStringLiteral("customers"), QStringLiteral("外人"), ws().otherWorkspaceId());
         checkError(errorOf(_repo->updateIncome(income.id, IncomeUpdate({.customerId = stranger}))),
                    QStringLiteral("客户不存在或无权限访问"), QStringLiteral("NOT_FOUND"));
@@ -153,6 +148,17 @@ private slots:
         checkError(errorOf(_repo->updateIncome(income.id + 1000, IncomeUpdate({}))),
                    QStringLiteral("进账记录不存在或无权限访问"), QStringLiteral("NOT_FOUND"));
         QCOMPARE(await(_repo->getIncomes(1, 10)).items.first().toJson().dump(), after.toJson().dump());
+    }
+
+    // Stored references are not looked up again, even when their rows are gone.
+    void storedReferencesAreNotLookedUpAgain() {
+        FAKE_SERVER_ONLY(ws(), "stores references to rows that never existed, as no API call can");
+        const Income income = create(QStringLiteral("2024-03-05"), std::nullopt, 100);
+        ws().setColumn(QStringLiteral("income"), income.id, QStringLiteral("employeeId"), 999);
+        ws().setColumn(QStringLiteral("income"), income.id, QStringLiteral("customerId"), 0);
+        const Income after = await(_repo->updateIncome(income.id, IncomeUpdate({.customerId = 0, .employeeId = 999})));
+        QCOMPARE(after.employeeId, std::optional<qint64>(999));
+        QCOMPARE(after.customerId, std::optional<qint64>(0));
     }
 
     void deleteRemovesTheRecordOfThisWorkspaceOnly() {

@@ -1,6 +1,7 @@
 // Customers, suppliers and employees: one contract, run against the local database file and
 // the fake server, for each of the three kinds.
 #include "dual_mode_workspace.h"
+#include "repositories/audit_log_repository.h"
 #include "repositories/customer_repository.h"
 #include "repositories/employee_repository.h"
 #include "repositories/supplier_repository.h"
@@ -109,7 +110,7 @@ DeletionCase deletionCase(Kind kind) {
     const Json sale = fieldsOf({{"productName", "尿素"}, {"quantity", 1}});
     const Json income = fieldsOf({{"incomeDate", "2024-03-05"}, {"amount", 10.0}, {"paymentMethod", "现金"}});
     const Json remittance = fieldsOf({{"remittanceDate", "2024-03-05"}, {"amount", 10.0}, {"paymentMethod", "现金"}});
-    const Json purchase = fieldsOf({{"productName", "尿素"}, {"quantity", 2}});
+    const Json purchase = fieldsOf({{"productName", "磷肥"}, {"quantity", 2}}); // not one of the products below
     switch (kind) {
     case Kind::Customer:
         return {{{"sales", sale, "customerId", 0}, {"sales", sale, "customerId", 0}, {"income", income, "customerId", 0}},
@@ -190,11 +191,13 @@ private slots:
         QCOMPARE(renamed.note, QString()); // an empty note replaces the stored one
         QCOMPARE(await(ops.get(beta.id)), renamed);
 
-        if (!ws.isLocal()) {
-            const QString path = QStringLiteral("/api/") + ops.collection + QStringLiteral("/%1").arg(beta.id);
-            const auto puts = ws.server().requestsTo("PUT", path);
-            QCOMPARE(puts.first().body, QByteArray(R"({"name":"Beta"})"));
-            QCOMPARE(puts.last().body, QByteArray(R"({"name":"Gamma","note":""})"));
+        if (ws.isServer()) {
+            if (ws.hasFakeServer()) { // the bodies as sent, from the fake's request log
+                const QString path = QStringLiteral("/api/") + ops.collection + QStringLiteral("/%1").arg(beta.id);
+                const auto puts = ws.server().requestsTo("PUT", path);
+                QCOMPARE(puts.first().body, QByteArray(R"({"name":"Beta"})"));
+                QCOMPARE(puts.last().body, QByteArray(R"({"name":"Gamma","note":""})"));
+            }
             return;
         }
         // The audit rows of the local writes: data under the column names, no time columns.
@@ -250,6 +253,9 @@ private slots:
         const qint64 unnamedId = ws.insertRecord(QString::fromLatin1(c.referrers.first().collection), unnamed);
 
         QCOMPARE(await(ops.related(party.id)), RelatedRecordCounts{c.counts});
+        QList<Json> before;
+        for (int i = 0; i < c.referrers.size(); ++i)
+            before << ws.record(QString::fromLatin1(c.referrers[i].collection), ids[i]);
         StatementLog statements;
         await(ops.remove(party.id));
 
@@ -258,12 +264,27 @@ private slots:
             const Json after = ws.record(QString::fromLatin1(r.collection), ids[i]);
             QCOMPARE(JsonUtils::dump(after.value(r.key, Json(-1))), JsonUtils::dump(r.expectedAfter));
             if (r.fields.contains("version")) // a product keeps its version
-                QCOMPARE(JsonUtils::dump(after.value("version", Json())), JsonUtils::dump(r.fields.value("version", Json())));
+                QCOMPARE(JsonUtils::dump(after.value("version", Json())), JsonUtils::dump(before[i].value("version", Json())));
         }
         const Json unnamedAfter = ws.record(QString::fromLatin1(c.referrers.first().collection), unnamedId);
         QVERIFY(unnamedAfter.value(c.referrers.first().key, Json(-1)).is_null());
         expectError(errorOf(ops.get(party.id)), ops.noun + QStringLiteral("不存在或无权限访问"), "NOT_FOUND");
-        QCOMPARE(await(ops.related(party.id)).total(), 0);
+        // The local form counts for any id; the server knows no deleted party.
+        if (ws.isLocal())
+            QCOMPARE(await(ops.related(party.id)).total(), 0);
+        else
+            expectError(errorOf(ops.related(party.id)), ops.noun + QStringLiteral("不存在或无权限访问"), "NOT_FOUND");
+
+        // In both modes the deletion's entry carries what it did to the records.
+        AuditLogFilter cascadeOnly;
+        cascadeOnly.cascadeOnly = true;
+        const PaginatedResponse<AuditLog> cascades = await(AuditLogRepository().getAuditLogs(1, 20, cascadeOnly));
+        QCOMPARE(cascades.total, 1);
+        QCOMPARE(JsonUtils::dump(cascades.items.first().old_data.value_or(Json())),
+                 QStringLiteral(R"({"id":%1,"userId":%2,"name":"甲","note":null,"cascade_info":%3})")
+                     .arg(party.id)
+                     .arg(ws.userId())
+                     .arg(c.cascadeInfo));
         if (!ws.isLocal())
             return;
 
@@ -322,13 +343,14 @@ private slots:
         QCOMPARE(page.page, 1);
         QCOMPARE(page.pageSize, 10000);
         QCOMPARE(page.totalPages, 1);
-        if (!ws.isLocal())
+        if (ws.isServer() && ws.hasFakeServer())
             QCOMPARE(ws.server().requestsTo("GET", "/api/employees").last().rawQuery, QStringLiteral("page=1&page_size=10000"));
     }
 
     // Server answers that the client reads by its own rules.
     void serverEnvelopes() {
         DualModeWorkspace ws(StorageMode::Server);
+        FAKE_SERVER_ONLY(ws, "scripts its answers");
         FakeBusinessServer &server = ws.server();
         CustomerRepository customers;
         SupplierRepository suppliers;

@@ -2,6 +2,7 @@
 // over HTTP give the same records and the same errors. A few cases look at what only one mode
 // has: the local audit log with its cascade information, and the server's answers.
 #include "record_contract_test.h"
+#include "repositories/audit_log_repository.h"
 #include "repositories/product_repository.h"
 
 #include <QtTest>
@@ -149,13 +150,14 @@ private slots:
     }
 
     void plainUpdateRaisesTheVersionAndKeepsTheDescription() {
-        const Product p = create(kUrea);
-        ws().addRecord(QStringLiteral("sales"), kUrea);
+        create(kUrea);
+        ws().addRecord(QStringLiteral("sales"), kUrea); // on the server the sale moves the stock and the version
+        const Product p = await(_repo->getProducts(1, 10)).items.first();
         ProductUpdate body = updateOf(p);
         body.stock = 3.5;
         body.unit = ProductUnit::jin;
         const Product after = await(_repo->updateProduct(p.id, body));
-        QCOMPARE(after.version, qint64(2));
+        QCOMPARE(after.version, p.version + 1);
         QCOMPARE(after.stock, 3.5);
         QCOMPARE(after.unit, ProductUnit::jin);
         QCOMPARE(after.description, QStringLiteral("化肥"));
@@ -166,8 +168,9 @@ private slots:
     void staleVersionChangesNothing() {
         const qint64 s3 = ws().addParty(QStringLiteral("suppliers"), QStringLiteral("供应商三"));
         const qint64 s5 = ws().addParty(QStringLiteral("suppliers"), QStringLiteral("供应商五"));
-        const Product p = create(kUrea, s3);
+        const qint64 id = create(kUrea, s3).id;
         ws().addRecord(QStringLiteral("purchases"), kUrea, s3);
+        const Product p = await(_repo->getProduct(id)); // on the server the purchase raised the version
         ProductUpdate first = updateOf(p);
         first.stock = 20;
         const Product current = await(_repo->updateProduct(p.id, first));
@@ -190,7 +193,7 @@ private slots:
         ws().addRecord(QStringLiteral("sales"), kUrea);
         ws().addRecord(QStringLiteral("returns"), QStringLiteral("磷肥"));
         ws().addRecord(QStringLiteral("purchases"), kUrea, std::nullopt, ws().otherWorkspaceId());
-        ProductUpdate body = updateOf(p);
+        ProductUpdate body = updateOf(await(_repo->getProduct(p.id)));
         body.name = QStringLiteral("新尿素");
         QCOMPARE(await(_repo->updateProduct(p.id, body)).name, QStringLiteral("新尿素"));
         QCOMPARE(ws().records(QStringLiteral("purchases")), (QStringList{"新尿素/-", "新尿素/-"}));
@@ -226,7 +229,7 @@ private slots:
         for (int i = 0; i < 4; ++i)
             ws().addRecord(QStringLiteral("purchases"), kUrea, s3);
         ws().addRecord(QStringLiteral("purchases"), kUrea, s7);
-        ProductUpdate body = updateOf(p);
+        ProductUpdate body = updateOf(await(_repo->getProduct(p.id)));
         body.supplierId = removeSupplier ? std::nullopt : std::optional<qint64>(s5);
         body.syncSupplier = sync;
         QCOMPARE(await(_repo->updateProduct(p.id, body)).supplierId, body.supplierId);
@@ -247,13 +250,14 @@ private slots:
         ws().addRecord(QStringLiteral("returns"), kUrea);
         ws().addRecord(QStringLiteral("sales"), QStringLiteral("磷肥"));
         ws().addRecord(QStringLiteral("returns"), kUrea, std::nullopt, ws().otherWorkspaceId());
+        const double otherStock = await(_repo->getProducts(1, 10)).items.first().stock;
         await(_repo->deleteProduct(p.id));
         checkError(errorOf(_repo->getProduct(p.id)), QStringLiteral("产品不存在或无权限访问"), QStringLiteral("NOT_FOUND"));
         QVERIFY(ws().records(QStringLiteral("purchases")).isEmpty());
         QVERIFY(ws().records(QStringLiteral("returns")).isEmpty());
         QCOMPARE(ws().records(QStringLiteral("sales")), QStringList{"磷肥/-"});
         QCOMPARE(ws().records(QStringLiteral("returns"), ws().otherWorkspaceId()), QStringList{"尿素/-"});
-        QCOMPARE(await(_repo->getProducts(1, 10)).items.first().stock, 10.0);
+        QCOMPARE(await(_repo->getProducts(1, 10)).items.first().stock, otherStock); // the other product is untouched
     }
 
     void oddInputIsStoredAsPlainTextOrRefused() {
@@ -299,8 +303,8 @@ private slots:
                R"("affected_purchases":2,"affected_sales":0,"affected_returns":0,"total_affected":2,)"
                R"j("supplier_sync":{"operation":"product_supplier_sync","updated_purchases":2,"old_supplier":"供应商三 (ID: {s3})","new_supplier":"供应商五 (ID: {s5})"}})j";
     }
+    // The update's audit entry, written locally or by the server, read back the same way.
     void cascadeInfoOfUpdates() {
-        LOCAL_ONLY();
         QFETCH(bool, startWithSupplier);
         QFETCH(QStringList, records);
         QFETCH(QString, newName);
@@ -315,18 +319,18 @@ private slots:
             const QStringList parts = record.split(QLatin1Char('/'));
             ws().addRecord(parts[0], kUrea, suppliers.contains(parts[1]) ? std::optional<qint64>(suppliers[parts[1]]) : std::nullopt);
         }
-        ProductUpdate body = updateOf(p);
+        ProductUpdate body = updateOf(await(_repo->getProduct(p.id)));
         body.name = newName;
         if (toS5)
             body.supplierId = suppliers["s5"];
         body.syncSupplier = sync;
         await(_repo->updateProduct(p.id, body));
 
-        const Row log = ws().auditRows().list().last();
-        QCOMPARE(log.text("operation_type"), QStringLiteral("UPDATE"));
-        QCOMPARE(log.text("entity_name"), newName);
-        const Json oldData = JsonUtils::parse(log.text("old_data").value());
-        const Json newData = JsonUtils::parse(log.text("new_data").value());
+        const AuditLog log = await(AuditLogRepository().getLogsByEntity(p.id, QStringLiteral("product"))).first();
+        QVERIFY(log.operation_type == OperationType::update);
+        QCOMPARE(log.entity_name, newName);
+        const Json oldData = log.old_data.value_or(Json());
+        const Json newData = log.new_data.value_or(Json());
         QStringList oldKeys, newKeys;
         for (const auto &[key, value] : oldData.items())
             oldKeys << QString::fromStdString(key);
@@ -334,7 +338,7 @@ private slots:
             newKeys << QString::fromStdString(key);
         const QStringList eight{"id", "userId", "name", "description", "stock", "unit", "supplierId", "version"};
         QCOMPARE(newKeys, eight);
-        QCOMPARE(newData["version"].get<int>(), 2);
+        QCOMPARE(newData["version"].get<int>(), oldData["version"].get<int>() + 1);
         if (cascade.isEmpty()) {
             QCOMPARE(oldKeys, eight);
             return;
@@ -343,7 +347,7 @@ private slots:
         cascade.replace(QStringLiteral("{s3}"), QString::number(suppliers["s3"]));
         cascade.replace(QStringLiteral("{s5}"), QString::number(suppliers["s5"]));
         QCOMPARE(JsonUtils::dump(oldData["cascade_info"]), cascade);
-        QVERIFY(log.text("changes").value().contains(QStringLiteral("\"cascade_info\"")));
+        QVERIFY(log.changes.value_or(Json()).contains("cascade_info"));
     }
 
     void deleteLogsItsCountsAndIsAllOrNothing() {

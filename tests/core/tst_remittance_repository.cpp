@@ -60,9 +60,6 @@ private slots:
         QCOMPARE(after.supplierId, std::optional<qint64>(supplier));
         QCOMPARE(after.amount, 60.0);
         QCOMPARE(after.note, QStringLiteral("改"));
-        // The stored supplier is not looked up again, even when its row is gone.
-        ws().setColumn(QStringLiteral("remittance"), r.id, QStringLiteral("supplierId"), 999);
-        QCOMPARE(await(_repo->updateRemittance(r.id, RemittanceUpdate({.supplierId = 999}))).supplierId, std::optional<qint64>(999));
         after = await(_repo->updateRemittance(r.id, RemittanceUpdate({.supplierId = 0})));
         QCOMPARE(after.supplierId, std::nullopt);
         checkError(errorOf(_repo->updateRemittance(r.id, RemittanceUpdate({.supplierId = 4242}))),
@@ -73,6 +70,14 @@ private slots:
         checkError(errorOf(_repo->deleteRemittance(r.id)), QStringLiteral("汇款记录不存在或无权限访问"),
                    QStringLiteral("NOT_FOUND"));
         QCOMPARE(await(_repo->getRemittances(1, 10)).total, 0);
+    }
+
+    // The stored supplier is not looked up again, even when its row is gone.
+    void storedSupplierIsNotLookedUpAgain() {
+        FAKE_SERVER_ONLY(ws(), "stores a reference to a row that never existed, as no API call can");
+        const Remittance r = await(_repo->createRemittance(body(QStringLiteral("2024-03-05"), std::nullopt, 100)));
+        ws().setColumn(QStringLiteral("remittance"), r.id, QStringLiteral("supplierId"), 999);
+        QCOMPARE(await(_repo->updateRemittance(r.id, RemittanceUpdate({.supplierId = 999}))).supplierId, std::optional<qint64>(999));
     }
 
     void auditRowsNameSupplierAndAmount() {

@@ -54,6 +54,7 @@ private slots:
         }
     }
     void errorMapping() {
+        FAKE_SERVER_ONLY(*_ws, "scripts its answers and reads its request log");
         QFETCH(QString, kind);
         QFETCH(QString, form);
         QFETCH(int, status);
@@ -87,6 +88,7 @@ private slots:
     }
 
     void answersAreReadWithTheirFallbacks() {
+        FAKE_SERVER_ONLY(*_ws, "scripts its answers and reads its request log");
         const StockRecordBody body = recordBody(QStringLiteral("尿素"), 2);
         server().script("POST", QStringLiteral("/api/sales"),
                         answer(200, R"({"success":true,"message":"ok","data":{"id":9,"user_id":3,"product_name":"尿素",)"
@@ -139,6 +141,7 @@ private slots:
     }
 
     void requestsCarryTheBodiesInOrder() {
+        FAKE_SERVER_ONLY(*_ws, "scripts its answers and reads its request log");
         const char *stored = R"({"success":true,"data":{"id":1,"userId":1,"productName":"尿素","quantity":1}})";
         server().script("POST", QStringLiteral("/api/purchases"), answer(200, stored));
         server().script("POST", QStringLiteral("/api/sales"), answer(200, stored));

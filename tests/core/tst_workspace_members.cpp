@@ -1,5 +1,7 @@
 // Members and presence of a workspace against the fake server, which refuses member
-// management to anyone but the owner and admins.
+// management to anyone but the owner and admins, and invitations of users who did not allow
+// them. The users, the workspace, its members and their devices are made through the API.
+#include "api_seeder.h"
 #include "repositories/workspace_repository.h"
 #include "signed_in_server.h"
 
@@ -24,7 +26,25 @@ class TstWorkspaceMembers : public QObject {
     Q_OBJECT
     std::unique_ptr<SignedInServer> _env;
     qint64 _workspace = 0, _alice = 0, _bob = 0, _carol = 0;
+    QHash<QString, ApiSeeder::Account> _accounts;
     FakeBusinessServer &server() { return _env->server(); }
+    ApiSeeder as(const QString &username) { return ApiSeeder(server().baseUrl(), _accounts.value(username).token); }
+
+    // A registered user who allows invitations when asked to.
+    qint64 addUser(const QString &username, const QString &password, bool allowsInvites = true) {
+        _accounts.insert(username, ApiSeeder::registerUser(server().baseUrl(), username, password));
+        if (allowsInvites)
+            as(username).put(QStringLiteral("/api/settings"), Json::parse(R"({"allow_workspace_invite":1})"));
+        return _accounts.value(username).userId;
+    }
+    void addMember(const QString &username, const QString &role) {
+        Json body = Json::object();
+        body["username"] = JsonUtils::toStd(username);
+        body["role"] = JsonUtils::toStd(role);
+        as(QStringLiteral("alice")).post(membersPath("/invite"), body);
+    }
+    // The refusal the server sent last, as the client must pass it on.
+    FakeJson lastRefusal() { return FakeJson::parse(server().replies().last().body.constData()); }
     QString membersPath(const char *rest = "") const {
         return QStringLiteral("/api/workspaces/%1/members").arg(_workspace) + QString::fromLatin1(rest);
     }
@@ -33,9 +53,12 @@ private slots:
     void init() {
         _env = std::make_unique<SignedInServer>(QStringLiteral("alice"), QStringLiteral("secret"));
         _alice = _env->userId();
-        _bob = server().addUser(QStringLiteral("bob"), QStringLiteral("bobpw"));
-        _carol = server().addUser(QStringLiteral("carol"), QStringLiteral("carolpw"));
-        _workspace = _env->state().addWorkspace(_alice, QStringLiteral("合伙账本"), QStringLiteral("server"))["id"].get<qint64>();
+        _accounts.insert(QStringLiteral("alice"), {_alice, server().issueToken(_alice)});
+        _bob = addUser(QStringLiteral("bob"), QStringLiteral("bobpw"));
+        _carol = addUser(QStringLiteral("carol"), QStringLiteral("carolpw"));
+        _workspace = as(QStringLiteral("alice"))
+                         .post(QStringLiteral("/api/workspaces"), Json::parse(R"({"name":"合伙账本","storage_type":"server"})"))["id"]
+                         .get<qint64>();
     }
     void cleanup() { _env.reset(); }
 
@@ -65,54 +88,61 @@ private slots:
         QCOMPARE(await(r.getWorkspaceMembers(_workspace)).size(), 1);
     }
 
+    void inviteeMustAllowInvitations() {
+        addUser(QStringLiteral("dave"), QStringLiteral("davepw"), false);
+        WorkspaceRepository r;
+        const ApiError e = errorOf(r.inviteMember(_workspace, invite(QStringLiteral("dave"), QStringLiteral("editor"))));
+        QCOMPARE(e.statusCode, 403);
+        const FakeJson refusal = lastRefusal();
+        QCOMPARE(e.errorCode, QString::fromStdString(refusal["error_code"].get<std::string>()));
+        QCOMPARE(e.message, QString::fromStdString(refusal["message"].get<std::string>()));
+        QCOMPARE(await(r.getWorkspaceMembers(_workspace)).size(), 1);
+
+        as(QStringLiteral("dave")).put(QStringLiteral("/api/settings"), Json::parse(R"({"allow_workspace_invite":1})"));
+        await(r.inviteMember(_workspace, invite(QStringLiteral("dave"), QStringLiteral("editor"))));
+        QCOMPARE(await(r.getWorkspaceMembers(_workspace)).size(), 2);
+    }
+
     void viewerIsRefusedByTheServer() {
-        FakeState &state = _env->state();
-        state.addMember(_workspace, _bob, QStringLiteral("viewer"), _alice);
-        state.addMember(_workspace, _carol, QStringLiteral("editor"), _alice);
+        addMember(QStringLiteral("bob"), QStringLiteral("viewer"));
+        addMember(QStringLiteral("carol"), QStringLiteral("editor"));
         _env->signIn(QStringLiteral("bob"), QStringLiteral("bobpw"));
         WorkspaceRepository r;
 
-        const QList<ApiError> refusals{
-            errorOf(r.inviteMember(_workspace, invite(QStringLiteral("alice"), QStringLiteral("viewer")))),
-            errorOf(r.updateMemberRole(_workspace, _carol, roleChange(QStringLiteral("viewer")))),
-            errorOf(r.removeMember(_workspace, _carol)),
-        };
-        for (const ApiError &e : refusals) {
+        // Whatever the server's code and text, the client passes them on unchanged.
+        const auto refusedAsSent = [this](const ApiError &e) {
+            const FakeJson refusal = lastRefusal();
             QCOMPARE(e.statusCode, 403);
-            QCOMPARE(e.errorCode, QStringLiteral("FORBIDDEN"));
-            QCOMPARE(e.message, QStringLiteral("权限不足"));
-        }
-        QCOMPARE(state.roleOf(_workspace, _carol), QStringLiteral("editor"));
+            QCOMPARE(e.errorCode, QString::fromStdString(refusal["error_code"].get<std::string>()));
+            QCOMPARE(e.message, QString::fromStdString(refusal["message"].get<std::string>()));
+        };
+        refusedAsSent(errorOf(r.inviteMember(_workspace, invite(QStringLiteral("alice"), QStringLiteral("viewer")))));
+        refusedAsSent(errorOf(r.updateMemberRole(_workspace, _carol, roleChange(QStringLiteral("viewer")))));
+        refusedAsSent(errorOf(r.removeMember(_workspace, _carol)));
+        QCOMPARE(await(r.getWorkspaceMembers(_workspace))[2].role, QStringLiteral("editor"));
 
         // Leaving is the viewer's own right, with the password.
         QCOMPARE(errorOf(r.removeMember(_workspace, _bob, QStringLiteral("nope"))).errorCode, QStringLiteral("INVALID_PASSWORD"));
         await(r.removeMember(_workspace, _bob, QStringLiteral("bobpw")));
         QCOMPARE(server().requestsTo("DELETE", membersPath("/%1").arg(_bob)).last().body, QByteArray(R"({"password":"bobpw"})"));
-        QVERIFY(!state.isMember(_workspace, _bob));
+        QCOMPARE(errorOf(r.getWorkspaceMembers(_workspace)).statusCode, 404);
     }
 
     void adminManagesEditorsButNotAdmins() {
-        FakeState &state = _env->state();
-        state.addMember(_workspace, _bob, QStringLiteral("admin"), _alice);
-        state.addMember(_workspace, _carol, QStringLiteral("viewer"), _alice);
+        addMember(QStringLiteral("bob"), QStringLiteral("admin"));
+        addMember(QStringLiteral("carol"), QStringLiteral("viewer"));
         _env->signIn(QStringLiteral("bob"), QStringLiteral("bobpw"));
         WorkspaceRepository r;
         await(r.updateMemberRole(_workspace, _carol, roleChange(QStringLiteral("editor"))));
-        QCOMPARE(state.roleOf(_workspace, _carol), QStringLiteral("editor"));
+        QCOMPARE(await(r.getWorkspaceMembers(_workspace))[2].role, QStringLiteral("editor"));
         QCOMPARE(errorOf(r.updateMemberRole(_workspace, _carol, roleChange(QStringLiteral("admin")))).statusCode, 403);
         QCOMPARE(errorOf(r.removeMember(_workspace, _alice)).statusCode, 403);
     }
 
     void presence() {
-        FakeState &state = _env->state();
-        state.addMember(_workspace, _bob, QStringLiteral("editor"), _alice);
-        FakeDevice device;
-        device.userId = _bob;
-        device.deviceId = QStringLiteral("dev-1");
-        device.platform = QStringLiteral("windows");
-        device.deviceName = QStringLiteral("收银台");
-        device.lastHeartbeat = QDateTime::currentDateTime();
-        state.devices.insert(device.deviceId, device);
+        addMember(QStringLiteral("bob"), QStringLiteral("editor"));
+        as(QStringLiteral("bob")).post(QStringLiteral("/api/users/heartbeat"),
+                                       Json::parse(R"({"device_id":"dev-1","platform":"windows","device_name":"收银台"})"));
         WorkspaceRepository r;
 
         const QList<WorkspaceMemberOnlineStatus> status = await(r.getWorkspaceMemberOnlineStatus(_workspace));

@@ -331,13 +331,32 @@ private slots:
         QCOMPARE(errorOf(repo().getWorkspaceOverview(3)).message, QStringLiteral("获取 Workspace 概览失败"));
     }
 
+    void duplicateNameIsRefusedWithTheServersMessage() {
+        await(repo().createWorkspace(createBody(QStringLiteral("总账"), QStringLiteral("server"))));
+        const ApiError e = errorOf(repo().createWorkspace(createBody(QStringLiteral("总账"), QStringLiteral("local"))));
+        QCOMPARE(e.errorCode, QStringLiteral("DUPLICATE"));
+        QVERIFY2(e.message.startsWith(QStringLiteral("已有名为")), qPrintable(e.message)); // the screens look for it
+        QCOMPARE(await(repo().getWorkspaces()).size(), 1);
+        QCOMPARE(countOf(QStringLiteral("SELECT COUNT(*) FROM workspaces")), 0);
+    }
+
     void importSendsTheDataAndReturnsTheReplyAsTheyAre() {
         const qint64 id = await(repo().createWorkspace(createBody(QStringLiteral("总账"), QStringLiteral("server")))).id;
-        const Json data = Json::parse(R"({"version":"2.4.0","products":[{"name":"化肥"}],"sales":[]})");
+        // A data file as read: its header and its tables, a product naming a supplier of the file.
+        const Json data = Json::parse(R"({"exportInfo":{"username":"alice","workspaceName":"总账","workspaceId":9,)"
+                                      R"("exportTime":"2024-03-05T14:07:09.120","version":"2.4.0"},)"
+                                      R"("data":{"suppliers":[{"id":7,"name":"甲"}],"customers":[],"employees":[],)"
+                                      R"("products":[{"id":3,"name":"化肥","stock":5,"unit":"袋","supplierId":7}],)"
+                                      R"("purchases":[],"sales":[],"returns":[],"income":[],"remittance":[]}})");
         const Json reply = await(repo().importWorkspaceData(id, data));
         QCOMPARE(server().requestsTo("POST", QStringLiteral("/api/workspaces/%1/import-data").arg(id)).first().body,
                  JsonUtils::dumpUtf8(data));
-        QCOMPARE(JsonUtils::dump(reply), QStringLiteral(R"({"workspace_id":%1,"imported":{"products":1,"sales":0}})").arg(id));
+        QCOMPARE(JsonUtils::dump(reply.at("counts")),
+                 QStringLiteral(R"({"suppliers":1,"customers":0,"employees":0,"products":1,"purchases":0,"sales":0,)"
+                                R"("returns":0,"income":0,"remittance":0})"));
+        const WorkspaceOverview o = await(repo().getWorkspaceOverview(id));
+        QCOMPARE(o.count(QStringLiteral("products")), 1);
+        QCOMPARE(o.count(QStringLiteral("suppliers")), 1);
 
         server().script("POST", QStringLiteral("/api/workspaces/%1/import-data").arg(id),
                         FakeReply::json(200, FakeJson::parse(R"({"success":false,"message":"数据版本不符","error_code":"BAD_DATA"})")));

@@ -32,12 +32,14 @@ FakeJson loginData(FakeBusinessServer &server, FakeUser &user) {
 } // namespace
 
 void registerHealthRoutes(FakeBusinessServer &server) {
-    server.route("GET", QStringLiteral("/health"), [](const FakeRequest &, const auto &, const auto &) {
+    // The probe is sent without the client's headers, so it is the one route that does not
+    // ask for the client version.
+    server.routeWithoutVersionCheck("GET", QStringLiteral("/health"), [](const FakeRequest &, const auto &, const auto &) {
         FakeJson body = FakeJson::object();
         body["status"] = "healthy";
         body["database"] = "connected";
         return FakeReply::json(200, body);
-    }, false);
+    });
 }
 
 void registerAuthRoutes(FakeBusinessServer &server) {
@@ -45,7 +47,7 @@ void registerAuthRoutes(FakeBusinessServer &server) {
         const FakeJson body = r.json();
         auto user = server.state().userByName(text(body, "username"));
         if (!user || user->password != text(body, "password"))
-            return FakeReply::error(401, QStringLiteral("用户名或密码错误"));
+            return FakeReply::error(401, QStringLiteral("用户名或密码错误"), QStringLiteral("INVALID_CREDENTIALS"));
         return FakeReply::ok(loginData(server, *user), QStringLiteral("登录成功"));
     }, false);
 
@@ -109,7 +111,8 @@ void registerPresenceRoutes(FakeBusinessServer &server) {
             return FakeReply::error(400, QStringLiteral("缺少设备标识"));
         server.state().devices.insert(device.deviceId, device);
         FakeJson data = FakeJson::object();
-        data["online"] = true;
+        data["device_id"] = device.deviceId.toStdString();
+        data["last_heartbeat"] = device.lastHeartbeat.toString(Qt::ISODateWithMs).toStdString();
         if (body.is_object() && body.value("include_system_notification_count", false))
             data["system_notification_count"] = server.state().systemNotificationCount;
         return FakeReply::ok(data);

@@ -10,6 +10,8 @@
 
 #include <zlib.h>
 
+#include <cctype>
+
 namespace {
 
 QByteArray gzipBytes(const QByteArray &data) {
@@ -37,6 +39,28 @@ QByteArray methodName(QHttpServerRequest::Method m) {
     case QHttpServerRequest::Method::Patch: return "PATCH";
     default: return "UNKNOWN";
     }
+}
+
+// "2.4.0" as its numbers; none for a text that is not dot-separated decimal numbers.
+std::optional<QList<int>> versionNumbers(const QByteArray &text) {
+    const QList<QByteArray> parts = text.trimmed().split('.');
+    QList<int> numbers;
+    for (const QByteArray &part : parts) {
+        bool ok = false;
+        const int n = part.toInt(&ok, 10);
+        if (!ok || n < 0 || part.isEmpty() || !std::isdigit(static_cast<unsigned char>(part.front())))
+            return std::nullopt;
+        numbers.append(n);
+    }
+    return numbers;
+}
+
+bool olderThan(QList<int> a, QList<int> b) {
+    while (a.size() < b.size())
+        a.append(0);
+    while (b.size() < a.size())
+        b.append(0);
+    return a < b;
 }
 
 QByteArray dump(const FakeJson &j) {
@@ -104,6 +128,12 @@ FakeReply FakeReply::silence() {
     return r;
 }
 
+FakeReply FakeReply::dropped() {
+    FakeReply r;
+    r.drop = true;
+    return r;
+}
+
 FakeBusinessServer::FakeBusinessServer(QObject *parent) : QAbstractHttpServer(parent) {
     registerHealthRoutes(*this);
     registerAuthRoutes(*this);
@@ -128,7 +158,42 @@ QString FakeBusinessServer::baseUrl() const { return QStringLiteral("http://127.
 
 void FakeBusinessServer::route(const QByteArray &method, const QString &pattern, Handler handler, bool requiresAuth) {
     _routes.push_back(Route{method, QRegularExpression(QStringLiteral("^") + pattern + QStringLiteral("$")),
-                            std::move(handler), requiresAuth});
+                            std::move(handler), requiresAuth, true});
+}
+
+void FakeBusinessServer::routeWithoutVersionCheck(const QByteArray &method, const QString &pattern, Handler handler) {
+    _routes.push_back(Route{method, QRegularExpression(QStringLiteral("^") + pattern + QStringLiteral("$")),
+                            std::move(handler), false, false});
+}
+
+void FakeBusinessServer::fault(const QByteArray &method, const QString &path, const FakeFault &fault, int times) {
+    _faults[QString::fromLatin1(method) + QLatin1Char(' ') + path].append(Fault{fault, times});
+}
+
+std::optional<FakeFault> FakeBusinessServer::_takeFault(const QString &key) {
+    auto it = _faults.find(key);
+    if (it == _faults.end() || it->isEmpty())
+        return std::nullopt;
+    Fault &f = it->first();
+    const FakeFault fault = f.fault;
+    if (f.remaining > 0 && --f.remaining == 0)
+        it->removeFirst();
+    return fault;
+}
+
+std::optional<FakeReply> FakeBusinessServer::_versionRefusal(const FakeRequest &request) const {
+    const auto sent = versionNumbers(request.header("X-Client-Version"));
+    const auto minimum = versionNumbers(_minimumClientVersion.toLatin1());
+    const bool missing = !sent;
+    if (!missing && (!minimum || !olderThan(*sent, *minimum)))
+        return std::nullopt;
+    FakeJson body = FakeJson::object();
+    body["success"] = false;
+    body["message"] = missing ? "缺少客户端版本信息，请更新到最新版本" : "您的客户端版本过低，请更新到最新版本";
+    body["error_code"] = missing ? "VERSION_REQUIRED" : "VERSION_TOO_OLD";
+    body["min_version"] = _minimumClientVersion.toStdString();
+    body["current_version"] = _currentClientVersion.toStdString();
+    return FakeReply::json(426, body);
 }
 
 void FakeBusinessServer::script(const QByteArray &method, const QString &path, const FakeReply &reply, int times) {
@@ -179,6 +244,9 @@ FakeReply FakeBusinessServer::_dispatch(const FakeRequest &request) {
         const QRegularExpressionMatch match = route.pattern.match(request.path);
         if (!match.hasMatch())
             continue;
+        if (route.checksVersion)
+            if (auto refusal = _versionRefusal(request))
+                return *refusal;
         Caller caller;
         const QByteArray auth = request.header("Authorization");
         if (auth.startsWith("Bearer ")) {
@@ -188,6 +256,8 @@ FakeReply FakeBusinessServer::_dispatch(const FakeRequest &request) {
                 caller.username = _state.users.value(*id).username;
             }
         }
+        caller.ipAddress = request.peerAddress;
+        caller.deviceInfo = QString::fromUtf8(request.header("X-Client-Platform"));
         bool ok = false;
         const qint64 ws = request.header("X-Workspace-ID").toLongLong(&ok, 10);
         if (ok)
@@ -207,25 +277,35 @@ bool FakeBusinessServer::handleRequest(const QHttpServerRequest &request, QTcpSo
     r.query = QUrlQuery(request.url());
     r.headers = request.headers();
     r.body = request.body();
+    r.peerAddress = request.remoteAddress().toString();
     _requests.append(r);
 
-    const FakeReply reply = _dispatch(r);
+    FakeReply reply = _dispatch(r);
+    _replies.append(reply);
+    if (const auto fault = _takeFault(QString::fromLatin1(r.method) + QLatin1Char(' ') + r.path)) {
+        reply.delayMs = fault->delayMs;
+        reply.silent = fault->silent;
+        reply.drop = fault->drop;
+    }
     auto responder = std::make_shared<QHttpServerResponder>(makeResponder(request, socket));
-    if (reply.silent) {
-        _held.push_back(responder);
+    if (reply.delayMs == 0 && !reply.silent && !reply.drop) {
+        _send(responder, reply);
         return true;
     }
-    if (reply.delayMs > 0) {
-        _held.push_back(responder);
-        // A client that gave up meanwhile has closed the socket: nothing to answer then.
-        const QPointer<QTcpSocket> alive(socket);
-        QTimer::singleShot(reply.delayMs, this, [this, responder, reply, alive] {
-            if (alive && alive->state() == QAbstractSocket::ConnectedState)
-                _send(responder, reply);
-        });
+    _held.push_back(responder);
+    if (reply.silent)
         return true;
-    }
-    _send(responder, reply);
+    // A client that gave up meanwhile has closed the socket: nothing to answer then. A drop
+    // waits for the event loop too, so the server's own request handling has ended first.
+    const QPointer<QTcpSocket> alive(socket);
+    QTimer::singleShot(reply.delayMs, this, [this, responder, reply, alive] {
+        if (!alive || alive->state() != QAbstractSocket::ConnectedState)
+            return;
+        if (reply.drop)
+            alive->abort();
+        else
+            _send(responder, reply);
+    });
     return true;
 }
 

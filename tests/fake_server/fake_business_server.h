@@ -19,6 +19,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QHttpServerResponder;
@@ -33,6 +34,7 @@ struct FakeRequest {
     QUrlQuery query;
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;
+    QString peerAddress; // the client's address as the server saw it
 
     QByteArray header(const QByteArray &name) const; // case-insensitive; empty when absent
     bool hasHeader(const QByteArray &name) const;
@@ -48,6 +50,7 @@ struct FakeReply {
     QList<QPair<QByteArray, QByteArray>> extraHeaders;
     int delayMs = 0;     // answer only after this long
     bool silent = false; // never answer (the connection stays open)
+    bool drop = false;   // close the connection without answering
     bool gzip = false;   // send the body gzip-compressed with Content-Encoding: gzip
 
     static FakeReply json(int status, const FakeJson &body);
@@ -57,6 +60,20 @@ struct FakeReply {
     static FakeReply error(int status, const QString &message, const QString &code = {});
     static FakeReply raw(int status, const QByteArray &body, const QByteArray &contentType = "text/plain");
     static FakeReply silence();
+    static FakeReply dropped();
+};
+
+// What happens to the answer of a real route, for tests of slow servers and broken
+// connections: the route still does its work (a dropped POST has been stored), then its answer
+// comes `delayMs` late, never comes, or the connection is closed instead.
+struct FakeFault {
+    int delayMs = 0;
+    bool silent = false;
+    bool drop = false;
+
+    static FakeFault slow(int delayMs) { return {delayMs, false, false}; }
+    static FakeFault silence() { return {0, true, false}; }
+    static FakeFault dropped() { return {0, false, true}; }
 };
 
 class FakeBusinessServer : public QAbstractHttpServer {
@@ -68,6 +85,8 @@ public:
         QString username;
         QString token;
         std::optional<qint64> workspaceId; // X-Workspace-ID, when sent and numeric
+        QString ipAddress;                  // what the audit log records of the caller
+        QString deviceInfo;
     };
     using Match = QRegularExpressionMatch;
     using Handler = std::function<FakeReply(const FakeRequest &, const Match &, const Caller &)>;
@@ -82,17 +101,34 @@ public:
 
     // Adds a route; `pattern` is a regular expression matched against the whole path.
     // Authenticated routes answer 401 unless a known bearer token is sent.
+    // Every route but the health probe checks the client version first.
     void route(const QByteArray &method, const QString &pattern, Handler handler, bool requiresAuth = true);
+    void routeWithoutVersionCheck(const QByteArray &method, const QString &pattern, Handler handler);
 
     // Scripted answers for a method and exact path, served before any route. `times` answers
     // are queued (-1: this answer from now on, every time).
     void script(const QByteArray &method, const QString &path, const FakeReply &reply, int times = 1);
     void clearScripts();
+    // A fault laid over the real route's answer for a method and exact path, for the next
+    // `times` requests (-1: from now on).
+    void fault(const QByteArray &method, const QString &path, const FakeFault &fault, int times = 1);
+    void clearFaults() { _faults.clear(); }
+
+    // The oldest client version served (default "2.4.0") and the newest one the server knows,
+    // named in its 426 answers. Every route but the health probe refuses a request whose
+    // X-Client-Version is missing, unreadable or older.
+    void setMinimumClientVersion(const QString &version) { _minimumClientVersion = version; }
+    void setCurrentClientVersion(const QString &version) { _currentClientVersion = version; }
 
     // Every request received, in order.
     QList<FakeRequest> requests() const { return _requests; }
     QList<FakeRequest> requestsTo(const QByteArray &method, const QString &path) const;
-    void clearRequests() { _requests.clear(); }
+    // The answer to each request, in the same order (before any fault laid over it).
+    QList<FakeReply> replies() const { return _replies; }
+    void clearRequests() {
+        _requests.clear();
+        _replies.clear();
+    }
 
     FakeState &state() { return _state; }
 
@@ -111,19 +147,30 @@ private:
         QRegularExpression pattern;
         Handler handler;
         bool requiresAuth;
+        bool checksVersion;
     };
     struct Script {
         FakeReply reply;
         int remaining; // -1: forever
     };
+    struct Fault {
+        FakeFault fault;
+        int remaining; // -1: forever
+    };
 
     FakeReply _dispatch(const FakeRequest &request);
+    std::optional<FakeReply> _versionRefusal(const FakeRequest &request) const;
+    std::optional<FakeFault> _takeFault(const QString &key);
     void _send(std::shared_ptr<QHttpServerResponder> responder, const FakeReply &reply);
 
     quint16 _port = 0;
     std::vector<Route> _routes;
     QHash<QString, QList<Script>> _scripts; // key: "METHOD path"
+    QHash<QString, QList<Fault>> _faults;   // key: "METHOD path"
+    QString _minimumClientVersion = QStringLiteral("2.4.0");
+    QString _currentClientVersion = QStringLiteral("2.4.0");
     QList<FakeRequest> _requests;
+    QList<FakeReply> _replies;
     std::vector<std::shared_ptr<QHttpServerResponder>> _held; // silent answers
     FakeState _state;
 };

@@ -16,12 +16,30 @@ struct Kind {
     bool hasDiscount;
     bool zeroPartyIsNone; // remittance: supplier 0 is none
     bool filtered;        // income: start_date, end_date, customer_id
+    const char *entityType;
+    QString unknownParty; // the entity name's party when the record names none
 };
 
 const Kind kIncome{QStringLiteral("income"), "incomeDate", "customerId", QStringLiteral("customers"), QStringLiteral("客户"),
-                   QStringLiteral("进账记录"), true, false, true};
+                   QStringLiteral("进账记录"), true, false, true, "income", QStringLiteral("未知客户")};
 const Kind kRemittance{QStringLiteral("remittance"), "remittanceDate", "supplierId", QStringLiteral("suppliers"),
-                       QStringLiteral("供应商"), QStringLiteral("汇款记录"), false, true, false};
+                       QStringLiteral("供应商"), QStringLiteral("汇款记录"), false, true, false, "remittance",
+                       QStringLiteral("未知供应商")};
+
+const QStringList kPaymentMethods{QStringLiteral("现金"), QStringLiteral("微信转账"), QStringLiteral("银行卡")};
+
+std::optional<FakeReply> badPaymentMethod(const FakeJson &body) {
+    if (body.contains("paymentMethod") && !body["paymentMethod"].is_null() &&
+        !kPaymentMethods.contains(text(body, "paymentMethod").value_or(QString())))
+        return invalid(QStringLiteral("支付方式无效"));
+    return std::nullopt;
+}
+
+// "张三 (金额: ¥100.0)": the record as its audit-log entries name it.
+QString entityName(FakeBusinessServer &server, const Kind &kind, qint64 ws, const FakeJson &record) {
+    return partyName(server, kind.partyCollection, ws, integer(record, kind.partyKey), kind.unknownParty) +
+           QStringLiteral(" (金额: ¥") + realText(number(record, "amount").value_or(0)) + QLatin1Char(')');
+}
 
 bool isNoParty(const Kind &kind, std::optional<qint64> id) { return !id || (kind.zeroPartyIsNone && *id == 0); }
 
@@ -65,6 +83,8 @@ FakeReply create(FakeBusinessServer &server, const Kind &kind, const FakeRequest
     const auto amount = number(body, "amount");
     if (!date || !amount)
         return invalid(QStringLiteral("日期和金额不能为空"));
+    if (auto refusal = badPaymentMethod(body))
+        return *refusal;
     const auto party = integer(body, kind.partyKey);
     const auto employee = integer(body, "employeeId");
     if (auto refusal = missingReference(server, kind, ws, isNoParty(kind, party) ? std::nullopt : party, employee))
@@ -83,13 +103,18 @@ FakeReply create(FakeBusinessServer &server, const Kind &kind, const FakeRequest
     record["note"] = body.contains("note") ? body["note"] : FakeJson();
     record["created_at"] = stdText(FakeState::nowText());
     table(server, kind.collection, ws).insert(id, record);
+    logChange(server.state(), ws, caller, "CREATE", kind.entityType, id, entityName(server, kind, ws, record), nullptr,
+              auditData(record));
     return FakeReply::ok(record);
 }
 
-FakeReply update(FakeBusinessServer &server, const Kind &kind, const FakeRequest &r, const Caller &, qint64 ws,
+FakeReply update(FakeBusinessServer &server, const Kind &kind, const FakeRequest &r, const Caller &caller, qint64 ws,
                  Table &records, qint64 id) {
     FakeJson record = records.value(id);
     const FakeJson body = r.json();
+    if (auto refusal = badPaymentMethod(body))
+        return *refusal;
+    const FakeJson before = auditData(record);
     const auto party = integer(body, kind.partyKey);
     const qint64 employee = integer(body, "employeeId").value_or(0);
     const bool partyToTest = party && party != integer(record, kind.partyKey) && !isNoParty(kind, party);
@@ -104,12 +129,16 @@ FakeReply update(FakeBusinessServer &server, const Kind &kind, const FakeRequest
         record[kind.partyKey] = idOrNull(isNoParty(kind, party) ? std::nullopt : party);
     record["employeeId"] = idOrNull(employee == 0 ? std::nullopt : std::optional<qint64>(employee));
     records.insert(id, record);
+    logChange(server.state(), ws, caller, "UPDATE", kind.entityType, id, entityName(server, kind, ws, record), before,
+              auditData(record));
     return FakeReply::ok(record);
 }
 
-FakeReply removeRecord(FakeBusinessServer &, const Kind &, const FakeRequest &, const Caller &, qint64, Table &records,
-                       qint64 id) {
-    records.remove(id);
+FakeReply removeRecord(FakeBusinessServer &server, const Kind &kind, const FakeRequest &, const Caller &caller, qint64 ws,
+                       Table &records, qint64 id) {
+    const FakeJson record = records.take(id);
+    logChange(server.state(), ws, caller, "DELETE", kind.entityType, id, entityName(server, kind, ws, record),
+              auditData(record), nullptr);
     return FakeReply::ok(nullptr, QStringLiteral("删除成功"));
 }
 

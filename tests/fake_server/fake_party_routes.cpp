@@ -20,6 +20,7 @@ struct FakePartyKind {
     const char *noun;
     const char *entityType;
     QList<FakeReference> references;
+    const char *cascadeNote; // the "note" of the deletion's cascade_info
 };
 
 const QList<FakePartyKind> &partyKinds() {
@@ -29,17 +30,20 @@ const QList<FakePartyKind> &partyKinds() {
          "customer",
          {{"sales", "customerId", "customer_id", false},
           {"returns", "customerId", "customer_id", false},
-          {"income", "customerId", "customer_id", false}}},
+          {"income", "customerId", "customer_id", false}},
+         "关联记录的客户ID已设为0（未知客户）"},
         {"suppliers",
          "供应商",
          "supplier",
          {{"purchases", "supplierId", "supplier_id", false},
           {"products", "supplierId", "supplier_id", true},
-          {"remittance", "supplierId", "supplier_id", false}}},
+          {"remittance", "supplierId", "supplier_id", false}},
+         "采购和汇款记录的供应商ID已设为0（未知供应商），产品的供应商ID已设为NULL（未分配）"},
         {"employees",
          "员工",
          "employee",
-         {{"income", "employeeId", "employee_id", false}, {"remittance", "employeeId", "employee_id", false}}},
+         {{"income", "employeeId", "employee_id", false}, {"remittance", "employeeId", "employee_id", false}},
+         "关联记录的员工ID已设为0（未知员工）"},
     };
     return kinds;
 }
@@ -71,11 +75,20 @@ int countReferences(FakeState &state, qint64 workspaceId, const FakeReference &r
         std::count_if(records.begin(), records.end(), [&](const FakeJson &r) { return namingKey(r, ref, id) != nullptr; }));
 }
 
-FakeJson auditData(const FakeJson &record) {
-    FakeJson j = FakeJson::object();
-    for (const char *key : {"id", "userId", "name", "note"})
-        j[key] = record[key];
-    return j;
+// What the deletion did to the records that named the party, counted before the change;
+// null when no record named it.
+FakeJson cascadeInfo(FakeState &state, qint64 workspaceId, const FakePartyKind &kind, qint64 id) {
+    FakeJson info = FakeJson::object();
+    info["operation"] = std::string(kind.entityType) + "_delete_update_relations";
+    int total = 0;
+    for (const FakeReference &ref : kind.references) {
+        const int n = countReferences(state, workspaceId, ref, id);
+        info[std::string("affected_") + ref.collection] = n;
+        total += n;
+    }
+    info["total_affected"] = total;
+    info["note"] = kind.cascadeNote;
+    return total > 0 ? info : FakeJson();
 }
 
 // Takes the body's name and note; a refusal when the name is missing.
@@ -170,27 +183,30 @@ void registerKind(FakeBusinessServer &server, const FakePartyKind &kind) {
     });
 
     routes.remove = onParty([&server, kind](const FakeRequest &, const Caller &caller, qint64 ws, Table &records, qint64 id) {
+        const FakeJson cascade = cascadeInfo(server.state(), ws, kind, id);
         for (const FakeReference &ref : kind.references)
             for (FakeJson &record : server.state().records[ref.collection][ws])
                 if (const char *key = namingKey(record, ref, id))
                     record[key] = ref.clearsToNull ? FakeJson() : FakeJson(0);
         const FakeJson removed = records.take(id);
+        FakeJson oldData = auditData(removed);
+        if (!cascade.is_null())
+            oldData["cascade_info"] = cascade;
         logChange(server.state(), ws, caller, "DELETE", kind.entityType, id,
-                  QString::fromStdString(removed["name"].get<std::string>()), auditData(removed),
-                  nullptr);
+                  QString::fromStdString(removed["name"].get<std::string>()), oldData, nullptr);
         return FakeReply::ok(nullptr, QStringLiteral("删除成功"));
     });
     registerRecordRoutes(server, collection, routes);
 
-    // Counted whether or not the party exists.
+    // Of an existing party only: the server answers a missing one as it answers any other route
+    // of that party.
     server.route("GET", one + QStringLiteral("/related-records"),
-                 inWorkspace(server, [&server, kind](const FakeRequest &, const auto &m, const Caller &, qint64 ws) {
-                     const qint64 id = m.captured(1).toLongLong();
+                 inWorkspace(server, onParty([&server, kind](const FakeRequest &, const Caller &, qint64 ws, Table &, qint64 id) {
                      FakeJson data = FakeJson::object();
                      for (const FakeReference &ref : kind.references)
                          data[ref.collection] = countReferences(server.state(), ws, ref, id);
                      return FakeReply::ok(data);
-                 }));
+                 })));
 }
 
 } // namespace

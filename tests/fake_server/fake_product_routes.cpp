@@ -12,6 +12,23 @@ namespace {
 const QString kProducts = QStringLiteral("products");
 const QString kNoun = QStringLiteral("产品");
 const std::array<QString, 3> kRecordTables{QStringLiteral("purchases"), QStringLiteral("sales"), QStringLiteral("returns")};
+const QStringList kUnits{QStringLiteral("斤"), QStringLiteral("公斤"), QStringLiteral("袋"), QStringLiteral("件"), QStringLiteral("瓶")};
+
+// The refusal of a unit outside the five or of a negative stock.
+std::optional<FakeReply> badStockOrUnit(const FakeJson &body) {
+    if (body.contains("unit") && !body["unit"].is_null() && !kUnits.contains(text(body, "unit").value_or(QString())))
+        return invalid(QStringLiteral("单位无效"));
+    if (number(body, "stock").value_or(0) < 0)
+        return invalid(QStringLiteral("库存不能为负数"));
+    return std::nullopt;
+}
+
+// "供应商三 (ID: 3)", "未分配 (ID: null)": a supplier as the cascade information names it.
+std::string supplierLabel(FakeBusinessServer &server, qint64 ws, std::optional<qint64> id) {
+    const QString name = partyName(server, QStringLiteral("suppliers"), ws, id && *id != 0 ? id : std::nullopt,
+                                   QStringLiteral("未分配"));
+    return stdText(name + QStringLiteral(" (ID: ") + (id ? QString::number(*id) : QStringLiteral("null")) + QLatin1Char(')'));
+}
 
 bool namesProduct(const FakeJson &record, const QString &name) { return text(record, "productName") == name; }
 
@@ -30,11 +47,26 @@ qint64 countRecords(FakeBusinessServer &server, const QString &table, qint64 ws,
     return n;
 }
 
-void renameRecords(FakeBusinessServer &server, qint64 ws, const QString &oldName, const QString &newName) {
-    for (const QString &t : kRecordTables)
+// Renames the product in its records; the cascade information of the rename, null when no
+// record named it.
+FakeJson renameRecords(FakeBusinessServer &server, qint64 ws, const QString &oldName, const QString &newName) {
+    FakeJson info = FakeJson::object();
+    info["operation"] = "product_name_sync";
+    info["old_product_name"] = stdText(oldName);
+    info["new_product_name"] = stdText(newName);
+    qint64 total = 0;
+    for (const QString &t : kRecordTables) {
+        qint64 n = 0;
         for (FakeJson &record : FakeRecords::table(server, t, ws))
-            if (namesProduct(record, oldName))
+            if (namesProduct(record, oldName)) {
                 record["productName"] = stdText(newName);
+                ++n;
+            }
+        info[stdText(QStringLiteral("affected_") + t)] = n;
+        total += n;
+    }
+    info["total_affected"] = total;
+    return total > 0 ? info : FakeJson();
 }
 
 // Moves the product's purchases from the old supplier (0: none) to the new one.
@@ -67,6 +99,8 @@ FakeReply createProduct(FakeBusinessServer &server, const FakeRequest &r, const 
     const auto supplierId = integer(body, "supplierId");
     if (supplierId && !exists(server, QStringLiteral("suppliers"), ws, *supplierId))
         return notFound(QStringLiteral("供应商"));
+    if (auto refusal = badStockOrUnit(body))
+        return *refusal;
     const qint64 id = server.state().nextRecordId++;
     const std::string now = stdText(FakeState::nowText());
     FakeJson p = FakeJson::object();
@@ -81,10 +115,11 @@ FakeReply createProduct(FakeBusinessServer &server, const FakeRequest &r, const 
     p["created_at"] = now;
     p["updated_at"] = now;
     products.insert(id, p);
+    logChange(server.state(), ws, caller, "CREATE", "product", id, *name, nullptr, auditData(p));
     return FakeReply::ok(p);
 }
 
-FakeReply updateProduct(FakeBusinessServer &server, const FakeRequest &r, qint64 ws, qint64 id) {
+FakeReply updateProduct(FakeBusinessServer &server, const FakeRequest &r, const Caller &caller, qint64 ws, qint64 id) {
     const FakeJson body = r.json();
     Table &products = table(server, kProducts, ws);
     FakeJson p = products.value(id);
@@ -101,11 +136,33 @@ FakeReply updateProduct(FakeBusinessServer &server, const FakeRequest &r, qint64
     const auto newSupplier = integer(body, "supplierId");
     if (newSupplier && newSupplier != oldSupplier && !exists(server, QStringLiteral("suppliers"), ws, *newSupplier))
         return notFound(QStringLiteral("供应商"));
+    if (auto refusal = badStockOrUnit(body))
+        return *refusal;
 
-    if (*name != oldName)
-        renameRecords(server, ws, oldName, *name);
-    if (oldSupplier.value_or(0) != newSupplier.value_or(0) && body.value("syncSupplier", false))
-        moveSupplier(server, ws, *name, oldSupplier.value_or(0), newSupplier);
+    const FakeJson before = auditData(p);
+    FakeJson supplierInfo;
+    if (oldSupplier.value_or(0) != newSupplier.value_or(0)) {
+        const bool sync = body.value("syncSupplier", false);
+        qint64 n = 0;
+        for (const FakeJson &record : table(server, QStringLiteral("purchases"), ws))
+            n += namesProduct(record, oldName) && integer(record, "supplierId") == oldSupplier.value_or(0) ? 1 : 0; // none: not counted
+        supplierInfo = FakeJson::object();
+        supplierInfo["operation"] = sync ? "product_supplier_sync" : "product_supplier_no_sync";
+        supplierInfo[sync ? "updated_purchases" : "skipped_purchases"] = n;
+        supplierInfo["old_supplier"] = supplierLabel(server, ws, oldSupplier);
+        supplierInfo["new_supplier"] = supplierLabel(server, ws, newSupplier);
+        if (!sync)
+            supplierInfo["note"] = "用户选择不同步采购记录的供应商";
+    }
+    FakeJson cascade = *name != oldName ? renameRecords(server, ws, oldName, *name) : FakeJson();
+    if (!supplierInfo.is_null()) {
+        if (supplierInfo["operation"] == "product_supplier_sync")
+            moveSupplier(server, ws, *name, oldSupplier.value_or(0), newSupplier);
+        if (cascade.is_null())
+            cascade = supplierInfo;
+        else
+            cascade[supplierInfo["operation"] == "product_supplier_sync" ? "supplier_sync" : "supplier_no_sync"] = supplierInfo;
+    }
     p["name"] = stdText(*name);
     if (body.contains("description") && !body["description"].is_null())
         p["description"] = body["description"];
@@ -115,14 +172,30 @@ FakeReply updateProduct(FakeBusinessServer &server, const FakeRequest &r, qint64
     p["version"] = *version + 1;
     p["updated_at"] = stdText(FakeState::nowText());
     products.insert(id, p);
+    FakeJson oldData = before;
+    if (!cascade.is_null())
+        oldData["cascade_info"] = cascade;
+    logChange(server.state(), ws, caller, "UPDATE", "product", id, *name, oldData, auditData(p));
     return FakeReply::ok(p);
 }
 
-FakeReply deleteProduct(FakeBusinessServer &server, qint64 ws, qint64 id) {
-    const QString name = text(table(server, kProducts, ws).value(id), "name").value_or(QString());
-    for (const QString &tableName : kRecordTables)
-        table(server, tableName, ws).removeIf([&name](Table::iterator it) { return namesProduct(it.value(), name); });
+FakeReply deleteProduct(FakeBusinessServer &server, const Caller &caller, qint64 ws, qint64 id) {
+    const FakeJson product = table(server, kProducts, ws).value(id);
+    const QString name = text(product, "name").value_or(QString());
+    FakeJson cascade = FakeJson::object();
+    cascade["operation"] = "product_cascade_delete";
+    qint64 total = 0;
+    for (const QString &tableName : kRecordTables) {
+        const qint64 n = table(server, tableName, ws).removeIf([&name](Table::iterator it) { return namesProduct(it.value(), name); });
+        cascade[stdText(QStringLiteral("deleted_") + tableName)] = n;
+        total += n;
+    }
+    cascade["total_deleted"] = total;
     table(server, kProducts, ws).remove(id);
+    FakeJson oldData = auditData(product);
+    if (total > 0)
+        oldData["cascade_info"] = cascade;
+    logChange(server.state(), ws, caller, "DELETE", "product", id, name, oldData, nullptr);
     return FakeReply::ok(nullptr, QStringLiteral("删除成功"));
 }
 
@@ -134,11 +207,11 @@ void registerProductRoutes(FakeBusinessServer &server) {
     routes.create = [&server](const FakeRequest &r, const Match &, const Caller &caller, qint64 ws) {
         return createProduct(server, r, caller, ws);
     };
-    routes.update = onProduct(server, [&server](const FakeRequest &r, const Caller &, qint64 ws, Table &, qint64 id) {
-        return updateProduct(server, r, ws, id);
+    routes.update = onProduct(server, [&server](const FakeRequest &r, const Caller &caller, qint64 ws, Table &, qint64 id) {
+        return updateProduct(server, r, caller, ws, id);
     });
-    routes.remove = onProduct(server, [&server](const FakeRequest &, const Caller &, qint64 ws, Table &, qint64 id) {
-        return deleteProduct(server, ws, id);
+    routes.remove = onProduct(server, [&server](const FakeRequest &, const Caller &caller, qint64 ws, Table &, qint64 id) {
+        return deleteProduct(server, caller, ws, id);
     });
     registerRecordRoutes(server, kProducts, routes);
 

@@ -1,6 +1,7 @@
 #include "fake_record_helpers.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 namespace FakeRecords {
@@ -112,12 +113,43 @@ FakeReply invalid(const QString &message) { return FakeReply::error(400, message
 
 QString auditTime() { return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
 
+namespace {
+// The shallow change map of the audit log: one {"old", "new"} per key whose value differs,
+// nested objects counting as changed.
+FakeJson changeMap(const FakeJson &oldData, const FakeJson &newData) {
+    const auto same = [](const FakeJson &a, const FakeJson &b) {
+        if (a.is_structured() || b.is_structured())
+            return false;
+        if (a.is_number() && b.is_number())
+            return a.get<double>() == b.get<double>();
+        return a == b;
+    };
+    FakeJson changes = FakeJson::object();
+    const auto add = [&changes](const std::string &key, const FakeJson &before, const FakeJson &after) {
+        FakeJson change = FakeJson::object();
+        change["old"] = before;
+        change["new"] = after;
+        changes[key] = change;
+    };
+    for (const auto &[key, value] : newData.items()) {
+        const FakeJson before = oldData.contains(key) ? oldData[key] : FakeJson();
+        if (!same(before, value))
+            add(key, before, value);
+    }
+    for (const auto &[key, value] : oldData.items())
+        if (!newData.contains(key))
+            add(key, value, nullptr);
+    return changes;
+}
+} // namespace
+
 qint64 logChange(FakeState &state, qint64 workspaceId, const Caller &caller, const char *operation, const char *entityType,
-                 qint64 entityId, const QString &entityName, const FakeJson &oldData, const FakeJson &newData) {
+                 qint64 entityId, const QString &entityName, const FakeJson &oldData, const FakeJson &newData,
+                 const QString &note) {
     const qint64 id = state.nextRecordId++;
     FakeJson entry = FakeJson::object();
     entry["id"] = id;
-    entry["user_id"] = caller.userId;
+    entry["userId"] = caller.userId;
     entry["username"] = caller.username.toStdString();
     entry["operation_type"] = operation;
     entry["entity_type"] = entityType;
@@ -125,9 +157,36 @@ qint64 logChange(FakeState &state, qint64 workspaceId, const Caller &caller, con
     entry["entity_name"] = entityName.toStdString();
     entry["old_data"] = oldData;
     entry["new_data"] = newData;
+    if (oldData.is_object() && newData.is_object())
+        entry["changes"] = changeMap(oldData, newData);
+    entry["ip_address"] = caller.ipAddress.toStdString();
+    entry["device_info"] = caller.deviceInfo.toStdString();
     entry["operation_time"] = auditTime().toStdString();
+    entry["note"] = note.isEmpty() ? FakeJson() : FakeJson(note.toStdString());
     state.records["audit_logs"][workspaceId].insert(id, entry);
     return id;
+}
+
+FakeJson auditData(const FakeJson &record) {
+    FakeJson data = FakeJson::object();
+    for (const auto &[key, value] : record.items())
+        if (key != "created_at" && key != "updated_at")
+            data[key] = value;
+    return data;
+}
+
+QString realText(double v) {
+    char buf[64];
+    const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+    QString text = QString::fromLatin1(buf, res.ptr - buf);
+    return text.contains(QLatin1Char('.')) ? text : text + QStringLiteral(".0");
+}
+
+QString partyName(FakeBusinessServer &server, const QString &collection, qint64 workspaceId, std::optional<qint64> id,
+                  const QString &unknown) {
+    if (!id || !exists(server, collection, workspaceId, *id))
+        return unknown;
+    return text(table(server, collection, workspaceId).value(*id), "name").value_or(unknown);
 }
 
 } // namespace FakeRecords

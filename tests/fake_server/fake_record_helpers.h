@@ -86,9 +86,19 @@ FakeReply notFound(const QString &noun);
 // 400 with the message and "VALIDATION_ERROR".
 FakeReply invalid(const QString &message);
 
-// Appends an audit-log entry (snake_case keys, "user_id") and returns its id.
+// Appends the audit-log entry of one change as the server writes it: "userId", the old and new
+// data with their change map (when both are given), and the caller's "ip_address" and
+// "device_info". Returns its id.
 qint64 logChange(FakeState &state, qint64 workspaceId, const Caller &caller, const char *operation, const char *entityType,
-                 qint64 entityId, const QString &entityName, const FakeJson &oldData, const FakeJson &newData);
+                 qint64 entityId, const QString &entityName, const FakeJson &oldData, const FakeJson &newData,
+                 const QString &note = {});
+// A record as the audit log holds it: its fields without the time columns.
+FakeJson auditData(const FakeJson &record);
+// "5.0", "5.5": the shortest text that reads back, with ".0" for whole numbers.
+QString realText(double v);
+// The name of a party of the workspace by its id, or `unknown` when the id names none.
+QString partyName(FakeBusinessServer &server, const QString &collection, qint64 workspaceId, std::optional<qint64> id,
+                  const QString &unknown);
 
 // "YYYY-MM-DD HH:MM:SS", the time form of audit-log entries.
 QString auditTime();

@@ -3,21 +3,12 @@
 // writes them, plus "created_at".
 #include "fake_record_helpers.h"
 
-#include <charconv>
 #include <functional>
 #include <variant>
 
 using namespace FakeRecords;
 
 namespace {
-
-// "5.0", "5.5": the shortest text that reads back, with ".0" for whole numbers.
-QString realText(double v) {
-    char buf[64];
-    const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
-    QString text = QString::fromLatin1(buf, res.ptr - buf);
-    return text.contains(QLatin1Char('.')) ? text : text + QStringLiteral(".0");
-}
 
 // The stock a move needs, as the end of the message "库存不足，当前库存：…", or empty when
 // the stock covers it.
@@ -45,6 +36,7 @@ StockTest none() {
 struct Kind {
     QString collection;
     QString noun;
+    const char *entityType;
     const char *party;
     QString partyCollection;
     QString partyNoun;
@@ -57,12 +49,12 @@ struct Kind {
 
 const QList<Kind> &kinds() {
     static const QList<Kind> list{
-        {"sales", "销售记录", "customerId", "customers", "客户", false, "saleDate", "totalSalePrice", -1,
+        {"sales", "销售记录", "sale", "customerId", "customers", "客户", false, "saleDate", "totalSalePrice", -1,
          atLeast("，需要："), whenPositive("，需要增加："), none(), atLeast("，需要："), none()},
-        {"purchases", "采购记录", "supplierId", "suppliers", "供应商", true, "purchaseDate", "totalPurchasePrice", 1,
+        {"purchases", "采购记录", "purchase", "supplierId", "suppliers", "供应商", true, "purchaseDate", "totalPurchasePrice", 1,
          whenNegative("，需要："), whenNegative("，需要减少："), whenPositive("，需要减少："), whenNegative("，需要："),
          whenPositive("，删除该采购记录需要减少：")},
-        {"returns", "退货记录", "customerId", "customers", "客户", false, "returnDate", "totalReturnPrice", 1, none(),
+        {"returns", "退货记录", "return", "customerId", "customers", "客户", false, "returnDate", "totalReturnPrice", 1, none(),
          whenNegative("，需要减少："), atLeast("，需要减少："), none(), atLeast("，需要减少：")},
     };
     return list;
@@ -99,13 +91,20 @@ void apply(const QList<Move> &moves) {
     }
 }
 
-// The refusal of a body without a product name or a quantity.
-std::optional<FakeReply> badBody(const FakeJson &body) {
+// The refusal of a body without a product name or a quantity, or of a sale of nothing.
+std::optional<FakeReply> badBody(const Kind &kind, const FakeJson &body) {
     if (text(body, "productName").value_or(QString()).isEmpty())
         return invalid(QStringLiteral("产品名称不能为空"));
-    if (!number(body, "quantity"))
+    const auto quantity = number(body, "quantity");
+    if (!quantity || (kind.collection == QLatin1String("sales") && *quantity == 0))
         return invalid(QStringLiteral("数量无效"));
     return std::nullopt;
+}
+
+// "尿素 (数量: 5.0)": the record as its audit-log entries name it.
+QString entityName(const FakeJson &record) {
+    return text(record, "productName").value_or(QString()) + QStringLiteral(" (数量: ") +
+           realText(number(record, "quantity").value_or(0)) + QLatin1Char(')');
 }
 
 bool isNoParty(const Kind &kind, std::optional<qint64> id) { return !id || (kind.partyZeroIsNone && *id == 0); }
@@ -129,7 +128,7 @@ FakeReply list(FakeBusinessServer &server, const Kind &kind, const FakeRequest &
 
 FakeReply create(FakeBusinessServer &server, const Kind &kind, const FakeRequest &r, const Caller &caller, qint64 ws) {
     const FakeJson body = r.json();
-    if (auto bad = badBody(body))
+    if (auto bad = badBody(kind, body))
         return *bad;
     const auto party = integer(body, kind.party);
     if (!isNoParty(kind, party) && !exists(server, kind.partyCollection, ws, *party))
@@ -155,6 +154,7 @@ FakeReply create(FakeBusinessServer &server, const Kind &kind, const FakeRequest
     if (record[kind.date].is_null())
         record[kind.date] = record["created_at"];
     table(server, kind.collection, ws).insert(id, record);
+    logChange(server.state(), ws, caller, "CREATE", kind.entityType, id, entityName(record), nullptr, auditData(record));
     return FakeReply::ok(record);
 }
 
@@ -189,10 +189,10 @@ std::variant<QList<Move>, FakeReply> updateMoves(const Kind &kind, Table &produc
     return moves;
 }
 
-FakeReply update(FakeBusinessServer &server, const Kind &kind, const FakeRequest &r, const Caller &, qint64 ws,
+FakeReply update(FakeBusinessServer &server, const Kind &kind, const FakeRequest &r, const Caller &caller, qint64 ws,
                  Table &records, qint64 id) {
     const FakeJson body = r.json();
-    if (auto bad = badBody(body))
+    if (auto bad = badBody(kind, body))
         return *bad;
     FakeJson record = records.value(id);
     const auto party = integer(body, kind.party);
@@ -203,12 +203,14 @@ FakeReply update(FakeBusinessServer &server, const Kind &kind, const FakeRequest
     if (const auto *refusal = std::get_if<FakeReply>(&moves))
         return *refusal;
     apply(std::get<QList<Move>>(moves));
+    const FakeJson before = auditData(record);
     copyFields(kind, body, record);
     records.insert(id, record);
+    logChange(server.state(), ws, caller, "UPDATE", kind.entityType, id, entityName(record), before, auditData(record));
     return FakeReply::ok(record);
 }
 
-FakeReply removeRecord(FakeBusinessServer &server, const Kind &kind, const FakeRequest &, const Caller &, qint64 ws,
+FakeReply removeRecord(FakeBusinessServer &server, const Kind &kind, const FakeRequest &, const Caller &caller, qint64 ws,
                        Table &records, qint64 id) {
     const FakeJson record = records.value(id);
     // A record whose product is gone moves no stock.
@@ -220,6 +222,7 @@ FakeReply removeRecord(FakeBusinessServer &server, const Kind &kind, const FakeR
         apply({{product, stock - kind.sign * q}});
     }
     records.remove(id);
+    logChange(server.state(), ws, caller, "DELETE", kind.entityType, id, entityName(record), auditData(record), nullptr);
     return FakeReply::ok(nullptr, QStringLiteral("删除成功"));
 }
 

@@ -1,7 +1,7 @@
 // Workspaces, their members and presence, and the user's settings. Member management is
 // refused as the real server refuses it: only the owner and admins manage members, an admin
 // only editors and viewers, and nobody changes or removes the owner.
-#include "fake_business_server.h"
+#include "fake_record_helpers.h"
 
 namespace {
 
@@ -12,10 +12,33 @@ const QStringList kAssignableRoles{QStringLiteral("admin"), QStringLiteral("edit
 const QStringList kOverviewKeys{QStringLiteral("products"), QStringLiteral("customers"), QStringLiteral("suppliers"),
                                 QStringLiteral("employees"), QStringLiteral("purchases"), QStringLiteral("sales"),
                                 QStringLiteral("returns"),   QStringLiteral("income"),    QStringLiteral("remittance")};
-const char *const kSettingsKeys[] = {"deepseek_api_key",      "deepseek_model",         "deepseek_temperature",
-                                     "deepseek_max_tokens",   "show_online_devices",    "show_online_users",
-                                     "notify_device_online",  "notify_device_offline",  "notify_workspace_updates",
-                                     "allow_workspace_invite", "show_reasoning_content"};
+// The keys a settings update may change, with the JSON type each must have.
+enum class SettingType { OptionalText, Text, Number, Integer, Flag };
+const std::pair<const char *, SettingType> kSettingsKeys[] = {
+    {"deepseek_api_key", SettingType::OptionalText}, {"deepseek_model", SettingType::Text},
+    {"deepseek_temperature", SettingType::Number},   {"deepseek_max_tokens", SettingType::Integer},
+    {"show_online_devices", SettingType::Flag},      {"show_online_users", SettingType::Flag},
+    {"notify_device_online", SettingType::Flag},     {"notify_device_offline", SettingType::Flag},
+    {"notify_workspace_updates", SettingType::Flag}, {"allow_workspace_invite", SettingType::Flag},
+    {"show_reasoning_content", SettingType::Flag}};
+
+bool hasType(const FakeJson &value, SettingType type) {
+    switch (type) {
+    case SettingType::OptionalText: return value.is_null() || value.is_string();
+    case SettingType::Text: return value.is_string();
+    case SettingType::Number: return value.is_number();
+    case SettingType::Integer: return value.is_number_integer();
+    case SettingType::Flag: return value.is_number_integer() && (value == 0 || value == 1);
+    }
+    return false;
+}
+
+// The record tables a workspace's data holds, parties first, so an import can map the ids that
+// later tables name.
+const char *const kDataTables[] = {"suppliers", "customers", "employees", "products", "purchases",
+                                   "sales",     "returns",   "income",    "remittance"};
+const std::pair<const char *, const char *> kPartyReferences[] = {
+    {"supplierId", "suppliers"}, {"customerId", "customers"}, {"employeeId", "employees"}};
 
 QString text(const FakeJson &body, const char *key) {
     if (body.is_object() && body.contains(key) && body[key].is_string())
@@ -39,6 +62,8 @@ FakeBusinessServer::Handler membersOnly(const FakeState &state, MemberHandler ha
 FakeReply forbidden(const QString &message = QStringLiteral("权限不足")) {
     return FakeReply::error(403, message, QStringLiteral("FORBIDDEN"));
 }
+
+const QString kMemberRefusal = QStringLiteral("权限不足，只有所有者和管理员可以管理成员");
 
 bool managesMembers(const QString &role) { return role == QLatin1String("owner") || role == QLatin1String("admin"); }
 
@@ -75,6 +100,66 @@ FakeJson memberJson(FakeState &state, qint64 workspaceId, qint64 userId) {
     return j;
 }
 
+// Replaces the workspace's records by the tables of `data`; answers the imported counts.
+FakeReply importData(FakeState &state, qint64 workspaceId, const Caller &caller, const FakeJson &data) {
+    for (const char *table : kDataTables) {
+        const FakeJson rows = data.value(table, FakeJson());
+        if (!rows.is_null() && !rows.is_array())
+            return FakeReply::error(400, QStringLiteral("数据格式无效"), QStringLiteral("VALIDATION_ERROR"));
+        for (const FakeJson &row : rows)
+            if (!row.is_object())
+                return FakeReply::error(400, QStringLiteral("数据格式无效"), QStringLiteral("VALIDATION_ERROR"));
+    }
+    FakeJson before = FakeJson::object();
+    FakeJson counts = FakeJson::object();
+    QMap<QString, QMap<qint64, qint64>> newIds; // party table -> file id -> stored id
+    const std::string now = FakeState::nowText().toStdString();
+    for (const char *table : kDataTables) {
+        QMap<qint64, FakeJson> &stored = state.records[QString::fromLatin1(table)][workspaceId];
+        before[table] = stored.size();
+        stored.clear();
+        const FakeJson rows = data.value(table, FakeJson::array());
+        for (const FakeJson &row : rows.is_array() ? rows : FakeJson::array()) {
+            FakeJson record = row;
+            const qint64 id = state.nextRecordId++;
+            if (row.contains("id") && row["id"].is_number_integer())
+                newIds[QString::fromLatin1(table)].insert(row["id"].get<qint64>(), id);
+            record["id"] = id;
+            record["userId"] = caller.userId;
+            for (const auto &[key, party] : kPartyReferences)
+                if (record.contains(key) && record[key].is_number_integer()) {
+                    const auto &ids = newIds.value(QString::fromLatin1(party));
+                    const qint64 fileId = record[key].get<qint64>();
+                    record[key] = ids.contains(fileId) ? FakeJson(ids.value(fileId)) : FakeJson();
+                }
+            if (QLatin1String(table) == QLatin1String("products"))
+                record["version"] = 1;
+            record["created_at"] = now;
+            stored.insert(id, record);
+        }
+        counts[table] = stored.size();
+    }
+    const auto total = [](const FakeJson &tables) {
+        qint64 n = 0;
+        for (const auto &[key, value] : tables.items())
+            n += value.get<qint64>();
+        return n;
+    };
+    const auto summary = [&workspaceId, &total](const FakeJson &tables) {
+        FakeJson j = FakeJson::object();
+        j["workspaceId"] = workspaceId;
+        j["import_counts"] = tables;
+        j["total_count"] = total(tables);
+        return j;
+    };
+    FakeRecords::logChange(state, workspaceId, caller, "COVER", "workspace_data", workspaceId, QStringLiteral("数据导入"),
+                           summary(before), summary(counts),
+                           QStringLiteral("导入数据（覆盖）：总计 %1 条").arg(total(counts)));
+    FakeJson reply = FakeJson::object();
+    reply["counts"] = counts;
+    return FakeReply::ok(reply, QStringLiteral("导入成功"));
+}
+
 void registerWorkspaceCrud(FakeBusinessServer &server) {
     FakeState &state = server.state();
 
@@ -99,6 +184,10 @@ void registerWorkspaceCrud(FakeBusinessServer &server) {
             return FakeReply::error(400, QStringLiteral("Workspace 名称不能为空"), QStringLiteral("VALIDATION_ERROR"));
         if (type != QLatin1String("local") && type != QLatin1String("server"))
             return FakeReply::error(400, QStringLiteral("存储类型无效"), QStringLiteral("VALIDATION_ERROR"));
+        for (const FakeJson &w : state.workspaces)
+            if (w.value("owner_id", qint64(0)) == c.userId && w.value("name", std::string()) == name.toStdString())
+                return FakeReply::error(400, QStringLiteral("已有名为“%1”的 Workspace，请换一个名称").arg(name),
+                                        QStringLiteral("DUPLICATE"));
         return FakeReply::ok(state.addWorkspace(c.userId, name, type, text(body, "description")), QStringLiteral("创建成功"));
     });
 
@@ -132,28 +221,23 @@ void registerWorkspaceCrud(FakeBusinessServer &server) {
                  }));
 
     server.route("GET", QStringLiteral("/api/workspaces/(\\d+)/overview"),
-                 membersOnly(state, [](const FakeRequest &, const Match &, const Caller &, qint64) {
+                 membersOnly(state, [&state](const FakeRequest &, const Match &, const Caller &, qint64 id) {
                      FakeJson data = FakeJson::object();
                      for (const QString &key : kOverviewKeys)
-                         data[key.toStdString()] = 0; // the fake keeps no records of server workspaces
+                         data[key.toStdString()] = state.records.value(key).value(id).size();
                      return FakeReply::ok(data);
                  }));
 
+    // The body is a workspace data file, {"exportInfo", "data"} (a restore adds "source"):
+    // the workspace's records are replaced by the file's, under new ids.
     server.route("POST", QStringLiteral("/api/workspaces/(\\d+)/import-data"),
                  membersOnly(state, [&state](const FakeRequest &r, const Match &, const Caller &c, qint64 id) {
                      if (!managesMembers(state.roleOf(id, c.userId)))
                          return forbidden();
                      const FakeJson body = r.json();
-                     if (!body.is_object())
+                     if (!body.is_object() || !body.contains("data") || !body["data"].is_object())
                          return FakeReply::error(400, QStringLiteral("数据格式无效"), QStringLiteral("VALIDATION_ERROR"));
-                     FakeJson imported = FakeJson::object();
-                     for (const auto &[key, value] : body.items())
-                         if (value.is_array())
-                             imported[key] = value.size();
-                     FakeJson data = FakeJson::object();
-                     data["workspace_id"] = id;
-                     data["imported"] = imported;
-                     return FakeReply::ok(data, QStringLiteral("导入成功"));
+                     return importData(state, id, c, body["data"]);
                  }));
 }
 
@@ -215,16 +299,19 @@ void registerMemberRoutes(FakeBusinessServer &server) {
                  membersOnly(state, [&state](const FakeRequest &r, const Match &, const Caller &c, qint64 id) {
                      const QString callerRole = state.roleOf(id, c.userId);
                      if (!managesMembers(callerRole))
-                         return forbidden();
+                         return forbidden(kMemberRefusal);
                      const FakeJson body = r.json();
                      const QString role = text(body, "role");
                      if (!kAssignableRoles.contains(role))
                          return FakeReply::error(400, QStringLiteral("角色无效"), QStringLiteral("VALIDATION_ERROR"));
                      if (!mayManage(callerRole, role))
-                         return forbidden();
+                         return forbidden(kMemberRefusal);
                      const auto invitee = state.userByName(text(body, "username"));
                      if (!invitee)
                          return FakeReply::error(404, QStringLiteral("用户不存在"), QStringLiteral("NOT_FOUND"));
+                     // Users are invited only once they allowed it in their settings.
+                     if (state.settingsOf(invitee->id).value("allow_workspace_invite", 0) != 1)
+                         return forbidden(QStringLiteral("该用户未开启被邀请功能"));
                      if (state.isMember(id, invitee->id))
                          return FakeReply::error(400, QStringLiteral("该用户已是成员"), QStringLiteral("DUPLICATE"));
                      state.addMember(id, invitee->id, role, c.userId);
@@ -237,14 +324,14 @@ void registerMemberRoutes(FakeBusinessServer &server) {
                      const qint64 target = idAt(m, 2);
                      const QString callerRole = state.roleOf(id, c.userId);
                      if (!managesMembers(callerRole))
-                         return forbidden();
+                         return forbidden(kMemberRefusal);
                      if (!state.isMember(id, target))
                          return FakeReply::error(404, QStringLiteral("成员不存在"), QStringLiteral("NOT_FOUND"));
                      const QString role = text(r.json(), "role");
                      if (!kAssignableRoles.contains(role))
                          return FakeReply::error(400, QStringLiteral("角色无效"), QStringLiteral("VALIDATION_ERROR"));
                      if (!mayManage(callerRole, state.roleOf(id, target)) || !mayManage(callerRole, role))
-                         return forbidden();
+                         return forbidden(kMemberRefusal);
                      state.membership(id, target).role = role;
                      return FakeReply::ok(nullptr, QStringLiteral("角色已更新"));
                  }));
@@ -264,7 +351,7 @@ void registerMemberRoutes(FakeBusinessServer &server) {
                              state.users.value(c.userId).password != text(body, "password"))
                              return FakeReply::error(400, QStringLiteral("密码错误"), QStringLiteral("INVALID_PASSWORD"));
                      } else if (!mayManage(callerRole, state.roleOf(id, target))) {
-                         return forbidden();
+                         return forbidden(kMemberRefusal);
                      }
                      state.removeMember(id, target);
                      return FakeReply::ok(nullptr, QStringLiteral("成员已移除"));
@@ -290,10 +377,20 @@ void registerSettingsRoutes(FakeBusinessServer &server) {
         const FakeJson body = r.json();
         if (!body.is_object())
             return FakeReply::error(400, QStringLiteral("数据格式无效"), QStringLiteral("VALIDATION_ERROR"));
+        for (const auto &[key, type] : kSettingsKeys)
+            if (body.contains(key) && !hasType(body[key], type))
+                return FakeReply::error(400, QStringLiteral("设置值无效: %1").arg(QLatin1String(key)),
+                                        QStringLiteral("VALIDATION_ERROR"));
         FakeJson &settings = state.settingsOf(c.userId);
-        for (const char *key : kSettingsKeys)
-            if (body.contains(key))
+        for (const auto &[key, type] : kSettingsKeys) {
+            if (!body.contains(key))
+                continue;
+            // A cleared key is left out of the stored settings, as the server answers unset keys.
+            if (body[key].is_null())
+                settings.erase(key);
+            else
                 settings[key] = body[key];
+        }
         settings["updated_at"] = FakeState::nowText().toStdString();
         return FakeReply::ok(settings, QStringLiteral("设置已更新"));
     });

@@ -44,10 +44,10 @@ nlohmann::ordered_json &FakeState::settingsOf(qint64 userId) {
     auto it = settings.find(userId);
     if (it != settings.end())
         return *it;
+    // Keys without a value (the API key, the last backup time) are left out, not null.
     nlohmann::ordered_json s = nlohmann::ordered_json::object();
     s["id"] = userId;
     s["user_id"] = userId;
-    s["deepseek_api_key"] = nullptr;
     s["deepseek_model"] = "deepseek-chat";
     s["deepseek_temperature"] = 0.4;
     s["deepseek_max_tokens"] = 4000;
@@ -55,7 +55,6 @@ nlohmann::ordered_json &FakeState::settingsOf(qint64 userId) {
     s["auto_backup_enabled"] = 0;
     s["auto_backup_interval"] = 15;
     s["auto_backup_max_count"] = 20;
-    s["last_backup_time"] = nullptr;
     s["show_online_devices"] = 1;
     s["show_online_users"] = 1;
     s["notify_device_online"] = 1;

@@ -3,6 +3,8 @@
 #include "services/api_service.h"
 #include "services/preferences.h"
 
+#include <QUuid>
+
 namespace {
 
 QVariant variantOf(const Json &value) {
@@ -64,21 +66,36 @@ void addStorageModes() {
         QTest::newRow(qPrintable(storageModeName(mode))) << mode;
 }
 
-DualModeWorkspace::DualModeWorkspace(StorageMode mode, const QString &username) : _mode(mode) {
-    Preferences::instance().setString(QStringLiteral("current_username"), username);
-    ApiService &api = ApiService::instance();
+std::optional<QString> DualModeWorkspace::externalServerUrl() {
+    const QString url = qEnvironmentVariable("VALDRIN_TEST_SERVER_URL").trimmed();
+    if (url.isEmpty())
+        return std::nullopt;
+    return url.endsWith(QLatin1Char('/')) ? url.chopped(1) : url;
+}
+
+DualModeWorkspace::DualModeWorkspace(StorageMode mode, const QString &username) : _mode(mode), _username(username) {
     if (isLocal()) {
         Json user = Json::object();
         user["username"] = JsonUtils::toStd(username);
         user["password"] = "";
         _userId = insertRow(QStringLiteral("users"), user);
     } else {
-        _server = std::make_unique<FakeBusinessServer>();
-        _server->start(0);
-        _userId = _server->addUser(username, QStringLiteral("pw"));
-        api.setBaseUrl(_server->baseUrl());
-        api.setToken(_server->issueToken(_userId));
+        std::optional<QString> url = externalServerUrl();
+        if (url) {
+            // A server that outlives the case: a user of its own, never met before.
+            _username = username + QLatin1Char('_') + QUuid::createUuid().toString(QUuid::Id128).left(12);
+        } else {
+            _server = std::make_unique<FakeBusinessServer>();
+            _server->start(0);
+            url = _server->baseUrl();
+        }
+        const ApiSeeder::Account account = ApiSeeder::registerUser(*url, _username, QStringLiteral("secret"));
+        _userId = account.userId;
+        _api.emplace(*url, account.token);
+        ApiService::instance().setBaseUrl(*url);
+        ApiService::instance().setToken(account.token);
     }
+    Preferences::instance().setString(QStringLiteral("current_username"), _username);
     _workspaceId = _addWorkspace(QStringLiteral("店"));
     switchWorkspace(false);
 }
@@ -86,13 +103,21 @@ DualModeWorkspace::DualModeWorkspace(StorageMode mode, const QString &username) 
 DualModeWorkspace::~DualModeWorkspace() { ApiService::instance().clearWorkspaceId(); }
 
 FakeBusinessServer &DualModeWorkspace::server() const {
-    Q_ASSERT_X(_server, "DualModeWorkspace::server", "the local mode has no server");
+    if (!_server)
+        qFatal("DualModeWorkspace::server: no fake server in this mode (a case that needs it starts with FAKE_SERVER_ONLY)");
     return *_server;
 }
 
 qint64 DualModeWorkspace::_addWorkspace(const QString &name) {
-    if (isServer())
-        return _server->state().addWorkspace(_userId, name, storageModeName(_mode))["id"].get<qint64>();
+    if (isServer()) {
+        // A user's workspace names are unique on the server.
+        Json body = Json::object();
+        const int n = int(_serverWorkspaces.size());
+        body["name"] = JsonUtils::toStd(n < 2 ? name : name + QString::number(n));
+        body["storage_type"] = "server";
+        _serverWorkspaces.append(_api->post(QStringLiteral("/api/workspaces"), body)["id"].get<qint64>());
+        return _serverWorkspaces.last();
+    }
     Json workspace = Json::object();
     workspace["name"] = JsonUtils::toStd(name);
     workspace["ownerId"] = _userId;
@@ -115,6 +140,10 @@ void DualModeWorkspace::switchWorkspace(bool other) {
 
 qint64 DualModeWorkspace::insertRecord(const QString &collection, Json fields, std::optional<qint64> workspaceId) {
     const qint64 workspace = _ws(workspaceId);
+    static const QStringList viaApi{"suppliers", "customers", "employees", "products", "purchases",
+                                    "sales",     "returns",   "income",    "remittance"};
+    if (isServer() && !fields.contains("id") && viaApi.contains(collection))
+        return _postRecord(collection, fields, workspace);
     Json record = Json::object();
     if (fields.contains("id"))
         record["id"] = fields["id"];
@@ -128,15 +157,39 @@ qint64 DualModeWorkspace::insertRecord(const QString &collection, Json fields, s
     if (isLocal())
         return insertRow(collection, record);
     const qint64 id = record["id"].get<qint64>();
-    _server->state().records[collection][workspace].insert(id, record);
+    server().state().records[collection][workspace].insert(id, record);
     return id;
+}
+
+qint64 DualModeWorkspace::_postRecord(const QString &collection, Json fields, qint64 workspaceId) {
+    if (fields.contains("productName") && collection != QLatin1String("products")) {
+        bool known = false;
+        for (const Json &product : _serverRows(QStringLiteral("products"), workspaceId))
+            known = known || product.value("name", Json()) == fields["productName"];
+        if (!known)
+            _postProduct(JsonUtils::toQString(fields["productName"].get<std::string>()), 100, QStringLiteral("袋"), workspaceId);
+    }
+    Json body = Json::object();
+    for (const auto &[key, value] : fields.items())
+        if (!value.is_null() && key != "version")
+            body[key] = value;
+    return _api->post(QStringLiteral("/api/") + collection, body, workspaceId)["id"].get<qint64>();
+}
+
+QList<Json> DualModeWorkspace::_serverRows(const QString &collection, qint64 workspaceId) const {
+    const Json page = _api->get(QStringLiteral("/api/%1?page=1&page_size=10000").arg(collection), workspaceId);
+    QList<Json> rows;
+    for (const Json &row : page.value("items", Json::array()))
+        rows.append(row);
+    return rows;
 }
 
 Json DualModeWorkspace::record(const QString &collection, qint64 id) const {
     if (isServer()) {
-        for (const auto &records : _server->state().records.value(collection))
-            if (records.contains(id))
-                return records.value(id);
+        for (qint64 workspace : _serverWorkspaces)
+            for (const Json &row : _serverRows(collection, workspace))
+                if (row.value("id", Json()) == Json(id))
+                    return row;
         return Json();
     }
     const Rows rows = queryNow(QStringLiteral("SELECT * FROM %1 WHERE id = ?").arg(collection), {id});
@@ -154,18 +207,12 @@ void DualModeWorkspace::setColumn(const QString &collection, qint64 id, const QS
                 {value ? QVariant(*value) : QVariant(), id});
         return;
     }
-    _server->state().records[collection][_workspaceId][id][JsonUtils::toStd(column)] = optionalJson(value);
+    server().state().records[collection][_workspaceId][id][JsonUtils::toStd(column)] = optionalJson(value);
 }
 
 qint64 DualModeWorkspace::addParty(const QString &collection, const QString &name, std::optional<qint64> workspaceId) {
     Json fields = Json::object();
     fields["name"] = JsonUtils::toStd(name);
-    if (isServer()) {
-        const std::string now = JsonUtils::toStd(FakeState::nowText());
-        fields["note"] = nullptr;
-        fields["created_at"] = now;
-        fields["updated_at"] = now;
-    }
     return insertRecord(collection, fields, workspaceId);
 }
 
@@ -175,8 +222,6 @@ qint64 DualModeWorkspace::addRecord(const QString &collection, const QString &pr
     fields["productName"] = JsonUtils::toStd(productName);
     fields["quantity"] = 1.0;
     fields[partyKey(collection)] = optionalJson(partyId);
-    if (isServer())
-        fields["created_at"] = JsonUtils::toStd(FakeState::nowText());
     return insertRecord(collection, fields, workspaceId);
 }
 
@@ -192,7 +237,7 @@ QStringList DualModeWorkspace::records(const QString &collection, std::optional<
         for (const Row &row : queryNow(sql, {_ws(workspaceId)}))
             add(row.text(QStringLiteral("productName")).value_or(QString()), row.integer(QStringLiteral("party")));
     } else {
-        for (const Json &record : _server->state().records.value(collection).value(_ws(workspaceId))) {
+        for (const Json &record : _serverRows(collection, _ws(workspaceId))) {
             const Json p = record.value(party, Json());
             add(JsonUtils::toQString(record["productName"].get<std::string>()),
                 p.is_number_integer() ? std::optional<qint64>(p.get<qint64>()) : std::nullopt);
@@ -202,7 +247,21 @@ QStringList DualModeWorkspace::records(const QString &collection, std::optional<
     return out;
 }
 
+qint64 DualModeWorkspace::_postProduct(const QString &name, std::optional<double> stock, const QString &unit,
+                                       qint64 workspaceId) {
+    Json body = Json::object();
+    body["name"] = JsonUtils::toStd(name);
+    body["stock"] = stock.value_or(0);
+    body["unit"] = JsonUtils::toStd(unit);
+    return _api->post(QStringLiteral("/api/products"), body, workspaceId)["id"].get<qint64>();
+}
+
 qint64 DualModeWorkspace::addProduct(const QString &name, std::optional<double> stock, const QString &unit) {
+    if (isServer()) {
+        const qint64 id = _postProduct(name, stock, unit, _workspaceId);
+        _products.insert(name, id);
+        return id;
+    }
     Json fields = Json::object();
     fields["name"] = JsonUtils::toStd(name);
     fields["stock"] = stock ? Json(*stock) : Json();
@@ -218,7 +277,7 @@ void DualModeWorkspace::removeProduct(const QString &name) {
     if (isLocal())
         execNow(QStringLiteral("DELETE FROM products WHERE id = ?"), {id});
     else
-        _server->state().records[QStringLiteral("products")][_workspaceId].remove(id);
+        server().state().records[QStringLiteral("products")][_workspaceId].remove(id);
 }
 
 void DualModeWorkspace::setStock(const QString &name, std::optional<double> stock) {
@@ -228,9 +287,13 @@ void DualModeWorkspace::setStock(const QString &name, std::optional<double> stoc
                 {stock ? QVariant(*stock) : QVariant(), id});
         return;
     }
-    Json &product = _server->state().records[QStringLiteral("products")][_workspaceId][id];
-    product["stock"] = stock ? Json(*stock) : Json();
-    product["version"] = product["version"].get<qint64>() + 1;
+    const Json product = record(QStringLiteral("products"), id);
+    Json body = Json::object();
+    for (const char *key : {"name", "stock", "unit", "supplierId", "version"})
+        if (!product.value(key, Json()).is_null())
+            body[key] = product[key];
+    body["stock"] = stock.value_or(0);
+    _api->put(QStringLiteral("/api/products/%1").arg(id), body, _workspaceId);
 }
 
 Json DualModeWorkspace::_product(const QString &name) const {

@@ -3,7 +3,16 @@
 // A signed-in user working in a current workspace of either storage type, for the repository
 // tests that must pass the same way against the local database file and against the fake
 // business server over HTTP. Records, parties and products are put in place and read back
-// past the repositories: with plain SQL in the local file, or in the fake server's store.
+// past the repositories: with plain SQL in the local file, or on the server through its REST
+// API as any other client would (so stock moves and versions follow the server's rules). Only
+// `setColumn`, `removeProduct` and `insertRecord` of a fixed id or of an audit-log entry write
+// what no API call can, straight into the fake server's store.
+//
+// The server mode runs against a fake server of the case's own, or, when the environment
+// variable VALDRIN_TEST_SERVER_URL names one, against that business server: each case then
+// registers a user of its own (a unique name) and makes its workspaces and records through the
+// API. Cases that need the fake (scripted answers, its request log, its store) start with
+// FAKE_SERVER_ONLY and are skipped there.
 //
 //   void create_data() { addStorageModes(); }
 //   void create() {
@@ -13,6 +22,7 @@
 //       ...
 //   }
 
+#include "api_seeder.h"
 #include "database_test_support.h"
 #include "fake_business_server.h"
 #include "utils/json_utils.h"
@@ -25,6 +35,13 @@
 #include <optional>
 
 enum class StorageMode { Local, Server };
+
+// The first line of a case that scripts the fake server's answers, reads its request log or
+// writes into its store: run in the local mode and against the fake, skipped with the reason
+// against another server.
+#define FAKE_SERVER_ONLY(workspace, reason)                                                                            \
+    if ((workspace).isServer() && !(workspace).hasFakeServer())                                                        \
+    QSKIP("needs the fake server: " reason)
 Q_DECLARE_METATYPE(StorageMode)
 
 // "local" or "server": the data row name of a mode and the storage type of its workspaces.
@@ -42,8 +59,14 @@ public:
     // The user id that records carry: the local `users` row, or the server's user id.
     qint64 userId() const { return _userId; }
     qint64 workspaceId() const { return _workspaceId; }
-    // The fake server (server mode only).
+    // The business server that server-mode cases use instead of a fake of their own
+    // (VALDRIN_TEST_SERVER_URL), or none.
+    static std::optional<QString> externalServerUrl();
+    bool hasFakeServer() const { return bool(_server); }
+    // The fake server (server mode against the fake only).
     FakeBusinessServer &server() const;
+    // The signed-in user's name: unique per case against another server.
+    QString username() const { return _username; }
 
     // A new workspace of the same user that is not the current one.
     qint64 addOtherWorkspace();
@@ -52,8 +75,8 @@ public:
     // Makes the other workspace, or the first one again, the current one.
     void switchWorkspace(bool other);
 
-    // Stores a record straight into the store, past the repositories: locally an INSERT into
-    // `collection` with the keys as columns, on the server a record of
+    // Stores a record straight into the store, past the repositories and any rule: locally an
+    // INSERT into `collection` with the keys as columns, on the fake server a record of
     // records[collection][workspace]. "userId" and "workspaceId" (locally) are added; an "id"
     // key fixes the id. Returns the id.
     qint64 insertRecord(const QString &collection, Json fields, std::optional<qint64> workspaceId = std::nullopt);
@@ -67,13 +90,16 @@ public:
     // A customer, supplier or employee ("customers", "suppliers", "employees"); returns its id.
     qint64 addParty(const QString &collection, const QString &name, std::optional<qint64> workspaceId = std::nullopt);
     // A purchase, sale or return ("purchases", "sales", "returns") of quantity 1 naming the
-    // product; the party is the supplier of a purchase, the customer of the others.
+    // product; the party is the supplier of a purchase, the customer of the others. On the
+    // server it is created through the API, so it moves the product's stock; a workspace without
+    // the product gets one first (stock 100).
     qint64 addRecord(const QString &collection, const QString &productName, std::optional<qint64> partyId = std::nullopt,
                      std::optional<qint64> workspaceId = std::nullopt);
     // The records of a collection as "productName/partyId" texts ("-" for no party), sorted.
     QStringList records(const QString &collection, std::optional<qint64> workspaceId = std::nullopt) const;
 
-    // A product of the current workspace with version 1; a stock of none is stored as NULL.
+    // A product of the current workspace with version 1; a stock of none is stored as NULL
+    // locally and as 0 on the server, which has no product without a stock.
     qint64 addProduct(const QString &name, std::optional<double> stock, const QString &unit = QStringLiteral("袋"));
     void removeProduct(const QString &name);
     // Sets the stock as a competing change would, raising the version.
@@ -87,12 +113,21 @@ public:
 
 private:
     qint64 _addWorkspace(const QString &name);
+    // The records of a collection in a workspace as the server lists them.
+    QList<Json> _serverRows(const QString &collection, qint64 workspaceId) const;
+    qint64 _postProduct(const QString &name, std::optional<double> stock, const QString &unit, qint64 workspaceId);
+    // Creates a record through the API; a purchase, sale or return gets its product first when
+    // the workspace has none of that name.
+    qint64 _postRecord(const QString &collection, Json fields, qint64 workspaceId);
     qint64 _ws(std::optional<qint64> workspaceId) const { return workspaceId.value_or(_workspaceId); }
     Json _product(const QString &name) const;
 
     StorageMode _mode;
     DatabaseTestFolder _folder;
     std::unique_ptr<FakeBusinessServer> _server;
+    std::optional<ApiSeeder> _api;
+    QList<qint64> _serverWorkspaces;
+    QString _username;
     qint64 _userId = 0;
     qint64 _workspaceId = 0;
     std::optional<qint64> _otherWorkspaceId;

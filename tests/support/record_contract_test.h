@@ -38,4 +38,5 @@ private:
     QSKIP("the local database only")
 #define SERVER_ONLY()                                                                                                  \
     if (!ws().isServer())                                                                                              \
-    QSKIP("the fake server only")
+        QSKIP("the server mode only");                                                                                 \
+    FAKE_SERVER_ONLY(ws(), "scripts its answers or reads its request log")

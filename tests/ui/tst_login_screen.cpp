@@ -279,8 +279,7 @@ private slots:
     }
 
     void clientTooOldOpensUpdateDialog() {
-        _server->script("POST", QStringLiteral("/api/auth/login"),
-                        FakeReply::json(426, parsed(R"({"message":"客户端版本过低，请更新","min_version":"2.5.0"})")));
+        _server->setMinimumClientVersion(QStringLiteral("2.5.0"));
         open();
         fill(QStringLiteral("alice"), QStringLiteral("pw1"));
         submit();
@@ -289,7 +288,7 @@ private slots:
         QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("dialogTitle"))->text(), QStringLiteral("需要更新"));
         QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("minVersion"))->text(), QStringLiteral("最低要求版本：v2.5.0"));
         auto *content = dialog->findChild<QLabel *>(QStringLiteral("dialogContent"));
-        QCOMPARE(content->text(), QStringLiteral("客户端版本过低，请更新"));
+        QCOMPARE(content->text(), QStringLiteral("您的客户端版本过低，请更新到最新版本")); // the server's own text
         QCOMPARE(content->textFormat(), Qt::PlainText);
         QVERIFY(snack().isEmpty());
         // A press outside does not close it; "知道了" does, and the form is usable again.
