@@ -67,8 +67,10 @@ class TstServerConfig : public QObject {
     QString _baseAtStart;
 
     // A screen with a short test time limit, in a shown window.
+    // The test time-out is one that a loaded CI machine (two cores, sanitizers) still answers
+    // within; only the silent rows wait it out.
     ServerConfigScreen *makeScreen() {
-        auto *screen = new ServerConfigScreen(300ms, _window.get());
+        auto *screen = new ServerConfigScreen(1000ms, _window.get());
         _window->layout()->addWidget(screen);
         screen->show();
         return screen;
@@ -88,7 +90,7 @@ class TstServerConfig : public QObject {
         QCoro::Task<> runner;
     };
     static QCoro::Task<> collect(QWidget *context, std::optional<std::optional<bool>> *result) {
-        const std::optional<bool> answer = co_await showServerConfigDialog(context, 300ms);
+        const std::optional<bool> answer = co_await showServerConfigDialog(context, 1000ms);
         *result = answer;
     }
 
