@@ -36,10 +36,7 @@ class TstSystemNotificationService : public QObject {
 private slots:
     void init() {
         _env = std::make_unique<TestEnvironment>();
-        _server = std::make_unique<FakeBusinessServer>();
-        _server->start();
-        ApiService::instance().setBaseUrl(_server->baseUrl());
-        ApiService::instance().setToken(_server->issueToken(_server->addUser(QStringLiteral("u"), QStringLiteral("p"))));
+        _server = startSignedInFakeServer();
         SystemNotificationService::resetForTests();
         _told.clear();
         service().addUnreadCountListener(&_owner, [this](int n) { _told.append(n); });

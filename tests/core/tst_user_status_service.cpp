@@ -18,10 +18,7 @@ class TstUserStatusService : public QObject {
 private slots:
     void init() {
         _env = std::make_unique<TestEnvironment>();
-        _server = std::make_unique<FakeBusinessServer>();
-        _server->start();
-        ApiService::instance().setBaseUrl(_server->baseUrl());
-        ApiService::instance().setToken(_server->issueToken(_server->addUser(QStringLiteral("u"), QStringLiteral("p"))));
+        _server = startSignedInFakeServer();
         UserStatusService::resetForTests({.heartbeat = 80ms, .onlineUsers = 60ms});
     }
     void cleanup() {
