@@ -4,6 +4,7 @@
 #include "fake_business_server.h"
 #include "services/api_service.h"
 #include "test_support.h"
+#include "url_catcher.h"
 #include "widgets/notification_markdown_content.h"
 #include "widgets/notification_markdown_image.h"
 
@@ -68,14 +69,6 @@ QStringList pieces(const Content &content) {
 
 QString statusText(const Image &image) { return image.findChild<QLabel *>(QStringLiteral("imageStatus"))->text(); }
 } // namespace
-
-class LinkCatcher : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl &url) { urls.append(url); }
-};
 
 class TstNotificationMarkdown : public QObject {
     Q_OBJECT
@@ -152,7 +145,7 @@ private slots:
         QList<int> pixel;
         for (QTextBlock b = body->document()->begin(); b.isValid(); b = b.next()) {
             c.setPosition(b.position() + 1);
-            pixel << c.charFormat().intProperty(QTextFormat::FontPixelSize);
+            pixel << qRound(c.charFormat().fontPointSize() * 96 / 72);
         }
         QCOMPARE(pixel, (QList<int>{22, 19, 17, 0}));
         QCOMPARE(body->document()->begin().blockFormat().lineHeight(), 170.0);
@@ -218,11 +211,7 @@ private slots:
     }
 
     void links() {
-        LinkCatcher catcher;
-        QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
-        QDesktopServices::setUrlHandler(QStringLiteral("mailto"), &catcher, "open");
-        QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
-        QDesktopServices::setUrlHandler(QStringLiteral("myapp"), &catcher, "open");
+        UrlCatcher catcher({"https", "mailto", "file", "myapp"});
         LogCapture log;
         QVERIFY(!NotificationLinks::open(QString()));
         QVERIFY(NotificationLinks::open(QStringLiteral("https://x")));
@@ -243,8 +232,6 @@ private slots:
         emit body->anchorClicked(QUrl());
         QCOMPARE(catcher.urls.size(), 3);
         QCOMPARE(catcher.urls.last(), QUrl("https://example.cn/a"));
-        for (const char *scheme : {"https", "mailto", "file", "myapp"})
-            QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
     }
 };
 

@@ -182,8 +182,10 @@ NotificationMarkdownBody::NotificationMarkdownBody(const QString &markdown, doub
     viewport()->setAutoFillBackground(false);
     setStyleSheet(QStringLiteral("QTextBrowser { background: transparent; }"));
     document()->setDocumentMargin(0);
+    // Through the widget: QTextEdit hands its own font to the document on every font change.
     QFont font = this->font();
-    font.setPixelSize(int(std::lround(fontSize)));
+    font.setPointSizeF(fontSize * 72.0 / 96.0); // the sizes are pixels at 96 dpi, kept as points
+    setFont(font);
     document()->setDefaultFont(font);
     document()->setMarkdown(markdown, QTextDocument::MarkdownDialectGitHub);
 
@@ -194,23 +196,30 @@ NotificationMarkdownBody::NotificationMarkdownBody(const QString &markdown, doub
         QTextBlockFormat format = block.blockFormat();
         const int level = format.headingLevel();
         format.setLineHeight(lineHeight * 100, QTextBlockFormat::ProportionalHeight);
+        cursor.setPosition(block.position());
         if (!block.textList() && !cursor.currentTable()) {
             format.setAlignment(alignment);
             format.setBottomMargin(level == 0 ? paragraphMargin : 4);
             format.setTopMargin(level == 0 ? 0 : 4);
         }
-        cursor.setPosition(block.position());
         cursor.setBlockFormat(format);
-        QTextCharFormat chars;
         if (level == 1 || level == 2 || level == 3) {
-            chars.setProperty(QTextFormat::FontSizeAdjustment, 0);
-            QFont heading = font;
-            heading.setPixelSize(level == 1 ? 22 : level == 2 ? 19 : 17);
-            heading.setWeight(level == 3 ? QFont::DemiBold : QFont::Bold);
-            chars.setFont(heading, QTextCharFormat::FontPropertiesSpecifiedOnly);
-            cursor.setPosition(block.position());
-            cursor.setPosition(block.position() + block.length() - 1, QTextCursor::KeepAnchor);
-            cursor.mergeCharFormat(chars);
+            // The Markdown reader sizes headings relatively (FontSizeAdjustment), which wins
+            // over any size set beside it: the heading's format is replaced whole.
+            const int pixels = level == 1 ? 22 : level == 2 ? 19 : 17;
+            // Fragment by fragment, so a link or emphasis inside the heading keeps its look.
+            QList<std::pair<int, int>> ranges;
+            for (auto it = block.begin(); !it.atEnd(); ++it)
+                ranges.append({it.fragment().position(), it.fragment().length()});
+            for (const auto &[position, length] : ranges) {
+                cursor.setPosition(position);
+                cursor.setPosition(position + length, QTextCursor::KeepAnchor);
+                QTextCharFormat chars = cursor.charFormat();
+                chars.clearProperty(QTextFormat::FontSizeAdjustment);
+                chars.setFontPointSize(pixels * 72.0 / 96.0);
+                chars.setFontWeight(level == 3 ? QFont::DemiBold : QFont::Bold);
+                cursor.setCharFormat(chars);
+            }
         }
     }
     connect(this, &QTextBrowser::anchorClicked, this, [](const QUrl &url) { NotificationLinks::open(url.toString()); });

@@ -242,4 +242,137 @@ QIcon errorCircle(const QColor &colour, int size) {
     });
 }
 
+QIcon megaphone(const QColor &colour, int size) {
+    return draw(size, [&](QPainter &p) {
+        p.setPen(pen(colour, 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawPolygon(QPolygonF({QPointF(4, 9), QPointF(9, 9), QPointF(18, 4), QPointF(18, 20), QPointF(9, 15), QPointF(4, 15)}));
+        p.drawLine(QPointF(7, 15), QPointF(9, 21));
+        p.drawLine(QPointF(21, 10), QPointF(21, 14));
+    });
+}
+
+QIcon hardHat(const QColor &colour, int size) {
+    return draw(size, [&](QPainter &p) {
+        p.setPen(pen(colour, 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawChord(QRectF(5, 5, 14, 14), 0, 180 * 16);
+        p.drawLine(QPointF(3, 12), QPointF(21, 12));
+        p.drawLine(QPointF(12, 5), QPointF(12, 9));
+        p.drawArc(QRectF(7, 10, 10, 10), 200 * 16, 140 * 16);
+    });
+}
+
+QIcon lightBulb(const QColor &colour, int size) {
+    return draw(size, [&](QPainter &p) {
+        p.setPen(pen(colour, 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawArc(QRectF(6, 3, 12, 12), -30 * 16, 240 * 16);
+        p.drawLine(QPointF(9, 14), QPointF(9, 17));
+        p.drawLine(QPointF(15, 14), QPointF(15, 17));
+        p.drawLine(QPointF(9, 17), QPointF(15, 17));
+        p.drawLine(QPointF(10, 20.5), QPointF(14, 20.5));
+    });
+}
+
+QIcon offerTag(const QColor &colour, int size) {
+    return draw(size, [&](QPainter &p) {
+        p.setPen(pen(colour, 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawPolygon(QPolygonF({QPointF(3, 3), QPointF(11, 3), QPointF(21, 13), QPointF(13, 21), QPointF(3, 11)}));
+        p.setBrush(colour);
+        p.drawEllipse(QPointF(7.5, 7.5), 1.2, 1.2);
+    });
+}
+
+QIcon bellOutline(const QColor &colour, int size) {
+    return draw(size, [&](QPainter &p) {
+        p.setPen(pen(colour, 1.6));
+        p.setBrush(Qt::NoBrush);
+        QPainterPath path;
+        path.moveTo(5, 17);
+        path.lineTo(6, 15);
+        path.lineTo(6, 11);
+        path.cubicTo(6, 7, 8.5, 4.5, 12, 4.5);
+        path.cubicTo(15.5, 4.5, 18, 7, 18, 11);
+        path.lineTo(18, 15);
+        path.lineTo(19, 17);
+        path.closeSubpath();
+        p.drawPath(path);
+        p.drawArc(QRectF(10, 17, 4, 4), 180 * 16, 180 * 16);
+    });
+}
+
+QIcon clockFilled(const QColor &colour, int size) {
+    return draw(size, [&](QPainter &p) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(colour);
+        p.drawEllipse(QPointF(12, 12), 9, 9);
+        p.setPen(pen(Qt::white, 2));
+        p.drawLine(QPointF(12, 7), QPointF(12, 12));
+        p.drawLine(QPointF(12, 12), QPointF(15.5, 14));
+    });
+}
+
+QIcon sort(const QColor &colour, int size) {
+    return draw(size, [&](QPainter &p) {
+        p.setPen(pen(colour, 2));
+        p.drawLine(QPointF(4, 7), QPointF(20, 7));
+        p.drawLine(QPointF(4, 12), QPointF(15, 12));
+        p.drawLine(QPointF(4, 17), QPointF(10, 17));
+    });
+}
+
+QIcon arrowForward(const QColor &colour, int size) {
+    return draw(size, [&](QPainter &p) {
+        p.setPen(pen(colour, 2));
+        p.drawLine(QPointF(4, 12), QPointF(20, 12));
+        p.drawLine(QPointF(14, 6), QPointF(20, 12));
+        p.drawLine(QPointF(14, 18), QPointF(20, 12));
+    });
+}
+
+QIcon openInNew(const QColor &colour, int size) {
+    return draw(size, [&](QPainter &p) {
+        p.setPen(pen(colour, 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawPolyline(QPolygonF({QPointF(11, 4), QPointF(4, 4), QPointF(4, 20), QPointF(20, 20), QPointF(20, 13)}));
+        p.drawLine(QPointF(11, 13), QPointF(20, 4));
+        p.drawPolyline(QPolygonF({QPointF(14, 4), QPointF(20, 4), QPointF(20, 10)}));
+    });
+}
+
+QIcon chevronLeft(const QColor &colour, int size) {
+    return draw(size, [&](QPainter &p) {
+        p.setPen(pen(colour, 2.2));
+        p.drawPolyline(QPolygonF({QPointF(15, 5), QPointF(8, 12), QPointF(15, 19)}));
+    });
+}
+
+QIcon chevronRight(const QColor &colour, int size) {
+    return draw(size, [&](QPainter &p) {
+        p.setPen(pen(colour, 2.2));
+        p.drawPolyline(QPolygonF({QPointF(9, 5), QPointF(16, 12), QPointF(9, 19)}));
+    });
+}
+
+QIcon brokenImage(const QColor &colour, int size) {
+    return draw(size, [&](QPainter &p) {
+        p.setPen(pen(colour, 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawPolyline(QPolygonF({QPointF(4, 13), QPointF(4, 4), QPointF(20, 4), QPointF(20, 11)}));
+        p.drawPolyline(QPolygonF({QPointF(20, 15), QPointF(20, 20), QPointF(4, 20), QPointF(4, 17)}));
+        p.drawPolyline(QPolygonF({QPointF(4, 15), QPointF(9, 11), QPointF(13, 15), QPointF(17, 11), QPointF(20, 13)}));
+    });
+}
+
+QIcon refresh(const QColor &colour, int size) {
+    return draw(size, [&](QPainter &p) {
+        p.setPen(pen(colour, 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawArc(QRectF(5, 5, 14, 14), 60 * 16, 290 * 16);
+        p.drawPolyline(QPolygonF({QPointF(15, 4), QPointF(19, 5.5), QPointF(17.5, 9.5)}));
+    });
+}
+
 } // namespace PaintedIcons
