@@ -6,8 +6,7 @@
 #include "services/api_service.h"
 #include "services/auth_service.h"
 #include "services/system_notification_service.h"
-#include "stub_routes.h"
-#include "test_support.h"
+#include "system_notification_fixture.h"
 #include "url_catcher.h"
 #include "widgets/system_notification_popup.h"
 
@@ -34,9 +33,9 @@ SystemNotification notice(qint64 id, const char *priority = "normal", const char
 
 class TstSystemNotificationPopup : public QObject {
     Q_OBJECT
-    std::unique_ptr<TestEnvironment> _env;
-    std::unique_ptr<FakeBusinessServer> _server;
-    std::unique_ptr<StubShell> _shell;
+    SystemNotificationFixture _fixture;
+    std::unique_ptr<FakeBusinessServer> &_server = _fixture.server;
+    std::unique_ptr<StubShell> &_shell = _fixture.shell;
 
     QWidget *context() { return _shell->navigator->top(); }
     // The pop-up on screen now, or nullptr.
@@ -69,22 +68,10 @@ class TstSystemNotificationPopup : public QObject {
 
 private slots:
     void init() {
-        _env = std::make_unique<TestEnvironment>();
-        _server = startSignedInFakeServer();
-        SystemNotificationService::resetForTests();
-        SystemNotificationPopup::reset();
+        _fixture.start();
         _shell = std::make_unique<StubShell>();
     }
-    void cleanup() {
-        SystemNotificationPopup::reset();
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (qobject_cast<QDialog *>(w))
-                delete w;
-        _shell.reset();
-        QTest::qWait(20);
-        _server.reset();
-        _env.reset();
-    }
+    void cleanup() { _fixture.stop(); }
 
     void showsInOrderDismissingEach() {
         addOnServer({1, 2, 3});
