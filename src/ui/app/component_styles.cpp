@@ -209,6 +209,7 @@ void dropdowns(Sheet &s, const AppTheme &t) {
     s.add(fieldBox, box(field.filled && field.fill.isValid() ? field.fill : QColor(Qt::transparent),
                         field.border.isValid() ? field.border : QColor(Qt::transparent), getDropdownBorderRadius(t.style)));
     s.add(fieldBox + QStringLiteral(":hover"), QStringLiteral("background-color: %1;").arg(css(b.fill)));
+    s.add(state(fieldBox, "focused", "true"), QStringLiteral("border: 2px solid %1;").arg(css(b.accent)));
     const QString value = role("QLabel", "dropdownValue");
     s.add(state(value, "empty", "true"), textStyle(QColor(0, 0, 0, 153), 16, 500));
     s.add(state(value, "empty", "false"), textStyle(t.colorScheme.onSurface, 16, 500));
@@ -269,6 +270,8 @@ void recordDialogs(Sheet &s, const AppTheme &t) {
     s.add(combo + QStringLiteral("::drop-down"), QStringLiteral("border: none; width: 30px;"));
     // The pickers and the note of a record dialog take the same outlined, filled look.
     s.add(state(role("QFrame", "dropdownBox"), "outlined", "true"), box(grey.shade(50), b.outline, 8));
+    s.add(state(state(role("QFrame", "dropdownBox"), "outlined", "true"), "focused", "true"),
+          QStringLiteral("border: 2px solid %1;").arg(css(b.accent)));
     const QString note = role("QPlainTextEdit", "outlinedText");
     s.add(note, box(grey.shade(50), b.outline, 8) + QStringLiteral(" padding: 4px 6px;") + textStyle(b.text, 15));
     s.add(note + QStringLiteral(":focus"), QStringLiteral("border: 2px solid %1; padding: 3px 5px;").arg(css(b.accent)));
