@@ -332,4 +332,80 @@ QIcon note(const QColor &colour, int size) {
     });
 }
 
+QIcon addCircle(const QColor &colour, int size) {
+    return draw(size, [&](QPainter &p) {
+        circled(p, colour);
+        p.drawLine(QPointF(12, 7.5), QPointF(12, 16.5));
+        p.drawLine(QPointF(7.5, 12), QPointF(16.5, 12));
+    });
+}
+
+QIcon edit(const QColor &colour, int size) {
+    return draw(size, [&](QPainter &p) {
+        p.setPen(pen(colour, 1.8));
+        p.setBrush(Qt::NoBrush);
+        const QPointF pencil[] = {QPointF(4, 20), QPointF(4.5, 16), QPointF(15.5, 5), QPointF(19, 8.5),
+                                  QPointF(8, 19.5)};
+        p.drawPolygon(pencil, 5);
+        p.drawLine(QPointF(13, 7.5), QPointF(16.5, 11));
+    });
+}
+
+QIcon deleteOutline(const QColor &colour, int size) {
+    return draw(size, [&](QPainter &p) {
+        p.setPen(pen(colour, 1.8));
+        p.setBrush(Qt::NoBrush);
+        p.drawLine(QPointF(4.5, 6.5), QPointF(19.5, 6.5));
+        p.drawLine(QPointF(9.5, 4), QPointF(14.5, 4));
+        p.drawRoundedRect(QRectF(6.5, 6.5, 11, 14), 1.5, 1.5);
+        p.drawLine(QPointF(10, 10), QPointF(10, 17));
+        p.drawLine(QPointF(14, 10), QPointF(14, 17));
+    });
+}
+
+QIcon restore(const QColor &colour, int size) {
+    return draw(size, [&](QPainter &p) {
+        p.setPen(pen(colour, 1.8));
+        p.setBrush(Qt::NoBrush);
+        p.drawArc(QRectF(4, 4, 16, 16), 200 * 16, -290 * 16);
+        p.drawLine(QPointF(4.3, 14.7), QPointF(2.2, 11.5));
+        p.drawLine(QPointF(4.3, 14.7), QPointF(7.2, 12.6));
+        p.drawLine(QPointF(12, 8), QPointF(12, 12.5));
+        p.drawLine(QPointF(12, 12.5), QPointF(15, 14.5));
+    });
+}
+
+QIcon history(const QColor &colour, int size) { return restore(colour, size); }
+
+QIcon chevronRight(const QColor &colour, int size) {
+    return draw(size, [&](QPainter &p) {
+        p.setPen(pen(colour, 2));
+        QPainterPath path(QPointF(9.5, 6.5));
+        path.lineTo(QPointF(15, 12));
+        path.lineTo(QPointF(9.5, 17.5));
+        p.drawPath(path);
+    });
+}
+
+QIcon sync(const QColor &colour, int size) {
+    return draw(size, [&](QPainter &p) {
+        p.setPen(pen(colour, 1.8));
+        p.setBrush(Qt::NoBrush);
+        p.drawArc(QRectF(5, 5, 14, 14), 30 * 16, 150 * 16);
+        p.drawArc(QRectF(5, 5, 14, 14), 210 * 16, 150 * 16);
+        p.drawLine(QPointF(5, 12), QPointF(3, 9.5));
+        p.drawLine(QPointF(5, 12), QPointF(7.5, 10));
+        p.drawLine(QPointF(19, 12), QPointF(21, 14.5));
+        p.drawLine(QPointF(19, 12), QPointF(16.5, 14));
+    });
+}
+
+QIcon syncDisabled(const QColor &colour, int size) {
+    return draw(size, [&](QPainter &p) {
+        p.drawPixmap(QRectF(0, 0, 24, 24), sync(colour, 24).pixmap(48, 48), QRectF(0, 0, 48, 48));
+        p.setPen(pen(colour, 1.8));
+        p.drawLine(QPointF(4, 4), QPointF(20, 20));
+    });
+}
+
 } // namespace PaintedIcons

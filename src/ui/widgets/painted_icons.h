@@ -32,5 +32,14 @@ QIcon store(const QColor &colour, int size);
 QIcon numbers(const QColor &colour, int size);
 QIcon money(const QColor &colour, int size);
 QIcon note(const QColor &colour, int size);
+// The record detail and audit-entry dialogs.
+QIcon addCircle(const QColor &colour, int size);
+QIcon edit(const QColor &colour, int size);
+QIcon deleteOutline(const QColor &colour, int size);
+QIcon restore(const QColor &colour, int size);
+QIcon history(const QColor &colour, int size);
+QIcon chevronRight(const QColor &colour, int size);
+QIcon sync(const QColor &colour, int size);
+QIcon syncDisabled(const QColor &colour, int size);
 
 } // namespace PaintedIcons
