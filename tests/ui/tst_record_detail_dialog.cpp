@@ -404,8 +404,12 @@ void TstRecordDetailDialog::closingBeforeAnAnswer() {
     slowCustomer.delayMs = delay;
     _ws->server().script("GET", QStringLiteral("/api/customers/7"), slowCustomer);
 
-    QPointer<RecordDetailDialog> dialog = open(saleMap(_ws->userId()));
-    if (!lookup) // the spinner stands while the history loads, and no count yet
+    // Not deleted on closing, so a closed dialog that is still there is tried too.
+    QPointer<RecordDetailDialog> dialog = new RecordDetailDialog(QStringLiteral("sale"), QStringLiteral("销售"), kRecordId,
+                                                                 QStringLiteral("尿素"), saleMap(_ws->userId()),
+                                                                 MaterialColors::blue, _window.get());
+    dialog->showOverWindow();
+    if (!lookup) // the spinner stands while the history loads
         QVERIFY(dialog->findChild<QWidget *>(QStringLiteral("historySpinner")));
     if (lookup) {
         waitForHistory(dialog);
@@ -419,9 +423,11 @@ void TstRecordDetailDialog::closingBeforeAnAnswer() {
     spin(delay + 400);
     QVERIFY(lookupDialogs().isEmpty());
     QVERIFY(!log.contains(QStringLiteral("失败")));
-    if (dialog) // a closed dialog is not rebuilt
-        QVERIFY(!dialog->findChild<QLabel *>(QStringLiteral("historyCount")) || lookup);
-    QTRY_VERIFY(!dialog); // deleted once closed
+    if (dialog && !lookup) { // a closed dialog is not rebuilt
+        QVERIFY(dialog->findChild<QWidget *>(QStringLiteral("historySpinner")));
+        QVERIFY(!dialog->findChild<QLabel *>(QStringLiteral("historyCount")));
+    }
+    delete dialog.data();
 }
 
 void TstRecordDetailDialog::badInputShowsWithoutACrash() {
