@@ -3,6 +3,7 @@
 #include "fake_business_server.h"
 #include "test_support.h"
 
+#include "constants/font_defaults.h"
 #include "models/api_error.h"
 
 #include <QFile>
@@ -85,7 +86,7 @@ private slots:
 
     void largeReportSpansPagesWithTheHeaderOnce() {
         ChineseFontLoader::Options options = noSources();
-        options.systemFamily = QStringLiteral("Noto Sans CJK SC");
+        options.systemFamilies = FontDefaults::systemFamilies;
         int headers = 0, dataRows = 0, totals = 0, lastPage = 0, headerPage = 0;
         auto observer = [&](RowKind kind, int page) {
             if (kind == RowKind::Header) {
@@ -109,13 +110,12 @@ private slots:
         const QString fonts = popplerOutput(QStringLiteral("pdffonts"), pdf);
         if (fonts.isEmpty())
             QSKIP("pdffonts is not installed");
-        QVERIFY2(fonts.contains(QRegularExpression(QStringLiteral("NotoSansCJKsc-Regular\\s.*\\byes\\b"))),
+        // Without assets or downloads the installed TrueType fallback serves both weights, embedded.
+        QVERIFY2(fonts.contains(QRegularExpression(QStringLiteral("DroidSansFallback\\s.*TrueType.*\\byes\\b"))),
                  qPrintable(fonts));
-        QVERIFY2(fonts.contains(QRegularExpression(QStringLiteral("NotoSansCJKsc-Bold\\s.*\\byes\\b"))), qPrintable(fonts));
+        QVERIFY2(!fonts.contains(QStringLiteral("NotoSansCJK")), qPrintable(fonts));
 
         const QString text = popplerOutput(QStringLiteral("pdftotext"), pdf);
-        // Characters whose glyph the typeface shares with a Kangxi radical (户, 用, 日 ...) come out of
-        // the text layer as the radical; the texts checked here avoid them.
         QVERIFY(text.contains(QStringLiteral("张三1999号")));
         QVERIFY(text.contains(QStringLiteral("1,1999.00")));
         QVERIFY(text.contains(QStringLiteral("导出时间: 2024-03-05 14:07:09")));
@@ -124,9 +124,33 @@ private slots:
         QCOMPARE(text.count(QStringLiteral("数量")), 1); // the header is not repeated on later pages
     }
 
+    // Search and copy find what was written: common characters, not the Kangxi radicals that share
+    // their shapes, and digits beside Latin letters.
+    void textLayerReadsBackAsWritten() {
+        if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+            QSKIP("pdftotext is not installed (scripts/install-deps.sh installs poppler-utils)");
+        ChineseFontLoader::Options options = noSources();
+        options.systemFamilies = FontDefaults::systemFamilies;
+        const QStringList texts{"客户", "金额", "王大明", "户", "用", "日", "行", "门",
+                                "50kg/袋", "A1", "500ml", "1.5L", "15-15-15"};
+        QString csv = QStringLiteral("日期,客户,产品,规格,金额\n");
+        for (const QString &text : texts)
+            csv += QStringLiteral("2024-03-05,王大明,复合肥,%1,1.00\n").arg(text);
+        const QByteArray pdf =
+            await(CsvPdfBuilder::createPdfFromCsv(csv, QStringLiteral("客户金额"), ChineseFontLoader(options)));
+        keepForLooking(pdf, QStringLiteral("read-back"));
+        const QString read = popplerOutput(QStringLiteral("pdftotext"), pdf);
+        for (const QString &text : texts)
+            QVERIFY2(read.contains(QRegularExpression(QStringLiteral("(^|\\s)") + QRegularExpression::escape(text) +
+                                                      QStringLiteral("(\\s|$)"))),
+                     qPrintable(text + QStringLiteral(" in:\n") + read));
+        for (const QChar c : read)
+            QVERIFY2(c.unicode() < 0x2E80 || c.unicode() > 0x2FDF, qPrintable(QStringLiteral("radical in: ") + read));
+    }
+
     void cellTextIsCutAfterTwoLines() {
         ChineseFontLoader::Options options = noSources();
-        options.systemFamily = QStringLiteral("Noto Sans CJK SC");
+        options.systemFamilies = FontDefaults::systemFamilies;
         const QString longNote = QStringLiteral("开头") + QString(400, u'长') + QStringLiteral("结尾标记");
         const QByteArray pdf = await(CsvPdfBuilder::createPdfFromCsv(report(1, longNote), QStringLiteral("销售统计"),
                                                                      ChineseFontLoader(options)));
@@ -140,7 +164,7 @@ private slots:
 
     void textWithoutATableStillGivesADocument() {
         ChineseFontLoader::Options options = noSources();
-        options.systemFamily = QStringLiteral("Noto Sans CJK SC");
+        options.systemFamilies = FontDefaults::systemFamilies;
         int rows = 0;
         const QByteArray pdf = await(CsvPdfBuilder::createPdfFromCsv(
             QStringLiteral("客户: 李四\n只有一行\n汇总统计\n记录数,0\n"), QStringLiteral("空报表"), ChineseFontLoader(options),
@@ -164,7 +188,7 @@ private slots:
         QVERIFY(QFile::copy(dejaVuBold, assets.filePath(QStringLiteral("NotoSansSC-Bold.ttf"))));
         ChineseFontLoader::Options options = noSources();
         options.assetDirs = {QStringLiteral("/nonexistent"), assets.path()};
-        options.systemFamily = QStringLiteral("Noto Sans CJK SC");
+        options.systemFamilies = FontDefaults::systemFamilies;
         options.fontUrl = server.baseUrl() + QStringLiteral("/fonts/all.ttf");
 
         const QByteArray pdf = await(CsvPdfBuilder::createPdfFromCsv(QStringLiteral("产品,数量\nUrea,1\n"),
