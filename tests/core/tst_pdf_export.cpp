@@ -88,7 +88,9 @@ private slots:
         ChineseFontLoader::Options options = noSources();
         options.systemFamilies = FontDefaults::systemFamilies;
         int headers = 0, dataRows = 0, totals = 0, lastPage = 0, headerPage = 0;
-        auto observer = [&](RowKind kind, int page) {
+        auto observer = [&](const PdfTableRenderer::Placement &placed) {
+            const RowKind kind = placed.kind;
+            const int page = placed.page;
             if (kind == RowKind::Header) {
                 ++headers;
                 headerPage = page;
@@ -148,6 +150,41 @@ private slots:
             QVERIFY2(c.unicode() < 0x2E80 || c.unicode() > 0x2FDF, qPrintable(QStringLiteral("radical in: ") + read));
     }
 
+    // A report whose numbers fit in equal columns keeps the layout it always had: equal columns,
+    // the data font at 8 pt, every row and the summary heading in the same place. The places were
+    // taken from the renderer before numeric columns could widen, with the installed fallback font.
+    void narrowReportKeepsItsLayout() {
+        struct Expected {
+            RowKind kind;
+            double top, height, size;
+        };
+        const QList<Expected> expected{{RowKind::Header, 84.22, 23.82, 9},         {RowKind::Data, 108.04, 18.5, 8},
+                                       {RowKind::Data, 126.54, 18.5, 8},           {RowKind::Data, 145.04, 18.5, 8},
+                                       {RowKind::Data, 163.54, 29.0, 8}, // a note of two lines, cut
+                                       {RowKind::SummaryHeading, 212.54, 22.8, 14}, {RowKind::Total, 249.34, 23.82, 9}};
+        ChineseFontLoader::Options options = noSources();
+        options.systemFamilies = FontDefaults::systemFamilies;
+        QList<PdfTableRenderer::Placement> placed;
+        const QString longNote = QStringLiteral("一段很长的备注文字，需要换到第二行甚至更多行才能写完");
+        await(CsvPdfBuilder::createPdfFromCsv(report(3, longNote), QStringLiteral("销售统计"), ChineseFontLoader(options),
+                                              [&placed](const PdfTableRenderer::Placement &p) { placed.append(p); }));
+        QCOMPARE(placed.size(), expected.size());
+        for (qsizetype i = 0; i < expected.size(); ++i) {
+            const PdfTableRenderer::Placement &p = placed.at(i);
+            const QString where = QStringLiteral("row %1: top %2 height %3").arg(i).arg(p.top).arg(p.height);
+            QCOMPARE(p.kind, expected.at(i).kind);
+            QCOMPARE(p.page, 1);
+            QVERIFY2(qAbs(p.top - expected.at(i).top) < 0.01 && qAbs(p.height - expected.at(i).height) < 0.01,
+                     qPrintable(where));
+            QCOMPARE(p.fontPointSize, expected.at(i).size);
+            if (p.kind == RowKind::SummaryHeading)
+                continue;
+            QCOMPARE(p.columnEdges.size(), 9);
+            for (qsizetype c = 0; c < 9; ++c)
+                QVERIFY2(qAbs(p.columnEdges.at(c) - c * 515.0 / 8) < 0.001, qPrintable(where));
+        }
+    }
+
     void cellTextIsCutAfterTwoLines() {
         ChineseFontLoader::Options options = noSources();
         options.systemFamilies = FontDefaults::systemFamilies;
@@ -168,7 +205,7 @@ private slots:
         int rows = 0;
         const QByteArray pdf = await(CsvPdfBuilder::createPdfFromCsv(
             QStringLiteral("客户: 李四\n只有一行\n汇总统计\n记录数,0\n"), QStringLiteral("空报表"), ChineseFontLoader(options),
-            [&rows](RowKind, int) { ++rows; }));
+            [&rows](const PdfTableRenderer::Placement &placed) { rows += placed.kind != RowKind::SummaryHeading; }));
         QVERIFY(pdf.startsWith("%PDF"));
         QCOMPARE(rows, 0);
         const QString text = popplerOutput(QStringLiteral("pdftotext"), pdf);

@@ -99,13 +99,21 @@ public:
     }
 
     // A heading with a rule under it; the rule is the heavier the higher the level.
-    void heading(const QString &title, const QFont &font, double rulePt) {
+    // The summary heading is told to the observer.
+    void heading(const QString &title, const QFont &font, double rulePt, bool observed = false) {
+        const int startPage = _page;
+        const double startY = _y;
         text({{flattened(title), font, textColor, 0, _width, 0}}, 4);
         _makeRoom(pt(rulePt));
         _painter.setPen(QPen(ruleColor, pt(rulePt)));
         const double y = _y + pt(rulePt) / 2;
         _painter.drawLine(QPointF(0, y), QPointF(_width, y));
         _y += pt(rulePt);
+        if (observed && _observer) {
+            const double top = _page == startPage ? startY : 0;
+            _observer({PdfTableRenderer::RowKind::SummaryHeading, _page, top / _scale, (_y - top) / _scale, {},
+                       font.pointSizeF()});
+        }
         gap(4);
     }
 
@@ -136,8 +144,12 @@ public:
         _painter.setBrush(Qt::NoBrush);
         for (qsizetype c = 0; c < cells.size(); ++c)
             _painter.drawRect(QRectF(c * columnWidth, _y, columnWidth, rowHeight));
-        if (_observer)
-            _observer(kind, _page);
+        if (_observer) {
+            QList<double> edges;
+            for (qsizetype c = 0; c <= cells.size(); ++c)
+                edges.append(c * columnWidth / _scale);
+            _observer({kind, _page, _y / _scale, rowHeight / _scale, edges, font.pointSizeF()});
+        }
         _y += rowHeight;
     }
 
@@ -230,7 +242,7 @@ QByteArray PdfTableRenderer::render(const PdfTableModel &model) const {
 
         if (!model.summary.isEmpty()) {
             flow.gap(20);
-            flow.heading(QStringLiteral("汇总信息"), summaryHeading, 0.5);
+            flow.heading(QStringLiteral("汇总信息"), summaryHeading, 0.5, true);
             flow.gap(10);
             const double labelWidth = flow.width() * 2 / 5;
             for (const PdfSummaryItem &item : model.summary) {

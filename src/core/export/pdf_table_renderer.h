@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QFont>
+#include <QList>
 
 #include <functional>
 
@@ -17,9 +18,19 @@ public:
         QFont regular;
         QFont bold;
     };
-    enum class RowKind { Header, Data, Total };
-    // Told of every table row drawn, with its page (1-based).
-    using RowObserver = std::function<void(RowKind kind, int page)>;
+    enum class RowKind { Header, Data, Total, SummaryHeading };
+    // Where a table row, or the summary heading with its rule, was placed. Positions are in
+    // points from the top left corner of the text area of its page.
+    struct Placement {
+        RowKind kind = RowKind::Data;
+        int page = 1;                // 1-based
+        double top = 0;
+        double height = 0;
+        QList<double> columnEdges;   // rows: the left edge of every column, then the right edge
+        double fontPointSize = 0;    // the size of the row's text
+    };
+    // Told of every table row drawn and of the summary heading, in order.
+    using RowObserver = std::function<void(const Placement &)>;
 
     explicit PdfTableRenderer(Fonts fonts, RowObserver observer = {});
 
