@@ -11,6 +11,8 @@
 #include <QStandardPaths>
 #include <QtTest>
 
+#include <optional>
+
 Q_DECLARE_METATYPE(FakeReply)
 
 using namespace std::chrono_literals;
@@ -30,7 +32,7 @@ QByteArray fileBytes(const QString &path) {
 }
 
 // The stdout of a poppler tool run on the PDF bytes.
-QString popplerOutput(const QString &tool, const QByteArray &pdf) {
+QString popplerOutput(const QString &tool, const QByteArray &pdf, const QStringList &options = {}) {
     if (QStandardPaths::findExecutable(tool).isEmpty())
         return {};
     QTemporaryDir dir;
@@ -40,7 +42,8 @@ QString popplerOutput(const QString &tool, const QByteArray &pdf) {
     file.write(pdf);
     file.close();
     QProcess process;
-    QStringList arguments{path};
+    QStringList arguments = options;
+    arguments.append(path);
     if (tool == QStringLiteral("pdftotext"))
         arguments.append(QStringLiteral("-")); // text to stdout
     process.start(tool, arguments);
@@ -185,18 +188,147 @@ private slots:
         }
     }
 
-    void cellTextIsCutAfterTwoLines() {
+    // "汇总信息" and its rule never stand alone at the foot of a page: when the 总计 table does not
+    // fit under them, they start the next page with it. With the installed fallback font, 31 to 35
+    // and 72 to 76 rows are the reports whose heading would otherwise be left behind.
+    void summaryHeadingStaysWithItsTable_data() {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<bool>("moved");
+        QTest::newRow("30 rows: all on the first page") << 30 << false;
+        QTest::newRow("31 rows") << 31 << true;
+        QTest::newRow("35 rows") << 35 << true;
+        QTest::newRow("36 rows: the table already went on") << 36 << false;
+        QTest::newRow("72 rows") << 72 << true;
+    }
+    void summaryHeadingStaysWithItsTable() {
+        QFETCH(int, rows);
+        QFETCH(bool, moved);
         ChineseFontLoader::Options options = noSources();
         options.systemFamilies = FontDefaults::systemFamilies;
-        const QString longNote = QStringLiteral("开头") + QString(400, u'长') + QStringLiteral("结尾标记");
-        const QByteArray pdf = await(CsvPdfBuilder::createPdfFromCsv(report(1, longNote), QStringLiteral("销售统计"),
-                                                                     ChineseFontLoader(options)));
+        int lastDataPage = 0, totalPage = 0;
+        std::optional<PdfTableRenderer::Placement> heading;
+        const QByteArray pdf = await(CsvPdfBuilder::createPdfFromCsv(
+            report(rows), QStringLiteral("销售统计"), ChineseFontLoader(options),
+            [&](const PdfTableRenderer::Placement &p) {
+                if (p.kind == RowKind::Data)
+                    lastDataPage = p.page;
+                else if (p.kind == RowKind::SummaryHeading)
+                    heading = p;
+                else if (p.kind == RowKind::Total)
+                    totalPage = p.page;
+            }));
+        QVERIFY(heading);
+        QCOMPARE(heading->page, totalPage);
+        QCOMPARE(heading->page > lastDataPage, moved);
+        if (moved)
+            QCOMPARE(heading->top, 0.0);
+
+        if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+            QSKIP("pdftotext is not installed (scripts/install-deps.sh installs poppler-utils)");
+        const QString page = QString::number(totalPage);
+        const QString text = popplerOutput(QStringLiteral("pdftotext"), pdf, {"-f", page, "-l", page});
+        QVERIFY2(text.contains(QStringLiteral("汇总信息")) && text.contains(QStringLiteral("总计")), qPrintable(text));
+        if (totalPage > 1) {
+            const QString before = QString::number(totalPage - 1);
+            QVERIFY(!popplerOutput(QStringLiteral("pdftotext"), pdf, {"-f", before, "-l", before})
+                         .contains(QStringLiteral("汇总信息")));
+        }
+    }
+
+    // A text longer than two lines of its cell is cut after the second, and the cut shows: the
+    // second line ends with "…".
+    void cellTextIsCutAfterTwoLines_data() {
+        QTest::addColumn<QString>("longText");
+        QTest::addColumn<QString>("shownEnd"); // what the second line ends with
+        QTest::newRow("chinese") << QStringLiteral("开头") + QString(400, u'长') + QStringLiteral("结尾标记")
+                                 << QStringLiteral("长…");
+        QTest::newRow("latin words")
+            << QStringLiteral("Urea granular fertiliser for spring planting, ").repeated(20) + QStringLiteral("结尾标记")
+            << QStringLiteral("…");
+    }
+    void cellTextIsCutAfterTwoLines() {
+        QFETCH(QString, longText);
+        QFETCH(QString, shownEnd);
+        ChineseFontLoader::Options options = noSources();
+        options.systemFamilies = FontDefaults::systemFamilies;
+        double noteRowHeight = 0;
+        const QByteArray pdf = await(CsvPdfBuilder::createPdfFromCsv(
+            report(1, longText), QStringLiteral("销售统计"), ChineseFontLoader(options),
+            [&](const PdfTableRenderer::Placement &p) {
+                if (p.kind == RowKind::Data)
+                    noteRowHeight = p.height; // the last data row holds the long text
+            }));
         keepForLooking(pdf, QStringLiteral("long-cell"));
+        QCOMPARE(noteRowHeight, 29.0); // two lines of 8 pt and the padding, as for any two-line cell
         const QString text = popplerOutput(QStringLiteral("pdftotext"), pdf);
         if (text.isEmpty())
             QSKIP("pdftotext is not installed");
-        QVERIFY(text.contains(QStringLiteral("开头")));
+        QVERIFY(text.contains(longText.left(2)));
         QVERIFY(!text.contains(QStringLiteral("结尾标记")));
+        QCOMPARE(text.count(QStringLiteral("…")), 1);
+        QVERIFY2(text.contains(QRegularExpression(QRegularExpression::escape(shownEnd) + QStringLiteral("\\s"))),
+                 qPrintable(text));
+    }
+
+    // Money and quantities are never broken inside or cut: their columns widen to the widest
+    // number, the other columns share the rest equally, and when the numbers alone are too wide
+    // the data font steps down, not below 6 pt.
+    void numbersAreNeverBrokenOrCut_data() {
+        QTest::addColumn<QString>("csv");
+        QTest::addColumn<QStringList>("amounts");
+        QTest::addColumn<bool>("smallerFont");
+        QTest::newRow("10 columns") << QStringLiteral(
+            "日期,类型,产品,数量,单位,客户,金额,优惠,付款方式,备注\n"
+            "2024-03-05,销售,复合肥,50,袋,王大明,\"1,567,800.00\",0.00,银行卡,老客户\n"
+            "2024-03-06,销售,尿素,1200,袋,李四,\"27,013,500.00\",\"1,000.00\",现金,\n"
+            "总计,,,1250,,,\"28,581,300.00\",\"1,000.00\",,\n")
+                                    << QStringList{"1,567,800.00", "27,013,500.00", "28,581,300.00"} << false;
+        QTest::newRow("12 columns with the total") << QStringLiteral(
+            "日期,类型,产品,数量,单位,客户,供应商,金额,优惠,付款方式,进价,备注\n"
+            "2024-03-05,销售,复合肥,500,袋,王大明,丰收农资,\"7,845,000.00\",0,银行卡,¥ 120.50,\n"
+            "2024-03-06,销售,复合肥,500,袋,李四,丰收农资,\"7,845,000.00\",-¥ 35.00,现金,¥ 120.50,\n"
+            "总计,,,1000,,,,\"15,690,000.00\",-35.00,,,\n")
+                                                   << QStringList{"7,845,000.00", "15,690,000.00", "-¥ 35.00",
+                                                                  "¥ 120.50"}
+                                                   << false;
+        QString wide = QStringLiteral("日期,产品,一月,二月,三月,四月,五月,六月,七月,八月\n");
+        for (int i = 0; i < 3; ++i)
+            wide += QStringLiteral("2024-03-05,尿素") + QStringLiteral(",\"12,345,678.90\"").repeated(8) + u'\n';
+        QTest::newRow("numbers alone too wide") << wide << QStringList{"12,345,678.90"} << true;
+    }
+    void numbersAreNeverBrokenOrCut() {
+        QFETCH(QString, csv);
+        QFETCH(QStringList, amounts);
+        QFETCH(bool, smallerFont);
+        ChineseFontLoader::Options options = noSources();
+        options.systemFamilies = FontDefaults::systemFamilies;
+        QList<PdfTableRenderer::Placement> rows;
+        const QByteArray pdf = await(CsvPdfBuilder::createPdfFromCsv(
+            csv, QStringLiteral("销售统计"), ChineseFontLoader(options),
+            [&rows](const PdfTableRenderer::Placement &p) {
+                if (p.kind != RowKind::SummaryHeading)
+                    rows.append(p);
+            }));
+        keepForLooking(pdf, QString::fromUtf8(QTest::currentDataTag()));
+        QVERIFY(!rows.isEmpty());
+        for (const PdfTableRenderer::Placement &row : rows) {
+            QCOMPARE(row.columnEdges, rows.first().columnEdges); // header, data and total share the columns
+            QVERIFY(qAbs(row.columnEdges.last() - 515.0) < 0.01);
+            if (row.kind == RowKind::Data) {
+                QVERIFY2(smallerFont ? row.fontPointSize < 8 && row.fontPointSize >= 6 : row.fontPointSize == 8,
+                         qPrintable(QString::number(row.fontPointSize)));
+                QCOMPARE(row.height, rows.at(1).height); // every number on one line
+            }
+        }
+        if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+            QSKIP("pdftotext is not installed (scripts/install-deps.sh installs poppler-utils)");
+        const QString text = popplerOutput(QStringLiteral("pdftotext"), pdf);
+        for (const QString &amount : amounts)
+            QVERIFY2(text.contains(QRegularExpression(QStringLiteral("(^|\\s)") + QRegularExpression::escape(amount) +
+                                                      QStringLiteral("(\\s|$)"))),
+                     qPrintable(amount + QStringLiteral(" in:\n") + text));
+        if (!smallerFont) // there the few text columns left are narrow and may be cut
+            QVERIFY(!text.contains(QStringLiteral("…")));
     }
 
     void textWithoutATableStillGivesADocument() {
