@@ -63,10 +63,16 @@ public:
     // (VALDRIN_TEST_SERVER_URL), or none.
     static std::optional<QString> externalServerUrl();
     bool hasFakeServer() const { return bool(_server); }
+    // The case's own documents folder (the database file's and the preferences' home).
+    QString documentsPath() const { return _folder.documentsPath(); }
     // The fake server (server mode against the fake only).
     FakeBusinessServer &server() const;
     // The signed-in user's name: unique per case against another server.
     QString username() const { return _username; }
+
+    // Replaces the server client by one with these time limits, still signed in to the same
+    // server in the same workspace (server mode).
+    void useTimeouts(ApiService::Timeouts timeouts);
 
     // A new workspace of the same user that is not the current one.
     qint64 addOtherWorkspace();
