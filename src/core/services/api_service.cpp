@@ -317,7 +317,8 @@ QCoro::Task<HttpResult> ApiService::_executeRequest(QByteArray method, QUrl url,
     for (int attempt = 1; attempt <= 2; ++attempt) {
         qInfo().noquote() << QStringLiteral("API 请求尝试 %1/2").arg(attempt);
         const auto headers = _buildHeaders(includeAuth, workspaceId); // built afresh for every attempt
-        last = co_await _sendOnce(method, url, headers, body, _timeouts.attempt, HttpBody::maxBodyBytes);
+        last = co_await _sendOnce(method, url, headers, body, options.timeout.value_or(_timeouts.attempt),
+                                  HttpBody::maxBodyBytes);
         if (last.answered) {
             qInfo().noquote() << QStringLiteral("API 响应状态码: %1").arg(last.status);
             if (last.status == 426) {

@@ -61,6 +61,9 @@ struct ApiRequestOptions {
     std::optional<Json> body;             // post, put, delete
     bool includeAuth = true;              // post only
     std::optional<qint64> workspaceId;    // get and post
+    // The time limit of each attempt of this request, in place of `Timeouts::attempt`: a
+    // request the server may work on for minutes (a whole workspace's import) gets its own.
+    std::optional<std::chrono::milliseconds> timeout;
 };
 
 // The one client of the business server: builds the address and the headers, sends with a
