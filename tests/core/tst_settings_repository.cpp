@@ -16,6 +16,7 @@ private slots:
     void cleanup() { _env.reset(); }
 
     void absentFieldsTakeTheirDefaults() {
+        FAKE_SERVER_ONLY(*_env, "scripts its answers");
         server().script("GET", "/api/settings", FakeReply::ok(FakeJson::parse(R"({"id":3,"user_id":8})")));
         const UserSettings s = await(SettingsRepository().getUserSettings());
         QCOMPARE(s.id, 3);
@@ -49,6 +50,7 @@ private slots:
     void reading() {
         QFETCH(QByteArray, data);
         QFETCH(bool, readable);
+        FAKE_SERVER_ONLY(*_env, "scripts its answers");
         server().script("GET", "/api/settings", FakeReply::ok(FakeJson::parse(data.constData())));
         if (!readable) {
             const ApiError e = errorOf(SettingsRepository().getUserSettings());
@@ -63,22 +65,26 @@ private slots:
 
     void updateSendsOnlyTheSetFields() {
         SettingsRepository repo;
+        // The bodies as sent, from the fake's request log.
+        const auto lastBody = [this] { return server().requestsTo("PUT", "/api/settings").last().body; };
         UserSettingsUpdate none;
         await(repo.updateUserSettings(none));
-        QCOMPARE(server().requestsTo("PUT", "/api/settings").last().body, QByteArray("{}"));
+        if (_env->hasFakeServer())
+            QCOMPARE(lastBody(), QByteArray("{}"));
 
         UserSettingsUpdate invite;
         invite.allow_workspace_invite = false;
         await(repo.updateUserSettings(invite));
-        QCOMPARE(server().requestsTo("PUT", "/api/settings").last().body, QByteArray(R"({"allow_workspace_invite":0})"));
+        if (_env->hasFakeServer())
+            QCOMPARE(lastBody(), QByteArray(R"({"allow_workspace_invite":0})"));
 
         UserSettingsUpdate switches;
         switches.show_online_users = false;
         switches.deepseek_temperature = 1;
         switches.notify_device_offline = false;
         const UserSettings stored = await(repo.updateUserSettings(switches));
-        QCOMPARE(server().requestsTo("PUT", "/api/settings").last().body,
-                 QByteArray(R"({"deepseek_temperature":1.0,"show_online_users":0,"notify_device_offline":0})"));
+        if (_env->hasFakeServer())
+            QCOMPARE(lastBody(), QByteArray(R"({"deepseek_temperature":1.0,"show_online_users":0,"notify_device_offline":0})"));
         // The server kept the rest and answered the whole record.
         QCOMPARE(stored.show_online_users, false);
         QCOMPARE(stored.notify_device_offline, false);
@@ -103,6 +109,7 @@ private slots:
     }
 
     void failuresOfTheServerPassUnchanged() {
+        FAKE_SERVER_ONLY(*_env, "scripts its answers");
         server().script("PUT", "/api/settings", FakeReply::error(400, QStringLiteral("温度超出范围"), QStringLiteral("VALIDATION_ERROR")));
         UserSettingsUpdate update;
         update.deepseek_temperature = 9;
@@ -114,7 +121,9 @@ private slots:
         e = errorOf(SettingsRepository().updateUserSettings(update));
         QCOMPARE(e.message, QStringLiteral("更新用户设置失败"));
         QCOMPARE(e.errorCode, QStringLiteral("UNKNOWN_ERROR"));
+    }
 
+    void withoutTokenTheServerRefuses() {
         ApiService::instance().clearToken();
         QCOMPARE(errorOf(SettingsRepository().getUserSettings()).errorCode, QStringLiteral("UNAUTHORIZED"));
     }

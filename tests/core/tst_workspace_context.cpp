@@ -13,6 +13,7 @@ ApiService &api() { return ApiService::instance(); }
 Preferences &prefs() { return Preferences::instance(); }
 
 const QString kTypeKey = QStringLiteral("current_workspace_storage_type");
+const QString kPassword = QStringLiteral("secret");
 
 FakeJson localWorkspace(qint64 id, qint64 ownerId) {
     FakeJson w = FakeJson::object();
@@ -36,7 +37,7 @@ int countOf(const QString &sql, const QVariantList &params = {}) {
 }
 
 // Signs in a name whose id is only known to the client's cache (no server account needed:
-// the answers below are scripted).
+// the answers are scripted).
 void signInAs(qint64 id, const QString &name) {
     UserInfo user;
     user.id = id;
@@ -50,15 +51,24 @@ class TstWorkspaceContext : public QObject {
     std::unique_ptr<SignedInServer> _env;
     FakeBusinessServer &server() { return _env->server(); }
 
+    // A workspace of the signed-in user, registered on the server through the API.
+    qint64 addWorkspaceOnServer(const QString &storageType) {
+        Json body = Json::object();
+        body["name"] = "门店账本";
+        body["storage_type"] = JsonUtils::toStd(storageType);
+        return _env->apiAs(QStringLiteral("alice")).post(QStringLiteral("/api/workspaces"), body)["id"].get<qint64>();
+    }
+
 private slots:
-    void init() { _env = std::make_unique<SignedInServer>(); }
+    void init() { _env = std::make_unique<SignedInServer>(QStringLiteral("alice"), kPassword); }
     void cleanup() { _env.reset(); }
 
     void idThatIsNoNumberMeansNoWorkspace() {
         prefs().setString(QStringLiteral("current_workspace_id"), QStringLiteral("abc"));
         QVERIFY(!await(api().getCurrentWorkspace()));
         QVERIFY(!await(api().isLocalWorkspace()));
-        QVERIFY(server().requests().isEmpty());
+        if (_env->hasFakeServer()) // the server is not asked
+            QVERIFY(server().requests().isEmpty());
     }
 
     void storedTypeDecidesWithoutLookingFurther() {
@@ -66,7 +76,8 @@ private slots:
         QVERIFY(await(api().isLocalWorkspace()));
         // The row is gone: none, and the server is not asked.
         QVERIFY(!await(api().getCurrentWorkspace()));
-        QVERIFY(server().requests().isEmpty());
+        if (_env->hasFakeServer())
+            QVERIFY(server().requests().isEmpty());
 
         insertWorkspaceRow(5, QStringLiteral("本地"), 1, QStringLiteral("local"));
         const std::optional<Json> row = await(api().getCurrentWorkspace());
@@ -85,18 +96,20 @@ private slots:
         prefs().setString(QStringLiteral("current_workspace_id"), QStringLiteral("6"));
         QVERIFY(!await(api().isLocalWorkspace()));
         QCOMPARE(prefs().getString(kTypeKey), QStringLiteral("server"));
-        QVERIFY(server().requests().isEmpty());
+        if (_env->hasFakeServer())
+            QVERIFY(server().requests().isEmpty());
     }
 
     void withoutStoredTypeOrRowTheServerAnswers() {
-        prefs().setString(QStringLiteral("current_workspace_id"), QStringLiteral("9"));
-        server().script("GET", "/api/workspaces/9", FakeReply::ok(localWorkspace(9, _env->userId())));
+        const qint64 id = addWorkspaceOnServer(QStringLiteral("local"));
+        prefs().setString(QStringLiteral("current_workspace_id"), QString::number(id));
         QVERIFY(await(api().isLocalWorkspace()));
         QCOMPARE(prefs().getString(kTypeKey), QStringLiteral("local"));
     }
 
     // An odd answer never makes "is it local?" fail: it is simply not local, and stores nothing.
     void storageTypeThatIsNoTextIsNotLocal() {
+        FAKE_SERVER_ONLY(*_env, "scripts its answers");
         prefs().setString(QStringLiteral("current_workspace_id"), QStringLiteral("9"));
         FakeJson w = localWorkspace(9, _env->userId());
         w["storage_type"] = 1;
@@ -116,8 +129,12 @@ private slots:
     }
 
     void serverFailureGivesNone() {
-        api().setWorkspaceId(9, QStringLiteral("x"), QStringLiteral("server"));
-        server().script("GET", "/api/workspaces/9", FakeReply::error(404, QStringLiteral("Workspace 不存在")));
+        // A workspace the server no longer has.
+        const qint64 id = addWorkspaceOnServer(QStringLiteral("server"));
+        Json password = Json::object();
+        password["password"] = JsonUtils::toStd(kPassword);
+        _env->apiAs(QStringLiteral("alice")).post(QStringLiteral("/api/workspaces/%1/delete").arg(id), password);
+        api().setWorkspaceId(id, QStringLiteral("x"), QStringLiteral("server"));
         LogCapture log;
         QVERIFY(!await(api().getCurrentWorkspace()));
         QVERIFY(log.contains(QStringLiteral("从服务器获取 Workspace 信息失败: ")));
@@ -126,28 +143,29 @@ private slots:
 
     // The owner's own local workspace gets its local rows once; nobody else's is written.
     void localWorkspaceOfTheSignedInUserIsMirroredOnce() {
-        signInAs(42, QStringLiteral("zhang"));
-        server().script("GET", "/api/workspaces/9", FakeReply::ok(localWorkspace(9, 42)), 2);
+        const qint64 id = addWorkspaceOnServer(QStringLiteral("local"));
+        const qint64 me = _env->userId();
         LogCapture log;
-        const std::optional<Json> first = await(api()._getWorkspaceFromServer(9));
+        const std::optional<Json> first = await(api()._getWorkspaceFromServer(id));
         QVERIFY(first);
-        QCOMPARE((*first)["owner_id"].get<int>(), 42); // the server's object as received
+        QCOMPARE((*first)["owner_id"].get<qint64>(), me); // the server's object as received
         QVERIFY(log.contains(QStringLiteral("✓ 本地 Workspace 信息已同步到本地数据库")));
 
         const Rows users = queryNow(QStringLiteral("SELECT id, username, password FROM users"));
         QCOMPARE(users.size(), 1);
-        QCOMPARE(users[0].values(), (QVariantList{42, QStringLiteral("zhang"), QString()}));
+        QCOMPARE(users[0].values(), (QVariantList{me, _env->username(), QString()}));
         const Rows rows = queryNow(QStringLiteral("SELECT id, name, ownerId, storage_type, created_at FROM workspaces"));
         QCOMPARE(rows.size(), 1);
-        QCOMPARE(rows[0].values(), (QVariantList{9, QStringLiteral("门店账本"), 42, QStringLiteral("local"),
-                                                 QStringLiteral("2024-03-05T08:00:00")}));
+        QCOMPARE(rows[0].values(), (QVariantList{id, QStringLiteral("门店账本"), me, QStringLiteral("local"),
+                                                 JsonUtils::toQString((*first)["created_at"].get<std::string>())}));
 
-        await(api()._getWorkspaceFromServer(9));
+        await(api()._getWorkspaceFromServer(id));
         QCOMPARE(countOf(QStringLiteral("SELECT COUNT(*) AS n FROM workspaces")), 1);
         QCOMPARE(countOf(QStringLiteral("SELECT COUNT(*) AS n FROM users")), 1);
     }
 
     void localWorkspaceOfAnotherUserIsNotMirrored() {
+        FAKE_SERVER_ONLY(*_env, "scripts its answers");
         signInAs(43, QStringLiteral("li"));
         server().script("GET", "/api/workspaces/9", FakeReply::ok(localWorkspace(9, 42)));
         QVERIFY(await(api()._getWorkspaceFromServer(9)));
@@ -157,29 +175,27 @@ private slots:
     }
 
     void existingUserRowGivesItsLocalIdAsOwner() {
-        signInAs(42, QStringLiteral("zhang"));
-        execNow(QStringLiteral("INSERT INTO users (id, username, password) VALUES (7, 'zhang', '')"));
-        server().script("GET", "/api/workspaces/9", FakeReply::ok(localWorkspace(9, 42)));
-        await(api()._getWorkspaceFromServer(9));
-        QCOMPARE(queryNow(QStringLiteral("SELECT ownerId FROM workspaces WHERE id = 9")).first().values(), QVariantList{7});
+        const qint64 localId = _env->userId() + 1000; // any id but the server's
+        execNow(QStringLiteral("INSERT INTO users (id, username, password) VALUES (?, ?, '')"), {localId, _env->username()});
+        const qint64 id = addWorkspaceOnServer(QStringLiteral("local"));
+        await(api()._getWorkspaceFromServer(id));
+        QCOMPARE(queryNow(QStringLiteral("SELECT ownerId FROM workspaces WHERE id = ?"), {id}).first().values(),
+                 QVariantList{localId});
         QCOMPARE(countOf(QStringLiteral("SELECT COUNT(*) AS n FROM users")), 1);
     }
 
     // Without a cached user of that name, the signed-in user's id is asked of the server.
     void signedInIdComesFromTheServerWhenNotCached() {
         prefs().remove(QStringLiteral("cached_user_id"));
-        prefs().setString(QStringLiteral("current_username"), QStringLiteral("zhang"));
-        FakeJson me = FakeJson::object();
-        me["id"] = 42;
-        me["username"] = "zhang";
-        server().script("GET", "/api/auth/me", FakeReply::ok(me));
-        server().script("GET", "/api/workspaces/9", FakeReply::ok(localWorkspace(9, 42)));
-        await(api()._getWorkspaceFromServer(9));
-        QCOMPARE(server().requestsTo("GET", "/api/auth/me").size(), 1);
-        QCOMPARE(countOf(QStringLiteral("SELECT COUNT(*) AS n FROM workspaces WHERE ownerId = 42")), 1);
+        const qint64 id = addWorkspaceOnServer(QStringLiteral("local"));
+        await(api()._getWorkspaceFromServer(id));
+        if (_env->hasFakeServer())
+            QCOMPARE(server().requestsTo("GET", "/api/auth/me").size(), 1);
+        QCOMPARE(countOf(QStringLiteral("SELECT COUNT(*) AS n FROM workspaces WHERE ownerId = ?"), {_env->userId()}), 1);
     }
 
     void unreadableWorkspaceIsPrintedAndStillReturned() {
+        FAKE_SERVER_ONLY(*_env, "scripts its answers");
         signInAs(42, QStringLiteral("zhang"));
         FakeJson w = localWorkspace(9, 42);
         w.erase("name");

@@ -1,4 +1,4 @@
-// Members and presence of a workspace against the fake server, which refuses member
+// Members and presence of a workspace against the business server, which refuses member
 // management to anyone but the owner and admins, and invitations of users who did not allow
 // them. The users, the workspace, its members and their devices are made through the API.
 #include "api_seeder.h"
@@ -26,25 +26,37 @@ class TstWorkspaceMembers : public QObject {
     Q_OBJECT
     std::unique_ptr<SignedInServer> _env;
     qint64 _workspace = 0, _alice = 0, _bob = 0, _carol = 0;
-    QHash<QString, ApiSeeder::Account> _accounts;
     FakeBusinessServer &server() { return _env->server(); }
-    ApiSeeder as(const QString &username) { return ApiSeeder(server().baseUrl(), _accounts.value(username).token); }
+    ApiSeeder as(const QString &username) { return _env->apiAs(username); }
+    // The name the server knows a user of this test by.
+    QString nameOf(const QString &username) const { return _env->nameOf(username); }
 
     // A registered user who allows invitations when asked to.
     qint64 addUser(const QString &username, const QString &password, bool allowsInvites = true) {
-        _accounts.insert(username, ApiSeeder::registerUser(server().baseUrl(), username, password));
+        const qint64 id = _env->registerUser(username, password).userId;
         if (allowsInvites)
             as(username).put(QStringLiteral("/api/settings"), Json::parse(R"({"allow_workspace_invite":1})"));
-        return _accounts.value(username).userId;
+        return id;
     }
     void addMember(const QString &username, const QString &role) {
         Json body = Json::object();
-        body["username"] = JsonUtils::toStd(username);
+        body["username"] = JsonUtils::toStd(nameOf(username));
         body["role"] = JsonUtils::toStd(role);
         as(QStringLiteral("alice")).post(membersPath("/invite"), body);
     }
-    // The refusal the server sent last, as the client must pass it on.
-    FakeJson lastRefusal() { return FakeJson::parse(server().replies().last().body.constData()); }
+    WorkspaceInviteRequest inviteOf(const QString &username, const QString &role) const {
+        return invite(nameOf(username), role);
+    }
+    // A refusal with the status, code and text the server sent last, as the client must pass
+    // it on; only the fake's log holds them, another server's refusal is checked for its status.
+    void checkRefusedAsSent(const ApiError &e) {
+        QCOMPARE(e.statusCode, 403);
+        if (!_env->hasFakeServer())
+            return;
+        const FakeJson refusal = FakeJson::parse(server().replies().last().body.constData());
+        QCOMPARE(e.errorCode, QString::fromStdString(refusal["error_code"].get<std::string>()));
+        QCOMPARE(e.message, QString::fromStdString(refusal["message"].get<std::string>()));
+    }
     QString membersPath(const char *rest = "") const {
         return QStringLiteral("/api/workspaces/%1/members").arg(_workspace) + QString::fromLatin1(rest);
     }
@@ -53,7 +65,6 @@ private slots:
     void init() {
         _env = std::make_unique<SignedInServer>(QStringLiteral("alice"), QStringLiteral("secret"));
         _alice = _env->userId();
-        _accounts.insert(QStringLiteral("alice"), {_alice, server().issueToken(_alice)});
         _bob = addUser(QStringLiteral("bob"), QStringLiteral("bobpw"));
         _carol = addUser(QStringLiteral("carol"), QStringLiteral("carolpw"));
         _workspace = as(QStringLiteral("alice"))
@@ -64,9 +75,10 @@ private slots:
 
     void ownerInvitesChangesAndRemoves() {
         WorkspaceRepository r;
-        await(r.inviteMember(_workspace, invite(QStringLiteral("bob"), QStringLiteral("viewer"))));
-        QCOMPARE(server().requestsTo("POST", membersPath("/invite")).first().body,
-                 QByteArray(R"({"username":"bob","role":"viewer"})"));
+        await(r.inviteMember(_workspace, inviteOf(QStringLiteral("bob"), QStringLiteral("viewer"))));
+        if (_env->hasFakeServer()) // the bodies as sent, from the fake's request log
+            QCOMPARE(server().requestsTo("POST", membersPath("/invite")).first().body,
+                     QByteArray(R"({"username":"bob","role":"viewer"})"));
 
         QList<WorkspaceMember> members = await(r.getWorkspaceMembers(_workspace));
         QCOMPARE(members.size(), 2);
@@ -74,32 +86,30 @@ private slots:
         const WorkspaceMember bob = members[1]; // read from "workspace_id" and "user_id"
         QCOMPARE(bob.workspaceId, _workspace);
         QCOMPARE(bob.userId, _bob);
-        QCOMPARE(bob.username, QStringLiteral("bob"));
+        QCOMPARE(bob.username, nameOf(QStringLiteral("bob")));
         QCOMPARE(bob.role, QStringLiteral("viewer"));
         QCOMPARE(bob.invited_by, _alice);
-        QCOMPARE(bob.invited_by_username, QStringLiteral("alice"));
+        QCOMPARE(bob.invited_by_username, nameOf(QStringLiteral("alice")));
 
         await(r.updateMemberRole(_workspace, _bob, roleChange(QStringLiteral("editor"))));
-        QCOMPARE(server().requestsTo("PUT", membersPath("/%1").arg(_bob)).first().body, QByteArray(R"({"role":"editor"})"));
+        if (_env->hasFakeServer())
+            QCOMPARE(server().requestsTo("PUT", membersPath("/%1").arg(_bob)).first().body, QByteArray(R"({"role":"editor"})"));
         QCOMPARE(await(r.getWorkspaceMembers(_workspace))[1].role, QStringLiteral("editor"));
 
         await(r.removeMember(_workspace, _bob));
-        QCOMPARE(server().requestsTo("DELETE", membersPath("/%1").arg(_bob)).first().body, QByteArray());
+        if (_env->hasFakeServer())
+            QCOMPARE(server().requestsTo("DELETE", membersPath("/%1").arg(_bob)).first().body, QByteArray());
         QCOMPARE(await(r.getWorkspaceMembers(_workspace)).size(), 1);
     }
 
     void inviteeMustAllowInvitations() {
         addUser(QStringLiteral("dave"), QStringLiteral("davepw"), false);
         WorkspaceRepository r;
-        const ApiError e = errorOf(r.inviteMember(_workspace, invite(QStringLiteral("dave"), QStringLiteral("editor"))));
-        QCOMPARE(e.statusCode, 403);
-        const FakeJson refusal = lastRefusal();
-        QCOMPARE(e.errorCode, QString::fromStdString(refusal["error_code"].get<std::string>()));
-        QCOMPARE(e.message, QString::fromStdString(refusal["message"].get<std::string>()));
+        checkRefusedAsSent(errorOf(r.inviteMember(_workspace, inviteOf(QStringLiteral("dave"), QStringLiteral("editor")))));
         QCOMPARE(await(r.getWorkspaceMembers(_workspace)).size(), 1);
 
         as(QStringLiteral("dave")).put(QStringLiteral("/api/settings"), Json::parse(R"({"allow_workspace_invite":1})"));
-        await(r.inviteMember(_workspace, invite(QStringLiteral("dave"), QStringLiteral("editor"))));
+        await(r.inviteMember(_workspace, inviteOf(QStringLiteral("dave"), QStringLiteral("editor"))));
         QCOMPARE(await(r.getWorkspaceMembers(_workspace)).size(), 2);
     }
 
@@ -110,21 +120,16 @@ private slots:
         WorkspaceRepository r;
 
         // Whatever the server's code and text, the client passes them on unchanged.
-        const auto refusedAsSent = [this](const ApiError &e) {
-            const FakeJson refusal = lastRefusal();
-            QCOMPARE(e.statusCode, 403);
-            QCOMPARE(e.errorCode, QString::fromStdString(refusal["error_code"].get<std::string>()));
-            QCOMPARE(e.message, QString::fromStdString(refusal["message"].get<std::string>()));
-        };
-        refusedAsSent(errorOf(r.inviteMember(_workspace, invite(QStringLiteral("alice"), QStringLiteral("viewer")))));
-        refusedAsSent(errorOf(r.updateMemberRole(_workspace, _carol, roleChange(QStringLiteral("viewer")))));
-        refusedAsSent(errorOf(r.removeMember(_workspace, _carol)));
+        checkRefusedAsSent(errorOf(r.inviteMember(_workspace, inviteOf(QStringLiteral("alice"), QStringLiteral("viewer")))));
+        checkRefusedAsSent(errorOf(r.updateMemberRole(_workspace, _carol, roleChange(QStringLiteral("viewer")))));
+        checkRefusedAsSent(errorOf(r.removeMember(_workspace, _carol)));
         QCOMPARE(await(r.getWorkspaceMembers(_workspace))[2].role, QStringLiteral("editor"));
 
         // Leaving is the viewer's own right, with the password.
         QCOMPARE(errorOf(r.removeMember(_workspace, _bob, QStringLiteral("nope"))).errorCode, QStringLiteral("INVALID_PASSWORD"));
         await(r.removeMember(_workspace, _bob, QStringLiteral("bobpw")));
-        QCOMPARE(server().requestsTo("DELETE", membersPath("/%1").arg(_bob)).last().body, QByteArray(R"({"password":"bobpw"})"));
+        if (_env->hasFakeServer())
+            QCOMPARE(server().requestsTo("DELETE", membersPath("/%1").arg(_bob)).last().body, QByteArray(R"({"password":"bobpw"})"));
         QCOMPARE(errorOf(r.getWorkspaceMembers(_workspace)).statusCode, 404);
     }
 
@@ -154,7 +159,7 @@ private slots:
         const QList<WorkspaceMemberOnlineDetail> details = await(r.getWorkspaceMemberOnlineDetails(_workspace));
         QCOMPARE(details.size(), 2);
         const WorkspaceMemberOnlineDetail bob = details[1];
-        QCOMPARE(bob.username, QStringLiteral("bob"));
+        QCOMPARE(bob.username, nameOf(QStringLiteral("bob")));
         QCOMPARE(bob.role, QStringLiteral("editor"));
         QVERIFY(bob.is_online);
         QCOMPARE(bob.device_count, 1);
@@ -184,6 +189,7 @@ private slots:
         QFETCH(QString, role);
         QFETCH(bool, online);
         QFETCH(QString, deviceName);
+        FAKE_SERVER_ONLY(*_env, "scripts its answers");
         FakeJson list = FakeJson::array();
         list.push_back(FakeJson::parse(entry.constData()));
         server().script("GET", membersPath("/online-details"), FakeReply::ok(list));
@@ -218,6 +224,7 @@ private slots:
         QFETCH(QByteArray, path);
         QFETCH(QByteArray, data);
         QFETCH(QString, message);
+        FAKE_SERVER_ONLY(*_env, "scripts its answers");
         server().script("GET", membersPath(path.constData()), FakeReply::ok(FakeJson::parse(data.constData())));
         WorkspaceRepository r;
         ApiError e(QString{});
@@ -232,6 +239,7 @@ private slots:
     }
 
     void refusingEnvelopeCarriesItsMessageAndCode() {
+        FAKE_SERVER_ONLY(*_env, "scripts its answers");
         server().script("GET", membersPath(), FakeReply::json(200, FakeJson::parse(R"({"success":false,"message":"已停用","error_code":"DISABLED"})")));
         const ApiError e = errorOf(WorkspaceRepository().getWorkspaceMembers(_workspace));
         QCOMPARE(e.message, QStringLiteral("已停用"));

@@ -1,4 +1,4 @@
-// Workspaces of both kinds against the fake server and a real database file: list, read,
+// Workspaces of both kinds against the business server and a real database file: list, read,
 // create with the local row, rename, delete, overview and import.
 #include "database_test_support.h"
 #include "repositories/workspace_repository.h"
@@ -60,6 +60,15 @@ void seedRecords(qint64 workspaceId, qint64 userId) {
     await(DatabaseHelper::instance().run(job));
 }
 
+// A data file as read: its header and its tables, a product naming a supplier of the file.
+Json importFile() {
+    return Json::parse(R"({"exportInfo":{"username":"alice","workspaceName":"总账","workspaceId":9,)"
+                       R"("exportTime":"2024-03-05T14:07:09.120","version":"2.4.0"},)"
+                       R"("data":{"suppliers":[{"id":7,"name":"甲"}],"customers":[],"employees":[],)"
+                       R"("products":[{"id":3,"name":"化肥","stock":5,"unit":"袋","supplierId":7}],)"
+                       R"("purchases":[],"sales":[],"returns":[],"income":[],"remittance":[]}})");
+}
+
 void insertUser(qint64 id, const QString &name) {
     execNow(QStringLiteral("INSERT INTO users (id, username, password) VALUES (?, ?, '')"), {id, name});
 }
@@ -91,9 +100,10 @@ class TstWorkspaceRepository : public QObject {
         }
         QCOMPARE(countOf(QStringLiteral("SELECT COUNT(*) FROM workspaces WHERE id = ?"), {deleted}), 0);
         QCOMPARE(countOf(QStringLiteral("SELECT COUNT(*) FROM operation_logs")), auditRowsBefore);
-        // The server's registration of a local workspace stays.
-        QVERIFY(server().requestsTo("POST", QStringLiteral("/api/workspaces/%1/delete").arg(deleted)).isEmpty());
-        QVERIFY(server().state().workspaces.contains(deleted));
+        if (_env->hasFakeServer()) { // the server's registration of a local workspace stays
+            QVERIFY(server().requestsTo("POST", QStringLiteral("/api/workspaces/%1/delete").arg(deleted)).isEmpty());
+            QVERIFY(server().state().workspaces.contains(deleted));
+        }
     }
 
 private slots:
@@ -105,13 +115,14 @@ private slots:
         WorkspaceCreate body = createBody(QStringLiteral("家里账本"), QStringLiteral("local"));
         body.description = QStringLiteral("门店");
         const Workspace created = await(r.createWorkspace(body));
-        QCOMPARE(server().requestsTo("POST", "/api/workspaces").first().body,
-                 QByteArray(R"({"name":"家里账本","description":"门店","storage_type":"local"})"));
+        if (_env->hasFakeServer()) // the body as sent, from the fake's request log
+            QCOMPARE(server().requestsTo("POST", "/api/workspaces").first().body,
+                     QByteArray(R"({"name":"家里账本","description":"门店","storage_type":"local"})"));
         QCOMPARE(created.ownerId, _env->userId());
 
         // The user had no local row: it is made with the server's id and an empty password.
         QCOMPARE(queryNow(QStringLiteral("SELECT id, username, password FROM users")).first().values(),
-                 (QVariantList{_env->userId(), QStringLiteral("alice"), QString()}));
+                 (QVariantList{_env->userId(), _env->username(), QString()}));
         const Rows rows = queryNow(QStringLiteral("SELECT id, name, description, ownerId, storage_type, is_shared, created_at FROM workspaces"));
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows[0].values().mid(0, 6), (QVariantList{created.id, QStringLiteral("家里账本"), QStringLiteral("门店"),
@@ -131,19 +142,24 @@ private slots:
         WorkspaceUpdate rename;
         rename.name = QStringLiteral("新账本");
         QCOMPARE(await(r.updateWorkspace(created.id, rename)).name, QStringLiteral("新账本"));
-        QCOMPARE(server().requestsTo("PUT", QStringLiteral("/api/workspaces/%1").arg(created.id)).first().body,
-                 QByteArray(R"({"name":"新账本"})"));
-        server().clearRequests();
+        if (_env->hasFakeServer()) {
+            QCOMPARE(server().requestsTo("PUT", QStringLiteral("/api/workspaces/%1").arg(created.id)).first().body,
+                     QByteArray(R"({"name":"新账本"})"));
+            server().clearRequests();
+        }
         const Workspace read = await(r.getWorkspace(created.id));
         QCOMPARE(read.name, QStringLiteral("新账本")); // the local row follows the rename
         QCOMPARE(read.description, QStringLiteral("门店"));
-        QVERIFY(server().requests().isEmpty());
+        if (_env->hasFakeServer())
+            QVERIFY(server().requests().isEmpty());
 
         await(r.deleteWorkspace(created.id, kPassword));
         QCOMPARE(countOf(QStringLiteral("SELECT COUNT(*) FROM workspaces")), 0);
-        const FakeRequest check = server().requestsTo("POST", "/api/auth/change-password").first();
-        QCOMPARE(check.body, QByteArray(R"({"old_password":"secret","new_password":"secret"})"));
-        QVERIFY(server().state().workspaces.contains(created.id));
+        if (_env->hasFakeServer()) {
+            const FakeRequest check = server().requestsTo("POST", "/api/auth/change-password").first();
+            QCOMPARE(check.body, QByteArray(R"({"old_password":"secret","new_password":"secret"})"));
+            QVERIFY(server().state().workspaces.contains(created.id));
+        }
     }
 
     void serverWorkspaceLifecycle() {
@@ -161,11 +177,13 @@ private slots:
         QCOMPARE(renamed.description, QStringLiteral("说明"));
         QCOMPARE(countOf(QStringLiteral("SELECT COUNT(*) FROM workspaces")), 0);
 
-        server().clearRequests();
+        if (_env->hasFakeServer())
+            server().clearRequests();
         ApiError e = errorOf(r.deleteWorkspace(created.id, QString()));
         QCOMPARE(e.message, QStringLiteral("删除服务器 Workspace 需要密码验证"));
         QCOMPARE(e.errorCode, QStringLiteral("PASSWORD_REQUIRED"));
-        QVERIFY(server().requests().isEmpty());
+        if (_env->hasFakeServer())
+            QVERIFY(server().requests().isEmpty());
 
         // The server's refusal reaches the caller unchanged.
         e = errorOf(r.deleteWorkspace(created.id, QStringLiteral("wrong")));
@@ -173,12 +191,14 @@ private slots:
         QCOMPARE(e.statusCode, 400);
 
         await(r.deleteWorkspace(created.id, kPassword));
-        QCOMPARE(server().requestsTo("POST", QStringLiteral("/api/workspaces/%1/delete").arg(created.id)).last().body,
-                 QByteArray(R"({"password":"secret"})"));
+        if (_env->hasFakeServer())
+            QCOMPARE(server().requestsTo("POST", QStringLiteral("/api/workspaces/%1/delete").arg(created.id)).last().body,
+                     QByteArray(R"({"password":"secret"})"));
         QVERIFY(await(r.getWorkspaces()).isEmpty());
     }
 
     void listKeepsLocalRowsWhenTheServerDeclinesButNotWhenUnreachable() {
+        FAKE_SERVER_ONLY(*_env, "scripts its answers");
         WorkspaceRepository r;
         const qint64 id = await(r.createWorkspace(createBody(QStringLiteral("本地"), QStringLiteral("local")))).id;
         execNow(QStringLiteral("INSERT INTO workspaces (id, name, ownerId, storage_type) VALUES (77, '别人的', 999, 'local')"));
@@ -207,7 +227,8 @@ private slots:
     }
 
     void mirrorFailureIsPrintedAndTheWorkspaceStillReturned() {
-        insertUser(_env->userId(), QStringLiteral("alice"));
+        FAKE_SERVER_ONLY(*_env, "the local row takes the id the fake gives first");
+        insertUser(_env->userId(), _env->username());
         execNow(QStringLiteral("INSERT INTO workspaces (id, name, ownerId, storage_type) VALUES (1, '旧的', ?, 'local')"),
                 {_env->userId()});
         LogCapture log;
@@ -245,9 +266,13 @@ private slots:
         QFETCH(QString, code);
         QFETCH(QString, message);
         QFETCH(int, passwordChecks);
+        if (how == QLatin1String("refuse") || how == QLatin1String("fault")) {
+            FAKE_SERVER_ONLY(*_env, "scripts its answers");
+        }
         const auto [a, b] = twoSeededLocalWorkspaces();
         const qint64 auditRows = countOf(QStringLiteral("SELECT COUNT(*) FROM operation_logs"));
-        server().clearRequests();
+        if (_env->hasFakeServer())
+            server().clearRequests();
         if (how == QLatin1String("refuse"))
             server().script("POST", "/api/auth/change-password", FakeReply::error(400, QStringLiteral("新密码不符合要求")));
         else if (how == QLatin1String("fault"))
@@ -261,7 +286,8 @@ private slots:
         QCOMPARE(e.errorCode, code);
         if (!message.isEmpty())
             QCOMPARE(e.message, message);
-        QCOMPARE(server().requestsTo("POST", "/api/auth/change-password").size(), passwordChecks);
+        if (_env->hasFakeServer())
+            QCOMPARE(server().requestsTo("POST", "/api/auth/change-password").size(), passwordChecks);
         for (const QString &table : kRecordTables)
             QCOMPARE(rowsOf(table, a), 2);
         QCOMPARE(countOf(QStringLiteral("SELECT COUNT(*) FROM workspaces")), 2);
@@ -302,6 +328,7 @@ private slots:
         QFETCH(bool, readable);
         QFETCH(QString, storageType);
         QFETCH(qint64, ownerId);
+        FAKE_SERVER_ONLY(*_env, "scripts its answers");
         FakeJson reply = FakeJson::parse(json.constData());
         server().script("GET", "/api/workspaces/1", FakeReply::ok(reply));
         if (!readable) {
@@ -317,6 +344,7 @@ private slots:
     }
 
     void overview() {
+        FAKE_SERVER_ONLY(*_env, "scripts its answers");
         server().script("GET", "/api/workspaces/3/overview", FakeReply::ok(FakeJson::parse(R"({"sales":12.0,"products":7.9,"income":2})")));
         const WorkspaceOverview o = await(repo().getWorkspaceOverview(3));
         QCOMPARE(o.counts.size(), 9);
@@ -342,25 +370,25 @@ private slots:
 
     void importSendsTheDataAndReturnsTheReplyAsTheyAre() {
         const qint64 id = await(repo().createWorkspace(createBody(QStringLiteral("总账"), QStringLiteral("server")))).id;
-        // A data file as read: its header and its tables, a product naming a supplier of the file.
-        const Json data = Json::parse(R"({"exportInfo":{"username":"alice","workspaceName":"总账","workspaceId":9,)"
-                                      R"("exportTime":"2024-03-05T14:07:09.120","version":"2.4.0"},)"
-                                      R"("data":{"suppliers":[{"id":7,"name":"甲"}],"customers":[],"employees":[],)"
-                                      R"("products":[{"id":3,"name":"化肥","stock":5,"unit":"袋","supplierId":7}],)"
-                                      R"("purchases":[],"sales":[],"returns":[],"income":[],"remittance":[]}})");
+        const Json data = importFile();
         const Json reply = await(repo().importWorkspaceData(id, data));
-        QCOMPARE(server().requestsTo("POST", QStringLiteral("/api/workspaces/%1/import-data").arg(id)).first().body,
-                 JsonUtils::dumpUtf8(data));
+        if (_env->hasFakeServer())
+            QCOMPARE(server().requestsTo("POST", QStringLiteral("/api/workspaces/%1/import-data").arg(id)).first().body,
+                     JsonUtils::dumpUtf8(data));
         QCOMPARE(JsonUtils::dump(reply.at("counts")),
                  QStringLiteral(R"({"suppliers":1,"customers":0,"employees":0,"products":1,"purchases":0,"sales":0,)"
                                 R"("returns":0,"income":0,"remittance":0})"));
         const WorkspaceOverview o = await(repo().getWorkspaceOverview(id));
         QCOMPARE(o.count(QStringLiteral("products")), 1);
         QCOMPARE(o.count(QStringLiteral("suppliers")), 1);
+    }
 
+    void importRefusalPassesUnchanged() {
+        FAKE_SERVER_ONLY(*_env, "scripts its answers");
+        const qint64 id = await(repo().createWorkspace(createBody(QStringLiteral("总账"), QStringLiteral("server")))).id;
         server().script("POST", QStringLiteral("/api/workspaces/%1/import-data").arg(id),
                         FakeReply::json(200, FakeJson::parse(R"({"success":false,"message":"数据版本不符","error_code":"BAD_DATA"})")));
-        const ApiError e = errorOf(repo().importWorkspaceData(id, data));
+        const ApiError e = errorOf(repo().importWorkspaceData(id, importFile()));
         QCOMPARE(e.message, QStringLiteral("数据版本不符"));
         QCOMPARE(e.errorCode, QStringLiteral("BAD_DATA"));
     }

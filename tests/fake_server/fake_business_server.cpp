@@ -145,6 +145,7 @@ FakeBusinessServer::FakeBusinessServer(QObject *parent) : QAbstractHttpServer(pa
     registerPartyRoutes(*this);
     registerAuditLogRoutes(*this);
     registerStockRecordRoutes(*this);
+    registerNotificationRoutes(*this);
 }
 
 FakeBusinessServer::~FakeBusinessServer() = default;

@@ -186,3 +186,4 @@ void registerMoneyRecordRoutes(FakeBusinessServer &server);
 void registerPartyRoutes(FakeBusinessServer &server);
 void registerAuditLogRoutes(FakeBusinessServer &server);
 void registerStockRecordRoutes(FakeBusinessServer &server);
+void registerNotificationRoutes(FakeBusinessServer &server);

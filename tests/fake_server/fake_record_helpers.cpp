@@ -164,6 +164,22 @@ qint64 logChange(FakeState &state, qint64 workspaceId, const Caller &caller, con
     entry["operation_time"] = auditTime().toStdString();
     entry["note"] = note.isEmpty() ? FakeJson() : FakeJson(note.toStdString());
     state.records["audit_logs"][workspaceId].insert(id, entry);
+
+    // The other members hear of the change as a workspace-activity notification.
+    FakeJson notice = FakeJson::object();
+    notice["operatorUsername"] = entry["username"];
+    notice["operationType"] = operation;
+    notice["entityType"] = entityType;
+    if (std::string(entityType) != "workspace_data")
+        notice["entityId"] = entityId;
+    notice["entityName"] = entry["entity_name"];
+    notice["operationTime"] = entry["operation_time"];
+    notice["note"] = entry["note"];
+    if (entry.contains("changes"))
+        notice["changes"] = entry["changes"];
+    notice["newData"] = newData;
+    notice["oldData"] = oldData;
+    state.notifyMembers(workspaceId, caller.userId, notice);
     return id;
 }
 

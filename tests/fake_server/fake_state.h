@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QList>
 #include <QMap>
 #include <QString>
 
@@ -56,6 +57,10 @@ struct FakeState {
     qint64 nextMembershipId = 1;
     // Each user's settings object, made with the defaults on first use.
     QMap<qint64, nlohmann::ordered_json> settings;
+    // Workspace-activity notifications of every user, as the server answers them (each with
+    // its "userId" and "workspaceId"), in the server's order: newest first.
+    QList<nlohmann::ordered_json> notifications;
+    qint64 nextNotificationId = 1;
 
     std::optional<FakeUser> userByName(const QString &username) const;
     std::optional<qint64> userIdForToken(const QString &token) const;
@@ -74,4 +79,11 @@ struct FakeState {
     // "" for a user who is not a member.
     QString roleOf(qint64 workspaceId, qint64 userId);
     nlohmann::ordered_json &settingsOf(qint64 userId);
+
+    // Notifications (fake_notification_routes.cpp). `addNotification` appends one after all
+    // others (a test lists them in the server's order), with the next id when it has none, and
+    // returns its id; `notifyMembers` tells every other member of the workspace about one
+    // operation, newest first, as the server does for each change it logs.
+    qint64 addNotification(nlohmann::ordered_json notification);
+    void notifyMembers(qint64 workspaceId, qint64 operatorId, const nlohmann::ordered_json &operation);
 };

@@ -66,6 +66,10 @@ void addStorageModes() {
         QTest::newRow(qPrintable(storageModeName(mode))) << mode;
 }
 
+QString uniqueUsername(const QString &name) {
+    return name + QLatin1Char('_') + QUuid::createUuid().toString(QUuid::Id128).left(12);
+}
+
 std::optional<QString> DualModeWorkspace::externalServerUrl() {
     const QString url = qEnvironmentVariable("VALDRIN_TEST_SERVER_URL").trimmed();
     if (url.isEmpty())
@@ -82,8 +86,7 @@ DualModeWorkspace::DualModeWorkspace(StorageMode mode, const QString &username) 
     } else {
         std::optional<QString> url = externalServerUrl();
         if (url) {
-            // A server that outlives the case: a user of its own, never met before.
-            _username = username + QLatin1Char('_') + QUuid::createUuid().toString(QUuid::Id128).left(12);
+            _username = uniqueUsername(username);
         } else {
             _server = std::make_unique<FakeBusinessServer>();
             _server->start(0);

@@ -38,9 +38,9 @@ enum class StorageMode { Local, Server };
 
 // The first line of a case that scripts the fake server's answers, reads its request log or
 // writes into its store: run in the local mode and against the fake, skipped with the reason
-// against another server.
-#define FAKE_SERVER_ONLY(workspace, reason)                                                                            \
-    if ((workspace).isServer() && !(workspace).hasFakeServer())                                                        \
+// against another server. `env` is a DualModeWorkspace or a SignedInServer.
+#define FAKE_SERVER_ONLY(env, reason)                                                                                  \
+    if ((env).againstOtherServer())                                                                                    \
     QSKIP("needs the fake server: " reason)
 Q_DECLARE_METATYPE(StorageMode)
 
@@ -48,6 +48,8 @@ Q_DECLARE_METATYPE(StorageMode)
 QString storageModeName(StorageMode mode);
 // Adds the column "mode" with the rows "local" and "server".
 void addStorageModes();
+// A user name never met before on a server that outlives the case: `name` and random letters.
+QString uniqueUsername(const QString &name);
 
 class DualModeWorkspace {
 public:
@@ -63,6 +65,8 @@ public:
     // (VALDRIN_TEST_SERVER_URL), or none.
     static std::optional<QString> externalServerUrl();
     bool hasFakeServer() const { return bool(_server); }
+    // True when a server-mode case meets another server than the fake (for FAKE_SERVER_ONLY).
+    bool againstOtherServer() const { return isServer() && !hasFakeServer(); }
     // The case's own documents folder (the database file's and the preferences' home).
     QString documentsPath() const { return _folder.documentsPath(); }
     // The fake server (server mode against the fake only).

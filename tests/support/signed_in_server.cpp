@@ -3,22 +3,62 @@
 #include "services/api_service.h"
 #include "services/auth_service.h"
 
-SignedInServer::SignedInServer(const QString &username, const QString &password)
-    : _server(std::make_unique<FakeBusinessServer>()) {
-    _server->start();
-    ApiService::instance().setBaseUrl(_server->baseUrl());
+SignedInServer::SignedInServer(const QString &username, const QString &password) : _firstName(username) {
+    if (const std::optional<QString> url = DualModeWorkspace::externalServerUrl()) {
+        _baseUrl = *url;
+    } else {
+        _server = std::make_unique<FakeBusinessServer>();
+        _server->start();
+        _baseUrl = _server->baseUrl();
+    }
+    ApiService::instance().setBaseUrl(_baseUrl);
     _userId = signIn(username, password);
 }
 
 SignedInServer::~SignedInServer() = default;
 
+FakeBusinessServer &SignedInServer::server() {
+    if (!_server)
+        qFatal("SignedInServer::server: no fake server against VALDRIN_TEST_SERVER_URL (a case that needs it starts "
+               "with FAKE_SERVER_ONLY)");
+    return *_server;
+}
+
 qint64 SignedInServer::signIn(const QString &username, const QString &password) {
-    const std::optional<FakeUser> known = _server->state().userByName(username);
-    const qint64 id = known ? known->id : _server->addUser(username, password);
-    ApiService::instance().setToken(_server->issueToken(id));
+    Known known;
+    if (_users.contains(username)) {
+        known = _users.value(username);
+    } else if (_server) {
+        // Put straight into the fake's store: its request log starts empty.
+        const std::optional<FakeUser> user = _server->state().userByName(username);
+        known.name = username;
+        known.account.userId = user ? user->id : _server->addUser(username, password);
+        known.account.token = _server->issueToken(known.account.userId);
+        _users.insert(username, known);
+    } else {
+        registerUser(username, password);
+        known = _users.value(username);
+    }
+    ApiService::instance().setToken(known.account.token);
     UserInfo user;
-    user.id = id;
-    user.username = username;
+    user.id = known.account.userId;
+    user.username = known.name;
     AuthService::instance().cacheUserInfo(user);
-    return id;
+    return known.account.userId;
+}
+
+ApiSeeder::Account SignedInServer::registerUser(const QString &username, const QString &password) {
+    Known known;
+    known.name = _server ? username : uniqueUsername(username);
+    known.account = ApiSeeder::registerUser(_baseUrl, known.name, password);
+    _users.insert(username, known);
+    return known.account;
+}
+
+QString SignedInServer::nameOf(const QString &username) const {
+    return _users.contains(username) ? _users.value(username).name : username;
+}
+
+ApiSeeder SignedInServer::apiAs(const QString &username) const {
+    return ApiSeeder(_baseUrl, _users.value(username).account.token);
 }

@@ -1,33 +1,63 @@
 #pragma once
 
-// A test's own documents folder and preferences, a fake business server on a free port that
-// the server client talks to, and a user signed in to it.
+// A test's own documents folder and preferences, a business server that the server client
+// talks to, and a user signed in to it. The server is a fake of the test's own, or, when
+// VALDRIN_TEST_SERVER_URL names one, that business server: users are then registered through
+// the API under unique names (see DualModeWorkspace), and cases that need the fake start with
+// FAKE_SERVER_ONLY.
 
+#include "api_seeder.h"
 #include "database_test_support.h"
+#include "dual_mode_workspace.h"
 #include "fake_business_server.h"
 #include "models/api_error.h"
 #include "test_support.h"
 
+#include <QHash>
 #include <QString>
 
 #include <QCoroTask>
 
 class SignedInServer {
 public:
-    explicit SignedInServer(const QString &username = QStringLiteral("alice"), const QString &password = QStringLiteral("pw"));
+    explicit SignedInServer(const QString &username = QStringLiteral("alice"), const QString &password = QStringLiteral("secret"));
     ~SignedInServer();
 
-    FakeBusinessServer &server() { return *_server; }
-    FakeState &state() { return _server->state(); }
+    bool hasFakeServer() const { return bool(_server); }
+    // True when the cases meet another server than the fake (for FAKE_SERVER_ONLY).
+    bool againstOtherServer() const { return !hasFakeServer(); }
+    // The fake server and its store (against the fake only).
+    FakeBusinessServer &server();
+    FakeState &state() { return server().state(); }
+    QString baseUrl() const { return _baseUrl; }
+
     qint64 userId() const { return _userId; }
+    // The first user's name on the server: as given against the fake, unique against another server.
+    QString username() const { return nameOf(_firstName); }
     QString documentsPath() const { return _folder.documentsPath(); }
 
     // Signs `username` in (made on the server when missing): token stored, user cached.
     // Returns the user's server id.
     qint64 signIn(const QString &username, const QString &password);
+    // Registers `username` through the API without signing it in; the same given name later
+    // signs the same user in.
+    ApiSeeder::Account registerUser(const QString &username, const QString &password);
+    // The name the server knows a user made here by: as given against the fake, unique
+    // against another server.
+    QString nameOf(const QString &username) const;
+    // REST calls as a user made here.
+    ApiSeeder apiAs(const QString &username) const;
 
 private:
+    struct Known {
+        QString name;
+        ApiSeeder::Account account;
+    };
+
     DatabaseTestFolder _folder;
     std::unique_ptr<FakeBusinessServer> _server;
+    QString _baseUrl;
+    QString _firstName;
+    QHash<QString, Known> _users; // by the name as given
     qint64 _userId = 0;
 };

@@ -29,15 +29,6 @@ const std::array<EntityText, 10> kEntityTexts{{
     {"workspace_data", "全域"},
 }};
 
-std::optional<Json> optObject(const Json &json, std::initializer_list<const char *> keys) {
-    const Json *v = find(json, keys);
-    if (!v)
-        return std::nullopt;
-    if (!v->is_object())
-        throw JsonTypeError(std::string("字段 ") + *keys.begin() + " 的类型不是 object");
-    return *v;
-}
-
 // The summary's text of one value: reals always with a decimal part, nested values spelled out.
 QString summaryText(const Json &value) {
     if (value.is_null())

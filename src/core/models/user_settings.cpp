@@ -9,10 +9,11 @@ void readInto(T &field, const std::optional<T> &value) {
         field = *value;
 }
 
-// A flag travels as the integer 1 or 0.
+// A flag travels as the integer 1 or 0; it is on only as 1 (2 or -1 is off, as the server
+// and every screen read it).
 void readFlag(bool &field, const std::optional<qint64> &value) {
     if (value)
-        field = *value != 0;
+        field = *value == 1;
 }
 int flagValue(bool flag) { return flag ? 1 : 0; }
 

@@ -9,7 +9,7 @@
 // The signed-in user's settings, kept by the business server: the data assistant's model,
 // presence and notification toggles, the invitation switch and a few older fields. Keys are
 // snake_case (only the user id is also read as "userId"). The flags are `bool` here and
-// integers in JSON, 1 on and 0 off (any other integer reads as on); a JSON boolean under an
+// integers in JSON, 1 on and 0 off (any other integer reads as off); a JSON boolean under an
 // integer key throws JsonTypeError.
 //
 // `deepseek_api_key` is a secret: never print it.

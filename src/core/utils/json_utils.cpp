@@ -137,6 +137,15 @@ std::optional<bool> optBool(const Json &object, std::initializer_list<const char
     return v->get<bool>();
 }
 
+std::optional<Json> optObject(const Json &object, std::initializer_list<const char *> keys) {
+    const Json *v = find(object, keys);
+    if (!v)
+        return std::nullopt;
+    if (!v->is_object())
+        typeError(keys, "object");
+    return *v;
+}
+
 QString reqString(const Json &object, std::initializer_list<const char *> keys) {
     if (auto v = optString(object, keys))
         return *v;

@@ -89,6 +89,8 @@ std::optional<qint64> optInt(const Json &object, std::initializer_list<const cha
 std::optional<int> optInt32(const Json &object, std::initializer_list<const char *> keys);
 std::optional<double> optDouble(const Json &object, std::initializer_list<const char *> keys);
 std::optional<bool> optBool(const Json &object, std::initializer_list<const char *> keys);
+// A JSON object (audit data, a change map), as it stands.
+std::optional<Json> optObject(const Json &object, std::initializer_list<const char *> keys);
 // The same, failing with JsonTypeError when the value is absent.
 QString reqString(const Json &object, std::initializer_list<const char *> keys);
 qint64 reqInt(const Json &object, std::initializer_list<const char *> keys);

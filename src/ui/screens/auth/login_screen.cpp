@@ -35,7 +35,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <QCoroTimer>
 
 namespace {
 
@@ -347,17 +346,15 @@ QCoro::Task<> LoginScreen::_checkServerConnection() {
     _checking = false;
     _refreshStatus();
     if (!reachable)
-        co_await _showFirstTimeGuideIfNeeded();
+        _showFirstTimeGuideIfNeeded();
 }
 
-QCoro::Task<> LoginScreen::_showFirstTimeGuideIfNeeded() {
+void LoginScreen::_showFirstTimeGuideIfNeeded() {
     if (_busy || _connected)
-        co_return;
-    const PageGuard self(this);
-    co_await QCoro::sleepFor(_timings.guideDelay);
-    if (!self)
-        co_return;
-    co_await _showConnectionFailedDialog();
+        return;
+    // A timer of the screen's own, not a coroutine asleep: a screen that goes before the delay
+    // is over takes the wait with it.
+    QTimer::singleShot(_timings.guideDelay, this, [this] { _showConnectionFailedDialog(); });
 }
 
 QCoro::Task<> LoginScreen::_showConnectionFailedDialog() {

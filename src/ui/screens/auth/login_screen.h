@@ -55,7 +55,7 @@ private:
 
     QCoro::Task<> _loadServerUrl();
     QCoro::Task<> _checkServerConnection();
-    QCoro::Task<> _showFirstTimeGuideIfNeeded();
+    void _showFirstTimeGuideIfNeeded();
     QCoro::Task<> _showConnectionFailedDialog();
     QCoro::Task<> _checkLoginStatus();
     void _loadLastUsername();

@@ -1,0 +1,98 @@
+#pragma once
+
+#include "models/user_settings.h"
+#include "repositories/settings_repository.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+
+#include <QCoroTask>
+
+#include <functional>
+#include <memory>
+
+// The one shared holder of the signed-in user's five presence and notification toggles, kept
+// in the user's settings on the business server (in every kind of workspace; no local copy).
+// Screens read the toggles here and listen for changes; only the personalization screen
+// changes them.
+//
+// A setter changes its toggle at once and saves it; a failed save puts the old value back.
+// While any save is unanswered, `reload` sends nothing and drops an answer that arrives, so a
+// periodic reload never overwrites a change on its way. Nothing here raises, and no console
+// line carries the settings record (it holds the assistant's API key).
+//
+// All of it runs on the UI event loop.
+class NotificationSettingsService {
+public:
+    using Listener = std::function<void()>;
+    using ListenerId = quint64;
+
+    static NotificationSettingsService &instance();
+    // Replaces the process-wide instance by a fresh one over the current ApiService (tests).
+    // Nothing of the old instance may still be running.
+    static void resetForTests();
+
+    bool showOnlineDevices() const { return _showOnlineDevices; }
+    bool showOnlineUsers() const { return _showOnlineUsers; }
+    bool notifyDeviceOnline() const { return _notifyDeviceOnline; }
+    bool notifyDeviceOffline() const { return _notifyDeviceOffline; }
+    bool notifyWorkspaceUpdates() const { return _notifyWorkspaceUpdates; }
+    // The first load has ended, successfully or not.
+    bool isInitialized() const { return _isInitialized; }
+
+    // Loads the toggles once; later calls do nothing. A failure is printed and leaves the
+    // toggles as they are.
+    QCoro::Task<> initialize();
+    // Reads the toggles again, unless a save is unanswered.
+    QCoro::Task<> reload();
+
+    // True when the value was already set or has been saved; false when the save failed and
+    // the old value is back.
+    QCoro::Task<bool> setShowOnlineDevices(bool value);
+    QCoro::Task<bool> setShowOnlineUsers(bool value);
+    QCoro::Task<bool> setNotifyDeviceOnline(bool value);
+    QCoro::Task<bool> setNotifyDeviceOffline(bool value);
+    QCoro::Task<bool> setNotifyWorkspaceUpdates(bool value);
+
+    // Calls `listener` after every change while `owner` lives (a screen passes itself), or,
+    // with no owner, until it is removed. Listeners are told after a successful load or reload, and when a
+    // setter changes or restores a value.
+    ListenerId addListener(QObject *owner, Listener listener);
+    void removeListener(ListenerId id);
+
+private:
+    // One toggle: its field here, in the stored settings and in an update.
+    struct Toggle {
+        bool NotificationSettingsService::*field;
+        bool UserSettings::*stored;
+        std::optional<bool> UserSettingsUpdate::*update;
+    };
+    struct Registration {
+        ListenerId id;
+        QPointer<QObject> owner;
+        bool owned;
+        Listener listener;
+    };
+
+    NotificationSettingsService() = default;
+    static NotificationSettingsService *_internal();
+
+    QCoro::Task<bool> _set(Toggle toggle, bool value);
+    void _apply(const UserSettings &settings);
+    void _notifyListeners();
+
+    static std::unique_ptr<NotificationSettingsService> _instance;
+
+    bool _showOnlineDevices = true;
+    bool _showOnlineUsers = true;
+    bool _notifyDeviceOnline = true;
+    bool _notifyDeviceOffline = true;
+    bool _notifyWorkspaceUpdates = true;
+    bool _isInitialized = false;
+    // Setter saves sent and not yet answered.
+    int _pendingUpdates = 0;
+    SettingsRepository _settingsRepository;
+    QList<Registration> _listeners;
+    ListenerId _nextListenerId = 1;
+};

@@ -1,0 +1,246 @@
+// The five shared toggles against the fake server: optimistic changes with rollback, reloads
+// that never overwrite a change on its way, the first load, listeners that go away, and a
+// settings record (with its assistant key) that stays off the console.
+#include "services/api_service.h"
+#include "services/notification_settings_service.h"
+#include "signed_in_server.h"
+
+#include <QtTest>
+
+using namespace std::chrono_literals;
+
+namespace {
+using Service = NotificationSettingsService;
+
+struct Setter {
+    const char *key;
+    QCoro::Task<bool> (Service::*set)(bool);
+    bool (Service::*get)() const;
+};
+const Setter kSetters[] = {
+    {"show_online_devices", &Service::setShowOnlineDevices, &Service::showOnlineDevices},
+    {"show_online_users", &Service::setShowOnlineUsers, &Service::showOnlineUsers},
+    {"notify_device_online", &Service::setNotifyDeviceOnline, &Service::notifyDeviceOnline},
+    {"notify_device_offline", &Service::setNotifyDeviceOffline, &Service::notifyDeviceOffline},
+    {"notify_workspace_updates", &Service::setNotifyWorkspaceUpdates, &Service::notifyWorkspaceUpdates},
+};
+
+const QString kApiKey = QStringLiteral("sk-test-0123456789abcdef");
+} // namespace
+
+Q_DECLARE_METATYPE(Setter)
+
+class TstNotificationSettingsService : public QObject {
+    Q_OBJECT
+    std::unique_ptr<SignedInServer> _env;
+    std::unique_ptr<QObject> _owner;
+    int _notified = 0;
+    FakeBusinessServer &server() { return _env->server(); }
+    Service &service() { return Service::instance(); }
+    bool allOn() {
+        for (const Setter &s : kSetters)
+            if (!(service().*s.get)())
+                return false;
+        return true;
+    }
+    qsizetype gets() { return server().requestsTo("GET", "/api/settings").size(); }
+    qsizetype puts() { return server().requestsTo("PUT", "/api/settings").size(); }
+    FakeReply settingsReply(const char *flags) {
+        FakeJson s = FakeJson::parse(R"({"id":1,"user_id":1})");
+        s["deepseek_api_key"] = kApiKey.toStdString();
+        s.update(FakeJson::parse(flags));
+        return FakeReply::ok(s);
+    }
+    void setters_data() {
+        QTest::addColumn<Setter>("setter");
+        for (const Setter &s : kSetters)
+            QTest::newRow(s.key) << s;
+    }
+
+private slots:
+    void init() {
+        _env = std::make_unique<SignedInServer>();
+        // Saves held back for a few hundred milliseconds must not time out.
+        ApiService::resetForTests(fastTimeouts(3000ms));
+        ApiService::instance().setBaseUrl(server().baseUrl());
+        _env->state().settingsOf(_env->userId())["deepseek_api_key"] = kApiKey.toStdString();
+        Service::resetForTests();
+        _owner = std::make_unique<QObject>();
+        _notified = 0;
+        service().addListener(_owner.get(), [this] { ++_notified; });
+    }
+    void cleanup() {
+        _owner.reset();
+        Service::resetForTests();
+        _env.reset();
+    }
+
+    void unchangedValueSendsNothing_data() { setters_data(); }
+    void unchangedValueSendsNothing() {
+        QFETCH(Setter, setter);
+        QVERIFY(await((service().*setter.set)(true)));
+        QCOMPARE(puts(), 0);
+        QCOMPARE(_notified, 0);
+    }
+
+    // A save sends its one key and tells the listeners once; a failed one (500 on both
+    // attempts) puts the old value back and tells them again, printing nothing.
+    void saveAndRollback_data() { setters_data(); }
+    void saveAndRollback() {
+        QFETCH(Setter, setter);
+        QVERIFY(await((service().*setter.set)(false)));
+        QCOMPARE(server().requestsTo("PUT", "/api/settings").last().body, QByteArray("{\"") + setter.key + "\":0}");
+        QCOMPARE(_notified, 1);
+        QVERIFY(!(service().*setter.get)());
+        QCOMPARE(_env->state().settingsOf(_env->userId())[setter.key].get<int>(), 0);
+
+        server().script("PUT", "/api/settings", FakeReply::error(500, QStringLiteral("内部错误")), 2);
+        LogCapture log;
+        QVERIFY(!await((service().*setter.set)(true)));
+        QVERIFY(!(service().*setter.get)());
+        QCOMPARE(_notified, 3); // change, rollback
+        QCOMPARE(puts(), 3);
+        // The request loop reports its attempts; the service itself says nothing.
+        QCOMPARE(log.lines().filter(QStringLiteral("设置")), QStringList());
+    }
+
+    // While a save is held back, a reload sends nothing, and an answer to an earlier reload
+    // that arrives meanwhile is dropped.
+    void reloadWaitsForPendingSaves() {
+        server().fault("PUT", "/api/settings", FakeFault::slow(300));
+        server().script("GET", "/api/settings", [&] {
+            FakeReply r = settingsReply(R"({"show_online_users":1})");
+            r.delayMs = 50;
+            return r;
+        }());
+        auto earlier = service().reload();
+        auto save = service().setShowOnlineUsers(false);
+        await(service().reload());
+        await(std::move(earlier));
+        QCOMPARE(gets(), 1);
+        QVERIFY(!service().showOnlineUsers());
+        QCOMPARE(_notified, 1);
+        QVERIFY(await(std::move(save)));
+        QVERIFY(!service().showOnlineUsers());
+        QCOMPARE(_notified, 1);
+
+        // Pending no more: a reload goes out again.
+        await(service().reload());
+        QCOMPARE(gets(), 2);
+        QCOMPARE(_notified, 2);
+    }
+
+    // The same early answer, arriving after the save ended, is applied.
+    void reloadAnswerAfterTheSaveIsApplied() {
+        server().script("GET", "/api/settings", [&] {
+            FakeReply r = settingsReply(R"({"show_online_users":1,"notify_device_online":0})");
+            r.delayMs = 300;
+            return r;
+        }());
+        auto earlier = service().reload();
+        QVERIFY(await(service().setShowOnlineUsers(false)));
+        await(std::move(earlier));
+        QVERIFY(service().showOnlineUsers());
+        QVERIFY(!service().notifyDeviceOnline());
+        QCOMPARE(_notified, 2);
+    }
+
+    // Only 1 is on; an absent key is on.
+    void storedValues() {
+        server().script("GET", "/api/settings", settingsReply(R"({"notify_workspace_updates":0,"show_online_devices":-1})"));
+        await(service().reload());
+        QVERIFY(!service().notifyWorkspaceUpdates());
+        QVERIFY(!service().showOnlineDevices());
+        server().script("GET", "/api/settings", settingsReply(R"({"show_online_users":2})"));
+        await(service().reload());
+        QVERIFY(!service().showOnlineUsers());
+        QVERIFY(service().notifyWorkspaceUpdates());
+        QVERIFY(service().showOnlineDevices());
+        QCOMPARE(_notified, 2);
+    }
+
+    void firstLoadFailing() {
+        LogCapture log;
+        ApiService::instance().setBaseUrl(closedPortUrl());
+        await(service().initialize());
+        QVERIFY(service().isInitialized());
+        QVERIFY(allOn());
+        QCOMPARE(_notified, 0);
+        QVERIFY(log.contains(QStringLiteral("加载通知设置失败: ")));
+
+        ApiService::instance().setBaseUrl(server().baseUrl());
+        _env->state().settingsOf(_env->userId())["show_online_users"] = 0;
+        await(service().initialize());
+        QCOMPARE(gets(), 0);
+        QVERIFY(service().showOnlineUsers());
+        await(service().reload()); // only a reload brings the stored values
+        QVERIFY(!service().showOnlineUsers());
+    }
+
+    void reloadBeforeInitialize() {
+        _env->state().settingsOf(_env->userId())["notify_device_offline"] = 0;
+        await(service().reload());
+        QVERIFY(!service().notifyDeviceOffline());
+        QCOMPARE(_notified, 1);
+        QVERIFY(!service().isInitialized());
+        await(service().initialize());
+        QCOMPARE(gets(), 2);
+        QVERIFY(service().isInitialized());
+        QCOMPARE(_notified, 2);
+        await(service().initialize());
+        QCOMPARE(gets(), 2);
+    }
+
+    // Whatever goes wrong, the console names the failure, never the record or its key.
+    void settingsRecordStaysOffTheConsole() {
+        LogCapture log;
+        await(service().reload());
+        server().script("GET", "/api/settings", settingsReply(R"({"show_online_users":true})"), 2);
+        await(service().reload());
+        await(service().initialize());
+        server().script("PUT", "/api/settings", settingsReply(R"({"show_online_users":"yes"})"));
+        QVERIFY(!await(service().setShowOnlineUsers(false)));
+        QVERIFY(log.contains(QStringLiteral("重新加载通知设置失败: ")));
+        QVERIFY(log.contains(QStringLiteral("加载通知设置失败: ")));
+        for (const QString &line : log.lines()) {
+            QVERIFY2(!line.contains(kApiKey), qPrintable(line));
+            QVERIFY2(!line.contains(QStringLiteral("deepseek")), qPrintable(line));
+        }
+    }
+
+    // A listener whose owner is gone is not called; a removed one neither.
+    void listenersOfGoneOwners() {
+        int widgetCalls = 0, removedCalls = 0;
+        auto widget = std::make_unique<QObject>();
+        service().addListener(widget.get(), [&] { ++widgetCalls; });
+        const auto removed = service().addListener(nullptr, [&] { ++removedCalls; });
+        service().removeListener(removed);
+        server().fault("PUT", "/api/settings", FakeFault::slow(100));
+        auto save = service().setNotifyDeviceOffline(false);
+        QCOMPARE(widgetCalls, 1);
+        widget.reset();
+        QVERIFY(await(std::move(save)));
+        await(service().reload());
+        QVERIFY(await(service().setNotifyDeviceOffline(true)));
+        QCOMPARE(widgetCalls, 1);
+        QCOMPARE(removedCalls, 0);
+        QCOMPARE(_notified, 3);
+    }
+
+    // A listener that fails during the rollback still lets the save end as no longer pending.
+    void throwingListenerLowersPending() {
+        int calls = 0;
+        service().addListener(_owner.get(), [&] {
+            if (++calls == 2)
+                throw std::runtime_error("listener failed");
+        });
+        server().script("PUT", "/api/settings", FakeReply::error(500, QStringLiteral("内部错误")), 2);
+        errorOf<std::runtime_error>(service().setShowOnlineDevices(false));
+        QVERIFY(service().showOnlineDevices());
+        await(service().reload());
+        QCOMPARE(gets(), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TstNotificationSettingsService)
+#include "tst_notification_settings_service.moc"
