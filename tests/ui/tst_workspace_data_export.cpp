@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -144,6 +145,17 @@ private slots:
         _share_();
         QTRY_COMPARE(_share->shared.size(), 1);
         QVERIFY(QFileInfo(_share->shared.first().first).fileName().startsWith(ws.username() + QStringLiteral("_合伙店数据_")));
+    }
+
+    void theProgressDialogCannotBeDismissed() {
+        ProgressDialog *dialog = showProgressDialog(_screen, QStringLiteral("正在导出数据..."));
+        QVERIFY(!dialog->dismissOnOutsidePress());
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        QTest::mouseClick(_screen, Qt::LeftButton, {}, QPoint(5, 5));
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("progressText"))->text(), QStringLiteral("正在导出数据..."));
+        dialog->accept();
+        QVERIFY(!dialog->isVisible());
     }
 
 private:
