@@ -24,5 +24,13 @@ QIcon warning(const QColor &colour, int size);
 QIcon systemUpdate(const QColor &colour, int size);
 QIcon checkCircle(const QColor &colour, int size);
 QIcon errorCircle(const QColor &colour, int size);
+// The fields and buttons of the record dialogs.
+QIcon calculator(const QColor &colour, int size);
+QIcon calendar(const QColor &colour, int size);
+QIcon inventory(const QColor &colour, int size);
+QIcon store(const QColor &colour, int size);
+QIcon numbers(const QColor &colour, int size);
+QIcon money(const QColor &colour, int size);
+QIcon note(const QColor &colour, int size);
 
 } // namespace PaintedIcons
