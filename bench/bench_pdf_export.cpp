@@ -54,7 +54,7 @@ void BM_RenderPdf(benchmark::State &state) {
     const PdfTableModel model = PdfTableClassifier::classify(reportText(static_cast<int>(state.range(0))),
                                                              QStringLiteral("销售统计"));
     int pages = 0;
-    const PdfTableRenderer renderer(fonts(), [&pages](PdfTableRenderer::RowKind, int page) { pages = page; });
+    const PdfTableRenderer renderer(fonts(), [&pages](const PdfTableRenderer::Placement &placed) { pages = placed.page; });
     qsizetype bytes = 0;
     for (auto _ : state) {
         const QByteArray pdf = renderer.render(model);

@@ -8,6 +8,7 @@
 // BENCH_WITHOUT_PAGING_INDEX=1 drops the sales' paging index after seeding, to measure paging
 // as it was without it.
 
+#include "bench_workspace_main.h"
 #include "dual_mode_workspace.h"
 #include "repositories/sale_repository.h"
 #include "test_support.h"
@@ -44,10 +45,7 @@ struct Workspace {
         ws.addProduct(QStringLiteral("复合肥"), 1e12);
         customerId = ws.addParty(QStringLiteral("customers"), QStringLiteral("老王"));
         path = DatabaseHelper::instance().databasePath();
-        QDir documents = QFileInfo(path).dir(); // <folder>/documents/valdrin
-        documents.cdUp();
-        documents.cdUp();
-        folder = documents.absolutePath();
+        folder = benchFolderOf(path);
         const qint64 user = ws.userId(), workspace = ws.workspaceId(), customer = customerId;
         auto seed = [user, workspace, customer](Db &d) {
             std::mt19937 rng(20240305);
@@ -290,26 +288,4 @@ BENCHMARK(BM_ReadAllSales_RawSqlite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CreateSales_Repository)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_CreateSales_RawSqlite)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-int main(int argc, char **argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    QString folder;
-    {
-        // Ends before `app`: the workspace closes the database on the worker and removes its
-        // temporary folder while the application object still exists.
-        Workspace w;
-        current = &w;
-        folder = w.folder;
-        benchmark::RunSpecifiedBenchmarks();
-        current = nullptr;
-    }
-    // Leaving the workspace clears the current workspace in the preferences, which live in
-    // that folder: saved now, they would otherwise recreate it when the process ends.
-    Preferences::instance().sync();
-    if (folder.startsWith(QDir::tempPath()))
-        QDir(folder).removeRecursively();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char **argv) { return runBenchmarksOnWorkspace(argc, argv, current); }

@@ -302,6 +302,25 @@ private slots:
         QCOMPARE(errorOf(api().get(QStringLiteral("/api/badzip"))).message, QStringLiteral("GET 请求失败"));
     }
 
+    void requestsBeyondTheConnectionsWaitBeforeTheirLimitStarts() {
+        // Nine at once, each answered 300 ms late: the last three could only start once three
+        // of the first six had ended, past their 500 ms limit had it been running meanwhile.
+        ApiService::resetForTests(fastTimeouts(std::chrono::milliseconds(500)));
+        api().setBaseUrl(_server->baseUrl());
+        std::vector<QCoro::Task<ApiResponse<Json>>> reads;
+        for (int i = 1; i <= 9; ++i) {
+            FakeReply slow = FakeReply::ok(i);
+            slow.delayMs = 300;
+            const QString path = QStringLiteral("/api/slow%1").arg(i);
+            _server->script("GET", path, slow);
+            reads.push_back(api().get(path));
+        }
+        for (auto &read : reads)
+            QVERIFY(await(std::move(read)).success);
+        for (int i = 1; i <= 9; ++i)
+            QCOMPARE(_server->requestsTo("GET", QStringLiteral("/api/slow%1").arg(i)).size(), 1);
+    }
+
     void fakeServerChecksTheToken() {
         const ApiError e = errorOf(api().get(QStringLiteral("/api/auth/me")));
         QVERIFY(e.isUnauthorized());

@@ -73,6 +73,34 @@ private slots:
         }
         QVERIFY(!log.contains(text));
     }
+
+    void failureTextForm() {
+        const struct {
+            std::exception_ptr failure;
+            QString text;
+        } cases[] = {
+            {std::make_exception_ptr(ApiError(QStringLiteral("m"), QStringLiteral("X"))), QStringLiteral("ApiError(X): m")},
+            {std::make_exception_ptr(ApiError(QStringLiteral("m"))), QStringLiteral("ApiError: m")},
+            {std::make_exception_ptr(ApiError::raisedByApplication(QStringLiteral("右侧数据源尚未选择 Workspace"))),
+             QStringLiteral("Exception: 右侧数据源尚未选择 Workspace")},
+            {std::make_exception_ptr(DatabaseError(QStringLiteral("database is locked"), SQLITE_BUSY)),
+             QStringLiteral("database is locked (SQLite 5)")},
+            {std::make_exception_ptr(JsonTypeError("\"id\" 不是整数")), QStringLiteral("\"id\" 不是整数")},
+        };
+        for (const auto &c : cases) {
+            try {
+                std::rethrow_exception(c.failure);
+            } catch (const std::exception &e) {
+                QCOMPARE(::failureTextForm(e), c.text);
+            }
+        }
+        // Raised by the application, it is still an ApiError with its message for the screens
+        // that show the message alone.
+        const ApiError raised = ApiError::raisedByApplication(QStringLiteral("m"));
+        QCOMPARE(raised.message, QStringLiteral("m"));
+        QVERIFY(!raised.errorCode);
+        QVERIFY(!ApiError(QStringLiteral("m")).isRaisedByApplication());
+    }
 };
 
 QTEST_GUILESS_MAIN(TstFailure)

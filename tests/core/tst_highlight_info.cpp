@@ -3,6 +3,7 @@
 // and a failing fetch. Runs with TZ=Asia/Shanghai (zone-less times are local).
 #include "services/notification_service.h"
 #include "services/preferences.h"
+#include "services/self_cover_marker.h"
 #include "signed_in_server.h"
 
 #include <QtTest>
@@ -147,7 +148,7 @@ private slots:
         QFETCH(QVariant, preference);
         QFETCH(QString, coverTime);
         QFETCH(bool, coverKept);
-        const QString key = NotificationService::ownCoverTimeKey(_workspace);
+        const QString key = SelfCoverMarker::key(_workspace);
         QCOMPARE(key, QStringLiteral("last_self_cover_time_%1").arg(_workspace));
         if (preference.typeId() == QMetaType::QString)
             Preferences::instance().setString(key, preference.toString());
@@ -159,6 +160,24 @@ private slots:
         QCOMPARE(bool(info.coverTime()), coverKept);
         QCOMPARE(shown(info.getHighlightOp(5, QStringLiteral("2024-05-01T01:00:00"))), coverKept ? "CREATE" : "UPDATE");
         QCOMPARE(shown(info.getHighlightOp(6, QStringLiteral("2024-05-01T01:00:00"))), coverKept ? "CREATE" : kAbsent);
+    }
+
+    // The marker's owner writes the time of the user's own cover; the tinting reads it back.
+    // 2024-05-06 20:53:20 in Shanghai: a cover a second earlier is the user's own, one a
+    // second later another member's.
+    void ownCoverWrittenThroughTheMarker_data() {
+        QTest::addColumn<QByteArray>("coverTime");
+        QTest::addColumn<bool>("coverKept");
+        QTest::newRow("cover before") << QByteArray("2024-05-06 20:53:19") << false;
+        QTest::newRow("cover after") << QByteArray("2024-05-06 20:53:21") << true;
+    }
+    void ownCoverWrittenThroughTheMarker() {
+        QFETCH(QByteArray, coverTime);
+        QFETCH(bool, coverKept);
+        const auto at = std::chrono::system_clock::time_point(std::chrono::milliseconds(1715000000000));
+        SelfCoverMarker::write(_workspace, [at] { return at; });
+        QCOMPARE(SelfCoverMarker::read(_workspace), std::optional<qint64>(1715000000000));
+        QCOMPARE(bool(load(list({cover(coverTime.constData())}), QStringLiteral("product")).coverTime()), coverKept);
     }
 
     // A list that cannot be had tints nothing and raises nothing.

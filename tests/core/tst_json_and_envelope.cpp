@@ -69,6 +69,25 @@ private slots:
         QCOMPARE(JsonUtils::realText(value), text);
     }
 
+    void textForm_data() {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("integer") << QByteArray("120") << "120";
+        QTest::newRow("whole real") << QByteArray("120.0") << "120.0";
+        QTest::newRow("shortest real") << QByteArray("0.30000000000000004") << "0.30000000000000004";
+        QTest::newRow("truth") << QByteArray("true") << "true";
+        QTest::newRow("text") << QByteArray("\"门市\"") << "门市";
+        QTest::newRow("list") << QByteArray("[1,\"a\"]") << "[1, a]";
+        QTest::newRow("record") << QByteArray("{\"k\":null,\"b\":[2.5]}") << "{k: null, b: [2.5]}";
+        QTest::newRow("null") << QByteArray("null") << "null";
+    }
+    void textForm() {
+        QFETCH(QByteArray, json);
+        QFETCH(QString, text);
+        QCOMPARE(JsonUtils::textForm(JsonUtils::parse(json)), text);
+        QCOMPARE(JsonUtils::textForm(Json(0.1 + 0.2)), QStringLiteral("0.30000000000000004"));
+    }
+
     void timeTexts() {
         // 2024-03-05 14:07:09 local time.
         const QDateTime local(QDate(2024, 3, 5), QTime(14, 7, 9), Qt::LocalTime);

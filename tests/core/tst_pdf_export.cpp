@@ -3,12 +3,15 @@
 #include "fake_business_server.h"
 #include "test_support.h"
 
+#include "constants/font_defaults.h"
 #include "models/api_error.h"
 
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QtTest>
+
+#include <optional>
 
 Q_DECLARE_METATYPE(FakeReply)
 
@@ -29,7 +32,7 @@ QByteArray fileBytes(const QString &path) {
 }
 
 // The stdout of a poppler tool run on the PDF bytes.
-QString popplerOutput(const QString &tool, const QByteArray &pdf) {
+QString popplerOutput(const QString &tool, const QByteArray &pdf, const QStringList &options = {}) {
     if (QStandardPaths::findExecutable(tool).isEmpty())
         return {};
     QTemporaryDir dir;
@@ -39,7 +42,8 @@ QString popplerOutput(const QString &tool, const QByteArray &pdf) {
     file.write(pdf);
     file.close();
     QProcess process;
-    QStringList arguments{path};
+    QStringList arguments = options;
+    arguments.append(path);
     if (tool == QStringLiteral("pdftotext"))
         arguments.append(QStringLiteral("-")); // text to stdout
     process.start(tool, arguments);
@@ -85,9 +89,11 @@ private slots:
 
     void largeReportSpansPagesWithTheHeaderOnce() {
         ChineseFontLoader::Options options = noSources();
-        options.systemFamily = QStringLiteral("Noto Sans CJK SC");
+        options.systemFamilies = FontDefaults::systemFamilies;
         int headers = 0, dataRows = 0, totals = 0, lastPage = 0, headerPage = 0;
-        auto observer = [&](RowKind kind, int page) {
+        auto observer = [&](const PdfTableRenderer::Placement &placed) {
+            const RowKind kind = placed.kind;
+            const int page = placed.page;
             if (kind == RowKind::Header) {
                 ++headers;
                 headerPage = page;
@@ -109,13 +115,12 @@ private slots:
         const QString fonts = popplerOutput(QStringLiteral("pdffonts"), pdf);
         if (fonts.isEmpty())
             QSKIP("pdffonts is not installed");
-        QVERIFY2(fonts.contains(QRegularExpression(QStringLiteral("NotoSansCJKsc-Regular\\s.*\\byes\\b"))),
+        // Without assets or downloads the installed TrueType fallback serves both weights, embedded.
+        QVERIFY2(fonts.contains(QRegularExpression(QStringLiteral("DroidSansFallback\\s.*TrueType.*\\byes\\b"))),
                  qPrintable(fonts));
-        QVERIFY2(fonts.contains(QRegularExpression(QStringLiteral("NotoSansCJKsc-Bold\\s.*\\byes\\b"))), qPrintable(fonts));
+        QVERIFY2(!fonts.contains(QStringLiteral("NotoSansCJK")), qPrintable(fonts));
 
         const QString text = popplerOutput(QStringLiteral("pdftotext"), pdf);
-        // Characters whose glyph the typeface shares with a Kangxi radical (户, 用, 日 ...) come out of
-        // the text layer as the radical; the texts checked here avoid them.
         QVERIFY(text.contains(QStringLiteral("张三1999号")));
         QVERIFY(text.contains(QStringLiteral("1,1999.00")));
         QVERIFY(text.contains(QStringLiteral("导出时间: 2024-03-05 14:07:09")));
@@ -124,27 +129,215 @@ private slots:
         QCOMPARE(text.count(QStringLiteral("数量")), 1); // the header is not repeated on later pages
     }
 
-    void cellTextIsCutAfterTwoLines() {
+    // Search and copy find what was written: common characters, not the Kangxi radicals that share
+    // their shapes, and digits beside Latin letters.
+    void textLayerReadsBackAsWritten() {
+        if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+            QSKIP("pdftotext is not installed (scripts/install-deps.sh installs poppler-utils)");
         ChineseFontLoader::Options options = noSources();
-        options.systemFamily = QStringLiteral("Noto Sans CJK SC");
-        const QString longNote = QStringLiteral("开头") + QString(400, u'长') + QStringLiteral("结尾标记");
-        const QByteArray pdf = await(CsvPdfBuilder::createPdfFromCsv(report(1, longNote), QStringLiteral("销售统计"),
-                                                                     ChineseFontLoader(options)));
+        options.systemFamilies = FontDefaults::systemFamilies;
+        const QStringList texts{"客户", "金额", "王大明", "户", "用", "日", "行", "门",
+                                "50kg/袋", "A1", "500ml", "1.5L", "15-15-15"};
+        QString csv = QStringLiteral("日期,客户,产品,规格,金额\n");
+        for (const QString &text : texts)
+            csv += QStringLiteral("2024-03-05,王大明,复合肥,%1,1.00\n").arg(text);
+        const QByteArray pdf =
+            await(CsvPdfBuilder::createPdfFromCsv(csv, QStringLiteral("客户金额"), ChineseFontLoader(options)));
+        keepForLooking(pdf, QStringLiteral("read-back"));
+        const QString read = popplerOutput(QStringLiteral("pdftotext"), pdf);
+        for (const QString &text : texts)
+            QVERIFY2(read.contains(QRegularExpression(QStringLiteral("(^|\\s)") + QRegularExpression::escape(text) +
+                                                      QStringLiteral("(\\s|$)"))),
+                     qPrintable(text + QStringLiteral(" in:\n") + read));
+        for (const QChar c : read)
+            QVERIFY2(c.unicode() < 0x2E80 || c.unicode() > 0x2FDF, qPrintable(QStringLiteral("radical in: ") + read));
+    }
+
+    // A report whose numbers fit in equal columns keeps the layout it always had: equal columns,
+    // the data font at 8 pt, every row and the summary heading in the same place. The places were
+    // taken from the renderer before numeric columns could widen, with the installed fallback font.
+    void narrowReportKeepsItsLayout() {
+        struct Expected {
+            RowKind kind;
+            double top, height, size;
+        };
+        const QList<Expected> expected{{RowKind::Header, 84.22, 23.82, 9},         {RowKind::Data, 108.04, 18.5, 8},
+                                       {RowKind::Data, 126.54, 18.5, 8},           {RowKind::Data, 145.04, 18.5, 8},
+                                       {RowKind::Data, 163.54, 29.0, 8}, // a note of two lines, cut
+                                       {RowKind::SummaryHeading, 212.54, 22.8, 14}, {RowKind::Total, 249.34, 23.82, 9}};
+        ChineseFontLoader::Options options = noSources();
+        options.systemFamilies = FontDefaults::systemFamilies;
+        QList<PdfTableRenderer::Placement> placed;
+        const QString longNote = QStringLiteral("一段很长的备注文字，需要换到第二行甚至更多行才能写完");
+        await(CsvPdfBuilder::createPdfFromCsv(report(3, longNote), QStringLiteral("销售统计"), ChineseFontLoader(options),
+                                              [&placed](const PdfTableRenderer::Placement &p) { placed.append(p); }));
+        QCOMPARE(placed.size(), expected.size());
+        for (qsizetype i = 0; i < expected.size(); ++i) {
+            const PdfTableRenderer::Placement &p = placed.at(i);
+            const QString where = QStringLiteral("row %1: top %2 height %3").arg(i).arg(p.top).arg(p.height);
+            QCOMPARE(p.kind, expected.at(i).kind);
+            QCOMPARE(p.page, 1);
+            QVERIFY2(qAbs(p.top - expected.at(i).top) < 0.01 && qAbs(p.height - expected.at(i).height) < 0.01,
+                     qPrintable(where));
+            QCOMPARE(p.fontPointSize, expected.at(i).size);
+            if (p.kind == RowKind::SummaryHeading)
+                continue;
+            QCOMPARE(p.columnEdges.size(), 9);
+            for (qsizetype c = 0; c < 9; ++c)
+                QVERIFY2(qAbs(p.columnEdges.at(c) - c * 515.0 / 8) < 0.001, qPrintable(where));
+        }
+    }
+
+    // "汇总信息" and its rule never stand alone at the foot of a page: when the 总计 table does not
+    // fit under them, they start the next page with it. With the installed fallback font, 31 to 35
+    // and 72 to 76 rows are the reports whose heading would otherwise be left behind.
+    void summaryHeadingStaysWithItsTable_data() {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<bool>("moved");
+        QTest::newRow("30 rows: all on the first page") << 30 << false;
+        QTest::newRow("31 rows") << 31 << true;
+        QTest::newRow("35 rows") << 35 << true;
+        QTest::newRow("36 rows: the table already went on") << 36 << false;
+        QTest::newRow("72 rows") << 72 << true;
+    }
+    void summaryHeadingStaysWithItsTable() {
+        QFETCH(int, rows);
+        QFETCH(bool, moved);
+        ChineseFontLoader::Options options = noSources();
+        options.systemFamilies = FontDefaults::systemFamilies;
+        int lastDataPage = 0, totalPage = 0;
+        std::optional<PdfTableRenderer::Placement> heading;
+        const QByteArray pdf = await(CsvPdfBuilder::createPdfFromCsv(
+            report(rows), QStringLiteral("销售统计"), ChineseFontLoader(options),
+            [&](const PdfTableRenderer::Placement &p) {
+                if (p.kind == RowKind::Data)
+                    lastDataPage = p.page;
+                else if (p.kind == RowKind::SummaryHeading)
+                    heading = p;
+                else if (p.kind == RowKind::Total)
+                    totalPage = p.page;
+            }));
+        QVERIFY(heading);
+        QCOMPARE(heading->page, totalPage);
+        QCOMPARE(heading->page > lastDataPage, moved);
+        if (moved)
+            QCOMPARE(heading->top, 0.0);
+
+        if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+            QSKIP("pdftotext is not installed (scripts/install-deps.sh installs poppler-utils)");
+        const QString page = QString::number(totalPage);
+        const QString text = popplerOutput(QStringLiteral("pdftotext"), pdf, {"-f", page, "-l", page});
+        QVERIFY2(text.contains(QStringLiteral("汇总信息")) && text.contains(QStringLiteral("总计")), qPrintable(text));
+        if (totalPage > 1) {
+            const QString before = QString::number(totalPage - 1);
+            QVERIFY(!popplerOutput(QStringLiteral("pdftotext"), pdf, {"-f", before, "-l", before})
+                         .contains(QStringLiteral("汇总信息")));
+        }
+    }
+
+    // A text longer than two lines of its cell is cut after the second, and the cut shows: the
+    // second line ends with "…".
+    void cellTextIsCutAfterTwoLines_data() {
+        QTest::addColumn<QString>("longText");
+        QTest::addColumn<QString>("shownEnd"); // what the second line ends with
+        QTest::newRow("chinese") << QStringLiteral("开头") + QString(400, u'长') + QStringLiteral("结尾标记")
+                                 << QStringLiteral("长…");
+        QTest::newRow("latin words")
+            << QStringLiteral("Urea granular fertiliser for spring planting, ").repeated(20) + QStringLiteral("结尾标记")
+            << QStringLiteral("…");
+    }
+    void cellTextIsCutAfterTwoLines() {
+        QFETCH(QString, longText);
+        QFETCH(QString, shownEnd);
+        ChineseFontLoader::Options options = noSources();
+        options.systemFamilies = FontDefaults::systemFamilies;
+        double noteRowHeight = 0;
+        const QByteArray pdf = await(CsvPdfBuilder::createPdfFromCsv(
+            report(1, longText), QStringLiteral("销售统计"), ChineseFontLoader(options),
+            [&](const PdfTableRenderer::Placement &p) {
+                if (p.kind == RowKind::Data)
+                    noteRowHeight = p.height; // the last data row holds the long text
+            }));
         keepForLooking(pdf, QStringLiteral("long-cell"));
+        QCOMPARE(noteRowHeight, 29.0); // two lines of 8 pt and the padding, as for any two-line cell
         const QString text = popplerOutput(QStringLiteral("pdftotext"), pdf);
         if (text.isEmpty())
             QSKIP("pdftotext is not installed");
-        QVERIFY(text.contains(QStringLiteral("开头")));
+        QVERIFY(text.contains(longText.left(2)));
         QVERIFY(!text.contains(QStringLiteral("结尾标记")));
+        QCOMPARE(text.count(QStringLiteral("…")), 1);
+        QVERIFY2(text.contains(QRegularExpression(QRegularExpression::escape(shownEnd) + QStringLiteral("\\s"))),
+                 qPrintable(text));
+    }
+
+    // Money and quantities are never broken inside or cut: their columns widen to the widest
+    // number, the other columns share the rest equally, and when the numbers alone are too wide
+    // the data font steps down, not below 6 pt.
+    void numbersAreNeverBrokenOrCut_data() {
+        QTest::addColumn<QString>("csv");
+        QTest::addColumn<QStringList>("amounts");
+        QTest::addColumn<bool>("smallerFont");
+        QTest::newRow("10 columns") << QStringLiteral(
+            "日期,类型,产品,数量,单位,客户,金额,优惠,付款方式,备注\n"
+            "2024-03-05,销售,复合肥,50,袋,王大明,\"1,567,800.00\",0.00,银行卡,老客户\n"
+            "2024-03-06,销售,尿素,1200,袋,李四,\"27,013,500.00\",\"1,000.00\",现金,\n"
+            "总计,,,1250,,,\"28,581,300.00\",\"1,000.00\",,\n")
+                                    << QStringList{"1,567,800.00", "27,013,500.00", "28,581,300.00"} << false;
+        QTest::newRow("12 columns with the total") << QStringLiteral(
+            "日期,类型,产品,数量,单位,客户,供应商,金额,优惠,付款方式,进价,备注\n"
+            "2024-03-05,销售,复合肥,500,袋,王大明,丰收农资,\"7,845,000.00\",0,银行卡,¥ 120.50,\n"
+            "2024-03-06,销售,复合肥,500,袋,李四,丰收农资,\"7,845,000.00\",-¥ 35.00,现金,¥ 120.50,\n"
+            "总计,,,1000,,,,\"15,690,000.00\",-35.00,,,\n")
+                                                   << QStringList{"7,845,000.00", "15,690,000.00", "-¥ 35.00",
+                                                                  "¥ 120.50"}
+                                                   << false;
+        QString wide = QStringLiteral("日期,产品,一月,二月,三月,四月,五月,六月,七月,八月\n");
+        for (int i = 0; i < 3; ++i)
+            wide += QStringLiteral("2024-03-05,尿素") + QStringLiteral(",\"12,345,678.90\"").repeated(8) + u'\n';
+        QTest::newRow("numbers alone too wide") << wide << QStringList{"12,345,678.90"} << true;
+    }
+    void numbersAreNeverBrokenOrCut() {
+        QFETCH(QString, csv);
+        QFETCH(QStringList, amounts);
+        QFETCH(bool, smallerFont);
+        ChineseFontLoader::Options options = noSources();
+        options.systemFamilies = FontDefaults::systemFamilies;
+        QList<PdfTableRenderer::Placement> rows;
+        const QByteArray pdf = await(CsvPdfBuilder::createPdfFromCsv(
+            csv, QStringLiteral("销售统计"), ChineseFontLoader(options),
+            [&rows](const PdfTableRenderer::Placement &p) {
+                if (p.kind != RowKind::SummaryHeading)
+                    rows.append(p);
+            }));
+        keepForLooking(pdf, QString::fromUtf8(QTest::currentDataTag()));
+        QVERIFY(!rows.isEmpty());
+        for (const PdfTableRenderer::Placement &row : rows) {
+            QCOMPARE(row.columnEdges, rows.first().columnEdges); // header, data and total share the columns
+            QVERIFY(qAbs(row.columnEdges.last() - 515.0) < 0.01);
+            if (row.kind == RowKind::Data) {
+                QVERIFY2(smallerFont ? row.fontPointSize < 8 && row.fontPointSize >= 6 : row.fontPointSize == 8,
+                         qPrintable(QString::number(row.fontPointSize)));
+                QCOMPARE(row.height, rows.at(1).height); // every number on one line
+            }
+        }
+        if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+            QSKIP("pdftotext is not installed (scripts/install-deps.sh installs poppler-utils)");
+        const QString text = popplerOutput(QStringLiteral("pdftotext"), pdf);
+        for (const QString &amount : amounts)
+            QVERIFY2(text.contains(QRegularExpression(QStringLiteral("(^|\\s)") + QRegularExpression::escape(amount) +
+                                                      QStringLiteral("(\\s|$)"))),
+                     qPrintable(amount + QStringLiteral(" in:\n") + text));
+        if (!smallerFont) // there the few text columns left are narrow and may be cut
+            QVERIFY(!text.contains(QStringLiteral("…")));
     }
 
     void textWithoutATableStillGivesADocument() {
         ChineseFontLoader::Options options = noSources();
-        options.systemFamily = QStringLiteral("Noto Sans CJK SC");
+        options.systemFamilies = FontDefaults::systemFamilies;
         int rows = 0;
         const QByteArray pdf = await(CsvPdfBuilder::createPdfFromCsv(
             QStringLiteral("客户: 李四\n只有一行\n汇总统计\n记录数,0\n"), QStringLiteral("空报表"), ChineseFontLoader(options),
-            [&rows](RowKind, int) { ++rows; }));
+            [&rows](const PdfTableRenderer::Placement &placed) { rows += placed.kind != RowKind::SummaryHeading; }));
         QVERIFY(pdf.startsWith("%PDF"));
         QCOMPARE(rows, 0);
         const QString text = popplerOutput(QStringLiteral("pdftotext"), pdf);
@@ -164,7 +357,7 @@ private slots:
         QVERIFY(QFile::copy(dejaVuBold, assets.filePath(QStringLiteral("NotoSansSC-Bold.ttf"))));
         ChineseFontLoader::Options options = noSources();
         options.assetDirs = {QStringLiteral("/nonexistent"), assets.path()};
-        options.systemFamily = QStringLiteral("Noto Sans CJK SC");
+        options.systemFamilies = FontDefaults::systemFamilies;
         options.fontUrl = server.baseUrl() + QStringLiteral("/fonts/all.ttf");
 
         const QByteArray pdf = await(CsvPdfBuilder::createPdfFromCsv(QStringLiteral("产品,数量\nUrea,1\n"),

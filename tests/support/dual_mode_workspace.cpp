@@ -128,6 +128,16 @@ qint64 DualModeWorkspace::_addWorkspace(const QString &name) {
     return insertRow(QStringLiteral("workspaces"), workspace);
 }
 
+void DualModeWorkspace::useTimeouts(ApiService::Timeouts timeouts) {
+    const QString url = ApiService::instance().baseUrl();
+    const std::optional<QString> token = ApiService::instance().getToken();
+    ApiService::resetForTests(timeouts);
+    ApiService::instance().setBaseUrl(url);
+    if (token)
+        ApiService::instance().setToken(*token);
+    switchWorkspace(false);
+}
+
 qint64 DualModeWorkspace::addOtherWorkspace() { return _addWorkspace(QStringLiteral("别店")); }
 
 qint64 DualModeWorkspace::otherWorkspaceId() {

@@ -67,10 +67,16 @@ public:
     bool hasFakeServer() const { return bool(_server); }
     // True when a server-mode case meets another server than the fake (for FAKE_SERVER_ONLY).
     bool againstOtherServer() const { return isServer() && !hasFakeServer(); }
+    // The case's own documents folder (the database file's and the preferences' home).
+    QString documentsPath() const { return _folder.documentsPath(); }
     // The fake server (server mode against the fake only).
     FakeBusinessServer &server() const;
     // The signed-in user's name: unique per case against another server.
     QString username() const { return _username; }
+
+    // Replaces the server client by one with these time limits, still signed in to the same
+    // server in the same workspace (server mode).
+    void useTimeouts(ApiService::Timeouts timeouts);
 
     // A new workspace of the same user that is not the current one.
     qint64 addOtherWorkspace();

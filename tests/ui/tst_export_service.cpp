@@ -2,6 +2,7 @@
 #include "export/desktop_save_file_dialog.h"
 #include "export/export_service.h"
 #include "export/export_sheet.h"
+#include "export_fakes.h"
 #include "fake_business_server.h"
 #include "test_support.h"
 
@@ -21,41 +22,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-// Answers with a fixed path, a cancel or a failure, and records how it was asked.
-class FakeSaveDialog : public SaveFileDialog {
-public:
-    struct Call {
-        QString title;
-        QString suggestion;
-        QStringList extensions;
-    };
-    QList<Call> calls;
-    std::optional<QString> answer;
-    std::optional<QString> failure;
-
-    QCoro::Task<std::optional<QString>> chooseSavePath(QWidget *, QString title, QString suggestedName,
-                                                       QStringList extensions) override {
-        calls.append({title, suggestedName, extensions});
-        if (failure)
-            throw ApiError(*failure);
-        co_return answer;
-    }
-};
-
-// Records every file shared, or fails.
-class FakeShare : public ShareService {
-public:
-    QList<std::pair<QString, QString>> shared; // path, text
-    std::optional<QString> failure;
-
-    QCoro::Task<> shareFile(QWidget *, QString path, QString text) override {
-        if (failure)
-            throw ApiError(*failure);
-        shared.append({path, text});
-        co_return;
-    }
-};
 
 // 2024-03-05 14:07:09 local time.
 Clock fixedClock() {

@@ -1,3 +1,4 @@
+#include "dropdown_labels.h"
 #include "services/app_style_service.h"
 #include "test_support.h"
 #include "widgets/searchable_dropdown_dialog.h"
@@ -29,16 +30,6 @@ SearchableDropdownItems textItems() {
 
 SearchableDropdownItems customerItems() {
     return {{1, QStringLiteral("张三")}, {2, QStringLiteral("李四")}, {3, QStringLiteral("王五")}};
-}
-
-QStringList shownLabels(SearchableDropdownDialog *dialog) {
-    auto *list = dialog->findChild<QListView *>(QStringLiteral("resultList"));
-    QStringList labels;
-    if (list->isHidden())
-        return labels;
-    for (int r = 0; r < list->model()->rowCount(); ++r)
-        labels << list->model()->index(r, 0).data().toString();
-    return labels;
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "services/app_style_service.h"
 #include "test_support.h"
+#include "type_text.h"
 #include "utils/visual_length_formatter.h"
 #include "widgets/footer_widget.h"
 #include "widgets/text_field_with_counter.h"
@@ -47,12 +48,6 @@ public:
 private:
     int _n;
 };
-
-// Types text key by key (QTest::keyClicks takes ASCII only).
-void typeText(QWidget *target, const QString &text) {
-    for (const QChar c : text)
-        QTest::sendKeyEvent(QTest::Click, target, Qt::Key_unknown, QString(c), Qt::NoModifier);
-}
 
 void sendIme(QWidget *target, const QString &preedit, const QString &commit) {
     QInputMethodEvent event(preedit, {});

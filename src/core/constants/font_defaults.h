@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // Where the PDF export finds the Noto Sans SC typeface. The download addresses are settings: the
 // preferences "pdf_font_url" and "pdf_font_weight_url" override them.
@@ -8,8 +9,14 @@ namespace FontDefaults {
 // Files looked for in the application's font folder.
 inline const QString regularAsset = QStringLiteral("NotoSansSC-Regular.ttf");
 inline const QString boldAsset = QStringLiteral("NotoSansSC-Bold.ttf");
-// The installed typeface used when the asset files are missing.
-inline const QString systemFamily = QStringLiteral("Noto Sans CJK SC");
+// Installed typefaces used, in this order, when neither the asset files nor a download give the
+// font. Droid Sans Fallback (Debian's fonts-droid-fallback) comes first: it has TrueType outlines
+// and no Kangxi radicals sharing glyphs with common characters, so the text of the PDF reads back
+// as written. Noto Sans CJK has CFF outlines whose glyphs the radicals share, and the PDF's text
+// layer then gives 户 as ⼾ and loses digits beside Latin letters; it is kept only as the last
+// resort, for drawing. The window's own typeface is set elsewhere and stays Noto Sans SC.
+inline const QStringList systemFamilies = {QStringLiteral("Droid Sans Fallback"),
+                                           QStringLiteral("Noto Sans CJK SC")};
 // One TrueType file of the typeface that serves both weights.
 inline const QString fontUrl =
     QStringLiteral("https://github.com/google/fonts/raw/main/ofl/notosanssc/NotoSansSC%5Bwght%5D.ttf");

@@ -111,10 +111,8 @@ void Db::_bind(sqlite3_stmt *stmt, int index, const QVariant &value) {
         _fail(rc);
 }
 
-Db::Statement Db::_prepare(const QString &sql, const QVariantList &params) {
+Db::Statement Db::_compile(const QString &sql) {
     _checkThread();
-    if (_observer)
-        _observer(sql);
     const QByteArray utf8 = sql.toUtf8();
     sqlite3_stmt *raw = nullptr;
     const char *tail = nullptr;
@@ -126,13 +124,46 @@ Db::Statement Db::_prepare(const QString &sql, const QVariantList &params) {
         throw DatabaseError(QStringLiteral("SQL 语句为空"), SQLITE_MISUSE);
     if (tail && !onlyBlanks(tail))
         throw DatabaseError(QStringLiteral("一次只能执行一条 SQL 语句"), SQLITE_MISUSE);
-    const int expected = sqlite3_bind_parameter_count(stmt.get());
+    return stmt;
+}
+
+void Db::_bindAll(sqlite3_stmt *stmt, const QVariantList &params) {
+    const int expected = sqlite3_bind_parameter_count(stmt);
     if (expected != params.size())
         throw DatabaseError(QStringLiteral("参数个数不符：语句需要 %1 个，给出 %2 个").arg(expected).arg(params.size()),
                             SQLITE_RANGE);
     for (int i = 0; i < expected; ++i)
-        _bind(stmt.get(), i + 1, params.at(i));
+        _bind(stmt, i + 1, params.at(i));
+}
+
+Db::Statement Db::_prepare(const QString &sql, const QVariantList &params) {
+    _checkThread();
+    if (_observer)
+        _observer(sql);
+    Statement stmt = _compile(sql);
+    _bindAll(stmt.get(), params);
     return stmt;
+}
+
+Db::Prepared Db::prepare(const QString &sql) { return Prepared(*this, sql, _compile(sql)); }
+
+int Db::Prepared::exec(const QVariantList &params) {
+    _db->_checkThread();
+    if (_db->_observer)
+        _db->_observer(_sql);
+    sqlite3_stmt *stmt = _stmt.get();
+    // A failed step leaves its error on the statement until the reset; it was thrown then.
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    _db->_bindAll(stmt, params);
+    while (_db->_step(stmt)) {
+    }
+    return _db->changes();
+}
+
+qint64 Db::Prepared::insert(const QVariantList &params) {
+    exec(params);
+    return _db->lastInsertRowId();
 }
 
 bool Db::_step(sqlite3_stmt *stmt) {

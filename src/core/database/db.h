@@ -32,8 +32,32 @@ struct sqlite3_stmt;
 // Each call runs exactly one statement; SQL with a second statement after the first throws.
 // Every SQLite failure throws DatabaseError with SQLite's message and extended result code.
 class Db {
+    struct StatementDeleter {
+        void operator()(sqlite3_stmt *stmt) const;
+    };
+
 public:
     using StatementObserver = std::function<void(const QString &sql)>;
+
+    // One statement prepared once and run many times with new values, for the loops that write
+    // thousands of rows in one job. Binding follows the rules above; each run resets the
+    // statement and binds all its parameters afresh. It belongs to the job that prepared it and
+    // must not outlive its `Db`.
+    class Prepared {
+    public:
+        // Runs the statement once, discarding any rows; returns the rows changed.
+        int exec(const QVariantList &params);
+        // Runs an INSERT once and returns the rowid of the row it inserted.
+        qint64 insert(const QVariantList &params);
+
+    private:
+        friend class Db;
+        Prepared(Db &db, QString sql, std::unique_ptr<sqlite3_stmt, StatementDeleter> stmt)
+            : _db(&db), _sql(std::move(sql)), _stmt(std::move(stmt)) {}
+        Db *_db;
+        QString _sql;
+        std::unique_ptr<sqlite3_stmt, StatementDeleter> _stmt;
+    };
 
     // Opens the file at `path`, creating it when missing (the folder must exist). The calling
     // thread becomes the owner. Throws DatabaseError when SQLite cannot open it.
@@ -55,6 +79,9 @@ public:
     QVariant scalar(const QString &sql, const QVariantList &params = {});
     // Runs an INSERT and returns the rowid of the row it inserted.
     qint64 insert(const QString &sql, const QVariantList &params = {});
+    // Prepares one statement to be run many times (see Prepared). Throws DatabaseError when
+    // SQLite refuses it or it holds a second statement.
+    Prepared prepare(const QString &sql);
 
     // Rows changed by the last INSERT, UPDATE or DELETE on this connection. Read it in the
     // same job as the statement: another job's statement replaces it.
@@ -81,9 +108,6 @@ public:
     bool isOwnerThread() const { return std::this_thread::get_id() == _owner; }
 
 private:
-    struct StatementDeleter {
-        void operator()(sqlite3_stmt *stmt) const;
-    };
     using Statement = std::unique_ptr<sqlite3_stmt, StatementDeleter>;
 
     explicit Db(sqlite3 *handle);
@@ -91,6 +115,8 @@ private:
     void _checkThread() const;
     [[noreturn]] void _fail(int code) const;
     Statement _prepare(const QString &sql, const QVariantList &params);
+    Statement _compile(const QString &sql);
+    void _bindAll(sqlite3_stmt *stmt, const QVariantList &params);
     void _bind(sqlite3_stmt *stmt, int index, const QVariant &value);
     // Steps once; true when a row is ready, false when the statement is done.
     bool _step(sqlite3_stmt *stmt);

@@ -47,7 +47,7 @@ ChineseFontLoader::Options ChineseFontLoader::Options::fromSettings() {
     Options options;
     options.assetDirs = {QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("assets/fonts")),
                          QDir::current().filePath(QStringLiteral("assets/fonts"))};
-    options.systemFamily = FontDefaults::systemFamily;
+    options.systemFamilies = FontDefaults::systemFamilies;
     Preferences &preferences = Preferences::instance();
     options.fontUrl = preferences.getString(QStringLiteral("pdf_font_url")).value_or(FontDefaults::fontUrl);
     options.weightFontUrl =
@@ -60,8 +60,6 @@ ChineseFontLoader::ChineseFontLoader(Options options) : _options(std::move(optio
 
 QCoro::Task<LoadedFont> ChineseFontLoader::load(bool bold) const {
     if (auto font = _fromAssets(bold))
-        co_return *font;
-    if (auto font = _fromSystem(bold))
         co_return *font;
 
     const QString weight = bold ? QStringLiteral("700") : QStringLiteral("400");
@@ -80,6 +78,8 @@ QCoro::Task<LoadedFont> ChineseFontLoader::load(bool bold) const {
             co_return *font;
         qInfo().noquote() << QStringLiteral("下载的字体数据无法使用: %1").arg(address);
     }
+    if (auto font = _fromSystem(bold))
+        co_return *font;
     throw ApiError(failureMessage, failureCode);
 }
 
@@ -122,11 +122,16 @@ std::optional<LoadedFont> ChineseFontLoader::_fromAssets(bool bold) const {
 }
 
 std::optional<LoadedFont> ChineseFontLoader::_fromSystem(bool bold) const {
-    if (_options.systemFamily.isEmpty() || !QFontDatabase::families().contains(_options.systemFamily))
-        return std::nullopt;
-    QFont font(_options.systemFamily);
-    font.setWeight(bold ? QFont::Bold : QFont::Normal);
-    return LoadedFont(font);
+    const QStringList installed = QFontDatabase::families();
+    for (const QString &family : _options.systemFamilies) {
+        if (!installed.contains(family))
+            continue;
+        qInfo().noquote() << QStringLiteral("使用已安装的中文字体: %1").arg(family);
+        QFont font(family);
+        font.setWeight(bold ? QFont::Bold : QFont::Normal);
+        return LoadedFont(font);
+    }
+    return std::nullopt;
 }
 
 std::optional<LoadedFont> ChineseFontLoader::_fromBytes(const QByteArray &bytes, bool bold) {

@@ -28,13 +28,13 @@ private:
 };
 
 // Loads the Noto Sans SC typeface for the PDF export, anew for every export: the font files of
-// the application's font folder, else the installed Noto Sans CJK SC, else a download from the
-// two configured addresses (one time limit each).
+// the application's font folder, else a download from the two configured addresses (one time
+// limit each), else the first installed family of a short list (see FontDefaults).
 class ChineseFontLoader {
 public:
     struct Options {
         QStringList assetDirs;    // folders searched for the font files, in order
-        QString systemFamily;     // installed family to use next; empty: none
+        QStringList systemFamilies; // installed families tried last, in order; empty: none
         QString fontUrl;          // one TrueType file for both weights; empty: skipped
         QString weightFontUrl;    // one file per weight, "{weight}" = 400 or 700; empty: skipped
         std::chrono::milliseconds timeout{15000}; // per address, redirects included
@@ -42,7 +42,7 @@ public:
         // any CJK font file (the variable Noto Sans SC is about 17 MiB).
         qint64 maxFontBytes = qint64(64) * 1024 * 1024;
 
-        // The application's font folder, the installed family and the addresses of the settings.
+        // The application's font folder, the addresses of the settings and the installed families.
         static Options fromSettings();
     };
 

@@ -1,6 +1,9 @@
 #include "export/pdf_table_renderer.h"
 
+#include "export/pdf_table_grid.h"
+
 #include <QBuffer>
+#include <QFontMetricsF>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
@@ -9,7 +12,11 @@
 
 #include <algorithm>
 #include <memory>
+#include <tuple>
+#include <utility>
 #include <vector>
+
+using namespace PdfTableStyle;
 
 namespace {
 
@@ -24,17 +31,12 @@ const QColor infoColor(97, 97, 97);
 const QColor ruleColor(189, 189, 189);
 const QColor textColor(0, 0, 0);
 constexpr int cellLineLimit = 2;
+const QString cutMark = QStringLiteral("…");
 
 QString flattened(QString text) {
     text.remove(u'\r');
     text.replace(u'\n', u' ');
     return text;
-}
-
-QFont sized(QFont font, double points, bool bold) {
-    font.setPointSizeF(points);
-    font.setWeight(bold ? QFont::Bold : QFont::Normal);
-    return font;
 }
 
 // One block of text laid out in a column of the page: left edge, width and colour.
@@ -99,57 +101,144 @@ public:
     }
 
     // A heading with a rule under it; the rule is the heavier the higher the level.
-    void heading(const QString &title, const QFont &font, double rulePt) {
+    // The summary heading is told to the observer.
+    void heading(const QString &title, const QFont &font, double rulePt, bool observed = false) {
+        const int startPage = _page;
+        const double startY = _y;
         text({{flattened(title), font, textColor, 0, _width, 0}}, 4);
         _makeRoom(pt(rulePt));
         _painter.setPen(QPen(ruleColor, pt(rulePt)));
         const double y = _y + pt(rulePt) / 2;
         _painter.drawLine(QPointF(0, y), QPointF(_width, y));
         _y += pt(rulePt);
+        if (observed && _observer) {
+            const double top = _page == startPage ? startY : 0;
+            _observer({PdfTableRenderer::RowKind::SummaryHeading, _page, top / _scale, (_y - top) / _scale, {},
+                       font.pointSizeF()});
+        }
         gap(4);
     }
 
-    // One table row: equal columns across the text area, borders round every cell, each cell
-    // cut after its second line.
+    // The height that a text block needs on the page before any of it can be drawn: its first
+    // line (a longer text goes on line by line, onto the next page if need be).
+    double firstLineHeight(const std::vector<TextColumn> &columns) {
+        double height = 0;
+        for (const TextColumn &column : columns) {
+            const LaidOutColumn laidOut = _layout(column);
+            if (laidOut.layout->lineCount() > 0)
+                height = std::max(height, laidOut.layout->lineAt(0).height());
+        }
+        return height;
+    }
+
+    // The height of a heading with its rule and the space under it.
+    double headingHeight(const QString &title, const QFont &font, double rulePt) {
+        const LaidOutColumn laidOut = _layout({flattened(title), font, textColor, 0, _width, 0});
+        return _heightOf(*laidOut.layout) + pt(4) + pt(rulePt) + pt(4);
+    }
+
+    double rowHeight(const QStringList &cells, const QFont &font, double paddingPt, const QList<double> &edges) {
+        return _layoutRow(cells, font, paddingPt, edges).height;
+    }
+
+    // A gap, unless what must follow it, kept together, no longer fits under it: then a new page.
+    void gapKeepingTogether(double gapPt, double keptHeight) {
+        if (_y > 0 && _y + pt(gapPt) + keptHeight > _height)
+            _newPage();
+        else
+            gap(gapPt);
+    }
+
+    // One table row on the columns given (device units from the left margin), borders round every
+    // cell, each cell cut after its second line.
     void tableRow(const QStringList &cells, const QFont &font, double paddingPt, const QColor *background,
-                  PdfTableRenderer::RowKind kind) {
+                  PdfTableRenderer::RowKind kind, const QList<double> &edges) {
         if (cells.isEmpty())
             return;
-        const double columnWidth = _width / cells.size();
-        const double padding = pt(paddingPt);
-        std::vector<LaidOutColumn> laidOut;
-        double contentHeight = 0;
-        for (qsizetype c = 0; c < cells.size(); ++c) {
-            TextColumn column{flattened(cells.at(c)), font, textColor, c * columnWidth + padding,
-                              std::max(columnWidth - 2 * padding, 1.0), cellLineLimit};
-            laidOut.push_back(_layout(column));
-            contentHeight = std::max(contentHeight, _heightOf(*laidOut.back().layout));
-        }
-        const double rowHeight = contentHeight + 2 * padding;
-        _makeRoom(rowHeight);
+        const LaidOutRow row = _layoutRow(cells, font, paddingPt, edges);
+        _makeRoom(row.height);
         if (background)
-            _painter.fillRect(QRectF(0, _y, _width, rowHeight), *background);
+            _painter.fillRect(QRectF(0, _y, edges.at(cells.size()), row.height), *background);
         _painter.setPen(textColor);
-        for (const LaidOutColumn &column : laidOut)
-            column.layout->draw(&_painter, QPointF(column.x, _y + padding));
+        for (qsizetype c = 0; c < cells.size(); ++c) {
+            const QTextLayout &layout = *row.columns[c].layout;
+            // A column too narrow for even one character keeps its text inside its own cell.
+            const double cellWidth = edges.at(c + 1) - edges.at(c);
+            const bool overflows = layout.maximumWidth() > cellWidth - 2 * pt(paddingPt);
+            if (overflows)
+                _painter.setClipRect(QRectF(edges.at(c), _y, cellWidth, row.height));
+            layout.draw(&_painter, QPointF(row.columns[c].x, _y + pt(paddingPt)));
+            if (overflows)
+                _painter.setClipping(false);
+        }
         _painter.setPen(QPen(borderColor, pt(borderPt)));
         _painter.setBrush(Qt::NoBrush);
         for (qsizetype c = 0; c < cells.size(); ++c)
-            _painter.drawRect(QRectF(c * columnWidth, _y, columnWidth, rowHeight));
-        if (_observer)
-            _observer(kind, _page);
-        _y += rowHeight;
+            _painter.drawRect(QRectF(edges.at(c), _y, edges.at(c + 1) - edges.at(c), row.height));
+        if (_observer) {
+            QList<double> edgesPt;
+            for (qsizetype c = 0; c <= cells.size(); ++c)
+                edgesPt.append(edges.at(c) / _scale);
+            _observer({kind, _page, _y / _scale, row.height / _scale, edgesPt, font.pointSizeF()});
+        }
+        _y += row.height;
     }
 
 private:
+    struct LaidOutRow {
+        std::vector<LaidOutColumn> columns;
+        double height = 0;
+    };
+
+    LaidOutRow _layoutRow(const QStringList &cells, const QFont &font, double paddingPt, const QList<double> &edges) {
+        const double padding = pt(paddingPt);
+        LaidOutRow row;
+        double contentHeight = 0;
+        for (qsizetype c = 0; c < cells.size(); ++c) {
+            const double columnWidth = edges.at(c + 1) - edges.at(c);
+            TextColumn column{flattened(cells.at(c)), font, textColor, edges.at(c) + padding,
+                              std::max(columnWidth - 2 * padding, 1.0), cellLineLimit};
+            row.columns.push_back(_layout(column));
+            contentHeight = std::max(contentHeight, _heightOf(*row.columns.back().layout));
+        }
+        row.height = contentHeight + 2 * padding;
+        return row;
+    }
+
+    // The text in lines of the column's width, at most its line limit. A text that goes on past
+    // the limit ends its last line with the cut mark, so that a cut is never silent.
     LaidOutColumn _layout(const TextColumn &column) {
-        auto layout = std::make_unique<QTextLayout>(column.text, column.font, &_writer);
+        auto [layout, cut] = _lines(column.text, column);
+        if (cut) {
+            const QTextLine last = layout->lineAt(layout->lineCount() - 1);
+            const QString head = column.text.left(last.textStart());
+            const QFontMetricsF metrics(column.font, &_writer);
+            QString tail = metrics.elidedText(column.text.mid(last.textStart()), Qt::ElideRight, column.width);
+            if (!tail.endsWith(cutMark))
+                tail = cutMark;
+            // The measured width and the laid-out line may differ by a hair: shorten until it fits.
+            for (;;) {
+                std::tie(layout, cut) = _lines(head + tail, column);
+                if (!cut || tail == cutMark)
+                    break;
+                QString kept = tail.chopped(cutMark.size());
+                kept.chop(kept.size() >= 2 && kept.back().isLowSurrogate() ? 2 : 1);
+                tail = kept + cutMark;
+            }
+        }
+        return {std::move(layout), column.color, column.x};
+    }
+
+    // Lays the text out in at most the column's line limit; tells whether text was left over.
+    std::pair<std::unique_ptr<QTextLayout>, bool> _lines(const QString &text, const TextColumn &column) {
+        auto layout = std::make_unique<QTextLayout>(text, column.font, &_writer);
         QTextOption option(Qt::AlignLeft | Qt::AlignTop);
         option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
         layout->setTextOption(option);
         layout->setCacheEnabled(true);
         layout->beginLayout();
         double y = 0;
+        qsizetype end = 0;
         for (int n = 0; column.maxLines == 0 || n < column.maxLines; ++n) {
             QTextLine line = layout->createLine();
             if (!line.isValid())
@@ -157,9 +246,11 @@ private:
             line.setLineWidth(column.width);
             line.setPosition(QPointF(0, y));
             y += line.height();
+            end = line.textStart() + line.textLength();
         }
         layout->endLayout();
-        return {std::move(layout), column.color, column.x};
+        const bool cut = column.maxLines > 0 && !QStringView(text).mid(end).trimmed().isEmpty();
+        return {std::move(layout), cut};
     }
 
     static double _heightOf(const QTextLayout &layout) {
@@ -170,11 +261,14 @@ private:
     }
 
     void _makeRoom(double height) {
-        if (_y > 0 && _y + height > _height) {
-            _writer.newPage();
-            ++_page;
-            _y = 0;
-        }
+        if (_y > 0 && _y + height > _height)
+            _newPage();
+    }
+
+    void _newPage() {
+        _writer.newPage();
+        ++_page;
+        _y = 0;
     }
 
     QPdfWriter &_writer;
@@ -206,13 +300,19 @@ QByteArray PdfTableRenderer::render(const PdfTableModel &model) const {
 
         const QFont title = sized(_fonts.bold, 18, true);
         const QFont info = sized(_fonts.regular, 9, false);
-        const QFont headerCell = sized(_fonts.bold, 9, true);
-        const QFont dataCell = sized(_fonts.regular, 8, false);
+        const QFont headerCell = sized(_fonts.bold, headerPointSize, true);
         const QFont summaryHeading = sized(_fonts.bold, 14, true);
         const QFont summaryLabel = sized(_fonts.bold, 10, true);
         const QFont summaryText = sized(_fonts.regular, 10, false);
 
         PageFlow flow(writer, _observer);
+        const PdfTableGrid grid = model.header.isEmpty()
+                                      ? PdfTableGrid{}
+                                      : PdfTableGrid::compute(model, _fonts.regular, _fonts.bold, flow.width(),
+                                                              flow.pt(1), &writer);
+        const QFont dataCell = sized(_fonts.regular, grid.dataPointSize, false);
+        const QFont totalCell = sized(_fonts.bold, grid.totalPointSize, true);
+
         flow.heading(model.title, title, 1);
         flow.gap(10);
 
@@ -223,31 +323,34 @@ QByteArray PdfTableRenderer::render(const PdfTableModel &model) const {
         }
 
         if (model.hasTable()) {
-            flow.tableRow(model.header, headerCell, 6, &headerBackground, RowKind::Header);
+            flow.tableRow(model.header, headerCell, headerPaddingPt, &headerBackground, RowKind::Header, grid.edges);
             for (const QStringList &row : model.rows)
-                flow.tableRow(row, dataCell, 4, nullptr, RowKind::Data);
+                flow.tableRow(row, dataCell, dataPaddingPt, nullptr, RowKind::Data, grid.edges);
         }
 
         if (!model.summary.isEmpty()) {
-            flow.gap(20);
-            flow.heading(QStringLiteral("汇总信息"), summaryHeading, 0.5);
-            flow.gap(10);
             const double labelWidth = flow.width() * 2 / 5;
+            auto summaryColumns = [&](const PdfSummaryItem &item) -> std::vector<TextColumn> {
+                if (item.kind == PdfSummaryItem::Kind::Text)
+                    return {{flattened(item.line), summaryText, textColor, 0, flow.width(), 0}};
+                return {{flattened(item.cells.at(0)), summaryLabel, textColor, 0, labelWidth, 0},
+                        {flattened(item.cells.at(1)), summaryText, textColor, labelWidth, flow.width() - labelWidth, 0}};
+            };
+            // The heading stays with what follows it: when the first summary line does not fit
+            // under it, the heading starts the next page.
+            const PdfSummaryItem &first = model.summary.first();
+            const double firstHeight = first.kind == PdfSummaryItem::Kind::TotalRow
+                                           ? flow.rowHeight(first.cells, totalCell, headerPaddingPt, grid.edges)
+                                           : flow.firstLineHeight(summaryColumns(first));
+            const QString headingText = QStringLiteral("汇总信息");
+            flow.gapKeepingTogether(20, flow.headingHeight(headingText, summaryHeading, 0.5) + flow.pt(10) + firstHeight);
+            flow.heading(headingText, summaryHeading, 0.5, true);
+            flow.gap(10);
             for (const PdfSummaryItem &item : model.summary) {
-                switch (item.kind) {
-                case PdfSummaryItem::Kind::TotalRow:
-                    flow.tableRow(item.cells, headerCell, 6, &totalBackground, RowKind::Total);
-                    break;
-                case PdfSummaryItem::Kind::Text:
-                    flow.text({{flattened(item.line), summaryText, textColor, 0, flow.width(), 0}}, 4);
-                    break;
-                case PdfSummaryItem::Kind::Pair:
-                    flow.text({{flattened(item.cells.at(0)), summaryLabel, textColor, 0, labelWidth, 0},
-                               {flattened(item.cells.at(1)), summaryText, textColor, labelWidth,
-                                flow.width() - labelWidth, 0}},
-                              4);
-                    break;
-                }
+                if (item.kind == PdfSummaryItem::Kind::TotalRow)
+                    flow.tableRow(item.cells, totalCell, headerPaddingPt, &totalBackground, RowKind::Total, grid.edges);
+                else
+                    flow.text(summaryColumns(item), 4);
             }
         }
     }

@@ -7,6 +7,12 @@ ApiError::ApiError(QString message_, std::optional<QString> errorCode_, std::opt
 
 ApiError ApiError::unknown(const QString &message) { return ApiError(message, QString(ErrorCodes::unknown)); }
 
+ApiError ApiError::raisedByApplication(const QString &message) {
+    ApiError error(message);
+    error._raisedByApplication = true;
+    return error;
+}
+
 ApiError ApiError::server(int status, const QString &message) {
     return ApiError(message, QString(ErrorCodes::server), status);
 }

@@ -30,17 +30,23 @@ public:
     static ApiError versionTooOld(const QString &message, const std::optional<QString> &minVersion,
                                   const std::optional<QString> &currentVersion);
     static ApiError unauthorized();
+    // A failure the application raises itself (no server, no database behind it), such as a
+    // comparison started without its second source. It carries no code, and after a prefix it
+    // shows as "Exception: " + message (`failureTextForm`).
+    static ApiError raisedByApplication(const QString &message);
 
     bool isUnauthorized() const;
     bool isVersionTooOld() const;
     bool isNetworkError() const;
     bool isTimeoutError() const;
+    bool isRaisedByApplication() const { return _raisedByApplication; }
     std::optional<QString> minVersion() const;
 
     QString toString() const;
     const char *what() const noexcept override;
 
 private:
+    bool _raisedByApplication = false;
     mutable QByteArray _what;
 };
 

@@ -8,10 +8,12 @@ QCoro::Task<ApiResponse<Json>> get(ApiService &api, QString path) {
     co_return co_await api.get<Json>(path, raw, options);
 }
 
-QCoro::Task<ApiResponse<Json>> post(ApiService &api, QString path, Json body) {
+QCoro::Task<ApiResponse<Json>> post(ApiService &api, QString path, Json body,
+                                    std::optional<std::chrono::milliseconds> timeout) {
     const FromJson<Json> raw;
     ApiService::Options options;
     options.body = std::move(body);
+    options.timeout = timeout;
     co_return co_await api.post<Json>(path, raw, options);
 }
 

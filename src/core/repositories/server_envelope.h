@@ -16,7 +16,9 @@
 namespace ServerEnvelope {
 
 QCoro::Task<ApiResponse<Json>> get(ApiService &api, QString path);
-QCoro::Task<ApiResponse<Json>> post(ApiService &api, QString path, Json body);
+// `timeout`: the limit of each attempt, when the request needs another than the client's.
+QCoro::Task<ApiResponse<Json>> post(ApiService &api, QString path, Json body,
+                                    std::optional<std::chrono::milliseconds> timeout = std::nullopt);
 QCoro::Task<ApiResponse<Json>> put(ApiService &api, QString path, Json body);
 // DELETE with the body when one is given, else without a body.
 QCoro::Task<ApiResponse<Json>> del(ApiService &api, QString path, std::optional<Json> body);

@@ -65,8 +65,8 @@ QCoro::Task<WorkspaceOverview> WorkspaceRepository::getWorkspaceOverview(qint64 
     return withFailureText(_getWorkspaceOverview(id), QStringLiteral("获取 Workspace 概览失败"));
 }
 
-QCoro::Task<Json> WorkspaceRepository::importWorkspaceData(qint64 id, Json data) {
-    return withFailureText(_importWorkspaceData(id, std::move(data)), QStringLiteral("导入数据失败"));
+QCoro::Task<Json> WorkspaceRepository::importWorkspaceData(qint64 id, Json data, std::chrono::milliseconds timeout) {
+    return withFailureText(_importWorkspaceData(id, std::move(data), timeout), QStringLiteral("导入数据失败"));
 }
 
 QCoro::Task<QList<WorkspaceMember>> WorkspaceRepository::getWorkspaceMembers(qint64 workspaceId) {
@@ -220,9 +220,9 @@ QCoro::Task<WorkspaceOverview> WorkspaceRepository::_getWorkspaceOverview(qint64
     co_return WorkspaceOverview::fromJson(requireData(co_await ServerEnvelope::get(_api, path)));
 }
 
-QCoro::Task<Json> WorkspaceRepository::_importWorkspaceData(qint64 id, Json data) {
+QCoro::Task<Json> WorkspaceRepository::_importWorkspaceData(qint64 id, Json data, std::chrono::milliseconds timeout) {
     const QString path = workspacePath(id, "/import-data");
-    co_return ServerEnvelope::requireObject(co_await ServerEnvelope::post(_api, path, data));
+    co_return ServerEnvelope::requireObject(co_await ServerEnvelope::post(_api, path, data, timeout));
 }
 
 template <typename T>

@@ -39,8 +39,13 @@ public:
     // the server with the password.
     QCoro::Task<> deleteWorkspace(qint64 id, QString password);
     QCoro::Task<WorkspaceOverview> getWorkspaceOverview(qint64 id);
-    // Sends a workspace data file as it is; returns the reply's data as it is.
-    QCoro::Task<Json> importWorkspaceData(qint64 id, Json data);
+    // How long the server may take over an import before it counts as failed: it replaces a
+    // whole workspace, which for a large file takes far longer than an ordinary request.
+    static constexpr std::chrono::milliseconds defaultImportTimeout{std::chrono::minutes(5)};
+    // Sends a workspace data file as it is, once, with `timeout` as its limit; returns the
+    // reply's data as it is.
+    QCoro::Task<Json> importWorkspaceData(qint64 id, Json data,
+                                          std::chrono::milliseconds timeout = defaultImportTimeout);
 
     // Members and presence, always on the server.
     QCoro::Task<QList<WorkspaceMember>> getWorkspaceMembers(qint64 workspaceId);
@@ -60,7 +65,7 @@ private:
     QCoro::Task<> _deleteWorkspaceLocal(Workspace workspace, QString password);
     QCoro::Task<> _deleteWorkspaceServer(qint64 id, QString password);
     QCoro::Task<WorkspaceOverview> _getWorkspaceOverview(qint64 id);
-    QCoro::Task<Json> _importWorkspaceData(qint64 id, Json data);
+    QCoro::Task<Json> _importWorkspaceData(qint64 id, Json data, std::chrono::milliseconds timeout);
 
     template <typename T>
     QCoro::Task<QList<T>> _getList(QString path, T (*fromJson)(const Json &));

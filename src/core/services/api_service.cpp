@@ -9,6 +9,7 @@
 #include <QIODevice>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QUrlQuery>
 
@@ -167,10 +168,38 @@ QList<std::pair<QByteArray, QByteArray>> ApiService::_buildHeaders(bool includeA
     return headers;
 }
 
+bool ApiService::RequestSlot::await_ready() const noexcept {
+    if (api->_inFlight >= maxRequestsInFlight)
+        return false;
+    ++api->_inFlight;
+    return true;
+}
+
+void ApiService::RequestSlot::await_suspend(std::coroutine_handle<> waiting) { api->_waitingForSlot.push_back(waiting); }
+
+void ApiService::_releaseRequestSlot() {
+    if (_waitingForSlot.empty()) {
+        --_inFlight;
+        return;
+    }
+    // The slot passes straight to the longest waiting request, which goes on from the event
+    // loop: resuming it here would run it inside the frame of the request that just ended.
+    const std::coroutine_handle<> next = _waitingForSlot.front();
+    _waitingForSlot.pop_front();
+    QTimer::singleShot(0, this, [next] { next.resume(); });
+}
+
 QCoro::Task<HttpResult> ApiService::_sendOnce(QByteArray method, QUrl url,
                                               QList<std::pair<QByteArray, QByteArray>> headers,
                                               std::optional<QByteArray> body, std::chrono::milliseconds timeout,
                                               qint64 maxBodyBytes) {
+    // Qt opens a handful of connections to a host and queues further requests where nobody sees
+    // them, their time limit already running: nine lists read at once, each page several MB,
+    // would time out while still waiting for a connection. They wait here instead, before their
+    // limit starts.
+    co_await RequestSlot{this};
+    const auto freeSlot = qScopeGuard([this] { _releaseRequestSlot(); });
+
     QNetworkRequest request(url);
     for (const auto &[name, value] : headers)
         request.setRawHeader(name, value);
@@ -317,7 +346,8 @@ QCoro::Task<HttpResult> ApiService::_executeRequest(QByteArray method, QUrl url,
     for (int attempt = 1; attempt <= 2; ++attempt) {
         qInfo().noquote() << QStringLiteral("API 请求尝试 %1/2").arg(attempt);
         const auto headers = _buildHeaders(includeAuth, workspaceId); // built afresh for every attempt
-        last = co_await _sendOnce(method, url, headers, body, _timeouts.attempt, HttpBody::maxBodyBytes);
+        last = co_await _sendOnce(method, url, headers, body, options.timeout.value_or(_timeouts.attempt),
+                                  HttpBody::maxBodyBytes);
         if (last.answered) {
             qInfo().noquote() << QStringLiteral("API 响应状态码: %1").arg(last.status);
             if (last.status == 426) {

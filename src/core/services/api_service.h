@@ -18,6 +18,8 @@
 #include <QCoroTask>
 
 #include <chrono>
+#include <coroutine>
+#include <deque>
 #include <exception>
 #include <functional>
 #include <stdexcept>
@@ -61,6 +63,9 @@ struct ApiRequestOptions {
     std::optional<Json> body;             // post, put, delete
     bool includeAuth = true;              // post only
     std::optional<qint64> workspaceId;    // get and post
+    // The time limit of each attempt of this request, in place of `Timeouts::attempt`: a
+    // request the server may work on for minutes (a whole workspace's import) gets its own.
+    std::optional<std::chrono::milliseconds> timeout;
 };
 
 // The one client of the business server: builds the address and the headers, sends with a
@@ -161,6 +166,9 @@ public:
 
     static QString platformName() { return QStringLiteral("windows"); }
 
+    // How many requests are on the network at once; more wait their turn in this client.
+    static constexpr int maxRequestsInFlight = 6;
+
 private:
     explicit ApiService(Timeouts timeouts);
 
@@ -178,6 +186,18 @@ private:
     QCoro::Task<HttpResult> _executeRequest(QByteArray method, QUrl url, Options options);
     Json _handleResponse(const HttpResult &response) const;
     QNetworkAccessManager &_client();
+
+    // Waits until a request may go on the network (see _sendOnce); its slot is then taken.
+    struct RequestSlot {
+        ApiService *api;
+        bool await_ready() const noexcept;
+        void await_suspend(std::coroutine_handle<> waiting);
+        void await_resume() const noexcept {}
+    };
+    void _releaseRequestSlot();
+
+    int _inFlight = 0;
+    std::deque<std::coroutine_handle<>> _waitingForSlot;
 
     template <typename T>
     QCoro::Task<ApiResponse<T>> _send(QByteArray method, QString path, Options options, FromJson<T> fromJsonT) {

@@ -1,6 +1,6 @@
 #include "services/notification_service.h"
 
-#include "services/preferences.h"
+#include "services/self_cover_marker.h"
 #include "utils/failure.h"
 
 #include <QStringList>
@@ -17,10 +17,6 @@ ApiService::Options forWorkspace(qint64 workspaceId) {
 } // namespace
 
 NotificationService::NotificationService() : _api(ApiService::instance()) {}
-
-QString NotificationService::ownCoverTimeKey(qint64 workspaceId) {
-    return QStringLiteral("last_self_cover_time_") + QString::number(workspaceId);
-}
 
 QCoro::Task<NotificationResponse> NotificationService::getNotifications(qint64 workspaceId) {
     return withFailureText(_getNotifications(workspaceId), QStringLiteral("获取通知失败"));
@@ -94,7 +90,7 @@ QCoro::Task<HighlightInfo> NotificationService::getHighlightedEntityIds(qint64 w
         const NotificationResponse response = co_await getNotifications(workspaceId);
         std::optional<qint64> ownCover;
         try {
-            ownCover = Preferences::instance().getInt(ownCoverTimeKey(workspaceId));
+            ownCover = SelfCoverMarker::read(workspaceId);
         } catch (...) {
             // An unreadable preference leaves the cover in force.
         }

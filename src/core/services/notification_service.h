@@ -33,9 +33,6 @@ public:
     QCoro::Task<> markAllAsRead(qint64 workspaceId);
     QCoro::Task<> clearHistory(qint64 workspaceId);
 
-    // The preference holding the time of the user's own last overwrite of a workspace.
-    static QString ownCoverTimeKey(qint64 workspaceId);
-
 private:
     QCoro::Task<NotificationResponse> _getNotifications(qint64 workspaceId);
     QCoro::Task<> _clearHistory(qint64 workspaceId);

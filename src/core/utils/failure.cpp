@@ -14,3 +14,12 @@ ApiError replaceFailure(const QString &failureText, const std::exception &cause)
     qInfo().noquote() << failureText + QStringLiteral(": ") + failureCause(cause);
     return ApiError::unknown(failureText);
 }
+
+QString failureTextForm(const std::exception &failure) {
+    if (const auto *api = dynamic_cast<const ApiError *>(&failure)) {
+        if (api->isRaisedByApplication())
+            return QStringLiteral("Exception: ") + api->message;
+        return api->toString();
+    }
+    return failureCause(failure);
+}

@@ -18,6 +18,11 @@ QString failureCause(const std::exception &cause);
 // ("<failure text>: <cause>"): without it nobody could tell a locked file from a broken row.
 ApiError replaceFailure(const QString &failureText, const std::exception &cause);
 
+// The text form of a failure, as it is shown after a fixed prefix ("恢复失败: " + it): a failure
+// the application raised itself (`ApiError::raisedByApplication`) as "Exception: " + message,
+// any other ApiError as `ApiError::toString()`, and any other failure as its own text.
+QString failureTextForm(const std::exception &failure);
+
 // Runs `task` under an operation's failure text: an ApiError passes unchanged, any other
 // failure becomes `replaceFailure(failureText, it)`.
 template <typename T>

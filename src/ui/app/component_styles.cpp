@@ -2,6 +2,7 @@
 
 #include "services/app_style_service.h"
 #include "widgets/dropdown_border_radius.h"
+#include "widgets/material_colors.h"
 
 #include <QStyle>
 #include <QWidget>
@@ -208,6 +209,7 @@ void dropdowns(Sheet &s, const AppTheme &t) {
     s.add(fieldBox, box(field.filled && field.fill.isValid() ? field.fill : QColor(Qt::transparent),
                         field.border.isValid() ? field.border : QColor(Qt::transparent), getDropdownBorderRadius(t.style)));
     s.add(fieldBox + QStringLiteral(":hover"), QStringLiteral("background-color: %1;").arg(css(b.fill)));
+    s.add(state(fieldBox, "focused", "true"), QStringLiteral("border: 2px solid %1;").arg(css(b.accent)));
     const QString value = role("QLabel", "dropdownValue");
     s.add(state(value, "empty", "true"), textStyle(QColor(0, 0, 0, 153), 16, 500));
     s.add(state(value, "empty", "false"), textStyle(t.colorScheme.onSurface, 16, 500));
@@ -226,6 +228,55 @@ void dropdowns(Sheet &s, const AppTheme &t) {
     s.add(QStringLiteral("*[role=\"scrim\"]"), QStringLiteral("background-color: rgba(0, 0, 0, 89);"));
 }
 
+// The record dialogs: warning and message boxes, the total box, the filled inputs.
+void recordDialogs(Sheet &s, const AppTheme &t) {
+    const auto &b = t.brand;
+    using namespace MaterialColors;
+    s.add(role("QFrame", "warningBox"), box(orange.shade(50), orange.shade(300), 8));
+    s.add(role("QLabel", "warningBoxText"), textStyle(orange.shade(800), 13) + QStringLiteral(" border: none;"));
+    s.add(role("QLabel", "warningBoxStrongText"), textStyle(orange.shade(800), 15, 700) + QStringLiteral(" border: none;"));
+    s.add(role("QFrame", "alertBox"), box(red.shade(50), red.shade(100), 8));
+    s.add(role("QLabel", "alertBoxText"), textStyle(red.shade(800), 13) + QStringLiteral(" border: none;"));
+    const QString total = role("QFrame", "totalBox");
+    s.add(state(total, "tone", "green"), box(green.shade(50), green.shade(100), 8));
+    s.add(state(total, "tone", "red"), box(red.shade(50), red.shade(100), 8));
+    s.add(role("QLabel", "totalCaption"), textStyle(b.text, 15, 700) + QStringLiteral(" border: none;"));
+    const QString amount = role("QLabel", "totalAmount");
+    s.add(state(amount, "tone", "green"), textStyle(green.shade(800), 22, 700) + QStringLiteral(" border: none;"));
+    s.add(state(amount, "tone", "red"), textStyle(red.shade(800), 22, 700) + QStringLiteral(" border: none;"));
+    s.add(role("QLabel", "unitCaption"), textStyle(b.mutedText, 12));
+
+    const QString orangeButton = role("QPushButton", "orangeButton");
+    s.add(orangeButton, box(orange.primary(), QColor(), 8) + clearBorder() +
+                            QStringLiteral(" color: white; padding: 0px 16px; font-size: 15px; font-weight: 600;"));
+    s.add(orangeButton + QStringLiteral(":hover"), QStringLiteral("background-color: %1;").arg(css(orange.shade(700))));
+    focusRing(s, orangeButton, b.text);
+    const QString link = role("QPushButton", "orangeTextButton");
+    s.add(link, QStringLiteral("background: transparent; border-radius: 6px; padding: 2px 6px;") + clearBorder() +
+                    textStyle(orange.shade(700), 13, 600));
+    s.add(link + QStringLiteral(":hover"), QStringLiteral("background-color: %1;").arg(css(orange.shade(50))));
+    focusRing(s, link, orange.primary());
+
+    // Inputs filled light grey; the date field is a button that looks like one.
+    s.add(state(role("QLineEdit", "outlinedField"), "filled", "true"), QStringLiteral("background-color: %1;").arg(css(grey.shade(50))));
+    const QString dateField = role("QPushButton", "dateField");
+    s.add(dateField, box(grey.shade(50), b.outline, 8) + QStringLiteral(" padding: 8px 10px; text-align: left;") +
+                         textStyle(b.text, 15, 400));
+    s.add(dateField + QStringLiteral(":focus"), QStringLiteral("border: 2px solid %1; padding: 7px 9px;").arg(css(b.accent)));
+    const QString combo = role("QComboBox", "filledCombo");
+    s.add(combo, box(grey.shade(50), b.outline, 8) + QStringLiteral(" padding: 8px 10px;") + textStyle(b.text, 15));
+    s.add(combo + QStringLiteral(":focus"), QStringLiteral("border: 2px solid %1; padding: 7px 9px;").arg(css(b.accent)));
+    // Room for the arrow the field lays over its right end (trailingArrow).
+    s.add(combo + QStringLiteral("::drop-down"), QStringLiteral("border: none; width: 30px;"));
+    // The pickers and the note of a record dialog take the same outlined, filled look.
+    s.add(state(role("QFrame", "dropdownBox"), "outlined", "true"), box(grey.shade(50), b.outline, 8));
+    s.add(state(state(role("QFrame", "dropdownBox"), "outlined", "true"), "focused", "true"),
+          QStringLiteral("border: 2px solid %1;").arg(css(b.accent)));
+    const QString note = role("QPlainTextEdit", "outlinedText");
+    s.add(note, box(grey.shade(50), b.outline, 8) + QStringLiteral(" padding: 4px 6px;") + textStyle(b.text, 15));
+    s.add(note + QStringLiteral(":focus"), QStringLiteral("border: 2px solid %1; padding: 3px 5px;").arg(css(b.accent)));
+}
+
 } // namespace
 
 namespace ComponentStyles {
@@ -237,6 +288,7 @@ QString styleSheetFor(const AppTheme &theme) {
     surfaces(sheet, theme);
     texts(sheet, theme);
     dropdowns(sheet, theme);
+    recordDialogs(sheet, theme);
     return sheet.text();
 }
 

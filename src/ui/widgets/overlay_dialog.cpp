@@ -2,6 +2,7 @@
 
 #include "app/component_styles.h"
 #include "app/page_guard.h"
+#include "widgets/painted_icons.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -10,6 +11,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QTimer>
+#include <QToolButton>
 #include <QWindow>
 
 namespace {
@@ -62,6 +64,19 @@ void OverlayDialog::addTitleRow(QLayout *layout, const QIcon &icon, const QStrin
     ComponentStyles::setRole(heading, "overlayTitle");
     titleRow->addWidget(heading, 1);
     layout->addWidget(row);
+}
+
+QToolButton *OverlayDialog::makeCloseButton(QWidget *parent) {
+    auto *close = new QToolButton(parent);
+    close->setObjectName(QStringLiteral("closeButton"));
+    close->setAutoRaise(true);
+    close->setCursor(Qt::PointingHandCursor);
+    close->setIcon(PaintedIcons::clear(ComponentStyles::brand().mutedText, 22));
+    close->setIconSize(QSize(22, 22));
+    close->setToolTip(QStringLiteral("关闭"));
+    ComponentStyles::setRole(close, "iconButton");
+    connect(close, &QToolButton::clicked, this, &QDialog::reject);
+    return close;
 }
 
 QSize OverlayDialog::maximumSizeFor(const QSize &windowSize) const {

@@ -4,6 +4,8 @@
 #include <QIcon>
 #include <QPointer>
 
+class QToolButton;
+
 // A dialog laid over the middle of its window: white, with rounded corners, no window frame;
 // the window behind is dimmed while it is open.
 // It is not a modal window but behaves as one: a press anywhere else in the application is
@@ -55,6 +57,8 @@ protected:
 
     // Adds the title row of a message dialog to `layout`: `icon` (26 wide) and `title`.
     void addTitleRow(QLayout *layout, const QIcon &icon, const QString &title);
+    // The "关闭" icon button of a dialog header ("closeButton"), in `parent`; it rejects the dialog.
+    QToolButton *makeCloseButton(QWidget *parent);
 
 private:
     bool _holds(QObject *target) const;

@@ -349,13 +349,6 @@ QIcon chevronLeft(const QColor &colour, int size) {
     });
 }
 
-QIcon chevronRight(const QColor &colour, int size) {
-    return draw(size, [&](QPainter &p) {
-        p.setPen(pen(colour, 2.2));
-        p.drawPolyline(QPolygonF({QPointF(9, 5), QPointF(16, 12), QPointF(9, 19)}));
-    });
-}
-
 QIcon brokenImage(const QColor &colour, int size) {
     return draw(size, [&](QPainter &p) {
         p.setPen(pen(colour, 2));
@@ -372,6 +365,169 @@ QIcon refresh(const QColor &colour, int size) {
         p.setBrush(Qt::NoBrush);
         p.drawArc(QRectF(5, 5, 14, 14), 60 * 16, 290 * 16);
         p.drawPolyline(QPolygonF({QPointF(15, 4), QPointF(19, 5.5), QPointF(17.5, 9.5)}));
+QIcon calculator(const QColor &colour, int size) {
+    return draw(size, [&](QPainter &p) {
+        p.setPen(pen(colour, 1.8));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(5, 3, 14, 18), 2, 2);
+        p.drawRect(QRectF(8, 6, 8, 3.5));
+        p.setPen(Qt::NoPen);
+        p.setBrush(colour);
+        for (int row = 0; row < 3; ++row)
+            for (int col = 0; col < 3; ++col)
+                p.drawEllipse(QPointF(8.5 + col * 3.5, 12.8 + row * 2.8), 0.9, 0.9);
+    });
+}
+
+QIcon calendar(const QColor &colour, int size) {
+    return draw(size, [&](QPainter &p) {
+        p.setPen(pen(colour, 1.8));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(3.5, 5, 17, 15.5), 2, 2);
+        p.drawLine(QPointF(3.5, 9.5), QPointF(20.5, 9.5));
+        p.drawLine(QPointF(8, 3), QPointF(8, 6.5));
+        p.drawLine(QPointF(16, 3), QPointF(16, 6.5));
+        p.setPen(Qt::NoPen);
+        p.setBrush(colour);
+        p.drawRect(QRectF(7, 12.5, 3.5, 3.5));
+    });
+}
+
+QIcon inventory(const QColor &colour, int size) {
+    return draw(size, [&](QPainter &p) {
+        p.setPen(pen(colour, 1.8));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(QRectF(3.5, 4, 17, 4.5));
+        p.drawRect(QRectF(5, 8.5, 14, 11.5));
+        p.drawLine(QPointF(9.5, 12), QPointF(14.5, 12));
+    });
+}
+
+QIcon store(const QColor &colour, int size) {
+    return draw(size, [&](QPainter &p) {
+        p.setPen(pen(colour, 1.8));
+        p.setBrush(Qt::NoBrush);
+        QPainterPath awning(QPointF(3.5, 9));
+        awning.lineTo(QPointF(5, 4));
+        awning.lineTo(QPointF(19, 4));
+        awning.lineTo(QPointF(20.5, 9));
+        awning.closeSubpath();
+        p.drawPath(awning);
+        p.drawRect(QRectF(5, 9, 14, 11));
+        p.drawRect(QRectF(9.5, 13.5, 5, 6.5));
+    });
+}
+
+QIcon numbers(const QColor &colour, int size) {
+    return draw(size, [&](QPainter &p) {
+        p.setPen(pen(colour, 1.8));
+        p.drawLine(QPointF(9.5, 4), QPointF(7.5, 20));
+        p.drawLine(QPointF(16.5, 4), QPointF(14.5, 20));
+        p.drawLine(QPointF(4.5, 9), QPointF(20, 9));
+        p.drawLine(QPointF(4, 15), QPointF(19.5, 15));
+    });
+}
+
+QIcon money(const QColor &colour, int size) {
+    return draw(size, [&](QPainter &p) {
+        // The yuan sign.
+        p.setPen(pen(colour, 1.9));
+        p.drawLine(QPointF(6.5, 4), QPointF(12, 11.5));
+        p.drawLine(QPointF(17.5, 4), QPointF(12, 11.5));
+        p.drawLine(QPointF(12, 11.5), QPointF(12, 20.5));
+        p.drawLine(QPointF(7.5, 12.5), QPointF(16.5, 12.5));
+        p.drawLine(QPointF(7.5, 16), QPointF(16.5, 16));
+    });
+}
+
+QIcon note(const QColor &colour, int size) {
+    return draw(size, [&](QPainter &p) {
+        p.setPen(pen(colour, 1.8));
+        p.setBrush(Qt::NoBrush);
+        QPainterPath page(QPointF(19, 11));
+        page.lineTo(QPointF(19, 20));
+        page.lineTo(QPointF(5, 20));
+        page.lineTo(QPointF(5, 4));
+        page.lineTo(QPointF(13, 4));
+        p.drawPath(page);
+        p.drawLine(QPointF(11, 13), QPointF(19.5, 4.5));
+        p.drawLine(QPointF(8.5, 16.5), QPointF(13, 16.5));
+    });
+}
+
+QIcon addCircle(const QColor &colour, int size) {
+    return draw(size, [&](QPainter &p) {
+        circled(p, colour);
+        p.drawLine(QPointF(12, 7.5), QPointF(12, 16.5));
+        p.drawLine(QPointF(7.5, 12), QPointF(16.5, 12));
+    });
+}
+
+QIcon edit(const QColor &colour, int size) {
+    return draw(size, [&](QPainter &p) {
+        p.setPen(pen(colour, 1.8));
+        p.setBrush(Qt::NoBrush);
+        const QPointF pencil[] = {QPointF(4, 20), QPointF(4.5, 16), QPointF(15.5, 5), QPointF(19, 8.5),
+                                  QPointF(8, 19.5)};
+        p.drawPolygon(pencil, 5);
+        p.drawLine(QPointF(13, 7.5), QPointF(16.5, 11));
+    });
+}
+
+QIcon deleteOutline(const QColor &colour, int size) {
+    return draw(size, [&](QPainter &p) {
+        p.setPen(pen(colour, 1.8));
+        p.setBrush(Qt::NoBrush);
+        p.drawLine(QPointF(4.5, 6.5), QPointF(19.5, 6.5));
+        p.drawLine(QPointF(9.5, 4), QPointF(14.5, 4));
+        p.drawRoundedRect(QRectF(6.5, 6.5, 11, 14), 1.5, 1.5);
+        p.drawLine(QPointF(10, 10), QPointF(10, 17));
+        p.drawLine(QPointF(14, 10), QPointF(14, 17));
+    });
+}
+
+QIcon restore(const QColor &colour, int size) {
+    return draw(size, [&](QPainter &p) {
+        p.setPen(pen(colour, 1.8));
+        p.setBrush(Qt::NoBrush);
+        p.drawArc(QRectF(4, 4, 16, 16), 200 * 16, -290 * 16);
+        p.drawLine(QPointF(4.3, 14.7), QPointF(2.2, 11.5));
+        p.drawLine(QPointF(4.3, 14.7), QPointF(7.2, 12.6));
+        p.drawLine(QPointF(12, 8), QPointF(12, 12.5));
+        p.drawLine(QPointF(12, 12.5), QPointF(15, 14.5));
+    });
+}
+
+QIcon history(const QColor &colour, int size) { return restore(colour, size); }
+
+QIcon chevronRight(const QColor &colour, int size) {
+    return draw(size, [&](QPainter &p) {
+        p.setPen(pen(colour, 2));
+        QPainterPath path(QPointF(9.5, 6.5));
+        path.lineTo(QPointF(15, 12));
+        path.lineTo(QPointF(9.5, 17.5));
+        p.drawPath(path);
+    });
+}
+
+QIcon sync(const QColor &colour, int size) {
+    return draw(size, [&](QPainter &p) {
+        p.setPen(pen(colour, 1.8));
+        p.setBrush(Qt::NoBrush);
+        p.drawArc(QRectF(5, 5, 14, 14), 30 * 16, 150 * 16);
+        p.drawArc(QRectF(5, 5, 14, 14), 210 * 16, 150 * 16);
+        p.drawLine(QPointF(5, 12), QPointF(3, 9.5));
+        p.drawLine(QPointF(5, 12), QPointF(7.5, 10));
+        p.drawLine(QPointF(19, 12), QPointF(21, 14.5));
+        p.drawLine(QPointF(19, 12), QPointF(16.5, 14));
+    });
+}
+
+QIcon syncDisabled(const QColor &colour, int size) {
+    return draw(size, [&](QPainter &p) {
+        p.drawPixmap(QRectF(0, 0, 24, 24), sync(colour, 24).pixmap(48, 48), QRectF(0, 0, 48, 48));
+        p.setPen(pen(colour, 1.8));
+        p.drawLine(QPointF(4, 4), QPointF(20, 20));
     });
 }
 

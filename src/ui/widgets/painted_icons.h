@@ -34,8 +34,24 @@ QIcon sort(const QColor &colour, int size);
 QIcon arrowForward(const QColor &colour, int size);
 QIcon openInNew(const QColor &colour, int size);
 QIcon chevronLeft(const QColor &colour, int size);
-QIcon chevronRight(const QColor &colour, int size);
 QIcon brokenImage(const QColor &colour, int size);
 QIcon refresh(const QColor &colour, int size);
+// The fields and buttons of the record dialogs.
+QIcon calculator(const QColor &colour, int size);
+QIcon calendar(const QColor &colour, int size);
+QIcon inventory(const QColor &colour, int size);
+QIcon store(const QColor &colour, int size);
+QIcon numbers(const QColor &colour, int size);
+QIcon money(const QColor &colour, int size);
+QIcon note(const QColor &colour, int size);
+// The record detail and audit-entry dialogs.
+QIcon addCircle(const QColor &colour, int size);
+QIcon edit(const QColor &colour, int size);
+QIcon deleteOutline(const QColor &colour, int size);
+QIcon restore(const QColor &colour, int size);
+QIcon history(const QColor &colour, int size);
+QIcon chevronRight(const QColor &colour, int size);
+QIcon sync(const QColor &colour, int size);
+QIcon syncDisabled(const QColor &colour, int size);
 
 } // namespace PaintedIcons

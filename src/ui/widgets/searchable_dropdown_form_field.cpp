@@ -118,6 +118,17 @@ void SearchableDropdownFormField::resizeEvent(QResizeEvent *event) {
                                                      qMax(0, _label->width())));
 }
 
+// The box shows the keyboard focus, as an input does.
+void SearchableDropdownFormField::focusInEvent(QFocusEvent *event) {
+    QWidget::focusInEvent(event);
+    ComponentStyles::setState(_box, "focused", true);
+}
+
+void SearchableDropdownFormField::focusOutEvent(QFocusEvent *event) {
+    QWidget::focusOutEvent(event);
+    ComponentStyles::setState(_box, "focused", false);
+}
+
 void SearchableDropdownFormField::mouseReleaseEvent(QMouseEvent *event) {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
         openSearchDialog();

@@ -114,17 +114,8 @@ QWidget *ServerConfigDialog::_buildHeader() {
     title->setObjectName(QStringLiteral("dialogTitle"));
     ComponentStyles::setRole(title, "overlayTitle");
     row->addWidget(title, 1);
-    auto *close = new QToolButton(header);
-    _closeButton = close;
-    close->setObjectName(QStringLiteral("closeButton"));
-    close->setAutoRaise(true);
-    close->setCursor(Qt::PointingHandCursor);
-    close->setIcon(PaintedIcons::clear(ComponentStyles::brand().mutedText, 22));
-    close->setIconSize(QSize(22, 22));
-    close->setToolTip(QStringLiteral("关闭"));
-    ComponentStyles::setRole(close, "iconButton");
-    connect(close, &QToolButton::clicked, this, &QDialog::reject);
-    row->addWidget(close);
+    _closeButton = makeCloseButton(header);
+    row->addWidget(_closeButton);
     return header;
 }
 

@@ -1,0 +1,60 @@
+#include "screens/workspace_data_management/workspace_data_export.h"
+
+#include "app/page_guard.h"
+#include "app/snack_bar_extension.h"
+#include "export/export_service.h"
+#include "services/api_service.h"
+#include "services/auth_service.h"
+#include "services/preferences.h"
+#include "services/workspace_data_file.h"
+#include "utils/failure.h"
+#include "widgets/progress_dialog.h"
+
+#include <QPointer>
+
+QCoro::Task<> exportWorkspaceData(QWidget *context, Clock clock) {
+    const PageGuard self(context);
+    const std::optional<QString> username = Preferences::instance().getString(QStringLiteral("current_username"));
+    if (!username) {
+        showSnackBar(context, QStringLiteral("请先登录"));
+        co_return;
+    }
+    const std::optional<qint64> workspaceId = ApiService::instance().getWorkspaceId();
+    if (!workspaceId) {
+        showSnackBar(context, QStringLiteral("请先选择 Workspace"));
+        co_return;
+    }
+    const std::optional<Json> workspace = co_await ApiService::instance().getCurrentWorkspace();
+    if (!self)
+        co_return;
+    if (!workspace || !workspace->is_object()) {
+        showSnackBar(context, QStringLiteral("无法获取 Workspace 信息"));
+        co_return;
+    }
+    const Json *name = JsonUtils::find(*workspace, {"name"});
+    const WorkspaceDataFile::Source source{*username, name ? JsonUtils::textForm(*name) : QString(), *workspaceId};
+
+    QPointer<ProgressDialog> progress = showProgressDialog(context, QStringLiteral("正在导出数据..."));
+    const auto closeProgress = [&progress] {
+        if (progress)
+            progress->accept();
+    };
+    try {
+        co_await AuthService::instance().getCurrentUser();
+        Json data = co_await WorkspaceDataFile::gatherData();
+        if (!self) {
+            closeProgress();
+            co_return;
+        }
+        const Json header = WorkspaceDataFile::exportInfo(source, clock());
+        const QString text = QString::fromUtf8(WorkspaceDataFile::encode("exportInfo", header, std::move(data)));
+        const QString fileName = WorkspaceDataFile::exportFileName(source.username, source.workspaceName, clock());
+        closeProgress();
+        co_await ExportService::showJSONExportOptions(context, fileName, text);
+    } catch (const std::exception &e) {
+        closeProgress();
+        qInfo().noquote() << QStringLiteral("导出数据失败: ") + failureTextForm(e);
+        if (self)
+            showSnackBar(context, QStringLiteral("导出失败: ") + failureTextForm(e));
+    }
+}

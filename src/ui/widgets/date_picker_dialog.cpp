@@ -1,0 +1,92 @@
+#include "widgets/date_picker_dialog.h"
+
+#include "app/component_styles.h"
+#include "app/dialog_waiter.h"
+#include "widgets/tab_chain.h"
+
+#include <QCalendarWidget>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+#include <QTextCharFormat>
+#include <QVBoxLayout>
+
+DatePickerDialog::DatePickerDialog(QWidget *context, const QDate &initialDay, const QDate &firstDay,
+                                   const QDate &lastDay, const QColor &accent)
+    : OverlayDialog(context, true), _calendar(new QCalendarWidget(this)) {
+    setObjectName(QStringLiteral("datePickerDialog"));
+    setWindowTitle(QStringLiteral("选择日期"));
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(20, 18, 20, 14);
+    layout->setSpacing(12);
+    auto *title = new QLabel(QStringLiteral("选择日期"), this);
+    title->setObjectName(QStringLiteral("dialogTitle"));
+    ComponentStyles::setRole(title, "overlayTitle");
+    layout->addWidget(title);
+
+    _calendar->setObjectName(QStringLiteral("calendar"));
+    _calendar->setLocale(QLocale(QLocale::Chinese, QLocale::China));
+    _calendar->setFirstDayOfWeek(Qt::Monday);
+    _calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    _calendar->setHorizontalHeaderFormat(QCalendarWidget::ShortDayNames);
+    _calendar->setGridVisible(false);
+    _calendar->setDateRange(firstDay, lastDay);
+    // Outside the range the calendar shows the nearest bound.
+    _calendar->setSelectedDate(initialDay);
+    QPalette palette = _calendar->palette();
+    palette.setColor(QPalette::Highlight, accent);
+    palette.setColor(QPalette::HighlightedText, Qt::white);
+    _calendar->setPalette(palette);
+    // The month bar in the accent colour, as the light scheme of the picker has it.
+    _calendar->setStyleSheet(QStringLiteral("#qt_calendar_navigationbar { background-color: %1; }"
+                                            "#qt_calendar_navigationbar QToolButton { color: white; font-weight: 600; }"
+                                            "#qt_calendar_navigationbar QSpinBox { color: black; }")
+                                 .arg(accent.name()));
+    QTextCharFormat weekend;
+    weekend.setForeground(palette.color(QPalette::Text));
+    _calendar->setWeekdayTextFormat(Qt::Saturday, weekend);
+    _calendar->setWeekdayTextFormat(Qt::Sunday, weekend);
+    _calendar->setMinimumSize(300, 240);
+    layout->addWidget(_calendar, 1);
+
+    auto *actions = new QHBoxLayout();
+    actions->addStretch(1);
+    auto *cancel = new QPushButton(QStringLiteral("取消"), this);
+    cancel->setObjectName(QStringLiteral("cancelButton"));
+    auto *ok = new QPushButton(QStringLiteral("确定"), this);
+    ok->setObjectName(QStringLiteral("okButton"));
+    for (QPushButton *button : {cancel, ok}) {
+        button->setAutoDefault(false);
+        button->setFixedHeight(36);
+        button->setCursor(Qt::PointingHandCursor);
+        actions->addWidget(button);
+    }
+    ComponentStyles::setRole(cancel, "outlinedAccentButton");
+    ComponentStyles::setRole(ok, "accentButton");
+    layout->addLayout(actions);
+
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ok, &QPushButton::clicked, this, [this] { _pick(_calendar->selectedDate()); });
+    connect(_calendar, &QCalendarWidget::activated, this, &DatePickerDialog::_pick);
+    setTabChain({_calendar, cancel, ok});
+    setInitialFocus(_calendar);
+}
+
+QSize DatePickerDialog::maximumSizeFor(const QSize &windowSize) const {
+    return QSize(qBound(320, int(windowSize.width() * 0.9), 400), qMax(320, windowSize.height() - 48));
+}
+
+void DatePickerDialog::_pick(const QDate &day) {
+    if (!day.isValid())
+        return;
+    _picked = day;
+    accept();
+}
+
+QCoro::Task<std::optional<QDate>> DatePickerDialog::pick(QWidget *context, QDate initialDay, QDate firstDay,
+                                                         QDate lastDay, QColor accent) {
+    co_return co_await showAndTake(new DatePickerDialog(context, initialDay, firstDay, lastDay, accent),
+                                   [](DatePickerDialog &dialog) { return dialog.pickedDay(); });
+}

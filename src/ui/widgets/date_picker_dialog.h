@@ -1,0 +1,42 @@
+#pragma once
+
+#include "widgets/overlay_dialog.h"
+
+#include <QColor>
+#include <QDate>
+
+#include <QCoroTask>
+
+#include <optional>
+
+class QCalendarWidget;
+
+// The one single-day picker: a month calendar over the window, limited to the days from
+// `firstDay` to `lastDay` and drawn in `accent`. "确定" or a double-click on a day picks that
+// day; "取消", Escape or a press outside picks nothing.
+//
+// The bounds belong to the picker alone: an initial day outside them is shown at the nearest
+// bound, and the caller's own day is left as it is unless a day is picked.
+class DatePickerDialog : public OverlayDialog {
+    Q_OBJECT
+public:
+    DatePickerDialog(QWidget *context, const QDate &initialDay, const QDate &firstDay, const QDate &lastDay,
+                     const QColor &accent);
+
+    QCalendarWidget *calendar() const { return _calendar; }
+    // The day picked; none until the dialog was closed by picking one.
+    std::optional<QDate> pickedDay() const { return _picked; }
+
+    // Shows the picker over the window of `context` and waits for it to close.
+    static QCoro::Task<std::optional<QDate>> pick(QWidget *context, QDate initialDay, QDate firstDay, QDate lastDay,
+                                                  QColor accent);
+
+protected:
+    QSize maximumSizeFor(const QSize &windowSize) const override;
+
+private:
+    void _pick(const QDate &day);
+
+    QCalendarWidget *_calendar;
+    std::optional<QDate> _picked;
+};

@@ -1,0 +1,484 @@
+#include "widgets/goods_dialog.h"
+
+#include "app/component_styles.h"
+#include "app/dialog_waiter.h"
+#include "app/page_guard.h"
+#include "utils/detached.h"
+#include "utils/goods_entry_rules.h"
+#include "utils/money_utils.h"
+#include "utils/record_day.h"
+#include "widgets/date_picker_dialog.h"
+#include "widgets/painted_icons.h"
+#include "widgets/searchable_dropdown_form_field.h"
+#include "widgets/tab_chain.h"
+#include "widgets/text_form_field_with_counter.h"
+#include "widgets/validated_line_field.h"
+
+#include <QComboBox>
+#include <QDateTime>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kNoteMaxLength = 200;
+const QDate kFirstDay(2000, 1, 1);
+const QDate kLastDay(2101, 1, 1);
+
+QLabel *caption(const QString &text, QWidget *parent) {
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    ComponentStyles::setRole(label, "fieldCaption");
+    return label;
+}
+
+QColor iconColour() { return MaterialColors::green.primary(); }
+
+// A drop-down arrow laid over the right end of `field`; presses go through it to the field.
+void trailingArrow(QWidget *field) {
+    auto *row = new QHBoxLayout(field);
+    row->setContentsMargins(0, 0, 6, 0);
+    row->addStretch(1);
+    auto *arrow = new QLabel(field);
+    arrow->setPixmap(PaintedIcons::arrowDropDown(ComponentStyles::brand().mutedText, 24).pixmap(24, 24));
+    arrow->setAttribute(Qt::WA_TransparentForMouseEvents);
+    row->addWidget(arrow);
+}
+
+// Gives a picker the outlined, filled look of the other inputs.
+void outline(SearchableDropdownFormField *field) {
+    if (auto *box = field->findChild<QFrame *>(QStringLiteral("dropdownBox")))
+        ComponentStyles::setState(box, "outlined", true);
+}
+
+} // namespace
+
+GoodsDialog::GoodsDialog(QWidget *context, Kind kind, QList<Product> products, QList<Customer> customers,
+                         QList<Supplier> suppliers, std::optional<StockRecord> record, const Clock &clock)
+    : OverlayDialog(context, true), _kind(std::move(kind)), _products(std::move(products)),
+      _customers(std::move(customers)), _suppliers(std::move(suppliers)), _record(std::move(record)) {
+    const auto now = (clock ? clock : systemClock())();
+    _selectedDate =
+        QDateTime::fromMSecsSinceEpoch(std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count())
+            .date();
+    if (_record)
+        _prefill(*_record);
+    _build();
+    _showSelection();
+}
+
+const Product *GoodsDialog::findProduct(const QString &name) const {
+    for (const Product &product : _products)
+        if (product.name == name)
+            return &product;
+    return nullptr;
+}
+
+void GoodsDialog::_prefill(const StockRecord &record) {
+    if (findProduct(record.productName))
+        _selectedProduct = record.productName;
+    else
+        _missingProduct = record.productName;
+
+    bool listed = false;
+    if (record.partyId && *record.partyId != 0) {
+        for (const Customer &customer : _customers)
+            listed = listed || customer.id == *record.partyId;
+        if (listed)
+            _selectedCustomer = *record.partyId;
+    }
+    _missingCustomer = GoodsEntryRules::missingPartyText(QStringLiteral("客户"), record.partyId, listed);
+
+    _quantityPrefill = JsonUtils::realText(record.quantity);
+    _notePrefill = record.note.value_or(QString());
+    // A stored date that does not read as a day leaves today's date, which the field shows.
+    if (record.date) {
+        if (const std::optional<QDate> day = recordDay(*record.date))
+            _selectedDate = *day;
+    }
+    if (_selectedProduct) {
+        const Product *product = findProduct(*_selectedProduct);
+        if (product->supplierId && *product->supplierId != 0)
+            _selectedSupplier = *product->supplierId;
+    }
+    if (record.quantity != 0 && record.total)
+        _unitPricePrefill = MoneyUtils::formatEditableNumber(*record.total / record.quantity);
+    // The stored total as it is, not recomputed from the prefilled price and quantity.
+    _total = MoneyUtils::roundToMoney(record.total);
+}
+
+void GoodsDialog::_build() {
+    setObjectName(QStringLiteral("goodsDialog"));
+    const QString title = isEditing() ? _kind.editTitle : _kind.addTitle;
+    setWindowTitle(title);
+
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(24, 20, 24, 16);
+    outer->setSpacing(14);
+    _title = new QLabel(title, this);
+    _title->setObjectName(QStringLiteral("dialogTitle"));
+    ComponentStyles::setRole(_title, "overlayTitle");
+    outer->addWidget(_title);
+
+    _scroll = new QScrollArea(this);
+    // Not a Tab stop of its own: Tab goes through the fields, which the area scrolls to.
+    _scroll->setFocusPolicy(Qt::NoFocus);
+    _scroll->setWidgetResizable(true);
+    _scroll->setFrameShape(QFrame::NoFrame);
+    _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ComponentStyles::setRole(_scroll, "transparentScroll");
+    _body = new QWidget(_scroll);
+    _body->setObjectName(QStringLiteral("dialogBody"));
+    ComponentStyles::setRole(_body, "whiteSurface");
+    auto *column = new QVBoxLayout(_body);
+    column->setContentsMargins(0, 0, 4, 0);
+    column->setSpacing(12);
+
+    // The supplier filter: "全部供应商" (none), then every supplier by name.
+    auto *filterBox = new QWidget(_body);
+    auto *filterColumn = new QVBoxLayout(filterBox);
+    filterColumn->setContentsMargins(0, 0, 0, 0);
+    filterColumn->setSpacing(4);
+    filterColumn->addWidget(caption(QStringLiteral("供应商筛选"), filterBox));
+    _supplierFilter = new QComboBox(filterBox);
+    _supplierFilter->setObjectName(QStringLiteral("supplierFilter"));
+    _supplierFilter->setMinimumHeight(40);
+    ComponentStyles::setRole(_supplierFilter, "filledCombo");
+    _supplierFilter->addItem(QStringLiteral("全部供应商"), QVariant());
+    for (const Supplier &supplier : _suppliers)
+        _supplierFilter->addItem(supplier.name, supplier.id);
+    trailingArrow(_supplierFilter);
+    filterColumn->addWidget(_supplierFilter);
+    column->addWidget(filterBox);
+
+    _missingProductBox = _warningBox(_body, "missingProductWarning");
+    column->addWidget(_missingProductBox);
+
+    const auto required = [](const QString &message) -> SearchableDropdownFormField::Validator {
+        return [message](const QVariant &value) -> std::optional<QString> {
+            return value.isValid() ? std::nullopt : std::optional<QString>(message);
+        };
+    };
+    _productPicker = new SearchableDropdownFormField(
+        InputDecoration{QStringLiteral("选择产品")}, QStringLiteral("选择产品"), _productItems(),
+        [this](const QVariant &value) { _chooseProduct(value.toString()); },
+        _selectedProduct ? QVariant(*_selectedProduct) : QVariant(), required(QStringLiteral("请选择产品")), _body);
+    _productPicker->setObjectName(QStringLiteral("productPicker"));
+    outline(_productPicker);
+    column->addWidget(_productPicker);
+
+    _missingCustomerBox = _warningBox(_body, "missingCustomerWarning");
+    column->addWidget(_missingCustomerBox);
+
+    SearchableDropdownItems customerItems;
+    for (const Customer &customer : _customers)
+        customerItems.append({customer.id, customer.name});
+    _customerPicker = new SearchableDropdownFormField(
+        InputDecoration{QStringLiteral("选择客户")}, QStringLiteral("选择客户"), customerItems,
+        [this](const QVariant &value) { _chooseCustomer(value.toLongLong()); },
+        _selectedCustomer ? QVariant(*_selectedCustomer) : QVariant(), required(QStringLiteral("请选择客户")), _body);
+    _customerPicker->setObjectName(QStringLiteral("customerPicker"));
+    outline(_customerPicker);
+    column->addWidget(_customerPicker);
+
+    column->addWidget(_buildNumberRow(_body));
+    column->addWidget(_buildTotalBox(_body));
+
+    _calculatorButton = new QPushButton(QStringLiteral("单价计算辅助"), _body);
+    _calculatorButton->setObjectName(QStringLiteral("calculatorButton"));
+    _calculatorButton->setIcon(PaintedIcons::calculator(MaterialColors::orange.shade(700), 16));
+    _calculatorButton->setCursor(Qt::PointingHandCursor);
+    ComponentStyles::setRole(_calculatorButton, "orangeTextButton");
+    column->addWidget(_calculatorButton, 0, Qt::AlignRight);
+
+    auto *dateBox = new QWidget(_body);
+    auto *dateColumn = new QVBoxLayout(dateBox);
+    dateColumn->setContentsMargins(0, 0, 0, 0);
+    dateColumn->setSpacing(4);
+    dateColumn->addWidget(caption(_kind.dateLabel, dateBox));
+    _dateField = new QPushButton(dateBox);
+    _dateField->setObjectName(QStringLiteral("dateField"));
+    _dateField->setMinimumHeight(40);
+    _dateField->setIcon(PaintedIcons::calendar(iconColour(), 20));
+    _dateField->setCursor(Qt::PointingHandCursor);
+    ComponentStyles::setRole(_dateField, "dateField");
+    trailingArrow(_dateField);
+    dateColumn->addWidget(_dateField);
+    column->addWidget(dateBox);
+
+    _note = new TextFormFieldWithCounter(kNoteMaxLength, InputDecoration{QStringLiteral("备注")}, {}, {}, 2);
+    _note->setParent(_body);
+    _note->setObjectName(QStringLiteral("noteField"));
+    _note->setText(_notePrefill);
+    ComponentStyles::setRole(_note->editor(), "outlinedText");
+    if (auto *label = _note->findChild<QLabel *>(QStringLiteral("fieldLabel")))
+        ComponentStyles::setRole(label, "fieldCaption");
+    column->addWidget(_note);
+    column->addStretch(1);
+    _scroll->setWidget(_body);
+    outer->addWidget(_scroll, 1);
+
+    _actions = new QWidget(this);
+    auto *actionRow = new QHBoxLayout(_actions);
+    actionRow->setContentsMargins(0, 0, 0, 0);
+    _saveButton = new QPushButton(QStringLiteral("保存"), _actions);
+    _saveButton->setObjectName(QStringLiteral("saveButton"));
+    ComponentStyles::setRole(_saveButton, "accentButton");
+    _cancelButton = new QPushButton(QStringLiteral("取消"), _actions);
+    _cancelButton->setObjectName(QStringLiteral("cancelButton"));
+    ComponentStyles::setRole(_cancelButton, "outlinedAccentButton");
+    for (QPushButton *button : {_saveButton, _cancelButton}) {
+        button->setFixedHeight(38);
+        button->setMinimumWidth(88);
+        button->setCursor(Qt::PointingHandCursor);
+    }
+    // Enter in a field saves, as the dialog's main action.
+    _saveButton->setDefault(true);
+    actionRow->addWidget(_saveButton);
+    actionRow->addStretch(1);
+    actionRow->addWidget(_cancelButton);
+    outer->addWidget(_actions);
+
+    connect(_supplierFilter, &QComboBox::currentIndexChanged, this, [this](int index) {
+        const QVariant id = _supplierFilter->itemData(index);
+        _chooseSupplier(id.isValid() ? std::optional<qint64>(id.toLongLong()) : std::nullopt);
+    });
+    // User edits only: the prefill sets both texts without recomputing the stored total.
+    connect(_quantity, &ValidatedLineField::textEdited, this, &GoodsDialog::_calculateTotalPrice);
+    connect(_unitPrice, &ValidatedLineField::textEdited, this, &GoodsDialog::_calculateTotalPrice);
+    connect(_calculatorButton, &QPushButton::clicked, this, [this] {
+        detached(_showPriceCalculator(_unitText()), QStringLiteral("单价计算辅助失败: "));
+    });
+    connect(_dateField, &QPushButton::clicked, this,
+            [this] { detached(_selectDate(), QStringLiteral("选择日期失败: ")); });
+    connect(_saveButton, &QPushButton::clicked, this, &GoodsDialog::_save);
+    connect(_cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+
+    setTabChain({_supplierFilter, _productPicker, _customerPicker, _quantity->lineEdit(), _unitPrice->lineEdit(),
+                 _calculatorButton, _dateField, _note->editor(), _saveButton, _cancelButton});
+}
+
+QFrame *GoodsDialog::_warningBox(QWidget *parent, const char *name) {
+    auto *box = new QFrame(parent);
+    box->setObjectName(QString::fromLatin1(name));
+    ComponentStyles::setRole(box, "warningBox");
+    auto *row = new QHBoxLayout(box);
+    row->setContentsMargins(12, 10, 12, 10);
+    row->setSpacing(8);
+    auto *icon = new QLabel(box);
+    icon->setPixmap(PaintedIcons::warning(MaterialColors::orange.shade(800), 20).pixmap(20, 20));
+    row->addWidget(icon, 0, Qt::AlignTop);
+    auto *text = new QLabel(box);
+    text->setObjectName(QStringLiteral("warningText"));
+    // Product names are shown as written, never as markup.
+    text->setTextFormat(Qt::PlainText);
+    text->setWordWrap(true);
+    ComponentStyles::setRole(text, "warningBoxText");
+    row->addWidget(text, 1);
+    return box;
+}
+
+QWidget *GoodsDialog::_buildNumberRow(QWidget *parent) {
+    auto *row = new QWidget(parent);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+    const auto numberColumn = [&](ValidatedLineField *field, const QIcon &icon, QLabel *&unit, const char *name) {
+        field->setObjectName(QString::fromLatin1(name));
+        field->setLeadingIcon(icon);
+        field->lineEdit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+        ComponentStyles::setState(field->lineEdit(), "filled", true);
+        auto *box = new QWidget(row);
+        auto *column = new QVBoxLayout(box);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(4);
+        field->setParent(box);
+        column->addWidget(field);
+        unit = new QLabel(box);
+        unit->setObjectName(QString::fromLatin1(name) + QStringLiteral("Unit"));
+        unit->setTextFormat(Qt::PlainText);
+        unit->setAlignment(Qt::AlignHCenter);
+        ComponentStyles::setRole(unit, "unitCaption");
+        column->addWidget(unit);
+        column->addStretch(1);
+        // Equal widths, whatever the messages under the fields.
+        QSizePolicy policy = box->sizePolicy();
+        policy.setHorizontalPolicy(QSizePolicy::Ignored);
+        box->setSizePolicy(policy);
+        layout->addWidget(box, 1);
+    };
+    _quantity = new ValidatedLineField([this](const QString &text) { return quantityError(text); },
+                                       InputDecoration{QStringLiteral("数量")});
+    _unitPrice = new ValidatedLineField([](const QString &text) { return GoodsEntryRules::unitPriceError(text); },
+                                        InputDecoration{QStringLiteral("单价")});
+    numberColumn(_quantity, PaintedIcons::numbers(iconColour(), 20), _quantityUnit, "quantityField");
+    numberColumn(_unitPrice, PaintedIcons::money(iconColour(), 20), _unitPriceUnit, "unitPriceField");
+    _quantity->setText(_quantityPrefill);
+    _unitPrice->setText(_unitPricePrefill);
+    return row;
+}
+
+QWidget *GoodsDialog::_buildTotalBox(QWidget *parent) {
+    auto *box = new QFrame(parent);
+    box->setObjectName(QStringLiteral("totalBox"));
+    ComponentStyles::setRole(box, "totalBox");
+    ComponentStyles::setState(box, "tone", QString::fromLatin1(_kind.totalTone));
+    auto *row = new QHBoxLayout(box);
+    row->setContentsMargins(16, 12, 16, 12);
+    auto *label = new QLabel(_kind.totalCaption, box);
+    label->setObjectName(QStringLiteral("totalCaption"));
+    ComponentStyles::setRole(label, "totalCaption");
+    row->addWidget(label);
+    row->addStretch(1);
+    _totalAmount = new QLabel(box);
+    _totalAmount->setObjectName(QStringLiteral("totalLabel"));
+    ComponentStyles::setRole(_totalAmount, "totalAmount");
+    ComponentStyles::setState(_totalAmount, "tone", QString::fromLatin1(_kind.totalTone));
+    row->addWidget(_totalAmount);
+    return box;
+}
+
+SearchableDropdownItems GoodsDialog::_productItems() const {
+    SearchableDropdownItems items;
+    for (const Product &product : _products) {
+        // A chosen supplier shows its own products only; those without a supplier drop out.
+        if (_selectedSupplier && product.supplierId != _selectedSupplier)
+            continue;
+        items.append({product.name, GoodsEntryRules::productEntryLabel(product, _kind.entriesWithStock)});
+    }
+    return items;
+}
+
+QString GoodsDialog::_unitText() const {
+    const Product *product = _selectedProduct ? findProduct(*_selectedProduct) : nullptr;
+    return product ? product->unit.displayText() : QString();
+}
+
+void GoodsDialog::_chooseProduct(const QString &name) {
+    _selectedProduct = name;
+    _missingProduct.reset();
+    selectedProductChanged();
+    // Under "全部供应商" the filter follows the product; a chosen supplier stays as it is.
+    if (!_selectedSupplier) {
+        const Product *product = findProduct(name);
+        if (product && product->supplierId && *product->supplierId != 0)
+            _selectedSupplier = *product->supplierId;
+    }
+    _showSelection();
+}
+
+void GoodsDialog::_chooseSupplier(std::optional<qint64> supplierId) {
+    _selectedSupplier = supplierId;
+    if (_selectedProduct && supplierId) {
+        const Product *product = findProduct(*_selectedProduct);
+        if (!product || product->supplierId != supplierId) {
+            _selectedProduct.reset();
+            selectedProductChanged();
+        }
+    }
+    _showSelection();
+}
+
+void GoodsDialog::_chooseCustomer(qint64 customerId) {
+    _selectedCustomer = customerId;
+    _missingCustomer.reset();
+    _showSelection();
+}
+
+void GoodsDialog::_showSelection() {
+    {
+        const QSignalBlocker blocker(_supplierFilter);
+        _supplierFilter->setCurrentIndex(_selectedSupplier ? _supplierFilter->findData(*_selectedSupplier) : 0);
+    }
+    _productPicker->setItems(_productItems());
+    _productPicker->setInitialValue(_selectedProduct ? QVariant(*_selectedProduct) : QVariant());
+    _customerPicker->setInitialValue(_selectedCustomer ? QVariant(*_selectedCustomer) : QVariant());
+
+    _missingProductBox->setVisible(_missingProduct.has_value());
+    if (_missingProduct)
+        _missingProductBox->findChild<QLabel *>(QStringLiteral("warningText"))
+            ->setText(GoodsEntryRules::missingProductText(*_missingProduct));
+    _missingCustomerBox->setVisible(_missingCustomer.has_value());
+    if (_missingCustomer)
+        _missingCustomerBox->findChild<QLabel *>(QStringLiteral("warningText"))
+            ->setText(*_missingCustomer + QStringLiteral("，请重新选择客户"));
+
+    const QString unit = _unitText();
+    _quantityUnit->setText(unit.isEmpty() ? QStringLiteral("单位:") : QStringLiteral("单位: ") + unit);
+    _unitPriceUnit->setText(QStringLiteral("元 / ") + (unit.isEmpty() ? QStringLiteral("单位") : unit));
+    _totalAmount->setText(MoneyUtils::formatMoneyWithSymbol(_total));
+    _dateField->setText(_selectedDate.toString(QStringLiteral("yyyy-MM-dd")));
+}
+
+void GoodsDialog::_calculateTotalPrice() {
+    _total = GoodsEntryRules::totalPrice(_unitPrice->text(), _quantity->text());
+    _totalAmount->setText(MoneyUtils::formatMoneyWithSymbol(_total));
+}
+
+QCoro::Task<> GoodsDialog::_showPriceCalculator(QString unit) {
+    const PageGuard self(this);
+    const std::optional<QString> price = co_await UnitPriceCalculatorDialog::ask(
+        this, _quantity->text(), unit.isEmpty() ? QStringLiteral("单位") : unit, _kind.calculatorTexts);
+    if (!self || !price)
+        co_return;
+    _unitPrice->setText(*price);
+    _calculateTotalPrice();
+}
+
+QCoro::Task<> GoodsDialog::_selectDate() {
+    const PageGuard self(this);
+    const std::optional<QDate> day =
+        co_await DatePickerDialog::pick(this, _selectedDate, kFirstDay, kLastDay, MaterialColors::green.primary());
+    if (!self || !day || *day == _selectedDate)
+        co_return;
+    _selectedDate = *day;
+    _dateField->setText(_selectedDate.toString(QStringLiteral("yyyy-MM-dd")));
+}
+
+std::optional<QString> GoodsDialog::quantityError(const QString &text) const {
+    return GoodsEntryRules::positiveQuantityError(text);
+}
+
+void GoodsDialog::_save() {
+    // Every field is checked, so each failing one shows its message at once.
+    bool valid = _productPicker->validate();
+    valid = _customerPicker->validate() && valid;
+    valid = _quantity->validate() && valid;
+    valid = _unitPrice->validate() && valid;
+    if (!valid)
+        return;
+    const StockRecordKeys &keys = *_kind.keys;
+    Json result = Json::object();
+    result["productName"] = JsonUtils::toStd(_selectedProduct.value_or(QString()));
+    result["quantity"] = GoodsEntryRules::numberOrZero(_quantity->text());
+    result[keys.party] = _selectedCustomer.value_or(0);
+    result[keys.date] = JsonUtils::toStd(_selectedDate.toString(QStringLiteral("yyyy-MM-dd")));
+    result[keys.total] = MoneyUtils::roundToMoney(_total);
+    result["note"] = JsonUtils::toStd(_note->text());
+    _result = std::move(result);
+    accept();
+}
+
+QSize GoodsDialog::maximumSizeFor(const QSize &windowSize) const {
+    return QSize(qMin(520, int(windowSize.width() * 0.9)), qMax(240, windowSize.height() - 48));
+}
+
+int GoodsDialog::contentHeightFor(int width) const {
+    // The whole form, not the visible part of its scroll area.
+    const QMargins margins = layout()->contentsMargins();
+    const int inner = width - margins.left() - margins.right();
+    const QLayout *column = _body->layout();
+    const int body = column->hasHeightForWidth() ? column->totalHeightForWidth(inner) : column->totalSizeHint().height();
+    return margins.top() + _title->sizeHint().height() + body + _actions->sizeHint().height() + margins.bottom() +
+           2 * layout()->spacing() + 4;
+}
+
+QCoro::Task<std::optional<Json>> GoodsDialog::showAndWait(GoodsDialog *dialog) {
+    co_return co_await showAndTake(dialog, [](GoodsDialog &d) { return d.result(); });
+}

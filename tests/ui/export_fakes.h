@@ -1,0 +1,49 @@
+#pragma once
+
+// Stand-ins for the platform's save dialog and share service, for tests of the exports.
+
+#include "export/save_file_dialog.h"
+#include "export/share_service.h"
+#include "models/api_error.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <utility>
+
+// Answers with a fixed path, a cancel or a failure, and records how it was asked.
+class FakeSaveDialog : public SaveFileDialog {
+public:
+    struct Call {
+        QString title;
+        QString suggestion;
+        QStringList extensions;
+    };
+    QList<Call> calls;
+    std::optional<QString> answer;
+    std::optional<QString> failure;
+
+    QCoro::Task<std::optional<QString>> chooseSavePath(QWidget *, QString title, QString suggestedName,
+                                                       QStringList extensions) override {
+        calls.append({title, suggestedName, extensions});
+        if (failure)
+            throw ApiError(*failure);
+        co_return answer;
+    }
+};
+
+// Records every file shared, or fails.
+class FakeShare : public ShareService {
+public:
+    QList<std::pair<QString, QString>> shared; // path, text
+    std::optional<QString> failure;
+
+    QCoro::Task<> shareFile(QWidget *, QString path, QString text) override {
+        if (failure)
+            throw ApiError(*failure);
+        shared.append({path, text});
+        co_return;
+    }
+};

@@ -1,0 +1,184 @@
+#pragma once
+
+// Drives a goods dialog (sale, return) as its user does: finds its parts by objectName, types
+// into the fields, picks in the pickers and sub-dialogs, and reads what the user would read.
+
+#include "dropdown_labels.h"
+#include "models/party.h"
+#include "models/product.h"
+#include "utils/json_utils.h"
+#include "widgets/date_picker_dialog.h"
+#include "widgets/goods_dialog.h"
+#include "widgets/searchable_dropdown_dialog.h"
+#include "widgets/searchable_dropdown_form_field.h"
+#include "widgets/text_form_field_with_counter.h"
+#include "widgets/unit_price_calculator_dialog.h"
+#include "widgets/validated_line_field.h"
+
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QComboBox>
+#include <QDateTime>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QtTest>
+
+#include <chrono>
+#include <memory>
+
+// The clock of a dialog opened at `when` (local time).
+inline Clock clockAt(const QDateTime &when) {
+    const qint64 ms = when.toMSecsSinceEpoch();
+    return [ms] { return std::chrono::system_clock::time_point(std::chrono::milliseconds(ms)); };
+}
+
+inline Product product(qint64 id, const QString &name, double stock, ProductUnit unit,
+                       std::optional<qint64> supplierId = std::nullopt) {
+    Product p;
+    p.id = id;
+    p.name = name;
+    p.stock = stock;
+    p.unit = unit;
+    p.supplierId = supplierId;
+    return p;
+}
+
+inline Party party(qint64 id, const QString &name) {
+    Party p;
+    p.id = id;
+    p.name = name;
+    return p;
+}
+
+// A window for the dialogs to open over, shown.
+inline std::unique_ptr<QWidget> showHostWindow() {
+    auto window = std::make_unique<QWidget>();
+    window->resize(1000, 1000);
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window.get()))
+        qWarning("the window was not exposed");
+    return window;
+}
+
+// The first visible top-level widget of class T (a sub-dialog opened over the dialog).
+template <typename T>
+T *shownTopLevel() {
+    const QWidgetList tops = QApplication::topLevelWidgets();
+    for (QWidget *widget : tops)
+        if (auto *found = qobject_cast<T *>(widget); found && found->isVisible())
+            return found;
+    return nullptr;
+}
+
+class GoodsDialogDriver {
+public:
+    explicit GoodsDialogDriver(GoodsDialog *dialog) : _dialog(dialog) {}
+
+    template <typename T>
+    T *child(const char *name) const {
+        T *widget = _dialog->findChild<T *>(QString::fromLatin1(name));
+        if (!widget)
+            qFatal("no %s in the dialog", name);
+        return widget;
+    }
+
+    QString title() const { return child<QLabel>("dialogTitle")->text(); }
+    ValidatedLineField *quantity() const { return child<ValidatedLineField>("quantityField"); }
+    ValidatedLineField *unitPrice() const { return child<ValidatedLineField>("unitPriceField"); }
+    SearchableDropdownFormField *productPicker() const { return child<SearchableDropdownFormField>("productPicker"); }
+    SearchableDropdownFormField *customerPicker() const { return child<SearchableDropdownFormField>("customerPicker"); }
+    QComboBox *supplierFilter() const { return child<QComboBox>("supplierFilter"); }
+    TextFormFieldWithCounter *note() const { return child<TextFormFieldWithCounter>("noteField"); }
+    QString total() const { return child<QLabel>("totalLabel")->text(); }
+    QString date() const { return child<QPushButton>("dateField")->text(); }
+    QString quantityUnit() const { return child<QLabel>("quantityFieldUnit")->text(); }
+    QString unitPriceUnit() const { return child<QLabel>("unitPriceFieldUnit")->text(); }
+
+    // The text of a warning box ("missingProductWarning", "missingCustomerWarning"); empty
+    // while it is hidden.
+    QString warning(const char *box) const {
+        auto *frame = child<QWidget>(box);
+        return frame->isVisible() ? frame->findChild<QLabel *>(QStringLiteral("warningText"))->text() : QString();
+    }
+
+    // Replaces the text of a number field as typing does.
+    void type(ValidatedLineField *field, const QString &text) const {
+        QLineEdit *edit = field->lineEdit();
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QTest::keyClicks(edit, text);
+    }
+
+    void chooseSupplier(const QString &name) const {
+        const int index = supplierFilter()->findText(name);
+        QVERIFY(index >= 0);
+        supplierFilter()->setCurrentIndex(index);
+    }
+
+    // Opens a picker's search dialog.
+    SearchableDropdownDialog *openPicker(SearchableDropdownFormField *field) const {
+        QTest::mouseClick(field, Qt::LeftButton);
+        SearchableDropdownDialog *dialog = nullptr;
+        if (!QTest::qWaitFor([&] { return (dialog = shownTopLevel<SearchableDropdownDialog>()) != nullptr; }, 2000))
+            qFatal("the search dialog did not open");
+        return dialog;
+    }
+
+    // The entries a picker offers, as its search dialog lists them.
+    QStringList entries(SearchableDropdownFormField *field) const {
+        SearchableDropdownDialog *dialog = openPicker(field);
+        QStringList labels = shownLabels(dialog);
+        dialog->reject();
+        if (!QTest::qWaitFor([] { return !shownTopLevel<SearchableDropdownDialog>(); }, 2000))
+            qFatal("the search dialog did not close");
+        return labels;
+    }
+
+    // Picks the entry `label` in a picker, with the mouse.
+    void pick(SearchableDropdownFormField *field, const QString &label) const {
+        SearchableDropdownDialog *dialog = openPicker(field);
+        auto *list = dialog->findChild<QListView *>(QStringLiteral("resultList"));
+        const QModelIndexList hits =
+            list->model()->match(list->model()->index(0, 0), Qt::DisplayRole, label, 1, Qt::MatchExactly);
+        QVERIFY2(!hits.isEmpty(), qPrintable(label));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(hits.first()).center());
+        QTRY_COMPARE(field->displayedLabel(), label);
+    }
+
+    void save() const { QTest::mouseClick(child<QPushButton>("saveButton"), Qt::LeftButton); }
+
+    // The errors under the four checked fields, in the order seen.
+    QStringList errors() const {
+        return {productPicker()->errorText(), customerPicker()->errorText(), quantity()->errorText(),
+                unitPrice()->errorText()};
+    }
+
+    // Opens the unit-price calculator over the dialog.
+    UnitPriceCalculatorDialog *openCalculator() const {
+        QTest::mouseClick(child<QPushButton>("calculatorButton"), Qt::LeftButton);
+        UnitPriceCalculatorDialog *calculator = nullptr;
+        if (!QTest::qWaitFor([&] { return (calculator = shownTopLevel<UnitPriceCalculatorDialog>()) != nullptr; }, 2000))
+            qFatal("the calculator did not open");
+        return calculator;
+    }
+
+    DatePickerDialog *openDatePicker() const {
+        QTest::mouseClick(child<QPushButton>("dateField"), Qt::LeftButton);
+        DatePickerDialog *picker = nullptr;
+        if (!QTest::qWaitFor([&] { return (picker = shownTopLevel<DatePickerDialog>()) != nullptr; }, 2000))
+            qFatal("the date picker did not open");
+        return picker;
+    }
+
+    // The result as compact JSON text; "none" when there is none.
+    QString resultText() const {
+        return _dialog->result() ? JsonUtils::dump(*_dialog->result()) : QStringLiteral("none");
+    }
+
+private:
+    GoodsDialog *_dialog;
+};

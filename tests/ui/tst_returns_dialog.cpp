@@ -1,0 +1,147 @@
+// The return dialog: the goods dialog with names-only entries, no stock rule, the red total
+// box and the return's own result keys.
+#include "goods_dialog_driver.h"
+#include "screens/returns/returns_dialog.h"
+#include "services/app_style_service.h"
+#include "test_support.h"
+
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const QDateTime kNow(QDate(2024, 6, 15), QTime(18, 45));
+
+QList<Product> products() {
+    return {product(1, QStringLiteral("尿素"), 3, ProductUnit::bag, 3), product(2, QStringLiteral("复合肥"), 12.5, ProductUnit::jin),
+            product(3, QStringLiteral("磷肥"), 5, ProductUnit::bag, 4)};
+}
+QList<Customer> customers() { return {party(5, QStringLiteral("张三")), party(6, QStringLiteral("李四"))}; }
+QList<Supplier> suppliers() { return {party(3, QStringLiteral("绿丰农资")), party(4, QStringLiteral("丰收化肥"))}; }
+
+Return returned(double quantity, std::optional<double> total) {
+    Return r;
+    r.id = 8;
+    r.productName = QStringLiteral("尿素");
+    r.quantity = quantity;
+    r.totalReturnPrice = total;
+    r.customerId = 6;
+    r.returnDate = QStringLiteral("2024-04-01");
+    r.note = QStringLiteral("包装破损");
+    return r;
+}
+
+} // namespace
+
+class TstReturnsDialog : public QObject {
+    Q_OBJECT
+private slots:
+    void init() {
+        _env = std::make_unique<TestEnvironment>();
+        AppStyleService::resetForTests();
+        _window = showHostWindow();
+    }
+    void cleanup() { _window.reset(); }
+
+    void addingShowsTheReturnTexts() {
+        GoodsDialogDriver d(open());
+        QCOMPARE(d.title(), QStringLiteral("添加退货"));
+        QCOMPARE(d.child<QLabel>("totalCaption")->text(), QStringLiteral("总退款:"));
+        QCOMPARE(d.total(), QStringLiteral("¥ 0.00"));
+        QCOMPARE(d.child<QWidget>("totalBox")->property("tone").toString(), QStringLiteral("red"));
+        QCOMPARE(d.date(), QStringLiteral("2024-06-15"));
+        QVERIFY(_dialog->findChildren<QLabel *>().contains(labelWithText(QStringLiteral("退货日期"))));
+        QCOMPARE(d.entries(d.productPicker()),
+                 (QStringList{QStringLiteral("尿素"), QStringLiteral("复合肥"), QStringLiteral("磷肥")}));
+        // The search matches names only.
+        SearchableDropdownDialog *search = d.openPicker(d.productPicker());
+        QTest::keyClicks(search->findChild<QLineEdit *>(QStringLiteral("searchInput")), QStringLiteral("12.5"));
+        QCOMPARE(shownLabels(search), QStringList());
+        search->reject();
+    }
+
+    void quantityHasNoStockRule_data() {
+        QTest::addColumn<QString>("quantity");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("above the stock") << "100" << "";
+        QTest::newRow("zero") << "0" << "数量必须大于0";
+        QTest::newRow("negative") << "-2" << "数量必须大于0";
+        QTest::newRow("empty") << "" << "请输入数量";
+        QTest::newRow("nan") << "nan" << "请输入有效数字";
+    }
+    void quantityHasNoStockRule() {
+        QFETCH(QString, quantity);
+        QFETCH(QString, error);
+        GoodsDialogDriver d(open(returned(2, 30)));
+        d.type(d.quantity(), quantity);
+        d.save();
+        QCOMPARE(d.quantity()->errorText(), error);
+        QCOMPARE(bool(_dialog->result()), error.isEmpty());
+    }
+
+    void editingPrefills() {
+        GoodsDialogDriver d(open(returned(2, 30)));
+        QCOMPARE(d.title(), QStringLiteral("编辑退货"));
+        QCOMPARE(d.quantity()->text(), QStringLiteral("2.0"));
+        QCOMPARE(d.unitPrice()->text(), QStringLiteral("15"));
+        QCOMPARE(d.total(), QStringLiteral("¥ 30.00"));
+        QCOMPARE(d.productPicker()->displayedLabel(), QStringLiteral("尿素"));
+        QCOMPARE(d.customerPicker()->displayedLabel(), QStringLiteral("李四"));
+        QCOMPARE(d.supplierFilter()->currentText(), QStringLiteral("绿丰农资"));
+        QCOMPARE(d.note()->text(), QStringLiteral("包装破损"));
+        QCOMPARE(d.date(), QStringLiteral("2024-04-01"));
+    }
+
+    void anotherSupplierEmptiesThePicker() {
+        GoodsDialogDriver d(open(returned(2, 30)));
+        d.chooseSupplier(QStringLiteral("丰收化肥"));
+        QCOMPARE(d.productPicker()->displayedLabel(), QString());
+        QCOMPARE(d.entries(d.productPicker()), QStringList{QStringLiteral("磷肥")});
+        QCOMPARE(d.total(), QStringLiteral("¥ 30.00"));
+        d.save();
+        QCOMPARE(d.productPicker()->errorText(), QStringLiteral("请选择产品"));
+        QVERIFY(_dialog->isVisible());
+    }
+
+    void resultCarriesTheReturnKeys() {
+        GoodsDialogDriver d(open(returned(2, 30)));
+        d.type(d.unitPrice(), QStringLiteral("16"));
+        QCOMPARE(d.total(), QStringLiteral("¥ 32.00"));
+        d.save();
+        QCOMPARE(d.resultText(), QStringLiteral(R"({"productName":"尿素","quantity":2.0,"customerId":6,)"
+                                                R"("returnDate":"2024-04-01","totalReturnPrice":32.0,"note":"包装破损"})"));
+        QVERIFY(!d.resultText().contains(QStringLiteral("sale")));
+    }
+
+    void cancelGivesNothingEvenAfterEdits() {
+        auto task = showReturnsDialog(_window.get(), products(), customers(), suppliers(), returned(2, 30));
+        auto *dialog = shownTopLevel<ReturnsDialog>();
+        QVERIFY(dialog);
+        GoodsDialogDriver d(dialog);
+        d.type(d.quantity(), QStringLiteral("3"));
+        QTest::mouseClick(d.child<QPushButton>("cancelButton"), Qt::LeftButton);
+        QVERIFY(!await(std::move(task)));
+    }
+
+private:
+    ReturnsDialog *open(std::optional<Return> edited = std::nullopt) {
+        _dialog = new ReturnsDialog(_window.get(), products(), customers(), suppliers(), std::move(edited), clockAt(kNow));
+        _dialog->setAttribute(Qt::WA_DeleteOnClose);
+        _dialog->showOverWindow();
+        return _dialog;
+    }
+    QLabel *labelWithText(const QString &text) const {
+        for (QLabel *label : _dialog->findChildren<QLabel *>())
+            if (label->text() == text && label->isVisible())
+                return label;
+        return nullptr;
+    }
+
+    std::unique_ptr<TestEnvironment> _env;
+    std::unique_ptr<QWidget> _window;
+    ReturnsDialog *_dialog = nullptr;
+};
+
+QTEST_MAIN(TstReturnsDialog)
+#include "tst_returns_dialog.moc"
