@@ -246,6 +246,23 @@ private slots:
         QCOMPARE(_told, (QList<int>{1, 0})); // no listener left
     }
 
+    // A badge that is gone hears nothing more; one without an owner stays until removed.
+    void listenersOfGoneOwners() {
+        QList<int> gone, kept;
+        auto owner = std::make_unique<QObject>();
+        service().addUnreadCountListener(owner.get(), [&](int n) { gone.append(n); });
+        const auto id = service().addUnreadCountListener(nullptr, [&](int n) { kept.append(n); });
+        service().onHeartbeatNotificationCount(0);
+        owner.reset();
+        _server->script("GET", kUnread, FakeReply::ok(FakeJson::parse(R"({"notifications":[]})")));
+        service().onHeartbeatNotificationCount(2);
+        QTRY_COMPARE(kept, (QList<int>{2, 0}));
+        QVERIFY(gone.isEmpty());
+        service().removeUnreadCountListener(id);
+        service().onHeartbeatNotificationCount(5);
+        QCOMPARE(kept.size(), 2);
+    }
+
     void logoutEndsEmpty() {
         _server->state().addSystemNotification(notice(1));
         await(service().fetchUnreadNotifications());

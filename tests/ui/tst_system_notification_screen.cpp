@@ -3,6 +3,7 @@
 // sort toggle, read marking and the detail page's action.
 #include "app/snack_bar.h"
 #include "fake_business_server.h"
+#include "screens/notifications/system_notification_list_model.h"
 #include "screens/notifications/system_notification_screen.h"
 #include "services/api_service.h"
 #include "services/system_notification_service.h"
@@ -11,7 +12,9 @@
 #include "widgets/system_notification_popup.h"
 
 #include <QApplication>
+#include <QAbstractItemModelTester>
 #include <QLabel>
+#include <QListView>
 #include <QPushButton>
 #include <QToolButton>
 #include <QtTest>
@@ -70,18 +73,18 @@ class TstSystemNotificationScreen : public QObject {
         _screen = qobject_cast<Screen *>(_shell->navigator->top());
         QVERIFY(_screen);
     }
-    QList<QWidget *> cards() const {
-        QList<QWidget *> out;
-        for (QWidget *w : _screen->findChildren<QWidget *>(QStringLiteral("notificationCard")))
-            if (!w->property("pageClosed").toBool() && w->isVisibleTo(_screen))
-                out.append(w);
-        std::sort(out.begin(), out.end(), [](QWidget *a, QWidget *b) { return a->mapTo(a->window(), QPoint()).y() < b->mapTo(b->window(), QPoint()).y(); });
-        return out;
+    QAbstractItemModel *model() const { return _screen->listView()->model(); }
+    int cardCount() const { return _screen->listView()->isVisibleTo(_screen) ? model()->rowCount() : 0; }
+    bool unread(int row) const { return model()->index(row, 0).data(SystemNotificationListModel::UnreadRole).toBool(); }
+    QString cardTime(int row) const { return model()->index(row, 0).data(SystemNotificationListModel::TimeRole).toString(); }
+    void clickCard(int row) {
+        QListView *view = _screen->listView();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(model()->index(row, 0)).center());
     }
     QStringList titles() const {
         QStringList out;
-        for (QWidget *card : cards())
-            out << card->findChild<QLabel *>(QStringLiteral("cardTitle"))->text();
+        for (int row = 0; row < cardCount(); ++row)
+            out << model()->index(row, 0).data().toString();
         return out;
     }
     template <typename T = QWidget>
@@ -170,7 +173,8 @@ private slots:
             _server->state().addSystemNotification(notice(id, "2024-03-01T00:00:00"));
         open();
         QTRY_VERIFY(loaded());
-        QCOMPARE(cards().size(), 20);
+        QCOMPARE(cardCount(), 20);
+        QAbstractItemModelTester tester(model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         QCOMPARE(visible<QLabel>("totalLabel")->text(), QStringLiteral("共 45 条"));
         QCOMPARE(visible<QLabel>("pageLabel")->text(), QStringLiteral("1 / 3"));
         QVERIFY(!visible<QToolButton>("previousPage")->isEnabled());
@@ -194,7 +198,7 @@ private slots:
         _server->script("GET", kHistory, FakeReply::ok(page({notice(1, nullptr)}, 0, nullptr, nullptr)));
         open();
         QTRY_VERIFY(loaded());
-        QCOMPARE(cards().size(), 1);
+        QCOMPARE(cardCount(), 1);
         QVERIFY(!visible("totalLabel"));
         QVERIFY(!visible("pageRow"));
         // The last of two pages: only the previous arrow.
@@ -256,26 +260,28 @@ private slots:
         _server->state().addSystemNotification(notice(2, nullptr));
         _server->state().systemNotificationsRead.insert(2);
         open();
-        QTRY_COMPARE(cards().size(), 2);
-        QCOMPARE(cards()[0]->findChild<QLabel *>(QStringLiteral("cardTime"))->text(), QStringLiteral("1分钟前"));
-        // 1 also waits in the pop-up queue, behind an open pop-up.
-        SystemNotificationPopup::showNotificationQueue(_screen, {SystemNotification::fromJson(notice(9, nullptr)),
+        QTRY_COMPARE(cardCount(), 2);
+        QCOMPARE(cardTime(0), QStringLiteral("1分钟前"));
+        // 1 also waits in the pop-up queue (with no screen to show on, only 9 left it).
+        FakeJson first = notice(9, nullptr);
+        first["priority"] = "urgent";
+        SystemNotificationPopup::showNotificationQueue(nullptr, {SystemNotification::fromJson(first),
                                                                  SystemNotification::fromJson(notice(1, nullptr))});
         QCOMPARE(SystemNotificationPopup::pendingQueue().size(), 1);
 
-        QVERIFY(cards()[0]->property("unread").toBool());
-        QTest::mouseClick(cards()[0], Qt::LeftButton);
+        QVERIFY(unread(0));
+        clickCard(0);
         QTRY_COMPARE(_server->requestsTo("POST", "/api/system-notifications/1/read").size(), 1);
         QVERIFY(SystemNotificationPopup::pendingQueue().isEmpty());
         auto *detail = qobject_cast<_NotificationDetailPage *>(_shell->navigator->top());
         QVERIFY(detail);
         QCOMPARE(detail->findChild<QLabel *>(QStringLiteral("detailTitle"))->text(), QStringLiteral("通知1"));
         _shell->navigator->pop();
-        QTRY_COMPARE(cards().size(), 2);
-        QVERIFY(!cards()[0]->property("unread").toBool());
+        QTRY_COMPARE(cardCount(), 2);
+        QVERIFY(!unread(0));
 
         // A read one sends nothing.
-        QTest::mouseClick(cards()[1], Qt::LeftButton);
+        clickCard(1);
         QVERIFY(qobject_cast<_NotificationDetailPage *>(_shell->navigator->top()));
         QTest::qWait(50);
         QCOMPARE(_server->requestsTo("POST", "/api/system-notifications/2/read").size(), 0);

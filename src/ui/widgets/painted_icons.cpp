@@ -365,6 +365,9 @@ QIcon refresh(const QColor &colour, int size) {
         p.setBrush(Qt::NoBrush);
         p.drawArc(QRectF(5, 5, 14, 14), 60 * 16, 290 * 16);
         p.drawPolyline(QPolygonF({QPointF(15, 4), QPointF(19, 5.5), QPointF(17.5, 9.5)}));
+    });
+}
+
 QIcon calculator(const QColor &colour, int size) {
     return draw(size, [&](QPainter &p) {
         p.setPen(pen(colour, 1.8));

@@ -1,5 +1,7 @@
 #include "screens/notifications/system_notification_screen.h"
 
+#include "screens/notifications/system_notification_list_model.h"
+
 #include "app/navigator.h"
 #include "app/notification_links.h"
 #include "app/page_guard.h"
@@ -19,12 +21,13 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
+#include <QListView>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QShortcut>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -33,23 +36,6 @@
 namespace {
 const QColor kGrey(0x75, 0x75, 0x75);
 const QColor kLightGrey(0x9E, 0x9E, 0x9E);
-
-// A card that opens its notification when pressed.
-class NotificationCard : public QFrame {
-public:
-    NotificationCard(std::function<void()> open, QWidget *parent) : QFrame(parent), _open(std::move(open)) {
-        setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-            _open();
-    }
-
-private:
-    std::function<void()> _open;
-};
 
 QScrollArea *scrollOver(QWidget *content, QWidget *parent) {
     auto *scroll = new QScrollArea(parent);
@@ -186,12 +172,34 @@ SystemNotificationScreen::SystemNotificationScreen(Clock clock, QWidget *parent)
     loadingLayout->addWidget(spinner, 0, Qt::AlignCenter);
     _body->addWidget(loading);
 
-    auto *listContent = new QWidget();
-    _list = new QVBoxLayout(listContent);
-    _list->setContentsMargins(16, 12, 16, 12);
-    _list->setSpacing(8);
-    _listPage = scrollOver(listContent, _body);
-    _body->addWidget(_listPage);
+    auto *listPage = new QWidget(_body);
+    auto *listLayout = new QVBoxLayout(listPage);
+    listLayout->setContentsMargins(14, 8, 14, 8);
+    listLayout->setSpacing(4);
+    _totalLabel = plainLabel(QString(), QStringLiteral("color: #9E9E9E; font-size: 13px;"), listPage);
+    _totalLabel->setObjectName(QStringLiteral("totalLabel"));
+    _totalLabel->setAlignment(Qt::AlignRight);
+    listLayout->addWidget(_totalLabel);
+    _model = new SystemNotificationListModel(this);
+    _view = new QListView(listPage);
+    _view->setObjectName(QStringLiteral("notificationList"));
+    _view->setModel(_model);
+    _view->setItemDelegate(new SystemNotificationCardDelegate(_view));
+    _view->setUniformItemSizes(true);
+    _view->setFrameShape(QFrame::NoFrame);
+    _view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    _view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _view->setMouseTracking(true);
+    _view->setCursor(Qt::PointingHandCursor);
+    _view->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    // A press opens the card; so does Enter on the focused one.
+    connect(_view, &QListView::clicked, this, [this](const QModelIndex &index) { _openDetail(_shown.value(index.row())); });
+    if (!_view->style()->styleHint(QStyle::SH_ItemView_ActivateItemOnSingleClick, nullptr, _view))
+        connect(_view, &QListView::activated, this, [this](const QModelIndex &index) { _openDetail(_shown.value(index.row())); });
+    listLayout->addWidget(_view, 1);
+    _pageRowHost = new QVBoxLayout();
+    listLayout->addLayout(_pageRowHost);
+    _body->addWidget(listPage);
 
     auto *empty = new QWidget(_body);
     empty->setObjectName(QStringLiteral("emptyState"));
@@ -268,78 +276,27 @@ void SystemNotificationScreen::_rebuild() {
         _body->setCurrentIndex(2);
         return;
     }
-    while (QLayoutItem *item = _list->takeAt(0)) {
+    _totalLabel->setVisible(_total > 0);
+    _totalLabel->setText(QStringLiteral("共 %1 条").arg(_total));
+    _shown = _sortedNotifications();
+    QStringList times;
+    for (const SystemNotification &n : _shown)
+        times << _formatTime(n.displayTime(), _clock());
+    _model->setNotifications(_shown, times);
+    while (QLayoutItem *item = _pageRowHost->takeAt(0)) {
         if (QWidget *w = item->widget()) {
             w->hide();
             w->deleteLater();
         }
         delete item;
     }
-    QWidget *host = _list->parentWidget();
-    if (_total > 0) {
-        QLabel *total = plainLabel(QStringLiteral("共 %1 条").arg(_total), QStringLiteral("color: #9E9E9E; font-size: 13px;"), host);
-        total->setObjectName(QStringLiteral("totalLabel"));
-        total->setAlignment(Qt::AlignRight);
-        _list->addWidget(total);
-    }
-    for (const SystemNotification &n : _sortedNotifications())
-        _list->addWidget(_card(n));
     if (_totalPages > 1)
-        _list->addWidget(_pageRow());
-    _list->addStretch();
+        _pageRowHost->addWidget(_pageRow());
     _body->setCurrentIndex(1);
 }
 
-QWidget *SystemNotificationScreen::_card(const SystemNotification &n) {
-    using namespace SystemNotificationLook;
-    const QColor colour = n.category.colour();
-    auto *card = new NotificationCard([this, n] { _openDetail(n); }, _list->parentWidget());
-    card->setObjectName(QStringLiteral("notificationCard"));
-    card->setProperty("notificationId", n.id);
-    card->setProperty("unread", !n.isRead);
-    card->setStyleSheet(QStringLiteral("#notificationCard { background: white; border-radius: 12px; border: %1; }")
-                            .arg(n.isRead ? QStringLiteral("1px solid rgba(0, 0, 0, 12)") : QStringLiteral("1.5px solid ") + rgba(faded(colour, 0.3))));
-    auto *layout = new QVBoxLayout(card);
-    layout->setContentsMargins(16, 14, 16, 14);
-    layout->setSpacing(8);
-
-    auto *top = new QHBoxLayout();
-    top->addWidget(categoryRow(n, 18, 11, 0.1, false, card), 1);
-    if (!n.isRead) {
-        auto *dot = new QLabel(card);
-        dot->setObjectName(QStringLiteral("unreadDot"));
-        dot->setFixedSize(8, 8);
-        dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 4px;").arg(colour.name()));
-        top->addWidget(dot, 0, Qt::AlignVCenter);
-    }
-    layout->addLayout(top);
-
-    QLabel *title = plainLabel(n.title, QStringLiteral("font-size: 16px; color: #212121; font-weight: %1;").arg(n.isRead ? 500 : 700), card);
-    title->setObjectName(QStringLiteral("cardTitle"));
-    title->setWordWrap(true);
-    layout->addWidget(title);
-
-    QLabel *preview = plainLabel(_preview(n.content), QStringLiteral("font-size: 14px; color: #757575;"), card);
-    preview->setObjectName(QStringLiteral("cardPreview"));
-    preview->setWordWrap(true);
-    // At most two lines.
-    preview->setMaximumHeight(2 * int(preview->fontMetrics().lineSpacing() * 1.4) + 2);
-    layout->addWidget(preview);
-
-    auto *bottom = new QHBoxLayout();
-    if (!n.tags.isEmpty())
-        bottom->addWidget(tagChips(n.tags, 10, false, card, 3), 1);
-    else
-        bottom->addStretch(1);
-    QLabel *time = plainLabel(_formatTime(n.displayTime(), _clock()), QStringLiteral("font-size: 12px; color: #9E9E9E;"), card);
-    time->setObjectName(QStringLiteral("cardTime"));
-    bottom->addWidget(time, 0, Qt::AlignRight | Qt::AlignVCenter);
-    layout->addLayout(bottom);
-    return card;
-}
-
 QWidget *SystemNotificationScreen::_pageRow() {
-    auto *row = new QWidget(_list->parentWidget());
+    auto *row = new QWidget(_body);
     row->setObjectName(QStringLiteral("pageRow"));
     auto *layout = new QHBoxLayout(row);
     layout->addStretch();

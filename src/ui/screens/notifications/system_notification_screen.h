@@ -13,6 +13,8 @@
 #include <optional>
 
 class QLabel;
+class QListView;
+class SystemNotificationListModel;
 class QStackedWidget;
 class QToolButton;
 class QVBoxLayout;
@@ -41,12 +43,12 @@ public:
     static QString _preview(const QString &content);
 
     QList<SystemNotification> notifications() const { return _notifications; }
+    QListView *listView() const { return _view; }
 
 private:
     void _rebuild();
     QList<SystemNotification> _sortedNotifications() const;
     void _markNotificationReadLocally(qint64 id);
-    QWidget *_card(const SystemNotification &notification);
     QWidget *_pageRow();
     void _updateSortToggle();
 
@@ -61,8 +63,12 @@ private:
 
     QToolButton *_sortToggle;
     QStackedWidget *_body;
-    QWidget *_listPage;
-    QVBoxLayout *_list;
+    QLabel *_totalLabel;
+    QListView *_view;
+    SystemNotificationListModel *_model;
+    QVBoxLayout *_pageRowHost;
+    // The rows as shown (sorted or not), for opening one.
+    QList<SystemNotification> _shown;
 };
 
 // "通知详情": one system notification in full, with its action button.
