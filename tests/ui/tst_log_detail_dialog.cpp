@@ -11,6 +11,7 @@
 #include "utils/field_translator.h"
 #include "widgets/material_colors.h"
 
+#include <QAbstractItemModelTester>
 #include <QHeaderView>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -205,6 +206,7 @@ void TstLogDetailDialog::changesTableTextsAndColours() {
     auto *table = dialog->findChild<QTableView *>(QStringLiteral("changesTable"));
     QVERIFY(table);
     QVERIFY(table->horizontalHeader()->isVisible());
+    QAbstractItemModelTester tester(table->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
     QStringList header;
     for (int c = 0; c < 4; ++c)
         header << table->model()->headerData(c, Qt::Horizontal).toString();

@@ -24,7 +24,6 @@ QVariant DetailTableModel::data(const QModelIndex &index, int role) const {
     const int column = index.column();
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::ToolTipRole:
         return column < row.cells.size() ? row.cells.at(column) : QString();
     case Qt::BackgroundRole:
         return row.background.isValid() ? QVariant(row.background) : QVariant();
