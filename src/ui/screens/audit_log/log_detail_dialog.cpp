@@ -89,7 +89,11 @@ QSize LogDetailDialog::maximumSizeFor(const QSize &windowSize) const {
 }
 
 int LogDetailDialog::contentHeightFor(int width) const {
-    // The header and the whole body, not the visible part of its scroll area.
+    // The header and the whole body, not the visible part of its scroll area, with the tables
+    // laid out for the width they will have (before the dialog is shown they have none).
+    const QMargins margins = _column->contentsMargins();
+    for (FittedTableView *table : _body->findChildren<FittedTableView *>())
+        table->fitToWidth(width - margins.left() - margins.right());
     const QLayout *column = _body->layout();
     const int body = column->hasHeightForWidth() ? column->totalHeightForWidth(width) : column->totalSizeHint().height();
     return _header->sizeHint().height() + body + 2;

@@ -92,7 +92,9 @@ void FittedTableView::showEvent(QShowEvent *event) {
     _fit(); // the style sheet's fonts and padding are known only now
 }
 
-void FittedTableView::_fit() {
+void FittedTableView::_fit() { fitToWidth(viewport()->width() + 2 * frameWidth()); }
+
+void FittedTableView::fitToWidth(int width) {
     if (_fitting)
         return;
     ++_fitting;
@@ -100,7 +102,7 @@ void FittedTableView::_fit() {
     int weightSum = 0;
     for (int c = 0; c < columns; ++c)
         weightSum += c < _weights.size() ? _weights.at(c) : 1;
-    const int room = qMax(columns, viewport()->width());
+    const int room = qMax(columns, width - 2 * frameWidth());
     int used = 0;
     for (int c = 0; c < columns; ++c) {
         const int share = c + 1 == columns ? room - used : room * (c < _weights.size() ? _weights.at(c) : 1) / weightSum;

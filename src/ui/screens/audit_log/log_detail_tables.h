@@ -40,6 +40,10 @@ public:
     // when the model has one.
     FittedTableView(DetailTableModel *model, QList<int> weights, QWidget *parent);
 
+    // Lays the columns and rows out for a table `width` wide and takes the height they need;
+    // the view does this itself whenever it is resized or shown.
+    void fitToWidth(int width);
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
