@@ -53,5 +53,9 @@ QIcon history(const QColor &colour, int size);
 QIcon chevronRight(const QColor &colour, int size);
 QIcon sync(const QColor &colour, int size);
 QIcon syncDisabled(const QColor &colour, int size);
+// The cascade kinds of the audit-log detail dialog.
+QIcon people(const QColor &colour, int size);
+QIcon business(const QColor &colour, int size);
+QIcon deleteSweep(const QColor &colour, int size);
 
 } // namespace PaintedIcons
