@@ -137,7 +137,7 @@ private slots:
         ApiService::instance().setToken(_server->issueToken(1));
         Startup::setAutoLoginUserForTests(user);
         open();
-        QTRY_COMPARE(QString::fromLatin1(_navigator->top()->metaObject()->className()), QStringLiteral("HomePlaceholderPage"));
+        QTRY_COMPARE(QString::fromLatin1(_navigator->top()->metaObject()->className()), QStringLiteral("HomeScreen"));
         QCOMPARE(_navigator->depth(), 1);
         QVERIFY(!Startup::autoLoginUser()); // taken
         QCOMPARE(requestsTo("POST", "/api/auth/login"), 0);
@@ -150,7 +150,7 @@ private slots:
     void storedTokenWithoutParkedUserSignsInItself() {
         ApiService::instance().setToken(_server->issueToken(1));
         open();
-        QTRY_COMPARE(QString::fromLatin1(_navigator->top()->metaObject()->className()), QStringLiteral("HomePlaceholderPage"));
+        QTRY_COMPARE(QString::fromLatin1(_navigator->top()->metaObject()->className()), QStringLiteral("HomeScreen"));
         QCOMPARE(requestsTo("GET", "/api/auth/me"), 1);
         QCOMPARE(requestsTo("POST", "/api/users/heartbeat"), 1);
     }
@@ -222,7 +222,7 @@ private slots:
         QTest::keyClick(field("passwordField"), Qt::Key_Return);
         QVERIFY(_screen->isBusy());
         QVERIFY(child<QStackedWidget>("actionArea")->currentIndex() == 1); // the spinner
-        QTRY_COMPARE(QString::fromLatin1(_navigator->top()->metaObject()->className()), QStringLiteral("HomePlaceholderPage"));
+        QTRY_COMPARE(QString::fromLatin1(_navigator->top()->metaObject()->className()), QStringLiteral("HomeScreen"));
         QCOMPARE(_navigator->depth(), 1);
         QCOMPARE(snack(), QStringLiteral("登录成功！"));
         QCOMPARE(prefs().getString(QStringLiteral("last_username")), QStringLiteral("Alice")); // as typed
@@ -240,7 +240,7 @@ private slots:
         QTest::keyClick(field("passwordField"), Qt::Key_Return);
         QVERIFY(!_screen->isBusy());
         QTest::keyClick(field("confirmPasswordField"), Qt::Key_Return);
-        QTRY_COMPARE(QString::fromLatin1(_navigator->top()->metaObject()->className()), QStringLiteral("HomePlaceholderPage"));
+        QTRY_COMPARE(QString::fromLatin1(_navigator->top()->metaObject()->className()), QStringLiteral("HomeScreen"));
         QCOMPARE(snack(), QStringLiteral("注册成功！"));
         QCOMPARE(prefs().getString(QStringLiteral("last_username")), QStringLiteral("carol"));
         QCOMPARE(requestsTo("POST", "/api/auth/register"), 1);

@@ -5,6 +5,7 @@
 #include "app/page_guard.h"
 #include "app/route_table.h"
 #include "fake_business_server.h"
+#include "services/api_service.h"
 #include "services/preferences.h"
 #include "test_support.h"
 
@@ -61,6 +62,8 @@ private slots:
         _server->start();
         for (const char *key : {"server_url", "https_url", "lan_url"})
             Preferences::instance().setString(QString::fromLatin1(key), _server->baseUrl());
+        // The home screen's tabs load as they open: their requests are answered here too.
+        ApiService::instance().setBaseUrl(_server->baseUrl());
     }
     void cleanup() {
         _window.reset();
@@ -74,7 +77,8 @@ private slots:
         QTest::addColumn<QString>("className");
         QTest::newRow("/") << "/" << "LoginScreen";
         QTest::newRow("/server_config") << "/server_config" << "ServerConfigScreen";
-        QTest::newRow("/home") << "/home" << "HomePlaceholderPage";
+        for (const char *route : {"/home", "/workspace-dashboard-tab", "/feature_tools", "/personal-center-tab"})
+            QTest::newRow(route) << route << "HomeScreen";
     }
     void everyRouteOpensItsScreen() {
         QFETCH(QString, route);
@@ -90,7 +94,8 @@ private slots:
     }
 
     void tableHoldsOnlyBuiltScreens() {
-        QCOMPARE(RouteTable::application().names(), (QStringList{"/", "/home", "/server_config", "/system_notifications"}));
+        QCOMPARE(RouteTable::application().names(), (QStringList{"/", "/feature_tools", "/home", "/personal-center-tab", "/server_config",
+                                                                 "/system_notifications", "/workspace-dashboard-tab"}));
     }
 
     void unknownNameGoesNowhere() {

@@ -172,7 +172,7 @@ private slots:
         QCOMPARE(_server->requestsTo("GET", QStringLiteral("/api/auth/me")).size(), 1);
         auto window = Startup::createApplicationWindow();
         window->show();
-        QTRY_COMPARE(topClass(*window), QStringLiteral("HomePlaceholderPage"));
+        QTRY_COMPARE(topClass(*window), QStringLiteral("HomeScreen"));
         QCOMPARE(window->pages()->count(), 1);
         QCOMPARE(_server->requestsTo("GET", QStringLiteral("/api/auth/me")).size(), 1); // not asked again
         QCOMPARE(_server->requestsTo("POST", QStringLiteral("/api/auth/login")).size(), 0);

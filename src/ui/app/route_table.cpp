@@ -1,7 +1,7 @@
 #include "app/route_table.h"
 
 #include "screens/auth/login_screen.h"
-#include "screens/home/home_placeholder_page.h"
+#include "screens/home/home_screen.h"
 #include "screens/notifications/system_notification_screen.h"
 #include "screens/settings/server_config_screen.h"
 
@@ -20,7 +20,9 @@ RouteTable::Builder plain() {
 RouteTable RouteTable::application() {
     RouteTable t;
     t.add(QStringLiteral("/"), plain<LoginScreen>());
-    t.add(QStringLiteral("/home"), plain<HomePlaceholderPage>());
+    for (const auto &[name, tab] : {std::pair{"/home", 0}, {"/workspace-dashboard-tab", 0}, {"/feature_tools", 1},
+                                    {"/personal-center-tab", 2}})
+        t.add(QString::fromLatin1(name), [tab](const QVariant &) -> QWidget * { return new HomeScreen(tab); });
     t.add(QStringLiteral("/server_config"), plain<ServerConfigScreen>());
     t.add(QStringLiteral("/system_notifications"), plain<SystemNotificationScreen>());
     return t;

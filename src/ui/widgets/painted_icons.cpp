@@ -580,4 +580,98 @@ QIcon deleteSweep(const QColor &colour, int size) {
     });
 }
 
+
+QIcon speed(const QColor &colour, int size) {
+    return draw(size, [&](QPainter &p) {
+        p.setPen(pen(colour, 1.8));
+        p.setBrush(Qt::NoBrush);
+        p.drawArc(QRectF(3, 5, 18, 18), 0, 180 * 16);
+        p.drawLine(QPointF(3, 14), QPointF(21, 14));
+        p.drawLine(QPointF(12, 14), QPointF(16.5, 8.5));
+    });
+}
+
+QIcon gridRounded(const QColor &colour, int size) {
+    return draw(size, [&](QPainter &p) {
+        p.setPen(pen(colour, 1.8));
+        p.setBrush(Qt::NoBrush);
+        for (qreal x : {4.0, 13.5})
+            for (qreal y : {4.0, 13.5})
+                p.drawRoundedRect(QRectF(x, y, 6.5, 6.5), 2, 2);
+    });
+}
+
+QIcon findInPage(const QColor &colour, int size) {
+    return draw(size, [&](QPainter &p) {
+        p.setPen(pen(colour, 1.8));
+        p.setBrush(Qt::NoBrush);
+        QPainterPath page(QPointF(14, 3));
+        page.lineTo(QPointF(6, 3));
+        page.lineTo(QPointF(6, 21));
+        page.lineTo(QPointF(18, 21));
+        page.lineTo(QPointF(18, 7));
+        page.closeSubpath();
+        p.drawPath(page);
+        p.drawEllipse(QPointF(11.5, 12.5), 2.8, 2.8);
+        p.drawLine(QPointF(13.6, 14.6), QPointF(16, 17));
+    });
+}
+
+QIcon devices(const QColor &colour, int size) {
+    return draw(size, [&](QPainter &p) {
+        p.setPen(pen(colour, 1.8));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(3, 5, 13, 9.5), 1, 1);
+        p.drawLine(QPointF(2, 18), QPointF(14, 18));
+        p.drawRoundedRect(QRectF(17, 9, 5, 10), 1, 1);
+    });
+}
+
+QIcon computer(const QColor &colour, int size) {
+    return draw(size, [&](QPainter &p) {
+        p.setPen(pen(colour, 1.8));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(4, 5, 16, 11), 1, 1);
+        p.drawLine(QPointF(2, 19.5), QPointF(22, 19.5));
+    });
+}
+
+QIcon phone(const QColor &colour, int size) {
+    return draw(size, [&](QPainter &p) {
+        p.setPen(pen(colour, 1.8));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(7, 2.5, 10, 19), 2, 2);
+        p.drawLine(QPointF(10.5, 18.5), QPointF(13.5, 18.5));
+    });
+}
+
+QIcon palette(const QColor &colour, int size) {
+    return draw(size, [&](QPainter &p) {
+        p.setPen(pen(colour, 1.8));
+        p.setBrush(Qt::NoBrush);
+        QPainterPath path(QPointF(12, 3.5));
+        path.cubicTo(QPointF(2, 3.5), QPointF(2, 20.5), QPointF(12, 20.5));
+        path.cubicTo(QPointF(14, 20.5), QPointF(13, 17), QPointF(15, 16.5));
+        path.cubicTo(QPointF(21, 16.5), QPointF(21, 3.5), QPointF(12, 3.5));
+        p.drawPath(path);
+        p.setPen(Qt::NoPen);
+        p.setBrush(colour);
+        p.drawEllipse(QPointF(8, 11), 1.3, 1.3);
+        p.drawEllipse(QPointF(11, 7.5), 1.3, 1.3);
+        p.drawEllipse(QPointF(15.5, 9), 1.3, 1.3);
+    });
+}
+
+QIcon tune(const QColor &colour, int size) {
+    return draw(size, [&](QPainter &p) {
+        p.setPen(pen(colour, 1.8));
+        for (qreal y : {6.0, 12.0, 18.0})
+            p.drawLine(QPointF(3, y), QPointF(21, y));
+        p.setBrush(colour);
+        p.drawEllipse(QPointF(15, 6), 1.8, 1.8);
+        p.drawEllipse(QPointF(8, 12), 1.8, 1.8);
+        p.drawEllipse(QPointF(13, 18), 1.8, 1.8);
+    });
+}
+
 } // namespace PaintedIcons

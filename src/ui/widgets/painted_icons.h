@@ -57,5 +57,14 @@ QIcon syncDisabled(const QColor &colour, int size);
 QIcon people(const QColor &colour, int size);
 QIcon business(const QColor &colour, int size);
 QIcon deleteSweep(const QColor &colour, int size);
+// The home screen's bottom bar, its feature tools and the personal center.
+QIcon speed(const QColor &colour, int size);
+QIcon gridRounded(const QColor &colour, int size);
+QIcon findInPage(const QColor &colour, int size);
+QIcon devices(const QColor &colour, int size);
+QIcon computer(const QColor &colour, int size);
+QIcon phone(const QColor &colour, int size);
+QIcon palette(const QColor &colour, int size);
+QIcon tune(const QColor &colour, int size);
 
 } // namespace PaintedIcons

@@ -1,0 +1,92 @@
+#include "screens/home/home_screen.h"
+
+#include "app/page_guard.h"
+#include "app/shell_notification_owners.h"
+#include "screens/workspace/workspace_dashboard_screen.h"
+#include "services/notification_settings_service.h"
+#include "services/system_notification_service.h"
+#include "widgets/custom_bottom_navigation.h"
+#include "widgets/painted_icons.h"
+
+#include <QLabel>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+QWidget *tabStandIn(const QString &name, const QString &text) {
+    auto *page = new QLabel(text);
+    page->setObjectName(name);
+    page->setAlignment(Qt::AlignCenter);
+    return page;
+}
+} // namespace
+
+HomeScreen::HomeScreen(int initialIndex, QWidget *parent) : QWidget(parent), _currentIndex(std::clamp(initialIndex, 0, 2)) {
+    setObjectName(QStringLiteral("homeScreen"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    _pages = new QStackedWidget(this);
+    _pages->setObjectName(QStringLiteral("homePages"));
+    _pages->addWidget(new WorkspaceDashboardScreen([this](int count) { _updateTotalNotificationCount(count); }));
+    _pages->addWidget(tabStandIn(QStringLiteral("featureToolsScreen"), QStringLiteral("功能")));
+    _pages->addWidget(tabStandIn(QStringLiteral("personalCenterScreen"), QStringLiteral("个人中心")));
+    _pages->setCurrentIndex(_currentIndex);
+    layout->addWidget(_pages, 1);
+
+    const QColor icon(0x1C, 0x1B, 0x1F);
+    const QList<CustomBottomNavigationItem> items = {{PaintedIcons::speed(icon, 24), 0},
+                                                     {PaintedIcons::gridRounded(icon, 24), 0},
+                                                     {PaintedIcons::person(icon, 24), 0}};
+    _navigation = new CustomBottomNavigation(_currentIndex, [this](int index) { _setCurrentIndex(index); }, items, this);
+    layout->addWidget(_navigation);
+
+    _settingsListener = NotificationSettingsService::instance().addListener(this, [this] { _onSettingsChanged(); });
+    _setupSystemNotifications();
+}
+
+HomeScreen::~HomeScreen() {
+    NotificationSettingsService::instance().removeListener(_settingsListener);
+    SystemNotificationService::instance().removeUnreadCountListener(_unreadListener);
+}
+
+QWidget *HomeScreen::page(int index) const { return _pages->widget(index); }
+
+void HomeScreen::_setupSystemNotifications() {
+    SystemNotificationService &service = SystemNotificationService::instance();
+    _systemNotificationCount = service.unreadCount();
+    _navigation->setBadgeCount(1, _systemNotificationCount);
+    ShellNotificationOwners::setUp(this);
+    _unreadListener = service.addUnreadCountListener(this, [this](int count) { _onSysNotifCountChanged(count); });
+}
+
+void HomeScreen::_onSysNotifCountChanged(int count) {
+    if (!PageGuard(this))
+        return;
+    _systemNotificationCount = count;
+    _navigation->setBadgeCount(1, count);
+}
+
+void HomeScreen::_updateTotalNotificationCount(int count) {
+    if (!NotificationSettingsService::instance().notifyWorkspaceUpdates() || !PageGuard(this) ||
+        count == _workspaceNotificationCount)
+        return;
+    _workspaceNotificationCount = count;
+    _navigation->setBadgeCount(0, count);
+}
+
+void HomeScreen::_onSettingsChanged() {
+    if (!PageGuard(this) || NotificationSettingsService::instance().notifyWorkspaceUpdates())
+        return;
+    _workspaceNotificationCount = 0;
+    _navigation->setBadgeCount(0, 0);
+}
+
+void HomeScreen::_setCurrentIndex(int index) {
+    _currentIndex = index;
+    _pages->setCurrentIndex(index);
+    _navigation->setCurrentIndex(index);
+}

@@ -1,0 +1,54 @@
+#include "widgets/action_row.h"
+
+#include "widgets/painted_icons.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QVBoxLayout>
+
+ActionRow::ActionRow(const QIcon &icon, const QString &title, const QString &subtitle, QWidget *parent) : QFrame(parent) {
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    setMinimumHeight(56);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(16, 8, 12, 8);
+    row->setSpacing(16);
+    _icon = new QLabel(this);
+    _icon->setPixmap(icon.pixmap(24, 24));
+    _icon->setFixedSize(32, 32);
+    _icon->setAlignment(Qt::AlignCenter);
+    row->addWidget(_icon);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    _title = new QLabel(title, this);
+    _title->setObjectName(QStringLiteral("actionTitle"));
+    _title->setStyleSheet(QStringLiteral("font-size: 16px;"));
+    texts->addWidget(_title);
+    if (!subtitle.isEmpty()) {
+        auto *sub = new QLabel(subtitle, this);
+        sub->setObjectName(QStringLiteral("actionSubtitle"));
+        sub->setWordWrap(true);
+        sub->setStyleSheet(QStringLiteral("color: #757575; font-size: 13px;"));
+        texts->addWidget(sub);
+    }
+    row->addLayout(texts, 1);
+    auto *arrow = new QLabel(this);
+    arrow->setPixmap(PaintedIcons::chevronRight(QColor(0x9E, 0x9E, 0x9E), 20).pixmap(20, 20));
+    row->addWidget(arrow);
+}
+
+void ActionRow::mouseReleaseEvent(QMouseEvent *event) {
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        emit clicked();
+    QFrame::mouseReleaseEvent(event);
+}
+
+void ActionRow::keyPressEvent(QKeyEvent *event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) {
+        emit clicked();
+        return;
+    }
+    QFrame::keyPressEvent(event);
+}

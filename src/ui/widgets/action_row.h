@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QFrame>
+#include <QIcon>
+
+class QHBoxLayout;
+class QLabel;
+
+// A tappable list row: a leading icon, a title, an optional subtitle and a trailing arrow.
+class ActionRow : public QFrame {
+    Q_OBJECT
+public:
+    ActionRow(const QIcon &icon, const QString &title, const QString &subtitle = {}, QWidget *parent = nullptr);
+
+    // The holder of the leading icon, for a badge laid over it.
+    QLabel *iconLabel() const { return _icon; }
+    QLabel *titleLabel() const { return _title; }
+
+signals:
+    void clicked();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    QLabel *_icon;
+    QLabel *_title;
+};
