@@ -77,6 +77,8 @@ private slots:
         QTest::addColumn<QString>("className");
         QTest::newRow("/") << "/" << "LoginScreen";
         QTest::newRow("/server_config") << "/server_config" << "ServerConfigScreen";
+        QTest::newRow("/data_compare") << "/data_compare" << "DataCompareScreen";
+        QTest::newRow("/model_settings") << "/model_settings" << "ModelSettingsScreen";
         for (const char *route : {"/home", "/workspace-dashboard-tab", "/feature_tools", "/personal-center-tab"})
             QTest::newRow(route) << route << "HomeScreen";
     }
@@ -94,7 +96,7 @@ private slots:
     }
 
     void tableHoldsOnlyBuiltScreens() {
-        QCOMPARE(RouteTable::application().names(), (QStringList{"/", "/feature_tools", "/home", "/personal-center-tab", "/server_config",
+        QCOMPARE(RouteTable::application().names(), (QStringList{"/", "/data_compare", "/feature_tools", "/home", "/model_settings", "/personal-center-tab", "/server_config",
                                                                  "/system_notifications", "/workspace-dashboard-tab"}));
     }
 

@@ -1,6 +1,8 @@
 #include "app/route_table.h"
 
 #include "screens/auth/login_screen.h"
+#include "screens/data_assistant/model_settings_screen.h"
+#include "screens/data_compare/data_compare_screen.h"
 #include "screens/home/home_screen.h"
 #include "screens/notifications/system_notification_screen.h"
 #include "screens/settings/server_config_screen.h"
@@ -24,6 +26,8 @@ RouteTable RouteTable::application() {
                                     {"/personal-center-tab", 2}})
         t.add(QString::fromLatin1(name), [tab](const QVariant &) -> QWidget * { return new HomeScreen(tab); });
     t.add(QStringLiteral("/server_config"), plain<ServerConfigScreen>());
+    t.add(QStringLiteral("/data_compare"), plain<DataCompareScreen>());
+    t.add(QStringLiteral("/model_settings"), plain<ModelSettingsScreen>());
     t.add(QStringLiteral("/system_notifications"), plain<SystemNotificationScreen>());
     return t;
 }

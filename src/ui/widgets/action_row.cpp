@@ -17,7 +17,7 @@ ActionRow::ActionRow(const QIcon &icon, const QString &title, const QString &sub
     row->setSpacing(16);
     _icon = new QLabel(this);
     _icon->setPixmap(icon.pixmap(24, 24));
-    _icon->setFixedSize(32, 32);
+    _icon->setFixedSize(40, 40);
     _icon->setAlignment(Qt::AlignCenter);
     row->addWidget(_icon);
     auto *texts = new QVBoxLayout;

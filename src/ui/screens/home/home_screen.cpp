@@ -2,6 +2,7 @@
 
 #include "app/page_guard.h"
 #include "app/shell_notification_owners.h"
+#include "screens/home/feature_tools_screen.h"
 #include "screens/workspace/workspace_dashboard_screen.h"
 #include "services/notification_settings_service.h"
 #include "services/system_notification_service.h"
@@ -32,7 +33,7 @@ HomeScreen::HomeScreen(int initialIndex, QWidget *parent) : QWidget(parent), _cu
     _pages = new QStackedWidget(this);
     _pages->setObjectName(QStringLiteral("homePages"));
     _pages->addWidget(new WorkspaceDashboardScreen([this](int count) { _updateTotalNotificationCount(count); }));
-    _pages->addWidget(tabStandIn(QStringLiteral("featureToolsScreen"), QStringLiteral("功能")));
+    _pages->addWidget(new FeatureToolsScreen());
     _pages->addWidget(tabStandIn(QStringLiteral("personalCenterScreen"), QStringLiteral("个人中心")));
     _pages->setCurrentIndex(_currentIndex);
     layout->addWidget(_pages, 1);
