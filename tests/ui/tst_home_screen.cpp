@@ -53,6 +53,7 @@ private slots:
         ShellNotificationOwners::resetForTests();
     }
     void cleanup() {
+        UserStatusService::instance().stopOnlineUsersUpdate();
         _fixture.stop();
         ShellNotificationOwners::resetForTests();
     }
@@ -125,6 +126,7 @@ private slots:
         HomeScreen *home = openHome(QStringLiteral("/feature_tools"));
         QCOMPARE(home->currentIndex(), 1);
         QTRY_COMPARE(_fixture.server->requestsTo("GET", QStringLiteral("/api/workspaces")).size(), 1);
+        QTRY_COMPARE(_fixture.server->requestsTo("GET", QStringLiteral("/api/users/online")).size(), 1);
         QTRY_VERIFY(dashboard(home)->isLoaded());
         QTest::mouseClick(home->bottomNavigation(), Qt::LeftButton, {}, QPoint(5, 20));
         QCOMPARE(home->findChild<QStackedWidget *>(QStringLiteral("homePages"))->currentWidget(), dashboard(home));

@@ -79,6 +79,7 @@ private slots:
         QTest::newRow("/server_config") << "/server_config" << "ServerConfigScreen";
         QTest::newRow("/data_compare") << "/data_compare" << "DataCompareScreen";
         QTest::newRow("/model_settings") << "/model_settings" << "ModelSettingsScreen";
+        QTest::newRow("/personal-center") << "/personal-center" << "PersonalCenterScreen";
         for (const char *route : {"/home", "/workspace-dashboard-tab", "/feature_tools", "/personal-center-tab"})
             QTest::newRow(route) << route << "HomeScreen";
     }
@@ -96,7 +97,7 @@ private slots:
     }
 
     void tableHoldsOnlyBuiltScreens() {
-        QCOMPARE(RouteTable::application().names(), (QStringList{"/", "/data_compare", "/feature_tools", "/home", "/model_settings", "/personal-center-tab", "/server_config",
+        QCOMPARE(RouteTable::application().names(), (QStringList{"/", "/data_compare", "/feature_tools", "/home", "/model_settings", "/personal-center", "/personal-center-tab", "/server_config",
                                                                  "/system_notifications", "/workspace-dashboard-tab"}));
     }
 

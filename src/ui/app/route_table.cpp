@@ -5,6 +5,7 @@
 #include "screens/data_compare/data_compare_screen.h"
 #include "screens/home/home_screen.h"
 #include "screens/notifications/system_notification_screen.h"
+#include "screens/personal_center/personal_center_screen.h"
 #include "screens/settings/server_config_screen.h"
 
 #include <QWidget>
@@ -26,6 +27,7 @@ RouteTable RouteTable::application() {
                                     {"/personal-center-tab", 2}})
         t.add(QString::fromLatin1(name), [tab](const QVariant &) -> QWidget * { return new HomeScreen(tab); });
     t.add(QStringLiteral("/server_config"), plain<ServerConfigScreen>());
+    t.add(QStringLiteral("/personal-center"), plain<PersonalCenterScreen>());
     t.add(QStringLiteral("/data_compare"), plain<DataCompareScreen>());
     t.add(QStringLiteral("/model_settings"), plain<ModelSettingsScreen>());
     t.add(QStringLiteral("/system_notifications"), plain<SystemNotificationScreen>());

@@ -3,26 +3,17 @@
 #include "app/page_guard.h"
 #include "app/shell_notification_owners.h"
 #include "screens/home/feature_tools_screen.h"
+#include "screens/personal_center/personal_center_screen.h"
 #include "screens/workspace/workspace_dashboard_screen.h"
 #include "services/notification_settings_service.h"
 #include "services/system_notification_service.h"
 #include "widgets/custom_bottom_navigation.h"
 #include "widgets/painted_icons.h"
 
-#include <QLabel>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
-
-namespace {
-QWidget *tabStandIn(const QString &name, const QString &text) {
-    auto *page = new QLabel(text);
-    page->setObjectName(name);
-    page->setAlignment(Qt::AlignCenter);
-    return page;
-}
-} // namespace
 
 HomeScreen::HomeScreen(int initialIndex, QWidget *parent) : QWidget(parent), _currentIndex(std::clamp(initialIndex, 0, 2)) {
     setObjectName(QStringLiteral("homeScreen"));
@@ -34,7 +25,7 @@ HomeScreen::HomeScreen(int initialIndex, QWidget *parent) : QWidget(parent), _cu
     _pages->setObjectName(QStringLiteral("homePages"));
     _pages->addWidget(new WorkspaceDashboardScreen([this](int count) { _updateTotalNotificationCount(count); }));
     _pages->addWidget(new FeatureToolsScreen());
-    _pages->addWidget(tabStandIn(QStringLiteral("personalCenterScreen"), QStringLiteral("个人中心")));
+    _pages->addWidget(new PersonalCenterScreen());
     _pages->setCurrentIndex(_currentIndex);
     layout->addWidget(_pages, 1);
 
