@@ -84,7 +84,7 @@ OnlineMembersDialog::OnlineMembersDialog(QWidget *context, QList<WorkspaceMember
     _tree->setSelectionMode(QAbstractItemView::NoSelection);
     _tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
     _tree->setFrameShape(QFrame::NoFrame);
-    _tree->setMinimumHeight(260);
+    _tree->setMinimumHeight(320);
     _tree->setExpandsOnDoubleClick(false);
     connect(_tree, &QTreeView::clicked, this, [this](const QModelIndex &index) {
         if (_model->hasChildren(index))
