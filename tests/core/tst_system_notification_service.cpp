@@ -42,6 +42,8 @@ private slots:
         service().addUnreadCountListener(&_owner, [this](int n) { _told.append(n); });
     }
     void cleanup() {
+        service().onNewNotifications = {}; // it points at the finished case's locals
+        QTRY_COMPARE(SystemNotificationService::requestsInFlight(), 0);
         SystemNotificationService::resetForTests();
         _server.reset();
         _env.reset();

@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QtTest>
 
 #include <memory>
 
@@ -31,8 +32,11 @@ struct SystemNotificationFixture {
         for (QWidget *w : QApplication::topLevelWidgets())
             if (qobject_cast<QDialog *>(w))
                 delete w;
+        // A pop-up's queue moves on in a posted event: its dismissal goes to this case's server.
+        QCoreApplication::processEvents();
         shell.reset();
-        QTest::qWait(20);
+        // Dismissals and marks of closed pop-ups and cards are answered before the server goes.
+        QTRY_COMPARE(SystemNotificationService::requestsInFlight(), 0);
         server.reset();
         env.reset();
     }

@@ -128,6 +128,8 @@ private slots:
         delete shown();
         QTRY_COMPARE(shownTitle(), QStringLiteral("通知1"));
         QTRY_COMPARE(dismissals(2), 1);
+        QTRY_COMPARE(SystemNotificationService::requestsInFlight(), 0);
+        QCOMPARE(dismissals(2), 1);
     }
 
     void navigateLeavesTheRestQueued() {

@@ -6,9 +6,17 @@
 
 std::unique_ptr<SystemNotificationService> SystemNotificationService::_instance;
 quint64 SystemNotificationService::_generation = 0;
+int SystemNotificationService::_inFlight = 0;
 
 namespace {
 const QString kBase = QStringLiteral("/api/system-notifications");
+
+// Counts a request from its start to its end, however it ends.
+struct InFlight {
+    int &count;
+    explicit InFlight(int &c) : count(c) { ++count; }
+    ~InFlight() { --count; }
+};
 }
 
 SystemNotificationService::SystemNotificationService() : _api(ApiService::instance()) {}
@@ -48,6 +56,7 @@ QCoro::Task<> SystemNotificationService::fetchUnreadNotifications() {
 
 QCoro::Task<> SystemNotificationService::_fetchUnread() {
     const quint64 generation = _generation;
+    const InFlight counted(_inFlight);
     const FromJson<QList<SystemNotification>> read = [](const Json &data) {
         QList<SystemNotification> list;
         if (!data.is_object())
@@ -75,6 +84,7 @@ QCoro::Task<bool> SystemNotificationService::_post(qint64 id, QString action, QS
     const quint64 generation = _generation;
     bool sent = false;
     const auto send = [this, id, action, &sent]() -> QCoro::Task<> {
+        const InFlight counted(_inFlight);
         co_await _api.post(kBase + QLatin1Char('/') + QString::number(id) + QLatin1Char('/') + action);
         sent = true;
     };
@@ -106,6 +116,7 @@ QCoro::Task<> SystemNotificationService::dismissNotification(qint64 id) {
 QCoro::Task<std::optional<Json>> SystemNotificationService::getNotificationHistory(int page) {
     std::optional<Json> result;
     const auto load = [this, page, &result]() -> QCoro::Task<> {
+        const InFlight counted(_inFlight);
         ApiService::Options options;
         options.query = {{QStringLiteral("page"), QString::number(page)}, {QStringLiteral("page_size"), QStringLiteral("20")}};
         const auto response = co_await _api.get(kBase, {}, options);

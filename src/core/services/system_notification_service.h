@@ -28,6 +28,9 @@ public:
     static SystemNotificationService &instance();
     // A fresh instance (tests only); work still on its way for the old one is dropped.
     static void resetForTests();
+    // Requests sent and not yet answered, of every instance (tests wait for none before their
+    // server goes).
+    static int requestsInFlight() { return _inFlight; }
 
     // Called after a fetch that found unread notifications; the last screen that set it wins.
     std::function<void(const QList<SystemNotification> &)> onNewNotifications;
@@ -76,6 +79,7 @@ private:
 
     static std::unique_ptr<SystemNotificationService> _instance;
     static quint64 _generation;
+    static int _inFlight;
 
     ApiService &_api;
     QList<Registration> _unreadCountListeners;
