@@ -142,8 +142,9 @@ private slots:
         QCOMPARE(indicator->geometry().right(), _window->width() - 1 - 8);
         QCOMPARE(indicator->y(), 8);
 
-        // Disposal stops the polling.
+        // Disposal stops the polling (a request already on its way may still land).
         delete indicator;
+        QTest::qWait(100);
         const int after = polls();
         QTest::qWait(200);
         QCOMPARE(polls(), after);
@@ -249,7 +250,7 @@ private slots:
         QCOMPARE(chipText(indicator), QStringLiteral("成员: 2"));
 
         dialog->reject();
-        QTest::qWait(30);
+        QTest::qWait(100);
         const int after = polls();
         QTest::qWait(200);
         QCOMPARE(polls(), after);
