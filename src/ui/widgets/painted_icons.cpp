@@ -562,17 +562,6 @@ QIcon personRemove(const QColor &colour, int size) {
     });
 }
 
-QIcon people(const QColor &colour, int size) {
-    return draw(size, [&](QPainter &p) {
-        personOutline(p, colour, 9);
-        p.setPen(pen(colour, 1.6));
-        p.drawArc(QRectF(13.5, 5, 6, 6), -90 * 16, 200 * 16);
-        QPainterPath side(QPointF(17.5, 14.8));
-        side.cubicTo(QPointF(20.5, 15.2), QPointF(22, 17), QPointF(22, 19.5));
-        p.drawPath(side);
-    });
-}
-
 QIcon cloudUpload(const QColor &colour, int size) {
     return draw(size, [&](QPainter &p) {
         p.setPen(pen(colour, 1.8));
@@ -641,6 +630,52 @@ QIcon devices(const QColor &colour, int size) {
         p.drawPolyline(QPolygonF({QPointF(3, 16), QPointF(3, 5), QPointF(17, 5)}));
         p.drawLine(QPointF(2, 19), QPointF(13, 19));
         p.drawRoundedRect(QRectF(15.5, 9, 6, 11), 1.2, 1.2);
+    });
+}
+
+QIcon people(const QColor &colour, int size) {
+    return draw(size, [&](QPainter &p) {
+        p.setPen(pen(colour, 1.6));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(QPointF(9, 8.5), 3.2, 3.2);
+        p.drawEllipse(QPointF(16.5, 9.5), 2.6, 2.6);
+        QPainterPath front(QPointF(2.5, 19.5));
+        front.cubicTo(QPointF(2.5, 14.5), QPointF(15.5, 14.5), QPointF(15.5, 19.5));
+        front.closeSubpath();
+        p.drawPath(front);
+        QPainterPath back(QPointF(16, 14.8));
+        back.cubicTo(QPointF(19.5, 14.8), QPointF(21.5, 16.5), QPointF(21.5, 19.5));
+        back.lineTo(QPointF(17.5, 19.5));
+        p.drawPath(back);
+    });
+}
+
+QIcon business(const QColor &colour, int size) {
+    return draw(size, [&](QPainter &p) {
+        p.setPen(pen(colour, 1.6));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(QRectF(3.5, 4.5, 9, 15));
+        p.drawRect(QRectF(12.5, 9.5, 8, 10));
+        p.setPen(Qt::NoPen);
+        p.setBrush(colour);
+        for (const qreal y : {7.5, 11.0, 14.5})
+            for (const qreal x : {5.8, 8.8})
+                p.drawRect(QRectF(x, y, 1.6, 1.6));
+        for (const qreal y : {12.0, 15.5})
+            p.drawRect(QRectF(15.8, y, 1.6, 1.6));
+    });
+}
+
+QIcon deleteSweep(const QColor &colour, int size) {
+    return draw(size, [&](QPainter &p) {
+        p.setPen(pen(colour, 1.6));
+        p.setBrush(Qt::NoBrush);
+        p.drawLine(QPointF(2.5, 7.5), QPointF(12.5, 7.5));
+        p.drawLine(QPointF(5.5, 5), QPointF(9.5, 5));
+        p.drawRoundedRect(QRectF(4, 9, 7, 10.5), 1, 1);
+        p.drawLine(QPointF(14.5, 9), QPointF(21.5, 9));
+        p.drawLine(QPointF(14.5, 13.5), QPointF(19.5, 13.5));
+        p.drawLine(QPointF(14.5, 18), QPointF(17.5, 18));
     });
 }
 

@@ -56,12 +56,15 @@ QIcon syncDisabled(const QColor &colour, int size);
 // The presence and notification widgets.
 QIcon personAdd(const QColor &colour, int size);
 QIcon personRemove(const QColor &colour, int size);
-QIcon people(const QColor &colour, int size);
 QIcon cloudUpload(const QColor &colour, int size);
 QIcon inbox(const QColor &colour, int size);
 QIcon doneAll(const QColor &colour, int size);
 QIcon phone(const QColor &colour, int size);
 QIcon computer(const QColor &colour, int size);
 QIcon devices(const QColor &colour, int size);
+// The cascade kinds of the audit-log detail dialog.
+QIcon people(const QColor &colour, int size);
+QIcon business(const QColor &colour, int size);
+QIcon deleteSweep(const QColor &colour, int size);
 
 } // namespace PaintedIcons
