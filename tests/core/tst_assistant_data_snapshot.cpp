@@ -1,35 +1,11 @@
 // The data assistant's snapshot of a workspace and the system prompt around it, against the
 // local database file and the fake server.
+#include "account_server.h"
 #include "assistant/assistant_data_snapshot.h"
 #include "dual_mode_workspace.h"
 #include "services/api_service.h"
 
 #include <QTest>
-
-namespace {
-
-// Users are server accounts in local workspaces too: the snapshot asks the server who is
-// signed in. A local-mode case gets a fake server that knows the local user.
-class AccountServer {
-public:
-    explicit AccountServer(const DualModeWorkspace &ws) : _userId(ws.userId()) {
-        if (!ws.isLocal())
-            return;
-        _server = std::make_unique<FakeBusinessServer>();
-        _server->start();
-        _userId = _server->addUser(ws.username(), QStringLiteral("secret"));
-        ApiService::instance().setBaseUrl(_server->baseUrl());
-        ApiService::instance().setToken(_server->issueToken(_userId));
-    }
-    // The signed-in user's id on the server.
-    qint64 userId() const { return _userId; }
-
-private:
-    qint64 _userId;
-    std::unique_ptr<FakeBusinessServer> _server;
-};
-
-} // namespace
 
 class TstAssistantDataSnapshot : public QObject {
     Q_OBJECT

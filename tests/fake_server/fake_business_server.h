@@ -187,3 +187,4 @@ void registerPartyRoutes(FakeBusinessServer &server);
 void registerAuditLogRoutes(FakeBusinessServer &server);
 void registerStockRecordRoutes(FakeBusinessServer &server);
 void registerNotificationRoutes(FakeBusinessServer &server);
+void registerChatHistoryRoutes(FakeBusinessServer &server);
