@@ -33,7 +33,15 @@ private slots:
         QCOMPARE(data["customers"][0]["name"].get<std::string>(), std::string("张三"));
         QCOMPARE(data["products"][0]["name"].get<std::string>(), std::string("尿素"));
 
+        // The whole text: the fixed parts, and each list as the workspace data file's gathering reads it.
+        const Json rows = await(WorkspaceDataFile::gatherData());
+        QString expected = QStringLiteral(R"({"databaseStructure":)") + JsonUtils::dump(AssistantDataSnapshot::databaseStructure());
+        for (const char *key : {"products", "sales", "purchases", "returns", "customers", "suppliers", "employees", "income", "remittance"})
+            expected += QStringLiteral(",\"%1\":").arg(QLatin1String(key)) + JsonUtils::dump(rows[key]);
+        expected += QStringLiteral(R"(,"currentAsker":)") + JsonUtils::dump(data["currentAsker"]) +
+                    QStringLiteral(R"(,"currentWorkspace":)") + JsonUtils::dump(data["currentWorkspace"]) + QLatin1Char('}');
         const QString text = JsonUtils::dump(data);
+        QCOMPARE(text, expected);
         QVERIFY(text.contains(QStringLiteral(R"("name":"张三")"))); // Chinese raw, no \u escapes
         const QString asker = QStringLiteral(R"({"userId":%1,"username":"%2","role":"owner","roleDescription":"拥有者（拥有所有权限，包括删除workspace）"})")
                                   .arg(account.userId()).arg(ws.username());
@@ -48,17 +56,8 @@ private slots:
     }
 
     void tableDescriptionsAreTheFixedText() {
-        const Json tables = AssistantDataSnapshot::databaseStructure()["tables"];
-        QCOMPARE(tables.size(), std::size_t(12));
-        QCOMPARE(JsonUtils::dump(tables[0]),
-                 QStringLiteral(R"({"name":"workspaces","columns":["id","name","description","storage_type","owner_id"],"description":"Workspace表，存储工作空间信息。storage_type为server（云端）或local（本地）。所有业务数据都按workspaceId隔离。"})"));
-        QCOMPARE(JsonUtils::dump(tables[11]),
-                 QStringLiteral(R"({"name":"operation_logs","columns":["id","workspaceId","userId","username","operation_type","entity_type","entity_id","entity_name","old_data","new_data","changes","operation_time","note"],"description":"操作日志表，记录所有成员的操作历史。operation_type为CREATE/UPDATE/DELETE/COVER。你可以通过工具调用search_audit_logs和get_audit_log_detail来查询日志。"})"));
-        QStringList names;
-        for (const Json &t : tables)
-            names << JsonUtils::toQString(t["name"].get<std::string>());
-        QCOMPARE(names, QStringList({"workspaces", "workspace_members", "products", "suppliers", "customers", "employees",
-                                     "purchases", "sales", "returns", "income", "remittance", "operation_logs"}));
+        QCOMPARE(JsonUtils::dump(AssistantDataSnapshot::databaseStructure()), QStringLiteral(
+            R"({"tables":[{"name":"workspaces","columns":["id","name","description","storage_type","owner_id"],"description":"Workspace表，存储工作空间信息。storage_type为server（云端）或local（本地）。所有业务数据都按workspaceId隔离。"},{"name":"workspace_members","columns":["id","workspace_id","user_id","role"],"description":"Workspace成员表，记录成员和角色。role可为owner/admin/editor/viewer。"},{"name":"products","columns":["id","workspaceId","name","description","stock","unit","supplierId"],"description":"产品表，存储农资产品信息。stock为REAL类型支持小数。单位可以是斤、公斤、袋、件或瓶。supplierId为外键关联到suppliers表。数据按workspaceId隔离。"},{"name":"suppliers","columns":["id","workspaceId","name","note"],"description":"供应商表"},{"name":"customers","columns":["id","workspaceId","name","note"],"description":"客户表"},{"name":"employees","columns":["id","workspaceId","name","note"],"description":"员工表，用于记录收款和汇款的经手人"},{"name":"purchases","columns":["id","workspaceId","productName","quantity","purchaseDate","supplierId","totalPurchasePrice","note"],"description":"采购记录表。quantity为REAL类型支持小数，可为负数表示采购退货。totalPurchasePrice为总进价。"},{"name":"sales","columns":["id","workspaceId","productName","quantity","customerId","saleDate","totalSalePrice","note"],"description":"销售记录表。quantity为REAL类型支持小数。totalSalePrice为总售价。"},{"name":"returns","columns":["id","workspaceId","productName","quantity","customerId","returnDate","totalReturnPrice","note"],"description":"退货记录表。quantity为REAL类型支持小数。totalReturnPrice为总退货金额。"},{"name":"income","columns":["id","workspaceId","incomeDate","customerId","amount","discount","employeeId","paymentMethod","note"],"description":"进账记录表。amount正数为收款、负数为退款。discount为优惠金额。paymentMethod可为现金、微信转账或银行卡。"},{"name":"remittance","columns":["id","workspaceId","remittanceDate","supplierId","amount","employeeId","paymentMethod","note"],"description":"汇款记录表。amount正数为汇款、负数为退款。"},{"name":"operation_logs","columns":["id","workspaceId","userId","username","operation_type","entity_type","entity_id","entity_name","old_data","new_data","changes","operation_time","note"],"description":"操作日志表，记录所有成员的操作历史。operation_type为CREATE/UPDATE/DELETE/COVER。你可以通过工具调用search_audit_logs和get_audit_log_detail来查询日志。"}]})"));
     }
 
     // The role of the asker: the workspace's owner, a member's role from the server, or none.
