@@ -137,6 +137,7 @@ private slots:
         store._messages().append(Json::object({{"role", "assistant"}, {"content", ""}, {"reasoning_content", ""}}));
         store._updateAssistantMessage(QStringLiteral("c"), QString());
         store._saveChatHistory();
+        QTRY_VERIFY(!store.isSyncing());
         QVERIFY(localCopy(account.userId(), ws.workspaceId())
                     ->endsWith(QStringLiteral(R"({"role":"assistant","content":"b","reasoning_content":"想了想"},{"role":"assistant","content":"c"}])")));
 
@@ -216,7 +217,7 @@ private slots:
             ChatHistoryStore alice;
             await(alice._initializeAndLoadHistory());
             alice._addUserMessage(QStringLiteral("alice 的问题"));
-            QTRY_VERIFY(server.state().chatHistories[ws.workspaceId()].contains(ws.userId()));
+            QTRY_VERIFY(!alice.isSyncing());
         }
         ApiService::instance().setToken(server.issueToken(bob));
         {
@@ -224,7 +225,8 @@ private slots:
             await(bobStore._initializeAndLoadHistory());
             QCOMPARE(shown(bobStore), welcomeOnly);
             bobStore._addUserMessage(QStringLiteral("bob 的问题"));
-            QTRY_VERIFY(server.state().chatHistories[ws.workspaceId()].contains(bob));
+            QTRY_VERIFY(!bobStore.isSyncing());
+            QVERIFY(server.state().chatHistories[ws.workspaceId()].contains(bob));
         }
         QVERIFY(server.state().chatHistories[ws.workspaceId()].value(ws.userId()).contains(QStringLiteral("alice 的问题")));
         QVERIFY(!server.state().chatHistories[ws.workspaceId()].value(ws.userId()).contains(QStringLiteral("bob")));
@@ -252,7 +254,8 @@ private slots:
             store._addUserMessage(QStringLiteral("问题%1").arg(i));
         const QString newest = shown(store);
         QCOMPARE(localCopy(ws.userId(), ws.workspaceId()), std::optional<QString>(newest));
-        QTRY_COMPARE(ws.server().state().chatHistories[ws.workspaceId()].value(ws.userId()), newest);
+        QTRY_VERIFY(!store.isSyncing());
+        QCOMPARE(ws.server().state().chatHistories[ws.workspaceId()].value(ws.userId()), newest);
         // The first save went at once; the three made meanwhile became one PUT of the newest text.
         const auto puts = ws.server().requestsTo("PUT", chatPath(ws.workspaceId()));
         QCOMPARE(puts.size(), 2);
@@ -267,7 +270,8 @@ private slots:
         ws.server().script("PUT", chatPath(ws.workspaceId()), FakeReply::error(500, QStringLiteral("存储失败")), -1);
         LogCapture log;
         store._addUserMessage(QStringLiteral("q"));
-        QTRY_VERIFY(log.contains(QStringLiteral("⚠ 同步问答记录到服务器失败: ")));
+        QTRY_VERIFY(!store.isSyncing());
+        QVERIFY(log.contains(QStringLiteral("⚠ 同步问答记录到服务器失败: ")));
         QCOMPARE(localCopy(ws.userId(), ws.workspaceId()), std::optional<QString>(shown(store)));
     }
 
@@ -283,7 +287,8 @@ private slots:
         ChatHistoryStore store;
         await(store._initializeAndLoadHistory());
         store._addUserMessage(QStringLiteral("q"));
-        QTRY_VERIFY(ws.server().state().chatHistories[ws.workspaceId()].contains(ws.userId()));
+        QTRY_VERIFY(!store.isSyncing());
+        QVERIFY(ws.server().state().chatHistories[ws.workspaceId()].contains(ws.userId()));
         if (deleteFails)
             ws.server().script("DELETE", chatPath(ws.workspaceId()), FakeReply::error(500, QStringLiteral("坏了")), -1);
         LogCapture log;

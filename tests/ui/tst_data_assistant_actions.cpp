@@ -51,7 +51,7 @@ private slots:
         ChatHistoryStore store;
         await(store._initializeAndLoadHistory());
         store._addUserMessage(QStringLiteral("q"));
-        QTRY_VERIFY(ws.server().state().chatHistories[ws.workspaceId()].contains(ws.userId()));
+        QTRY_VERIFY(!store.isSyncing());
         ws.server().clearRequests();
 
         bool done = false;

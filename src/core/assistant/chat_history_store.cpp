@@ -61,6 +61,8 @@ ChatHistoryStore::ChatHistoryStore(AssistantDataSnapshot *snapshot, QObject *par
 
 ChatHistoryStore::~ChatHistoryStore() = default;
 
+bool ChatHistoryStore::isSyncing() const { return _puts->running; }
+
 QString ChatHistoryStore::welcomeText() {
     return QStringLiteral("欢迎使用数据分析助手！\n我可以帮您分析当前 Workspace 中的业务数据、操作记录等信息。");
 }

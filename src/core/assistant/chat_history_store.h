@@ -41,6 +41,8 @@ public:
     std::optional<QString> _storageType() const { return _storage; }
     bool _showReasoning() const { return _reasoning; }
     bool _isLoadingHistory() const { return _loadingHistory; }
+    // A save is still on its way to the server.
+    bool isSyncing() const;
 
     // Start-up: the user, the workspace, the show-reasoning setting, the conversation, then the
     // snapshot's preload without waiting. Never fails.
