@@ -3,6 +3,7 @@
 #include "account_server.h"
 #include "assistant/assistant_data_snapshot.h"
 #include "dual_mode_workspace.h"
+#include "repositories/sale_repository.h"
 #include "services/api_service.h"
 
 #include <QTest>
@@ -146,6 +147,14 @@ private slots:
             order << s["id"].get<qint64>();
         QVERIFY(std::is_sorted(order.begin(), order.end()) || std::is_sorted(order.rbegin(), order.rend()));
         QCOMPARE(QSet<qint64>(order.begin(), order.end()).size(), 25000);
+
+        // fetchAllPages is the same reader with pages of 10000.
+        ws.server().clearRequests();
+        SaleRepository repo;
+        auto reader = [&repo](int page, int pageSize) { return repo.getSales(page, pageSize); };
+        const auto all = await(fetchAllPages(reader));
+        QCOMPARE(all.items.size(), 25000);
+        QCOMPARE(ws.server().requestsTo("GET", QStringLiteral("/api/sales")).size(), 3);
     }
 
     void failingReadLoadsNothing() {
