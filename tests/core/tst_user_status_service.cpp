@@ -18,10 +18,7 @@ class TstUserStatusService : public QObject {
 private slots:
     void init() {
         _env = std::make_unique<TestEnvironment>();
-        _server = std::make_unique<FakeBusinessServer>();
-        _server->start();
-        ApiService::instance().setBaseUrl(_server->baseUrl());
-        ApiService::instance().setToken(_server->issueToken(_server->addUser(QStringLiteral("u"), QStringLiteral("p"))));
+        _server = startSignedInFakeServer();
         UserStatusService::resetForTests({.heartbeat = 80ms, .onlineUsers = 60ms});
     }
     void cleanup() {
@@ -101,16 +98,20 @@ private slots:
 
     void pollingAndStopOnRefusedToken() {
         _server->script("GET", "/api/users/online",
-                        FakeReply::ok(FakeJson::parse(R"({"online_users":[{"user_id":7,"username":"x","last_heartbeat":"t"}],"count":1})")));
-        QList<int> seen;
+                        FakeReply::ok(FakeJson::parse(R"({"online_users":[{"user_id":7,"username":"x","last_heartbeat":"t"}],"count":1})")),
+                        -1);
+        // Every tick of the 60 ms poll is answered alike, however many a loaded machine fits in.
+        QList<std::pair<qint64, QString>> seen;
         status().startOnlineUsersUpdate([&](const QList<OnlineUser> &users, int count) {
-            seen.append(count);
-            QCOMPARE(users.first().deviceId, QStringLiteral("unknown"));
-            QCOMPARE(users.first().userId, 7);
+            QCOMPARE(count, 1);
+            for (const OnlineUser &user : users)
+                seen.append({user.userId, user.deviceId});
         });
-        QTRY_COMPARE(seen.size(), 1);
+        QTRY_VERIFY(!seen.isEmpty());
+        QCOMPARE(seen.first(), std::make_pair(qint64(7), QStringLiteral("unknown")));
         QCOMPARE(status().onlineUsersTimer()->interval(), 60);
 
+        _server->clearScripts();
         _server->script("GET", "/api/users/online", FakeReply::raw(401, ""), -1);
         LogCapture log;
         QTRY_VERIFY(log.contains(QStringLiteral("获取在线用户列表失败：未授权，停止自动更新")));

@@ -146,6 +146,7 @@ FakeBusinessServer::FakeBusinessServer(QObject *parent) : QAbstractHttpServer(pa
     registerAuditLogRoutes(*this);
     registerStockRecordRoutes(*this);
     registerNotificationRoutes(*this);
+    registerSystemNotificationRoutes(*this);
     registerChatHistoryRoutes(*this);
 }
 

@@ -187,4 +187,5 @@ void registerPartyRoutes(FakeBusinessServer &server);
 void registerAuditLogRoutes(FakeBusinessServer &server);
 void registerStockRecordRoutes(FakeBusinessServer &server);
 void registerNotificationRoutes(FakeBusinessServer &server);
+void registerSystemNotificationRoutes(FakeBusinessServer &server);
 void registerChatHistoryRoutes(FakeBusinessServer &server);

@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QList>
 #include <QMap>
+#include <QSet>
 #include <QString>
 
 #include <nlohmann/json.hpp>
@@ -17,6 +18,13 @@ struct FakeUser {
     QString password;
     QString createdAt;
     QString lastLoginAt;
+
+    // System notifications (fake_system_notification_routes.cpp). `addSystemNotification`
+    // appends one (the next id when it has none) and returns its id; every change sets
+    // systemNotificationCount to the number neither read nor dismissed.
+    qint64 addSystemNotification(nlohmann::ordered_json notification);
+    void syncSystemNotificationCount();
+    bool isSystemNotificationUnread(qint64 id) const;
 };
 
 struct FakeDevice {
@@ -25,6 +33,13 @@ struct FakeDevice {
     QString platform;
     QString deviceName;
     QDateTime lastHeartbeat;
+
+    // System notifications (fake_system_notification_routes.cpp). `addSystemNotification`
+    // appends one (the next id when it has none) and returns its id; every change sets
+    // systemNotificationCount to the number neither read nor dismissed.
+    qint64 addSystemNotification(nlohmann::ordered_json notification);
+    void syncSystemNotificationCount();
+    bool isSystemNotificationUnread(qint64 id) const;
 };
 
 // A member's standing in a workspace.
@@ -33,6 +48,13 @@ struct FakeMembership {
     QString role;  // "owner", "admin", "editor" or "viewer"
     std::optional<qint64> invitedBy;
     QString joinedAt;
+
+    // System notifications (fake_system_notification_routes.cpp). `addSystemNotification`
+    // appends one (the next id when it has none) and returns its id; every change sets
+    // systemNotificationCount to the number neither read nor dismissed.
+    qint64 addSystemNotification(nlohmann::ordered_json notification);
+    void syncSystemNotificationCount();
+    bool isSystemNotificationUnread(qint64 id) const;
 };
 
 struct FakeState {
@@ -49,6 +71,8 @@ struct FakeState {
     // writes them).
     QMap<QString, QMap<qint64, QMap<qint64, nlohmann::ordered_json>>> records;
     qint64 nextRecordId = 1;
+    // The unread system notifications the heartbeat reports; the system-notification calls
+    // below keep it in step with the list and its marks (a test may also set it alone).
     int systemNotificationCount = 0;
 
     // Roles of the members, by workspace and user id, kept in step with workspaceMembers by
@@ -64,6 +88,11 @@ struct FakeState {
     // its "userId" and "workspaceId"), in the server's order: newest first.
     QList<nlohmann::ordered_json> notifications;
     qint64 nextNotificationId = 1;
+    // System notifications as the server answers them (without the user's marks), in the
+    // server's order, and the ids the user has read or dismissed.
+    QList<nlohmann::ordered_json> systemNotifications;
+    QSet<qint64> systemNotificationsRead;
+    QSet<qint64> systemNotificationsDismissed;
 
     std::optional<FakeUser> userByName(const QString &username) const;
     std::optional<qint64> userIdForToken(const QString &token) const;
@@ -89,4 +118,11 @@ struct FakeState {
     // operation, newest first, as the server does for each change it logs.
     qint64 addNotification(nlohmann::ordered_json notification);
     void notifyMembers(qint64 workspaceId, qint64 operatorId, const nlohmann::ordered_json &operation);
+
+    // System notifications (fake_system_notification_routes.cpp). `addSystemNotification`
+    // appends one (the next id when it has none) and returns its id; every change sets
+    // systemNotificationCount to the number neither read nor dismissed.
+    qint64 addSystemNotification(nlohmann::ordered_json notification);
+    void syncSystemNotificationCount();
+    bool isSystemNotificationUnread(qint64 id) const;
 };

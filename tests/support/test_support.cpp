@@ -1,5 +1,7 @@
 #include "test_support.h"
 
+#include "fake_business_server.h"
+
 #include "services/preferences.h"
 #include "services/secret_store.h"
 
@@ -100,4 +102,12 @@ bool LogCapture::contains(const QString &text) const {
         if (line.contains(text))
             return true;
     return false;
+}
+
+std::unique_ptr<FakeBusinessServer> startSignedInFakeServer() {
+    auto server = std::make_unique<FakeBusinessServer>();
+    server->start();
+    ApiService::instance().setBaseUrl(server->baseUrl());
+    ApiService::instance().setToken(server->issueToken(server->addUser(QStringLiteral("u"), QStringLiteral("p"))));
+    return server;
 }

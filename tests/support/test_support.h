@@ -16,6 +16,7 @@
 #include <chrono>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 
 // Accepts connections and never answers; counts them.
@@ -45,6 +46,12 @@ void forgetServerAddresses();
 // Short time limits for the server client in tests.
 ApiService::Timeouts fastTimeouts(std::chrono::milliseconds attempt = std::chrono::milliseconds(300),
                                   std::chrono::milliseconds pause = std::chrono::milliseconds(50));
+
+class FakeBusinessServer;
+
+// A fake business server on port 0 that the server client talks to, with the user "u" signed
+// in (its token stored).
+std::unique_ptr<FakeBusinessServer> startSignedInFakeServer();
 
 // Everything a test needs isolated from the user's own files and from other tests, with the
 // server addresses on a closed loopback port.

@@ -1,5 +1,6 @@
 // The detail of one audit entry as its user reads it: the information rows, the content of
 // each operation, the change boxes and the cascade box.
+#include "audit_entry_fixture.h"
 #include "goods_dialog_driver.h"
 #include "services/app_style_service.h"
 #include "test_support.h"
@@ -15,26 +16,11 @@ Q_DECLARE_METATYPE(Json)
 
 namespace {
 
-Json parse(const char *text) { return JsonUtils::parse(QByteArray(text)); }
+Json parse(const char *text) { return parseJson(text); }
 
-AuditLog logFrom(const Json &fields) {
-    Json json = {{"id", 1},
-                 {"user_id", 1},
-                 {"username", "<b>alice</b>"},
-                 {"operation_type", "UPDATE"},
-                 {"entity_type", "sale"},
-                 {"operation_time", "2024-03-05 10:00:00"}};
-    for (const auto &[key, value] : fields.items())
-        json[key] = value;
-    return AuditLog::fromJson(json);
-}
+AuditLog logFrom(const Json &fields) { return auditEntry("sale", "2024-03-05 10:00:00", fields); }
 
-QStringList texts(QWidget *root, const char *name) {
-    QStringList out;
-    for (QLabel *label : root->findChildren<QLabel *>(QString::fromLatin1(name)))
-        out << label->text();
-    return out;
-}
+QStringList texts(QWidget *root, const char *name) { return labelTexts(root, name); }
 
 QStringList infoLabels(QWidget *root) { return texts(root, "infoLabel"); }
 

@@ -90,7 +90,7 @@ private slots:
     }
 
     void tableHoldsOnlyBuiltScreens() {
-        QCOMPARE(RouteTable::application().names(), (QStringList{"/", "/home", "/server_config"}));
+        QCOMPARE(RouteTable::application().names(), (QStringList{"/", "/home", "/server_config", "/system_notifications"}));
     }
 
     void unknownNameGoesNowhere() {

@@ -2,6 +2,7 @@
 
 #include "services/api_service.h"
 #include "services/preferences.h"
+#include "services/system_notification_service.h"
 #include "services/user_status_service.h"
 #include "utils/failure.h"
 
@@ -167,8 +168,19 @@ void AuthService::_clearCachedUserInfo() {
     prefs.remove(kCachedLastLoginAt);
 }
 
+namespace {
+std::function<void()> &popupResetHook() {
+    static std::function<void()> hook;
+    return hook;
+}
+} // namespace
+
+void AuthService::setPopupResetHook(std::function<void()> hook) { popupResetHook() = std::move(hook); }
+
 void AuthService::_resetSystemNotifications() {
     // Sign-out forgets the system-notification state of this user here: the unread count and
-    // its listeners, and the pop-up queue. Both belong to the notifications services, which
-    // hook in at this one place.
+    // its listeners, and the pop-up queue.
+    SystemNotificationService::instance().reset();
+    if (popupResetHook())
+        popupResetHook()();
 }

@@ -6,6 +6,7 @@
 
 #include <QCoroTask>
 
+#include <functional>
 #include <optional>
 
 // The account operations of the signed-in user. Sign-in, registration and automatic sign-in
@@ -28,6 +29,10 @@ public:
     QCoro::Task<> deleteAccount(QString password);
     std::optional<QString> getCurrentUsername() const;
     bool isLoggedIn() const;
+
+    // Sign-out also empties the pop-up queue of system notifications, which lives in the
+    // widgets library; the queue installs its reset here when it is first used.
+    static void setPopupResetHook(std::function<void()> hook);
 
 private:
     AuthService() = default;

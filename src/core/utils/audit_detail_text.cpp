@@ -36,14 +36,8 @@ QString quotedName(const Json &value) {
 
 // One line for a count above 0.
 void addCount(QList<CascadeLine> &lines, const Json &countValue, const QString &before, const QString &after) {
-    if (countValue.is_number() && countValue.get<double>() > 0)
+    if (cascadeCountAboveZero(countValue))
         lines.append({before + formatValue(countValue) + after});
-}
-
-// A count under the first of `keys` present; absent, null or not a number counts as 0.
-Json countOf(const Json &map, std::initializer_list<const char *> keys) {
-    const Json value = firstPresent(map, keys);
-    return value.is_number() ? value : Json(0);
 }
 
 } // namespace
@@ -135,6 +129,30 @@ QString cascadeKind(const Json &cascadeInfo) {
     return kind && kind->is_string() ? toQString(kind->get<std::string>()) : QString();
 }
 
+Json cascadeValue(const Json &cascadeInfo, std::initializer_list<const char *> keys) {
+    return firstPresent(cascadeInfo, keys);
+}
+
+Json cascadeCount(const Json &cascadeInfo, std::initializer_list<const char *> keys) {
+    const Json value = firstPresent(cascadeInfo, keys);
+    return value.is_number() ? value : Json(0);
+}
+
+Json cascadeOldSupplier(const Json &cascadeInfo) { return firstPresent(cascadeInfo, {"old_supplier", "old_supplier_name"}); }
+
+Json cascadeNewSupplier(const Json &cascadeInfo) { return firstPresent(cascadeInfo, {"new_supplier", "new_supplier_name"}); }
+
+Json cascadeRemittances(const Json &cascadeInfo) {
+    return cascadeCount(cascadeInfo, {"affected_remittance", "affected_remittances"});
+}
+
+Json cascadeNested(const Json &cascadeInfo, const char *key) {
+    const Json *nested = member(cascadeInfo, key);
+    return nested && nested->is_object() ? *nested : Json();
+}
+
+bool cascadeCountAboveZero(const Json &count) { return count.is_number() && count.get<double>() > 0; }
+
 QString cascadeTitle(const QString &kind) {
     static const QHash<QString, QString> titles = {
         {QStringLiteral("product_name_sync"), QStringLiteral("产品名称同步")},
@@ -152,9 +170,9 @@ QList<CascadeLine> cascadeLines(const Json &info) {
     QList<CascadeLine> lines;
     const QString kind = cascadeKind(info);
     const auto counted = [&](std::initializer_list<const char *> keys, const QString &before, const QString &after) {
-        addCount(lines, countOf(info, keys), before, after);
+        addCount(lines, cascadeCount(info, keys), before, after);
     };
-    const auto total = [&](const char *key) { return formatValue(countOf(info, {key})); };
+    const auto total = [&](const char *key) { return formatValue(cascadeCount(info, {key})); };
 
     if (kind == QStringLiteral("product_name_sync")) {
         lines.append({QStringLiteral("「%1」→「%2」")
@@ -162,10 +180,8 @@ QList<CascadeLine> cascadeLines(const Json &info) {
                                quotedName(firstPresent(info, {"new_product_name"})))});
         lines.append({QStringLiteral("影响 ") + total("total_affected") + QStringLiteral(" 条记录"), true});
     } else if (kind == QStringLiteral("product_supplier_sync")) {
-        // The local writers store "name (ID: n)" under "old_supplier" / "new_supplier".
         lines.append({QStringLiteral("「%1」→「%2」")
-                          .arg(quotedName(firstPresent(info, {"old_supplier", "old_supplier_name"})),
-                               quotedName(firstPresent(info, {"new_supplier", "new_supplier_name"})))});
+                          .arg(quotedName(cascadeOldSupplier(info)), quotedName(cascadeNewSupplier(info)))});
         lines.append({QStringLiteral("更新 ") + total("updated_purchases") + QStringLiteral(" 条采购记录"), true});
     } else if (kind == QStringLiteral("product_cascade_delete")) {
         counted({"deleted_purchases"}, QStringLiteral("删除 "), QStringLiteral(" 条采购记录"));
@@ -177,10 +193,10 @@ QList<CascadeLine> cascadeLines(const Json &info) {
         counted({"affected_income"}, {}, QStringLiteral(" 条进账记录"));
     } else if (kind == QStringLiteral("supplier_delete_update_relations")) {
         counted({"affected_purchases"}, {}, QStringLiteral(" 条采购记录"));
-        counted({"affected_remittance", "affected_remittances"}, {}, QStringLiteral(" 条汇款记录"));
+        addCount(lines, cascadeRemittances(info), {}, QStringLiteral(" 条汇款记录"));
     } else if (kind == QStringLiteral("employee_delete_update_relations")) {
         counted({"affected_income"}, {}, QStringLiteral(" 条进账记录"));
-        counted({"affected_remittance", "affected_remittances"}, {}, QStringLiteral(" 条汇款记录"));
+        addCount(lines, cascadeRemittances(info), {}, QStringLiteral(" 条汇款记录"));
     } else if (info.is_object()) {
         for (const auto &[key, value] : info.items())
             if (key != "operation")

@@ -46,6 +46,23 @@ struct CascadeLine {
 
 // The kind of a cascade map: its "operation" text, empty when there is none.
 QString cascadeKind(const Json &cascadeInfo);
+
+// Readers of a cascade map, shared by every dialog that shows one, so that all read the same
+// keys. A value is null when the map lacks it (or holds null).
+// The first of `keys` the map holds.
+Json cascadeValue(const Json &cascadeInfo, std::initializer_list<const char *> keys);
+// A count: absent, null or not a number reads 0.
+Json cascadeCount(const Json &cascadeInfo, std::initializer_list<const char *> keys);
+// The supplier before and after: "old_supplier" / "new_supplier" (the local writers' "name
+// (ID: n)"), else "old_supplier_name" / "new_supplier_name".
+Json cascadeOldSupplier(const Json &cascadeInfo);
+Json cascadeNewSupplier(const Json &cascadeInfo);
+// The remittances a party deletion touched: "affected_remittance", else "affected_remittances".
+Json cascadeRemittances(const Json &cascadeInfo);
+// A nested cascade map ("supplier_sync", "supplier_no_sync"), or null when it is no map.
+Json cascadeNested(const Json &cascadeInfo, const char *key);
+// Whether a count reads above 0.
+bool cascadeCountAboveZero(const Json &count);
 // The title of a kind, "级联操作" for one it does not name.
 QString cascadeTitle(const QString &kind);
 // The lines of a cascade box; "无详细信息" (muted) when nothing is to be said.

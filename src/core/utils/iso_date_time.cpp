@@ -167,16 +167,18 @@ QString IsoDateTime::formattedTime(const QString &operationTime) {
     if (trimmed.size() == 19 && trimmed.contains(QLatin1Char(' ')) && !trimmed.contains(QLatin1Char('T')))
         return trimmed;
     const auto parsed = parse(trimmed);
-    if (!parsed)
-        return operationTime;
-    QDate date = parsed->date;
-    QTime time(parsed->hour, parsed->minute, parsed->second);
-    if (parsed->offsetSeconds) {
-        const QDateTime utc = parsed->toDateTime();
-        date = utc.date();
+    return parsed ? parsed->displayText() : operationTime;
+}
+
+QString IsoDateTime::displayText() const {
+    QDate day = date;
+    QTime time(hour, minute, second);
+    if (offsetSeconds) {
+        const QDateTime utc = toDateTime();
+        day = utc.date();
         time = utc.time();
     }
-    return QString::number(date.year()) + QLatin1Char('-') + twoDigits(date.month()) + QLatin1Char('-')
-        + twoDigits(date.day()) + QLatin1Char(' ') + twoDigits(time.hour()) + QLatin1Char(':')
+    return QString::number(day.year()) + QLatin1Char('-') + twoDigits(day.month()) + QLatin1Char('-')
+        + twoDigits(day.day()) + QLatin1Char(' ') + twoDigits(time.hour()) + QLatin1Char(':')
         + twoDigits(time.minute()) + QLatin1Char(':') + twoDigits(time.second());
 }

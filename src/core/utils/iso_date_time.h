@@ -32,6 +32,10 @@ struct IsoDateTime {
     // The same instant to the millisecond: in local time, or in UTC when the text has a zone.
     QDateTime toDateTime() const;
 
+    // "yyyy-MM-dd HH:mm:ss" with the year unpadded and fractions dropped: the fields as written,
+    // or those of the instant in UTC when the text has a zone (never converted to local time).
+    QString displayText() const;
+
     // The audit-log display of a stored operation time: a trimmed 19-character text with a
     // blank and no "T" as it stands; otherwise the parsed time as "yyyy-MM-dd HH:mm:ss"
     // (zoned times in UTC, others as written, the year unpadded); a text that does not parse

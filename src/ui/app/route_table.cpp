@@ -2,6 +2,7 @@
 
 #include "screens/auth/login_screen.h"
 #include "screens/home/home_placeholder_page.h"
+#include "screens/notifications/system_notification_screen.h"
 #include "screens/settings/server_config_screen.h"
 
 #include <QWidget>
@@ -21,6 +22,7 @@ RouteTable RouteTable::application() {
     t.add(QStringLiteral("/"), plain<LoginScreen>());
     t.add(QStringLiteral("/home"), plain<HomePlaceholderPage>());
     t.add(QStringLiteral("/server_config"), plain<ServerConfigScreen>());
+    t.add(QStringLiteral("/system_notifications"), plain<SystemNotificationScreen>());
     return t;
 }
 

@@ -29,3 +29,7 @@ SnackBar *showErrorSnackBar(QWidget *context, const QString &message, std::optio
 SnackBar *showWarningSnackBar(QWidget *context, const QString &message) {
     return showSnackBar(context, message, ComponentStyles::brand().warning, 3000ms);
 }
+
+SnackBar *showPlainSnackBar(QWidget *context, const QString &message) {
+    return showSnackBar(context, message, QColor(0x32, 0x32, 0x32), 4000ms);
+}

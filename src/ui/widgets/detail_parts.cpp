@@ -8,7 +8,9 @@
 #include <QScrollArea>
 
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QVBoxLayout>
 
 namespace DetailParts {
 
@@ -66,6 +68,23 @@ QFrame *divider(QWidget *parent) {
     return line;
 }
 
+QWidget *infoRow(QWidget *parent, const char *name, const QString &label, const QString &value, int labelWidth,
+                 int valueWeight) {
+    auto *row = new QWidget(parent);
+    row->setObjectName(QString::fromLatin1(name));
+    auto *line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 4, 0, 4);
+    line->setSpacing(0);
+    auto *labelText = textLabel(row, label, MaterialColors::grey.shade(600), 13, -1, "infoLabel");
+    labelText->setFixedWidth(labelWidth);
+    line->addWidget(labelText, 0, Qt::AlignTop);
+    auto *valueText = textLabel(row, value, nearBlack(), 13, valueWeight, "infoValue");
+    valueText->setWordWrap(true);
+    valueText->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    line->addWidget(valueText, 1);
+    return row;
+}
+
 QScrollArea *scrollArea(QWidget *parent, const char *objectName) {
     auto *scroll = new QScrollArea(parent);
     scroll->setObjectName(QString::fromLatin1(objectName));
@@ -98,6 +117,44 @@ OperationLook operationLook(OperationType type) {
         break;
     }
     return {QStringLiteral("创建"), MaterialColors::green, &PaintedIcons::addCircle};
+}
+
+CascadeLook cascadeLook(const QString &kind) {
+    const auto look = [](const MaterialSwatch &s, QIcon (*icon)(const QColor &, int)) {
+        return CascadeLook{icon, s, s.shade(50), s.shade(200), s.shade(700)};
+    };
+    if (kind == QStringLiteral("product_name_sync") || kind == QStringLiteral("product_supplier_sync"))
+        return look(MaterialColors::blue, &PaintedIcons::sync);
+    if (kind == QStringLiteral("product_supplier_no_sync"))
+        return {&PaintedIcons::syncDisabled, MaterialColors::grey, MaterialColors::grey.shade(100),
+                MaterialColors::grey.shade(300), MaterialColors::grey.shade(700)};
+    if (kind == QStringLiteral("product_cascade_delete"))
+        return look(MaterialColors::red, &PaintedIcons::deleteSweep);
+    if (kind == QStringLiteral("customer_delete_update_relations"))
+        return look(MaterialColors::orange, &PaintedIcons::people);
+    if (kind == QStringLiteral("supplier_delete_update_relations"))
+        return look(MaterialColors::orange, &PaintedIcons::business);
+    if (kind == QStringLiteral("employee_delete_update_relations"))
+        return look(MaterialColors::orange, &PaintedIcons::person);
+    return look(MaterialColors::orange, &PaintedIcons::info);
+}
+
+CascadeFrame cascadeFrame(QWidget *parent, const QString &kind, const QString &title, const QColor &titleColour,
+                          int iconSize, int titleSize) {
+    const CascadeLook look = cascadeLook(kind);
+    auto *section = new QWidget(parent);
+    section->setObjectName(QStringLiteral("cascadeSection"));
+    auto *column = new QVBoxLayout(section);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    auto *titleRow = new QHBoxLayout;
+    titleRow->setSpacing(6);
+    titleRow->addWidget(iconLabel(section, look.icon(look.dark, iconSize), iconSize));
+    titleRow->addWidget(textLabel(section, title, titleColour, titleSize, 700, "cascadeTitle"), 1);
+    column->addLayout(titleRow);
+    QFrame *frame = box(section, "cascadeBox", look.fill, look.border, 8);
+    column->addWidget(frame);
+    return {section, frame};
 }
 
 } // namespace DetailParts

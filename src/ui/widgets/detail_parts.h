@@ -38,6 +38,12 @@ QFrame *box(QWidget *parent, const char *objectName, const QColor &fill, const Q
 // A 1-high line in grey 200 between rows.
 QFrame *divider(QWidget *parent);
 
+// An information row ("name"): `label` in grey in a column `labelWidth` wide, so that the
+// values line up, and `value` beside it (`valueWeight`, -1: normal) taking the rest of the
+// width, wrapping and selectable. Its labels are "infoLabel" and "infoValue".
+QWidget *infoRow(QWidget *parent, const char *name, const QString &label, const QString &value, int labelWidth,
+                 int valueWeight = -1);
+
 // A frameless scroll area that scrolls only up and down, for a dialog's body.
 QScrollArea *scrollArea(QWidget *parent, const char *objectName);
 // The "关闭" button ("closeButton") of `dialog`, in `parent`.
@@ -50,5 +56,24 @@ struct OperationLook {
     QIcon (*icon)(const QColor &, int);
 };
 OperationLook operationLook(OperationType type);
+
+// How a cascade box of `kind` (its "operation" text) shows: its icon and colour, the box's
+// very light fill and light border, and the dark shade of its icon and total.
+struct CascadeLook {
+    QIcon (*icon)(const QColor &, int);
+    MaterialSwatch colour;
+    QColor fill, border, dark;
+};
+CascadeLook cascadeLook(const QString &kind);
+
+// A cascade section ("cascadeSection", no margins): a title row with the kind's icon in its
+// dark shade and `title` ("cascadeTitle") in bold, then the box ("cascadeBox") in the kind's
+// fill and border, which the caller fills with the lines.
+struct CascadeFrame {
+    QWidget *section;
+    QFrame *box;
+};
+CascadeFrame cascadeFrame(QWidget *parent, const QString &kind, const QString &title, const QColor &titleColour,
+                          int iconSize, int titleSize);
 
 } // namespace DetailParts

@@ -19,30 +19,6 @@ namespace Text = AuditDetailText;
 
 namespace {
 
-// The look of a cascade box: title from the texts, icon and colours by kind.
-struct CascadeLook {
-    QIcon (*icon)(const QColor &, int);
-    QColor fill, border, iconColour;
-};
-
-CascadeLook cascadeLook(const QString &kind) {
-    const auto swatch = [](const MaterialSwatch &s, QIcon (*icon)(const QColor &, int)) {
-        return CascadeLook{icon, s.shade(50), s.shade(200), s.shade(700)};
-    };
-    if (kind == QStringLiteral("product_name_sync") || kind == QStringLiteral("product_supplier_sync"))
-        return swatch(MaterialColors::blue, &PaintedIcons::sync);
-    if (kind == QStringLiteral("product_supplier_no_sync"))
-        return {&PaintedIcons::syncDisabled, MaterialColors::grey.shade(100), MaterialColors::grey.shade(300),
-                MaterialColors::grey.shade(600)};
-    if (kind == QStringLiteral("product_cascade_delete"))
-        return swatch(MaterialColors::red, &PaintedIcons::deleteOutline);
-    if (kind == QStringLiteral("customer_delete_update_relations") || kind == QStringLiteral("employee_delete_update_relations"))
-        return swatch(MaterialColors::orange, &PaintedIcons::person);
-    if (kind == QStringLiteral("supplier_delete_update_relations"))
-        return swatch(MaterialColors::orange, &PaintedIcons::store);
-    return swatch(MaterialColors::orange, &PaintedIcons::info);
-}
-
 QWidget *gap(int height) {
     auto *spacer = new QWidget;
     spacer->setFixedHeight(height);
@@ -125,19 +101,7 @@ int LogDetailSubDialog::contentHeightFor(int width) const {
 }
 
 void LogDetailSubDialog::_buildInfoRow(QVBoxLayout *column, const char *name, const QString &label, const QString &value) {
-    auto *row = new QWidget(_body);
-    row->setObjectName(QString::fromLatin1(name));
-    auto *line = new QHBoxLayout(row);
-    line->setContentsMargins(0, 4, 0, 4);
-    line->setSpacing(0);
-    auto *labelText = textLabel(row, label, MaterialColors::grey.shade(600), 13, -1, "infoLabel");
-    labelText->setFixedWidth(70);
-    line->addWidget(labelText, 0, Qt::AlignTop);
-    auto *valueText = textLabel(row, value, nearBlack(), 13, -1, "infoValue");
-    valueText->setWordWrap(true);
-    valueText->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    line->addWidget(valueText, 1);
-    column->addWidget(row);
+    column->addWidget(infoRow(_body, name, label, value, 70));
 }
 
 void LogDetailSubDialog::_buildContent(QVBoxLayout *column, const AuditLog &log, const Options &options) {
@@ -201,21 +165,10 @@ void LogDetailSubDialog::_buildChangesRows(QVBoxLayout *column, const Json &chan
 
 void LogDetailSubDialog::_buildCascadeInfo(QVBoxLayout *column, const Json &cascadeInfo) {
     const QString kind = Text::cascadeKind(cascadeInfo);
-    const CascadeLook look = cascadeLook(kind);
-    auto *section = new QWidget(_body);
-    section->setObjectName(QStringLiteral("cascadeSection"));
-    auto *inside = new QVBoxLayout(section);
-    inside->setContentsMargins(0, 16, 0, 0);
-    inside->setSpacing(8);
-    auto *titleRow = new QHBoxLayout;
-    titleRow->setSpacing(6);
-    titleRow->addWidget(iconLabel(section, look.icon(look.iconColour, 16), 16));
-    titleRow->addWidget(textLabel(section, Text::cascadeTitle(kind), ComponentStyles::brand().text, 14, 700, "cascadeTitle"), 1);
-    inside->addLayout(titleRow);
-    auto *frame = box(section, "cascadeBox", look.fill, look.border, 8);
-    inside->addWidget(frame);
-    _buildCascadeContent(new QVBoxLayout(frame), cascadeInfo, frame);
-    column->addWidget(section);
+    const CascadeFrame frame = cascadeFrame(_body, kind, Text::cascadeTitle(kind), ComponentStyles::brand().text, 16, 14);
+    frame.section->layout()->setContentsMargins(0, 16, 0, 0);
+    _buildCascadeContent(new QVBoxLayout(frame.box), cascadeInfo, frame.box);
+    column->addWidget(frame.section);
 }
 
 void LogDetailSubDialog::_buildCascadeContent(QVBoxLayout *lines, const Json &cascadeInfo, QWidget *box) {

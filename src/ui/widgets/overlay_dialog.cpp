@@ -31,7 +31,8 @@ void forget(OverlayDialog *dialog) {
 
 OverlayDialog::OverlayDialog(QWidget *context, bool dismissOnOutsidePress)
     : QDialog(context ? context->window() : nullptr, Qt::Dialog | Qt::FramelessWindowHint),
-      _window(context ? context->window() : nullptr), _dismissible(dismissOnOutsidePress) {
+      _window(context ? context->window() : nullptr), _dismissible(dismissOnOutsidePress),
+      _escapeCloses(dismissOnOutsidePress) {
     setAttribute(Qt::WA_StyledBackground, false);
 }
 
@@ -267,7 +268,7 @@ bool OverlayDialog::_isBehind(QObject *target) const {
 }
 
 void OverlayDialog::keyPressEvent(QKeyEvent *event) {
-    if (event->key() == Qt::Key_Escape && !_dismissible) {
+    if (event->key() == Qt::Key_Escape && !_escapeCloses) {
         event->accept();
         return;
     }

@@ -10,7 +10,7 @@ class QToolButton;
 // the window behind is dimmed while it is open.
 // It is not a modal window but behaves as one: a press anywhere else in the application is
 // swallowed, and closes the dialog (rejected) when it may be dismissed by a tap outside.
-// Escape closes it only then as well. Open it with `showOverWindow()` and await `finished`;
+// Escape closes it only then as well, unless told otherwise (`setClosesOnEscape`). Open it with `showOverWindow()` and await `finished`;
 // a closed dialog counts as no longer shown for PageGuard at once.
 //
 // Keyboard: the dialog takes the focus when it opens (`setInitialFocus`, else the first
@@ -25,6 +25,9 @@ public:
     ~OverlayDialog() override;
 
     bool dismissOnOutsidePress() const { return _dismissible; }
+    // Whether Escape closes the dialog (rejected); by default only when a press outside does.
+    void setClosesOnEscape(bool closes) { _escapeCloses = closes; }
+    bool closesOnEscape() const { return _escapeCloses; }
 
     // Sizes the dialog to its contents within `maximumSizeFor` its window, centres it over the
     // window and shows it.
@@ -68,6 +71,7 @@ private:
 
     QWidget *_window;
     bool _dismissible;
+    bool _escapeCloses;
     bool _filtering = false;
     QPointer<QWidget> _scrim;
     QPointer<QWidget> _initialFocus;

@@ -42,3 +42,11 @@ PageAppBar::PageAppBar(const QString &title, QWidget *parent)
     // Keeps the title centred against the back button.
     layout->addSpacing(_back->sizeHint().width());
 }
+
+void PageAppBar::addTrailingWidget(QWidget *widget) {
+    auto *row = static_cast<QHBoxLayout *>(layout());
+    if (QLayoutItem *last = row->itemAt(row->count() - 1); last && last->spacerItem())
+        delete row->takeAt(row->count() - 1);
+    widget->setParent(this);
+    row->addWidget(widget);
+}

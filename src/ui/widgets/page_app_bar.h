@@ -12,6 +12,10 @@ class PageAppBar : public QFrame {
 public:
     explicit PageAppBar(const QString &title, QWidget *parent = nullptr);
 
+    // Puts a control (an action button) at the right end, in place of the space that balances
+    // the back button.
+    void addTrailingWidget(QWidget *widget);
+
     QLabel *titleLabel() const { return _title; }
     QToolButton *backButton() const { return _back; }
 

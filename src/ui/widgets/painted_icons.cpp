@@ -242,6 +242,132 @@ QIcon errorCircle(const QColor &colour, int size) {
     });
 }
 
+QIcon megaphone(const QColor &colour, int size) {
+    return draw(size, [&](QPainter &p) {
+        p.setPen(pen(colour, 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawPolygon(QPolygonF({QPointF(4, 9), QPointF(9, 9), QPointF(18, 4), QPointF(18, 20), QPointF(9, 15), QPointF(4, 15)}));
+        p.drawLine(QPointF(7, 15), QPointF(9, 21));
+        p.drawLine(QPointF(21, 10), QPointF(21, 14));
+    });
+}
+
+QIcon hardHat(const QColor &colour, int size) {
+    return draw(size, [&](QPainter &p) {
+        p.setPen(pen(colour, 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawChord(QRectF(5, 5, 14, 14), 0, 180 * 16);
+        p.drawLine(QPointF(3, 12), QPointF(21, 12));
+        p.drawLine(QPointF(12, 5), QPointF(12, 9));
+        p.drawArc(QRectF(7, 10, 10, 10), 200 * 16, 140 * 16);
+    });
+}
+
+QIcon lightBulb(const QColor &colour, int size) {
+    return draw(size, [&](QPainter &p) {
+        p.setPen(pen(colour, 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawArc(QRectF(6, 3, 12, 12), -30 * 16, 240 * 16);
+        p.drawLine(QPointF(9, 14), QPointF(9, 17));
+        p.drawLine(QPointF(15, 14), QPointF(15, 17));
+        p.drawLine(QPointF(9, 17), QPointF(15, 17));
+        p.drawLine(QPointF(10, 20.5), QPointF(14, 20.5));
+    });
+}
+
+QIcon offerTag(const QColor &colour, int size) {
+    return draw(size, [&](QPainter &p) {
+        p.setPen(pen(colour, 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawPolygon(QPolygonF({QPointF(3, 3), QPointF(11, 3), QPointF(21, 13), QPointF(13, 21), QPointF(3, 11)}));
+        p.setBrush(colour);
+        p.drawEllipse(QPointF(7.5, 7.5), 1.2, 1.2);
+    });
+}
+
+QIcon bellOutline(const QColor &colour, int size) {
+    return draw(size, [&](QPainter &p) {
+        p.setPen(pen(colour, 1.6));
+        p.setBrush(Qt::NoBrush);
+        QPainterPath path;
+        path.moveTo(5, 17);
+        path.lineTo(6, 15);
+        path.lineTo(6, 11);
+        path.cubicTo(6, 7, 8.5, 4.5, 12, 4.5);
+        path.cubicTo(15.5, 4.5, 18, 7, 18, 11);
+        path.lineTo(18, 15);
+        path.lineTo(19, 17);
+        path.closeSubpath();
+        p.drawPath(path);
+        p.drawArc(QRectF(10, 17, 4, 4), 180 * 16, 180 * 16);
+    });
+}
+
+QIcon clockFilled(const QColor &colour, int size) {
+    return draw(size, [&](QPainter &p) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(colour);
+        p.drawEllipse(QPointF(12, 12), 9, 9);
+        p.setPen(pen(Qt::white, 2));
+        p.drawLine(QPointF(12, 7), QPointF(12, 12));
+        p.drawLine(QPointF(12, 12), QPointF(15.5, 14));
+    });
+}
+
+QIcon sort(const QColor &colour, int size) {
+    return draw(size, [&](QPainter &p) {
+        p.setPen(pen(colour, 2));
+        p.drawLine(QPointF(4, 7), QPointF(20, 7));
+        p.drawLine(QPointF(4, 12), QPointF(15, 12));
+        p.drawLine(QPointF(4, 17), QPointF(10, 17));
+    });
+}
+
+QIcon arrowForward(const QColor &colour, int size) {
+    return draw(size, [&](QPainter &p) {
+        p.setPen(pen(colour, 2));
+        p.drawLine(QPointF(4, 12), QPointF(20, 12));
+        p.drawLine(QPointF(14, 6), QPointF(20, 12));
+        p.drawLine(QPointF(14, 18), QPointF(20, 12));
+    });
+}
+
+QIcon openInNew(const QColor &colour, int size) {
+    return draw(size, [&](QPainter &p) {
+        p.setPen(pen(colour, 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawPolyline(QPolygonF({QPointF(11, 4), QPointF(4, 4), QPointF(4, 20), QPointF(20, 20), QPointF(20, 13)}));
+        p.drawLine(QPointF(11, 13), QPointF(20, 4));
+        p.drawPolyline(QPolygonF({QPointF(14, 4), QPointF(20, 4), QPointF(20, 10)}));
+    });
+}
+
+QIcon chevronLeft(const QColor &colour, int size) {
+    return draw(size, [&](QPainter &p) {
+        p.setPen(pen(colour, 2.2));
+        p.drawPolyline(QPolygonF({QPointF(15, 5), QPointF(8, 12), QPointF(15, 19)}));
+    });
+}
+
+QIcon brokenImage(const QColor &colour, int size) {
+    return draw(size, [&](QPainter &p) {
+        p.setPen(pen(colour, 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawPolyline(QPolygonF({QPointF(4, 13), QPointF(4, 4), QPointF(20, 4), QPointF(20, 11)}));
+        p.drawPolyline(QPolygonF({QPointF(20, 15), QPointF(20, 20), QPointF(4, 20), QPointF(4, 17)}));
+        p.drawPolyline(QPolygonF({QPointF(4, 15), QPointF(9, 11), QPointF(13, 15), QPointF(17, 11), QPointF(20, 13)}));
+    });
+}
+
+QIcon refresh(const QColor &colour, int size) {
+    return draw(size, [&](QPainter &p) {
+        p.setPen(pen(colour, 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawArc(QRectF(5, 5, 14, 14), 60 * 16, 290 * 16);
+        p.drawPolyline(QPolygonF({QPointF(15, 4), QPointF(19, 5.5), QPointF(17.5, 9.5)}));
+    });
+}
+
 QIcon calculator(const QColor &colour, int size) {
     return draw(size, [&](QPainter &p) {
         p.setPen(pen(colour, 1.8));
@@ -405,6 +531,52 @@ QIcon syncDisabled(const QColor &colour, int size) {
         p.drawPixmap(QRectF(0, 0, 24, 24), sync(colour, 24).pixmap(48, 48), QRectF(0, 0, 48, 48));
         p.setPen(pen(colour, 1.8));
         p.drawLine(QPointF(4, 4), QPointF(20, 20));
+    });
+}
+
+QIcon people(const QColor &colour, int size) {
+    return draw(size, [&](QPainter &p) {
+        p.setPen(pen(colour, 1.6));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(QPointF(9, 8.5), 3.2, 3.2);
+        p.drawEllipse(QPointF(16.5, 9.5), 2.6, 2.6);
+        QPainterPath front(QPointF(2.5, 19.5));
+        front.cubicTo(QPointF(2.5, 14.5), QPointF(15.5, 14.5), QPointF(15.5, 19.5));
+        front.closeSubpath();
+        p.drawPath(front);
+        QPainterPath back(QPointF(16, 14.8));
+        back.cubicTo(QPointF(19.5, 14.8), QPointF(21.5, 16.5), QPointF(21.5, 19.5));
+        back.lineTo(QPointF(17.5, 19.5));
+        p.drawPath(back);
+    });
+}
+
+QIcon business(const QColor &colour, int size) {
+    return draw(size, [&](QPainter &p) {
+        p.setPen(pen(colour, 1.6));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(QRectF(3.5, 4.5, 9, 15));
+        p.drawRect(QRectF(12.5, 9.5, 8, 10));
+        p.setPen(Qt::NoPen);
+        p.setBrush(colour);
+        for (const qreal y : {7.5, 11.0, 14.5})
+            for (const qreal x : {5.8, 8.8})
+                p.drawRect(QRectF(x, y, 1.6, 1.6));
+        for (const qreal y : {12.0, 15.5})
+            p.drawRect(QRectF(15.8, y, 1.6, 1.6));
+    });
+}
+
+QIcon deleteSweep(const QColor &colour, int size) {
+    return draw(size, [&](QPainter &p) {
+        p.setPen(pen(colour, 1.6));
+        p.setBrush(Qt::NoBrush);
+        p.drawLine(QPointF(2.5, 7.5), QPointF(12.5, 7.5));
+        p.drawLine(QPointF(5.5, 5), QPointF(9.5, 5));
+        p.drawRoundedRect(QRectF(4, 9, 7, 10.5), 1, 1);
+        p.drawLine(QPointF(14.5, 9), QPointF(21.5, 9));
+        p.drawLine(QPointF(14.5, 13.5), QPointF(19.5, 13.5));
+        p.drawLine(QPointF(14.5, 18), QPointF(17.5, 18));
     });
 }
 

@@ -24,6 +24,18 @@ QIcon warning(const QColor &colour, int size);
 QIcon systemUpdate(const QColor &colour, int size);
 QIcon checkCircle(const QColor &colour, int size);
 QIcon errorCircle(const QColor &colour, int size);
+QIcon megaphone(const QColor &colour, int size);
+QIcon hardHat(const QColor &colour, int size);
+QIcon lightBulb(const QColor &colour, int size);
+QIcon offerTag(const QColor &colour, int size);
+QIcon bellOutline(const QColor &colour, int size);
+QIcon clockFilled(const QColor &colour, int size);
+QIcon sort(const QColor &colour, int size);
+QIcon arrowForward(const QColor &colour, int size);
+QIcon openInNew(const QColor &colour, int size);
+QIcon chevronLeft(const QColor &colour, int size);
+QIcon brokenImage(const QColor &colour, int size);
+QIcon refresh(const QColor &colour, int size);
 // The fields and buttons of the record dialogs.
 QIcon calculator(const QColor &colour, int size);
 QIcon calendar(const QColor &colour, int size);
@@ -41,5 +53,9 @@ QIcon history(const QColor &colour, int size);
 QIcon chevronRight(const QColor &colour, int size);
 QIcon sync(const QColor &colour, int size);
 QIcon syncDisabled(const QColor &colour, int size);
+// The cascade kinds of the audit-log detail dialog.
+QIcon people(const QColor &colour, int size);
+QIcon business(const QColor &colour, int size);
+QIcon deleteSweep(const QColor &colour, int size);
 
 } // namespace PaintedIcons

@@ -1,0 +1,173 @@
+#include "screens/notifications/system_notification_list_model.h"
+
+#include "screens/notifications/system_notification_screen.h"
+#include "widgets/system_notification_look.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QTextLayout>
+
+namespace {
+constexpr int kPad = 16;
+constexpr int kGap = 8; // between cards, and between the rows of a card
+constexpr int kTopRow = 22;
+constexpr int kBottomRow = 20;
+
+QFont sized(const QFont &base, int pixels, int weight) {
+    QFont f = base;
+    f.setPixelSize(pixels);
+    f.setWeight(QFont::Weight(weight));
+    return f;
+}
+
+// A chip's width for `text` at `font`.
+int chipWidth(const QFont &font, const QString &text) { return QFontMetrics(font).horizontalAdvance(text) + 12; }
+
+// Draws a chip at `x`, centred on `centreY`; returns its right edge.
+int drawChip(QPainter *p, int x, int centreY, const QFont &font, const QString &text, const QColor &colour, const QColor &background) {
+    const QFontMetrics fm(font);
+    const QRect box(x, centreY - (fm.height() + 2) / 2, chipWidth(font, text), fm.height() + 2);
+    p->setPen(Qt::NoPen);
+    p->setBrush(background);
+    p->drawRoundedRect(box, 4, 4);
+    p->setPen(colour);
+    p->setFont(font);
+    p->drawText(box, Qt::AlignCenter, text);
+    return box.right() + 1;
+}
+
+// At most `maxLines` lines of `text` wrapped at `width`, the last one ending in "…" when cut.
+QStringList wrapped(const QString &text, const QFont &font, int width, int maxLines) {
+    QStringList lines;
+    const QFontMetrics fm(font);
+    for (const QString &paragraph : text.split(QLatin1Char('\n'))) {
+        QTextLayout layout(paragraph, font);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            lines << paragraph.mid(line.textStart(), line.textLength());
+        }
+        layout.endLayout();
+        if (paragraph.isEmpty())
+            lines << QString();
+    }
+    if (lines.size() > maxLines) {
+        lines = lines.mid(0, maxLines);
+        lines.last() = fm.elidedText(lines.last() + QStringLiteral("……"), Qt::ElideRight, width);
+    }
+    return lines;
+}
+} // namespace
+
+SystemNotificationListModel::SystemNotificationListModel(QObject *parent) : QAbstractListModel(parent) {}
+
+void SystemNotificationListModel::setNotifications(const QList<SystemNotification> &notifications, const QStringList &times) {
+    beginResetModel();
+    _rows.clear();
+    for (qsizetype i = 0; i < notifications.size(); ++i)
+        _rows.append({notifications[i], SystemNotificationScreen::_preview(notifications[i].content), times.value(i)});
+    endResetModel();
+}
+
+int SystemNotificationListModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(_rows.size()); }
+
+QVariant SystemNotificationListModel::data(const QModelIndex &index, int role) const {
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    const Row &row = _rows.at(index.row());
+    switch (role) {
+    case Qt::DisplayRole:
+        return row.notification.title;
+    case IdRole:
+        return row.notification.id;
+    case UnreadRole:
+        return !row.notification.isRead;
+    case PreviewRole:
+        return row.preview;
+    case TimeRole:
+        return row.time;
+    default:
+        return {};
+    }
+}
+
+QSize SystemNotificationCardDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const {
+    const QFontMetrics title(sized(option.font, 16, 700));
+    const int previewLine = int(QFontMetrics(sized(option.font, 14, 400)).lineSpacing() * 1.4);
+    const int height = kPad + kTopRow + kGap + title.height() + kGap + 2 * previewLine + kGap + kBottomRow + kPad;
+    return QSize(option.rect.width() > 0 ? option.rect.width() : 400, height + kGap);
+}
+
+void SystemNotificationCardDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const {
+    using namespace SystemNotificationLook;
+    const auto *model = qobject_cast<const SystemNotificationListModel *>(index.model());
+    if (!model)
+        return;
+    const SystemNotification &n = model->notificationAt(index.row());
+    const QColor colour = n.category.colour();
+    const bool unread = !n.isRead;
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing);
+    p->setRenderHint(QPainter::TextAntialiasing);
+
+    const QRect card = option.rect.adjusted(2, kGap / 2, -2, -kGap / 2);
+    p->setPen(unread ? QPen(faded(colour, 0.3), 1.5) : QPen(QColor(0, 0, 0, 18), 1));
+    p->setBrush((option.state & QStyle::State_MouseOver) ? QColor(0xFA, 0xFA, 0xFA) : QColor(Qt::white));
+    p->drawRoundedRect(QRectF(card).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+    if (option.state & QStyle::State_HasFocus) {
+        p->setPen(QPen(colour, 2));
+        p->setBrush(Qt::NoBrush);
+        p->drawRoundedRect(QRectF(card).adjusted(1, 1, -1, -1), 12, 12);
+    }
+
+    const QRect inner = card.adjusted(kPad, kPad, -kPad, -kPad);
+    int y = inner.top();
+    // First row: icon, chips, unread dot.
+    const int rowCentre = y + kTopRow / 2;
+    p->drawPixmap(inner.left(), rowCentre - 9, categoryIcon(n.category, 18).pixmap(18, 18));
+    const QFont chipFont = sized(option.font, 11, 500);
+    int x = drawChip(p, inner.left() + 26, rowCentre, chipFont, n.category.label(), colour, faded(colour, 0.1));
+    if (const auto priority = n.priority.chipColour())
+        drawChip(p, x + 6, rowCentre, chipFont, n.priority.label(), *priority, faded(*priority, 0.1));
+    if (unread) {
+        p->setPen(Qt::NoPen);
+        p->setBrush(colour);
+        p->drawEllipse(QPointF(inner.right() - 4, rowCentre), 4, 4);
+    }
+    y += kTopRow + kGap;
+
+    const QFont titleFont = sized(option.font, 16, unread ? 700 : 500);
+    const QFontMetrics titleMetrics(titleFont);
+    p->setFont(titleFont);
+    p->setPen(QColor(0x21, 0x21, 0x21));
+    p->drawText(QRect(inner.left(), y, inner.width(), titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                titleMetrics.elidedText(n.title, Qt::ElideRight, inner.width()));
+    y += titleMetrics.height() + kGap;
+
+    const QFont previewFont = sized(option.font, 14, 400);
+    const int previewLine = int(QFontMetrics(previewFont).lineSpacing() * 1.4);
+    p->setFont(previewFont);
+    p->setPen(QColor(0x75, 0x75, 0x75));
+    const QStringList lines = wrapped(index.data(SystemNotificationListModel::PreviewRole).toString(), previewFont, inner.width(), 2);
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        p->drawText(QRect(inner.left(), y + int(i) * previewLine, inner.width(), previewLine), Qt::AlignLeft | Qt::AlignVCenter, lines[i]);
+    y += 2 * previewLine + kGap;
+
+    // Last row: three tags, the time at the right.
+    const int bottomCentre = y + kBottomRow / 2;
+    const QFont timeFont = sized(option.font, 12, 400);
+    const QString time = index.data(SystemNotificationListModel::TimeRole).toString();
+    const int timeWidth = QFontMetrics(timeFont).horizontalAdvance(time);
+    const QFont tagFont = sized(option.font, 10, 400);
+    x = inner.left();
+    for (qsizetype i = 0; i < qMin<qsizetype>(3, n.tags.size()); ++i) {
+        const QString tag = QFontMetrics(tagFont).elidedText(n.tags[i], Qt::ElideRight, 120);
+        if (x + chipWidth(tagFont, tag) > inner.right() - timeWidth - 8)
+            break;
+        x = drawChip(p, x, bottomCentre, tagFont, tag, QColor(0x61, 0x61, 0x61), faded(QColor(0x9E, 0x9E, 0x9E), 0.12)) + 6;
+    }
+    p->setFont(timeFont);
+    p->setPen(QColor(0x9E, 0x9E, 0x9E));
+    p->drawText(QRect(inner.right() - timeWidth, y, timeWidth, kBottomRow), Qt::AlignRight | Qt::AlignVCenter, time);
+    p->restore();
+}

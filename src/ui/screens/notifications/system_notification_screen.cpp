@@ -1,0 +1,424 @@
+#include "screens/notifications/system_notification_screen.h"
+
+#include "screens/notifications/system_notification_list_model.h"
+
+#include "app/navigator.h"
+#include "app/notification_links.h"
+#include "app/page_guard.h"
+#include "app/system_notification_navigation.h"
+#include "services/system_notification_service.h"
+#include "utils/china_time.h"
+#include "utils/code_point_text.h"
+#include "widgets/busy_spinner.h"
+#include "widgets/footer_widget.h"
+#include "widgets/notification_markdown_content.h"
+#include "widgets/page_app_bar.h"
+#include "widgets/painted_icons.h"
+#include "widgets/system_notification_look.h"
+#include "widgets/system_notification_popup.h"
+
+#include <QDebug>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListView>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QShortcut>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+const QColor kGrey(0x75, 0x75, 0x75);
+const QColor kLightGrey(0x9E, 0x9E, 0x9E);
+
+QScrollArea *scrollOver(QWidget *content, QWidget *parent) {
+    auto *scroll = new QScrollArea(parent);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(content);
+    return scroll;
+}
+
+QLabel *plainLabel(const QString &text, const QString &style, QWidget *parent) {
+    auto *label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
+    label->setStyleSheet(style);
+    return label;
+}
+} // namespace
+
+// ---- time and text helpers ----
+
+std::optional<QDateTime> SystemNotificationScreen::_parseToUtc8(const QString &text) { return ChinaTime::parseToUtc8(text); }
+
+QString SystemNotificationScreen::_formatTime(const QString &text, std::chrono::system_clock::time_point now) {
+    const auto instant = ChinaTime::parseInstant(text);
+    if (!instant)
+        return text;
+    const qint64 nowMs = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
+    const qint64 seconds = (nowMs - instant->toMSecsSinceEpoch()) / 1000;
+    const qint64 minutes = seconds / 60;
+    if (minutes < 1)
+        return QStringLiteral("刚刚");
+    if (minutes < 60)
+        return QString::number(minutes) + QStringLiteral("分钟前");
+    const qint64 hours = minutes / 60;
+    if (hours < 24)
+        return QString::number(hours) + QStringLiteral("小时前");
+    const qint64 days = hours / 24;
+    if (days < 30)
+        return QString::number(days) + QStringLiteral("天前");
+    const QDate date = ChinaTime::toUtc8(*instant).date();
+    return QStringLiteral("%1-%2-%3").arg(date.year()).arg(date.month(), 2, 10, QLatin1Char('0')).arg(date.day(), 2, 10, QLatin1Char('0'));
+}
+
+QString SystemNotificationScreen::_formatFullTime(const QString &text) {
+    const auto t = ChinaTime::parseToUtc8(text);
+    if (!t)
+        return text;
+    const QDate d = t->date();
+    return QStringLiteral("%1-%2-%3 %4")
+        .arg(d.year())
+        .arg(d.month(), 2, 10, QLatin1Char('0'))
+        .arg(d.day(), 2, 10, QLatin1Char('0'))
+        .arg(t->time().toString(QStringLiteral("HH:mm")));
+}
+
+QString SystemNotificationScreen::_stripMarkdown(const QString &text) {
+    // The alternatives in the order they are tried at each position; each named group says
+    // what replaces its match.
+    static const QRegularExpression mdSyntax(
+        QStringLiteral(R"((?<center>\[/?center\]))"
+                       R"(|(?<image>!\[(?<alt>[^\]]*)\]\([^)]*\)))"
+                       R"(|(?<link>\[(?<linkText>[^\]]*)\]\([^)]*\)))"
+                       R"(|^#{1,6}[ \t]+)"
+                       R"(|[*_]{1,3}(?=\S))"
+                       R"(|(?<=\S)[*_]{1,3})"
+                       R"(|^>[ \t]+)"
+                       R"(|^[-*+][ \t]+)"
+                       R"(|^\d+\.[ \t]+)"
+                       R"(|`{1,3})"
+                       R"(|^-{3,}$)"
+                       R"(|^\|.*\|$)"
+                       R"(|^[-:| ]+$)"),
+        QRegularExpression::MultilineOption);
+    static const QRegularExpression lineBreaks(QStringLiteral("\n{2,}"));
+    QString out;
+    qsizetype last = 0;
+    auto it = mdSyntax.globalMatch(text);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        out += text.mid(last, m.capturedStart() - last);
+        if (m.capturedStart(QStringLiteral("image")) >= 0)
+            out += QStringLiteral("[图片: ") + m.captured(QStringLiteral("alt")) + QLatin1Char(']');
+        else if (m.capturedStart(QStringLiteral("link")) >= 0)
+            out += m.captured(QStringLiteral("linkText"));
+        last = m.capturedEnd();
+    }
+    out += text.mid(last);
+    out.replace(lineBreaks, QStringLiteral("\n"));
+    return out.trimmed();
+}
+
+QString SystemNotificationScreen::_preview(const QString &content) {
+    const QString stripped = _stripMarkdown(content);
+    if (codePointCount(stripped) <= 100)
+        return stripped;
+    return codePointPrefix(stripped, 100) + QStringLiteral("...");
+}
+
+// ---- the screen ----
+
+SystemNotificationScreen::SystemNotificationScreen(Clock clock, QWidget *parent) : QWidget(parent), _clock(std::move(clock)) {
+    setObjectName(QStringLiteral("systemNotificationScreen"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto *bar = new PageAppBar(QStringLiteral("系统通知"), this);
+    auto *refresh = new QToolButton(bar);
+    refresh->setObjectName(QStringLiteral("refreshButton"));
+    refresh->setAutoRaise(true);
+    refresh->setIconSize(QSize(22, 22));
+    refresh->setIcon(PaintedIcons::refresh(kGrey, 22));
+    refresh->setToolTip(QStringLiteral("刷新"));
+    connect(refresh, &QToolButton::clicked, this, [this] { _loadNotifications(1); });
+    bar->addTrailingWidget(refresh);
+    _sortToggle = new QToolButton(bar);
+    _sortToggle->setObjectName(QStringLiteral("sortToggle"));
+    _sortToggle->setAutoRaise(true);
+    _sortToggle->setIconSize(QSize(22, 22));
+    connect(_sortToggle, &QToolButton::clicked, this, [this] {
+        _sortByTime = !_sortByTime;
+        _rebuild();
+    });
+    bar->addTrailingWidget(_sortToggle);
+    layout->addWidget(bar);
+    auto *f5 = new QShortcut(QKeySequence::Refresh, this);
+    connect(f5, &QShortcut::activated, this, [this] { _loadNotifications(1); });
+
+    _body = new QStackedWidget(this);
+    auto *loading = new QWidget(_body);
+    auto *loadingLayout = new QVBoxLayout(loading);
+    auto *spinner = new BusySpinner(QColor(0x21, 0x96, 0xF3), 36, loading, 3);
+    spinner->setObjectName(QStringLiteral("loadingIndicator"));
+    loadingLayout->addWidget(spinner, 0, Qt::AlignCenter);
+    _body->addWidget(loading);
+
+    auto *listPage = new QWidget(_body);
+    auto *listLayout = new QVBoxLayout(listPage);
+    listLayout->setContentsMargins(14, 8, 14, 8);
+    listLayout->setSpacing(4);
+    _totalLabel = plainLabel(QString(), QStringLiteral("color: #9E9E9E; font-size: 13px;"), listPage);
+    _totalLabel->setObjectName(QStringLiteral("totalLabel"));
+    _totalLabel->setAlignment(Qt::AlignRight);
+    listLayout->addWidget(_totalLabel);
+    _model = new SystemNotificationListModel(this);
+    _view = new QListView(listPage);
+    _view->setObjectName(QStringLiteral("notificationList"));
+    _view->setModel(_model);
+    _view->setItemDelegate(new SystemNotificationCardDelegate(_view));
+    _view->setUniformItemSizes(true);
+    _view->setFrameShape(QFrame::NoFrame);
+    _view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    _view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _view->setMouseTracking(true);
+    _view->setCursor(Qt::PointingHandCursor);
+    _view->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    // A press opens the card; so does Enter on the focused one.
+    connect(_view, &QListView::clicked, this, [this](const QModelIndex &index) { _openDetail(_shown.value(index.row())); });
+    if (!_view->style()->styleHint(QStyle::SH_ItemView_ActivateItemOnSingleClick, nullptr, _view))
+        connect(_view, &QListView::activated, this, [this](const QModelIndex &index) { _openDetail(_shown.value(index.row())); });
+    listLayout->addWidget(_view, 1);
+    _pageRowHost = new QVBoxLayout();
+    listLayout->addLayout(_pageRowHost);
+    _body->addWidget(listPage);
+
+    auto *empty = new QWidget(_body);
+    empty->setObjectName(QStringLiteral("emptyState"));
+    auto *emptyLayout = new QVBoxLayout(empty);
+    emptyLayout->addStretch();
+    auto *bell = new QLabel(empty);
+    bell->setPixmap(PaintedIcons::bellOutline(kLightGrey, 80).pixmap(80, 80));
+    emptyLayout->addWidget(bell, 0, Qt::AlignHCenter);
+    emptyLayout->addWidget(plainLabel(QStringLiteral("暂无通知"), QStringLiteral("color: #9E9E9E; font-size: 16px;"), empty), 0,
+                           Qt::AlignHCenter);
+    emptyLayout->addStretch();
+    _body->addWidget(empty);
+    layout->addWidget(_body, 1);
+    layout->addWidget(new FooterWidget(this));
+
+    _rebuild();
+    _loadNotifications(1);
+}
+
+QCoro::Task<> SystemNotificationScreen::_loadNotifications(int page) {
+    const PageGuard self(this);
+    const quint64 load = _loads.start();
+    _isLoading = true;
+    _rebuild();
+    const std::optional<Json> data = co_await SystemNotificationService::instance().getNotificationHistory(page);
+    if (!self || !_loads.isCurrent(load))
+        co_return;
+    _isLoading = false;
+    if (data) {
+        try {
+            QList<SystemNotification> list;
+            const Json *items = data->is_object() ? JsonUtils::find(*data, {"notifications"}) : nullptr;
+            if (items && !items->is_array())
+                throw JsonTypeError("字段 notifications 的类型不是 array");
+            if (items)
+                for (const Json &item : *items)
+                    list.append(SystemNotification::fromJson(item));
+            const int total = JsonUtils::optInt32(*data, {"total"}).value_or(0);
+            const int current = JsonUtils::optInt32(*data, {"page"}).value_or(1);
+            const int pages = JsonUtils::optInt32(*data, {"total_pages"}).value_or(1);
+            _notifications = list;
+            _total = total;
+            _currentPage = current;
+            _totalPages = pages;
+        } catch (const std::exception &e) {
+            // As a page that did not load: the previous one stays.
+            qInfo().noquote() << QStringLiteral("获取系统通知历史失败: ") + QString::fromUtf8(e.what());
+        }
+    }
+    _rebuild();
+}
+
+QList<SystemNotification> SystemNotificationScreen::_sortedNotifications() const {
+    QList<SystemNotification> sorted = _notifications;
+    if (_sortByTime)
+        std::stable_sort(sorted.begin(), sorted.end(), [](const SystemNotification &a, const SystemNotification &b) {
+            return a.displayTime() > b.displayTime();
+        });
+    return sorted;
+}
+
+void SystemNotificationScreen::_updateSortToggle() {
+    _sortToggle->setIcon(_sortByTime ? PaintedIcons::clockFilled(kGrey, 22) : PaintedIcons::sort(kGrey, 22));
+    _sortToggle->setToolTip(_sortByTime ? QStringLiteral("当前: 按时间排序") : QStringLiteral("当前: 默认排序"));
+}
+
+void SystemNotificationScreen::_rebuild() {
+    _updateSortToggle();
+    if (_isLoading) {
+        _body->setCurrentIndex(0);
+        return;
+    }
+    if (_notifications.isEmpty()) {
+        _body->setCurrentIndex(2);
+        return;
+    }
+    _totalLabel->setVisible(_total > 0);
+    _totalLabel->setText(QStringLiteral("共 %1 条").arg(_total));
+    _shown = _sortedNotifications();
+    QStringList times;
+    for (const SystemNotification &n : _shown)
+        times << _formatTime(n.displayTime(), _clock());
+    _model->setNotifications(_shown, times);
+    while (QLayoutItem *item = _pageRowHost->takeAt(0)) {
+        if (QWidget *w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+    if (_totalPages > 1)
+        _pageRowHost->addWidget(_pageRow());
+    _body->setCurrentIndex(1);
+}
+
+QWidget *SystemNotificationScreen::_pageRow() {
+    auto *row = new QWidget(_body);
+    row->setObjectName(QStringLiteral("pageRow"));
+    auto *layout = new QHBoxLayout(row);
+    layout->addStretch();
+    const auto arrow = [row](const char *name, const QIcon &icon, const QString &tip) {
+        auto *b = new QToolButton(row);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setIcon(icon);
+        b->setIconSize(QSize(22, 22));
+        b->setAutoRaise(true);
+        b->setToolTip(tip);
+        return b;
+    };
+    QToolButton *previous = arrow("previousPage", PaintedIcons::chevronLeft(kGrey, 22), QStringLiteral("上一页"));
+    previous->setEnabled(_currentPage > 1);
+    connect(previous, &QToolButton::clicked, this, [this] { _loadNotifications(_currentPage - 1); });
+    QToolButton *next = arrow("nextPage", PaintedIcons::chevronRight(kGrey, 22), QStringLiteral("下一页"));
+    next->setEnabled(_currentPage < _totalPages);
+    connect(next, &QToolButton::clicked, this, [this] { _loadNotifications(_currentPage + 1); });
+    QLabel *label = plainLabel(QStringLiteral("%1 / %2").arg(_currentPage).arg(_totalPages), QStringLiteral("font-size: 14px;"), row);
+    label->setObjectName(QStringLiteral("pageLabel"));
+    layout->addWidget(previous);
+    layout->addWidget(label);
+    layout->addWidget(next);
+    layout->addStretch();
+    return row;
+}
+
+void SystemNotificationScreen::_openDetail(const SystemNotification &notification) {
+    if (!notification.isRead) {
+        SystemNotificationService::instance().markAsRead(notification.id); // not waited for; never throws
+        _markNotificationReadLocally(notification.id);
+        SystemNotificationPopup::removePendingNotification(notification.id);
+    }
+    if (Navigator *navigator = Navigator::of(this))
+        navigator->push(new _NotificationDetailPage(notification));
+}
+
+void SystemNotificationScreen::_markNotificationReadLocally(qint64 id) {
+    bool changed = false;
+    for (SystemNotification &n : _notifications)
+        if (n.id == id && !n.isRead) {
+            n = n.asRead();
+            changed = true;
+        }
+    if (changed)
+        _rebuild();
+}
+
+// ---- the detail page ----
+
+_NotificationDetailPage::_NotificationDetailPage(const SystemNotification &notification, QWidget *parent)
+    : QWidget(parent), _notification(notification) {
+    using namespace SystemNotificationLook;
+    setObjectName(QStringLiteral("notificationDetailPage"));
+    const QColor colour = notification.category.colour();
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(new PageAppBar(QStringLiteral("通知详情"), this));
+
+    auto *content = new QWidget();
+    content->setObjectName(QStringLiteral("detailContent"));
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 16);
+    column->setSpacing(16);
+
+    auto *header = new QWidget(content);
+    header->setObjectName(QStringLiteral("detailHeader"));
+    header->setAttribute(Qt::WA_StyledBackground, true);
+    header->setStyleSheet(QStringLiteral("#detailHeader { background: %1; }").arg(rgba(faded(colour, 0.06))));
+    auto *head = new QVBoxLayout(header);
+    head->setContentsMargins(20, 20, 20, 20);
+    head->setSpacing(10);
+    head->addWidget(categoryRow(notification, 20, 12, 0.15, true, header));
+    QLabel *title = plainLabel(notification.title, QStringLiteral("font-size: 20px; font-weight: bold; color: #212121;"), header);
+    title->setObjectName(QStringLiteral("detailTitle"));
+    title->setWordWrap(true);
+    title->setAlignment(Qt::AlignHCenter);
+    head->addWidget(title);
+    QLabel *time = plainLabel(SystemNotificationScreen::_formatFullTime(notification.displayTime()),
+                              QStringLiteral("font-size: 13px; color: #757575;"), header);
+    time->setObjectName(QStringLiteral("detailTime"));
+    time->setAlignment(Qt::AlignHCenter);
+    head->addWidget(time);
+    if (!notification.tags.isEmpty())
+        head->addWidget(tagChips(notification.tags, 11, true, header));
+    column->addWidget(header);
+
+    auto *card = new QFrame(content);
+    card->setObjectName(QStringLiteral("detailCard"));
+    card->setStyleSheet(QStringLiteral("#detailCard { background: white; border-radius: 12px; }"));
+    auto *cardLayout = new QVBoxLayout(card);
+    cardLayout->setContentsMargins(0, 0, 0, 0);
+    cardLayout->addWidget(new NotificationMarkdownContent(notification.content, 15, 1.7, QMargins(20, 20, 20, 20), card));
+    auto *cardRow = new QHBoxLayout();
+    cardRow->setContentsMargins(16, 0, 16, 0);
+    cardRow->addWidget(card);
+    column->addLayout(cardRow);
+
+    if (notification.hasAction()) {
+        const bool navigate = notification.actionType.value == NotificationActionType::navigate;
+        auto *action = new QPushButton(notification.actionCaption(), content);
+        action->setObjectName(QStringLiteral("detailActionButton"));
+        action->setIcon(navigate ? PaintedIcons::arrowForward(Qt::white, 18) : PaintedIcons::openInNew(Qt::white, 18));
+        action->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 8px; "
+                                             "min-height: 44px; font-size: 15px; }")
+                                  .arg(colour.name()));
+        connect(action, &QPushButton::clicked, this, &_NotificationDetailPage::_runAction);
+        auto *actionRow = new QHBoxLayout();
+        actionRow->setContentsMargins(16, 0, 16, 0);
+        actionRow->addWidget(action);
+        column->addLayout(actionRow);
+    }
+    column->addStretch();
+    layout->addWidget(scrollOver(content, this), 1);
+    layout->addWidget(new FooterWidget(this));
+}
+
+void _NotificationDetailPage::_runAction() {
+    const QString value = _notification.actionValue.value_or(QString());
+    if (_notification.actionType.value == NotificationActionType::link)
+        NotificationLinks::open(value);
+    else
+        SystemNotificationNavigation::navigate(this, value); // the result is not waited for
+}

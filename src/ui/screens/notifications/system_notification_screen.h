@@ -1,0 +1,86 @@
+#pragma once
+
+#include "models/system_notification.h"
+#include "utils/json_utils.h"
+#include "utils/load_generation.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QWidget>
+
+#include <QCoroTask>
+
+#include <optional>
+
+class QLabel;
+class QListView;
+class SystemNotificationListModel;
+class QStackedWidget;
+class QToolButton;
+class QVBoxLayout;
+
+// "系统通知": every system notification the server keeps for the user, page by page, read and
+// unread. Opening one marks it read (on the server, here and in the pop-up queue) and shows
+// it in its detail page.
+class SystemNotificationScreen : public QWidget {
+    Q_OBJECT
+public:
+    explicit SystemNotificationScreen(Clock clock = systemClock(), QWidget *parent = nullptr);
+
+    // Loads a page (1 when the screen opens and on refresh).
+    QCoro::Task<> _loadNotifications(int page = 1);
+    void _openDetail(const SystemNotification &notification);
+
+    // Server times at UTC+8 (see ChinaTime), for the cards and the detail page.
+    static std::optional<QDateTime> _parseToUtc8(const QString &text);
+    // "刚刚", "N分钟前", "N小时前", "N天前", else the date; an unreadable text as it came.
+    static QString _formatTime(const QString &text, std::chrono::system_clock::time_point now);
+    // "2024-03-05 09:07"; an unreadable text as it came.
+    static QString _formatFullTime(const QString &text);
+    // The content as plain text for the cards' preview.
+    static QString _stripMarkdown(const QString &text);
+    // The preview of a card: the stripped text, cut after 100 characters with "...".
+    static QString _preview(const QString &content);
+
+    QList<SystemNotification> notifications() const { return _notifications; }
+    QListView *listView() const { return _view; }
+
+private:
+    void _rebuild();
+    QList<SystemNotification> _sortedNotifications() const;
+    void _markNotificationReadLocally(qint64 id);
+    QWidget *_pageRow();
+    void _updateSortToggle();
+
+    Clock _clock;
+    QList<SystemNotification> _notifications;
+    bool _isLoading = true;
+    int _currentPage = 1;
+    int _totalPages = 1;
+    int _total = 0;
+    bool _sortByTime = false;
+    LoadGeneration _loads;
+
+    QToolButton *_sortToggle;
+    QStackedWidget *_body;
+    QLabel *_totalLabel;
+    QListView *_view;
+    SystemNotificationListModel *_model;
+    QVBoxLayout *_pageRowHost;
+    // The rows as shown (sorted or not), for opening one.
+    QList<SystemNotification> _shown;
+};
+
+// "通知详情": one system notification in full, with its action button.
+class _NotificationDetailPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit _NotificationDetailPage(const SystemNotification &notification, QWidget *parent = nullptr);
+
+    const SystemNotification &notification() const { return _notification; }
+
+private:
+    void _runAction();
+
+    SystemNotification _notification;
+};

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QList>
+#include <QMargins>
+#include <QRegularExpression>
+#include <QString>
+#include <QTextBrowser>
+#include <QWidget>
+
+#include <optional>
+
+class QVBoxLayout;
+
+// Renders the Markdown of a system notification with the system's own additions: blocks
+// marked [center]…[/center] or [right]…[/right] are aligned line by line, runs of blank lines
+// become gaps as high as their number of lines, and images are widgets of their own
+// (`_NotificationMarkdownImage`). The Markdown itself is laid out by QTextDocument.
+//
+// Links open in the system's browser or mail program (NotificationLinks), never inside.
+class NotificationMarkdownContent : public QWidget {
+    Q_OBJECT
+public:
+    enum class _MarkdownAlignment { normal, center, right };
+    struct _MarkdownSegment {
+        QString text;
+        _MarkdownAlignment alignment = _MarkdownAlignment::normal;
+        bool operator==(const _MarkdownSegment &) const = default;
+    };
+    struct _MarkdownChunk {
+        QString text;
+        double blankLines = 0;
+        bool isGap = false;
+        static _MarkdownChunk textChunk(const QString &text) { return {text, 0, false}; }
+        static _MarkdownChunk gap(double blankLines) { return {QString(), blankLines, true}; }
+        bool operator==(const _MarkdownChunk &) const = default;
+    };
+
+    NotificationMarkdownContent(const QString &content, double fontSize, double lineHeight,
+                                std::optional<QMargins> insets = std::nullopt, QWidget *parent = nullptr);
+
+    // The content cut at the aligned blocks, in order; empty pieces left out.
+    static QList<_MarkdownSegment> _splitSegments(const QString &content);
+    // A normal segment cut at runs of blank lines: text chunks and gaps of n lines.
+    static QList<_MarkdownChunk> _splitMarkdownChunks(const QString &text);
+
+    // One unit of the gaps: the height of a line of body text.
+    double gapUnit() const { return _fontSize * _lineHeight; }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+
+private:
+    void _buildMarkdownBlock(const QString &text);
+    void _buildAlignedMarkdownBlock(const QString &text, _MarkdownAlignment alignment);
+    // The body of one piece of Markdown; images become widgets of their own between bodies.
+    void _addMarkdown(const QString &markdown, _MarkdownAlignment alignment);
+    void _addSpace(double height, const char *name);
+
+    double _fontSize;
+    double _lineHeight;
+    QVBoxLayout *_layout;
+};
+
+// One read-only piece of Markdown at its content's height. It loads nothing: images are not
+// part of its text, and any other resource stays empty.
+class NotificationMarkdownBody : public QTextBrowser {
+    Q_OBJECT
+public:
+    NotificationMarkdownBody(const QString &markdown, double fontSize, double lineHeight, Qt::Alignment alignment,
+                             double paragraphMargin, QWidget *parent = nullptr);
+
+    QVariant loadResource(int type, const QUrl &name) override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return QSize(0, 0); }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+};

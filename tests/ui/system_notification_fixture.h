@@ -1,0 +1,43 @@
+#pragma once
+
+// What the system-notification screen tests share: their own folders and preferences, a fake
+// server with a user signed in, a fresh unread holder and an empty pop-up queue; at the end
+// every dialog and the window go before the server does.
+
+#include "fake_business_server.h"
+#include "services/system_notification_service.h"
+#include "stub_routes.h"
+#include "test_support.h"
+#include "widgets/system_notification_popup.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QtTest>
+
+#include <memory>
+
+struct SystemNotificationFixture {
+    std::unique_ptr<TestEnvironment> env;
+    std::unique_ptr<FakeBusinessServer> server;
+    std::unique_ptr<StubShell> shell;
+
+    void start() {
+        env = std::make_unique<TestEnvironment>();
+        server = startSignedInFakeServer();
+        SystemNotificationService::resetForTests();
+        SystemNotificationPopup::reset();
+    }
+    void stop() {
+        SystemNotificationPopup::reset();
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (qobject_cast<QDialog *>(w))
+                delete w;
+        // A pop-up's queue moves on in a posted event: its dismissal goes to this case's server.
+        QCoreApplication::processEvents();
+        shell.reset();
+        // Dismissals and marks of closed pop-ups and cards are answered before the server goes.
+        QTRY_COMPARE(SystemNotificationService::requestsInFlight(), 0);
+        server.reset();
+        env.reset();
+    }
+};
