@@ -30,6 +30,6 @@ SnackBar *showWarningSnackBar(QWidget *context, const QString &message) {
     return showSnackBar(context, message, ComponentStyles::brand().warning, 3000ms);
 }
 
-SnackBar *showPlainSnackBar(QWidget *context, const QString &message) {
-    return showSnackBar(context, message, QColor(0x32, 0x32, 0x32), 4000ms);
+SnackBar *showPlainSnackBar(QWidget *context, const QString &message, std::optional<std::chrono::milliseconds> duration) {
+    return showSnackBar(context, message, QColor(0x32, 0x32, 0x32), duration.value_or(4000ms));
 }

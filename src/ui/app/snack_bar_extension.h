@@ -21,5 +21,6 @@ SnackBar *showErrorSnackBar(QWidget *context, const QString &message,
                             std::optional<std::chrono::milliseconds> duration = std::nullopt);
 // Material orange (#FF9800), 3 s.
 SnackBar *showWarningSnackBar(QWidget *context, const QString &message);
-// The toolkit's plain bar: only the text, in the default dark grey, 4 s.
-SnackBar *showPlainSnackBar(QWidget *context, const QString &message);
+// The toolkit's plain bar: only the text, in the default dark grey, 4 s unless told otherwise.
+SnackBar *showPlainSnackBar(QWidget *context, const QString &message,
+                            std::optional<std::chrono::milliseconds> duration = std::nullopt);

@@ -51,4 +51,11 @@ inline constexpr MaterialSwatch red{0xFFFFEBEE, 0xFFFFCDD2, 0xFFEF9A9A, 0xFFE573
 inline constexpr MaterialSwatch grey{0xFFFAFAFA, 0xFFF5F5F5, 0xFFEEEEEE, 0xFFE0E0E0, 0xFFBDBDBD,
                                      0xFF9E9E9E, 0xFF757575, 0xFF616161, 0xFF424242};
 
+inline constexpr MaterialSwatch cyan{0xFFE0F7FA, 0xFFB2EBF2, 0xFF80DEEA, 0xFF4DD0E1, 0xFF26C6DA,
+                                     0xFF00BCD4, 0xFF00ACC1, 0xFF0097A7, 0xFF00838F};
+inline constexpr MaterialSwatch pink{0xFFFCE4EC, 0xFFF8BBD0, 0xFFF48FB1, 0xFFF06292, 0xFFEC407A,
+                                     0xFFE91E63, 0xFFD81B60, 0xFFC2185B, 0xFFAD1457};
+inline constexpr MaterialSwatch deepPurple{0xFFEDE7F6, 0xFFD1C4E9, 0xFFB39DDB, 0xFF9575CD, 0xFF7E57C2,
+                                           0xFF673AB7, 0xFF5E35B1, 0xFF512DA8, 0xFF4527A0};
+
 } // namespace MaterialColors

@@ -534,6 +534,105 @@ QIcon syncDisabled(const QColor &colour, int size) {
     });
 }
 
+// The presence and notification widgets.
+namespace {
+void personOutline(QPainter &p, const QColor &colour, qreal x) {
+    p.setPen(pen(colour, 1.8));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(QPointF(x, 8), 3.4, 3.4);
+    QPainterPath body(QPointF(x - 6.5, 19.5));
+    body.cubicTo(QPointF(x - 6.5, 14.5), QPointF(x + 6.5, 14.5), QPointF(x + 6.5, 19.5));
+    body.closeSubpath();
+    p.drawPath(body);
+}
+} // namespace
+
+QIcon personAdd(const QColor &colour, int size) {
+    return draw(size, [&](QPainter &p) {
+        personOutline(p, colour, 10);
+        p.drawLine(QPointF(19.5, 6), QPointF(19.5, 12));
+        p.drawLine(QPointF(16.5, 9), QPointF(22.5, 9));
+    });
+}
+
+QIcon personRemove(const QColor &colour, int size) {
+    return draw(size, [&](QPainter &p) {
+        personOutline(p, colour, 10);
+        p.drawLine(QPointF(16.5, 9), QPointF(22.5, 9));
+    });
+}
+
+QIcon cloudUpload(const QColor &colour, int size) {
+    return draw(size, [&](QPainter &p) {
+        p.setPen(pen(colour, 1.8));
+        p.setBrush(Qt::NoBrush);
+        QPainterPath cloud(QPointF(7, 19));
+        cloud.cubicTo(QPointF(2, 19), QPointF(2, 12), QPointF(6.5, 11.5));
+        cloud.cubicTo(QPointF(7.5, 5), QPointF(16.5, 5), QPointF(17.5, 10.5));
+        cloud.cubicTo(QPointF(22.5, 11), QPointF(22.5, 19), QPointF(17, 19));
+        cloud.closeSubpath();
+        p.drawPath(cloud);
+        p.drawLine(QPointF(12, 16.5), QPointF(12, 11));
+        p.drawLine(QPointF(12, 11), QPointF(9.5, 13.5));
+        p.drawLine(QPointF(12, 11), QPointF(14.5, 13.5));
+    });
+}
+
+QIcon inbox(const QColor &colour, int size) {
+    return draw(size, [&](QPainter &p) {
+        p.setPen(pen(colour, 1.8));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(4, 4, 16, 16), 2, 2);
+        QPainterPath tray(QPointF(4, 14));
+        tray.lineTo(QPointF(8.5, 14));
+        tray.cubicTo(QPointF(8.5, 17), QPointF(15.5, 17), QPointF(15.5, 14));
+        tray.lineTo(QPointF(20, 14));
+        p.drawPath(tray);
+    });
+}
+
+QIcon doneAll(const QColor &colour, int size) {
+    return draw(size, [&](QPainter &p) {
+        p.setPen(pen(colour, 1.8));
+        QPainterPath first(QPointF(2, 12.5));
+        first.lineTo(QPointF(6.5, 17));
+        first.lineTo(QPointF(16, 7.5));
+        p.drawPath(first);
+        QPainterPath second(QPointF(11, 16));
+        second.lineTo(QPointF(12, 17));
+        second.lineTo(QPointF(21.5, 7.5));
+        p.drawPath(second);
+    });
+}
+
+QIcon phone(const QColor &colour, int size) {
+    return draw(size, [&](QPainter &p) {
+        p.setPen(pen(colour, 1.8));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(7, 3, 10, 18), 2, 2);
+        p.drawLine(QPointF(11, 18), QPointF(13, 18));
+    });
+}
+
+QIcon computer(const QColor &colour, int size) {
+    return draw(size, [&](QPainter &p) {
+        p.setPen(pen(colour, 1.8));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(3.5, 5, 17, 11), 1.5, 1.5);
+        p.drawLine(QPointF(2, 19.5), QPointF(22, 19.5));
+    });
+}
+
+QIcon devices(const QColor &colour, int size) {
+    return draw(size, [&](QPainter &p) {
+        p.setPen(pen(colour, 1.8));
+        p.setBrush(Qt::NoBrush);
+        p.drawPolyline(QPolygonF({QPointF(3, 16), QPointF(3, 5), QPointF(17, 5)}));
+        p.drawLine(QPointF(2, 19), QPointF(13, 19));
+        p.drawRoundedRect(QRectF(15.5, 9, 6, 11), 1.2, 1.2);
+    });
+}
+
 QIcon people(const QColor &colour, int size) {
     return draw(size, [&](QPainter &p) {
         p.setPen(pen(colour, 1.6));

@@ -53,6 +53,15 @@ QIcon history(const QColor &colour, int size);
 QIcon chevronRight(const QColor &colour, int size);
 QIcon sync(const QColor &colour, int size);
 QIcon syncDisabled(const QColor &colour, int size);
+// The presence and notification widgets.
+QIcon personAdd(const QColor &colour, int size);
+QIcon personRemove(const QColor &colour, int size);
+QIcon cloudUpload(const QColor &colour, int size);
+QIcon inbox(const QColor &colour, int size);
+QIcon doneAll(const QColor &colour, int size);
+QIcon phone(const QColor &colour, int size);
+QIcon computer(const QColor &colour, int size);
+QIcon devices(const QColor &colour, int size);
 // The cascade kinds of the audit-log detail dialog.
 QIcon people(const QColor &colour, int size);
 QIcon business(const QColor &colour, int size);

@@ -1,6 +1,7 @@
 #include "screens/notifications/system_notification_list_model.h"
 
 #include "screens/notifications/system_notification_screen.h"
+#include "widgets/delegate_font.h"
 #include "widgets/system_notification_look.h"
 
 #include <QPainter>
@@ -12,13 +13,6 @@ constexpr int kPad = 16;
 constexpr int kGap = 8; // between cards, and between the rows of a card
 constexpr int kTopRow = 22;
 constexpr int kBottomRow = 20;
-
-QFont sized(const QFont &base, int pixels, int weight) {
-    QFont f = base;
-    f.setPixelSize(pixels);
-    f.setWeight(QFont::Weight(weight));
-    return f;
-}
 
 // A chip's width for `text` at `font`.
 int chipWidth(const QFont &font, const QString &text) { return QFontMetrics(font).horizontalAdvance(text) + 12; }
@@ -92,8 +86,8 @@ QVariant SystemNotificationListModel::data(const QModelIndex &index, int role) c
 }
 
 QSize SystemNotificationCardDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const {
-    const QFontMetrics title(sized(option.font, 16, 700));
-    const int previewLine = int(QFontMetrics(sized(option.font, 14, 400)).lineSpacing() * 1.4);
+    const QFontMetrics title(sizedFont(option.font, 16, QFont::Bold));
+    const int previewLine = int(QFontMetrics(sizedFont(option.font, 14)).lineSpacing() * 1.4);
     const int height = kPad + kTopRow + kGap + title.height() + kGap + 2 * previewLine + kGap + kBottomRow + kPad;
     return QSize(option.rect.width() > 0 ? option.rect.width() : 400, height + kGap);
 }
@@ -125,7 +119,7 @@ void SystemNotificationCardDelegate::paint(QPainter *p, const QStyleOptionViewIt
     // First row: icon, chips, unread dot.
     const int rowCentre = y + kTopRow / 2;
     p->drawPixmap(inner.left(), rowCentre - 9, categoryIcon(n.category, 18).pixmap(18, 18));
-    const QFont chipFont = sized(option.font, 11, 500);
+    const QFont chipFont = sizedFont(option.font, 11, QFont::Medium);
     int x = drawChip(p, inner.left() + 26, rowCentre, chipFont, n.category.label(), colour, faded(colour, 0.1));
     if (const auto priority = n.priority.chipColour())
         drawChip(p, x + 6, rowCentre, chipFont, n.priority.label(), *priority, faded(*priority, 0.1));
@@ -136,7 +130,7 @@ void SystemNotificationCardDelegate::paint(QPainter *p, const QStyleOptionViewIt
     }
     y += kTopRow + kGap;
 
-    const QFont titleFont = sized(option.font, 16, unread ? 700 : 500);
+    const QFont titleFont = sizedFont(option.font, 16, unread ? QFont::Bold : QFont::Medium);
     const QFontMetrics titleMetrics(titleFont);
     p->setFont(titleFont);
     p->setPen(QColor(0x21, 0x21, 0x21));
@@ -144,7 +138,7 @@ void SystemNotificationCardDelegate::paint(QPainter *p, const QStyleOptionViewIt
                 titleMetrics.elidedText(n.title, Qt::ElideRight, inner.width()));
     y += titleMetrics.height() + kGap;
 
-    const QFont previewFont = sized(option.font, 14, 400);
+    const QFont previewFont = sizedFont(option.font, 14);
     const int previewLine = int(QFontMetrics(previewFont).lineSpacing() * 1.4);
     p->setFont(previewFont);
     p->setPen(QColor(0x75, 0x75, 0x75));
@@ -155,10 +149,10 @@ void SystemNotificationCardDelegate::paint(QPainter *p, const QStyleOptionViewIt
 
     // Last row: three tags, the time at the right.
     const int bottomCentre = y + kBottomRow / 2;
-    const QFont timeFont = sized(option.font, 12, 400);
+    const QFont timeFont = sizedFont(option.font, 12);
     const QString time = index.data(SystemNotificationListModel::TimeRole).toString();
     const int timeWidth = QFontMetrics(timeFont).horizontalAdvance(time);
-    const QFont tagFont = sized(option.font, 10, 400);
+    const QFont tagFont = sizedFont(option.font, 10);
     x = inner.left();
     for (qsizetype i = 0; i < qMin<qsizetype>(3, n.tags.size()); ++i) {
         const QString tag = QFontMetrics(tagFont).elidedText(n.tags[i], Qt::ElideRight, 120);
