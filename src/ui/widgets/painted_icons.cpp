@@ -716,34 +716,6 @@ QIcon findInPage(const QColor &colour, int size) {
     });
 }
 
-QIcon devices(const QColor &colour, int size) {
-    return draw(size, [&](QPainter &p) {
-        p.setPen(pen(colour, 1.8));
-        p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(QRectF(3, 5, 13, 9.5), 1, 1);
-        p.drawLine(QPointF(2, 18), QPointF(14, 18));
-        p.drawRoundedRect(QRectF(17, 9, 5, 10), 1, 1);
-    });
-}
-
-QIcon computer(const QColor &colour, int size) {
-    return draw(size, [&](QPainter &p) {
-        p.setPen(pen(colour, 1.8));
-        p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(QRectF(4, 5, 16, 11), 1, 1);
-        p.drawLine(QPointF(2, 19.5), QPointF(22, 19.5));
-    });
-}
-
-QIcon phone(const QColor &colour, int size) {
-    return draw(size, [&](QPainter &p) {
-        p.setPen(pen(colour, 1.8));
-        p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(QRectF(7, 2.5, 10, 19), 2, 2);
-        p.drawLine(QPointF(10.5, 18.5), QPointF(13.5, 18.5));
-    });
-}
-
 QIcon palette(const QColor &colour, int size) {
     return draw(size, [&](QPainter &p) {
         p.setPen(pen(colour, 1.8));

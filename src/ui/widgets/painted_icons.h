@@ -70,9 +70,6 @@ QIcon deleteSweep(const QColor &colour, int size);
 QIcon speed(const QColor &colour, int size);
 QIcon gridRounded(const QColor &colour, int size);
 QIcon findInPage(const QColor &colour, int size);
-QIcon devices(const QColor &colour, int size);
-QIcon computer(const QColor &colour, int size);
-QIcon phone(const QColor &colour, int size);
 QIcon palette(const QColor &colour, int size);
 QIcon tune(const QColor &colour, int size);
 
