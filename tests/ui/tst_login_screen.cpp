@@ -124,8 +124,10 @@ private slots:
         for (QWidget *w : QApplication::topLevelWidgets())
             if (qobject_cast<QDialog *>(w))
                 delete w;
+        // The home screen's loads are sent, answered and handled before their services are replaced.
+        if (_server && _window && _window->findChild<QWidget *>(QStringLiteral("homeScreen")))
+            QTRY_VERIFY(!_server->requestsTo("GET", QStringLiteral("/api/users/online")).isEmpty());
         _window.reset();
-        // The home screen's loads are answered and handled before their services are replaced.
         for (int round = 0; round < 2 && _server; ++round) {
             QTRY_COMPARE(_server->replies().size(), _server->requests().size());
             QCoreApplication::processEvents();
