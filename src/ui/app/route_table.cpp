@@ -2,6 +2,9 @@
 
 #include "screens/auth/login_screen.h"
 #include "screens/home/home_placeholder_page.h"
+#include "screens/main/feature_placeholder_page.h"
+#include "screens/main/main_screen.h"
+#include "screens/main/main_tiles.h"
 #include "screens/notifications/system_notification_screen.h"
 #include "screens/settings/server_config_screen.h"
 
@@ -23,6 +26,13 @@ RouteTable RouteTable::application() {
     t.add(QStringLiteral("/home"), plain<HomePlaceholderPage>());
     t.add(QStringLiteral("/server_config"), plain<ServerConfigScreen>());
     t.add(QStringLiteral("/system_notifications"), plain<SystemNotificationScreen>());
+    t.add(QStringLiteral("/main"), plain<MainScreen>());
+    // The workspace screen's tiles open pages that stand in for their screens until these land.
+    for (const auto &page : mainTilePages())
+        for (const MainTileGroup &group : page)
+            for (const MainTile &tile : group.items)
+                if (!t.contains(tile.route))
+                    t.add(tile.route, [name = tile.name](const QVariant &) -> QWidget * { return new FeaturePlaceholderPage(name); });
     return t;
 }
 
