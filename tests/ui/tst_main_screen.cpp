@@ -4,7 +4,10 @@
 #include "app/navigator.h"
 #include "app/route_table.h"
 #include "screens/main/main_screen.h"
+#include "screens/workspaces/workspace_list_screen.h"
 #include "services/api_service.h"
+#include "services/auto_backup_service.h"
+#include "services/preferences.h"
 #include "services/notification_settings_service.h"
 #include "services/system_notification_service.h"
 #include "signed_in_server.h"
@@ -12,6 +15,8 @@
 #include "widgets/notification_icon.h"
 
 #include <QLabel>
+#include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -80,6 +85,18 @@ class TstMainScreen : public QObject {
     static bool bellShown(MainScreen *screen) {
         return screen->findChild<NotificationIcon *>("notificationBell")->isVisibleTo(screen);
     }
+    void chooseFromMenu(MainScreen *screen, const char *entry) {
+        QTest::mouseClick(screen->findChild<QToolButton *>("workspaceTitle"), Qt::LeftButton);
+        auto *menu = screen->findChild<QMenu *>("workspaceMenu");
+        QVERIFY(menu);
+        QStringList texts;
+        for (QAction *a : menu->actions())
+            if (!a->isSeparator())
+                texts << a->text();
+        QCOMPARE(texts, (QStringList{"返回我的工作台", "切换 Workspace"}));
+        menu->findChild<QAction *>(entry)->trigger();
+        menu->close();
+    }
     void setUpdates(bool on) {
         auto task = NotificationSettingsService::instance().setNotifyWorkspaceUpdates(on);
         QTRY_COMPARE(NotificationSettingsService::instance().notifyWorkspaceUpdates(), on);
@@ -90,6 +107,7 @@ private slots:
         _env = std::make_unique<SignedInServer>(QStringLiteral("alice"));
         NotificationSettingsService::resetForTests();
         SystemNotificationService::resetForTests();
+        AutoBackupService::resetForTests();
         _stack = std::make_unique<QStackedWidget>();
         _stack->resize(480, 800);
         _navigator = new Navigator(_stack.get(), RouteTable::application());
@@ -304,6 +322,73 @@ private slots:
         // bob comes online (not shown), then goes offline (shown).
         QTRY_VERIFY(MemberNotificationBanner::current());
         QCOMPARE(MemberNotificationBanner::current()->message(), QStringLiteral("bob 已离线"));
+    }
+
+    // "返回我的工作台": the exit backup of the workspace, then the timer stopped, and only then
+    // the home screen, on tab 0.
+    void returnToDashboard() {
+        makeWorkspace(QStringLiteral("server"), 0);
+        Preferences::instance().setBool(QStringLiteral("auto_backup_on_exit_workspace_%1").arg(_workspace), true);
+        RouteTable routes = RouteTable::application();
+        QStringList callsWhenHomeMade;
+        routes.add(QStringLiteral("/home"), [&callsWhenHomeMade](const QVariant &tab) -> QWidget * {
+            callsWhenHomeMade = AutoBackupService::instance().calls();
+            auto *page = new QLabel(QStringLiteral("首页"));
+            page->setProperty("tab", tab);
+            return page;
+        });
+        _stack = std::make_unique<QStackedWidget>();
+        _navigator = new Navigator(_stack.get(), routes);
+        MainScreen *screen = open();
+        QTRY_VERIFY(screen->currentWorkspace().has_value());
+        chooseFromMenu(screen, "dashboard");
+        QTRY_COMPARE(_navigator->top()->property("routeName").toString(), QStringLiteral("/home"));
+        QCOMPARE(_navigator->depth(), 1);
+        QCOMPARE(_navigator->top()->property("tab").toInt(), 0);
+        const QString exit = QStringLiteral("exit:%1(backup)").arg(_workspace);
+        QCOMPARE(callsWhenHomeMade, (QStringList{"check", exit, "stop"}));
+    }
+
+    // "切换 Workspace": B chosen where A was -> the exit hook for A, then the launch hook for B,
+    // and B's workspace and members loaded; back without a choice -> no hook runs.
+    void switchWorkspace_data() {
+        QTest::addColumn<bool>("choose");
+        QTest::newRow("B chosen") << true;
+        QTest::newRow("back without a choice") << false;
+    }
+    void switchWorkspace() {
+        QFETCH(bool, choose);
+        makeWorkspace(QStringLiteral("server"), 2);
+        const qint64 a = _workspace;
+        const qint64 b = _env->state().addWorkspace(_env->userId(), QStringLiteral("家里账本"), QStringLiteral("server"))["id"].get<qint64>();
+        Preferences &prefs = Preferences::instance();
+        prefs.setBool(QStringLiteral("auto_backup_on_launch_workspace_%1").arg(b), true);
+        prefs.setBool(QStringLiteral("auto_backup_enabled_workspace_%1").arg(b), true);
+        prefs.setInt(QStringLiteral("auto_backup_interval_workspace_%1").arg(b), 20);
+        MainScreen *screen = open();
+        QTRY_COMPARE(screen->memberCount(), 3);
+        chooseFromMenu(screen, "switch");
+        QTRY_VERIFY(qobject_cast<WorkspaceListScreen *>(_navigator->top()));
+        auto *list = static_cast<WorkspaceListScreen *>(_navigator->top())->list();
+        QTRY_COMPARE(list->count(), 2);
+        if (!choose) {
+            _navigator->pop();
+            QTest::qWait(100);
+            QCOMPARE(AutoBackupService::instance().calls(), QStringList{"check"});
+            QCOMPARE(screen->currentWorkspace()->id, a);
+            return;
+        }
+        const auto found = list->findItems(QStringLiteral("家里账本"), Qt::MatchExactly);
+        QCOMPARE(found.size(), qsizetype(1));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(found.first()).center());
+        QTRY_COMPARE(_navigator->top(), screen);
+        QTRY_VERIFY(screen->currentWorkspace() && screen->currentWorkspace()->id == b);
+        QTRY_COMPARE(screen->memberCount(), 1);
+        QTRY_COMPARE(AutoBackupService::instance().calls(),
+                     (QStringList{"check", QStringLiteral("exit:%1").arg(a), "stop", "check", "perform", "start:20"}));
+        QCOMPARE(screen->findChild<QLabel *>("workspaceTitleText")->text(), QStringLiteral("家里账本"));
+        QVERIFY(!screen->isPolling());
+        QVERIFY(!server().requestsTo("GET", QStringLiteral("/api/workspaces/%1/members").arg(b)).isEmpty());
     }
 
     // Closed while the workspace answer is held back: no crash, no write, nothing shown.

@@ -4,7 +4,10 @@
 #include "app/page_guard.h"
 #include "models/api_error.h"
 #include "screens/main/main_tiles.h"
+#include "screens/workspaces/workspace_list_screen.h"
 #include "services/api_service.h"
+#include "services/auto_backup_service.h"
+#include "services/preferences.h"
 #include "services/system_notification_service.h"
 #include "services/user_status_service.h"
 #include "utils/detached.h"
@@ -20,6 +23,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -56,6 +60,7 @@ MainScreen::MainScreen(QWidget *parent, Intervals intervals) : QWidget(parent), 
     detached(_loadNotificationSettings(), QStringLiteral("加载通知设置失败: "));
     _setupSystemNotifications();
     detached(_loadCurrentWorkspace(), QStringLiteral("加载当前workspace失败: "));
+    detached(_handleWorkspaceBackupOnLaunch(), QStringLiteral("处理workspace启动备份失败: "));
     _settingsListener = NotificationSettingsService::instance().addListener(this, [this] { _onNotificationSettingsChanged(); });
     connect(_settingsReloadTimer, &QTimer::timeout, this,
             [this] { detached(_loadNotificationSettings(), QStringLiteral("加载通知设置失败: ")); });
@@ -84,8 +89,12 @@ void MainScreen::_buildUi() {
     _leadingSlot->setFixedWidth(actionSlotWidth);
     barLayout->addWidget(_leadingSlot);
     barLayout->addStretch(1);
-    auto *titleBox = new QWidget(bar);
+    auto *titleBox = new QToolButton(bar);
     titleBox->setObjectName(QStringLiteral("workspaceTitle"));
+    titleBox->setAutoRaise(true);
+    titleBox->setMinimumHeight(44);
+    connect(titleBox, &QToolButton::clicked, this, [this] { _openWorkspaceSelector(); });
+    _titleButton = titleBox;
     auto *titleLayout = new QHBoxLayout(titleBox);
     titleLayout->setContentsMargins(0, 0, 0, 0);
     titleLayout->setSpacing(6);
@@ -102,6 +111,8 @@ void MainScreen::_buildUi() {
     auto *arrow = new QLabel(titleBox);
     arrow->setPixmap(PaintedIcons::arrowDropDown(palette().color(QPalette::WindowText), 22).pixmap(22, 22));
     titleLayout->addWidget(arrow);
+    for (QLabel *label : {titleIcon, _title, arrow})
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
     barLayout->addWidget(titleBox);
     barLayout->addStretch(1);
     _spinner = new BusySpinner(primary, 20, bar);
@@ -332,7 +343,8 @@ void MainScreen::_refresh() {
 QCoro::Task<> MainScreen::_loadNotificationSettings() {
     const PageGuard self(this);
     try {
-        const UserSettings settings = co_await _settingsRepository.getUserSettings();
+        const auto repository = _settingsRepository;
+        const UserSettings settings = co_await repository->getUserSettings();
         if (!self)
             co_return;
         _notifyDeviceOnline = settings.notify_device_online;
@@ -355,7 +367,8 @@ QCoro::Task<> MainScreen::_loadCurrentWorkspace() {
         co_return;
     }
     try {
-        Workspace workspace = co_await _workspaceRepository.getWorkspace(*id);
+        const auto repository = _workspaceRepository;
+        Workspace workspace = co_await repository->getWorkspace(*id);
         if (!self || !_workspaceLoads.isCurrent(load))
             co_return;
         _currentWorkspace = std::move(workspace);
@@ -401,10 +414,12 @@ QCoro::Task<> MainScreen::_loadMemberCountAndNotifications() {
         co_return;
     }
     const qint64 id = _currentWorkspace->id;
+    const auto workspaces = _workspaceRepository;
+    const auto notifications = _notificationService;
     if (_notificationsOn()) {
         try {
             auto [members, counts] =
-                co_await whenAll(_workspaceRepository.getWorkspaceMembers(id), _notificationService.getCountByType(id));
+                co_await whenAll(workspaces->getWorkspaceMembers(id), notifications->getCountByType(id));
             if (!self || !_memberLoads.isCurrent(load))
                 co_return;
             _memberCount = int(members.size());
@@ -428,7 +443,7 @@ QCoro::Task<> MainScreen::_loadMemberCountAndNotifications() {
     } else {
         _stopNotificationPolling();
         try {
-            const QList<WorkspaceMember> members = co_await _workspaceRepository.getWorkspaceMembers(id);
+            const QList<WorkspaceMember> members = co_await workspaces->getWorkspaceMembers(id);
             if (!self || !_memberLoads.isCurrent(load))
                 co_return;
             _memberCount = int(members.size());
@@ -457,7 +472,8 @@ QCoro::Task<> MainScreen::_loadUnreadNotificationCount() {
     }
     const quint64 load = _memberLoads.start();
     try {
-        const NotificationCountByType counts = co_await _notificationService.getCountByType(_currentWorkspace->id);
+        const auto service = _notificationService;
+        const NotificationCountByType counts = co_await service->getCountByType(_currentWorkspace->id);
         if (!self || !_memberLoads.isCurrent(load))
             co_return;
         _totalUnreadCount = counts.total;
@@ -536,4 +552,91 @@ void MainScreen::_onMemberOnline(const QString &username) {
 void MainScreen::_onMemberOffline(const QString &username) {
     if (_notifyDeviceOffline && PageGuard(this))
         MemberNotificationBanner::showOfflineNotification(this, username);
+}
+
+void MainScreen::_openWorkspaceSelector() {
+    auto *menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("workspaceMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    const QColor colour = palette().color(QPalette::WindowText);
+    QAction *dashboard = menu->addAction(PaintedIcons::home(colour, 20), QStringLiteral("返回我的工作台"));
+    dashboard->setObjectName(QStringLiteral("dashboard"));
+    menu->addSeparator();
+    QAction *change = menu->addAction(PaintedIcons::sync(colour, 20), QStringLiteral("切换 Workspace"));
+    change->setObjectName(QStringLiteral("switch"));
+    connect(dashboard, &QAction::triggered, this,
+            [this] { detached(_returnToDashboard(), QStringLiteral("返回我的工作台失败: ")); });
+    connect(change, &QAction::triggered, this,
+            [this] { detached(_switchWorkspace(), QStringLiteral("切换workspace失败: ")); });
+    // Just under the title, centred on it.
+    const QSize size = menu->sizeHint();
+    const QPoint below = _titleButton->mapToGlobal(QPoint(_titleButton->width() / 2, _titleButton->height()));
+    menu->popup(QPoint(below.x() - size.width() / 2, below.y()));
+}
+
+QCoro::Task<> MainScreen::_returnToDashboard() {
+    const PageGuard self(this);
+    AutoBackupService &backup = AutoBackupService::instance();
+    co_await backup.backupOnWorkspaceExitIfNeeded(ApiService::instance().getWorkspaceId(),
+                                                  ApiService::instance().getWorkspaceStorageType().value_or(QString()));
+    co_await backup.stopAutoBackup();
+    if (!self)
+        co_return;
+    if (Navigator *navigator = Navigator::of(this))
+        navigator->replaceNamed(QStringLiteral("/home"), 0);
+}
+
+// The list makes its choice current before it closes, so the workspace being left is the one
+// remembered here; the exit and launch hooks run only when the user picked another one.
+QCoro::Task<> MainScreen::_switchWorkspace() {
+    const PageGuard self(this);
+    Navigator *navigator = Navigator::of(this);
+    if (!navigator)
+        co_return;
+    ApiService &api = ApiService::instance();
+    const std::optional<qint64> leftId = api.getWorkspaceId();
+    const QString leftStorage = api.getWorkspaceStorageType().value_or(QString());
+    const std::optional<QVariant> result = co_await navigator->pushForResult(new WorkspaceListScreen());
+    if (!self)
+        co_return;
+    if (result && !(result->typeId() == QMetaType::Bool && result->toBool()))
+        co_return;
+    if (api.getWorkspaceId() == leftId)
+        co_return;
+    AutoBackupService &backup = AutoBackupService::instance();
+    co_await backup.backupOnWorkspaceExitIfNeeded(leftId, leftStorage);
+    co_await backup.stopAutoBackup();
+    if (!self)
+        co_return;
+    co_await _loadCurrentWorkspace();
+    if (!self)
+        co_return;
+    co_await _handleWorkspaceBackupOnLaunch();
+}
+
+QCoro::Task<> MainScreen::_handleWorkspaceBackupOnLaunch() {
+    const std::optional<qint64> id = ApiService::instance().getWorkspaceId();
+    if (!id)
+        co_return;
+    AutoBackupService &backup = AutoBackupService::instance();
+    Preferences &prefs = Preferences::instance();
+    try {
+        co_await backup.checkAndRecoverWorkspaceExitBackup();
+        if (prefs.getBool(QStringLiteral("auto_backup_on_launch_workspace_%1").arg(*id)).value_or(false)) {
+            try {
+                const bool ok = co_await backup.performAutoBackup();
+                qInfo().noquote() << (ok ? QStringLiteral("workspace启动时自动备份成功") : QStringLiteral("workspace启动时自动备份失败"));
+            } catch (const ApiError &e) {
+                qInfo().noquote() << QStringLiteral("workspace启动时自动备份异常: ") + e.message;
+            }
+        }
+        const bool enabled = prefs.getBool(QStringLiteral("auto_backup_enabled_workspace_%1").arg(*id)).value_or(false);
+        const int minutes = int(prefs.getInt(QStringLiteral("auto_backup_interval_workspace_%1").arg(*id)).value_or(15));
+        if (enabled) {
+            co_await backup.startAutoBackup(minutes);
+            qInfo().noquote() << QStringLiteral("workspace自动备份服务已启动，间隔: %1 分钟").arg(minutes);
+        }
+    } catch (const ApiError &e) {
+        qInfo().noquote() << QStringLiteral("处理workspace启动备份失败: ") + e.message;
+    }
 }

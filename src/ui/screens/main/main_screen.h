@@ -17,6 +17,7 @@
 #include <QCoroTask>
 
 #include <chrono>
+#include <memory>
 #include <optional>
 
 class BusySpinner;
@@ -83,6 +84,10 @@ private:
     void _onMemberOnline(const QString &username);
     void _onMemberOffline(const QString &username);
     bool _isServerWorkspace() const;
+    void _openWorkspaceSelector();
+    QCoro::Task<> _returnToDashboard();
+    QCoro::Task<> _switchWorkspace();
+    QCoro::Task<> _handleWorkspaceBackupOnLaunch();
     bool _notificationsOn() const;
 
     Intervals _intervals;
@@ -99,13 +104,15 @@ private:
 
     QTimer *_settingsReloadTimer;
     QTimer *_notificationPollingTimer = nullptr;
-    SettingsRepository _settingsRepository;
-    WorkspaceRepository _workspaceRepository;
-    NotificationService _notificationService;
+    // Shared with the loads under way, which may end after the screen is gone.
+    std::shared_ptr<SettingsRepository> _settingsRepository = std::make_shared<SettingsRepository>();
+    std::shared_ptr<WorkspaceRepository> _workspaceRepository = std::make_shared<WorkspaceRepository>();
+    std::shared_ptr<NotificationService> _notificationService = std::make_shared<NotificationService>();
     NotificationSettingsService::ListenerId _settingsListener = 0;
     LoadGeneration _workspaceLoads;
     LoadGeneration _memberLoads;
 
+    QToolButton *_titleButton;
     QLabel *_title;
     QWidget *_leadingSlot;
     BusySpinner *_spinner;
