@@ -118,7 +118,8 @@ private slots:
         MemberNotificationBanner::hide();
         deleteOpenDialogs();
         _stack.reset();
-        QTest::qWait(20);
+        // Loads of the closed screen still on their way end before the server and services go.
+        QTest::qWait(100);
         _env.reset();
     }
 
@@ -192,7 +193,12 @@ private slots:
         if (polls) {
             QTRY_VERIFY(countPolls() >= 4);
         } else {
-            QCOMPARE(countPolls(), storage == "local" ? 0 : 1 /* the members-and-counts load */);
+            // Only the members-and-counts loads of a server workspace ask, never a poll.
+            const int settled = countPolls();
+            QTest::qWait(200);
+            QCOMPARE(countPolls(), settled);
+            if (storage == "local")
+                QCOMPARE(settled, 0);
             QVERIFY(!screen->findChild<QWidget *>("onlineUsersIndicator")->findChild<QWidget *>()->isVisibleTo(screen) ||
                     storage != "local");
         }
@@ -228,6 +234,7 @@ private slots:
     void tilesOpenTheirRoutes() {
         makeWorkspace(QStringLiteral("server"), 0);
         MainScreen *screen = open();
+        QTRY_COMPARE(screen->memberCount(), 1);
         screen->setCurrentPageIndex(2);
         QTest::mouseClick(screen->findChild<QToolButton *>("mainNavItem1"), Qt::LeftButton);
         QCOMPARE(screen->currentPageIndex(), 1);
