@@ -147,6 +147,7 @@ FakeBusinessServer::FakeBusinessServer(QObject *parent) : QAbstractHttpServer(pa
     registerStockRecordRoutes(*this);
     registerNotificationRoutes(*this);
     registerSystemNotificationRoutes(*this);
+    registerChatHistoryRoutes(*this);
 }
 
 FakeBusinessServer::~FakeBusinessServer() = default;

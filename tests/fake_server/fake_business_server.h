@@ -188,3 +188,4 @@ void registerAuditLogRoutes(FakeBusinessServer &server);
 void registerStockRecordRoutes(FakeBusinessServer &server);
 void registerNotificationRoutes(FakeBusinessServer &server);
 void registerSystemNotificationRoutes(FakeBusinessServer &server);
+void registerChatHistoryRoutes(FakeBusinessServer &server);

@@ -79,6 +79,9 @@ struct FakeState {
     // the member calls below.
     QMap<qint64, QMap<qint64, FakeMembership>> memberships;
     qint64 nextMembershipId = 1;
+    // The data assistant's stored conversation ("chat_data" text), by workspace and then user:
+    // each member keeps a conversation of their own.
+    QMap<qint64, QMap<qint64, QString>> chatHistories;
     // Each user's settings object, made with the defaults on first use.
     QMap<qint64, nlohmann::ordered_json> settings;
     // Workspace-activity notifications of every user, as the server answers them (each with

@@ -11,6 +11,11 @@
 //
 // "Stored at all" and "stored empty" are different answers: `getString` gives std::nullopt
 // for a key that is not stored and "" for one stored empty.
+//
+// The data assistant's conversations ("chat_history_<user>_<workspace>") hold a whole
+// conversation each, megabytes over time: they live in an INI file of their own, not in the
+// native store (the registry on Windows, slow with values that large). Keys and values are the
+// same either way.
 class Preferences {
 public:
     static Preferences &instance();
@@ -28,6 +33,9 @@ public:
     void sync();
 
 private:
-    explicit Preferences(std::unique_ptr<QSettings> settings);
+    Preferences(std::unique_ptr<QSettings> settings, std::unique_ptr<QSettings> largeValues);
+    // The store that holds `key`.
+    QSettings &_store(const QString &key) const;
     std::unique_ptr<QSettings> _settings;
+    std::unique_ptr<QSettings> _largeValues; // none: everything in `_settings`
 };

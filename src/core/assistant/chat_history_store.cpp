@@ -1,0 +1,270 @@
+#include "chat_history_store.h"
+
+#include "assistant/assistant_data_snapshot.h"
+#include "models/api_error.h"
+#include "models/user_info.h"
+#include "models/user_settings.h"
+#include "repositories/settings_repository.h"
+#include "services/api_service.h"
+#include "services/auth_service.h"
+#include "services/preferences.h"
+#include "utils/detached.h"
+#include "utils/failure.h"
+
+#include <QDebug>
+#include <QPointer>
+#include <QTimer>
+
+namespace {
+
+QString chatPath(qint64 workspaceId) {
+    return QStringLiteral("/api/workspaces/") + QString::number(workspaceId) + QStringLiteral("/chat-history");
+}
+
+// An ApiError's message, else the failure's own text.
+QString messageOf(const std::exception &e) {
+    if (const auto *api = dynamic_cast<const ApiError *>(&e))
+        return api->message;
+    return QString::fromUtf8(e.what());
+}
+
+void printLine(const QString &line) { qInfo().noquote() << line; }
+
+} // namespace
+
+// The PUTs of one workspace's conversation: it outlives the store, so a text saved just before
+// the screen closed still reaches the server.
+struct ChatHistoryStore::PutChain {
+    qint64 workspaceId = 0;
+    std::optional<QString> waiting; // the newest text not yet sent
+    bool running = false;
+
+    static QCoro::Task<> run(std::shared_ptr<PutChain> chain) {
+        chain->running = true;
+        while (chain->waiting) {
+            QString text = std::move(*chain->waiting);
+            chain->waiting.reset();
+            try {
+                Json body = Json::object();
+                body["chat_data"] = JsonUtils::toStd(text);
+                co_await ApiService::instance().put(chatPath(chain->workspaceId), std::move(body));
+            } catch (const std::exception &e) {
+                printLine(QStringLiteral("⚠ 同步问答记录到服务器失败: ") + failureTextForm(e));
+            }
+        }
+        chain->running = false;
+    }
+};
+
+ChatHistoryStore::ChatHistoryStore(AssistantDataSnapshot *snapshot, QObject *parent)
+    : QObject(parent), _snapshot(snapshot), _puts(std::make_shared<PutChain>()) {}
+
+ChatHistoryStore::~ChatHistoryStore() = default;
+
+bool ChatHistoryStore::isSyncing() const { return _puts->running; }
+
+QString ChatHistoryStore::welcomeText() {
+    return QStringLiteral("欢迎使用数据分析助手！\n我可以帮您分析当前 Workspace 中的业务数据、操作记录等信息。");
+}
+
+QString ChatHistoryStore::historyKey(qint64 userId, qint64 workspaceId) {
+    return QStringLiteral("chat_history_%1_%2").arg(userId).arg(workspaceId);
+}
+
+QString ChatHistoryStore::showReasoningKey(qint64 userId) { return QStringLiteral("user_%1_show_reasoning").arg(userId); }
+
+void ChatHistoryStore::_setLoadingHistory(bool loading) {
+    if (_loadingHistory == loading)
+        return;
+    _loadingHistory = loading;
+    emit loadingHistoryChanged(loading);
+}
+
+QCoro::Task<> ChatHistoryStore::_initializeAndLoadHistory() {
+    QPointer self(this);
+    _setLoadingHistory(true);
+    try {
+        co_await _initialize();
+    } catch (const std::exception &e) {
+        if (!self)
+            co_return;
+        printLine(QStringLiteral("初始化失败: ") + failureTextForm(e));
+        _addSystemMessage();
+    }
+    if (self)
+        _setLoadingHistory(false);
+}
+
+QCoro::Task<> ChatHistoryStore::_initialize() {
+    QPointer self(this);
+    const UserInfo user = co_await AuthService::instance().getCurrentUser();
+    if (!self)
+        co_return;
+    _user = user.id;
+    const std::optional<qint64> workspaceId = ApiService::instance().getWorkspaceId();
+    const std::optional<Json> workspace = co_await ApiService::instance().getCurrentWorkspace();
+    if (!self)
+        co_return;
+    if (!workspaceId || !workspace) {
+        _addSystemMessage();
+        co_return;
+    }
+    _workspace = *workspaceId;
+    _storage = workspace->is_object() ? JsonUtils::optString(*workspace, {"storage_type"}) : std::nullopt;
+
+    // The server's setting wins over the preference, and the preference keeps it for next time.
+    Preferences &prefs = Preferences::instance();
+    _reasoning = prefs.getBool(showReasoningKey(user.id)).value_or(true);
+    try {
+        SettingsRepository settings;
+        const UserSettings userSettings = co_await settings.getUserSettings();
+        if (!self)
+            co_return;
+        _reasoning = userSettings.show_reasoning_content;
+        prefs.setBool(showReasoningKey(user.id), _reasoning);
+    } catch (const std::exception &) {
+        // The preference's value stands; the settings record is not printed (it holds the API key).
+    }
+    if (!self)
+        co_return;
+
+    co_await _loadChatHistory();
+    if (!self)
+        co_return;
+    if (_snapshot) {
+        _snapshot->setWorkspace(_workspace, _storage);
+        detached(_snapshot->_preloadSystemData(), QStringLiteral("⚠ 预加载业务数据失败: "));
+    }
+}
+
+QCoro::Task<> ChatHistoryStore::_loadChatHistory() {
+    QPointer self(this);
+    if (!_user || !_workspace) {
+        _addSystemMessage();
+        co_return;
+    }
+    try {
+        if (_storage == QLatin1String("server"))
+            co_await _loadChatHistoryFromServer();
+        else
+            co_await _loadChatHistoryFromLocal();
+        if (!self)
+            co_return;
+        QTimer::singleShot(300, this, [this] { emit scrollToBottomRequested(false); });
+    } catch (const std::exception &e) {
+        if (!self)
+            co_return;
+        printLine(QStringLiteral("加载对话历史失败: ") + failureTextForm(e));
+        _addSystemMessage();
+    }
+}
+
+QCoro::Task<> ChatHistoryStore::_loadChatHistoryFromServer() {
+    QPointer self(this);
+    std::optional<QList<Json>> loaded;
+    std::optional<QString> failure;
+    bool welcomeOnly = false;
+    try {
+        const ApiResponse<Json> response = co_await ApiService::instance().get(chatPath(*_workspace));
+        if (!response.success || !response.data || response.data->is_null()) {
+            // The server's copy counts: a conversation cleared elsewhere stays cleared.
+            welcomeOnly = true;
+        } else {
+            if (!response.data->is_object())
+                throw JsonTypeError("问答记录数据不是 JSON 对象");
+            const auto it = response.data->find("chat_data");
+            if (it != response.data->end() && !it->is_null() && !it->is_string())
+                throw JsonTypeError("chat_data 不是文本");
+            const QString text = it == response.data->end() || it->is_null() ? QStringLiteral("[]")
+                                                                              : JsonUtils::toQString(it->get<std::string>());
+            loaded = ChatMessageModel::fromStoredForm(text);
+        }
+    } catch (const std::exception &e) {
+        failure = messageOf(e);
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        printLine(QStringLiteral("从服务器加载问答记录失败: ") + *failure);
+        co_await _loadChatHistoryFromLocal();
+        co_return;
+    }
+    if (welcomeOnly || !loaded || loaded->isEmpty())
+        _addSystemMessage();
+    else
+        _model.reset(std::move(*loaded));
+}
+
+QCoro::Task<> ChatHistoryStore::_loadChatHistoryFromLocal() {
+    const std::optional<QString> stored = Preferences::instance().getString(historyKey(*_user, *_workspace));
+    if (!stored || stored->isEmpty()) {
+        _addSystemMessage();
+        co_return;
+    }
+    _model.reset(ChatMessageModel::fromStoredForm(*stored));
+}
+
+void ChatHistoryStore::_saveChatHistory() {
+    if (!_user || !_workspace)
+        return;
+    const QString text = _model.storedForm();
+    try {
+        Preferences::instance().setString(historyKey(*_user, *_workspace), text);
+    } catch (const std::exception &e) {
+        printLine(QStringLiteral("保存对话历史失败: ") + failureTextForm(e));
+        return;
+    }
+    if (_storage == QLatin1String("server"))
+        _sendToServer(text);
+}
+
+void ChatHistoryStore::_sendToServer(QString text) {
+    _puts->workspaceId = *_workspace;
+    _puts->waiting = std::move(text); // a text still waiting is replaced by the newer one
+    if (!_puts->running)
+        detached(PutChain::run(_puts), QStringLiteral("⚠ 同步问答记录到服务器失败: "));
+}
+
+QCoro::Task<> ChatHistoryStore::_clearStoredHistory() {
+    QPointer self(this);
+    if (_user && _workspace) {
+        Preferences::instance().remove(historyKey(*_user, *_workspace));
+        if (_storage == QLatin1String("server")) {
+            // A newer PUT must not bring the conversation back after the DELETE.
+            _puts->waiting.reset();
+            try {
+                co_await ApiService::instance().del(chatPath(*_workspace));
+            } catch (const std::exception &e) {
+                printLine(QStringLiteral("⚠ 清空服务器问答记录失败: ") + failureTextForm(e));
+            }
+            if (!self)
+                co_return;
+        }
+    }
+    _model.reset({});
+    _addSystemMessage();
+}
+
+void ChatHistoryStore::_addSystemMessage() {
+    _model.append(Json::object({{"role", "system"}, {"content", JsonUtils::toStd(welcomeText())}}));
+}
+
+void ChatHistoryStore::_addUserMessage(const QString &content) {
+    _model.append(Json::object({{"role", "user"}, {"content", JsonUtils::toStd(content)}}));
+    _saveChatHistory();
+}
+
+void ChatHistoryStore::_addAssistantMessage(const QString &content) {
+    _model.append(Json::object({{"role", "assistant"}, {"content", JsonUtils::toStd(content)}}));
+    emit answerAdded();
+    _saveChatHistory();
+    emit scrollToBottomRequested(true);
+}
+
+void ChatHistoryStore::_updateAssistantMessage(const QString &content, const QString &reasoning) {
+    const QList<Json> &messages = _model.messages();
+    if (messages.isEmpty() || messages.last().value("role", std::string()) != "assistant")
+        return;
+    _model.updateLast(content, reasoning);
+    emit scrollToBottomRequested(false);
+}

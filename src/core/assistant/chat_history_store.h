@@ -1,0 +1,86 @@
+#pragma once
+
+// The data assistant's conversation of one signed-in user in one workspace: finding out whose
+// conversation it is when the screen opens, loading it (the server's copy of a server workspace,
+// else the preferences' copy), saving it after each change and removing it.
+//
+// Saves are started without waiting. The preference is written at once; the server's copy is
+// written by one PUT at a time, and a save made while a PUT runs waits with the newest text
+// only, so the server always ends with the newest conversation.
+
+#include "assistant/chat_message_model.h"
+
+#include <QObject>
+#include <QString>
+
+#include <QCoroTask>
+
+#include <memory>
+#include <optional>
+
+class AssistantDataSnapshot;
+
+class ChatHistoryStore : public QObject {
+    Q_OBJECT
+public:
+    // `snapshot` (may be none) gets the workspace and its preload once start-up has loaded the
+    // conversation.
+    explicit ChatHistoryStore(AssistantDataSnapshot *snapshot = nullptr, QObject *parent = nullptr);
+    ~ChatHistoryStore() override;
+
+    static QString welcomeText();
+    // "chat_history_<user>_<workspace>".
+    static QString historyKey(qint64 userId, qint64 workspaceId);
+    // "user_<user>_show_reasoning".
+    static QString showReasoningKey(qint64 userId);
+
+    ChatMessageModel &_messages() { return _model; }
+    const ChatMessageModel &_messages() const { return _model; }
+    std::optional<qint64> _userId() const { return _user; }
+    std::optional<qint64> _workspaceId() const { return _workspace; }
+    std::optional<QString> _storageType() const { return _storage; }
+    bool _showReasoning() const { return _reasoning; }
+    bool _isLoadingHistory() const { return _loadingHistory; }
+    // A save is still on its way to the server.
+    bool isSyncing() const;
+
+    // Start-up: the user, the workspace, the show-reasoning setting, the conversation, then the
+    // snapshot's preload without waiting. Never fails.
+    QCoro::Task<> _initializeAndLoadHistory();
+    QCoro::Task<> _loadChatHistory();
+    QCoro::Task<> _loadChatHistoryFromServer();
+    QCoro::Task<> _loadChatHistoryFromLocal();
+    // Writes the conversation as it stands now; nobody waits for it and it never fails.
+    void _saveChatHistory();
+    // The clearing after the user confirmed: the preference and the server's copy removed (a
+    // failed DELETE only printed), the list back to the welcome message. Fails when the
+    // preference cannot be removed.
+    QCoro::Task<> _clearStoredHistory();
+
+    void _addSystemMessage();
+    void _addUserMessage(const QString &content);
+    void _addAssistantMessage(const QString &content);
+    void _updateAssistantMessage(const QString &content, const QString &reasoning);
+
+signals:
+    void loadingHistoryChanged(bool loading);
+    // The list should show its end, scrolling there with or without animation.
+    void scrollToBottomRequested(bool animated);
+    // An assistant message took an answer's place: the question is over.
+    void answerAdded();
+
+private:
+    struct PutChain;
+    QCoro::Task<> _initialize();
+    void _setLoadingHistory(bool loading);
+    void _sendToServer(QString text);
+
+    ChatMessageModel _model;
+    AssistantDataSnapshot *_snapshot;
+    std::optional<qint64> _user;
+    std::optional<qint64> _workspace;
+    std::optional<QString> _storage;
+    bool _reasoning = true;
+    bool _loadingHistory = true;
+    std::shared_ptr<PutChain> _puts;
+};

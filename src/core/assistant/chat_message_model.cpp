@@ -1,0 +1,88 @@
+#include "chat_message_model.h"
+
+namespace {
+QString textOf(const Json &message, const char *key) {
+    const auto it = message.find(key);
+    return it != message.end() && it->is_string() ? JsonUtils::toQString(it->get<std::string>()) : QString();
+}
+} // namespace
+
+ChatMessageModel::ChatMessageModel(QObject *parent) : QAbstractListModel(parent) {}
+
+int ChatMessageModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(_messages.size()); }
+
+QVariant ChatMessageModel::data(const QModelIndex &index, int role) const {
+    if (!index.isValid() || index.parent().isValid() || index.row() >= _messages.size())
+        return {};
+    const Json &message = _messages.at(index.row());
+    switch (role) {
+    case Qt::DisplayRole:
+    case ContentRole: return textOf(message, "content");
+    case RoleRole: return textOf(message, "role");
+    case ReasoningContentRole: return textOf(message, "reasoning_content");
+    default: return {};
+    }
+}
+
+QHash<int, QByteArray> ChatMessageModel::roleNames() const {
+    return {{RoleRole, "role"}, {ContentRole, "content"}, {ReasoningContentRole, "reasoning_content"}};
+}
+
+void ChatMessageModel::append(Json message) {
+    const int row = int(_messages.size());
+    beginInsertRows({}, row, row);
+    _messages.append(std::move(message));
+    endInsertRows();
+}
+
+void ChatMessageModel::reset(QList<Json> messages) {
+    beginResetModel();
+    _messages = std::move(messages);
+    endResetModel();
+}
+
+void ChatMessageModel::updateLast(const QString &content, const QString &reasoning) {
+    if (_messages.isEmpty())
+        return;
+    Json &last = _messages.last();
+    last["content"] = JsonUtils::toStd(content);
+    last["reasoning_content"] = JsonUtils::toStd(reasoning);
+    const QModelIndex at = index(int(_messages.size()) - 1);
+    emit dataChanged(at, at);
+}
+
+void ChatMessageModel::removeLast() {
+    if (_messages.isEmpty())
+        return;
+    const int row = int(_messages.size()) - 1;
+    beginRemoveRows({}, row, row);
+    _messages.removeLast();
+    endRemoveRows();
+}
+
+QString ChatMessageModel::storedForm() const {
+    Json list = Json::array();
+    for (const Json &message : _messages) {
+        Json stored = Json::object();
+        stored["role"] = JsonUtils::toStd(textOf(message, "role"));
+        stored["content"] = JsonUtils::toStd(textOf(message, "content"));
+        const QString reasoning = textOf(message, "reasoning_content");
+        if (!reasoning.isEmpty())
+            stored["reasoning_content"] = JsonUtils::toStd(reasoning);
+        list.push_back(std::move(stored));
+    }
+    return JsonUtils::dump(list);
+}
+
+QList<Json> ChatMessageModel::fromStoredForm(const QString &text) {
+    const Json list = JsonUtils::parse(text);
+    if (!list.is_array())
+        throw JsonTypeError("对话记录不是 JSON 数组");
+    QList<Json> messages;
+    for (const Json &item : list) {
+        if (!item.is_object())
+            throw JsonTypeError("对话记录的元素不是 JSON 对象");
+        messages.append(item);
+    }
+    return messages;
+}

@@ -1,0 +1,305 @@
+// The data assistant's conversation: start-up, loading from the server's copy and the
+// preferences' copy, the stored form, ordered saves to the server, clearing, and each member's
+// own copy, against the fake server and the local database file.
+#include "account_server.h"
+#include "assistant/chat_history_store.h"
+#include "dual_mode_workspace.h"
+#include "services/api_service.h"
+#include "services/preferences.h"
+
+#include <QAbstractItemModelTester>
+#include <QTest>
+
+namespace {
+
+const QString welcomeStored = QStringLiteral(
+    R"({"role":"system","content":"欢迎使用数据分析助手！\n我可以帮您分析当前 Workspace 中的业务数据、操作记录等信息。"})");
+const QString welcomeOnly = QLatin1Char('[') + welcomeStored + QLatin1Char(']');
+const QString storedChat = QStringLiteral(R"([{"role":"user","content":"旧问题"},{"role":"assistant","content":"旧回答","reasoning_content":"想"}])");
+const QString localChat = QStringLiteral(R"([{"role":"user","content":"本机问题"}])");
+
+QString chatPath(qint64 workspaceId) { return QStringLiteral("/api/workspaces/%1/chat-history").arg(workspaceId); }
+
+// The conversation on screen, in its stored form.
+QString shown(const ChatHistoryStore &store) { return store._messages().storedForm(); }
+
+std::optional<QString> localCopy(qint64 userId, qint64 workspaceId) {
+    return Preferences::instance().getString(ChatHistoryStore::historyKey(userId, workspaceId));
+}
+
+} // namespace
+
+class TstChatHistoryStore : public QObject {
+    Q_OBJECT
+
+private slots:
+    void modelPassesTheTester() {
+        ChatMessageModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.append(Json::object({{"role", "user"}, {"content", "q"}}));
+        model.append(Json::object({{"role", "assistant"}, {"content", ""}, {"reasoning_content", ""}}));
+        model.updateLast(QStringLiteral("a"), QStringLiteral("r"));
+        QCOMPARE(model.data(model.index(1), ChatMessageModel::ReasoningContentRole).toString(), QStringLiteral("r"));
+        QCOMPARE(model.roleNames().value(ChatMessageModel::RoleRole), QByteArray("role"));
+        QCOMPARE(model.roleNames().value(ChatMessageModel::ReasoningContentRole), QByteArray("reasoning_content"));
+        model.removeLast();
+        model.reset({Json::object({{"role", "system"}, {"content", "w"}})});
+        QCOMPARE(model.rowCount(), 1);
+    }
+
+    // What the server answers -> what the user sees, with a local copy in place.
+    void loadFromServer_data() {
+        QTest::addColumn<QString>("answer"); // "stored:<text>", "script:<status>:<body>"
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<bool>("fallsBack");
+        QTest::newRow("server copy") << "stored:" + storedChat << storedChat << false;
+        QTest::newRow("success false") << R"(script:200:{"success":false,"message":"无"})" << welcomeOnly << false;
+        QTest::newRow("no data") << R"(script:200:{"success":true,"message":"成功","data":null})" << welcomeOnly << false;
+        QTest::newRow("status 500") << R"(script:500:{"success":false,"message":"服务器错误"})" << localChat << true;
+        QTest::newRow("empty list") << "stored:[]" << welcomeOnly << false;
+        QTest::newRow("no chat_data") << R"(script:200:{"success":true,"message":"成功","data":{}})" << welcomeOnly << false;
+        QTest::newRow("not JSON") << "script:200:{\"success\":true,\"data\":{\"chat_data\":\"[{\"}}" << localChat << true;
+        QTest::newRow("object not array") << "script:200:{\"success\":true,\"data\":{\"chat_data\":\"{\\\"role\\\":\\\"user\\\"}\"}}"
+                                          << localChat << true;
+        QTest::newRow("element 5") << R"(script:200:{"success":true,"data":{"chat_data":"[5]"}})" << localChat << true;
+        QTest::newRow("chat_data not text") << R"(script:200:{"success":true,"data":{"chat_data":[]}})" << localChat << true;
+    }
+    void loadFromServer() {
+        QFETCH(QString, answer);
+        QFETCH(QString, expected);
+        QFETCH(bool, fallsBack);
+        DualModeWorkspace ws(StorageMode::Server);
+        FAKE_SERVER_ONLY(ws, "scripts the conversation's answers");
+        Preferences::instance().setString(ChatHistoryStore::historyKey(ws.userId(), ws.workspaceId()), localChat);
+        if (answer.startsWith(QLatin1String("stored:"))) {
+            ws.server().state().chatHistories[ws.workspaceId()][ws.userId()] = answer.mid(7);
+        } else {
+            const QStringList parts = answer.split(QLatin1Char(':'));
+            const int status = parts[1].toInt();
+            ws.server().script("GET", chatPath(ws.workspaceId()),
+                               FakeReply::raw(status, answer.section(QLatin1Char(':'), 2).toUtf8(), "application/json"), -1);
+        }
+        ws.server().clearRequests();
+        LogCapture log;
+        ChatHistoryStore store;
+        await(store._initializeAndLoadHistory());
+
+        QCOMPARE(shown(store), expected);
+        QVERIFY(!store._isLoadingHistory());
+        QCOMPARE(log.contains(QStringLiteral("从服务器加载问答记录失败: ")), fallsBack);
+        // Loading writes nothing anywhere.
+        QCOMPARE(ws.server().requestsTo("PUT", chatPath(ws.workspaceId())).size(), 0);
+        QCOMPARE(localCopy(ws.userId(), ws.workspaceId()), std::optional<QString>(localChat));
+    }
+
+    void loadInALocalWorkspace_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("local copy") << localChat << localChat;
+        QTest::newRow("none") << QString() << welcomeOnly;
+    }
+    void loadInALocalWorkspace() {
+        QFETCH(QString, stored);
+        QFETCH(QString, expected);
+        DualModeWorkspace ws(StorageMode::Local);
+        AccountServer account(ws);
+        if (!stored.isEmpty())
+            Preferences::instance().setString(ChatHistoryStore::historyKey(account.userId(), ws.workspaceId()), stored);
+        ChatHistoryStore store;
+        await(store._initializeAndLoadHistory());
+        QCOMPARE(shown(store), expected);
+        QCOMPARE(store._storageType(), std::optional<QString>(QStringLiteral("local")));
+        QCOMPARE(account.localModeServer()->requestsTo("GET", chatPath(ws.workspaceId())).size(), 0);
+    }
+
+    void storedFormAndPutBody_data() { addStorageModes(); }
+    void storedFormAndPutBody() {
+        QFETCH(StorageMode, mode);
+        DualModeWorkspace ws(mode);
+        AccountServer account(ws);
+        ChatHistoryStore store;
+        await(store._initializeAndLoadHistory());
+        store._addUserMessage(QStringLiteral("q"));
+        store._addAssistantMessage(QStringLiteral("a"));
+
+        const QString expected = QLatin1Char('[') + welcomeStored +
+                                 QStringLiteral(R"(,{"role":"user","content":"q"},{"role":"assistant","content":"a"}])");
+        QCOMPARE(localCopy(account.userId(), ws.workspaceId()), std::optional<QString>(expected));
+        if (ws.hasFakeServer()) {
+            QTRY_COMPARE(ws.server().state().chatHistories[ws.workspaceId()].value(ws.userId()), expected);
+            const auto puts = ws.server().requestsTo("PUT", chatPath(ws.workspaceId()));
+            QCOMPARE(puts.last().body, JsonUtils::dumpUtf8(Json::object({{"chat_data", JsonUtils::toStd(expected)}})));
+        }
+
+        // An answer of the reasoning model keeps its reasoning; an empty one is left out.
+        store._messages().append(Json::object({{"role", "assistant"}, {"content", ""}, {"reasoning_content", ""}}));
+        store._updateAssistantMessage(QStringLiteral("b"), QStringLiteral("想了想"));
+        store._messages().append(Json::object({{"role", "assistant"}, {"content", ""}, {"reasoning_content", ""}}));
+        store._updateAssistantMessage(QStringLiteral("c"), QString());
+        store._saveChatHistory();
+        QTRY_VERIFY(!store.isSyncing());
+        QVERIFY(localCopy(account.userId(), ws.workspaceId())
+                    ->endsWith(QStringLiteral(R"({"role":"assistant","content":"b","reasoning_content":"想了想"},{"role":"assistant","content":"c"}])")));
+
+        // Reopening shows the stored welcome once.
+        ChatHistoryStore reopened;
+        await(reopened._initializeAndLoadHistory());
+        QCOMPARE(shown(reopened), *localCopy(account.userId(), ws.workspaceId()));
+        QCOMPARE(reopened._messages().rowCount(), 5);
+    }
+
+    void nothingStoredWithoutAWorkspaceOrUser() {
+        DualModeWorkspace ws(StorageMode::Server);
+        FAKE_SERVER_ONLY(ws, "reads the server's requests");
+        ws.server().clearRequests();
+        {
+            ApiService::instance().clearWorkspaceId();
+            ChatHistoryStore store;
+            await(store._initializeAndLoadHistory());
+            QCOMPARE(shown(store), welcomeOnly);
+            store._addUserMessage(QStringLiteral("q"));
+        }
+        ApiService::instance().setWorkspaceId(ws.workspaceId());
+        {
+            LogCapture log;
+            ws.server().script("GET", QStringLiteral("/api/auth/me"), FakeReply::error(500, QStringLiteral("坏了")), -1);
+            ChatHistoryStore store;
+            await(store._initializeAndLoadHistory());
+            QVERIFY(log.contains(QStringLiteral("初始化失败: ")));
+            QCOMPARE(shown(store), welcomeOnly);
+            QVERIFY(!store._isLoadingHistory());
+            store._addUserMessage(QStringLiteral("q"));
+        }
+        QVERIFY(!localCopy(ws.userId(), ws.workspaceId()));
+        QCOMPARE(ws.server().requestsTo("PUT", chatPath(ws.workspaceId())).size(), 0);
+        QCOMPARE(ws.server().requestsTo("GET", chatPath(ws.workspaceId())).size(), 0);
+    }
+
+    void showReasoning_data() {
+        QTest::addColumn<bool>("settingsFail");
+        QTest::addColumn<std::optional<bool>>("stored");
+        QTest::addColumn<bool>("shows");
+        QTest::addColumn<std::optional<bool>>("storedAfter");
+        QTest::newRow("server says 0") << false << std::optional<bool>(true) << false << std::optional<bool>(false);
+        QTest::newRow("settings fail, stored false") << true << std::optional<bool>(false) << false << std::optional<bool>(false);
+        QTest::newRow("settings fail, none stored") << true << std::optional<bool>() << true << std::optional<bool>();
+    }
+    void showReasoning() {
+        QFETCH(bool, settingsFail);
+        QFETCH(std::optional<bool>, stored);
+        QFETCH(bool, shows);
+        QFETCH(std::optional<bool>, storedAfter);
+        DualModeWorkspace ws(StorageMode::Server);
+        FAKE_SERVER_ONLY(ws, "scripts the settings");
+        const QString key = ChatHistoryStore::showReasoningKey(ws.userId());
+        if (stored)
+            Preferences::instance().setBool(key, *stored);
+        if (settingsFail)
+            ws.server().script("GET", QStringLiteral("/api/settings"), FakeReply::error(500, QStringLiteral("坏了")), -1);
+        else
+            ApiSeeder(ws.server().baseUrl(), *ApiService::instance().getToken())
+                .put(QStringLiteral("/api/settings"), Json::object({{"show_reasoning_content", 0}}));
+        ChatHistoryStore store;
+        await(store._initializeAndLoadHistory());
+        QCOMPARE(store._showReasoning(), shows);
+        QCOMPARE(Preferences::instance().getBool(key), storedAfter);
+    }
+
+    void eachMemberHasTheirOwnCopy() {
+        DualModeWorkspace ws(StorageMode::Server);
+        FAKE_SERVER_ONLY(ws, "adds a member and signs in as them");
+        FakeBusinessServer &server = ws.server();
+        const qint64 bob = server.addUser(QStringLiteral("bob"), QStringLiteral("secret"));
+        server.state().addMember(ws.workspaceId(), bob, QStringLiteral("editor"));
+        const qint64 outsider = server.addUser(QStringLiteral("carol"), QStringLiteral("secret"));
+        const QString aliceToken = *ApiService::instance().getToken();
+        {
+            ChatHistoryStore alice;
+            await(alice._initializeAndLoadHistory());
+            alice._addUserMessage(QStringLiteral("alice 的问题"));
+            QTRY_VERIFY(!alice.isSyncing());
+        }
+        ApiService::instance().setToken(server.issueToken(bob));
+        {
+            ChatHistoryStore bobStore;
+            await(bobStore._initializeAndLoadHistory());
+            QCOMPARE(shown(bobStore), welcomeOnly);
+            bobStore._addUserMessage(QStringLiteral("bob 的问题"));
+            QTRY_VERIFY(!bobStore.isSyncing());
+            QVERIFY(server.state().chatHistories[ws.workspaceId()].contains(bob));
+        }
+        QVERIFY(server.state().chatHistories[ws.workspaceId()].value(ws.userId()).contains(QStringLiteral("alice 的问题")));
+        QVERIFY(!server.state().chatHistories[ws.workspaceId()].value(ws.userId()).contains(QStringLiteral("bob")));
+        ApiService::instance().setToken(aliceToken);
+        {
+            ChatHistoryStore alice;
+            await(alice._initializeAndLoadHistory());
+            QVERIFY(shown(alice).contains(QStringLiteral("alice 的问题")));
+            QVERIFY(!shown(alice).contains(QStringLiteral("bob")));
+        }
+        // A non-member is refused like on the other workspace routes.
+        ApiService::instance().setToken(server.issueToken(outsider));
+        const ApiError refused = errorOf(ApiService::instance().get(chatPath(ws.workspaceId())));
+        QCOMPARE(refused.statusCode, std::optional<int>(404));
+    }
+
+    void savesReachTheServerInOrder() {
+        DualModeWorkspace ws(StorageMode::Server);
+        FAKE_SERVER_ONLY(ws, "delays the server's answers");
+        ChatHistoryStore store;
+        await(store._initializeAndLoadHistory());
+        ws.server().clearRequests();
+        ws.server().fault("PUT", chatPath(ws.workspaceId()), FakeFault::slow(150), -1);
+        for (int i = 1; i <= 4; ++i)
+            store._addUserMessage(QStringLiteral("问题%1").arg(i));
+        const QString newest = shown(store);
+        QCOMPARE(localCopy(ws.userId(), ws.workspaceId()), std::optional<QString>(newest));
+        QTRY_VERIFY(!store.isSyncing());
+        QCOMPARE(ws.server().state().chatHistories[ws.workspaceId()].value(ws.userId()), newest);
+        // The first save went at once; the three made meanwhile became one PUT of the newest text.
+        const auto puts = ws.server().requestsTo("PUT", chatPath(ws.workspaceId()));
+        QCOMPARE(puts.size(), 2);
+        QCOMPARE(JsonUtils::toQString(puts.last().json()["chat_data"].get<std::string>()), newest);
+    }
+
+    void failedPutKeepsTheLocalCopy() {
+        DualModeWorkspace ws(StorageMode::Server);
+        FAKE_SERVER_ONLY(ws, "scripts a failing save");
+        ChatHistoryStore store;
+        await(store._initializeAndLoadHistory());
+        ws.server().script("PUT", chatPath(ws.workspaceId()), FakeReply::error(500, QStringLiteral("存储失败")), -1);
+        LogCapture log;
+        store._addUserMessage(QStringLiteral("q"));
+        QTRY_VERIFY(!store.isSyncing());
+        QVERIFY(log.contains(QStringLiteral("⚠ 同步问答记录到服务器失败: ")));
+        QCOMPARE(localCopy(ws.userId(), ws.workspaceId()), std::optional<QString>(shown(store)));
+    }
+
+    void clearRemovesBothCopies_data() {
+        QTest::addColumn<bool>("deleteFails");
+        QTest::newRow("deleted") << false;
+        QTest::newRow("DELETE 500") << true;
+    }
+    void clearRemovesBothCopies() {
+        QFETCH(bool, deleteFails);
+        DualModeWorkspace ws(StorageMode::Server);
+        FAKE_SERVER_ONLY(ws, "reads the server's store");
+        ChatHistoryStore store;
+        await(store._initializeAndLoadHistory());
+        store._addUserMessage(QStringLiteral("q"));
+        QTRY_VERIFY(!store.isSyncing());
+        QVERIFY(ws.server().state().chatHistories[ws.workspaceId()].contains(ws.userId()));
+        if (deleteFails)
+            ws.server().script("DELETE", chatPath(ws.workspaceId()), FakeReply::error(500, QStringLiteral("坏了")), -1);
+        LogCapture log;
+        await(store._clearStoredHistory());
+        QCOMPARE(shown(store), welcomeOnly);
+        QVERIFY(!localCopy(ws.userId(), ws.workspaceId()));
+        QVERIFY(!ws.server().requestsTo("DELETE", chatPath(ws.workspaceId())).isEmpty()); // a 500 may be tried again
+        QCOMPARE(ws.server().state().chatHistories[ws.workspaceId()].contains(ws.userId()), deleteFails);
+        QCOMPARE(log.contains(QStringLiteral("⚠ 清空服务器问答记录失败: ")), deleteFails);
+    }
+};
+
+QTEST_GUILESS_MAIN(TstChatHistoryStore)
+#include "tst_chat_history_store.moc"
