@@ -402,7 +402,7 @@ private slots:
     void closedWhileLoading() {
         makeWorkspace(QStringLiteral("server"), 2);
         FakeReply held = FakeReply::error(404, QStringLiteral("不存在"), QStringLiteral("NOT_FOUND"));
-        held.delayMs = 300;
+        held.delayMs = 150;
         server().script("GET", QStringLiteral("/api/workspaces/%1").arg(_workspace), held, -1);
         MainScreen *screen = open();
         QTest::qWait(50);
