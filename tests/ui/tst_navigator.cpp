@@ -90,7 +90,9 @@ private slots:
     }
 
     void tableHoldsOnlyBuiltScreens() {
-        QCOMPARE(RouteTable::application().names(), (QStringList{"/", "/home", "/server_config", "/system_notifications"}));
+        // The workspace screen's tile routes open stand-in pages until their screens land.
+        const QStringList expected = {"/", "/audit-logs", "/auto_backup", "/customers", "/data_assistant", "/employees", "/financial_statistics", "/home", "/income", "/main", "/products", "/purchase_remittance_analysis", "/purchase_report", "/purchases", "/remittance", "/returns", "/returns_report", "/sales", "/sales_income_analysis", "/sales_report", "/server_config", "/stock_report", "/suppliers", "/system_notifications", "/total_sales_report", "/workspace-data-management"};
+        QCOMPARE(RouteTable::application().names(), expected);
     }
 
     void unknownNameGoesNowhere() {
