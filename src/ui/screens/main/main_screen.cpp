@@ -308,6 +308,8 @@ void MainScreen::_refresh() {
         name = *_cachedWorkspaceName;
     _title->setText(_title->fontMetrics().elidedText(name, Qt::ElideRight, _title->maximumWidth()));
     _title->setToolTip(name);
+    // A tool button sizes itself by its own text; this one holds a layout of labels instead.
+    _titleButton->setMinimumSize(_titleButton->layout()->sizeHint());
 
     const bool actions = _isServerWorkspace() && _notificationsOn();
     _spinner->setVisible(actions && _isLoadingNotifications);
