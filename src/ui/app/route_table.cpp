@@ -4,6 +4,9 @@
 #include "screens/data_assistant/model_settings_screen.h"
 #include "screens/data_compare/data_compare_screen.h"
 #include "screens/home/home_screen.h"
+#include "screens/main/feature_placeholder_page.h"
+#include "screens/main/main_screen.h"
+#include "screens/main/main_tiles.h"
 #include "screens/notifications/system_notification_screen.h"
 #include "screens/personal_center/personal_center_screen.h"
 #include "screens/settings/server_config_screen.h"
@@ -31,6 +34,13 @@ RouteTable RouteTable::application() {
     t.add(QStringLiteral("/data_compare"), plain<DataCompareScreen>());
     t.add(QStringLiteral("/model_settings"), plain<ModelSettingsScreen>());
     t.add(QStringLiteral("/system_notifications"), plain<SystemNotificationScreen>());
+    t.add(QStringLiteral("/main"), plain<MainScreen>());
+    // The workspace screen's tiles open pages that stand in for their screens until these land.
+    for (const auto &page : mainTilePages())
+        for (const MainTileGroup &group : page)
+            for (const MainTile &tile : group.items)
+                if (!t.contains(tile.route))
+                    t.add(tile.route, [name = tile.name](const QVariant &) -> QWidget * { return new FeaturePlaceholderPage(name); });
     return t;
 }
 

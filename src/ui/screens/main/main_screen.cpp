@@ -1,0 +1,644 @@
+#include "screens/main/main_screen.h"
+
+#include "app/navigator.h"
+#include "app/page_guard.h"
+#include "models/api_error.h"
+#include "screens/main/main_tiles.h"
+#include "screens/workspaces/workspace_list_screen.h"
+#include "services/api_service.h"
+#include "services/auto_backup_service.h"
+#include "services/preferences.h"
+#include "services/system_notification_service.h"
+#include "services/user_status_service.h"
+#include "utils/detached.h"
+#include "utils/when_all.h"
+#include "widgets/busy_spinner.h"
+#include "widgets/material_colors.h"
+#include "widgets/member_notification_banner.h"
+#include "widgets/notification_icon.h"
+#include "widgets/notification_list_sheet.h"
+#include "widgets/painted_icons.h"
+#include "widgets/system_notification_popup.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int actionSlotWidth = 40;
+
+QString badgeStyle() {
+    return QStringLiteral("background:#F44336; color:white; font-weight:bold; border-radius:9px; padding:0 6px;");
+}
+
+// Whether a failed workspace load means the workspace is gone for this user, not merely out
+// of reach for now.
+bool workspaceRefused(const ApiError &e) {
+    if (e.errorCode == QLatin1String(ErrorCodes::notFound))
+        return true;
+    return e.statusCode && (*e.statusCode == 404 || *e.statusCode == 403);
+}
+} // namespace
+
+MainScreen::MainScreen(QWidget *parent) : MainScreen(parent, Intervals{}) {}
+
+MainScreen::MainScreen(QWidget *parent, Intervals intervals) : QWidget(parent), _intervals(intervals) {
+    setObjectName(QStringLiteral("mainScreen"));
+    _settingsReloadTimer = new QTimer(this);
+    _settingsReloadTimer->setInterval(_intervals.settingsReload);
+    _buildUi();
+
+    _cachedWorkspaceName = ApiService::instance().getCachedWorkspaceName();
+    detached(_loadNotificationSettings(), QStringLiteral("加载通知设置失败: "));
+    _setupSystemNotifications();
+    detached(_loadCurrentWorkspace(), QStringLiteral("加载当前workspace失败: "));
+    detached(_handleWorkspaceBackupOnLaunch(), QStringLiteral("处理workspace启动备份失败: "));
+    _settingsListener = NotificationSettingsService::instance().addListener(this, [this] { _onNotificationSettingsChanged(); });
+    connect(_settingsReloadTimer, &QTimer::timeout, this,
+            [this] { detached(_loadNotificationSettings(), QStringLiteral("加载通知设置失败: ")); });
+    _settingsReloadTimer->start();
+    _refresh();
+}
+
+MainScreen::~MainScreen() {
+    NotificationSettingsService::instance().removeListener(_settingsListener);
+    _settingsReloadTimer->stop();
+    _stopNotificationPolling();
+}
+
+void MainScreen::_buildUi() {
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    // App bar: the title centred between a leading slot and the actions of the same width.
+    auto *bar = new QFrame(this);
+    bar->setObjectName(QStringLiteral("mainAppBar"));
+    bar->setFixedHeight(56);
+    auto *barLayout = new QHBoxLayout(bar);
+    barLayout->setContentsMargins(8, 0, 8, 0);
+    _leadingSlot = new QWidget(bar);
+    _leadingSlot->setFixedWidth(actionSlotWidth);
+    barLayout->addWidget(_leadingSlot);
+    barLayout->addStretch(1);
+    auto *titleBox = new QToolButton(bar);
+    titleBox->setObjectName(QStringLiteral("workspaceTitle"));
+    titleBox->setAutoRaise(true);
+    titleBox->setMinimumHeight(44);
+    connect(titleBox, &QToolButton::clicked, this, [this] { _openWorkspaceSelector(); });
+    _titleButton = titleBox;
+    auto *titleLayout = new QHBoxLayout(titleBox);
+    titleLayout->setContentsMargins(0, 0, 0, 0);
+    titleLayout->setSpacing(6);
+    const QColor primary = MaterialColors::blue.primary();
+    auto *titleIcon = new QLabel(titleBox);
+    titleIcon->setPixmap(PaintedIcons::business(primary, 22).pixmap(22, 22));
+    titleLayout->addWidget(titleIcon);
+    _title = new QLabel(titleBox);
+    _title->setObjectName(QStringLiteral("workspaceTitleText"));
+    _title->setTextFormat(Qt::PlainText);
+    _title->setStyleSheet(QStringLiteral("font-size:18px; font-weight:bold;"));
+    _title->setMaximumWidth(260);
+    titleLayout->addWidget(_title);
+    auto *arrow = new QLabel(titleBox);
+    arrow->setPixmap(PaintedIcons::arrowDropDown(palette().color(QPalette::WindowText), 22).pixmap(22, 22));
+    titleLayout->addWidget(arrow);
+    for (QLabel *label : {titleIcon, _title, arrow})
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    barLayout->addWidget(titleBox);
+    barLayout->addStretch(1);
+    _spinner = new BusySpinner(primary, 20, bar);
+    _spinner->setObjectName(QStringLiteral("notificationSpinner"));
+    _spinner->setEnabled(false);
+    barLayout->addWidget(_spinner);
+    _bell = new NotificationIcon(0, [this] { _showNotificationList(); }, bar);
+    _bell->setObjectName(QStringLiteral("notificationBell"));
+    barLayout->addWidget(_bell);
+    layout->addWidget(bar);
+
+    // Shown when the current workspace could not be reached: it stays current, and "重试" loads it again.
+    _retryBar = new QFrame(this);
+    _retryBar->setObjectName(QStringLiteral("workspaceRetryBar"));
+    _retryBar->setStyleSheet(QStringLiteral("#workspaceRetryBar { background:#FFF3E0; }"));
+    auto *retryLayout = new QHBoxLayout(_retryBar);
+    _retryText = new QLabel(QStringLiteral("无法连接服务器，当前workspace未能加载"), _retryBar);
+    _retryText->setWordWrap(true);
+    retryLayout->addWidget(_retryText, 1);
+    auto *retry = new QPushButton(QStringLiteral("重试"), _retryBar);
+    retry->setObjectName(QStringLiteral("workspaceRetryButton"));
+    connect(retry, &QPushButton::clicked, this,
+            [this] { detached(_loadCurrentWorkspace(), QStringLiteral("加载当前workspace失败: ")); });
+    retryLayout->addWidget(retry);
+    layout->addWidget(_retryBar);
+
+    // Body: the three pages, kept alive, with the online-members chip over the top-right corner.
+    auto *body = new QWidget(this);
+    auto *bodyLayout = new QVBoxLayout(body);
+    bodyLayout->setContentsMargins(0, 0, 0, 0);
+    _pages = new QStackedWidget(body);
+    _pages->setObjectName(QStringLiteral("mainPages"));
+    for (int i = 0; i < mainTilePages().size(); ++i)
+        _pages->addWidget(_buildPage(i));
+    bodyLayout->addWidget(_pages);
+    layout->addWidget(body, 1);
+    _indicator = new OnlineUsersIndicator([this](const QString &n) { _onMemberOnline(n); },
+                                          [this](const QString &n) { _onMemberOffline(n); }, body, _intervals.indicator);
+    _indicator->setObjectName(QStringLiteral("onlineUsersIndicator"));
+
+    // Bottom navigation: three icon-only items with the page badges.
+    auto *nav = new QFrame(this);
+    nav->setObjectName(QStringLiteral("mainBottomNavigation"));
+    nav->setStyleSheet(QStringLiteral("#mainBottomNavigation { border-top:1px solid #E0E0E0; }"));
+    auto *navLayout = new QHBoxLayout(nav);
+    navLayout->setContentsMargins(0, 4, 0, 4);
+    for (int i = 0; i < 3; ++i) {
+        auto *button = new QToolButton(nav);
+        button->setObjectName(QStringLiteral("mainNavItem%1").arg(i));
+        button->setAutoRaise(true);
+        button->setIconSize(QSize(28, 28));
+        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        button->setMinimumHeight(44);
+        connect(button, &QToolButton::clicked, this, [this, i] { setCurrentPageIndex(i); });
+        auto *badge = new QLabel(button);
+        badge->setObjectName(QStringLiteral("mainNavBadge%1").arg(i));
+        badge->setStyleSheet(badgeStyle());
+        badge->setAlignment(Qt::AlignCenter);
+        badge->setAttribute(Qt::WA_TransparentForMouseEvents);
+        badge->setFixedHeight(18);
+        badge->setMinimumWidth(18);
+        badge->hide();
+        navLayout->addWidget(button);
+        _navButtons.append(button);
+        _navBadges.append(badge);
+    }
+    layout->addWidget(nav);
+}
+
+QWidget *MainScreen::_buildPage(int pageIndex) {
+    auto *scroll = new QScrollArea();
+    scroll->setObjectName(QStringLiteral("mainPage%1").arg(pageIndex));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *content = new QWidget(scroll);
+    auto *layout = new QVBoxLayout(content);
+    layout->setContentsMargins(16, 12, 16, 16);
+    layout->setSpacing(8);
+    for (const MainTileGroup &group : mainTilePages().at(pageIndex)) {
+        auto *title = new QLabel(group.title, content);
+        title->setStyleSheet(QStringLiteral("font-weight:bold; font-size:15px; color:%1; margin-top:8px;")
+                                 .arg(MaterialColors::blue.primary().name()));
+        layout->addWidget(title);
+        auto *card = new QFrame(content);
+        card->setObjectName(QStringLiteral("tileCard"));
+        card->setStyleSheet(QStringLiteral("#tileCard { background:white; border:1px solid #E0E0E0; border-radius:8px; }"));
+        auto *cardLayout = new QVBoxLayout(card);
+        cardLayout->setContentsMargins(0, 0, 0, 0);
+        cardLayout->setSpacing(0);
+        for (int i = 0; i < group.items.size(); ++i) {
+            if (i > 0) {
+                auto *divider = new QFrame(card);
+                divider->setFixedHeight(1);
+                divider->setStyleSheet(QStringLiteral("background:#EEEEEE; margin-left:56px;"));
+                cardLayout->addWidget(divider);
+            }
+            cardLayout->addWidget(_buildTile(group.items.at(i)));
+        }
+        layout->addWidget(card);
+    }
+    layout->addStretch(1);
+    scroll->setWidget(content);
+    return scroll;
+}
+
+QWidget *MainScreen::_buildTile(const MainTile &tile) {
+    auto *button = new QToolButton();
+    button->setObjectName(QStringLiteral("tile:") + tile.route);
+    button->setAutoRaise(true);
+    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    button->setMinimumHeight(52);
+    auto *layout = new QHBoxLayout(button);
+    layout->setContentsMargins(16, 6, 12, 6);
+    layout->setSpacing(12);
+    auto *icon = new QLabel(button);
+    icon->setPixmap(tile.icon(MaterialColors::blue.primary(), 24).pixmap(24, 24));
+    layout->addWidget(icon);
+    auto *name = new QLabel(tile.name, button);
+    name->setObjectName(QStringLiteral("tileName"));
+    name->setStyleSheet(QStringLiteral("font-size:15px;"));
+    layout->addWidget(name, 1);
+    auto *cover = new QLabel(QStringLiteral("覆盖"), button);
+    cover->setObjectName(QStringLiteral("tileCoverTag"));
+    cover->setStyleSheet(QStringLiteral("background:#FF9800; color:white; font-size:11px; border-radius:4px; padding:1px 5px;"));
+    cover->setFixedHeight(18);
+    cover->hide();
+    layout->addWidget(cover, 0, Qt::AlignVCenter);
+    auto *badge = new QLabel(button);
+    badge->setObjectName(QStringLiteral("tileBadge"));
+    badge->setStyleSheet(badgeStyle());
+    badge->setAlignment(Qt::AlignCenter);
+    badge->setFixedHeight(18);
+    badge->setMinimumWidth(18);
+    badge->hide();
+    layout->addWidget(badge, 0, Qt::AlignVCenter);
+    auto *arrow = new QLabel(button);
+    arrow->setPixmap(PaintedIcons::chevronRight(QColor(0x9E, 0x9E, 0x9E), 20).pixmap(20, 20));
+    layout->addWidget(arrow);
+    for (QLabel *label : {icon, name, cover, badge, arrow})
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    const QString route = tile.route;
+    connect(button, &QToolButton::clicked, this, [this, route] {
+        if (Navigator *navigator = Navigator::of(this))
+            navigator->pushNamed(route);
+    });
+    _tiles.append({entityTypeForRoute(tile.route), cover, badge});
+    return button;
+}
+
+void MainScreen::setCurrentPageIndex(int index) {
+    if (index < 0 || index >= _pages->count())
+        return;
+    _currentPageIndex = index;
+    _refresh();
+}
+
+bool MainScreen::isPolling() const { return _notificationPollingTimer != nullptr; }
+
+bool MainScreen::_isServerWorkspace() const {
+    return _currentWorkspace && _currentWorkspace->storage_type == QLatin1String("server");
+}
+
+bool MainScreen::_notificationsOn() const { return NotificationSettingsService::instance().notifyWorkspaceUpdates(); }
+
+int MainScreen::notificationCountForEntityType(const std::optional<QString> &entityType) const {
+    if (!_notificationsOn() || !entityType)
+        return 0;
+    return _unreadCountByType.value(*entityType, 0);
+}
+
+int MainScreen::page1NotificationCount() const {
+    int sum = 0;
+    for (const QString &key : recordEntityTypes())
+        sum += notificationCountForEntityType(key);
+    return sum;
+}
+
+int MainScreen::page3NotificationCount() const {
+    int sum = 0;
+    for (const char *key : {"workspace_data_import", "workspace_data_backup", "workspace_data"})
+        sum += notificationCountForEntityType(QString::fromLatin1(key));
+    return sum;
+}
+
+bool MainScreen::hasCoverNotification() const { return page3NotificationCount() > 0; }
+
+// Shows the state: title, app-bar actions, tile and page badges, the cover tag, the page.
+void MainScreen::_refresh() {
+    QString name = QStringLiteral("选择Workspace");
+    if (_currentWorkspace)
+        name = _currentWorkspace->name;
+    else if (_cachedWorkspaceName)
+        name = *_cachedWorkspaceName;
+    _title->setText(_title->fontMetrics().elidedText(name, Qt::ElideRight, _title->maximumWidth()));
+    _title->setToolTip(name);
+    // A tool button sizes itself by its own text; this one holds a layout of labels instead.
+    _titleButton->setMinimumSize(_titleButton->layout()->sizeHint());
+
+    const bool actions = _isServerWorkspace() && _notificationsOn();
+    _spinner->setVisible(actions && _isLoadingNotifications);
+    const bool bell = actions && !_isLoadingNotifications && _memberCount >= 2;
+    _bell->setVisible(bell);
+    _bell->setCount(_totalUnreadCount);
+    _leadingSlot->setVisible(actions && (_isLoadingNotifications || bell));
+    _retryBar->setVisible(_workspaceLoadFailed);
+
+    const bool cover = hasCoverNotification();
+    for (const TileView &tile : _tiles) {
+        tile.cover->setVisible(cover && tile.entityType && recordEntityTypes().contains(*tile.entityType));
+        const auto text = NotificationIcon::badgeText(notificationCountForEntityType(tile.entityType));
+        tile.badge->setVisible(text.has_value());
+        tile.badge->setText(text.value_or(QString()));
+    }
+    const int pageCounts[3] = {page1NotificationCount(), 0, page3NotificationCount()};
+    for (int i = 0; i < _navBadges.size(); ++i) {
+        QLabel *badge = _navBadges.at(i);
+        const auto text = NotificationIcon::badgeText(pageCounts[i]);
+        badge->setVisible(text.has_value());
+        badge->setText(text.value_or(QString()));
+        badge->adjustSize();
+        QToolButton *button = _navButtons.at(i);
+        badge->move(button->width() / 2 + 8, 2);
+        using IconFn = QIcon (*)(const QColor &, int);
+        static const IconFn navIcons[3] = {PaintedIcons::inventory, PaintedIcons::calculator, PaintedIcons::home};
+        button->setIcon(navIcons[i](i == _currentPageIndex ? MaterialColors::blue.primary() : QColor(0x9E, 0x9E, 0x9E), 28));
+    }
+    _pages->setCurrentIndex(_currentPageIndex);
+}
+
+QCoro::Task<> MainScreen::_loadNotificationSettings() {
+    const PageGuard self(this);
+    try {
+        const auto repository = _settingsRepository;
+        const UserSettings settings = co_await repository->getUserSettings();
+        if (!self)
+            co_return;
+        _notifyDeviceOnline = settings.notify_device_online;
+        _notifyDeviceOffline = settings.notify_device_offline;
+    } catch (const ApiError &e) {
+        qInfo().noquote() << QStringLiteral("加载通知设置失败: ") + e.message;
+    }
+}
+
+QCoro::Task<> MainScreen::_loadCurrentWorkspace() {
+    const PageGuard self(this);
+    const quint64 load = _workspaceLoads.start();
+    const std::optional<qint64> id = ApiService::instance().getWorkspaceId();
+    if (!id) {
+        _currentWorkspace.reset();
+        _memberCount = 0;
+        _totalUnreadCount = 0;
+        _workspaceLoadFailed = false;
+        _refresh();
+        co_return;
+    }
+    try {
+        const auto repository = _workspaceRepository;
+        Workspace workspace = co_await repository->getWorkspace(*id);
+        if (!self || !_workspaceLoads.isCurrent(load))
+            co_return;
+        _currentWorkspace = std::move(workspace);
+        _workspaceLoadFailed = false;
+        if (_isServerWorkspace())
+            _isLoadingNotifications = true;
+        _refresh();
+    } catch (const ApiError &e) {
+        qInfo().noquote() << QStringLiteral("加载当前workspace失败: ") + e.message;
+        if (!self || !_workspaceLoads.isCurrent(load))
+            co_return;
+        if (workspaceRefused(e)) {
+            ApiService::instance().clearWorkspaceId();
+            _workspaceLoadFailed = false;
+        } else {
+            // Out of reach for now (time-out, no connection, a server fault): the workspace
+            // stays current and the user can try again.
+            _workspaceLoadFailed = true;
+            _retryText->setText(QStringLiteral("加载当前workspace失败: ") + e.message);
+        }
+        _currentWorkspace.reset();
+        _memberCount = 0;
+        _totalUnreadCount = 0;
+        _unreadCountByType.clear();
+        _stopNotificationPolling();
+        _refresh();
+        co_return;
+    }
+    co_await _loadMemberCountAndNotifications();
+}
+
+QCoro::Task<> MainScreen::_loadMemberCountAndNotifications() {
+    if (!_currentWorkspace)
+        co_return;
+    const PageGuard self(this);
+    const quint64 load = _memberLoads.start();
+    if (!_isServerWorkspace()) {
+        _stopNotificationPolling();
+        _memberCount = 0;
+        _clearCounts();
+        _isLoadingNotifications = false;
+        _refresh();
+        co_return;
+    }
+    const qint64 id = _currentWorkspace->id;
+    const auto workspaces = _workspaceRepository;
+    const auto notifications = _notificationService;
+    if (_notificationsOn()) {
+        try {
+            auto [members, counts] =
+                co_await whenAll(workspaces->getWorkspaceMembers(id), notifications->getCountByType(id));
+            if (!self || !_memberLoads.isCurrent(load))
+                co_return;
+            _memberCount = int(members.size());
+            if (_memberCount < 2) {
+                _clearCounts();
+            } else {
+                _totalUnreadCount = counts.total;
+                _unreadCountByType = counts.byType;
+            }
+            _isLoadingNotifications = false;
+            if (_memberCount >= 2 && _notificationsOn())
+                _startNotificationPolling();
+            else
+                _stopNotificationPolling();
+        } catch (const ApiError &e) {
+            qInfo().noquote() << QStringLiteral("加载成员数和通知失败: ") + e.message;
+            if (!self || !_memberLoads.isCurrent(load))
+                co_return;
+            _isLoadingNotifications = false;
+        }
+    } else {
+        _stopNotificationPolling();
+        try {
+            const QList<WorkspaceMember> members = co_await workspaces->getWorkspaceMembers(id);
+            if (!self || !_memberLoads.isCurrent(load))
+                co_return;
+            _memberCount = int(members.size());
+            _clearCounts();
+            _isLoadingNotifications = false;
+        } catch (const ApiError &e) {
+            qInfo().noquote() << QStringLiteral("加载成员数失败: ") + e.message;
+            if (!self || !_memberLoads.isCurrent(load))
+                co_return;
+            _isLoadingNotifications = false;
+        }
+    }
+    _refresh();
+}
+
+QCoro::Task<> MainScreen::_loadUnreadNotificationCount() {
+    if (!_currentWorkspace)
+        co_return;
+    const PageGuard self(this);
+    if (!_notificationsOn()) {
+        if (_totalUnreadCount != 0 || !_unreadCountByType.isEmpty()) {
+            _clearCounts();
+            _refresh();
+        }
+        co_return;
+    }
+    const quint64 load = _memberLoads.start();
+    try {
+        const auto service = _notificationService;
+        const NotificationCountByType counts = co_await service->getCountByType(_currentWorkspace->id);
+        if (!self || !_memberLoads.isCurrent(load))
+            co_return;
+        _totalUnreadCount = counts.total;
+        _unreadCountByType = counts.byType;
+        _refresh();
+    } catch (const ApiError &e) {
+        qInfo().noquote() << QStringLiteral("加载未读通知数量失败: ") + e.message;
+    }
+}
+
+void MainScreen::_clearCounts() {
+    _totalUnreadCount = 0;
+    _unreadCountByType.clear();
+}
+
+void MainScreen::_startNotificationPolling() {
+    if (!_notificationsOn() || _notificationPollingTimer)
+        return;
+    _notificationPollingTimer = new QTimer(this);
+    _notificationPollingTimer->setInterval(_intervals.notificationPolling);
+    connect(_notificationPollingTimer, &QTimer::timeout, this, [this] {
+        if (_isServerWorkspace() && _memberCount >= 2 && _notificationsOn())
+            detached(_loadUnreadNotificationCount(), QStringLiteral("加载未读通知数量失败: "));
+    });
+    _notificationPollingTimer->start();
+}
+
+void MainScreen::_stopNotificationPolling() {
+    delete _notificationPollingTimer;
+    _notificationPollingTimer = nullptr;
+}
+
+void MainScreen::_onNotificationSettingsChanged() {
+    if (!PageGuard(this))
+        return;
+    if (_notificationsOn()) {
+        detached(_loadMemberCountAndNotifications(), QStringLiteral("加载成员数和通知失败: "));
+        return;
+    }
+    _stopNotificationPolling();
+    _clearCounts();
+    _isLoadingNotifications = false;
+    _refresh();
+}
+
+void MainScreen::_setupSystemNotifications() {
+    UserStatusService::instance().onSystemNotificationCount = [](int count) {
+        SystemNotificationService::instance().onHeartbeatNotificationCount(count);
+    };
+    QPointer<MainScreen> self(this);
+    SystemNotificationService::instance().onNewNotifications = [self](const QList<SystemNotification> &list) {
+        if (self && PageGuard(self.data()))
+            SystemNotificationPopup::showNotificationQueue(self.data(), list);
+    };
+}
+
+void MainScreen::_showNotificationList() {
+    if (!_currentWorkspace || _memberCount < 2)
+        return;
+    QPointer<MainScreen> self(this);
+    detached(showNotificationListSheet(
+                 this,
+                 [self] {
+                     if (self)
+                         detached(self->_loadUnreadNotificationCount(), QStringLiteral("加载未读通知数量失败: "));
+                 },
+                 _currentWorkspace->id),
+             QStringLiteral("打开通知列表失败: "));
+}
+
+void MainScreen::_onMemberOnline(const QString &username) {
+    if (_notifyDeviceOnline && PageGuard(this))
+        MemberNotificationBanner::showOnlineNotification(this, username);
+}
+
+void MainScreen::_onMemberOffline(const QString &username) {
+    if (_notifyDeviceOffline && PageGuard(this))
+        MemberNotificationBanner::showOfflineNotification(this, username);
+}
+
+void MainScreen::_openWorkspaceSelector() {
+    auto *menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("workspaceMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    const QColor colour = palette().color(QPalette::WindowText);
+    QAction *dashboard = menu->addAction(PaintedIcons::home(colour, 20), QStringLiteral("返回我的工作台"));
+    dashboard->setObjectName(QStringLiteral("dashboard"));
+    menu->addSeparator();
+    QAction *change = menu->addAction(PaintedIcons::sync(colour, 20), QStringLiteral("切换 Workspace"));
+    change->setObjectName(QStringLiteral("switch"));
+    connect(dashboard, &QAction::triggered, this,
+            [this] { detached(_returnToDashboard(), QStringLiteral("返回我的工作台失败: ")); });
+    connect(change, &QAction::triggered, this,
+            [this] { detached(_switchWorkspace(), QStringLiteral("切换workspace失败: ")); });
+    // Just under the title, centred on it.
+    const QSize size = menu->sizeHint();
+    const QPoint below = _titleButton->mapToGlobal(QPoint(_titleButton->width() / 2, _titleButton->height()));
+    menu->popup(QPoint(below.x() - size.width() / 2, below.y()));
+}
+
+QCoro::Task<> MainScreen::_returnToDashboard() {
+    const PageGuard self(this);
+    AutoBackupService &backup = AutoBackupService::instance();
+    co_await backup.backupOnWorkspaceExitIfNeeded(ApiService::instance().getWorkspaceId(),
+                                                  ApiService::instance().getWorkspaceStorageType().value_or(QString()));
+    co_await backup.stopAutoBackup();
+    if (!self)
+        co_return;
+    if (Navigator *navigator = Navigator::of(this))
+        navigator->replaceNamed(QStringLiteral("/home"), 0);
+}
+
+// The list makes its choice current before it closes, so the workspace being left is the one
+// remembered here; the exit and launch hooks run only when the user picked another one.
+QCoro::Task<> MainScreen::_switchWorkspace() {
+    const PageGuard self(this);
+    Navigator *navigator = Navigator::of(this);
+    if (!navigator)
+        co_return;
+    ApiService &api = ApiService::instance();
+    const std::optional<qint64> leftId = api.getWorkspaceId();
+    const QString leftStorage = api.getWorkspaceStorageType().value_or(QString());
+    const std::optional<QVariant> result = co_await navigator->pushForResult(new WorkspaceListScreen());
+    if (!self)
+        co_return;
+    if (result && !(result->typeId() == QMetaType::Bool && result->toBool()))
+        co_return;
+    if (api.getWorkspaceId() == leftId)
+        co_return;
+    AutoBackupService &backup = AutoBackupService::instance();
+    co_await backup.backupOnWorkspaceExitIfNeeded(leftId, leftStorage);
+    co_await backup.stopAutoBackup();
+    if (!self)
+        co_return;
+    co_await _loadCurrentWorkspace();
+    if (!self)
+        co_return;
+    co_await _handleWorkspaceBackupOnLaunch();
+}
+
+QCoro::Task<> MainScreen::_handleWorkspaceBackupOnLaunch() {
+    const std::optional<qint64> id = ApiService::instance().getWorkspaceId();
+    if (!id)
+        co_return;
+    AutoBackupService &backup = AutoBackupService::instance();
+    Preferences &prefs = Preferences::instance();
+    try {
+        co_await backup.checkAndRecoverWorkspaceExitBackup();
+        if (prefs.getBool(QStringLiteral("auto_backup_on_launch_workspace_%1").arg(*id)).value_or(false)) {
+            try {
+                const bool ok = co_await backup.performAutoBackup();
+                qInfo().noquote() << (ok ? QStringLiteral("workspace启动时自动备份成功") : QStringLiteral("workspace启动时自动备份失败"));
+            } catch (const ApiError &e) {
+                qInfo().noquote() << QStringLiteral("workspace启动时自动备份异常: ") + e.message;
+            }
+        }
+        const bool enabled = prefs.getBool(QStringLiteral("auto_backup_enabled_workspace_%1").arg(*id)).value_or(false);
+        const int minutes = int(prefs.getInt(QStringLiteral("auto_backup_interval_workspace_%1").arg(*id)).value_or(15));
+        if (enabled) {
+            co_await backup.startAutoBackup(minutes);
+            qInfo().noquote() << QStringLiteral("workspace自动备份服务已启动，间隔: %1 分钟").arg(minutes);
+        }
+    } catch (const ApiError &e) {
+        qInfo().noquote() << QStringLiteral("处理workspace启动备份失败: ") + e.message;
+    }
+}

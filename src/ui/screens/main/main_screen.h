@@ -1,0 +1,132 @@
+#pragma once
+
+#include "models/notification_count_by_type.h"
+#include "models/workspace.h"
+#include "repositories/settings_repository.h"
+#include "repositories/workspace_repository.h"
+#include "services/notification_service.h"
+#include "services/notification_settings_service.h"
+#include "utils/load_generation.h"
+#include "widgets/online_users_indicator.h"
+
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QWidget>
+
+#include <QCoroTask>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+class BusySpinner;
+class NotificationIcon;
+class QFrame;
+class QLabel;
+class QPushButton;
+class QStackedWidget;
+class QTimer;
+class QToolButton;
+
+// The workspace screen: three pages of feature tiles for the current workspace. In a server
+// workspace with at least two members it also shows the unread member-activity counts (tile
+// and page badges, the cover tag, the bell with its sheet) and polls them; the online-members
+// chip sits over the top-right corner and reports members coming and going as banners.
+class MainScreen : public QWidget {
+    Q_OBJECT
+public:
+    struct Intervals {
+        std::chrono::milliseconds settingsReload{30000};
+        std::chrono::milliseconds notificationPolling{10000};
+        OnlineUsersIndicator::Intervals indicator{};
+    };
+
+    explicit MainScreen(QWidget *parent = nullptr);
+    MainScreen(QWidget *parent, Intervals intervals);
+    ~MainScreen() override;
+
+    int currentPageIndex() const { return _currentPageIndex; }
+    void setCurrentPageIndex(int index);
+    const std::optional<Workspace> &currentWorkspace() const { return _currentWorkspace; }
+    int memberCount() const { return _memberCount; }
+    int totalUnreadCount() const { return _totalUnreadCount; }
+    bool isPolling() const;
+    bool isLoadingNotifications() const { return _isLoadingNotifications; }
+    bool notifyDeviceOnline() const { return _notifyDeviceOnline; }
+    bool notifyDeviceOffline() const { return _notifyDeviceOffline; }
+
+    // The counts shown (all 0 while workspace updates are switched off).
+    int notificationCountForEntityType(const std::optional<QString> &entityType) const;
+    int page1NotificationCount() const;
+    int page3NotificationCount() const;
+    bool hasCoverNotification() const;
+
+    // Runs the current-workspace load again (the retry after a lost connection).
+    QCoro::Task<> reloadCurrentWorkspace() { return _loadCurrentWorkspace(); }
+
+private:
+    void _buildUi();
+    QWidget *_buildPage(int pageIndex);
+    QWidget *_buildTile(const struct MainTile &tile);
+    void _refresh();
+
+    QCoro::Task<> _loadNotificationSettings();
+    QCoro::Task<> _loadCurrentWorkspace();
+    QCoro::Task<> _loadMemberCountAndNotifications();
+    QCoro::Task<> _loadUnreadNotificationCount();
+    void _setupSystemNotifications();
+    void _onNotificationSettingsChanged();
+    void _startNotificationPolling();
+    void _stopNotificationPolling();
+    void _clearCounts();
+    void _showNotificationList();
+    void _onMemberOnline(const QString &username);
+    void _onMemberOffline(const QString &username);
+    bool _isServerWorkspace() const;
+    void _openWorkspaceSelector();
+    QCoro::Task<> _returnToDashboard();
+    QCoro::Task<> _switchWorkspace();
+    QCoro::Task<> _handleWorkspaceBackupOnLaunch();
+    bool _notificationsOn() const;
+
+    Intervals _intervals;
+    int _currentPageIndex = 0;
+    std::optional<Workspace> _currentWorkspace;
+    std::optional<QString> _cachedWorkspaceName;
+    int _memberCount = 0;
+    int _totalUnreadCount = 0;
+    QMap<QString, int> _unreadCountByType;
+    bool _isLoadingNotifications = false;
+    bool _notifyDeviceOnline = true;
+    bool _notifyDeviceOffline = true;
+    bool _workspaceLoadFailed = false;
+
+    QTimer *_settingsReloadTimer;
+    QTimer *_notificationPollingTimer = nullptr;
+    // Shared with the loads under way, which may end after the screen is gone.
+    std::shared_ptr<SettingsRepository> _settingsRepository = std::make_shared<SettingsRepository>();
+    std::shared_ptr<WorkspaceRepository> _workspaceRepository = std::make_shared<WorkspaceRepository>();
+    std::shared_ptr<NotificationService> _notificationService = std::make_shared<NotificationService>();
+    NotificationSettingsService::ListenerId _settingsListener = 0;
+    LoadGeneration _workspaceLoads;
+    LoadGeneration _memberLoads;
+
+    QToolButton *_titleButton;
+    QLabel *_title;
+    QWidget *_leadingSlot;
+    BusySpinner *_spinner;
+    NotificationIcon *_bell;
+    QFrame *_retryBar;
+    QLabel *_retryText;
+    QStackedWidget *_pages;
+    OnlineUsersIndicator *_indicator;
+    QList<QToolButton *> _navButtons;
+    QList<QLabel *> _navBadges;
+    struct TileView {
+        std::optional<QString> entityType;
+        QLabel *cover;
+        QLabel *badge;
+    };
+    QList<TileView> _tiles;
+};
