@@ -162,7 +162,9 @@ private slots:
         ApiService::instance().setToken(_server->issueToken(1));
         open();
         QTRY_COMPARE(QString::fromLatin1(_navigator->top()->metaObject()->className()), QStringLiteral("HomeScreen"));
-        QCOMPARE(requestsTo("GET", "/api/auth/me"), 1);
+        // The sign-in screen's own check, and at most one read of the home screen's personal center.
+        const int checks = requestsTo("GET", "/api/auth/me");
+        QVERIFY2(checks == 1 || checks == 2, qPrintable(QString::number(checks)));
         QCOMPARE(requestsTo("POST", "/api/users/heartbeat"), 1);
     }
 

@@ -6,6 +6,7 @@
 #include "utils/failure.h"
 
 #include <QDateTime>
+#include <QPointer>
 #include <QSysInfo>
 
 #include <memory>
@@ -44,6 +45,7 @@ QCoro::Task<> UserStatusService::startHeartbeat() {
 }
 
 QCoro::Task<> UserStatusService::updateHeartbeat(bool includeSystemNotificationCount, bool throwOnError) {
+    const QPointer<UserStatusService> self(this);
     try {
         Json body = Json::object();
         body["device_id"] = JsonUtils::toStd(_getDeviceId());
@@ -54,7 +56,7 @@ QCoro::Task<> UserStatusService::updateHeartbeat(bool includeSystemNotificationC
         ApiService::Options options;
         options.body = std::move(body);
         const auto response = co_await ApiService::instance().post(QStringLiteral("/api/users/heartbeat"), {}, options);
-        if (response.success && response.data && response.data->is_object()) {
+        if (self && response.success && response.data && response.data->is_object()) {
             const Json *count = JsonUtils::find(*response.data, {"system_notification_count"});
             const int n = count ? JsonUtils::integerValue<int>(*count).value_or(0) : 0;
             if (onSystemNotificationCount)
@@ -96,19 +98,23 @@ QCoro::Task<> UserStatusService::_tickOnlineUsers() {
 }
 
 QCoro::Task<QList<OnlineUser>> UserStatusService::getOnlineUsers() {
+    // The service may be replaced (tests) while the answer is on its way.
+    const QPointer<UserStatusService> self(this);
     try {
         const auto fetch = []() -> QCoro::Task<OnlineUsersResponse> {
             co_return requireData(co_await ApiService::instance().get<OnlineUsersResponse>(
                 QStringLiteral("/api/users/online"), OnlineUsersResponse::fromJson));
         };
         const OnlineUsersResponse response = co_await withFailureText(fetch(), QStringLiteral("获取在线用户列表失败"));
+        if (!self)
+            co_return response.onlineUsers;
         _onlineUsers = response.onlineUsers;
         _onlineCount = response.count;
         if (onOnlineUsersUpdated)
             onOnlineUsersUpdated(_onlineUsers, _onlineCount);
         co_return _onlineUsers;
     } catch (const ApiError &e) {
-        if (e.isUnauthorized()) {
+        if (e.isUnauthorized() && self) {
             qInfo().noquote() << QStringLiteral("获取在线用户列表失败：未授权，停止自动更新");
             stopOnlineUsersUpdate();
         }
