@@ -5,6 +5,7 @@
 // every dialog and the window go before the server does.
 
 #include "fake_business_server.h"
+#include "services/api_service.h"
 #include "services/system_notification_service.h"
 #include "stub_routes.h"
 #include "test_support.h"
@@ -37,6 +38,8 @@ struct SystemNotificationFixture {
         shell.reset();
         // Dismissals and marks of closed pop-ups and cards are answered before the server goes.
         QTRY_COMPARE(SystemNotificationService::requestsInFlight(), 0);
+        // So are the loads of the screens that went: none is left waiting when the process ends.
+        QTRY_COMPARE(ApiService::instance().requestsInFlight(), 0);
         server.reset();
         env.reset();
     }

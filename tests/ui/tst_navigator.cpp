@@ -67,7 +67,8 @@ private slots:
     }
     void cleanup() {
         _window.reset();
-        QTest::qWait(50);
+        // The loads of the screens that went are answered before the server goes.
+        QTRY_COMPARE(ApiService::instance().requestsInFlight(), 0);
         _server.reset();
         _env.reset();
     }

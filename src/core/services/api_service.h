@@ -168,6 +168,8 @@ public:
 
     // How many requests are on the network at once; more wait their turn in this client.
     static constexpr int maxRequestsInFlight = 6;
+    // Requests on the network or waiting for their turn (tests wait for none before a server goes).
+    int requestsInFlight() const { return _inFlight + int(_waitingForSlot.size()); }
 
 private:
     explicit ApiService(Timeouts timeouts);
