@@ -21,6 +21,8 @@
 #include <QListView>
 #include <QtTest>
 
+#include <optional>
+
 using namespace std::chrono_literals;
 using Badge = _OnlineUsersBadgeWidget;
 Q_DECLARE_METATYPE(FakeJson)
@@ -230,11 +232,16 @@ private slots:
         QTRY_VERIFY(hits(kOnline) >= later + 2);
         QVERIFY(badge->isHidden());
         // Told in the same turn of the event loop as the badge: it shows the polled values at
-        // once, with no request in between.
-        QString textWhenShown;
-        settings.addListener(badge, [&] { textWhenShown = badge->isHidden() ? QString() : badge->textLabel()->text(); });
+        // once, with no request in between. Only that first telling counts: a settings read sent
+        // earlier may still land after the save and is applied then, as any late answer is.
+        std::optional<QString> textWhenShown;
+        QObject listenerOwner;
+        settings.addListener(&listenerOwner, [&] {
+            if (!textWhenShown)
+                textWhenShown = badge->isHidden() ? QString() : badge->textLabel()->text();
+        });
         QVERIFY(QCoro::waitFor(settings.setShowOnlineDevices(true)));
-        QCOMPARE(textWhenShown, QStringLiteral("设备: 5"));
+        QCOMPARE(textWhenShown.value_or(QString()), QStringLiteral("设备: 5"));
     }
 
     void eachAnswerReloadsTheSettingsOnlyWhileTheBadgeIsShown() {
