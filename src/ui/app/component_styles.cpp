@@ -4,6 +4,7 @@
 #include "widgets/dropdown_border_radius.h"
 #include "widgets/material_colors.h"
 
+#include <QGraphicsDropShadowEffect>
 #include <QStyle>
 #include <QWidget>
 
@@ -298,6 +299,14 @@ void setState(QWidget *widget, const char *name, const QVariant &value) {
     widget->setProperty(name, value);
     widget->style()->unpolish(widget);
     widget->style()->polish(widget);
+}
+
+void setShadow(QWidget *widget, qreal blur, QPointF offset, int alpha) {
+    auto *shadow = new QGraphicsDropShadowEffect(widget);
+    shadow->setBlurRadius(blur);
+    shadow->setOffset(offset);
+    shadow->setColor(QColor(0, 0, 0, alpha));
+    widget->setGraphicsEffect(shadow);
 }
 
 AppTheme::Brand brand() { return AppStyleService::instance().getCurrentTheme().brand; }

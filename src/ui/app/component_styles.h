@@ -2,6 +2,7 @@
 
 #include "models/app_theme.h"
 
+#include <QPointF>
 #include <QString>
 #include <QVariant>
 
@@ -24,6 +25,9 @@ void setRole(QWidget *widget, const char *role);
 // Sets the state property and restyles the widget at once (a style sheet reads properties
 // only when a widget is polished).
 void setState(QWidget *widget, const char *name, const QVariant &value);
+
+// Gives `widget` a black drop shadow of `blur` radius, `offset` and `alpha` (0-255) opacity.
+void setShadow(QWidget *widget, qreal blur, QPointF offset, int alpha);
 
 // The colours of the current style, for what is painted rather than styled (icons, spinners).
 AppTheme::Brand brand();

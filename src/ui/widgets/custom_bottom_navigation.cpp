@@ -1,8 +1,8 @@
 #include "widgets/custom_bottom_navigation.h"
 
+#include "app/component_styles.h"
 #include "widgets/count_badge.h"
 
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
@@ -88,11 +88,7 @@ CustomBottomNavigation::CustomBottomNavigation(int currentIndex, std::function<v
     setObjectName(QStringLiteral("customBottomNavigation"));
     setAutoFillBackground(true);
     setStyleSheet(QStringLiteral("#customBottomNavigation { background-color: white; }"));
-    auto *shadow = new QGraphicsDropShadowEffect(this);
-    shadow->setBlurRadius(10);
-    shadow->setOffset(0, -2);
-    shadow->setColor(QColor(0, 0, 0, 25));
-    setGraphicsEffect(shadow);
+    ComponentStyles::setShadow(this, 10, QPointF(0, -2), 25);
 
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(60, 20, 60, 20);

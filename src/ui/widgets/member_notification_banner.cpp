@@ -1,10 +1,10 @@
 #include "widgets/member_notification_banner.h"
 
+#include "app/component_styles.h"
 #include "widgets/material_colors.h"
 #include "widgets/painted_icons.h"
 
 #include <QEvent>
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -67,11 +67,7 @@ MemberNotificationBanner::MemberNotificationBanner(QWidget *window, const QIcon 
     setObjectName(QStringLiteral("memberNotificationBanner"));
     setAttribute(Qt::WA_StyledBackground, true);
     setStyleSheet(QStringLiteral("MemberNotificationBanner { background: white; border-radius: 12px; }"));
-    auto *shadow = new QGraphicsDropShadowEffect(this);
-    shadow->setBlurRadius(16);
-    shadow->setOffset(0, 3);
-    shadow->setColor(QColor(0, 0, 0, 70));
-    setGraphicsEffect(shadow);
+    ComponentStyles::setShadow(this, 16, QPointF(0, 3), 70);
 
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(16, 12, 16, 12);

@@ -14,7 +14,6 @@
 
 #include <QDebug>
 #include <QEvent>
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -43,11 +42,7 @@ OnlineUsersIndicator::OnlineUsersIndicator(Report onMemberOnline, Report onMembe
     _chip->setObjectName(QStringLiteral("onlineUsersChip"));
     _chip->setAttribute(Qt::WA_StyledBackground, true);
     _chip->setCursor(Qt::PointingHandCursor);
-    auto *shadow = new QGraphicsDropShadowEffect(_chip);
-    shadow->setBlurRadius(8);
-    shadow->setOffset(0, 2);
-    shadow->setColor(QColor(0, 0, 0, 50));
-    _chip->setGraphicsEffect(shadow);
+    ComponentStyles::setShadow(_chip, 8, QPointF(0, 2), 50);
     auto *row = new QHBoxLayout(_chip);
     row->setContentsMargins(10, 5, 10, 5);
     row->setSpacing(5);

@@ -24,7 +24,6 @@
 #include "widgets/tab_chain.h"
 
 #include <QAction>
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -86,11 +85,7 @@ LoginScreen::LoginScreen(Timings timings, QWidget *parent) : QWidget(parent), _t
     _serverButton->setIcon(PaintedIcons::server(ComponentStyles::brand().accent, 26));
     _serverButton->setIconSize(QSize(26, 26));
     ComponentStyles::setRole(_serverButton, "floatingButton");
-    auto *shadow = new QGraphicsDropShadowEffect(_serverButton);
-    shadow->setBlurRadius(12);
-    shadow->setOffset(0, 3);
-    shadow->setColor(QColor(0, 0, 0, 70));
-    _serverButton->setGraphicsEffect(shadow);
+    ComponentStyles::setShadow(_serverButton, 12, QPointF(0, 3), 70);
     connect(_serverButton, &QToolButton::clicked, this, [this] { _openServerConfig(); });
     // A message at the bottom of the window ends beside the button instead of covering it.
     SnackBar::keepClear(_serverButton);
@@ -140,11 +135,7 @@ QWidget *LoginScreen::_buildCard() {
     card->setObjectName(QStringLiteral("loginCard"));
     card->setFixedWidth(400);
     ComponentStyles::setRole(card, "signInCard");
-    auto *shadow = new QGraphicsDropShadowEffect(card);
-    shadow->setBlurRadius(24);
-    shadow->setOffset(0, 4);
-    shadow->setColor(QColor(0, 0, 0, 30));
-    card->setGraphicsEffect(shadow);
+    ComponentStyles::setShadow(card, 24, QPointF(0, 4), 30);
     auto *layout = new QVBoxLayout(card);
     layout->setContentsMargins(24, 24, 24, 20);
     layout->setSpacing(14);
