@@ -2,6 +2,7 @@
 
 #include "app/component_styles.h"
 #include "app/dialog_waiter.h"
+#include "widgets/bottom_sheet_placement.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -47,7 +48,7 @@ void ExportSheet::showEvent(QShowEvent *event) {
     if (QWidget *window = parentWidget()) {
         const QRect frame(window->mapToGlobal(QPoint(0, 0)), window->size());
         resize(frame.width(), sizeHint().height());
-        move(frame.left(), frame.bottom() - height() + 1);
+        move(bottomSheetTopLeft(frame, size()));
     }
 }
 
