@@ -112,11 +112,12 @@ void TstSalesScreen::loadsFromTheRoute() {
         server().clearRequests();
 
     // The first frame shows the spinner: the loading flag is set before the screen is shown.
-    QVERIFY(_host->navigator->pushNamed(QStringLiteral("/sales")));
-    _host->screen = qobject_cast<RecordListScreen *>(_host->navigator->top());
-    QVERIFY(_host->screen->isLoading());
+    auto *page = qobject_cast<RecordListScreen *>(_host->navigator->routes().build(QStringLiteral("/sales")));
+    QVERIFY(page);
+    _host->screen = page;
+    QVERIFY(page->isLoading());
     QVERIFY(_host->child<QStackedWidget>("listArea")->currentWidget()->findChild<BusySpinner *>("loadingSpinner"));
-    _host->show();
+    _host->push(page);
     _host->waitLoaded();
     QCOMPARE(_host->shownIds(), QList<qint64>({a, b}));
     QCOMPARE(_host->count(), QStringLiteral("共 2 条记录"));

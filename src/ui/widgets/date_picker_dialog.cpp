@@ -53,6 +53,9 @@ void setUpPickerCalendar(QCalendarWidget *calendar, const QDate &firstDay, const
     palette.setColor(QPalette::Highlight, accent);
     palette.setColor(QPalette::HighlightedText, Qt::white);
     calendar->setPalette(palette);
+    // The day grid keeps a palette of its own.
+    if (auto *grid = calendar->findChild<QWidget *>(QStringLiteral("qt_calendar_calendarview")))
+        grid->setPalette(palette);
     // The month bar in the accent colour, as the light scheme of the picker has it.
     calendar->setStyleSheet(QStringLiteral("#qt_calendar_navigationbar { background-color: %1; }"
                                            "#qt_calendar_navigationbar QToolButton { color: white; font-weight: 600; }"

@@ -45,18 +45,26 @@ DateRangePicker::DateRangePicker(QWidget *context, const QDate &earliest, const 
         firstDay = lastDay.addDays(-30);
     }
 
+    // Side by side over a wide window, one above the other over a narrow one.
+    const bool sideBySide = !hostWindow() || hostWindow()->width() >= 680;
     auto *calendars = new QGridLayout();
     calendars->setHorizontalSpacing(16);
-    calendars->addWidget(caption(QStringLiteral("开始日期"), this), 0, 0);
-    calendars->addWidget(caption(QStringLiteral("结束日期"), this), 0, 1);
-    int column = 0;
-    for (auto [calendar, day, name] : {std::tuple{_first, firstDay, "firstCalendar"}, {_last, lastDay, "lastCalendar"}}) {
+    calendars->setVerticalSpacing(6);
+    int place = 0;
+    for (auto [calendar, day, name, text] : {std::tuple{_first, firstDay, "firstCalendar", "开始日期"},
+                                             {_last, lastDay, "lastCalendar", "结束日期"}}) {
         calendar->setObjectName(QString::fromLatin1(name));
         setUpPickerCalendar(calendar, earliest, latest, accent);
         calendar->setSelectedDate(day);
-        calendar->setMinimumSize(280, 230);
-        calendars->addWidget(calendar, 1, column++);
+        calendar->setMinimumSize(280, 200);
+        if (!sideBySide)
+            calendar->setMaximumHeight(240);
+        const int row = sideBySide ? 0 : 2 * place;
+        const int column = sideBySide ? place : 0;
+        calendars->addWidget(caption(QString::fromUtf8(text), this), row, column);
+        calendars->addWidget(calendar, row + 1, column);
         connect(calendar, &QCalendarWidget::selectionChanged, this, &DateRangePicker::_update);
+        ++place;
     }
     layout->addLayout(calendars, 1);
 
@@ -94,6 +102,11 @@ void DateRangePicker::_update() {
 
 QSize DateRangePicker::maximumSizeFor(const QSize &windowSize) const {
     return QSize(qBound(320, int(windowSize.width() * 0.95), 680), qMax(320, windowSize.height() - 48));
+}
+
+int DateRangePicker::contentHeightFor(int width) const {
+    // The calendars report no height for a width: their minimum is what they need.
+    return qMax(OverlayDialog::contentHeightFor(width), layout()->totalMinimumSize().height());
 }
 
 QCoro::Task<std::optional<DayRange>> DateRangePicker::pick(QWidget *context, QDate earliest, QDate latest,

@@ -41,6 +41,7 @@ public:
 
 protected:
     QSize maximumSizeFor(const QSize &windowSize) const override;
+    int contentHeightFor(int width) const override;
 
 private:
     void _update();

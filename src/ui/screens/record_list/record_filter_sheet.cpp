@@ -48,7 +48,8 @@ RecordFilterSheet::RecordFilterSheet(QWidget *context, const QList<FilterCriteri
     const int radius = getDropdownBorderRadius();
     const QString comboStyle =
         QStringLiteral("QComboBox { border: 1px solid #BDBDBD; border-radius: %1px; padding: 6px 10px; min-height: 24px; }"
-                       "QComboBox:focus { border: 2px solid %2; }")
+                       "QComboBox:focus { border: 2px solid %2; }"
+                       "QComboBox::drop-down { border: none; width: 28px; }")
             .arg(radius)
             .arg(accent.name());
     for (int i = 0; i < criteria.size(); ++i) {

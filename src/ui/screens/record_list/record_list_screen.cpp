@@ -498,8 +498,8 @@ QCoro::Task<> RecordListScreen::_showAdvancedSearchDialog() {
 QCoro::Task<> RecordListScreen::_pickRange(QPointer<RecordFilterSheet> sheet) {
     const PageGuard self(this);
     DateRangeRequest request{kEarliestDay, kLatestDay, _range, _look.accent, _clock};
-    const std::optional<DayRange> picked = co_await _opener.pickRange(sheet ? static_cast<QWidget *>(sheet.data()) : this,
-                                                                       request);
+    // Over the screen's window (the sheet stays open beneath it).
+    const std::optional<DayRange> picked = co_await _opener.pickRange(this, request);
     if (!self || !picked)
         co_return;
     _range = picked;
