@@ -1,5 +1,6 @@
 #include "screens/record_list/record_list_screen.h"
 
+#include "app/component_styles.h"
 #include "app/dialog_waiter.h"
 #include "app/page_guard.h"
 #include "app/screen_action.h"
@@ -18,7 +19,6 @@
 
 #include <QEvent>
 #include <QFrame>
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -199,8 +199,7 @@ void RecordListScreen::_buildUi() {
                                 static_cast<QObject *>(_empty->viewport()), static_cast<QObject *>(emptyBody)})
         background->installEventFilter(this);
 
-    _toggleDeleteMode();
-    _toggleDeleteMode(); // sets the button's look for delete mode off
+    _updateDeleteModeButton();
     _updateListArea();
 }
 
@@ -208,11 +207,7 @@ QWidget *RecordListScreen::_buildBottomBar() {
     auto *bottom = new QFrame(this);
     bottom->setObjectName(QStringLiteral("bottomBar"));
     bottom->setStyleSheet(QStringLiteral("#bottomBar { background: white; }"));
-    auto *shadow = new QGraphicsDropShadowEffect(bottom);
-    shadow->setBlurRadius(12);
-    shadow->setOffset(0, -2);
-    shadow->setColor(QColor(0, 0, 0, 30));
-    bottom->setGraphicsEffect(shadow);
+    ComponentStyles::setShadow(bottom, 12, QPointF(0, -2), 30);
     auto *column = new QVBoxLayout(bottom);
     column->setContentsMargins(12, 8, 12, 8);
     column->setSpacing(8);
@@ -459,11 +454,15 @@ void RecordListScreen::_toggleRecordIdMode() {
 void RecordListScreen::_toggleDeleteMode() {
     _deleteMode = !_deleteMode;
     _delegate->setDeleteMode(_deleteMode);
+    _updateDeleteModeButton();
+    // The cards change their buttons, not their height.
+    _list->viewport()->update();
+}
+
+void RecordListScreen::_updateDeleteModeButton() {
     _deleteModeButton->setIcon(_deleteMode ? PaintedIcons::clear(MaterialColors::grey.shade(800), 24)
                                            : PaintedIcons::deleteOutline(MaterialColors::grey.shade(800), 24));
     _deleteModeButton->setToolTip(_deleteMode ? QStringLiteral("取消") : QStringLiteral("显示删除按钮"));
-    // The cards change their buttons, not their height.
-    _list->viewport()->update();
 }
 
 // --- the advanced filter sheet ----------------------------------------------------------------

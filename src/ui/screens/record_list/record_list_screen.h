@@ -127,6 +127,7 @@ private:
     void _resetFilters();
     void _toggleRecordIdMode();
     void _toggleDeleteMode();
+    void _updateDeleteModeButton();
     QCoro::Task<> _showAdvancedSearchDialog();
     QCoro::Task<> _pickRange(QPointer<RecordFilterSheet> sheet);
     QCoro::Task<> _runFlow(Flow flow, std::function<QCoro::Task<bool>()> body);
