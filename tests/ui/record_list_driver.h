@@ -169,9 +169,12 @@ public:
     void clickTool(const char *name) const { QTest::mouseClick(child<QToolButton>(name), Qt::LeftButton); }
     // Lays the list out (it does so in batches) and brings `index` into view.
     static void settle(QListView *view, const QModelIndex &index) {
+        // A relayout the view still has pending must not land between the press and the release.
+        QCoreApplication::processEvents();
         view->doItemsLayout();
         QTRY_VERIFY(view->viewport()->rect().intersects(view->visualRect(index)) || (view->scrollTo(index), false));
         QTRY_VERIFY(view->viewport()->rect().contains(view->visualRect(index).center()));
+        QCoreApplication::processEvents();
     }
     // Clicks the card button `name` ("edit", "delete") of `id` where the delegate draws it.
     void clickCardButton(qint64 id, const QString &name) const {

@@ -63,7 +63,9 @@ RecordFilterProxy::RecordFilterProxy(QObject *parent) : QSortFilterProxyModel(pa
 
 void RecordFilterProxy::setFilter(RecordFilter filter) {
     _filter = std::move(filter);
-    invalidateFilter();
+    // One layout change for the whole list: row-by-row removals cost the view a pass each,
+    // which a keystroke over 100,000 records cannot afford.
+    invalidate();
 }
 
 bool RecordFilterProxy::filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const {
