@@ -34,7 +34,7 @@ const QStringList &tableKeys() {
     return keys;
 }
 
-QCoro::Task<Json> gatherData() {
+QCoro::Task<Json> gatherData(std::optional<WorkspaceTarget> workspace) {
     ProductRepository productRepo;
     SupplierRepository supplierRepo;
     CustomerRepository customerRepo;
@@ -44,6 +44,12 @@ QCoro::Task<Json> gatherData() {
     ReturnRepository returnRepo;
     IncomeRepository incomeRepo;
     RemittanceRepository remittanceRepo;
+    if (workspace) {
+        for (RepositoryBase *repo : std::initializer_list<RepositoryBase *>{
+                 &productRepo, &supplierRepo, &customerRepo, &employeeRepo, &purchaseRepo, &saleRepo, &returnRepo,
+                 &incomeRepo, &remittanceRepo})
+            repo->pinWorkspace(*workspace);
+    }
 
     auto productPage = [&productRepo](int page) { return productRepo.getProducts(page, pageSize); };
     auto purchasePage = [&purchaseRepo](int page) { return purchaseRepo.getPurchases(page, pageSize); };
