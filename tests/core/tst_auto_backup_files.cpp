@@ -30,28 +30,6 @@ Rows coverRows() {
     return queryNow(QStringLiteral("SELECT * FROM operation_logs WHERE operation_type = 'COVER' ORDER BY id"));
 }
 
-// Deletes a file when a console line with `trigger` is printed: a file removed while a caller
-// goes through its list.
-class RemoveOnLine {
-public:
-    RemoveOnLine(QString trigger, QString path) {
-        _trigger = std::move(trigger);
-        _path = std::move(path);
-        _previous = qInstallMessageHandler(&RemoveOnLine::handle);
-    }
-    ~RemoveOnLine() { qInstallMessageHandler(_previous); }
-
-private:
-    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message) {
-        if (message.contains(_trigger))
-            QFile::remove(_path);
-        if (_previous)
-            _previous(type, context, message);
-    }
-    static inline QString _trigger;
-    static inline QString _path;
-    static inline QtMessageHandler _previous = nullptr;
-};
 } // namespace
 
 class TstAutoBackupFiles : public QObject {
@@ -308,7 +286,7 @@ private slots:
         const QString foreign = c.folder.writeJson(
             QStringLiteral("auto_backup_店_4.json"), dataFile("backupInfo", object(c.backupHeader(QStringLiteral("bob"), c.ws.workspaceId()))),
             kBase);
-        RemoveOnLine removal(QStringLiteral("删除备份成功"), last);
+        OnConsoleLine removal(QStringLiteral("删除备份成功"), [last] { QFile::remove(last); });
         QCOMPARE(await(c.service().deleteAllBackups()), 2);
         QCOMPARE(c.folder.names(), QStringList{"auto_backup_店_4.json"});
         QVERIFY(QFileInfo::exists(foreign));

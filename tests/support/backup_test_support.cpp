@@ -101,3 +101,27 @@ AutoBackupService &freshBackupService(const ManualClock &clock, TimerWatch &time
 }
 
 void awaitBackupIdle() { await(AutoBackupService::instance().idleForTests()); }
+
+namespace {
+QString gTrigger;
+std::function<void()> gAction;
+QtMessageHandler gPreviousHandler = nullptr;
+
+void actOnLine(QtMsgType type, const QMessageLogContext &context, const QString &message) {
+    if (gAction && message.contains(gTrigger))
+        gAction();
+    if (gPreviousHandler)
+        gPreviousHandler(type, context, message);
+}
+} // namespace
+
+OnConsoleLine::OnConsoleLine(QString trigger, std::function<void()> action) {
+    gTrigger = std::move(trigger);
+    gAction = std::move(action);
+    gPreviousHandler = qInstallMessageHandler(&actOnLine);
+}
+
+OnConsoleLine::~OnConsoleLine() {
+    qInstallMessageHandler(gPreviousHandler);
+    gAction = nullptr;
+}

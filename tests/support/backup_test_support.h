@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 
 // The application-support folder of the case's own (a fresh application name under the test
@@ -68,6 +69,16 @@ public:
 
 private:
     std::shared_ptr<QList<QPointer<QTimer>>> _made = std::make_shared<QList<QPointer<QTimer>>>();
+};
+
+// Runs an action each time a console line containing `trigger` is printed, while it lives:
+// something that happens at a given point of a run (a file removed, the clock moved on).
+class OnConsoleLine {
+public:
+    OnConsoleLine(QString trigger, std::function<void()> action);
+    ~OnConsoleLine();
+    OnConsoleLine(const OnConsoleLine &) = delete;
+    OnConsoleLine &operator=(const OnConsoleLine &) = delete;
 };
 
 // A fresh service with the clock and timers, waits for it to be idle through its test hook.

@@ -14,7 +14,6 @@
 #include "utils/when_all.h"
 
 #include <QCoroFuture>
-#include <QCoroSignal>
 #include <QDebug>
 #include <QFileDevice>
 #include <QSaveFile>
@@ -73,7 +72,9 @@ void writeBackupFile(const BackupWrite &job) {
         fail();
     if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         fail();
-    if (file.write(bytes) != bytes.size())
+    // A short write (a full disk) can pass for a whole one until the file is looked at: its
+    // size on disk is checked before it takes the final name.
+    if (file.write(bytes) != bytes.size() || !file.flush() || file.size() != bytes.size())
         fail();
     if (!file.commit())
         fail();
@@ -146,18 +147,22 @@ void AutoBackupService::RunGuard::release() {
 }
 
 QCoro::Task<AutoBackupService::RunGuard> AutoBackupService::holdRunGuard() {
-    // The signal resumes through a queued call: a run may have started in between, so look again.
+    // Resumed through a queued call: a run may have started in between, so look again.
     while (_isBackingUp)
-        co_await qCoro(this, &AutoBackupService::workEnded);
+        co_await WorkEnd{this};
     _isBackingUp = true;
     co_return RunGuard(this);
 }
 
-void AutoBackupService::_endWork() { emit workEnded(); }
+void AutoBackupService::_endWork() {
+    const std::vector<std::coroutine_handle<>> waiting = std::exchange(_waitingForWorkEnd, {});
+    for (std::coroutine_handle<> h : waiting)
+        QMetaObject::invokeMethod(this, [h] { h.resume(); }, Qt::QueuedConnection);
+}
 
 QCoro::Task<> AutoBackupService::idleForTests() {
     while (_isBackingUp || _pruning > 0)
-        co_await qCoro(this, &AutoBackupService::workEnded);
+        co_await WorkEnd{this};
 }
 
 // ---- Entering and leaving ----

@@ -43,6 +43,7 @@
 #include <QCoroTask>
 
 #include <chrono>
+#include <coroutine>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -152,11 +153,16 @@ public:
     // Completes once no run, guard or pruning is under way.
     QCoro::Task<> idleForTests();
 
-signals:
-    // A run, a guard or a pruning has ended.
-    void workEnded();
-
 private:
+    // Suspends until the next end of a run, a guard or a pruning. Each waiter is resumed once,
+    // through a queued call (not a signal: two ends in a row would resume it twice).
+    struct WorkEnd {
+        AutoBackupService *service;
+        bool await_ready() const noexcept { return false; }
+        void await_suspend(std::coroutine_handle<> waiting) { service->_waitingForWorkEnd.push_back(waiting); }
+        void await_resume() const noexcept {}
+    };
+
     explicit AutoBackupService(Seams seams);
     static AutoBackupService *_internal(Seams seams);
 
@@ -223,6 +229,7 @@ private:
     int _pruning = 0;
     bool _folderSeen = false;
     QHash<QString, CachedHeader> _headers;
+    std::vector<std::coroutine_handle<>> _waitingForWorkEnd;
     QStringList _calls;
 
     static AutoBackupService *_instance;
