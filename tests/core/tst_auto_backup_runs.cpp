@@ -514,6 +514,25 @@ private slots:
         QVERIFY(c.folder.names().isEmpty());
     }
 
+    // Another overwrite (the data management screen's import) holds the same guard.
+    void aRunIsSkippedWhileTheGuardIsHeld() {
+        Case c(StorageMode::Local);
+        {
+            AutoBackupService::RunGuard guard = await(c.service().holdRunGuard());
+            QVERIFY(guard.holds());
+            LogCapture log;
+            QVERIFY(!await(c.service().performAutoBackup()));
+            QVERIFY(log.contains(QStringLiteral("备份正在进行中，跳过本次")));
+            // A second holder waits until the first lets go.
+            auto second = c.service().holdRunGuard();
+            guard.release();
+            QVERIFY(await(std::move(second)).holds());
+        }
+        QVERIFY(!c.service().isBackingUp());
+        QVERIFY(await(c.service().performAutoBackup()));
+        QCOMPARE(c.folder.names().size(), qsizetype(1));
+    }
+
     // A restore waits for a run in progress, and a run asked for during a restore is skipped:
     // no backup holds tables from both sides of an overwrite.
     void restoreAndRunsNeverOverlap() {
