@@ -65,7 +65,9 @@ Json memberOr(const Json &header, const char *key, Json fallback) {
 } // namespace
 
 std::optional<Header> readHeader(const QByteArray &text) {
-    const Json root = JsonUtils::parse(text);
+    // The whole text is read (text that is not JSON after a good header is no header), but
+    // only the headers are built: the tables of a large file are passed over.
+    const Json root = JsonUtils::parseKeepingMembers(text, {"backupInfo", "exportInfo"});
     if (!root.is_object())
         throw JsonTypeError("备份文件的内容不是对象");
     for (const char *key : {"backupInfo", "exportInfo"}) {
