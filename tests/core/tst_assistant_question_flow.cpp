@@ -28,6 +28,10 @@ struct Rig {
         QObject::connect(flow.get(), &AssistantQuestionFlow::statusTextChanged, flow.get(),
                          [this](const QString &s) { statuses << s; });
     }
+    // Nothing of a case is left on its way when its servers go.
+    ~Rig() {
+        QTest::qWaitFor([this] { return !store.isSyncing() && ApiService::instance().requestsInFlight() == 0; }, 20000);
+    }
     FakeBusinessServer &business() { return ws.isServer() ? ws.server() : *account.localModeServer(); }
     void setSetting(const char *key, const Json &value) { business().state().settingsOf(account.userId())[key] = value; }
     // Start-up as the screen runs it, then the snapshot's load.

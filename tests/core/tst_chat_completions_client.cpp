@@ -246,7 +246,7 @@ private slots:
         int calls = 0;
         bool ended = false;
         std::optional<StreamResult> result;
-        auto task = [&]() -> QCoro::Task<> {
+        auto body = [&]() -> QCoro::Task<> {
             result = co_await client->_makeStreamRequest(sampleRequest(QStringLiteral("deepseek-chat"), 0.4),
                                                          [&](const QString &) {
                                                              ++calls;
@@ -254,7 +254,8 @@ private slots:
                                                          },
                                                          [](const QString &) {});
             ended = true;
-        }();
+        };
+        auto task = body();
         QTRY_VERIFY(ended);
         QCOMPARE(calls, 1);
         QVERIFY(result->error && result->error->startsWith(QStringLiteral("请求异常：")));

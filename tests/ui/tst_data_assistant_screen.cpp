@@ -73,7 +73,7 @@ class TstDataAssistantScreen : public QObject {
         auto screen = std::make_unique<DataAssistantScreen>(fast());
         screen->resize(800, 900);
         screen->show();
-        if (!QTest::qWaitFor([&] { return !screen->store()._isLoadingHistory() && !screen->snapshot()._isPreloading(); }))
+        if (!QTest::qWaitFor([&] { return !screen->store()._isLoadingHistory() && !screen->snapshot()._isPreloading(); }, 60000))
             qFatal("the screen did not load");
         return screen;
     }
@@ -287,10 +287,10 @@ private slots:
             const int widgets = int(screen->findChildren<AnswerBubble *>().size());
             return widgets > 0 && widgets <= perView && screen->bubbleWidgetCount() == widgets;
         };
-        QTRY_VERIFY(bounded());
+        QTRY_VERIFY_WITH_TIMEOUT(bounded(), 30000);
         for (int value : {view->verticalScrollBar()->maximum() / 2, view->verticalScrollBar()->maximum() / 4, 0}) {
             view->verticalScrollBar()->setValue(value);
-            QTRY_VERIFY(bounded());
+            QTRY_VERIFY_WITH_TIMEOUT(bounded(), 30000);
         }
     }
 

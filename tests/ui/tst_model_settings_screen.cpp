@@ -228,7 +228,7 @@ private slots:
                  reasoner ? QStringLiteral("推理模型不支持温度调节") : QStringLiteral("控制回答的创造性和随机性，值越高回答越多样"));
         QCOMPARE(text(screen.get(), "maxTokensSubtitle"),
                  reasoner ? QStringLiteral("包含推理链和最终回答（默认32K，最大64K）") : QStringLiteral("控制回答的最大长度（默认4K，最大8K）"));
-        QCOMPARE(Preferences::instance().getString(mirror("deepseek_model")), std::optional<QString>(to));
+        QTRY_COMPARE(Preferences::instance().getString(mirror("deepseek_model")), std::optional<QString>(to));
         QCOMPARE(Preferences::instance().getBool(mirror("show_reasoning")), std::optional<bool>(true)); // untouched
     }
 

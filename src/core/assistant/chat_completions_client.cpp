@@ -10,7 +10,7 @@
 #include <QStringDecoder>
 #include <QTimer>
 
-#include <QCoroSignal>
+#include <QCoroTimer>
 
 namespace {
 
@@ -188,13 +188,14 @@ QCoro::Task<StreamResult> ChatCompletionsClient::_makeStreamRequest(ChatRequest 
         take();
     });
     // The end is taken up on the next turn of the event loop, never inside the reply's own
-    // signal: abort() finishes the reply at once, from inside a handler above.
+    // signal: abort() finishes the reply at once, from inside a handler above. `ended` waits
+    // for that turn; only the reply's end cuts its day short (the time limits are the timers
+    // above).
     QObject::connect(reply, &QNetworkReply::finished, &ended, [&ended] { ended.start(0); });
 
     connectTimer.start(limits.connect);
-    if (reply->isFinished())
-        ended.start(0);
-    co_await qCoro(&ended, &QTimer::timeout);
+    ended.start(reply->isFinished() ? std::chrono::milliseconds(0) : std::chrono::milliseconds(std::chrono::hours(24)));
+    co_await qCoro(&ended).waitForTimeout();
     connectTimer.stop();
     headTimer.stop();
     silenceTimer.stop();

@@ -85,7 +85,7 @@ void AnswerBubble::setMessage(const QString &content, const QString &reasoning, 
         auto *column = static_cast<QVBoxLayout *>(_bubble->layout());
         QWidget *fresh = _buildMarkdownWithScrollableTables(content, answerStyle(), _bubble);
         if (_markdown) {
-            column->replaceWidget(_markdown, fresh);
+            delete column->replaceWidget(_markdown, fresh); // the old widget's layout item is ours
             _markdown->deleteLater();
         } else {
             column->insertWidget(1, fresh);

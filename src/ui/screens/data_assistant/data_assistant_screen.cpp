@@ -322,6 +322,11 @@ void DataAssistantScreen::resizeEvent(QResizeEvent *event) {
     _scheduleSync();
 }
 
+void DataAssistantScreen::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    _scheduleSync(); // bubbles were let go while another page covered this one
+}
+
 void DataAssistantScreen::_send() {
     if (_flow->_isLoading())
         return;
@@ -409,7 +414,6 @@ void DataAssistantScreen::_syncBubbles() {
         _bubbles.insert(row, bubble);
         _fillBubble(row);
         _list->setIndexWidget(model.index(row), bubble);
-        _longPress->watch(bubble);
         _delegate->remeasure(model.index(row));
     }
 }
@@ -430,6 +434,7 @@ void DataAssistantScreen::_fillBubble(int row) {
     const bool panel = _store._showReasoning() && !reasoning.isEmpty();
     bubble->setMessage(index.data(ChatMessageModel::ContentRole).toString(), reasoning, panel,
                        _flow->_expandedReasoning().contains(row));
+    _longPress->watch(bubble); // a new answer text comes in new widgets
 }
 
 void DataAssistantScreen::_rowChanged(int row) {
