@@ -6,6 +6,7 @@
 #include "widgets/load_state_view.h"
 #include "widgets/markdown_view.h"
 
+#include <QPropertyAnimation>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
@@ -42,6 +43,8 @@ class TstHelpScreen : public QObject {
     static int viewportTop(HelpScreen *s, int index) {
         return s->sectionBlock(index)->mapTo(s->manualView()->viewport(), QPoint(0, 0)).y();
     }
+    // The 400 ms scroll of a jump.
+    static QPropertyAnimation *scrolling(HelpScreen *s) { return s->findChild<QPropertyAnimation *>("sectionScroll"); }
     static QToolButton *tocButton(HelpScreen *s) { return s->findChild<QToolButton *>("tocButton"); }
 
 private slots:
@@ -67,7 +70,8 @@ private slots:
         auto *block = qobject_cast<MarkdownView *>(s->sectionBlock(13));
         emit block->anchorClicked(QUrl(QStringLiteral("#安装-1")));
         QCOMPARE(s->currentSectionIndex(), 13);
-        QTest::qWait(500);
+        QCOMPARE(scrolling(s)->duration(), 400);
+        QTRY_COMPARE(scrolling(s)->state(), QAbstractAnimation::Stopped);
         QCOMPARE(bar->value(), std::min(s->sectionBlock(13)->y(), bar->maximum()));
         QVERIFY(viewportTop(s, 13) <= 0 || bar->value() == bar->maximum());
 
@@ -102,7 +106,9 @@ private slots:
         HelpScreen *s = open(manual(30));
         QTRY_VERIFY(tocButton(s)->isVisibleTo(s));
         s->followLink(QStringLiteral("#第20节"));
-        QTest::qWait(500);
+        QScrollBar *bar = s->manualView()->verticalScrollBar();
+        QTRY_COMPARE(scrolling(s)->state(), QAbstractAnimation::Stopped);
+        QCOMPARE(bar->value(), std::min(s->sectionBlock(20)->y(), bar->maximum()));
         QTest::mouseClick(tocButton(s), Qt::LeftButton);
         QVERIFY(s->tocDrawer());
         auto *list = s->tocDrawer()->findChild<TocListView *>();

@@ -26,8 +26,6 @@
 #include <QVBoxLayout>
 
 namespace {
-const QColor grey(0x9E, 0x9E, 0x9E);
-
 // A card of tiles: the heading over the tiles, separated by dividers.
 QFrame *tileCard(QVBoxLayout *column, const QString &heading, const QList<ActionRow *> &tiles) {
     QFrame *card = addCard(column, heading);
