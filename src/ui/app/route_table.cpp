@@ -4,15 +4,19 @@
 #include "screens/data_assistant/data_assistant_screen.h"
 #include "screens/data_assistant/model_settings_screen.h"
 #include "screens/data_compare/data_compare_screen.h"
+#include "screens/help/help_screen.h"
 #include "screens/home/home_screen.h"
 #include "screens/main/feature_placeholder_page.h"
 #include "screens/main/main_screen.h"
 #include "screens/main/main_tiles.h"
 #include "screens/notifications/system_notification_screen.h"
+#include "screens/personal_center/account_settings_screen.h"
 #include "screens/personal_center/personal_center_screen.h"
+#include "screens/personal_center/version_info_screen.h"
 #include "screens/returns/returns_screen.h"
 #include "screens/sales/sales_screen.h"
 #include "screens/settings/server_config_screen.h"
+#include "screens/settings/settings_screen.h"
 
 #include <QWidget>
 
@@ -41,6 +45,10 @@ RouteTable RouteTable::application() {
     t.add(QStringLiteral("/main"), plain<MainScreen>());
     t.add(QStringLiteral("/sales"), plain<SalesScreen>());
     t.add(QStringLiteral("/returns"), plain<ReturnsScreen>());
+    t.add(QStringLiteral("/account-settings"), plain<AccountSettingsScreen>());
+    t.add(QStringLiteral("/settings"), plain<SettingsScreen>());
+    t.add(QStringLiteral("/version_info"), plain<VersionInfoScreen>());
+    t.add(QStringLiteral("/help"), plain<HelpScreen>());
     // The workspace screen's tiles open pages that stand in for their screens until these land.
     for (const auto &page : mainTilePages())
         for (const MainTileGroup &group : page)

@@ -1,14 +1,15 @@
 #include "widgets/painted_icons.h"
 
+#include "widgets/painted_icon_canvas.h"
+
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
 
 #include <functional>
 
-namespace {
+namespace PaintedIconCanvas {
 
-// Draws on a 24x24 canvas scaled to `size`, at twice the resolution for sharp edges.
 QIcon draw(int size, const std::function<void(QPainter &)> &paint) {
     const qreal ratio = 2.0;
     QPixmap pixmap(QSize(size, size) * ratio);
@@ -24,7 +25,10 @@ QIcon draw(int size, const std::function<void(QPainter &)> &paint) {
 
 QPen pen(const QColor &colour, qreal width) { return QPen(colour, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin); }
 
-} // namespace
+} // namespace PaintedIconCanvas
+
+using PaintedIconCanvas::draw;
+using PaintedIconCanvas::pen;
 
 namespace PaintedIcons {
 

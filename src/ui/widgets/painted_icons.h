@@ -76,5 +76,13 @@ QIcon gridRounded(const QColor &colour, int size);
 QIcon findInPage(const QColor &colour, int size);
 QIcon palette(const QColor &colour, int size);
 QIcon tune(const QColor &colour, int size);
+// The workspace screen's bottom bar and the personal center's pages.
+QIcon apps(const QColor &colour, int size);
+QIcon barChart(const QColor &colour, int size);
+QIcon mail(const QColor &colour, int size);
+QIcon globe(const QColor &colour, int size);
+QIcon book(const QColor &colour, int size);
+QIcon groupAdd(const QColor &colour, int size);
+QIcon groupOff(const QColor &colour, int size);
 
 } // namespace PaintedIcons
