@@ -10,6 +10,7 @@
 #include "screens/notifications/system_notification_screen.h"
 #include "screens/personal_center/personal_center_screen.h"
 #include "screens/settings/server_config_screen.h"
+#include "screens/workspace/workspace_dashboard_screen.h"
 
 #include <QWidget>
 
@@ -35,6 +36,7 @@ RouteTable RouteTable::application() {
     t.add(QStringLiteral("/model_settings"), plain<ModelSettingsScreen>());
     t.add(QStringLiteral("/system_notifications"), plain<SystemNotificationScreen>());
     t.add(QStringLiteral("/main"), plain<MainScreen>());
+    t.add(QStringLiteral("/workspace-dashboard"), plain<WorkspaceDashboardScreen>());
     // The workspace screen's tiles open pages that stand in for their screens until these land.
     for (const auto &page : mainTilePages())
         for (const MainTileGroup &group : page)

@@ -72,5 +72,13 @@ QIcon gridRounded(const QColor &colour, int size);
 QIcon findInPage(const QColor &colour, int size);
 QIcon palette(const QColor &colour, int size);
 QIcon tune(const QColor &colour, int size);
+// Workspaces: a briefcase, a folder outline, a cloud, a gear, a door with an arrow out, three
+// dots in a column.
+QIcon work(const QColor &colour, int size);
+QIcon folderOutline(const QColor &colour, int size);
+QIcon cloud(const QColor &colour, int size);
+QIcon settings(const QColor &colour, int size);
+QIcon exitToApp(const QColor &colour, int size);
+QIcon moreVert(const QColor &colour, int size);
 
 } // namespace PaintedIcons
