@@ -40,7 +40,7 @@ class TstWorkspaceDashboard : public QObject {
         _totals.clear();
         auto *screen = new WorkspaceDashboardScreen([this](int total) { _totals << total; });
         f.navigator->push(screen);
-        QTest::qWaitFor([screen] { return screen->isLoaded(); }, 5000);
+        (void)QTest::qWaitFor([screen] { return screen->isLoaded(); }, 5000);
         return screen;
     }
     static int rowOf(WorkspaceDashboardScreen *screen, const QString &name) { return screen->model()->rowOfName(name); }
@@ -248,9 +248,10 @@ private slots:
         QCOMPARE(f.requests("GET", QStringLiteral("/api/workspaces")), loads);
         QCOMPARE(f.navigator->top(), screen);
 
+        const int depth = f.navigator->depth();
         clickPart(screen, QStringLiteral("甲"), WorkspaceCardDelegate::Part::Enter);
         QTRY_VERIFY(qobject_cast<MainScreen *>(f.navigator->top()));
-        QCOMPARE(f.navigator->depth(), 1);
+        QCOMPARE(f.navigator->depth(), depth);
         QCOMPARE(ApiService::instance().getWorkspaceId(), std::optional<qint64>(a));
     }
 

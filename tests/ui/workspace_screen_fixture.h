@@ -31,6 +31,8 @@ struct WorkspaceScreenFixture {
         stack = std::make_unique<QStackedWidget>();
         stack->resize(480, 860);
         navigator = new Navigator(stack.get(), RouteTable::application());
+        // The page the screens are pushed over, so that they can be closed with a result.
+        navigator->push(new QWidget());
         stack->show();
         QVERIFY(QTest::qWaitForWindowExposed(stack.get()));
     }
