@@ -29,15 +29,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-FakeJson member(qint64 userId, const QString &name, const QString &role) {
-    FakeJson m = FakeJson::object();
-    m["id"] = userId;
-    m["workspace_id"] = 1;
-    m["user_id"] = userId;
-    m["username"] = name.toStdString();
-    m["role"] = role.toStdString();
-    return m;
-}
 FakeJson onlineState(qint64 userId, bool online) {
     FakeJson s = FakeJson::object();
     s["user_id"] = userId;
@@ -247,7 +238,7 @@ private slots:
         f.state().addMember(id, f.userId(), role.isEmpty() ? QStringLiteral("viewer") : role);
         if (role.isEmpty())
             f.server().script("GET", QStringLiteral("/api/workspaces/%1/members").arg(id),
-                              FakeReply::ok(FakeJson::array({member(bob, "bob", "owner")})), -1);
+                              FakeReply::ok(FakeJson::array({memberJson(bob, "bob", "owner")})), -1);
         WorkspaceDetailScreen *s = open(id);
         QCOMPARE(shown(s, "roleBadge"), !role.isEmpty());
         if (!role.isEmpty())

@@ -19,6 +19,19 @@
 
 #include <memory>
 
+// A member as the server lists it, for scripted member lists.
+inline FakeJson memberJson(qint64 userId, const QString &name, const QString &role, const char *joinedAt = nullptr) {
+    FakeJson m = FakeJson::object();
+    m["id"] = userId;
+    m["workspace_id"] = 1;
+    m["user_id"] = userId;
+    m["username"] = name.toStdString();
+    m["role"] = role.toStdString();
+    if (joinedAt)
+        m["joined_at"] = joinedAt;
+    return m;
+}
+
 struct WorkspaceScreenFixture {
     std::unique_ptr<SignedInServer> env;
     std::unique_ptr<QStackedWidget> stack;
