@@ -491,7 +491,8 @@ private slots:
             for (int r = 0; r <= 6; ++r)
                 for (int c = 0; c <= 4; ++c) {
                     auto *cell = dialog->findChild<QLabel *>(QStringLiteral("cell_%1_%2").arg(r).arg(c));
-                    out << cell->text() + QLatin1Char('|') + cell->styleSheet();
+                    const QString shown = cell->text().isEmpty() ? cell->accessibleName() : cell->text();
+                    out << shown + QLatin1Char('|') + cell->styleSheet();
                 }
             dialog->findChild<QPushButton *>("okButton")->click();
             QTest::qWait(50);

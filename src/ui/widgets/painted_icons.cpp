@@ -776,11 +776,12 @@ QIcon cloud(const QColor &colour, int size) {
         p.setPen(Qt::NoPen);
         p.setBrush(colour);
         QPainterPath path;
-        path.addEllipse(QPointF(8, 14), 5, 5);
-        path.addEllipse(QPointF(13, 10.5), 6, 6);
+        path.setFillRule(Qt::WindingFill);
+        path.addEllipse(QPointF(8, 14.5), 4.5, 4.5);
+        path.addEllipse(QPointF(13, 11), 6, 6);
         path.addEllipse(QPointF(17.5, 14.5), 4.5, 4.5);
-        path.addRect(QRectF(8, 14, 9.5, 5));
-        p.drawPath(path.simplified());
+        path.addRect(QRectF(8, 13, 9.5, 6));
+        p.drawPath(path);
     });
 }
 

@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QSet>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -53,6 +54,30 @@ bool allowed(const QString &roleKey, const QString &permissionKey) {
 namespace {
 const QColor kDarkText(0x21, 0x21, 0x21);
 
+// The marks are painted, so that they show the same where no font has the emoji: a white check
+// on a green square for "✅", a red cross for "❌".
+QPixmap markPixmap(bool allowed, int size) {
+    const qreal ratio = 2.0;
+    QPixmap pixmap(QSize(size, size) * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(size / 24.0, size / 24.0);
+    if (allowed) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(MaterialColors::green.primary());
+        p.drawRoundedRect(QRectF(2, 2, 20, 20), 4, 4);
+        p.setPen(QPen(Qt::white, 2.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawPolyline(QPolygonF({QPointF(6.5, 12.5), QPointF(10.5, 16.5), QPointF(17.5, 8)}));
+    } else {
+        p.setPen(QPen(MaterialColors::red.primary(), 3.4, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(5, 5), QPointF(19, 19));
+        p.drawLine(QPointF(19, 5), QPointF(5, 19));
+    }
+    return pixmap;
+}
+
 // One cell with the same inner spacing on every side: header cells bold and smaller; a centred
 // cell always in the dark text colour, another in `colour` when given.
 QLabel *tableCell(QWidget *parent, const QString &text, bool header, bool center = false, QColor colour = QColor()) {
@@ -91,6 +116,7 @@ RolePermissionsDialog::RolePermissionsDialog(QWidget *context) : OverlayDialog(c
     layout->addLayout(titleRow);
 
     auto *content = new QWidget(this);
+    content->setObjectName(QStringLiteral("permissionsContent"));
     auto *contentLayout = new QVBoxLayout(content);
     contentLayout->setContentsMargins(0, 0, 0, 0);
     contentLayout->setSpacing(12);
@@ -120,7 +146,10 @@ RolePermissionsDialog::RolePermissionsDialog(QWidget *context) : OverlayDialog(c
         place(tableCell(table, permissions[r].name, false), r + 1, 0);
         for (int c = 0; c < roles.size(); ++c) {
             const bool yes = RolePermissions::allowed(roles[c].key, permissions[r].key);
-            place(tableCell(table, yes ? QStringLiteral("✅") : QStringLiteral("❌"), false, true), r + 1, c + 1);
+            QLabel *cell = tableCell(table, QString(), false, true);
+            cell->setPixmap(markPixmap(yes, 18));
+            cell->setAccessibleName(yes ? QStringLiteral("✅") : QStringLiteral("❌"));
+            place(cell, r + 1, c + 1);
         }
     }
     // Widths in the proportion 2 : 1.5 : 1.5 : 1.5 : 1.5.
@@ -134,6 +163,8 @@ RolePermissionsDialog::RolePermissionsDialog(QWidget *context) : OverlayDialog(c
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidget(content);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, #permissionsContent { background: white; }"));
+    scroll->viewport()->setAutoFillBackground(false);
     scroll->setMinimumHeight(content->sizeHint().height() + 2);
     layout->addWidget(scroll, 1);
 

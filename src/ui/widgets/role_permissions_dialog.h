@@ -24,7 +24,7 @@ bool allowed(const QString &roleKey, const QString &permissionKey);
 
 // The dialog: the title with an information icon, the line "云端 Workspace 支持以下四种角色：",
 // the table, and "知道了". A press outside closes it. Cells are named "cell_<row>_<column>",
-// row 0 the header.
+// row 0 the header; a mark cell shows "✅" or "❌" painted, its accessible name the mark.
 class RolePermissionsDialog : public OverlayDialog {
     Q_OBJECT
 public:

@@ -47,6 +47,7 @@ QToolButton *appBarButton(QWidget *parent, const char *name, const QIcon &icon, 
     button->setIconSize(QSize(22, 22));
     button->setToolTip(tip);
     button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
     return button;
 }
 } // namespace

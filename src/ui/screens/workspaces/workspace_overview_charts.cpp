@@ -64,7 +64,7 @@ QWidget *WorkspaceOverviewCharts::_group(const OverviewChartGroup &group, const 
         slice->setLabelVisible(bool(s.label));
         if (s.label) {
             slice->setLabel(*s.label);
-            slice->setLabelPosition(QPieSlice::LabelInsideNormal);
+            slice->setLabelPosition(QPieSlice::LabelInsideHorizontal);
             slice->setLabelColor(Qt::white);
             QFont font = slice->labelFont();
             font.setPixelSize(11);
