@@ -8,8 +8,15 @@
 
 namespace {
 
-// Draws on a 24x24 canvas scaled to `size`, at twice the resolution for sharp edges.
-QIcon draw(int size, const std::function<void(QPainter &)> &paint) {
+QIcon draw(int size, const std::function<void(QPainter &)> &paint) { return PaintedIcons::drawIcon(size, paint); }
+
+QPen pen(const QColor &colour, qreal width) { return QPen(colour, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin); }
+
+} // namespace
+
+namespace PaintedIcons {
+
+QIcon drawIcon(int size, const std::function<void(QPainter &)> &paint) {
     const qreal ratio = 2.0;
     QPixmap pixmap(QSize(size, size) * ratio);
     pixmap.setDevicePixelRatio(ratio);
@@ -21,12 +28,6 @@ QIcon draw(int size, const std::function<void(QPainter &)> &paint) {
     p.end();
     return QIcon(pixmap);
 }
-
-QPen pen(const QColor &colour, qreal width) { return QPen(colour, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin); }
-
-} // namespace
-
-namespace PaintedIcons {
 
 QIcon search(const QColor &colour, int size) {
     return draw(size, [&](QPainter &p) {

@@ -3,8 +3,16 @@
 #include <QColor>
 #include <QIcon>
 
+#include <functional>
+
+class QPainter;
+
 // Small line icons drawn on the spot, so the widgets need no icon files.
+
 namespace PaintedIcons {
+
+// `paint` on a 24 x 24 canvas scaled to `size`, at twice the resolution for sharp edges.
+QIcon drawIcon(int size, const std::function<void(QPainter &)> &paint);
 
 QIcon search(const QColor &colour, int size);
 QIcon clear(const QColor &colour, int size);

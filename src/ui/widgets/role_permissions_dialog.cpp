@@ -57,13 +57,7 @@ const QColor kDarkText(0x21, 0x21, 0x21);
 // The marks are painted, so that they show the same where no font has the emoji: a white check
 // on a green square for "✅", a red cross for "❌".
 QPixmap markPixmap(bool allowed, int size) {
-    const qreal ratio = 2.0;
-    QPixmap pixmap(QSize(size, size) * ratio);
-    pixmap.setDevicePixelRatio(ratio);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.scale(size / 24.0, size / 24.0);
+    return PaintedIcons::drawIcon(size, [allowed](QPainter &p) {
     if (allowed) {
         p.setPen(Qt::NoPen);
         p.setBrush(MaterialColors::green.primary());
@@ -75,7 +69,7 @@ QPixmap markPixmap(bool allowed, int size) {
         p.drawLine(QPointF(5, 5), QPointF(19, 19));
         p.drawLine(QPointF(19, 5), QPointF(5, 19));
     }
-    return pixmap;
+    }).pixmap(size, size);
 }
 
 // One cell with the same inner spacing on every side: header cells bold and smaller; a centred

@@ -39,20 +39,16 @@ QColor iconColour(qint64 id) {
 }
 
 QPixmap iconTile(qint64 id, int size) {
-    const qreal ratio = 2.0;
-    QPixmap pixmap(QSize(size, size) * ratio);
-    pixmap.setDevicePixelRatio(ratio);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    QColor background = iconColour(id);
-    background.setAlphaF(0.2);
-    p.setPen(Qt::NoPen);
-    p.setBrush(background);
-    p.drawRoundedRect(QRectF(0, 0, size, size), 12, 12);
-    const int icon = size * 28 / 48;
-    p.drawPixmap((size - icon) / 2, (size - icon) / 2, PaintedIcons::work(iconColour(id), icon).pixmap(icon, icon));
-    return pixmap;
+    const QPixmap work = PaintedIcons::work(iconColour(id), size * 28 / 48).pixmap(size * 28 / 48, size * 28 / 48);
+    return PaintedIcons::drawIcon(size, [id, work](QPainter &p) {
+               QColor background = iconColour(id);
+               background.setAlphaF(0.2);
+               p.setPen(Qt::NoPen);
+               p.setBrush(background);
+               p.drawRoundedRect(QRectF(0, 0, 24, 24), 6, 6);
+               p.drawPixmap(QRectF(5, 5, 14, 14), work, QRectF(QPointF(0, 0), work.size()));
+           })
+        .pixmap(size, size);
 }
 
 QString storageText(const QString &storageType) {
