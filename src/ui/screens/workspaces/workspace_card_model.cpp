@@ -10,7 +10,9 @@
 #include "widgets/painted_icons.h"
 #include "widgets/workspace_look.h"
 
+#include <QHelpEvent>
 #include <QMouseEvent>
+#include <QToolTip>
 #include <QPainter>
 
 WorkspaceCardModel::WorkspaceCardModel(QObject *parent) : QAbstractListModel(parent) {}
@@ -147,6 +149,16 @@ QRect WorkspaceCardDelegate::partRect(const QRect &item, Part part) const {
     if (part == Part::Info)
         return QRect(inner.right() - 36 + 1, inner.center().y() - 18, 36, 36);
     return part == Part::Card ? item : QRect();
+}
+
+bool WorkspaceCardDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                                      const QModelIndex &index) {
+    if (_layout == Layout::List && partRect(option.rect, Part::Info).contains(event->pos())) {
+        QToolTip::showText(event->globalPos(), QStringLiteral("查看详情"), view);
+        return true;
+    }
+    QToolTip::hideText();
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
 }
 
 bool WorkspaceCardDelegate::editorEvent(QEvent *event, QAbstractItemModel *, const QStyleOptionViewItem &option,

@@ -78,6 +78,9 @@ public:
 
     // Where a button of the card drawn in `item` is; an empty rect for a part the layout has not.
     QRect partRect(const QRect &item, Part part) const;
+    // The list's info button says "查看详情".
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override;
 
 signals:
     void partClicked(int row, WorkspaceCardDelegate::Part part);
