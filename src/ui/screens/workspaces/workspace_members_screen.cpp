@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QPointer>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -178,10 +179,11 @@ QCoro::Task<> WorkspaceMembersScreen::_inviteMember() {
     dialog->body()->addWidget(fieldCaption(dialog, QStringLiteral("角色 *")));
     dialog->body()->addWidget(assignableRoleBox(dialog, QStringLiteral("editor")));
     dialog->setInitialFocus(name);
-    dialog->setCheck([this, name] {
+    dialog->setCheck([screen = QPointer<QWidget>(this), name] {
         if (!name->text().trimmed().isEmpty())
             return true;
-        showErrorSnackBar(this, QStringLiteral("请输入用户名"));
+        if (screen)
+            showErrorSnackBar(screen, QStringLiteral("请输入用户名"));
         return false;
     });
     const std::optional<WorkspaceInviteRequest> request =
