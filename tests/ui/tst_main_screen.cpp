@@ -5,6 +5,7 @@
 #include "app/shell_notification_owners.h"
 #include "app/route_table.h"
 #include "screens/main/main_screen.h"
+#include "screens/workspaces/workspace_card_model.h"
 #include "screens/workspaces/workspace_list_screen.h"
 #include "services/api_service.h"
 #include "services/auto_backup_service.h"
@@ -20,7 +21,7 @@
 #include "widgets/system_notification_popup.h"
 
 #include <QLabel>
-#include <QListWidget>
+#include <QListView>
 #include <QMenu>
 #include <QPropertyAnimation>
 #include <QPushButton>
@@ -399,8 +400,8 @@ private slots:
         QTRY_COMPARE(screen->memberCount(), 3);
         chooseFromMenu(screen, "switch");
         QTRY_VERIFY(qobject_cast<WorkspaceListScreen *>(_navigator->top()));
-        auto *list = static_cast<WorkspaceListScreen *>(_navigator->top())->list();
-        QTRY_COMPARE(list->count(), 2);
+        auto *listScreen = static_cast<WorkspaceListScreen *>(_navigator->top());
+        QTRY_COMPARE(listScreen->model()->rowCount(), 2);
         if (!choose) {
             _navigator->pop();
             QTest::qWait(100);
@@ -408,9 +409,15 @@ private slots:
             QCOMPARE(screen->currentWorkspace()->id, a);
             return;
         }
-        const auto found = list->findItems(QStringLiteral("家里账本"), Qt::MatchExactly);
-        QCOMPARE(found.size(), qsizetype(1));
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(found.first()).center());
+        // A tap makes B current and leaves the list open; going back returns to the screen.
+        const int row = listScreen->model()->rowOfName(QStringLiteral("家里账本"));
+        QVERIFY(row >= 0);
+        QListView *list = listScreen->list();
+        QTRY_VERIFY(list->isVisible());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(listScreen->model()->index(row, 0)).topLeft() + QPoint(40, 40));
+        QTRY_COMPARE(ApiService::instance().getWorkspaceId(), std::optional<qint64>(b));
+        QCOMPARE(_navigator->top(), listScreen);
+        _navigator->pop();
         QTRY_COMPARE(_navigator->top(), screen);
         QTRY_VERIFY(screen->currentWorkspace() && screen->currentWorkspace()->id == b);
         QTRY_COMPARE(screen->memberCount(), 1);

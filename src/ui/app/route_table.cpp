@@ -17,6 +17,7 @@
 #include "screens/sales/sales_screen.h"
 #include "screens/settings/server_config_screen.h"
 #include "screens/settings/settings_screen.h"
+#include "screens/workspace/workspace_dashboard_screen.h"
 
 #include <QWidget>
 
@@ -49,6 +50,7 @@ RouteTable RouteTable::application() {
     t.add(QStringLiteral("/settings"), plain<SettingsScreen>());
     t.add(QStringLiteral("/version_info"), plain<VersionInfoScreen>());
     t.add(QStringLiteral("/help"), plain<HelpScreen>());
+    t.add(QStringLiteral("/workspace-dashboard"), plain<WorkspaceDashboardScreen>());
     // The workspace screen's tiles open pages that stand in for their screens until these land.
     for (const auto &page : mainTilePages())
         for (const MainTileGroup &group : page)

@@ -3,8 +3,16 @@
 #include <QColor>
 #include <QIcon>
 
+#include <functional>
+
+class QPainter;
+
 // Small line icons drawn on the spot, so the widgets need no icon files.
+
 namespace PaintedIcons {
+
+// `paint` on a 24 x 24 canvas scaled to `size`, at twice the resolution for sharp edges.
+QIcon drawIcon(int size, const std::function<void(QPainter &)> &paint);
 
 QIcon search(const QColor &colour, int size);
 QIcon clear(const QColor &colour, int size);
@@ -84,5 +92,13 @@ QIcon globe(const QColor &colour, int size);
 QIcon book(const QColor &colour, int size);
 QIcon groupAdd(const QColor &colour, int size);
 QIcon groupOff(const QColor &colour, int size);
+// Workspaces: a briefcase, a folder outline, a cloud, a gear, a door with an arrow out, three
+// dots in a column.
+QIcon work(const QColor &colour, int size);
+QIcon folderOutline(const QColor &colour, int size);
+QIcon cloud(const QColor &colour, int size);
+QIcon settings(const QColor &colour, int size);
+QIcon exitToApp(const QColor &colour, int size);
+QIcon moreVert(const QColor &colour, int size);
 
 } // namespace PaintedIcons
