@@ -4,7 +4,7 @@
 #include "app/snack_bar.h"
 #include "database_test_support.h"
 #include "dual_mode_workspace.h"
-#include "export/open_file_dialog.h"
+#include "fake_open_file_dialog.h"
 #include "screens/data_compare/data_compare_screen.h"
 #include "screens/data_compare/workspace_picker_sheet.h"
 #include "services/preferences.h"
@@ -20,17 +20,6 @@
 #include <QtTest>
 
 namespace {
-// Hands the screen a prepared answer.
-class FakeOpenDialog : public OpenFileDialog {
-public:
-    std::optional<PickedFile> answer;
-    int calls = 0;
-    QCoro::Task<std::optional<PickedFile>> pickFile(QWidget *, QString, QStringList) override {
-        ++calls;
-        co_return answer;
-    }
-};
-
 PickedFile fileOf(const QString &name, const QByteArray &bytes) { return PickedFile{name, bytes, std::nullopt}; }
 
 Json dataFile(const QString &productName) {
@@ -52,7 +41,7 @@ class TstDataCompareScreen : public QObject {
     Q_OBJECT
 
     std::unique_ptr<StubShell> _shell;
-    std::shared_ptr<FakeOpenDialog> _files;
+    std::shared_ptr<FakeOpenFileDialog> _files;
 
     DataCompareScreen *open(DataCompareScreen *screen = nullptr) {
         if (!_shell)
@@ -85,7 +74,7 @@ class TstDataCompareScreen : public QObject {
         QTRY_VERIFY(!screen->isRunning());
     }
     void pick(DataCompareScreen *screen, bool left, std::optional<PickedFile> file) {
-        _files->answer = std::move(file);
+        _files->answerWith(std::move(file));
         const int before = _files->calls;
         click(screen, left, "jsonTypeButton");
         click(screen, left, "jsonPickerButton");
@@ -95,8 +84,7 @@ class TstDataCompareScreen : public QObject {
 private slots:
     void init() {
         SnackBar::setDurationScaleForTests(100.0);
-        _files = std::make_shared<FakeOpenDialog>();
-        OpenFileDialog::setForTests(_files);
+        _files = FakeOpenFileDialog::install();
     }
     void cleanup() {
         _shell.reset();

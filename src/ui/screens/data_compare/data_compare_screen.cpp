@@ -5,6 +5,7 @@
 #include "app/snack_bar_extension.h"
 #include "export/open_file_dialog.h"
 #include "repositories/workspace_repository.h"
+#include "screens/data_compare/compare_report_view.h"
 #include "screens/data_compare/workspace_picker_sheet.h"
 #include "services/api_service.h"
 #include "utils/comparison_sources.h"
@@ -128,9 +129,8 @@ DataCompareScreen::DataCompareScreen(std::optional<QString> workspaceKey, std::o
     connect(_runButton, &QPushButton::clicked, this, [this] { detached(_runCompare(), QStringLiteral("对比失败: ")); });
     column->addWidget(_runButton);
 
-    _reportSlot = new QVBoxLayout;
-    _reportSlot->setContentsMargins(0, 0, 0, 0);
-    column->addLayout(_reportSlot);
+    _reportView = new CompareReportView(content);
+    column->addWidget(_reportView);
     column->addStretch(1);
     scroll->setWidget(content);
     outer->addWidget(scroll, 1);
@@ -323,9 +323,14 @@ void DataCompareScreen::_clearFlag(bool &flag) {
     _refresh();
 }
 
+void DataCompareScreen::_setReport(std::optional<Json> report) {
+    _report = std::move(report);
+    _reportView->setReport(_report);
+}
+
 void DataCompareScreen::_updateSource(bool isLeft, SourceSelection selection) {
     _side(isLeft) = std::move(selection);
-    _report.reset();
+    _setReport(std::nullopt);
     _refresh();
 }
 
@@ -333,7 +338,7 @@ void DataCompareScreen::_swapSources() {
     if (_running)
         return;
     std::swap(_left, _right);
-    _report.reset();
+    _setReport(std::nullopt);
     _refresh();
 }
 
@@ -401,7 +406,7 @@ QCoro::Task<> DataCompareScreen::_runCompare() {
     if (!self || _running)
         co_return;
     _running = true;
-    _report.reset();
+    _setReport(std::nullopt);
     _refresh();
     try {
         // Both sides resolve together; the run waits for both, also once one has failed.
@@ -422,7 +427,7 @@ QCoro::Task<> DataCompareScreen::_runCompare() {
         Json report = co_await computing;
         if (!self)
             co_return;
-        _report = std::move(report);
+        _setReport(std::move(report));
     } catch (const WorkCancelled &) {
         co_return;
     } catch (const std::exception &e) {

@@ -17,10 +17,10 @@
 
 class BusyButton;
 class BusySpinner;
+class CompareReportView;
 class QLabel;
 class QPushButton;
 class QToolButton;
-class QVBoxLayout;
 
 // "数据对比": two data sources side by side, each a listed workspace (local or server) or a
 // workspace data file read from disk, compared over the nine business tables. The screen only
@@ -90,6 +90,8 @@ private:
     QWidget *_buildWorkspacePicker(QWidget *parent, bool isLeft);
     QWidget *_buildJsonPicker(QWidget *parent, bool isLeft);
     void _refresh();
+    // Keeps `report` (or none) and shows it.
+    void _setReport(std::optional<Json> report);
     void _refreshSide(SideWidgets &widgets, const SourceSelection &selection);
     SourceSelection &_side(bool isLeft) { return isLeft ? _left : _right; }
     // The error snack bar of a failure: `prefix` and the failure's text form.
@@ -117,6 +119,5 @@ private:
     QToolButton *_swapButton = nullptr;
     BusySpinner *_spinner = nullptr;
     BusyButton *_runButton = nullptr;
-    // Where the report view goes, under the run button.
-    QVBoxLayout *_reportSlot = nullptr;
+    CompareReportView *_reportView = nullptr;
 };
