@@ -185,6 +185,7 @@ void CompareReportView::_buildSectionContent(QWidget *content, const ReportTable
     if (table.omittedEntries > 0) {
         auto *notice = new QLabel(ComparisonReportText::omittedNotice(table.omittedEntries), content);
         notice->setObjectName(QStringLiteral("omittedNotice"));
+        notice->setTextFormat(Qt::PlainText);
         notice->setStyleSheet(QStringLiteral("color: #FF9800; font-size: 12px;"));
         column->addWidget(notice);
     }
