@@ -352,7 +352,8 @@ QCoro::Task<> DataCompareScreen::_loadWorkspaces() {
         QList<Workspace> list;
         bool serverFailed = false;
         try {
-            list = co_await WorkspaceRepository().getWorkspaces();
+            WorkspaceRepository repository;
+            list = co_await repository.getWorkspaces();
         } catch (const std::exception &e) {
             qInfo().noquote() << QStringLiteral("获取 Workspace 列表失败，改用本地列表: ") + failureTextForm(e);
             serverFailed = true;

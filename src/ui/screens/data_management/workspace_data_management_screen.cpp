@@ -236,6 +236,8 @@ QCoro::Task<> WorkspaceDataManagementScreen::_importWorkspaceData() {
 QCoro::Task<> WorkspaceDataManagementScreen::_overwrite(qint64 workspaceId, std::shared_ptr<const Json> file) {
     const PageGuard self(this);
     const bool server = _currentWorkspace && !_currentWorkspace->isLocal();
+    // The screen may be closed while the overwrite runs; the marker is still written then.
+    const Clock clock = _clock;
     QPointer<ProgressDialog> progress = showProgressDialog(this, QStringLiteral("正在导入数据..."));
     const auto closeProgress = [&progress] {
         if (progress)
@@ -245,13 +247,14 @@ QCoro::Task<> WorkspaceDataManagementScreen::_overwrite(qint64 workspaceId, std:
         QString message = QStringLiteral("数据导入成功");
         if (server) {
             // The file object as it was read: the comparison opened meanwhile had its own copy.
-            const Json answer = co_await WorkspaceOverwriteService().overwriteServer(workspaceId, *file);
+            WorkspaceOverwriteService service;
+            const Json answer = co_await service.overwriteServer(workspaceId, *file);
             message = QStringLiteral("数据导入成功！\n") + WorkspaceImportFile::countLine(answer);
         } else {
             co_await _importDataToLocal(workspaceId, (*file)["data"]);
         }
         closeProgress();
-        SelfCoverMarker::write(workspaceId, _clock);
+        SelfCoverMarker::write(workspaceId, clock);
         if (self)
             showSuccessSnackBar(this, message);
     } catch (const ApiError &e) {
@@ -266,7 +269,8 @@ QCoro::Task<> WorkspaceDataManagementScreen::_overwrite(qint64 workspaceId, std:
 }
 
 QCoro::Task<> WorkspaceDataManagementScreen::_importDataToLocal(qint64 workspaceId, Json data) {
-    co_await WorkspaceOverwriteService(_clock).overwriteLocal(workspaceId, std::move(data), OverwriteVariant::import);
+    WorkspaceOverwriteService service(_clock);
+    co_await service.overwriteLocal(workspaceId, std::move(data), OverwriteVariant::import);
 }
 
 void WorkspaceDataManagementScreen::_openDataCompareFromImportDialog(OverlayDialog *dialog, std::shared_ptr<const Json> file,
