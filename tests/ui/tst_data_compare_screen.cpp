@@ -341,7 +341,8 @@ private slots:
     void closingDuringARunShowsNothing() {
         DualModeWorkspace ws(StorageMode::Server);
         FAKE_SERVER_ONLY(ws, "fails an answer late");
-        ws.server().script("GET", "/api/products", FakeReply::error(500, QStringLiteral("故障")), -1);
+        // A refusal is not tried again: once no request is left, the run has ended.
+        ws.server().script("GET", "/api/products", FakeReply::error(400, QStringLiteral("故障")), -1);
         ws.server().fault("GET", "/api/products", FakeFault::slow(100), -1);
         DataCompareScreen *screen = open();
         QPointer<DataCompareScreen> guard(screen);
