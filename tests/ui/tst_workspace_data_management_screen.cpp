@@ -9,6 +9,7 @@
 #include "screens/data_compare/data_compare_screen.h"
 #include "screens/data_management/import_confirm_dialog.h"
 #include "screens/data_management/workspace_data_management_screen.h"
+#include "services/auto_backup_service.h"
 #include "services/preferences.h"
 #include "services/self_cover_marker.h"
 #include "signed_in_server.h"
@@ -206,6 +207,30 @@ private slots:
         QCOMPARE(posts().first().json(), file);
         QCOMPARE(SelfCoverMarker::read(_workspaceId), std::optional<qint64>(1714541112500));
         QVERIFY(!_shell->window->findChild<ProgressDialog *>() || !_shell->window->findChild<ProgressDialog *>()->isVisible());
+    }
+
+    void theImportWaitsForABackupInProgress() {
+        serverWorkspace("owner");
+        FAKE_SERVER_ONLY(*_server, "reads the request log");
+        AutoBackupService::resetForTests();
+        // A backup run (or a restore) holds the run guard.
+        AutoBackupService::RunGuard backup = await(AutoBackupService::instance().holdRunGuard());
+        WorkspaceDataManagementScreen *screen = open();
+        QTest::mouseClick(startImport(screen, JsonUtils::dumpUtf8(exportFile(_server->username(), _workspaceId)))
+                              ->findChild<QPushButton *>("confirmButton"),
+                          Qt::LeftButton);
+        ProgressDialog *progress = nullptr;
+        QTRY_VERIFY((progress = _shell->window->findChild<ProgressDialog *>()) && progress->isVisible());
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        QVERIFY(posts().isEmpty());
+        backup.release();
+        QTRY_VERIFY(!screen->isImporting());
+        QCOMPARE(posts().size(), 1);
+        QVERIFY(snackBar().startsWith(QStringLiteral("数据导入成功！")));
+        // The import let the guard go: a backup run may start again.
+        AutoBackupService::RunGuard next = await(AutoBackupService::instance().holdRunGuard());
+        QVERIFY(next.holds());
     }
 
     void anAnswerWithoutCountsAndAFailure() {

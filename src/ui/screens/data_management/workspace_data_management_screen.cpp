@@ -11,6 +11,7 @@
 #include "screens/workspace_data_management/workspace_data_export.h"
 #include "services/api_service.h"
 #include "services/auth_service.h"
+#include "services/auto_backup_service.h"
 #include "services/preferences.h"
 #include "services/self_cover_marker.h"
 #include "services/workspace_import_file.h"
@@ -243,6 +244,9 @@ QCoro::Task<> WorkspaceDataManagementScreen::_overwrite(qint64 workspaceId, std:
         if (progress)
             progress->accept();
     };
+    // No automatic backup reads the workspace while it is overwritten, nor starts meanwhile:
+    // one in progress is waited for first.
+    AutoBackupService::RunGuard guard = co_await AutoBackupService::instance().holdRunGuard();
     try {
         QString message = QStringLiteral("数据导入成功");
         if (server) {
