@@ -79,6 +79,7 @@ private slots:
         QTest::newRow("/") << "/" << "LoginScreen";
         QTest::newRow("/server_config") << "/server_config" << "ServerConfigScreen";
         QTest::newRow("/data_compare") << "/data_compare" << "DataCompareScreen";
+        QTest::newRow("/workspace-data-management") << "/workspace-data-management" << "WorkspaceDataManagementScreen";
         QTest::newRow("/model_settings") << "/model_settings" << "ModelSettingsScreen";
         QTest::newRow("/personal-center") << "/personal-center" << "PersonalCenterScreen";
         QTest::newRow("/account-settings") << "/account-settings" << "AccountSettingsScreen";

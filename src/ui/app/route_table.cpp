@@ -4,6 +4,7 @@
 #include "screens/data_assistant/data_assistant_screen.h"
 #include "screens/data_assistant/model_settings_screen.h"
 #include "screens/data_compare/data_compare_screen.h"
+#include "screens/data_management/workspace_data_management_screen.h"
 #include "screens/help/help_screen.h"
 #include "screens/home/home_screen.h"
 #include "screens/main/feature_placeholder_page.h"
@@ -40,6 +41,7 @@ RouteTable RouteTable::application() {
     t.add(QStringLiteral("/server_config"), plain<ServerConfigScreen>());
     t.add(QStringLiteral("/personal-center"), plain<PersonalCenterScreen>());
     t.add(QStringLiteral("/data_compare"), plain<DataCompareScreen>());
+    t.add(QStringLiteral("/workspace-data-management"), plain<WorkspaceDataManagementScreen>());
     t.add(QStringLiteral("/model_settings"), plain<ModelSettingsScreen>());
     t.add(QStringLiteral("/data_assistant"), plain<DataAssistantScreen>());
     t.add(QStringLiteral("/system_notifications"), plain<SystemNotificationScreen>());
