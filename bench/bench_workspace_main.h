@@ -20,10 +20,10 @@ inline QString benchFolderOf(const QString &databasePath) {
 }
 
 // Makes the workspace `W` (which has a `folder`), points `current` at it, runs the benchmarks
-// asked for, and removes the folder again.
-template <typename W>
+// asked for, and removes the folder again. Benchmarks of screens run under a QApplication.
+template <typename W, typename App = QCoreApplication>
 int runBenchmarksOnWorkspace(int argc, char **argv, W *&current) {
-    QCoreApplication app(argc, argv);
+    App app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

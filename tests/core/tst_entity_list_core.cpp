@@ -49,6 +49,7 @@ private slots:
     void dateOrderIsCompareDateString_data();
     void dateOrderIsCompareDateString();
     void keysAreComputedOncePerName();
+    void manyNamesSortByTheirKeys();
     void letterIndex_data();
     void letterIndex();
     void topVisibleRow_data();
@@ -196,6 +197,22 @@ void TstEntityListCore::keysAreComputedOncePerName() {
     QCOMPARE(keys.cachedNames(), qsizetype(2));
     QCOMPARE(keys.pinyinKey(QStringLiteral("张三")), QStringLiteral("zhangsan"));
     QCOMPARE(keys.indexLetter(QStringLiteral("张三")), QStringLiteral("Z"));
+}
+
+// Enough distinct names for the key cache to grow while a sort reads it.
+void TstEntityListCore::manyNamesSortByTheirKeys() {
+    QList<Party> rows;
+    const QString pool = QStringLiteral("王李张刘陈杨黄赵吴周徐孙马朱胡郭何高林罗");
+    for (int i = 0; i < 2000; ++i)
+        rows << party(i, pool.at(i % pool.size()) + QString(pool.at((i / pool.size()) % pool.size())) + QString::number(i));
+    QList<Party> expected = rows;
+    std::stable_sort(expected.begin(), expected.end(), [](const Party &a, const Party &b) {
+        const QString ka = EntitySortUtils::buildPinyinSortKey(a.name), kb = EntitySortUtils::buildPinyinSortKey(b.name);
+        return ka != kb ? ka < kb : a.name < b.name;
+    });
+    EntitySortKeys keys;
+    sortEntities(rows, QStringLiteral("name"), true, keys);
+    QCOMPARE(ids(rows), ids(expected));
 }
 
 void TstEntityListCore::letterIndex_data() {

@@ -73,7 +73,7 @@ int compareEntitySortRows(const EntitySortRow &a, const EntitySortRow &b, const 
         result = threeWay(a.id, b.id);
     } else {
         // QString's operator< compares UTF-16 code units, with no locale collation.
-        result = threeWay(*a.pinyinKey, *b.pinyinKey);
+        result = threeWay(a.pinyinKey, b.pinyinKey);
         if (result == 0)
             result = threeWay(*a.name, *b.name);
     }

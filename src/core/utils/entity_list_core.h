@@ -106,8 +106,9 @@ QString entitySortValue(const QString &field, bool ascending);
 // once and kept for the life of the list.
 class EntitySortKeys {
 public:
-    const QString &pinyinKey(const QString &name) { return _name(name).key; }
-    const QString &indexLetter(const QString &name) { return _name(name).letter; }
+    // By value: a reference into the cache would not survive the next name it learns.
+    QString pinyinKey(const QString &name) { return _name(name).key; }
+    QString indexLetter(const QString &name) { return _name(name).letter; }
     // Milliseconds since the epoch as compareDateString reads the text: null, empty and
     // unreadable texts are the epoch.
     qint64 instant(const std::optional<QString> &text);
@@ -130,8 +131,8 @@ struct EntitySortRow {
     qint64 id = 0;
     qint64 created = 0;
     qint64 updated = 0;
-    const QString *pinyinKey = nullptr;
-    const QString *name = nullptr;
+    QString pinyinKey;
+    const QString *name = nullptr; // the record's own, which outlives the sort
 };
 
 // The party-list order of two rows by `field` ("created", "updated", "id", anything else by
@@ -142,7 +143,7 @@ int compareEntitySortRows(const EntitySortRow &a, const EntitySortRow &b, const 
 template <typename T>
 EntitySortRow entitySortRow(const T &record, EntitySortKeys &keys) {
     return EntitySortRow{record.id, keys.instant(record.created_at), keys.instant(record.updated_at),
-                         &keys.pinyinKey(record.name), &record.name};
+                         keys.pinyinKey(record.name), &record.name};
 }
 
 // The comparison of two records (see compareEntitySortRows).
@@ -183,7 +184,7 @@ LetterIndex buildLetterIndex(const QList<T> &sorted, const QString &sortField, E
     if (sortField != QLatin1String("name"))
         return index;
     for (qsizetype i = 0; i < sorted.size(); ++i) {
-        const QString &letter = keys.indexLetter(sorted.at(i).name);
+        const QString letter = keys.indexLetter(sorted.at(i).name);
         if (!index.firstIndex.contains(letter)) {
             index.firstIndex.insert(letter, int(i));
             index.letters.push_back(letter);

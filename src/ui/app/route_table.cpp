@@ -1,6 +1,7 @@
 #include "app/route_table.h"
 
 #include "screens/auth/login_screen.h"
+#include "screens/customers/customer_screen.h"
 #include "screens/data_assistant/model_settings_screen.h"
 #include "screens/data_compare/data_compare_screen.h"
 #include "screens/home/home_screen.h"
@@ -35,6 +36,7 @@ RouteTable RouteTable::application() {
     t.add(QStringLiteral("/model_settings"), plain<ModelSettingsScreen>());
     t.add(QStringLiteral("/system_notifications"), plain<SystemNotificationScreen>());
     t.add(QStringLiteral("/main"), plain<MainScreen>());
+    t.add(QStringLiteral("/customers"), [](const QVariant &) -> QWidget * { return new CustomerScreen(); });
     // The workspace screen's tiles open pages that stand in for their screens until these land.
     for (const auto &page : mainTilePages())
         for (const MainTileGroup &group : page)
