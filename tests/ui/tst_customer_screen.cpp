@@ -179,6 +179,8 @@ CustomerScreen *TstCustomerScreen::open(std::shared_ptr<DialogScript> script) {
     if (!_screen->isLoading())
         _loads->append(QList<QVariant>());
     _window->layout()->addWidget(_screen);
+    // Shown now rather than on the layout's next turn.
+    _screen->show();
     return _screen;
 }
 
@@ -737,7 +739,7 @@ void TstCustomerScreen::jumpToLetter() {
     CustomerScreen *screen = open();
     waitLoaded(screen);
     PositionedListView *list = screen->listView();
-    QVERIFY(list->isVisible());
+    QTRY_VERIFY(list->isVisible());
     QCOMPARE(screen->letterFirstIndex().value("M"), 120);
     QSignalSpy changes(screen, &CustomerScreen::currentLetterChanged);
     await(screen->_jumpToLetter(QStringLiteral("M")));
