@@ -77,24 +77,36 @@ void BM_CustomerScreen_FirstRows(benchmark::State &state) {
 }
 BENCHMARK(BM_CustomerScreen_FirstRows)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
-// The filter pass of one keystroke without widgets: filter, sort by pinyin, letter index.
+// The filter pass of one keystroke without widgets: filter the rows kept in order, then the
+// letter index.
 void BM_FilterPass_Core(benchmark::State &state) {
     CustomerRepository repository;
-    const QList<Customer> customers = await(repository.getAllCustomers());
-    const EntitySearchTexts texts = EntitySearchTexts::of(customers, partySearchTexts);
     EntitySortKeys keys;
-    QList<Customer> warm = customers;
-    sortEntities(warm, QStringLiteral("name"), true, keys); // the keys of the first load
+    SortedEntities<Customer> sorted(partySearchTexts);
+    sorted.setRecords(await(repository.getAllCustomers()), QStringLiteral("name"), true, keys);
     const QStringList typed{QStringLiteral("张"), QStringLiteral("张伟"), QStringLiteral("farm"), QString()};
     int i = 0;
     for (auto _ : state) {
-        QList<Customer> rows = filterEntities(customers, texts, EntityFilter{typed.at(i++ % typed.size())});
-        sortEntities(rows, QStringLiteral("name"), true, keys);
+        const QList<Customer> rows = sorted.filtered(EntityFilter{typed.at(i++ % typed.size())});
         const LetterIndex index = buildLetterIndex(rows, QStringLiteral("name"), keys);
         benchmark::DoNotOptimize(index.letters.size());
     }
 }
 BENCHMARK(BM_FilterPass_Core)->Unit(benchmark::kMillisecond);
+
+// A sort choice (or a load): every row ordered by pinyin, the keys already cached.
+void BM_SortByName(benchmark::State &state) {
+    CustomerRepository repository;
+    EntitySortKeys keys;
+    SortedEntities<Customer> sorted(partySearchTexts);
+    sorted.setRecords(await(repository.getAllCustomers()), QStringLiteral("name"), true, keys);
+    bool ascending = false;
+    for (auto _ : state) {
+        sorted.setOrder(QStringLiteral("name"), ascending, keys);
+        ascending = !ascending;
+    }
+}
+BENCHMARK(BM_SortByName)->Unit(benchmark::kMillisecond);
 
 // One keystroke in the screen's search field: the filter pass and the model's reset.
 void BM_FilterPass_Screen(benchmark::State &state) {

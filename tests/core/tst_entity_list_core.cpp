@@ -50,6 +50,7 @@ private slots:
     void dateOrderIsCompareDateString();
     void keysAreComputedOncePerName();
     void manyNamesSortByTheirKeys();
+    void keptOrderFiltersLikeSortingTheFilteredRows();
     void letterIndex_data();
     void letterIndex();
     void topVisibleRow_data();
@@ -213,6 +214,28 @@ void TstEntityListCore::manyNamesSortByTheirKeys() {
     EntitySortKeys keys;
     sortEntities(rows, QStringLiteral("name"), true, keys);
     QCOMPARE(ids(rows), ids(expected));
+}
+
+void TstEntityListCore::keptOrderFiltersLikeSortingTheFilteredRows() {
+    QList<Party> rows;
+    for (int i = 0; i < 60; ++i)
+        rows << party(100 - i, i % 3 ? QStringLiteral("张%1").arg(i % 7) : QStringLiteral("Li %1").arg(i % 5),
+                      i % 2 ? std::optional<QString>(QStringLiteral("note %1").arg(i)) : std::nullopt, 1 + i % 2,
+                      QStringLiteral("2024-01-%1").arg(1 + i % 9, 2, 10, QChar('0')));
+    EntitySortKeys keys;
+    SortedEntities<Party> sorted(partySearchTexts);
+    sorted.setRecords(rows, QStringLiteral("name"), true, keys);
+    const EntitySearchTexts loadOrder = EntitySearchTexts::of(rows, partySearchTexts);
+    for (const auto &[value, label] : entitySortMenuEntries()) {
+        const EntitySortSelection sort = *parseEntitySortSelection(value);
+        sorted.setOrder(sort.field, sort.ascending, keys);
+        for (const EntityFilter &filter : {EntityFilter{}, EntityFilter{QStringLiteral("张")},
+                                           EntityFilter{QStringLiteral("note 1"), false, 2}}) {
+            QList<Party> expected = filterEntities(rows, loadOrder, filter);
+            sortEntities(expected, sort.field, sort.ascending, keys);
+            QCOMPARE(ids(sorted.filtered(filter)), ids(expected));
+        }
+    }
 }
 
 void TstEntityListCore::letterIndex_data() {

@@ -6,10 +6,10 @@
 // search texts once per load (EntitySearchTexts), the pinyin key and letter once per name and
 // the instant once per date text (EntitySortKeys). The pass itself only compares.
 //
-//   EntitySortKeys keys;                               // lives as long as the screen
-//   const auto texts = EntitySearchTexts::of(customers, partySearchTexts);   // per load
-//   QList<Customer> rows = filterEntities(customers, texts, filter);       // per keystroke
-//   sortEntities(rows, "name", true, keys);
+//   EntitySortKeys keys;                                   // lives as long as the screen
+//   SortedEntities<Customer> sorted(partySearchTexts);
+//   sorted.setRecords(customers, "name", true, keys);      // per load and per sort choice
+//   const QList<Customer> rows = sorted.filtered(filter);  // per keystroke
 //   const LetterIndex index = buildLetterIndex(rows, "name", keys);
 //
 // A record type T has `id` and `userId` (qint64), `name` (QString) and `created_at`,
@@ -25,6 +25,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -169,6 +170,42 @@ void sortEntities(QList<T> &records, const QString &field, bool ascending, Entit
         sorted.push_back(std::move(records[row.second]));
     records = std::move(sorted);
 }
+
+// The loaded records kept in the list's order, with their search texts in that order. The
+// order is made when the records or the sort choice change; a keystroke only filters, which
+// keeps the order, so what it shows is the same as sorting the filtered rows (the sort is
+// stable) without sorting 100,000 rows per key.
+template <typename T>
+class SortedEntities {
+public:
+    using TextsOf = std::function<QStringList(const T &)>;
+
+    explicit SortedEntities(TextsOf textsOf) : _textsOf(std::move(textsOf)) {}
+
+    void setRecords(QList<T> records, const QString &field, bool ascending, EntitySortKeys &keys) {
+        _loaded = std::move(records);
+        _sort(field, ascending, keys);
+    }
+    void setOrder(const QString &field, bool ascending, EntitySortKeys &keys) { _sort(field, ascending, keys); }
+
+    // The rows that pass `filter`, in the list's order, as a new list.
+    QList<T> filtered(const EntityFilter &filter) const { return filterEntities(_records, _texts, filter); }
+    const QList<T> &records() const { return _records; }
+
+private:
+    // From the loaded order each time, so equal rows stand as they were loaded whatever the
+    // order before.
+    void _sort(const QString &field, bool ascending, EntitySortKeys &keys) {
+        _records = _loaded;
+        sortEntities(_records, field, ascending, keys);
+        _texts = EntitySearchTexts::of(_records, _textsOf);
+    }
+
+    TextsOf _textsOf;
+    QList<T> _loaded;
+    QList<T> _records;
+    EntitySearchTexts _texts;
+};
 
 // The letter index of sorted rows: the letters in the order of their first row, each with
 // that row. Only the name order has one; `currentLetter` is the first letter, or none.

@@ -386,7 +386,7 @@ QCoro::Task<> CustomerScreen::_fetchCustomers(bool isRefresh) {
         if (!self || !_loads.isCurrent(load))
             co_return;
         _customers = std::move(customers);
-        _searchTexts = EntitySearchTexts::of(_customers, partySearchTexts);
+        _sortedCustomers.setRecords(_customers, _sortField, _sortAscending, _sortKeys);
         if (highlight) {
             _highlightInfo = std::move(*highlight);
             _model->setHighlight(_highlightInfo);
@@ -422,8 +422,8 @@ void CustomerScreen::_refresh() { detached(_fetchCustomers(true), QStringLiteral
 
 void CustomerScreen::_filterCustomers() {
     const EntityFilter filter{_searchController->text(), _isIdSearchMode, _creatorIdFilter};
-    _filteredCustomers = filterEntities(_customers, _searchTexts, filter);
-    sortEntities(_filteredCustomers, _sortField, _sortAscending, _sortKeys);
+    // Filtering the sorted rows keeps their order: the same rows as sorting the filtered ones.
+    _filteredCustomers = _sortedCustomers.filtered(filter);
     LetterIndex index = buildLetterIndex(_filteredCustomers, _sortField, _sortKeys);
     _indexLetters = std::move(index.letters);
     _letterFirstIndex = std::move(index.firstIndex);
@@ -447,6 +447,7 @@ void CustomerScreen::_applySortSelection(const QString &value) {
         return;
     _sortField = sort->field;
     _sortAscending = sort->ascending;
+    _sortedCustomers.setOrder(_sortField, _sortAscending, _sortKeys);
     _updateSortMenu();
     _filterCustomers();
 }

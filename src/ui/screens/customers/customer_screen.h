@@ -136,7 +136,8 @@ private:
     LoadGeneration _loads;
     int _refreshes = 0;
     EntitySortKeys _sortKeys;
-    EntitySearchTexts _searchTexts;
+    // `_customers` in the current order, with their search texts.
+    SortedEntities<Customer> _sortedCustomers{partySearchTexts};
 
     CustomerListModel *_model;
     PartyCardDelegate *_delegate;
