@@ -123,6 +123,7 @@ private slots:
     void deleteWithoutRelatedRecords_data() { addStorageModes(); }
     void deleteWithoutRelatedRecords();
     void failedCountKeepsThePlainConfirmation();
+    void failedLoadKeepsTheRows();
     void refusedWrites_data();
     void refusedWrites();
     void tint_data();
@@ -450,6 +451,20 @@ void TstCustomerScreen::failedCountKeepsThePlainConfirmation() {
     QCOMPARE(script->asked.size(), 1);
     QCOMPARE(script->asked.first().message, QStringLiteral("您确定要删除客户 \"X\" 吗？"));
     QVERIFY(!script->asked.first().warning);
+}
+
+void TstCustomerScreen::failedLoadKeepsTheRows() {
+    _ws = std::make_unique<DualModeWorkspace>(StorageMode::Server);
+    FAKE_SERVER_ONLY(*_ws, "scripts a refused list");
+    _ws->addParty("customers", QStringLiteral("张三"));
+    CustomerScreen *screen = open();
+    waitLoaded(screen);
+    _ws->server().script("GET", "/api/customers/all", FakeReply::error(500, QStringLiteral("服务器错误")), -1);
+    await(screen->_fetchCustomers(true));
+    QCOMPARE(snackText(_window.get()), QStringLiteral("获取客户列表失败: 服务器错误"));
+    QCOMPARE(shownNames(screen), QStringList{"张三"});
+    QVERIFY(!screen->isLoading());
+    QVERIFY(!screen->findChild<BusySpinner *>("refreshIndicator")->isVisibleTo(screen));
 }
 
 void TstCustomerScreen::refusedWrites_data() {
