@@ -1,6 +1,7 @@
 #include "app/route_table.h"
 
 #include "screens/auth/login_screen.h"
+#include "screens/customers/customer_screen.h"
 #include "screens/data_assistant/data_assistant_screen.h"
 #include "screens/data_assistant/model_settings_screen.h"
 #include "screens/data_compare/data_compare_screen.h"
@@ -53,6 +54,7 @@ RouteTable RouteTable::application() {
     t.add(QStringLiteral("/version_info"), plain<VersionInfoScreen>());
     t.add(QStringLiteral("/help"), plain<HelpScreen>());
     t.add(QStringLiteral("/workspace-dashboard"), plain<WorkspaceDashboardScreen>());
+    t.add(QStringLiteral("/customers"), [](const QVariant &) -> QWidget * { return new CustomerScreen(); });
     // The workspace screen's tiles open pages that stand in for their screens until these land.
     for (const auto &page : mainTilePages())
         for (const MainTileGroup &group : page)
