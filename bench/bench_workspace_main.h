@@ -21,9 +21,10 @@ inline QString benchFolderOf(const QString &databasePath) {
 
 // Makes the workspace `W` (which has a `folder`), points `current` at it, runs the benchmarks
 // asked for, and removes the folder again.
-template <typename W>
+// `App` is QApplication for benchmarks that show widgets.
+template <typename W, typename App = QCoreApplication>
 int runBenchmarksOnWorkspace(int argc, char **argv, W *&current) {
-    QCoreApplication app(argc, argv);
+    App app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
