@@ -44,10 +44,10 @@ Clock fixedClock() {
 // The picker's answers, in order, and what it was asked.
 struct ScriptedRanges {
     QList<std::optional<DayRange>> answers;
-    QList<DateRangeRequest> requests;
+    QList<StatementRangeRequest> requests;
 };
 DateRangeOpener scriptedOpener(std::shared_ptr<ScriptedRanges> script) {
-    return [script](QWidget *, DateRangeRequest request) -> QCoro::Task<std::optional<DayRange>> {
+    return [script](QWidget *, StatementRangeRequest request) -> QCoro::Task<std::optional<DayRange>> {
         script->requests.append(request);
         co_return script->answers.isEmpty() ? std::nullopt : script->answers.takeFirst();
     };
@@ -171,9 +171,9 @@ private slots:
         _ranges->answers = {std::nullopt, day(5, 10)};
         _clickRangeBox(screen);
         QTRY_COMPARE(_ranges->requests.size(), 1);
-        const DateRangeRequest asked = _ranges->requests.first();
-        QCOMPARE(asked.firstDay, QDate(2000, 1, 1));
-        QCOMPARE(asked.lastDay, kNow.date());
+        const StatementRangeRequest asked = _ranges->requests.first();
+        QCOMPARE(asked.earliest, QDate(2000, 1, 1));
+        QCOMPARE(asked.latest, kNow.date());
         QVERIFY(!asked.initial);
         QCOMPARE(DayRange::preset(DayRange::Preset::last30Days, asked.clock),
                  DayRange::custom(QDate(2024, 5, 2), QDate(2024, 6, 1)));

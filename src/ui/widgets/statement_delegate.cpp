@@ -7,7 +7,10 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QEvent>
 #include <QPainter>
+#include <QPointer>
+#include <QTimer>
 #include <QTreeView>
 
 using namespace StatementView;
@@ -24,7 +27,22 @@ RowKind kindOf(const QModelIndex &index) { return RowKind(index.data(KindRole).t
 } // namespace
 
 StatementDelegate::StatementDelegate(QAbstractItemView *view, int rowHeight)
-    : QStyledItemDelegate(view), _view(view), _rowHeight(rowHeight) {}
+    : QStyledItemDelegate(view), _view(view), _rowHeight(rowHeight) {
+    if (qobject_cast<QTreeView *>(view))
+        view->viewport()->installEventFilter(this);
+}
+
+bool StatementDelegate::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() == QEvent::Resize && watched == _view->viewport() && _view->viewport()->width() != _laidOutWidth) {
+        _laidOutWidth = _view->viewport()->width();
+        // Later, once the resize has been handled: a scroll bar it brings may change the width again.
+        QTimer::singleShot(0, _view, [view = QPointer<QAbstractItemView>(_view)] {
+            if (view)
+                view->doItemsLayout();
+        });
+    }
+    return QStyledItemDelegate::eventFilter(watched, event);
+}
 
 int StatementDelegate::dayRowHeight(const QModelIndex &index, int width) {
     const auto chips = index.data(DayChipsRole).value<QList<SummaryChip::Chip>>();
@@ -113,6 +131,10 @@ void StatementDelegate::_paintChipCell(QPainter *painter, const QStyleOptionView
 
 void StatementDelegate::_paintDay(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const {
     const QRect rect = option.rect;
+    // The arrow and the chips keep to the visible width, as the row's height does.
+    // Painted in the viewport's coordinates from its left edge, so a sideways scroll leaves them.
+    const int visibleWidth = _view->viewport()->width();
+    const int left = 0;
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     painter->fillRect(rect, option.state & QStyle::State_MouseOver ? MaterialColors::grey.shade(100) : QColor(Qt::white));
@@ -120,7 +142,7 @@ void StatementDelegate::_paintDay(QPainter *painter, const QStyleOptionViewItem 
     painter->drawLine(rect.bottomLeft(), rect.bottomRight());
 
     const int top = rect.top() + kDayPad;
-    int x = rect.left() + kDayPad;
+    int x = left + kDayPad;
     PaintedIcons::calendar(MaterialColors::blue.shade(700), 18).paint(painter, QRect(x, top + 3, 18, 18));
     x += 24;
     const QFont labelFont = sizedFont(option.font, 14, QFont::Bold);
@@ -146,12 +168,12 @@ void StatementDelegate::_paintDay(QPainter *painter, const QStyleOptionViewItem 
     const bool open = tree && tree->isExpanded(index);
     const QIcon arrow = open ? PaintedIcons::keyboardArrowDown(MaterialColors::blue.shade(700), 22)
                              : PaintedIcons::keyboardArrowUp(MaterialColors::blue.shade(700), 22);
-    arrow.paint(painter, QRect(rect.right() - kDayPad - 22, top + 1, 22, 22));
+    arrow.paint(painter, QRect(left + visibleWidth - kDayPad - 22, top + 1, 22, 22));
 
     const auto chips = index.data(DayChipsRole).value<QList<SummaryChip::Chip>>();
-    const QPoint chipsAt(rect.left() + kDayPad, top + kDayTitle + 4);
+    const QPoint chipsAt(left + kDayPad, top + kDayTitle + 4);
     const QList<QRect> places =
-        SummaryChip::layout(chipBaseFont(), chips, chipsAt, std::max(80, rect.width() - 2 * kDayPad - 40));
+        SummaryChip::layout(chipBaseFont(), chips, chipsAt, std::max(80, visibleWidth - 2 * kDayPad - 40));
     for (int i = 0; i < chips.size(); ++i)
         SummaryChip::paint(painter, places.at(i).topLeft(), chipBaseFont(), chips.at(i));
     painter->restore();

@@ -22,6 +22,10 @@ public:
     // The height of a day row at the given width.
     static int dayRowHeight(const QModelIndex &index, int width);
 
+protected:
+    // Day rows wrap their chips at the viewport's width: a new width lays the rows out again.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void _paintBackground(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const;
     void _paintChipCell(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const;
@@ -30,4 +34,5 @@ private:
 
     QAbstractItemView *_view;
     int _rowHeight;
+    int _laidOutWidth = -1;
 };

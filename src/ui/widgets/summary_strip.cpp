@@ -84,8 +84,12 @@ void SummaryStrip::setItems(const QList<Item> &items) {
         delete item->widget();
         delete item;
     }
-    for (const Item &item : items)
-        _figuresLayout->addWidget(buildSummaryItem(item.label, item.value, item.colour, _figures));
+    for (const Item &item : items) {
+        QWidget *figure = buildSummaryItem(item.label, item.value, item.colour, _figures);
+        _figuresLayout->addWidget(figure);
+        // Shown now, not when the layout gets to it: the height below counts only shown figures.
+        figure->show();
+    }
     _figuresLayout->addStretch();
     _scroll->setFixedHeight(_figures->sizeHint().height());
 }

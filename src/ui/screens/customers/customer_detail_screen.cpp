@@ -10,6 +10,7 @@
 #include "repositories/product_repository.h"
 #include "repositories/return_repository.h"
 #include "repositories/sale_repository.h"
+#include "services/app_style_service.h"
 #include "services/auth_service.h"
 #include "utils/customer_statement.h"
 #include "utils/read_all_pages.h"
@@ -264,9 +265,9 @@ void CustomerDetailScreen::_toggleGroupByDate() {
 
 QCoro::Task<> CustomerDetailScreen::_selectDateRange() {
     const PageGuard self(this);
-    DateRangeRequest request;
-    request.firstDay = QDate(2000, 1, 1);
-    request.lastDay = DayRange::today(_clock);
+    StatementRangeRequest request;
+    request.earliest = QDate(2000, 1, 1);
+    request.latest = DayRange::today(_clock);
     request.initial = _dateRange;
     request.accent = MaterialColors::blue.primary();
     request.clock = _clock;
@@ -331,7 +332,12 @@ void CustomerDetailScreen::_buildView() {
     bar->addTrailingWidget(_groupButton);
     auto *exportButton = actionButton(QStringLiteral("exportButton"), bar);
     exportButton->setToolTip(QStringLiteral("导出"));
-    exportButton->setIcon(PaintedIcons::share(Qt::white, 22));
+    const auto paintExport = [exportButton] {
+        exportButton->setIcon(PaintedIcons::share(AppStyleService::instance().getCurrentTheme().appBar.foreground, 22));
+    };
+    paintExport();
+    connect(&AppStyleService::instance(), &AppStyleService::styleChanged, exportButton, paintExport);
+    connect(&AppStyleService::instance(), &AppStyleService::styleChanged, this, [this] { _refreshActions(); });
     connect(exportButton, &QToolButton::clicked, this, [this] { _exportData(); });
     bar->addTrailingWidget(exportButton);
     layout->addWidget(bar);
@@ -593,7 +599,7 @@ void CustomerDetailScreen::_refresh() {
 }
 
 void CustomerDetailScreen::_refreshActions() {
-    const QColor fg = Qt::white;
+    const QColor fg = AppStyleService::instance().getCurrentTheme().appBar.foreground;
     _sortButton->setIcon(_sortDescending ? PaintedIcons::arrowDownward(fg, 22) : PaintedIcons::arrowUpward(fg, 22));
     _sortButton->setToolTip(_sortDescending ? QStringLiteral("最新在前") : QStringLiteral("最早在前"));
     const bool unified = _viewMode == QLatin1String("unified");

@@ -37,14 +37,14 @@ class SummaryStrip;
 // What a screen asks of its date-range picker: the earliest and latest day that can be picked,
 // the range it starts with (none: the picker presets the last 30 days from the clock) and the
 // accent colour. The answer is the confirmed range, none on cancel.
-struct DateRangeRequest {
-    QDate firstDay;
-    QDate lastDay;
+struct StatementRangeRequest {
+    QDate earliest;
+    QDate latest;
     std::optional<DayRange> initial;
     QColor accent;
     Clock clock;
 };
-using DateRangeOpener = std::function<QCoro::Task<std::optional<DayRange>>(QWidget *parent, DateRangeRequest request)>;
+using DateRangeOpener = std::function<QCoro::Task<std::optional<DayRange>>(QWidget *parent, StatementRangeRequest request)>;
 
 class CustomerDetailScreen : public QWidget {
     Q_OBJECT
