@@ -482,6 +482,14 @@ private slots:
         QCOMPARE(shot.pixelColor(14, shot.height() / 2), QColor(0x19, 0x76, 0xD2)); // the blue 700 thumb
         _window->resize(1100, 800);
         QTRY_COMPARE(strip->maxScrollExtent(), 0.0);
+
+        // "汇总信息" folds the figures away and back.
+        auto *toggle = screen->findChild<QToolButton *>(QStringLiteral("summaryToggle"));
+        QCOMPARE(toggle->text(), QStringLiteral("汇总信息"));
+        toggle->click();
+        QVERIFY(!strip->isVisible());
+        toggle->click();
+        QVERIFY(strip->isVisible());
     }
 
     // The action end to end: the text of what is on screen reaches the share service under

@@ -16,6 +16,7 @@
 #include "utils/read_all_pages.h"
 #include "utils/when_all.h"
 #include "widgets/busy_spinner.h"
+#include "widgets/date_picker_dialog.h"
 #include "widgets/footer_widget.h"
 #include "widgets/material_colors.h"
 #include "widgets/page_app_bar.h"
@@ -31,6 +32,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTableView>
@@ -135,6 +137,22 @@ protected:
     }
 };
 
+// The picker the screen opens unless it is given another: the first day, then the last day
+// (from the first one on), each with the single-day picker; a cancel of either gives nothing.
+QCoro::Task<std::optional<DayRange>> pickRangeDayByDay(QWidget *context, StatementRangeRequest request) {
+    const QPointer<QWidget> guard(context);
+    const DayRange start = request.initial.value_or(DayRange::preset(DayRange::Preset::last30Days, request.clock));
+    const std::optional<QDate> first = co_await DatePickerDialog::pick(
+        context, start.first().value_or(request.latest), request.earliest, request.latest, request.accent);
+    if (!first || !guard)
+        co_return std::nullopt;
+    const std::optional<QDate> last = co_await DatePickerDialog::pick(
+        context, std::max(*first, start.last().value_or(request.latest)), *first, request.latest, request.accent);
+    if (!last)
+        co_return std::nullopt;
+    co_return DayRange::custom(*first, *last);
+}
+
 } // namespace
 
 struct CustomerDetailScreen::Repositories {
@@ -151,7 +169,8 @@ CustomerDetailScreen::CustomerDetailScreen(qint64 customerId, QString customerNa
 CustomerDetailScreen::CustomerDetailScreen(qint64 customerId, QString customerName, Clock clock,
                                            DateRangeOpener openDateRange, QWidget *parent)
     : QWidget(parent), _customerId(customerId), _customerName(std::move(customerName)), _clock(std::move(clock)),
-      _openDateRange(std::move(openDateRange)), _repos(std::make_shared<Repositories>()) {
+      _openDateRange(openDateRange ? std::move(openDateRange) : DateRangeOpener(pickRangeDayByDay)),
+      _repos(std::make_shared<Repositories>()) {
     setObjectName(QStringLiteral("customerDetailScreen"));
     _buildView();
     _refresh();
@@ -271,8 +290,6 @@ QCoro::Task<> CustomerDetailScreen::_selectDateRange() {
     request.initial = _dateRange;
     request.accent = MaterialColors::blue.primary();
     request.clock = _clock;
-    if (!_openDateRange)
-        co_return;
     const std::optional<DayRange> chosen = co_await _openDateRange(this, request);
     if (!self || !chosen)
         co_return;
