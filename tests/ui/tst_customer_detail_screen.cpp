@@ -6,6 +6,7 @@
 #include "dual_mode_workspace.h"
 #include "export/export_service.h"
 #include "export_fakes.h"
+#include "test_support.h"
 #include "screens/customers/customer_detail_screen.h"
 #include "repositories/sale_repository.h"
 #include "widgets/statement_group_model.h"
@@ -299,6 +300,8 @@ private slots:
         DualModeWorkspace ws(mode);
         if (ws.isLocal())
             execNow(QStringLiteral("PRAGMA synchronous = OFF")); // a throw-away file: no need to wait for the disk
+        else
+            ws.useTimeouts(fastTimeouts(20s)); // two pages of 10,000 records take a while under the sanitizers
         for (int i = 0; i < 10001; ++i)
             sale(ws, "2024-05-10", 1, 8);
         sale(ws, "2020-01-01", 77); // the oldest: listed last, on page 2
