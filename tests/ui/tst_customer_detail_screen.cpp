@@ -14,6 +14,7 @@
 #include "widgets/summary_strip.h"
 
 #include <QAbstractItemModelTester>
+#include <QCalendarWidget>
 #include <QDateTime>
 #include <QDialog>
 #include <QDir>
@@ -220,6 +221,34 @@ private slots:
         QTRY_VERIFY(screen->dateRange() && !screen->isLoading());
         QCOMPARE(screen->findChild<QLabel *>(QStringLiteral("emptyHint"))->text(),
                  QStringLiteral("该客户在选定日期范围内没有交易记录\n请尝试调整日期范围"));
+    }
+
+    // Without a picker of its own the screen asks for the first day, then the last.
+    void defaultPickerAsksDayByDay() {
+        DualModeWorkspace ws(StorageMode::Local);
+        sale(ws, "2024-05-10", 1);
+        sale(ws, "2024-05-12", 2);
+        auto *screen = new CustomerDetailScreen(kCustomer, QStringLiteral("王五"), fixedClock(), {}, _window.get());
+        _window->layout()->addWidget(screen);
+        screen->show();
+        QTRY_VERIFY(!screen->isLoading());
+        _clickRangeBox(screen);
+        const auto pickDay = [this](QDate shown, QDate minimum, QDate day) {
+            QDialog *dialog = nullptr;
+            QTRY_VERIFY((dialog = _visibleDialog(QStringLiteral("datePickerDialog"))));
+            auto *calendar = dialog->findChild<QCalendarWidget *>(QStringLiteral("calendar"));
+            QCOMPARE(calendar->selectedDate(), shown);
+            QCOMPARE(calendar->minimumDate(), minimum);
+            QCOMPARE(calendar->maximumDate(), kNow.date());
+            calendar->setSelectedDate(day);
+            dialog->findChild<QPushButton *>(QStringLiteral("okButton"))->click();
+            QTRY_VERIFY(!dialog->isVisible());
+        };
+        pickDay(QDate(2024, 5, 2), QDate(2000, 1, 1), QDate(2024, 5, 9)); // the last 30 days to start with
+        pickDay(QDate(2024, 6, 1), QDate(2024, 5, 9), QDate(2024, 5, 11));
+        QTRY_VERIFY(screen->dateRange() && !screen->isLoading());
+        QCOMPARE(*screen->dateRange(), DayRange::custom(QDate(2024, 5, 9), QDate(2024, 5, 11)));
+        QCOMPARE(_amounts(screen), QStringList{"+¥1.00"});
     }
 
     // The first load is slow, the second quick: what shows, and what an export names, is the
