@@ -368,6 +368,24 @@ QIcon refresh(const QColor &colour, int size) {
     });
 }
 
+QIcon contentCopy(const QColor &colour, int size) {
+    return draw(size, [&](QPainter &p) {
+        p.setPen(pen(colour, 1.8));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(8, 7, 11, 14), 1.5, 1.5);
+        p.drawPolyline(QPolygonF({QPointF(5, 17), QPointF(5, 3), QPointF(15, 3)}));
+    });
+}
+
+QIcon send(const QColor &colour, int size) {
+    return draw(size, [&](QPainter &p) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(colour);
+        p.drawPolygon(QPolygonF({QPointF(3, 20), QPointF(21, 12), QPointF(3, 4), QPointF(3, 10.5), QPointF(15, 12),
+                                 QPointF(3, 13.5)}));
+    });
+}
+
 QIcon calculator(const QColor &colour, int size) {
     return draw(size, [&](QPainter &p) {
         p.setPen(pen(colour, 1.8));

@@ -36,6 +36,10 @@ QIcon openInNew(const QColor &colour, int size);
 QIcon chevronLeft(const QColor &colour, int size);
 QIcon brokenImage(const QColor &colour, int size);
 QIcon refresh(const QColor &colour, int size);
+// Two overlapping pages (copy to the clipboard).
+QIcon contentCopy(const QColor &colour, int size);
+// A paper plane pointing right (send).
+QIcon send(const QColor &colour, int size);
 // The fields and buttons of the record dialogs.
 QIcon calculator(const QColor &colour, int size);
 QIcon calendar(const QColor &colour, int size);
