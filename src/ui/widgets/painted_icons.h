@@ -101,4 +101,18 @@ QIcon settings(const QColor &colour, int size);
 QIcon exitToApp(const QColor &colour, int size);
 QIcon moreVert(const QColor &colour, int size);
 
+// Statements: order, layout and grouping toggles, sharing, sections and day groups.
+QIcon arrowDownward(const QColor &colour, int size);
+QIcon arrowUpward(const QColor &colour, int size);
+QIcon viewAgenda(const QColor &colour, int size);
+QIcon viewStream(const QColor &colour, int size);
+QIcon viewList(const QColor &colour, int size);
+QIcon calendarViewDay(const QColor &colour, int size);
+QIcon share(const QColor &colour, int size);
+QIcon receiptLong(const QColor &colour, int size);
+QIcon shoppingCart(const QColor &colour, int size);
+QIcon wallet(const QColor &colour, int size);
+QIcon keyboardArrowDown(const QColor &colour, int size);
+QIcon keyboardArrowUp(const QColor &colour, int size);
+
 } // namespace PaintedIcons
