@@ -14,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QToolButton>
 #include <QtTest>
 
 #include "type_text.h"
@@ -81,9 +82,10 @@ private slots:
         f.state().addMember(failing, f.userId(), QStringLiteral("viewer"));
         f.addLocal(QStringLiteral("本地账本"));
         FakeReply slow = FakeReply::ok(FakeJson::array());
-        slow.delayMs = 300;
+        slow.delayMs = 150; // well within one attempt's time limit, so it is not asked again
         f.server().script("GET", QStringLiteral("/api/workspaces/%1/members").arg(shared), slow);
-        f.server().script("GET", QStringLiteral("/api/workspaces/%1/members").arg(failing), FakeReply::error(500, QStringLiteral("服务器错误")));
+        // Both attempts of the one request fail.
+        f.server().script("GET", QStringLiteral("/api/workspaces/%1/members").arg(failing), FakeReply::error(500, QStringLiteral("服务器错误")), 2);
         WorkspaceDashboardScreen *screen = open();
         // The owner's badge came with the list; the member's list is still on its way.
         QCOMPARE(cell(screen, QStringLiteral("自己的"), WorkspaceCardModel::RoleNameRole).toString(), QStringLiteral("拥有者"));
@@ -93,7 +95,7 @@ private slots:
         QCOMPARE(cell(screen, QStringLiteral("合伙的"), WorkspaceCardModel::RoleNameRole).toString(), QString());
         QCOMPARE(cell(screen, QStringLiteral("出错的"), WorkspaceCardModel::RoleNameRole).toString(), QString());
         QCOMPARE(cell(screen, QStringLiteral("自己的"), WorkspaceCardModel::RoleNameRole).toString(), QStringLiteral("拥有者"));
-        QTest::keyClick(screen, Qt::Key_F5);
+        QTest::mouseClick(screen->findChild<QToolButton *>("refreshButton"), Qt::LeftButton);
         QTRY_COMPARE(cell(screen, QStringLiteral("合伙的"), WorkspaceCardModel::RoleNameRole).toString(), QStringLiteral("编辑者"));
         QTRY_COMPARE(cell(screen, QStringLiteral("出错的"), WorkspaceCardModel::RoleNameRole).toString(), QStringLiteral("查看者"));
         QCOMPARE(cell(screen, QStringLiteral("本地账本"), WorkspaceCardModel::RoleNameRole).toString(), QString());
