@@ -20,7 +20,7 @@ inline QString benchFolderOf(const QString &databasePath) {
 }
 
 // Makes the workspace `W` (which has a `folder`), points `current` at it, runs the benchmarks
-// asked for, and removes the folder again. Benchmarks of screens run under a QApplication.
+// asked for, and removes the folder again. Benchmarks of screens pass QApplication as `App`.
 template <typename W, typename App = QCoreApplication>
 int runBenchmarksOnWorkspace(int argc, char **argv, W *&current) {
     App app(argc, argv);

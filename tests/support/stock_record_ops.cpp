@@ -6,42 +6,6 @@
 
 namespace {
 
-template <typename B>
-B saleBody(const StockRecordBody &b) {
-    B out;
-    out.productName = b.productName;
-    out.quantity = b.quantity;
-    out.customerId = b.partyId;
-    out.saleDate = b.date;
-    out.totalSalePrice = b.total;
-    out.note = b.note;
-    return out;
-}
-
-template <typename B>
-B purchaseBody(const StockRecordBody &b) {
-    B out;
-    out.productName = b.productName;
-    out.quantity = b.quantity;
-    out.supplierId = b.partyId;
-    out.purchaseDate = b.date;
-    out.totalPurchasePrice = b.total;
-    out.note = b.note;
-    return out;
-}
-
-template <typename B>
-B returnBody(const StockRecordBody &b) {
-    B out;
-    out.productName = b.productName;
-    out.quantity = b.quantity;
-    out.customerId = b.partyId;
-    out.returnDate = b.date;
-    out.totalReturnPrice = b.total;
-    out.note = b.note;
-    return out;
-}
-
 template <typename T>
 PaginatedResponse<StockRecord> shared(const PaginatedResponse<T> &page) {
     PaginatedResponse<StockRecord> out;
@@ -89,8 +53,8 @@ QCoro::Task<> deleteVia(qint64 id) {
 const StockRecordOps &StockRecordOps::sales() {
     static const StockRecordOps ops{QStringLiteral("sales"), &StockRecordKind::sales(),
                                     listVia<SaleRepository, &SaleRepository::getSales>,
-                                    createVia<SaleRepository, SaleCreate, &SaleRepository::createSale, saleBody<SaleCreate>>,
-                                    updateVia<SaleRepository, SaleUpdate, &SaleRepository::updateSale, saleBody<SaleUpdate>>,
+                                    createVia<SaleRepository, SaleCreate, &SaleRepository::createSale, typedStockRecordBody<SaleCreate>>,
+                                    updateVia<SaleRepository, SaleUpdate, &SaleRepository::updateSale, typedStockRecordBody<SaleUpdate>>,
                                     deleteVia<SaleRepository, &SaleRepository::deleteSale>};
     return ops;
 }
@@ -99,8 +63,8 @@ const StockRecordOps &StockRecordOps::purchases() {
     static const StockRecordOps ops{
         QStringLiteral("purchases"), &StockRecordKind::purchases(),
         listVia<PurchaseRepository, &PurchaseRepository::getPurchases>,
-        createVia<PurchaseRepository, PurchaseCreate, &PurchaseRepository::createPurchase, purchaseBody<PurchaseCreate>>,
-        updateVia<PurchaseRepository, PurchaseUpdate, &PurchaseRepository::updatePurchase, purchaseBody<PurchaseUpdate>>,
+        createVia<PurchaseRepository, PurchaseCreate, &PurchaseRepository::createPurchase, typedStockRecordBody<PurchaseCreate>>,
+        updateVia<PurchaseRepository, PurchaseUpdate, &PurchaseRepository::updatePurchase, typedStockRecordBody<PurchaseUpdate>>,
         deleteVia<PurchaseRepository, &PurchaseRepository::deletePurchase>};
     return ops;
 }
@@ -108,8 +72,8 @@ const StockRecordOps &StockRecordOps::purchases() {
 const StockRecordOps &StockRecordOps::returns() {
     static const StockRecordOps ops{
         QStringLiteral("returns"), &StockRecordKind::returns(), listVia<ReturnRepository, &ReturnRepository::getReturns>,
-        createVia<ReturnRepository, ReturnCreate, &ReturnRepository::createReturn, returnBody<ReturnCreate>>,
-        updateVia<ReturnRepository, ReturnUpdate, &ReturnRepository::updateReturn, returnBody<ReturnUpdate>>,
+        createVia<ReturnRepository, ReturnCreate, &ReturnRepository::createReturn, typedStockRecordBody<ReturnCreate>>,
+        updateVia<ReturnRepository, ReturnUpdate, &ReturnRepository::updateReturn, typedStockRecordBody<ReturnUpdate>>,
         deleteVia<ReturnRepository, &ReturnRepository::deleteReturn>};
     return ops;
 }

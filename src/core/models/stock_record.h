@@ -55,3 +55,28 @@ struct StockRecordBody {
 
     Json toJson(const StockRecordKeys &keys) const;
 };
+
+// The typed body of one kind (`SaleCreate`, `ReturnUpdate`, `PurchaseCreate` ...) with the
+// fields of `b` under the kind's names.
+template <typename Body>
+Body typedStockRecordBody(const StockRecordBody &b) {
+    Body body;
+    body.productName = b.productName;
+    body.quantity = b.quantity;
+    body.note = b.note;
+    if constexpr (requires { body.customerId; })
+        body.customerId = b.partyId;
+    else
+        body.supplierId = b.partyId;
+    if constexpr (requires { body.saleDate; }) {
+        body.saleDate = b.date;
+        body.totalSalePrice = b.total;
+    } else if constexpr (requires { body.returnDate; }) {
+        body.returnDate = b.date;
+        body.totalReturnPrice = b.total;
+    } else {
+        body.purchaseDate = b.date;
+        body.totalPurchasePrice = b.total;
+    }
+    return body;
+}

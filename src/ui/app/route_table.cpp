@@ -10,6 +10,8 @@
 #include "screens/main/main_tiles.h"
 #include "screens/notifications/system_notification_screen.h"
 #include "screens/personal_center/personal_center_screen.h"
+#include "screens/returns/returns_screen.h"
+#include "screens/sales/sales_screen.h"
 #include "screens/settings/server_config_screen.h"
 
 #include <QWidget>
@@ -36,6 +38,8 @@ RouteTable RouteTable::application() {
     t.add(QStringLiteral("/model_settings"), plain<ModelSettingsScreen>());
     t.add(QStringLiteral("/system_notifications"), plain<SystemNotificationScreen>());
     t.add(QStringLiteral("/main"), plain<MainScreen>());
+    t.add(QStringLiteral("/sales"), plain<SalesScreen>());
+    t.add(QStringLiteral("/returns"), plain<ReturnsScreen>());
     t.add(QStringLiteral("/customers"), [](const QVariant &) -> QWidget * { return new CustomerScreen(); });
     // The workspace screen's tiles open pages that stand in for their screens until these land.
     for (const auto &page : mainTilePages())

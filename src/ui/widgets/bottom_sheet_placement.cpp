@@ -11,5 +11,5 @@ void placeAcrossBottom(QWidget *sheet, QWidget *window) {
     const int wanted = layout && layout->hasHeightForWidth() ? layout->totalHeightForWidth(frame.width())
                                                             : sheet->sizeHint().height();
     sheet->resize(frame.width(), qMin(wanted, frame.height()));
-    sheet->move(frame.left(), frame.bottom() - sheet->height() + 1);
+    sheet->move(bottomSheetTopLeft(frame, sheet->size()));
 }

@@ -27,35 +27,52 @@ DatePickerDialog::DatePickerDialog(QWidget *context, const QDate &initialDay, co
     layout->addWidget(title);
 
     _calendar->setObjectName(QStringLiteral("calendar"));
-    _calendar->setLocale(QLocale(QLocale::Chinese, QLocale::China));
-    _calendar->setFirstDayOfWeek(Qt::Monday);
-    _calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
-    _calendar->setHorizontalHeaderFormat(QCalendarWidget::ShortDayNames);
-    _calendar->setGridVisible(false);
-    _calendar->setDateRange(firstDay, lastDay);
+    setUpPickerCalendar(_calendar, firstDay, lastDay, accent);
     // Outside the range the calendar shows the nearest bound.
     _calendar->setSelectedDate(initialDay);
-    QPalette palette = _calendar->palette();
-    palette.setColor(QPalette::Highlight, accent);
-    palette.setColor(QPalette::HighlightedText, Qt::white);
-    _calendar->setPalette(palette);
-    // The month bar in the accent colour, as the light scheme of the picker has it.
-    _calendar->setStyleSheet(QStringLiteral("#qt_calendar_navigationbar { background-color: %1; }"
-                                            "#qt_calendar_navigationbar QToolButton { color: white; font-weight: 600; }"
-                                            "#qt_calendar_navigationbar QSpinBox { color: black; }")
-                                 .arg(accent.name()));
-    QTextCharFormat weekend;
-    weekend.setForeground(palette.color(QPalette::Text));
-    _calendar->setWeekdayTextFormat(Qt::Saturday, weekend);
-    _calendar->setWeekdayTextFormat(Qt::Sunday, weekend);
     _calendar->setMinimumSize(300, 240);
     layout->addWidget(_calendar, 1);
 
+    const auto [cancel, ok] = addPickerButtons(this, layout);
+
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ok, &QPushButton::clicked, this, [this] { _pick(_calendar->selectedDate()); });
+    connect(_calendar, &QCalendarWidget::activated, this, &DatePickerDialog::_pick);
+    setTabChain({_calendar, cancel, ok});
+    setInitialFocus(_calendar);
+}
+
+void setUpPickerCalendar(QCalendarWidget *calendar, const QDate &firstDay, const QDate &lastDay, const QColor &accent) {
+    calendar->setLocale(QLocale(QLocale::Chinese, QLocale::China));
+    calendar->setFirstDayOfWeek(Qt::Monday);
+    calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    calendar->setHorizontalHeaderFormat(QCalendarWidget::ShortDayNames);
+    calendar->setGridVisible(false);
+    calendar->setDateRange(firstDay, lastDay);
+    QPalette palette = calendar->palette();
+    palette.setColor(QPalette::Highlight, accent);
+    palette.setColor(QPalette::HighlightedText, Qt::white);
+    calendar->setPalette(palette);
+    // The day grid keeps a palette of its own.
+    if (auto *grid = calendar->findChild<QWidget *>(QStringLiteral("qt_calendar_calendarview")))
+        grid->setPalette(palette);
+    // The month bar in the accent colour, as the light scheme of the picker has it.
+    calendar->setStyleSheet(QStringLiteral("#qt_calendar_navigationbar { background-color: %1; }"
+                                           "#qt_calendar_navigationbar QToolButton { color: white; font-weight: 600; }"
+                                           "#qt_calendar_navigationbar QSpinBox { color: black; }")
+                                .arg(accent.name()));
+    QTextCharFormat weekend;
+    weekend.setForeground(palette.color(QPalette::Text));
+    calendar->setWeekdayTextFormat(Qt::Saturday, weekend);
+    calendar->setWeekdayTextFormat(Qt::Sunday, weekend);
+}
+
+std::pair<QPushButton *, QPushButton *> addPickerButtons(QWidget *dialog, QBoxLayout *layout) {
     auto *actions = new QHBoxLayout();
     actions->addStretch(1);
-    auto *cancel = new QPushButton(QStringLiteral("取消"), this);
+    auto *cancel = new QPushButton(QStringLiteral("取消"), dialog);
     cancel->setObjectName(QStringLiteral("cancelButton"));
-    auto *ok = new QPushButton(QStringLiteral("确定"), this);
+    auto *ok = new QPushButton(QStringLiteral("确定"), dialog);
     ok->setObjectName(QStringLiteral("okButton"));
     for (QPushButton *button : {cancel, ok}) {
         button->setAutoDefault(false);
@@ -66,12 +83,7 @@ DatePickerDialog::DatePickerDialog(QWidget *context, const QDate &initialDay, co
     ComponentStyles::setRole(cancel, "outlinedAccentButton");
     ComponentStyles::setRole(ok, "accentButton");
     layout->addLayout(actions);
-
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(ok, &QPushButton::clicked, this, [this] { _pick(_calendar->selectedDate()); });
-    connect(_calendar, &QCalendarWidget::activated, this, &DatePickerDialog::_pick);
-    setTabChain({_calendar, cancel, ok});
-    setInitialFocus(_calendar);
+    return {cancel, ok};
 }
 
 QSize DatePickerDialog::maximumSizeFor(const QSize &windowSize) const {

@@ -8,8 +8,18 @@
 #include <QCoroTask>
 
 #include <optional>
+#include <utility>
 
+class QBoxLayout;
 class QCalendarWidget;
+class QPushButton;
+
+// The look every picker calendar shares: Chinese day names from Monday, the days from
+// `firstDay` to `lastDay` only, the chosen day and the month bar in `accent`.
+void setUpPickerCalendar(QCalendarWidget *calendar, const QDate &firstDay, const QDate &lastDay, const QColor &accent);
+// The "取消" ("cancelButton") and "确定" ("okButton") buttons of a picker, at the right end of a
+// row added to `layout`; nothing is connected.
+std::pair<QPushButton *, QPushButton *> addPickerButtons(QWidget *dialog, QBoxLayout *layout);
 
 // The one single-day picker: a month calendar over the window, limited to the days from
 // `firstDay` to `lastDay` and drawn in `accent`. "确定" or a double-click on a day picks that

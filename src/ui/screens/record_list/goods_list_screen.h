@@ -1,0 +1,122 @@
+#pragma once
+
+#include "models/api_response.h"
+#include "models/party.h"
+#include "models/product.h"
+#include "models/stock_record.h"
+#include "screens/record_list/record_list_screen.h"
+
+#include <QHash>
+
+#include <memory>
+
+class CustomerRepository;
+class ProductRepository;
+class SupplierRepository;
+
+// The goods dialog of a goods list (sale, return, purchase): shown with the loaded products,
+// customers and suppliers and, for an edit, the record; gives the entered fields keyed by the
+// record's JSON names, or none when cancelled. Screens take one in their constructor, the real
+// dialog by default; tests hand in "this result".
+using GoodsDialogOpener = std::function<QCoro::Task<std::optional<Json>>(
+    QWidget *context, QList<Product> products, QList<Customer> customers, QList<Supplier> suppliers,
+    std::optional<StockRecord> record)>;
+
+// What sets one goods list apart: its texts and colours, its record keys, the lines its cards
+// name, and its repository's calls. The calls keep their repository alive themselves (a
+// running call may outlive the screen).
+struct GoodsListKind {
+    RecordListScreen::Texts texts;
+    RecordListScreen::Look look;
+    const StockRecordKeys *keys = nullptr;
+    QString amountLabel;    // "总售价: "
+    QColor amountIconColour;
+    QString typeLabel;      // "销售", for the record detail dialog
+    MaterialSwatch detailColour;
+    std::function<QCoro::Task<PaginatedResponse<StockRecord>>(int page, int pageSize)> list;
+    std::function<QCoro::Task<>(StockRecordBody body)> create;
+    std::function<QCoro::Task<>(qint64 id, StockRecordBody body)> update;
+    std::function<QCoro::Task<>(qint64 id)> remove;
+};
+
+// A record list of goods records whose party is a customer (sales, returns): the loading reads
+// every product, customer, supplier and record (page size 1000, every page); the cards show the
+// product, the customer, the quantity with its unit, the amount and the note; the sheet filters
+// by product, customer and creator.
+class GoodsListScreen : public RecordListScreen {
+    Q_OBJECT
+public:
+    const QList<StockRecord> &loadedRecords() const { return _records; }
+    const QList<Product> &loadedProducts() const { return _products; }
+
+protected:
+    GoodsListScreen(GoodsListKind kind, GoodsDialogOpener dialog, ListScreenOpener opener, Clock clock,
+                    QWidget *parent);
+
+    QCoro::Task<std::function<void()>> fetchLists() override;
+    QList<RecordRow> buildRows() const override;
+    QList<FilterCriterion> filterCriteria() const override;
+    QCoro::Task<bool> addRecord() override;
+    QCoro::Task<bool> editRecord(qint64 id) override;
+    QCoro::Task<> deleteRecord(qint64 id) override;
+    std::optional<QString> deleteConfirmation(qint64 id) const override;
+    std::optional<RecordDetailRequest> detailRequest(qint64 id) const override;
+
+private:
+    std::optional<StockRecord> _record(qint64 id) const;
+    // The unit text of the first loaded product of this name, else "公斤".
+    QString _unitOf(const QString &productName) const;
+
+    const GoodsListKind _kind;
+    const GoodsDialogOpener _dialog;
+    std::shared_ptr<ProductRepository> _productRepo;
+    std::shared_ptr<CustomerRepository> _customerRepo;
+    std::shared_ptr<SupplierRepository> _supplierRepo;
+
+    QList<StockRecord> _records;
+    QList<Product> _products;
+    QList<Customer> _customers;
+    QList<Supplier> _suppliers;
+    // Built once per loading.
+    PartyNames _customerNames;
+    QHash<QString, QString> _units;
+};
+
+// The create or update body from a goods dialog's result, read under `keys`.
+StockRecordBody goodsBodyFromResult(const Json &result, const StockRecordKeys &keys);
+
+namespace detail {
+// The repository calls of a goods kind as free coroutines holding their repository, so a call
+// still running when its screen closes keeps what it uses.
+template <typename Record, typename Repo, typename List>
+QCoro::Task<PaginatedResponse<StockRecord>> goodsPage(std::shared_ptr<Repo> repo, List list, int page, int pageSize) {
+    const PaginatedResponse<Record> records = co_await (repo.get()->*list)(page, pageSize);
+    co_return records.map(&Record::toRecord);
+}
+template <typename Body, typename Repo, typename Create>
+QCoro::Task<> goodsCreate(std::shared_ptr<Repo> repo, Create create, StockRecordBody body) {
+    co_await (repo.get()->*create)(typedStockRecordBody<Body>(body));
+}
+template <typename Body, typename Repo, typename Update>
+QCoro::Task<> goodsUpdate(std::shared_ptr<Repo> repo, Update update, qint64 id, StockRecordBody body) {
+    co_await (repo.get()->*update)(id, typedStockRecordBody<Body>(body));
+}
+template <typename Repo, typename Remove>
+QCoro::Task<> goodsRemove(std::shared_ptr<Repo> repo, Remove remove, qint64 id) {
+    co_await (repo.get()->*remove)(id);
+}
+} // namespace detail
+
+// Binds the four calls of `kind` to a repository of its own (`SaleRepository::getSales` ...).
+template <typename Record, typename Create, typename Update, typename Repo>
+void bindGoodsCalls(GoodsListKind &kind, QCoro::Task<PaginatedResponse<Record>> (Repo::*list)(int, int),
+                    QCoro::Task<Record> (Repo::*create)(Create), QCoro::Task<Record> (Repo::*update)(qint64, Update),
+                    QCoro::Task<> (Repo::*remove)(qint64)) {
+    const auto repo = std::make_shared<Repo>();
+    kind.list = [repo, list](int page, int pageSize) { return detail::goodsPage<Record>(repo, list, page, pageSize); };
+    kind.create = [repo, create](StockRecordBody body) { return detail::goodsCreate<Create>(repo, create, std::move(body)); };
+    kind.update = [repo, update](qint64 id, StockRecordBody body) {
+        return detail::goodsUpdate<Update>(repo, update, id, std::move(body));
+    };
+    kind.remove = [repo, remove](qint64 id) { return detail::goodsRemove(repo, remove, id); };
+}

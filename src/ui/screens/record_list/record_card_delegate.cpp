@@ -1,0 +1,111 @@
+#include "screens/record_list/record_card_delegate.h"
+
+#include "screens/record_list/record_list_model.h"
+#include "widgets/delegate_font.h"
+#include "widgets/material_colors.h"
+#include "widgets/painted_icons.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+namespace {
+
+constexpr int kMarginX = 12;
+constexpr int kMarginY = 5;
+constexpr int kPadding = 12;
+constexpr int kTitleHeight = 24;
+constexpr int kLineHeight = 22;
+constexpr int kButton = 32;
+constexpr int kDateHeight = 18;
+constexpr int kIcon = 16;
+
+} // namespace
+
+RecordCardDelegate::RecordCardDelegate(QObject *parent) : CardButtonsDelegate(parent) {
+    const Button edit{QStringLiteral("edit"), PaintedIcons::edit(MaterialColors::orange.primary(), 20), QStringLiteral("编辑")};
+    const Button remove{QStringLiteral("delete"), PaintedIcons::deleteOutline(MaterialColors::red.primary(), 20),
+                        QStringLiteral("删除")};
+    _edit = {edit};
+    _editAndDelete = {edit, remove};
+}
+
+QList<CardButtonsDelegate::Button> RecordCardDelegate::buttons(const QModelIndex &) const {
+    return _deleteMode ? _editAndDelete : _edit;
+}
+
+QRect RecordCardDelegate::cardRect(const QRect &rowRect) { return rowRect.adjusted(kMarginX, kMarginY, -kMarginX, -kMarginY); }
+
+QRect RecordCardDelegate::buttonRect(const QRect &rowRect, const QModelIndex &index, int position) const {
+    const QRect card = cardRect(rowRect);
+    const int count = int(buttons(index).size());
+    const int right = card.right() - kPadding + 4;
+    const int top = card.top() + kPadding + kDateHeight + 2;
+    return QRect(right - (count - position) * kButton + 1, top, kButton, kButton);
+}
+
+QSize RecordCardDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const {
+    const int lines = index.data(RecordListModel::LineCountRole).toInt();
+    const int content = qMax(kTitleHeight + 4 + lines * kLineHeight, kDateHeight + 2 + kButton);
+    return QSize(option.rect.width() > 0 ? option.rect.width() : 360, content + 2 * kPadding + 2 * kMarginY);
+}
+
+void RecordCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const {
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    const QRect card = cardRect(option.rect);
+
+    // A low elevation: a soft darker edge under the card.
+    QPainterPath shadow;
+    shadow.addRoundedRect(QRectF(card).translated(0, 1.5), 10, 10);
+    painter->fillPath(shadow, QColor(0, 0, 0, 28));
+    QPainterPath body;
+    body.addRoundedRect(QRectF(card), 10, 10);
+    const QVariant tint = index.data(Qt::BackgroundRole);
+    painter->fillPath(body, tint.isValid() ? tint.value<QColor>() : QColor(Qt::white));
+
+    const int inner = card.left() + kPadding;
+    const int buttonsWidth = int(buttons(index).size()) * kButton;
+    const QFont base = option.font;
+
+    // The date at the top right, above the buttons.
+    const QFont dateFont = sizedFont(base, 12);
+    painter->setFont(dateFont);
+    painter->setPen(MaterialColors::grey.shade(600));
+    const QString date = index.data(RecordListModel::DateTextRole).toString();
+    const int dateWidth = qMin(QFontMetrics(dateFont).horizontalAdvance(date), card.width() / 2);
+    const QRect dateRect(card.right() - kPadding - dateWidth, card.top() + kPadding, dateWidth, kDateHeight);
+    painter->drawText(dateRect, Qt::AlignRight | Qt::AlignVCenter,
+                      QFontMetrics(dateFont).elidedText(date, Qt::ElideRight, dateRect.width()));
+
+    // The title, bold, left of the date.
+    const QFont titleFont = sizedFont(base, 15, QFont::Bold);
+    painter->setFont(titleFont);
+    painter->setPen(QColor(0x21, 0x21, 0x21));
+    const QRect titleRect(inner, card.top() + kPadding, dateRect.left() - inner - 8, kTitleHeight);
+    painter->drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter,
+                      QFontMetrics(titleFont).elidedText(index.data(RecordListModel::TitleRole).toString(),
+                                                         Qt::ElideRight, titleRect.width()));
+
+    paintButtons(painter, option.rect, index);
+
+    // The lines, each with its icon, left of the buttons.
+    const QFont lineFont = sizedFont(base, 13);
+    painter->setFont(lineFont);
+    painter->setPen(QColor(0x42, 0x42, 0x42));
+    const QFontMetrics metrics(lineFont);
+    const int lines = index.data(RecordListModel::LineCountRole).toInt();
+    int y = card.top() + kPadding + kTitleHeight + 4;
+    for (int line = 0; line < lines; ++line, y += kLineHeight) {
+        const QIcon icon = index.data(RecordListModel::FirstLineIconRole + line).value<QIcon>();
+        icon.paint(painter, QRect(inner, y + (kLineHeight - kIcon) / 2, kIcon, kIcon));
+        const int textLeft = inner + kIcon + 6;
+        // The first lines share their height with the buttons.
+        const bool besideButtons = y < card.top() + kPadding + kDateHeight + 2 + kButton;
+        const int textRight = besideButtons ? card.right() - kPadding - buttonsWidth - 4 : card.right() - kPadding;
+        const QRect textRect(textLeft, y, textRight - textLeft, kLineHeight);
+        painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter,
+                          metrics.elidedText(index.data(RecordListModel::lineRole(line)).toString(), Qt::ElideRight,
+                                             textRect.width()));
+    }
+    painter->restore();
+}

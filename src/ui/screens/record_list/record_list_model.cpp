@@ -1,0 +1,82 @@
+#include "screens/record_list/record_list_model.h"
+
+#include "widgets/material_colors.h"
+
+RecordListModel::RecordListModel(QObject *parent) : QAbstractListModel(parent) {}
+
+void RecordListModel::setRows(QList<RecordRow> rows) {
+    beginResetModel();
+    _rows = std::move(rows);
+    endResetModel();
+}
+
+void RecordListModel::setHighlight(HighlightInfo info) {
+    _highlight = std::move(info);
+    if (!_rows.isEmpty())
+        emit dataChanged(index(0), index(int(_rows.size()) - 1), {Qt::BackgroundRole, HighlightOpRole});
+}
+
+int RecordListModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(_rows.size()); }
+
+QVariant RecordListModel::data(const QModelIndex &index, int role) const {
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    const RecordRow &r = _rows.at(index.row());
+    if (role >= FirstLineRole && role < FirstLineRole + 100) {
+        const int line = role - FirstLineRole;
+        return line < r.lines.size() ? QVariant(r.lines.at(line).text) : QVariant();
+    }
+    if (role >= FirstLineIconRole && role < FirstLineIconRole + 100) {
+        const int line = role - FirstLineIconRole;
+        return line < r.lines.size() ? QVariant(r.lines.at(line).icon) : QVariant();
+    }
+    switch (role) {
+    case Qt::DisplayRole:
+    case TitleRole:
+        return r.title;
+    case IdRole:
+        return r.id;
+    case DateTextRole:
+        return r.dateText;
+    case CreatedAtRole:
+        return r.createdAt ? QVariant(*r.createdAt) : QVariant();
+    case LineCountRole:
+        return int(r.lines.size());
+    case HighlightOpRole:
+    case Qt::BackgroundRole: {
+        const std::optional<QString> op = _highlight.getHighlightOp(r.id, r.createdAt);
+        if (!op)
+            return {};
+        if (role == HighlightOpRole)
+            return *op;
+        const QColor tint = highlightTint(*op);
+        return tint.isValid() ? QVariant(tint) : QVariant();
+    }
+    default:
+        return {};
+    }
+}
+
+RecordFilterProxy::RecordFilterProxy(QObject *parent) : QSortFilterProxyModel(parent) {
+    setDynamicSortFilter(false);
+}
+
+void RecordFilterProxy::setFilter(RecordFilter filter) {
+    _filter = std::move(filter);
+    invalidateFilter();
+}
+
+bool RecordFilterProxy::filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const {
+    if (sourceParent.isValid())
+        return false;
+    const auto *model = static_cast<const RecordListModel *>(sourceModel());
+    return _filter.accepts(model->row(sourceRow).search);
+}
+
+QColor highlightTint(const QString &operation) {
+    if (operation == QLatin1String("CREATE"))
+        return MaterialColors::green.shade(50);
+    if (operation == QLatin1String("UPDATE"))
+        return MaterialColors::blue.shade(50);
+    return {};
+}

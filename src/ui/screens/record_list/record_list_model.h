@@ -1,0 +1,80 @@
+#pragma once
+
+#include "models/highlight_info.h"
+#include "utils/record_search.h"
+
+#include <QAbstractListModel>
+#include <QColor>
+#include <QIcon>
+#include <QList>
+#include <QSortFilterProxyModel>
+
+// One line of a record card below its title: an icon and a text ("客户: 张三").
+struct RecordCardLine {
+    QIcon icon;
+    QString text;
+};
+
+// One record of a list screen as its card shows it and its search finds it, built once per
+// loading.
+struct RecordRow {
+    qint64 id = 0;
+    std::optional<QString> createdAt;
+    QString title;    // the product name
+    QString dateText; // as stored, "未知日期" when there is none
+    QList<RecordCardLine> lines;
+    RecordSearchEntry search;
+};
+
+// The loaded records of a list screen, in the repository's order. Each row gives its card
+// through roles (one per line), its tint through Qt::BackgroundRole (from the highlight
+// information, asked per drawn row), and its raw values.
+class RecordListModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    enum Role {
+        IdRole = Qt::UserRole + 1,
+        TitleRole,
+        DateTextRole,
+        CreatedAtRole,
+        LineCountRole,
+        HighlightOpRole, // "CREATE", "UPDATE" or an invalid value
+        FirstLineRole = Qt::UserRole + 100, // + n: the text of line n
+        FirstLineIconRole = Qt::UserRole + 200,
+    };
+    static int lineRole(int line) { return FirstLineRole + line; }
+
+    explicit RecordListModel(QObject *parent = nullptr);
+
+    void setRows(QList<RecordRow> rows);
+    const QList<RecordRow> &rows() const { return _rows; }
+    const RecordRow &row(int position) const { return _rows.at(position); }
+    // Replaces the highlight information the tints are drawn from.
+    void setHighlight(HighlightInfo info);
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+
+private:
+    QList<RecordRow> _rows;
+    HighlightInfo _highlight;
+};
+
+// The shown records: the loaded ones that pass the screen's search, in their loaded order (no
+// sorting). The test is the plain RecordFilter.
+class RecordFilterProxy : public QSortFilterProxyModel {
+    Q_OBJECT
+public:
+    explicit RecordFilterProxy(QObject *parent = nullptr);
+    void setFilter(RecordFilter filter);
+    const RecordFilter &filter() const { return _filter; }
+
+protected:
+    bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;
+
+private:
+    RecordFilter _filter;
+};
+
+// The tint of a highlighted record: light green for "CREATE", light blue for "UPDATE".
+QColor highlightTint(const QString &operation);

@@ -1,0 +1,580 @@
+#include "screens/record_list/record_list_screen.h"
+
+#include "app/component_styles.h"
+#include "app/dialog_waiter.h"
+#include "app/page_guard.h"
+#include "app/screen_action.h"
+#include "app/snack_bar_extension.h"
+#include "screens/record_list/record_card_delegate.h"
+#include "services/api_service.h"
+#include "services/notification_service.h"
+#include "utils/detached.h"
+#include "widgets/busy_spinner.h"
+#include "widgets/footer_widget.h"
+#include "widgets/material_colors.h"
+#include "widgets/page_app_bar.h"
+#include "widgets/painted_icons.h"
+#include "widgets/pull_to_refresh.h"
+#include "widgets/record_search_field.h"
+
+#include <QEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+const QDate kEarliestDay(2000, 1, 1);
+const QDate kLatestDay(2101, 1, 1);
+
+enum Page { spinnerPage, listPage, emptyPage };
+
+QToolButton *iconButton(const QIcon &icon, const QString &toolTip, const QString &name, QWidget *parent) {
+    auto *button = new QToolButton(parent);
+    button->setObjectName(name);
+    button->setIcon(icon);
+    button->setIconSize(QSize(24, 24));
+    button->setToolTip(toolTip);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setAutoRaise(true);
+    return button;
+}
+
+} // namespace
+
+RecordListScreen::RecordListScreen(Texts texts, Look look, ListScreenOpener opener, Clock clock, QWidget *parent)
+    : QWidget(parent), _texts(std::move(texts)), _look(look), _opener(std::move(opener)), _clock(std::move(clock)),
+      _model(new RecordListModel(this)), _proxy(new RecordFilterProxy(this)), _delegate(new RecordCardDelegate(this)) {
+    _proxy->setSourceModel(_model);
+    _buildUi();
+}
+
+RecordListScreen::~RecordListScreen() = default;
+
+void RecordListScreen::start() {
+    _criteria = filterCriteria();
+    _chosen = QList<std::optional<QString>>(_criteria.size());
+    // The loading flag is set before the first frame, so that frame shows the spinner.
+    _startLoading();
+}
+
+bool RecordListScreen::isRecordIdMode() const { return _searchField->isIdMode(); }
+
+FilterCriterion RecordListScreen::creatorCriterion(QList<qint64> userIds) {
+    std::sort(userIds.begin(), userIds.end());
+    userIds.erase(std::unique(userIds.begin(), userIds.end()), userIds.end());
+    FilterCriterion c{QStringLiteral("按创建者筛选:"), QStringLiteral("选择创建者"), QStringLiteral("全部创建者"),
+                      QStringLiteral("创建者ID: "), false, {}};
+    for (qint64 id : userIds)
+        c.options.append({QStringLiteral("创建者ID: ") + QString::number(id), QString::number(id), QString::number(id)});
+    return c;
+}
+
+// --- layout -----------------------------------------------------------------------------------
+
+void RecordListScreen::_buildUi() {
+    setObjectName(QStringLiteral("recordListScreen"));
+    setAutoFillBackground(true);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    auto *bar = new PageAppBar(_texts.title, this);
+    _deleteModeButton = iconButton({}, {}, QStringLiteral("deleteModeButton"), bar);
+    bar->addTrailingWidget(_deleteModeButton);
+    connect(_deleteModeButton, &QToolButton::clicked, this, &RecordListScreen::_toggleDeleteMode);
+    layout->addWidget(bar);
+
+    auto *header = new QFrame(this);
+    header->setObjectName(QStringLiteral("listHeader"));
+    auto *headerRow = new QHBoxLayout(header);
+    headerRow->setContentsMargins(16, 12, 16, 10);
+    headerRow->setSpacing(8);
+    auto *headerIcon = new QLabel(header);
+    headerIcon->setPixmap(_look.icon(_look.headingIcon, 24).pixmap(24, 24));
+    auto *heading = new QLabel(_texts.heading, header);
+    heading->setObjectName(QStringLiteral("heading"));
+    heading->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 700; color: %1;").arg(_look.heading.name()));
+    _count = new QLabel(header);
+    _count->setObjectName(QStringLiteral("recordCount"));
+    _count->setStyleSheet(QStringLiteral("color: #757575;"));
+    headerRow->addWidget(headerIcon);
+    headerRow->addWidget(heading);
+    headerRow->addStretch(1);
+    headerRow->addWidget(_count);
+    layout->addWidget(header);
+    header->installEventFilter(this);
+
+    auto *divider = new QFrame(this);
+    divider->setFixedHeight(1);
+    divider->setStyleSheet(QStringLiteral("background: #E0E0E0;"));
+    layout->addWidget(divider);
+
+    _area = new QStackedWidget(this);
+    _area->setObjectName(QStringLiteral("listArea"));
+    auto *spinnerHolder = new QWidget(_area);
+    auto *spinnerLayout = new QVBoxLayout(spinnerHolder);
+    auto *spinner = new BusySpinner(_look.accent, 36, spinnerHolder);
+    spinner->setObjectName(QStringLiteral("loadingSpinner"));
+    spinnerLayout->addWidget(spinner, 0, Qt::AlignCenter);
+    _area->addWidget(spinnerHolder);
+
+    _list = new QListView(_area);
+    _list->setObjectName(QStringLiteral("recordList"));
+    _list->setModel(_proxy);
+    _list->setItemDelegate(_delegate);
+    _list->setUniformItemSizes(false);
+    _list->setLayoutMode(QListView::Batched);
+    _list->setBatchSize(200);
+    _list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    _list->setSelectionMode(QAbstractItemView::NoSelection);
+    _list->setFocusPolicy(Qt::NoFocus);
+    _list->setFrameShape(QFrame::NoFrame);
+    _list->setMouseTracking(true);
+    _list->setStyleSheet(QStringLiteral("QListView { background: #F5F5F5; }"));
+    _area->addWidget(_list);
+
+    _empty = new QScrollArea(_area);
+    _empty->setObjectName(QStringLiteral("emptyState"));
+    _empty->setFrameShape(QFrame::NoFrame);
+    _empty->setWidgetResizable(true);
+    auto *emptyBody = new QWidget(_empty);
+    auto *emptyLayout = new QVBoxLayout(emptyBody);
+    emptyLayout->addStretch(1);
+    auto *emptyIcon = new QLabel(emptyBody);
+    emptyIcon->setPixmap(_look.icon(MaterialColors::grey.shade(400), 72).pixmap(72, 72));
+    emptyIcon->setAlignment(Qt::AlignCenter);
+    _emptyTitle = new QLabel(emptyBody);
+    _emptyTitle->setObjectName(QStringLiteral("emptyTitle"));
+    _emptyTitle->setAlignment(Qt::AlignCenter);
+    _emptyTitle->setStyleSheet(QStringLiteral("font-size: 17px; color: #757575;"));
+    _emptyHint = new QLabel(emptyBody);
+    _emptyHint->setObjectName(QStringLiteral("emptyHint"));
+    _emptyHint->setAlignment(Qt::AlignCenter);
+    _emptyHint->setStyleSheet(QStringLiteral("font-size: 14px; color: #9E9E9E;"));
+    emptyLayout->addWidget(emptyIcon);
+    emptyLayout->addSpacing(12);
+    emptyLayout->addWidget(_emptyTitle);
+    emptyLayout->addWidget(_emptyHint);
+    emptyLayout->addStretch(1);
+    _empty->setWidget(emptyBody);
+    _area->addWidget(_empty);
+    layout->addWidget(_area, 1);
+
+    _pull = new PullToRefresh(this, _look.accent);
+    _pull->watch(_list);
+    _pull->watch(_empty);
+    connect(_pull, &PullToRefresh::refreshRequested, this, [this] {
+        detached(_fetchData(true), _texts.noun + QStringLiteral("刷新失败: "));
+    });
+
+    layout->addWidget(_buildBottomBar());
+    layout->addWidget(new FooterWidget(this));
+
+    connect(_delegate, &CardButtonsDelegate::buttonClicked, this, [this](const QModelIndex &index, const QString &name) {
+        const qint64 id = index.data(RecordListModel::IdRole).toLongLong();
+        _dropSearchFocus();
+        if (name == QLatin1String("edit"))
+            detached(_runFlow(Flow::edit, [this, id] { return editRecord(id); }), QStringLiteral("编辑失败: "));
+        else if (name == QLatin1String("delete"))
+            detached(_deleteFlow(id), QStringLiteral("删除失败: "));
+    });
+    connect(_delegate, &CardButtonsDelegate::cardClicked, this, [this](const QModelIndex &index) {
+        _dropSearchFocus();
+        _showRecordDetail(index.data(RecordListModel::IdRole).toLongLong());
+    });
+    connect(_list->verticalScrollBar(), &QScrollBar::valueChanged, this, &RecordListScreen::_dropSearchFocus);
+    for (QObject *background : {static_cast<QObject *>(this), static_cast<QObject *>(_list->viewport()),
+                                static_cast<QObject *>(_empty->viewport()), static_cast<QObject *>(emptyBody)})
+        background->installEventFilter(this);
+
+    _updateDeleteModeButton();
+    _updateListArea();
+}
+
+QWidget *RecordListScreen::_buildBottomBar() {
+    auto *bottom = new QFrame(this);
+    bottom->setObjectName(QStringLiteral("bottomBar"));
+    bottom->setStyleSheet(QStringLiteral("#bottomBar { background: white; }"));
+    ComponentStyles::setShadow(bottom, 12, QPointF(0, -2), 30);
+    auto *column = new QVBoxLayout(bottom);
+    column->setContentsMargins(12, 8, 12, 8);
+    column->setSpacing(8);
+
+    _chipRow = new QFrame(bottom);
+    _chipRow->setObjectName(QStringLiteral("chipRow"));
+    const QColor light = _look.accent.lighter(185);
+    _chipRow->setStyleSheet(QStringLiteral("#chipRow { background: %1; border: 1px solid %2; border-radius: 8px; }"
+                                           "QLabel#chip { background: %3; border-radius: 10px; padding: 2px 8px;"
+                                           " font-size: 12px; color: #212121; }")
+                                .arg(light.name(), _look.accent.lighter(160).name(), _look.accent.lighter(150).name()));
+    auto *chipRowLayout = new QHBoxLayout(_chipRow);
+    chipRowLayout->setContentsMargins(8, 4, 4, 4);
+    chipRowLayout->setSpacing(6);
+    auto *filterIcon = new QLabel(_chipRow);
+    filterIcon->setPixmap(PaintedIcons::sort(_look.accent, 18).pixmap(18, 18));
+    auto *chipScroll = new QScrollArea(_chipRow);
+    chipScroll->setObjectName(QStringLiteral("chipScroll"));
+    chipScroll->setFrameShape(QFrame::NoFrame);
+    chipScroll->setWidgetResizable(true);
+    chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    chipScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    chipScroll->setFixedHeight(26);
+    chipScroll->setStyleSheet(QStringLiteral("background: transparent;"));
+    auto *chipHolder = new QWidget(chipScroll);
+    _chipLayout = new QHBoxLayout(chipHolder);
+    _chipLayout->setContentsMargins(0, 0, 0, 0);
+    _chipLayout->setSpacing(6);
+    _chipLayout->addStretch(1);
+    chipScroll->setWidget(chipHolder);
+    auto *clearChips = iconButton(PaintedIcons::clear(_look.accent, 18), QStringLiteral("清除筛选"),
+                                  QStringLiteral("clearFiltersButton"), _chipRow);
+    clearChips->setIconSize(QSize(18, 18));
+    connect(clearChips, &QToolButton::clicked, this, &RecordListScreen::_resetFilters);
+    chipRowLayout->addWidget(filterIcon);
+    chipRowLayout->addWidget(chipScroll, 1);
+    chipRowLayout->addWidget(clearChips);
+    _chipRow->hide();
+    column->addWidget(_chipRow);
+
+    auto *searchRow = new QHBoxLayout();
+    searchRow->setSpacing(8);
+    _searchField = new RecordSearchField(_texts.searchHint, _look.accent, bottom);
+    connect(_searchField, &RecordSearchField::textChanged, this, &RecordListScreen::_filterRecords);
+    connect(_searchField, &RecordSearchField::idModeButtonClicked, this, &RecordListScreen::_toggleRecordIdMode);
+    auto *advanced = iconButton(PaintedIcons::sort(MaterialColors::grey.shade(700), 24), QStringLiteral("高级搜索"),
+                                QStringLiteral("advancedSearchButton"), bottom);
+    connect(advanced, &QToolButton::clicked, this,
+            [this] { detached(_showAdvancedSearchDialog(), QStringLiteral("高级搜索失败: ")); });
+    auto *add = new QToolButton(bottom);
+    add->setObjectName(QStringLiteral("addButton"));
+    add->setToolTip(_texts.addToolTip);
+    add->setText(QStringLiteral("+"));
+    add->setCursor(Qt::PointingHandCursor);
+    add->setFixedSize(44, 44);
+    add->setStyleSheet(QStringLiteral("QToolButton { background: %1; color: white; border: none; border-radius: 22px;"
+                                      " font-size: 26px; font-weight: 500; padding-bottom: 3px; }"
+                                      "QToolButton:hover { background: %2; }")
+                           .arg(_look.accent.name(), _look.accent.darker(112).name()));
+    connect(add, &QToolButton::clicked, this, [this] {
+        _dropSearchFocus();
+        detached(_runFlow(Flow::add, [this] { return addRecord(); }), QStringLiteral("添加失败: "));
+    });
+    searchRow->addWidget(_searchField, 1);
+    searchRow->addWidget(advanced);
+    searchRow->addWidget(add);
+    column->addLayout(searchRow);
+    return bottom;
+}
+
+// --- the loading ------------------------------------------------------------------------------
+
+void RecordListScreen::_startLoading() { detached(_fetchData(false), _texts.noun + QStringLiteral("加载失败: ")); }
+
+QCoro::Task<> RecordListScreen::_fetchData(bool isRefresh) {
+    const PageGuard self(this);
+    const quint64 load = _loads.start();
+    if (isRefresh) {
+        _refreshLoad = load;
+        _pull->setRefreshing(true);
+    } else {
+        _loading = true;
+        _updateListArea();
+    }
+    // The highlight load runs beside the lists and is awaited after them.
+    QCoro::Task<std::optional<HighlightInfo>> highlight = _loadHighlightedIds();
+    std::function<void()> install;
+    std::optional<QString> failure;
+    try {
+        install = co_await fetchLists();
+    } catch (const ApiError &e) {
+        failure = e.message;
+    } catch (const std::exception &e) {
+        failure = QString::fromUtf8(e.what());
+    }
+    const std::optional<HighlightInfo> info = co_await std::move(highlight);
+    if (!self)
+        co_return;
+    if (_refreshLoad == load) {
+        _refreshLoad = 0;
+        _pull->setRefreshing(false);
+    }
+    // Overtaken by a later loading: dropped whole, its highlight included.
+    if (!_loads.isCurrent(load)) {
+        emit loadingEnded();
+        co_return;
+    }
+    if (info)
+        _model->setHighlight(*info);
+    _loading = false;
+    if (failure) {
+        _updateListArea();
+        showErrorSnackBar(this, QStringLiteral("获取数据失败: ") + *failure);
+    } else {
+        install();
+        _model->setRows(buildRows());
+        _criteria = filterCriteria();
+        _chosen.resize(_criteria.size());
+        _filterRecords();
+    }
+    emit loadingEnded();
+}
+
+QCoro::Task<std::optional<HighlightInfo>> RecordListScreen::_loadHighlightedIds() {
+    const QString entityType = _texts.entityType;
+    try {
+        ApiService &api = ApiService::instance();
+        const bool local = co_await api.isLocalWorkspace();
+        if (local)
+            co_return std::nullopt;
+        const std::optional<qint64> workspaceId = api.getWorkspaceId();
+        if (!workspaceId)
+            co_return std::nullopt;
+        NotificationService notifications;
+        HighlightInfo info = co_await notifications.getHighlightedEntityIds(*workspaceId, entityType);
+        co_return info;
+    } catch (const std::exception &e) {
+        qInfo().noquote() << QStringLiteral("加载高亮信息失败: ") + QString::fromUtf8(e.what());
+    }
+    co_return std::nullopt;
+}
+
+// --- the search -------------------------------------------------------------------------------
+
+void RecordListScreen::_filterRecords() {
+    const QString text = _searchField->text().trimmed();
+    const bool idMode = _searchField->isIdMode();
+    RecordSearchCriteria criteria;
+    if (!idMode)
+        criteria.tokens = searchTokens(text);
+    _recordIdText = idMode ? text : _recordIdText.trimmed();
+    criteria.recordIdText = _recordIdText;
+    for (int i = 0; i < _criteria.size(); ++i) {
+        const std::optional<QString> &key = _chosen.value(i);
+        if (!key) {
+            criteria.facets.append(std::nullopt);
+            continue;
+        }
+        const FilterCriterion &criterion = _criteria.at(i);
+        if (!criterion.resolveThroughOptions) {
+            criteria.facets.append(*key);
+            continue;
+        }
+        // The first item of that name stands for it; none stands for a value no record has.
+        QString value = QStringLiteral("\x01none");
+        for (const FilterCriterion::Option &option : criterion.options)
+            if (option.key == *key) {
+                value = option.value;
+                break;
+            }
+        criteria.facets.append(value);
+    }
+    criteria.range = _range;
+    _filtered = criteria.inForce();
+    _proxy->setFilter(RecordFilter(std::move(criteria)));
+    _updateActiveFilters();
+    _updateListArea();
+}
+
+void RecordListScreen::_updateActiveFilters() {
+    QStringList chips;
+    for (int i = 0; i < _criteria.size(); ++i)
+        if (const std::optional<QString> &key = _chosen.value(i))
+            chips << _criteria.at(i).chipPrefix + *key;
+    if (!_recordIdText.trimmed().isEmpty())
+        chips << QStringLiteral("记录ID: ") + _recordIdText.trimmed();
+    if (const QString range = rangeText(_range); !range.isEmpty())
+        chips << QStringLiteral("日期: ") + range;
+    if (chips == _chips)
+        return;
+    _chips = chips;
+    while (_chipLayout->count() > 1) {
+        QLayoutItem *item = _chipLayout->takeAt(0);
+        delete item->widget();
+        delete item;
+    }
+    for (int i = 0; i < _chips.size(); ++i) {
+        auto *chip = new QLabel(_chipLayout->parentWidget());
+        chip->setObjectName(QStringLiteral("chip"));
+        chip->setTextFormat(Qt::PlainText);
+        chip->setText(_chips.at(i));
+        _chipLayout->insertWidget(i, chip);
+    }
+    _chipRow->setVisible(!_chips.isEmpty());
+}
+
+void RecordListScreen::_updateListArea() {
+    const int shown = _proxy->rowCount();
+    _count->setText(QStringLiteral("共 %1 条记录").arg(shown));
+    if (_loading && _model->rowCount() == 0) {
+        _area->setCurrentIndex(spinnerPage);
+        return;
+    }
+    if (shown > 0) {
+        _area->setCurrentIndex(listPage);
+        return;
+    }
+    _emptyTitle->setText(_filtered ? QStringLiteral("没有匹配的") + _texts.noun : QStringLiteral("暂无") + _texts.noun);
+    _emptyHint->setText(_filtered ? QStringLiteral("请尝试其他搜索条件")
+                                  : QStringLiteral("点击下方 + 按钮添加") + _texts.noun);
+    // 70 % of the window's height, so that it scrolls and can be pulled.
+    _empty->widget()->setMinimumHeight(int(window()->height() * 0.7));
+    _area->setCurrentIndex(emptyPage);
+}
+
+void RecordListScreen::_resetFilters() {
+    for (std::optional<QString> &key : _chosen)
+        key.reset();
+    _range.reset();
+    _recordIdText.clear();
+    _searchField->setIdMode(false);
+    _filtered = false;
+    _proxy->setFilter(RecordFilter());
+    _updateActiveFilters();
+    _updateListArea();
+}
+
+void RecordListScreen::_toggleRecordIdMode() {
+    _recordIdText.clear();
+    _searchField->setIdMode(!_searchField->isIdMode());
+    _filterRecords();
+}
+
+void RecordListScreen::_toggleDeleteMode() {
+    _deleteMode = !_deleteMode;
+    _delegate->setDeleteMode(_deleteMode);
+    _updateDeleteModeButton();
+    // The cards change their buttons, not their height.
+    _list->viewport()->update();
+}
+
+void RecordListScreen::_updateDeleteModeButton() {
+    _deleteModeButton->setIcon(_deleteMode ? PaintedIcons::clear(MaterialColors::grey.shade(800), 24)
+                                           : PaintedIcons::deleteOutline(MaterialColors::grey.shade(800), 24));
+    _deleteModeButton->setToolTip(_deleteMode ? QStringLiteral("取消") : QStringLiteral("显示删除按钮"));
+}
+
+// --- the advanced filter sheet ----------------------------------------------------------------
+
+QCoro::Task<> RecordListScreen::_showAdvancedSearchDialog() {
+    const PageGuard self(this);
+    _dropSearchFocus();
+    QPointer<RecordFilterSheet> sheet = new RecordFilterSheet(this, _criteria, _chosen, _range, _look.accent);
+    // The sheet may outlive the screen by a moment.
+    const QPointer<RecordListScreen> screen(this);
+    sheet->onChoice = [screen](int criterion, std::optional<QString> key) {
+        if (screen && criterion < screen->_chosen.size())
+            screen->_chosen[criterion] = std::move(key);
+    };
+    sheet->onDateBox = [screen, sheet] {
+        if (screen)
+            detached(screen->_pickRange(sheet), QStringLiteral("选择日期范围失败: "));
+    };
+    sheet->showOverWindow();
+    co_await DialogWaiter::finished(sheet);
+    const RecordFilterSheet::Ending ending = sheet ? sheet->ending() : RecordFilterSheet::Ending::other;
+    if (sheet)
+        sheet->deleteLater();
+    if (!self)
+        co_return;
+    if (ending == RecordFilterSheet::Ending::reset)
+        _resetFilters();
+    else if (ending == RecordFilterSheet::Ending::apply)
+        _filterRecords();
+}
+
+QCoro::Task<> RecordListScreen::_pickRange(QPointer<RecordFilterSheet> sheet) {
+    const PageGuard self(this);
+    DateRangeRequest request{kEarliestDay, kLatestDay, _range, _look.accent, _clock};
+    // Over the screen's window (the sheet stays open beneath it).
+    const std::optional<DayRange> picked = co_await _opener.pickRange(this, request);
+    if (!self || !picked)
+        co_return;
+    _range = picked;
+    if (sheet)
+        sheet->setRange(_range);
+}
+
+// --- the flows --------------------------------------------------------------------------------
+
+QCoro::Task<> RecordListScreen::_runFlow(Flow flow, std::function<QCoro::Task<bool>()> body) {
+    const QString verb = flow == Flow::add ? QStringLiteral("添加") : flow == Flow::edit ? QStringLiteral("更新")
+                                                                                         : QStringLiteral("删除");
+    ScreenActionOptions options;
+    options.failureText = verb + _texts.noun + QStringLiteral("失败");
+    options.display = FailureDisplay::errorDialog;
+    options.showApiError = [this, flow](const ApiError &e) {
+        if (flow != Flow::add && e.statusCode == 409) {
+            _startLoading();
+            _opener.showError(this, QStringLiteral("产品库存已被其他操作修改，请刷新后重试"));
+            return;
+        }
+        _opener.showError(this, e.message);
+    };
+    const QString prefix = options.failureText + QStringLiteral(": ");
+    const QString success = _texts.noun + verb + QStringLiteral("成功");
+    const std::function<QCoro::Task<>()> action = [this, body, prefix, success]() -> QCoro::Task<> {
+        const PageGuard self(this);
+        bool saved = false;
+        try {
+            saved = co_await body();
+        } catch (const ApiError &) {
+            throw;
+        } catch (const std::exception &e) {
+            // A failure that is no ApiError shows the flow's failure text and its own words.
+            throw ApiError(prefix + QString::fromUtf8(e.what()));
+        }
+        if (!self || !saved)
+            co_return;
+        _startLoading();
+        showSuccessSnackBar(this, success);
+    };
+    co_await runScreenAction(this, options, action);
+}
+
+QCoro::Task<> RecordListScreen::_deleteFlow(qint64 id) {
+    const PageGuard self(this);
+    const std::optional<QString> text = deleteConfirmation(id);
+    if (!text)
+        co_return;
+    const bool yes = co_await _opener.confirm(this, QStringLiteral("确认删除"), *text);
+    if (!self || !yes)
+        co_return;
+    co_await _runFlow(Flow::remove, [this, id]() -> QCoro::Task<bool> {
+        co_await deleteRecord(id);
+        co_return true;
+    });
+}
+
+void RecordListScreen::_showRecordDetail(qint64 id) {
+    if (const std::optional<RecordDetailRequest> request = detailRequest(id))
+        _opener.showDetail(this, *request);
+}
+
+// --- focus ------------------------------------------------------------------------------------
+
+void RecordListScreen::_dropSearchFocus() {
+    if (_searchField && _searchField->edit()->hasFocus())
+        _searchField->edit()->clearFocus();
+}
+
+bool RecordListScreen::eventFilter(QObject *watched, QEvent *event) {
+    // A tap on a part that handles no taps, or a drag of the list, takes the focus off the
+    // search field.
+    if (event->type() == QEvent::MouseButtonPress)
+        _dropSearchFocus();
+    else if (event->type() == QEvent::MouseMove && static_cast<QMouseEvent *>(event)->buttons() != Qt::NoButton)
+        _dropSearchFocus();
+    return QWidget::eventFilter(watched, event);
+}

@@ -1,0 +1,169 @@
+#pragma once
+
+#include "screens/record_list/record_filter_sheet.h"
+#include "screens/record_list/record_list_model.h"
+#include "utils/load_generation.h"
+#include "widgets/list_screen_opener.h"
+
+#include <QWidget>
+
+#include <QCoroTask>
+
+#include <functional>
+#include <optional>
+
+class QFrame;
+class QHBoxLayout;
+class QLabel;
+class QListView;
+class QScrollArea;
+class QStackedWidget;
+class QToolButton;
+class PullToRefresh;
+class RecordCardDelegate;
+class RecordSearchField;
+
+// The record list screen that sales, returns, purchases, income and remittances share: a top
+// bar with the delete-mode button, the heading with the count of shown records, the list of
+// cards (a spinner during the first loading, an empty state when nothing is shown), and the
+// bottom bar with the filter chips, the search field, the advanced-search button and the add
+// button, over the footer.
+//
+// A screen is this class set up by a small description (`Texts`, `Look`) and the parts that
+// differ per kind of record, given by overriding: what one loading reads and installs, the
+// rows and filter criteria built from it, and the add, edit and delete of one record.
+//
+// The loading reads everything anew: runs at start, after each save, after an edit or delete
+// refused with 409, and on pull-to-refresh or F5 (then with its own indicator and no spinner).
+// Each loading takes a number; one that a later loading has overtaken is dropped whole. After
+// a loading the search, the record-ID text and the criteria in force apply again.
+//
+// The add, edit and delete flows run through runScreenAction with the screen's failure
+// handling: an ApiError shows its message in the error dialog "操作失败" (for an edit or
+// delete refused with 409 the conflict text, after starting a loading); any other failure
+// shows the flow's failure text and its cause. On success the loading starts (not awaited) and
+// a success snack bar shows. Nothing is shown once the screen is closed.
+class RecordListScreen : public QWidget {
+    Q_OBJECT
+public:
+    struct Texts {
+        QString title;       // "销售"
+        QString heading;     // "销售记录"
+        QString noun;        // "销售记录": in "暂无销售记录", "销售记录添加成功", "添加销售记录失败: "
+        QString searchHint;  // "搜索销售记录..."
+        QString addToolTip;  // "添加销售"
+        QString entityType;  // "sale": the highlight load's entity type
+    };
+    struct Look {
+        QColor accent;       // the add button, chips, the picker, the search field's focus
+        QColor headingIcon;
+        QColor heading;
+        QIcon (*icon)(const QColor &colour, int size); // the header's and the empty state's icon
+    };
+
+    ~RecordListScreen() override;
+
+    // What tests and the user read.
+    bool isLoading() const { return _loading; }
+    bool isDeleteMode() const { return _deleteMode; }
+    bool isFiltered() const { return _filtered; }
+    bool isRecordIdMode() const;
+    QStringList chipTexts() const { return _chips; }
+    // The chosen key of each criterion of the advanced filter sheet, and the date range.
+    QList<std::optional<QString>> chosenCriteria() const { return _chosen; }
+    std::optional<DayRange> dateRange() const { return _range; }
+    RecordListModel *model() const { return _model; }
+    RecordFilterProxy *shownRecords() const { return _proxy; }
+    QListView *listView() const { return _list; }
+    RecordCardDelegate *cardDelegate() const { return _delegate; }
+    RecordSearchField *searchField() const { return _searchField; }
+    PullToRefresh *pullToRefresh() const { return _pull; }
+
+signals:
+    // A loading ended while the screen was open, applied or dropped.
+    void loadingEnded();
+
+protected:
+    RecordListScreen(Texts texts, Look look, ListScreenOpener opener, Clock clock, QWidget *parent);
+
+    // Builds the list's criteria and runs the first loading; called at the end of the concrete
+    // screen's constructor, once its overrides can run.
+    void start();
+
+    // Runs the requests of one loading together and hands back what installs their results
+    // into the screen's lists, or fails with the first failure. It may not touch the screen
+    // after its first co_await: the screen may be gone by then.
+    virtual QCoro::Task<std::function<void()>> fetchLists() = 0;
+    // The rows of the lists installed last, in their loaded order.
+    virtual QList<RecordRow> buildRows() const = 0;
+    // The criteria of the advanced filter sheet with the items of the lists installed last.
+    virtual QList<FilterCriterion> filterCriteria() const = 0;
+    // The flows' own parts. The add and edit flows open their dialog and save; false when the
+    // dialog was cancelled. They check PageGuard after each co_await and throw on failure.
+    virtual QCoro::Task<bool> addRecord() = 0;
+    virtual QCoro::Task<bool> editRecord(qint64 id) = 0;
+    virtual QCoro::Task<> deleteRecord(qint64 id) = 0;
+    // The text of the delete confirmation of the loaded record `id`; none when it is gone.
+    virtual std::optional<QString> deleteConfirmation(qint64 id) const = 0;
+    virtual std::optional<RecordDetailRequest> detailRequest(qint64 id) const = 0;
+
+    const ListScreenOpener &opener() const { return _opener; }
+    const Texts &texts() const { return _texts; }
+
+    // The creator criterion: "创建者ID: " + each distinct id, ascending.
+    static FilterCriterion creatorCriterion(QList<qint64> userIds);
+
+private:
+    enum class Flow { add, edit, remove };
+
+    void _buildUi();
+    QWidget *_buildBottomBar();
+    QCoro::Task<> _fetchData(bool isRefresh);
+    QCoro::Task<std::optional<HighlightInfo>> _loadHighlightedIds();
+    void _startLoading();
+    void _filterRecords();
+    void _updateActiveFilters();
+    void _updateListArea();
+    void _resetFilters();
+    void _toggleRecordIdMode();
+    void _toggleDeleteMode();
+    void _updateDeleteModeButton();
+    QCoro::Task<> _showAdvancedSearchDialog();
+    QCoro::Task<> _pickRange(QPointer<RecordFilterSheet> sheet);
+    QCoro::Task<> _runFlow(Flow flow, std::function<QCoro::Task<bool>()> body);
+    QCoro::Task<> _deleteFlow(qint64 id);
+    void _showRecordDetail(qint64 id);
+    void _dropSearchFocus();
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+    const Texts _texts;
+    const Look _look;
+    const ListScreenOpener _opener;
+    const Clock _clock;
+
+    LoadGeneration _loads;
+    quint64 _refreshLoad = 0;
+    bool _loading = false;
+    bool _deleteMode = false;
+    bool _filtered = false;
+    QString _recordIdText;
+    QList<FilterCriterion> _criteria;
+    QList<std::optional<QString>> _chosen;
+    std::optional<DayRange> _range;
+    QStringList _chips;
+
+    RecordListModel *_model;
+    RecordFilterProxy *_proxy;
+    RecordCardDelegate *_delegate;
+    QToolButton *_deleteModeButton = nullptr;
+    QLabel *_count = nullptr;
+    QStackedWidget *_area = nullptr;
+    QListView *_list = nullptr;
+    QScrollArea *_empty = nullptr;
+    QLabel *_emptyTitle = nullptr;
+    QLabel *_emptyHint = nullptr;
+    QFrame *_chipRow = nullptr;
+    QHBoxLayout *_chipLayout = nullptr;
+    RecordSearchField *_searchField = nullptr;
+    PullToRefresh *_pull = nullptr;
+};

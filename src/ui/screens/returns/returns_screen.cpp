@@ -1,0 +1,40 @@
+#include "screens/returns/returns_screen.h"
+
+#include "repositories/return_repository.h"
+#include "screens/returns/returns_dialog.h"
+#include "widgets/material_colors.h"
+#include "widgets/painted_icons.h"
+
+namespace {
+
+GoodsListKind returnsKind() {
+    GoodsListKind kind;
+    kind.texts = {QStringLiteral("退货"), QStringLiteral("退货记录"), QStringLiteral("退货记录"),
+                  QStringLiteral("搜索退货记录..."), QStringLiteral("添加退货"), QStringLiteral("return")};
+    kind.look = {MaterialColors::green.primary(), MaterialColors::orange.shade(700), MaterialColors::orange.shade(800),
+                 &PaintedIcons::restore};
+    kind.keys = &Return::keys();
+    kind.amountLabel = QStringLiteral("总退款: ");
+    kind.amountIconColour = MaterialColors::red.shade(700);
+    kind.typeLabel = QStringLiteral("退货");
+    kind.detailColour = MaterialColors::orange;
+    bindGoodsCalls(kind, &ReturnRepository::getReturns, &ReturnRepository::createReturn, &ReturnRepository::updateReturn, &ReturnRepository::deleteReturn);
+    return kind;
+}
+
+} // namespace
+
+ReturnsScreen::ReturnsScreen(ListScreenOpener opener, GoodsDialogOpener dialog, Clock clock, QWidget *parent)
+    : GoodsListScreen(returnsKind(), std::move(dialog), std::move(opener), std::move(clock), parent) {
+    setObjectName(QStringLiteral("returnsScreen"));
+    start();
+}
+
+QCoro::Task<std::optional<Json>> ReturnsScreen::openReturnsDialog(QWidget *context, QList<Product> products, QList<Customer> customers,
+                                                QList<Supplier> suppliers, std::optional<StockRecord> record) {
+    std::optional<Return> value;
+    if (record)
+        value = Return::fromRecord(*record);
+    co_return co_await showReturnsDialog(context, std::move(products), std::move(customers), std::move(suppliers),
+                                       std::move(value));
+}

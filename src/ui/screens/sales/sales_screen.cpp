@@ -1,0 +1,40 @@
+#include "screens/sales/sales_screen.h"
+
+#include "repositories/sale_repository.h"
+#include "screens/sales/sales_dialog.h"
+#include "widgets/material_colors.h"
+#include "widgets/painted_icons.h"
+
+namespace {
+
+GoodsListKind salesKind() {
+    GoodsListKind kind;
+    kind.texts = {QStringLiteral("销售"), QStringLiteral("销售记录"), QStringLiteral("销售记录"),
+                  QStringLiteral("搜索销售记录..."), QStringLiteral("添加销售"), QStringLiteral("sale")};
+    kind.look = {MaterialColors::green.primary(), MaterialColors::green.shade(700), MaterialColors::green.shade(800),
+                 &PaintedIcons::store};
+    kind.keys = &Sale::keys();
+    kind.amountLabel = QStringLiteral("总售价: ");
+    kind.amountIconColour = MaterialColors::green.shade(700);
+    kind.typeLabel = QStringLiteral("销售");
+    kind.detailColour = MaterialColors::blue;
+    bindGoodsCalls(kind, &SaleRepository::getSales, &SaleRepository::createSale, &SaleRepository::updateSale, &SaleRepository::deleteSale);
+    return kind;
+}
+
+} // namespace
+
+SalesScreen::SalesScreen(ListScreenOpener opener, GoodsDialogOpener dialog, Clock clock, QWidget *parent)
+    : GoodsListScreen(salesKind(), std::move(dialog), std::move(opener), std::move(clock), parent) {
+    setObjectName(QStringLiteral("salesScreen"));
+    start();
+}
+
+QCoro::Task<std::optional<Json>> SalesScreen::openSalesDialog(QWidget *context, QList<Product> products, QList<Customer> customers,
+                                                QList<Supplier> suppliers, std::optional<StockRecord> record) {
+    std::optional<Sale> value;
+    if (record)
+        value = Sale::fromRecord(*record);
+    co_return co_await showSalesDialog(context, std::move(products), std::move(customers), std::move(suppliers),
+                                       std::move(value));
+}

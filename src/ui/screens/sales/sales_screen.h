@@ -1,0 +1,19 @@
+#pragma once
+
+#include "screens/record_list/goods_list_screen.h"
+
+// The sales of the current workspace (route "/sales"): the goods list of sales, recorded,
+// corrected and deleted through SalesDialog and SaleRepository, each opening in the record
+// detail dialog in blue.
+class SalesScreen : public GoodsListScreen {
+    Q_OBJECT
+public:
+    explicit SalesScreen(ListScreenOpener opener = ListScreenOpener::standard(),
+                         GoodsDialogOpener dialog = openSalesDialog, Clock clock = systemClock(),
+                         QWidget *parent = nullptr);
+
+    // The real sale dialog.
+    static QCoro::Task<std::optional<Json>> openSalesDialog(QWidget *context, QList<Product> products,
+                                                            QList<Customer> customers, QList<Supplier> suppliers,
+                                                            std::optional<StockRecord> record);
+};

@@ -1,0 +1,83 @@
+#include "widgets/card_buttons_delegate.h"
+
+#include <QAbstractItemView>
+#include <QHelpEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QToolTip>
+
+QString CardButtonsDelegate::buttonAt(const QRect &cardRect, const QModelIndex &index, const QPoint &point) const {
+    const QList<Button> shown = buttons(index);
+    for (int i = 0; i < shown.size(); ++i)
+        if (buttonRect(cardRect, index, i).contains(point))
+            return shown.at(i).name;
+    return {};
+}
+
+QRect CardButtonsDelegate::buttonRectIn(const QAbstractItemView *view, const QModelIndex &index,
+                                        const QString &name) const {
+    const QList<Button> shown = buttons(index);
+    for (int i = 0; i < shown.size(); ++i)
+        if (shown.at(i).name == name)
+            return buttonRect(view->visualRect(index), index, i);
+    return {};
+}
+
+void CardButtonsDelegate::paintButtons(QPainter *painter, const QRect &cardRect, const QModelIndex &index) const {
+    const QList<Button> shown = buttons(index);
+    for (int i = 0; i < shown.size(); ++i) {
+        const QRect place = buttonRect(cardRect, index, i);
+        const int side = qMin(place.width(), place.height()) - 8;
+        const QRect icon(place.center().x() - side / 2, place.center().y() - side / 2, side, side);
+        shown.at(i).icon.paint(painter, icon);
+    }
+}
+
+bool CardButtonsDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+                                      const QModelIndex &index) {
+    if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonRelease)
+        return QStyledItemDelegate::editorEvent(event, model, option, index);
+    auto *mouse = static_cast<QMouseEvent *>(event);
+    if (mouse->button() != Qt::LeftButton)
+        return false;
+    const QPoint at = mouse->position().toPoint();
+    if (event->type() == QEvent::MouseButtonPress) {
+        _pressed = index;
+        _pressedButton = buttonAt(option.rect, index, at);
+        _pressAt = at;
+        return !_pressedButton.isEmpty();
+    }
+    const bool sameRow = _pressed.isValid() && QModelIndex(_pressed) == index;
+    const QString pressedButton = _pressedButton;
+    _pressed = QPersistentModelIndex();
+    _pressedButton.clear();
+    if (!sameRow)
+        return false;
+    if (!pressedButton.isEmpty()) {
+        if (buttonAt(option.rect, index, at) == pressedButton)
+            emit buttonClicked(index, pressedButton);
+        return true;
+    }
+    // A drag (a scroll, a pull to refresh) is no tap.
+    if ((at - _pressAt).manhattanLength() <= 10) {
+        emit cardClicked(index);
+        return true;
+    }
+    return false;
+}
+
+bool CardButtonsDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                                    const QModelIndex &index) {
+    if (event && event->type() == QEvent::ToolTip && index.isValid()) {
+        const QList<Button> shown = buttons(index);
+        for (int i = 0; i < shown.size(); ++i)
+            if (buttonRect(option.rect, index, i).contains(event->pos())) {
+                QToolTip::showText(event->globalPos(), shown.at(i).toolTip, view->viewport(),
+                                   buttonRect(option.rect, index, i));
+                return true;
+            }
+        QToolTip::hideText();
+        return true;
+    }
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QIcon>
+#include <QList>
+#include <QModelIndex>
+#include <QPoint>
+#include <QStyledItemDelegate>
+
+// A painting delegate of cards with small icon buttons in them (edit, delete ...), for lists
+// of many rows that hold no widget per row. Subclasses say which buttons a row shows and where
+// (`buttons`, `buttonRect`) and paint the card; this class paints the buttons, hit-tests presses
+// in `editorEvent` and shows the buttons' tooltips in `helpEvent`.
+//
+// A press and release on one button tells `buttonClicked`; a press and release elsewhere on
+// one card, without a drag between them, tells `cardClicked`.
+class CardButtonsDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    struct Button {
+        QString name; // "edit", "delete"
+        QIcon icon;
+        QString toolTip;
+    };
+
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    // The buttons of the row `index`, in their order.
+    virtual QList<Button> buttons(const QModelIndex &index) const = 0;
+    // Where the button `position` of the row lies, in the view's viewport, for a card drawn in
+    // `cardRect`.
+    virtual QRect buttonRect(const QRect &cardRect, const QModelIndex &index, int position) const = 0;
+
+    // The button named `name` of `index` as drawn in `view`; an empty rectangle when the row
+    // shows no such button. Tests click there.
+    QRect buttonRectIn(const class QAbstractItemView *view, const QModelIndex &index, const QString &name) const;
+
+    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+                     const QModelIndex &index) override;
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override;
+
+signals:
+    void buttonClicked(const QModelIndex &index, const QString &name);
+    void cardClicked(const QModelIndex &index);
+
+protected:
+    // Paints the row's buttons at their places; subclasses call it from `paint`.
+    void paintButtons(QPainter *painter, const QRect &cardRect, const QModelIndex &index) const;
+    // The name of the button at `point`, or an empty text.
+    QString buttonAt(const QRect &cardRect, const QModelIndex &index, const QPoint &point) const;
+
+private:
+    QPersistentModelIndex _pressed;
+    QString _pressedButton;
+    QPoint _pressAt;
+};

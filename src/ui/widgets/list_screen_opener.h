@@ -1,0 +1,56 @@
+#pragma once
+
+#include "utils/day_range.h"
+#include "utils/json_utils.h"
+#include "widgets/confirm_dialog.h"
+#include "widgets/material_colors.h"
+
+#include <QColor>
+#include <QDate>
+#include <QString>
+
+#include <QCoroTask>
+
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+// What a record detail dialog is opened with.
+struct RecordDetailRequest {
+    QString entityType; // "sale"
+    QString typeLabel;  // "销售"
+    qint64 recordId = 0;
+    QString title;
+    Json recordData;
+    MaterialSwatch colour;
+};
+
+// What a date-range picker is opened with.
+struct DateRangeRequest {
+    QDate earliest;
+    QDate latest;
+    std::optional<DayRange> initial;
+    QColor accent;
+    Clock clock = systemClock();
+};
+
+// How a list screen opens the dialogs whose answers decide what it does next: the delete
+// confirmation, the error dialog, the date-range picker and the record detail dialog. Screens
+// take one in their constructor, the real dialogs by default (`standard`); tests hand in their
+// own answers ("yes", "no", "this range") and read what was asked.
+struct ListScreenOpener {
+    // True for "确认".
+    std::function<QCoro::Task<bool>(QWidget *context, QString title, QString text)> confirm;
+    // The same with its own look: a deletion that warns of the records that name a party.
+    std::function<QCoro::Task<bool>(QWidget *context, QString title, QString text, ConfirmDialog::Look look)>
+        confirmWithLook;
+    // The error dialog "操作失败" with the message.
+    std::function<void(QWidget *context, QString message)> showError;
+    // The confirmed range, or none.
+    std::function<QCoro::Task<std::optional<DayRange>>(QWidget *context, DateRangeRequest request)> pickRange;
+    std::function<void(QWidget *context, RecordDetailRequest request)> showDetail;
+
+    // The real dialogs: ConfirmDialog, ErrorDialog, DateRangePicker, RecordDetailDialog.
+    static ListScreenOpener standard();
+};

@@ -1,0 +1,273 @@
+#pragma once
+
+// Drives a record list screen (sales, returns ...) as its user does, in a workspace of either
+// storage mode: pushes it on a real navigator, answers its dialogs from a script, reads its
+// cards through their roles and clicks their buttons where the delegate draws them.
+
+#include "app/main_window.h"
+#include "app/navigator.h"
+#include "app/route_table.h"
+#include "app/snack_bar.h"
+#include "dual_mode_workspace.h"
+#include "test_support.h"
+#include "screens/record_list/record_filter_sheet.h"
+#include "screens/record_list/goods_list_screen.h"
+#include "screens/record_list/record_card_delegate.h"
+#include "screens/record_list/record_list_model.h"
+#include "widgets/pull_to_refresh.h"
+#include "widgets/record_search_field.h"
+#include "widget_events.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QLineEdit>
+#include <QListView>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QtTest>
+
+#include <deque>
+#include <memory>
+
+// The dialogs' answers, given in advance, and what the screen asked them.
+struct ScriptedDialogs {
+    std::deque<bool> confirmAnswers;
+    std::deque<std::optional<DayRange>> rangeAnswers;
+    std::deque<std::optional<Json>> recordAnswers;
+
+    QStringList confirmTexts;
+    QStringList errors;
+    QList<DateRangeRequest> rangeRequests;
+    QList<RecordDetailRequest> details;
+    QList<std::optional<StockRecord>> dialogRecords;
+    QList<QList<Product>> dialogProducts;
+
+    static QCoro::Task<bool> readyBool(bool value) { co_return value; }
+    static QCoro::Task<std::optional<DayRange>> readyRange(std::optional<DayRange> value) { co_return value; }
+    static QCoro::Task<std::optional<Json>> readyJson(std::optional<Json> value) { co_return value; }
+
+    ListScreenOpener opener() {
+        ListScreenOpener o;
+        o.confirm = [this](QWidget *, QString, QString text) {
+            confirmTexts << text;
+            bool answer = false;
+            if (!confirmAnswers.empty()) {
+                answer = confirmAnswers.front();
+                confirmAnswers.pop_front();
+            }
+            return readyBool(answer);
+        };
+        o.showError = [this](QWidget *, QString message) { errors << message; };
+        o.pickRange = [this](QWidget *, DateRangeRequest request) {
+            rangeRequests << request;
+            std::optional<DayRange> answer;
+            if (!rangeAnswers.empty()) {
+                answer = rangeAnswers.front();
+                rangeAnswers.pop_front();
+            }
+            return readyRange(answer);
+        };
+        o.showDetail = [this](QWidget *, RecordDetailRequest request) { details << request; };
+        return o;
+    }
+
+    GoodsDialogOpener dialog() {
+        return [this](QWidget *, QList<Product> products, QList<Customer>, QList<Supplier>, std::optional<StockRecord> record) {
+            dialogRecords << record;
+            dialogProducts << products;
+            std::optional<Json> answer;
+            if (!recordAnswers.empty()) {
+                answer = recordAnswers.front();
+                recordAnswers.pop_front();
+            }
+            return readyJson(answer);
+        };
+    }
+};
+
+// A screen on a navigator in a shown main window.
+class ListScreenHost {
+public:
+    ListScreenHost() {
+        window = std::make_unique<MainWindow>();
+        window->resize(480, 860);
+        navigator = new Navigator(window->pages(), RouteTable::application());
+    }
+    ~ListScreenHost() {
+        window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    void push(RecordListScreen *page) {
+        screen = page;
+        navigator->push(page);
+        show();
+    }
+    void pushNamed(const QString &route) {
+        QVERIFY(navigator->pushNamed(route));
+        screen = qobject_cast<RecordListScreen *>(navigator->top());
+        QVERIFY(screen);
+        show();
+    }
+    void show() {
+        if (!window->isVisible()) {
+            window->show();
+            QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        }
+    }
+    // Waits until no loading runs.
+    void waitLoaded() { QTRY_VERIFY_WITH_TIMEOUT(!screen->isLoading(), 10000); }
+    // Waits for `count` more loadings to end.
+    void waitLoadings(QSignalSpy &spy, int count) { QTRY_VERIFY_WITH_TIMEOUT(spy.count() >= count, 10000); }
+
+    template <typename T>
+    T *child(const char *name) const {
+        T *w = screen->findChild<T *>(QString::fromLatin1(name));
+        if (!w)
+            qFatal("no widget %s", name);
+        return w;
+    }
+    QString label(const char *name) const { return child<QLabel>(name)->text(); }
+    QString count() const { return label("recordCount"); }
+    QStringList emptyState() const {
+        auto *area = child<QStackedWidget>("listArea");
+        if (area->currentWidget()->objectName() != QLatin1String("emptyState"))
+            return {};
+        return {label("emptyTitle"), label("emptyHint")};
+    }
+    QString snack() const {
+        SnackBar *bar = SnackBar::current(window.get());
+        return bar ? bar->message() : QString();
+    }
+
+    QAbstractItemModel *shown() const { return screen->shownRecords(); }
+    int shownCount() const { return shown()->rowCount(); }
+    QList<qint64> shownIds() const {
+        QList<qint64> ids;
+        for (int i = 0; i < shownCount(); ++i)
+            ids << shown()->index(i, 0).data(RecordListModel::IdRole).toLongLong();
+        return ids;
+    }
+    int rowOf(qint64 id) const { return int(shownIds().indexOf(id)); }
+    // Title, date and every line of the card of `id`.
+    QStringList card(qint64 id) const {
+        const QModelIndex index = shown()->index(rowOf(id), 0);
+        QStringList out{index.data(RecordListModel::TitleRole).toString(),
+                        index.data(RecordListModel::DateTextRole).toString()};
+        for (int i = 0; i < index.data(RecordListModel::LineCountRole).toInt(); ++i)
+            out << index.data(RecordListModel::lineRole(i)).toString();
+        return out;
+    }
+    QVariant tint(qint64 id) const { return shown()->index(rowOf(id), 0).data(Qt::BackgroundRole); }
+
+    void search(const QString &text) const { screen->searchField()->edit()->setText(text); }
+    void toggleRecordIdMode() const { QTest::mouseClick(screen->searchField()->idModeButton(), Qt::LeftButton); }
+    void clickTool(const char *name) const { QTest::mouseClick(child<QToolButton>(name), Qt::LeftButton); }
+    // Lays the list out (it does so in batches) and brings `index` into view.
+    static void settle(QListView *view, const QModelIndex &index) {
+        view->doItemsLayout();
+        QTRY_VERIFY(view->viewport()->rect().intersects(view->visualRect(index)) || (view->scrollTo(index), false));
+        QTRY_VERIFY(view->viewport()->rect().contains(view->visualRect(index).center()));
+    }
+    // Clicks the card button `name` ("edit", "delete") of `id` where the delegate draws it.
+    void clickCardButton(qint64 id, const QString &name) const {
+        QListView *view = screen->listView();
+        const QModelIndex index = shown()->index(rowOf(id), 0);
+        QVERIFY(index.isValid());
+        settle(view, index);
+        const QRect rect = screen->cardDelegate()->buttonRectIn(view, index, name);
+        QVERIFY2(!rect.isEmpty(), qPrintable(QStringLiteral("no button ") + name));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rect.center());
+    }
+    void clickCard(qint64 id) const {
+        QListView *view = screen->listView();
+        const QModelIndex index = shown()->index(rowOf(id), 0);
+        settle(view, index);
+        const QRect rect = RecordCardDelegate::cardRect(view->visualRect(index));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(rect.left() + 20, rect.bottom() - 8));
+    }
+
+    std::unique_ptr<MainWindow> window;
+    Navigator *navigator = nullptr;
+    QPointer<RecordListScreen> screen;
+};
+
+// A product of a quantity record: the fields a goods record is stored with.
+inline Json goodsFields(const QString &product, double quantity, std::optional<qint64> customer,
+                        std::optional<QString> date, std::optional<double> total, const char *dateKey = "saleDate",
+                        const char *totalKey = "totalSalePrice") {
+    Json f = Json::object();
+    f["productName"] = JsonUtils::toStd(product);
+    f["quantity"] = quantity;
+    f["customerId"] = customer ? Json(*customer) : Json();
+    f[dateKey] = date ? Json(JsonUtils::toStd(*date)) : Json();
+    f[totalKey] = total ? Json(*total) : Json();
+    return f;
+}
+
+// Deletes every dialog still open at the end of a case; one deleted with another is skipped.
+inline void deleteDialogsLeft() {
+    QList<QPointer<QWidget>> dialogs;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (qobject_cast<QDialog *>(w))
+            dialogs << w;
+    for (const QPointer<QWidget> &dialog : dialogs)
+        delete dialog.data();
+}
+
+// Pulls a list down past its threshold, as a pull-to-refresh.
+inline void pull(QAbstractScrollArea *area) {
+    QWidget *viewport = area->viewport();
+    sendMouse(viewport, QEvent::MouseButtonPress, QPointF(40, 10), Qt::LeftButton);
+    sendMouse(viewport, QEvent::MouseMove, QPointF(40, 140), Qt::LeftButton);
+    sendMouse(viewport, QEvent::MouseButtonRelease, QPointF(40, 140), Qt::NoButton);
+}
+
+// Opens the advanced filter sheet of the screen on `host`; nullptr when none shows.
+inline RecordFilterSheet *openSheet(ListScreenHost &host) {
+    host.clickTool("advancedSearchButton");
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *s = qobject_cast<RecordFilterSheet *>(w); s && s->isVisible())
+            return s;
+    return nullptr;
+}
+
+// Closes the sheet with "应用筛选" and waits until the screen has applied it.
+inline void apply(RecordFilterSheet *sheet) {
+    const QPointer<RecordFilterSheet> open(sheet);
+    QTest::mouseClick(sheet->findChild<QPushButton *>(QStringLiteral("applyButton")), Qt::LeftButton);
+    QTRY_VERIFY(!open);
+}
+
+// Chooses the item `text` of the sheet's drop-down `criterion`, as a click on it does.
+inline void choose(RecordFilterSheet *sheet, int criterion, const QString &text) {
+    QComboBox *combo = sheet->comboBox(criterion);
+    const int index = combo->findText(text);
+    QVERIFY2(index >= 0, qPrintable(text));
+    combo->setCurrentIndex(index);
+    emit combo->activated(index);
+}
+
+// The workspace, the host and the scripted dialogs of one case of a list screen test.
+class ListScreenCase {
+protected:
+    void setUpWorkspace(StorageMode mode, std::chrono::milliseconds attempt = std::chrono::milliseconds(2000)) {
+        _ws = std::make_unique<DualModeWorkspace>(mode);
+        _ws->useTimeouts(fastTimeouts(attempt));
+        _dialogs = ScriptedDialogs();
+        _host = std::make_unique<ListScreenHost>();
+    }
+    void tearDown() {
+        _host.reset();
+        deleteDialogsLeft();
+        _ws.reset();
+    }
+
+    std::unique_ptr<DualModeWorkspace> _ws;
+    std::unique_ptr<ListScreenHost> _host;
+    ScriptedDialogs _dialogs;
+};
