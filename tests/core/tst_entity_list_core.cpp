@@ -1,5 +1,5 @@
 // The searching, ordering and letter index shared by the master-data lists, as plain
-// functions: the filter pass, the record-id reading, the party-list order, the letters, the
+// functions: the filter pass, the party-list order, the letters, the
 // choice of the top visible row and the sort menu's values.
 #include "utils/entity_list_core.h"
 
@@ -39,8 +39,6 @@ Q_DECLARE_METATYPE(Party)
 class TstEntityListCore : public QObject {
     Q_OBJECT
 private slots:
-    void recordId_data();
-    void recordId();
     void filter_data();
     void filter();
     void filterGivesANewList();
@@ -58,29 +56,6 @@ private slots:
     void sortSelection_data();
     void sortSelection();
 };
-
-void TstEntityListCore::recordId_data() {
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<qint64>("id"); // -1: none
-    QTest::newRow("plain") << "12" << qint64(12);
-    QTest::newRow("blanks around") << " 12 " << qint64(12);
-    QTest::newRow("leading zero is decimal") << "010" << qint64(10);
-    QTest::newRow("plus") << "+42" << qint64(42);
-    QTest::newRow("hex") << "0x2A" << qint64(42);
-    QTest::newRow("letter after") << "12a" << qint64(-1);
-    QTest::newRow("decimal point") << "1.5" << qint64(-1);
-    QTest::newRow("inner blank") << "12 34" << qint64(-1);
-    QTest::newRow("empty") << "" << qint64(-1);
-    QTest::newRow("sign only") << "-" << qint64(-1);
-    QTest::newRow("too large") << "9223372036854775808" << qint64(-1);
-}
-
-void TstEntityListCore::recordId() {
-    QFETCH(QString, text);
-    QFETCH(qint64, id);
-    const std::optional<qint64> read = readRecordId(text);
-    QCOMPARE(read.value_or(-1), id);
-}
 
 void TstEntityListCore::filter_data() {
     QTest::addColumn<QString>("text");

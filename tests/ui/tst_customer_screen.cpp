@@ -10,7 +10,8 @@
 #include "services/app_style_service.h"
 #include "test_support.h"
 #include "widgets/busy_spinner.h"
-#include "widgets/delete_confirm_dialog.h"
+#include "widgets/confirm_dialog.h"
+#include "widgets/record_search_field.h"
 #include "widgets/entity_filter_panel.h"
 #include "widgets/error_dialog.h"
 #include "widgets/party_card_delegate.h"
@@ -38,7 +39,7 @@ struct DialogScript {
     QList<std::optional<Json>> customersShown; // the map each customer dialog was given
     bool useRealConfirmation = true;
     std::deque<bool> confirmations;
-    QList<DeleteConfirmation> asked;
+    QList<std::pair<QString, ConfirmDialog::Look>> asked; // the text and look of each question
 };
 
 CustomerScreen::Openers scripted(std::shared_ptr<DialogScript> script) {
@@ -52,11 +53,12 @@ CustomerScreen::Openers scripted(std::shared_ptr<DialogScript> script) {
         }
         co_return result;
     };
-    auto real = openers.confirmDelete;
-    openers.confirmDelete = [script, real](QWidget *context, DeleteConfirmation c) -> QCoro::Task<bool> {
-        script->asked << c;
+    auto real = openers.list.confirmWithLook;
+    openers.list.confirmWithLook = [script, real](QWidget *context, QString title, QString text,
+                                                  ConfirmDialog::Look look) -> QCoro::Task<bool> {
+        script->asked << std::pair{text, look};
         if (script->useRealConfirmation)
-            co_return co_await real(context, c);
+            co_return co_await real(context, title, text, look);
         bool answer = false;
         if (!script->confirmations.empty()) {
             answer = script->confirmations.front();
@@ -145,8 +147,8 @@ private slots:
 private:
     CustomerScreen *open(std::shared_ptr<DialogScript> script = std::make_shared<DialogScript>());
     void waitLoaded(CustomerScreen *screen, int loads = 1);
-    void clickRowButton(CustomerScreen *screen, int row, PartyCardDelegate::Button button);
-    DeleteConfirmDialog *confirmation();
+    void clickRowButton(CustomerScreen *screen, int row, const QString &button);
+    ConfirmDialog *confirmation();
 
     std::unique_ptr<DualModeWorkspace> _ws;
     std::unique_ptr<QWidget> _window;
@@ -190,18 +192,18 @@ void TstCustomerScreen::waitLoaded(CustomerScreen *screen, int loads) {
     QVERIFY(!screen->isLoading());
 }
 
-void TstCustomerScreen::clickRowButton(CustomerScreen *screen, int row, PartyCardDelegate::Button button) {
+void TstCustomerScreen::clickRowButton(CustomerScreen *screen, int row, const QString &button) {
     PositionedListView *list = screen->listView();
     const QModelIndex index = screen->model()->index(row);
     list->scrollTo(index);
-    const QRect rect = screen->delegate()->buttonRect(list->visualRect(index), index, button);
+    const QRect rect = screen->delegate()->buttonRectIn(list, index, button);
     QVERIFY(!rect.isEmpty());
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
 }
 
-DeleteConfirmDialog *TstCustomerScreen::confirmation() {
-    DeleteConfirmDialog *dialog = nullptr;
-    [&] { QTRY_VERIFY((dialog = shownTopLevel<DeleteConfirmDialog>())); }();
+ConfirmDialog *TstCustomerScreen::confirmation() {
+    ConfirmDialog *dialog = nullptr;
+    [&] { QTRY_VERIFY((dialog = shownTopLevel<ConfirmDialog>())); }();
     return dialog;
 }
 
@@ -218,7 +220,7 @@ void TstCustomerScreen::emptyWorkspace() {
     QCOMPARE(label(screen, "emptyHint"), QStringLiteral("点击下方 + 按钮添加客户"));
     QCOMPARE(label(screen, "countLabel"), QStringLiteral("共 0 位客户"));
     QVERIFY(screen->findChild<QWidget *>("emptyView")->isVisible());
-    screen->findChild<QLineEdit *>("searchField")->setText(QStringLiteral("x"));
+    screen->findChild<QLineEdit *>("searchEdit")->setText(QStringLiteral("x"));
     QCOMPARE(label(screen, "emptyTitle"), QStringLiteral("没有匹配的客户"));
     QCOMPARE(label(screen, "emptyHint"), QStringLiteral("请尝试其他搜索条件"));
 }
@@ -231,9 +233,9 @@ void TstCustomerScreen::searchAndIdMode() {
     _ws->insertRecord("customers", {{"id", 30}, {"name", "李四"}, {"note", nullptr}});
     CustomerScreen *screen = open();
     waitLoaded(screen);
-    auto *search = screen->findChild<QLineEdit *>("searchField");
+    auto *search = screen->findChild<QLineEdit *>("searchEdit");
     auto *clear = screen->findChild<QToolButton *>("clearSearchButton");
-    auto *idMode = screen->findChild<QToolButton *>("idModeButton");
+    auto *idMode = screen->findChild<QToolButton *>("recordIdButton");
     QCOMPARE(label(screen, "countLabel"), QStringLiteral("共 3 位客户"));
     QCOMPARE(search->placeholderText(), QStringLiteral("搜索客户..."));
     QCOMPARE(idMode->toolTip(), QStringLiteral("按客户ID查找"));
@@ -358,7 +360,7 @@ void TstCustomerScreen::editCustomer() {
     script->customerResults = {result(QStringLiteral("张三")), result(QStringLiteral("李四"))};
     CustomerScreen *screen = open(script);
     waitLoaded(screen);
-    clickRowButton(screen, rowOf(screen, "张三"), PartyCardDelegate::Button::edit);
+    clickRowButton(screen, rowOf(screen, "张三"), QStringLiteral("edit"));
     QTRY_COMPARE(snackText(_window.get()), QStringLiteral("客户更新成功"));
     waitLoaded(screen, 2);
     QCOMPARE(script->customersShown.size(), 1);
@@ -368,7 +370,7 @@ void TstCustomerScreen::editCustomer() {
     QCOMPARE(screen->model()->index(rowOf(screen, "张三")).data(PartyListModel::NoteRole).toString(), QString());
     QVERIFY(_ws->record("customers", 1)["note"].is_null() || _ws->record("customers", 1)["note"] == "");
 
-    clickRowButton(screen, rowOf(screen, "李四"), PartyCardDelegate::Button::edit);
+    clickRowButton(screen, rowOf(screen, "李四"), QStringLiteral("edit"));
     waitLoaded(screen, 3);
     if (_ws->hasFakeServer()) {
         const auto puts1 = _ws->server().requestsTo("PUT", "/api/customers/1");
@@ -393,19 +395,19 @@ void TstCustomerScreen::deleteWithRelatedRecords() {
     QCOMPARE(screen->findChild<QToolButton *>("deleteModeButton")->toolTip(), QStringLiteral("取消删除模式"));
 
     // Dismissed first: nothing deleted.
-    clickRowButton(screen, 0, PartyCardDelegate::Button::remove);
-    DeleteConfirmDialog *dialog = confirmation();
-    QCOMPARE(dialog->messageLabel()->text(),
+    clickRowButton(screen, 0, QStringLiteral("delete"));
+    ConfirmDialog *dialog = confirmation();
+    QCOMPARE(label(dialog, "dialogContent"),
              QStringLiteral("您确定要删除客户 \"X\" 吗？\n\n⚠️ 警告：该客户有以下关联记录：\n• 销售记录: 2 条\n• 进账记录: 1 条\n\n"
                             "删除后，这些记录的客户将显示为\"未知客户\"。"));
-    QCOMPARE(dialog->confirmButton()->text(), QStringLiteral("确认删除"));
-    QVERIFY(dialog->confirmButton()->property("danger").toBool());
+    QCOMPARE(dialog->findChild<QPushButton *>("confirmButton")->text(), QStringLiteral("确认删除"));
+    QVERIFY(dialog->findChild<QPushButton *>("confirmButton")->property("danger").toBool());
     QTest::mouseClick(dialog->findChild<QPushButton *>("cancelButton"), Qt::LeftButton);
-    QTRY_VERIFY(!shownTopLevel<DeleteConfirmDialog>());
+    QTRY_VERIFY(!shownTopLevel<ConfirmDialog>());
     QVERIFY(!_ws->record("customers", id).is_null());
 
-    clickRowButton(screen, 0, PartyCardDelegate::Button::remove);
-    QTest::mouseClick(confirmation()->confirmButton(), Qt::LeftButton);
+    clickRowButton(screen, 0, QStringLiteral("delete"));
+    QTest::mouseClick(confirmation()->findChild<QPushButton *>("confirmButton"), Qt::LeftButton);
     QTRY_COMPARE(snackText(_window.get()),
                  QStringLiteral("已删除客户\"X\"，3 条关联记录的客户已设为\"未知客户\""));
     waitLoaded(screen, 2);
@@ -422,11 +424,11 @@ void TstCustomerScreen::deleteWithoutRelatedRecords() {
     CustomerScreen *screen = open();
     waitLoaded(screen);
     QTest::mouseClick(screen->findChild<QToolButton *>("deleteModeButton"), Qt::LeftButton);
-    clickRowButton(screen, 0, PartyCardDelegate::Button::remove);
-    DeleteConfirmDialog *dialog = confirmation();
-    QCOMPARE(dialog->messageLabel()->text(), QStringLiteral("您确定要删除客户 \"Y\" 吗？"));
-    QCOMPARE(dialog->confirmButton()->text(), QStringLiteral("确认"));
-    QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
+    clickRowButton(screen, 0, QStringLiteral("delete"));
+    ConfirmDialog *dialog = confirmation();
+    QCOMPARE(label(dialog, "dialogContent"), QStringLiteral("您确定要删除客户 \"Y\" 吗？"));
+    QCOMPARE(dialog->findChild<QPushButton *>("confirmButton")->text(), QStringLiteral("确认"));
+    QTest::mouseClick(dialog->findChild<QPushButton *>("confirmButton"), Qt::LeftButton);
     QTRY_COMPARE(snackText(_window.get()), QStringLiteral("客户删除成功"));
     waitLoaded(screen, 2);
     QCOMPARE(screen->model()->rowCount(), 0);
@@ -446,11 +448,11 @@ void TstCustomerScreen::failedCountKeepsThePlainConfirmation() {
     waitLoaded(screen);
     QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral("^查询关联记录失败: ")));
     screen->findChild<QToolButton *>("deleteModeButton")->click();
-    clickRowButton(screen, 0, PartyCardDelegate::Button::remove);
+    clickRowButton(screen, 0, QStringLiteral("delete"));
     QTRY_COMPARE(snackText(_window.get()), QStringLiteral("客户删除成功"));
     QCOMPARE(script->asked.size(), 1);
-    QCOMPARE(script->asked.first().message, QStringLiteral("您确定要删除客户 \"X\" 吗？"));
-    QVERIFY(!script->asked.first().warning);
+    QCOMPARE(script->asked.first().first, QStringLiteral("您确定要删除客户 \"X\" 吗？"));
+    QVERIFY(!script->asked.first().second.warningIcon);
 }
 
 void TstCustomerScreen::failedLoadKeepsTheRows() {
@@ -492,10 +494,10 @@ void TstCustomerScreen::refusedWrites() {
     if (method == "POST") {
         screen->findChild<QToolButton *>("addButton")->click();
     } else if (method == "PUT") {
-        clickRowButton(screen, 0, PartyCardDelegate::Button::edit);
+        clickRowButton(screen, 0, QStringLiteral("edit"));
     } else {
         screen->findChild<QToolButton *>("deleteModeButton")->click();
-        clickRowButton(screen, 0, PartyCardDelegate::Button::remove);
+        clickRowButton(screen, 0, QStringLiteral("delete"));
     }
     ErrorDialog *error = nullptr;
     QTRY_VERIFY((error = shownTopLevel<ErrorDialog>()));
@@ -703,14 +705,14 @@ void TstCustomerScreen::closedWhileWaiting() {
             screen->findChild<QToolButton *>("addButton")->click();
         } else {
             screen->findChild<QToolButton *>("deleteModeButton")->click();
-            clickRowButton(screen, 0, PartyCardDelegate::Button::remove);
+            clickRowButton(screen, 0, QStringLiteral("delete"));
         }
     }
     QTRY_VERIFY(!_ws->server().requestsTo(method, path.contains("%1") ? path.arg(id) : path).isEmpty());
     delete screen;
     spin(400);
     QVERIFY(!shownTopLevel<ErrorDialog>());
-    QVERIFY(!shownTopLevel<DeleteConfirmDialog>());
+    QVERIFY(!shownTopLevel<ConfirmDialog>());
     QCOMPARE(snackText(_window.get()), QString());
 }
 
@@ -780,7 +782,7 @@ void TstCustomerScreen::pullAndKeyRefresh() {
     waitLoaded(screen);
     _ws->addParty("customers", QStringLiteral("李四"));
     QWidget *viewport = screen->listView()->viewport();
-    auto *search = screen->findChild<QLineEdit *>("searchField");
+    auto *search = screen->findChild<QLineEdit *>("searchEdit");
     search->setFocus();
     QTest::mousePress(viewport, Qt::LeftButton, {}, QPoint(200, 10));
     QTest::mouseMove(viewport, QPoint(200, 120));
@@ -789,7 +791,8 @@ void TstCustomerScreen::pullAndKeyRefresh() {
     waitLoaded(screen, 2);
     QCOMPARE(screen->model()->rowCount(), 2);
     _ws->addParty("customers", QStringLiteral("王五"));
-    QTest::keySequence(screen, QKeySequence::Refresh);
+    screen->listView()->setFocus();
+    QTest::keySequence(screen->listView(), QKeySequence::Refresh);
     waitLoaded(screen, 3);
     QCOMPARE(screen->model()->rowCount(), 3);
 }
@@ -800,8 +803,8 @@ void TstCustomerScreen::modelPassesTester() {
     CustomerScreen *screen = open();
     QAbstractItemModelTester tester(screen->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
     waitLoaded(screen);
-    screen->findChild<QLineEdit *>("searchField")->setText(QStringLiteral("李"));
-    screen->findChild<QLineEdit *>("searchField")->clear();
+    screen->findChild<QLineEdit *>("searchEdit")->setText(QStringLiteral("李"));
+    screen->findChild<QLineEdit *>("searchEdit")->clear();
     QCOMPARE(screen->model()->rowCount(), 1);
 }
 
@@ -827,12 +830,12 @@ void TstCustomerScreen::markupNameShowsLiterally() {
     waitLoaded(screen);
     QCOMPARE(screen->model()->index(0).data(PartyListModel::NameRole).toString(), QStringLiteral("<b>x</b>"));
     screen->findChild<QToolButton *>("deleteModeButton")->click();
-    clickRowButton(screen, 0, PartyCardDelegate::Button::remove);
-    DeleteConfirmDialog *dialog = confirmation();
-    QCOMPARE(dialog->messageLabel()->textFormat(), Qt::PlainText);
-    QVERIFY(dialog->messageLabel()->text().contains(QStringLiteral("\"<b>x</b>\"")));
+    clickRowButton(screen, 0, QStringLiteral("delete"));
+    ConfirmDialog *dialog = confirmation();
+    QCOMPARE(dialog->findChild<QLabel *>("dialogContent")->textFormat(), Qt::PlainText);
+    QVERIFY(label(dialog, "dialogContent").contains(QStringLiteral("\"<b>x</b>\"")));
     QTest::mouseClick(dialog->findChild<QPushButton *>("cancelButton"), Qt::LeftButton);
-    QTRY_VERIFY(!shownTopLevel<DeleteConfirmDialog>());
+    QTRY_VERIFY(!shownTopLevel<ConfirmDialog>());
 }
 
 QTEST_MAIN(TstCustomerScreen)

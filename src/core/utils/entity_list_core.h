@@ -17,7 +17,7 @@
 
 #include "models/party.h"
 #include "utils/entity_sort_utils.h"
-#include "utils/record_id.h"
+#include "utils/record_search.h"
 
 #include <QHash>
 #include <QList>

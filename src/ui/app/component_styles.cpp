@@ -252,12 +252,6 @@ void recordDialogs(Sheet &s, const AppTheme &t) {
                             QStringLiteral(" color: white; padding: 0px 16px; font-size: 15px; font-weight: 600;"));
     s.add(orangeButton + QStringLiteral(":hover"), QStringLiteral("background-color: %1;").arg(css(orange.shade(700))));
     focusRing(s, orangeButton, b.text);
-    // The confirm button of a deletion that touches other records.
-    const QString dangerButton = role("QPushButton", "dangerButton");
-    s.add(dangerButton, box(red.primary(), QColor(), 8) + clearBorder() +
-                            QStringLiteral(" color: white; padding: 0px 16px; font-size: 15px; font-weight: 600;"));
-    s.add(dangerButton + QStringLiteral(":hover"), QStringLiteral("background-color: %1;").arg(css(red.shade(700))));
-    focusRing(s, dangerButton, b.text);
     const QString link = role("QPushButton", "orangeTextButton");
     s.add(link, QStringLiteral("background: transparent; border-radius: 6px; padding: 2px 6px;") + clearBorder() +
                     textStyle(orange.shade(700), 13, 600));

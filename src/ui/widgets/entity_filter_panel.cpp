@@ -3,7 +3,7 @@
 #include "app/component_styles.h"
 #include "app/dialog_waiter.h"
 #include "app/snack_bar_extension.h"
-#include "utils/record_id.h"
+#include "utils/record_search.h"
 #include "widgets/bottom_sheet_placement.h"
 #include "widgets/dialog_button_row.h"
 #include "widgets/flow_layout.h"

@@ -4,12 +4,8 @@
 #include "widgets/painted_icons.h"
 #include "widgets/party_list_model.h"
 
-#include <QAbstractItemView>
-#include <QHelpEvent>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QToolTip>
 
 namespace {
 constexpr int kHeadingHeight = 26;
@@ -20,7 +16,15 @@ constexpr int kButton = 36;
 } // namespace
 
 PartyCardDelegate::PartyCardDelegate(MaterialSwatch colour, QObject *parent)
-    : QStyledItemDelegate(parent), _colour(colour) {}
+    : CardButtonsDelegate(parent), _colour(colour) {}
+
+QList<CardButtonsDelegate::Button> PartyCardDelegate::buttons(const QModelIndex &) const {
+    QList<Button> shown{{QStringLiteral("edit"), PaintedIcons::edit(_colour.primary(), 22), QStringLiteral("编辑")}};
+    if (_deleteMode)
+        shown.push_back({QStringLiteral("delete"), PaintedIcons::deleteOutline(MaterialColors::red.primary(), 22),
+                         QStringLiteral("删除")});
+    return shown;
+}
 
 bool PartyCardDelegate::_hasHeading(const QModelIndex &index) {
     return !index.data(PartyListModel::LetterHeadingRole).toString().isEmpty();
@@ -35,18 +39,12 @@ QRect PartyCardDelegate::cardRect(const QRect &itemRect, const QModelIndex &inde
     return QRect(itemRect.left() + kSide, top, itemRect.width() - 2 * kSide, kCardHeight);
 }
 
-QRect PartyCardDelegate::buttonRect(const QRect &itemRect, const QModelIndex &index, Button button) const {
+QRect PartyCardDelegate::buttonRect(const QRect &itemRect, const QModelIndex &index, int position) const {
     const QRect card = cardRect(itemRect, index);
     const int top = card.top() + (card.height() - kButton) / 2;
-    // The delete button at the right end, the edit button before it (or at the end).
-    int right = card.right() - 8;
-    if (_deleteMode) {
-        if (button == Button::remove)
-            return QRect(right - kButton + 1, top, kButton, kButton);
-        right -= kButton + 4;
-    } else if (button == Button::remove) {
-        return {};
-    }
+    // From the right end: the delete button (in delete mode), then the edit button before it.
+    const int count = _deleteMode ? 2 : 1;
+    const int right = card.right() - 8 - (count - 1 - position) * (kButton + 4);
     return QRect(right - kButton + 1, top, kButton, kButton);
 }
 
@@ -79,7 +77,7 @@ void PartyCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     painter->setFont(sizedFont(base, 17, QFont::Bold));
     painter->drawText(avatar, Qt::AlignCenter, index.data(PartyListModel::AvatarTextRole).toString());
 
-    const QRect edit = buttonRect(option.rect, index, Button::edit);
+    const QRect edit = buttonRect(option.rect, index, 0);
     const int textLeft = avatar.right() + 14;
     const int textWidth = qMax(0, edit.left() - 8 - textLeft);
     const QString note = index.data(PartyListModel::NoteRole).toString();
@@ -103,46 +101,6 @@ void PartyCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
                           QFontMetrics(noteFont).elidedText(line, Qt::ElideRight, textWidth));
     }
 
-    PaintedIcons::edit(_colour.primary(), 22).paint(painter, edit.adjusted(7, 7, -7, -7));
-    if (_deleteMode)
-        PaintedIcons::deleteOutline(MaterialColors::red.primary(), 22)
-            .paint(painter, buttonRect(option.rect, index, Button::remove).adjusted(7, 7, -7, -7));
+    paintButtons(painter, option.rect, index);
     painter->restore();
-}
-
-bool PartyCardDelegate::editorEvent(QEvent *event, QAbstractItemModel *, const QStyleOptionViewItem &option,
-                                    const QModelIndex &index) {
-    if (event->type() != QEvent::MouseButtonRelease)
-        return false;
-    auto *mouse = static_cast<QMouseEvent *>(event);
-    if (mouse->button() != Qt::LeftButton)
-        return false;
-    const QPoint at = mouse->position().toPoint();
-    if (buttonRect(option.rect, index, Button::edit).contains(at))
-        emit editClicked(index.row());
-    else if (_deleteMode && buttonRect(option.rect, index, Button::remove).contains(at))
-        emit deleteClicked(index.row());
-    else if (cardRect(option.rect, index).contains(at))
-        emit cardClicked(index.row());
-    else
-        return false;
-    return true;
-}
-
-bool PartyCardDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
-                                  const QModelIndex &index) {
-    if (event->type() == QEvent::ToolTip) {
-        QString tip;
-        if (buttonRect(option.rect, index, Button::edit).contains(event->pos()))
-            tip = QStringLiteral("编辑");
-        else if (_deleteMode && buttonRect(option.rect, index, Button::remove).contains(event->pos()))
-            tip = QStringLiteral("删除");
-        if (!tip.isEmpty()) {
-            QToolTip::showText(event->globalPos(), tip, view);
-            return true;
-        }
-        QToolTip::hideText();
-        return true;
-    }
-    return QStyledItemDelegate::helpEvent(event, view, option, index);
 }

@@ -11,14 +11,16 @@
 #include "utils/party_delete_texts.h"
 #include "utils/when_all.h"
 #include "widgets/busy_spinner.h"
+#include "widgets/confirm_dialog.h"
 #include "widgets/entity_filter_panel.h"
-#include "widgets/error_dialog.h"
 #include "widgets/footer_widget.h"
 #include "widgets/material_colors.h"
 #include "widgets/page_app_bar.h"
 #include "widgets/painted_icons.h"
 #include "widgets/party_card_delegate.h"
 #include "widgets/positioned_list_view.h"
+#include "widgets/pull_to_refresh.h"
+#include "widgets/record_search_field.h"
 
 #include <QActionGroup>
 #include <QHBoxLayout>
@@ -29,7 +31,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QScrollBar>
-#include <QShortcut>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -38,8 +40,6 @@
 namespace {
 
 constexpr const MaterialSwatch &kColour = MaterialColors::orange;
-// How far a drag must pull the list down past its top to refresh it.
-constexpr int kPullDistance = 80;
 
 const PartyDeleteTexts &deleteTexts() {
     static const PartyDeleteTexts texts{QStringLiteral("客户"),
@@ -63,11 +63,6 @@ QToolButton *iconButton(QWidget *parent, const char *name, const QIcon &icon, co
     return button;
 }
 
-// The icon drawn mirrored (the search icon of the ID mode).
-QIcon mirrored(const QIcon &icon, int size) {
-    return QIcon(icon.pixmap(size, size).transformed(QTransform().scale(-1, 1)));
-}
-
 // The body of a create or update from the dialog's result. `previousNote` is the edited
 // customer's note: an emptied note is then sent as "" so the stored one is cleared, while a
 // note that was and stays empty is left out.
@@ -86,11 +81,8 @@ PartyBody bodyFrom(const Json &result, const std::optional<std::optional<QString
 } // namespace
 
 CustomerScreen::Openers CustomerScreen::defaultOpeners() {
-    return Openers{[](QWidget *context, std::optional<Json> customer) {
+    return Openers{ListScreenOpener::standard(), [](QWidget *context, std::optional<Json> customer) {
                        return showCustomerDialog(context, std::move(customer));
-                   },
-                   [](QWidget *context, DeleteConfirmation confirmation) {
-                       return DeleteConfirmDialog::ask(context, std::move(confirmation));
                    }};
 }
 
@@ -123,25 +115,26 @@ CustomerScreen::CustomerScreen(Openers openers, QWidget *parent)
     layout->addWidget(new FooterWidget(this));
 
     connect(_deleteModeButton, &QToolButton::clicked, this, [this] { _setDeleteMode(!_isDeleteMode); });
-    connect(_searchController, &QLineEdit::textChanged, this, [this] {
-        _updateSearchButtons();
-        _filterCustomers();
-    });
+    connect(_searchController, &RecordSearchField::textChanged, this, &CustomerScreen::_filterCustomers);
+    connect(_searchController, &RecordSearchField::idModeButtonClicked, this, &CustomerScreen::_toggleIdSearchMode);
     connect(_list, &PositionedListView::visibleRowsChanged, this, &CustomerScreen::_handleVisibleItemsChanged);
-    connect(_delegate, &PartyCardDelegate::editClicked, this, [this](int row) {
-        if (row < _filteredCustomers.size())
-            detached(_editCustomer(_filteredCustomers.at(row)), QStringLiteral("更新客户失败: "));
+    connect(_delegate, &CardButtonsDelegate::buttonClicked, this, [this](const QModelIndex &index, const QString &name) {
+        if (index.row() >= _filteredCustomers.size())
+            return;
+        const Customer customer = _filteredCustomers.at(index.row());
+        if (name == QLatin1String("edit"))
+            detached(_editCustomer(customer), QStringLiteral("更新客户失败: "));
+        else if (name == QLatin1String("delete"))
+            detached(_deleteCustomer(customer), QStringLiteral("删除客户失败: "));
     });
-    connect(_delegate, &PartyCardDelegate::deleteClicked, this, [this](int row) {
-        if (row < _filteredCustomers.size())
-            detached(_deleteCustomer(_filteredCustomers.at(row)), QStringLiteral("删除客户失败: "));
+    connect(_delegate, &CardButtonsDelegate::cardClicked, this, [this](const QModelIndex &index) {
+        if (index.row() < _filteredCustomers.size())
+            _showCustomerDetailDialog(_filteredCustomers.at(index.row()));
     });
-    connect(_delegate, &PartyCardDelegate::cardClicked, this, [this](int row) {
-        if (row < _filteredCustomers.size())
-            _showCustomerDetailDialog(_filteredCustomers.at(row));
-    });
-    auto *refresh = new QShortcut(QKeySequence::Refresh, this);
-    connect(refresh, &QShortcut::activated, this, &CustomerScreen::_refresh);
+    _pull = new PullToRefresh(this, kColour.primary());
+    _pull->watch(_list);
+    _pull->watch(_emptyView);
+    connect(_pull, &PullToRefresh::refreshRequested, this, &CustomerScreen::_refresh);
 
     _setDeleteMode(false);
     _updateSearchButtons();
@@ -179,11 +172,6 @@ QWidget *CustomerScreen::_buildBody() {
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    _refreshIndicator = new BusySpinner(kColour.primary(), 24, box);
-    _refreshIndicator->setObjectName(QStringLiteral("refreshIndicator"));
-    _refreshIndicator->hide();
-    column->addWidget(_refreshIndicator, 0, Qt::AlignHCenter);
-
     _body = new QStackedWidget(box);
     auto *spinnerPage = new QWidget(_body);
     auto *spinnerColumn = new QVBoxLayout(spinnerPage);
@@ -202,15 +190,19 @@ QWidget *CustomerScreen::_buildBody() {
     _body->addWidget(_list);
 
     _emptyView = _buildEmptyView();
-    _emptyView->installEventFilter(this);
+    _emptyView->viewport()->installEventFilter(this);
     _body->addWidget(_emptyView);
     column->addWidget(_body, 1);
     return box;
 }
 
-QWidget *CustomerScreen::_buildEmptyView() {
-    auto *view = new QWidget(_body);
-    view->setObjectName(QStringLiteral("emptyView"));
+QAbstractScrollArea *CustomerScreen::_buildEmptyView() {
+    // A scroll area only so that it can be pulled down to refresh, as the list can.
+    auto *area = new QScrollArea(_body);
+    area->setObjectName(QStringLiteral("emptyView"));
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    auto *view = new QWidget(area);
     auto *column = new QVBoxLayout(view);
     column->addStretch(1);
     auto *icon = new QLabel(view);
@@ -228,7 +220,8 @@ QWidget *CustomerScreen::_buildEmptyView() {
     _emptyHint->setStyleSheet(QStringLiteral("color: %1; font-size: 13px;").arg(MaterialColors::grey.shade(500).name()));
     column->addWidget(_emptyHint);
     column->addStretch(1);
-    return view;
+    area->setWidget(view);
+    return area;
 }
 
 QWidget *CustomerScreen::_buildBottomBar() {
@@ -240,21 +233,12 @@ QWidget *CustomerScreen::_buildBottomBar() {
     row->setContentsMargins(12, 8, 12, 8);
     row->setSpacing(8);
 
-    auto *search = new QFrame(bar);
-    ComponentStyles::setRole(search, "searchBox");
-    auto *searchRow = new QHBoxLayout(search);
-    searchRow->setContentsMargins(4, 2, 4, 2);
-    searchRow->setSpacing(2);
-    _idModeButton = iconButton(search, "idModeButton", {}, {});
-    _searchController = new QLineEdit(search);
-    _searchController->setObjectName(QStringLiteral("searchField"));
-    _searchController->setFixedHeight(36);
-    _clearButton = iconButton(search, "clearSearchButton", PaintedIcons::clear(MaterialColors::grey.shade(600), 20),
-                              QStringLiteral("清除"));
-    searchRow->addWidget(_idModeButton);
-    searchRow->addWidget(_searchController, 1);
-    searchRow->addWidget(_clearButton);
-    row->addWidget(search, 1);
+    _searchController = new RecordSearchField(RecordSearchField::Texts{QStringLiteral("搜索客户..."),
+                                                                       QStringLiteral("输入客户ID..."),
+                                                                       QStringLiteral("按客户ID查找"),
+                                                                       QStringLiteral("退出ID查找")},
+                                              kColour.primary(), bar);
+    row->addWidget(_searchController, 1);
 
     _filterButton = iconButton(bar, "filterButton", {}, QStringLiteral("筛选"));
     row->addWidget(_filterButton);
@@ -268,13 +252,6 @@ QWidget *CustomerScreen::_buildBottomBar() {
     ComponentStyles::setRole(add, "floatingButton");
     row->addWidget(add);
 
-    connect(_idModeButton, &QToolButton::clicked, this, &CustomerScreen::_toggleIdSearchMode);
-    connect(_clearButton, &QToolButton::clicked, this, [this] {
-        _searchController->clear();
-        _searchController->clearFocus();
-    });
-    // Enter ends the edit: the field lets the focus go.
-    connect(_searchController, &QLineEdit::returnPressed, _searchController, &QWidget::clearFocus);
     connect(_filterButton, &QToolButton::clicked, this,
             [this] { detached(_showFilterPanel(), QStringLiteral("筛选失败: ")); });
     connect(add, &QToolButton::clicked, this, [this] { detached(_addCustomer(), QStringLiteral("添加客户失败: ")); });
@@ -316,20 +293,11 @@ void CustomerScreen::_setDeleteMode(bool on) {
 
 void CustomerScreen::_toggleIdSearchMode() {
     _isIdSearchMode = !_isIdSearchMode;
-    _searchController->blockSignals(true);
-    _searchController->clear();
-    _searchController->blockSignals(false);
-    _updateSearchButtons();
+    _searchController->setIdMode(_isIdSearchMode);
     _filterCustomers();
 }
 
 void CustomerScreen::_updateSearchButtons() {
-    _searchController->setPlaceholderText(_isIdSearchMode ? QStringLiteral("输入客户ID...") : QStringLiteral("搜索客户..."));
-    _searchController->setInputMethodHints(_isIdSearchMode ? Qt::ImhFormattedNumbersOnly : Qt::ImhNone);
-    const QIcon search = PaintedIcons::search(_isIdSearchMode ? kColour.primary() : MaterialColors::grey.shade(600), 20);
-    _idModeButton->setIcon(_isIdSearchMode ? mirrored(search, 20) : search);
-    _idModeButton->setToolTip(_isIdSearchMode ? QStringLiteral("退出ID查找") : QStringLiteral("按客户ID查找"));
-    _clearButton->setVisible(!_searchController->text().trimmed().isEmpty());
     _filterButton->setIcon(
         PaintedIcons::tune(_creatorIdFilter ? kColour.primary() : MaterialColors::grey.shade(600), 24));
 }
@@ -356,7 +324,7 @@ QCoro::Task<> CustomerScreen::_fetchCustomers(bool isRefresh) {
     auto repository = _repository;
     if (isRefresh) {
         ++_refreshes;
-        _refreshIndicator->show();
+        _pull->setRefreshing(true);
     }
     ScreenActionOptions options;
     options.failureText = QStringLiteral("获取客户列表失败");
@@ -369,7 +337,7 @@ QCoro::Task<> CustomerScreen::_fetchCustomers(bool isRefresh) {
             return;
         }
         if (isRefresh && --_refreshes == 0)
-            _refreshIndicator->hide();
+            _pull->setRefreshing(false);
         // Only the newest load says when loading is over.
         if (_loads.isCurrent(load)) {
             _isLoading = false;
@@ -571,8 +539,9 @@ QCoro::Task<> CustomerScreen::_deleteCustomer(Customer customer) {
     if (!self)
         co_return;
     const qint64 total = counts.total();
-    const bool confirmed = co_await _openers.confirmDelete(
-        this, DeleteConfirmation{partyDeleteMessage(deleteTexts(), customer.name, counts), total > 0});
+    const ConfirmDialog::Look look{total > 0 ? QStringLiteral("确认删除") : QStringLiteral("确认"), total > 0, total > 0};
+    const bool confirmed = co_await _openers.list.confirmWithLook(
+        this, QStringLiteral("确认删除"), partyDeleteMessage(deleteTexts(), customer.name, counts), look);
     if (!self || !confirmed)
         co_return;
     const qint64 id = customer.id;
@@ -589,7 +558,7 @@ QCoro::Task<> CustomerScreen::_deleteCustomer(Customer customer) {
 
 void CustomerScreen::_showErrorDialog(const QString &message) {
     if (PageGuard(this))
-        showErrorDialog(this, message);
+        _openers.list.showError(this, message);
 }
 
 void CustomerScreen::_showCustomerDetailDialog(const Customer &) {
@@ -600,36 +569,14 @@ void CustomerScreen::_showCustomerDetailDialog(const Customer &) {
 // --- pointer and focus ----------------------------------------------------------------
 
 bool CustomerScreen::eventFilter(QObject *watched, QEvent *event) {
-    const bool onList = watched == _list->viewport() || watched == _emptyView;
-    if (!onList)
-        return QWidget::eventFilter(watched, event);
-    switch (event->type()) {
-    case QEvent::MouseButtonPress: {
-        // A tap outside the search field ends its edit.
-        _searchController->clearFocus();
-        const auto *mouse = static_cast<QMouseEvent *>(event);
-        const bool atTop = watched == _emptyView || _list->verticalScrollBar()->value() == _list->verticalScrollBar()->minimum();
-        _pullStart = atTop ? std::optional<int>(int(mouse->position().y())) : std::nullopt;
-        break;
-    }
-    case QEvent::MouseMove: {
-        const auto *mouse = static_cast<QMouseEvent *>(event);
-        if (mouse->buttons() & Qt::LeftButton)
-            _searchController->clearFocus();
-        break;
-    }
-    case QEvent::MouseButtonRelease: {
-        const auto *mouse = static_cast<QMouseEvent *>(event);
-        if (_pullStart && int(mouse->position().y()) - *_pullStart >= kPullDistance) {
-            _pullStart.reset();
-            _refresh();
-            return true;
-        }
-        _pullStart.reset();
-        break;
-    }
-    default:
-        break;
+    const bool onList = watched == _list->viewport() || watched == _emptyView->viewport();
+    if (onList) {
+        // A tap outside the search field, or a drag of the list, ends its edit.
+        const bool press = event->type() == QEvent::MouseButtonPress;
+        const bool drag = event->type() == QEvent::MouseMove &&
+                          (static_cast<QMouseEvent *>(event)->buttons() & Qt::LeftButton);
+        if (press || drag)
+            _searchController->edit()->clearFocus();
     }
     return QWidget::eventFilter(watched, event);
 }

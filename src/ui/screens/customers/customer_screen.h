@@ -6,7 +6,7 @@
 #include "utils/entity_list_core.h"
 #include "utils/json_utils.h"
 #include "utils/load_generation.h"
-#include "widgets/delete_confirm_dialog.h"
+#include "widgets/list_screen_opener.h"
 #include "widgets/party_list_model.h"
 
 #include <QHash>
@@ -23,6 +23,9 @@ class ApiService;
 class BusySpinner;
 class PartyCardDelegate;
 class PositionedListView;
+class PullToRefresh;
+class RecordSearchField;
+class QAbstractScrollArea;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -44,8 +47,9 @@ class CustomerScreen : public QWidget {
 public:
     // The dialogs the screen opens, replaceable so tests can give their answers.
     struct Openers {
+        // The delete confirmation and the error dialog.
+        ListScreenOpener list;
         std::function<QCoro::Task<std::optional<Json>>(QWidget *context, std::optional<Json> customer)> customerDialog;
-        std::function<QCoro::Task<bool>(QWidget *context, DeleteConfirmation confirmation)> confirmDelete;
     };
     static Openers defaultOpeners();
 
@@ -100,7 +104,7 @@ protected:
 private:
     QWidget *_buildHeader();
     QWidget *_buildBody();
-    QWidget *_buildEmptyView();
+    QAbstractScrollArea *_buildEmptyView();
     QWidget *_buildBottomBar();
     void _buildSortMenu();
     QCoro::Task<std::optional<HighlightInfo>> _loadHighlightedIds();
@@ -144,18 +148,14 @@ private:
     QLabel *_countLabel = nullptr;
     QStackedWidget *_body = nullptr;
     BusySpinner *_spinner = nullptr;
-    BusySpinner *_refreshIndicator = nullptr;
+    PullToRefresh *_pull = nullptr;
     PositionedListView *_list = nullptr;
-    QWidget *_emptyView = nullptr;
+    QAbstractScrollArea *_emptyView = nullptr;
     QLabel *_emptyTitle = nullptr;
     QLabel *_emptyHint = nullptr;
-    QLineEdit *_searchController = nullptr;
-    QToolButton *_idModeButton = nullptr;
-    QToolButton *_clearButton = nullptr;
+    RecordSearchField *_searchController = nullptr;
     QToolButton *_filterButton = nullptr;
     QToolButton *_deleteModeButton = nullptr;
     QToolButton *_sortButton = nullptr;
     QMenu *_sortMenu = nullptr;
-    // Pull-to-refresh: where a drag that started at the top of the list began.
-    std::optional<int> _pullStart;
 };
