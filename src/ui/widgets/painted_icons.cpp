@@ -805,6 +805,51 @@ QIcon cloud(const QColor &colour, int size) {
         path.addEllipse(QPointF(13, 11), 6, 6);
         path.addEllipse(QPointF(17.5, 14.5), 4.5, 4.5);
         path.addRect(QRectF(8, 13, 9.5, 6));
+        p.drawPath(path);
+    });
+}
+
+QIcon settings(const QColor &colour, int size) {
+    return draw(size, [&](QPainter &p) {
+        p.setPen(pen(colour, 2.6));
+        for (int i = 0; i < 8; ++i) {
+            p.save();
+            p.translate(12, 12);
+            p.rotate(i * 45.0);
+            p.drawLine(QPointF(0, -6.5), QPointF(0, -9));
+            p.restore();
+        }
+        p.setPen(pen(colour, 1.8));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(QPointF(12, 12), 5.5, 5.5);
+        p.drawEllipse(QPointF(12, 12), 2.2, 2.2);
+    });
+}
+
+QIcon exitToApp(const QColor &colour, int size) {
+    return draw(size, [&](QPainter &p) {
+        p.setPen(pen(colour, 1.8));
+        p.setBrush(Qt::NoBrush);
+        QPainterPath door(QPointF(13, 4));
+        door.lineTo(QPointF(4, 4));
+        door.lineTo(QPointF(4, 20));
+        door.lineTo(QPointF(13, 20));
+        p.drawPath(door);
+        p.drawLine(QPointF(9, 12), QPointF(20.5, 12));
+        p.drawLine(QPointF(16.5, 8), QPointF(20.5, 12));
+        p.drawLine(QPointF(16.5, 16), QPointF(20.5, 12));
+    });
+}
+
+QIcon moreVert(const QColor &colour, int size) {
+    return draw(size, [&](QPainter &p) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(colour);
+        for (const qreal y : {5.5, 12.0, 18.5})
+            p.drawEllipse(QPointF(12, y), 2, 2);
+    });
+}
+
 QIcon arrowDownward(const QColor &colour, int size) {
     return draw(size, [&](QPainter &p) {
         p.setPen(pen(colour, 2));
@@ -932,44 +977,6 @@ QIcon keyboardArrowDown(const QColor &colour, int size) {
     });
 }
 
-QIcon settings(const QColor &colour, int size) {
-    return draw(size, [&](QPainter &p) {
-        p.setPen(pen(colour, 2.6));
-        for (int i = 0; i < 8; ++i) {
-            p.save();
-            p.translate(12, 12);
-            p.rotate(i * 45.0);
-            p.drawLine(QPointF(0, -6.5), QPointF(0, -9));
-            p.restore();
-        }
-        p.setPen(pen(colour, 1.8));
-        p.setBrush(Qt::NoBrush);
-        p.drawEllipse(QPointF(12, 12), 5.5, 5.5);
-        p.drawEllipse(QPointF(12, 12), 2.2, 2.2);
-    });
-}
-
-QIcon exitToApp(const QColor &colour, int size) {
-    return draw(size, [&](QPainter &p) {
-        p.setPen(pen(colour, 1.8));
-        p.setBrush(Qt::NoBrush);
-        QPainterPath door(QPointF(13, 4));
-        door.lineTo(QPointF(4, 4));
-        door.lineTo(QPointF(4, 20));
-        door.lineTo(QPointF(13, 20));
-        p.drawPath(door);
-        p.drawLine(QPointF(9, 12), QPointF(20.5, 12));
-        p.drawLine(QPointF(16.5, 8), QPointF(20.5, 12));
-        p.drawLine(QPointF(16.5, 16), QPointF(20.5, 12));
-    });
-}
-
-QIcon moreVert(const QColor &colour, int size) {
-    return draw(size, [&](QPainter &p) {
-        p.setPen(Qt::NoPen);
-        p.setBrush(colour);
-        for (const qreal y : {5.5, 12.0, 18.5})
-            p.drawEllipse(QPointF(12, y), 2, 2);
 QIcon keyboardArrowUp(const QColor &colour, int size) {
     return draw(size, [&](QPainter &p) {
         p.setPen(pen(colour, 2));
