@@ -8,6 +8,7 @@
 #include "export_fakes.h"
 #include "test_support.h"
 #include "screens/customers/customer_detail_screen.h"
+#include "widgets/date_range_picker.h"
 #include "repositories/sale_repository.h"
 #include "widgets/statement_group_model.h"
 #include "widgets/statement_table_model.h"
@@ -224,7 +225,7 @@ private slots:
     }
 
     // Without a picker of its own the screen asks for the first day, then the last.
-    void defaultPickerAsksDayByDay() {
+    void defaultPickerIsTheRangePicker() {
         DualModeWorkspace ws(StorageMode::Local);
         sale(ws, "2024-05-10", 1);
         sale(ws, "2024-05-12", 2);
@@ -233,19 +234,16 @@ private slots:
         screen->show();
         QTRY_VERIFY(!screen->isLoading());
         _clickRangeBox(screen);
-        const auto pickDay = [this](QDate shown, QDate minimum, QDate day) {
-            QDialog *dialog = nullptr;
-            QTRY_VERIFY((dialog = _visibleDialog(QStringLiteral("datePickerDialog"))));
-            auto *calendar = dialog->findChild<QCalendarWidget *>(QStringLiteral("calendar"));
-            QCOMPARE(calendar->selectedDate(), shown);
-            QCOMPARE(calendar->minimumDate(), minimum);
-            QCOMPARE(calendar->maximumDate(), kNow.date());
-            calendar->setSelectedDate(day);
-            dialog->findChild<QPushButton *>(QStringLiteral("okButton"))->click();
-            QTRY_VERIFY(!dialog->isVisible());
-        };
-        pickDay(QDate(2024, 5, 2), QDate(2000, 1, 1), QDate(2024, 5, 9)); // the last 30 days to start with
-        pickDay(QDate(2024, 6, 1), QDate(2024, 5, 9), QDate(2024, 5, 11));
+        DateRangePicker *picker = nullptr;
+        QTRY_VERIFY((picker = qobject_cast<DateRangePicker *>(_visibleDialog(QStringLiteral("dateRangePicker")))));
+        // The last 30 days to start with, up to today at the latest.
+        QCOMPARE(picker->firstCalendar()->selectedDate(), QDate(2024, 5, 2));
+        QCOMPARE(picker->lastCalendar()->selectedDate(), kNow.date());
+        QCOMPARE(picker->firstCalendar()->minimumDate(), QDate(2000, 1, 1));
+        QCOMPARE(picker->lastCalendar()->maximumDate(), kNow.date());
+        picker->firstCalendar()->setSelectedDate(QDate(2024, 5, 9));
+        picker->lastCalendar()->setSelectedDate(QDate(2024, 5, 11));
+        picker->confirmButton()->click();
         QTRY_VERIFY(screen->dateRange() && !screen->isLoading());
         QCOMPARE(*screen->dateRange(), DayRange::custom(QDate(2024, 5, 9), QDate(2024, 5, 11)));
         QCOMPARE(_amounts(screen), QStringList{"+¥1.00"});

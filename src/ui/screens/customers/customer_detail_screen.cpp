@@ -16,7 +16,7 @@
 #include "utils/read_all_pages.h"
 #include "utils/when_all.h"
 #include "widgets/busy_spinner.h"
-#include "widgets/date_picker_dialog.h"
+#include "widgets/date_range_picker.h"
 #include "widgets/footer_widget.h"
 #include "widgets/material_colors.h"
 #include "widgets/page_app_bar.h"
@@ -137,20 +137,10 @@ protected:
     }
 };
 
-// The picker the screen opens unless it is given another: the first day, then the last day
-// (from the first one on), each with the single-day picker; a cancel of either gives nothing.
-QCoro::Task<std::optional<DayRange>> pickRangeDayByDay(QWidget *context, StatementRangeRequest request) {
-    const QPointer<QWidget> guard(context);
-    const DayRange start = request.initial.value_or(DayRange::preset(DayRange::Preset::last30Days, request.clock));
-    const std::optional<QDate> first = co_await DatePickerDialog::pick(
-        context, start.first().value_or(request.latest), request.earliest, request.latest, request.accent);
-    if (!first || !guard)
-        co_return std::nullopt;
-    const std::optional<QDate> last = co_await DatePickerDialog::pick(
-        context, std::max(*first, start.last().value_or(request.latest)), *first, request.latest, request.accent);
-    if (!last)
-        co_return std::nullopt;
-    co_return DayRange::custom(*first, *last);
+// The picker the screen opens unless it is given another: the shared range picker.
+QCoro::Task<std::optional<DayRange>> pickRangeWithPicker(QWidget *context, StatementRangeRequest request) {
+    co_return co_await DateRangePicker::pick(context, request.earliest, request.latest, request.initial, request.accent,
+                                             request.clock);
 }
 
 } // namespace
@@ -169,7 +159,7 @@ CustomerDetailScreen::CustomerDetailScreen(qint64 customerId, QString customerNa
 CustomerDetailScreen::CustomerDetailScreen(qint64 customerId, QString customerName, Clock clock,
                                            DateRangeOpener openDateRange, QWidget *parent)
     : QWidget(parent), _customerId(customerId), _customerName(std::move(customerName)), _clock(std::move(clock)),
-      _openDateRange(openDateRange ? std::move(openDateRange) : DateRangeOpener(pickRangeDayByDay)),
+      _openDateRange(openDateRange ? std::move(openDateRange) : DateRangeOpener(pickRangeWithPicker)),
       _repos(std::make_shared<Repositories>()) {
     setObjectName(QStringLiteral("customerDetailScreen"));
     _buildView();

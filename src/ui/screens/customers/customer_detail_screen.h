@@ -11,6 +11,7 @@
 #include "utils/json_utils.h"
 #include "utils/load_generation.h"
 #include "utils/statement_rows.h"
+#include "widgets/list_screen_opener.h"
 
 #include <QColor>
 #include <QDate>
@@ -34,16 +35,10 @@ class StatementGroupModel;
 class StatementTableModel;
 class SummaryStrip;
 
-// What a screen asks of its date-range picker: the earliest and latest day that can be picked,
-// the range it starts with (none: the picker presets the last 30 days from the clock) and the
-// accent colour. The answer is the confirmed range, none on cancel.
-struct StatementRangeRequest {
-    QDate earliest;
-    QDate latest;
-    std::optional<DayRange> initial;
-    QColor accent;
-    Clock clock;
-};
+// What the screen asks of its date-range picker (the earliest and latest day, the range it starts
+// with, the accent colour, the clock of the 30-day preset); the answer is the confirmed range,
+// none on cancel.
+using StatementRangeRequest = DateRangeRequest;
 using DateRangeOpener = std::function<QCoro::Task<std::optional<DayRange>>(QWidget *parent, StatementRangeRequest request)>;
 
 class CustomerDetailScreen : public QWidget {
