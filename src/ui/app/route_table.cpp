@@ -1,6 +1,7 @@
 #include "app/route_table.h"
 
 #include "screens/auth/login_screen.h"
+#include "screens/data_assistant/data_assistant_screen.h"
 #include "screens/data_assistant/model_settings_screen.h"
 #include "screens/data_compare/data_compare_screen.h"
 #include "screens/home/home_screen.h"
@@ -35,6 +36,7 @@ RouteTable RouteTable::application() {
     t.add(QStringLiteral("/personal-center"), plain<PersonalCenterScreen>());
     t.add(QStringLiteral("/data_compare"), plain<DataCompareScreen>());
     t.add(QStringLiteral("/model_settings"), plain<ModelSettingsScreen>());
+    t.add(QStringLiteral("/data_assistant"), plain<DataAssistantScreen>());
     t.add(QStringLiteral("/system_notifications"), plain<SystemNotificationScreen>());
     t.add(QStringLiteral("/main"), plain<MainScreen>());
     t.add(QStringLiteral("/sales"), plain<SalesScreen>());

@@ -36,6 +36,10 @@ QIcon openInNew(const QColor &colour, int size);
 QIcon chevronLeft(const QColor &colour, int size);
 QIcon brokenImage(const QColor &colour, int size);
 QIcon refresh(const QColor &colour, int size);
+// Two overlapping pages (copy to the clipboard).
+QIcon contentCopy(const QColor &colour, int size);
+// A paper plane pointing right (send).
+QIcon send(const QColor &colour, int size);
 // The fields and buttons of the record dialogs.
 QIcon calculator(const QColor &colour, int size);
 QIcon calendar(const QColor &colour, int size);
@@ -72,5 +76,19 @@ QIcon gridRounded(const QColor &colour, int size);
 QIcon findInPage(const QColor &colour, int size);
 QIcon palette(const QColor &colour, int size);
 QIcon tune(const QColor &colour, int size);
+
+// Statements: order, layout and grouping toggles, sharing, sections and day groups.
+QIcon arrowDownward(const QColor &colour, int size);
+QIcon arrowUpward(const QColor &colour, int size);
+QIcon viewAgenda(const QColor &colour, int size);
+QIcon viewStream(const QColor &colour, int size);
+QIcon viewList(const QColor &colour, int size);
+QIcon calendarViewDay(const QColor &colour, int size);
+QIcon share(const QColor &colour, int size);
+QIcon receiptLong(const QColor &colour, int size);
+QIcon shoppingCart(const QColor &colour, int size);
+QIcon wallet(const QColor &colour, int size);
+QIcon keyboardArrowDown(const QColor &colour, int size);
+QIcon keyboardArrowUp(const QColor &colour, int size);
 
 } // namespace PaintedIcons
