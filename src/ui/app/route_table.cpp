@@ -10,6 +10,7 @@
 #include "screens/main/main_tiles.h"
 #include "screens/notifications/system_notification_screen.h"
 #include "screens/personal_center/personal_center_screen.h"
+#include "screens/reports/total_sales_report_screen.h"
 #include "screens/returns/returns_screen.h"
 #include "screens/sales/sales_screen.h"
 #include "screens/settings/server_config_screen.h"
@@ -41,6 +42,7 @@ RouteTable RouteTable::application() {
     t.add(QStringLiteral("/main"), plain<MainScreen>());
     t.add(QStringLiteral("/sales"), plain<SalesScreen>());
     t.add(QStringLiteral("/returns"), plain<ReturnsScreen>());
+    t.add(QStringLiteral("/total_sales_report"), plain<TotalSalesReportScreen>());
     // The workspace screen's tiles open pages that stand in for their screens until these land.
     for (const auto &page : mainTilePages())
         for (const MainTileGroup &group : page)
