@@ -6,6 +6,13 @@
 #include <QListView>
 #include <QVBoxLayout>
 
+QFrame *makeThinDivider(QWidget *parent) {
+    auto *divider = new QFrame(parent);
+    divider->setFixedHeight(1);
+    divider->setStyleSheet(QStringLiteral("background: #E0E0E0;"));
+    return divider;
+}
+
 QWidget *makeSpinnerPage(const QColor &accent, QWidget *parent) {
     auto *page = new QWidget(parent);
     auto *layout = new QVBoxLayout(page);

@@ -7,10 +7,14 @@
 #include <QColor>
 #include <QIcon>
 
+class QFrame;
 class QLabel;
 class QListView;
 class QVBoxLayout;
 class QWidget;
+
+// A grey line 1 high across its parent's width.
+QFrame *makeThinDivider(QWidget *parent);
 
 // A page holding only a centred spinner "loadingSpinner" in `accent`.
 QWidget *makeSpinnerPage(const QColor &accent, QWidget *parent);

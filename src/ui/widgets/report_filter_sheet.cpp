@@ -1,6 +1,7 @@
 #include "widgets/report_filter_sheet.h"
 
 #include "widgets/bottom_sheet_placement.h"
+#include "widgets/list_page_parts.h"
 #include "widgets/painted_icons.h"
 
 #include <QFrame>
@@ -35,10 +36,7 @@ ReportFilterSheet::ReportFilterSheet(QWidget *context, const QColor &accent, con
     titleRow->addWidget(refresh);
     layout->addLayout(titleRow);
 
-    auto *divider = new QFrame(this);
-    divider->setFixedHeight(1);
-    divider->setStyleSheet(QStringLiteral("background: #E0E0E0;"));
-    layout->addWidget(divider);
+    layout->addWidget(makeThinDivider(this));
 
     for (const Entry &entry : entries) {
         auto *button = new QPushButton(this);

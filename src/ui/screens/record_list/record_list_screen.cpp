@@ -116,10 +116,7 @@ void RecordListScreen::_buildUi() {
     layout->addWidget(header);
     header->installEventFilter(this);
 
-    auto *divider = new QFrame(this);
-    divider->setFixedHeight(1);
-    divider->setStyleSheet(QStringLiteral("background: #E0E0E0;"));
-    layout->addWidget(divider);
+    layout->addWidget(makeThinDivider(this));
 
     _area = new QStackedWidget(this);
     _area->setObjectName(QStringLiteral("listArea"));

@@ -221,6 +221,7 @@ void ReportTableScreen::_build() {
                            " border-bottom: 1px solid #E0E0E0; padding-left: 12px; }")
                 .arg(light.name(), dark.name()));
         _view->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        _view->horizontalHeader()->setStretchLastSection(true);
         _view->resizeColumnsToContents();
         for (int c = 0; c < _model->columnCount(); ++c)
             _view->setColumnWidth(c, qMax(_view->columnWidth(c), 90));

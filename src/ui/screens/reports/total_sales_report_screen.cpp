@@ -325,10 +325,7 @@ void TotalSalesReportScreen::_build() {
     headerRow->addWidget(_sortText);
     headerRow->addWidget(_sortIcon);
     layout->addWidget(header);
-    auto *divider = new QFrame(this);
-    divider->setFixedHeight(1);
-    divider->setStyleSheet(QStringLiteral("background: #E0E0E0;"));
-    layout->addWidget(divider);
+    layout->addWidget(makeThinDivider(this));
 
     _content = new QStackedWidget(this);
     _content->setObjectName(QStringLiteral("content"));
