@@ -542,7 +542,7 @@ void TotalSalesReportScreen::_refreshSummary() {
     _quantity->setText(QStringLiteral("净销量: ") + (_netQuantity >= 0 ? QStringLiteral("+") : QString()) +
                        formatQuantity(_netQuantity) + QLatin1Char(' ') + unit);
     _amount->setText(QStringLiteral("净销售额: ") + StatementRows::signedMoney(_netAmount, true));
-    const bool average = _filters.product && _netQuantity != 0 && _netAmount != 0;
+    const bool average = _filters.product && roundQuantity(_netQuantity) != 0 && _netAmount != 0;
     _average->setVisible(average);
     _average->setText(average ? QStringLiteral("平均单价: ¥") +
                                     MoneyUtils::formatMoneyValue(std::abs(_netAmount / _netQuantity)) +
