@@ -49,8 +49,8 @@ QColor colourAt(const QAbstractItemModel *model, int row, int column) {
     return model->index(row, column).data(Qt::ForegroundRole).value<QColor>();
 }
 
-const QColor kRed = ReportTableModel::toneColour(ReportTable::Tone::red);
-const QColor kGreen = ReportTableModel::toneColour(ReportTable::Tone::green);
+const QColor kRed = ReportTableModel::toneColour(RecordReportTable::Tone::red);
+const QColor kGreen = ReportTableModel::toneColour(RecordReportTable::Tone::green);
 
 } // namespace
 
@@ -126,7 +126,7 @@ private slots:
         QTest::addColumn<QString>("expected");
         QTest::addColumn<QString>("baseName");
         const QString head = "导出时间: 2024-06-01 10:00:00\n筛选产品: 尿素\n";
-        QTest::newRow("sales") << int(ReportTable::Kind::sales)
+        QTest::newRow("sales") << int(RecordReportTable::Kind::sales)
                                << "销售统计 - 用户: 李四\n" + head +
                                       "筛选客户: 张三\n日期范围: 2024-05-01 至 2024-05-31\n\n"
                                       "日期,产品,数量,单位,客户,总售价,备注\n"
@@ -134,7 +134,7 @@ private slots:
                                       "2024-05-02,尿素,2.5,袋,未知客户,0.00,\"行一\n行二\"\n"
                                       "\n总计,,,,,\n记录数,2\n总数量,7.5\n总售价,100.00\n"
                                << "尿素_张三_销售统计";
-        QTest::newRow("returns") << int(ReportTable::Kind::returns)
+        QTest::newRow("returns") << int(RecordReportTable::Kind::returns)
                                  << "退货统计 - 用户: 李四\n" + head +
                                         "筛选客户: 张三\n日期范围: 2024-05-01 至 2024-05-31\n\n"
                                         "日期,产品,数量,单位,客户,总退款,备注\n"
@@ -142,7 +142,7 @@ private slots:
                                         "2024-05-02,尿素,2.5,袋,未知客户,0.00,\"行一\n行二\"\n"
                                         "\n总计,,,,,\n记录数,2\n总数量,7.5\n总退款,100.00\n"
                                  << "尿素_张三_退货统计";
-        QTest::newRow("purchases") << int(ReportTable::Kind::purchases)
+        QTest::newRow("purchases") << int(RecordReportTable::Kind::purchases)
                                    << "采购统计 - 用户: 李四\n" + head +
                                           "筛选供应商: 张三\n日期范围: 2024-05-01 至 2024-05-31\n\n"
                                           "日期,类型,产品,数量,单位,供应商,总进价,备注\n"
@@ -150,7 +150,7 @@ private slots:
                                           "2024-05-02,采购,尿素,2.5,袋,未知供应商,0.00,\"行一\n行二\"\n"
                                           "\n总计,,,,,,\n记录数,2\n净数量,7.5\n总进价,100.00\n"
                                    << "尿素_张三_采购统计";
-        QTest::newRow("total sales") << int(ReportTable::Kind::totalSales)
+        QTest::newRow("total sales") << int(RecordReportTable::Kind::totalSales)
                                      << "销售汇总 - 用户: 李四\n" + head +
                                             "筛选客户: 张三\n日期范围: 2024-05-01 至 2024-05-31\n\n"
                                             "日期,类型,产品,数量,单位,客户,总金额,备注\n"
@@ -163,15 +163,15 @@ private slots:
         QFETCH(int, kind);
         QFETCH(QString, expected);
         QFETCH(QString, baseName);
-        const auto k = ReportTable::Kind(kind);
-        const char *dateKey = k == ReportTable::Kind::sales       ? "saleDate"
-                              : k == ReportTable::Kind::returns   ? "returnDate"
-                              : k == ReportTable::Kind::purchases ? "purchaseDate"
+        const auto k = RecordReportTable::Kind(kind);
+        const char *dateKey = k == RecordReportTable::Kind::sales       ? "saleDate"
+                              : k == RecordReportTable::Kind::returns   ? "returnDate"
+                              : k == RecordReportTable::Kind::purchases ? "purchaseDate"
                                                                   : "date";
-        const char *partyKey = k == ReportTable::Kind::purchases ? "supplierId" : "customerId";
-        const char *totalKey = k == ReportTable::Kind::sales       ? "totalSalePrice"
-                               : k == ReportTable::Kind::returns   ? "totalReturnPrice"
-                               : k == ReportTable::Kind::purchases ? "totalPurchasePrice"
+        const char *partyKey = k == RecordReportTable::Kind::purchases ? "supplierId" : "customerId";
+        const char *totalKey = k == RecordReportTable::Kind::sales       ? "totalSalePrice"
+                               : k == RecordReportTable::Kind::returns   ? "totalReturnPrice"
+                               : k == RecordReportTable::Kind::purchases ? "totalPurchasePrice"
                                                                    : "totalPrice";
         ReportTableData data{{{{dateKey, "2024-05-01"}, {"type", "销售"}, {"productName", "尿素"}, {"quantity", 5.0},
                                {partyKey, 1}, {totalKey, 100}, {"note", "a,b"}},
@@ -179,7 +179,7 @@ private slots:
                                {partyKey, 5}, {"note", "行一\n行二"}}},
                              kParties, kProducts, 7.5, 100, QStringLiteral("尿素"), 1, QDate(2024, 5, 1),
                              QDate(2024, 5, 31), kPartyModels};
-        const ReportTable table(k, data);
+        const RecordReportTable table(k, data);
         QCOMPARE(table.csvText(QStringLiteral("李四"), fixedClock()), expected);
         QCOMPARE(table.baseName(), baseName);
     }
@@ -211,7 +211,7 @@ private slots:
         QFETCH(std::optional<QDate>, end);
         QFETCH(QString, filterLines);
         QFETCH(QString, baseName);
-        const ReportTable table(ReportTable::Kind::sales,
+        const RecordReportTable table(RecordReportTable::Kind::sales,
                                 {{}, kParties, kProducts, 0, 0, product, party, start, end, kPartyModels});
         QVERIFY(table.csvText(std::nullopt, fixedClock())
                     .startsWith("销售统计 - 用户: 未知用户\n导出时间: 2024-06-01 10:00:00\n" + filterLines + "\n日期,"));

@@ -241,6 +241,7 @@ QCoro::Task<HttpResult> ApiService::_sendOnce(QByteArray method, QUrl url,
     if (status.isValid()) {
         result.answered = true;
         result.status = status.toInt();
+        result.reasonPhrase = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
         result.contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
         if (result.status >= 300 && result.status < 400) {
             const QUrl target = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();

@@ -1,14 +1,15 @@
 #include "widgets/painted_icons.h"
 
+#include "widgets/painted_icon_canvas.h"
+
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
 
 #include <functional>
 
-namespace {
+namespace PaintedIconCanvas {
 
-// Draws on a 24x24 canvas scaled to `size`, at twice the resolution for sharp edges.
 QIcon draw(int size, const std::function<void(QPainter &)> &paint) {
     const qreal ratio = 2.0;
     QPixmap pixmap(QSize(size, size) * ratio);
@@ -24,9 +25,14 @@ QIcon draw(int size, const std::function<void(QPainter &)> &paint) {
 
 QPen pen(const QColor &colour, qreal width) { return QPen(colour, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin); }
 
-} // namespace
+} // namespace PaintedIconCanvas
+
+using PaintedIconCanvas::draw;
+using PaintedIconCanvas::pen;
 
 namespace PaintedIcons {
+
+QIcon drawIcon(int size, const std::function<void(QPainter &)> &paint) { return PaintedIconCanvas::draw(size, paint); }
 
 QIcon search(const QColor &colour, int size) {
     return draw(size, [&](QPainter &p) {
@@ -760,6 +766,87 @@ QIcon tune(const QColor &colour, int size) {
         p.drawEllipse(QPointF(15, 6), 1.8, 1.8);
         p.drawEllipse(QPointF(8, 12), 1.8, 1.8);
         p.drawEllipse(QPointF(13, 18), 1.8, 1.8);
+    });
+}
+
+QIcon work(const QColor &colour, int size) {
+    return draw(size, [&](QPainter &p) {
+        p.setPen(pen(colour, 1.8));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(3, 7, 18, 13), 2, 2);
+        p.drawRoundedRect(QRectF(9, 3.5, 6, 3.5), 1, 1);
+        p.drawLine(QPointF(3, 12.5), QPointF(21, 12.5));
+    });
+}
+
+QIcon folderOutline(const QColor &colour, int size) {
+    return draw(size, [&](QPainter &p) {
+        p.setPen(pen(colour, 1.6));
+        p.setBrush(Qt::NoBrush);
+        QPainterPath path(QPointF(2.5, 6));
+        path.lineTo(QPointF(2.5, 19));
+        path.lineTo(QPointF(21.5, 19));
+        path.lineTo(QPointF(21.5, 8));
+        path.lineTo(QPointF(11.5, 8));
+        path.lineTo(QPointF(9.5, 5));
+        path.lineTo(QPointF(3.5, 5));
+        path.closeSubpath();
+        p.drawPath(path);
+    });
+}
+
+QIcon cloud(const QColor &colour, int size) {
+    return draw(size, [&](QPainter &p) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(colour);
+        QPainterPath path;
+        path.setFillRule(Qt::WindingFill);
+        path.addEllipse(QPointF(8, 14.5), 4.5, 4.5);
+        path.addEllipse(QPointF(13, 11), 6, 6);
+        path.addEllipse(QPointF(17.5, 14.5), 4.5, 4.5);
+        path.addRect(QRectF(8, 13, 9.5, 6));
+        p.drawPath(path);
+    });
+}
+
+QIcon settings(const QColor &colour, int size) {
+    return draw(size, [&](QPainter &p) {
+        p.setPen(pen(colour, 2.6));
+        for (int i = 0; i < 8; ++i) {
+            p.save();
+            p.translate(12, 12);
+            p.rotate(i * 45.0);
+            p.drawLine(QPointF(0, -6.5), QPointF(0, -9));
+            p.restore();
+        }
+        p.setPen(pen(colour, 1.8));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(QPointF(12, 12), 5.5, 5.5);
+        p.drawEllipse(QPointF(12, 12), 2.2, 2.2);
+    });
+}
+
+QIcon exitToApp(const QColor &colour, int size) {
+    return draw(size, [&](QPainter &p) {
+        p.setPen(pen(colour, 1.8));
+        p.setBrush(Qt::NoBrush);
+        QPainterPath door(QPointF(13, 4));
+        door.lineTo(QPointF(4, 4));
+        door.lineTo(QPointF(4, 20));
+        door.lineTo(QPointF(13, 20));
+        p.drawPath(door);
+        p.drawLine(QPointF(9, 12), QPointF(20.5, 12));
+        p.drawLine(QPointF(16.5, 8), QPointF(20.5, 12));
+        p.drawLine(QPointF(16.5, 16), QPointF(20.5, 12));
+    });
+}
+
+QIcon moreVert(const QColor &colour, int size) {
+    return draw(size, [&](QPainter &p) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(colour);
+        for (const qreal y : {5.5, 12.0, 18.5})
+            p.drawEllipse(QPointF(12, y), 2, 2);
     });
 }
 

@@ -20,12 +20,12 @@
 
 namespace {
 
-MaterialSwatch tintOf(ReportTable::Kind kind) {
+MaterialSwatch tintOf(RecordReportTable::Kind kind) {
     switch (kind) {
-    case ReportTable::Kind::sales: return MaterialColors::blue;
-    case ReportTable::Kind::returns: return MaterialColors::red;
-    case ReportTable::Kind::purchases: return MaterialColors::green;
-    case ReportTable::Kind::totalSales: return MaterialColors::purple;
+    case RecordReportTable::Kind::sales: return MaterialColors::blue;
+    case RecordReportTable::Kind::returns: return MaterialColors::red;
+    case RecordReportTable::Kind::purchases: return MaterialColors::green;
+    case RecordReportTable::Kind::totalSales: return MaterialColors::purple;
     }
     return MaterialColors::blue;
 }
@@ -44,18 +44,18 @@ ReportTableData fromSuppliers(SupplierReportTableValues v) {
 
 // --- model ------------------------------------------------------------------------------------
 
-ReportTableModel::ReportTableModel(std::shared_ptr<const ReportTable> table, QObject *parent)
+ReportTableModel::ReportTableModel(std::shared_ptr<const RecordReportTable> table, QObject *parent)
     : QAbstractTableModel(parent), _table(std::move(table)), _columns(_table->columns()) {}
 
 int ReportTableModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : _table->rowCount(); }
 int ReportTableModel::columnCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(_columns.size()); }
 
-QColor ReportTableModel::toneColour(ReportTable::Tone tone) {
+QColor ReportTableModel::toneColour(RecordReportTable::Tone tone) {
     switch (tone) {
-    case ReportTable::Tone::plain: return QColor(0x21, 0x21, 0x21);
-    case ReportTable::Tone::blue: return MaterialColors::blue.shade(700);
-    case ReportTable::Tone::red: return MaterialColors::red.shade(700);
-    case ReportTable::Tone::green: return MaterialColors::green.shade(700);
+    case RecordReportTable::Tone::plain: return QColor(0x21, 0x21, 0x21);
+    case RecordReportTable::Tone::blue: return MaterialColors::blue.shade(700);
+    case RecordReportTable::Tone::red: return MaterialColors::red.shade(700);
+    case RecordReportTable::Tone::green: return MaterialColors::green.shade(700);
     }
     return Qt::black;
 }
@@ -66,7 +66,7 @@ QVariant ReportTableModel::data(const QModelIndex &index, int role) const {
     if (role != Qt::DisplayRole && role != Qt::ForegroundRole && role != ToneRole && role != BoldRole &&
         role != BadgeRole)
         return {};
-    const ReportTable::Cell cell = _table->cell(index.row(), index.column());
+    const RecordReportTable::Cell cell = _table->cell(index.row(), index.column());
     switch (role) {
     case Qt::DisplayRole: return cell.text;
     case Qt::ForegroundRole: return toneColour(cell.tone);
@@ -104,8 +104,8 @@ void ReportTableDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
         const QRectF badge(inner.left(), option.rect.center().y() - 11, width, 22);
         QPainterPath path;
         path.addRoundedRect(badge, 11, 11);
-        const auto tone = ReportTable::Tone(index.data(ReportTableModel::ToneRole).toInt());
-        const MaterialSwatch swatch = tone == ReportTable::Tone::green ? MaterialColors::green : MaterialColors::red;
+        const auto tone = RecordReportTable::Tone(index.data(ReportTableModel::ToneRole).toInt());
+        const MaterialSwatch swatch = tone == RecordReportTable::Tone::green ? MaterialColors::green : MaterialColors::red;
         painter->fillPath(path, swatch.shade(50));
         painter->setPen(QPen(swatch.shade(300), 1));
         painter->drawPath(path);
@@ -130,8 +130,8 @@ QSize ReportTableDelegate::sizeHint(const QStyleOptionViewItem &option, const QM
 
 // --- screen -----------------------------------------------------------------------------------
 
-ReportTableScreen::ReportTableScreen(ReportTable::Kind kind, ReportTableData data, Clock clock, QWidget *parent)
-    : QWidget(parent), _table(std::make_shared<const ReportTable>(kind, std::move(data))), _clock(std::move(clock)) {
+ReportTableScreen::ReportTableScreen(RecordReportTable::Kind kind, ReportTableData data, Clock clock, QWidget *parent)
+    : QWidget(parent), _table(std::make_shared<const RecordReportTable>(kind, std::move(data))), _clock(std::move(clock)) {
     _build();
 }
 
@@ -178,7 +178,7 @@ void ReportTableScreen::_build() {
         band->setStyleSheet(QStringLiteral("#summaryBand { background: %1; }").arg(light.name()));
         auto *row = new QHBoxLayout(band);
         row->setContentsMargins(16, 10, 16, 10);
-        const QList<ReportTable::Figure> figures = _table->summary();
+        const QList<RecordReportTable::Figure> figures = _table->summary();
         for (int i = 0; i < figures.size(); ++i) {
             auto *column = new QVBoxLayout();
             column->setSpacing(2);
@@ -255,13 +255,13 @@ QCoro::Task<> ReportTableScreen::_exportToCSV() {
 }
 
 SalesTableScreen::SalesTableScreen(CustomerReportTableValues values, Clock clock, QWidget *parent)
-    : ReportTableScreen(ReportTable::Kind::sales, fromCustomers(std::move(values)), std::move(clock), parent) {}
+    : ReportTableScreen(RecordReportTable::Kind::sales, fromCustomers(std::move(values)), std::move(clock), parent) {}
 
 ReturnsTableScreen::ReturnsTableScreen(CustomerReportTableValues values, Clock clock, QWidget *parent)
-    : ReportTableScreen(ReportTable::Kind::returns, fromCustomers(std::move(values)), std::move(clock), parent) {}
+    : ReportTableScreen(RecordReportTable::Kind::returns, fromCustomers(std::move(values)), std::move(clock), parent) {}
 
 PurchaseTableScreen::PurchaseTableScreen(SupplierReportTableValues values, Clock clock, QWidget *parent)
-    : ReportTableScreen(ReportTable::Kind::purchases, fromSuppliers(std::move(values)), std::move(clock), parent) {}
+    : ReportTableScreen(RecordReportTable::Kind::purchases, fromSuppliers(std::move(values)), std::move(clock), parent) {}
 
 TotalSalesTableScreen::TotalSalesTableScreen(CustomerReportTableValues values, Clock clock, QWidget *parent)
-    : ReportTableScreen(ReportTable::Kind::totalSales, fromCustomers(std::move(values)), std::move(clock), parent) {}
+    : ReportTableScreen(RecordReportTable::Kind::totalSales, fromCustomers(std::move(values)), std::move(clock), parent) {}

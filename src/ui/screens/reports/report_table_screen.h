@@ -5,7 +5,7 @@
 // they load nothing and keep no state of their own.
 
 #include "utils/json_utils.h"
-#include "utils/report_table.h"
+#include "utils/record_report_table.h"
 
 #include <QAbstractTableModel>
 #include <QStyledItemDelegate>
@@ -51,17 +51,17 @@ class ReportTableModel : public QAbstractTableModel {
 public:
     enum Role { ToneRole = Qt::UserRole + 1, BoldRole, BadgeRole };
 
-    ReportTableModel(std::shared_ptr<const ReportTable> table, QObject *parent = nullptr);
+    ReportTableModel(std::shared_ptr<const RecordReportTable> table, QObject *parent = nullptr);
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
-    static QColor toneColour(ReportTable::Tone tone);
+    static QColor toneColour(RecordReportTable::Tone tone);
 
 private:
-    std::shared_ptr<const ReportTable> _table;
+    std::shared_ptr<const RecordReportTable> _table;
     QStringList _columns;
 };
 
@@ -77,22 +77,22 @@ public:
 class ReportTableScreen : public QWidget {
     Q_OBJECT
 public:
-    const ReportTable &table() const { return *_table; }
+    const RecordReportTable &table() const { return *_table; }
     QTableView *tableView() const { return _view; }
     ReportTableModel *model() const { return _model; }
 
     // The CSV text and base name, then the export service's options.
     QCoro::Task<> _exportToCSV();
-    static QString _formatNumber(const Json &value) { return ReportTable::formatNumber(value); }
-    static QString _formatDate(const QDate &date) { return ReportTable::formatDate(date); }
+    static QString _formatNumber(const Json &value) { return RecordReportTable::formatNumber(value); }
+    static QString _formatDate(const QDate &date) { return RecordReportTable::formatDate(date); }
 
 protected:
-    ReportTableScreen(ReportTable::Kind kind, ReportTableData data, Clock clock, QWidget *parent);
+    ReportTableScreen(RecordReportTable::Kind kind, ReportTableData data, Clock clock, QWidget *parent);
 
 private:
     void _build();
 
-    std::shared_ptr<const ReportTable> _table;
+    std::shared_ptr<const RecordReportTable> _table;
     const Clock _clock;
     ReportTableModel *_model = nullptr;
     QTableView *_view = nullptr;

@@ -519,7 +519,7 @@ void TotalSalesReportScreen::_refreshStrip() {
                       }});
     }
     if (_filters.startDate || _filters.endDate) {
-        const auto day = [](const std::optional<QDate> &d) { return d ? ReportTable::formatDate(*d) : QStringLiteral("无限制"); };
+        const auto day = [](const std::optional<QDate> &d) { return d ? RecordReportTable::formatDate(*d) : QStringLiteral("无限制"); };
         chips.append(FilterChip{QStringLiteral("时间: ") + day(_filters.startDate) + QStringLiteral(" 至 ") + day(_filters.endDate),
                       MaterialColors::purple.shade(100), [self] {
                           if (!self)

@@ -30,7 +30,7 @@ struct ReportTableData {
     QList<Party> partyModels; // names the party filter in the export
 };
 
-class ReportTable {
+class RecordReportTable {
 public:
     enum class Kind { sales, returns, purchases, totalSales };
     // How a cell or figure is drawn: its colour, and for the kind column a badge.
@@ -48,7 +48,7 @@ public:
         Tone tone = Tone::plain;
     };
 
-    ReportTable(Kind kind, ReportTableData data);
+    RecordReportTable(Kind kind, ReportTableData data);
 
     Kind kind() const { return _kind; }
     const ReportTableData &data() const { return _data; }

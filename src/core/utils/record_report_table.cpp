@@ -1,4 +1,4 @@
-#include "utils/report_table.h"
+#include "utils/record_report_table.h"
 
 #include "export/csv_writer.h"
 #include "utils/format_quantity.h"
@@ -45,7 +45,7 @@ bool isSale(const Json &record) { return textOf(member(record, "type")) == QStri
 
 } // namespace
 
-ReportTable::ReportTable(Kind kind, ReportTableData data) : _kind(kind), _data(std::move(data)) {
+RecordReportTable::RecordReportTable(Kind kind, ReportTableData data) : _kind(kind), _data(std::move(data)) {
     for (const Json &product : _data.products) {
         const QString name = textOf(member(product, "name"));
         if (!_units.contains(name))
@@ -56,7 +56,7 @@ ReportTable::ReportTable(Kind kind, ReportTableData data) : _kind(kind), _data(s
             _partyNames.insert(*id, textOf(member(party, "name")));
 }
 
-QString ReportTable::_noun() const {
+QString RecordReportTable::_noun() const {
     switch (_kind) {
     case Kind::sales: return QStringLiteral("销售统计");
     case Kind::returns: return QStringLiteral("退货统计");
@@ -66,9 +66,9 @@ QString ReportTable::_noun() const {
     return {};
 }
 
-QString ReportTable::title() const { return _noun() + QStringLiteral("表格"); }
+QString RecordReportTable::title() const { return _noun() + QStringLiteral("表格"); }
 
-QString ReportTable::emptyText() const {
+QString RecordReportTable::emptyText() const {
     switch (_kind) {
     case Kind::sales: return QStringLiteral("暂无销售数据");
     case Kind::returns: return QStringLiteral("暂无退货数据");
@@ -78,12 +78,12 @@ QString ReportTable::emptyText() const {
     return {};
 }
 
-QString ReportTable::_partyLabel() const {
+QString RecordReportTable::_partyLabel() const {
     return _kind == Kind::purchases ? QStringLiteral("供应商") : QStringLiteral("客户");
 }
-QString ReportTable::_unknownParty() const { return QStringLiteral("未知") + _partyLabel(); }
+QString RecordReportTable::_unknownParty() const { return QStringLiteral("未知") + _partyLabel(); }
 
-const char *ReportTable::_dateKey() const {
+const char *RecordReportTable::_dateKey() const {
     switch (_kind) {
     case Kind::sales: return "saleDate";
     case Kind::returns: return "returnDate";
@@ -92,8 +92,8 @@ const char *ReportTable::_dateKey() const {
     }
     return "date";
 }
-const char *ReportTable::_partyKey() const { return _kind == Kind::purchases ? "supplierId" : "customerId"; }
-const char *ReportTable::_totalKey() const {
+const char *RecordReportTable::_partyKey() const { return _kind == Kind::purchases ? "supplierId" : "customerId"; }
+const char *RecordReportTable::_totalKey() const {
     switch (_kind) {
     case Kind::sales: return "totalSalePrice";
     case Kind::returns: return "totalReturnPrice";
@@ -103,7 +103,7 @@ const char *ReportTable::_totalKey() const {
     return "totalPrice";
 }
 
-QStringList ReportTable::columns() const {
+QStringList RecordReportTable::columns() const {
     const QString party = _partyLabel();
     switch (_kind) {
     case Kind::sales:
@@ -117,11 +117,11 @@ QStringList ReportTable::columns() const {
     return {};
 }
 
-QString ReportTable::_unitOf(const Json &record) const {
+QString RecordReportTable::_unitOf(const Json &record) const {
     return _units.value(textOf(member(record, "productName")));
 }
 
-QString ReportTable::_partyOf(const Json &record) const {
+QString RecordReportTable::_partyOf(const Json &record) const {
     const std::optional<qint64> id = idOf(member(record, _partyKey()));
     if (id) {
         const auto it = _partyNames.constFind(*id);
@@ -131,14 +131,14 @@ QString ReportTable::_partyOf(const Json &record) const {
     return _unknownParty();
 }
 
-std::optional<double> ReportTable::_total(const Json &record) const {
+std::optional<double> RecordReportTable::_total(const Json &record) const {
     const Json &total = member(record, _totalKey());
     if (total.is_null())
         return std::nullopt;
     return StatementRows::numberValue(total);
 }
 
-ReportTable::Cell ReportTable::cell(int row, int column) const {
+RecordReportTable::Cell RecordReportTable::cell(int row, int column) const {
     const Json &record = _data.records.at(row);
     const double quantity = StatementRows::numberValue(member(record, "quantity"));
     const std::optional<double> total = _total(record);
@@ -196,7 +196,7 @@ ReportTable::Cell ReportTable::cell(int row, int column) const {
     return {};
 }
 
-QList<ReportTable::Figure> ReportTable::summary() const {
+QList<RecordReportTable::Figure> RecordReportTable::summary() const {
     const double q = _data.totalQuantity;
     const double a = _data.totalAmount;
     const Figure count{QStringLiteral("记录数"), QString::number(rowCount())};
@@ -225,7 +225,7 @@ QList<ReportTable::Figure> ReportTable::summary() const {
     return {};
 }
 
-QStringList ReportTable::_csvFields(const Json &record) const {
+QStringList RecordReportTable::_csvFields(const Json &record) const {
     const double quantity = StatementRows::numberValue(member(record, "quantity"));
     const std::optional<double> total = _total(record);
     const QString date = textOf(member(record, _dateKey()));
@@ -260,14 +260,14 @@ QStringList ReportTable::_csvFields(const Json &record) const {
     return {};
 }
 
-QString ReportTable::_filterPartyName() const {
+QString RecordReportTable::_filterPartyName() const {
     for (const Party &party : _data.partyModels)
         if (party.id == *_data.selectedPartyId)
             return party.name;
     return _unknownParty();
 }
 
-QString ReportTable::csvText(const std::optional<QString> &username, const Clock &clock) const {
+QString RecordReportTable::csvText(const std::optional<QString> &username, const Clock &clock) const {
     QString text;
     text += csvLine({_noun() + QStringLiteral(" - 用户: ") + username.value_or(QStringLiteral("未知用户"))});
     text += csvLine({QStringLiteral("导出时间: ") + TimeText::audit(clock())});
@@ -314,7 +314,7 @@ QString ReportTable::csvText(const std::optional<QString> &username, const Clock
     return text;
 }
 
-QString ReportTable::baseName() const {
+QString RecordReportTable::baseName() const {
     QStringList parts;
     if (_data.selectedProduct)
         parts << *_data.selectedProduct;
@@ -324,6 +324,6 @@ QString ReportTable::baseName() const {
     return parts.join(QLatin1Char('_'));
 }
 
-QString ReportTable::formatNumber(const Json &value) { return StatementRows::formatNumber(value); }
+QString RecordReportTable::formatNumber(const Json &value) { return StatementRows::formatNumber(value); }
 
-QString ReportTable::formatDate(const QDate &date) { return date.toString(QStringLiteral("yyyy-MM-dd")); }
+QString RecordReportTable::formatDate(const QDate &date) { return date.toString(QStringLiteral("yyyy-MM-dd")); }
