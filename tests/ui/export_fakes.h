@@ -6,7 +6,11 @@
 #include "export/share_service.h"
 #include "models/api_error.h"
 
+#include <QAbstractButton>
+#include <QDialog>
 #include <QList>
+#include <QPushButton>
+#include <QtTest>
 #include <QString>
 #include <QStringList>
 
@@ -47,3 +51,21 @@ public:
         co_return;
     }
 };
+
+// Clicks an export button and goes through the export sheets over `window` as a user who
+// wants the CSV file shared: "CSV", then "分享". The share service records the file.
+inline void shareCsvExport(QWidget *window, QAbstractButton *exportButton) {
+    const auto shown = [window](const char *name) -> QDialog * {
+        for (QDialog *dialog : window->findChildren<QDialog *>(QString::fromLatin1(name)))
+            if (dialog->isVisible())
+                return dialog;
+        return nullptr;
+    };
+    exportButton->click();
+    QDialog *format = nullptr;
+    QTRY_VERIFY((format = shown("exportFormatSheet")));
+    QTest::mouseClick(format->findChild<QPushButton *>(QStringLiteral("csvRow")), Qt::LeftButton);
+    QDialog *action = nullptr;
+    QTRY_VERIFY((action = shown("exportActionSheet")));
+    QTest::mouseClick(action->findChild<QPushButton *>(QStringLiteral("shareRow")), Qt::LeftButton);
+}

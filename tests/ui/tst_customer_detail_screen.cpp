@@ -532,13 +532,7 @@ private slots:
         ExportService::setEnvironmentForTests(
             {std::make_shared<FakeSaveDialog>(), share, fixedClock(), temp.path(), [] { return ChineseFontLoader::Options(); }});
         CustomerDetailScreen *screen = _open();
-        screen->findChild<QToolButton *>(QStringLiteral("exportButton"))->click();
-        QDialog *format = nullptr;
-        QTRY_VERIFY((format = _visibleDialog(QStringLiteral("exportFormatSheet"))));
-        QTest::mouseClick(format->findChild<QPushButton *>(QStringLiteral("csvRow")), Qt::LeftButton);
-        QDialog *action = nullptr;
-        QTRY_VERIFY((action = _visibleDialog(QStringLiteral("exportActionSheet"))));
-        QTest::mouseClick(action->findChild<QPushButton *>(QStringLiteral("shareRow")), Qt::LeftButton);
+        shareCsvExport(_window.get(), screen->findChild<QToolButton *>(QStringLiteral("exportButton")));
         QTRY_COMPARE(share->shared.size(), 1);
         QVERIFY(QFileInfo(share->shared.first().first).fileName().startsWith(QStringLiteral("王五_对账单_")));
         QFile file(share->shared.first().first);

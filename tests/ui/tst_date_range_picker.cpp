@@ -5,6 +5,7 @@
 #include "widgets/date_range_picker.h"
 
 #include <QCalendarWidget>
+#include <QLabel>
 #include <QPushButton>
 #include <QtTest>
 
@@ -30,6 +31,7 @@ private slots:
     void opensOnTheRangeInForceElseTheLast30Days();
     void boundsLimitBothCalendars();
     void confirmStaysOffWhileTheLastDayIsBeforeTheFirst();
+    void opensWithNothingPreselectedWhenAsked();
     void endings_data();
     void endings();
 
@@ -82,6 +84,23 @@ void TstDateRangePicker::confirmStaysOffWhileTheLastDayIsBeforeTheFirst() {
     QVERIFY(!picker->confirmedRange());
     picker->lastCalendar()->setSelectedDate(QDate(2024, 2, 14)); // the same day as the first
     QVERIFY(picker->confirmButton()->isEnabled());
+    delete picker;
+}
+
+// Without a range in force and asked for no preselection, nothing is chosen until the user
+// picks both days, the first one included even when it is the day shown.
+void TstDateRangePicker::opensWithNothingPreselectedWhenAsked() {
+    auto *picker = new DateRangePicker(_window.get(), QDate(2020, 1, 1), QDate(2024, 3, 15), std::nullopt, kGreen,
+                                       noonOf(QDate(2024, 3, 15)), DateRangePicker::Preselect::nothing);
+    picker->showOverWindow();
+    QVERIFY(!picker->confirmButton()->isEnabled());
+    QCOMPARE(picker->findChild<QLabel *>(QStringLiteral("rangeSummary"))->text(), QStringLiteral("请选择开始日期和结束日期"));
+    picker->firstCalendar()->setSelectedDate(QDate(2024, 3, 1));
+    QVERIFY(!picker->confirmButton()->isEnabled());
+    emit picker->lastCalendar()->clicked(picker->lastCalendar()->selectedDate());
+    QVERIFY(picker->confirmButton()->isEnabled());
+    QTest::mouseClick(picker->confirmButton(), Qt::LeftButton);
+    QCOMPARE(picker->confirmedRange(), std::optional<DayRange>(DayRange::custom(QDate(2024, 3, 1), QDate(2024, 3, 15))));
     delete picker;
 }
 

@@ -174,14 +174,16 @@ QString formatDate(const Json &value) {
     return value.is_string() ? formatDate(JsonUtils::toQString(value.get<std::string>())) : QString();
 }
 
-QString formatNumber(const Json &value) {
+double numberValue(const Json &value) {
     if (value.is_null())
-        return QStringLiteral("0");
+        return 0;
     if (value.is_number())
-        return formatQuantity(value.get<double>());
+        return value.get<double>();
     const QString written = value.is_string() ? JsonUtils::toQString(value.get<std::string>()) : JsonUtils::textForm(value);
-    return formatQuantity(readTypedNumber(written).value_or(0));
+    return readTypedNumber(written).value_or(0);
 }
+
+QString formatNumber(const Json &value) { return formatQuantity(numberValue(value)); }
 
 QString signedMoney(MoneyUtils::Amount amount, bool withSymbol) {
     return (MoneyUtils::isNegative(amount) ? QStringLiteral("-") : QStringLiteral("+")) +

@@ -116,6 +116,9 @@ QString formatDate(const Json &value);
 // A quantity: none gives "0"; a number is used as it is, anything else is read from its text
 // (0 when it is no number); written by formatQuantity (3.0 -> "3", "1.50" -> "1.5").
 QString formatNumber(const Json &value);
+// The value formatNumber writes: none 0, a number as it is, anything else read from its text
+// (0 when it is no number).
+double numberValue(const Json &value);
 // A sign and the magnitude, "-" when the amount is negative, else "+", with "¥" when asked for.
 QString signedMoney(MoneyUtils::Amount amount, bool withSymbol = true);
 

@@ -22,7 +22,8 @@ QLabel *caption(const QString &text, QWidget *parent) {
 } // namespace
 
 DateRangePicker::DateRangePicker(QWidget *context, const QDate &earliest, const QDate &latest,
-                                 std::optional<DayRange> initial, const QColor &accent, const Clock &clock)
+                                 std::optional<DayRange> initial, const QColor &accent, const Clock &clock,
+                                 Preselect preselect)
     : OverlayDialog(context, true), _first(new QCalendarWidget(this)), _last(new QCalendarWidget(this)),
       _summary(new QLabel(this)) {
     setObjectName(QStringLiteral("dateRangePicker"));
@@ -43,6 +44,10 @@ DateRangePicker::DateRangePicker(QWidget *context, const QDate &earliest, const 
     } else {
         lastDay = DayRange::today(clock);
         firstDay = lastDay.addDays(-30);
+        if (preselect == Preselect::nothing) {
+            firstDay = lastDay;
+            _firstChosen = _lastChosen = false;
+        }
     }
 
     // Side by side over a wide window, one above the other over a narrow one.
@@ -63,7 +68,12 @@ DateRangePicker::DateRangePicker(QWidget *context, const QDate &earliest, const 
         const int column = sideBySide ? place : 0;
         calendars->addWidget(caption(QString::fromUtf8(text), this), row, column);
         calendars->addWidget(calendar, row + 1, column);
-        connect(calendar, &QCalendarWidget::selectionChanged, this, &DateRangePicker::_update);
+        const auto chosen = [this, calendar = calendar] {
+            (calendar == _first ? _firstChosen : _lastChosen) = true;
+            _update();
+        };
+        connect(calendar, &QCalendarWidget::selectionChanged, this, chosen);
+        connect(calendar, &QCalendarWidget::clicked, this, chosen);
         ++place;
     }
     layout->addLayout(calendars, 1);
@@ -89,8 +99,11 @@ void DateRangePicker::_update() {
     const QDate first = _first->selectedDate();
     const QDate last = _last->selectedDate();
     const bool valid = first.isValid() && last.isValid() && !(last < first);
-    _confirm->setEnabled(valid);
-    if (valid) {
+    _confirm->setEnabled(valid && _firstChosen && _lastChosen);
+    if (!_firstChosen || !_lastChosen) {
+        _summary->setText(QStringLiteral("请选择开始日期和结束日期"));
+        _summary->setStyleSheet(QStringLiteral("color: #757575;"));
+    } else if (valid) {
         _summary->setText(first.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 至 ") +
                           last.toString(QStringLiteral("yyyy-MM-dd")));
         _summary->setStyleSheet(QStringLiteral("color: #424242;"));
@@ -111,7 +124,7 @@ int DateRangePicker::contentHeightFor(int width) const {
 
 QCoro::Task<std::optional<DayRange>> DateRangePicker::pick(QWidget *context, QDate earliest, QDate latest,
                                                            std::optional<DayRange> initial, QColor accent,
-                                                           Clock clock) {
-    co_return co_await showAndTake(new DateRangePicker(context, earliest, latest, initial, accent, clock),
+                                                           Clock clock, Preselect preselect) {
+    co_return co_await showAndTake(new DateRangePicker(context, earliest, latest, initial, accent, clock, preselect),
                                    [](DateRangePicker &picker) { return picker.confirmedRange(); });
 }

@@ -21,12 +21,16 @@ class QPushButton;
 // first. "取消", Escape or a press outside gives nothing.
 //
 // It opens on `initial` when that has both ends, else on the 30 days before today up to today
-// (today from `clock`), each end shown at the nearest bound when it lies outside them.
+// (today from `clock`), each end shown at the nearest bound when it lies outside them; or,
+// asked for `Preselect::nothing`, with no range chosen until the user picks both days.
 class DateRangePicker : public OverlayDialog {
     Q_OBJECT
 public:
+    enum class Preselect { last30Days, nothing };
+
     DateRangePicker(QWidget *context, const QDate &earliest, const QDate &latest, std::optional<DayRange> initial,
-                    const QColor &accent, const Clock &clock = systemClock());
+                    const QColor &accent, const Clock &clock = systemClock(),
+                    Preselect preselect = Preselect::last30Days);
 
     QCalendarWidget *firstCalendar() const { return _first; }
     QCalendarWidget *lastCalendar() const { return _last; }
@@ -37,7 +41,8 @@ public:
     // Shows the picker over the window of `context` and waits for it to close.
     static QCoro::Task<std::optional<DayRange>> pick(QWidget *context, QDate earliest, QDate latest,
                                                     std::optional<DayRange> initial, QColor accent,
-                                                    Clock clock = systemClock());
+                                                    Clock clock = systemClock(),
+                                                    Preselect preselect = Preselect::last30Days);
 
 protected:
     QSize maximumSizeFor(const QSize &windowSize) const override;
@@ -51,4 +56,7 @@ private:
     QLabel *_summary;
     QPushButton *_confirm = nullptr;
     std::optional<DayRange> _confirmed;
+    // Whether each end has a day chosen (opened with nothing preselected: not until picked).
+    bool _firstChosen = true;
+    bool _lastChosen = true;
 };

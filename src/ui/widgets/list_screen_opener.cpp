@@ -4,6 +4,7 @@
 #include "widgets/date_range_picker.h"
 #include "widgets/error_dialog.h"
 #include "widgets/record_detail_dialog.h"
+#include "widgets/wheel_picker_dialog.h"
 
 namespace {
 
@@ -17,7 +18,14 @@ QCoro::Task<bool> confirmWithLookDialog(QWidget *context, QString title, QString
 
 QCoro::Task<std::optional<DayRange>> pickWithDialog(QWidget *context, DateRangeRequest request) {
     co_return co_await DateRangePicker::pick(context, request.earliest, request.latest, request.initial, request.accent,
-                                             request.clock);
+                                             request.clock,
+                                             request.preselectLast30Days ? DateRangePicker::Preselect::last30Days
+                                                                         : DateRangePicker::Preselect::nothing);
+}
+
+QCoro::Task<std::optional<int>> pickWithWheel(QWidget *context, WheelPickRequest request) {
+    co_return co_await WheelPickerDialog::pick(context, request.title, request.labels, request.startIndex,
+                                               request.accent);
 }
 
 } // namespace
@@ -28,6 +36,7 @@ ListScreenOpener ListScreenOpener::standard() {
     opener.confirmWithLook = &confirmWithLookDialog;
     opener.showError = [](QWidget *context, QString message) { showErrorDialog(context, message); };
     opener.pickRange = &pickWithDialog;
+    opener.pickWheel = &pickWithWheel;
     opener.showDetail = [](QWidget *context, RecordDetailRequest r) {
         RecordDetailDialog::open(r.entityType, r.typeLabel, r.recordId, r.title, r.recordData, r.colour, context);
     };

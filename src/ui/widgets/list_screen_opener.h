@@ -8,6 +8,7 @@
 #include <QColor>
 #include <QDate>
 #include <QString>
+#include <QStringList>
 
 #include <QCoroTask>
 
@@ -33,10 +34,21 @@ struct DateRangeRequest {
     std::optional<DayRange> initial;
     QColor accent;
     Clock clock = systemClock();
+    // Without `initial`: the last 30 days preselected, or (false) no range at all.
+    bool preselectLast30Days = true;
+};
+
+// What a wheel picker is opened with: its title, the texts and the index it starts on.
+struct WheelPickRequest {
+    QString title;
+    QStringList labels;
+    int startIndex = 0;
+    QColor accent;
 };
 
 // How a list screen opens the dialogs whose answers decide what it does next: the delete
-// confirmation, the error dialog, the date-range picker and the record detail dialog. Screens
+// confirmation, the error dialog, the date-range picker, the wheel picker and the record
+// detail dialog. Screens
 // take one in their constructor, the real dialogs by default (`standard`); tests hand in their
 // own answers ("yes", "no", "this range") and read what was asked.
 struct ListScreenOpener {
@@ -50,7 +62,10 @@ struct ListScreenOpener {
     // The confirmed range, or none.
     std::function<QCoro::Task<std::optional<DayRange>>(QWidget *context, DateRangeRequest request)> pickRange;
     std::function<void(QWidget *context, RecordDetailRequest request)> showDetail;
+    // The index confirmed with "确定", or none.
+    std::function<QCoro::Task<std::optional<int>>(QWidget *context, WheelPickRequest request)> pickWheel;
 
-    // The real dialogs: ConfirmDialog, ErrorDialog, DateRangePicker, RecordDetailDialog.
+    // The real dialogs: ConfirmDialog, ErrorDialog, DateRangePicker, RecordDetailDialog,
+    // WheelPickerDialog.
     static ListScreenOpener standard();
 };

@@ -9,8 +9,8 @@
 #include "services/api_service.h"
 #include "services/notification_service.h"
 #include "utils/detached.h"
-#include "widgets/busy_spinner.h"
 #include "widgets/footer_widget.h"
+#include "widgets/list_page_parts.h"
 #include "widgets/material_colors.h"
 #include "widgets/page_app_bar.h"
 #include "widgets/painted_icons.h"
@@ -116,19 +116,11 @@ void RecordListScreen::_buildUi() {
     layout->addWidget(header);
     header->installEventFilter(this);
 
-    auto *divider = new QFrame(this);
-    divider->setFixedHeight(1);
-    divider->setStyleSheet(QStringLiteral("background: #E0E0E0;"));
-    layout->addWidget(divider);
+    layout->addWidget(makeThinDivider(this));
 
     _area = new QStackedWidget(this);
     _area->setObjectName(QStringLiteral("listArea"));
-    auto *spinnerHolder = new QWidget(_area);
-    auto *spinnerLayout = new QVBoxLayout(spinnerHolder);
-    auto *spinner = new BusySpinner(_look.accent, 36, spinnerHolder);
-    spinner->setObjectName(QStringLiteral("loadingSpinner"));
-    spinnerLayout->addWidget(spinner, 0, Qt::AlignCenter);
-    _area->addWidget(spinnerHolder);
+    _area->addWidget(makeSpinnerPage(_look.accent, _area));
 
     _list = new QListView(_area);
     _list->setObjectName(QStringLiteral("recordList"));
@@ -137,12 +129,7 @@ void RecordListScreen::_buildUi() {
     _list->setUniformItemSizes(false);
     _list->setLayoutMode(QListView::Batched);
     _list->setBatchSize(200);
-    _list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    _list->setSelectionMode(QAbstractItemView::NoSelection);
-    _list->setFocusPolicy(Qt::NoFocus);
-    _list->setFrameShape(QFrame::NoFrame);
-    _list->setMouseTracking(true);
-    _list->setStyleSheet(QStringLiteral("QListView { background: #F5F5F5; }"));
+    setUpCardList(_list);
     _area->addWidget(_list);
 
     _empty = new QScrollArea(_area);
@@ -150,24 +137,10 @@ void RecordListScreen::_buildUi() {
     _empty->setFrameShape(QFrame::NoFrame);
     _empty->setWidgetResizable(true);
     auto *emptyBody = new QWidget(_empty);
-    auto *emptyLayout = new QVBoxLayout(emptyBody);
-    emptyLayout->addStretch(1);
-    auto *emptyIcon = new QLabel(emptyBody);
-    emptyIcon->setPixmap(_look.icon(MaterialColors::grey.shade(400), 72).pixmap(72, 72));
-    emptyIcon->setAlignment(Qt::AlignCenter);
-    _emptyTitle = new QLabel(emptyBody);
-    _emptyTitle->setObjectName(QStringLiteral("emptyTitle"));
-    _emptyTitle->setAlignment(Qt::AlignCenter);
-    _emptyTitle->setStyleSheet(QStringLiteral("font-size: 17px; color: #757575;"));
-    _emptyHint = new QLabel(emptyBody);
-    _emptyHint->setObjectName(QStringLiteral("emptyHint"));
-    _emptyHint->setAlignment(Qt::AlignCenter);
-    _emptyHint->setStyleSheet(QStringLiteral("font-size: 14px; color: #9E9E9E;"));
-    emptyLayout->addWidget(emptyIcon);
-    emptyLayout->addSpacing(12);
-    emptyLayout->addWidget(_emptyTitle);
-    emptyLayout->addWidget(_emptyHint);
-    emptyLayout->addStretch(1);
+    const EmptyStateParts emptyParts = makeEmptyStateBody(emptyBody, _look.icon(MaterialColors::grey.shade(400), 72));
+    _emptyTitle = emptyParts.title;
+    _emptyHint = emptyParts.hint;
+    emptyParts.layout->addStretch(1);
     _empty->setWidget(emptyBody);
     _area->addWidget(_empty);
     layout->addWidget(_area, 1);
