@@ -211,9 +211,11 @@ void TstCustomerScreen::emptyWorkspace() {
     QFETCH(StorageMode, mode);
     _ws = std::make_unique<DualModeWorkspace>(mode);
     CustomerScreen *screen = open();
-    // Nothing loaded yet: the spinner.
-    QVERIFY(screen->isLoading());
-    QVERIFY(screen->findChild<BusySpinner *>("loadingSpinner")->isVisibleTo(screen));
+    // Nothing loaded yet: the spinner (a local loading whose reads were all done by the time they
+    // were awaited may already have ended).
+    QVERIFY(screen->isLoading() || mode == StorageMode::Local);
+    if (screen->isLoading())
+        QVERIFY(screen->findChild<BusySpinner *>("loadingSpinner")->isVisibleTo(screen));
     waitLoaded(screen);
     QVERIFY(!screen->findChild<BusySpinner *>("loadingSpinner")->isVisibleTo(screen));
     QCOMPARE(label(screen, "emptyTitle"), QStringLiteral("暂无客户"));

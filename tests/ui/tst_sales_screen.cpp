@@ -111,12 +111,15 @@ void TstSalesScreen::loadsFromTheRoute() {
     if (_ws->isServer())
         server().clearRequests();
 
-    // The first frame shows the spinner: the loading flag is set before the screen is shown.
+    // The first frame shows the spinner: the loading flag is set before the screen is shown. A
+    // local loading whose reads have all finished on the database thread by the time they are
+    // awaited goes on at once and may already have ended here.
     auto *page = qobject_cast<RecordListScreen *>(_host->navigator->routes().build(QStringLiteral("/sales")));
     QVERIFY(page);
     _host->screen = page;
-    QVERIFY(page->isLoading());
-    QVERIFY(_host->child<QStackedWidget>("listArea")->currentWidget()->findChild<BusySpinner *>("loadingSpinner"));
+    QVERIFY(page->isLoading() || !_ws->isServer());
+    if (page->isLoading())
+        QVERIFY(_host->child<QStackedWidget>("listArea")->currentWidget()->findChild<BusySpinner *>("loadingSpinner"));
     _host->push(page);
     _host->waitLoaded();
     QCOMPARE(_host->shownIds(), QList<qint64>({a, b}));
