@@ -9,6 +9,7 @@
 #include "screens/main/main_tiles.h"
 #include "screens/notifications/system_notification_screen.h"
 #include "screens/personal_center/personal_center_screen.h"
+#include "screens/purchases/purchase_screen.h"
 #include "screens/returns/returns_screen.h"
 #include "screens/sales/sales_screen.h"
 #include "screens/settings/server_config_screen.h"
@@ -39,6 +40,7 @@ RouteTable RouteTable::application() {
     t.add(QStringLiteral("/main"), plain<MainScreen>());
     t.add(QStringLiteral("/sales"), plain<SalesScreen>());
     t.add(QStringLiteral("/returns"), plain<ReturnsScreen>());
+    t.add(QStringLiteral("/purchases"), plain<PurchaseScreen>());
     // The workspace screen's tiles open pages that stand in for their screens until these land.
     for (const auto &page : mainTilePages())
         for (const MainTileGroup &group : page)

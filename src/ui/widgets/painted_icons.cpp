@@ -421,6 +421,24 @@ QIcon store(const QColor &colour, int size) {
     });
 }
 
+QIcon shoppingCart(const QColor &colour, int size) {
+    return draw(size, [&](QPainter &p) {
+        p.setPen(pen(colour, 1.8));
+        p.setBrush(Qt::NoBrush);
+        QPainterPath basket(QPointF(2.5, 4));
+        basket.lineTo(QPointF(5.5, 4));
+        basket.lineTo(QPointF(8, 15));
+        basket.lineTo(QPointF(18.5, 15));
+        basket.lineTo(QPointF(20.5, 7.5));
+        basket.lineTo(QPointF(6.3, 7.5));
+        p.drawPath(basket);
+        p.setPen(Qt::NoPen);
+        p.setBrush(colour);
+        p.drawEllipse(QPointF(9, 19), 1.7, 1.7);
+        p.drawEllipse(QPointF(17, 19), 1.7, 1.7);
+    });
+}
+
 QIcon numbers(const QColor &colour, int size) {
     return draw(size, [&](QPainter &p) {
         p.setPen(pen(colour, 1.8));

@@ -41,6 +41,7 @@ QIcon calculator(const QColor &colour, int size);
 QIcon calendar(const QColor &colour, int size);
 QIcon inventory(const QColor &colour, int size);
 QIcon store(const QColor &colour, int size);
+QIcon shoppingCart(const QColor &colour, int size);
 QIcon numbers(const QColor &colour, int size);
 QIcon money(const QColor &colour, int size);
 QIcon note(const QColor &colour, int size);
