@@ -1,5 +1,6 @@
 #include "app/main_window.h"
 #include "app/startup.h"
+#include "constants/app_version.h"
 #include "export/export_files.h"
 #include "services/api_service.h"
 #include "services/keychain_secret_store.h"
@@ -38,6 +39,8 @@ int main(int argc, char *argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Valdrin"));
     QApplication::setOrganizationName(QStringLiteral("Valdrin"));
+    QApplication::setApplicationVersion(QStringLiteral(VALDRIN_APP_VERSION));
+    app.setProperty(AppVersion::buildNumberProperty, QStringLiteral(VALDRIN_BUILD_NUMBER));
     ExportFiles::removeTempFiles(); // what a previous run left behind
 
     std::unique_ptr<MainWindow> window;

@@ -1,6 +1,7 @@
 // The server client against servers that break the rules: a keep-alive connection closed under
 // a request, bodies without end, compression bombs and JSON nested without end.
 #include "fake_business_server.h"
+#include "raw_http_server.h"
 #include "services/api_service.h"
 #include "test_compressor.h"
 #include "test_support.h"
@@ -17,63 +18,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-// A bare HTTP/1.1 server on 127.0.0.1 that reads whole requests (head and Content-Length body)
-// and hands each to `answer` with the number of its connection and its number on that
-// connection, both from 0. What is answered, and whether the connection stays, is up to `answer`.
-class RawHttpServer : public QTcpServer {
-public:
-    struct Received {
-        int connection;
-        QByteArray method;
-        QByteArray path;
-    };
-    using Answer = std::function<void(QTcpSocket *socket, int connection, int nth)>;
-
-    explicit RawHttpServer(Answer answer) : _answer(std::move(answer)) {
-        QVERIFY(listen(QHostAddress::LocalHost, 0));
-        connect(this, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket *socket = nextPendingConnection()) {
-                const int connection = _connections++;
-                auto buffer = std::make_shared<QByteArray>();
-                auto count = std::make_shared<int>(0);
-                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-                connect(socket, &QTcpSocket::readyRead, socket, [this, socket, connection, buffer, count] {
-                    *buffer += socket->readAll();
-                    for (;;) {
-                        const qsizetype headEnd = buffer->indexOf("\r\n\r\n");
-                        if (headEnd < 0)
-                            return;
-                        const QByteArray head = buffer->left(headEnd);
-                        qsizetype length = 0;
-                        for (const QByteArray &line : head.split('\n'))
-                            if (line.toLower().startsWith("content-length:"))
-                                length = line.mid(15).trimmed().toLongLong();
-                        if (buffer->size() < headEnd + 4 + length)
-                            return;
-                        buffer->remove(0, headEnd + 4 + length);
-                        const QList<QByteArray> requestLine = head.left(head.indexOf('\r')).split(' ');
-                        received.append({connection, requestLine.value(0), requestLine.value(1)});
-                        _answer(socket, connection, (*count)++);
-                        if (socket->state() != QAbstractSocket::ConnectedState)
-                            return;
-                    }
-                });
-            }
-        });
-    }
-    QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(serverPort()); }
-    int count(const QByteArray &method, const QByteArray &path) const {
-        return int(std::count_if(received.begin(), received.end(),
-                                 [&](const Received &r) { return r.method == method && r.path == path; }));
-    }
-
-    QList<Received> received;
-
-private:
-    Answer _answer;
-    int _connections = 0;
-};
 
 void answerOk(QTcpSocket *socket) {
     const QByteArray body = R"({"success":true,"message":"ok","data":1})";

@@ -5,6 +5,8 @@
 
 #include <QtTest>
 
+#include <functional>
+
 using namespace std::chrono;
 
 class TstJsonAndEnvelope : public QObject {
@@ -36,12 +38,29 @@ private slots:
     void unreadableTextFailsWithTheParseError() {
         QFETCH(QByteArray, text);
         QFETCH(bool, tooDeep);
-        try {
-            JsonUtils::parse(text);
-            QFAIL("parsing should fail");
-        } catch (const JsonParseError &e) {
-            QCOMPARE(e.reason() == JsonParseError::Reason::tooDeep, tooDeep);
+        // Also when only some members are kept: the whole text is read.
+        const std::function<Json()> readers[] = {[&text] { return JsonUtils::parse(text); },
+                                                 [&text] { return JsonUtils::parseKeepingMembers(text, {"a"}); }};
+        for (const auto &read : readers) {
+            try {
+                read();
+                QFAIL("parsing should fail");
+            } catch (const JsonParseError &e) {
+                QCOMPARE(e.reason() == JsonParseError::Reason::tooDeep, tooDeep);
+            }
         }
+    }
+
+    // Only the named members of the root are built, whole and in order; a fault anywhere fails.
+    void someMembersOnlyAreKept() {
+        const QByteArray text = R"({"data":{"rows":[{"x":1},[2,3]]},"backupInfo":{"b":[1,{"c":null}],"a":"x"},"n":5,"exportInfo":7})";
+        const Json kept = JsonUtils::parseKeepingMembers(text, {"backupInfo", "exportInfo"});
+        QCOMPARE(kept.value("backupInfo", Json()), JsonUtils::parse(QByteArray(R"({"b":[1,{"c":null}],"a":"x"})")));
+        QCOMPARE(JsonUtils::dump(kept["backupInfo"]), QStringLiteral(R"({"b":[1,{"c":null}],"a":"x"})"));
+        QCOMPARE(kept.value("exportInfo", Json()), Json(7));
+        QVERIFY(!kept.contains("data") || kept["data"].is_discarded());
+        QVERIFY_THROWS_EXCEPTION(JsonParseError, JsonUtils::parseKeepingMembers(text + "x", {"backupInfo"}));
+        QVERIFY(JsonUtils::parseKeepingMembers(QByteArray("[1,2]"), {"backupInfo"}).is_array());
     }
 
     void nestingUpToTheLimitIsRead() {

@@ -28,22 +28,6 @@ const QString kNow = QStringLiteral("2024-06-01T09:30:00.000");
 
 Json parse(const char *text) { return JsonUtils::parse(QByteArray(text)); }
 
-// Every row of the nine tables of a workspace, as text, table by table in id order.
-QStringList tableDump(qint64 workspaceId) {
-    QStringList dump;
-    for (const char *table : kTables) {
-        const Rows rows = queryNow(QStringLiteral("SELECT * FROM %1 WHERE workspaceId = ? ORDER BY id").arg(QLatin1String(table)),
-                                   {workspaceId});
-        for (const Row &row : rows) {
-            QStringList values;
-            for (const QString &column : rows.columns())
-                values << column + QLatin1Char('=') + row.value(column).toString();
-            dump << QLatin1String(table) + QStringLiteral(": ") + values.join(QLatin1Char(','));
-        }
-    }
-    return dump;
-}
-
 Rows coverRows() {
     return queryNow(QStringLiteral("SELECT * FROM operation_logs WHERE operation_type = 'COVER' ORDER BY id"));
 }
@@ -161,7 +145,7 @@ private slots:
 
         // An all-empty file empties the workspace.
         await(importLocal(ws.workspaceId(), Json::object()));
-        QVERIFY(tableDump(ws.workspaceId()).isEmpty());
+        QVERIFY(workspaceTableDump(ws.workspaceId()).isEmpty());
         const Json newData = JsonUtils::parse(coverRows().list().last().value(QStringLiteral("new_data")).toString());
         QCOMPARE(newData["total_count"], Json(0));
         for (const auto &[key, count] : newData["import_counts"].items())
@@ -180,7 +164,7 @@ private slots:
         QFETCH(QString, change);
         DualModeWorkspace ws(StorageMode::Local);
         SeededWorkspace::seed(ws);
-        const QStringList before = tableDump(ws.workspaceId());
+        const QStringList before = workspaceTableDump(ws.workspaceId());
         const qint64 logsBefore = queryNow(QStringLiteral("SELECT 1 FROM operation_logs")).size();
         bool failed = false;
         try {
@@ -189,7 +173,7 @@ private slots:
             failed = true;
         }
         QVERIFY(failed);
-        QCOMPARE(tableDump(ws.workspaceId()), before);
+        QCOMPARE(workspaceTableDump(ws.workspaceId()), before);
         QCOMPARE(coverRows().size(), 0);
         QCOMPARE(queryNow(QStringLiteral("SELECT 1 FROM operation_logs")).size(), logsBefore);
     }
@@ -201,7 +185,7 @@ private slots:
                                "BEGIN SELECT RAISE(ABORT, 'audit refused'); END"));
         LogCapture log;
         await(importLocal(ws.workspaceId(), parse(R"({"suppliers": [{"id": 1, "name": "新"}]})")));
-        QCOMPARE(tableDump(ws.workspaceId()).size(), 1);
+        QCOMPARE(workspaceTableDump(ws.workspaceId()).size(), 1);
         QCOMPARE(coverRows().size(), 0);
         QVERIFY2(log.lines().join(QLatin1Char('\n')).contains(QStringLiteral("audit refused")),
                  qPrintable(log.lines().join(QLatin1Char('\n'))));

@@ -148,6 +148,7 @@ FakeBusinessServer::FakeBusinessServer(QObject *parent) : QAbstractHttpServer(pa
     registerNotificationRoutes(*this);
     registerSystemNotificationRoutes(*this);
     registerChatHistoryRoutes(*this);
+    registerHelpRoutes(*this);
 }
 
 FakeBusinessServer::~FakeBusinessServer() = default;

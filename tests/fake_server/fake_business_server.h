@@ -189,3 +189,4 @@ void registerStockRecordRoutes(FakeBusinessServer &server);
 void registerNotificationRoutes(FakeBusinessServer &server);
 void registerSystemNotificationRoutes(FakeBusinessServer &server);
 void registerChatHistoryRoutes(FakeBusinessServer &server);
+void registerHelpRoutes(FakeBusinessServer &server);

@@ -84,6 +84,9 @@ struct FakeState {
     QMap<qint64, QMap<qint64, QString>> chatHistories;
     // Each user's settings object, made with the defaults on first use.
     QMap<qint64, nlohmann::ordered_json> settings;
+    // The manual and the policy texts by path ("/api/help", "/api/help/user-agreement", ...):
+    // plain Markdown, served to anyone.
+    QMap<QString, QByteArray> helpTexts;
     // Workspace-activity notifications of every user, as the server answers them (each with
     // its "userId" and "workspaceId"), in the server's order: newest first.
     QList<nlohmann::ordered_json> notifications;

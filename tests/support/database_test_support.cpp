@@ -58,3 +58,20 @@ QStringList schemaText() {
         sql.append(row.text(QStringLiteral("sql")).value_or(QString()));
     return sql;
 }
+
+QStringList workspaceTableDump(qint64 workspaceId) {
+    static const char *const tables[] = {"suppliers", "customers", "employees", "products", "purchases",
+                                         "sales",     "returns",   "income",    "remittance"};
+    QStringList dump;
+    for (const char *table : tables) {
+        const Rows rows = queryNow(QStringLiteral("SELECT * FROM %1 WHERE workspaceId = ? ORDER BY id").arg(QLatin1String(table)),
+                                   {workspaceId});
+        for (const Row &row : rows) {
+            QStringList values;
+            for (const QString &column : rows.columns())
+                values << column + QLatin1Char('=') + row.value(column).toString();
+            dump << QLatin1String(table) + QStringLiteral(": ") + values.join(QLatin1Char(','));
+        }
+    }
+    return dump;
+}

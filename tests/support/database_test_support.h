@@ -45,3 +45,7 @@ QStringList columnsOf(const QString &table);
 QStringList schemaNames(const QString &type = QStringLiteral("table"));
 // The CREATE statements of sqlite_master, in order: the whole schema as text.
 QStringList schemaText();
+
+// Every row of the nine business tables of a workspace (every user's), as text, table by
+// table in id order: what an overwrite that fails must leave unchanged.
+QStringList workspaceTableDump(qint64 workspaceId);

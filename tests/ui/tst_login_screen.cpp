@@ -151,8 +151,9 @@ private slots:
         QCOMPARE(_navigator->depth(), 1);
         QVERIFY(!Startup::autoLoginUser()); // taken
         QCOMPARE(requestsTo("POST", "/api/auth/login"), 0);
-        // The user is not checked again; the home screen's personal center reads the record once.
-        QVERIFY(requestsTo("GET", "/api/auth/me") <= 1);
+        // The user is not checked again; the home screen's personal center and its workspace
+        // dashboard's full load read the record once each.
+        QVERIFY(requestsTo("GET", "/api/auth/me") <= 2);
         QCOMPARE(requestsTo("POST", "/api/users/heartbeat"), 1);
         QVERIFY(UserStatusService::instance().isHeartbeatActive());
         QTRY_VERIFY(!_screen); // the sign-in screen is gone
@@ -162,9 +163,10 @@ private slots:
         ApiService::instance().setToken(_server->issueToken(1));
         open();
         QTRY_COMPARE(QString::fromLatin1(_navigator->top()->metaObject()->className()), QStringLiteral("HomeScreen"));
-        // The sign-in screen's own check, and at most one read of the home screen's personal center.
+        // The sign-in screen's own check, and at most one read each of the home screen's personal
+        // center and its workspace dashboard.
         const int checks = requestsTo("GET", "/api/auth/me");
-        QVERIFY2(checks == 1 || checks == 2, qPrintable(QString::number(checks)));
+        QVERIFY2(checks >= 1 && checks <= 3, qPrintable(QString::number(checks)));
         QCOMPARE(requestsTo("POST", "/api/users/heartbeat"), 1);
     }
 

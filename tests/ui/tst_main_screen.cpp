@@ -2,21 +2,28 @@
 // when it polls the unread counts, what a failed workspace load clears, and a close mid-load.
 #include "app/main_window.h"
 #include "app/navigator.h"
+#include "app/shell_notification_owners.h"
 #include "app/route_table.h"
 #include "screens/main/main_screen.h"
+#include "screens/workspaces/workspace_card_model.h"
 #include "screens/workspaces/workspace_list_screen.h"
 #include "services/api_service.h"
 #include "services/auto_backup_service.h"
 #include "services/preferences.h"
 #include "services/notification_settings_service.h"
 #include "services/system_notification_service.h"
+#include "services/user_status_service.h"
 #include "signed_in_server.h"
 #include "widgets/member_notification_banner.h"
+#include "widgets/count_badge.h"
+#include "widgets/custom_bottom_navigation.h"
 #include "widgets/notification_icon.h"
+#include "widgets/system_notification_popup.h"
 
 #include <QLabel>
-#include <QListWidget>
+#include <QListView>
 #include <QMenu>
+#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -78,8 +85,9 @@ class TstMainScreen : public QObject {
     static bool tileCover(MainScreen *screen, const QString &route) {
         return tile(screen, route)->findChild<QLabel *>("tileCoverTag")->isVisibleTo(tile(screen, route));
     }
+    static CustomBottomNavigation *bottomBar(MainScreen *screen) { return screen->findChild<CustomBottomNavigation *>(); }
     static QString navBadge(MainScreen *screen, int index) {
-        auto *badge = screen->findChild<QLabel *>(QStringLiteral("mainNavBadge%1").arg(index));
+        CountBadge *badge = bottomBar(screen)->badge(index);
         return badge->isVisibleTo(screen) ? badge->text() : QString();
     }
     static bool bellShown(MainScreen *screen) {
@@ -108,6 +116,8 @@ private slots:
         NotificationSettingsService::resetForTests();
         SystemNotificationService::resetForTests();
         AutoBackupService::resetForTests();
+        ShellNotificationOwners::resetForTests();
+        SystemNotificationPopup::reset();
         _stack = std::make_unique<QStackedWidget>();
         _stack->resize(480, 800);
         _navigator = new Navigator(_stack.get(), RouteTable::application());
@@ -116,6 +126,7 @@ private slots:
     }
     void cleanup() {
         MemberNotificationBanner::hide();
+        SystemNotificationPopup::reset();
         deleteOpenDialogs();
         _stack.reset();
         // Loads of the closed screen still on their way end before the server and services go.
@@ -236,8 +247,11 @@ private slots:
         MainScreen *screen = open();
         QTRY_COMPARE(screen->memberCount(), 1);
         screen->setCurrentPageIndex(2);
-        QTest::mouseClick(screen->findChild<QToolButton *>("mainNavItem1"), Qt::LeftButton);
+        CustomBottomNavigation *bar = bottomBar(screen);
+        QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() / 2, bar->height() / 2));
         QCOMPARE(screen->currentPageIndex(), 1);
+        QCOMPARE(bar->currentIndex(), 1);
+        QCOMPARE(screen->findChild<QStackedWidget *>("mainPages")->currentIndex(), 1);
         QTest::mouseClick(qobject_cast<QToolButton *>(tile(screen, "/sales_report")), Qt::LeftButton);
         QCOMPARE(_navigator->depth(), 2);
         QCOMPARE(_navigator->top()->property("routeName").toString(), QStringLiteral("/sales_report"));
@@ -345,13 +359,23 @@ private slots:
             return page;
         });
         _stack = std::make_unique<QStackedWidget>();
+        _stack->resize(480, 800);
         _navigator = new Navigator(_stack.get(), routes);
+        _stack->show();
         MainScreen *screen = open();
         QTRY_VERIFY(screen->currentWorkspace().has_value());
         chooseFromMenu(screen, "dashboard");
         QTRY_COMPARE(_navigator->top()->property("routeName").toString(), QStringLiteral("/home"));
         QCOMPARE(_navigator->depth(), 1);
-        QCOMPARE(_navigator->top()->property("tab").toInt(), 0);
+        QWidget *home = _navigator->top();
+        QCOMPARE(home->property("tab").toInt(), 0);
+        // The home screen slides in from the left over 280 ms and comes to rest in place.
+        auto *slide = home->findChild<QPropertyAnimation *>("slideFromLeft");
+        QVERIFY(slide);
+        QCOMPARE(slide->duration(), 280);
+        QCOMPARE(slide->startValue().toPoint(), QPoint(-home->width(), 0));
+        QTRY_COMPARE(slide->state(), QAbstractAnimation::Stopped);
+        QCOMPARE(home->pos(), QPoint(0, 0));
         const QString exit = QStringLiteral("exit:%1(backup)").arg(_workspace);
         QCOMPARE(callsWhenHomeMade, (QStringList{"check", exit, "stop"}));
     }
@@ -376,8 +400,8 @@ private slots:
         QTRY_COMPARE(screen->memberCount(), 3);
         chooseFromMenu(screen, "switch");
         QTRY_VERIFY(qobject_cast<WorkspaceListScreen *>(_navigator->top()));
-        auto *list = static_cast<WorkspaceListScreen *>(_navigator->top())->list();
-        QTRY_COMPARE(list->count(), 2);
+        auto *listScreen = static_cast<WorkspaceListScreen *>(_navigator->top());
+        QTRY_COMPARE(listScreen->model()->rowCount(), 2);
         if (!choose) {
             _navigator->pop();
             QTest::qWait(100);
@@ -385,9 +409,15 @@ private slots:
             QCOMPARE(screen->currentWorkspace()->id, a);
             return;
         }
-        const auto found = list->findItems(QStringLiteral("家里账本"), Qt::MatchExactly);
-        QCOMPARE(found.size(), qsizetype(1));
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(found.first()).center());
+        // A tap makes B current and leaves the list open; going back returns to the screen.
+        const int row = listScreen->model()->rowOfName(QStringLiteral("家里账本"));
+        QVERIFY(row >= 0);
+        QListView *list = listScreen->list();
+        QTRY_VERIFY(list->isVisible());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(listScreen->model()->index(row, 0)).topLeft() + QPoint(40, 40));
+        QTRY_COMPARE(ApiService::instance().getWorkspaceId(), std::optional<qint64>(b));
+        QCOMPARE(_navigator->top(), listScreen);
+        _navigator->pop();
         QTRY_COMPARE(_navigator->top(), screen);
         QTRY_VERIFY(screen->currentWorkspace() && screen->currentWorkspace()->id == b);
         QTRY_COMPARE(screen->memberCount(), 1);
@@ -396,6 +426,48 @@ private slots:
         QCOMPARE(screen->findChild<QLabel *>("workspaceTitleText")->text(), QStringLiteral("家里账本"));
         QVERIFY(!screen->isPolling());
         QVERIFY(!server().requestsTo("GET", QStringLiteral("/api/workspaces/%1/members").arg(b)).isEmpty());
+    }
+
+    // The workspace screen set up last receives the heartbeat's count, and a fetch of new
+    // system notifications opens the pop-up over it.
+    void systemNotificationPopsUpOverMainScreen() {
+        FakeJson notice = FakeJson::object();
+        notice["id"] = 7;
+        notice["title"] = "维护通知";
+        notice["content"] = "今晚维护";
+        notice["priority"] = "normal";
+        server().state().addSystemNotification(notice);
+        ApiService::instance().clearWorkspaceId();
+        MainScreen *screen = open();
+        QVERIFY(UserStatusService::instance().onSystemNotificationCount);
+        UserStatusService::instance().onSystemNotificationCount(1);
+        QCOMPARE(SystemNotificationService::instance().unreadCount(), 1);
+        QTRY_COMPARE(SystemNotificationPopup::queueContext(), static_cast<QWidget *>(screen));
+    }
+
+    // The banner settings are read again every (shortened) period: a change on the server
+    // reaches the screen without reopening it.
+    void settingsReloadedEveryPeriod() {
+        ApiService::instance().clearWorkspaceId();
+        MainScreen::Intervals intervals;
+        intervals.settingsReload = 40ms;
+        intervals.notificationPolling = 1h;
+        intervals.indicator = {1h, 1h, 1h};
+        auto *screen = new MainScreen(nullptr, intervals);
+        _navigator->push(screen);
+        const QString path = QStringLiteral("/api/settings");
+        QTRY_VERIFY(screen->notifyDeviceOnline());
+        _env->state().settingsOf(_env->userId())["notify_device_online"] = 0;
+        QTRY_VERIFY(!screen->notifyDeviceOnline());
+        QVERIFY(screen->notifyDeviceOffline());
+        const int reads = int(server().requestsTo("GET", path).size());
+        QTRY_VERIFY(server().requestsTo("GET", path).size() >= reads + 2);
+        // Closed: no more reads.
+        _navigator->replace(new QLabel(QStringLiteral("别处")));
+        QTest::qWait(60);
+        const int afterClose = int(server().requestsTo("GET", path).size());
+        QTest::qWait(150);
+        QCOMPARE(int(server().requestsTo("GET", path).size()), afterClose);
     }
 
     // Closed while the workspace answer is held back: no crash, no write, nothing shown.

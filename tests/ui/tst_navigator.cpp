@@ -79,8 +79,13 @@ private slots:
         QTest::newRow("/") << "/" << "LoginScreen";
         QTest::newRow("/server_config") << "/server_config" << "ServerConfigScreen";
         QTest::newRow("/data_compare") << "/data_compare" << "DataCompareScreen";
+        QTest::newRow("/workspace-data-management") << "/workspace-data-management" << "WorkspaceDataManagementScreen";
         QTest::newRow("/model_settings") << "/model_settings" << "ModelSettingsScreen";
         QTest::newRow("/personal-center") << "/personal-center" << "PersonalCenterScreen";
+        QTest::newRow("/account-settings") << "/account-settings" << "AccountSettingsScreen";
+        QTest::newRow("/settings") << "/settings" << "SettingsScreen";
+        QTest::newRow("/version_info") << "/version_info" << "VersionInfoScreen";
+        QTest::newRow("/help") << "/help" << "HelpScreen";
         for (const char *route : {"/home", "/workspace-dashboard-tab", "/feature_tools", "/personal-center-tab"})
             QTest::newRow(route) << route << "HomeScreen";
     }
@@ -99,7 +104,7 @@ private slots:
 
     void tableHoldsOnlyBuiltScreens() {
         // The workspace screen's tile routes open stand-in pages until their screens land.
-        const QStringList expected = {"/", "/audit-logs", "/auto_backup", "/customers", "/data_assistant", "/data_compare", "/employees", "/feature_tools", "/financial_statistics", "/home", "/income", "/main", "/model_settings", "/personal-center", "/personal-center-tab", "/products", "/purchase_remittance_analysis", "/purchase_report", "/purchases", "/remittance", "/returns", "/returns_report", "/sales", "/sales_income_analysis", "/sales_report", "/server_config", "/stock_report", "/suppliers", "/system_notifications", "/total_sales_report", "/workspace-dashboard-tab", "/workspace-data-management"};
+        const QStringList expected = {"/", "/account-settings", "/audit-logs", "/auto_backup", "/customers", "/data_assistant", "/data_compare", "/employees", "/feature_tools", "/financial_statistics", "/help", "/home", "/income", "/main", "/model_settings", "/personal-center", "/personal-center-tab", "/products", "/purchase_remittance_analysis", "/purchase_report", "/purchases", "/remittance", "/returns", "/returns_report", "/sales", "/sales_income_analysis", "/sales_report", "/server_config", "/settings", "/stock_report", "/suppliers", "/system_notifications", "/total_sales_report", "/version_info", "/workspace-dashboard", "/workspace-dashboard-tab", "/workspace-data-management"};
         QCOMPARE(RouteTable::application().names(), expected);
     }
 

@@ -96,18 +96,20 @@ QString AssistantDataSnapshot::_getRoleDescription(const std::optional<QString> 
     return QStringLiteral("未知角色");
 }
 
-QCoro::Task<std::optional<QString>> AssistantDataSnapshot::_roleOf(qint64 userId, std::optional<Json> workspace) {
-    if (!_workspaceId)
+QCoro::Task<std::optional<QString>> AssistantDataSnapshot::_roleOf(qint64 userId, std::optional<Json> workspace,
+                                                                  std::optional<qint64> workspaceId,
+                                                                  std::optional<QString> storageType) {
+    if (!workspaceId)
         co_return std::nullopt;
     try {
         const std::optional<qint64> ownerId =
             workspace ? JsonUtils::optInt(*workspace, {"ownerId", "owner_id"}) : std::nullopt;
         if (ownerId && *ownerId == userId)
             co_return QStringLiteral("owner");
-        if (_storageType != QLatin1String("server"))
+        if (storageType != QLatin1String("server"))
             co_return QStringLiteral("owner");
         WorkspaceRepository repo;
-        const QList<WorkspaceMember> members = co_await repo.getWorkspaceMembers(*_workspaceId);
+        const QList<WorkspaceMember> members = co_await repo.getWorkspaceMembers(*workspaceId);
         for (const WorkspaceMember &m : members)
             if (m.userId == userId)
                 co_return m.role;
@@ -119,9 +121,13 @@ QCoro::Task<std::optional<QString>> AssistantDataSnapshot::_roleOf(qint64 userId
 }
 
 QCoro::Task<Json> AssistantDataSnapshot::_buildSnapshot() {
+    // The snapshot object may go while the reads run (its screen closed): after the first await
+    // only what was taken here is read.
+    const std::optional<qint64> workspaceId = _workspaceId;
+    const std::optional<QString> storageType = _storageType;
     const UserInfo user = co_await AuthService::instance().getCurrentUser();
     const std::optional<Json> workspace = co_await ApiService::instance().getCurrentWorkspace();
-    const std::optional<QString> role = co_await _roleOf(user.id, workspace);
+    const std::optional<QString> role = co_await _roleOf(user.id, workspace, workspaceId, storageType);
     Json data = co_await WorkspaceDataFile::gatherData();
 
     Json snapshot = Json::object();
@@ -138,11 +144,11 @@ QCoro::Task<Json> AssistantDataSnapshot::_buildSnapshot() {
     snapshot["currentAsker"] = std::move(asker);
 
     Json current = Json::object();
-    current["id"] = _workspaceId ? Json(*_workspaceId) : Json();
+    current["id"] = workspaceId ? Json(*workspaceId) : Json();
     const Json *name = workspace && workspace->is_object() ? JsonUtils::find(*workspace, {"name"}) : nullptr;
     current["name"] = name ? *name : Json();
-    current["storageType"] = _storageType ? Json(JsonUtils::toStd(*_storageType)) : Json();
-    current["isCloudWorkspace"] = _storageType == QLatin1String("server");
+    current["storageType"] = storageType ? Json(JsonUtils::toStd(*storageType)) : Json();
+    current["isCloudWorkspace"] = storageType == QLatin1String("server");
     snapshot["currentWorkspace"] = std::move(current);
     co_return snapshot;
 }

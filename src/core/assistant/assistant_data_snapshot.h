@@ -65,7 +65,9 @@ private:
     // The snapshot; throws on any failure of the user fetch, the reads or the assembling.
     QCoro::Task<Json> _buildSnapshot();
     // The signed-in user's role in the current workspace, or none (printed).
-    QCoro::Task<std::optional<QString>> _roleOf(qint64 userId, std::optional<Json> workspace);
+    static QCoro::Task<std::optional<QString>> _roleOf(qint64 userId, std::optional<Json> workspace,
+                                                       std::optional<qint64> workspaceId,
+                                                       std::optional<QString> storageType);
     QCoro::Task<> _load();
 
     std::optional<qint64> _workspaceId;

@@ -104,3 +104,17 @@ QCoro::Task<bool> LocalWorkspaceTable::deleteWithRecords(qint64 id) {
     }
     co_return true;
 }
+
+QCoro::Task<WorkspaceOverview> LocalWorkspaceTable::countRecords(qint64 id) {
+    auto job = [id](Db &d) {
+        WorkspaceOverview overview;
+        // The table names are the fixed list of the overview, never input.
+        for (const QString &table : WorkspaceOverview::tableNames()) {
+            const std::optional<Row> row =
+                d.queryFirst(QStringLiteral("SELECT COUNT(*) as c FROM ") + table + QStringLiteral(" WHERE workspaceId = ?"), {id});
+            overview.counts.append({table, row ? row->integer(QStringLiteral("c")).value_or(0) : 0});
+        }
+        return overview;
+    };
+    co_return co_await DatabaseHelper::instance().run(job);
+}

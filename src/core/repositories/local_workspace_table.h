@@ -36,4 +36,7 @@ public:
     // parties and products they name, so the deletion completes also under foreign-key
     // enforcement. False, with nothing removed, when there is no such workspace row.
     static QCoro::Task<bool> deleteWithRecords(qint64 id);
+    // The number of rows of each record table that belong to the workspace, every user's rows
+    // included, in one job.
+    static QCoro::Task<WorkspaceOverview> countRecords(qint64 id);
 };

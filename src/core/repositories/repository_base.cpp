@@ -41,11 +41,15 @@ ApiError RepositoryBase::deleteFailed(const QString &noun) {
     return ApiError(QStringLiteral("删除") + noun + QStringLiteral("失败"), QString(ErrorCodes::deleteFailed));
 }
 
-QCoro::Task<bool> RepositoryBase::_isLocal() { co_return co_await _api.isLocalWorkspace(); }
+QCoro::Task<bool> RepositoryBase::_isLocal() {
+    if (_pinned)
+        co_return _pinned->local;
+    co_return co_await _api.isLocalWorkspace();
+}
 
 QCoro::Task<LocalScope> RepositoryBase::_localScope() {
     co_await _db.database();
-    const auto workspaceId = _api.getWorkspaceId();
+    const auto workspaceId = _pinned ? std::optional<qint64>(_pinned->id) : _api.getWorkspaceId();
     const auto username = _auth.getCurrentUsername();
     if (!workspaceId)
         throw ApiError(QStringLiteral("未选择 Workspace"));

@@ -41,6 +41,12 @@ struct LocalScope {
     QString username;
 };
 
+// A workspace named in place of the current one: its id and whether it is a local one.
+struct WorkspaceTarget {
+    qint64 id = 0;
+    bool local = false;
+};
+
 // The envelope's data read by `fromJson`; raw when T is Json and no reader is given.
 template <typename T>
 T readData(ApiResponse<Json> response, const FromJson<T> &fromJson) {
@@ -92,6 +98,12 @@ public:
     static void logInJob(Db &d, const LocalScope &scope, const QString &logNoun, OperationType op,
                          const std::function<AuditEntry()> &entry);
 
+    // From now on this repository reads `target` whatever workspace is current: its local rows,
+    // or the server's with "X-Workspace-ID" naming it. For a reader that must keep to one
+    // workspace while the user moves on (the backup of the workspace being left). Only the
+    // reads honour it: the server client names no workspace in a PUT or DELETE.
+    void pinWorkspace(WorkspaceTarget target) { _pinned = target; }
+
 protected:
     RepositoryBase();
 
@@ -142,6 +154,7 @@ protected:
         options.query = {{QStringLiteral("page"), QString::number(page)}, {QStringLiteral("page_size"), QString::number(pageSize)}};
         options.query.append(filters);
         const QString path = QStringLiteral("/api/") + collection;
+        options.workspaceId = _pinnedId();
         const FromJson<Json> raw;
         const ApiResponse<Json> response = co_await _api.get<Json>(path, raw, options);
         const Json data = requireData(response);
@@ -152,8 +165,10 @@ protected:
     // with the operation's own failure text.
     template <typename T>
     QCoro::Task<T> _serverGet(QString path, FromJson<T> fromJson) {
+        ApiService::Options options;
+        options.workspaceId = _pinnedId();
         const FromJson<Json> raw;
-        const ApiResponse<Json> response = co_await _api.get<Json>(path, raw);
+        const ApiResponse<Json> response = co_await _api.get<Json>(path, raw, options);
         co_return readData(response, fromJson);
     }
     // POST a body; the stored record comes back.
@@ -188,7 +203,13 @@ protected:
     // DELETE; success is the whole result.
     QCoro::Task<> _serverDelete(QString path);
 
+    // The pinned workspace's id, or none for the current one.
+    std::optional<qint64> _pinnedId() const { return _pinned ? std::optional<qint64>(_pinned->id) : std::nullopt; }
+
     ApiService &_api;
     AuthService &_auth;
     DatabaseHelper &_db;
+
+private:
+    std::optional<WorkspaceTarget> _pinned;
 };

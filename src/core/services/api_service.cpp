@@ -2,6 +2,7 @@
 
 #include "constants/app_version.h"
 #include "constants/server_defaults.h"
+#include "services/one_shot_body.h"
 #include "services/secret_store.h"
 #include "services/server_health_check.h"
 #include "utils/http_body.h"
@@ -36,35 +37,6 @@ bool neverReachedServer(const HttpResult &r) {
     return !r.answered && !r.timedOut &&
            (r.error == QNetworkReply::ConnectionRefusedError || r.error == QNetworkReply::HostNotFoundError);
 }
-
-// A request body the network layer can read once and never rewind. Qt resends a request by
-// itself when a reused keep-alive connection closes before the answer, below the retry rule
-// above, whenever it can rewind the body; it cannot rewind this one (sequential, and not
-// buffered by Qt: DoNotBufferUploadDataAttribute with the length given), so a request that must
-// not be repeated fails with the closed connection instead of reaching the server twice.
-class OneShotBody : public QIODevice {
-public:
-    explicit OneShotBody(QByteArray bytes) : _bytes(std::move(bytes)) { open(QIODevice::ReadOnly); }
-    bool isSequential() const override { return true; }
-    bool reset() override { return false; }
-    qint64 bytesAvailable() const override { return _bytes.size() - _pos + QIODevice::bytesAvailable(); }
-    bool atEnd() const override { return _pos >= _bytes.size() && QIODevice::atEnd(); }
-
-protected:
-    qint64 readData(char *data, qint64 maxSize) override {
-        if (_pos >= _bytes.size())
-            return -1;
-        const qint64 n = std::min<qint64>(maxSize, _bytes.size() - _pos);
-        std::memcpy(data, _bytes.constData() + _pos, size_t(n));
-        _pos += n;
-        return n;
-    }
-    qint64 writeData(const char *, qint64) override { return -1; }
-
-private:
-    QByteArray _bytes;
-    qint64 _pos = 0;
-};
 
 QString tooLargeMessage() {
     return QStringLiteral("服务器返回的数据过大（超过 %1 MiB），已停止接收").arg(HttpBody::maxBodyBytes / (1024 * 1024));
@@ -212,11 +184,7 @@ QCoro::Task<HttpResult> ApiService::_sendOnce(QByteArray method, QUrl url,
         reply = nam.get(request);
     } else if (method == "POST") {
         // Only the client's retry rule may send a POST again: see OneShotBody.
-        auto *once = new OneShotBody(body.value_or(QByteArray()));
-        request.setHeader(QNetworkRequest::ContentLengthHeader, once->bytesAvailable());
-        request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
-        reply = nam.post(request, once);
-        once->setParent(reply);
+        reply = postOnce(nam, request, body.value_or(QByteArray()));
     } else if (method == "PUT") {
         reply = nam.put(request, body.value_or(QByteArray()));
     } else if (method == "DELETE") {
@@ -273,6 +241,7 @@ QCoro::Task<HttpResult> ApiService::_sendOnce(QByteArray method, QUrl url,
     if (status.isValid()) {
         result.answered = true;
         result.status = status.toInt();
+        result.reasonPhrase = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
         result.contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
         if (result.status >= 300 && result.status < 400) {
             const QUrl target = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();

@@ -43,6 +43,8 @@ using QueryParams = QList<std::pair<QString, QString>>;
 struct HttpResult {
     bool answered = false;
     int status = 0;
+    // The status line's text ("Not Found"); empty when the server sent none.
+    QString reasonPhrase;
     QByteArray body;
     QByteArray contentType;
     bool timedOut = false;

@@ -147,6 +147,8 @@ QCoro::Task<> AuthService::deleteAccount(QString password) {
     api.clearToken();
     _clearUsername();
     api.clearWorkspaceId();
+    // The account is gone: so is its system-notification state, as after a sign-out.
+    _resetSystemNotifications();
 }
 
 std::optional<QString> AuthService::getCurrentUsername() const { return Preferences::instance().getString(kUsername); }

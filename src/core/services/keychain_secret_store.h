@@ -15,7 +15,7 @@ class KeychainSecretStore : public SecretStore {
 public:
     explicit KeychainSecretStore(QString service = QStringLiteral("Valdrin"));
 
-    QCoro::Task<> load(QStringList keys);
+    QCoro::Task<> load(QStringList keys) override;
 
     std::optional<QString> read(const QString &key) const override;
     void write(const QString &key, const QString &value) override;

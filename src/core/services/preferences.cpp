@@ -1,5 +1,9 @@
 #include "services/preferences.h"
 
+#include <QLocale>
+
+#include <cmath>
+
 namespace {
 std::unique_ptr<Preferences> &storage() {
     static std::unique_ptr<Preferences> s;
@@ -55,12 +59,26 @@ std::optional<bool> Preferences::getBool(const QString &key) const {
     return v == QLatin1String("true") || v == QLatin1String("1");
 }
 
+std::optional<double> Preferences::getDouble(const QString &key) const {
+    if (!_store(key).contains(key))
+        return std::nullopt;
+    bool ok = false;
+    const double v = QLocale::c().toDouble(_store(key).value(key).toString().trimmed(), &ok);
+    if (!ok || !std::isfinite(v))
+        return std::nullopt;
+    return v;
+}
+
 void Preferences::setString(const QString &key, const QString &value) { _store(key).setValue(key, value); }
 
 void Preferences::setInt(const QString &key, qint64 value) { _store(key).setValue(key, QString::number(value)); }
 
 void Preferences::setBool(const QString &key, bool value) {
     _store(key).setValue(key, value ? QStringLiteral("true") : QStringLiteral("false"));
+}
+
+void Preferences::setDouble(const QString &key, double value) {
+    _store(key).setValue(key, QString::number(value, 'g', 17));
 }
 
 void Preferences::remove(const QString &key) { _store(key).remove(key); }

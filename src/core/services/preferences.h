@@ -26,9 +26,12 @@ public:
     std::optional<QString> getString(const QString &key) const;
     std::optional<qint64> getInt(const QString &key) const;
     std::optional<bool> getBool(const QString &key) const;
+    // A real number stored in its shortest form; none for a text that is no finite number.
+    std::optional<double> getDouble(const QString &key) const;
     void setString(const QString &key, const QString &value);
     void setInt(const QString &key, qint64 value);
     void setBool(const QString &key, bool value);
+    void setDouble(const QString &key, double value);
     void remove(const QString &key);
     void sync();
 

@@ -26,3 +26,5 @@ std::optional<QString> MemorySecretStore::read(const QString &key) const {
 void MemorySecretStore::write(const QString &key, const QString &value) { _values.insert(key, value); }
 
 void MemorySecretStore::remove(const QString &key) { _values.remove(key); }
+
+QCoro::Task<> SecretStore::load(QStringList) { co_return; }

@@ -2,6 +2,9 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
+
+#include <QCoroTask>
 
 #include <memory>
 #include <optional>
@@ -17,6 +20,11 @@ public:
     // Installs the process-wide store (the application installs the keychain-backed one at
     // start-up; tests install a MemorySecretStore).
     static void install(std::unique_ptr<SecretStore> store);
+
+    // Reads the named entries from the platform store into the cache, for entries that start-up
+    // does not load (their name depends on who signs in). Nothing to do for a store that keeps
+    // everything in memory. Never fails: an entry that cannot be read stays absent.
+    virtual QCoro::Task<> load(QStringList keys);
 
     virtual std::optional<QString> read(const QString &key) const = 0;
     virtual void write(const QString &key, const QString &value) = 0;

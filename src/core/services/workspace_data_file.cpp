@@ -10,8 +10,11 @@
 #include "repositories/return_repository.h"
 #include "repositories/sale_repository.h"
 #include "repositories/supplier_repository.h"
+#include "utils/background_work.h"
 #include "utils/read_all_pages.h"
 #include "utils/when_all.h"
+
+#include <QCoroFuture>
 
 #include <utility>
 
@@ -34,7 +37,7 @@ const QStringList &tableKeys() {
     return keys;
 }
 
-QCoro::Task<Json> gatherData() {
+QCoro::Task<Json> gatherData(std::optional<WorkspaceTarget> workspace) {
     ProductRepository productRepo;
     SupplierRepository supplierRepo;
     CustomerRepository customerRepo;
@@ -44,6 +47,12 @@ QCoro::Task<Json> gatherData() {
     ReturnRepository returnRepo;
     IncomeRepository incomeRepo;
     RemittanceRepository remittanceRepo;
+    if (workspace) {
+        for (RepositoryBase *repo : std::initializer_list<RepositoryBase *>{
+                 &productRepo, &supplierRepo, &customerRepo, &employeeRepo, &purchaseRepo, &saleRepo, &returnRepo,
+                 &incomeRepo, &remittanceRepo})
+            repo->pinWorkspace(*workspace);
+    }
 
     auto productPage = [&productRepo](int page) { return productRepo.getProducts(page, pageSize); };
     auto purchasePage = [&purchaseRepo](int page) { return purchaseRepo.getPurchases(page, pageSize); };
@@ -62,21 +71,25 @@ QCoro::Task<Json> gatherData() {
     auto returns = readAllPages(returnPage, pageSize);
     auto income = readAllPages(incomePage, pageSize);
     auto remittance = readAllPages(remittancePage, pageSize);
-    const auto all = co_await whenAll(std::move(products), std::move(suppliers), std::move(customers),
-                                      std::move(employees), std::move(purchases), std::move(sales),
-                                      std::move(returns), std::move(income), std::move(remittance));
+    auto all = co_await whenAll(std::move(products), std::move(suppliers), std::move(customers), std::move(employees),
+                                std::move(purchases), std::move(sales), std::move(returns), std::move(income),
+                                std::move(remittance));
 
-    Json data = Json::object();
-    data["products"] = rowsOf(std::get<0>(all).items);
-    data["suppliers"] = rowsOf(std::get<1>(all));
-    data["customers"] = rowsOf(std::get<2>(all));
-    data["employees"] = rowsOf(std::get<3>(all));
-    data["purchases"] = rowsOf(std::get<4>(all).items);
-    data["sales"] = rowsOf(std::get<5>(all).items);
-    data["returns"] = rowsOf(std::get<6>(all).items);
-    data["income"] = rowsOf(std::get<7>(all).items);
-    data["remittance"] = rowsOf(std::get<8>(all).items);
-    co_return data;
+    // 100,000 records take long to turn into JSON: off the event loop.
+    auto toData = [](const auto &tables) {
+        Json data = Json::object();
+        data["products"] = rowsOf(std::get<0>(tables).items);
+        data["suppliers"] = rowsOf(std::get<1>(tables));
+        data["customers"] = rowsOf(std::get<2>(tables));
+        data["employees"] = rowsOf(std::get<3>(tables));
+        data["purchases"] = rowsOf(std::get<4>(tables).items);
+        data["sales"] = rowsOf(std::get<5>(tables).items);
+        data["returns"] = rowsOf(std::get<6>(tables).items);
+        data["income"] = rowsOf(std::get<7>(tables).items);
+        data["remittance"] = rowsOf(std::get<8>(tables).items);
+        return data;
+    };
+    co_return co_await runInBackground(std::move(all), toData);
 }
 
 Json exportInfo(const Source &source, std::chrono::system_clock::time_point when) {

@@ -8,6 +8,7 @@
 // Both writers gather the tables here, so an export and a backup of the same workspace hold
 // the same rows.
 
+#include "repositories/repository_base.h"
 #include "utils/json_utils.h"
 
 #include <QByteArray>
@@ -29,7 +30,8 @@ const QStringList &tableKeys();
 // Reads every record of the current workspace, the nine reads started together, and returns
 // "data": the nine tables in file order, each record as its model's JSON form. Any failing read
 // (any page of one) fails the whole gathering with its ApiError once all reads have ended.
-QCoro::Task<Json> gatherData();
+// With a workspace named, that workspace is read in place of the current one.
+QCoro::Task<Json> gatherData(std::optional<WorkspaceTarget> workspace = std::nullopt);
 
 // Who wrote a file, from which workspace.
 struct Source {

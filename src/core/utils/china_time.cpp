@@ -2,6 +2,8 @@
 
 #include "utils/iso_date_time.h"
 
+#include <QDebug>
+
 
 
 namespace ChinaTime {
@@ -21,6 +23,17 @@ QDateTime toUtc8(const QDateTime &instant) { return instant.toUTC().addSecs(8 * 
 std::optional<QDateTime> parseToUtc8(const QString &text) {
     const auto instant = parseInstant(text);
     return instant ? std::optional<QDateTime>(toUtc8(*instant)) : std::nullopt;
+}
+
+QString displayText(const std::optional<QString> &text) {
+    if (!text || text->isEmpty())
+        return {};
+    const std::optional<QDateTime> china = parseToUtc8(*text);
+    if (!china) {
+        qInfo().noquote() << QStringLiteral("日期时间解析失败: ") + QStringLiteral("无法识别的时间 \"%1\"").arg(*text);
+        return *text;
+    }
+    return china->toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
 } // namespace ChinaTime

@@ -15,5 +15,9 @@ std::optional<QDateTime> parseInstant(const QString &text);
 std::optional<QDateTime> parseToUtc8(const QString &text);
 // `instant` as China's calendar fields (in Qt::UTC).
 QDateTime toUtc8(const QDateTime &instant);
+// A server time as the workspace and member screens show it, "yyyy-MM-dd HH:mm:ss" in China
+// time; "" for none or an empty text. A text that cannot be read is shown as it came, and the
+// console gets "日期时间解析失败: " with the text.
+QString displayText(const std::optional<QString> &text);
 
 } // namespace ChinaTime

@@ -23,3 +23,9 @@ QString failureTextForm(const std::exception &failure) {
     }
     return failureCause(failure);
 }
+
+QString failureMessage(const std::exception &failure) {
+    if (const auto *api = dynamic_cast<const ApiError *>(&failure))
+        return api->message;
+    return failureTextForm(failure);
+}

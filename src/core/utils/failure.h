@@ -23,6 +23,10 @@ ApiError replaceFailure(const QString &failureText, const std::exception &cause)
 // any other ApiError as `ApiError::toString()`, and any other failure as its own text.
 QString failureTextForm(const std::exception &failure);
 
+// The message of a failure as shown after a fixed prefix ("加载数据失败: " + it): an ApiError's
+// message, any other failure in its text form.
+QString failureMessage(const std::exception &failure);
+
 // Runs `task` under an operation's failure text: an ApiError passes unchanged, any other
 // failure becomes `replaceFailure(failureText, it)`.
 template <typename T>

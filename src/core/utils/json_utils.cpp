@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string>
@@ -44,10 +45,12 @@ void checkDepth(const QByteArray &utf8) {
 
 } // namespace
 
-Json parse(const QByteArray &utf8) {
+namespace {
+// Parses with nlohmann, its failures turned into JsonParseError.
+Json parseChecked(const QByteArray &utf8, const Json::parser_callback_t &callback) {
     checkDepth(utf8);
     try {
-        return Json::parse(utf8.constData(), utf8.constData() + utf8.size());
+        return Json::parse(utf8.constData(), utf8.constData() + utf8.size(), callback);
     } catch (const Json::parse_error &e) {
         // nlohmann's own text quotes the input where it stopped, which may be part of a token:
         // only the position is kept.
@@ -56,6 +59,24 @@ Json parse(const QByteArray &utf8) {
         // nlohmann reports a number out of range as out_of_range, not parse_error.
         throw JsonParseError("JSON 数值超出范围");
     }
+}
+} // namespace
+
+Json parse(const QByteArray &utf8) { return parseChecked(utf8, nullptr); }
+
+Json parseKeepingMembers(const QByteArray &utf8, std::initializer_list<const char *> keep) {
+    std::vector<std::string> kept(keep.begin(), keep.end());
+    bool keeping = false; // inside a kept member of the root
+    const Json::parser_callback_t callback = [&kept, &keeping](int depth, Json::parse_event_t event, Json &parsed) {
+        if (depth == 0)
+            return true;
+        if (depth == 1 && event == Json::parse_event_t::key) {
+            keeping = parsed.is_string() && std::find(kept.begin(), kept.end(), parsed.get<std::string>()) != kept.end();
+            return true;
+        }
+        return keeping;
+    };
+    return parseChecked(utf8, callback);
 }
 
 Json parse(const QString &text) { return parse(text.toUtf8()); }

@@ -57,6 +57,9 @@ QString toQString(const std::string &text);
 // it cannot read; its text names the position, never the input.
 Json parse(const QByteArray &utf8);
 Json parse(const QString &text);
+// Reads the whole text as `parse` does, failing alike, but keeps of a root object only the
+// members named in `keep`: for a few header members of a large file, without building the rest.
+Json parseKeepingMembers(const QByteArray &utf8, std::initializer_list<const char *> keep);
 // Compact text without blanks, keys in their order.
 QString dump(const Json &value);
 QByteArray dumpUtf8(const Json &value);

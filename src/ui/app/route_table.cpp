@@ -1,18 +1,26 @@
 #include "app/route_table.h"
 
 #include "screens/auth/login_screen.h"
+#include "screens/customers/customer_screen.h"
+#include "screens/data_assistant/data_assistant_screen.h"
 #include "screens/data_assistant/model_settings_screen.h"
 #include "screens/data_compare/data_compare_screen.h"
+#include "screens/data_management/workspace_data_management_screen.h"
+#include "screens/help/help_screen.h"
 #include "screens/home/home_screen.h"
 #include "screens/main/feature_placeholder_page.h"
 #include "screens/main/main_screen.h"
 #include "screens/main/main_tiles.h"
 #include "screens/notifications/system_notification_screen.h"
+#include "screens/personal_center/account_settings_screen.h"
 #include "screens/personal_center/personal_center_screen.h"
+#include "screens/personal_center/version_info_screen.h"
 #include "screens/purchases/purchase_screen.h"
 #include "screens/returns/returns_screen.h"
 #include "screens/sales/sales_screen.h"
 #include "screens/settings/server_config_screen.h"
+#include "screens/settings/settings_screen.h"
+#include "screens/workspace/workspace_dashboard_screen.h"
 
 #include <QWidget>
 
@@ -35,11 +43,19 @@ RouteTable RouteTable::application() {
     t.add(QStringLiteral("/server_config"), plain<ServerConfigScreen>());
     t.add(QStringLiteral("/personal-center"), plain<PersonalCenterScreen>());
     t.add(QStringLiteral("/data_compare"), plain<DataCompareScreen>());
+    t.add(QStringLiteral("/workspace-data-management"), plain<WorkspaceDataManagementScreen>());
     t.add(QStringLiteral("/model_settings"), plain<ModelSettingsScreen>());
+    t.add(QStringLiteral("/data_assistant"), plain<DataAssistantScreen>());
     t.add(QStringLiteral("/system_notifications"), plain<SystemNotificationScreen>());
     t.add(QStringLiteral("/main"), plain<MainScreen>());
     t.add(QStringLiteral("/sales"), plain<SalesScreen>());
     t.add(QStringLiteral("/returns"), plain<ReturnsScreen>());
+    t.add(QStringLiteral("/account-settings"), plain<AccountSettingsScreen>());
+    t.add(QStringLiteral("/settings"), plain<SettingsScreen>());
+    t.add(QStringLiteral("/version_info"), plain<VersionInfoScreen>());
+    t.add(QStringLiteral("/help"), plain<HelpScreen>());
+    t.add(QStringLiteral("/workspace-dashboard"), plain<WorkspaceDashboardScreen>());
+    t.add(QStringLiteral("/customers"), [](const QVariant &) -> QWidget * { return new CustomerScreen(); });
     t.add(QStringLiteral("/purchases"), plain<PurchaseScreen>());
     // The workspace screen's tiles open pages that stand in for their screens until these land.
     for (const auto &page : mainTilePages())

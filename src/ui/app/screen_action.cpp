@@ -17,6 +17,13 @@ void show(QWidget *page, const ScreenActionOptions &options, const QString &mess
 
 } // namespace
 
+ScreenActionOptions prefixedSnackBarFailures(QWidget *page, const QString &prefix) {
+    ScreenActionOptions options;
+    options.failureText = prefix.endsWith(QStringLiteral(": ")) ? prefix.chopped(2) : prefix;
+    options.showApiError = [page, prefix](const ApiError &e) { showErrorSnackBar(page, prefix + e.message); };
+    return options;
+}
+
 QCoro::Task<bool> runScreenAction(QWidget *page, ScreenActionOptions options, std::function<QCoro::Task<>()> action) {
     const PageGuard self(page);
     if (!self)

@@ -32,6 +32,10 @@ struct ScreenActionOptions {
     std::function<void(const ApiError &)> showApiError;
 };
 
+// Options that show an ApiError in an error snack bar after `prefix` ("更新角色失败: " + message),
+// any other failure as the prefix's text without its ": ".
+ScreenActionOptions prefixedSnackBarFailures(QWidget *page, const QString &prefix);
+
 // Runs one action of the screen `page`: the busy flag is on while it runs, and a failure is
 // shown the way the screen shows failures, but only while the page is still shown (PageGuard):
 // a page closed mid-action is not touched again. An ApiError shows its message; any other

@@ -45,11 +45,7 @@ ExportSheet::ExportSheet(QWidget *context, const QString &objectName, const QStr
 void ExportSheet::showEvent(QShowEvent *event) {
     QDialog::showEvent(event);
     // Across the bottom of the calling window, as wide as the window.
-    if (QWidget *window = parentWidget()) {
-        const QRect frame(window->mapToGlobal(QPoint(0, 0)), window->size());
-        resize(frame.width(), sizeHint().height());
-        move(bottomSheetTopLeft(frame, size()));
-    }
+    placeAcrossBottom(this, parentWidget());
 }
 
 QCoro::Task<std::optional<int>> ExportSheet::choose(QWidget *context, QString objectName, QString title,

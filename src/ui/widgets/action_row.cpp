@@ -26,17 +26,16 @@ ActionRow::ActionRow(const QIcon &icon, const QString &title, const QString &sub
     _title->setObjectName(QStringLiteral("actionTitle"));
     _title->setStyleSheet(QStringLiteral("font-size: 16px;"));
     texts->addWidget(_title);
-    if (!subtitle.isEmpty()) {
-        auto *sub = new QLabel(subtitle, this);
-        sub->setObjectName(QStringLiteral("actionSubtitle"));
-        sub->setWordWrap(true);
-        sub->setStyleSheet(QStringLiteral("color: #757575; font-size: 13px;"));
-        texts->addWidget(sub);
-    }
+    _subtitle = new QLabel(subtitle, this);
+    _subtitle->setObjectName(QStringLiteral("actionSubtitle"));
+    _subtitle->setWordWrap(true);
+    _subtitle->setStyleSheet(QStringLiteral("color: #757575; font-size: 13px;"));
+    _subtitle->setVisible(!subtitle.isEmpty());
+    texts->addWidget(_subtitle);
     row->addLayout(texts, 1);
-    auto *arrow = new QLabel(this);
-    arrow->setPixmap(PaintedIcons::chevronRight(QColor(0x9E, 0x9E, 0x9E), 20).pixmap(20, 20));
-    row->addWidget(arrow);
+    _arrow = new QLabel(this);
+    _arrow->setPixmap(PaintedIcons::chevronRight(QColor(0x9E, 0x9E, 0x9E), 20).pixmap(20, 20));
+    row->addWidget(_arrow);
 }
 
 void ActionRow::mouseReleaseEvent(QMouseEvent *event) {

@@ -15,6 +15,9 @@ public:
     // The holder of the leading icon, for a badge laid over it.
     QLabel *iconLabel() const { return _icon; }
     QLabel *titleLabel() const { return _title; }
+    // Hidden while its text is empty.
+    QLabel *subtitleLabel() const { return _subtitle; }
+    QLabel *arrowLabel() const { return _arrow; }
 
 signals:
     void clicked();
@@ -26,4 +29,6 @@ protected:
 private:
     QLabel *_icon;
     QLabel *_title;
+    QLabel *_subtitle;
+    QLabel *_arrow;
 };

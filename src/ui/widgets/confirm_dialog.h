@@ -4,18 +4,28 @@
 
 #include <QCoroTask>
 
+// How a question looks: the confirm button's text, red or in the accent colour, and an orange
+// warning icon before the title.
+struct ConfirmLook {
+    QString confirmText = QStringLiteral("确认");
+    bool danger = true;
+    bool warningIcon = false;
+};
+
 // A question the user answers yes or no before something is done that cannot be undone (the
 // delete confirmation of the record lists): the title, the text as plain text, and one row
-// with "确认" ("confirmButton", yes) at the left end and "取消" ("cancelButton", no) at the
+// with the confirm button ("confirmButton", yes; "确认" unless the look names another) at the left end and "取消" ("cancelButton", no) at the
 // right end. Closed any other way (Escape, a press outside) it answers no.
 class ConfirmDialog : public OverlayDialog {
     Q_OBJECT
 public:
-    ConfirmDialog(const QString &title, const QString &text, QWidget *context);
+    using Look = ConfirmLook;
+
+    ConfirmDialog(const QString &title, const QString &text, QWidget *context, const Look &look = Look());
 
     // Shows the question over the window of `context` and waits for the answer: true only for
     // "确认".
-    static QCoro::Task<bool> ask(QWidget *context, QString title, QString text);
+    static QCoro::Task<bool> ask(QWidget *context, QString title, QString text, Look look = Look());
 
 protected:
     QSize maximumSizeFor(const QSize &windowSize) const override;

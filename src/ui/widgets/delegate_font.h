@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFont>
+#include <QStringList>
 
 // `base` at `pixels` size and `weight`: the fonts a painting delegate draws with.
 inline QFont sizedFont(QFont base, int pixels, QFont::Weight weight = QFont::Normal) {
@@ -8,3 +9,6 @@ inline QFont sizedFont(QFont base, int pixels, QFont::Weight weight = QFont::Nor
     base.setWeight(weight);
     return base;
 }
+
+// At most `maxLines` lines of `text` wrapped at `width`, the last one ending in "…" when cut.
+QStringList wrappedLines(const QString &text, const QFont &font, int width, int maxLines);

@@ -49,3 +49,20 @@ ErrorDialog *showErrorDialog(QWidget *context, const QString &message, const QSt
     dialog->showOverWindow();
     return dialog;
 }
+
+ErrorDialog *showFailureNotice(QWidget *context, const QString &title, const QString &message) {
+    if (!context) {
+        qInfo().noquote() << QStringLiteral("错误对话框没有可显示的窗口: ") + message;
+        return nullptr;
+    }
+    auto *dialog = new ErrorDialog(message, title, context);
+    dialog->setObjectName(QStringLiteral("failureNotice"));
+    auto *content = dialog->findChild<QLabel *>(QStringLiteral("dialogContent"));
+    content->setAlignment(Qt::AlignCenter);
+    auto *ok = dialog->findChild<QPushButton *>(QStringLiteral("okButton"));
+    ok->setText(QStringLiteral("知道了"));
+    dialog->layout()->setAlignment(ok, Qt::AlignHCenter);
+    QObject::connect(dialog, &QDialog::finished, dialog, &QObject::deleteLater);
+    dialog->showOverWindow();
+    return dialog;
+}

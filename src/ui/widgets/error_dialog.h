@@ -17,3 +17,7 @@ protected:
 // shown without a context.
 ErrorDialog *showErrorDialog(QWidget *context, const QString &message,
                              const QString &title = QStringLiteral("操作失败"));
+
+// A refusal the user should read before going on ("创建失败", "添加失败"): the red error icon and
+// `title`, the message centred as plain text, and one centred "知道了" that closes it.
+ErrorDialog *showFailureNotice(QWidget *context, const QString &title, const QString &message);

@@ -8,6 +8,7 @@
 #include "utils/money_utils.h"
 #include "utils/record_day.h"
 #include "widgets/date_picker_dialog.h"
+#include "widgets/dialog_button_row.h"
 #include "widgets/error_dialog.h"
 #include "widgets/painted_icons.h"
 #include "widgets/searchable_dropdown_form_field.h"
@@ -254,25 +255,14 @@ void GoodsDialog::_build() {
     _scroll->setWidget(_body);
     outer->addWidget(_scroll, 1);
 
-    _actions = new QWidget(this);
-    auto *actionRow = new QHBoxLayout(_actions);
-    actionRow->setContentsMargins(0, 0, 0, 0);
-    _saveButton = new QPushButton(QStringLiteral("保存"), _actions);
-    _saveButton->setObjectName(QStringLiteral("saveButton"));
-    ComponentStyles::setRole(_saveButton, "accentButton");
-    _cancelButton = new QPushButton(QStringLiteral("取消"), _actions);
-    _cancelButton->setObjectName(QStringLiteral("cancelButton"));
-    ComponentStyles::setRole(_cancelButton, "outlinedAccentButton");
-    for (QPushButton *button : {_saveButton, _cancelButton}) {
-        button->setFixedHeight(38);
-        button->setMinimumWidth(88);
-        button->setCursor(Qt::PointingHandCursor);
-    }
+    const DialogButtonRow actions =
+        makeDialogButtonRow(this, {QStringLiteral("保存"), "saveButton", "accentButton"},
+                            {QStringLiteral("取消"), "cancelButton", "outlinedAccentButton"});
+    _actions = actions.row;
+    _saveButton = actions.left;
+    _cancelButton = actions.right;
     // Enter in a field saves, as the dialog's main action.
     _saveButton->setDefault(true);
-    actionRow->addWidget(_saveButton);
-    actionRow->addStretch(1);
-    actionRow->addWidget(_cancelButton);
     outer->addWidget(_actions);
 
     if (_supplierFilter)

@@ -11,6 +11,10 @@ QCoro::Task<bool> confirmWithDialog(QWidget *context, QString title, QString tex
     co_return co_await ConfirmDialog::ask(context, title, text);
 }
 
+QCoro::Task<bool> confirmWithLookDialog(QWidget *context, QString title, QString text, ConfirmDialog::Look look) {
+    co_return co_await ConfirmDialog::ask(context, title, text, look);
+}
+
 QCoro::Task<std::optional<DayRange>> pickWithDialog(QWidget *context, DateRangeRequest request) {
     co_return co_await DateRangePicker::pick(context, request.earliest, request.latest, request.initial, request.accent,
                                              request.clock);
@@ -21,6 +25,7 @@ QCoro::Task<std::optional<DayRange>> pickWithDialog(QWidget *context, DateRangeR
 ListScreenOpener ListScreenOpener::standard() {
     ListScreenOpener opener;
     opener.confirm = &confirmWithDialog;
+    opener.confirmWithLook = &confirmWithLookDialog;
     opener.showError = [](QWidget *context, QString message) { showErrorDialog(context, message); };
     opener.pickRange = &pickWithDialog;
     opener.showDetail = [](QWidget *context, RecordDetailRequest r) {

@@ -2,6 +2,7 @@
 
 #include "utils/day_range.h"
 #include "utils/json_utils.h"
+#include "widgets/confirm_dialog.h"
 #include "widgets/material_colors.h"
 
 #include <QColor>
@@ -41,6 +42,9 @@ struct DateRangeRequest {
 struct ListScreenOpener {
     // True for "确认".
     std::function<QCoro::Task<bool>(QWidget *context, QString title, QString text)> confirm;
+    // The same with its own look: a deletion that warns of the records that name a party.
+    std::function<QCoro::Task<bool>(QWidget *context, QString title, QString text, ConfirmDialog::Look look)>
+        confirmWithLook;
     // The error dialog "操作失败" with the message.
     std::function<void(QWidget *context, QString message)> showError;
     // The confirmed range, or none.

@@ -1,5 +1,7 @@
 #include "widgets/notification_markdown_content.h"
 
+#include "widgets/markdown_view.h"
+
 #include "app/notification_links.h"
 #include "widgets/notification_markdown_image.h"
 
@@ -172,21 +174,7 @@ NotificationMarkdownBody::NotificationMarkdownBody(const QString &markdown, doub
                                                    Qt::Alignment alignment, double paragraphMargin, QWidget *parent)
     : QTextBrowser(parent) {
     setObjectName(QStringLiteral("markdownBody"));
-    setFrameShape(QFrame::NoFrame);
-    setOpenLinks(false);
-    setOpenExternalLinks(false);
-    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
-    viewport()->setAutoFillBackground(false);
-    setStyleSheet(QStringLiteral("QTextBrowser { background: transparent; }"));
-    document()->setDocumentMargin(0);
-    // Through the widget: QTextEdit hands its own font to the document on every font change.
-    QFont font = this->font();
-    font.setPointSizeF(fontSize * 72.0 / 96.0); // the sizes are pixels at 96 dpi, kept as points
-    setFont(font);
-    document()->setDefaultFont(font);
+    prepareMarkdownBrowser(this, fontSize, true);
     document()->setMarkdown(markdown, QTextDocument::MarkdownDialectGitHub);
 
     // Headings and paragraphs as the notification style sets them; QTextDocument's style
@@ -203,24 +191,8 @@ NotificationMarkdownBody::NotificationMarkdownBody(const QString &markdown, doub
             format.setTopMargin(level == 0 ? 0 : 4);
         }
         cursor.setBlockFormat(format);
-        if (level == 1 || level == 2 || level == 3) {
-            // The Markdown reader sizes headings relatively (FontSizeAdjustment), which wins
-            // over any size set beside it: the heading's format is replaced whole.
-            const int pixels = level == 1 ? 22 : level == 2 ? 19 : 17;
-            // Fragment by fragment, so a link or emphasis inside the heading keeps its look.
-            QList<std::pair<int, int>> ranges;
-            for (auto it = block.begin(); !it.atEnd(); ++it)
-                ranges.append({it.fragment().position(), it.fragment().length()});
-            for (const auto &[position, length] : ranges) {
-                cursor.setPosition(position);
-                cursor.setPosition(position + length, QTextCursor::KeepAnchor);
-                QTextCharFormat chars = cursor.charFormat();
-                chars.clearProperty(QTextFormat::FontSizeAdjustment);
-                chars.setFontPointSize(pixels * 72.0 / 96.0);
-                chars.setFontWeight(level == 3 ? QFont::DemiBold : QFont::Bold);
-                cursor.setCharFormat(chars);
-            }
-        }
+        if (level == 1 || level == 2 || level == 3)
+            setHeadingLook(cursor, block, level == 1 ? 22 : level == 2 ? 19 : 17, level == 3 ? QFont::DemiBold : QFont::Bold);
     }
     connect(this, &QTextBrowser::anchorClicked, this, [](const QUrl &url) { NotificationLinks::open(url.toString()); });
     connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this, [this] { updateGeometry(); });
@@ -228,13 +200,7 @@ NotificationMarkdownBody::NotificationMarkdownBody(const QString &markdown, doub
 
 QVariant NotificationMarkdownBody::loadResource(int, const QUrl &) { return {}; }
 
-int NotificationMarkdownBody::heightForWidth(int width) const {
-    QTextDocument *doc = document()->clone();
-    doc->setTextWidth(width);
-    const int h = int(std::ceil(doc->size().height()));
-    delete doc;
-    return h;
-}
+int NotificationMarkdownBody::heightForWidth(int width) const { return documentHeightAt(document(), width); }
 
 QSize NotificationMarkdownBody::sizeHint() const {
     const int w = width() > 0 ? width() : 400;

@@ -19,26 +19,6 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
-namespace WorkspaceRoleLook {
-
-QString displayName(const QString &role) {
-    static const QHash<QString, QString> names{{QStringLiteral("owner"), QStringLiteral("拥有者")},
-                                               {QStringLiteral("admin"), QStringLiteral("管理员")},
-                                               {QStringLiteral("editor"), QStringLiteral("编辑者")},
-                                               {QStringLiteral("viewer"), QStringLiteral("查看者")}};
-    return names.value(role, role);
-}
-
-QColor colour(const QString &role) {
-    static const QHash<QString, QRgb> colours{{QStringLiteral("owner"), MaterialColors::purple.rgb(500)},
-                                              {QStringLiteral("admin"), MaterialColors::red.rgb(500)},
-                                              {QStringLiteral("editor"), MaterialColors::blue.rgb(500)},
-                                              {QStringLiteral("viewer"), MaterialColors::teal.rgb(500)}};
-    return QColor::fromRgb(colours.value(role, MaterialColors::grey.rgb(500)));
-}
-
-} // namespace WorkspaceRoleLook
-
 namespace {
 int countOnline(const QList<WorkspaceMemberOnlineDetail> &members) {
     return int(std::count_if(members.begin(), members.end(), [](const auto &m) { return m.is_online; }));

@@ -4,6 +4,7 @@
 #include "repositories/workspace_repository.h"
 #include "utils/load_generation.h"
 #include "widgets/overlay_dialog.h"
+#include "widgets/workspace_look.h"
 
 #include <QList>
 #include <QStyledItemDelegate>
@@ -18,13 +19,6 @@ class QStandardItemModel;
 class QStackedWidget;
 class QTimer;
 class QTreeView;
-
-// How a workspace role is shown: the Chinese name ("owner" 拥有者 ...) or the text itself, and
-// the role colour (purple, red, blue, teal, else grey).
-namespace WorkspaceRoleLook {
-QString displayName(const QString &role);
-QColor colour(const QString &role);
-} // namespace WorkspaceRoleLook
 
 // The members of a workspace that are online now, each an expandable row with role and device
 // count that opens onto the signed-in devices. It refreshes the list on its own timer while

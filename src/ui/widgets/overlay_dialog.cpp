@@ -1,6 +1,7 @@
 #include "widgets/overlay_dialog.h"
 
 #include "app/component_styles.h"
+#include "app/navigator.h"
 #include "app/page_guard.h"
 #include "widgets/painted_icons.h"
 
@@ -38,9 +39,22 @@ OverlayDialog::OverlayDialog(QWidget *context, bool dismissOnOutsidePress)
 
 OverlayDialog::~OverlayDialog() {
     forget(this);
-    if (_filtering)
-        qApp->removeEventFilter(this);
+    _removeFilter();
     _removeScrim();
+}
+
+void OverlayDialog::_installFilter() {
+    if (!_filtering) {
+        qApp->installEventFilter(this);
+        _filtering = true;
+    }
+}
+
+void OverlayDialog::_removeFilter() {
+    if (_filtering) {
+        qApp->removeEventFilter(this);
+        _filtering = false;
+    }
 }
 
 void OverlayDialog::_removeScrim() {
@@ -115,10 +129,7 @@ void OverlayDialog::showOverWindow() {
         _scrim->show();
         _scrim->raise();
     }
-    if (!_filtering) {
-        qApp->installEventFilter(this);
-        _filtering = true;
-    }
+    _installFilter();
     if (!openDialogs().contains(this)) {
         QWidget *focused = QApplication::focusWidget();
         if (!focused && _window)
@@ -161,14 +172,66 @@ void OverlayDialog::done(int result) {
     PageGuard::markClosed(this);
     forget(this);
     _removeScrim();
-    if (_filtering) {
-        qApp->removeEventFilter(this);
-        _filtering = false;
-    }
+    _removeFilter();
+    disconnect(_coverWatch);
+    _covered = false;
     // Hidden before the focus goes back, and before anyone waiting on `finished` moves it on.
     hide();
     _giveFocusBack();
     QDialog::done(result);
+}
+
+void OverlayDialog::hideWhileCovered(QWidget *page) {
+    Navigator *navigator = Navigator::of(page);
+    if (!navigator || !PageGuard(this))
+        return;
+    disconnect(_coverWatch);
+    const QPointer<QWidget> screen(page);
+    const QPointer<Navigator> nav(navigator);
+    _coverWatch = connect(navigator, &Navigator::pagesChanged, this, [this, screen, nav] {
+        if (!screen || !nav || !nav->pages().contains(screen)) {
+            // The screen beneath is gone: nothing is left for the dialog to come back to.
+            disconnect(_coverWatch);
+            reject();
+            return;
+        }
+        if (nav->top() == screen)
+            _uncover();
+        else
+            _cover();
+    });
+    if (navigator->top() != page)
+        _cover();
+}
+
+void OverlayDialog::_cover() {
+    if (_covered || !PageGuard(this))
+        return;
+    _covered = true;
+    forget(this);
+    _removeFilter();
+    if (_scrim)
+        _scrim->hide();
+    hide();
+}
+
+void OverlayDialog::_uncover() {
+    if (!_covered || !PageGuard(this))
+        return;
+    _covered = false;
+    if (_scrim) {
+        _scrim->setGeometry(_window->rect());
+        _scrim->show();
+        _scrim->raise();
+    }
+    _installFilter();
+    forget(this);
+    openDialogs().append(this);
+    _place();
+    show();
+    raise();
+    _takeFocus();
+    activateWindow();
 }
 
 bool OverlayDialog::_isOnTop() const { return !openDialogs().isEmpty() && openDialogs().last() == this; }

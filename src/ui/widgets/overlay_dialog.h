@@ -38,6 +38,15 @@ public:
 
     void done(int result) override;
 
+    // For a page pushed above the dialog's screen: hides the dialog, its scrim and its hold on
+    // presses and keys while `page` (the screen beneath the dialog) is not the top page of its
+    // navigator, and shows it again, unchanged, each time `page` is on top once more. Should
+    // `page` leave the stack meanwhile, the dialog is closed (rejected). Call it just before
+    // pushing the page above; it follows the navigator until the dialog closes.
+    void hideWhileCovered(QWidget *page);
+    // True while hidden by `hideWhileCovered` (the dialog is still open).
+    bool isCovered() const { return _covered; }
+
 protected:
     // Size limits over a window of `windowSize`; by default 90 % of its width up to 480, and
     // its height less a margin.
@@ -68,6 +77,10 @@ private:
     void _takeFocus();
     void _giveFocusBack();
     void _removeScrim();
+    void _installFilter();
+    void _removeFilter();
+    void _cover();
+    void _uncover();
 
     QWidget *_window;
     bool _dismissible;
@@ -76,4 +89,6 @@ private:
     QPointer<QWidget> _scrim;
     QPointer<QWidget> _initialFocus;
     QPointer<QWidget> _focusBefore;
+    bool _covered = false;
+    QMetaObject::Connection _coverWatch;
 };

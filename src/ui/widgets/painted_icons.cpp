@@ -1,14 +1,15 @@
 #include "widgets/painted_icons.h"
 
+#include "widgets/painted_icon_canvas.h"
+
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
 
 #include <functional>
 
-namespace {
+namespace PaintedIconCanvas {
 
-// Draws on a 24x24 canvas scaled to `size`, at twice the resolution for sharp edges.
 QIcon draw(int size, const std::function<void(QPainter &)> &paint) {
     const qreal ratio = 2.0;
     QPixmap pixmap(QSize(size, size) * ratio);
@@ -24,9 +25,14 @@ QIcon draw(int size, const std::function<void(QPainter &)> &paint) {
 
 QPen pen(const QColor &colour, qreal width) { return QPen(colour, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin); }
 
-} // namespace
+} // namespace PaintedIconCanvas
+
+using PaintedIconCanvas::draw;
+using PaintedIconCanvas::pen;
 
 namespace PaintedIcons {
+
+QIcon drawIcon(int size, const std::function<void(QPainter &)> &paint) { return PaintedIconCanvas::draw(size, paint); }
 
 QIcon search(const QColor &colour, int size) {
     return draw(size, [&](QPainter &p) {
@@ -368,6 +374,24 @@ QIcon refresh(const QColor &colour, int size) {
     });
 }
 
+QIcon contentCopy(const QColor &colour, int size) {
+    return draw(size, [&](QPainter &p) {
+        p.setPen(pen(colour, 1.8));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(8, 7, 11, 14), 1.5, 1.5);
+        p.drawPolyline(QPolygonF({QPointF(5, 17), QPointF(5, 3), QPointF(15, 3)}));
+    });
+}
+
+QIcon send(const QColor &colour, int size) {
+    return draw(size, [&](QPainter &p) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(colour);
+        p.drawPolygon(QPolygonF({QPointF(3, 20), QPointF(21, 12), QPointF(3, 4), QPointF(3, 10.5), QPointF(15, 12),
+                                 QPointF(3, 13.5)}));
+    });
+}
+
 QIcon calculator(const QColor &colour, int size) {
     return draw(size, [&](QPainter &p) {
         p.setPen(pen(colour, 1.8));
@@ -418,24 +442,6 @@ QIcon store(const QColor &colour, int size) {
         p.drawPath(awning);
         p.drawRect(QRectF(5, 9, 14, 11));
         p.drawRect(QRectF(9.5, 13.5, 5, 6.5));
-    });
-}
-
-QIcon shoppingCart(const QColor &colour, int size) {
-    return draw(size, [&](QPainter &p) {
-        p.setPen(pen(colour, 1.8));
-        p.setBrush(Qt::NoBrush);
-        QPainterPath basket(QPointF(2.5, 4));
-        basket.lineTo(QPointF(5.5, 4));
-        basket.lineTo(QPointF(8, 15));
-        basket.lineTo(QPointF(18.5, 15));
-        basket.lineTo(QPointF(20.5, 7.5));
-        basket.lineTo(QPointF(6.3, 7.5));
-        p.drawPath(basket);
-        p.setPen(Qt::NoPen);
-        p.setBrush(colour);
-        p.drawEllipse(QPointF(9, 19), 1.7, 1.7);
-        p.drawEllipse(QPointF(17, 19), 1.7, 1.7);
     });
 }
 
@@ -760,6 +766,224 @@ QIcon tune(const QColor &colour, int size) {
         p.drawEllipse(QPointF(15, 6), 1.8, 1.8);
         p.drawEllipse(QPointF(8, 12), 1.8, 1.8);
         p.drawEllipse(QPointF(13, 18), 1.8, 1.8);
+    });
+}
+
+QIcon work(const QColor &colour, int size) {
+    return draw(size, [&](QPainter &p) {
+        p.setPen(pen(colour, 1.8));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(3, 7, 18, 13), 2, 2);
+        p.drawRoundedRect(QRectF(9, 3.5, 6, 3.5), 1, 1);
+        p.drawLine(QPointF(3, 12.5), QPointF(21, 12.5));
+    });
+}
+
+QIcon folderOutline(const QColor &colour, int size) {
+    return draw(size, [&](QPainter &p) {
+        p.setPen(pen(colour, 1.6));
+        p.setBrush(Qt::NoBrush);
+        QPainterPath path(QPointF(2.5, 6));
+        path.lineTo(QPointF(2.5, 19));
+        path.lineTo(QPointF(21.5, 19));
+        path.lineTo(QPointF(21.5, 8));
+        path.lineTo(QPointF(11.5, 8));
+        path.lineTo(QPointF(9.5, 5));
+        path.lineTo(QPointF(3.5, 5));
+        path.closeSubpath();
+        p.drawPath(path);
+    });
+}
+
+QIcon cloud(const QColor &colour, int size) {
+    return draw(size, [&](QPainter &p) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(colour);
+        QPainterPath path;
+        path.setFillRule(Qt::WindingFill);
+        path.addEllipse(QPointF(8, 14.5), 4.5, 4.5);
+        path.addEllipse(QPointF(13, 11), 6, 6);
+        path.addEllipse(QPointF(17.5, 14.5), 4.5, 4.5);
+        path.addRect(QRectF(8, 13, 9.5, 6));
+        p.drawPath(path);
+    });
+}
+
+QIcon settings(const QColor &colour, int size) {
+    return draw(size, [&](QPainter &p) {
+        p.setPen(pen(colour, 2.6));
+        for (int i = 0; i < 8; ++i) {
+            p.save();
+            p.translate(12, 12);
+            p.rotate(i * 45.0);
+            p.drawLine(QPointF(0, -6.5), QPointF(0, -9));
+            p.restore();
+        }
+        p.setPen(pen(colour, 1.8));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(QPointF(12, 12), 5.5, 5.5);
+        p.drawEllipse(QPointF(12, 12), 2.2, 2.2);
+    });
+}
+
+QIcon exitToApp(const QColor &colour, int size) {
+    return draw(size, [&](QPainter &p) {
+        p.setPen(pen(colour, 1.8));
+        p.setBrush(Qt::NoBrush);
+        QPainterPath door(QPointF(13, 4));
+        door.lineTo(QPointF(4, 4));
+        door.lineTo(QPointF(4, 20));
+        door.lineTo(QPointF(13, 20));
+        p.drawPath(door);
+        p.drawLine(QPointF(9, 12), QPointF(20.5, 12));
+        p.drawLine(QPointF(16.5, 8), QPointF(20.5, 12));
+        p.drawLine(QPointF(16.5, 16), QPointF(20.5, 12));
+    });
+}
+
+QIcon moreVert(const QColor &colour, int size) {
+    return draw(size, [&](QPainter &p) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(colour);
+        for (const qreal y : {5.5, 12.0, 18.5})
+            p.drawEllipse(QPointF(12, y), 2, 2);
+    });
+}
+
+QIcon arrowDownward(const QColor &colour, int size) {
+    return draw(size, [&](QPainter &p) {
+        p.setPen(pen(colour, 2));
+        p.drawLine(QPointF(12, 4), QPointF(12, 20));
+        p.drawLine(QPointF(6, 14), QPointF(12, 20));
+        p.drawLine(QPointF(18, 14), QPointF(12, 20));
+    });
+}
+
+QIcon arrowUpward(const QColor &colour, int size) {
+    return draw(size, [&](QPainter &p) {
+        p.setPen(pen(colour, 2));
+        p.drawLine(QPointF(12, 4), QPointF(12, 20));
+        p.drawLine(QPointF(6, 10), QPointF(12, 4));
+        p.drawLine(QPointF(18, 10), QPointF(12, 4));
+    });
+}
+
+QIcon viewAgenda(const QColor &colour, int size) {
+    return draw(size, [&](QPainter &p) {
+        p.setPen(pen(colour, 1.8));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(4, 4, 16, 7), 1.5, 1.5);
+        p.drawRoundedRect(QRectF(4, 13, 16, 7), 1.5, 1.5);
+    });
+}
+
+QIcon viewStream(const QColor &colour, int size) {
+    return draw(size, [&](QPainter &p) {
+        p.setPen(pen(colour, 1.8));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(QRectF(4, 6, 16, 4.5));
+        p.drawRect(QRectF(4, 13.5, 16, 4.5));
+    });
+}
+
+QIcon viewList(const QColor &colour, int size) {
+    return draw(size, [&](QPainter &p) {
+        p.setPen(pen(colour, 2));
+        for (const qreal y : {7.0, 12.0, 17.0}) {
+            p.drawPoint(QPointF(5, y));
+            p.drawLine(QPointF(9, y), QPointF(20, y));
+        }
+    });
+}
+
+QIcon calendarViewDay(const QColor &colour, int size) {
+    return draw(size, [&](QPainter &p) {
+        p.setPen(pen(colour, 1.8));
+        p.setBrush(Qt::NoBrush);
+        p.drawLine(QPointF(4, 5), QPointF(20, 5));
+        p.drawRect(QRectF(4, 9, 16, 6));
+        p.drawLine(QPointF(4, 19), QPointF(20, 19));
+    });
+}
+
+QIcon share(const QColor &colour, int size) {
+    return draw(size, [&](QPainter &p) {
+        p.setPen(pen(colour, 1.8));
+        p.drawLine(QPointF(7, 12), QPointF(17, 6));
+        p.drawLine(QPointF(7, 12), QPointF(17, 18));
+        p.setPen(Qt::NoPen);
+        p.setBrush(colour);
+        p.drawEllipse(QPointF(17, 5.5), 3, 3);
+        p.drawEllipse(QPointF(6.5, 12), 3, 3);
+        p.drawEllipse(QPointF(17, 18.5), 3, 3);
+    });
+}
+
+QIcon receiptLong(const QColor &colour, int size) {
+    return draw(size, [&](QPainter &p) {
+        p.setPen(pen(colour, 1.6));
+        p.setBrush(Qt::NoBrush);
+        QPainterPath path(QPointF(5, 3));
+        path.lineTo(QPointF(19, 3));
+        path.lineTo(QPointF(19, 21));
+        path.lineTo(QPointF(16.5, 19.5));
+        path.lineTo(QPointF(14, 21));
+        path.lineTo(QPointF(12, 19.5));
+        path.lineTo(QPointF(10, 21));
+        path.lineTo(QPointF(7.5, 19.5));
+        path.lineTo(QPointF(5, 21));
+        path.closeSubpath();
+        p.drawPath(path);
+        for (const qreal y : {8.0, 11.5, 15.0})
+            p.drawLine(QPointF(8.5, y), QPointF(15.5, y));
+    });
+}
+
+QIcon shoppingCart(const QColor &colour, int size) {
+    return draw(size, [&](QPainter &p) {
+        p.setPen(pen(colour, 1.8));
+        p.setBrush(Qt::NoBrush);
+        QPainterPath path(QPointF(2.5, 4));
+        path.lineTo(QPointF(5.5, 4));
+        path.lineTo(QPointF(8, 15));
+        path.lineTo(QPointF(18, 15));
+        path.lineTo(QPointF(20.5, 7.5));
+        path.lineTo(QPointF(6.5, 7.5));
+        p.drawPath(path);
+        p.setPen(Qt::NoPen);
+        p.setBrush(colour);
+        p.drawEllipse(QPointF(9, 19), 1.8, 1.8);
+        p.drawEllipse(QPointF(17, 19), 1.8, 1.8);
+    });
+}
+
+QIcon wallet(const QColor &colour, int size) {
+    return draw(size, [&](QPainter &p) {
+        p.setPen(pen(colour, 1.8));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(3, 6, 18, 14), 2, 2);
+        p.drawLine(QPointF(5, 6), QPointF(16, 3));
+        p.drawRoundedRect(QRectF(14, 10.5, 7, 5), 1, 1);
+    });
+}
+
+QIcon keyboardArrowDown(const QColor &colour, int size) {
+    return draw(size, [&](QPainter &p) {
+        p.setPen(pen(colour, 2));
+        QPainterPath path(QPointF(6.5, 9.5));
+        path.lineTo(QPointF(12, 15));
+        path.lineTo(QPointF(17.5, 9.5));
+        p.drawPath(path);
+    });
+}
+
+QIcon keyboardArrowUp(const QColor &colour, int size) {
+    return draw(size, [&](QPainter &p) {
+        p.setPen(pen(colour, 2));
+        QPainterPath path(QPointF(6.5, 14.5));
+        path.lineTo(QPointF(12, 9));
+        path.lineTo(QPointF(17.5, 14.5));
+        p.drawPath(path);
     });
 }
 

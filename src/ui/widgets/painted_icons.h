@@ -3,8 +3,16 @@
 #include <QColor>
 #include <QIcon>
 
+#include <functional>
+
+class QPainter;
+
 // Small line icons drawn on the spot, so the widgets need no icon files.
+
 namespace PaintedIcons {
+
+// `paint` on a 24 x 24 canvas scaled to `size`, at twice the resolution for sharp edges.
+QIcon drawIcon(int size, const std::function<void(QPainter &)> &paint);
 
 QIcon search(const QColor &colour, int size);
 QIcon clear(const QColor &colour, int size);
@@ -36,12 +44,15 @@ QIcon openInNew(const QColor &colour, int size);
 QIcon chevronLeft(const QColor &colour, int size);
 QIcon brokenImage(const QColor &colour, int size);
 QIcon refresh(const QColor &colour, int size);
+// Two overlapping pages (copy to the clipboard).
+QIcon contentCopy(const QColor &colour, int size);
+// A paper plane pointing right (send).
+QIcon send(const QColor &colour, int size);
 // The fields and buttons of the record dialogs.
 QIcon calculator(const QColor &colour, int size);
 QIcon calendar(const QColor &colour, int size);
 QIcon inventory(const QColor &colour, int size);
 QIcon store(const QColor &colour, int size);
-QIcon shoppingCart(const QColor &colour, int size);
 QIcon numbers(const QColor &colour, int size);
 QIcon money(const QColor &colour, int size);
 QIcon note(const QColor &colour, int size);
@@ -73,5 +84,35 @@ QIcon gridRounded(const QColor &colour, int size);
 QIcon findInPage(const QColor &colour, int size);
 QIcon palette(const QColor &colour, int size);
 QIcon tune(const QColor &colour, int size);
+// The workspace screen's bottom bar and the personal center's pages.
+QIcon apps(const QColor &colour, int size);
+QIcon barChart(const QColor &colour, int size);
+QIcon mail(const QColor &colour, int size);
+QIcon globe(const QColor &colour, int size);
+QIcon book(const QColor &colour, int size);
+QIcon groupAdd(const QColor &colour, int size);
+QIcon groupOff(const QColor &colour, int size);
+// Workspaces: a briefcase, a folder outline, a cloud, a gear, a door with an arrow out, three
+// dots in a column.
+QIcon work(const QColor &colour, int size);
+QIcon folderOutline(const QColor &colour, int size);
+QIcon cloud(const QColor &colour, int size);
+QIcon settings(const QColor &colour, int size);
+QIcon exitToApp(const QColor &colour, int size);
+QIcon moreVert(const QColor &colour, int size);
+
+// Statements: order, layout and grouping toggles, sharing, sections and day groups.
+QIcon arrowDownward(const QColor &colour, int size);
+QIcon arrowUpward(const QColor &colour, int size);
+QIcon viewAgenda(const QColor &colour, int size);
+QIcon viewStream(const QColor &colour, int size);
+QIcon viewList(const QColor &colour, int size);
+QIcon calendarViewDay(const QColor &colour, int size);
+QIcon share(const QColor &colour, int size);
+QIcon receiptLong(const QColor &colour, int size);
+QIcon shoppingCart(const QColor &colour, int size);
+QIcon wallet(const QColor &colour, int size);
+QIcon keyboardArrowDown(const QColor &colour, int size);
+QIcon keyboardArrowUp(const QColor &colour, int size);
 
 } // namespace PaintedIcons

@@ -21,7 +21,10 @@ QIcon mirrored(const QIcon &icon, int size) {
 } // namespace
 
 RecordSearchField::RecordSearchField(const QString &hint, const QColor &accent, QWidget *parent)
-    : QFrame(parent), _hint(hint), _accent(accent), _edit(new QLineEdit(this)), _idButton(new QToolButton(this)),
+    : RecordSearchField(Texts{hint}, accent, parent) {}
+
+RecordSearchField::RecordSearchField(Texts texts, const QColor &accent, QWidget *parent)
+    : QFrame(parent), _texts(std::move(texts)), _accent(accent), _edit(new QLineEdit(this)), _idButton(new QToolButton(this)),
       _clearButton(new QToolButton(this)) {
     setObjectName(QStringLiteral("searchField"));
     setFixedHeight(44);
@@ -78,10 +81,10 @@ bool RecordSearchField::eventFilter(QObject *watched, QEvent *event) {
 }
 
 void RecordSearchField::_updateLook() {
-    _edit->setPlaceholderText(_idMode ? QStringLiteral("输入记录ID...") : _hint);
+    _edit->setPlaceholderText(_idMode ? _texts.idHint : _texts.hint);
     _edit->setInputMethodHints(_idMode ? Qt::ImhFormattedNumbersOnly : Qt::ImhNone);
     _idButton->setIcon(_idMode ? mirrored(PaintedIcons::search(_accent, 22), 22) : PaintedIcons::search(kGrey, 22));
-    _idButton->setToolTip(_idMode ? QStringLiteral("退出记录ID查找") : QStringLiteral("按记录ID查找"));
+    _idButton->setToolTip(_idMode ? _texts.exitIdToolTip : _texts.idToolTip);
     const bool focused = _edit->hasFocus();
     setStyleSheet(QStringLiteral("#searchField { background: #FAFAFA; border: %1px solid %2; border-radius: 10px; }"
                                  "#searchField QLineEdit { background: transparent; border: none; font-size: 15px; }"

@@ -16,7 +16,16 @@ class QToolButton;
 class RecordSearchField : public QFrame {
     Q_OBJECT
 public:
+    // What the field says: the hint, and in record-ID mode its hint and the button's tooltips.
+    struct Texts {
+        QString hint;
+        QString idHint = QStringLiteral("输入记录ID...");
+        QString idToolTip = QStringLiteral("按记录ID查找");
+        QString exitIdToolTip = QStringLiteral("退出记录ID查找");
+    };
+
     RecordSearchField(const QString &hint, const QColor &accent, QWidget *parent = nullptr);
+    RecordSearchField(Texts texts, const QColor &accent, QWidget *parent = nullptr);
 
     QLineEdit *edit() const { return _edit; }
     QToolButton *idModeButton() const { return _idButton; }
@@ -41,7 +50,7 @@ protected:
 private:
     void _updateLook();
 
-    QString _hint;
+    Texts _texts;
     QColor _accent;
     QLineEdit *_edit;
     QToolButton *_idButton;

@@ -20,6 +20,7 @@
 #include "widgets/busy_spinner.h"
 #include "widgets/footer_widget.h"
 #include "widgets/painted_icons.h"
+#include "widgets/password_visibility_toggle.h"
 #include "widgets/server_config_dialog.h"
 #include "widgets/tab_chain.h"
 
@@ -171,9 +172,9 @@ QWidget *LoginScreen::_buildCard() {
     const QColor iconGrey = ComponentStyles::brand().mutedText;
     _username = _addField(card, QStringLiteral("用户名"), QStringLiteral("usernameField"), PaintedIcons::person(iconGrey, 20));
     _password = _addField(card, QStringLiteral("密码"), QStringLiteral("passwordField"), PaintedIcons::lock(iconGrey, 20));
-    _passwordToggle = _addVisibilityToggle(_password, QStringLiteral("passwordVisibilityToggle"), &_hidePassword);
+    _passwordToggle = addPasswordVisibilityToggle(_password, QStringLiteral("passwordVisibilityToggle"), &_hidePassword);
     _confirm = _addField(card, QStringLiteral("确认密码"), QStringLiteral("confirmPasswordField"), PaintedIcons::lockOpen(iconGrey, 20));
-    _confirmToggle = _addVisibilityToggle(_confirm, QStringLiteral("confirmVisibilityToggle"), &_hideConfirm);
+    _confirmToggle = addPasswordVisibilityToggle(_confirm, QStringLiteral("confirmVisibilityToggle"), &_hideConfirm);
     _confirmRow = _confirm->parentWidget();
 
     connect(_password, &QLineEdit::returnPressed, this, [this] {
@@ -256,35 +257,6 @@ QLineEdit *LoginScreen::_addField(QWidget *card, const QString &label, const QSt
     caption->setBuddy(field);
     card->layout()->addWidget(box);
     return field;
-}
-
-QToolButton *LoginScreen::_addVisibilityToggle(QLineEdit *field, const QString &name, bool *hidden) {
-    field->setEchoMode(QLineEdit::Password);
-    auto *toggle = new QAction(PaintedIcons::visibilityOff(ComponentStyles::brand().mutedText, 20), QString(), field);
-    toggle->setObjectName(name);
-    toggle->setToolTip(QStringLiteral("显示密码"));
-    // A button of its own inside the field, not a field action: those take no keyboard focus.
-    auto *button = new QToolButton(field);
-    button->setObjectName(name);
-    button->setDefaultAction(toggle);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setFocusPolicy(Qt::StrongFocus);
-    button->setFixedSize(32, 32);
-    button->setIconSize(QSize(20, 20));
-    ComponentStyles::setRole(button, "fieldIconButton");
-    auto *row = new QHBoxLayout(field);
-    row->setContentsMargins(0, 0, 6, 0);
-    row->addStretch(1);
-    row->addWidget(button, 0, Qt::AlignVCenter);
-    field->setTextMargins(0, 0, button->width() + 2, 0);
-    connect(toggle, &QAction::triggered, this, [field, toggle, hidden] {
-        *hidden = !*hidden;
-        field->setEchoMode(*hidden ? QLineEdit::Password : QLineEdit::Normal);
-        const QColor grey = ComponentStyles::brand().mutedText;
-        toggle->setIcon(*hidden ? PaintedIcons::visibilityOff(grey, 20) : PaintedIcons::visibility(grey, 20));
-        toggle->setToolTip(*hidden ? QStringLiteral("显示密码") : QStringLiteral("隐藏密码"));
-    });
-    return button;
 }
 
 void LoginScreen::resizeEvent(QResizeEvent *event) {

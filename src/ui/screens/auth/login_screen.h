@@ -51,7 +51,6 @@ private:
     QWidget *_buildHeader();
     QWidget *_buildCard();
     QLineEdit *_addField(QWidget *card, const QString &label, const QString &name, const QIcon &icon);
-    QToolButton *_addVisibilityToggle(QLineEdit *field, const QString &name, bool *hidden);
 
     QCoro::Task<> _loadServerUrl();
     QCoro::Task<> _checkServerConnection();

@@ -2,6 +2,8 @@
 
 #include "app/navigator.h"
 #include "app/page_guard.h"
+#include "app/shell_notification_owners.h"
+#include "app/slide_from_left_route.h"
 #include "models/api_error.h"
 #include "screens/main/main_tiles.h"
 #include "screens/workspaces/workspace_list_screen.h"
@@ -9,16 +11,15 @@
 #include "services/auto_backup_service.h"
 #include "services/preferences.h"
 #include "services/system_notification_service.h"
-#include "services/user_status_service.h"
 #include "utils/detached.h"
 #include "utils/when_all.h"
 #include "widgets/busy_spinner.h"
+#include "widgets/custom_bottom_navigation.h"
 #include "widgets/material_colors.h"
 #include "widgets/member_notification_banner.h"
 #include "widgets/notification_icon.h"
 #include "widgets/notification_list_sheet.h"
 #include "widgets/painted_icons.h"
-#include "widgets/system_notification_popup.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -154,32 +155,12 @@ void MainScreen::_buildUi() {
     _indicator->setObjectName(QStringLiteral("onlineUsersIndicator"));
 
     // Bottom navigation: three icon-only items with the page badges.
-    auto *nav = new QFrame(this);
-    nav->setObjectName(QStringLiteral("mainBottomNavigation"));
-    nav->setStyleSheet(QStringLiteral("#mainBottomNavigation { border-top:1px solid #E0E0E0; }"));
-    auto *navLayout = new QHBoxLayout(nav);
-    navLayout->setContentsMargins(0, 4, 0, 4);
-    for (int i = 0; i < 3; ++i) {
-        auto *button = new QToolButton(nav);
-        button->setObjectName(QStringLiteral("mainNavItem%1").arg(i));
-        button->setAutoRaise(true);
-        button->setIconSize(QSize(28, 28));
-        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-        button->setMinimumHeight(44);
-        connect(button, &QToolButton::clicked, this, [this, i] { setCurrentPageIndex(i); });
-        auto *badge = new QLabel(button);
-        badge->setObjectName(QStringLiteral("mainNavBadge%1").arg(i));
-        badge->setStyleSheet(badgeStyle());
-        badge->setAlignment(Qt::AlignCenter);
-        badge->setAttribute(Qt::WA_TransparentForMouseEvents);
-        badge->setFixedHeight(18);
-        badge->setMinimumWidth(18);
-        badge->hide();
-        navLayout->addWidget(button);
-        _navButtons.append(button);
-        _navBadges.append(badge);
-    }
-    layout->addWidget(nav);
+    const QColor icon(0x1C, 0x1B, 0x1F);
+    const QList<CustomBottomNavigationItem> items = {{PaintedIcons::apps(icon, 24), 0},
+                                                     {PaintedIcons::barChart(icon, 24), 0},
+                                                     {PaintedIcons::home(icon, 24), 0}};
+    _navigation = new CustomBottomNavigation(_currentPageIndex, [this](int index) { setCurrentPageIndex(index); }, items, this);
+    layout->addWidget(_navigation);
 }
 
 QWidget *MainScreen::_buildPage(int pageIndex) {
@@ -326,19 +307,9 @@ void MainScreen::_refresh() {
         tile.badge->setVisible(text.has_value());
         tile.badge->setText(text.value_or(QString()));
     }
-    const int pageCounts[3] = {page1NotificationCount(), 0, page3NotificationCount()};
-    for (int i = 0; i < _navBadges.size(); ++i) {
-        QLabel *badge = _navBadges.at(i);
-        const auto text = NotificationIcon::badgeText(pageCounts[i]);
-        badge->setVisible(text.has_value());
-        badge->setText(text.value_or(QString()));
-        badge->adjustSize();
-        QToolButton *button = _navButtons.at(i);
-        badge->move(button->width() / 2 + 8, 2);
-        using IconFn = QIcon (*)(const QColor &, int);
-        static const IconFn navIcons[3] = {PaintedIcons::inventory, PaintedIcons::calculator, PaintedIcons::home};
-        button->setIcon(navIcons[i](i == _currentPageIndex ? MaterialColors::blue.primary() : QColor(0x9E, 0x9E, 0x9E), 28));
-    }
+    _navigation->setBadgeCount(0, page1NotificationCount());
+    _navigation->setBadgeCount(2, page3NotificationCount());
+    _navigation->setCurrentIndex(_currentPageIndex);
     _pages->setCurrentIndex(_currentPageIndex);
 }
 
@@ -521,16 +492,7 @@ void MainScreen::_onNotificationSettingsChanged() {
     _refresh();
 }
 
-void MainScreen::_setupSystemNotifications() {
-    UserStatusService::instance().onSystemNotificationCount = [](int count) {
-        SystemNotificationService::instance().onHeartbeatNotificationCount(count);
-    };
-    QPointer<MainScreen> self(this);
-    SystemNotificationService::instance().onNewNotifications = [self](const QList<SystemNotification> &list) {
-        if (self && PageGuard(self.data()))
-            SystemNotificationPopup::showNotificationQueue(self.data(), list);
-    };
-}
+void MainScreen::_setupSystemNotifications() { ShellNotificationOwners::setUp(this); }
 
 void MainScreen::_showNotificationList() {
     if (!_currentWorkspace || _memberCount < 2)
@@ -584,8 +546,11 @@ QCoro::Task<> MainScreen::_returnToDashboard() {
     co_await backup.stopAutoBackup();
     if (!self)
         co_return;
-    if (Navigator *navigator = Navigator::of(this))
-        navigator->replaceNamed(QStringLiteral("/home"), 0);
+    Navigator *navigator = Navigator::of(this);
+    if (!navigator)
+        co_return;
+    if (QWidget *home = navigator->routes().build(QStringLiteral("/home"), 0))
+        navigator->replace(buildSlideFromLeftRoute(home));
 }
 
 // The list makes its choice current before it closes, so the workspace being left is the one

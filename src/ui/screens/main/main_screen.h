@@ -21,6 +21,7 @@
 #include <optional>
 
 class BusySpinner;
+class CustomBottomNavigation;
 class NotificationIcon;
 class QFrame;
 class QLabel;
@@ -121,8 +122,7 @@ private:
     QLabel *_retryText;
     QStackedWidget *_pages;
     OnlineUsersIndicator *_indicator;
-    QList<QToolButton *> _navButtons;
-    QList<QLabel *> _navBadges;
+    CustomBottomNavigation *_navigation;
     struct TileView {
         std::optional<QString> entityType;
         QLabel *cover;

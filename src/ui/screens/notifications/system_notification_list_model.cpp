@@ -30,27 +30,6 @@ int drawChip(QPainter *p, int x, int centreY, const QFont &font, const QString &
     return box.right() + 1;
 }
 
-// At most `maxLines` lines of `text` wrapped at `width`, the last one ending in "…" when cut.
-QStringList wrapped(const QString &text, const QFont &font, int width, int maxLines) {
-    QStringList lines;
-    const QFontMetrics fm(font);
-    for (const QString &paragraph : text.split(QLatin1Char('\n'))) {
-        QTextLayout layout(paragraph, font);
-        layout.beginLayout();
-        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-            line.setLineWidth(width);
-            lines << paragraph.mid(line.textStart(), line.textLength());
-        }
-        layout.endLayout();
-        if (paragraph.isEmpty())
-            lines << QString();
-    }
-    if (lines.size() > maxLines) {
-        lines = lines.mid(0, maxLines);
-        lines.last() = fm.elidedText(lines.last() + QStringLiteral("……"), Qt::ElideRight, width);
-    }
-    return lines;
-}
 } // namespace
 
 SystemNotificationListModel::SystemNotificationListModel(QObject *parent) : QAbstractListModel(parent) {}
@@ -142,7 +121,7 @@ void SystemNotificationCardDelegate::paint(QPainter *p, const QStyleOptionViewIt
     const int previewLine = int(QFontMetrics(previewFont).lineSpacing() * 1.4);
     p->setFont(previewFont);
     p->setPen(QColor(0x75, 0x75, 0x75));
-    const QStringList lines = wrapped(index.data(SystemNotificationListModel::PreviewRole).toString(), previewFont, inner.width(), 2);
+    const QStringList lines = wrappedLines(index.data(SystemNotificationListModel::PreviewRole).toString(), previewFont, inner.width(), 2);
     for (qsizetype i = 0; i < lines.size(); ++i)
         p->drawText(QRect(inner.left(), y + int(i) * previewLine, inner.width(), previewLine), Qt::AlignLeft | Qt::AlignVCenter, lines[i]);
     y += 2 * previewLine + kGap;

@@ -14,6 +14,7 @@
 #include "widgets/notification_markdown_content.h"
 #include "widgets/page_app_bar.h"
 #include "widgets/painted_icons.h"
+#include "widgets/plain_label.h"
 #include "widgets/system_notification_look.h"
 #include "widgets/system_notification_popup.h"
 
@@ -46,13 +47,6 @@ QScrollArea *scrollOver(QWidget *content, QWidget *parent) {
     return scroll;
 }
 
-QLabel *plainLabel(const QString &text, const QString &style, QWidget *parent) {
-    auto *label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setText(text);
-    label->setStyleSheet(style);
-    return label;
-}
 } // namespace
 
 // ---- time and text helpers ----

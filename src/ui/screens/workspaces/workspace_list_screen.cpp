@@ -2,44 +2,117 @@
 
 #include "app/navigator.h"
 #include "app/page_guard.h"
+#include "app/snack_bar_extension.h"
+#include "screens/workspaces/workspace_card_model.h"
+#include "screens/workspaces/workspace_detail_screen.h"
 #include "services/api_service.h"
 #include "utils/detached.h"
+#include "widgets/footer_widget.h"
+#include "widgets/material_colors.h"
 #include "widgets/page_app_bar.h"
+#include "widgets/page_states.h"
+#include "widgets/painted_icons.h"
 
-#include <QListWidget>
+#include <QLabel>
+#include <QListView>
+#include <QStackedWidget>
 #include <QVBoxLayout>
+
+namespace {
+enum BodyPage { Loading = 0, Empty = 1, Cards = 2 };
+}
 
 WorkspaceListScreen::WorkspaceListScreen(QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("workspaceListScreen"));
+    setAttribute(Qt::WA_StyledBackground, true);
+    setStyleSheet(QStringLiteral("#workspaceListScreen { background: #F5F5F5; }"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new PageAppBar(QStringLiteral("切换 Workspace"), this));
-    _list = new QListWidget(this);
-    _list->setObjectName(QStringLiteral("workspaceList"));
-    layout->addWidget(_list, 1);
-    connect(_list, &QListWidget::itemActivated, this, [this](QListWidgetItem *item) { _choose(_list->row(item)); });
-    connect(_list, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) { _choose(_list->row(item)); });
-    detached(_load(), QStringLiteral("加载workspace列表失败: "));
+    layout->setSpacing(0);
+    layout->addWidget(new PageAppBar(QStringLiteral("Workspace 列表"), this));
+
+    _body = new QStackedWidget(this);
+    _body->addWidget(loadingPage(_body));
+    _body->addWidget(emptyStatePage(_body, PaintedIcons::folderOutline(MaterialColors::grey.shade(500), 72),
+                                    QStringLiteral("还没有 Workspace")));
+    _model = new WorkspaceCardModel(this);
+    _delegate = new WorkspaceCardDelegate(WorkspaceCardDelegate::Layout::List, this);
+    _list = cardListView(_body, QStringLiteral("workspaceList"));
+    _list->setModel(_model);
+    _list->setItemDelegate(_delegate);
+    connect(_delegate, &WorkspaceCardDelegate::partClicked, this, [this](int row, WorkspaceCardDelegate::Part part) {
+        if (row < 0 || row >= _model->rowCount())
+            return;
+        const Workspace w = _model->workspaceAt(row);
+        if (part == WorkspaceCardDelegate::Part::Info)
+            detached(_openDetails(w), QStringLiteral("打开Workspace详情失败: "));
+        else
+            detached(_selectWorkspace(w), QStringLiteral("切换Workspace失败: "));
+    });
+    connect(_list, &QListView::activated, this, [this](const QModelIndex &index) {
+        if (index.isValid())
+            detached(_selectWorkspace(_model->workspaceAt(index.row())), QStringLiteral("切换Workspace失败: "));
+    });
+    _body->addWidget(_list);
+    layout->addWidget(_body, 1);
+    layout->addWidget(new FooterWidget(this));
+    _showBody();
+
+    detached(_loadWorkspaces(), QStringLiteral("加载 Workspace 列表失败: "));
+    detached(_loadCurrentWorkspace(), QStringLiteral("加载当前workspace失败: "));
 }
 
-QCoro::Task<> WorkspaceListScreen::_load() {
+void WorkspaceListScreen::_showBody() {
+    if (_isLoading)
+        _body->setCurrentIndex(Loading);
+    else
+        _body->setCurrentIndex(_workspaces.isEmpty() ? Empty : Cards);
+}
+
+QCoro::Task<> WorkspaceListScreen::_loadWorkspaces() {
     const PageGuard self(this);
-    const auto repository = _repository;
-    QList<Workspace> workspaces = co_await repository->getWorkspaces();
+    const quint64 load = _loads.start();
+    _isLoading = true;
+    _showBody();
+    try {
+        const auto repository = _repository;
+        QList<Workspace> workspaces = co_await repository->getWorkspaces();
+        if (!self || !_loads.isCurrent(load))
+            co_return;
+        _workspaces = std::move(workspaces);
+        _model->setWorkspaces(_workspaces);
+        _isLoading = false;
+        _showBody();
+    } catch (const ApiError &e) {
+        if (!self || !_loads.isCurrent(load))
+            co_return;
+        _isLoading = false;
+        _showBody();
+        showErrorSnackBar(this, QStringLiteral("加载 Workspace 列表失败: ") + e.message);
+    }
+}
+
+QCoro::Task<> WorkspaceListScreen::_loadCurrentWorkspace() {
+    const ApiService &api = ApiService::instance();
+    _model->setCurrent(api.getWorkspaceId(), api.getWorkspaceStorageType());
+    co_return;
+}
+
+QCoro::Task<> WorkspaceListScreen::_selectWorkspace(Workspace workspace) {
+    switchToWorkspace(this, _model, workspace, QStringLiteral("已切换到 Workspace: "));
+    co_return;
+}
+
+QCoro::Task<> WorkspaceListScreen::_openDetails(Workspace workspace) {
+    const PageGuard self(this);
+    Navigator *navigator = Navigator::of(this);
+    if (!navigator)
+        co_return;
+    const std::optional<QVariant> result = co_await navigator->pushForResult(new WorkspaceDetailScreen(workspace));
     if (!self)
         co_return;
-    _workspaces = std::move(workspaces);
-    _list->clear();
-    // Names come from the server: QListWidgetItem shows them as plain text.
-    for (const Workspace &w : _workspaces)
-        _list->addItem(w.name);
-}
-
-void WorkspaceListScreen::_choose(int row) {
-    if (row < 0 || row >= _workspaces.size())
-        return;
-    const Workspace &w = _workspaces.at(row);
-    ApiService::instance().setWorkspaceId(w.id, w.name, w.storage_type);
-    if (Navigator *navigator = Navigator::of(this))
-        navigator->pop(QVariant(true));
+    if (result && result->typeId() == QMetaType::Bool && result->toBool())
+        co_await _loadCurrentWorkspace();
+    if (self)
+        co_await _loadWorkspaces();
 }

@@ -1,28 +1,48 @@
 #pragma once
 
+#include "models/workspace.h"
 #include "repositories/workspace_repository.h"
+#include "utils/load_generation.h"
 
 #include <QWidget>
 
 #include <QCoroTask>
 
 #include <memory>
+#include <optional>
 
-class QListWidget;
+class QListView;
+class QStackedWidget;
+class WorkspaceCardDelegate;
+class WorkspaceCardModel;
 
-// The user's workspaces; choosing one makes it current and closes the page with true. Going
-// back closes it without a result. A plain list until the full workspace list lands.
+// "Workspace 列表": the plain workspace picker of the workspace screen. Tapping a card makes
+// that workspace the current one and keeps the list open; its info button opens the details.
+// Going back closes it without a result.
 class WorkspaceListScreen : public QWidget {
     Q_OBJECT
 public:
     explicit WorkspaceListScreen(QWidget *parent = nullptr);
-    QListWidget *list() const { return _list; }
+
+    QListView *list() const { return _list; }
+    WorkspaceCardModel *model() const { return _model; }
+    WorkspaceCardDelegate *delegate() const { return _delegate; }
+    bool isLoading() const { return _isLoading; }
 
 private:
-    QCoro::Task<> _load();
-    void _choose(int row);
+    QCoro::Task<> _loadWorkspaces();
+    QCoro::Task<> _loadCurrentWorkspace();
+    QCoro::Task<> _selectWorkspace(Workspace workspace);
+    QCoro::Task<> _openDetails(Workspace workspace);
+    void _showBody();
 
     std::shared_ptr<WorkspaceRepository> _repository = std::make_shared<WorkspaceRepository>();
+    LoadGeneration _loads;
     QList<Workspace> _workspaces;
-    QListWidget *_list;
+    bool _isLoading = true;
+
+    QStackedWidget *_body;
+    QListView *_list;
+    WorkspaceCardModel *_model;
+    WorkspaceCardDelegate *_delegate;
 };

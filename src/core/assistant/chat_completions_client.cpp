@@ -1,0 +1,224 @@
+#include "chat_completions_client.h"
+
+#include "constants/server_defaults.h"
+#include "services/one_shot_body.h"
+#include "services/preferences.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QStringDecoder>
+#include <QTimer>
+
+#include <QCoroTimer>
+
+namespace {
+
+const QString kBaseUrlKey = QStringLiteral("deepseek_base_url");
+
+const QString kConnectionAdvice = QStringLiteral("\n请检查网络连接和API密钥配置。");
+
+// Errors of the connection itself: it could not be made, or broke before anything came back.
+bool isConnectionError(QNetworkReply::NetworkError error) {
+    switch (error) {
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::SslHandshakeFailedError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::UnknownNetworkError:
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::ProxyTimeoutError:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString statusFailure(int status, const QString &body) {
+    if (status == 400 && body.contains(QLatin1String("maximum context length")))
+        return QStringLiteral("数据量超出模型上下文限制（128K tokens）。\n建议：\n1. 清空对话记录后重试\n2. "
+                              "如果业务数据量很大，可尝试精简提问\n\n详细信息: ") +
+               body;
+    return QStringLiteral("API请求失败。\n错误代码: ") + QString::number(status) + QStringLiteral("\n错误详情: ") + body;
+}
+
+} // namespace
+
+namespace ChatCompletionsAddress {
+
+QString baseUrl() {
+    const QString stored = Preferences::instance().getString(kBaseUrlKey).value_or(QString()).trimmed();
+    return stored.isEmpty() ? ServerDefaults::chatCompletionsUrl : stored;
+}
+
+void setBaseUrl(const QString &url) { Preferences::instance().setString(kBaseUrlKey, url); }
+
+} // namespace ChatCompletionsAddress
+
+ChatCompletionsClient::~ChatCompletionsClient() { abort(); }
+
+void ChatCompletionsClient::abort() {
+    if (_reply)
+        _reply->abort();
+}
+
+QByteArray ChatCompletionsClient::requestBody(const ChatRequest &request) {
+    Json body = Json::object();
+    body["model"] = JsonUtils::toStd(request.model);
+    body["messages"] = request.messages;
+    body["stream"] = true;
+    body["max_tokens"] = request.maxTokens;
+    body["tools"] = request.tools;
+    body["tool_choice"] = "auto";
+    if (request.temperature)
+        body["temperature"] = *request.temperature;
+    return JsonUtils::dumpUtf8(body);
+}
+
+QCoro::Task<StreamResult> ChatCompletionsClient::_makeStreamRequest(ChatRequest request,
+                                                                    ChatStreamParser::Callback onContent,
+                                                                    ChatStreamParser::Callback onReasoning) {
+    QString base = ChatCompletionsAddress::baseUrl();
+    while (base.endsWith(QLatin1Char('/')))
+        base.chop(1);
+    // A client for this request alone (a connection of its own), and a body that cannot be sent
+    // twice: Qt would otherwise send the POST again by itself when the connection closes early.
+    QNetworkAccessManager nam;
+    // The key goes to the configured address only, never to where a redirect points.
+    nam.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    QNetworkRequest http{QUrl(base + QStringLiteral("/chat/completions"))};
+    http.setRawHeader("Content-Type", "application/json; charset=utf-8");
+    http.setRawHeader("Authorization", "Bearer " + request.apiKey.toUtf8());
+    QNetworkReply *reply = postOnce(nam, http, requestBody(request));
+    _reply = reply;
+    // This client may be gone when the aborted request is taken up: nothing below reads it.
+    const Timeouts limits = _timeouts;
+    const Limits sizes = _limits;
+
+    enum class Fired { none, connect, head, silence };
+    Fired fired = Fired::none;
+    std::optional<QString> failure; // a limit or a decoding failure, "请求异常：" + it
+    int status = 0;
+    bool headSeen = false;
+    qsizetype received = 0;
+    QByteArray errorBody;
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    ChatStreamParser parser(std::move(onContent), std::move(onReasoning), sizes.lineChars);
+
+    QTimer connectTimer, headTimer, silenceTimer, ended;
+    for (QTimer *t : {&connectTimer, &headTimer, &silenceTimer, &ended}) {
+        t->setSingleShot(true);
+        t->setTimerType(Qt::PreciseTimer);
+    }
+    // Every stop goes through abort(), which reports a cancelled operation: which timer fired is
+    // what tells a time-out from a connection failure.
+    const auto expire = [&fired, reply](Fired which) {
+        if (fired == Fired::none)
+            fired = which;
+        reply->abort();
+    };
+    const auto stopWith = [&failure, reply](QString text) {
+        if (!failure)
+            failure = std::move(text);
+        reply->abort();
+    };
+    QObject::connect(&connectTimer, &QTimer::timeout, reply, [&] { expire(Fired::connect); });
+    QObject::connect(&headTimer, &QTimer::timeout, reply, [&] { expire(Fired::head); });
+    QObject::connect(&silenceTimer, &QTimer::timeout, reply, [&] { expire(Fired::silence); });
+
+    const auto connected = [&] {
+        if (!connectTimer.isActive())
+            return;
+        connectTimer.stop();
+        if (!headSeen)
+            headTimer.start(limits.head);
+    };
+    QObject::connect(reply, &QNetworkReply::uploadProgress, reply, [connected](qint64 sent, qint64) {
+        if (sent > 0)
+            connected();
+    });
+    QObject::connect(reply, &QNetworkReply::requestSent, reply, connected);
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [&] {
+        if (headSeen)
+            return;
+        headSeen = true;
+        connectTimer.stop();
+        headTimer.stop();
+        silenceTimer.start(limits.silence);
+        status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    });
+    const auto take = [&] {
+        if (failure || fired != Fired::none || !reply->isOpen())
+            return;
+        const QByteArray bytes = reply->readAll();
+        if (bytes.isEmpty())
+            return;
+        if (status != 200) {
+            errorBody += bytes;
+            if (errorBody.size() > sizes.errorBodyBytes) {
+                errorBody.clear();
+                stopWith(QStringLiteral("错误回答过大（超过 %1 字节），已停止接收").arg(sizes.errorBodyBytes));
+            }
+            return;
+        }
+        received += bytes.size();
+        if (received > sizes.streamBytes) {
+            stopWith(QStringLiteral("回答数据过大（超过 %1 字节），已停止接收").arg(sizes.streamBytes));
+            return;
+        }
+        // One decoded piece per read; a character split between two reads waits in the decoder.
+        const QString piece = decoder.decode(bytes);
+        if (decoder.hasError()) {
+            stopWith(QStringLiteral("回答不是有效的 UTF-8 文本"));
+            return;
+        }
+        try {
+            parser.feedPiece(piece);
+        } catch (const StreamTooLarge &e) {
+            stopWith(QString::fromUtf8(e.what()));
+        }
+    };
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [&] {
+        if (headSeen && fired == Fired::none && !failure)
+            silenceTimer.start(limits.silence);
+        take();
+    });
+    // The end is taken up on the next turn of the event loop, never inside the reply's own
+    // signal: abort() finishes the reply at once, from inside a handler above. `ended` waits
+    // for that turn; only the reply's end cuts its day short (the time limits are the timers
+    // above).
+    QObject::connect(reply, &QNetworkReply::finished, &ended, [&ended] { ended.start(0); });
+
+    connectTimer.start(limits.connect);
+    ended.start(reply->isFinished() ? std::chrono::milliseconds(0) : std::chrono::milliseconds(std::chrono::hours(24)));
+    co_await qCoro(&ended).waitForTimeout();
+    connectTimer.stop();
+    headTimer.stop();
+    silenceTimer.stop();
+    take();
+
+    const QNetworkReply::NetworkError error = reply->error();
+    const QString errorText = reply->errorString();
+    if (failure)
+        co_return StreamResult::failure(QStringLiteral("请求异常：") + *failure);
+    if (fired == Fired::connect)
+        co_return StreamResult::failure(QStringLiteral("网络连接失败：") +
+                                        QStringLiteral("%1 秒内未能连接到服务器").arg(limits.connect.count() / 1000.0) +
+                                        kConnectionAdvice);
+    if (fired == Fired::head || fired == Fired::silence)
+        co_return StreamResult::failure(QStringLiteral("请求超时：请求超时：API响应时间过长"));
+    if (headSeen && status != 0) {
+        if (status != 200)
+            co_return StreamResult::failure(statusFailure(status, QString::fromUtf8(errorBody)));
+        if (error != QNetworkReply::NoError)
+            co_return StreamResult::failure(QStringLiteral("请求异常：") + errorText);
+        co_return parser.finish();
+    }
+    if (isConnectionError(error))
+        co_return StreamResult::failure(QStringLiteral("网络连接失败：") + errorText + kConnectionAdvice);
+    co_return StreamResult::failure(QStringLiteral("请求异常：") + errorText);
+}

@@ -1,0 +1,134 @@
+#include "chat_stream_parser.h"
+
+namespace {
+
+// A text field of a JSON object, or none when absent, null or not a text.
+std::optional<QString> textField(const Json &object, const char *key) {
+    if (!object.is_object())
+        return std::nullopt;
+    const auto it = object.find(key);
+    if (it == object.end() || !it->is_string())
+        return std::nullopt;
+    return JsonUtils::toQString(it->get<std::string>());
+}
+
+} // namespace
+
+QStringList SseLineSplitter::feed(const QString &piece) {
+    QString joined = _carry + piece;
+    QStringList lines = joined.split(QLatin1Char('\n'));
+    _carry = lines.takeLast();
+    if (_carry.size() > _maxLineChars) {
+        _carry.clear();
+        throw StreamTooLarge(QStringLiteral("单行事件数据过大（超过 %1 个字符），已停止接收").arg(_maxLineChars).toStdString());
+    }
+    return lines;
+}
+
+void ToolCallMerger::merge(const Json &fragment) {
+    if (!fragment.is_object())
+        return;
+    const auto indexIt = fragment.find("index");
+    if (indexIt == fragment.end())
+        return;
+    const std::optional<qint64> index = JsonUtils::integerValue<qint64>(*indexIt);
+    if (!index)
+        return;
+    const Json function = fragment.value("function", Json::object());
+    const QString name = textField(function, "name").value_or(QString());
+    const QString arguments = textField(function, "arguments").value_or(QString());
+    const std::optional<QString> id = textField(fragment, "id");
+
+    for (auto &[known, call] : _calls) {
+        if (known != *index)
+            continue;
+        if (call["id"].get<std::string>().empty() && id && !id->isEmpty())
+            call["id"] = JsonUtils::toStd(*id);
+        Json &f = call["function"];
+        if (f["name"].get<std::string>().empty() && !name.isEmpty())
+            f["name"] = JsonUtils::toStd(name);
+        f["arguments"] = f["arguments"].get<std::string>() + JsonUtils::toStd(arguments);
+        return;
+    }
+    Json call = Json::object();
+    call["id"] = JsonUtils::toStd(id.value_or(QString()));
+    call["type"] = JsonUtils::toStd(textField(fragment, "type").value_or(QStringLiteral("function")));
+    Json f = Json::object();
+    f["name"] = JsonUtils::toStd(name);
+    f["arguments"] = JsonUtils::toStd(arguments);
+    call["function"] = std::move(f);
+    _calls.emplace_back(*index, std::move(call));
+}
+
+Json ToolCallMerger::calls() const {
+    Json list = Json::array();
+    for (const auto &entry : _calls)
+        list.push_back(entry.second);
+    return list;
+}
+
+ChatStreamParser::ChatStreamParser(Callback onContent, Callback onReasoning, qsizetype maxLineChars)
+    : _onContent(std::move(onContent)), _onReasoning(std::move(onReasoning)), _lines(maxLineChars) {}
+
+void ChatStreamParser::feedPiece(const QString &piece) {
+    for (const QString &line : _lines.feed(piece))
+        if (!handleLine(line))
+            return; // "[DONE]": the rest of this piece is not read
+}
+
+bool ChatStreamParser::handleLine(const QString &raw) {
+    const QString line = raw.trimmed();
+    if (!line.startsWith(QLatin1String("data: ")))
+        return true;
+    const QString payload = line.mid(6).trimmed();
+    if (payload == QLatin1String("[DONE]"))
+        return false;
+    if (payload.isEmpty())
+        return true;
+    Json event;
+    try {
+        event = JsonUtils::parse(payload);
+    } catch (const JsonParseError &) {
+        return true;
+    }
+    _handleEvent(event);
+    return true;
+}
+
+void ChatStreamParser::_handleEvent(const Json &event) {
+    if (!event.is_object())
+        return;
+    const auto choices = event.find("choices");
+    if (choices == event.end() || !choices->is_array() || choices->empty())
+        return;
+    const Json &choice = choices->front();
+    if (!choice.is_object())
+        return;
+    _finishReason = choice.value("finish_reason", Json());
+    const auto delta = choice.find("delta");
+    if (delta == choice.end() || !delta->is_object())
+        return;
+    if (const std::optional<QString> reasoning = textField(*delta, "reasoning_content")) {
+        _reasoning += *reasoning;
+        if (_onReasoning)
+            _onReasoning(*reasoning);
+    }
+    if (const std::optional<QString> content = textField(*delta, "content")) {
+        _content += *content;
+        if (_onContent)
+            _onContent(*content);
+    }
+    const auto toolCalls = delta->find("tool_calls");
+    if (toolCalls != delta->end() && toolCalls->is_array())
+        for (const Json &fragment : *toolCalls)
+            _toolCalls.merge(fragment);
+}
+
+StreamResult ChatStreamParser::finish() const {
+    StreamResult result;
+    result.content = _content;
+    result.reasoningContent = _reasoning;
+    if (_finishReason == "tool_calls" && !_toolCalls.isEmpty())
+        result.toolCalls = _toolCalls.calls();
+    return result;
+}

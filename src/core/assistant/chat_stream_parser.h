@@ -1,0 +1,92 @@
+#pragma once
+
+// Reading the chat-completions service's event stream, in pure parts: the line splitter with
+// its carry, the delta parser and the tool-call merger. The transport hands over one decoded
+// piece per read; what a piece holds matters ("[DONE]" skips only the rest of its own piece,
+// and the carry is dropped at the end), so the parts keep that boundary.
+
+#include "utils/json_utils.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+#include <stdexcept>
+
+// The outcome of one streamed request.
+struct StreamResult {
+    // The answer text collected; none only on an error result.
+    std::optional<QString> content;
+    QString reasoningContent;
+    // The merged tool calls, each {"id","type","function":{"name","arguments"}}; empty unless
+    // the stream finished with "tool_calls" and at least one call was merged.
+    Json toolCalls = Json::array();
+    // A complete, user-readable failure text; when set, the other fields mean nothing.
+    std::optional<QString> error;
+
+    static StreamResult failure(QString text) {
+        StreamResult r;
+        r.error = std::move(text);
+        return r;
+    }
+};
+
+// A stream that passed one of its size limits.
+class StreamTooLarge : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Splits decoded pieces into lines at "\n"; the part after the last "\n" waits in the carry for
+// the next piece. A carry past `maxLineChars` (a line without end) throws StreamTooLarge.
+class SseLineSplitter {
+public:
+    explicit SseLineSplitter(qsizetype maxLineChars) : _maxLineChars(maxLineChars) {}
+    QStringList feed(const QString &piece);
+    const QString &carry() const { return _carry; }
+
+private:
+    QString _carry;
+    qsizetype _maxLineChars;
+};
+
+// Joins tool-call fragments by their "index", in the order in which indexes first appeared.
+class ToolCallMerger {
+public:
+    void merge(const Json &fragment);
+    // The calls merged so far.
+    Json calls() const;
+    bool isEmpty() const { return _calls.empty(); }
+
+private:
+    std::vector<std::pair<qint64, Json>> _calls;
+};
+
+// The delta parser: handles the lines of each piece, collects answer, reasoning, finish reason
+// and tool calls, and calls back with every non-null delta in stream order.
+class ChatStreamParser {
+public:
+    using Callback = std::function<void(const QString &)>;
+
+    ChatStreamParser(Callback onContent, Callback onReasoning, qsizetype maxLineChars);
+
+    // One decoded piece. Throws StreamTooLarge when a line grows past its limit.
+    void feedPiece(const QString &piece);
+    // The stream has ended: the carry is dropped unread.
+    StreamResult finish() const;
+
+    // One "data: " line of the stream; false when it was "[DONE]".
+    bool handleLine(const QString &line);
+
+private:
+    void _handleEvent(const Json &event);
+
+    Callback _onContent;
+    Callback _onReasoning;
+    SseLineSplitter _lines;
+    QString _content;
+    QString _reasoning;
+    Json _finishReason;
+    ToolCallMerger _toolCalls;
+};

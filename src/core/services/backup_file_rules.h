@@ -1,0 +1,63 @@
+#pragma once
+
+// What the backup folder's files are checked against, as plain functions of a file's header
+// and the caller's user and workspace: which files the backup list shows, which may be
+// deleted or restored, and the document a restore sends. No file is read here.
+
+#include "utils/json_utils.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
+
+namespace BackupFileRules {
+
+// The signed-in user, the workspace and its name, as a file's header is compared with them.
+struct Context {
+    QString username;
+    qint64 workspaceId = 0;
+    QString workspaceName;
+};
+
+// A data file's header: its "backupInfo" (an automatic backup) or, failing that, its
+// "exportInfo" (a user's export).
+struct Header {
+    Json info;
+    bool automatic = false;
+};
+
+// The header of a data file's whole text; none when the root has neither header. Throws
+// JsonParseError for text that is not JSON and JsonTypeError for a root or header that is not
+// an object.
+std::optional<Header> readHeader(const QByteArray &text);
+
+// Whether the backup list shows a file of that name with that header (none: no readable one).
+bool listed(const std::optional<Json> &header, const QString &fileName, const Context &context);
+
+enum class Verdict {
+    allowed,
+    otherUserOrWorkspace, // refused: another user's, or another workspace's
+    otherWorkspace,       // refused: a header without a user that names another workspace
+};
+
+// The check before a deletion: a file without a readable header, and a header that names
+// neither a user's workspace nor a workspace's name, may be deleted.
+Verdict checkBeforeDeleting(const std::optional<Json> &header, const Context &context);
+// The check before a restore: as for a deletion, except that a header the list would never
+// show is refused as another user's or workspace's, so no file the user cannot see in the list
+// overwrites the workspace.
+Verdict checkBeforeRestoring(const std::optional<Json> &header, const Context &context);
+
+// The document a restore imports, from the file's root object (which has a header and "data"):
+// for an automatic backup {"exportInfo": {"username", "exportTime", "version", "workspaceName",
+// "workspaceId"}, "data"}, every other member dropped; for an export a copy of the root with a
+// missing "workspaceName" or "workspaceId" of its "exportInfo" filled in from the context.
+// `nowText` and `version` stand in for a header without an export time or a version.
+Json restoreDocument(const Json &root, const Context &context, const QString &nowText, const QString &version);
+
+// "auto_backup_" + the workspace name made safe for file names + "_yyyyMMdd_HHmmss.json".
+QString backupFileName(const QString &workspaceName, const QDateTime &localTime);
+
+} // namespace BackupFileRules

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+// An answer's Markdown cut into runs of plain text and runs of table lines, so that each table
+// can be shown at its own width and scroll sideways on its own.
+struct MarkdownSegment {
+    enum class Type { text, table };
+    Type type = Type::text;
+    QString content;
+    bool operator==(const MarkdownSegment &) const = default;
+};
+
+// Lines whose left-trimmed form starts with "|" (outside a fence of three backticks) are table
+// lines; consecutive ones form one table segment, the lines between them text segments. Lines
+// keep their indentation; the line break between two segments belongs to neither. An empty text
+// gives one empty text segment.
+QList<MarkdownSegment> _splitMarkdownByTables(const QString &text);
+
+// Drops the leading whitespace the split tests for: tab, line feed, vertical tab, form feed,
+// carriage return, space, U+0085, U+00A0, U+1680, U+2000 to U+200A, U+2028, U+2029, U+202F,
+// U+205F, U+3000 and U+FEFF.
+QString trimMarkdownLineStart(const QString &line);

@@ -1,0 +1,122 @@
+#pragma once
+
+// The rows of a party's statement and what is computed from them: the summary figures, the
+// groups by day, the daily sums, the order by date and the texts of amounts, dates and
+// quantities. A row is an ordered JSON object of thirteen keys ("type", "typeName", "date",
+// "productName", "quantity", "unit", "amount", "discount", "paymentMethod", "employeeName",
+// "note", "icon", "color"); every row has every key, null where it holds no value. The
+// customer statement builds its rows in customer_statement.h; the sums and texts here read
+// only the keys.
+
+#include "utils/json_utils.h"
+#include "utils/money_utils.h"
+
+#include <QList>
+#include <QString>
+
+#include <chrono>
+#include <optional>
+
+namespace StatementRows {
+
+// The row types of the customer statement.
+inline constexpr const char *saleType = "sale";
+inline constexpr const char *returnType = "return";
+inline constexpr const char *incomePositiveType = "income_positive";
+inline constexpr const char *incomeNegativeType = "income_negative";
+
+// The fields of one row; none is written as null.
+struct Fields {
+    QString type;
+    QString typeName;
+    std::optional<QString> date;
+    std::optional<QString> productName;
+    std::optional<double> quantity;
+    std::optional<QString> unit;
+    std::optional<double> amount;
+    double discount = 0;
+    std::optional<QString> paymentMethod;
+    std::optional<QString> employeeName;
+    QString note;
+    QString icon;  // Material icon name
+    QString color; // Material colour name: "green", "orange", "blue", "red"
+};
+
+// The row object with its thirteen keys in order.
+Json makeRow(const Fields &fields);
+
+// Readers of a row's keys. A missing or non-numeric amount or discount counts 0; a missing
+// text is empty (or none where the caller must tell absent from empty).
+QString type(const Json &row);
+QString text(const Json &row, const char *key);
+std::optional<QString> optText(const Json &row, const char *key);
+double amount(const Json &row);
+double discount(const Json &row);
+
+// Sales and returns make the business section of the separated tables, incomes the payment one.
+bool isBusiness(const Json &row);
+bool isPayment(const Json &row);
+// Running sums kept in cents: the business subtotal adds each sale and takes off each return;
+// the payment subtotal takes off each receipt and adds the magnitude of each refund (discounts
+// are not in it).
+double businessSubtotal(const QList<Json> &rows);
+double paymentSubtotal(const QList<Json> &rows);
+
+// The six figures of a statement. Every sum is rounded to the cent after each addition.
+struct Summary {
+    double totalSales = 0;
+    double totalReturns = 0;
+    double totalIncome = 0;
+    double totalRefund = 0;
+    double totalDiscount = 0;
+    double receivableBalance = 0;
+};
+// Sales and returns by their amounts, receipts by amount with their discounts, refunds by the
+// magnitude of the amount (their discount counts nowhere); the balance is sales - returns -
+// receipts + refunds - discounts.
+Summary calculateSummary(const QList<Json> &rows);
+
+// The sums of one day's rows, as the summary, with the count of each type.
+struct DailySummary {
+    double salesAmount = 0;
+    double returnsAmount = 0;
+    double incomeAmount = 0;
+    double refundAmount = 0;
+    double discountAmount = 0;
+    double dailyNet = 0;
+    int salesCount = 0;
+    int returnsCount = 0;
+    int incomeCount = 0;
+    int refundCount = 0;
+};
+DailySummary calculateDailySummary(const QList<Json> &rows);
+
+// The rows of one date label, in display order.
+struct DateGroup {
+    QString label;
+    QList<Json> rows;
+};
+// Groups in the order their labels first appear; the label is formatDate of the row's "date"
+// (empty without a date), so "2024-05-01" and "2024-05-01T08:30:00" share one.
+QList<DateGroup> groupByDate(const QList<Json> &rows);
+
+// Sorts by the instant of "date" (stable); a missing or unreadable date counts as `now`.
+void sortByDate(QList<Json> &rows, bool descending, std::chrono::system_clock::time_point now);
+
+// The magnitude of the amount with two decimals, after a sign that shows the effect on the
+// balance ("-" for a return and a receipt, "+" otherwise) and "¥" when asked for.
+QString formatRecordAmount(const QString &type, MoneyUtils::Amount amount, bool withSymbol = false);
+// "" unless the discount is above 0.00; otherwise the discount with two decimals, after "¥"
+// when asked for.
+QString formatDiscountAmount(MoneyUtils::Amount discount, bool withSymbol = false);
+// "yyyy-MM-dd" of an ISO date or date-time text (the year as a plain number); "" for an empty
+// text; a text that is no date is returned unchanged.
+QString formatDate(const QString &text);
+QString formatDate(const Json &value);
+// A quantity: none gives "0"; a number is used as it is, anything else is read from its text
+// (0 when it is no number); written by formatQuantity (3.0 -> "3", "1.50" -> "1.5").
+QString formatNumber(const Json &value);
+// A sign and the magnitude, "-" when the amount is negative, else "+", with "¥" when asked for.
+QString signedMoney(MoneyUtils::Amount amount, bool withSymbol = true);
+
+} // namespace StatementRows

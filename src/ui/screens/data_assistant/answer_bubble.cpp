@@ -1,0 +1,143 @@
+#include "screens/data_assistant/answer_bubble.h"
+
+#include "widgets/painted_icons.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kPadding = 12;
+constexpr int kHeaderHeight = 30;
+constexpr int kPanelPadding = 8;
+constexpr int kSpacing = 8;
+constexpr int kCopyRow = 20;
+
+const QColor kPurple(0x6A, 0x1B, 0x9A);
+
+AnswerMarkdownBody::Style answerStyle() { return {}; }
+
+AnswerMarkdownBody::Style reasoningStyle() {
+    AnswerMarkdownBody::Style style;
+    style.fontSize = 13;
+    style.colour = kPurple;
+    style.headings = false;
+    return style;
+}
+
+} // namespace
+
+AnswerBubble::AnswerBubble(QWidget *parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("answerBubbleRow"));
+    setAttribute(Qt::WA_TranslucentBackground);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(sideInset, verticalGap, sideInset, verticalGap);
+    row->setSpacing(0);
+    _bubble = new QFrame(this);
+    _bubble->setObjectName(QStringLiteral("answerBubble"));
+    _bubble->setStyleSheet(QStringLiteral("#answerBubble { background: white; border: 1px solid #EEEEEE; border-radius: 12px; }"));
+    row->addWidget(_bubble, 0, Qt::AlignTop | Qt::AlignLeft);
+    row->addStretch(1);
+
+    auto *column = new QVBoxLayout(_bubble);
+    column->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
+    column->setSpacing(kSpacing);
+
+    _panel = new QFrame(_bubble);
+    _panel->setObjectName(QStringLiteral("reasoningPanel"));
+    _panel->setStyleSheet(QStringLiteral("#reasoningPanel { background: #F3E5F5; border: 1px solid #E1BEE7; border-radius: 8px; }"));
+    auto *panelColumn = new QVBoxLayout(_panel);
+    panelColumn->setContentsMargins(kPanelPadding, 0, kPanelPadding, kPanelPadding);
+    panelColumn->setSpacing(0);
+    _header = new QToolButton(_panel);
+    _header->setObjectName(QStringLiteral("reasoningHeader"));
+    _header->setText(QStringLiteral("推理过程"));
+    _header->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    _header->setAutoRaise(true);
+    _header->setFixedHeight(kHeaderHeight);
+    _header->setCursor(Qt::PointingHandCursor);
+    _header->setStyleSheet(QStringLiteral("QToolButton { color: #6A1B9A; border: none; }"));
+    connect(_header, &QToolButton::clicked, this, &AnswerBubble::reasoningToggled);
+    panelColumn->addWidget(_header, 0, Qt::AlignLeft);
+    _reasoningBody = new AnswerMarkdownBody(QString(), reasoningStyle(), true, _panel);
+    _reasoningBody->setObjectName(QStringLiteral("reasoningBody"));
+    panelColumn->addWidget(_reasoningBody);
+    column->addWidget(_panel);
+
+    _copy = new QToolButton(_bubble);
+    _copy->setObjectName(QStringLiteral("copyButton"));
+    _copy->setIcon(PaintedIcons::contentCopy(QColor(0x9E, 0x9E, 0x9E), 16));
+    _copy->setAutoRaise(true);
+    _copy->setFixedSize(kCopyRow, kCopyRow);
+    _copy->setToolTip(QStringLiteral("复制"));
+    _copy->setCursor(Qt::PointingHandCursor);
+    connect(_copy, &QToolButton::clicked, this, &AnswerBubble::copyRequested);
+    column->addWidget(_copy, 0, Qt::AlignRight);
+    setMessage(QString(), QString(), false, false);
+}
+
+void AnswerBubble::setMessage(const QString &content, const QString &reasoning, bool panel, bool expanded) {
+    const bool first = !_markdown;
+    if (first || content != _content) {
+        _content = content;
+        auto *column = static_cast<QVBoxLayout *>(_bubble->layout());
+        QWidget *fresh = _buildMarkdownWithScrollableTables(content, answerStyle(), _bubble);
+        if (_markdown) {
+            delete column->replaceWidget(_markdown, fresh); // the old widget's layout item is ours
+            _markdown->deleteLater();
+        } else {
+            column->insertWidget(1, fresh);
+        }
+        _markdown = fresh;
+    }
+    _reasoning = reasoning;
+    _hasPanel = panel;
+    _expanded = expanded;
+    _panel->setVisible(panel);
+    _header->setIcon(expanded ? PaintedIcons::arrowDropDown(kPurple, 18) : PaintedIcons::chevronRight(kPurple, 18));
+    _reasoningBody->setVisible(panel && expanded);
+    if (panel && expanded)
+        _reasoningBody->setMarkdownText(reasoning);
+    updateGeometry();
+}
+
+void AnswerBubble::setMaxBubbleWidth(int width) {
+    _maxBubbleWidth = width;
+    _bubble->setFixedWidth(_bubbleWidth(this->width()));
+}
+
+int AnswerBubble::_bubbleWidth(int width) const { return std::max(80, std::min(_maxBubbleWidth, width - 2 * sideInset)); }
+
+int AnswerBubble::_markdownHeight(int inner) const {
+    if (auto *body = qobject_cast<AnswerMarkdownBody *>(_markdown))
+        return body->heightForWidth(inner);
+    int height = 0;
+    int parts = 0;
+    for (QWidget *part : _markdown->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (auto *body = qobject_cast<AnswerMarkdownBody *>(part))
+            height += body->heightForWidth(inner);
+        else
+            height += part->height();
+        ++parts;
+    }
+    return height + std::max(0, parts - 1) * 6;
+}
+
+int AnswerBubble::heightForWidth(int width) const {
+    const int inner = _bubbleWidth(width) - 2 * kPadding;
+    // The borders of the bubble and the panel take a pixel on each side.
+    int height = 2 * verticalGap + 2 * kPadding + 2 + _markdownHeight(inner) + kSpacing + kCopyRow;
+    if (_hasPanel) {
+        height += kHeaderHeight + kPanelPadding + 2 + kSpacing;
+        if (_expanded)
+            height += _reasoningBody->heightForWidth(inner - 2 * kPanelPadding - 2);
+    }
+    return height;
+}
+
+void AnswerBubble::resizeEvent(QResizeEvent *event) {
+    _bubble->setFixedWidth(_bubbleWidth(width()));
+    QWidget::resizeEvent(event);
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "screens/data_assistant/answer_markdown.h"
+
+#include <QWidget>
+
+class QFrame;
+class QLabel;
+class QToolButton;
+
+// The bubble of one answer while its row is in view: the reasoning panel ("推理过程", its header
+// toggling it), the answer's selectable Markdown and the copy icon. Its height is worked out from
+// its parts, so the list can size the row before the widget is laid out.
+class AnswerBubble : public QWidget {
+    Q_OBJECT
+public:
+    explicit AnswerBubble(QWidget *parent = nullptr);
+
+    // `panel`: the reasoning panel is drawn; `expanded`: its text shows.
+    void setMessage(const QString &content, const QString &reasoning, bool panel, bool expanded);
+    void setMaxBubbleWidth(int width);
+    const QString &content() const { return _content; }
+    QFrame *bubble() const { return _bubble; }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+
+    static constexpr int sideInset = 16;
+    static constexpr int verticalGap = 6;
+
+signals:
+    void copyRequested();
+    void reasoningToggled();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    int _bubbleWidth(int width) const;
+    int _markdownHeight(int innerWidth) const;
+
+    QFrame *_bubble;
+    QWidget *_panel;
+    QToolButton *_header;
+    AnswerMarkdownBody *_reasoningBody;
+    QWidget *_markdown = nullptr;
+    QToolButton *_copy;
+    QString _content;
+    QString _reasoning;
+    bool _hasPanel = false;
+    bool _expanded = false;
+    int _maxBubbleWidth = 600;
+};

@@ -1,0 +1,164 @@
+#include "screens/data_assistant/answer_markdown.h"
+
+#include "utils/markdown_tables.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QFontDatabase>
+#include <QResizeEvent>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+
+// The sizes are pixels at 96 dpi, kept as points.
+double points(double pixels) { return pixels * 72.0 / 96.0; }
+
+} // namespace
+
+AnswerMarkdownBody::AnswerMarkdownBody(const QString &markdown, const Style &style, bool wrap, QWidget *parent)
+    : QTextBrowser(parent), _style(style), _wrap(wrap) {
+    setObjectName(QStringLiteral("answerMarkdown"));
+    setFrameShape(QFrame::NoFrame);
+    setOpenLinks(false);
+    setOpenExternalLinks(false);
+    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setLineWrapMode(wrap ? QTextEdit::WidgetWidth : QTextEdit::NoWrap);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    policy.setHeightForWidth(wrap);
+    setSizePolicy(policy);
+    viewport()->setAutoFillBackground(false);
+    setStyleSheet(QStringLiteral("QTextBrowser { background: transparent; }"));
+    document()->setDocumentMargin(0);
+    QFont font = this->font();
+    font.setPointSizeF(points(style.fontSize));
+    setFont(font);
+    document()->setDefaultFont(font);
+    QPalette p = palette();
+    p.setColor(QPalette::Text, style.colour);
+    setPalette(p);
+    setMarkdownText(markdown);
+}
+
+void AnswerMarkdownBody::setMarkdownText(const QString &markdown) {
+    if (markdown == _markdown && !document()->isEmpty())
+        return;
+    _markdown = markdown;
+    document()->setMarkdown(markdown, QTextDocument::MarkdownFeatures(QTextDocument::MarkdownDialectGitHub |
+                                                                      QTextDocument::MarkdownNoHTML));
+    _styleBlocks();
+    if (_wrap) {
+        document()->setTextWidth(viewport()->width() > 0 ? viewport()->width() : -1);
+        setFixedHeight(heightForWidth(width()));
+    }
+    updateGeometry();
+}
+
+// The style sheet does not reach Markdown: headings, quotes and inline code are set on the
+// document after each rendering.
+void AnswerMarkdownBody::_styleBlocks() {
+    QTextCursor cursor(document());
+    const QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+        const int level = block.blockFormat().headingLevel();
+        const bool quote = block.blockFormat().hasProperty(QTextFormat::BlockQuoteLevel);
+        if (_style.headings && level >= 1 && level <= 3) {
+            cursor.setPosition(block.position());
+            cursor.setPosition(block.position() + block.length() - 1, QTextCursor::KeepAnchor);
+            QTextCharFormat f;
+            f.setFontPointSize(points(level == 1 ? 24 : level == 2 ? 20 : 18));
+            f.setFontWeight(QFont::Bold);
+            cursor.mergeCharFormat(f);
+        }
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (!fragment.isValid())
+                continue;
+            QTextCharFormat f;
+            if (fragment.charFormat().fontFixedPitch()) {
+                f.setFontFamilies({mono.family()});
+                f.setFontPointSize(points(14));
+                f.setBackground(QColor(0xEE, 0xEE, 0xEE));
+            } else if (quote) {
+                f.setForeground(QColor(0x75, 0x75, 0x75));
+                f.setFontItalic(true);
+            } else {
+                continue;
+            }
+            cursor.setPosition(fragment.position());
+            cursor.setPosition(fragment.position() + fragment.length(), QTextCursor::KeepAnchor);
+            cursor.mergeCharFormat(f);
+        }
+    }
+}
+
+QVariant AnswerMarkdownBody::loadResource(int, const QUrl &) { return {}; }
+
+int AnswerMarkdownBody::heightForWidth(int width) const {
+    if (!_wrap)
+        return int(std::ceil(document()->size().height()));
+    std::unique_ptr<QTextDocument> doc(document()->clone());
+    doc->setTextWidth(std::max(1, width));
+    return int(std::ceil(doc->size().height()));
+}
+
+QSize AnswerMarkdownBody::sizeHint() const {
+    if (!_wrap)
+        return QSize(int(std::ceil(document()->idealWidth())) + 2, int(std::ceil(document()->size().height())));
+    const int w = width() > 0 ? width() : 400;
+    return QSize(w, heightForWidth(w));
+}
+
+QSize AnswerMarkdownBody::minimumSizeHint() const { return _wrap ? QSize(0, 0) : sizeHint(); }
+
+void AnswerMarkdownBody::resizeEvent(QResizeEvent *event) {
+    QTextBrowser::resizeEvent(event);
+    if (!_wrap)
+        return;
+    document()->setTextWidth(viewport()->width());
+    const int h = int(std::ceil(document()->size().height()));
+    if (height() != h)
+        setFixedHeight(h);
+}
+
+ScrollableMarkdownTable::ScrollableMarkdownTable(const QString &content, const AnswerMarkdownBody::Style &style,
+                                                 QWidget *parent)
+    : QScrollArea(parent), _body(new AnswerMarkdownBody(content, style, false)) {
+    setObjectName(QStringLiteral("scrollableTable"));
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setWidgetResizable(false);
+    _body->setFixedSize(_body->sizeHint());
+    setWidget(_body);
+    viewport()->setAutoFillBackground(false);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setFixedHeight(_body->height() + horizontalScrollBar()->sizeHint().height() + 2);
+}
+
+QSize ScrollableMarkdownTable::sizeHint() const { return QSize(std::min(_body->width(), 400), height()); }
+
+QSize ScrollableMarkdownTable::minimumSizeHint() const { return QSize(0, height()); }
+
+QWidget *_buildMarkdownWithScrollableTables(const QString &text, const AnswerMarkdownBody::Style &style, QWidget *parent) {
+    const QList<MarkdownSegment> segments = _splitMarkdownByTables(text);
+    if (segments.size() == 1 && segments.first().type == MarkdownSegment::Type::text)
+        return new AnswerMarkdownBody(text, style, true, parent);
+    auto *column = new QWidget(parent);
+    column->setObjectName(QStringLiteral("answerSegments"));
+    auto *layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    for (const MarkdownSegment &segment : segments) {
+        if (segment.type == MarkdownSegment::Type::table)
+            layout->addWidget(new ScrollableMarkdownTable(segment.content, style, column));
+        else
+            layout->addWidget(new AnswerMarkdownBody(segment.content, style, true, column));
+    }
+    return column;
+}

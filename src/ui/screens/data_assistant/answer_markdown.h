@@ -1,0 +1,59 @@
+#pragma once
+
+// The rendering of the data assistant's answers: Markdown without HTML, read-only and
+// selectable, where links are not followed and nothing is loaded (no image or other resource
+// reaches the network: the model's text can be steered by what other members wrote). Tables are
+// shown at their own width in a strip that scrolls sideways.
+
+#include <QScrollArea>
+#include <QTextBrowser>
+
+// One Markdown body at its content's height.
+class AnswerMarkdownBody : public QTextBrowser {
+    Q_OBJECT
+public:
+    struct Style {
+        double fontSize = 16;  // pixels
+        QColor colour = QColor(0x21, 0x21, 0x21);
+        bool headings = true;  // 24, 20 and 18 for the first three levels, bold
+    };
+
+    // `wrap` false: lines keep their length (a table at its ideal width).
+    AnswerMarkdownBody(const QString &markdown, const Style &style, bool wrap, QWidget *parent = nullptr);
+
+    void setMarkdownText(const QString &markdown);
+    const QString &markdownText() const { return _markdown; }
+
+    QVariant loadResource(int type, const QUrl &name) override;
+    bool hasHeightForWidth() const override { return _wrap; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void _styleBlocks();
+    Style _style;
+    bool _wrap;
+    QString _markdown;
+};
+
+// A table's Markdown at its ideal width in a horizontal scroll area whose scroll bar is always
+// shown; it scrolls by itself.
+class ScrollableMarkdownTable : public QScrollArea {
+    Q_OBJECT
+public:
+    ScrollableMarkdownTable(const QString &content, const AnswerMarkdownBody::Style &style, QWidget *parent = nullptr);
+    AnswerMarkdownBody *body() const { return _body; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+private:
+    AnswerMarkdownBody *_body;
+};
+
+// An answer: one body when the text holds no table, else a column of text bodies and tables.
+QWidget *_buildMarkdownWithScrollableTables(const QString &text, const AnswerMarkdownBody::Style &style,
+                                            QWidget *parent = nullptr);

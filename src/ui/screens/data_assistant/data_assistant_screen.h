@@ -1,0 +1,102 @@
+#pragma once
+
+#include "assistant/assistant_data_snapshot.h"
+#include "assistant/chat_completions_client.h"
+#include "assistant/chat_history_store.h"
+
+#include <QHash>
+#include <QPersistentModelIndex>
+#include <QPointer>
+#include <QSet>
+#include <QTimer>
+#include <QWidget>
+
+#include <chrono>
+#include <memory>
+
+class AnswerBubble;
+class AssistantAuditTools;
+class AssistantQuestionFlow;
+class ChatBubbleDelegate;
+class LongPressFilter;
+class QLabel;
+class QListView;
+class QPlainTextEdit;
+class QStackedWidget;
+class QToolButton;
+class QVariantAnimation;
+
+// The intervals of the screen, shortened by tests.
+struct DataAssistantIntervals {
+    std::chrono::milliseconds scrollDelay{100};
+    std::chrono::milliseconds glide{300};
+    std::chrono::milliseconds longPress{500};
+    std::chrono::milliseconds repaint{40};
+    ChatTimeouts chat{};
+};
+
+// The data assistant: questions about the current workspace's data, answered by the
+// chat-completions service as they stream in. The screen owns the snapshot, the conversation,
+// the audit-log tools and the question flow; the message list is a view over the conversation
+// whose answer bubbles are widgets only while their rows are in view.
+class DataAssistantScreen : public QWidget {
+    Q_OBJECT
+public:
+    explicit DataAssistantScreen(QWidget *parent = nullptr);
+    explicit DataAssistantScreen(DataAssistantIntervals intervals, QWidget *parent = nullptr);
+    ~DataAssistantScreen() override;
+
+    ChatHistoryStore &store() { return _store; }
+    AssistantDataSnapshot &snapshot() { return _snapshot; }
+    AssistantQuestionFlow &flow() { return *_flow; }
+    // The answer bubbles that exist now (those in view).
+    int bubbleWidgetCount() const;
+    AnswerBubble *bubbleAt(int row) const;
+
+    void _copyToClipboard(const QString &text);
+    void _scrollToBottom(bool animate = false);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void _buildChat(QWidget *page);
+    void _send();
+    void _updateBusy();
+    void _scheduleSync();
+    void _syncBubbles();
+    void _dropBubbles();
+    void _fillBubble(int row);
+    void _rowChanged(int row);
+    void _flushRepaints();
+    void _turnRefreshIcon();
+
+    DataAssistantIntervals _intervals;
+    AssistantDataSnapshot _snapshot;
+    ChatHistoryStore _store{&_snapshot};
+    std::shared_ptr<AssistantAuditTools> _tools;
+    std::unique_ptr<AssistantQuestionFlow> _flow;
+
+    QStackedWidget *_stack = nullptr;
+    QToolButton *_refreshButton = nullptr;
+    QToolButton *_clearButton = nullptr;
+    QListView *_list = nullptr;
+    ChatBubbleDelegate *_delegate = nullptr;
+    QWidget *_statusRow = nullptr;
+    QLabel *_statusLabel = nullptr;
+    QPlainTextEdit *_field = nullptr;
+    QToolButton *_sendButton = nullptr;
+    LongPressFilter *_longPress = nullptr;
+
+    QHash<int, QPointer<AnswerBubble>> _bubbles;
+    QSet<int> _dirtyRows;
+    QTimer _syncTimer;
+    QTimer _repaintTimer;
+    QTimer _scrollTimer;
+    bool _scrollAnimated = false;
+    QVariantAnimation *_glide = nullptr;
+    QTimer _refreshTurn;
+    int _refreshAngle = 0;
+};

@@ -1,0 +1,225 @@
+#include "screens/data_compare/compare_report_view.h"
+
+#include "screens/data_compare/entry_detail_dialog.h"
+#include "screens/data_compare/report_entry_list.h"
+#include "widgets/flow_layout.h"
+#include "widgets/painted_icons.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListView>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+struct Tone {
+    QColor background;
+    QColor text;
+};
+const Tone kYellow{QColor(0xFF, 0xF9, 0xC4), QColor(0xF5, 0x7F, 0x17)};
+const Tone kRed{QColor(0xFF, 0xEB, 0xEE), QColor(0xC6, 0x28, 0x28)};
+const Tone kBlue{QColor(0xE3, 0xF2, 0xFD), QColor(0x15, 0x65, 0xC0)};
+const Tone kGreen{QColor(0xE8, 0xF5, 0xE9), QColor(0x2E, 0x7D, 0x32)};
+const Tone kGrey{QColor(0xEE, 0xEE, 0xEE), QColor(0x61, 0x61, 0x61)};
+constexpr int kMaxListHeight = 520;
+
+// A rounded label: a summary chip (larger) or a table's count tag.
+QLabel *metricLabel(QWidget *parent, const Tone &tone, const QString &text, const char *name, bool chip) {
+    auto *label = new QLabel(parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
+    label->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: %3px; padding: %4; font-size: %5px; "
+                                        "font-weight: bold; border: none;")
+                             .arg(tone.background.name(), tone.text.name())
+                             .arg(chip ? 14 : 8)
+                             .arg(chip ? QStringLiteral("6px 12px") : QStringLiteral("2px 8px"))
+                             .arg(chip ? 13 : 11));
+    return label;
+}
+
+QFrame *card(QWidget *parent, const char *name) {
+    auto *frame = new QFrame(parent);
+    frame->setObjectName(QString::fromLatin1(name));
+    frame->setStyleSheet(QStringLiteral("#%1 { background: white; border-radius: 12px; border: 1px solid #E0E0E0; }")
+                             .arg(QString::fromLatin1(name)));
+    return frame;
+}
+
+// The icon of a table, in green.
+QIcon tableIcon(const QString &table) {
+    const QColor green(0x4C, 0xAF, 0x50);
+    if (table == QLatin1String("purchases"))
+        return PaintedIcons::store(green, 22);
+    if (table == QLatin1String("sales"))
+        return PaintedIcons::money(green, 22);
+    if (table == QLatin1String("returns"))
+        return PaintedIcons::restore(green, 22);
+    if (table == QLatin1String("income"))
+        return PaintedIcons::calculator(green, 22);
+    if (table == QLatin1String("remittance"))
+        return PaintedIcons::arrowForward(green, 22);
+    if (table == QLatin1String("products"))
+        return PaintedIcons::inventory(green, 22);
+    if (table == QLatin1String("customers"))
+        return PaintedIcons::people(green, 22);
+    if (table == QLatin1String("suppliers"))
+        return PaintedIcons::business(green, 22);
+    if (table == QLatin1String("employees"))
+        return PaintedIcons::person(green, 22);
+    return PaintedIcons::gridRounded(green, 22);
+}
+
+QString counted(const char *text, qint64 count) { return QString::fromUtf8(text) + QString::number(count); }
+} // namespace
+
+CompareReportView::CompareReportView(QWidget *parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("reportView"));
+    _column = new QVBoxLayout(this);
+    _column->setContentsMargins(0, 0, 0, 0);
+    _column->setSpacing(12);
+    hide();
+}
+
+void CompareReportView::setReport(const std::optional<Json> &report) {
+    while (QLayoutItem *item = _column->takeAt(0)) {
+        if (QWidget *w = item->widget())
+            w->deleteLater();
+        delete item;
+    }
+    setVisible(report.has_value());
+    if (!report)
+        return;
+    _report = ComparisonReport::read(*report);
+    _column->addWidget(_buildSummary(this));
+    for (const ReportTable &table : _report.tables)
+        _column->addWidget(_buildTableCard(this, table));
+}
+
+QWidget *CompareReportView::_buildSummary(QWidget *parent) {
+    QFrame *frame = card(parent, "summaryCard");
+    auto *column = new QVBoxLayout(frame);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(8);
+    auto *title = new QLabel(QStringLiteral("对比完成"), frame);
+    title->setObjectName(QStringLiteral("summaryTitle"));
+    title->setAlignment(Qt::AlignCenter);
+    title->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: bold; border: none;"));
+    column->addWidget(title);
+    auto *line = new QLabel(frame);
+    line->setObjectName(QStringLiteral("summaryLine"));
+    line->setTextFormat(Qt::PlainText);
+    line->setWordWrap(true);
+    line->setAlignment(Qt::AlignCenter);
+    line->setText(_report.leftLabel + QStringLiteral("   <=>   ") + _report.rightLabel);
+    line->setStyleSheet(QStringLiteral("color: #424242; border: none;"));
+    column->addWidget(line);
+    auto *chipBox = new QWidget(frame);
+    auto *chips = new FlowLayout(8, 8, true, chipBox);
+    chips->setContentsMargins(0, 0, 0, 0);
+    chips->addWidget(metricLabel(chipBox, kYellow, counted("新增 ", _report.added), "addedChip", true));
+    chips->addWidget(metricLabel(chipBox, kRed, counted("删除 ", _report.removed), "removedChip", true));
+    chips->addWidget(metricLabel(chipBox, kBlue, counted("修改 ", _report.modified), "modifiedChip", true));
+    chips->addWidget(metricLabel(chipBox, kGreen, counted("相同 ", _report.unchanged), "unchangedChip", true));
+    column->addWidget(chipBox);
+    return frame;
+}
+
+QWidget *CompareReportView::_buildTableCard(QWidget *parent, const ReportTable &table) {
+    QFrame *frame = card(parent, "tableSection");
+    frame->setProperty("table", table.table);
+    auto *column = new QVBoxLayout(frame);
+    column->setContentsMargins(12, 8, 12, 10);
+    column->setSpacing(6);
+
+    auto *titleRow = new QHBoxLayout;
+    auto *header = new QToolButton(frame);
+    header->setObjectName(QStringLiteral("sectionHeader"));
+    header->setCheckable(true);
+    header->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    header->setIcon(tableIcon(table.table));
+    header->setIconSize(QSize(22, 22));
+    header->setText(table.tableLabel);
+    header->setCursor(Qt::PointingHandCursor);
+    header->setAutoRaise(true);
+    header->setStyleSheet(QStringLiteral("QToolButton { font-size: 15px; font-weight: bold; border: none; }"));
+    titleRow->addWidget(header, 1, Qt::AlignLeft);
+    auto *chevron = new QLabel(frame);
+    chevron->setStyleSheet(QStringLiteral("border: none;"));
+    const QColor grey(0x75, 0x75, 0x75);
+    chevron->setPixmap(PaintedIcons::chevronRight(grey, 20).pixmap(20, 20));
+    titleRow->addWidget(chevron);
+    column->addLayout(titleRow);
+
+    auto *tagBox = new QWidget(frame);
+    tagBox->setStyleSheet(QStringLiteral("border: none;"));
+    auto *tags = new FlowLayout(6, 6, false, tagBox);
+    tags->setContentsMargins(0, 0, 0, 0);
+    tags->addWidget(metricLabel(tagBox, kGrey, counted("左 ", table.leftCount), "leftTag", false));
+    tags->addWidget(metricLabel(tagBox, kGrey, counted("右 ", table.rightCount), "rightTag", false));
+    tags->addWidget(metricLabel(tagBox, kYellow, counted("新增 ", table.added), "addedTag", false));
+    tags->addWidget(metricLabel(tagBox, kRed, counted("删除 ", table.removed), "removedTag", false));
+    tags->addWidget(metricLabel(tagBox, kBlue, counted("修改 ", table.modified), "modifiedTag", false));
+    tags->addWidget(metricLabel(tagBox, kGreen, counted("相同 ", table.unchanged), "unchangedTag", false));
+    column->addWidget(tagBox);
+
+    auto *content = new QWidget(frame);
+    content->setObjectName(QStringLiteral("sectionContent"));
+    content->setStyleSheet(QStringLiteral("#sectionContent { border: none; }"));
+    content->hide();
+    column->addWidget(content);
+    // The section's contents are made when it is first opened.
+    connect(header, &QToolButton::toggled, this, [this, content, chevron, grey, table](bool open) {
+        if (open && !content->layout())
+            _buildSectionContent(content, table);
+        content->setVisible(open);
+        chevron->setPixmap((open ? PaintedIcons::arrowDropDown(grey, 20) : PaintedIcons::chevronRight(grey, 20)).pixmap(20, 20));
+    });
+    return frame;
+}
+
+void CompareReportView::_buildSectionContent(QWidget *content, const ReportTable &table) {
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 4, 0, 0);
+    column->setSpacing(6);
+    if (table.omittedEntries > 0) {
+        auto *notice = new QLabel(ComparisonReportText::omittedNotice(table.omittedEntries), content);
+        notice->setObjectName(QStringLiteral("omittedNotice"));
+        notice->setTextFormat(Qt::PlainText);
+        notice->setStyleSheet(QStringLiteral("color: #FF9800; font-size: 12px;"));
+        column->addWidget(notice);
+    }
+    if (table.entries.isEmpty()) {
+        auto *none = new QLabel(QStringLiteral("无差异"), content);
+        none->setObjectName(QStringLiteral("noDifferences"));
+        none->setStyleSheet(QStringLiteral("color: #9E9E9E;"));
+        column->addWidget(none);
+        return;
+    }
+    auto *model = new ReportEntryModel(table.entries, content);
+    auto *list = new QListView(content);
+    list->setObjectName(QStringLiteral("entryList"));
+    list->setModel(model);
+    auto *delegate = new ReportEntryDelegate(list);
+    list->setItemDelegate(delegate);
+    list->setFrameShape(QFrame::NoFrame);
+    list->setMouseTracking(true);
+    list->setSelectionMode(QAbstractItemView::NoSelection);
+    list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    QStyleOptionViewItem option;
+    option.initFrom(list);
+    int height = 0;
+    for (int r = 0; r < model->rowCount() && height < kMaxListHeight; ++r)
+        height += delegate->sizeHint(option, model->index(r, 0)).height();
+    list->setFixedHeight(qMin(height + 2, kMaxListHeight));
+    connect(list, &QListView::clicked, this, [this, model](const QModelIndex &index) { _showEntryDetailDialog(model->entry(index.row())); });
+    column->addWidget(list);
+}
+
+void CompareReportView::_showEntryDetailDialog(const ReportEntry &entry) {
+    auto *dialog = new EntryDetailDialog(this, entry, _report.leftLabel, _report.rightLabel);
+    connect(dialog, &QDialog::finished, dialog, &QObject::deleteLater);
+    dialog->showOverWindow();
+}

@@ -1,0 +1,290 @@
+#include "screens/data_management/workspace_data_management_screen.h"
+
+#include "app/dialog_waiter.h"
+#include "app/navigator.h"
+#include "app/page_guard.h"
+#include "app/snack_bar_extension.h"
+#include "export/open_file_dialog.h"
+#include "repositories/workspace_repository.h"
+#include "screens/data_compare/data_compare_screen.h"
+#include "screens/data_management/import_confirm_dialog.h"
+#include "screens/workspace_data_management/workspace_data_export.h"
+#include "services/api_service.h"
+#include "services/auth_service.h"
+#include "services/auto_backup_service.h"
+#include "services/preferences.h"
+#include "services/self_cover_marker.h"
+#include "services/workspace_import_file.h"
+#include "services/workspace_overwrite_service.h"
+#include "utils/background_work.h"
+#include "utils/comparison_selection.h"
+#include "utils/detached.h"
+#include "utils/failure.h"
+#include "widgets/action_row.h"
+#include "widgets/busy_spinner.h"
+#include "widgets/footer_widget.h"
+#include "widgets/page_app_bar.h"
+#include "widgets/painted_icons.h"
+#include "widgets/progress_dialog.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include <QCoroFuture>
+
+namespace {
+const QString kNotAllowed = QStringLiteral("只有 Workspace 拥有者和管理员可以导入数据（覆盖）");
+
+QFrame *divider(QWidget *parent) {
+    auto *line = new QFrame(parent);
+    line->setFixedHeight(1);
+    line->setStyleSheet(QStringLiteral("background: #E0E0E0; border: none;"));
+    return line;
+}
+} // namespace
+
+WorkspaceDataManagementScreen::WorkspaceDataManagementScreen(QWidget *parent, Clock clock)
+    : QWidget(parent), _clock(std::move(clock)) {
+    setObjectName(QStringLiteral("workspaceDataManagementScreen"));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    outer->addWidget(new PageAppBar(QStringLiteral("数据管理"), this));
+
+    _pages = new QStackedWidget(this);
+    auto *spinner = new BusySpinner(palette().color(QPalette::Highlight), 32, _pages);
+    spinner->setObjectName(QStringLiteral("loadingSpinner"));
+    auto *loading = new QWidget(_pages);
+    auto *centre = new QVBoxLayout(loading);
+    centre->addWidget(spinner, 0, Qt::AlignCenter);
+    _pages->addWidget(loading);
+
+    auto *scroll = new QScrollArea(_pages);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *content = new QWidget(scroll);
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(16, 16, 16, 16);
+    auto *cardFrame = new QFrame(content);
+    cardFrame->setObjectName(QStringLiteral("dataCard"));
+    cardFrame->setStyleSheet(QStringLiteral("#dataCard { background: white; border-radius: 12px; border: 1px solid #E0E0E0; }"));
+    auto *card = new QVBoxLayout(cardFrame);
+    card->setContentsMargins(0, 16, 0, 8);
+    card->setSpacing(0);
+    auto *heading = new QLabel(QStringLiteral("数据管理"), cardFrame);
+    heading->setObjectName(QStringLiteral("cardHeading"));
+    heading->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: bold; padding: 0 16px;"));
+    card->addWidget(heading);
+    auto *note = new QLabel(QStringLiteral("仅针对当前 Workspace 的数据进行导入和导出"), cardFrame);
+    note->setObjectName(QStringLiteral("cardNote"));
+    note->setStyleSheet(QStringLiteral("color: #757575; padding: 6px 16px 12px 16px;"));
+    card->addWidget(note);
+    card->addWidget(divider(cardFrame));
+    _exportEntry = new ActionRow(PaintedIcons::inbox(QColor(0x4C, 0xAF, 0x50), 24), QStringLiteral("导出 Workspace 数据"),
+                                 QStringLiteral("将当前 Workspace 的所有数据导出为JSON备份文件"), cardFrame);
+    _exportEntry->setObjectName(QStringLiteral("exportEntry"));
+    connect(_exportEntry, &ActionRow::clicked, this, [this] { detached(_exportWorkspaceData(), QStringLiteral("导出数据失败: ")); });
+    card->addWidget(_exportEntry);
+    card->addWidget(divider(cardFrame));
+    _importEntry = new ActionRow(PaintedIcons::cloudUpload(QColor(0xFF, 0x98, 0x00), 24), QStringLiteral("导入数据（覆盖）"),
+                                 QStringLiteral("从备份文件恢复数据，将完全替换当前 Workspace 的业务数据"), cardFrame);
+    _importEntry->setObjectName(QStringLiteral("importEntry"));
+    connect(_importEntry, &ActionRow::clicked, this, [this] { detached(_importWorkspaceData(), QStringLiteral("导入数据失败: ")); });
+    card->addWidget(_importEntry);
+    _importRefused = new ActionRow(PaintedIcons::cloudUpload(QColor(0x9E, 0x9E, 0x9E), 24), QStringLiteral("导入数据（覆盖）"),
+                                   kNotAllowed, cardFrame);
+    _importRefused->setObjectName(QStringLiteral("importEntryRefused"));
+    _importRefused->titleLabel()->setStyleSheet(QStringLiteral("font-size: 16px; color: #9E9E9E;"));
+    if (auto *sub = _importRefused->findChild<QLabel *>(QStringLiteral("actionSubtitle")))
+        sub->setStyleSheet(QStringLiteral("color: #F44336; font-size: 13px;"));
+    _importRefused->setEnabled(false);
+    card->addWidget(_importRefused);
+    _reading = new BusySpinner(QColor(0xFF, 0x98, 0x00), 20, cardFrame);
+    _reading->setObjectName(QStringLiteral("importSpinner"));
+    card->addWidget(_reading, 0, Qt::AlignHCenter);
+    column->addWidget(cardFrame);
+    column->addStretch(1);
+    scroll->setWidget(content);
+    _pages->addWidget(scroll);
+    outer->addWidget(_pages, 1);
+    outer->addWidget(new FooterWidget(this));
+
+    _refresh();
+    detached(_loadUserRole(), QStringLiteral("加载用户角色失败: "));
+}
+
+void WorkspaceDataManagementScreen::_refresh() {
+    _pages->setCurrentIndex(_isLoading ? 0 : 1);
+    const bool allowed = _canImportData();
+    _importEntry->setVisible(allowed);
+    _importRefused->setVisible(!allowed);
+    // One import at a time: the entry is off while the file is read and the dialogs are open.
+    _importEntry->setEnabled(!_importing);
+    _reading->setVisible(_importing);
+}
+
+bool WorkspaceDataManagementScreen::_canImportData() const {
+    if (!_currentWorkspace || !_userRole)
+        return false;
+    if (_currentWorkspace->isLocal())
+        return *_userRole == QLatin1String("owner");
+    return *_userRole == QLatin1String("owner") || *_userRole == QLatin1String("admin");
+}
+
+QCoro::Task<> WorkspaceDataManagementScreen::_loadUserRole() {
+    const PageGuard self(this);
+    _isLoading = true;
+    _refresh();
+    const std::optional<qint64> workspaceId = ApiService::instance().getWorkspaceId();
+    if (workspaceId) {
+        try {
+            WorkspaceRepository workspaces;
+            const Workspace workspace = co_await workspaces.getWorkspace(*workspaceId);
+            if (!self)
+                co_return;
+            _currentWorkspace = workspace;
+            const UserInfo user = co_await AuthService::instance().getCurrentUser();
+            if (!self)
+                co_return;
+            if (workspace.ownerId == user.id) {
+                _userRole = QStringLiteral("owner");
+            } else if (!workspace.isLocal()) {
+                QList<WorkspaceMember> members;
+                try {
+                    members = co_await workspaces.getWorkspaceMembers(*workspaceId);
+                } catch (const std::exception &e) {
+                    qInfo().noquote() << QStringLiteral("获取 Workspace 成员失败: ") + failureTextForm(e);
+                }
+                if (!self)
+                    co_return;
+                for (const WorkspaceMember &m : members)
+                    if (m.userId == user.id)
+                        _userRole = m.role;
+            }
+        } catch (const std::exception &e) {
+            qInfo().noquote() << QStringLiteral("加载用户角色失败: ") + failureTextForm(e);
+        }
+    }
+    if (!self)
+        co_return;
+    _isLoading = false;
+    _refresh();
+}
+
+QCoro::Task<> WorkspaceDataManagementScreen::_exportWorkspaceData() { co_await exportWorkspaceData(this, _clock); }
+
+QCoro::Task<> WorkspaceDataManagementScreen::_importWorkspaceData() {
+    const PageGuard self(this);
+    if (!_canImportData()) {
+        showErrorSnackBar(this, kNotAllowed);
+        co_return;
+    }
+    if (_importing)
+        co_return;
+    const std::optional<QString> username = Preferences::instance().getString(QStringLiteral("current_username"));
+    if (!username) {
+        showSnackBar(this, QStringLiteral("请先登录"));
+        co_return;
+    }
+    const std::optional<qint64> workspaceId = ApiService::instance().getWorkspaceId();
+    if (!workspaceId) {
+        showSnackBar(this, QStringLiteral("请先选择 Workspace"));
+        co_return;
+    }
+    _importing = true;
+    _refresh();
+    std::shared_ptr<const Json> file;
+    QString fileName;
+    std::optional<WorkspaceImportFile::Summary> summary;
+    try {
+        const std::optional<PickedFile> picked =
+            co_await OpenFileDialog::current().pickFile(this, QStringLiteral("选择备份文件"), {QStringLiteral("json")});
+        if (self && picked && (picked->bytes || picked->path)) {
+            fileName = picked->name;
+            // A file of tens of megabytes is read and decoded off the UI thread.
+            QFuture<std::shared_ptr<const Json>> reading = runInBackground(*picked, [](const PickedFile &f) {
+                return std::make_shared<const Json>(
+                    WorkspaceImportFile::decode(f.bytes ? *f.bytes : ComparisonSelection::readFile(*f.path)));
+            });
+            file = co_await reading;
+            if (self)
+                summary = WorkspaceImportFile::summarize(*file, *username, *workspaceId);
+        }
+    } catch (const ImportFileRefused &e) {
+        if (self)
+            showSnackBar(this, QString::fromUtf8(e.what()));
+    } catch (const std::exception &e) {
+        if (self)
+            showSnackBar(this, QStringLiteral("导入失败: ") + failureTextForm(e));
+    }
+    if (self && summary) {
+        auto *dialog = new ImportConfirmDialog(this, *summary);
+        connect(dialog, &ImportConfirmDialog::compareRequested, this,
+                [this, dialog, file, fileName] { _openDataCompareFromImportDialog(dialog, file, fileName); });
+        const bool confirmed = co_await showAndTake(dialog, [](ImportConfirmDialog &d) { return d.result() == QDialog::Accepted; });
+        if (self && confirmed)
+            co_await _overwrite(*workspaceId, file);
+    }
+    if (!self)
+        co_return;
+    _importing = false;
+    _refresh();
+}
+
+QCoro::Task<> WorkspaceDataManagementScreen::_overwrite(qint64 workspaceId, std::shared_ptr<const Json> file) {
+    const PageGuard self(this);
+    const bool server = _currentWorkspace && !_currentWorkspace->isLocal();
+    // The screen may be closed while the overwrite runs; the marker is still written then.
+    const Clock clock = _clock;
+    QPointer<ProgressDialog> progress = showProgressDialog(this, QStringLiteral("正在导入数据..."));
+    const auto closeProgress = [&progress] {
+        if (progress)
+            progress->accept();
+    };
+    // No automatic backup reads the workspace while it is overwritten, nor starts meanwhile:
+    // one in progress is waited for first.
+    AutoBackupService::RunGuard guard = co_await AutoBackupService::instance().holdRunGuard();
+    try {
+        QString message = QStringLiteral("数据导入成功");
+        if (server) {
+            // The file object as it was read: the comparison opened meanwhile had its own copy.
+            WorkspaceOverwriteService service;
+            const Json answer = co_await service.overwriteServer(workspaceId, *file);
+            message = QStringLiteral("数据导入成功！\n") + WorkspaceImportFile::countLine(answer);
+        } else {
+            co_await _importDataToLocal(workspaceId, (*file)["data"]);
+        }
+        closeProgress();
+        SelfCoverMarker::write(workspaceId, clock);
+        if (self)
+            showSuccessSnackBar(this, message);
+    } catch (const ApiError &e) {
+        closeProgress();
+        if (self)
+            showErrorSnackBar(this, QStringLiteral("导入失败: ") + e.message);
+    } catch (const std::exception &e) {
+        closeProgress();
+        if (self)
+            showSnackBar(this, QStringLiteral("导入失败: ") + failureTextForm(e));
+    }
+}
+
+QCoro::Task<> WorkspaceDataManagementScreen::_importDataToLocal(qint64 workspaceId, Json data) {
+    WorkspaceOverwriteService service(_clock);
+    co_await service.overwriteLocal(workspaceId, std::move(data), OverwriteVariant::import);
+}
+
+void WorkspaceDataManagementScreen::_openDataCompareFromImportDialog(OverlayDialog *dialog, std::shared_ptr<const Json> file,
+                                                                     const QString &fileName) {
+    Navigator *navigator = Navigator::of(this);
+    if (!_currentWorkspace || !navigator || !file)
+        return;
+    const QString key = ComparisonSelection::workspaceKey(*_currentWorkspace);
+    // The comparison gets its own copy; the dialog keeps the file as it was read.
+    auto *page = new DataCompareScreen(key, Json(*file), fileName, true);
+    dialog->hideWhileCovered(this);
+    navigator->push(page);
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "models/workspace.h"
+#include "utils/json_utils.h"
+
+#include <QWidget>
+
+#include <QCoroTask>
+
+#include <memory>
+#include <optional>
+
+class ActionRow;
+class BusySpinner;
+class OverlayDialog;
+class QLabel;
+class QStackedWidget;
+
+// "数据管理": the export of the current workspace's data to a workspace data file, open to every
+// member, and the overwriting import of such a file, offered to the owner of a local workspace
+// and to the owner and admins of a server workspace (the server checks its own rights too).
+// Before an import the user sees what the file holds and may open the comparison of the file
+// with the current workspace.
+class WorkspaceDataManagementScreen : public QWidget {
+    Q_OBJECT
+public:
+    // `clock` gives the export's times and the marker of the user's own overwrite.
+    explicit WorkspaceDataManagementScreen(QWidget *parent = nullptr, Clock clock = systemClock());
+
+    bool isLoading() const { return _isLoading; }
+    const std::optional<Workspace> &currentWorkspace() const { return _currentWorkspace; }
+    const std::optional<QString> &userRole() const { return _userRole; }
+    // True while an import runs (from reading the file to its result).
+    bool isImporting() const { return _importing; }
+
+    // The current workspace and the signed-in user's role in it; run once, when the screen opens.
+    QCoro::Task<> _loadUserRole();
+    bool _canImportData() const;
+    QCoro::Task<> _exportWorkspaceData();
+    QCoro::Task<> _importWorkspaceData();
+    // Pushes the comparison of `file` with the current workspace above `dialog`, which stays
+    // open beneath it and is shown again on return.
+    void _openDataCompareFromImportDialog(OverlayDialog *dialog, std::shared_ptr<const Json> file, const QString &fileName);
+
+private:
+    QCoro::Task<> _importDataToLocal(qint64 workspaceId, Json data);
+    QCoro::Task<> _overwrite(qint64 workspaceId, std::shared_ptr<const Json> file);
+    void _refresh();
+
+    const Clock _clock;
+    bool _isLoading = true;
+    bool _importing = false;
+    std::optional<Workspace> _currentWorkspace;
+    std::optional<QString> _userRole;
+
+    QStackedWidget *_pages = nullptr;
+    ActionRow *_exportEntry = nullptr;
+    ActionRow *_importEntry = nullptr;
+    ActionRow *_importRefused = nullptr;
+    BusySpinner *_reading = nullptr;
+};

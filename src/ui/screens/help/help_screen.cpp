@@ -1,0 +1,229 @@
+#include "screens/help/help_screen.h"
+
+#include "app/page_guard.h"
+#include "screens/help/toc_list_view.h"
+#include "services/help_texts.h"
+#include "utils/detached.h"
+#include "widgets/footer_widget.h"
+#include "widgets/load_state_view.h"
+#include "widgets/markdown_view.h"
+#include "widgets/page_app_bar.h"
+#include "widgets/painted_icons.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPropertyAnimation>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+const QColor darkGreen(0x1B, 0x5E, 0x20);
+
+MarkdownLook manualLook() {
+    MarkdownLook look;
+    look.body = 14;
+    look.lineHeight = 1.6;
+    look.headings[0] = 24;
+    look.headings[1] = 20;
+    look.headings[2] = 18;
+    look.headings[3] = 16;
+    look.headingColours[0] = darkGreen;
+    look.headingColours[1] = QColor(0x38, 0x8E, 0x3C);
+    look.headingColours[2] = QColor(0x42, 0x42, 0x42);
+    look.headingColours[3] = QColor(0x75, 0x75, 0x75);
+    return look;
+}
+} // namespace
+
+HelpScreen::HelpScreen(QWidget *parent) : HelpScreen(HelpTexts::timeout, parent) {}
+
+HelpScreen::HelpScreen(std::chrono::milliseconds timeout, QWidget *parent) : QWidget(parent), _timeout(timeout) {
+    setObjectName(QStringLiteral("helpScreen"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto *bar = new PageAppBar(QStringLiteral("帮助文档"), this);
+    _tocButton = new QToolButton(bar);
+    _tocButton->setObjectName(QStringLiteral("tocButton"));
+    _tocButton->setAutoRaise(true);
+    _tocButton->setToolTip(QStringLiteral("大纲"));
+    _tocButton->setIcon(PaintedIcons::book(palette().color(QPalette::WindowText), 24));
+    _tocButton->setIconSize(QSize(24, 24));
+    _tocButton->hide();
+    connect(_tocButton, &QToolButton::clicked, this, [this] { _showTocDrawer(); });
+    bar->addTrailingWidget(_tocButton);
+    layout->addWidget(bar);
+    _view = new LoadStateView(this);
+    _view->setObjectName(QStringLiteral("helpState"));
+    connect(_view, &LoadStateView::retryRequested, this, [this] { detached(_loadHelp(), QStringLiteral("加载帮助文档失败：")); });
+    layout->addWidget(_view, 1);
+    layout->addWidget(new FooterWidget(this));
+    detached(_loadHelp(), QStringLiteral("加载帮助文档失败："));
+}
+
+QCoro::Task<> HelpScreen::_loadHelp() {
+    const PageGuard self(this);
+    const quint64 load = _loads.start();
+    _isLoading = true;
+    _error.reset();
+    _tocButton->hide();
+    _view->showLoading(QStringLiteral("正在加载帮助文档..."));
+    const HelpTexts::Result result = co_await HelpTexts::fetch(QStringLiteral("/api/help"), _timeout);
+    if (!self || !_loads.isCurrent(load))
+        co_return;
+    _isLoading = false;
+    if (!result.text) {
+        _error = result.status != 0 ? QStringLiteral("加载帮助文档失败（状态码：%1）").arg(result.status)
+                                    : QStringLiteral("加载帮助文档失败：") + result.errorText;
+        _view->showError(*_error);
+        co_return;
+    }
+    _parseToc(*result.text);
+    _markdownContent = *result.text;
+    _currentSectionIndex = -1;
+    _view->showContent(_buildMarkdownWithKeys(*_markdownContent));
+    _tocButton->setVisible(!_tocItems.isEmpty());
+}
+
+void HelpScreen::_parseToc(const QString &markdown) { _tocItems = HelpToc::parseToc(markdown); }
+
+// One block per section: the lines before the first heading, then each heading line up to the
+// next. All are laid out at once, so every section's position can be measured.
+QWidget *HelpScreen::_buildMarkdownWithKeys(const QString &markdown) {
+    _scroll = new QScrollArea();
+    _scroll->setObjectName(QStringLiteral("manualView"));
+    _scroll->setWidgetResizable(true);
+    _scroll->setFrameShape(QFrame::NoFrame);
+    auto *content = new QWidget(_scroll);
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(0);
+    const QStringList lines = markdown.split(QLatin1Char('\n'));
+    _blocks.clear();
+    const MarkdownLook look = manualLook();
+    const auto addBlock = [&](int from, int to) -> QWidget * {
+        QString text;
+        for (int i = from; i < to; ++i)
+            text += lines[i] + QLatin1Char('\n');
+        auto *block = new MarkdownView(text, look, true, content);
+        connect(block, &QTextBrowser::anchorClicked, this, [this](const QUrl &url) { followLink(url.toString(QUrl::FullyEncoded)); });
+        column->addWidget(block);
+        return block;
+    };
+    const int firstHeading = _tocItems.isEmpty() ? int(lines.size()) : _tocItems.first().lineIndex;
+    if (firstHeading > 0)
+        addBlock(0, firstHeading);
+    for (int i = 0; i < _tocItems.size(); ++i) {
+        const int end = i + 1 < _tocItems.size() ? _tocItems[i + 1].lineIndex : int(lines.size());
+        QWidget *block = addBlock(_tocItems[i].lineIndex, end);
+        block->setObjectName(QStringLiteral("section%1").arg(i));
+        _blocks.append(block);
+    }
+    column->addStretch(1);
+    _scroll->setWidget(content);
+    _scrolling = new QPropertyAnimation(_scroll->verticalScrollBar(), "value", _scroll);
+    _scrolling->setObjectName(QStringLiteral("sectionScroll"));
+    _scrolling->setDuration(int(scrollDuration.count()));
+    _scrolling->setEasingCurve(QEasingCurve::InOutCubic);
+    connect(_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { _onScroll(); });
+    return _scroll;
+}
+
+QWidget *HelpScreen::sectionBlock(int index) const { return index >= 0 && index < _blocks.size() ? _blocks[index].data() : nullptr; }
+
+void HelpScreen::followLink(const QString &href) {
+    if (!href.startsWith(QLatin1Char('#')))
+        return; // no outside page is opened from the manual
+    const std::optional<QString> target = HelpToc::percentDecode(href.mid(1));
+    if (target)
+        _scrollToSectionByAnchor(*target);
+}
+
+void HelpScreen::_scrollToSectionByAnchor(const QString &target) {
+    if (const std::optional<int> index = HelpToc::findSection(_tocItems, target))
+        _scrollToSectionByIndex(*index);
+}
+
+void HelpScreen::_scrollToSectionByIndex(int index) {
+    QWidget *block = sectionBlock(index);
+    if (!block || !_scroll || !_scrolling)
+        return;
+    QScrollBar *bar = _scroll->verticalScrollBar();
+    _scrolling->stop();
+    _scrolling->setStartValue(bar->value());
+    _scrolling->setEndValue(std::min(block->y(), bar->maximum()));
+    _scrolling->start();
+    _currentSectionIndex = index;
+}
+
+void HelpScreen::_onScroll() {
+    if (_tocItems.isEmpty() || !_scroll)
+        return;
+    // The animated jump decides the current section itself when it ends where it was asked to.
+    if (_scrolling && _scrolling->state() == QAbstractAnimation::Running)
+        return;
+    QList<std::optional<int>> tops;
+    for (const QPointer<QWidget> &block : _blocks)
+        tops.append(block && block->isVisible() ? std::optional<int>(block->mapTo(window(), QPoint(0, 0)).y()) : std::nullopt);
+    _currentSectionIndex = HelpToc::currentSection(tops);
+}
+
+void HelpScreen::_showTocDrawer() {
+    if (_tocItems.isEmpty() || _drawer)
+        return;
+    // The dimmed page beside the drawer: a press on it closes the drawer.
+    auto *scrim = new QToolButton(this);
+    scrim->setObjectName(QStringLiteral("tocScrim"));
+    scrim->setStyleSheet(QStringLiteral("background-color: rgba(0, 0, 0, 89); border: none;"));
+    scrim->setGeometry(rect());
+    connect(scrim, &QToolButton::clicked, this, [this] { _closeTocDrawer(); });
+    scrim->show();
+    _scrim = scrim;
+
+    auto *drawer = new QFrame(this);
+    drawer->setObjectName(QStringLiteral("tocDrawer"));
+    drawer->setStyleSheet(QStringLiteral("#tocDrawer { background: white; }"));
+    _drawer = drawer;
+    auto *column = new QVBoxLayout(drawer);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto *header = new QFrame(drawer);
+    header->setStyleSheet(QStringLiteral("background: #E8F5E9;"));
+    auto *row = new QHBoxLayout(header);
+    row->setContentsMargins(16, 18, 16, 18);
+    auto *icon = new QLabel(header);
+    icon->setPixmap(PaintedIcons::book(darkGreen, 24).pixmap(24, 24));
+    row->addWidget(icon);
+    auto *title = new QLabel(QStringLiteral("大纲"), header);
+    title->setStyleSheet(QStringLiteral("color: #1B5E20; font-size: 18px; font-weight: bold;"));
+    row->addWidget(title, 1);
+    column->addWidget(header);
+    auto *list = new TocListView(_tocItems, _currentSectionIndex, [this](int index) {
+        _closeTocDrawer();
+        QTimer::singleShot(100, this, [this, index] { _scrollToSectionByIndex(index); });
+    }, drawer);
+    column->addWidget(list, 1);
+    _drawer->setGeometry(0, 0, std::min(304, int(width() * 0.85)), height());
+    _drawer->show();
+    _drawer->raise();
+}
+
+void HelpScreen::_closeTocDrawer() {
+    if (_drawer)
+        _drawer->deleteLater();
+    if (_scrim)
+        _scrim->deleteLater();
+    _drawer = nullptr;
+    _scrim = nullptr;
+}
+
+void HelpScreen::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    if (_scrim)
+        _scrim->setGeometry(rect());
+    if (_drawer)
+        _drawer->setGeometry(0, 0, std::min(304, int(width() * 0.85)), height());
+}

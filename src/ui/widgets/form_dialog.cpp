@@ -1,0 +1,74 @@
+#include "widgets/form_dialog.h"
+
+#include "app/component_styles.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+FormDialog::FormDialog(QWidget *context, const QString &title, const QString &confirmText, const QColor &confirmColour,
+                       QWidget *titleWidget)
+    : OverlayDialog(context, true) {
+    setObjectName(QStringLiteral("formDialog"));
+    setWindowTitle(title);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 22, 24, 16);
+    layout->setSpacing(14);
+    if (titleWidget) {
+        titleWidget->setParent(this);
+        layout->addWidget(titleWidget);
+    } else {
+        auto *heading = new QLabel(title, this);
+        heading->setObjectName(QStringLiteral("dialogTitle"));
+        heading->setAlignment(Qt::AlignCenter);
+        ComponentStyles::setRole(heading, "overlayTitle");
+        layout->addWidget(heading);
+    }
+    _body = new QVBoxLayout;
+    _body->setSpacing(10);
+    layout->addLayout(_body);
+
+    auto *actions = new QHBoxLayout;
+    _confirm = new QPushButton(confirmText, this);
+    _confirm->setObjectName(QStringLiteral("confirmButton"));
+    _confirm->setCursor(Qt::PointingHandCursor);
+    _confirm->setFlat(true);
+    if (confirmColour.isValid())
+        _confirm->setStyleSheet(QStringLiteral("color: %1; font-weight: bold;").arg(confirmColour.name()));
+    _cancel = new QPushButton(QStringLiteral("取消"), this);
+    _cancel->setObjectName(QStringLiteral("cancelButton"));
+    _cancel->setCursor(Qt::PointingHandCursor);
+    _cancel->setFlat(true);
+    actions->addWidget(_confirm);
+    actions->addStretch(1);
+    actions->addWidget(_cancel);
+    layout->addLayout(actions);
+    connect(_confirm, &QPushButton::clicked, this, &FormDialog::_confirmPressed);
+    connect(_cancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+QLabel *FormDialog::addMessage(const QString &text, bool centred) {
+    auto *message = new QLabel(this);
+    message->setObjectName(QStringLiteral("dialogContent"));
+    message->setTextFormat(Qt::PlainText);
+    message->setText(text);
+    message->setWordWrap(true);
+    if (centred)
+        message->setAlignment(Qt::AlignCenter);
+    ComponentStyles::setRole(message, "overlayMessage");
+    _body->addWidget(message);
+    return message;
+}
+
+void FormDialog::_confirmPressed() {
+    if (result() == QDialog::Accepted || !isVisible())
+        return;
+    if (_check && !_check())
+        return;
+    accept();
+}
+
+QSize FormDialog::maximumSizeFor(const QSize &windowSize) const {
+    return QSize(qMin(440, int(windowSize.width() * 0.92)), qMax(200, windowSize.height() - 48));
+}

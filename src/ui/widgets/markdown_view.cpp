@@ -1,0 +1,101 @@
+#include "widgets/markdown_view.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <cmath>
+#include <memory>
+
+void setHeadingLook(QTextCursor &cursor, const QTextBlock &block, double pixels, QFont::Weight weight, const QColor &colour) {
+    QList<std::pair<int, int>> ranges;
+    for (auto it = block.begin(); !it.atEnd(); ++it)
+        ranges.append({it.fragment().position(), it.fragment().length()});
+    for (const auto &[position, length] : ranges) {
+        cursor.setPosition(position);
+        cursor.setPosition(position + length, QTextCursor::KeepAnchor);
+        QTextCharFormat chars = cursor.charFormat();
+        chars.clearProperty(QTextFormat::FontSizeAdjustment);
+        chars.setFontPointSize(pixels * 72.0 / 96.0);
+        chars.setFontWeight(weight);
+        if (colour.isValid() && !chars.isAnchor())
+            chars.setForeground(colour);
+        cursor.setCharFormat(chars);
+    }
+}
+
+MarkdownView::MarkdownView(const QString &markdown, const MarkdownLook &look, bool fitHeight, QWidget *parent)
+    : QTextBrowser(parent), _fitHeight(fitHeight) {
+    setObjectName(QStringLiteral("markdownView"));
+    prepareMarkdownBrowser(this, look.body, fitHeight);
+    document()->setMarkdown(markdown, QTextDocument::MarkdownDialectGitHub);
+    QTextCursor cursor(document());
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+        QTextBlockFormat format = block.blockFormat();
+        const int level = format.headingLevel();
+        format.setLineHeight(look.lineHeight * 100, QTextBlockFormat::ProportionalHeight);
+        cursor.setPosition(block.position());
+        cursor.setBlockFormat(format);
+        if (level >= 1 && level <= 4)
+            setHeadingLook(cursor, block, look.headings[level - 1], QFont::Bold, look.headingColours[level - 1]);
+        // Inline code on a light grey ground.
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (!fragment.charFormat().fontFixedPitch())
+                continue;
+            QTextCursor code(document());
+            code.setPosition(fragment.position());
+            code.setPosition(fragment.position() + fragment.length(), QTextCursor::KeepAnchor);
+            QTextCharFormat chars;
+            chars.setBackground(QColor(0xEE, 0xEE, 0xEE));
+            code.mergeCharFormat(chars);
+        }
+    }
+    if (fitHeight)
+        connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this, [this] { updateGeometry(); });
+}
+
+// Pictures are not fetched: a Markdown text here brings no outside content.
+QVariant MarkdownView::loadResource(int, const QUrl &) { return {}; }
+
+void prepareMarkdownBrowser(QTextBrowser *browser, double bodyPixels, bool fitHeight) {
+    browser->setFrameShape(QFrame::NoFrame);
+    browser->setOpenLinks(false);
+    browser->setOpenExternalLinks(false);
+    browser->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    if (fitHeight) {
+        browser->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        browser->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        browser->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    }
+    browser->viewport()->setAutoFillBackground(false);
+    browser->setStyleSheet(QStringLiteral("QTextBrowser { background: transparent; }"));
+    browser->document()->setDocumentMargin(0);
+    // Through the widget: QTextEdit hands its own font to the document on every font change.
+    QFont font = browser->font();
+    font.setPointSizeF(bodyPixels * 72.0 / 96.0);
+    browser->setFont(font);
+    browser->document()->setDefaultFont(font);
+}
+
+int documentHeightAt(const QTextDocument *document, int width) {
+    std::unique_ptr<QTextDocument> doc(document->clone());
+    doc->setTextWidth(width);
+    return int(std::ceil(doc->size().height()));
+}
+
+int MarkdownView::heightForWidth(int width) const { return documentHeightAt(document(), width); }
+
+QSize MarkdownView::sizeHint() const {
+    if (!_fitHeight)
+        return QTextBrowser::sizeHint();
+    const int w = width() > 0 ? width() : 400;
+    return QSize(w, heightForWidth(w));
+}
+
+void MarkdownView::resizeEvent(QResizeEvent *event) {
+    QTextBrowser::resizeEvent(event);
+    if (_fitHeight)
+        updateGeometry();
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QTextBrowser>
+
+class QTextBlock;
+class QTextDocument;
+class QTextCursor;
+
+// Gives every fragment of the heading `block` the size `pixels`, the weight and (when valid)
+// the colour, keeping links and emphasis inside it. The Markdown reader sizes headings
+// relatively (FontSizeAdjustment), which wins over any size set beside it, so that is removed.
+void setHeadingLook(QTextCursor &cursor, const QTextBlock &block, double pixels, QFont::Weight weight,
+                    const QColor &colour = {});
+
+// Sets `browser` up as a read-only Markdown text: no frame, links that never navigate by
+// themselves, a transparent ground, no document margin, and the body size `bodyPixels` (pixels at
+// 96 dpi, kept as points). With `fitHeight` it has no scroll bars and grows with its text.
+void prepareMarkdownBrowser(QTextBrowser *browser, double bodyPixels, bool fitHeight);
+
+// The height `document` takes when laid out `width` wide (the document itself is not changed).
+int documentHeightAt(const QTextDocument *document, int width);
+
+// How a Markdown text is shown: body size and line height, heading sizes of levels 1 to 4 (in
+// pixels at 96 dpi) and optional heading colours.
+struct MarkdownLook {
+    double body = 14;
+    double lineHeight = 1.6;
+    double headings[4] = {24, 20, 18, 16};
+    QColor headingColours[4] = {};
+};
+
+// A read-only Markdown text in that look. Links in it never navigate by themselves; a caller
+// that wants to follow some listens to `anchorClicked`. With `fitHeight` it is as tall as its
+// text at its width, without a scroll bar (for stacking in a scrolling column).
+class MarkdownView : public QTextBrowser {
+    Q_OBJECT
+public:
+    MarkdownView(const QString &markdown, const MarkdownLook &look, bool fitHeight, QWidget *parent = nullptr);
+
+    bool hasHeightForWidth() const override { return _fitHeight; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QVariant loadResource(int type, const QUrl &name) override;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    bool _fitHeight;
+};

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "widgets/card_buttons_delegate.h"
+#include "widgets/material_colors.h"
+
+// Paints one card of a customer, supplier or employee list (PartyListModel): the letter heading
+// above it, the card in its tint, the avatar, the name, the note on one line, the edit button
+// ("edit") and, in delete mode, the delete button ("delete"). The buttons are painted and
+// hit-tested by CardButtonsDelegate; tests click them at `buttonRectIn`.
+class PartyCardDelegate : public CardButtonsDelegate {
+    Q_OBJECT
+public:
+    explicit PartyCardDelegate(MaterialSwatch colour, QObject *parent = nullptr);
+
+    void setDeleteMode(bool on) { _deleteMode = on; }
+    bool deleteMode() const { return _deleteMode; }
+
+    // The card itself in the row's rectangle `itemRect`, below its heading.
+    QRect cardRect(const QRect &itemRect, const QModelIndex &index) const;
+
+    QList<Button> buttons(const QModelIndex &index) const override;
+    QRect buttonRect(const QRect &itemRect, const QModelIndex &index, int position) const override;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+
+private:
+    static bool _hasHeading(const QModelIndex &index);
+
+    MaterialSwatch _colour;
+    bool _deleteMode = false;
+};

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "utils/json_utils.h"
+#include "widgets/material_colors.h"
+#include "widgets/overlay_dialog.h"
+
+#include <QCoroTask>
+
+#include <optional>
+
+class QLabel;
+class QPushButton;
+class TextFormFieldWithCounter;
+
+// The form in which a customer, supplier or employee is added or changed: a required name of at
+// most 30 visual units and a note of at most 200 on two lines. It writes nothing: "保存" checks
+// the name and closes with {"name": the trimmed name, "note": the trimmed note or null}; "取消",
+// Escape or a press outside close it with no result, whatever was typed.
+class PartyDialog : public OverlayDialog {
+    Q_OBJECT
+public:
+    // What tells the three party dialogs apart.
+    struct Texts {
+        QString addTitle;      // "添加客户"
+        QString editTitle;     // "编辑客户"
+        QString nameLabel;     // "客户名称"
+        QString nameRequired;  // "请输入客户名称"
+        MaterialSwatch colour; // the leading icons
+    };
+
+    static constexpr int kNameMaxLength = 30;
+    static constexpr int kNoteMaxLength = 200;
+
+    // `party`: the record to edit as its JSON map ("name", "note", …), or none for a new one.
+    PartyDialog(QWidget *context, Texts texts, std::optional<Json> party);
+
+    const std::optional<Json> &result() const { return _result; }
+    bool isEditing() const { return _party.has_value(); }
+    TextFormFieldWithCounter *nameField() const { return _nameController; }
+    TextFormFieldWithCounter *noteField() const { return _noteController; }
+
+    // The party dialogs' save action on the two texts: the result map, or none (the name's
+    // message shown) when the name is blank.
+    std::optional<Json> save();
+
+    // Shows `dialog` over its window and waits until it closes: its result, or none. The
+    // dialog is deleted afterwards.
+    static QCoro::Task<std::optional<Json>> showAndWait(PartyDialog *dialog);
+
+protected:
+    QSize maximumSizeFor(const QSize &windowSize) const override;
+
+private:
+    void _build();
+    void _onSave();
+
+    Texts _texts;
+    std::optional<Json> _party;
+    std::optional<Json> _result;
+    QLabel *_title = nullptr;
+    TextFormFieldWithCounter *_nameController = nullptr;
+    TextFormFieldWithCounter *_noteController = nullptr;
+    QPushButton *_saveButton = nullptr;
+    QPushButton *_cancelButton = nullptr;
+};
+
+// The result of a party dialog from its two texts: {"name": trimmed, "note": trimmed or null}.
+Json partyDialogResult(const QString &name, const QString &note);

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QAbstractButton>
+
+class QVariantAnimation;
+
+// An on/off switch: a rounded track with a round thumb that slides across when it is turned.
+// It is a checkable button: `toggled` reports every change, `clicked(bool)` only the user's.
+class ToggleSwitch : public QAbstractButton {
+    Q_OBJECT
+public:
+    explicit ToggleSwitch(QWidget *parent = nullptr);
+
+    // The track's colour while on; the theme's highlight colour by default.
+    void setActiveColour(const QColor &colour);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QColor _active;
+    qreal _position = 0;
+    QVariantAnimation *_slide;
+};

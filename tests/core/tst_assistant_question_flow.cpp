@@ -1,0 +1,304 @@
+// The data assistant's question flow against the fake business server (settings, snapshot,
+// audit log, conversation) and the fake chat-completions service: passes with tools, status
+// texts, reasoning panels, what is stored, and every way a question can fail.
+#include "account_server.h"
+#include "assistant/assistant_audit_tools.h"
+#include "assistant/assistant_data_snapshot.h"
+#include "assistant/assistant_question_flow.h"
+#include "assistant/chat_history_store.h"
+#include "dual_mode_workspace.h"
+#include "fake_chat_server.h"
+#include "services/preferences.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString kKey = QStringLiteral("sk-secret-123");
+
+// A signed-in user in a workspace with the assistant's objects, the chat fake as the service.
+struct Rig {
+    explicit Rig(StorageMode mode = StorageMode::Server, ChatReplyLimits limits = {}) : ws(mode), account(ws) {
+        ChatCompletionsAddress::setBaseUrl(chat.baseUrl());
+        setSetting("deepseek_api_key", kKey.toStdString());
+        flow = std::make_unique<AssistantQuestionFlow>(store, snapshot, tools, ChatTimeouts{300ms, 300ms, 300ms}, limits);
+        QObject::connect(flow.get(), &AssistantQuestionFlow::statusTextChanged, flow.get(),
+                         [this](const QString &s) { statuses << s; });
+    }
+    // Nothing of a case is left on its way when its servers go.
+    ~Rig() {
+        QTest::qWaitFor([this] { return !store.isSyncing() && ApiService::instance().requestsInFlight() == 0; }, 20000);
+    }
+    FakeBusinessServer &business() { return ws.isServer() ? ws.server() : *account.localModeServer(); }
+    void setSetting(const char *key, const Json &value) { business().state().settingsOf(account.userId())[key] = value; }
+    // Start-up as the screen runs it, then the snapshot's load.
+    void start() {
+        await(store._initializeAndLoadHistory());
+        QVERIFY(QTest::qWaitFor([this] { return !snapshot._isPreloading(); }));
+    }
+    void ask(const QString &question) { await(flow->_sendQuestion(question)); }
+    QString stored() const { return store._messages().storedForm(); }
+    Json lastMessage() const { return store._messages().messages().last(); }
+
+    DualModeWorkspace ws;
+    AccountServer account;
+    FakeChatServer chat;
+    AssistantDataSnapshot snapshot;
+    ChatHistoryStore store{&snapshot};
+    std::shared_ptr<AssistantAuditTools> tools = std::make_shared<AssistantAuditTools>();
+    std::unique_ptr<AssistantQuestionFlow> flow;
+    QStringList statuses;
+};
+
+QString content(const Json &message) { return JsonUtils::toQString(message.value("content", std::string())); }
+
+ChatScript toolPass(const QString &id, const QString &arguments, const QByteArray &before = {}) {
+    QList<QByteArray> pieces;
+    if (!before.isEmpty())
+        pieces << before;
+    pieces << ChatScript::toolCall(0, id, QStringLiteral("search_audit_logs"), arguments) << ChatScript::done();
+    return ChatScript::events(pieces);
+}
+
+} // namespace
+
+class TstAssistantQuestionFlow : public QObject {
+    Q_OBJECT
+
+private slots:
+    void blankQuestionAndMissingKey() {
+        Rig rig;
+        FAKE_SERVER_ONLY(rig.ws, "sets the user's settings");
+        rig.start();
+        const QString before = rig.stored();
+        rig.ask(QStringLiteral("   "));
+        QCOMPARE(rig.stored(), before);
+        QCOMPARE(rig.chat.requestCount(), 0);
+
+        rig.setSetting("deepseek_api_key", nullptr);
+        rig.ask(QStringLiteral(" 问 "));
+        const QList<Json> &messages = rig.store._messages().messages();
+        QCOMPARE(content(messages.at(messages.size() - 2)), QStringLiteral("问"));
+        QCOMPARE(content(messages.last()), QStringLiteral("请先在设置中配置您的DeepSeek API Key。"));
+        QCOMPARE(rig.chat.requestCount(), 0);
+        QVERIFY(!rig.flow->_isLoading());
+    }
+
+    // Pass 0 asks for a search, pass 1 answers; in both storage modes.
+    void toolLoop_data() { addStorageModes(); }
+    void toolLoop() {
+        QFETCH(StorageMode, mode);
+        Rig rig(mode);
+        FAKE_SERVER_ONLY(rig.ws, "sets the user's settings");
+        rig.start();
+        rig.store._messages().append(Json::object({{"role", "assistant"}, {"content", "旧错误"}}));
+        rig.chat.enqueue(toolPass(QStringLiteral("call_1"), QStringLiteral("{\"page\":1}")));
+        rig.chat.enqueue(ChatScript::events({ChatScript::content(QStringLiteral("答"), "stop"), ChatScript::done()}));
+        LogCapture log;
+        rig.ask(QStringLiteral("谁改了价格"));
+
+        QCOMPARE(rig.chat.requestCount(), 2);
+        const Json second = rig.chat.json(1)["messages"];
+        QVERIFY(second[0]["role"] == "system");
+        QVERIFY(second[0]["content"].get<std::string>().find(rig.snapshot._systemDataJson()->toStdString()) !=
+                std::string::npos);
+        // The welcome message is not sent, an earlier assistant message is.
+        QCOMPARE(JsonUtils::dump(second[1]), QStringLiteral("{\"role\":\"assistant\",\"content\":\"旧错误\"}"));
+        QCOMPARE(JsonUtils::dump(second[2]), QStringLiteral("{\"role\":\"user\",\"content\":\"谁改了价格\"}"));
+        QCOMPARE(JsonUtils::dump(second[3]),
+                 QStringLiteral("{\"role\":\"assistant\",\"content\":\"\",\"tool_calls\":[{\"id\":\"call_1\",\"type\":\"function\","
+                                "\"function\":{\"name\":\"search_audit_logs\",\"arguments\":\"{\\\"page\\\":1}\"}}]}"));
+        const QString result = await(rig.tools->_executeToolCall(QStringLiteral("search_audit_logs"), Json::object({{"page", 1}})));
+        QCOMPARE(JsonUtils::dump(second[4]),
+                 JsonUtils::dump(Json::object({{"role", "tool"}, {"tool_call_id", "call_1"}, {"content", result.toStdString()}})));
+        QCOMPARE(second.size(), std::size_t(5));
+        QVERIFY(!rig.chat.json(0).contains("reasoning_content"));
+        QVERIFY(!rig.chat.body(1).contains("reasoning_content"));
+        QVERIFY(rig.chat.body(0).endsWith(",\"tool_choice\":\"auto\",\"temperature\":0.4}"));
+
+        QCOMPARE(rig.statuses, QStringList({"正在检索操作日志...", "正在分析日志数据...", ""}));
+        QVERIFY(!rig.flow->_isLoading());
+        const QString expected = QStringLiteral("{\"role\":\"user\",\"content\":\"谁改了价格\"},{\"role\":\"assistant\",\"content\":\"答\"}]");
+        QVERIFY2(rig.stored().endsWith(expected), qPrintable(rig.stored()));
+        const QString local =
+            Preferences::instance().getString(ChatHistoryStore::historyKey(rig.account.userId(), rig.ws.workspaceId())).value_or(QString());
+        QVERIFY(local.endsWith(expected));
+        if (mode == StorageMode::Server) {
+            QTRY_VERIFY(!rig.store.isSyncing());
+            const QString onServer = rig.ws.server().state().chatHistories[rig.ws.workspaceId()][rig.ws.userId()];
+            QVERIFY(onServer.endsWith(expected));
+        }
+        QVERIFY(!log.lines().join(QLatin1Char('\n')).contains(kKey));
+    }
+
+    // The reasoner: no temperature, reasoning sent back with the tool turn, the separator while
+    // streaming, the last pass's reasoning stored; the panel opens, closes once, opens again.
+    void reasoner() {
+        Rig rig;
+        FAKE_SERVER_ONLY(rig.ws, "sets the user's settings");
+        rig.setSetting("deepseek_model", "deepseek-reasoner");
+        rig.start();
+        rig.chat.enqueue(toolPass(QStringLiteral("c1"), QStringLiteral("{}"), ChatScript::reasoning(QStringLiteral("想一"))));
+        rig.chat.enqueue(ChatScript::events({ChatScript::reasoning(QStringLiteral("想二")), ChatScript::content(QStringLiteral("答")),
+                                             ChatScript::content(QString(), "stop")}));
+        QStringList shown;
+        QList<bool> panel;
+        const int answerRow = rig.store._messages().rowCount() + 1;
+        QObject::connect(&rig.store._messages(), &QAbstractItemModel::dataChanged, [&] {
+            shown << JsonUtils::toQString(rig.lastMessage().value("reasoning_content", std::string()));
+        });
+        QObject::connect(rig.flow.get(), &AssistantQuestionFlow::expandedReasoningChanged,
+                         [&] { panel << rig.flow->_expandedReasoning().contains(answerRow); });
+        rig.ask(QStringLiteral("问"));
+
+        QCOMPARE(rig.chat.requestCount(), 2);
+        QVERIFY(!rig.chat.json(0).contains("temperature"));
+        QVERIFY(rig.chat.body(1).endsWith(",\"tool_choice\":\"auto\"}"));
+        const Json turn = rig.chat.json(1)["messages"][2];
+        QVERIFY(turn["reasoning_content"] == "想一");
+        QVERIFY(shown.contains(QStringLiteral("想一\n\n---\n*[已检索操作日志，继续分析...]*\n\n想二")));
+        QCOMPARE(content(rig.lastMessage()), QStringLiteral("答"));
+        QVERIFY(rig.lastMessage()["reasoning_content"] == "想二");
+        QCOMPARE(panel, QList<bool>({true, false}));
+        QVERIFY(!rig.flow->_expandedReasoning().contains(answerRow));
+        QVERIFY(rig.flow->_reasoningAutoCollapsed());
+    }
+
+    void tenToolPasses() {
+        Rig rig;
+        FAKE_SERVER_ONLY(rig.ws, "sets the user's settings");
+        rig.start();
+        rig.chat.enqueue(toolPass(QStringLiteral("c"), QStringLiteral("not json"), ChatScript::reasoning(QStringLiteral("想"))));
+        rig.ask(QStringLiteral("问"));
+        QCOMPARE(rig.chat.requestCount(), AssistantQuestionFlow::maxPasses);
+        QCOMPARE(content(rig.lastMessage()), AssistantQuestionFlow::passLimitNotice());
+        QVERIFY(JsonUtils::toQString(rig.lastMessage()["reasoning_content"].get<std::string>()).startsWith(QStringLiteral("想")));
+        // Arguments that are no JSON run the search with none: page 1 of 50.
+        const Json last = rig.chat.json(9)["messages"];
+        const Json result = JsonUtils::parse(JsonUtils::toQString(last.back()["content"].get<std::string>()));
+        QVERIFY(result["page"] == 1);
+        QVERIFY(result["page_size"] == 50);
+        QCOMPARE(last.size(), std::size_t(2 + 2 * 9));
+        QVERIFY(!rig.flow->_isLoading());
+    }
+
+    // What the chat shows after a failed question; sending works again.
+    void failures_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("starts");
+        QTest::newRow("500 after streamed text") << "500" << "API请求失败。\n错误代码: 500\n错误详情: 坏了";
+        QTest::newRow("never answers") << "silent" << "请求超时：请求超时：API响应时间过长";
+        QTest::newRow("silent body") << "stall" << "请求超时：请求超时：API响应时间过长";
+        QTest::newRow("closed port") << "closed" << "网络连接失败：";
+        QTest::newRow("closed after the request") << "drop" << "请求异常：";
+        QTest::newRow("invalid UTF-8") << "badUtf8" << "请求异常：";
+        QTest::newRow("stream past its limit") << "long" << "请求异常：";
+        QTest::newRow("settings refused") << "settings" << "抱歉，发生了错误: ApiError(BROKEN): 设置坏了";
+        QTest::newRow("settings unreachable") << "settingsDown" << "抱歉，发生了错误: ";
+    }
+    void failures() {
+        QFETCH(QString, kind);
+        QFETCH(QString, starts);
+        ChatReplyLimits limits;
+        limits.streamBytes = 2000;
+        Rig rig(StorageMode::Server, limits);
+        FAKE_SERVER_ONLY(rig.ws, "scripts the answers");
+        rig.start();
+        rig.chat.enqueue(toolPass(QStringLiteral("c1"), QStringLiteral("{}"), ChatScript::content(QStringLiteral("先说"))));
+        const QByteArray text = ChatScript::content(QStringLiteral("x"));
+        if (kind == QLatin1String("500"))
+            rig.chat.enqueue(ChatScript::refusal(500, "坏了"));
+        else if (kind == QLatin1String("silent"))
+            rig.chat.enqueue(ChatScript::silence());
+        else if (kind == QLatin1String("stall")) {
+            ChatScript s = ChatScript::events({text, text});
+            s.stallAfter = 1;
+            rig.chat.enqueue(s);
+        } else if (kind == QLatin1String("closed"))
+            ChatCompletionsAddress::setBaseUrl(closedPortUrl());
+        else if (kind == QLatin1String("drop"))
+            rig.chat.enqueue(ChatScript::closedAfterRequest());
+        else if (kind == QLatin1String("badUtf8"))
+            rig.chat.enqueue(ChatScript::events({"data: {\"choices\":[{\"delta\":{\"content\":\"\xc3\x28\"}}]}\n\n"}));
+        else if (kind == QLatin1String("long"))
+            rig.chat.enqueue(ChatScript::events(QList<QByteArray>(30, text)));
+        else if (kind == QLatin1String("settings"))
+            rig.ws.server().script("GET", QStringLiteral("/api/settings"), FakeReply::error(500, QStringLiteral("设置坏了"), QStringLiteral("BROKEN")), -1);
+        else if (kind == QLatin1String("settingsDown"))
+            rig.ws.server().script("GET", QStringLiteral("/api/settings"), FakeReply::dropped(), -1);
+        LogCapture log;
+        const int before = rig.store._messages().rowCount();
+        rig.ask(QStringLiteral("问"));
+
+        QVERIFY(!rig.flow->_isLoading());
+        QCOMPARE(rig.flow->_statusText(), QString());
+        QCOMPARE(rig.store._messages().rowCount(), before + 2); // the question and the failure, no answer
+        QVERIFY2(content(rig.lastMessage()).startsWith(starts), qPrintable(content(rig.lastMessage())));
+        QVERIFY(rig.lastMessage()["role"] == "assistant");
+        if (kind == QLatin1String("drop"))
+            QCOMPARE(rig.chat.requestCount(), 2); // the first pass, then exactly one POST
+        QVERIFY(!log.lines().join(QLatin1Char('\n')).contains(kKey));
+        QVERIFY(!rig.stored().contains(kKey));
+
+        // Sending works again.
+        rig.ws.server().clearScripts();
+        ChatCompletionsAddress::setBaseUrl(rig.chat.baseUrl());
+        rig.chat.enqueue(ChatScript::events({ChatScript::content(QStringLiteral("好了"), "stop")}));
+        rig.ask(QStringLiteral("再问"));
+        QCOMPARE(content(rig.lastMessage()), QStringLiteral("好了"));
+    }
+
+    // A question during the first snapshot load waits for it: one set of reads, one request.
+    // A load that fails answers that it failed and sends nothing.
+    void snapshotLoad_data() {
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("slow load") << false;
+        QTest::newRow("failed load") << true;
+    }
+    void snapshotLoad() {
+        QFETCH(bool, fails);
+        Rig rig;
+        FAKE_SERVER_ONLY(rig.ws, "delays the record reads");
+        const QString suppliers = QStringLiteral("/api/suppliers/all");
+        if (fails)
+            rig.ws.server().script("GET", suppliers, FakeReply::error(500, QStringLiteral("坏了")), -1);
+        else
+            rig.ws.server().fault("GET", suppliers, FakeFault::slow(150));
+        await(rig.store._initializeAndLoadHistory());
+        QVERIFY(rig.snapshot._isPreloading());
+        rig.ask(QStringLiteral("问"));
+        if (fails) {
+            QCOMPARE(content(rig.lastMessage()), QStringLiteral("加载业务数据失败，请稍后重试。"));
+            QCOMPARE(rig.chat.requestCount(), 0);
+        } else {
+            QCOMPARE(rig.chat.requestCount(), 1);
+            QCOMPARE(rig.ws.server().requestsTo("GET", suppliers).size(), 1);
+            QCOMPARE(rig.chat.json(0)["messages"][0]["content"].get<std::string>().find("获取数据失败"), std::string::npos);
+            QCOMPARE(content(rig.lastMessage()), QStringLiteral("好"));
+        }
+        QVERIFY(!rig.flow->_isLoading());
+    }
+
+    // The flow's owner goes while the answer streams: the request is aborted, nothing is written.
+    void ownerClosedMidStream() {
+        Rig rig;
+        FAKE_SERVER_ONLY(rig.ws, "sets the user's settings");
+        rig.start();
+        ChatScript slow = ChatScript::events({ChatScript::content(QStringLiteral("a")), ChatScript::content(QStringLiteral("b"))});
+        slow.pieceDelayMs = 200;
+        rig.chat.enqueue(slow);
+        QObject::connect(&rig.store._messages(), &QAbstractItemModel::dataChanged, [&] { rig.flow.reset(); });
+        const QString question = QStringLiteral("问");
+        auto task = rig.flow->_sendQuestion(question);
+        QTRY_VERIFY(!rig.flow);
+        QTRY_COMPARE(rig.chat.openConnections(), 0);
+        QTRY_VERIFY(task.isReady()); // the aborted request is taken up on a later turn of the loop
+        QCOMPARE(content(rig.lastMessage()), QStringLiteral("a")); // the streamed part, never stored as an answer
+    }
+};
+
+QTEST_GUILESS_MAIN(TstAssistantQuestionFlow)
+#include "tst_assistant_question_flow.moc"

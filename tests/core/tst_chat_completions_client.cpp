@@ -1,0 +1,270 @@
+// One streamed request to the chat-completions service against its fake: the event stream as
+// it arrives in pieces, the request bytes, refusals, time-outs, broken connections and answers
+// past their size limits.
+#include "assistant/assistant_audit_tools.h"
+#include "assistant/chat_completions_client.h"
+#include "fake_chat_server.h"
+#include "test_support.h"
+
+#include <QTest>
+
+using namespace std::chrono_literals;
+using Pieces = QList<QByteArray>;
+
+namespace {
+
+ChatTimeouts fast() { return {300ms, 300ms, 300ms}; }
+
+ChatRequest sampleRequest(const QString &model, std::optional<double> temperature) {
+    ChatRequest r;
+    r.apiKey = QStringLiteral("sk-t");
+    r.model = model;
+    r.maxTokens = 4000;
+    r.temperature = temperature;
+    r.messages = Json::array({Json::object({{"role", "system"}, {"content", "S"}}),
+                              Json::object({{"role", "user"}, {"content", "问"}})});
+    r.tools = AssistantAuditTools::_buildToolDefinitions();
+    return r;
+}
+
+// Runs one request; `log` gets "R:<delta>" and "C:<delta>" in call order.
+StreamResult run(ChatCompletionsClient &client, QStringList *log = nullptr) {
+    auto onContent = [log](const QString &d) {
+        if (log)
+            log->append(QStringLiteral("C:") + d);
+    };
+    auto onReasoning = [log](const QString &d) {
+        if (log)
+            log->append(QStringLiteral("R:") + d);
+    };
+    return await(client._makeStreamRequest(sampleRequest(QStringLiteral("deepseek-chat"), 0.4), onContent, onReasoning));
+}
+
+QByteArray line(const char *json) { return QByteArray("data: ") + json + "\n\n"; }
+
+} // namespace
+
+class TstChatCompletionsClient : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { _env = std::make_unique<TestEnvironment>(); }
+    void cleanup() { _env.reset(); }
+
+    // Each scripted piece arrives as its own read: "[DONE]" then data in the next piece is read,
+    // which would not be so were two pieces joined.
+    void eventStream_data() {
+        QTest::addColumn<Pieces>("pieces");
+        QTest::addColumn<QString>("content");
+        QTest::addColumn<QString>("reasoning");
+        QTest::addColumn<QString>("toolCalls");
+        QTest::addColumn<QStringList>("calls");
+        const QByteArray zhong = "中"; // three bytes
+        QTest::newRow("character split across reads")
+            << Pieces{"data: {\"choices\":[{\"delta\":{\"content\":\"" + zhong.left(2),
+                      zhong.mid(2) + "\"},\"finish_reason\":\"stop\"}]}\n\n", ChatScript::done()}
+            << "中" << "" << "[]" << QStringList{"C:中"};
+        QTest::newRow("[DONE] then data in the same piece")
+            << Pieces{ChatScript::content("a") + ChatScript::done() + ChatScript::content("b")}
+            << "a" << "" << "[]" << QStringList{"C:a"};
+        QTest::newRow("[DONE] then data in the next piece")
+            << Pieces{ChatScript::content("a") + ChatScript::done(), ChatScript::content("b")}
+            << "ab" << "" << "[]" << QStringList{"C:a", "C:b"};
+        QTest::newRow("last line without line feed")
+            << Pieces{ChatScript::content("a"), ChatScript::content("b").trimmed()}
+            << "a" << "" << "[]" << QStringList{"C:a"};
+        QTest::newRow("event, comment and malformed lines skipped")
+            << Pieces{"event: message\n: ping\n\n", line("{oops"), line("[]"), line("{\"choices\":[]}"),
+                      "data:   \n", ChatScript::content("a")}
+            << "a" << "" << "[]" << QStringList{"C:a"};
+        QTest::newRow("no [DONE]: what was collected")
+            << Pieces{ChatScript::reasoning("想"), ChatScript::content("答")}
+            << "答" << "想" << "[]" << QStringList{"R:想", "C:答"};
+        QTest::newRow("reasoning before content within one event")
+            << Pieces{line("{\"choices\":[{\"delta\":{\"content\":\"c\",\"reasoning_content\":\"r\"}}]}")}
+            << "c" << "r" << "[]" << QStringList{"R:r", "C:c"};
+        QTest::newRow("tool_calls without fragments is an answer")
+            << Pieces{ChatScript::content("a", "tool_calls"), ChatScript::done()}
+            << "a" << "" << "[]" << QStringList{"C:a"};
+        QTest::newRow("fragments then stop: no calls")
+            << Pieces{ChatScript::toolCall(0, "c1", "search_audit_logs", "{}", false), ChatScript::content("", "stop")}
+            << "" << "" << "[]" << QStringList{"C:"};
+        QTest::newRow("fragments of one index merged")
+            << Pieces{line("{\"choices\":[{\"delta\":{\"tool_calls\":[{\"index\":0,\"id\":\"c1\",\"function\":{\"name\":\"search_audit_logs\",\"arguments\":\"{\\\"pa\"}}]}}]}"),
+                      line("{\"choices\":[{\"delta\":{\"tool_calls\":[{\"index\":0,\"function\":{\"arguments\":\"ge\\\":2}\"}}]},\"finish_reason\":\"tool_calls\"}]}")}
+            << "" << ""
+            << "[{\"id\":\"c1\",\"type\":\"function\",\"function\":{\"name\":\"search_audit_logs\",\"arguments\":\"{\\\"page\\\":2}\"}}]"
+            << QStringList{};
+        QTest::newRow("two indexes in order of first appearance")
+            << Pieces{ChatScript::toolCall(1, "b", "get_audit_log_detail", "{\"log_id\"", false),
+                      ChatScript::toolCall(0, "a", "search_audit_logs", "{}", false),
+                      ChatScript::toolCall(1, "", "", ":7}", true)}
+            << "" << ""
+            << "[{\"id\":\"b\",\"type\":\"function\",\"function\":{\"name\":\"get_audit_log_detail\",\"arguments\":\"{\\\"log_id\\\":7}\"}},"
+               "{\"id\":\"a\",\"type\":\"function\",\"function\":{\"name\":\"search_audit_logs\",\"arguments\":\"{}\"}}]"
+            << QStringList{};
+    }
+    void eventStream() {
+        QFETCH(Pieces, pieces);
+        QFETCH(QString, content);
+        QFETCH(QString, reasoning);
+        QFETCH(QString, toolCalls);
+        QFETCH(QStringList, calls);
+        FakeChatServer chat;
+        ChatCompletionsAddress::setBaseUrl(chat.baseUrl());
+        chat.enqueue(ChatScript::events(pieces));
+        ChatCompletionsClient client(fast());
+        QStringList log;
+        const StreamResult result = run(client, &log);
+        QVERIFY2(!result.error, qPrintable(result.error.value_or(QString())));
+        QCOMPARE(result.content, std::optional<QString>(content));
+        QCOMPARE(result.reasoningContent, reasoning);
+        QCOMPARE(JsonUtils::dump(result.toolCalls), toolCalls);
+        QCOMPARE(log, calls);
+    }
+
+    void requestBytes_data() {
+        QTest::addColumn<QString>("model");
+        QTest::addColumn<QString>("ending");
+        QTest::newRow("chat") << "deepseek-chat" << ",\"tool_choice\":\"auto\",\"temperature\":0.4}";
+        QTest::newRow("reasoner") << "deepseek-reasoner" << ",\"tool_choice\":\"auto\"}";
+    }
+    void requestBytes() {
+        QFETCH(QString, model);
+        QFETCH(QString, ending);
+        FakeChatServer chat;
+        ChatCompletionsAddress::setBaseUrl(chat.baseUrl() + QLatin1Char('/'));
+        ChatCompletionsClient client(fast());
+        const bool reasoner = model == QLatin1String("deepseek-reasoner");
+        const auto none = [](const QString &) {};
+        await(client._makeStreamRequest(sampleRequest(model, reasoner ? std::nullopt : std::optional<double>(0.4)), none, none));
+        await(client._makeStreamRequest(sampleRequest(model, reasoner ? std::nullopt : std::optional<double>(0.4)), none, none));
+
+        QCOMPARE(chat.requestCount(), 2);
+        QCOMPARE(chat.connectionCount(), 2); // a client of its own per request
+        const QList<QByteArray> head = chat.head(0).split('\n');
+        QCOMPARE(head.first().trimmed(), QByteArray("POST /chat/completions HTTP/1.1"));
+        QVERIFY(head.contains("Content-Type: application/json; charset=utf-8\r"));
+        QVERIFY(head.contains("Authorization: Bearer sk-t\r"));
+        const QString expected = QStringLiteral("{\"model\":\"%1\",\"messages\":[{\"role\":\"system\",\"content\":\"S\"},"
+                                                "{\"role\":\"user\",\"content\":\"问\"}],\"stream\":true,\"max_tokens\":4000,\"tools\":")
+                                     .arg(model) +
+                                 JsonUtils::dump(AssistantAuditTools::_buildToolDefinitions()) + ending;
+        QCOMPARE(QString::fromUtf8(chat.body(0)), expected);
+    }
+
+    void refusals_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("error");
+        const QByteArray context = "{\"error\":{\"message\":\"This model's maximum context length is 131072 tokens\"}}";
+        QTest::newRow("400 context") << 400 << context
+                                     << QStringLiteral("数据量超出模型上下文限制（128K tokens）。\n建议：\n1. 清空对话记录后重试\n2. "
+                                                       "如果业务数据量很大，可尝试精简提问\n\n详细信息: ") +
+                                            QString::fromUtf8(context);
+        QTest::newRow("400 other") << 400 << QByteArray("{\"error\":\"bad\"}")
+                                   << QStringLiteral("API请求失败。\n错误代码: 400\n错误详情: {\"error\":\"bad\"}");
+        QTest::newRow("500") << 500 << QByteArray("服务器错误") << QStringLiteral("API请求失败。\n错误代码: 500\n错误详情: 服务器错误");
+        QTest::newRow("401 empty") << 401 << QByteArray() << QStringLiteral("API请求失败。\n错误代码: 401\n错误详情: ");
+    }
+    void refusals() {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, error);
+        FakeChatServer chat;
+        ChatCompletionsAddress::setBaseUrl(chat.baseUrl());
+        chat.enqueue(ChatScript::refusal(status, body));
+        ChatCompletionsClient client(fast());
+        QCOMPARE(run(client).error, std::optional<QString>(error));
+    }
+
+    // What a request that gets no usable answer ends with; the key is in no console line.
+    void failures_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("starts");
+        QTest::addColumn<QString>("contains");
+        QTest::newRow("never answers") << "silent" << "请求超时：" << "请求超时：API响应时间过长";
+        QTest::newRow("head, then silence") << "headThenSilence" << "请求超时：" << "请求超时：API响应时间过长";
+        QTest::newRow("silence after some events") << "stall" << "请求超时：" << "请求超时：API响应时间过长";
+        QTest::newRow("closed port") << "closed" << "网络连接失败：" << "\n请检查网络连接和API密钥配置。";
+        QTest::newRow("closed after the request") << "drop" << "请求异常：" << "";
+        QTest::newRow("invalid UTF-8") << "badUtf8" << "请求异常：" << "UTF-8";
+        QTest::newRow("line past its limit") << "longLine" << "请求异常：" << "单行事件数据过大";
+        QTest::newRow("stream past its limit") << "longStream" << "请求异常：" << "回答数据过大";
+        QTest::newRow("refusal body past its limit") << "longRefusal" << "请求异常：" << "错误回答过大";
+    }
+    void failures() {
+        QFETCH(QString, kind);
+        QFETCH(QString, starts);
+        QFETCH(QString, contains);
+        FakeChatServer chat;
+        ChatCompletionsAddress::setBaseUrl(kind == QLatin1String("closed") ? closedPortUrl() : chat.baseUrl());
+        const QByteArray many = ChatScript::content(QStringLiteral("x"));
+        if (kind == QLatin1String("silent"))
+            chat.enqueue(ChatScript::silence());
+        else if (kind == QLatin1String("headThenSilence"))
+            chat.enqueue(ChatScript::headThenSilence());
+        else if (kind == QLatin1String("stall")) {
+            ChatScript s = ChatScript::events({many, many, many});
+            s.stallAfter = 2;
+            chat.enqueue(s);
+        } else if (kind == QLatin1String("drop"))
+            chat.enqueue(ChatScript::closedAfterRequest());
+        else if (kind == QLatin1String("badUtf8"))
+            chat.enqueue(ChatScript::events({line("{\"choices\":[{\"delta\":{\"content\":\"\xff\"}}]}")}));
+        else if (kind == QLatin1String("longLine"))
+            chat.enqueue(ChatScript::events({"data: " + QByteArray(2000, 'x')}));
+        else if (kind == QLatin1String("longStream"))
+            chat.enqueue(ChatScript::events(Pieces(60, many)));
+        else if (kind == QLatin1String("longRefusal"))
+            chat.enqueue(ChatScript::refusal(500, QByteArray(2000, 'x')));
+        ChatReplyLimits limits;
+        limits.errorBodyBytes = 1000;
+        limits.lineChars = 1000;
+        limits.streamBytes = 4000;
+        LogCapture log;
+        ChatCompletionsClient client(fast(), limits);
+        const StreamResult result = run(client);
+        QVERIFY(result.error);
+        QVERIFY2(result.error->startsWith(starts), qPrintable(*result.error));
+        QVERIFY2(result.error->contains(contains), qPrintable(*result.error));
+        if (kind == QLatin1String("drop"))
+            QCOMPARE(chat.requestCount(), 1);
+        QVERIFY(!result.error->contains(QLatin1String("sk-t")));
+        QVERIFY(!log.lines().join(QLatin1Char('\n')).contains(QLatin1String("sk-t")));
+        QTRY_COMPARE(chat.openConnections(), 0); // the transfer was ended, not left running
+    }
+
+    // Destroying the client aborts its request; nothing is called back afterwards.
+    void destroyedMidStream() {
+        FakeChatServer chat;
+        ChatCompletionsAddress::setBaseUrl(chat.baseUrl());
+        ChatScript slow = ChatScript::events({ChatScript::content("a"), ChatScript::content("b"), ChatScript::done()});
+        slow.pieceDelayMs = 150;
+        chat.enqueue(slow);
+        auto client = std::make_unique<ChatCompletionsClient>(fast());
+        int calls = 0;
+        bool ended = false;
+        std::optional<StreamResult> result;
+        auto body = [&]() -> QCoro::Task<> {
+            result = co_await client->_makeStreamRequest(sampleRequest(QStringLiteral("deepseek-chat"), 0.4),
+                                                         [&](const QString &) {
+                                                             ++calls;
+                                                             client.reset();
+                                                         },
+                                                         [](const QString &) {});
+            ended = true;
+        };
+        auto task = body();
+        QTRY_VERIFY(ended);
+        QCOMPARE(calls, 1);
+        QVERIFY(result->error && result->error->startsWith(QStringLiteral("请求异常：")));
+        QTRY_COMPARE(chat.openConnections(), 0);
+    }
+
+private:
+    std::unique_ptr<TestEnvironment> _env;
+};
+
+QTEST_GUILESS_MAIN(TstChatCompletionsClient)
+#include "tst_chat_completions_client.moc"

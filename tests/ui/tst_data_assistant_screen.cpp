@@ -1,0 +1,321 @@
+// The data assistant screen against the fake business server and the fake chat service: its
+// states, the message list as a view with bubble widgets only in view, copying, the reasoning
+// panel, sideways-scrolling tables, answers that load nothing, and closing it mid-answer.
+#include "account_server.h"
+#include "app/snack_bar.h"
+#include "assistant/assistant_question_flow.h"
+#include "dual_mode_workspace.h"
+#include "fake_chat_server.h"
+#include "screens/data_assistant/answer_bubble.h"
+#include "screens/data_assistant/answer_markdown.h"
+#include "screens/data_assistant/chat_bubble_delegate.h"
+#include "screens/data_assistant/clear_chat_dialog.h"
+#include "screens/data_assistant/data_assistant_screen.h"
+#include "type_text.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QListView>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+DataAssistantIntervals fast() {
+    DataAssistantIntervals i;
+    i.scrollDelay = 10ms;
+    i.glide = 0ms;
+    i.longPress = 150ms;
+    i.repaint = 10ms;
+    i.chat = {300ms, 300ms, 300ms};
+    return i;
+}
+
+QString message(const char *role, const QString &content, const QString &reasoning = {}) {
+    Json m = Json::object({{"role", role}, {"content", content.toStdString()}});
+    if (!reasoning.isEmpty())
+        m["reasoning_content"] = reasoning.toStdString();
+    return JsonUtils::dump(m);
+}
+
+QString conversation(const QStringList &messages) { return QLatin1Char('[') + messages.join(QLatin1Char(',')) + QLatin1Char(']'); }
+
+template <typename T>
+T *child(QWidget *w, const char *name) {
+    T *c = w->findChild<T *>(QLatin1String(name));
+    if (!c)
+        qFatal("no widget %s", name);
+    return c;
+}
+
+QString snack(QWidget *w) {
+    SnackBar *bar = SnackBar::current(w->window());
+    return bar ? bar->message() : QString();
+}
+
+} // namespace
+
+class TstDataAssistantScreen : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<DualModeWorkspace> _ws;
+    std::unique_ptr<AccountServer> _account;
+    std::unique_ptr<FakeChatServer> _chat;
+
+    void storeConversation(const QString &text) { _ws->server().state().chatHistories[_ws->workspaceId()][_ws->userId()] = text; }
+    std::unique_ptr<DataAssistantScreen> open() {
+        auto screen = std::make_unique<DataAssistantScreen>(fast());
+        screen->resize(800, 900);
+        screen->show();
+        if (!QTest::qWaitFor([&] { return !screen->store()._isLoadingHistory() && !screen->snapshot()._isPreloading(); }, 60000))
+            qFatal("the screen did not load");
+        return screen;
+    }
+    QListView *list(DataAssistantScreen *s) { return child<QListView>(s, "messageList"); }
+    // The centre of row `row`'s painted bubble and of its copy icon, in the list's viewport.
+    QRect bubbleOf(DataAssistantScreen *s, int row, bool icon = false) {
+        auto *view = list(s);
+        auto *delegate = static_cast<ChatBubbleDelegate *>(view->itemDelegate());
+        const QModelIndex index = view->model()->index(row, 0);
+        return icon ? delegate->copyIconRect(view->visualRect(index), index) : delegate->bubbleRect(view->visualRect(index), index);
+    }
+
+private slots:
+    void init() {
+        SnackBar::setDurationScaleForTests(1.0);
+        _ws = std::make_unique<DualModeWorkspace>(StorageMode::Server);
+        if (_ws->againstOtherServer())
+            QSKIP("needs the fake server");
+        _account = std::make_unique<AccountServer>(*_ws);
+        _chat = std::make_unique<FakeChatServer>();
+        ChatCompletionsAddress::setBaseUrl(_chat->baseUrl());
+        _ws->server().state().settingsOf(_ws->userId())["deepseek_api_key"] = "sk-t";
+        QGuiApplication::clipboard()->clear();
+    }
+    void cleanup() {
+        QTRY_COMPARE(ApiService::instance().requestsInFlight(), 0);
+        _chat.reset();
+        _account.reset();
+        _ws.reset();
+    }
+
+    // Loading the history, then a question: the busy state, Enter sending nothing, the answer.
+    void statesWhileLoadingAndAnswering() {
+        _ws->server().fault("GET", QStringLiteral("/api/workspaces/%1/chat-history").arg(_ws->workspaceId()), FakeFault::slow(150));
+        auto screen = std::make_unique<DataAssistantScreen>(fast());
+        screen->resize(800, 900);
+        screen->show();
+        QVERIFY(child<QLabel>(screen.get(), "historyLoadingText")->isVisible());
+        QCOMPARE(child<QLabel>(screen.get(), "historyLoadingText")->text(), QStringLiteral("正在加载对话记录..."));
+        QVERIFY(!child<QPlainTextEdit>(screen.get(), "questionField")->isVisible());
+        QVERIFY(child<QToolButton>(screen.get(), "refreshButton")->isVisible());
+        QVERIFY(child<QToolButton>(screen.get(), "clearButton")->isVisible());
+        QTRY_VERIFY(child<QPlainTextEdit>(screen.get(), "questionField")->isVisible());
+        QTRY_VERIFY(!screen->snapshot()._isPreloading());
+        if (qEnvironmentVariableIsSet("VALDRIN_GRAB"))
+            screen->grab().save(qEnvironmentVariable("VALDRIN_GRAB") + QStringLiteral("/assistant_empty.png"));
+
+        ChatScript slow = ChatScript::events({ChatScript::reasoning(QStringLiteral("先想")), ChatScript::content(QStringLiteral("**答**")),
+                                              ChatScript::content(QString(), "stop"), ChatScript::done()});
+        slow.pieceDelayMs = 120;
+        _chat->enqueue(slow);
+        auto *field = child<QPlainTextEdit>(screen.get(), "questionField");
+        typeText(field, QStringLiteral("问"));
+        QTest::mouseClick(child<QToolButton>(screen.get(), "sendButton"), Qt::LeftButton);
+        QTRY_VERIFY(child<QWidget>(screen.get(), "statusRow")->isVisible());
+        QCOMPARE(child<QLabel>(screen.get(), "statusLabel")->text(), QStringLiteral("正在分析数据..."));
+        QCOMPARE(field->toPlainText(), QString());
+        QVERIFY(!child<QToolButton>(screen.get(), "sendButton")->isEnabled());
+        QVERIFY(!child<QToolButton>(screen.get(), "refreshButton")->isEnabled());
+        QVERIFY(child<QToolButton>(screen.get(), "clearButton")->isEnabled());
+        typeText(field, QStringLiteral("再问"));
+        QTest::keyClick(field, Qt::Key_Return); // nothing while an answer runs
+        QCOMPARE(field->toPlainText(), QStringLiteral("再问"));
+        QTRY_VERIFY(screen->bubbleAt(2) && screen->bubbleAt(2)->findChild<QWidget *>("reasoningBody")->isVisible());
+        if (qEnvironmentVariableIsSet("VALDRIN_GRAB"))
+            screen->grab().save(qEnvironmentVariable("VALDRIN_GRAB") + QStringLiteral("/assistant_busy.png"));
+        QTRY_VERIFY(!screen->flow()._isLoading());
+        QCOMPARE(_chat->requestCount(), 1);
+        QVERIFY(!child<QWidget>(screen.get(), "statusRow")->isVisible());
+        QVERIFY(child<QToolButton>(screen.get(), "sendButton")->isEnabled());
+        QTRY_COMPARE(screen->bubbleAt(2)->content(), QStringLiteral("**答**"));
+        // The panel closed once the answer began.
+        QVERIFY(!screen->bubbleAt(2)->findChild<QWidget *>("reasoningBody")->isVisible());
+        QTRY_VERIFY(!screen->store().isSyncing());
+    }
+
+    // Clearing while an answer streams: the welcome message only, the answer no longer shows.
+    void clearingWhileAnswering() {
+        auto screen = open();
+        ChatScript slow = ChatScript::events({ChatScript::content(QStringLiteral("一")), ChatScript::content(QStringLiteral("二")),
+                                              ChatScript::content(QStringLiteral("三"), "stop")});
+        slow.pieceDelayMs = 150;
+        _chat->enqueue(slow);
+        typeText(child<QPlainTextEdit>(screen.get(), "questionField"), QStringLiteral("问"));
+        QTest::keyClick(child<QPlainTextEdit>(screen.get(), "questionField"), Qt::Key_Return);
+        QTRY_VERIFY(screen->bubbleAt(2)); // the answer has begun
+        QTest::mouseClick(child<QToolButton>(screen.get(), "clearButton"), Qt::LeftButton);
+        ClearChatDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = screen->findChild<ClearChatDialog *>()));
+        QTRY_VERIFY(dialog->isVisible());
+        QTest::mouseClick(child<QPushButton>(dialog, "confirmButton"), Qt::LeftButton);
+        QTRY_COMPARE(screen->store()._messages().rowCount(), 1);
+        QTRY_VERIFY(!screen->flow()._isLoading());
+        QCOMPARE(screen->store()._messages().rowCount(), 1);
+        QCOMPARE(screen->store()._messages().data(screen->store()._messages().index(0), ChatMessageModel::RoleRole).toString(),
+                 QStringLiteral("system"));
+        QTRY_VERIFY(!screen->store().isSyncing());
+    }
+
+    // Long press and the copy icon copy the same content, each with one snack bar.
+    void copying() {
+        storeConversation(conversation({message("user", QStringLiteral("问题一")), message("assistant", QStringLiteral("回答一")),
+                                        R"({"role":"assistant"})"}));
+        auto screen = open();
+        QClipboard *clipboard = QGuiApplication::clipboard();
+        QWidget *viewport = list(screen.get())->viewport();
+
+        const QPoint user = bubbleOf(screen.get(), 0).center();
+        QTest::mousePress(viewport, Qt::LeftButton, {}, user);
+        QTRY_COMPARE(clipboard->text(), QStringLiteral("问题一"));
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, user);
+        QCOMPARE(snack(screen.get()), QStringLiteral("文本已复制到剪贴板"));
+        SnackBar::current(screen.get())->dismiss();
+        clipboard->clear();
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, bubbleOf(screen.get(), 0, true).center());
+        QCOMPARE(clipboard->text(), QStringLiteral("问题一"));
+        QCOMPARE(snack(screen.get()), QStringLiteral("文本已复制到剪贴板"));
+
+        QTRY_VERIFY(screen->bubbleAt(1));
+        AnswerBubble *answer = screen->bubbleAt(1);
+        QTest::mouseClick(child<QToolButton>(answer, "copyButton"), Qt::LeftButton);
+        QCOMPARE(clipboard->text(), QStringLiteral("回答一"));
+        clipboard->clear();
+        QWidget *body = child<AnswerMarkdownBody>(answer, "answerMarkdown")->viewport();
+        QTest::mousePress(body, Qt::LeftButton, {}, QPoint(5, 5));
+        QTRY_COMPARE(clipboard->text(), QStringLiteral("回答一"));
+        QTest::mouseRelease(body, Qt::LeftButton, {}, QPoint(5, 5));
+
+        QTRY_VERIFY(screen->bubbleAt(2));
+        clipboard->setText(QStringLiteral("旧"));
+        QTest::mouseClick(child<QToolButton>(screen->bubbleAt(2), "copyButton"), Qt::LeftButton);
+        QCOMPARE(clipboard->text(), QString()); // no content copies an empty text
+    }
+
+    void reasoningPanel_data() {
+        QTest::addColumn<int>("showReasoning");
+        QTest::addColumn<QString>("reasoning");
+        QTest::addColumn<bool>("panel");
+        QTest::newRow("shown") << 1 << "想过" << true;
+        QTest::newRow("empty reasoning") << 1 << "" << false;
+        QTest::newRow("switched off") << 0 << "想过" << false;
+    }
+    void reasoningPanel() {
+        QFETCH(int, showReasoning);
+        QFETCH(QString, reasoning);
+        QFETCH(bool, panel);
+        _ws->server().state().settingsOf(_ws->userId())["show_reasoning_content"] = showReasoning;
+        storeConversation(conversation({message("user", QStringLiteral("问")), message("assistant", QStringLiteral("答"), reasoning)}));
+        auto screen = open();
+        QTRY_VERIFY(screen->bubbleAt(1));
+        AnswerBubble *answer = screen->bubbleAt(1);
+        QCOMPARE(child<QWidget>(answer, "reasoningPanel")->isVisible(), panel);
+        if (!panel)
+            return;
+        // Loaded answers start closed; the header opens and closes the panel.
+        auto *body = child<QWidget>(answer, "reasoningBody");
+        QVERIFY(!body->isVisible());
+        QTest::mouseClick(child<QToolButton>(answer, "reasoningHeader"), Qt::LeftButton);
+        QVERIFY(body->isVisible());
+        QVERIFY(screen->flow()._expandedReasoning().contains(1));
+        QTest::mouseClick(child<QToolButton>(answer, "reasoningHeader"), Qt::LeftButton);
+        QVERIFY(!body->isVisible());
+    }
+
+    // A wide table scrolls sideways inside a bubble at most 80 % of the window wide; an image and
+    // a link in an answer reach nothing.
+    void tablesAndRemoteResources() {
+        RawHttpServer remote([](QTcpSocket *, int, int) {});
+        QStringList header, rule, cells;
+        for (int c = 0; c < 30; ++c) {
+            header << QStringLiteral("列名%1").arg(c);
+            rule << QStringLiteral("---");
+            cells << QStringLiteral("数值%1").arg(c);
+        }
+        const QString table = QStringLiteral("| %1 |\n| %2 |\n| %3 |").arg(header.join(" | "), rule.join(" | "), cells.join(" | "));
+        const QString answer = QStringLiteral("表格如下：\n") + table + QStringLiteral("\n\n![图](%1/image.png) [链接](%1/page)").arg(remote.baseUrl());
+        storeConversation(conversation({message("user", QStringLiteral("给我表格")), message("assistant", answer)}));
+        auto screen = open();
+        QTRY_VERIFY(screen->bubbleAt(1));
+        AnswerBubble *bubble = screen->bubbleAt(1);
+        auto *strip = child<ScrollableMarkdownTable>(bubble, "scrollableTable");
+        QTRY_VERIFY(strip->horizontalScrollBar()->maximum() > 0);
+        QVERIFY(strip->horizontalScrollBar()->isVisible());
+        QVERIFY(bubble->bubble()->width() <= int(screen->window()->width() * 0.8));
+        // The question stands on the right, the answer on the left.
+        const QRect question = bubbleOf(screen.get(), 0);
+        QVERIFY(question.right() > list(screen.get())->viewport()->width() - 40);
+        QVERIFY(bubble->bubble()->mapTo(screen.get(), QPoint()).x() < 40);
+        if (qEnvironmentVariableIsSet("VALDRIN_GRAB"))
+            screen->grab().save(qEnvironmentVariable("VALDRIN_GRAB") + QStringLiteral("/assistant_table.png"));
+        // Click on the link text: nothing is opened or fetched.
+        const auto bodies = bubble->findChildren<AnswerMarkdownBody *>("answerMarkdown");
+        for (AnswerMarkdownBody *body : bodies)
+            QTest::mouseClick(body->viewport(), Qt::LeftButton, {}, QPoint(body->viewport()->width() / 4, body->viewport()->height() - 5));
+        QCoreApplication::processEvents();
+        QCOMPARE(remote.connectionCount(), 0);
+    }
+
+    // A long conversation opens; bubble widgets exist only for the rows in view.
+    void longConversation() {
+        QStringList messages;
+        for (int i = 0; i < 5000; ++i)
+            messages << message("user", QStringLiteral("问题%1").arg(i)) << message("assistant", QStringLiteral("回答 **%1**").arg(i));
+        storeConversation(conversation(messages));
+        auto screen = open();
+        QCOMPARE(screen->store()._messages().rowCount(), 10000);
+        QListView *view = list(screen.get());
+        const auto bounded = [&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            const int perView = view->viewport()->height() / 40 + 4;
+            const int widgets = int(screen->findChildren<AnswerBubble *>().size());
+            return widgets > 0 && widgets <= perView && screen->bubbleWidgetCount() == widgets;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(bounded(), 30000);
+        for (int value : {view->verticalScrollBar()->maximum() / 2, view->verticalScrollBar()->maximum() / 4, 0}) {
+            view->verticalScrollBar()->setValue(value);
+            QTRY_VERIFY_WITH_TIMEOUT(bounded(), 30000);
+        }
+    }
+
+    // Closing the screen mid-answer or mid-refresh: no crash, no snack bar, the request ends.
+    void closingMidWay() {
+        auto screen = open();
+        ChatScript slow = ChatScript::events({ChatScript::content(QStringLiteral("一")), ChatScript::content(QStringLiteral("二"))});
+        slow.pieceDelayMs = 150;
+        _chat->enqueue(slow);
+        typeText(child<QPlainTextEdit>(screen.get(), "questionField"), QStringLiteral("问"));
+        QTest::keyClick(child<QPlainTextEdit>(screen.get(), "questionField"), Qt::Key_Return);
+        QTRY_COMPARE(_chat->requestCount(), 1);
+        QTest::mouseClick(child<QToolButton>(screen.get(), "refreshButton"), Qt::LeftButton); // disabled: nothing
+        QTRY_VERIFY(screen->bubbleAt(2));
+        screen.reset();
+        QTRY_COMPARE(_chat->openConnections(), 0);
+
+        auto again = open();
+        QTest::mouseClick(child<QToolButton>(again.get(), "refreshButton"), Qt::LeftButton);
+        QTRY_COMPARE(snack(again.get()), QStringLiteral("数据已刷新"));
+        QTest::mouseClick(child<QToolButton>(again.get(), "refreshButton"), Qt::LeftButton);
+        QVERIFY(!child<QToolButton>(again.get(), "refreshButton")->isEnabled());
+        again.reset();
+    }
+};
+
+QTEST_MAIN(TstDataAssistantScreen)
+#include "tst_data_assistant_screen.moc"

@@ -1,0 +1,148 @@
+// The help manual against the fake server: blocks and outline, in-page links, the section
+// being read, the outline drawer's centring, and a failed load with "重试".
+#include "screens/help/help_screen.h"
+#include "screens/help/toc_list_view.h"
+#include "system_notification_fixture.h"
+#include "widgets/load_state_view.h"
+#include "widgets/markdown_view.h"
+
+#include <QPropertyAnimation>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolButton>
+#include <QPushButton>
+#include <QtTest>
+
+namespace {
+const QString kHelp = QStringLiteral("/api/help");
+
+// `count` sections, each long enough to fill part of the view.
+QByteArray manual(int count, const QString &extra = {}) {
+    QString text = QStringLiteral("欢迎使用 Valdrin。\n\n本手册说明日常记账的做法。\n\n请按章节阅读。\n\n遇到问题请联系支持。\n\n");
+    for (int i = 0; i < count; ++i) {
+        text += QStringLiteral("## 第%1节\n\n").arg(i);
+        for (int line = 0; line < 8; ++line)
+            text += QStringLiteral("说明文字 %1-%2。\n\n").arg(i).arg(line);
+    }
+    return (text + extra).toUtf8();
+}
+} // namespace
+
+class TstHelpScreen : public QObject {
+    Q_OBJECT
+    SystemNotificationFixture _fixture;
+
+    HelpScreen *open(const QByteArray &text) {
+        _fixture.server->state().helpTexts[kHelp] = text;
+        _fixture.shell = std::make_unique<StubShell>(stubRoutes(), QStringLiteral("/home"));
+        auto *screen = new HelpScreen();
+        _fixture.shell->navigator->push(screen);
+        return screen;
+    }
+    static int windowTop(HelpScreen *s, int index) { return s->sectionBlock(index)->mapTo(s->window(), QPoint(0, 0)).y(); }
+    static int viewportTop(HelpScreen *s, int index) {
+        return s->sectionBlock(index)->mapTo(s->manualView()->viewport(), QPoint(0, 0)).y();
+    }
+    // The 400 ms scroll of a jump.
+    static QPropertyAnimation *scrolling(HelpScreen *s) { return s->findChild<QPropertyAnimation *>("sectionScroll"); }
+    static QToolButton *tocButton(HelpScreen *s) { return s->findChild<QToolButton *>("tocButton"); }
+
+private slots:
+    void init() { _fixture.start(); }
+    void cleanup() { _fixture.stop(); }
+
+    void manualWithoutHeadings() {
+        HelpScreen *s = open("只有一段文字。\n\n# \n##### 不是标题");
+        QTRY_VERIFY(s->manualView());
+        QVERIFY(s->tocItems().isEmpty());
+        QVERIFY(!tocButton(s)->isVisibleTo(s));
+        QCOMPARE(s->manualView()->widget()->findChildren<MarkdownView *>().size(), qsizetype(1));
+        QVERIFY(!s->sectionBlock(0));
+    }
+
+    // In-page links: "#安装-1" brings the second 安装 to the top; others do nothing.
+    void links() {
+        HelpScreen *s = open(manual(12, QStringLiteral("## 安装\n\n甲\n\n## 安装\n\n乙\n\n[跳](#安装-1)\n")));
+        QTRY_VERIFY(s->sectionBlock(13));
+        QCOMPARE(s->currentSectionIndex(), -1);
+        QScrollBar *bar = s->manualView()->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 0);
+        auto *block = qobject_cast<MarkdownView *>(s->sectionBlock(13));
+        emit block->anchorClicked(QUrl(QStringLiteral("#安装-1")));
+        QCOMPARE(s->currentSectionIndex(), 13);
+        QCOMPARE(scrolling(s)->duration(), 400);
+        QTRY_COMPARE(scrolling(s)->state(), QAbstractAnimation::Stopped);
+        QCOMPARE(bar->value(), std::min(s->sectionBlock(13)->y(), bar->maximum()));
+        QVERIFY(viewportTop(s, 13) <= 0 || bar->value() == bar->maximum());
+
+        bar->setValue(0);
+        for (const char *href : {"#%zz", "https://x", "#不存在"}) {
+            s->followLink(QString::fromUtf8(href));
+            QTest::qWait(50);
+            QCOMPARE(bar->value(), 0);
+        }
+        s->followLink(QStringLiteral("#%E7%AC%AC3%E8%8A%82")); // 第3节
+        QTRY_COMPARE(bar->value(), s->sectionBlock(3)->y());
+    }
+
+    // The current section is the last whose top is at most 100 pixels below the window's top.
+    void currentSection() {
+        HelpScreen *s = open(manual(20));
+        QTRY_VERIFY(s->sectionBlock(19));
+        QScrollBar *bar = s->manualView()->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 0);
+        bar->setValue(1);
+        QCOMPARE(s->currentSectionIndex(), 0); // the first heading still below the line
+        QVERIFY(windowTop(s, 0) > 100);
+        bar->setValue(bar->value() + windowTop(s, 5) - 90);
+        QCOMPARE(windowTop(s, 5), 90);
+        QCOMPARE(s->currentSectionIndex(), 5);
+        bar->setValue(bar->value() + 11);
+        QCOMPARE(s->currentSectionIndex(), windowTop(s, 6) <= 100 ? 6 : 5);
+    }
+
+    // The drawer lists the outline and centres the current entry.
+    void drawerCentresTheCurrentEntry() {
+        HelpScreen *s = open(manual(30));
+        QTRY_VERIFY(tocButton(s)->isVisibleTo(s));
+        s->followLink(QStringLiteral("#第20节"));
+        QScrollBar *bar = s->manualView()->verticalScrollBar();
+        QTRY_COMPARE(scrolling(s)->state(), QAbstractAnimation::Stopped);
+        QCOMPARE(bar->value(), std::min(s->sectionBlock(20)->y(), bar->maximum()));
+        QTest::mouseClick(tocButton(s), Qt::LeftButton);
+        QVERIFY(s->tocDrawer());
+        auto *list = s->tocDrawer()->findChild<TocListView *>();
+        QCOMPARE(list->count(), 30);
+        QCOMPARE(list->currentEntry(), 20);
+        QCOMPARE(list->visualRect(list->model()->index(0, 0)).height(), 48);
+        const int expected = HelpToc::centredOffset(20, 48, list->viewport()->height(), list->verticalScrollBar()->maximum());
+        QTRY_COMPARE(list->verticalScrollBar()->value(), expected);
+        QVERIFY(expected > 0);
+        // A tap closes the drawer and jumps to the entry.
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(expected / 48 + 1, 0)).center());
+        QTRY_VERIFY(!s->tocDrawer());
+        QTRY_COMPARE(s->currentSectionIndex(), expected / 48 + 1);
+    }
+
+    // A failed load shows its status and "重试"; a retry that succeeds shows the manual and the
+    // outline button. Only "Accept: text/plain" is sent, no token.
+    void failedLoadAndRetry() {
+        _fixture.server->script("GET", kHelp, FakeReply::raw(500, "oops"));
+        HelpScreen *s = open(manual(3));
+        auto *view = s->findChild<LoadStateView *>("helpState");
+        QCOMPARE(view->loadingLabel()->text(), QStringLiteral("正在加载帮助文档..."));
+        QTRY_COMPARE(view->errorLabel()->text(), QStringLiteral("加载帮助文档失败（状态码：500）"));
+        QVERIFY(!tocButton(s)->isVisibleTo(s));
+        QTest::mouseClick(view->retryButton(), Qt::LeftButton);
+        QTRY_VERIFY(s->manualView());
+        QTRY_VERIFY(tocButton(s)->isVisibleTo(s));
+        QCOMPARE(s->tocItems().size(), qsizetype(3));
+        const FakeRequest sent = _fixture.server->requestsTo("GET", kHelp).last();
+        QCOMPARE(sent.header("Accept"), QByteArray("text/plain"));
+        QVERIFY(!sent.hasHeader("Authorization"));
+        QVERIFY(!sent.hasHeader("X-Client-Version"));
+    }
+};
+
+QTEST_MAIN(TstHelpScreen)
+#include "tst_help_screen.moc"

@@ -1,0 +1,237 @@
+// The members screen against the fake server: the list as the server orders it, the menus,
+// invitations and their refusals, role changes, removals and joining times in China time
+// (run under two zones).
+#include "screens/workspaces/workspace_member_model.h"
+#include "screens/workspaces/workspace_members_screen.h"
+#include "widgets/form_dialog.h"
+#include "workspace_screen_fixture.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QPushButton>
+#include <QToolButton>
+#include <QtTest>
+
+class TstWorkspaceMembersScreen : public QObject {
+    Q_OBJECT
+    WorkspaceScreenFixture f;
+    qint64 _ws = 0;
+
+    QString membersPath() const { return QStringLiteral("/api/workspaces/%1/members").arg(_ws); }
+    WorkspaceMembersScreen *open() {
+        Workspace w;
+        w.id = _ws;
+        auto *screen = new WorkspaceMembersScreen(w);
+        f.navigator->push(screen);
+        (void)QTest::qWaitFor([screen] { return !screen->isLoading(); }, 5000);
+        return screen;
+    }
+    static QVariant cell(WorkspaceMembersScreen *s, int row, int role) { return s->model()->index(row).data(role); }
+    // Opens the menu of `row` by its button and gives it.
+    QMenu *menuOf(WorkspaceMembersScreen *s, int row) {
+        QListView *list = s->list();
+        const QRect item = list->visualRect(s->model()->index(row));
+        WorkspaceScreenFixture::clickAt(list, s->delegate()->menuRect(item).center());
+        return s->findChild<QMenu *>("memberActions");
+    }
+    FormDialog *dialogNamed(WorkspaceMembersScreen *s, const char *name) {
+        FormDialog *d = nullptr;
+        [&] { QTRY_VERIFY((d = s->window()->findChild<FormDialog *>(name))); }();
+        return d;
+    }
+    FormDialog *openInvite(WorkspaceMembersScreen *s) {
+        QTest::mouseClick(s->findChild<QToolButton *>("inviteButton"), Qt::LeftButton);
+        return dialogNamed(s, "inviteDialog");
+    }
+
+private slots:
+    void init() {
+        f.setUp();
+        _ws = f.addCloud(QStringLiteral("合伙账本"));
+    }
+    void cleanup() { f.tearDown(); }
+
+    // An empty list: "还没有成员" and the hint; inviting still works.
+    void emptyListStillInvites() {
+        f.server().script("GET", membersPath(), FakeReply::ok(FakeJson::array()));
+        f.addUser(QStringLiteral("bob"));
+        f.state().settingsOf(f.state().userByName("bob")->id)["allow_workspace_invite"] = 1;
+        WorkspaceMembersScreen *s = open();
+        QVERIFY(s->findChild<QWidget *>("emptyState")->isVisible());
+        QCOMPARE(s->findChild<QLabel *>("emptyTitle")->text(), QStringLiteral("还没有成员"));
+        QCOMPARE(s->findChild<QLabel *>("emptyHint")->text(), QStringLiteral("点击右上角的 + 按钮邀请成员"));
+        FormDialog *d = openInvite(s);
+        d->findChild<QLineEdit *>("usernameField")->setText(QStringLiteral("bob"));
+        QTest::mouseClick(d->confirmButton(), Qt::LeftButton);
+        QTRY_COMPARE(f.snackText(), QStringLiteral("成员已添加"));
+        QCOMPARE(s->model()->rowCount(), 2);
+    }
+
+    // The server's order; the owner's card has no menu; an unknown role shows as it is, with a
+    // menu; only the own card is tagged; joining times in China time, an unreadable one as it came.
+    void cards() {
+        f.server().script("GET", membersPath(),
+                          FakeReply::ok(FakeJson::array({memberJson(9, "zed", "viewer", "2024-03-01 02:00:00"),
+                                                         memberJson(f.userId(), "alice", "editor", "2024-03-01T02:00:00Z"),
+                                                         memberJson(3, "owner", "owner", "不是时间"), memberJson(4, "aud", "auditor")})),
+                          -1);
+        WorkspaceMembersScreen *s = open();
+        QCOMPARE(s->model()->rowCount(), 4);
+        QStringList names;
+        for (int r = 0; r < 4; ++r)
+            names << cell(s, r, Qt::DisplayRole).toString();
+        QCOMPARE(names, (QStringList{"zed", "alice", "owner", "aud"}));
+        QCOMPARE(cell(s, 0, WorkspaceMemberModel::JoinedTextRole).toString(), QStringLiteral("加入时间: 2024-03-01 10:00:00"));
+        QCOMPARE(cell(s, 1, WorkspaceMemberModel::JoinedTextRole).toString(), QStringLiteral("加入时间: 2024-03-01 10:00:00"));
+        QCOMPARE(cell(s, 2, WorkspaceMemberModel::JoinedTextRole).toString(), QStringLiteral("加入时间: 不是时间"));
+        QCOMPARE(cell(s, 3, WorkspaceMemberModel::JoinedTextRole).toString(), QString());
+        QCOMPARE(cell(s, 3, WorkspaceMemberModel::RoleNameRole).toString(), QStringLiteral("auditor"));
+        for (int r = 0; r < 4; ++r) {
+            QCOMPARE(cell(s, r, WorkspaceMemberModel::IsCurrentUserRole).toBool(), r == 1);
+            QCOMPARE(cell(s, r, WorkspaceMemberModel::HasMenuRole).toBool(), r != 2);
+        }
+        QMenu *menu = menuOf(s, 1);
+        QVERIFY(menu);
+        QStringList entries;
+        for (QAction *a : menu->actions())
+            entries << a->text();
+        QCOMPARE(entries, (QStringList{"修改角色", "移除"}));
+        menu->close();
+        QTest::qWait(50);
+        QVERIFY(!menuOf(s, 2));
+    }
+
+    // "  alice2  " with the role unchanged: {"username":"alice2","role":"editor"}, a reload, "成员已添加".
+    void inviteTrimsTheName() {
+        const qint64 bob = f.addUser(QStringLiteral("bob"));
+        f.state().settingsOf(bob)["allow_workspace_invite"] = 1;
+        WorkspaceMembersScreen *s = open();
+        FormDialog *d = openInvite(s);
+        QCOMPARE(d->findChild<QComboBox *>("roleField")->currentText(), QStringLiteral("编辑者"));
+        QTest::mouseClick(d->confirmButton(), Qt::LeftButton);
+        QCOMPARE(f.snackText(), QStringLiteral("请输入用户名"));
+        const int loads = f.requests("GET", membersPath());
+        d->findChild<QLineEdit *>("usernameField")->setText(QStringLiteral("  bob  "));
+        QTest::mouseClick(d->confirmButton(), Qt::LeftButton);
+        QTest::mouseClick(d->confirmButton(), Qt::LeftButton);
+        QTRY_COMPARE(f.snackText(), QStringLiteral("成员已添加"));
+        const QList<FakeRequest> posts = f.server().requestsTo("POST", membersPath() + QStringLiteral("/invite"));
+        QCOMPARE(posts.size(), qsizetype(1));
+        QCOMPARE(QString::fromStdString(posts.first().json().dump()), QStringLiteral(R"({"username":"bob","role":"editor"})"));
+        QCOMPARE(f.requests("GET", membersPath()), loads + 1);
+        QCOMPARE(s->model()->rowCount(), 2);
+    }
+
+    // A refusal with one of the seven words opens "添加失败"; any other message goes to the snack bar.
+    void invitationRefusals_data() {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("dialog");
+        for (const char *word : {"不存在", "拒绝", "隐私", "不允许", "找不到", "关闭", "无法添加"})
+            QTest::newRow(word) << QStringLiteral("用户%1了").arg(QString::fromUtf8(word)) << true;
+        QTest::newRow("network down") << QStringLiteral("network down") << false;
+    }
+    void invitationRefusals() {
+        QFETCH(QString, message);
+        QFETCH(bool, dialog);
+        f.server().script("POST", membersPath() + QStringLiteral("/invite"), FakeReply::error(400, message));
+        WorkspaceMembersScreen *s = open();
+        FormDialog *d = openInvite(s);
+        d->findChild<QLineEdit *>("usernameField")->setText(QStringLiteral("carol"));
+        QTest::mouseClick(d->confirmButton(), Qt::LeftButton);
+        if (dialog) {
+            QWidget *notice = nullptr;
+            QTRY_VERIFY((notice = s->window()->findChild<QWidget *>("failureNotice")));
+            QCOMPARE(notice->windowTitle(), QStringLiteral("添加失败"));
+            QCOMPARE(notice->findChild<QLabel *>("dialogContent")->text(), message);
+            QCOMPARE(f.snackText(), QString());
+        } else {
+            QTRY_COMPARE(f.snackText(), QStringLiteral("添加成员失败: network down"));
+            QVERIFY(!s->window()->findChild<QWidget *>("failureNotice"));
+        }
+        QVERIFY(s->findChild<QToolButton *>("inviteButton")->isEnabled());
+    }
+
+    // Saved unchanged: nothing sent or shown; changed: PUT {"role"}, a reload, "角色已更新"; a
+    // viewer's change is refused by the server with its message, the list unchanged.
+    void roleChanges() {
+        const qint64 bob = f.addUser(QStringLiteral("bob"));
+        f.state().addMember(_ws, bob, QStringLiteral("editor"));
+        WorkspaceMembersScreen *s = open();
+        const int row = s->model()->rowOfName(QStringLiteral("bob"));
+        menuOf(s, row)->findChild<QAction *>("changeRole")->trigger();
+        FormDialog *d = dialogNamed(s, "roleDialog");
+        QCOMPARE(d->findChild<QComboBox *>("roleField")->currentData().toString(), QStringLiteral("editor"));
+        QTest::mouseClick(d->confirmButton(), Qt::LeftButton);
+        QTest::qWait(150);
+        QCOMPARE(f.requests("PUT", membersPath() + QStringLiteral("/%1").arg(bob)), 0);
+        QCOMPARE(f.snackText(), QString());
+
+        menuOf(s, row)->findChild<QAction *>("changeRole")->trigger();
+        d = dialogNamed(s, "roleDialog");
+        auto *box = d->findChild<QComboBox *>("roleField");
+        box->setCurrentIndex(box->findData(QStringLiteral("viewer")));
+        QTest::mouseClick(d->confirmButton(), Qt::LeftButton);
+        QTRY_COMPARE(f.snackText(), QStringLiteral("角色已更新"));
+        QCOMPARE(QString::fromStdString(f.server().requestsTo("PUT", membersPath() + QStringLiteral("/%1").arg(bob)).first().json().dump()),
+                 QStringLiteral(R"({"role":"viewer"})"));
+        QCOMPARE(cell(s, s->model()->rowOfName(QStringLiteral("bob")), WorkspaceMemberModel::RoleNameRole).toString(), QStringLiteral("查看者"));
+
+        // Now as a viewer of another user's workspace.
+        const qint64 other = f.addCloud(QStringLiteral("别人的"), bob);
+        f.state().addMember(other, f.userId(), QStringLiteral("viewer"));
+        const qint64 carol = f.addUser(QStringLiteral("carol"));
+        f.state().addMember(other, carol, QStringLiteral("editor"));
+        _ws = other;
+        WorkspaceMembersScreen *viewer = open();
+        const int carolRow = viewer->model()->rowOfName(QStringLiteral("carol"));
+        menuOf(viewer, carolRow)->findChild<QAction *>("changeRole")->trigger();
+        d = dialogNamed(viewer, "roleDialog");
+        box = d->findChild<QComboBox *>("roleField");
+        box->setCurrentIndex(box->findData(QStringLiteral("admin")));
+        QTest::mouseClick(d->confirmButton(), Qt::LeftButton);
+        QTRY_VERIFY(f.snackText().startsWith(QStringLiteral("更新角色失败: ")));
+        QVERIFY(f.snackText().size() > QStringLiteral("更新角色失败: ").size());
+        QCOMPARE(cell(viewer, carolRow, WorkspaceMemberModel::RoleKeyRole).toString(), QStringLiteral("editor"));
+        QCOMPARE(f.state().roleOf(other, carol), QStringLiteral("editor"));
+    }
+
+    // Remove: a confirmation only, DELETE without a body, "成员已移除"; cancelling sends nothing.
+    void removeAsksOnlyForConfirmation() {
+        const qint64 bob = f.addUser(QStringLiteral("bob"));
+        f.state().addMember(_ws, bob, QStringLiteral("editor"));
+        WorkspaceMembersScreen *s = open();
+        const QString path = membersPath() + QStringLiteral("/%1").arg(bob);
+        menuOf(s, s->model()->rowOfName(QStringLiteral("bob")))->findChild<QAction *>("remove")->trigger();
+        FormDialog *d = dialogNamed(s, "removeDialog");
+        QCOMPARE(d->findChild<QLabel *>("dialogContent")->text(), QStringLiteral("确定要移除成员 \"bob\" 吗？"));
+        QVERIFY(!d->findChild<QLineEdit *>());
+        d->cancelButton()->click();
+        QTest::qWait(100);
+        QCOMPARE(f.requests("DELETE", path), 0);
+        menuOf(s, s->model()->rowOfName(QStringLiteral("bob")))->findChild<QAction *>("remove")->trigger();
+        d = dialogNamed(s, "removeDialog");
+        QTest::mouseClick(d->confirmButton(), Qt::LeftButton);
+        QTRY_COMPARE(f.snackText(), QStringLiteral("成员已移除"));
+        QCOMPARE(f.server().requestsTo("DELETE", path).first().body, QByteArray());
+        QCOMPARE(s->model()->rowOfName(QStringLiteral("bob")), -1);
+    }
+
+    // A thousand members: one model; it opens and scrolls to the end.
+    void thousandMembers() {
+        FakeJson list = FakeJson::array();
+        for (int i = 0; i < 1000; ++i)
+            list.push_back(memberJson(100 + i, QStringLiteral("user%1").arg(i), "editor", "2024-03-01 02:00:00"));
+        f.server().script("GET", membersPath(), FakeReply::ok(list));
+        WorkspaceMembersScreen *s = open();
+        QCOMPARE(s->model()->rowCount(), 1000);
+        QAbstractItemModelTester tester(s->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        s->list()->scrollToBottom();
+        QTRY_VERIFY(s->list()->indexAt(QPoint(40, s->list()->viewport()->height() - 40)).row() >= 990);
+    }
+};
+
+QTEST_MAIN(TstWorkspaceMembersScreen)
+#include "tst_workspace_members_screen.moc"
