@@ -43,6 +43,38 @@ private slots:
         QCOMPARE(GoodsEntryRules::positiveQuantityError(text, available), error);
     }
 
+    void signedQuantity_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<OptText>("error");
+        QTest::newRow("empty") << "" << OptText("请输入数量");
+        QTest::newRow("letters") << "abc" << OptText("请输入有效数字");
+        QTest::newRow("nan") << "nan" << OptText("请输入有效数字");
+        QTest::newRow("overflow") << "-1e999" << OptText("请输入有效数字");
+        QTest::newRow("zero") << "0" << OptText("数量不能为0");
+        QTest::newRow("minus zero") << "-0" << OptText("数量不能为0");
+        QTest::newRow("negative") << "-3" << OptText();
+        QTest::newRow("positive") << "2.5" << OptText();
+    }
+    void signedQuantity() {
+        QFETCH(QString, text);
+        QFETCH(OptText, error);
+        QCOMPARE(GoodsEntryRules::nonZeroQuantityError(text), error);
+    }
+
+    void supplierMismatch() {
+        Product own;
+        own.supplierId = 3;
+        Product none;
+        Product zero;
+        zero.supplierId = 0;
+        QCOMPARE(GoodsEntryRules::supplierMismatchText(nullptr, 3), OptText("所选产品不存在，请刷新页面后重试。"));
+        const OptText unassigned("该产品未分配供应商，请先为产品分配供应商，或选择其他产品。");
+        QCOMPARE(GoodsEntryRules::supplierMismatchText(&none, 3), unassigned);
+        QCOMPARE(GoodsEntryRules::supplierMismatchText(&zero, 3), unassigned);
+        QCOMPARE(GoodsEntryRules::supplierMismatchText(&own, 4), OptText("所选产品与供应商不匹配，请重新选择正确的供应商或产品。"));
+        QCOMPARE(GoodsEntryRules::supplierMismatchText(&own, 3), OptText());
+    }
+
     void unitPrice_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<OptText>("error");

@@ -73,27 +73,32 @@ void TstMoneyUtils::formatMoney_data() {
     QTest::addColumn<Amount>("amount");
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("withSymbol");
-    QTest::newRow("null") << Amount() << "0.00" << "¥ 0.00";
-    QTest::newRow("-0.001") << Amount(-0.001) << "0.00" << "¥ 0.00";
-    QTest::newRow("12") << Amount(12) << "12.00" << "¥ 12.00";
-    QTest::newRow("-3.5") << Amount(-3.5) << "-3.50" << "¥ -3.50";
-    QTest::newRow("0.125") << Amount(0.125) << "0.13" << "¥ 0.13";
-    QTest::newRow("-0.125") << Amount(-0.125) << "-0.13" << "¥ -0.13";
-    QTest::newRow("2.675") << Amount(2.675) << "2.67" << "¥ 2.67";
-    QTest::newRow("1.005") << Amount(1.005) << "1.00" << "¥ 1.00";
-    QTest::newRow("-0.005") << Amount(-0.005) << "-0.01" << "¥ -0.01";
-    QTest::newRow("9.999") << Amount(9.999) << "10.00" << "¥ 10.00";
+    QTest::addColumn<QString>("signedText");
+    QTest::newRow("null") << Amount() << "0.00" << "¥ 0.00" << "¥0.00";
+    QTest::newRow("-0.001") << Amount(-0.001) << "0.00" << "¥ 0.00" << "¥0.00";
+    QTest::newRow("12") << Amount(12) << "12.00" << "¥ 12.00" << "¥12.00";
+    QTest::newRow("-3.5") << Amount(-3.5) << "-3.50" << "¥ -3.50" << "-¥3.50";
+    QTest::newRow("0.125") << Amount(0.125) << "0.13" << "¥ 0.13" << "¥0.13";
+    QTest::newRow("-0.125") << Amount(-0.125) << "-0.13" << "¥ -0.13" << "-¥0.13";
+    QTest::newRow("2.675") << Amount(2.675) << "2.67" << "¥ 2.67" << "¥2.67";
+    QTest::newRow("1.005") << Amount(1.005) << "1.00" << "¥ 1.00" << "¥1.00";
+    QTest::newRow("-0.005") << Amount(-0.005) << "-0.01" << "¥ -0.01" << "-¥0.01";
+    QTest::newRow("9.999") << Amount(9.999) << "10.00" << "¥ 10.00" << "¥10.00";
     QTest::newRow("no exponent") << Amount(1e21) << "1000000000000000000000.00"
-                                 << "¥ 1000000000000000000000.00";
-    QTest::newRow("million") << Amount(1000000) << "1000000.00" << "¥ 1000000.00";
+                                 << "¥ 1000000000000000000000.00" << "¥1000000000000000000000.00";
+    QTest::newRow("-120") << Amount(-120) << "-120.00" << "¥ -120.00" << "-¥120.00";
+    QTest::newRow("-0.004") << Amount(-0.004) << "0.00" << "¥ 0.00" << "¥0.00";
+    QTest::newRow("million") << Amount(1000000) << "1000000.00" << "¥ 1000000.00" << "¥1000000.00";
 }
 
 void TstMoneyUtils::formatMoney() {
     QFETCH(Amount, amount);
     QFETCH(QString, value);
     QFETCH(QString, withSymbol);
+    QFETCH(QString, signedText);
     QCOMPARE(MoneyUtils::formatMoneyValue(amount), value);
     QCOMPARE(MoneyUtils::formatMoneyWithSymbol(amount), withSymbol);
+    QCOMPARE(MoneyUtils::formatSignedMoney(amount), signedText);
 }
 
 void TstMoneyUtils::sign_data() {

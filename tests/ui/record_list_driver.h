@@ -230,6 +230,18 @@ inline void pull(QAbstractScrollArea *area) {
     sendMouse(viewport, QEvent::MouseButtonRelease, QPointF(40, 140), Qt::NoButton);
 }
 
+// Reloads the screen on `host` by a pull, expects `count` ("共 10000 条记录") and scrolls to the
+// end: the screen still has `widgets` widgets, none made per row.
+inline void reloadWithNoWidgetPerRow(ListScreenHost &host, const QString &count, qsizetype widgets) {
+    QSignalSpy loadings(host.screen, &RecordListScreen::loadingEnded);
+    pull(host.screen->listView());
+    host.waitLoadings(loadings, 1);
+    QCOMPARE(host.count(), count);
+    host.screen->listView()->scrollToBottom();
+    QCoreApplication::processEvents();
+    QCOMPARE(host.screen->findChildren<QWidget *>().size(), widgets);
+}
+
 // Opens the advanced filter sheet of the screen on `host`; nullptr when none shows.
 inline RecordFilterSheet *openSheet(ListScreenHost &host) {
     host.clickTool("advancedSearchButton");

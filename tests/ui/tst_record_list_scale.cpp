@@ -91,13 +91,7 @@ void TstRecordListScale::tenThousandSalesMakeNoWidgetPerRow() {
     const qsizetype widgetsForTen = _host->screen->findChildren<QWidget *>().size();
 
     addSales(11, 10000);
-    QSignalSpy loadings(_host->screen, &RecordListScreen::loadingEnded);
-    pull(_host->screen->listView());
-    _host->waitLoadings(loadings, 1);
-    QCOMPARE(_host->count(), QStringLiteral("共 10000 条记录"));
-    _host->screen->listView()->scrollToBottom();
-    QCoreApplication::processEvents();
-    QCOMPARE(_host->screen->findChildren<QWidget *>().size(), widgetsForTen);
+    reloadWithNoWidgetPerRow(*_host, QStringLiteral("共 10000 条记录"), widgetsForTen);
     _host->search(QStringLiteral("2047-"));
     QVERIFY(_host->shownCount() > 0);
     QCOMPARE(_host->screen->findChildren<QWidget *>().size(), widgetsForTen);

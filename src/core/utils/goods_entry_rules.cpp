@@ -21,6 +21,27 @@ std::optional<QString> positiveQuantityError(const QString &text, std::optional<
     return std::nullopt;
 }
 
+std::optional<QString> nonZeroQuantityError(const QString &text) {
+    if (text.trimmed().isEmpty())
+        return QStringLiteral("请输入数量");
+    const std::optional<double> quantity = readTypedNumber(text);
+    if (!quantity)
+        return QStringLiteral("请输入有效数字");
+    if (*quantity == 0)
+        return QStringLiteral("数量不能为0");
+    return std::nullopt;
+}
+
+std::optional<QString> supplierMismatchText(const Product *product, qint64 supplierId) {
+    if (!product)
+        return QStringLiteral("所选产品不存在，请刷新页面后重试。");
+    if (!product->supplierId || *product->supplierId == 0)
+        return QStringLiteral("该产品未分配供应商，请先为产品分配供应商，或选择其他产品。");
+    if (*product->supplierId != supplierId)
+        return QStringLiteral("所选产品与供应商不匹配，请重新选择正确的供应商或产品。");
+    return std::nullopt;
+}
+
 std::optional<QString> unitPriceError(const QString &text, const QString &emptyText, const QString &negativeText) {
     if (text.trimmed().isEmpty())
         return emptyText;

@@ -18,6 +18,15 @@ namespace GoodsEntryRules {
 // significant digits), so a quantity equal to the stock passes.
 std::optional<QString> positiveQuantityError(const QString &text, std::optional<double> availableStock = std::nullopt);
 
+// The quantity check of a purchase, whose quantity is signed (a negative one sends goods back):
+// "请输入数量", "请输入有效数字", "数量不能为0".
+std::optional<QString> nonZeroQuantityError(const QString &text);
+
+// Why a purchase of `product` (null: not in the list) from the supplier `supplierId` may not be
+// saved: "所选产品不存在，请刷新页面后重试。", "该产品未分配供应商，请先为产品分配供应商，或选择其他产品。"
+// or "所选产品与供应商不匹配，请重新选择正确的供应商或产品。"; none for the product's own supplier.
+std::optional<QString> supplierMismatchText(const Product *product, qint64 supplierId);
+
 // The unit-price check: "请输入单价" for an empty text (`emptyText`), "请输入有效数字",
 // "单价不能为负数" (`negativeText`) below 0; 0 passes.
 std::optional<QString> unitPriceError(const QString &text, const QString &emptyText = QStringLiteral("请输入单价"),

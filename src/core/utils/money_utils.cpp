@@ -82,6 +82,12 @@ QString MoneyUtils::formatMoneyWithSymbol(Amount amount) {
     return QStringLiteral("¥ ") + formatMoneyValue(amount);
 }
 
+QString MoneyUtils::formatSignedMoney(Amount amount) {
+    if (isNegative(amount))
+        return QStringLiteral("-¥") + formatMoneyValue(-roundToMoney(amount));
+    return QStringLiteral("¥") + formatMoneyValue(amount);
+}
+
 bool MoneyUtils::isNegative(Amount amount) {
     return roundToMoney(amount) < 0;
 }

@@ -20,6 +20,9 @@ public:
     static QString formatMoneyValue(Amount amount);
     // "¥ " followed by formatMoneyValue: "¥ -3.50".
     static QString formatMoneyWithSymbol(Amount amount);
+    // "¥" or "-¥" with no blank, then formatMoneyValue of the absolute amount: "-¥120.00",
+    // "¥0.00" (an amount that rounds to 0 has no sign).
+    static QString formatSignedMoney(Amount amount);
     static bool isNegative(Amount amount);
     static bool isPositive(Amount amount);
     // Text for an input field: the value to six decimals, whole numbers without a decimal

@@ -237,6 +237,8 @@ void recordDialogs(Sheet &s, const AppTheme &t) {
     s.add(role("QLabel", "warningBoxText"), textStyle(orange.shade(800), 13) + QStringLiteral(" border: none;"));
     s.add(role("QLabel", "warningBoxStrongText"), textStyle(orange.shade(800), 15, 700) + QStringLiteral(" border: none;"));
     s.add(role("QFrame", "alertBox"), box(red.shade(50), red.shade(100), 8));
+    s.add(role("QFrame", "infoBox"), box(blue.shade(50), blue.shade(200), 8));
+    s.add(role("QLabel", "infoBoxText"), textStyle(blue.shade(800), 12) + QStringLiteral(" border: none;"));
     s.add(role("QLabel", "alertBoxText"), textStyle(red.shade(800), 13) + QStringLiteral(" border: none;"));
     const QString total = role("QFrame", "totalBox");
     s.add(state(total, "tone", "green"), box(green.shade(50), green.shade(100), 8));

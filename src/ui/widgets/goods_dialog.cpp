@@ -9,6 +9,7 @@
 #include "utils/record_day.h"
 #include "widgets/date_picker_dialog.h"
 #include "widgets/dialog_button_row.h"
+#include "widgets/error_dialog.h"
 #include "widgets/painted_icons.h"
 #include "widgets/searchable_dropdown_form_field.h"
 #include "widgets/tab_chain.h"
@@ -25,6 +26,8 @@
 #include <QScrollArea>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace {
 
@@ -87,14 +90,19 @@ void GoodsDialog::_prefill(const StockRecord &record) {
     else
         _missingProduct = record.productName;
 
+    // A purchase's party is its supplier, taken from the purchase and never from the product.
+    const QList<Party> &parties = _kind.supplierFirst ? _suppliers : _customers;
     bool listed = false;
     if (record.partyId && *record.partyId != 0) {
-        for (const Customer &customer : _customers)
-            listed = listed || customer.id == *record.partyId;
-        if (listed)
+        for (const Party &party : parties)
+            listed = listed || party.id == *record.partyId;
+        if (listed && _kind.supplierFirst)
+            _selectedSupplier = *record.partyId;
+        else if (listed)
             _selectedCustomer = *record.partyId;
     }
-    _missingCustomer = GoodsEntryRules::missingPartyText(QStringLiteral("客户"), record.partyId, listed);
+    _missingParty = GoodsEntryRules::missingPartyText(_kind.supplierFirst ? QStringLiteral("供应商") : QStringLiteral("客户"),
+                                                      record.partyId, listed);
 
     _quantityPrefill = JsonUtils::realText(record.quantity);
     _notePrefill = record.note.value_or(QString());
@@ -103,13 +111,15 @@ void GoodsDialog::_prefill(const StockRecord &record) {
         if (const std::optional<QDate> day = recordDay(*record.date))
             _selectedDate = *day;
     }
-    if (_selectedProduct) {
+    if (_selectedProduct && !_kind.supplierFirst) {
         const Product *product = findProduct(*_selectedProduct);
         if (product->supplierId && *product->supplierId != 0)
             _selectedSupplier = *product->supplierId;
     }
     if (record.quantity != 0 && record.total)
-        _unitPricePrefill = MoneyUtils::formatEditableNumber(*record.total / record.quantity);
+        // A purchase return keeps its sign in the quantity and the total, never in the price.
+        _unitPricePrefill = MoneyUtils::formatEditableNumber(_kind.supplierFirst ? std::abs(*record.total / record.quantity)
+                                                                                 : *record.total / record.quantity);
     // The stored total as it is, not recomputed from the prefilled price and quantity.
     _total = MoneyUtils::roundToMoney(record.total);
 }
@@ -141,31 +151,55 @@ void GoodsDialog::_build() {
     column->setContentsMargins(0, 0, 4, 0);
     column->setSpacing(12);
 
-    // The supplier filter: "全部供应商" (none), then every supplier by name.
-    auto *filterBox = new QWidget(_body);
-    auto *filterColumn = new QVBoxLayout(filterBox);
-    filterColumn->setContentsMargins(0, 0, 0, 0);
-    filterColumn->setSpacing(4);
-    filterColumn->addWidget(caption(QStringLiteral("供应商筛选"), filterBox));
-    _supplierFilter = new QComboBox(filterBox);
-    _supplierFilter->setObjectName(QStringLiteral("supplierFilter"));
-    _supplierFilter->setMinimumHeight(40);
-    ComponentStyles::setRole(_supplierFilter, "filledCombo");
-    _supplierFilter->addItem(QStringLiteral("全部供应商"), QVariant());
-    for (const Supplier &supplier : _suppliers)
-        _supplierFilter->addItem(supplier.name, supplier.id);
-    trailingArrow(_supplierFilter);
-    filterColumn->addWidget(_supplierFilter);
-    column->addWidget(filterBox);
-
-    _missingProductBox = _warningBox(_body, "missingProductWarning");
-    column->addWidget(_missingProductBox);
-
     const auto required = [](const QString &message) -> SearchableDropdownFormField::Validator {
         return [message](const QVariant &value) -> std::optional<QString> {
             return value.isValid() ? std::nullopt : std::optional<QString>(message);
         };
     };
+    // A customer or supplier picker: every party by name, required ("请选择客户").
+    const auto partyPicker = [&](const QList<Party> &parties, const QString &label, const char *name,
+                                 std::optional<qint64> selected, std::function<void(qint64)> choose) {
+        SearchableDropdownItems items;
+        for (const Party &party : parties)
+            items.append({party.id, party.name});
+        auto *picker = new SearchableDropdownFormField(
+            InputDecoration{label}, label, items, [choose](const QVariant &value) { choose(value.toLongLong()); },
+            selected ? QVariant(*selected) : QVariant(), required(QStringLiteral("请") + label), _body);
+        picker->setObjectName(QString::fromLatin1(name));
+        outline(picker);
+        column->addWidget(picker);
+        return picker;
+    };
+    _missingProductBox = _warningBox(_body, "missingProductWarning");
+    if (_kind.supplierFirst) {
+        column->addWidget(_missingProductBox);
+        _missingPartyBox = _warningBox(_body, "missingSupplierWarning");
+        column->addWidget(_missingPartyBox);
+        _supplierPicker = partyPicker(_suppliers, QStringLiteral("选择供应商"), "supplierPicker", _selectedSupplier,
+                                      [this](qint64 id) {
+                                          _missingParty.reset();
+                                          _chooseSupplier(id);
+                                      });
+    } else {
+        // The supplier filter: "全部供应商" (none), then every supplier by name.
+        auto *filterBox = new QWidget(_body);
+        auto *filterColumn = new QVBoxLayout(filterBox);
+        filterColumn->setContentsMargins(0, 0, 0, 0);
+        filterColumn->setSpacing(4);
+        filterColumn->addWidget(caption(QStringLiteral("供应商筛选"), filterBox));
+        _supplierFilter = new QComboBox(filterBox);
+        _supplierFilter->setObjectName(QStringLiteral("supplierFilter"));
+        _supplierFilter->setMinimumHeight(40);
+        ComponentStyles::setRole(_supplierFilter, "filledCombo");
+        _supplierFilter->addItem(QStringLiteral("全部供应商"), QVariant());
+        for (const Supplier &supplier : _suppliers)
+            _supplierFilter->addItem(supplier.name, supplier.id);
+        trailingArrow(_supplierFilter);
+        filterColumn->addWidget(_supplierFilter);
+        column->addWidget(filterBox);
+        column->addWidget(_missingProductBox);
+    }
+
     _productPicker = new SearchableDropdownFormField(
         InputDecoration{QStringLiteral("选择产品")}, QStringLiteral("选择产品"), _productItems(),
         [this](const QVariant &value) { _chooseProduct(value.toString()); },
@@ -174,19 +208,15 @@ void GoodsDialog::_build() {
     outline(_productPicker);
     column->addWidget(_productPicker);
 
-    _missingCustomerBox = _warningBox(_body, "missingCustomerWarning");
-    column->addWidget(_missingCustomerBox);
+    if (_kind.supplierFirst) {
+        column->addWidget(_buildHintBox(_body));
+    } else {
+        _missingPartyBox = _warningBox(_body, "missingCustomerWarning");
+        column->addWidget(_missingPartyBox);
 
-    SearchableDropdownItems customerItems;
-    for (const Customer &customer : _customers)
-        customerItems.append({customer.id, customer.name});
-    _customerPicker = new SearchableDropdownFormField(
-        InputDecoration{QStringLiteral("选择客户")}, QStringLiteral("选择客户"), customerItems,
-        [this](const QVariant &value) { _chooseCustomer(value.toLongLong()); },
-        _selectedCustomer ? QVariant(*_selectedCustomer) : QVariant(), required(QStringLiteral("请选择客户")), _body);
-    _customerPicker->setObjectName(QStringLiteral("customerPicker"));
-    outline(_customerPicker);
-    column->addWidget(_customerPicker);
+        _customerPicker = partyPicker(_customers, QStringLiteral("选择客户"), "customerPicker", _selectedCustomer,
+                                      [this](qint64 id) { _chooseCustomer(id); });
+    }
 
     column->addWidget(_buildNumberRow(_body));
     column->addWidget(_buildTotalBox(_body));
@@ -235,10 +265,11 @@ void GoodsDialog::_build() {
     _saveButton->setDefault(true);
     outer->addWidget(_actions);
 
-    connect(_supplierFilter, &QComboBox::currentIndexChanged, this, [this](int index) {
-        const QVariant id = _supplierFilter->itemData(index);
-        _chooseSupplier(id.isValid() ? std::optional<qint64>(id.toLongLong()) : std::nullopt);
-    });
+    if (_supplierFilter)
+        connect(_supplierFilter, &QComboBox::currentIndexChanged, this, [this](int index) {
+            const QVariant id = _supplierFilter->itemData(index);
+            _chooseSupplier(id.isValid() ? std::optional<qint64>(id.toLongLong()) : std::nullopt);
+        });
     // User edits only: the prefill sets both texts without recomputing the stored total.
     connect(_quantity, &ValidatedLineField::textEdited, this, &GoodsDialog::_calculateTotalPrice);
     connect(_unitPrice, &ValidatedLineField::textEdited, this, &GoodsDialog::_calculateTotalPrice);
@@ -250,8 +281,12 @@ void GoodsDialog::_build() {
     connect(_saveButton, &QPushButton::clicked, this, &GoodsDialog::_save);
     connect(_cancelButton, &QPushButton::clicked, this, &QDialog::reject);
 
-    setTabChain({_supplierFilter, _productPicker, _customerPicker, _quantity->lineEdit(), _unitPrice->lineEdit(),
-                 _calculatorButton, _dateField, _note->editor(), _saveButton, _cancelButton});
+    if (_kind.supplierFirst)
+        setTabChain({_supplierPicker, _productPicker, _quantity->lineEdit(), _unitPrice->lineEdit(), _calculatorButton,
+                     _dateField, _note->editor(), _saveButton, _cancelButton});
+    else
+        setTabChain({_supplierFilter, _productPicker, _customerPicker, _quantity->lineEdit(), _unitPrice->lineEdit(),
+                     _calculatorButton, _dateField, _note->editor(), _saveButton, _cancelButton});
 }
 
 QFrame *GoodsDialog::_warningBox(QWidget *parent, const char *name) {
@@ -270,6 +305,24 @@ QFrame *GoodsDialog::_warningBox(QWidget *parent, const char *name) {
     text->setTextFormat(Qt::PlainText);
     text->setWordWrap(true);
     ComponentStyles::setRole(text, "warningBoxText");
+    row->addWidget(text, 1);
+    return box;
+}
+
+QFrame *GoodsDialog::_buildHintBox(QWidget *parent) {
+    auto *box = new QFrame(parent);
+    box->setObjectName(QStringLiteral("signHint"));
+    ComponentStyles::setRole(box, "infoBox");
+    auto *row = new QHBoxLayout(box);
+    row->setContentsMargins(12, 8, 12, 8);
+    row->setSpacing(8);
+    auto *icon = new QLabel(box);
+    icon->setPixmap(PaintedIcons::info(MaterialColors::blue.primary(), 18).pixmap(18, 18));
+    row->addWidget(icon);
+    auto *text = new QLabel(QStringLiteral("正数表示采购入库，负数表示采购退货"), box);
+    text->setObjectName(QStringLiteral("signHintText"));
+    text->setWordWrap(true);
+    ComponentStyles::setRole(text, "infoBoxText");
     row->addWidget(text, 1);
     return box;
 }
@@ -305,8 +358,11 @@ QWidget *GoodsDialog::_buildNumberRow(QWidget *parent) {
     };
     _quantity = new ValidatedLineField([this](const QString &text) { return quantityError(text); },
                                        InputDecoration{QStringLiteral("数量")});
-    _unitPrice = new ValidatedLineField([](const QString &text) { return GoodsEntryRules::unitPriceError(text); },
-                                        InputDecoration{QStringLiteral("单价")});
+    _unitPrice = new ValidatedLineField(
+        [this](const QString &text) {
+            return GoodsEntryRules::unitPriceError(text, _kind.unitPriceEmpty, _kind.unitPriceNegative);
+        },
+        InputDecoration{_kind.unitPriceLabel});
     numberColumn(_quantity, PaintedIcons::numbers(iconColour(), 20), _quantityUnit, "quantityField");
     numberColumn(_unitPrice, PaintedIcons::money(iconColour(), 20), _unitPriceUnit, "unitPriceField");
     _quantity->setText(_quantityPrefill);
@@ -338,7 +394,9 @@ SearchableDropdownItems GoodsDialog::_productItems() const {
     SearchableDropdownItems items;
     for (const Product &product : _products) {
         // A chosen supplier shows its own products only; those without a supplier drop out.
-        if (_selectedSupplier && product.supplierId != _selectedSupplier)
+        // An edited purchase whose product has since left its supplier still shows it as
+        // stored, until the user picks a matching pair.
+        if (_selectedSupplier && product.supplierId != _selectedSupplier && product.name != _selectedProduct)
             continue;
         items.append({product.name, GoodsEntryRules::productEntryLabel(product, _kind.entriesWithStock)});
     }
@@ -377,38 +435,46 @@ void GoodsDialog::_chooseSupplier(std::optional<qint64> supplierId) {
 
 void GoodsDialog::_chooseCustomer(qint64 customerId) {
     _selectedCustomer = customerId;
-    _missingCustomer.reset();
+    _missingParty.reset();
     _showSelection();
 }
 
 void GoodsDialog::_showSelection() {
-    {
+    if (_supplierFilter) {
         const QSignalBlocker blocker(_supplierFilter);
         _supplierFilter->setCurrentIndex(_selectedSupplier ? _supplierFilter->findData(*_selectedSupplier) : 0);
     }
+    if (_supplierPicker)
+        _supplierPicker->setInitialValue(_selectedSupplier ? QVariant(*_selectedSupplier) : QVariant());
     _productPicker->setItems(_productItems());
     _productPicker->setInitialValue(_selectedProduct ? QVariant(*_selectedProduct) : QVariant());
-    _customerPicker->setInitialValue(_selectedCustomer ? QVariant(*_selectedCustomer) : QVariant());
+    if (_customerPicker)
+        _customerPicker->setInitialValue(_selectedCustomer ? QVariant(*_selectedCustomer) : QVariant());
 
     _missingProductBox->setVisible(_missingProduct.has_value());
     if (_missingProduct)
         _missingProductBox->findChild<QLabel *>(QStringLiteral("warningText"))
             ->setText(GoodsEntryRules::missingProductText(*_missingProduct));
-    _missingCustomerBox->setVisible(_missingCustomer.has_value());
-    if (_missingCustomer)
-        _missingCustomerBox->findChild<QLabel *>(QStringLiteral("warningText"))
-            ->setText(*_missingCustomer + QStringLiteral("，请重新选择客户"));
+    _missingPartyBox->setVisible(_missingParty.has_value());
+    if (_missingParty)
+        _missingPartyBox->findChild<QLabel *>(QStringLiteral("warningText"))
+            ->setText(*_missingParty + (_kind.supplierFirst ? QStringLiteral("，请重新选择供应商")
+                                                            : QStringLiteral("，请重新选择客户")));
 
     const QString unit = _unitText();
     _quantityUnit->setText(unit.isEmpty() ? QStringLiteral("单位:") : QStringLiteral("单位: ") + unit);
     _unitPriceUnit->setText(QStringLiteral("元 / ") + (unit.isEmpty() ? QStringLiteral("单位") : unit));
-    _totalAmount->setText(MoneyUtils::formatMoneyWithSymbol(_total));
+    _totalAmount->setText(_totalText());
     _dateField->setText(_selectedDate.toString(QStringLiteral("yyyy-MM-dd")));
+}
+
+QString GoodsDialog::_totalText() const {
+    return _kind.supplierFirst ? MoneyUtils::formatSignedMoney(_total) : MoneyUtils::formatMoneyWithSymbol(_total);
 }
 
 void GoodsDialog::_calculateTotalPrice() {
     _total = GoodsEntryRules::totalPrice(_unitPrice->text(), _quantity->text());
-    _totalAmount->setText(MoneyUtils::formatMoneyWithSymbol(_total));
+    _totalAmount->setText(_totalText());
 }
 
 QCoro::Task<> GoodsDialog::_showPriceCalculator(QString unit) {
@@ -437,17 +503,26 @@ std::optional<QString> GoodsDialog::quantityError(const QString &text) const {
 
 void GoodsDialog::_save() {
     // Every field is checked, so each failing one shows its message at once.
-    bool valid = _productPicker->validate();
-    valid = _customerPicker->validate() && valid;
+    bool valid = !_supplierPicker || _supplierPicker->validate();
+    valid = _productPicker->validate() && valid;
+    valid = (!_customerPicker || _customerPicker->validate()) && valid;
     valid = _quantity->validate() && valid;
     valid = _unitPrice->validate() && valid;
     if (!valid)
         return;
+    if (_kind.supplierFirst) {
+        // The alert opens over this dialog, which stays open as it is.
+        if (const std::optional<QString> refusal =
+                GoodsEntryRules::supplierMismatchText(findProduct(*_selectedProduct), *_selectedSupplier)) {
+            showErrorDialog(this, *refusal, QStringLiteral("保存失败"));
+            return;
+        }
+    }
     const StockRecordKeys &keys = *_kind.keys;
     Json result = Json::object();
     result["productName"] = JsonUtils::toStd(_selectedProduct.value_or(QString()));
     result["quantity"] = GoodsEntryRules::numberOrZero(_quantity->text());
-    result[keys.party] = _selectedCustomer.value_or(0);
+    result[keys.party] = (_kind.supplierFirst ? _selectedSupplier : _selectedCustomer).value_or(0);
     result[keys.date] = JsonUtils::toStd(_selectedDate.toString(QStringLiteral("yyyy-MM-dd")));
     result[keys.total] = MoneyUtils::roundToMoney(_total);
     result["note"] = JsonUtils::toStd(_note->text());

@@ -52,6 +52,14 @@ public:
         // Product entries with their stock and unit ("尿素 (12 袋)"), or the name alone.
         bool entriesWithStock = false;
         UnitPriceCalculatorDialog::Texts calculatorTexts{};
+        // A purchase: the supplier is the record's party, chosen first and required, in place
+        // of the supplier filter and the customer picker; a hint on the quantity's sign; the
+        // total signed ("-¥120.00"); the prefilled unit price never negative; and a product
+        // that is not the chosen supplier's own refused at save in a "保存失败" alert.
+        bool supplierFirst = false;
+        QString unitPriceLabel = QStringLiteral("单价");
+        QString unitPriceEmpty = QStringLiteral("请输入单价");
+        QString unitPriceNegative = QStringLiteral("单价不能为负数");
     };
 
     // The entered fields; none until "保存" passed every check.
@@ -97,6 +105,8 @@ private:
     void _chooseSupplier(std::optional<qint64> supplierId);
     void _chooseCustomer(qint64 customerId);
     void _showSelection();
+    QString _totalText() const;
+    QFrame *_buildHintBox(QWidget *parent);
     void _calculateTotalPrice();
     QCoro::Task<> _showPriceCalculator(QString unit);
     QCoro::Task<> _selectDate();
@@ -114,7 +124,7 @@ private:
     std::optional<qint64> _selectedCustomer;
     double _total = 0;
     std::optional<QString> _missingProduct;
-    std::optional<QString> _missingCustomer;
+    std::optional<QString> _missingParty; // a customer, or the supplier of a purchase
     QString _quantityPrefill;
     QString _unitPricePrefill;
     QString _notePrefill;
@@ -124,11 +134,12 @@ private:
     QScrollArea *_scroll = nullptr;
     QWidget *_body = nullptr;
     QWidget *_actions = nullptr;
-    QComboBox *_supplierFilter = nullptr;
+    QComboBox *_supplierFilter = nullptr;           // none with supplierFirst
+    SearchableDropdownFormField *_supplierPicker = nullptr; // supplierFirst only
     QFrame *_missingProductBox = nullptr;
     SearchableDropdownFormField *_productPicker = nullptr;
-    QFrame *_missingCustomerBox = nullptr;
-    SearchableDropdownFormField *_customerPicker = nullptr;
+    QFrame *_missingPartyBox = nullptr;
+    SearchableDropdownFormField *_customerPicker = nullptr; // none with supplierFirst
     ValidatedLineField *_quantity = nullptr;
     ValidatedLineField *_unitPrice = nullptr;
     QLabel *_quantityUnit = nullptr;

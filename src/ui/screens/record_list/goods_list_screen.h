@@ -33,16 +33,19 @@ struct GoodsListKind {
     QColor amountIconColour;
     QString typeLabel;      // "销售", for the record detail dialog
     MaterialSwatch detailColour;
+    // Purchases: the party is the supplier (no customers are loaded) and the quantity's sign
+    // tells a purchase (0 or more) from a return, shown on a badge and chosen in the sheet.
+    bool supplierParty = false;
     std::function<QCoro::Task<PaginatedResponse<StockRecord>>(int page, int pageSize)> list;
     std::function<QCoro::Task<>(StockRecordBody body)> create;
     std::function<QCoro::Task<>(qint64 id, StockRecordBody body)> update;
     std::function<QCoro::Task<>(qint64 id)> remove;
 };
 
-// A record list of goods records whose party is a customer (sales, returns): the loading reads
-// every product, customer, supplier and record (page size 1000, every page); the cards show the
-// product, the customer, the quantity with its unit, the amount and the note; the sheet filters
-// by product, customer and creator.
+// A record list of goods records (sales, returns, purchases): the loading reads every product,
+// customer (not for purchases), supplier and record (page size 1000, every page); the cards show
+// the product, the party, the quantity with its unit, the amount and the note; the sheet filters
+// by product, party and creator, and purchases also by type (purchase or return).
 class GoodsListScreen : public RecordListScreen {
     Q_OBJECT
 public:
@@ -66,6 +69,9 @@ private:
     std::optional<StockRecord> _record(qint64 id) const;
     // The unit text of the first loaded product of this name, else "公斤".
     QString _unitOf(const QString &productName) const;
+    // "数量: 3 袋", "-3" for a purchase return.
+    QString _quantityLine(const StockRecord &r) const;
+    const PartyNames &_partyNames() const { return _kind.supplierParty ? _supplierNames : _customerNames; }
 
     const GoodsListKind _kind;
     const GoodsDialogOpener _dialog;
@@ -79,6 +85,7 @@ private:
     QList<Supplier> _suppliers;
     // Built once per loading.
     PartyNames _customerNames;
+    PartyNames _supplierNames;
     QHash<QString, QString> _units;
 };
 

@@ -77,11 +77,26 @@ void RecordCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     painter->drawText(dateRect, Qt::AlignRight | Qt::AlignVCenter,
                       QFontMetrics(dateFont).elidedText(date, Qt::ElideRight, dateRect.width()));
 
-    // The title, bold, left of the date.
+    // The badge, if any, then the title, bold, left of the date.
+    int titleLeft = inner;
+    const QVariant badge = index.data(RecordListModel::BadgeTextRole);
+    if (badge.isValid()) {
+        const QFont badgeFont = sizedFont(base, 12, QFont::Bold);
+        const QString text = badge.toString();
+        const int width = QFontMetrics(badgeFont).horizontalAdvance(text) + 12;
+        const QRectF box(inner, card.top() + kPadding + 2, width, kTitleHeight - 4);
+        QPainterPath badgePath;
+        badgePath.addRoundedRect(box, 4, 4);
+        painter->fillPath(badgePath, index.data(RecordListModel::BadgeBackgroundRole).value<QColor>());
+        painter->setFont(badgeFont);
+        painter->setPen(index.data(RecordListModel::BadgeColourRole).value<QColor>());
+        painter->drawText(box, Qt::AlignCenter, text);
+        titleLeft = inner + width + 8;
+    }
     const QFont titleFont = sizedFont(base, 15, QFont::Bold);
     painter->setFont(titleFont);
     painter->setPen(QColor(0x21, 0x21, 0x21));
-    const QRect titleRect(inner, card.top() + kPadding, dateRect.left() - inner - 8, kTitleHeight);
+    const QRect titleRect(titleLeft, card.top() + kPadding, dateRect.left() - titleLeft - 8, kTitleHeight);
     painter->drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter,
                       QFontMetrics(titleFont).elidedText(index.data(RecordListModel::TitleRole).toString(),
                                                          Qt::ElideRight, titleRect.width()));

@@ -42,6 +42,12 @@ QVariant RecordListModel::data(const QModelIndex &index, int role) const {
         return r.createdAt ? QVariant(*r.createdAt) : QVariant();
     case LineCountRole:
         return int(r.lines.size());
+    case BadgeTextRole:
+        return r.badge ? QVariant(r.badge->text) : QVariant();
+    case BadgeColourRole:
+        return r.badge ? QVariant(r.badge->foreground) : QVariant();
+    case BadgeBackgroundRole:
+        return r.badge ? QVariant(r.badge->background) : QVariant();
     case HighlightOpRole:
     case Qt::BackgroundRole: {
         const std::optional<QString> op = _highlight.getHighlightOp(r.id, r.createdAt);

@@ -15,6 +15,13 @@ struct RecordCardLine {
     QString text;
 };
 
+// A small rounded box of bold text before a card's title ("采购" green, "退货" red).
+struct RecordBadge {
+    QString text;
+    QColor foreground;
+    QColor background;
+};
+
 // One record of a list screen as its card shows it and its search finds it, built once per
 // loading.
 struct RecordRow {
@@ -23,6 +30,7 @@ struct RecordRow {
     QString title;    // the product name
     QString dateText; // as stored, "未知日期" when there is none
     QList<RecordCardLine> lines;
+    std::optional<RecordBadge> badge;
     RecordSearchEntry search;
 };
 
@@ -39,6 +47,9 @@ public:
         CreatedAtRole,
         LineCountRole,
         HighlightOpRole, // "CREATE", "UPDATE" or an invalid value
+        BadgeTextRole,   // invalid for a card without badge
+        BadgeColourRole,
+        BadgeBackgroundRole,
         FirstLineRole = Qt::UserRole + 100, // + n: the text of line n
         FirstLineIconRole = Qt::UserRole + 200,
     };

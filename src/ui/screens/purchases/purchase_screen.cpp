@@ -1,0 +1,42 @@
+#include "screens/purchases/purchase_screen.h"
+
+#include "repositories/purchase_repository.h"
+#include "screens/purchases/purchase_dialog.h"
+#include "widgets/material_colors.h"
+#include "widgets/painted_icons.h"
+
+namespace {
+
+GoodsListKind purchaseKind() {
+    GoodsListKind kind;
+    kind.texts = {QStringLiteral("采购"), QStringLiteral("采购记录"), QStringLiteral("采购记录"),
+                  QStringLiteral("搜索采购记录..."), QStringLiteral("添加采购"), QStringLiteral("purchase")};
+    kind.look = {MaterialColors::green.primary(), MaterialColors::blue.shade(700), MaterialColors::blue.shade(800),
+                 &PaintedIcons::shoppingCart};
+    kind.keys = &Purchase::keys();
+    kind.amountLabel = QStringLiteral("总进价: ");
+    kind.amountIconColour = MaterialColors::green.shade(700);
+    kind.typeLabel = QStringLiteral("采购");
+    kind.detailColour = MaterialColors::green;
+    kind.supplierParty = true;
+    bindGoodsCalls(kind, &PurchaseRepository::getPurchases, &PurchaseRepository::createPurchase,
+                   &PurchaseRepository::updatePurchase, &PurchaseRepository::deletePurchase);
+    return kind;
+}
+
+} // namespace
+
+PurchaseScreen::PurchaseScreen(ListScreenOpener opener, GoodsDialogOpener dialog, Clock clock, QWidget *parent)
+    : GoodsListScreen(purchaseKind(), std::move(dialog), std::move(opener), std::move(clock), parent) {
+    setObjectName(QStringLiteral("purchaseScreen"));
+    start();
+}
+
+QCoro::Task<std::optional<Json>> PurchaseScreen::openPurchaseDialog(QWidget *context, QList<Product> products,
+                                                                    QList<Customer>, QList<Supplier> suppliers,
+                                                                    std::optional<StockRecord> record) {
+    std::optional<Purchase> value;
+    if (record)
+        value = Purchase::fromRecord(*record);
+    co_return co_await showPurchaseDialog(context, std::move(products), std::move(suppliers), std::move(value));
+}
