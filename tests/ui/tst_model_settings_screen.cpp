@@ -269,7 +269,8 @@ private slots:
         temperature->setSliderDown(false); // letting go saves
         QTRY_COMPARE(puts().size(), 3);
         QCOMPARE(putBody(2), QStringLiteral("{\"deepseek_temperature\":0.4}"));
-        QCOMPARE(Preferences::instance().getDouble(mirror("deepseek_temperature")), std::optional<double>(0.4));
+        // The mirror is written once the answer to the PUT is in.
+        QTRY_COMPARE(Preferences::instance().getDouble(mirror("deepseek_temperature")), std::optional<double>(0.4));
 
         // The reasoning model: the temperature slider stands disabled at 1.0, the text as stored.
         auto *model = child<QComboBox>(screen.get(), "modelDropdown");
