@@ -52,8 +52,8 @@ struct WorkspaceScreenFixture {
     void tearDown() {
         deleteOpenDialogs();
         stack.reset();
-        // Loads of the closed screens still on their way end before the server goes.
-        QTest::qWait(100);
+        // Requests of the closed screens still on their way end before the server goes.
+        QTRY_COMPARE_WITH_TIMEOUT(ApiService::instance().requestsInFlight(), 0, 10000);
         env.reset();
     }
 
