@@ -182,8 +182,9 @@ private slots:
         window->show();
         QTRY_COMPARE(topClass(*window), QStringLiteral("HomeScreen"));
         QCOMPARE(window->pages()->count(), 1);
-        // Not checked again; the home screen's personal center reads the record once.
-        QVERIFY(_server->requestsTo("GET", QStringLiteral("/api/auth/me")).size() <= 2);
+        // Not checked again; the home screen's workspace dashboard and personal center each read
+        // the record at most once.
+        QVERIFY(_server->requestsTo("GET", QStringLiteral("/api/auth/me")).size() <= 3);
         QCOMPARE(_server->requestsTo("POST", QStringLiteral("/api/auth/login")).size(), 0);
         QCOMPARE(_server->requestsTo("POST", QStringLiteral("/api/users/heartbeat")).size(), 1);
         QVERIFY(!Startup::autoLoginUser());
