@@ -7,6 +7,7 @@
 #include "dual_mode_workspace.h"
 #include "goods_dialog_driver.h"
 #include "screens/customers/customer_screen.h"
+#include "services/api_service.h"
 #include "services/app_style_service.h"
 #include "test_support.h"
 #include "widgets/busy_spinner.h"
@@ -171,6 +172,8 @@ void TstCustomerScreen::cleanup() {
     _loads.reset();
     delete _screen;
     _window.reset();
+    // Loads the closed screen started (a reload after a write) end before the server goes.
+    QTRY_COMPARE_WITH_TIMEOUT(ApiService::instance().requestsInFlight(), 0, 10000);
     _ws.reset();
     SnackBar::setDurationScaleForTests(1.0);
 }
