@@ -53,6 +53,10 @@ inline Party party(qint64 id, const QString &name) {
     return p;
 }
 
+// The customers and suppliers the goods-dialog tests offer.
+inline QList<Customer> fixtureCustomers() { return {party(5, QStringLiteral("张三")), party(6, QStringLiteral("李四"))}; }
+inline QList<Supplier> fixtureSuppliers() { return {party(3, QStringLiteral("绿丰农资")), party(4, QStringLiteral("丰收化肥"))}; }
+
 // A window for the dialogs to open over, shown.
 inline std::unique_ptr<QWidget> showHostWindow() {
     auto window = std::make_unique<QWidget>();

@@ -19,7 +19,6 @@ QList<Product> products() {
     return {product(1, QStringLiteral("尿素"), 3, ProductUnit::bag, 3), product(2, QStringLiteral("复合肥"), 12.5, ProductUnit::jin),
             product(3, QStringLiteral("磷肥"), 5, ProductUnit::bag, 4)};
 }
-QList<Supplier> suppliers() { return {party(3, QStringLiteral("绿丰农资")), party(4, QStringLiteral("丰收化肥"))}; }
 
 Purchase purchased(const QString &name, double quantity, std::optional<double> total, std::optional<qint64> supplierId) {
     Purchase p;
@@ -235,7 +234,7 @@ private slots:
     }
 
     void cancelGivesNothingEvenAfterEdits() {
-        auto task = showPurchaseDialog(_window.get(), products(), suppliers(), purchased(QStringLiteral("尿素"), 2, 30, 3));
+        auto task = showPurchaseDialog(_window.get(), products(), fixtureSuppliers(), purchased(QStringLiteral("尿素"), 2, 30, 3));
         auto *dialog = shownTopLevel<PurchaseDialog>();
         QVERIFY(dialog);
         GoodsDialogDriver d(dialog);
@@ -246,7 +245,7 @@ private slots:
 
 private:
     PurchaseDialog *open(std::optional<Purchase> edited = std::nullopt) {
-        _dialog = new PurchaseDialog(_window.get(), products(), suppliers(), std::move(edited), clockAt(kNow));
+        _dialog = new PurchaseDialog(_window.get(), products(), fixtureSuppliers(), std::move(edited), clockAt(kNow));
         _dialog->setAttribute(Qt::WA_DeleteOnClose);
         _dialog->showOverWindow();
         return _dialog;

@@ -17,8 +17,6 @@ QList<Product> products() {
     return {product(1, QStringLiteral("尿素"), 3, ProductUnit::bag, 3), product(2, QStringLiteral("复合肥"), 12.5, ProductUnit::jin),
             product(3, QStringLiteral("磷肥"), 5, ProductUnit::bag, 4)};
 }
-QList<Customer> customers() { return {party(5, QStringLiteral("张三")), party(6, QStringLiteral("李四"))}; }
-QList<Supplier> suppliers() { return {party(3, QStringLiteral("绿丰农资")), party(4, QStringLiteral("丰收化肥"))}; }
 
 Return returned(double quantity, std::optional<double> total) {
     Return r;
@@ -115,7 +113,7 @@ private slots:
     }
 
     void cancelGivesNothingEvenAfterEdits() {
-        auto task = showReturnsDialog(_window.get(), products(), customers(), suppliers(), returned(2, 30));
+        auto task = showReturnsDialog(_window.get(), products(), fixtureCustomers(), fixtureSuppliers(), returned(2, 30));
         auto *dialog = shownTopLevel<ReturnsDialog>();
         QVERIFY(dialog);
         GoodsDialogDriver d(dialog);
@@ -126,7 +124,7 @@ private slots:
 
 private:
     ReturnsDialog *open(std::optional<Return> edited = std::nullopt) {
-        _dialog = new ReturnsDialog(_window.get(), products(), customers(), suppliers(), std::move(edited), clockAt(kNow));
+        _dialog = new ReturnsDialog(_window.get(), products(), fixtureCustomers(), fixtureSuppliers(), std::move(edited), clockAt(kNow));
         _dialog->setAttribute(Qt::WA_DeleteOnClose);
         _dialog->showOverWindow();
         return _dialog;

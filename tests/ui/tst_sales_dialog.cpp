@@ -21,8 +21,6 @@ QList<Product> products() {
     return {product(1, kUrea, 12, ProductUnit::bag, 3), product(2, QStringLiteral("复合肥"), 12.5, ProductUnit::jin),
             product(3, QStringLiteral("磷肥"), 5, ProductUnit::bag, 4), product(4, QStringLiteral("钾肥"), 5, ProductUnit::bottle, 4)};
 }
-QList<Customer> customers() { return {party(5, QStringLiteral("张三")), party(6, QStringLiteral("李四"))}; }
-QList<Supplier> suppliers() { return {party(3, QStringLiteral("绿丰农资")), party(4, QStringLiteral("丰收化肥"))}; }
 
 Sale sale(const QString &productName, double quantity, std::optional<double> total,
           std::optional<qint64> customerId = 5) {
@@ -81,7 +79,7 @@ void TstSalesDialog::init() {
 void TstSalesDialog::cleanup() { _window.reset(); }
 
 SalesDialog *TstSalesDialog::open(std::optional<Sale> edited, QList<Product> list) {
-    auto *dialog = new SalesDialog(_window.get(), std::move(list), customers(), suppliers(), std::move(edited),
+    auto *dialog = new SalesDialog(_window.get(), std::move(list), fixtureCustomers(), fixtureSuppliers(), std::move(edited),
                                    clockAt(kNow));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->showOverWindow();
@@ -424,7 +422,7 @@ void TstSalesDialog::cancelEscapeAndOutsidePressGiveNothing_data() {
 
 void TstSalesDialog::cancelEscapeAndOutsidePressGiveNothing() {
     QFETCH(QString, how);
-    auto task = showSalesDialog(_window.get(), products(), customers(), suppliers(), sale(QStringLiteral("磷肥"), 5, 100));
+    auto task = showSalesDialog(_window.get(), products(), fixtureCustomers(), fixtureSuppliers(), sale(QStringLiteral("磷肥"), 5, 100));
     auto *dialog = shownTopLevel<SalesDialog>();
     QVERIFY(dialog);
     GoodsDialogDriver d(dialog);
