@@ -19,24 +19,6 @@ QString dayText(const std::optional<QDate> &day) {
 
 } // namespace
 
-QHash<QString, QString> unitsByProductName(const QList<Product> &products) {
-    QHash<QString, QString> units;
-    units.reserve(products.size());
-    for (const Product &product : products)
-        if (!units.contains(product.name))
-            units.insert(product.name, product.unit.displayText());
-    return units;
-}
-
-QHash<qint64, QString> employeeNamesById(const QList<Employee> &employees) {
-    QHash<qint64, QString> names;
-    names.reserve(employees.size());
-    for (const Employee &employee : employees)
-        if (!names.contains(employee.id))
-            names.insert(employee.id, employee.name);
-    return names;
-}
-
 namespace {
 
 // A sale or return row: both name a product, a quantity and a total.
