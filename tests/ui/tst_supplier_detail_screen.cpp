@@ -7,6 +7,7 @@
 #include "dual_mode_workspace.h"
 #include "export/export_service.h"
 #include "export_fakes.h"
+#include "statement_fixture.h"
 #include "repositories/purchase_repository.h"
 #include "screens/suppliers/supplier_detail_screen.h"
 #include "test_support.h"
@@ -28,30 +29,13 @@
 
 using namespace std::chrono_literals;
 using namespace StatementView;
+using namespace StatementFixture;
 
 namespace {
 
 constexpr qint64 kSupplier = 3;
-const QDateTime kNow(QDate(2024, 6, 1), QTime(10, 0, 0));
 const QColor kRed(0xF4, 0x43, 0x36);
 const QColor kGreen(0x4C, 0xAF, 0x50);
-
-Clock fixedClock() {
-    const auto now = std::chrono::system_clock::time_point(std::chrono::milliseconds(kNow.toMSecsSinceEpoch()));
-    return [now] { return now; };
-}
-
-// The picker's answers, in order, and what it was asked.
-struct ScriptedRanges {
-    QList<std::optional<DayRange>> answers;
-    QList<StatementRangeRequest> requests;
-};
-DateRangeOpener scriptedOpener(std::shared_ptr<ScriptedRanges> script) {
-    return [script](QWidget *, StatementRangeRequest request) -> QCoro::Task<std::optional<DayRange>> {
-        script->requests.append(request);
-        co_return script->answers.isEmpty() ? std::nullopt : script->answers.takeFirst();
-    };
-}
 
 DayRange days(QDate first, QDate last) { return DayRange::custom(first, last); }
 
@@ -78,18 +62,6 @@ void mainFixture(DualModeWorkspace &ws) {
     remittance(ws, "2024-05-04", -50);
 }
 
-QStringList headers(const QAbstractItemModel *model) {
-    QStringList out;
-    for (int c = 0; c < model->columnCount(); ++c)
-        out << model->headerData(c, Qt::Horizontal).toString();
-    return out;
-}
-QStringList rowTexts(const QAbstractItemModel *model, int row, const QModelIndex &parent = {}) {
-    QStringList out;
-    for (int c = 0; c < model->columnCount(parent); ++c)
-        out << model->index(row, c, parent).data().toString();
-    return out;
-}
 QStringList chipTexts(const QModelIndex &day) {
     QStringList out;
     for (const SummaryChip::Chip &chip : day.data(DayChipsRole).value<QList<SummaryChip::Chip>>())
@@ -103,19 +75,13 @@ class TstSupplierDetailScreen : public QObject {
     Q_OBJECT
 private slots:
     void init() {
-        SnackBar::setDurationScaleForTests(100.0);
         _ranges = std::make_shared<ScriptedRanges>();
-        _window = std::make_unique<QWidget>();
-        _window->resize(1100, 800);
-        new QVBoxLayout(_window.get());
-        _window->layout()->setContentsMargins(0, 0, 0, 0);
-        _window->show();
+        _window = makeWindow();
         QVERIFY(QTest::qWaitForWindowExposed(_window.get()));
     }
     void cleanup() {
         _window.reset();
-        ExportService::resetEnvironmentForTests();
-        SnackBar::setDurationScaleForTests(1.0);
+        resetEnvironment();
     }
 
     // The main fixture in the three layouts; the toggles read nothing and keep range and order.
@@ -127,8 +93,8 @@ private slots:
         purchase(ws, "2024-05-01", 1, 999, 4);       // another supplier's
         purchase(ws, "2024-05-01", 1, 999, nullptr); // no supplier
         SupplierDetailScreen *screen = _open();
-        QCOMPARE(_figureTexts(screen), (QStringList{"+¥1000.00", "-¥200.00", "-¥500.00", "+¥50.00", "+¥350.00"}));
-        QCOMPARE(_figureLabels(screen), (QStringList{"采购总额", "退货总额", "汇款金额", "退款金额", "应付余额"}));
+        QCOMPARE(figureTexts(screen), (QStringList{"+¥1000.00", "-¥200.00", "-¥500.00", "+¥50.00", "+¥350.00"}));
+        QCOMPARE(stripTexts(screen, "summaryItemLabel"), (QStringList{"采购总额", "退货总额", "汇款金额", "退款金额", "应付余额"}));
         QVERIFY(_balanceLabel(screen)->styleSheet().contains(kRed.name()));
         QCOMPARE(screen->findChild<QLabel *>(QStringLiteral("recordCount"))->text(), QStringLiteral("共 4 条记录"));
         QCOMPARE(screen->findChild<QLabel *>(QStringLiteral("avatarLetter"))->text(), QStringLiteral("丰"));
@@ -202,18 +168,18 @@ private slots:
         QCOMPARE(screen->findChild<QLabel *>(QStringLiteral("emptyTitle"))->text(), QStringLiteral("暂无交易记录"));
         QCOMPARE(screen->findChild<QLabel *>(QStringLiteral("emptyHint"))->text(),
                  QStringLiteral("该供应商还没有任何交易记录\n可在采购或汇款页面添加记录"));
-        QCOMPARE(_figureTexts(screen), (QStringList{"+¥0.00", "-¥0.00", "-¥0.00", "+¥0.00", "+¥0.00"}));
+        QCOMPARE(figureTexts(screen), (QStringList{"+¥0.00", "-¥0.00", "-¥0.00", "+¥0.00", "+¥0.00"}));
         QVERIFY(_balanceLabel(screen)->styleSheet().contains(kRed.name()));
 
         remittance(ws, "2024-05-03", 12.5);
         _ranges->answers = {days(QDate(2024, 1, 1), QDate(2024, 1, 31)), std::nullopt};
-        _clickRangeBox(screen);
+        clickRangeBox(screen);
         QTRY_VERIFY(screen->dateRange() && !screen->isLoading());
         QCOMPARE(screen->findChild<QLabel *>(QStringLiteral("emptyHint"))->text(),
                  QStringLiteral("该供应商在选定日期范围内没有交易记录\n请尝试调整日期范围"));
         screen->findChild<QToolButton *>(QStringLiteral("clearDateRangeButton"))->click();
         QTRY_VERIFY(!screen->isLoading());
-        QCOMPARE(_figureTexts(screen).last(), QStringLiteral("-¥12.50"));
+        QCOMPARE(figureTexts(screen).last(), QStringLiteral("-¥12.50"));
         QVERIFY(_balanceLabel(screen)->styleSheet().contains(kGreen.name()));
     }
 
@@ -236,7 +202,7 @@ private slots:
 
         _ranges->answers = {std::nullopt, days(QDate(2024, 3, 1), QDate(2024, 3, 31)),
                             days(QDate(2025, 1, 1), QDate(2025, 1, 31))};
-        _clickRangeBox(screen);
+        clickRangeBox(screen);
         QTRY_COMPARE(_ranges->requests.size(), 1);
         const StatementRangeRequest asked = _ranges->requests.first();
         QCOMPARE(asked.earliest, QDate(2000, 1, 1));
@@ -246,11 +212,11 @@ private slots:
         QVERIFY(!screen->dateRange());
         QVERIFY(!screen->isLoading());
 
-        _clickRangeBox(screen);
+        clickRangeBox(screen);
         QTRY_VERIFY(screen->dateRange() && !screen->isLoading());
-        QCOMPARE(_amounts(screen), (QStringList{"+¥5.00", "+¥4.00", "+¥3.00"}));
+        QCOMPARE(amounts(screen), (QStringList{"+¥5.00", "+¥4.00", "+¥3.00"}));
         QCOMPARE(screen->findChild<QLabel *>(QStringLiteral("dateRangeText"))->text(), QStringLiteral("2024-03-01 至 2024-03-31"));
-        _clickRangeBox(screen);
+        clickRangeBox(screen);
         QTRY_VERIFY(!screen->isLoading() && screen->dateRange()->first() == QDate(2025, 1, 1));
         QCOMPARE(_ranges->requests.last().initial, std::optional<DayRange>(days(QDate(2024, 3, 1), QDate(2024, 3, 31))));
         QVERIFY(screen->records().isEmpty());
@@ -261,7 +227,7 @@ private slots:
         QTRY_VERIFY(!screen->isLoading());
         QCOMPARE(screen->records().size(), 8);
         // Undated and unreadable rows sort as now: first while newest first.
-        QStringList first = _amounts(screen).mid(0, 2);
+        QStringList first = amounts(screen).mid(0, 2);
         first.sort();
         QCOMPARE(first, (QStringList{"+¥7.00", "+¥8.00"}));
     }
@@ -273,20 +239,20 @@ private slots:
         FAKE_SERVER_ONLY(ws, "scripted failure");
         mainFixture(ws);
         SupplierDetailScreen *screen = _open();
-        const QStringList figures = _figureTexts(screen);
+        const QStringList figures = figureTexts(screen);
         // The remittances fail on the try and the retry, after the other reads have answered.
         FakeReply failing = FakeReply::error(500, QStringLiteral("服务器内部错误"));
         failing.delayMs = 60;
         ws.server().script("GET", QStringLiteral("/api/remittance"), failing, 2);
         _ranges->answers = {days(QDate(2024, 5, 1), QDate(2024, 5, 2))};
-        _clickRangeBox(screen);
+        clickRangeBox(screen);
         QTRY_VERIFY(screen->dateRange() && !screen->isLoading());
         SnackBar *bar = SnackBar::current(_window.get());
         QVERIFY(bar);
         QCOMPARE(bar->message(), QStringLiteral("加载数据失败: 服务器内部错误"));
         QCOMPARE(bar->backgroundColor(), kRed);
         QCOMPARE(screen->records().size(), 4);
-        QCOMPARE(_figureTexts(screen), figures);
+        QCOMPARE(figureTexts(screen), figures);
         QCOMPARE(screen->findChild<QLabel *>(QStringLiteral("dateRangeText"))->text(), QStringLiteral("2024-05-01 至 2024-05-02"));
         QVERIFY(screen->_exportText().contains(QStringLiteral("\r\n日期筛选: 所有日期\r\n")));
 
@@ -296,7 +262,7 @@ private slots:
         screen->findChild<QToolButton *>(QStringLiteral("sortOrderButton"))->click();
         QTRY_VERIFY(!screen->isLoading());
         QCOMPARE(ws.server().requestsTo("GET", QStringLiteral("/api/purchases")).size(), 1);
-        QCOMPARE(_amounts(screen), (QStringList{"+¥1000.00", "-¥200.00", "+¥30.00"}));
+        QCOMPARE(amounts(screen), (QStringList{"+¥1000.00", "-¥200.00", "+¥30.00"}));
         QVERIFY(!screen->sortDescending());
     }
 
@@ -310,18 +276,18 @@ private slots:
         ws.server().clearRequests();
         ws.server().fault("GET", QStringLiteral("/api/purchases"), FakeFault::slow(500));
         _ranges->answers = {days(QDate(2024, 5, 10), QDate(2024, 5, 10)), days(QDate(2024, 5, 20), QDate(2024, 5, 20))};
-        _clickRangeBox(screen);
+        clickRangeBox(screen);
         QTRY_COMPARE(ws.server().requestsTo("GET", QStringLiteral("/api/purchases")).size(), 1);
         QVERIFY(screen->isLoading());
         for (const char *name : {"exportButton", "sortOrderButton", "viewModeButton", "groupByDateButton"})
             QVERIFY(screen->findChild<QToolButton *>(QLatin1String(name))->isEnabled());
         ws.server().fault("GET", QStringLiteral("/api/purchases"), FakeFault::slow(50));
-        _clickRangeBox(screen);
+        clickRangeBox(screen);
         QTRY_VERIFY(!screen->isLoading());
-        QCOMPARE(_amounts(screen), QStringList{"+¥20.00"});
+        QCOMPARE(amounts(screen), QStringList{"+¥20.00"});
         await(_slowRead(ws, 700)); // the slow first answer has arrived by then
-        QCOMPARE(_amounts(screen), QStringList{"+¥20.00"});
-        QCOMPARE(_figureTexts(screen).last(), QStringLiteral("+¥20.00"));
+        QCOMPARE(amounts(screen), QStringList{"+¥20.00"});
+        QCOMPARE(figureTexts(screen).last(), QStringLiteral("+¥20.00"));
         QVERIFY(screen->_exportText().contains(QStringLiteral("\r\n日期筛选: 日期范围 (2024-05-20 至 2024-05-20)\r\n")));
     }
 
@@ -354,8 +320,8 @@ private slots:
             purchase(ws, "2024-05-10", 1, 1);
         SupplierDetailScreen *screen = _open();
         QCOMPARE(screen->records().size(), 10001);
-        QCOMPARE(_figureTexts(screen).first(), QStringLiteral("+¥10001.00"));
-        QCOMPARE(_figureTexts(screen).last(), QStringLiteral("+¥10001.00"));
+        QCOMPARE(figureTexts(screen).first(), QStringLiteral("+¥10001.00"));
+        QCOMPARE(figureTexts(screen).last(), QStringLiteral("+¥10001.00"));
         auto *table = screen->findChild<QTableView *>(QStringLiteral("unifiedTable"));
         QCOMPARE(table->model()->rowCount(), 10001);
         QVERIFY(table->findChildren<QLabel *>().isEmpty());
@@ -408,7 +374,7 @@ private slots:
 
         purchase(ws, "2024-03-06", 1, 1);
         _ranges->answers = {days(QDate(2024, 3, 3), QDate(2024, 3, 6))};
-        _clickRangeBox(screen);
+        clickRangeBox(screen);
         QTRY_VERIFY(screen->dateRange() && !screen->isLoading());
         QCOMPARE(groups->index(0, 0).data().toString(), QStringLiteral("2024-03-06"));
         QVERIFY(!tree->isExpanded(groups->index(0, 0)));
@@ -441,17 +407,13 @@ private slots:
     void exportReachesTheShareService() {
         DualModeWorkspace ws(StorageMode::Local, QStringLiteral("李四"));
         purchase(ws, "2024-05-10", 1, 120);
-        QTemporaryDir temp;
-        auto share = std::make_shared<FakeShare>();
-        ExportService::setEnvironmentForTests(
-            {std::make_shared<FakeSaveDialog>(), share, fixedClock(), temp.path(), [] { return ChineseFontLoader::Options(); }});
         SupplierDetailScreen *screen = _open();
-        shareCsvExport(_window.get(), screen->findChild<QToolButton *>(QStringLiteral("exportButton")));
-        QTRY_COMPARE(share->shared.size(), 1);
-        QVERIFY(QFileInfo(share->shared.first().first).fileName().startsWith(QStringLiteral("丰收农资_对账单_")));
-        QFile file(share->shared.first().first);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        const QString text = QString::fromUtf8(file.readAll());
+        SharedFile shared;
+        shareExport(_window.get(), screen, shared);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(shared.name.startsWith(QStringLiteral("丰收农资_对账单_")));
+        const QString text = shared.text;
         QCOMPARE(text, screen->_exportText());
         QVERIFY(text.startsWith(QStringLiteral("供应商对账单 - 用户: 李四\r\n导出时间: 2024-06-01 10:00:00\r\n供应商: 丰收农资\r\n")));
         QVERIFY(text.contains(QStringLiteral("\r\n2024-05-10,采购,尿素,1,斤,+120.00,,,\r\n")));
@@ -459,36 +421,12 @@ private slots:
 
 private:
     SupplierDetailScreen *_open() {
-        auto *screen = new SupplierDetailScreen(kSupplier, QStringLiteral("丰收农资"), fixedClock(), scriptedOpener(_ranges),
-                                                _window.get());
-        _window->layout()->addWidget(screen);
-        screen->show();
-        [&] { QTRY_VERIFY_WITH_TIMEOUT(!screen->isLoading(), 30000); }();
-        return screen;
+        return open(_window.get(), new SupplierDetailScreen(kSupplier, QStringLiteral("丰收农资"), fixedClock(),
+                                                            scriptedOpener(_ranges), _window.get()));
     }
 
-    void _clickRangeBox(SupplierDetailScreen *screen) {
-        QWidget *box = screen->findChild<QWidget *>(QStringLiteral("dateRangeBox"));
-        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(20, box->height() / 2));
-    }
-
-    QStringList _stripTexts(SupplierDetailScreen *screen, const char *name) const {
-        QStringList out;
-        for (QLabel *label : screen->summaryStrip()->findChildren<QLabel *>(QLatin1String(name)))
-            out << label->text();
-        return out;
-    }
-    QStringList _figureTexts(SupplierDetailScreen *screen) const { return _stripTexts(screen, "summaryItemValue"); }
-    QStringList _figureLabels(SupplierDetailScreen *screen) const { return _stripTexts(screen, "summaryItemLabel"); }
     QLabel *_balanceLabel(SupplierDetailScreen *screen) const {
         return screen->summaryStrip()->findChildren<QLabel *>(QStringLiteral("summaryItemValue")).last();
-    }
-
-    QStringList _amounts(SupplierDetailScreen *screen) const {
-        QStringList out;
-        for (const Json &row : screen->records())
-            out << StatementRows::formatRecordAmount(StatementRows::type(row), StatementRows::amount(row), true);
-        return out;
     }
 
     // A read of the purchases that the server holds back for `ms`: awaiting it waits until the

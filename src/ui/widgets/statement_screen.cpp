@@ -168,9 +168,21 @@ QCoro::Task<> StatementScreen::_fetchAllRecords() {
         showErrorSnackBar(this, QStringLiteral("加载数据失败: ") + e.message);
     };
     const std::function<QCoro::Task<>()> action = [this, load, range, descending] {
-        return _load(load, range, descending);
+        return _runLoad(load, range, descending);
     };
     co_await runScreenAction(this, options, action);
+}
+
+QCoro::Task<> StatementScreen::_runLoad(quint64 load, std::optional<DayRange> range, bool descending) {
+    // Every failure reaches the helper as an ApiError, so the display above drops that of an
+    // overtaken load whatever failed. Nothing of the screen is touched after the wait.
+    try {
+        co_await _load(load, range, descending);
+    } catch (const ApiError &) {
+        throw;
+    } catch (const std::exception &e) {
+        throw ApiError(QString::fromUtf8(e.what()));
+    }
 }
 
 void StatementScreen::_applyLoad(QList<Json> rows, QList<Product> products, QList<Employee> employees,

@@ -98,7 +98,7 @@ protected:
     void _start();
 
     // One load's reads: on success, while the load is current and the screen shown, hands the
-    // rows to _applyLoad. Failures are thrown (ApiError).
+    // rows to _applyLoad. Failures are thrown.
     virtual QCoro::Task<> _load(quint64 load, std::optional<DayRange> range, bool descending) = 0;
     // Sets the figures from the rows of a load.
     virtual void _calculateSummary(const QList<Json> &rows) = 0;
@@ -115,6 +115,8 @@ protected:
     void _refreshSummary();
 
 private:
+    // _load, with any failure passed on as an ApiError.
+    QCoro::Task<> _runLoad(quint64 load, std::optional<DayRange> range, bool descending);
     void _buildView();
     QWidget *_buildDateBar();
     QWidget *_buildSummaryCard();

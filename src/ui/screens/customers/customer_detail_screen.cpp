@@ -60,19 +60,12 @@ QCoro::Task<> CustomerDetailScreen::_load(quint64 load, std::optional<DayRange> 
     auto salePage = [repos](int page) { return repos->sales.getSales(page, kPageSize); };
     auto returnPage = [repos](int page) { return repos->returns.getReturns(page, kPageSize); };
     auto incomePage = [repos, filter](int page) { return repos->incomes.getIncomes(page, kPageSize, filter); };
-    CustomerStatement::Records records;
-    try {
-        auto [products, employees, sales, returns, incomes] =
-            co_await whenAll(readAllPages(productPage, kPageSize), repos->employees.getEmployees(),
-                             readAllPages(salePage, kPageSize), readAllPages(returnPage, kPageSize),
-                             readAllPages(incomePage, kPageSize));
-        records = {std::move(products.items), std::move(employees.items), std::move(sales.items),
-                   std::move(returns.items), std::move(incomes.items)};
-    } catch (const ApiError &) {
-        throw;
-    } catch (const std::exception &e) {
-        throw ApiError(QString::fromUtf8(e.what()));
-    }
+    auto [products, employees, sales, returns, incomes] =
+        co_await whenAll(readAllPages(productPage, kPageSize), repos->employees.getEmployees(),
+                         readAllPages(salePage, kPageSize), readAllPages(returnPage, kPageSize),
+                         readAllPages(incomePage, kPageSize));
+    CustomerStatement::Records records{std::move(products.items), std::move(employees.items), std::move(sales.items),
+                                       std::move(returns.items), std::move(incomes.items)};
     if (!self || !_isCurrentLoad(load))
         co_return;
     QList<Json> rows = CustomerStatement::buildRows(records, _customerId, range, descending, _clockNow()());

@@ -55,19 +55,12 @@ QCoro::Task<> SupplierDetailScreen::_load(quint64 load, std::optional<DayRange> 
     auto productPage = [repos](int page) { return repos->products.getProducts(page, kPageSize); };
     auto purchasePage = [repos](int page) { return repos->purchases.getPurchases(page, kPageSize); };
     auto remittancePage = [repos](int page) { return repos->remittances.getRemittances(page, kPageSize); };
-    SupplierStatement::Records records;
-    try {
-        // The employees are the list's one fixed page: they only name the handlers.
-        auto [products, employees, purchases, remittances] =
-            co_await whenAll(readAllPages(productPage, kPageSize), repos->employees.getEmployees(),
-                             readAllPages(purchasePage, kPageSize), readAllPages(remittancePage, kPageSize));
-        records = {std::move(products.items), std::move(employees.items), std::move(purchases.items),
-                   std::move(remittances.items)};
-    } catch (const ApiError &) {
-        throw;
-    } catch (const std::exception &e) {
-        throw ApiError(QString::fromUtf8(e.what()));
-    }
+    // The employees are the list's one fixed page: they only name the handlers.
+    auto [products, employees, purchases, remittances] =
+        co_await whenAll(readAllPages(productPage, kPageSize), repos->employees.getEmployees(),
+                         readAllPages(purchasePage, kPageSize), readAllPages(remittancePage, kPageSize));
+    SupplierStatement::Records records{std::move(products.items), std::move(employees.items),
+                                       std::move(purchases.items), std::move(remittances.items)};
     if (!self || !_isCurrentLoad(load))
         co_return;
     QList<Json> rows = SupplierStatement::buildRows(records, _supplierId, range, descending, _clockNow()());
