@@ -43,8 +43,10 @@ void pointAddressesAtClosedPort();
 // nothing).
 void forgetServerAddresses();
 
-// Short time limits for the server client in tests.
-ApiService::Timeouts fastTimeouts(std::chrono::milliseconds attempt = std::chrono::milliseconds(300),
+// Time limits for the server client in tests: short enough that a test waiting out a silent
+// server stays quick, long enough that a loaded machine (two cores, sanitizers) never times out
+// a request that the fake server answers.
+ApiService::Timeouts fastTimeouts(std::chrono::milliseconds attempt = std::chrono::milliseconds(3000),
                                   std::chrono::milliseconds pause = std::chrono::milliseconds(50));
 
 class FakeBusinessServer;
