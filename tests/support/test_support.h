@@ -60,6 +60,8 @@ std::unique_ptr<FakeBusinessServer> startSignedInFakeServer();
 class TestEnvironment {
 public:
     explicit TestEnvironment(ApiService::Timeouts timeouts = fastTimeouts());
+    // Lets the requests still running end, so none is left suspended at exit.
+    ~TestEnvironment();
     QString path() const { return _dir.path(); }
     QString documentsPath() const;
 

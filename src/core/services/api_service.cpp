@@ -64,14 +64,18 @@ ApiService &ApiService::instance() {
     return *s;
 }
 
-void ApiService::resetForTests(Timeouts timeouts) {
-    // A request still running belongs to the old instance and would go on inside a dropped
-    // client: let it end first (each attempt has its time limit, so this ends too).
-    if (const auto &old = storage()) {
+void ApiService::waitForRequestsForTests() {
+    // Each attempt has its time limit, so this ends.
+    if (const auto &api = storage()) {
         const QDeadlineTimer deadline(std::chrono::seconds(60));
-        while (old->requestsInFlight() > 0 && !deadline.hasExpired())
+        while (api->requestsInFlight() > 0 && !deadline.hasExpired())
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
     }
+}
+
+void ApiService::resetForTests(Timeouts timeouts) {
+    // A request still running belongs to the old instance and would go on inside a dropped client.
+    waitForRequestsForTests();
     storage().reset(new ApiService(timeouts));
 }
 

@@ -86,6 +86,9 @@ public:
     static ApiService &instance();
     // Drops the process-wide instance and makes a fresh one with the given time limits (tests).
     static void resetForTests(Timeouts timeouts);
+    // Runs the event loop until every request of the instance has ended (tests, before the
+    // instance or its server goes).
+    static void waitForRequestsForTests();
 
     QString baseUrl() const { return _baseUrl; }
     // Drops one trailing "/" and makes the rest the base address. Nothing is validated.
