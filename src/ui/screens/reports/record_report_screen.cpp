@@ -142,7 +142,9 @@ void RecordReportCardDelegate::paint(QPainter *painter, const QStyleOptionViewIt
         const QRectF tag(x, y + 1, QFontMetrics(card.small()).horizontalAdvance(kind) + 14, 20);
         QPainterPath tagPath;
         tagPath.addRoundedRect(tag, 10, 10);
-        painter->fillPath(tagPath, kindColour.lighter(180));
+        QColor fill = kindColour;
+        fill.setAlpha(28);
+        painter->fillPath(tagPath, fill);
         painter->setPen(kindColour);
         painter->drawPath(tagPath);
         painter->drawText(tag, Qt::AlignCenter, kind);
