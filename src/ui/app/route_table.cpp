@@ -16,6 +16,7 @@
 #include "screens/personal_center/personal_center_screen.h"
 #include "screens/personal_center/version_info_screen.h"
 #include "screens/purchases/purchase_screen.h"
+#include "screens/reports/record_report_screen.h"
 #include "screens/reports/total_sales_report_screen.h"
 #include "screens/returns/returns_screen.h"
 #include "screens/sales/sales_screen.h"
@@ -58,6 +59,9 @@ RouteTable RouteTable::application() {
     t.add(QStringLiteral("/workspace-dashboard"), plain<WorkspaceDashboardScreen>());
     t.add(QStringLiteral("/customers"), [](const QVariant &) -> QWidget * { return new CustomerScreen(); });
     t.add(QStringLiteral("/total_sales_report"), plain<TotalSalesReportScreen>());
+    t.add(QStringLiteral("/sales_report"), plain<SalesReportScreen>());
+    t.add(QStringLiteral("/returns_report"), plain<ReturnsReportScreen>());
+    t.add(QStringLiteral("/purchase_report"), plain<PurchaseReportScreen>());
     t.add(QStringLiteral("/purchases"), plain<PurchaseScreen>());
     // The workspace screen's tiles open pages that stand in for their screens until these land.
     for (const auto &page : mainTilePages())
