@@ -1,6 +1,8 @@
 #include "app/route_table.h"
 
 #include "screens/auth/login_screen.h"
+#include "screens/backup/auto_backup_list_screen.h"
+#include "screens/backup/auto_backup_screen.h"
 #include "screens/customers/customer_screen.h"
 #include "screens/data_assistant/data_assistant_screen.h"
 #include "screens/data_assistant/model_settings_screen.h"
@@ -63,6 +65,8 @@ RouteTable RouteTable::application() {
     t.add(QStringLiteral("/returns_report"), plain<ReturnsReportScreen>());
     t.add(QStringLiteral("/purchase_report"), plain<PurchaseReportScreen>());
     t.add(QStringLiteral("/purchases"), plain<PurchaseScreen>());
+    t.add(QStringLiteral("/auto_backup"), plain<AutoBackupScreen>());
+    t.add(QStringLiteral("/auto_backup_list"), plain<AutoBackupListScreen>());
     // The workspace screen's tiles open pages that stand in for their screens until these land.
     for (const auto &page : mainTilePages())
         for (const MainTileGroup &group : page)
