@@ -176,6 +176,11 @@ private slots:
         products->setCurrentText(QStringLiteral("化肥"));
         QTRY_VERIFY(!screen->isLoading() && hint->text() == QStringLiteral("该客户还没有购买或退货 化肥 的记录"));
         QCOMPARE(screen->findChild<QLabel *>(QStringLiteral("avatarLetter"))->text(), QStringLiteral("王"));
+        // A quantity that is not a number reads 0; sums show by formatQuantity.
+        QCOMPARE(CustomerRecordsScreen::_formatNumber(Json("abc")), QStringLiteral("0"));
+        QCOMPARE(CustomerRecordsScreen::_formatNumber(Json("2.50")), QStringLiteral("2.5"));
+        QCOMPARE(CustomerRecordsScreen::_formatNumber(Json()), QStringLiteral("0"));
+        QCOMPARE(CustomerRecordsScreen::_formatNumber(Json(0.1 + 0.2)), QStringLiteral("0.3"));
         delete screen;
 
         auto *unnamed = new CustomerRecordsScreen(kCustomer, QString(), fixedClock(), scriptedOpener(_ranges), _window.get());
