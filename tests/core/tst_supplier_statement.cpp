@@ -217,7 +217,7 @@ private slots:
         Employee zhang;
         zhang.id = 9;
         zhang.name = QStringLiteral("张三");
-        const QHash<qint64, QString> employees = employeeNamesById({zhang});
+        const QHash<qint64, QString> employees = partyNamesById({zhang});
         SupplierStatementCsv::Input input;
         input.rows = {SupplierStatement::purchaseRow(p, {}), SupplierStatement::purchaseRow(back, {}),
                       SupplierStatement::remittanceRow(paid, employees), SupplierStatement::remittanceRow(refund, employees)};

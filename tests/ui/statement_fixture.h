@@ -1,11 +1,13 @@
 #pragma once
 
-// What the statement screen tests share: a fixed clock, a scripted date-range picker, a window
-// to open a statement in, and readers of what the screen shows (table texts, figures, amounts).
+// What the statement screen tests share beyond the record screens' fixture (fixed clock,
+// scripted date-range picker, row texts): a window to open a statement in, and readers of
+// what the screen shows (figures, amounts, headings, the exported file).
 
 #include "app/snack_bar.h"
 #include "export/export_service.h"
 #include "export_fakes.h"
+#include "records_screen_fixture.h"
 #include "widgets/statement_screen.h"
 
 #include <QAbstractItemModel>
@@ -23,24 +25,11 @@
 
 namespace StatementFixture {
 
-inline const QDateTime kNow(QDate(2024, 6, 1), QTime(10, 0, 0));
-
-inline Clock fixedClock() {
-    const auto now = std::chrono::system_clock::time_point(std::chrono::milliseconds(kNow.toMSecsSinceEpoch()));
-    return [now] { return now; };
-}
-
-// The picker's answers, in order, and what it was asked.
-struct ScriptedRanges {
-    QList<std::optional<DayRange>> answers;
-    QList<StatementRangeRequest> requests;
-};
-inline DateRangeOpener scriptedOpener(std::shared_ptr<ScriptedRanges> script) {
-    return [script](QWidget *, StatementRangeRequest request) -> QCoro::Task<std::optional<DayRange>> {
-        script->requests.append(request);
-        co_return script->answers.isEmpty() ? std::nullopt : script->answers.takeFirst();
-    };
-}
+using RecordsFixture::fixedClock;
+using RecordsFixture::kNow;
+using RecordsFixture::rowTexts;
+using RecordsFixture::ScriptedRanges;
+using RecordsFixture::scriptedOpener;
 
 // A shown window with a column to put a screen in; snack bars stay up long enough to be read.
 inline std::unique_ptr<QWidget> makeWindow() {
@@ -66,18 +55,9 @@ Screen *open(QWidget *window, Screen *screen) {
     return screen;
 }
 
-inline void clickRangeBox(StatementScreen *screen) {
-    QWidget *box = screen->findChild<QWidget *>(QStringLiteral("dateRangeBox"));
-    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(20, box->height() / 2));
-}
+inline void clickRangeBox(StatementScreen *screen) { RecordsFixture::clickBox(screen, "dateRangeBox"); }
 
-inline QStringList stripTexts(StatementScreen *screen, const char *name) {
-    QStringList out;
-    for (QLabel *label : screen->summaryStrip()->findChildren<QLabel *>(QLatin1String(name)))
-        out << label->text();
-    return out;
-}
-inline QStringList figureTexts(StatementScreen *screen) { return stripTexts(screen, "summaryItemValue"); }
+inline QStringList figureTexts(StatementScreen *screen) { return RecordsFixture::figureTexts(screen->summaryStrip()); }
 
 // The amount text of each loaded row, in order.
 inline QStringList amounts(StatementScreen *screen) {
@@ -109,12 +89,6 @@ inline QStringList headers(const QAbstractItemModel *model) {
     QStringList out;
     for (int c = 0; c < model->columnCount(); ++c)
         out << model->headerData(c, Qt::Horizontal).toString();
-    return out;
-}
-inline QStringList rowTexts(const QAbstractItemModel *model, int row, const QModelIndex &parent = {}) {
-    QStringList out;
-    for (int c = 0; c < model->columnCount(parent); ++c)
-        out << model->index(row, c, parent).data().toString();
     return out;
 }
 

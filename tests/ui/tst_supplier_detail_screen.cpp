@@ -94,7 +94,7 @@ private slots:
         purchase(ws, "2024-05-01", 1, 999, nullptr); // no supplier
         SupplierDetailScreen *screen = _open();
         QCOMPARE(figureTexts(screen), (QStringList{"+¥1000.00", "-¥200.00", "-¥500.00", "+¥50.00", "+¥350.00"}));
-        QCOMPARE(stripTexts(screen, "summaryItemLabel"), (QStringList{"采购总额", "退货总额", "汇款金额", "退款金额", "应付余额"}));
+        QCOMPARE(RecordsFixture::figureLabels(screen->summaryStrip()), (QStringList{"采购总额", "退货总额", "汇款金额", "退款金额", "应付余额"}));
         QVERIFY(_balanceLabel(screen)->styleSheet().contains(kRed.name()));
         QCOMPARE(screen->findChild<QLabel *>(QStringLiteral("recordCount"))->text(), QStringLiteral("共 4 条记录"));
         QCOMPARE(screen->findChild<QLabel *>(QStringLiteral("avatarLetter"))->text(), QStringLiteral("丰"));

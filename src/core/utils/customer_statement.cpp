@@ -17,10 +17,6 @@ QString dayText(const std::optional<QDate> &day) {
     return day ? day->toString(QStringLiteral("yyyy-MM-dd")) : QString();
 }
 
-} // namespace
-
-namespace {
-
 // A sale or return row: both name a product, a quantity and a total.
 template <typename Record>
 Json stockRow(const Record &record, const std::optional<QString> &date, const std::optional<double> &total,
@@ -84,7 +80,7 @@ IncomeFilter incomeFilter(qint64 customerId, const std::optional<DayRange> &rang
 QList<Json> buildRows(const Records &records, qint64 customerId, const std::optional<DayRange> &range, bool descending,
                       std::chrono::system_clock::time_point now) {
     const QHash<QString, QString> units = unitsByProductName(records.products);
-    const QHash<qint64, QString> employees = employeeNamesById(records.employees);
+    const QHash<qint64, QString> employees = partyNamesById(records.employees);
     // Calendar days, both ends included; a record without a readable date passes no range.
     const auto inRange = [&range](const std::optional<QString> &date) {
         return !range || range->containsDateText(date.value_or(QString()));

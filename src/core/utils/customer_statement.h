@@ -23,7 +23,7 @@
 
 namespace CustomerStatement {
 
-using StatementRows::employeeNamesById;
+using StatementRows::partyNamesById;
 using StatementRows::unitsByProductName;
 
 // The rows of one record. A product no loaded product is named after has the unit "斤"; an

@@ -53,12 +53,12 @@ QHash<QString, QString> unitsByProductName(const QList<Product> &products) {
     return units;
 }
 
-QHash<qint64, QString> employeeNamesById(const QList<Employee> &employees) {
+QHash<qint64, QString> partyNamesById(const QList<Party> &parties) {
     QHash<qint64, QString> names;
-    names.reserve(employees.size());
-    for (const Employee &employee : employees)
-        if (!names.contains(employee.id))
-            names.insert(employee.id, employee.name);
+    names.reserve(parties.size());
+    for (const Party &party : parties)
+        if (!names.contains(party.id))
+            names.insert(party.id, party.name);
     return names;
 }
 

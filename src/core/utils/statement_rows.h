@@ -45,10 +45,10 @@ enum class Counterparty { customer, supplier };
 enum class Kind { goods, goodsBack, payment, paymentBack, none };
 Kind kindOf(const QString &type);
 
-// The unit text of each product name and the name of each employee id, built once per load;
-// the first product or employee met keeps a name or id.
+// The unit text of each product name and the name of each party id (employee, customer or
+// supplier), built once per load; the first product or party met keeps a name or id.
 QHash<QString, QString> unitsByProductName(const QList<Product> &products);
-QHash<qint64, QString> employeeNamesById(const QList<Employee> &employees);
+QHash<qint64, QString> partyNamesById(const QList<Party> &parties);
 
 // The fields of one row; none is written as null.
 struct Fields {

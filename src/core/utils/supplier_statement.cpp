@@ -60,7 +60,7 @@ bool inRange(const std::optional<DayRange> &range, const std::optional<QString> 
 QList<Json> buildRows(const Records &records, qint64 supplierId, const std::optional<DayRange> &range, bool descending,
                       std::chrono::system_clock::time_point now) {
     const QHash<QString, QString> units = StatementRows::unitsByProductName(records.products);
-    const QHash<qint64, QString> employees = StatementRows::employeeNamesById(records.employees);
+    const QHash<qint64, QString> employees = StatementRows::partyNamesById(records.employees);
     QList<Json> rows;
     for (const Purchase &purchase : records.purchases)
         if (purchase.supplierId == supplierId && inRange(range, purchase.purchaseDate, "purchase", purchase.id))

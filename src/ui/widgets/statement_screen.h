@@ -14,7 +14,7 @@
 #include "utils/json_utils.h"
 #include "utils/load_generation.h"
 #include "utils/statement_rows.h"
-#include "widgets/list_screen_opener.h"
+#include "widgets/record_screen_parts.h"
 #include "widgets/summary_strip.h"
 
 #include <QColor>
@@ -37,11 +37,8 @@ class QTreeView;
 class StatementGroupModel;
 class StatementTableModel;
 
-// What the screen asks of its date-range picker (the earliest and latest day, the range it starts
-// with, the accent colour, the clock of the 30-day preset); the answer is the confirmed range,
-// none on cancel.
+// What the screen asks of its date-range picker (DateRangeOpener).
 using StatementRangeRequest = DateRangeRequest;
-using DateRangeOpener = std::function<QCoro::Task<std::optional<DayRange>>(QWidget *parent, StatementRangeRequest request)>;
 
 // The texts by which one party's statement differs.
 struct StatementLook {
@@ -115,8 +112,6 @@ protected:
     void _refreshSummary();
 
 private:
-    // _load, with any failure passed on as an ApiError.
-    QCoro::Task<> _runLoad(quint64 load, std::optional<DayRange> range, bool descending);
     void _buildView();
     QWidget *_buildDateBar();
     QWidget *_buildSummaryCard();
@@ -150,10 +145,8 @@ private:
     QToolButton *_sortButton = nullptr;
     QToolButton *_viewModeButton = nullptr;
     QToolButton *_groupButton = nullptr;
-    QLabel *_rangeText = nullptr;
-    QToolButton *_clearRange = nullptr;
-    QWidget *_summaryBody = nullptr;
-    QToolButton *_summaryToggle = nullptr;
+    RecordScreenParts::DateBox _dateBox;
+    RecordScreenParts::SummaryCard _summaryCard;
     SummaryStrip *_strip = nullptr;
     QLabel *_infoText = nullptr;
     QLabel *_countChip = nullptr;
