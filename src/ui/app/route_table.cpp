@@ -1,5 +1,6 @@
 #include "app/route_table.h"
 
+#include "screens/audit_log/audit_log_screen.h"
 #include "screens/auth/login_screen.h"
 #include "screens/customers/customer_screen.h"
 #include "screens/data_assistant/data_assistant_screen.h"
@@ -59,6 +60,7 @@ RouteTable RouteTable::application() {
     t.add(QStringLiteral("/customers"), [](const QVariant &) -> QWidget * { return new CustomerScreen(); });
     t.add(QStringLiteral("/total_sales_report"), plain<TotalSalesReportScreen>());
     t.add(QStringLiteral("/purchases"), plain<PurchaseScreen>());
+    t.add(QStringLiteral("/audit-logs"), plain<AuditLogScreen>());
     // The workspace screen's tiles open pages that stand in for their screens until these land.
     for (const auto &page : mainTilePages())
         for (const MainTileGroup &group : page)
