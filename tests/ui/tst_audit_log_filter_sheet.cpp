@@ -2,13 +2,13 @@
 // range picker through the screen's opener, and what "应用", "取消" and "重置" hand back.
 #include "screens/audit_log/audit_log_filter_sheet.h"
 #include "screen_dialogs.h"
+#include "scripted_pickers.h"
 #include "widgets/date_range_picker.h"
 
 #include <QCalendarWidget>
 #include <QPushButton>
 #include <QtTest>
 
-#include <deque>
 
 Q_DECLARE_METATYPE(AuditLogFilters)
 
@@ -19,9 +19,6 @@ const QDate kToday(2026, 12, 15);
 Clock fixedClock() {
     return [] { return std::chrono::system_clock::time_point(std::chrono::milliseconds(QDateTime(kToday, QTime(10, 0)).toMSecsSinceEpoch())); };
 }
-
-QCoro::Task<std::optional<int>> readyIndex(std::optional<int> value) { co_return value; }
-QCoro::Task<std::optional<DayRange>> readyRange(std::optional<DayRange> value) { co_return value; }
 
 AuditLogFilters allSet() {
     AuditLogFilters f;
@@ -40,36 +37,15 @@ class TstAuditLogFilterSheet : public QObject {
     Q_OBJECT
 
     std::unique_ptr<QWidget> _window;
-    std::deque<std::optional<int>> _wheelAnswers;
-    std::deque<std::optional<DayRange>> _rangeAnswers;
-    QList<WheelPickRequest> _wheelRequests;
-    QList<DateRangeRequest> _rangeRequests;
+    ScriptedPickers _pickers;
+    std::deque<std::optional<int>> &_wheelAnswers = _pickers.wheelAnswers;
+    std::deque<std::optional<DayRange>> &_rangeAnswers = _pickers.rangeAnswers;
+    QList<WheelPickRequest> &_wheelRequests = _pickers.wheelRequests;
+    QList<DateRangeRequest> &_rangeRequests = _pickers.rangeRequests;
 
-    ListScreenOpener scripted() {
-        ListScreenOpener o;
-        o.pickWheel = [this](QWidget *, WheelPickRequest r) {
-            _wheelRequests << r;
-            std::optional<int> answer;
-            if (!_wheelAnswers.empty()) {
-                answer = _wheelAnswers.front();
-                _wheelAnswers.pop_front();
-            }
-            return readyIndex(answer);
-        };
-        o.pickRange = [this](QWidget *, DateRangeRequest r) {
-            _rangeRequests << r;
-            std::optional<DayRange> answer;
-            if (!_rangeAnswers.empty()) {
-                answer = _rangeAnswers.front();
-                _rangeAnswers.pop_front();
-            }
-            return readyRange(answer);
-        };
-        return o;
-    }
     AuditLogFilterSheet *open(const AuditLogFilters &filters, QStringList operators = {QStringLiteral("alice"), QStringLiteral("bob")},
                               std::optional<ListScreenOpener> opener = std::nullopt) {
-        auto *sheet = new AuditLogFilterSheet(_window.get(), filters, operators, opener ? *opener : scripted(), fixedClock());
+        auto *sheet = new AuditLogFilterSheet(_window.get(), filters, operators, opener ? *opener : _pickers.opener(), fixedClock());
         sheet->showOverWindow();
         return sheet;
     }
@@ -87,10 +63,7 @@ private slots:
         _window->resize(480, 860);
         _window->show();
         QVERIFY(QTest::qWaitForWindowExposed(_window.get()));
-        _wheelAnswers.clear();
-        _rangeAnswers.clear();
-        _wheelRequests.clear();
-        _rangeRequests.clear();
+        _pickers = ScriptedPickers();
     }
     void cleanup() {
         for (QWidget *w : QApplication::topLevelWidgets())

@@ -103,6 +103,7 @@ AuditLogScreen::AuditLogScreen(ListScreenOpener opener, Clock clock, std::chrono
       _delegate(new AuditLogCardDelegate(this)), _debounceTimer(new QTimer(this)) {
     // The field names of the detail dialog start as stored each time the screen opens.
     FieldTranslator::setDisplayMode(FieldDisplayMode::original);
+    _debounceTimer->setObjectName(QStringLiteral("searchDebounceTimer"));
     _debounceTimer->setSingleShot(true);
     _debounceTimer->setInterval(searchDelay);
     connect(_debounceTimer, &QTimer::timeout, this, &AuditLogScreen::_onSearchTimer);
@@ -261,8 +262,9 @@ QWidget *AuditLogScreen::_buildFilterBar() {
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    scroll->setFixedHeight(36);
+    // Scrolled by the wheel or a swipe, as a row of chips is; a bar would cover them.
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setFixedHeight(34);
     scroll->setStyleSheet(QStringLiteral("QScrollArea, #chipHolder { background: transparent; }"));
     auto *holder = new QWidget(scroll);
     holder->setObjectName(QStringLiteral("chipHolder"));
