@@ -1,5 +1,6 @@
 #include "app/route_table.h"
 
+#include "screens/audit_log/audit_log_screen.h"
 #include "screens/auth/login_screen.h"
 #include "screens/backup/auto_backup_list_screen.h"
 #include "screens/backup/auto_backup_screen.h"
@@ -67,6 +68,7 @@ RouteTable RouteTable::application() {
     t.add(QStringLiteral("/purchases"), plain<PurchaseScreen>());
     t.add(QStringLiteral("/auto_backup"), plain<AutoBackupScreen>());
     t.add(QStringLiteral("/auto_backup_list"), plain<AutoBackupListScreen>());
+    t.add(QStringLiteral("/audit-logs"), plain<AuditLogScreen>());
     // The workspace screen's tiles open pages that stand in for their screens until these land.
     for (const auto &page : mainTilePages())
         for (const MainTileGroup &group : page)
