@@ -14,7 +14,10 @@
 #include "widgets/confirm_dialog.h"
 #include "widgets/record_search_field.h"
 #include "widgets/entity_filter_panel.h"
+#include "widgets/entity_detail_dialog.h"
 #include "widgets/error_dialog.h"
+#include "screens/customers/customer_detail_screen.h"
+#include "stub_routes.h"
 #include "widgets/party_card_delegate.h"
 #include "widgets/positioned_list_view.h"
 
@@ -144,6 +147,7 @@ private slots:
     void modelPassesTester();
     void tenThousandRowsOpenWithoutWidgets();
     void markupNameShowsLiterally();
+    void detailDialogLeadsToTheCustomersPages();
 
 private:
     CustomerScreen *open(std::shared_ptr<DialogScript> script = std::make_shared<DialogScript>());
@@ -841,6 +845,43 @@ void TstCustomerScreen::markupNameShowsLiterally() {
     QVERIFY(label(dialog, "dialogContent").contains(QStringLiteral("\"<b>x</b>\"")));
     QTest::mouseClick(dialog->findChild<QPushButton *>("cancelButton"), Qt::LeftButton);
     QTRY_VERIFY(!shownTopLevel<ConfirmDialog>());
+}
+
+void TstCustomerScreen::detailDialogLeadsToTheCustomersPages() {
+    _ws = std::make_unique<DualModeWorkspace>(StorageMode::Local);
+    const qint64 id = _ws->addParty("customers", QStringLiteral("张三"));
+    StubShell shell;
+    auto *screen = new CustomerScreen(scripted(std::make_shared<DialogScript>()));
+    QSignalSpy loads(screen, &CustomerScreen::loadFinished);
+    shell.navigator->push(screen);
+    QTRY_COMPARE(screen->filteredCustomers().size(), 1);
+    PositionedListView *list = screen->listView();
+    const QRect card = list->visualRect(screen->model()->index(0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(card.left() + 40, card.center().y()));
+    EntityDetailDialog *dialog = nullptr;
+    QTRY_VERIFY((dialog = shownTopLevel<EntityDetailDialog>()) != nullptr);
+    QCOMPARE(label(dialog, "dialogTitle"), QStringLiteral("客户详情"));
+    QStringList actions;
+    for (QPushButton *button : dialog->actionRow()->buttons())
+        actions << button->accessibleName();
+    QCOMPARE(actions, (QStringList{"对账单", "往来记录", "销售记录"}));
+
+    // Each action pushes its page above the list; the dialog waits beneath and comes back.
+    for (int i = 0; i < 3; ++i) {
+        QTest::mouseClick(dialog->actionRow()->buttons().at(i), Qt::LeftButton);
+        QWidget *top = shell.navigator->top();
+        QVERIFY(top != screen);
+        if (i == 0) {
+            auto *statement = qobject_cast<CustomerDetailScreen *>(top);
+            QVERIFY(statement);
+            QCOMPARE(statement->customerId(), id);
+            QCOMPARE(statement->customerName(), QStringLiteral("张三"));
+        }
+        QVERIFY(!dialog->isVisible());
+        QVERIFY(shell.navigator->pop());
+        QVERIFY(dialog->isVisible());
+    }
+    dialog->reject();
 }
 
 QTEST_MAIN(TstCustomerScreen)
