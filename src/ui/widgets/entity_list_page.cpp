@@ -269,6 +269,25 @@ void EntityListPage::showRows(LetterIndex index, bool activeFilter) {
 
 void EntityListPage::_deleteModeChanged(bool) {}
 
+QCoro::Task<> EntityListPage::runWrite(QString failureText, std::function<QCoro::Task<QString>()> write,
+                                       std::function<void(const ApiError &)> showApiError) {
+    const PageGuard self(this);
+    ScreenActionOptions options;
+    options.failureText = std::move(failureText);
+    options.display = FailureDisplay::errorDialog;
+    options.showApiError = showApiError ? std::move(showApiError)
+                                        : std::function<void(const ApiError &)>(
+                                              [this](const ApiError &e) { _showErrorDialog(e.message); });
+    const std::function<QCoro::Task<>()> action = [this, self, write]() -> QCoro::Task<> {
+        const QString done = co_await write();
+        if (!self || done.isEmpty())
+            co_return;
+        _startReload();
+        showSuccessSnackBar(this, done);
+    };
+    co_await runScreenAction(this, options, action);
+}
+
 ScreenActionOptions EntityListPage::loadOptions(quint64 load, bool isRefresh, const QString &failureText) {
     if (isRefresh) {
         ++_refreshes;

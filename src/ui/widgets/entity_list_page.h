@@ -100,6 +100,17 @@ protected:
     virtual void _refresh() = 0;
     virtual void _addPressed() = 0;
     virtual void _deleteModeChanged(bool on);
+    // A reload after a write, not awaited; the rows stay on screen meanwhile.
+    virtual void _startReload() = 0;
+    // The error dialog "操作失败" with `message`.
+    virtual void _showErrorDialog(const QString &message) = 0;
+
+    // Runs one write: `write` answers the success text, or "" to end quietly (the user
+    // cancelled on the way). While the page is shown, a success starts the reload and shows
+    // its text at once; a failure shows in the error dialog, an ApiError by `showApiError`
+    // (its message by default), any other as `failureText`.
+    QCoro::Task<> runWrite(QString failureText, std::function<QCoro::Task<QString>()> write,
+                           std::function<void(const ApiError &)> showApiError = {});
 
     // What a filter pass asks, from the search field and the creator filter.
     EntityFilter currentFilter() const;

@@ -180,14 +180,6 @@ void CustomerScreen::_filterCustomers() {
 
 // --- writes ----------------------------------------------------------------------------
 
-QCoro::Task<> CustomerScreen::_write(QString failureText, std::function<QCoro::Task<>()> action) {
-    ScreenActionOptions options;
-    options.failureText = std::move(failureText);
-    options.display = FailureDisplay::errorDialog;
-    options.showApiError = [this](const ApiError &e) { _showErrorDialog(e.message); };
-    co_await runScreenAction(this, options, std::move(action));
-}
-
 QCoro::Task<> CustomerScreen::_addCustomer() {
     const PageGuard self(this);
     const std::optional<Json> result = co_await _openers.customerDialog(this, std::nullopt);
@@ -195,14 +187,11 @@ QCoro::Task<> CustomerScreen::_addCustomer() {
         co_return;
     const PartyBody body = bodyFrom(*result, std::nullopt);
     auto repository = _repository;
-    const std::function<QCoro::Task<>()> create = [this, self, repository, body]() -> QCoro::Task<> {
+    const std::function<QCoro::Task<QString>()> create = [repository, body]() -> QCoro::Task<QString> {
         co_await repository->createCustomer(body);
-        if (!self)
-            co_return;
-        _startReload();
-        showSuccessSnackBar(this, QStringLiteral("客户添加成功"));
+        co_return QStringLiteral("客户添加成功");
     };
-    co_await _write(QStringLiteral("添加客户失败"), create);
+    co_await runWrite(QStringLiteral("添加客户失败"), create);
 }
 
 QCoro::Task<> CustomerScreen::_editCustomer(Customer customer) {
@@ -213,14 +202,11 @@ QCoro::Task<> CustomerScreen::_editCustomer(Customer customer) {
     const PartyBody body = bodyFrom(*result, customer.note);
     auto repository = _repository;
     const qint64 id = customer.id;
-    const std::function<QCoro::Task<>()> update = [this, self, repository, id, body]() -> QCoro::Task<> {
+    const std::function<QCoro::Task<QString>()> update = [repository, id, body]() -> QCoro::Task<QString> {
         co_await repository->updateCustomer(id, body);
-        if (!self)
-            co_return;
-        _startReload();
-        showSuccessSnackBar(this, QStringLiteral("客户更新成功"));
+        co_return QStringLiteral("客户更新成功");
     };
-    co_await _write(QStringLiteral("更新客户失败"), update);
+    co_await runWrite(QStringLiteral("更新客户失败"), update);
 }
 
 QCoro::Task<> CustomerScreen::_deleteCustomer(Customer customer) {
@@ -244,14 +230,11 @@ QCoro::Task<> CustomerScreen::_deleteCustomer(Customer customer) {
         co_return;
     const qint64 id = customer.id;
     const QString done = partyDeletedText(deleteTexts(), customer.name, total);
-    const std::function<QCoro::Task<>()> remove = [this, self, repository, id, done]() -> QCoro::Task<> {
+    const std::function<QCoro::Task<QString>()> remove = [repository, id, done]() -> QCoro::Task<QString> {
         co_await repository->deleteCustomer(id);
-        if (!self)
-            co_return;
-        _startReload();
-        showSuccessSnackBar(this, done);
+        co_return done;
     };
-    co_await _write(QStringLiteral("删除客户失败"), remove);
+    co_await runWrite(QStringLiteral("删除客户失败"), remove);
 }
 
 void CustomerScreen::_showErrorDialog(const QString &message) {

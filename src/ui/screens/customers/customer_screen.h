@@ -54,7 +54,7 @@ public:
     QCoro::Task<> _addCustomer();
     QCoro::Task<> _editCustomer(Customer customer);
     QCoro::Task<> _deleteCustomer(Customer customer);
-    void _showErrorDialog(const QString &message);
+    void _showErrorDialog(const QString &message) override;
     // Opens the customer's detail dialog with its statement, dealings and sales records.
     void _showCustomerDetailDialog(const Customer &customer);
     // Push the customer's dealings and sales records above this screen.
@@ -78,9 +78,7 @@ protected:
 
 private:
     CustomerScreen(Openers openers, CustomerListModel *model, PartyCardDelegate *delegate, QWidget *parent);
-    void _startReload();
-    // Runs one write, its failure shown in the error dialog.
-    QCoro::Task<> _write(QString failureText, std::function<QCoro::Task<>()> action);
+    void _startReload() override;
 
     Openers _openers;
     std::shared_ptr<CustomerRepository> _repository;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "models/api_error.h"
 #include "models/highlight_info.h"
 #include "models/party.h"
 #include "models/product.h"
@@ -9,6 +10,8 @@
 #include "widgets/list_screen_opener.h"
 
 #include <QHash>
+
+#include <functional>
 
 #include <QCoroTask>
 
@@ -33,7 +36,20 @@ public:
     // The choice of the supplier filter that shows the products without a supplier.
     static QString unassignedSupplier() { return QStringLiteral("未分配供应商"); }
 
-    explicit ProductScreen(QWidget *parent = nullptr);
+    // The dialogs the screen opens, replaceable so tests can give their answers.
+    struct Openers {
+        // The delete confirmation and the error dialog.
+        ListScreenOpener list;
+        // The product dialog: its result map, or none.
+        std::function<QCoro::Task<std::optional<Json>>(QWidget *context, std::optional<Product> product,
+                                                       QList<Supplier> suppliers)>
+            productDialog;
+        // "同步供应商信息": true for "同步修改", false for "不修改", none for "取消" or a dismissal.
+        std::function<QCoro::Task<std::optional<bool>>(QWidget *context, QString text)> supplierSync;
+    };
+    static Openers defaultOpeners();
+
+    explicit ProductScreen(Openers openers = defaultOpeners(), QWidget *parent = nullptr);
     ~ProductScreen() override;
 
     // Loads every product, the suppliers and the tint together; a refresh keeps the rows on
@@ -51,6 +67,8 @@ public:
     QCoro::Task<> _addProduct();
     QCoro::Task<> _editProduct(Product product);
     QCoro::Task<> _deleteProduct(Product product);
+    // "操作失败" with the message.
+    void _showErrorDialog(const QString &message) override;
 
     const QList<Product> &products() const { return _products; }
     const QList<Supplier> &suppliers() const { return _suppliers; }
@@ -73,11 +91,15 @@ protected:
     void _deleteModeChanged(bool on) override;
 
 private:
-    ProductScreen(ProductListModel *model, ProductCardDelegate *delegate, QWidget *parent);
+    ProductScreen(Openers openers, ProductListModel *model, ProductCardDelegate *delegate, QWidget *parent);
+    void _startReload() override;
+    void _setAdding(bool adding);
     QWidget *_buildSupplierFilter();
     // Refills the drop-down from `_suppliers`; a chosen supplier that is gone falls back to all.
     void _updateSupplierFilter();
 
+    Openers _openers;
+    bool _adding = false;
     std::shared_ptr<ProductRepository> _productRepository;
     std::shared_ptr<SupplierRepository> _supplierRepository;
     ApiService &_apiService;
