@@ -76,6 +76,7 @@ void ProductDialog::_build() {
     outer->setContentsMargins(24, 20, 24, 16);
     outer->setSpacing(16);
     auto *heading = new QLabel(title, this);
+    _heading = heading;
     heading->setObjectName(QStringLiteral("dialogTitle"));
     ComponentStyles::setRole(heading, "overlayTitle");
     outer->addWidget(heading);
@@ -85,7 +86,7 @@ void ProductDialog::_build() {
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto *form = new QWidget(scroll);
+    auto *form = _form = new QWidget(scroll);
     ComponentStyles::setRole(form, "whiteSurface");
     auto *column = new QVBoxLayout(form);
     column->setContentsMargins(0, 0, 0, 0);
@@ -167,6 +168,7 @@ void ProductDialog::_build() {
         makeDialogButtonRow(this, {QStringLiteral("保存"), "saveButton", "accentButton"},
                             {QStringLiteral("取消"), "cancelButton", "outlinedAccentButton"});
     actions.left->setDefault(true);
+    _actions = actions.row;
     outer->addWidget(actions.row);
     connect(actions.left, &QPushButton::clicked, this, &ProductDialog::_onSave);
     connect(actions.right, &QPushButton::clicked, this, &QDialog::reject);
@@ -226,6 +228,15 @@ void ProductDialog::_onSave() {
 
 QSize ProductDialog::maximumSizeFor(const QSize &windowSize) const {
     return QSize(qMin(460, int(windowSize.width() * 0.9)), qMax(240, windowSize.height() - 48));
+}
+
+int ProductDialog::contentHeightFor(int width) const {
+    const QMargins margins = layout()->contentsMargins();
+    const int inner = width - margins.left() - margins.right();
+    const QLayout *column = _form->layout();
+    const int form = column->hasHeightForWidth() ? column->totalHeightForWidth(inner) : column->totalSizeHint().height();
+    return margins.top() + _heading->sizeHint().height() + form + _actions->sizeHint().height() + margins.bottom() +
+           2 * layout()->spacing() + 4;
 }
 
 QCoro::Task<std::optional<Json>> ProductDialog::showAndWait(QWidget *context, std::optional<Product> product,

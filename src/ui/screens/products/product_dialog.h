@@ -53,6 +53,8 @@ public:
 
 protected:
     QSize maximumSizeFor(const QSize &windowSize) const override;
+    // The whole form, not the visible part of its scroll area: it scrolls only on a short window.
+    int contentHeightFor(int width) const override;
 
 private:
     void _build();
@@ -70,5 +72,8 @@ private:
     QComboBox *_supplierBox = nullptr;
     QComboBox *_unitBox = nullptr;
     QWidget *_warningBox = nullptr;
+    QWidget *_heading = nullptr;
+    QWidget *_form = nullptr;
+    QWidget *_actions = nullptr;
     QLabel *_warningText = nullptr;
 };
