@@ -18,6 +18,7 @@
 #include "screens/personal_center/account_settings_screen.h"
 #include "screens/personal_center/personal_center_screen.h"
 #include "screens/personal_center/version_info_screen.h"
+#include "screens/products/product_screen.h"
 #include "screens/purchases/purchase_screen.h"
 #include "screens/reports/record_report_screen.h"
 #include "screens/reports/total_sales_report_screen.h"
@@ -69,6 +70,7 @@ RouteTable RouteTable::application() {
     t.add(QStringLiteral("/auto_backup"), plain<AutoBackupScreen>());
     t.add(QStringLiteral("/auto_backup_list"), plain<AutoBackupListScreen>());
     t.add(QStringLiteral("/audit-logs"), plain<AuditLogScreen>());
+    t.add(QStringLiteral("/products"), plain<ProductScreen>());
     // The workspace screen's tiles open pages that stand in for their screens until these land.
     for (const auto &page : mainTilePages())
         for (const MainTileGroup &group : page)
