@@ -15,7 +15,9 @@
 #include "utils/customer_statement.h"
 #include "utils/read_all_pages.h"
 #include "utils/when_all.h"
+#include "widgets/app_bar_icon_button.h"
 #include "widgets/busy_spinner.h"
+#include "widgets/clickable_frame.h"
 #include "widgets/date_range_picker.h"
 #include "widgets/footer_widget.h"
 #include "widgets/material_colors.h"
@@ -123,19 +125,6 @@ QLabel *countChip(const QColor &colour, QWidget *parent) {
                            parent);
     return chip;
 }
-
-// The clickable box of the date-range bar.
-class RangeBox : public QFrame {
-public:
-    std::function<void()> onClick;
-    using QFrame::QFrame;
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onClick)
-            onClick();
-    }
-};
 
 // The picker the screen opens unless it is given another: the shared range picker.
 QCoro::Task<std::optional<DayRange>> pickRangeWithPicker(QWidget *context, StatementRangeRequest request) {
@@ -337,13 +326,8 @@ void CustomerDetailScreen::_buildView() {
     _groupButton = actionButton(QStringLiteral("groupByDateButton"), bar);
     connect(_groupButton, &QToolButton::clicked, this, [this] { _toggleGroupByDate(); });
     bar->addTrailingWidget(_groupButton);
-    auto *exportButton = actionButton(QStringLiteral("exportButton"), bar);
+    auto *exportButton = appBarIconButton(QStringLiteral("exportButton"), &PaintedIcons::share, bar);
     exportButton->setToolTip(QStringLiteral("导出"));
-    const auto paintExport = [exportButton] {
-        exportButton->setIcon(PaintedIcons::share(AppStyleService::instance().getCurrentTheme().appBar.foreground, 22));
-    };
-    paintExport();
-    connect(&AppStyleService::instance(), &AppStyleService::styleChanged, exportButton, paintExport);
     connect(&AppStyleService::instance(), &AppStyleService::styleChanged, this, [this] { _refreshActions(); });
     connect(exportButton, &QToolButton::clicked, this, [this] { _exportData(); });
     bar->addTrailingWidget(exportButton);
@@ -384,7 +368,7 @@ QWidget *CustomerDetailScreen::_buildDateBar() {
     row->setContentsMargins(16, 8, 16, 8);
     auto *icon = iconLabel(PaintedIcons::calendar(MaterialColors::blue.shade(700), 22), 22, bar);
     row->addWidget(icon);
-    auto *box = new RangeBox(bar);
+    auto *box = new ClickableFrame(bar);
     box->setObjectName(QStringLiteral("dateRangeBox"));
     box->setCursor(Qt::PointingHandCursor);
     box->setStyleSheet(QStringLiteral("QFrame#dateRangeBox { background: white; border: 1px solid %1; border-radius: 6px; }")
