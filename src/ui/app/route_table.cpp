@@ -16,6 +16,8 @@
 #include "screens/personal_center/personal_center_screen.h"
 #include "screens/personal_center/version_info_screen.h"
 #include "screens/purchases/purchase_screen.h"
+#include "screens/reports/purchase_remittance_analysis_screen.h"
+#include "screens/reports/sales_income_analysis_screen.h"
 #include "screens/reports/total_sales_report_screen.h"
 #include "screens/returns/returns_screen.h"
 #include "screens/sales/sales_screen.h"
@@ -59,6 +61,8 @@ RouteTable RouteTable::application() {
     t.add(QStringLiteral("/customers"), [](const QVariant &) -> QWidget * { return new CustomerScreen(); });
     t.add(QStringLiteral("/total_sales_report"), plain<TotalSalesReportScreen>());
     t.add(QStringLiteral("/purchases"), plain<PurchaseScreen>());
+    t.add(QStringLiteral("/sales_income_analysis"), plain<SalesIncomeAnalysisScreen>());
+    t.add(QStringLiteral("/purchase_remittance_analysis"), plain<PurchaseRemittanceAnalysisScreen>());
     // The workspace screen's tiles open pages that stand in for their screens until these land.
     for (const auto &page : mainTilePages())
         for (const MainTileGroup &group : page)
