@@ -168,15 +168,22 @@ QList<AnalysisRow> analyse(const Definition &definition, const QList<Entry> &ent
     };
     QList<Group> groups;
     QHash<GroupKey, qsizetype> index;
+    // Records share few date texts: each is read once (its row day, none when out of range).
+    QHash<QString, std::optional<QString>> days;
     for (const Entry &e : entries) {
         if (!e.date)
             continue;
-        if (filters.range && !filters.range->containsDateText(*e.date))
-            continue;
         if (onlyParty && e.partyId != onlyParty)
             continue;
+        auto day = days.constFind(*e.date);
+        if (day == days.constEnd()) {
+            const bool held = !filters.range || filters.range->containsDateText(*e.date);
+            day = days.insert(*e.date, held ? std::optional<QString>(rowDay(*e.date)) : std::nullopt);
+        }
+        if (!*day)
+            continue;
         const qint64 party = e.partyId.value_or(-1);
-        const GroupKey key{rowDay(*e.date), party};
+        const GroupKey key{**day, party};
         auto found = index.constFind(key);
         if (found == index.constEnd()) {
             Group g;
