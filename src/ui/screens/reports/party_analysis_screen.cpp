@@ -63,13 +63,18 @@ PartyAnalysisScreen::PartyAnalysisScreen(const Definition &definition, Look look
       _opener(std::move(opener)), _clock(std::move(clock)) {
     _totals = QList<double>(_definition.summaryColumns.size(), 0.0);
     _build();
-    // The first load shows the progress indicator; later ones keep the rows until replaced.
-    _isLoading = true;
     _refresh();
-    detached(_fetchAnalysisData(), _definition.consoleLabel);
+    detached(_loadInitialData(), _definition.consoleLabel);
 }
 
 // --- loading ----------------------------------------------------------------------------------
+
+// The first load shows the progress indicator; later ones keep the rows until replaced.
+QCoro::Task<> PartyAnalysisScreen::_loadInitialData() {
+    _isLoading = true;
+    _refreshTable();
+    co_await _fetchAnalysisData();
+}
 
 QCoro::Task<> PartyAnalysisScreen::_fetchAnalysisData() {
     const PageGuard self(this);
@@ -108,8 +113,8 @@ QCoro::Task<> PartyAnalysisScreen::_fetchAnalysisData() {
         _selectedParty.reset();
     }
     QList<AnalysisRow> rows = analyse(_definition, loaded.entries, _parties, filters);
-    sortRows(_definition, rows, _sortColumn, _sortDescending);
-    _totals = summarize(_definition, rows);
+    _sortData(rows);
+    _calculateSummary(rows);
     _analysisData = std::move(rows);
     _loadedFilters = std::move(filters);
     _refresh();
@@ -127,9 +132,13 @@ void PartyAnalysisScreen::_onSort(const QString &key) {
         _sortColumn = key;
         _sortDescending = true;
     }
-    sortRows(_definition, _analysisData, _sortColumn, _sortDescending);
+    _sortData(_analysisData);
     _refreshTable();
 }
+
+void PartyAnalysisScreen::_sortData(QList<AnalysisRow> &rows) const { sortRows(_definition, rows, _sortColumn, _sortDescending); }
+
+void PartyAnalysisScreen::_calculateSummary(const QList<AnalysisRow> &rows) { _totals = summarize(_definition, rows); }
 
 int PartyAnalysisScreen::_getSortColumnIndex() const { return sortColumnIndex(_definition, _sortColumn); }
 
@@ -434,7 +443,7 @@ void PartyAnalysisScreen::_refreshSummary() {
     for (const SummaryItem &item : _look.summary) {
         const double total = _totals.value(item.total);
         const bool negative = item.negativeColour.isValid() && MoneyUtils::isNegative(total);
-        items.append({item.label, formatMoney(total), negative ? item.negativeColour : item.colour});
+        items.append({item.label, _formatMoney(total), negative ? item.negativeColour : item.colour});
     }
     _strip->setItems(items);
 }

@@ -56,9 +56,16 @@ public:
     PartyAnalysisScreen(const PartyDayAnalysis::Definition &definition, Look look, Loader loader,
                         ListScreenOpener opener, Clock clock, QWidget *parent = nullptr);
 
+    // The first load: the progress indicator shows until it ends.
+    QCoro::Task<> _loadInitialData();
     // Reads everything again and recomputes the rows; the rows on screen stay until the new
     // ones replace them. Never throws: a failure shows in the snack bar.
     QCoro::Task<> _fetchAnalysisData();
+    // Orders `rows` by the current sort column and direction.
+    void _sortData(QList<PartyDayAnalysis::AnalysisRow> &rows) const;
+    // Sets the summary totals from `rows`.
+    void _calculateSummary(const QList<PartyDayAnalysis::AnalysisRow> &rows);
+    static QString _formatMoney(double amount) { return PartyDayAnalysis::formatMoney(amount); }
     // Orders the rows by `key`: the same key flips the direction, another starts descending.
     void _onSort(const QString &key);
     int _getSortColumnIndex() const;
