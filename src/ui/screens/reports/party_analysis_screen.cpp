@@ -80,14 +80,17 @@ QCoro::Task<> PartyAnalysisScreen::_fetchAnalysisData() {
     const PageGuard self(this);
     const quint64 load = _loads.start();
     Filters filters{_dateRange, _selectedParty};
-    // The reads keep what they need alive themselves: the screen may close meanwhile.
+    // The reads keep what they need alive themselves, and nothing of the screen is touched
+    // before the guard says it is still there: the screen may close meanwhile. (Definitions
+    // live as long as the program.)
     const Loader loader = _loader;
+    const Definition &definition = _definition;
     std::optional<LoadFailure> failure;
     Loaded loaded;
     try {
         loaded = co_await loader();
     } catch (const std::exception &e) {
-        failure = loadFailure(_definition, e);
+        failure = loadFailure(definition, e);
     }
     if (!self)
         co_return;
