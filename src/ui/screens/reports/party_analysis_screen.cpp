@@ -7,7 +7,7 @@
 #include "utils/detached.h"
 #include "utils/money_utils.h"
 #include "widgets/app_bar_icon_button.h"
-#include "widgets/clickable_frame.h"
+#include "widgets/record_screen_parts.h"
 #include "widgets/detail_parts.h"
 #include "widgets/dropdown_border_radius.h"
 #include "widgets/footer_widget.h"
@@ -268,7 +268,7 @@ QWidget *PartyAnalysisScreen::_buildFilterSection() {
     partyRow->addWidget(_partyBox);
     halves->addWidget(filterHalf(_definition.filterLabel, partyFrame, section), 1);
 
-    auto *rangeBox = new ClickableFrame(section);
+    auto *rangeBox = new RecordScreenParts::ClickableFrame(section);
     rangeBox->setObjectName(QStringLiteral("dateRangeBox"));
     rangeBox->setCursor(Qt::PointingHandCursor);
     rangeBox->setStyleSheet(boxStyle.arg(QStringLiteral("dateRangeBox")));
