@@ -20,6 +20,8 @@
 #include "screens/personal_center/version_info_screen.h"
 #include "screens/products/product_screen.h"
 #include "screens/purchases/purchase_screen.h"
+#include "screens/reports/purchase_remittance_analysis_screen.h"
+#include "screens/reports/sales_income_analysis_screen.h"
 #include "screens/reports/record_report_screen.h"
 #include "screens/reports/total_sales_report_screen.h"
 #include "screens/returns/returns_screen.h"
@@ -67,6 +69,8 @@ RouteTable RouteTable::application() {
     t.add(QStringLiteral("/returns_report"), plain<ReturnsReportScreen>());
     t.add(QStringLiteral("/purchase_report"), plain<PurchaseReportScreen>());
     t.add(QStringLiteral("/purchases"), plain<PurchaseScreen>());
+    t.add(QStringLiteral("/sales_income_analysis"), plain<SalesIncomeAnalysisScreen>());
+    t.add(QStringLiteral("/purchase_remittance_analysis"), plain<PurchaseRemittanceAnalysisScreen>());
     t.add(QStringLiteral("/auto_backup"), plain<AutoBackupScreen>());
     t.add(QStringLiteral("/auto_backup_list"), plain<AutoBackupListScreen>());
     t.add(QStringLiteral("/audit-logs"), plain<AuditLogScreen>());
