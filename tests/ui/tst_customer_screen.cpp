@@ -18,6 +18,7 @@
 #include "widgets/entity_detail_dialog.h"
 #include "widgets/error_dialog.h"
 #include "screens/customers/customer_detail_screen.h"
+#include "screens/customers/customer_records_screen.h"
 #include "stub_routes.h"
 #include "widgets/party_card_delegate.h"
 #include "widgets/positioned_list_view.h"
@@ -849,6 +850,12 @@ void TstCustomerScreen::detailDialogLeadsToTheCustomersPages() {
             QVERIFY(statement);
             QCOMPARE(statement->customerId(), id);
             QCOMPARE(statement->customerName(), QStringLiteral("张三"));
+        }
+        if (i == 2) {
+            auto *records = qobject_cast<CustomerRecordsScreen *>(top);
+            QVERIFY(records);
+            QCOMPARE(records->customerId(), id);
+            QCOMPARE(records->customerName(), QStringLiteral("张三"));
         }
         QVERIFY(!dialog->isVisible());
         QVERIFY(shell.navigator->pop());

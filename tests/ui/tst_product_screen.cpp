@@ -10,6 +10,7 @@
 #include "list_screen_fixture.h"
 #include "product_fixture.h"
 #include "screen_dialogs.h"
+#include "screens/products/product_detail_screen.h"
 #include "screens/products/product_screen.h"
 #include "services/api_service.h"
 #include "services/app_style_service.h"
@@ -317,8 +318,9 @@ void TstProductScreen::detailDialogAndTransactions() {
     QCOMPARE(transactions->accessibleName(), QStringLiteral("交易记录"));
     QTest::mouseClick(transactions, Qt::LeftButton);
     QWidget *page = shell.navigator->top();
-    QCOMPARE(page->objectName(), QStringLiteral("productTransactionsPage"));
-    const Json given = JsonUtils::parse(page->property("productJson").toString().toUtf8());
+    auto *detail = qobject_cast<ProductDetailScreen *>(page);
+    QVERIFY(detail);
+    const Json given = detail->product();
     QCOMPARE(JsonUtils::optString(given, {"name"}).value_or(QString()), QStringLiteral("尿素"));
     QVERIFY(!given.contains("supplierName"));
     QVERIFY(!dialog->isVisible());

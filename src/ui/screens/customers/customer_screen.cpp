@@ -6,6 +6,7 @@
 #include "app/screen_action.h"
 #include "app/snack_bar_extension.h"
 #include "screens/customers/customer_detail_screen.h"
+#include "screens/customers/customer_records_screen.h"
 #include "screens/customers/customer_dialog.h"
 #include "services/api_service.h"
 #include "services/notification_service.h"
@@ -279,8 +280,6 @@ void CustomerScreen::_viewCustomerTransactions(qint64 customerId, const QString 
 }
 
 void CustomerScreen::_viewCustomerRecords(qint64 customerId, const QString &customerName) {
-    // Stands in for the customer's sales records screen until it lands.
-    Q_UNUSED(customerId);
     if (Navigator *navigator = Navigator::of(this))
-        navigator->push(new StandInPage(customerName + QStringLiteral("的销售记录")));
+        navigator->push(new CustomerRecordsScreen(customerId, customerName));
 }

@@ -9,6 +9,7 @@
 #include "database/db.h"
 #include "repositories/product_repository.h"
 #include "repositories/supplier_repository.h"
+#include "screens/products/product_detail_screen.h"
 #include "screens/products/product_dialog.h"
 #include "services/api_service.h"
 #include "services/auth_service.h"
@@ -26,7 +27,6 @@
 #include "widgets/painted_icons.h"
 #include "widgets/product_card_delegate.h"
 #include "widgets/product_list_model.h"
-#include "widgets/stand_in_page.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -379,14 +379,8 @@ void ProductScreen::_showProductDetailDialog(const Product &product) {
 }
 
 void ProductScreen::_viewProductTransactions(const Json &product) {
-    // Stands in for the product's transactions screen until it lands.
-    const QString name = JsonUtils::optString(product, {"name"}).value_or(QString());
-    if (Navigator *navigator = Navigator::of(this)) {
-        auto *page = new StandInPage(name + QStringLiteral("的交易记录"));
-        page->setObjectName(QStringLiteral("productTransactionsPage"));
-        page->setProperty("productJson", JsonUtils::toQString(product.dump()));
-        navigator->push(page);
-    }
+    if (Navigator *navigator = Navigator::of(this))
+        navigator->push(new ProductDetailScreen(product));
 }
 
 // --- writes ------------------------------------------------------------------------------
