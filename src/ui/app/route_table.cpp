@@ -8,6 +8,7 @@
 #include "screens/data_management/workspace_data_management_screen.h"
 #include "screens/help/help_screen.h"
 #include "screens/home/home_screen.h"
+#include "screens/income/income_screen.h"
 #include "screens/main/feature_placeholder_page.h"
 #include "screens/main/main_screen.h"
 #include "screens/main/main_tiles.h"
@@ -59,6 +60,7 @@ RouteTable RouteTable::application() {
     t.add(QStringLiteral("/customers"), [](const QVariant &) -> QWidget * { return new CustomerScreen(); });
     t.add(QStringLiteral("/total_sales_report"), plain<TotalSalesReportScreen>());
     t.add(QStringLiteral("/purchases"), plain<PurchaseScreen>());
+    t.add(QStringLiteral("/income"), plain<IncomeScreen>());
     // The workspace screen's tiles open pages that stand in for their screens until these land.
     for (const auto &page : mainTilePages())
         for (const MainTileGroup &group : page)
