@@ -1,7 +1,7 @@
 // The income dialog on the shared money-dialog parts: its prefill, the linked amount, discount
 // and price-before-discount fields, the refund mode, the save checks in their order with the
 // cent rounding, the warnings about parties that are gone, and the result.
-#include "goods_dialog_driver.h"
+#include "money_dialog_driver.h"
 #include "screens/income/income_dialog.h"
 #include "services/app_style_service.h"
 #include "test_support.h"
@@ -31,44 +31,22 @@ Income income(double amount, double discount, std::optional<qint64> customer = 5
     return i;
 }
 
-class MoneyDialogDriver : public FormDialogDriver {
-public:
-    explicit MoneyDialogDriver(IncomeDialog *dialog) : FormDialogDriver(dialog), dialog(dialog) {}
+} // namespace
 
-    ValidatedLineField *amount() const { return dialog->amountField(); }
+// The income dialog's own parts over the shared driver.
+class IncomeDialogDriver : public MoneyDialogDriver {
+public:
+    explicit IncomeDialogDriver(IncomeDialog *dialog) : MoneyDialogDriver(dialog), dialog(dialog) {}
     ValidatedLineField *discount() const { return dialog->discountField(); }
     ValidatedLineField *preDiscount() const { return dialog->preDiscountField(); }
-    SearchableDropdownFormField *customer() const { return child<SearchableDropdownFormField>("partyPicker"); }
-    QComboBox *employee() const { return child<QComboBox>("employeePicker"); }
-    QComboBox *payment() const { return child<QComboBox>("paymentPicker"); }
-    void chooseEmployee(int index) const {
-        employee()->setCurrentIndex(index);
-        emit employee()->activated(index);
-    }
     // Sets the three amount texts as the program does: no step runs.
     void setTexts(const QString &amountText, const QString &discountText, const QString &preText) const {
         amount()->setText(amountText);
         discount()->setText(discountText);
         preDiscount()->setText(preText);
     }
-    // Saves and reads the "保存失败" alert, closing it; empty when none showed.
-    QString saveRefusal() const {
-        save();
-        ErrorDialog *alert = nullptr;
-        if (!QTest::qWaitFor([&] { return (alert = shownTopLevel<ErrorDialog>()) != nullptr; }, 300))
-            return {};
-        const QString text = alert->windowTitle() + QLatin1Char('|') +
-                             alert->findChild<QLabel *>(QStringLiteral("dialogContent"))->text();
-        QTest::mouseClick(alert->findChild<QPushButton *>(QStringLiteral("okButton")), Qt::LeftButton);
-        QTest::qWaitFor([] { return !shownTopLevel<ErrorDialog>(); }, 2000);
-        return text;
-    }
-    QString resultText() const { return dialog->result() ? JsonUtils::dump(*dialog->result()) : QStringLiteral("none"); }
-
     IncomeDialog *dialog;
 };
-
-} // namespace
 
 class TstIncomeDialog : public QObject {
     Q_OBJECT
@@ -89,7 +67,7 @@ private slots:
     void cleanup() { _window.reset(); }
 
     void addingStartsWithADiscountOfZero() {
-        MoneyDialogDriver d(open());
+        IncomeDialogDriver d(open());
         QCOMPARE(d.title(), QStringLiteral("添加进账记录"));
         QCOMPARE(d.amount()->text(), QString());
         QCOMPARE(d.discount()->text(), QStringLiteral("0"));
@@ -100,7 +78,7 @@ private slots:
         QCOMPARE(d.child<QLabel>("signHintText")->text(), QStringLiteral("正数表示进账，负数表示退款"));
         QCOMPARE(d.warning("partyWarning"), QString());
         QCOMPARE(d.warning("employeeWarning"), QString());
-        QCOMPARE(d.entries(d.customer()), (QStringList{QStringLiteral("张三"), QStringLiteral("李四")}));
+        QCOMPARE(d.entries(d.party()), (QStringList{QStringLiteral("张三"), QStringLiteral("李四")}));
         // Saving at once asks for the customer first.
         QCOMPARE(d.saveRefusal(), QStringLiteral("保存失败|请选择客户"));
     }
@@ -125,7 +103,7 @@ private slots:
     }
     void linkedFields() {
         QFETCH(QStringList, steps);
-        MoneyDialogDriver d(open());
+        IncomeDialogDriver d(open());
         for (const QString &step : steps) {
             ValidatedLineField *field = step.startsWith('a') ? d.amount() : step.startsWith('d') ? d.discount() : d.preDiscount();
             d.type(field, step.mid(2));
@@ -141,8 +119,8 @@ private slots:
     }
 
     void refundModeSkipsTheDiscount() {
-        MoneyDialogDriver d(open());
-        d.pick(d.customer(), QStringLiteral("张三"));
+        IncomeDialogDriver d(open());
+        d.pick(d.party(), QStringLiteral("张三"));
         d.type(d.amount(), QStringLiteral("100"));
         d.type(d.discount(), QStringLiteral("15"));
         QCOMPARE(d.dialog->refundLine(), QString());
@@ -189,9 +167,9 @@ private slots:
         QFETCH(QString, discount);
         QFETCH(QString, preDiscount);
         QFETCH(QString, refusal);
-        MoneyDialogDriver d(open());
+        IncomeDialogDriver d(open());
         if (customer)
-            d.pick(d.customer(), QStringLiteral("李四"));
+            d.pick(d.party(), QStringLiteral("李四"));
         d.child<TextFormFieldWithCounter>("noteField")->setText(QStringLiteral("备注一"));
         d.setTexts(amount, discount, preDiscount);
         const QString shown = d.saveRefusal();
@@ -208,24 +186,24 @@ private slots:
         QCOMPARE(d.discount()->text(), discount);
         QCOMPARE(d.preDiscount()->text(), preDiscount);
         QCOMPARE(d.note()->text(), QStringLiteral("备注一"));
-        QCOMPARE(d.customer()->displayedLabel(), customer ? QStringLiteral("李四") : QString());
+        QCOMPARE(d.party()->displayedLabel(), customer ? QStringLiteral("李四") : QString());
     }
 
     void editingPrefillsWithoutRecalculating() {
-        MoneyDialogDriver d(open(income(100, 20, 5, 11)));
+        IncomeDialogDriver d(open(income(100, 20, 5, 11)));
         QCOMPARE(d.title(), QStringLiteral("编辑进账记录"));
         QCOMPARE(d.amount()->text(), QStringLiteral("100"));
         QCOMPARE(d.discount()->text(), QStringLiteral("20"));
         QCOMPARE(d.preDiscount()->text(), QStringLiteral("120"));
         QCOMPARE(d.payment()->currentText(), QStringLiteral("微信转账"));
         QCOMPARE(d.employee()->currentText(), QStringLiteral("王五"));
-        QCOMPARE(d.customer()->displayedLabel(), QStringLiteral("张三"));
+        QCOMPARE(d.party()->displayedLabel(), QStringLiteral("张三"));
         QCOMPARE(d.note()->text(), QStringLiteral("旧备注"));
         QCOMPARE(d.date(), QStringLiteral("2024-04-01"));
         QCOMPARE(d.dialog->preDiscountError(), false);
         d.dialog->close();
 
-        MoneyDialogDriver plain(open(income(100.5, 0)));
+        IncomeDialogDriver plain(open(income(100.5, 0)));
         QCOMPARE(plain.amount()->text(), QStringLiteral("100.5"));
         QCOMPARE(plain.discount()->text(), QStringLiteral("0"));
         QCOMPARE(plain.preDiscount()->text(), QString());
@@ -248,14 +226,14 @@ private slots:
         QFETCH(std::optional<qint64>, employee);
         QFETCH(QString, customerWarning);
         QFETCH(QString, employeeWarning);
-        MoneyDialogDriver d(open(income(100, 0, customer, employee)));
+        IncomeDialogDriver d(open(income(100, 0, customer, employee)));
         QCOMPARE(d.warning("partyWarning"), customerWarning);
         QCOMPARE(d.warning("employeeWarning"), employeeWarning);
         if (!customerWarning.isEmpty() || !customer) {
-            QCOMPARE(d.customer()->displayedLabel(), QString());
+            QCOMPARE(d.party()->displayedLabel(), QString());
             if (!customer)
                 QCOMPARE(d.saveRefusal(), QStringLiteral("保存失败|请选择客户"));
-            d.pick(d.customer(), QStringLiteral("李四"));
+            d.pick(d.party(), QStringLiteral("李四"));
             QCOMPARE(d.warning("partyWarning"), QString());
         }
         if (!employeeWarning.isEmpty()) {
@@ -266,8 +244,8 @@ private slots:
     }
 
     void resultKeysAndRounding() {
-        MoneyDialogDriver d(open());
-        d.pick(d.customer(), QStringLiteral("李四"));
+        IncomeDialogDriver d(open());
+        d.pick(d.party(), QStringLiteral("李四"));
         d.type(d.amount(), QStringLiteral("100.125"));
         d.chooseEmployee(2);
         d.chooseEmployee(0); // the first entry: no handler
@@ -281,7 +259,7 @@ private slots:
     }
 
     void handlerAndNoteInTheResult() {
-        MoneyDialogDriver d(open(income(100, 20, 5, 11)));
+        IncomeDialogDriver d(open(income(100, 20, 5, 11)));
         d.chooseEmployee(2);
         d.note()->setText(QStringLiteral("  新备注 "));
         QCOMPARE(d.saveRefusal(), QString());
@@ -291,7 +269,7 @@ private slots:
     }
 
     void datePickerBounds() {
-        MoneyDialogDriver d(open());
+        IncomeDialogDriver d(open());
         DatePickerDialog *picker = d.openDatePicker();
         QCOMPARE(picker->calendar()->minimumDate(), QDate(2020, 1, 1));
         QCOMPARE(picker->calendar()->maximumDate(), QDate(2024, 6, 15));
@@ -301,7 +279,7 @@ private slots:
         d.dialog->close();
 
         // A stored day before the picker's first stays unless the user picks another.
-        MoneyDialogDriver old(open(income(100, 0, 5, std::nullopt, QStringLiteral("2019-12-31"))));
+        IncomeDialogDriver old(open(income(100, 0, 5, std::nullopt, QStringLiteral("2019-12-31"))));
         QCOMPARE(old.date(), QStringLiteral("2019-12-31"));
         DatePickerDialog *second = old.openDatePicker();
         QCOMPARE(second->calendar()->minimumDate(), QDate(2020, 1, 1));

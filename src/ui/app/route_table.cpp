@@ -17,6 +17,7 @@
 #include "screens/personal_center/personal_center_screen.h"
 #include "screens/personal_center/version_info_screen.h"
 #include "screens/purchases/purchase_screen.h"
+#include "screens/remittance/remittance_screen.h"
 #include "screens/reports/total_sales_report_screen.h"
 #include "screens/returns/returns_screen.h"
 #include "screens/sales/sales_screen.h"
@@ -61,6 +62,7 @@ RouteTable RouteTable::application() {
     t.add(QStringLiteral("/total_sales_report"), plain<TotalSalesReportScreen>());
     t.add(QStringLiteral("/purchases"), plain<PurchaseScreen>());
     t.add(QStringLiteral("/income"), plain<IncomeScreen>());
+    t.add(QStringLiteral("/remittance"), plain<RemittanceScreen>());
     // The workspace screen's tiles open pages that stand in for their screens until these land.
     for (const auto &page : mainTilePages())
         for (const MainTileGroup &group : page)

@@ -33,13 +33,6 @@ MoneyDialog::Kind incomeKind() {
     };
 }
 
-std::optional<MoneyRecordFields> fieldsOf(const std::optional<Income> &income) {
-    if (!income)
-        return std::nullopt;
-    return MoneyRecordFields{income->id,       income->userId,     income->incomeDate,    income->customerId,
-                             income->amount,   income->discount,   income->employeeId,    income->paymentMethod,
-                             income->note,     income->createdAt};
-}
 
 // The live fields read a text that is empty or no number as 0.
 double liveNumber(const QString &text) { return readTypedNumber(text).value_or(0); }
@@ -65,7 +58,7 @@ qint64 centsApart(double amount, double discount, double preDiscount) {
 
 IncomeDialog::IncomeDialog(QWidget *context, QList<Customer> customers, QList<Employee> employees,
                            std::optional<Income> income, const Clock &clock)
-    : MoneyDialog(context, incomeKind(), std::move(customers), std::move(employees), fieldsOf(income), clock) {
+    : MoneyDialog(context, incomeKind(), std::move(customers), std::move(employees), income ? std::optional(income->toFields()) : std::nullopt, clock) {
     if (income) {
         _amountPrefill = MoneyUtils::formatEditableNumber(income->amount);
         _discountPrefill = MoneyUtils::formatEditableNumber(income->discount);

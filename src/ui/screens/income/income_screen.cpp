@@ -17,30 +17,6 @@ std::optional<double> discountOf(const Json &result, std::optional<double> amoun
     return optDouble(result, {"discount"});
 }
 
-std::optional<QString> addedNote(const Json &result) {
-    const std::optional<QString> note = optString(result, {"note"});
-    return note && !note->isEmpty() ? note : std::nullopt;
-}
-
-QCoro::Task<QList<Party>> allCustomers(std::shared_ptr<CustomerRepository> repo) {
-    co_return co_await repo->getAllCustomers();
-}
-QCoro::Task<PaginatedResponse<MoneyRecordFields>> incomePage(std::shared_ptr<IncomeRepository> repo, int page,
-                                                               int pageSize) {
-    const PaginatedResponse<Income> incomes = co_await repo->getIncomes(page, pageSize);
-    co_return incomes.map([](const Income &i) {
-        return MoneyRecordFields{i.id,       i.userId,   i.incomeDate,    i.customerId, i.amount,
-                                 i.discount, i.employeeId, i.paymentMethod, i.note,      i.createdAt};
-    });
-}
-QCoro::Task<> createIncome(std::shared_ptr<IncomeRepository> repo, Json result) {
-    co_await repo->createIncome(incomeCreateFromResult(result));
-}
-QCoro::Task<> updateIncome(std::shared_ptr<IncomeRepository> repo, qint64 id, Json result, MoneyRecordFields record) {
-    co_await repo->updateIncome(id, incomeUpdateFromResult(result, record.note));
-}
-QCoro::Task<> deleteIncome(std::shared_ptr<IncomeRepository> repo, qint64 id) { co_await repo->deleteIncome(id); }
-
 MoneyListKind incomeKind() {
     MoneyListKind kind;
     kind.texts = {QStringLiteral("进账"), QStringLiteral("进账记录"), QStringLiteral("进账记录"),
@@ -60,15 +36,12 @@ MoneyListKind incomeKind() {
     kind.typeLabel = QStringLiteral("进账");
     kind.detailColour = MaterialColors::teal;
     kind.unknownPartyTitle = QStringLiteral("未知客户");
-    const auto customers = std::make_shared<CustomerRepository>();
-    const auto repo = std::make_shared<IncomeRepository>();
-    kind.parties = [customers] { return allCustomers(customers); };
-    kind.list = [repo](int page, int pageSize) { return incomePage(repo, page, pageSize); };
-    kind.create = [repo](Json result) { return createIncome(repo, std::move(result)); };
-    kind.update = [repo](qint64 id, Json result, MoneyRecordFields record) {
-        return updateIncome(repo, id, std::move(result), std::move(record));
+    const auto page = [](IncomeRepository &repo, int number, int pageSize) {
+        return repo.getIncomes(number, pageSize);
     };
-    kind.remove = [repo](qint64 id) { return deleteIncome(repo, id); };
+    bindMoneyCalls(kind, &CustomerRepository::getAllCustomers, page, &IncomeRepository::createIncome,
+                   &IncomeRepository::updateIncome, &IncomeRepository::deleteIncome, &incomeCreateFromResult,
+                   &incomeUpdateFromResult);
     return kind;
 }
 

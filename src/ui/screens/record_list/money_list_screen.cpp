@@ -25,6 +25,11 @@ RecordBadge badgeOf(const QString &text, const MaterialSwatch &colour) {
 
 } // namespace
 
+std::optional<QString> addedNote(const Json &result) {
+    const std::optional<QString> note = JsonUtils::optString(result, {"note"});
+    return note && !note->isEmpty() ? note : std::nullopt;
+}
+
 std::optional<QString> editedNote(const Json &result, const std::optional<QString> &storedNote) {
     const QString note = JsonUtils::optString(result, {"note"}).value_or(QString()).trimmed();
     if (!note.isEmpty())

@@ -103,6 +103,55 @@ private:
     PartyNames _employeeNames;
 };
 
+// An add's note: the result's note; none when it is absent or empty.
+std::optional<QString> addedNote(const Json &result);
+
 // An edit's note by the clearing rule: the trimmed note; "" when the user emptied a note the
 // record had (it is then cleared); none when it was empty and stays empty.
 std::optional<QString> editedNote(const Json &result, const std::optional<QString> &storedNote);
+
+namespace detail {
+// The repository calls of a money kind as free coroutines holding their repository, so a call
+// still running when its screen closes keeps what it uses.
+template <typename Record, typename Repo, typename List>
+QCoro::Task<PaginatedResponse<MoneyRecordFields>> moneyPage(std::shared_ptr<Repo> repo, List list, int page, int pageSize) {
+    const PaginatedResponse<Record> records = co_await list(*repo, page, pageSize);
+    co_return records.map(&Record::toFields);
+}
+template <typename PartyRepo>
+QCoro::Task<QList<Party>> moneyParties(std::shared_ptr<PartyRepo> repo, QCoro::Task<QList<Party>> (PartyRepo::*all)()) {
+    co_return co_await (repo.get()->*all)();
+}
+template <typename Repo, typename Call>
+QCoro::Task<> moneyCall(std::shared_ptr<Repo> repo, Call call) {
+    co_await call(*repo);
+}
+} // namespace detail
+
+// Binds the calls of `kind` to repositories of their own: the parties through `all`
+// (`CustomerRepository::getAllCustomers`), the records through `list` (a callable of the
+// repository, page and page size), and the saves through the repository's create, update and
+// delete with the bodies made from the dialog's result by `createBody` and `updateBody`.
+template <typename PartyRepo, typename Repo, typename Record, typename Create, typename Update, typename List>
+void bindMoneyCalls(MoneyListKind &kind, QCoro::Task<QList<Party>> (PartyRepo::*all)(), List list,
+                    QCoro::Task<Record> (Repo::*create)(Create), QCoro::Task<Record> (Repo::*update)(qint64, Update),
+                    QCoro::Task<> (Repo::*remove)(qint64), Create (*createBody)(const Json &),
+                    Update (*updateBody)(const Json &, const std::optional<QString> &)) {
+    const auto parties = std::make_shared<PartyRepo>();
+    const auto repo = std::make_shared<Repo>();
+    kind.parties = [parties, all] { return detail::moneyParties(parties, all); };
+    kind.list = [repo, list](int page, int pageSize) { return detail::moneyPage<Record>(repo, list, page, pageSize); };
+    kind.create = [repo, create, createBody](Json result) {
+        return detail::moneyCall(repo, [create, createBody, result](Repo &r) -> QCoro::Task<> {
+            co_await (r.*create)(createBody(result));
+        });
+    };
+    kind.update = [repo, update, updateBody](qint64 id, Json result, MoneyRecordFields record) {
+        return detail::moneyCall(repo, [update, updateBody, id, result, note = record.note](Repo &r) -> QCoro::Task<> {
+            co_await (r.*update)(id, updateBody(result, note));
+        });
+    };
+    kind.remove = [repo, remove](qint64 id) {
+        return detail::moneyCall(repo, [remove, id](Repo &r) -> QCoro::Task<> { co_await (r.*remove)(id); });
+    };
+}
