@@ -18,11 +18,13 @@
 #include "widgets/searchable_dropdown_form_field.h"
 #include "widgets/tab_chain.h"
 #include "widgets/text_form_field_with_counter.h"
+#include "widgets/validated_line_field.h"
 
 #include <QComboBox>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -65,6 +67,30 @@ MoneyDialog::MoneyDialog(QWidget *context, Kind kind, QList<Party> parties, QLis
     _paymentMethod = PaymentMethod(PaymentMethod::cash).displayText();
     if (_record)
         _prefill(*_record);
+}
+
+std::optional<QString> MoneyDialog::amountTextCheck(const QString &text, const QString &emptyText,
+                                                    const QString &invalidText) {
+    if (text.trimmed().isEmpty())
+        return emptyText;
+    const std::optional<double> amount = typedMoney(text);
+    if (!amount)
+        return invalidText;
+    if (*amount == 0)
+        return QStringLiteral("金额不能为0");
+    return std::nullopt;
+}
+
+ValidatedLineField *MoneyDialog::makeAmountField(QWidget *parent, const QString &label, const QString &emptyText) const {
+    auto *field = new ValidatedLineField(
+        [emptyText](const QString &text) {
+            return amountTextCheck(text, emptyText, QStringLiteral("请输入有效的金额"));
+        },
+        InputDecoration{label, label}, parent);
+    field->setObjectName(QStringLiteral("amountField"));
+    field->setLeadingIcon(PaintedIcons::money(_kind.accent, 20));
+    field->lineEdit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    return field;
 }
 
 QDate MoneyDialog::firstPickableDay() const { return kFirstPickableDay; }

@@ -22,6 +22,7 @@ class QScrollArea;
 class QVBoxLayout;
 class SearchableDropdownFormField;
 class TextFormFieldWithCounter;
+class ValidatedLineField;
 
 // The form in which a money record (income from a customer, a remittance to a supplier) is
 // added or changed. It holds what both share: the date field (a picker from 2020-01-01 to
@@ -82,6 +83,14 @@ protected:
     virtual void writeAmounts(Json &result) const = 0;
     // The amount fields in Tab order.
     virtual QList<QWidget *> amountTabStops() const = 0;
+
+    // The signed amount field ("amountField") labelled and hinted `label`; its validator says
+    // `emptyText` for an empty text, "请输入有效的金额" for no number, "金额不能为0" for an amount
+    // that is 0 to the cent.
+    ValidatedLineField *makeAmountField(QWidget *parent, const QString &label, const QString &emptyText) const;
+    // The save checks of an amount text: `emptyText`, `invalidText` for no number, "金额不能为0".
+    static std::optional<QString> amountTextCheck(const QString &text, const QString &emptyText,
+                                                  const QString &invalidText);
 
     const Kind &kind() const { return _kind; }
     const std::optional<MoneyRecordFields> &record() const { return _record; }

@@ -73,21 +73,7 @@ IncomeDialog::IncomeDialog(QWidget *context, QList<Customer> customers, QList<Em
 
 void IncomeDialog::buildAmountFields(QWidget *parent, QVBoxLayout *column) {
     const QColor icon = MaterialColors::orange.shade(700);
-    _amount = new ValidatedLineField(
-        [](const QString &text) -> std::optional<QString> {
-            if (text.trimmed().isEmpty())
-                return QStringLiteral("请输入实际进账金额");
-            const std::optional<double> amount = typedMoney(text);
-            if (!amount)
-                return QStringLiteral("请输入有效的金额");
-            if (*amount == 0)
-                return QStringLiteral("金额不能为0");
-            return std::nullopt;
-        },
-        InputDecoration{QStringLiteral("实际进账金额"), QStringLiteral("实际进账金额")}, parent);
-    _amount->setObjectName(QStringLiteral("amountField"));
-    _amount->setLeadingIcon(PaintedIcons::money(kind().accent, 20));
-    _amount->lineEdit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    _amount = makeAmountField(parent, QStringLiteral("实际进账金额"), QStringLiteral("请输入实际进账金额"));
     column->addWidget(_amount);
     _refundLine = new QLabel(kRefundLine, parent);
     _refundLine->setObjectName(QStringLiteral("refundLine"));
@@ -227,14 +213,10 @@ void IncomeDialog::_updateCalculations(Edited edited) {
 }
 
 std::optional<QString> IncomeDialog::amountCheck() const {
-    const QString amountText = _amount->text().trimmed();
-    if (amountText.isEmpty())
-        return QStringLiteral("请输入实际进账金额");
-    const std::optional<double> amount = typedMoney(amountText);
-    if (!amount)
-        return QStringLiteral("实际进账金额格式无效");
-    if (*amount == 0)
-        return QStringLiteral("金额不能为0");
+    if (const std::optional<QString> refusal = amountTextCheck(_amount->text(), QStringLiteral("请输入实际进账金额"),
+                                                               QStringLiteral("实际进账金额格式无效")))
+        return refusal;
+    const std::optional<double> amount = typedMoney(_amount->text());
     // A refund has no discount to check.
     if (*amount < 0)
         return std::nullopt;

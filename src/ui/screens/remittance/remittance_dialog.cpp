@@ -36,21 +36,7 @@ RemittanceDialog::RemittanceDialog(QWidget *context, QList<Supplier> suppliers, 
 }
 
 void RemittanceDialog::buildAmountFields(QWidget *parent, QVBoxLayout *column) {
-    _amount = new ValidatedLineField(
-        [](const QString &text) -> std::optional<QString> {
-            if (text.trimmed().isEmpty())
-                return QStringLiteral("请输入金额");
-            const std::optional<double> amount = typedMoney(text);
-            if (!amount)
-                return QStringLiteral("请输入有效的金额");
-            if (*amount == 0)
-                return QStringLiteral("金额不能为0");
-            return std::nullopt;
-        },
-        InputDecoration{QStringLiteral("汇款金额"), QStringLiteral("汇款金额")}, parent);
-    _amount->setObjectName(QStringLiteral("amountField"));
-    _amount->setLeadingIcon(PaintedIcons::money(kind().accent, 20));
-    _amount->lineEdit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    _amount = makeAmountField(parent, QStringLiteral("汇款金额"), QStringLiteral("请输入金额"));
     _amount->setText(_amountPrefill);
     column->addWidget(_amount);
 }
@@ -58,15 +44,7 @@ void RemittanceDialog::buildAmountFields(QWidget *parent, QVBoxLayout *column) {
 QList<QWidget *> RemittanceDialog::amountTabStops() const { return {_amount->lineEdit()}; }
 
 std::optional<QString> RemittanceDialog::amountCheck() const {
-    const QString text = _amount->text().trimmed();
-    if (text.isEmpty())
-        return QStringLiteral("请输入金额");
-    const std::optional<double> amount = typedMoney(text);
-    if (!amount)
-        return QStringLiteral("金额格式无效");
-    if (*amount == 0)
-        return QStringLiteral("金额不能为0");
-    return std::nullopt;
+    return amountTextCheck(_amount->text(), QStringLiteral("请输入金额"), QStringLiteral("金额格式无效"));
 }
 
 bool RemittanceDialog::validateAmountFields() { return _amount->validate(); }
