@@ -18,11 +18,12 @@ public:
         employee()->setCurrentIndex(index);
         emit employee()->activated(index);
     }
-    // Saves and reads the "保存失败" alert, closing it; empty when none showed.
+    // Saves and reads the "保存失败" alert, closing it; empty when none showed. The alert opens
+    // within the press of "保存", so there is nothing to wait for.
     QString saveRefusal() const {
         save();
-        ErrorDialog *alert = nullptr;
-        if (!QTest::qWaitFor([&] { return (alert = shownTopLevel<ErrorDialog>()) != nullptr; }, 300))
+        ErrorDialog *alert = shownTopLevel<ErrorDialog>();
+        if (!alert)
             return {};
         const QString text = alert->windowTitle() + QLatin1Char('|') +
                              alert->findChild<QLabel *>(QStringLiteral("dialogContent"))->text();
