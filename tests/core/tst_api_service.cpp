@@ -23,7 +23,7 @@ class TstApiService : public QObject {
 
 private slots:
     void init() {
-        _env = std::make_unique<TestEnvironment>();
+        _env = std::make_unique<TestEnvironment>(fastTimeouts(std::chrono::milliseconds(300))); // the time-limit cases wait these out
         _server = std::make_unique<FakeBusinessServer>();
         QVERIFY(_server->start() != 0);
         api().setBaseUrl(_server->baseUrl());

@@ -95,7 +95,7 @@ private slots:
         Employee zhang;
         zhang.id = 3;
         zhang.name = QStringLiteral("张三");
-        const auto names = CustomerStatement::employeeNamesById({zhang});
+        const auto names = CustomerStatement::partyNamesById({zhang});
         const Json receipt = CustomerStatement::incomeRow(income(3, QStringLiteral("2024-05-02"), 45, 2, 3), names);
         QCOMPARE(QString::fromStdString(receipt.dump()),
                  QStringLiteral(R"({"type":"income_positive","typeName":"收款","date":"2024-05-02","productName":null,)"
@@ -127,7 +127,7 @@ private slots:
         zhang.name = QStringLiteral("张三");
         Employee other = zhang;
         other.name = QStringLiteral("李四"); // the same id again: the first keeps it
-        const auto names = CustomerStatement::employeeNamesById({zhang, other});
+        const auto names = CustomerStatement::partyNamesById({zhang, other});
         const Json row = CustomerStatement::incomeRow(income(1, QStringLiteral("2024-05-01"), 10, 0, employeeId), names);
         QVERIFY(row["employeeName"].is_string()); // an income always has a (possibly empty) name
         QCOMPARE(text(row, "employeeName"), name);

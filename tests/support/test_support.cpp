@@ -60,6 +60,8 @@ TestEnvironment::TestEnvironment(ApiService::Timeouts timeouts) {
     QDir(_dir.path()).mkpath(QStringLiteral("documents"));
 }
 
+TestEnvironment::~TestEnvironment() { ApiService::waitForRequestsForTests(); }
+
 QString TestEnvironment::documentsPath() const { return _dir.filePath(QStringLiteral("documents")); }
 
 namespace {

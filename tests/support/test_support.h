@@ -43,8 +43,10 @@ void pointAddressesAtClosedPort();
 // nothing).
 void forgetServerAddresses();
 
-// Short time limits for the server client in tests.
-ApiService::Timeouts fastTimeouts(std::chrono::milliseconds attempt = std::chrono::milliseconds(300),
+// Time limits for the server client in tests: short enough that a test waiting out a silent
+// server stays quick, long enough that a loaded machine (two cores, sanitizers) never times out
+// a request that the fake server answers.
+ApiService::Timeouts fastTimeouts(std::chrono::milliseconds attempt = std::chrono::milliseconds(3000),
                                   std::chrono::milliseconds pause = std::chrono::milliseconds(50));
 
 class FakeBusinessServer;
@@ -58,6 +60,8 @@ std::unique_ptr<FakeBusinessServer> startSignedInFakeServer();
 class TestEnvironment {
 public:
     explicit TestEnvironment(ApiService::Timeouts timeouts = fastTimeouts());
+    // Lets the requests still running end, so none is left suspended at exit.
+    ~TestEnvironment();
     QString path() const { return _dir.path(); }
     QString documentsPath() const;
 

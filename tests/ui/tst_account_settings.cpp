@@ -92,9 +92,8 @@ private slots:
         pointAddressesAtClosedPort();
         AccountSettingsScreen *s = open();
         auto *line = s->findChild<QLabel *>("userLine");
-        QTest::qWait(300);
+        QTRY_VERIFY(!s->isLoadingInviteSetting());
         QCOMPARE(plainText(line), QStringLiteral("当前用户  未登录"));
-        QVERIFY(!s->isLoadingInviteSetting());
         QVERIFY(!s->allowWorkspaceInvite());
     }
 
@@ -304,6 +303,8 @@ private slots:
         clickButton(dialog, "confirmButton");
         QDialog *done = nullptr;
         QTRY_VERIFY((done = openDialog(QStringLiteral("accountDeletedDialog"))));
+        // A heartbeat sent just before the timers stopped may still be on its way.
+        QTRY_COMPARE(ApiService::instance().requestsInFlight(), 0);
         const int heartbeats = int(_fixture.server->requestsTo("POST", kHeartbeat).size());
         QVERIFY(!UserStatusService::instance().isHeartbeatActive());
         QCOMPARE(AutoBackupService::instance().calls(), QStringList{"stop"});

@@ -6,6 +6,7 @@
 #include "dual_mode_workspace.h"
 #include "export/export_service.h"
 #include "export_fakes.h"
+#include "records_screen_fixture.h"
 #include "test_support.h"
 #include "screens/customers/customer_detail_screen.h"
 #include "widgets/date_range_picker.h"
@@ -33,28 +34,11 @@
 
 using namespace std::chrono_literals;
 using namespace StatementView;
+using namespace RecordsFixture;
 
 namespace {
 
 constexpr qint64 kCustomer = 7;
-const QDateTime kNow(QDate(2024, 6, 1), QTime(10, 0, 0));
-
-Clock fixedClock() {
-    const auto now = std::chrono::system_clock::time_point(std::chrono::milliseconds(kNow.toMSecsSinceEpoch()));
-    return [now] { return now; };
-}
-
-// The picker's answers, in order, and what it was asked.
-struct ScriptedRanges {
-    QList<std::optional<DayRange>> answers;
-    QList<StatementRangeRequest> requests;
-};
-DateRangeOpener scriptedOpener(std::shared_ptr<ScriptedRanges> script) {
-    return [script](QWidget *, StatementRangeRequest request) -> QCoro::Task<std::optional<DayRange>> {
-        script->requests.append(request);
-        co_return script->answers.isEmpty() ? std::nullopt : script->answers.takeFirst();
-    };
-}
 
 DayRange day(int month, int d) { return DayRange::custom(QDate(2024, month, d), QDate(2024, month, d)); }
 
@@ -77,12 +61,6 @@ QStringList headers(const QAbstractItemModel *model) {
     QStringList out;
     for (int c = 0; c < model->columnCount(); ++c)
         out << model->headerData(c, Qt::Horizontal).toString();
-    return out;
-}
-QStringList rowTexts(const QAbstractItemModel *model, int row, const QModelIndex &parent = {}) {
-    QStringList out;
-    for (int c = 0; c < model->columnCount(parent); ++c)
-        out << model->index(row, c, parent).data().toString();
     return out;
 }
 

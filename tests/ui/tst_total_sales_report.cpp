@@ -4,6 +4,7 @@
 // closed mid-load and an overtaken load; the wheel picker itself.
 
 #include "record_list_driver.h"
+#include "report_screen_driver.h"
 #include "screens/reports/report_table_screen.h"
 #include "screens/reports/total_sales_report_screen.h"
 #include "services/preferences.h"
@@ -26,37 +27,16 @@ void spin(int ms) {
     loop.exec();
 }
 
-QCoro::Task<std::optional<int>> readyIndex(std::optional<int> value) { co_return value; }
-
-// The wheel's answers in order (the label turned to, none for a cancel), and what it was asked.
-struct Wheels {
-    std::deque<std::optional<QString>> answers;
-    QList<WheelPickRequest> requests;
-};
-
 } // namespace
 
 class TstTotalSalesReport : public QObject, public ListScreenCase {
     Q_OBJECT
 
-    std::shared_ptr<Wheels> _wheels;
+    std::shared_ptr<ScriptedWheels> _wheels;
     QPointer<TotalSalesReportScreen> _screen;
     QTemporaryDir _prefs;
 
-    ListScreenOpener opener() {
-        ListScreenOpener o = _dialogs.opener();
-        o.pickWheel = [wheels = _wheels](QWidget *, WheelPickRequest request) {
-            wheels->requests << request;
-            std::optional<int> answer;
-            if (!wheels->answers.empty()) {
-                if (const std::optional<QString> label = wheels->answers.front())
-                    answer = int(request.labels.indexOf(*label));
-                wheels->answers.pop_front();
-            }
-            return readyIndex(answer);
-        };
-        return o;
-    }
+    ListScreenOpener opener() { return ScriptedWheels::answering(_dialogs.opener(), _wheels); }
     void open(bool wait = true) {
         if (_host->navigator->depth() == 0)
             _host->navigator->push(new QWidget());
@@ -73,11 +53,8 @@ class TstTotalSalesReport : public QObject, public ListScreenCase {
         return _ws->insertRecord(QStringLiteral("returns"),
                                  goodsFields(product, q, customer, date, total, "returnDate", "totalReturnPrice"));
     }
-    QString label(const char *name) const {
-        auto *l = _screen->findChild<QLabel *>(QString::fromLatin1(name));
-        return l && l->isVisibleTo(_screen) ? l->text() : QString();
-    }
-    bool summaryShown() const { return _screen->findChild<QWidget *>(QStringLiteral("summaryCard"))->isVisibleTo(_screen); }
+    QString label(const char *name) const { return shownLabel(_screen, name); }
+    bool summaryShown() const { return summaryCardShown(_screen); }
     QStringList cardColumn(int role) const {
         QStringList out;
         for (int i = 0; i < _screen->cards()->rowCount(); ++i)
@@ -90,28 +67,14 @@ class TstTotalSalesReport : public QObject, public ListScreenCase {
                                                                                : _screen->_showCustomerSelectionDialog());
     }
     // Opens the filter sheet and clicks its button `name`.
-    void sheet(const char *name) {
-        QTest::mouseClick(_screen->findChild<QToolButton *>(QStringLiteral("moreOptionsButton")), Qt::LeftButton);
-        ReportFilterSheet *s = nullptr;
-        QTRY_VERIFY((s = _shownSheet()));
-        auto *button = s->findChild<QPushButton *>(QString::fromLatin1(name));
-        QVERIFY2(button, name);
-        QTest::mouseClick(button, Qt::LeftButton);
-        QTRY_VERIFY(!_shownSheet());
-    }
-    static ReportFilterSheet *_shownSheet() {
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (auto *s = qobject_cast<ReportFilterSheet *>(w); s && s->isVisible())
-                return s;
-        return nullptr;
-    }
+    void sheet(const char *name) { clickInReportSheet(_screen, name); }
 
 private slots:
     void init() {
         QVERIFY(_prefs.isValid());
         Preferences::useFileForTests(_prefs.filePath(QStringLiteral("prefs.ini")));
         Preferences::instance().remove(QString::fromLatin1(TotalSalesReportScreen::kSortPreference));
-        _wheels = std::make_shared<Wheels>();
+        _wheels = std::make_shared<ScriptedWheels>();
         SnackBar::setDurationScaleForTests(100.0);
     }
     void cleanup() {

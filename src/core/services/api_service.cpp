@@ -7,6 +7,8 @@
 #include "services/server_health_check.h"
 #include "utils/http_body.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QIODevice>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
@@ -62,7 +64,20 @@ ApiService &ApiService::instance() {
     return *s;
 }
 
-void ApiService::resetForTests(Timeouts timeouts) { storage().reset(new ApiService(timeouts)); }
+void ApiService::waitForRequestsForTests() {
+    // Each attempt has its time limit, so this ends.
+    if (const auto &api = storage()) {
+        const QDeadlineTimer deadline(std::chrono::seconds(60));
+        while (api->requestsInFlight() > 0 && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+    }
+}
+
+void ApiService::resetForTests(Timeouts timeouts) {
+    // A request still running belongs to the old instance and would go on inside a dropped client.
+    waitForRequestsForTests();
+    storage().reset(new ApiService(timeouts));
+}
 
 void ApiService::setBaseUrl(const QString &url) {
     _baseUrl = url.endsWith(QLatin1Char('/')) ? url.left(url.size() - 1) : url;
@@ -342,7 +357,7 @@ QCoro::Task<HttpResult> ApiService::_executeRequest(QByteArray method, QUrl url,
             // A POST that reached the server may have been applied: its answer stands.
             if (attempt == 1 && !isPost) {
                 qInfo().noquote() << QStringLiteral("服务器错误，准备重试...");
-                co_await pauseFor(_timeouts.retryPause);
+                co_await _retryPause();
                 continue;
             }
             co_return last;
@@ -352,7 +367,7 @@ QCoro::Task<HttpResult> ApiService::_executeRequest(QByteArray method, QUrl url,
         else
             qInfo().noquote() << QStringLiteral("请求异常: %1 (尝试 %2/2)").arg(last.errorText).arg(attempt);
         if (attempt == 1 && (!isPost || neverReachedServer(last)))
-            co_await pauseFor(_timeouts.retryPause);
+            co_await _retryPause();
         else
             break;
     }
@@ -385,6 +400,12 @@ Json ApiService::_handleResponse(const HttpResult &response) const {
     if (response.status < 200 || response.status > 299)
         throw ApiError::fromHttpResponse(response.status, parsed);
     return parsed.value_or(Json::object());
+}
+
+QCoro::Task<> ApiService::_retryPause() {
+    ++_retryPauses;
+    co_await pauseFor(_timeouts.retryPause);
+    --_retryPauses;
 }
 
 QCoro::Task<Json> ApiService::_requestUnwrapped(QByteArray method, QString path, Options options) {

@@ -86,6 +86,9 @@ public:
     static ApiService &instance();
     // Drops the process-wide instance and makes a fresh one with the given time limits (tests).
     static void resetForTests(Timeouts timeouts);
+    // Runs the event loop until every request of the instance has ended (tests, before the
+    // instance or its server goes).
+    static void waitForRequestsForTests();
 
     QString baseUrl() const { return _baseUrl; }
     // Drops one trailing "/" and makes the rest the base address. Nothing is validated.
@@ -170,8 +173,9 @@ public:
 
     // How many requests are on the network at once; more wait their turn in this client.
     static constexpr int maxRequestsInFlight = 6;
-    // Requests on the network or waiting for their turn (tests wait for none before a server goes).
-    int requestsInFlight() const { return _inFlight + int(_waitingForSlot.size()); }
+    // Requests not yet ended: on the network, waiting for their turn or pausing before their
+    // retry (tests wait for none before a server goes).
+    int requestsInFlight() const { return _inFlight + int(_waitingForSlot.size()) + _retryPauses; }
 
 private:
     explicit ApiService(Timeouts timeouts);
@@ -188,6 +192,8 @@ private:
     QCoro::Task<HttpResult> _plainGet(QUrl url, std::chrono::milliseconds timeout,
                                       QList<std::pair<QByteArray, QByteArray>> headers, qint64 maxBodyBytes);
     QCoro::Task<HttpResult> _executeRequest(QByteArray method, QUrl url, Options options);
+    // The pause before a retry, counted among the requests in flight.
+    QCoro::Task<> _retryPause();
     Json _handleResponse(const HttpResult &response) const;
     QNetworkAccessManager &_client();
 
@@ -201,6 +207,7 @@ private:
     void _releaseRequestSlot();
 
     int _inFlight = 0;
+    int _retryPauses = 0; // requests between their two attempts
     std::deque<std::coroutine_handle<>> _waitingForSlot;
 
     template <typename T>

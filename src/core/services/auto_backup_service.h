@@ -90,6 +90,10 @@ public:
     };
 
     static AutoBackupService &instance();
+
+    // The preference key of a backup setting of a workspace: "<key>_workspace_<id>", the bare
+    // key without one. The settings screen writes the keys this service reads.
+    static QString _getWorkspaceKey(const QString &key, std::optional<qint64> workspaceId);
     // A fresh instance with no calls recorded (tests). The old one is stopped and kept, as the
     // instance lives for the whole process: a run or pruning still under way ends on it.
     static void resetForTests();
@@ -185,7 +189,6 @@ private:
     // The preference key of a backup setting for a workspace ("<key>_workspace_<id>"); the
     // bare key without one. Without an id named, the service's own workspace.
     QString _getWorkspaceKey(const QString &key) const { return _getWorkspaceKey(key, _currentWorkspaceId); }
-    static QString _getWorkspaceKey(const QString &key, std::optional<qint64> workspaceId);
 
     QCoro::Task<bool> _run(std::optional<Target> target);
     QCoro::Task<bool> _runGuarded(Target target, QString username);

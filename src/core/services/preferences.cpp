@@ -3,6 +3,7 @@
 #include <QLocale>
 
 #include <cmath>
+#include <stdexcept>
 
 namespace {
 std::unique_ptr<Preferences> &storage() {
@@ -87,4 +88,20 @@ void Preferences::sync() {
     _settings->sync();
     if (_largeValues)
         _largeValues->sync();
+}
+
+void Preferences::flush() {
+    sync();
+    for (QSettings *store : {_settings.get(), _largeValues.get()}) {
+        if (!store)
+            continue;
+        switch (store->status()) {
+        case QSettings::NoError:
+            break;
+        case QSettings::AccessError:
+            throw std::runtime_error("设置无法写入（无权访问）");
+        case QSettings::FormatError:
+            throw std::runtime_error("设置无法写入（格式错误）");
+        }
+    }
 }

@@ -34,6 +34,9 @@ public:
     void setDouble(const QString &key, double value);
     void remove(const QString &key);
     void sync();
+    // Writes what is pending to the store now. Throws std::runtime_error with the reason when
+    // the store cannot be written; the values stay readable here all the same.
+    void flush();
 
 private:
     Preferences(std::unique_ptr<QSettings> settings, std::unique_ptr<QSettings> largeValues);

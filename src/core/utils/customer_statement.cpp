@@ -28,12 +28,12 @@ QHash<QString, QString> unitsByProductName(const QList<Product> &products) {
     return units;
 }
 
-QHash<qint64, QString> employeeNamesById(const QList<Employee> &employees) {
+QHash<qint64, QString> partyNamesById(const QList<Party> &parties) {
     QHash<qint64, QString> names;
-    names.reserve(employees.size());
-    for (const Employee &employee : employees)
-        if (!names.contains(employee.id))
-            names.insert(employee.id, employee.name);
+    names.reserve(parties.size());
+    for (const Party &party : parties)
+        if (!names.contains(party.id))
+            names.insert(party.id, party.name);
     return names;
 }
 
@@ -102,7 +102,7 @@ IncomeFilter incomeFilter(qint64 customerId, const std::optional<DayRange> &rang
 QList<Json> buildRows(const Records &records, qint64 customerId, const std::optional<DayRange> &range, bool descending,
                       std::chrono::system_clock::time_point now) {
     const QHash<QString, QString> units = unitsByProductName(records.products);
-    const QHash<qint64, QString> employees = employeeNamesById(records.employees);
+    const QHash<qint64, QString> employees = partyNamesById(records.employees);
     // Calendar days, both ends included; a record without a readable date passes no range.
     const auto inRange = [&range](const std::optional<QString> &date) {
         return !range || range->containsDateText(date.value_or(QString()));

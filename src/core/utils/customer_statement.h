@@ -22,10 +22,10 @@
 
 namespace CustomerStatement {
 
-// The unit text of each product name and the name of each employee id, built once per load;
-// the first product or employee met keeps a name or id.
+// The unit text of each product name and the name of each party id (employee, customer or
+// supplier), built once per load; the first product or party met keeps a name or id.
 QHash<QString, QString> unitsByProductName(const QList<Product> &products);
-QHash<qint64, QString> employeeNamesById(const QList<Employee> &employees);
+QHash<qint64, QString> partyNamesById(const QList<Party> &parties);
 
 // The rows of one record. A product no loaded product is named after has the unit "斤"; an
 // income with no handler, a handler id below 1 or an unknown one has the employee name "".

@@ -1,11 +1,8 @@
 #include "utils/total_sales_report.h"
 
-#include "utils/iso_date_time.h"
 #include "utils/money_utils.h"
-#include "utils/record_day.h"
+#include "utils/record_report.h"
 #include "utils/statement_rows.h"
-
-#include <QDebug>
 
 #include <algorithm>
 
@@ -36,17 +33,7 @@ Json record(qint64 id, bool sale, const QString &product, double quantity, const
 
 // Milliseconds since the epoch of the record's date; 1970-01-01 00:00 local for none.
 qint64 sortKey(const Json &r) {
-    static const qint64 epochDay = QDateTime(QDate(1970, 1, 1), QTime(0, 0)).toMSecsSinceEpoch();
-    const std::optional<QString> text = dateText(r);
-    if (!text)
-        return epochDay;
-    if (const std::optional<IsoDateTime> parsed = IsoDateTime::parse(QStringView(*text).trimmed()))
-        return parsed->toDateTime().toMSecsSinceEpoch();
-    if (const std::optional<QDate> day = recordDay(*text))
-        return QDateTime(*day, QTime(0, 0)).toMSecsSinceEpoch();
-    qInfo().noquote() << QStringLiteral("销售汇总: 记录 %1 的日期无法读取: %2")
-                             .arg(JsonUtils::textForm(r.value("id", Json())), *text);
-    return epochDay;
+    return RecordReport::dateSortKey(dateText(r), QStringLiteral("销售汇总: 记录 ") + JsonUtils::textForm(r.value("id", Json())));
 }
 
 } // namespace
@@ -94,7 +81,7 @@ QList<Json> apply(const QList<Json> &records, const Filters &filters) {
     for (const Json &r : records) {
         if (filters.product && r.value("productName", std::string()) != product)
             continue;
-        if (filters.customerId && JsonUtils::integerValue<qint64>(r.value("customerId", Json())) != filters.customerId)
+        if (filters.partyId && JsonUtils::integerValue<qint64>(r.value("customerId", Json())) != filters.partyId)
             continue;
         if (range.isBounded() && !range.containsDateText(dateText(r).value_or(QString())))
             continue;

@@ -7,6 +7,7 @@
 #include "models/return.h"
 #include "models/sale.h"
 #include "utils/day_range.h"
+#include "utils/record_report.h"
 #include "utils/json_utils.h"
 
 #include <QList>
@@ -16,14 +17,8 @@
 
 namespace TotalSalesReport {
 
-struct Filters {
-    std::optional<QString> product;
-    std::optional<qint64> customerId;
-    std::optional<QDate> startDate;
-    std::optional<QDate> endDate;
-
-    bool any() const { return product || customerId || startDate || endDate; }
-};
+// By product name, customer id (`partyId`) and day range, as the record reports filter.
+using Filters = RecordReport::Filters;
 
 struct Totals {
     double netQuantity = 0;

@@ -1,6 +1,8 @@
 #include "app/route_table.h"
 
 #include "screens/auth/login_screen.h"
+#include "screens/backup/auto_backup_list_screen.h"
+#include "screens/backup/auto_backup_screen.h"
 #include "screens/customers/customer_screen.h"
 #include "screens/data_assistant/data_assistant_screen.h"
 #include "screens/data_assistant/model_settings_screen.h"
@@ -18,6 +20,7 @@
 #include "screens/personal_center/version_info_screen.h"
 #include "screens/purchases/purchase_screen.h"
 #include "screens/remittance/remittance_screen.h"
+#include "screens/reports/record_report_screen.h"
 #include "screens/reports/total_sales_report_screen.h"
 #include "screens/returns/returns_screen.h"
 #include "screens/sales/sales_screen.h"
@@ -60,9 +63,14 @@ RouteTable RouteTable::application() {
     t.add(QStringLiteral("/workspace-dashboard"), plain<WorkspaceDashboardScreen>());
     t.add(QStringLiteral("/customers"), [](const QVariant &) -> QWidget * { return new CustomerScreen(); });
     t.add(QStringLiteral("/total_sales_report"), plain<TotalSalesReportScreen>());
+    t.add(QStringLiteral("/sales_report"), plain<SalesReportScreen>());
+    t.add(QStringLiteral("/returns_report"), plain<ReturnsReportScreen>());
+    t.add(QStringLiteral("/purchase_report"), plain<PurchaseReportScreen>());
     t.add(QStringLiteral("/purchases"), plain<PurchaseScreen>());
     t.add(QStringLiteral("/income"), plain<IncomeScreen>());
     t.add(QStringLiteral("/remittance"), plain<RemittanceScreen>());
+    t.add(QStringLiteral("/auto_backup"), plain<AutoBackupScreen>());
+    t.add(QStringLiteral("/auto_backup_list"), plain<AutoBackupListScreen>());
     // The workspace screen's tiles open pages that stand in for their screens until these land.
     for (const auto &page : mainTilePages())
         for (const MainTileGroup &group : page)

@@ -4,6 +4,7 @@
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QToolTip>
 
 QString CardButtonsDelegate::buttonAt(const QRect &cardRect, const QModelIndex &index, const QPoint &point) const {
@@ -14,6 +15,13 @@ QString CardButtonsDelegate::buttonAt(const QRect &cardRect, const QModelIndex &
     return {};
 }
 
+bool CardButtonsDelegate::_isEnabled(const QModelIndex &index, const QString &name) const {
+    for (const Button &button : buttons(index))
+        if (button.name == name)
+            return button.enabled;
+    return false;
+}
+
 QRect CardButtonsDelegate::buttonRectIn(const QAbstractItemView *view, const QModelIndex &index,
                                         const QString &name) const {
     const QList<Button> shown = buttons(index);
@@ -21,6 +29,15 @@ QRect CardButtonsDelegate::buttonRectIn(const QAbstractItemView *view, const QMo
         if (shown.at(i).name == name)
             return buttonRect(view->visualRect(index), index, i);
     return {};
+}
+
+void CardButtonsDelegate::paintCardSurface(QPainter *painter, const QRect &card, const QColor &fill) {
+    QPainterPath shadow;
+    shadow.addRoundedRect(QRectF(card).translated(0, 1.5), 10, 10);
+    painter->fillPath(shadow, QColor(0, 0, 0, 28));
+    QPainterPath body;
+    body.addRoundedRect(QRectF(card), 10, 10);
+    painter->fillPath(body, fill);
 }
 
 void CardButtonsDelegate::paintButtons(QPainter *painter, const QRect &cardRect, const QModelIndex &index) const {
@@ -54,7 +71,7 @@ bool CardButtonsDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, 
     if (!sameRow)
         return false;
     if (!pressedButton.isEmpty()) {
-        if (buttonAt(option.rect, index, at) == pressedButton)
+        if (buttonAt(option.rect, index, at) == pressedButton && _isEnabled(index, pressedButton))
             emit buttonClicked(index, pressedButton);
         return true;
     }

@@ -20,6 +20,9 @@ public:
         QString name; // "edit", "delete"
         QIcon icon;
         QString toolTip;
+        // A disabled button is drawn by the subclass as such: a press on it is taken (no card
+        // click) but tells nothing; its tooltip still shows.
+        bool enabled = true;
     };
 
     using QStyledItemDelegate::QStyledItemDelegate;
@@ -44,12 +47,17 @@ signals:
     void cardClicked(const QModelIndex &index);
 
 protected:
+    // Paints a card's surface: rounded (radius 10), in `fill`, over a soft darker edge that
+    // gives it a low elevation.
+    static void paintCardSurface(QPainter *painter, const QRect &card, const QColor &fill);
     // Paints the row's buttons at their places; subclasses call it from `paint`.
     void paintButtons(QPainter *painter, const QRect &cardRect, const QModelIndex &index) const;
     // The name of the button at `point`, or an empty text.
     QString buttonAt(const QRect &cardRect, const QModelIndex &index, const QPoint &point) const;
 
 private:
+    bool _isEnabled(const QModelIndex &index, const QString &name) const;
+
     QPersistentModelIndex _pressed;
     QString _pressedButton;
     QPoint _pressAt;

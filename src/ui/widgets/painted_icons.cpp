@@ -868,6 +868,18 @@ QIcon arrowUpward(const QColor &colour, int size) {
     });
 }
 
+QIcon swapVert(const QColor &colour, int size) {
+    return draw(size, [&](QPainter &p) {
+        p.setPen(pen(colour, 2));
+        p.drawLine(QPointF(8, 4), QPointF(8, 17));
+        p.drawLine(QPointF(4, 8), QPointF(8, 4));
+        p.drawLine(QPointF(12, 8), QPointF(8, 4));
+        p.drawLine(QPointF(16, 7), QPointF(16, 20));
+        p.drawLine(QPointF(12, 16), QPointF(16, 20));
+        p.drawLine(QPointF(20, 16), QPointF(16, 20));
+    });
+}
+
 QIcon viewAgenda(const QColor &colour, int size) {
     return draw(size, [&](QPainter &p) {
         p.setPen(pen(colour, 1.8));

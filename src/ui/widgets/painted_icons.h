@@ -104,6 +104,8 @@ QIcon moreVert(const QColor &colour, int size);
 // Statements: order, layout and grouping toggles, sharing, sections and day groups.
 QIcon arrowDownward(const QColor &colour, int size);
 QIcon arrowUpward(const QColor &colour, int size);
+// Two opposite arrows side by side, up on the left and down on the right.
+QIcon swapVert(const QColor &colour, int size);
 QIcon viewAgenda(const QColor &colour, int size);
 QIcon viewStream(const QColor &colour, int size);
 QIcon viewList(const QColor &colour, int size);

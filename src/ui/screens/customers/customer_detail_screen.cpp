@@ -41,6 +41,7 @@
 #include <QVBoxLayout>
 
 using namespace StatementView;
+using namespace RecordScreenParts;
 
 namespace {
 
@@ -49,52 +50,6 @@ constexpr int kRowHeight = 34;
 constexpr int kGroupRowHeight = 30;
 
 QString css(const QColor &colour) { return colour.name(); }
-
-QLabel *iconLabel(const QIcon &icon, int size, QWidget *parent) {
-    auto *label = new QLabel(parent);
-    label->setPixmap(icon.pixmap(size, size));
-    return label;
-}
-
-QToolButton *actionButton(const QString &name, QWidget *parent) {
-    auto *button = new QToolButton(parent);
-    button->setObjectName(name);
-    button->setAutoRaise(true);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setIconSize(QSize(22, 22));
-    return button;
-}
-
-QFrame *band(const QString &name, const QColor &background, QWidget *parent) {
-    auto *frame = new QFrame(parent);
-    frame->setObjectName(name);
-    frame->setAttribute(Qt::WA_StyledBackground, true);
-    frame->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; }").arg(name, css(background)));
-    return frame;
-}
-
-// Sets up a flat statement table: fixed row heights, fixed column widths, no selection, white
-// rows that turn light grey under the pointer, grey dividers, and the heading tint.
-void styleTable(QTableView *table, const QColor &heading) {
-    table->setSelectionMode(QAbstractItemView::NoSelection);
-    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table->setFocusPolicy(Qt::NoFocus);
-    table->setMouseTracking(true);
-    table->setWordWrap(false);
-    table->verticalHeader()->hide();
-    table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    table->verticalHeader()->setDefaultSectionSize(kRowHeight);
-    table->horizontalHeader()->setHighlightSections(false);
-    table->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    table->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-    table->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    table->setStyleSheet(QStringLiteral("QTableView { background: white; gridline-color: %1; border: 1px solid %1; }"
-                                        "QHeaderView::section { background: %2; color: #424242; font-weight: bold;"
-                                        " padding: 6px 8px; border: none; border-bottom: 1px solid %1;"
-                                        " border-right: 1px solid %1; }")
-                             .arg(css(MaterialColors::grey.shade(300)), css(heading)));
-    table->setItemDelegate(new StatementDelegate(table, kRowHeight));
-}
 
 void applyColumnWidths(QHeaderView *header, const QList<StatementColumn> &columns) {
     for (int i = 0; i < columns.size(); ++i)
@@ -124,25 +79,6 @@ QLabel *countChip(const QColor &colour, QWidget *parent) {
     return chip;
 }
 
-// The clickable box of the date-range bar.
-class RangeBox : public QFrame {
-public:
-    std::function<void()> onClick;
-    using QFrame::QFrame;
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onClick)
-            onClick();
-    }
-};
-
-// The picker the screen opens unless it is given another: the shared range picker.
-QCoro::Task<std::optional<DayRange>> pickRangeWithPicker(QWidget *context, StatementRangeRequest request) {
-    co_return co_await DateRangePicker::pick(context, request.earliest, request.latest, request.initial, request.accent,
-                                             request.clock);
-}
-
 } // namespace
 
 struct CustomerDetailScreen::Repositories {
@@ -159,7 +95,7 @@ CustomerDetailScreen::CustomerDetailScreen(qint64 customerId, QString customerNa
 CustomerDetailScreen::CustomerDetailScreen(qint64 customerId, QString customerName, Clock clock,
                                            DateRangeOpener openDateRange, QWidget *parent)
     : QWidget(parent), _customerId(customerId), _customerName(std::move(customerName)), _clock(std::move(clock)),
-      _openDateRange(openDateRange ? std::move(openDateRange) : DateRangeOpener(pickRangeWithPicker)),
+      _openDateRange(dateRangeOpenerOr(std::move(openDateRange))),
       _repos(std::make_shared<Repositories>()) {
     setObjectName(QStringLiteral("customerDetailScreen"));
     _buildView();
@@ -178,19 +114,14 @@ QCoro::Task<> CustomerDetailScreen::_fetchAllRecords() {
     const bool descending = _sortDescending;
     _isLoading = true;
     _refresh();
-    ScreenActionOptions options;
-    options.failureText = QStringLiteral("加载数据失败");
-    options.showApiError = [this, load](const ApiError &e) {
-        if (!_loads.isCurrent(load))
-            return;
-        _isLoading = false;
-        _refresh();
-        showErrorSnackBar(this, QStringLiteral("加载数据失败: ") + e.message);
-    };
     const std::function<QCoro::Task<>()> action = [this, load, range, descending] {
         return _load(load, range, descending);
     };
-    co_await runScreenAction(this, options, action);
+    const std::function<void()> stopLoading = [this] {
+        _isLoading = false;
+        _refresh();
+    };
+    co_await runRecordsLoad(this, _loads, load, QStringLiteral("加载数据失败: "), stopLoading, action);
 }
 
 QCoro::Task<> CustomerDetailScreen::_load(quint64 load, std::optional<DayRange> range, bool descending) {
@@ -202,19 +133,12 @@ QCoro::Task<> CustomerDetailScreen::_load(quint64 load, std::optional<DayRange> 
     auto salePage = [repos](int page) { return repos->sales.getSales(page, kPageSize); };
     auto returnPage = [repos](int page) { return repos->returns.getReturns(page, kPageSize); };
     auto incomePage = [repos, filter](int page) { return repos->incomes.getIncomes(page, kPageSize, filter); };
-    CustomerStatement::Records records;
-    try {
-        auto [products, employees, sales, returns, incomes] =
-            co_await whenAll(readAllPages(productPage, kPageSize), repos->employees.getEmployees(),
-                             readAllPages(salePage, kPageSize), readAllPages(returnPage, kPageSize),
-                             readAllPages(incomePage, kPageSize));
-        records = {std::move(products.items), std::move(employees.items), std::move(sales.items),
-                   std::move(returns.items), std::move(incomes.items)};
-    } catch (const ApiError &) {
-        throw;
-    } catch (const std::exception &e) {
-        throw ApiError(QString::fromUtf8(e.what()));
-    }
+    auto [products, employees, sales, returns, incomes] =
+        co_await whenAll(readAllPages(productPage, kPageSize), repos->employees.getEmployees(),
+                         readAllPages(salePage, kPageSize), readAllPages(returnPage, kPageSize),
+                         readAllPages(incomePage, kPageSize));
+    CustomerStatement::Records records{std::move(products.items), std::move(employees.items), std::move(sales.items),
+                                       std::move(returns.items), std::move(incomes.items)};
     if (!self || !_loads.isCurrent(load))
         co_return;
     QList<Json> rows = CustomerStatement::buildRows(records, _customerId, range, descending, _clock());
@@ -274,13 +198,8 @@ void CustomerDetailScreen::_toggleGroupByDate() {
 
 QCoro::Task<> CustomerDetailScreen::_selectDateRange() {
     const PageGuard self(this);
-    StatementRangeRequest request;
-    request.earliest = QDate(2000, 1, 1);
-    request.latest = DayRange::today(_clock);
-    request.initial = _dateRange;
-    request.accent = MaterialColors::blue.primary();
-    request.clock = _clock;
-    const std::optional<DayRange> chosen = co_await _openDateRange(this, request);
+    const std::optional<DayRange> chosen =
+        co_await pickRecordRange(_openDateRange, this, _dateRange, MaterialColors::blue.primary(), _clock);
     if (!self || !chosen)
         co_return;
     _dateRange = chosen;
@@ -350,28 +269,10 @@ void CustomerDetailScreen::_buildView() {
     layout->addWidget(bar);
 
     layout->addWidget(_buildDateBar());
-    auto *cardHost = new QWidget(this);
-    auto *cardLayout = new QVBoxLayout(cardHost);
-    cardLayout->setContentsMargins(12, 8, 12, 8);
-    cardLayout->addWidget(_buildSummaryCard());
-    layout->addWidget(cardHost);
-
-    auto *info = band(QStringLiteral("infoStrip"), MaterialColors::blue.shade(50), this);
-    auto *infoLayout = new QHBoxLayout(info);
-    infoLayout->setContentsMargins(16, 6, 16, 6);
-    auto *infoIcon = iconLabel(PaintedIcons::info(MaterialColors::blue.shade(800), 16), 16, info);
-    infoLayout->addWidget(infoIcon);
-    _infoText = plainLabel(QString(), QStringLiteral("color: %1; font-size: 12px;").arg(css(MaterialColors::blue.shade(800))),
-                          info);
-    _infoText->setObjectName(QStringLiteral("infoText"));
-    infoLayout->addWidget(_infoText, 1);
-    layout->addWidget(info);
-
+    layout->addWidget(padded(_buildSummaryCard(), 12, 8, 12, 8, this));
+    layout->addWidget(buildInfoStrip(MaterialColors::blue, QString(), &_infoText, this));
     layout->addWidget(_buildHeaderLine());
-    auto *divider = new QFrame(this);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setStyleSheet(QStringLiteral("color: #E0E0E0;"));
-    layout->addWidget(divider);
+    layout->addWidget(divider(this));
 
     _buildContent();
     layout->addWidget(_content, 1);
@@ -382,132 +283,49 @@ QWidget *CustomerDetailScreen::_buildDateBar() {
     auto *bar = band(QStringLiteral("dateRangeBar"), MaterialColors::blue.shade(50), this);
     auto *row = new QHBoxLayout(bar);
     row->setContentsMargins(16, 8, 16, 8);
-    auto *icon = iconLabel(PaintedIcons::calendar(MaterialColors::blue.shade(700), 22), 22, bar);
-    row->addWidget(icon);
-    auto *box = new RangeBox(bar);
-    box->setObjectName(QStringLiteral("dateRangeBox"));
-    box->setCursor(Qt::PointingHandCursor);
-    box->setStyleSheet(QStringLiteral("QFrame#dateRangeBox { background: white; border: 1px solid %1; border-radius: 6px; }")
-                           .arg(css(MaterialColors::blue.shade(200))));
-    box->onClick = [this] { _selectDateRange(); };
-    auto *boxRow = new QHBoxLayout(box);
-    boxRow->setContentsMargins(12, 6, 8, 6);
-    _rangeText = plainLabel(QString(), QString(), box);
-    _rangeText->setObjectName(QStringLiteral("dateRangeText"));
-    boxRow->addWidget(_rangeText, 1);
-    _clearRange = actionButton(QStringLiteral("clearDateRangeButton"), box);
-    _clearRange->setIconSize(QSize(18, 18));
-    _clearRange->setIcon(PaintedIcons::clear(MaterialColors::grey.shade(600), 18));
-    _clearRange->setToolTip(QStringLiteral("清除日期范围"));
-    connect(_clearRange, &QToolButton::clicked, this, [this] { _clearDateRange(); });
-    boxRow->addWidget(_clearRange);
-    auto *arrow = iconLabel(PaintedIcons::arrowDropDown(MaterialColors::grey.shade(700), 20), 20, box);
-    boxRow->addWidget(arrow);
-    row->addWidget(box, 1);
+    row->addWidget(iconLabel(PaintedIcons::calendar(MaterialColors::blue.shade(700), 22), 22, bar));
+    const DateBox box = buildDateBox(QStringLiteral("dateRangeBox"), MaterialColors::blue.shade(200), bar);
+    box.box->onClick = [this] { _selectDateRange(); };
+    connect(box.clear, &QToolButton::clicked, this, [this] { _clearDateRange(); });
+    _dateBox = box;
+    row->addWidget(box.box, 1);
     return bar;
 }
 
 QWidget *CustomerDetailScreen::_buildSummaryCard() {
-    auto *card = new QFrame(this);
-    card->setObjectName(QStringLiteral("summaryCard"));
-    card->setStyleSheet(QStringLiteral("QFrame#summaryCard { background: %1; border: 1px solid %2; border-radius: 10px; }")
-                            .arg(css(MaterialColors::blue.shade(50)), css(MaterialColors::blue.shade(100))));
-    auto *column = new QVBoxLayout(card);
-    column->setContentsMargins(12, 8, 12, 8);
-    column->setSpacing(4);
-    auto *header = new QHBoxLayout();
-    auto *person = iconLabel(PaintedIcons::person(MaterialColors::blue.shade(800), 20), 20, card);
-    header->addWidget(person);
-    auto *name = plainLabel(_customerName,
-                           QStringLiteral("color: %1; font-size: 15px; font-weight: bold;").arg(css(MaterialColors::blue.shade(800))),
-                           card);
-    name->setObjectName(QStringLiteral("summaryCustomerName"));
-    header->addWidget(name, 1);
-    _summaryToggle = actionButton(QStringLiteral("summaryToggle"), card);
-    _summaryToggle->setText(QStringLiteral("汇总信息"));
-    _summaryToggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    _summaryToggle->setLayoutDirection(Qt::RightToLeft);
-    _summaryToggle->setIconSize(QSize(18, 18));
-    _summaryToggle->setStyleSheet(QStringLiteral("color: %1;").arg(css(MaterialColors::blue.shade(700))));
-    connect(_summaryToggle, &QToolButton::clicked, this, [this] {
+    const SummaryCard card = RecordScreenParts::buildSummaryCard(
+        MaterialColors::blue, PaintedIcons::person(MaterialColors::blue.shade(800), 20), _customerName,
+        MaterialColors::blue.shade(700), this);
+    connect(card.toggle, &QToolButton::clicked, this, [this] {
         _isSummaryExpanded = !_isSummaryExpanded;
         _refreshSummary();
     });
-    header->addWidget(_summaryToggle);
-    column->addLayout(header);
-
-    _summaryBody = new QWidget(card);
-    auto *body = new QVBoxLayout(_summaryBody);
-    body->setContentsMargins(0, 0, 0, 0);
-    body->setSpacing(4);
-    auto *line = new QFrame(_summaryBody);
-    line->setFrameShape(QFrame::HLine);
-    line->setStyleSheet(QStringLiteral("color: %1;").arg(css(MaterialColors::blue.shade(100))));
-    body->addWidget(line);
-    _strip = new SummaryStrip(MaterialColors::blue.shade(700), _summaryBody);
-    _strip->setObjectName(QStringLiteral("summaryStrip"));
-    body->addWidget(_strip);
-    column->addWidget(_summaryBody);
-    return card;
+    _summaryCard = card;
+    _strip = card.strip;
+    return card.card;
 }
 
 QWidget *CustomerDetailScreen::_buildHeaderLine() {
-    auto *line = new QWidget(this);
-    auto *row = new QHBoxLayout(line);
-    row->setContentsMargins(16, 8, 16, 8);
-    const QString letter = _customerName.isEmpty() ? QStringLiteral("?") : _customerName.left(1).toUpper();
-    auto *avatar = plainLabel(letter,
-                             QStringLiteral("background: %1; color: white; border-radius: 14px; font-weight: bold;")
-                                 .arg(css(MaterialColors::blue.primary())),
-                             line);
-    avatar->setObjectName(QStringLiteral("avatarLetter"));
-    avatar->setFixedSize(28, 28);
-    avatar->setAlignment(Qt::AlignCenter);
-    row->addWidget(avatar);
-    row->addWidget(plainLabel(QStringLiteral("客户对账单"), QStringLiteral("font-size: 15px; font-weight: bold; color: #212121;"),
-                             line));
-    row->addStretch();
-    _countChip = plainLabel(QString(),
-                           QStringLiteral("background: #EEEEEE; color: #616161; border-radius: 10px; padding: 2px 10px;"
-                                          " font-size: 12px;"),
-                           line);
-    _countChip->setObjectName(QStringLiteral("recordCount"));
-    row->addWidget(_countChip);
-    return line;
+    const ListHeading heading =
+        buildListHeading(badgeLetter(_customerName), QStringLiteral("客户对账单"), MaterialColors::blue.primary(), this);
+    _countChip = heading.countChip;
+    return heading.line;
 }
 
 void CustomerDetailScreen::_buildContent() {
-    _content = new QStackedWidget(this);
+    const ContentPages pages =
+        buildContentPages(MaterialColors::blue.primary(), PaintedIcons::receiptLong(MaterialColors::grey.shade(400), 64), this);
+    _content = pages.stack;
     _content->setObjectName(QStringLiteral("statementContent"));
-
-    _loadingPage = new QWidget(_content);
-    auto *loading = new QVBoxLayout(_loadingPage);
-    auto *spinner = new BusySpinner(MaterialColors::blue.primary(), 36, _loadingPage, 3);
-    spinner->setObjectName(QStringLiteral("loadingIndicator"));
-    loading->addWidget(spinner, 0, Qt::AlignCenter);
-    _content->addWidget(_loadingPage);
-
-    _emptyPage = new QWidget(_content);
-    _emptyPage->setObjectName(QStringLiteral("emptyState"));
-    auto *empty = new QVBoxLayout(_emptyPage);
-    empty->addStretch();
-    auto *receipt = iconLabel(PaintedIcons::receiptLong(MaterialColors::grey.shade(400), 64), 64, _emptyPage);
-    empty->addWidget(receipt, 0, Qt::AlignHCenter);
-    auto *title = plainLabel(QStringLiteral("暂无交易记录"), QStringLiteral("color: #757575; font-size: 16px;"), _emptyPage);
-    title->setObjectName(QStringLiteral("emptyTitle"));
-    empty->addWidget(title, 0, Qt::AlignHCenter);
-    _emptyHint = plainLabel(QString(), QStringLiteral("color: #9E9E9E; font-size: 13px;"), _emptyPage);
-    _emptyHint->setObjectName(QStringLiteral("emptyHint"));
-    _emptyHint->setAlignment(Qt::AlignCenter);
-    empty->addWidget(_emptyHint, 0, Qt::AlignHCenter);
-    empty->addStretch();
-    _content->addWidget(_emptyPage);
+    _loadingPage = pages.loading;
+    _emptyPage = pages.empty;
+    _emptyHint = pages.emptyHint;
 
     _unifiedModel = new StatementTableModel(this);
     _unifiedTable = new QTableView(_content);
     _unifiedTable->setObjectName(QStringLiteral("unifiedTable"));
     _unifiedTable->setModel(_unifiedModel);
-    styleTable(_unifiedTable, MaterialColors::blue.shade(50));
+    styleTable(_unifiedTable, MaterialColors::blue.shade(50), kRowHeight);
     _content->addWidget(_unifiedTable);
 
     _separatedPage = new QScrollArea(_content);
@@ -536,7 +354,7 @@ void CustomerDetailScreen::_buildContent() {
         table = new QTableView(host);
         table->setModel(model);
         table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        styleTable(table, kind == Section::payment ? MaterialColors::blue.shade(50) : MaterialColors::green.shade(50));
+        styleTable(table, kind == Section::payment ? MaterialColors::blue.shade(50) : MaterialColors::green.shade(50), kRowHeight);
         column->addWidget(table);
         sectionsLayout->addWidget(host);
     };
@@ -587,20 +405,10 @@ void CustomerDetailScreen::_setExpanded(const QString &label, bool open) {
 
 void CustomerDetailScreen::_refresh() {
     _refreshActions();
-    const bool ranged = _dateRange.has_value();
-    if (ranged) {
-        _rangeText->setText(_formatDate(_dateRange->first() ? _dateRange->first()->toString(Qt::ISODate) : QString()) +
-                            QStringLiteral(" 至 ") +
-                            _formatDate(_dateRange->last() ? _dateRange->last()->toString(Qt::ISODate) : QString()));
-        _rangeText->setStyleSheet(QStringLiteral("color: #212121; font-size: 14px;"));
-    } else {
-        _rangeText->setText(QStringLiteral("选择日期范围"));
-        _rangeText->setStyleSheet(QStringLiteral("color: #9E9E9E; font-size: 14px;"));
-    }
-    _clearRange->setVisible(ranged);
+    showRange(_dateBox, _dateRange, QStringLiteral("选择日期范围"));
     _infoText->setText(_groupByDate ? QStringLiteral("点击日期展开/折叠详细记录。应收余额 = 销售 - 退货 - 收款 + 退款 - 优惠")
                                     : QStringLiteral("横向和纵向滑动可查看完整表格。应收余额：正数=客户欠我们，负数=我们欠客户"));
-    _countChip->setText(QStringLiteral("共 ") + QString::number(_records.size()) + QStringLiteral(" 条记录"));
+    _countChip->setText(countText(_records.size()));
     _refreshSummary();
     _refreshContent();
 }
@@ -617,9 +425,7 @@ void CustomerDetailScreen::_refreshActions() {
 }
 
 void CustomerDetailScreen::_refreshSummary() {
-    _summaryToggle->setIcon(_isSummaryExpanded ? PaintedIcons::keyboardArrowDown(MaterialColors::blue.shade(700), 18)
-                                               : PaintedIcons::keyboardArrowUp(MaterialColors::blue.shade(700), 18));
-    _summaryBody->setVisible(_isSummaryExpanded);
+    showSummaryExpanded(_summaryCard, MaterialColors::blue, _isSummaryExpanded);
     const QString yuan = QStringLiteral("¥");
     _strip->setItems({
         {QStringLiteral("销售总额"), QStringLiteral("+") + yuan + MoneyUtils::formatMoneyValue(_totalSales),

@@ -11,7 +11,7 @@
 #include "utils/json_utils.h"
 #include "utils/load_generation.h"
 #include "utils/statement_rows.h"
-#include "widgets/list_screen_opener.h"
+#include "widgets/record_screen_parts.h"
 
 #include <QColor>
 #include <QDate>
@@ -35,11 +35,8 @@ class StatementGroupModel;
 class StatementTableModel;
 class SummaryStrip;
 
-// What the screen asks of its date-range picker (the earliest and latest day, the range it starts
-// with, the accent colour, the clock of the 30-day preset); the answer is the confirmed range,
-// none on cancel.
+// What the screen asks of its date-range picker (DateRangeOpener).
 using StatementRangeRequest = DateRangeRequest;
-using DateRangeOpener = std::function<QCoro::Task<std::optional<DayRange>>(QWidget *parent, StatementRangeRequest request)>;
 
 class CustomerDetailScreen : public QWidget {
     Q_OBJECT
@@ -130,13 +127,11 @@ private:
     double _totalDiscount = 0;
     double _receivableBalance = 0;
 
+    RecordScreenParts::DateBox _dateBox;
+    RecordScreenParts::SummaryCard _summaryCard;
     QToolButton *_sortButton = nullptr;
     QToolButton *_viewModeButton = nullptr;
     QToolButton *_groupButton = nullptr;
-    QLabel *_rangeText = nullptr;
-    QToolButton *_clearRange = nullptr;
-    QWidget *_summaryBody = nullptr;
-    QToolButton *_summaryToggle = nullptr;
     SummaryStrip *_strip = nullptr;
     QLabel *_infoText = nullptr;
     QLabel *_countChip = nullptr;

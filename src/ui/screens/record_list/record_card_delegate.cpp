@@ -61,14 +61,8 @@ void RecordCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     painter->setRenderHint(QPainter::Antialiasing);
     const QRect card = cardRect(option.rect);
 
-    // A low elevation: a soft darker edge under the card.
-    QPainterPath shadow;
-    shadow.addRoundedRect(QRectF(card).translated(0, 1.5), 10, 10);
-    painter->fillPath(shadow, QColor(0, 0, 0, 28));
-    QPainterPath body;
-    body.addRoundedRect(QRectF(card), 10, 10);
     const QVariant tint = index.data(Qt::BackgroundRole);
-    painter->fillPath(body, tint.isValid() ? tint.value<QColor>() : QColor(Qt::white));
+    paintCardSurface(painter, card, tint.isValid() ? tint.value<QColor>() : QColor(Qt::white));
     if (_isMoneyCard(index)) {
         _paintMoneyCard(painter, option, index);
         painter->restore();

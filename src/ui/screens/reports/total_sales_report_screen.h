@@ -6,25 +6,17 @@
 
 #include "models/party.h"
 #include "models/product.h"
-#include "utils/load_generation.h"
+#include "screens/reports/report_screen.h"
 #include "utils/total_sales_report.h"
-#include "widgets/list_screen_opener.h"
 
 #include <QAbstractListModel>
 #include <QHash>
 #include <QStyledItemDelegate>
-#include <QWidget>
 
 #include <QCoroTask>
 
 #include <memory>
 
-class FilterStrip;
-class PullToRefresh;
-class QLabel;
-class QListView;
-class QPushButton;
-class QStackedWidget;
 
 // The cards of the shown records: each row's texts under the roles below.
 class TotalSalesCardModel : public QAbstractListModel {
@@ -56,7 +48,7 @@ public:
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 };
 
-class TotalSalesReportScreen : public QWidget {
+class TotalSalesReportScreen : public ReportScreen {
     Q_OBJECT
 public:
     explicit TotalSalesReportScreen(QWidget *parent = nullptr);
@@ -65,73 +57,32 @@ public:
 
     static constexpr const char *kSortPreference = "total_sales_sort_descending";
 
-    QCoro::Task<> _fetchData();
-    void _applyFilters();
     void _calculateTotals(const QList<Json> &records);
-    void _resetFilters();
-    void _toggleSortOrder();
-    QCoro::Task<> _showFilterOptions();
-    QCoro::Task<> _showProductSelectionDialog();
-    QCoro::Task<> _showCustomerSelectionDialog();
-    QCoro::Task<> _showDateRangePickerDialog();
-    void _navigateToTableView();
+    QCoro::Task<> _showCustomerSelectionDialog() { return _showPartySelectionDialog(); }
+    void _navigateToTableView() override;
 
     // State, as tests and the views read it.
-    bool isLoading() const { return _isLoading; }
-    bool isDescending() const { return _isDescending; }
     const QList<Json> &combinedRecords() const { return _combinedRecords; }
     const QList<Json> &filteredRecords() const { return _filteredRecords; }
-    const TotalSalesReport::Filters &filters() const { return _filters; }
     double netQuantity() const { return _netQuantity; }
     double netAmount() const { return _netAmount; }
     TotalSalesCardModel *cards() const { return _cards; }
-    FilterStrip *filterStrip() const { return _strip; }
 
-signals:
-    // A loading ended while the screen was open, applied or dropped.
-    void loadingEnded();
+protected:
+    QCoro::Task<std::function<void()>> _read(bool descending) override;
+    void _filterLoaded() override;
+    void _showAll() override;
+    bool _anyLoaded() const override { return !_combinedRecords.isEmpty(); }
+    bool _anyShown() const override { return !_filteredRecords.isEmpty(); }
+    void _fillSummary(const ReportSummaryCard &card) override;
 
 private:
     struct Repositories;
 
-    void _build();
-    void _loadSortPreference();
-    void _saveSortPreference();
-    void _refresh();
-    void _refreshStrip();
-    void _refreshSummary();
-    QString _unitOfSelected() const;
-    QCoro::Task<> _load(bool isRefresh);
-
-    const ListScreenOpener _opener;
-    const Clock _clock;
     std::shared_ptr<Repositories> _repos;
-    LoadGeneration _loads;
-    quint64 _refreshLoad = 0;
-
     QList<Json> _combinedRecords;
     QList<Json> _filteredRecords;
-    QList<Customer> _customers;
-    QList<Product> _products;
-    TotalSalesReport::Filters _filters;
-    bool _isLoading = false;
-    bool _isDescending = true;
     double _netQuantity = 0;
     double _netAmount = 0;
-
-    FilterStrip *_strip = nullptr;
-    QWidget *_summary = nullptr;
-    QLabel *_count = nullptr;
-    QLabel *_quantity = nullptr;
-    QLabel *_amount = nullptr;
-    QLabel *_average = nullptr;
-    QLabel *_sortText = nullptr;
-    QLabel *_sortIcon = nullptr;
-    QStackedWidget *_content = nullptr;
-    QListView *_list = nullptr;
     TotalSalesCardModel *_cards = nullptr;
-    QLabel *_emptyTitle = nullptr;
-    QLabel *_emptyHint = nullptr;
-    QPushButton *_emptyClear = nullptr;
-    PullToRefresh *_pull = nullptr;
 };

@@ -1,0 +1,325 @@
+#include "screens/backup/auto_backup_list_screen.h"
+
+#include "app/component_styles.h"
+#include "app/dialog_waiter.h"
+#include "app/navigator.h"
+#include "app/page_guard.h"
+#include "app/snack_bar_extension.h"
+#include "repositories/workspace_repository.h"
+#include "screens/backup/backup_card_delegate.h"
+#include "screens/backup/backup_list_model.h"
+#include "screens/data_compare/data_compare_screen.h"
+#include "services/api_service.h"
+#include "services/auth_service.h"
+#include "services/self_cover_marker.h"
+#include "utils/background_work.h"
+#include "utils/comparison_selection.h"
+#include "utils/detached.h"
+#include "utils/failure.h"
+#include "widgets/choice_dialog.h"
+#include "widgets/confirm_dialog.h"
+#include "widgets/footer_widget.h"
+#include "widgets/material_colors.h"
+#include "widgets/page_app_bar.h"
+#include "widgets/page_states.h"
+#include "widgets/painted_icons.h"
+#include "widgets/progress_dialog.h"
+#include "widgets/pull_to_refresh.h"
+
+#include <QDebug>
+#include <QFileInfo>
+#include <QListView>
+#include <QPointer>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <QCoroFuture>
+
+namespace {
+enum Page { loading = 0, empty = 1, list = 2 };
+
+} // namespace
+
+AutoBackupListScreen::AutoBackupListScreen(QWidget *parent, Clock clock) : QWidget(parent), _clock(std::move(clock)) {
+    setObjectName(QStringLiteral("autoBackupListScreen"));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    auto *bar = new PageAppBar(QStringLiteral("备份列表"), this);
+    _deleteAll = new QToolButton(bar);
+    _deleteAll->setObjectName(QStringLiteral("deleteAllButton"));
+    _deleteAll->setIcon(PaintedIcons::deleteSweep(MaterialColors::red.primary(), 24));
+    _deleteAll->setIconSize(QSize(24, 24));
+    _deleteAll->setToolTip(QStringLiteral("全部删除"));
+    _deleteAll->setAutoRaise(true);
+    _deleteAll->setCursor(Qt::PointingHandCursor);
+    connect(_deleteAll, &QToolButton::clicked, this,
+            [this] { detached(_deleteAllBackups(), QStringLiteral("删除所有备份失败: ")); });
+    bar->addTrailingWidget(_deleteAll);
+    outer->addWidget(bar);
+
+    _pages = new QStackedWidget(this);
+    _pages->addWidget(loadingPage(_pages));
+    _pages->addWidget(emptyStatePage(_pages, PaintedIcons::history(MaterialColors::grey.shade(400), 72), QStringLiteral("暂无备份"),
+                                     QStringLiteral("开启自动备份后将在这里显示")));
+    _list = cardListView(_pages, QStringLiteral("backupList"));
+    _list->setUniformItemSizes(false);
+    _model = new BackupListModel(_clock, this);
+    _delegate = new BackupCardDelegate(this);
+    _list->setModel(_model);
+    _list->setItemDelegate(_delegate);
+    connect(_delegate, &CardButtonsDelegate::buttonClicked, this, &AutoBackupListScreen::_onButton);
+    _pages->addWidget(_list);
+    outer->addWidget(_pages, 1);
+    outer->addWidget(new FooterWidget(this));
+
+    _pull = new PullToRefresh(this, ComponentStyles::brand().accent);
+    _pull->watch(_list);
+    connect(_pull, &PullToRefresh::refreshRequested, this, [this] {
+        if (_pull->isRefreshing())
+            return;
+        _pull->setRefreshing(true);
+        detached(_loadBackupList(), QStringLiteral("加载备份列表失败: "));
+    });
+
+    _refresh();
+    detached(_loadBackupList(), QStringLiteral("加载备份列表失败: "));
+    detached(_loadUserRole(), QStringLiteral("加载用户角色失败: "));
+}
+
+const QList<AutoBackupService::BackupEntry> &AutoBackupListScreen::backups() const { return _model->entries(); }
+
+bool AutoBackupListScreen::_canRestore() const {
+    return _userRole && (*_userRole == QLatin1String("owner") || *_userRole == QLatin1String("admin"));
+}
+
+void AutoBackupListScreen::_refresh() {
+    const bool none = _model->entries().isEmpty();
+    // A pull keeps the list in sight under its own spinner.
+    if (_isLoading && !_pull->isRefreshing())
+        _pages->setCurrentIndex(loading);
+    else if (!_isLoading)
+        _pages->setCurrentIndex(none ? empty : list);
+    _deleteAll->setVisible(!none);
+    if (_delegate->canRestore() != _canRestore()) {
+        _delegate->setCanRestore(_canRestore());
+        _list->viewport()->update();
+    }
+    emit stateChanged();
+}
+
+QCoro::Task<> AutoBackupListScreen::_loadBackupList() {
+    const PageGuard self(this);
+    const quint64 load = _loads.start();
+    _isLoading = true;
+    _refresh();
+    QList<AutoBackupService::BackupEntry> entries;
+    std::optional<QString> failure;
+    try {
+        entries = co_await AutoBackupService::instance().getBackupList();
+    } catch (const std::exception &e) {
+        failure = failureTextForm(e);
+    }
+    if (!self || !_loads.isCurrent(load))
+        co_return;
+    if (!failure)
+        _model->setEntries(entries);
+    _isLoading = false;
+    _pull->setRefreshing(false);
+    _refresh();
+    if (failure)
+        showSnackBar(this, QStringLiteral("加载备份列表失败: ") + *failure);
+}
+
+QCoro::Task<> AutoBackupListScreen::_loadUserRole() {
+    const PageGuard self(this);
+    std::optional<QString> role;
+    try {
+        const std::optional<qint64> workspaceId = ApiService::instance().getWorkspaceId();
+        std::optional<Json> record;
+        if (workspaceId)
+            record = co_await ApiService::instance().getCurrentWorkspace();
+        if (workspaceId && record && self) {
+            const UserInfo user = co_await AuthService::instance().getCurrentUser();
+            const QString storageType = JsonUtils::optString(*record, {"storage_type", "storageType"}).value_or(QString());
+            const std::optional<qint64> owner = JsonUtils::optInt(*record, {"ownerId", "owner_id"});
+            if (owner && *owner == user.id) {
+                role = QStringLiteral("owner");
+            } else if (storageType == QLatin1String("server") && self) {
+                try {
+                    WorkspaceRepository workspaces;
+                    const QList<WorkspaceMember> members = co_await workspaces.getWorkspaceMembers(*workspaceId);
+                    for (const WorkspaceMember &m : members)
+                        if (m.userId == user.id)
+                            role = m.role;
+                } catch (const std::exception &e) {
+                    qInfo().noquote() << QStringLiteral("获取 Workspace 成员失败: ") + failureTextForm(e);
+                }
+            }
+        }
+    } catch (const std::exception &e) {
+        qInfo().noquote() << QStringLiteral("加载用户角色失败: ") + failureTextForm(e);
+        role.reset();
+    }
+    if (!self)
+        co_return;
+    _userRole = role;
+    _roleLoaded = true;
+    _refresh();
+}
+
+ScopedProgressDialog AutoBackupListScreen::_blockingLoadingDialog(const QString &text) { return ScopedProgressDialog(this, text); }
+
+void AutoBackupListScreen::_onButton(const QModelIndex &index, const QString &name) {
+    const std::optional<AutoBackupService::BackupEntry> entry = _model->entryAt(index);
+    if (!entry)
+        return;
+    if (name == BackupCardDelegate::restoreButton)
+        detached(_restoreBackup(*entry), QStringLiteral("恢复失败: "));
+    else if (name == BackupCardDelegate::deleteButton)
+        detached(_deleteBackup(*entry), QStringLiteral("删除备份失败: "));
+    else if (name == BackupCardDelegate::diffButton)
+        detached(_openBackupDiff(*entry), QStringLiteral("打开差异对比失败："));
+}
+
+QCoro::Task<> AutoBackupListScreen::_restoreBackup(AutoBackupService::BackupEntry entry) {
+    const PageGuard self(this);
+    if (!_canRestore()) {
+        showErrorSnackBar(this, QStringLiteral("只有拥有者和管理员可以恢复备份"));
+        co_return;
+    }
+    const bool confirmed = co_await ConfirmDialog::ask(
+        this, QStringLiteral("确认恢复"), QStringLiteral("确定要恢复到这个备份吗？当前数据将被覆盖，此操作不可撤销！\n") + entry.fileName,
+        ConfirmLook{QStringLiteral("恢复"), false, false});
+    if (!confirmed || !self)
+        co_return;
+    // The screen may be closed while the restore runs; the marker is still written then.
+    const Clock clock = _clock;
+    bool restored = false;
+    {
+        ScopedProgressDialog blocking = _blockingLoadingDialog(QStringLiteral("正在恢复数据..."));
+        try {
+            // The sign-in is confirmed with the server before anything is overwritten.
+            co_await AuthService::instance().getCurrentUser();
+            restored = co_await AutoBackupService::instance().restoreBackup(entry.path);
+        } catch (const std::exception &e) {
+            blocking.close();
+            if (self)
+                showSnackBar(this, QStringLiteral("恢复失败: ") + failureTextForm(e));
+            co_return;
+        }
+    }
+    if (restored) {
+        if (const std::optional<qint64> workspaceId = ApiService::instance().getWorkspaceId())
+            SelfCoverMarker::write(*workspaceId, clock);
+    }
+    if (!self)
+        co_return;
+    if (!restored) {
+        showSnackBar(this, QStringLiteral("恢复失败"));
+        co_return;
+    }
+    auto *done = new ChoiceDialog(this, true, QStringLiteral("恢复成功"), QStringLiteral("数据已恢复！"));
+    done->setObjectName(QStringLiteral("restoreDoneDialog"));
+    done->titleLabel()->setAlignment(Qt::AlignCenter);
+    done->textLabel()->setAlignment(Qt::AlignCenter);
+    done->addChoice(QStringLiteral("确定"), QDialog::Accepted, QStringLiteral("okButton"));
+    done->buttonRow()->insertStretch(0, 1);
+    done->buttonRow()->addStretch(1);
+    const int result = co_await showAndTake(done, [](ChoiceDialog &d) { return d.result(); });
+    if (result != QDialog::Accepted || !self)
+        co_return;
+    if (Navigator *navigator = Navigator::of(this); navigator && navigator->top() == this)
+        navigator->pop();
+}
+
+QCoro::Task<> AutoBackupListScreen::_deleteBackup(AutoBackupService::BackupEntry entry) {
+    const PageGuard self(this);
+    const bool confirmed = co_await ConfirmDialog::ask(this, QStringLiteral("确认删除"),
+                                                       QStringLiteral("确定要删除这个备份吗？\n") + entry.fileName,
+                                                       ConfirmLook{QStringLiteral("删除"), true, false});
+    if (!confirmed || !self)
+        co_return;
+    const bool deleted = co_await AutoBackupService::instance().deleteBackup(entry.path);
+    if (!self)
+        co_return;
+    if (!deleted) {
+        showSnackBar(this, QStringLiteral("删除失败"));
+        co_return;
+    }
+    showSnackBar(this, QStringLiteral("删除成功"));
+    co_await _loadBackupList();
+}
+
+QCoro::Task<> AutoBackupListScreen::_deleteAllBackups() {
+    const PageGuard self(this);
+    const qsizetype count = _model->entries().size();
+    if (count == 0) {
+        showSnackBar(this, QStringLiteral("没有备份可删除"));
+        co_return;
+    }
+    const bool confirmed =
+        co_await ConfirmDialog::ask(this, QStringLiteral("删除全部备份"),
+                                    QStringLiteral("确定要删除所有 %1 个备份吗？此操作不可撤销！").arg(count),
+                                    ConfirmLook{QStringLiteral("删除"), true, false});
+    if (!confirmed || !self)
+        co_return;
+    int deleted = 0;
+    {
+        ScopedProgressDialog blocking = _blockingLoadingDialog(QStringLiteral("正在删除..."));
+        deleted = co_await AutoBackupService::instance().deleteAllBackups();
+    }
+    if (!self)
+        co_return;
+    showSnackBar(this, QStringLiteral("已删除 %1 个备份").arg(deleted));
+    co_await _loadBackupList();
+}
+
+QCoro::Task<> AutoBackupListScreen::_openBackupDiff(AutoBackupService::BackupEntry entry) {
+    const PageGuard self(this);
+    try {
+        const std::optional<qint64> workspaceId = ApiService::instance().getWorkspaceId();
+        if (!workspaceId) {
+            showErrorSnackBar(this, QStringLiteral("未选择 Workspace，无法查看差异"));
+            co_return;
+        }
+        const std::optional<Json> record = co_await ApiService::instance().getCurrentWorkspace();
+        if (!self)
+            co_return;
+        if (!record) {
+            showErrorSnackBar(this, QStringLiteral("无法获取当前 Workspace 信息"));
+            co_return;
+        }
+        QString storageType = JsonUtils::optString(*record, {"storage_type", "storageType"}).value_or(QString());
+        if (storageType.isEmpty())
+            storageType = QStringLiteral("local");
+        if (!QFileInfo::exists(entry.path)) {
+            showErrorSnackBar(this, QStringLiteral("备份文件不存在"));
+            co_return;
+        }
+        // A backup may be tens of megabytes: read and decoded off the UI thread.
+        Json root = co_await runInBackground(entry.path, [](const QString &path) {
+            return ComparisonSelection::decodeFile(ComparisonSelection::readFile(path));
+        });
+        if (!self)
+            co_return;
+        if (!root.is_object()) {
+            showErrorSnackBar(this, QStringLiteral("备份文件格式错误：根节点必须是 JSON 对象"));
+            co_return;
+        }
+        if (!root.contains("data")) {
+            showErrorSnackBar(this, QStringLiteral("备份文件格式错误：缺少 data 节点"));
+            co_return;
+        }
+        Navigator *navigator = Navigator::of(this);
+        if (!navigator)
+            co_return;
+        const QString key = ComparisonSelection::workspaceKey(storageType, *workspaceId);
+        co_await navigator->pushForResult(new DataCompareScreen(key, std::move(root), entry.fileName, true));
+    } catch (const std::exception &e) {
+        if (self)
+            showErrorSnackBar(this, QStringLiteral("打开差异对比失败：") + failureTextForm(e));
+    }
+}

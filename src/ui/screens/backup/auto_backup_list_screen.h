@@ -1,0 +1,75 @@
+#pragma once
+
+#include "services/auto_backup_service.h"
+#include "utils/json_utils.h"
+#include "utils/load_generation.h"
+#include "widgets/progress_dialog.h"
+
+#include <QWidget>
+
+#include <QCoroTask>
+
+#include <optional>
+
+class BackupCardDelegate;
+class BackupListModel;
+class PullToRefresh;
+class QListView;
+class QStackedWidget;
+class QToolButton;
+
+// "备份列表": the signed-in user's backups of the current workspace, grouped by age, each with
+// its comparison with the current data, its deletion and, for the workspace's owner and
+// administrators, the restore of the workspace from it. The list is one model with a painted
+// card per backup; pull-to-refresh (or F5) reads it again.
+class AutoBackupListScreen : public QWidget {
+    Q_OBJECT
+public:
+    // `clock` gives the age groups, the relative times and the marker of the user's own restore.
+    explicit AutoBackupListScreen(QWidget *parent = nullptr, Clock clock = systemClock());
+
+    bool isLoading() const { return _isLoading; }
+    const QList<AutoBackupService::BackupEntry> &backups() const;
+    const std::optional<QString> &userRole() const { return _userRole; }
+    // True once the role has been loaded (or found to be none).
+    bool roleLoaded() const { return _roleLoaded; }
+    // True while the role loaded is "owner" or "admin".
+    bool _canRestore() const;
+
+    QListView *listView() const { return _list; }
+    BackupListModel *model() const { return _model; }
+    BackupCardDelegate *delegate() const { return _delegate; }
+
+    QCoro::Task<> _loadBackupList();
+    QCoro::Task<> _loadUserRole();
+    QCoro::Task<> _restoreBackup(AutoBackupService::BackupEntry entry);
+    QCoro::Task<> _deleteBackup(AutoBackupService::BackupEntry entry);
+    QCoro::Task<> _deleteAllBackups();
+    // Opens the comparison of the current workspace (left) with the backup (right) and waits
+    // until it is closed.
+    QCoro::Task<> _openBackupDiff(AutoBackupService::BackupEntry entry);
+
+signals:
+    // After every load of the list and of the role.
+    void stateChanged();
+
+private:
+    // A progress dialog a press outside does not close, closed when the flow that opened it
+    // lets it go.
+    ScopedProgressDialog _blockingLoadingDialog(const QString &text);
+    void _refresh();
+    void _onButton(const QModelIndex &index, const QString &name);
+
+    const Clock _clock;
+    bool _isLoading = true;
+    std::optional<QString> _userRole;
+    bool _roleLoaded = false;
+    LoadGeneration _loads;
+
+    QStackedWidget *_pages = nullptr;
+    QListView *_list = nullptr;
+    BackupListModel *_model = nullptr;
+    BackupCardDelegate *_delegate = nullptr;
+    QToolButton *_deleteAll = nullptr;
+    PullToRefresh *_pull = nullptr;
+};

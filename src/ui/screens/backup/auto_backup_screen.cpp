@@ -1,0 +1,412 @@
+#include "screens/backup/auto_backup_screen.h"
+
+#include "app/component_styles.h"
+#include "app/navigator.h"
+#include "app/page_guard.h"
+#include "app/snack_bar_extension.h"
+#include "services/api_service.h"
+#include "services/auto_backup_service.h"
+#include "services/preferences.h"
+#include "utils/backup_texts.h"
+#include "utils/detached.h"
+#include "utils/failure.h"
+#include "widgets/action_row.h"
+#include "widgets/material_colors.h"
+#include "widgets/page_states.h"
+#include "widgets/painted_icons.h"
+#include "widgets/progress_dialog.h"
+#include "widgets/settings_page_parts.h"
+#include "widgets/toggle_switch.h"
+#include "widgets/wheel_picker_dialog.h"
+
+#include <QDebug>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+const QString kEnabled = QStringLiteral("auto_backup_enabled");
+const QString kOnLaunch = QStringLiteral("auto_backup_on_launch");
+const QString kOnExit = QStringLiteral("auto_backup_on_exit");
+const QString kInterval = QStringLiteral("auto_backup_interval");
+const QString kMaxCount = QStringLiteral("auto_backup_max_count");
+const QString kLastBackup = QStringLiteral("last_backup_time");
+
+constexpr int kMinCount = 5;
+constexpr int kMaxCountLimit = 50;
+constexpr int kCountStep = 5;
+
+QString key(const QString &name) {
+    return AutoBackupService::_getWorkspaceKey(name, ApiService::instance().getWorkspaceId());
+}
+
+QLabel *greyLabel(const QString &text, QWidget *parent, int pixels = 13) {
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setStyleSheet(QStringLiteral("color: #757575; font-size: %1px;").arg(pixels));
+    return label;
+}
+
+// A row of the framed box: its title in grey over the value.
+QLabel *addBoxRow(QVBoxLayout *box, QWidget *parent, const QString &title, const QString &valueName) {
+    box->addWidget(greyLabel(title, parent));
+    auto *value = new QLabel(parent);
+    value->setObjectName(valueName);
+    value->setTextFormat(Qt::PlainText);
+    value->setStyleSheet(QStringLiteral("font-size: 15px; font-weight: 600;"));
+    box->addWidget(value);
+    return value;
+}
+} // namespace
+
+AutoBackupScreen::AutoBackupScreen(QWidget *parent, Clock clock, std::chrono::milliseconds countdownInterval)
+    : QWidget(parent), _clock(std::move(clock)) {
+    setObjectName(QStringLiteral("autoBackupScreen"));
+    const ScrollingPage page = buildScrollingPage(this, QStringLiteral("数据备份"));
+    _scroll = page.scroll;
+    _loading = loadingPage(this);
+    static_cast<QVBoxLayout *>(layout())->insertWidget(1, _loading, 1);
+    const QColor accent = ComponentStyles::brand().accent;
+
+    // Card "自动备份": the three switches and, while timed backup is on, the schedule.
+    QFrame *autoCard = addCard(page.column, QStringLiteral("自动备份"), PaintedIcons::history(accent, 24));
+    auto *autoLayout = static_cast<QVBoxLayout *>(autoCard->layout());
+    _launchRow = new SwitchRow(PaintedIcons::exitToApp(accent, 24), QStringLiteral("启动时自动备份"),
+                               QStringLiteral("每次进入此workspace时备份一次"), autoCard);
+    _launchRow->toggle()->setObjectName(QStringLiteral("launchSwitch"));
+    _exitRow = new SwitchRow(PaintedIcons::exitToApp(accent, 24), QStringLiteral("退出时自动备份"),
+                             QStringLiteral("每次退出此workspace前备份一次"), autoCard);
+    _exitRow->toggle()->setObjectName(QStringLiteral("exitSwitch"));
+    _timedRow = new SwitchRow(PaintedIcons::clockFilled(accent, 24), QStringLiteral("定时自动备份"),
+                              QStringLiteral("设置执行备份的时间间隔"), autoCard);
+    _timedRow->toggle()->setObjectName(QStringLiteral("timedSwitch"));
+    for (SwitchRow *row : {_launchRow, _exitRow, _timedRow})
+        autoLayout->addWidget(row);
+    connect(_launchRow->toggle(), &ToggleSwitch::clicked, this, [this](bool on) {
+        _autoBackupOnLaunch = on;
+        detached(_saveBackupSettings(), QStringLiteral("保存设置失败: "));
+    });
+    connect(_exitRow->toggle(), &ToggleSwitch::clicked, this, [this](bool on) {
+        _autoBackupOnExit = on;
+        detached(_saveBackupSettings(), QStringLiteral("保存设置失败: "));
+    });
+    connect(_timedRow->toggle(), &ToggleSwitch::clicked, this,
+            [this](bool on) { detached(_toggleAutoBackup(on), QStringLiteral("切换自动备份失败: ")); });
+
+    auto *box = new QFrame(autoCard);
+    box->setObjectName(QStringLiteral("scheduleBox"));
+    box->setStyleSheet(QStringLiteral("#scheduleBox { border: 1px solid #C8E6C9; border-radius: 8px; background: #F1F8E9; }"));
+    auto *boxLayout = new QVBoxLayout(box);
+    boxLayout->setContentsMargins(12, 10, 12, 10);
+    boxLayout->setSpacing(4);
+    _lastBackupLabel = addBoxRow(boxLayout, box, QStringLiteral("上次备份"), QStringLiteral("lastBackupLabel"));
+    boxLayout->addSpacing(6);
+    _nextBackupLabel = addBoxRow(boxLayout, box, QStringLiteral("下次备份"), QStringLiteral("nextBackupLabel"));
+    boxLayout->addSpacing(6);
+    boxLayout->addWidget(greyLabel(QStringLiteral("备份时间间隔"), box));
+    auto *intervalRow = new QHBoxLayout();
+    auto *current = new QLabel(QStringLiteral("当前设置："), box);
+    intervalRow->addWidget(current);
+    _intervalButton = new QPushButton(box);
+    _intervalButton->setObjectName(QStringLiteral("intervalButton"));
+    _intervalButton->setCursor(Qt::PointingHandCursor);
+    _intervalButton->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 14px; padding: 4px 14px;"
+                                                  " color: %1; background: white; }")
+                                       .arg(accent.name()));
+    connect(_intervalButton, &QPushButton::clicked, this,
+            [this] { detached(_showIntervalPicker(), QStringLiteral("选择备份时间间隔失败: ")); });
+    intervalRow->addWidget(_intervalButton);
+    intervalRow->addStretch(1);
+    boxLayout->addLayout(intervalRow);
+    autoLayout->addWidget(box);
+    _scheduleBox = box;
+
+    // Card "备份管理": the manual backup, the list, and how many to keep.
+    QFrame *manageCard = addCard(page.column, QStringLiteral("备份管理"), PaintedIcons::folderOutline(accent, 24));
+    auto *manageLayout = static_cast<QVBoxLayout *>(manageCard->layout());
+    auto *manual = new ActionRow(PaintedIcons::cloudUpload(MaterialColors::green.primary(), 24), QStringLiteral("立即备份"),
+                                 QStringLiteral("手动执行一次数据备份"), manageCard);
+    manual->setObjectName(QStringLiteral("manualBackupRow"));
+    connect(manual, &ActionRow::clicked, this, [this] { detached(_manualBackup(), QStringLiteral("手动备份失败: ")); });
+    manageLayout->addWidget(manual);
+    manageLayout->addWidget(makeDivider(manageCard));
+    _listRow = new ActionRow(PaintedIcons::viewList(MaterialColors::blue.primary(), 24), QStringLiteral("查看所有备份"),
+                             QString(), manageCard);
+    _listRow->setObjectName(QStringLiteral("backupListRow"));
+    connect(_listRow, &ActionRow::clicked, this, [this] { detached(_openBackupList(), QStringLiteral("打开备份列表失败: ")); });
+    manageLayout->addWidget(_listRow);
+    manageLayout->addWidget(makeDivider(manageCard));
+    auto *keepTitle = new QLabel(QStringLiteral("最多保留"), manageCard);
+    keepTitle->setStyleSheet(QStringLiteral("font-size: 16px;"));
+    manageLayout->addWidget(keepTitle);
+    _maxCountLabel = greyLabel(QString(), manageCard);
+    _maxCountLabel->setObjectName(QStringLiteral("maxCountLabel"));
+    manageLayout->addWidget(_maxCountLabel);
+    auto *sliderRow = new QHBoxLayout();
+    _maxCountSlider = new QSlider(Qt::Horizontal, manageCard);
+    _maxCountSlider->setObjectName(QStringLiteral("maxCountSlider"));
+    _maxCountSlider->setRange(kMinCount, kMaxCountLimit);
+    _maxCountSlider->setSingleStep(kCountStep);
+    _maxCountSlider->setPageStep(kCountStep);
+    _maxCountSlider->setTickInterval(kCountStep);
+    _maxCountSlider->setTickPosition(QSlider::TicksBelow);
+    // Only whole steps of 5: a drag between two steps lands on the nearer one.
+    connect(_maxCountSlider, &QSlider::valueChanged, this, [this](int value) {
+        const int step = kMinCount + qRound(double(value - kMinCount) / kCountStep) * kCountStep;
+        if (step != value) {
+            _maxCountSlider->setValue(step);
+            return;
+        }
+        if (value != _autoBackupMaxCount)
+            detached(_changeMaxBackupCount(value), QStringLiteral("保存设置失败: "));
+    });
+    sliderRow->addWidget(_maxCountSlider, 1);
+    _maxCountValue = new QLabel(manageCard);
+    _maxCountValue->setObjectName(QStringLiteral("maxCountValue"));
+    _maxCountValue->setMinimumWidth(28);
+    _maxCountValue->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    sliderRow->addWidget(_maxCountValue);
+    manageLayout->addLayout(sliderRow);
+
+    // Card "使用说明".
+    QFrame *infoCard = addCard(page.column, QStringLiteral("使用说明"), PaintedIcons::info(MaterialColors::orange.primary(), 24));
+    auto *infoLayout = static_cast<QVBoxLayout *>(infoCard->layout());
+    for (const char *line : {"自动备份仅在应用运行时生效", "备份文件保存在本地，不会上传到云端", "超过最大保留数量时，自动删除最旧的备份",
+                             "恢复备份会覆盖当前数据并重新分配记录 ID，请谨慎操作"})
+        infoLayout->addWidget(_buildInfoText(infoCard, QString::fromUtf8(line)));
+    _pathRow = _buildBackupPathRow(infoCard);
+    infoLayout->addWidget(_pathRow);
+    page.column->addStretch(1);
+
+    _refresh();
+    detached(_loadBackupSettings(), QStringLiteral("加载设置失败: "));
+    detached(_loadBackupCount(), QStringLiteral("加载备份数量失败: "));
+    detached(_loadBackupPath(), QStringLiteral("加载备份路径失败: "));
+    _startCountdownTimer(countdownInterval);
+}
+
+AutoBackupScreen::~AutoBackupScreen() { _countdownTimer->stop(); }
+
+QWidget *AutoBackupScreen::_buildInfoText(QWidget *parent, const QString &text) {
+    auto *label = new QLabel(QStringLiteral("• ") + text, parent);
+    label->setObjectName(QStringLiteral("infoLine"));
+    label->setWordWrap(true);
+    label->setStyleSheet(QStringLiteral("color: #616161; font-size: 13px;"));
+    return label;
+}
+
+QWidget *AutoBackupScreen::_buildBackupPathRow(QWidget *parent) {
+    auto *row = new QWidget(parent);
+    row->setObjectName(QStringLiteral("backupPathRow"));
+    auto *layout = new QVBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    auto *title = new QLabel(QStringLiteral("• 备份存储位置："), row);
+    title->setStyleSheet(QStringLiteral("color: #616161; font-size: 13px;"));
+    layout->addWidget(title);
+    _pathLabel = new QLabel(row);
+    _pathLabel->setObjectName(QStringLiteral("backupPathLabel"));
+    _pathLabel->setTextFormat(Qt::PlainText);
+    _pathLabel->setWordWrap(true);
+    _pathLabel->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    _pathLabel->setCursor(Qt::IBeamCursor);
+    _pathLabel->setStyleSheet(QStringLiteral("color: #1565C0; font-size: 12px; padding-left: 12px;"));
+    layout->addWidget(_pathLabel);
+    return row;
+}
+
+void AutoBackupScreen::_startCountdownTimer(std::chrono::milliseconds interval) {
+    _countdownTimer = new QTimer(this);
+    _countdownTimer->setInterval(interval);
+    connect(_countdownTimer, &QTimer::timeout, this, [this] {
+        if (!PageGuard(this)) {
+            _countdownTimer->stop();
+            return;
+        }
+        _nextBackupText = AutoBackupService::instance().formatTimeUntilNextBackup();
+        _refresh();
+    });
+    _countdownTimer->start();
+}
+
+void AutoBackupScreen::_refresh() {
+    _loading->setVisible(_isLoading);
+    _scroll->setVisible(!_isLoading);
+    // The switches report the user's changes through `clicked`, which setting them does not send.
+    _launchRow->toggle()->setChecked(_autoBackupOnLaunch);
+    _exitRow->toggle()->setChecked(_autoBackupOnExit);
+    _timedRow->toggle()->setChecked(_autoBackupEnabled);
+    _scheduleBox->setVisible(_autoBackupEnabled);
+    _lastBackupLabel->setText(_formatLastBackupTime());
+    _nextBackupLabel->setText(_nextBackupText);
+    _intervalButton->setText(_formatInterval(_autoBackupInterval));
+    _listRow->subtitleLabel()->setText(QStringLiteral("当前有 %1 个备份").arg(_backupCount));
+    _listRow->subtitleLabel()->setVisible(true);
+    _maxCountLabel->setText(QStringLiteral("%1 个备份").arg(_autoBackupMaxCount));
+    _maxCountValue->setText(QString::number(_autoBackupMaxCount));
+    if (_maxCountSlider->value() != _autoBackupMaxCount) {
+        const QSignalBlocker quiet(_maxCountSlider);
+        _maxCountSlider->setValue(_autoBackupMaxCount);
+    }
+    _pathRow->setVisible(!_backupPath.isEmpty());
+    _pathLabel->setText(_backupPath);
+    emit stateChanged();
+}
+
+QString AutoBackupScreen::_formatLastBackupTime() const {
+    const QDateTime now = QDateTime::fromMSecsSinceEpoch(
+        std::chrono::duration_cast<std::chrono::milliseconds>(_clock().time_since_epoch()).count());
+    return BackupTexts::lastBackupTime(_lastBackupTime, now);
+}
+
+QString AutoBackupScreen::_formatInterval(int minutes) { return BackupTexts::interval(minutes); }
+
+QCoro::Task<> AutoBackupScreen::_loadBackupSettings() {
+    const PageGuard self(this);
+    _isLoading = true;
+    _refresh();
+    try {
+        const Preferences &prefs = Preferences::instance();
+        _autoBackupEnabled = prefs.getBool(key(kEnabled)).value_or(false);
+        _autoBackupOnLaunch = prefs.getBool(key(kOnLaunch)).value_or(false);
+        _autoBackupOnExit = prefs.getBool(key(kOnExit)).value_or(false);
+        _autoBackupInterval = int(prefs.getInt(key(kInterval)).value_or(15));
+        _autoBackupMaxCount = int(prefs.getInt(key(kMaxCount)).value_or(20));
+        _lastBackupTime = prefs.getString(key(kLastBackup));
+        _isLoading = false;
+        _refresh();
+    } catch (const std::exception &e) {
+        _isLoading = false;
+        _refresh();
+        showErrorSnackBar(this, QStringLiteral("加载设置失败: ") + failureTextForm(e));
+    }
+    co_return;
+}
+
+QCoro::Task<> AutoBackupScreen::_loadBackupCount() {
+    const PageGuard self(this);
+    try {
+        const auto entries = co_await AutoBackupService::instance().getBackupList();
+        if (!self)
+            co_return;
+        _backupCount = int(entries.size());
+        _refresh();
+    } catch (const std::exception &e) {
+        qInfo().noquote() << QStringLiteral("加载备份数量失败: ") + failureTextForm(e);
+    }
+}
+
+QCoro::Task<> AutoBackupScreen::_loadBackupPath() {
+    const PageGuard self(this);
+    try {
+        const QString path = co_await AutoBackupService::instance().getAutoBackupDirectory();
+        if (!self)
+            co_return;
+        _backupPath = path;
+        _refresh();
+    } catch (const std::exception &e) {
+        qInfo().noquote() << QStringLiteral("加载备份路径失败: ") + failureTextForm(e);
+    }
+}
+
+QCoro::Task<> AutoBackupScreen::_saveBackupSettings() {
+    const PageGuard self(this);
+    // "last_backup_time" is the service's alone: a save here never puts back an older time.
+    try {
+        Preferences &prefs = Preferences::instance();
+        prefs.setBool(key(kEnabled), _autoBackupEnabled);
+        prefs.setBool(key(kOnLaunch), _autoBackupOnLaunch);
+        prefs.setBool(key(kOnExit), _autoBackupOnExit);
+        prefs.setInt(key(kInterval), _autoBackupInterval);
+        prefs.setInt(key(kMaxCount), _autoBackupMaxCount);
+        prefs.flush();
+    } catch (const std::exception &e) {
+        if (self)
+            showErrorSnackBar(this, QStringLiteral("保存设置失败: ") + failureTextForm(e));
+    }
+    co_return;
+}
+
+QCoro::Task<> AutoBackupScreen::_toggleAutoBackup(bool enabled) {
+    const PageGuard self(this);
+    _autoBackupEnabled = enabled;
+    _refresh();
+    co_await _saveBackupSettings();
+    if (enabled) {
+        co_await AutoBackupService::instance().startAutoBackup(_autoBackupInterval);
+        if (self)
+            showSuccessSnackBar(this, QStringLiteral("自动备份已开启"));
+    } else {
+        co_await AutoBackupService::instance().stopAutoBackup();
+        if (self)
+            showSnackBar(this, QStringLiteral("自动备份已关闭"), MaterialColors::green.primary(), std::chrono::seconds(2));
+    }
+}
+
+QCoro::Task<> AutoBackupScreen::_showIntervalPicker() {
+    const PageGuard self(this);
+    // The current interval is always one of the rows, so the wheel opens on it and an unturned
+    // "确定" changes nothing.
+    const QList<int> rows = BackupTexts::intervalWheel(_autoBackupInterval);
+    QStringList labels;
+    for (int minutes : rows)
+        labels << _formatInterval(minutes);
+    const std::optional<int> picked = co_await WheelPickerDialog::pick(
+        this, QStringLiteral("选择备份时间间隔"), labels, int(rows.indexOf(_autoBackupInterval)), ComponentStyles::brand().accent);
+    if (!self || !picked || *picked < 0 || *picked >= rows.size())
+        co_return;
+    const int minutes = rows.at(*picked);
+    if (minutes != _autoBackupInterval)
+        co_await _changeBackupInterval(minutes);
+}
+
+QCoro::Task<> AutoBackupScreen::_changeBackupInterval(int minutes) {
+    const PageGuard self(this);
+    _autoBackupInterval = minutes;
+    _refresh();
+    co_await _saveBackupSettings();
+    if (!self || !_autoBackupEnabled)
+        co_return;
+    co_await AutoBackupService::instance().restartWithNewInterval(minutes);
+    if (self)
+        showSnackBar(this, QStringLiteral("备份间隔已更新为 ") + _formatInterval(minutes));
+}
+
+QCoro::Task<> AutoBackupScreen::_changeMaxBackupCount(int count) {
+    _autoBackupMaxCount = count;
+    _refresh();
+    co_await _saveBackupSettings();
+}
+
+QCoro::Task<> AutoBackupScreen::_manualBackup() {
+    const PageGuard self(this);
+    bool ok = false;
+    {
+        ScopedProgressDialog progress(this, QStringLiteral("正在备份..."));
+        ok = co_await AutoBackupService::instance().performAutoBackup();
+    }
+    if (!self)
+        co_return;
+    if (!ok) {
+        showErrorSnackBar(this, QStringLiteral("备份失败"));
+        co_return;
+    }
+    showSuccessSnackBar(this, QStringLiteral("手动备份成功"));
+    detached(_loadBackupSettings(), QStringLiteral("加载设置失败: "));
+    detached(_loadBackupCount(), QStringLiteral("加载备份数量失败: "));
+}
+
+QCoro::Task<> AutoBackupScreen::_openBackupList() {
+    const PageGuard self(this);
+    Navigator *navigator = Navigator::of(this);
+    if (!navigator)
+        co_return;
+    co_await navigator->pushNamedForResult(QStringLiteral("/auto_backup_list"));
+    if (self)
+        co_await _loadBackupCount();
+}

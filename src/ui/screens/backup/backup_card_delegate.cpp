@@ -1,0 +1,142 @@
+#include "screens/backup/backup_card_delegate.h"
+
+#include "screens/backup/backup_list_model.h"
+#include "widgets/delegate_font.h"
+#include "widgets/material_colors.h"
+#include "widgets/painted_icons.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+namespace {
+
+constexpr int kMarginX = 12;
+constexpr int kMarginY = 5;
+constexpr int kPadding = 12;
+constexpr int kTopLine = 28;
+constexpr int kTimeLine = 18;
+constexpr int kSizeLine = 20;
+constexpr int kButtonHeight = 32;
+constexpr int kIconButton = 32;
+constexpr int kDeleteWidth = 76;
+constexpr int kRestoreWidth = 80;
+constexpr int kHeaderHeight = 40;
+constexpr int kIcon = 16;
+
+const QString kRestoreRefused = QStringLiteral("只有拥有者和管理员可以恢复备份");
+
+QRect cardOf(const QRect &rowRect) { return rowRect.adjusted(kMarginX, kMarginY, -kMarginX, -kMarginY); }
+
+bool isHeader(const QModelIndex &index) { return index.data(BackupListModel::IsHeaderRole).toBool(); }
+
+} // namespace
+
+BackupCardDelegate::BackupCardDelegate(QObject *parent) : CardButtonsDelegate(parent) {
+    _diff = Button{diffButton, PaintedIcons::findInPage(MaterialColors::blue.primary(), 20), QStringLiteral("差异")};
+    _delete = Button{deleteButton, PaintedIcons::deleteOutline(MaterialColors::red.primary(), 16), QString()};
+}
+
+QList<CardButtonsDelegate::Button> BackupCardDelegate::buttons(const QModelIndex &index) const {
+    if (isHeader(index))
+        return {};
+    const Button restore{restoreButton, PaintedIcons::restore(Qt::white, 16), _canRestore ? QString() : kRestoreRefused,
+                         _canRestore};
+    return {_diff, _delete, restore};
+}
+
+QRect BackupCardDelegate::buttonRect(const QRect &rowRect, const QModelIndex &, int position) const {
+    const QRect card = cardOf(rowRect);
+    const int right = card.right() - kPadding + 1;
+    if (position == 0)
+        return QRect(right - kIconButton + 4, card.top() + kPadding - 2, kIconButton, kIconButton);
+    const int bottom = card.bottom() - kPadding + 1;
+    const QRect restore(right - kRestoreWidth, bottom - kButtonHeight, kRestoreWidth, kButtonHeight);
+    if (position == 2)
+        return restore;
+    return QRect(restore.left() - 8 - kDeleteWidth, restore.top(), kDeleteWidth, kButtonHeight);
+}
+
+QSize BackupCardDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const {
+    const int width = option.rect.width() > 0 ? option.rect.width() : 360;
+    if (isHeader(index))
+        return QSize(width, kHeaderHeight);
+    const int content = kTopLine + kTimeLine + 4 + kSizeLine + 8 + kButtonHeight;
+    return QSize(width, content + 2 * kPadding + 2 * kMarginY);
+}
+
+void BackupCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const {
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    if (isHeader(index))
+        _paintHeader(painter, option, index);
+    else
+        _paintCard(painter, option, index);
+    painter->restore();
+}
+
+void BackupCardDelegate::_paintHeader(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const {
+    const QRect area = option.rect.adjusted(kMarginX + 4, 8, -kMarginX - 4, 0);
+    const QFont countFont = sizedFont(option.font, 12);
+    const QString count = index.data(BackupListModel::CountTextRole).toString();
+    const int countWidth = QFontMetrics(countFont).horizontalAdvance(count);
+    painter->setFont(countFont);
+    painter->setPen(MaterialColors::grey.shade(600));
+    painter->drawText(QRect(area.right() - countWidth, area.top(), countWidth, area.height()), Qt::AlignRight | Qt::AlignVCenter,
+                      count);
+    painter->setFont(sizedFont(option.font, 16, QFont::Bold));
+    painter->setPen(QColor(0x21, 0x21, 0x21));
+    painter->drawText(QRect(area.left(), area.top(), area.width() - countWidth - 8, area.height()),
+                      Qt::AlignLeft | Qt::AlignVCenter, index.data().toString());
+}
+
+void BackupCardDelegate::_paintCard(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const {
+    const QRect card = cardOf(option.rect);
+    paintCardSurface(painter, card, Qt::white);
+
+    const int inner = card.left() + kPadding;
+    const QColor grey = MaterialColors::grey.shade(600);
+
+    // The relative time, bold, beside a clock, left of the "差异" button.
+    int y = card.top() + kPadding;
+    const QRect diff = buttonRect(option.rect, index, 0);
+    PaintedIcons::clockFilled(MaterialColors::blue.primary(), kIcon)
+        .paint(painter, QRect(inner, y + (kTopLine - kIcon) / 2, kIcon, kIcon));
+    const QFont titleFont = sizedFont(option.font, 15, QFont::Bold);
+    painter->setFont(titleFont);
+    painter->setPen(QColor(0x21, 0x21, 0x21));
+    const QRect title(inner + kIcon + 8, y, diff.left() - inner - kIcon - 12, kTopLine);
+    painter->drawText(title, Qt::AlignLeft | Qt::AlignVCenter,
+                      QFontMetrics(titleFont).elidedText(index.data().toString(), Qt::ElideRight, title.width()));
+    const int side = 20;
+    _diff.icon.paint(painter, QRect(diff.center().x() - side / 2, diff.center().y() - side / 2, side, side));
+
+    // The full time, then the size, small and grey.
+    const QFont small = sizedFont(option.font, 12);
+    painter->setFont(small);
+    painter->setPen(grey);
+    y += kTopLine;
+    painter->drawText(QRect(inner, y, card.width() - 2 * kPadding, kTimeLine), Qt::AlignLeft | Qt::AlignVCenter,
+                      index.data(BackupListModel::FullTimeRole).toString());
+    y += kTimeLine + 4;
+    PaintedIcons::inventory(grey, 14).paint(painter, QRect(inner, y + (kSizeLine - 14) / 2, 14, 14));
+    painter->drawText(QRect(inner + 20, y, card.width() - 2 * kPadding - 20, kSizeLine), Qt::AlignLeft | Qt::AlignVCenter,
+                      index.data(BackupListModel::SizeTextRole).toString());
+
+    // "删除": a red text button; "恢复": filled, green while allowed, grey otherwise.
+    const QFont buttonFont = sizedFont(option.font, 14, QFont::DemiBold);
+    painter->setFont(buttonFont);
+    const auto iconAndText = [&](const QRect &place, const QIcon &icon, const QString &text, const QColor &ink) {
+        const int textWidth = QFontMetrics(buttonFont).horizontalAdvance(text);
+        const int left = place.center().x() - (kIcon + 6 + textWidth) / 2;
+        icon.paint(painter, QRect(left, place.center().y() - kIcon / 2, kIcon, kIcon));
+        painter->setPen(ink);
+        painter->drawText(QRect(left + kIcon + 6, place.top(), textWidth + 2, place.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                          text);
+    };
+    iconAndText(buttonRect(option.rect, index, 1), _delete.icon, QStringLiteral("删除"), MaterialColors::red.primary());
+    const QRect restore = buttonRect(option.rect, index, 2);
+    QPainterPath fill;
+    fill.addRoundedRect(QRectF(restore), 8, 8);
+    painter->fillPath(fill, _canRestore ? MaterialColors::green.primary() : MaterialColors::grey.shade(400));
+    iconAndText(restore, PaintedIcons::restore(Qt::white, kIcon), QStringLiteral("恢复"), Qt::white);
+}

@@ -1,0 +1,349 @@
+#include "screens/products/product_detail_screen.h"
+
+#include "app/dialog_waiter.h"
+#include "app/page_guard.h"
+#include "export/export_service.h"
+#include "repositories/customer_repository.h"
+#include "repositories/purchase_repository.h"
+#include "repositories/return_repository.h"
+#include "repositories/sale_repository.h"
+#include "repositories/supplier_repository.h"
+#include "screens/products/product_record_look.h"
+#include "screens/products/type_order_dialog.h"
+#include "services/app_style_service.h"
+#include "services/auth_service.h"
+#include "services/preferences.h"
+#include "utils/format_quantity.h"
+#include "utils/money_utils.h"
+#include "utils/read_all_pages.h"
+#include "utils/statement_rows.h"
+#include "utils/when_all.h"
+#include "widgets/footer_widget.h"
+#include "widgets/material_colors.h"
+#include "widgets/page_app_bar.h"
+#include "widgets/painted_icons.h"
+#include "widgets/record_table_model.h"
+#include "widgets/statement_columns.h"
+#include "widgets/summary_strip.h"
+
+#include <QFont>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+using namespace ProductRecords;
+using namespace RecordScreenParts;
+
+namespace {
+
+constexpr int kPageSize = 10000;
+constexpr int kRowHeight = 34;
+const QString kSortKey = QStringLiteral("product_detail_sort_descending");
+const QList<int> kColumnWidths = {190, 90, 110, 70, 150, 130, 200};
+
+enum Column { dateColumn, typeColumn, quantityColumn, unitColumn, partnerColumn, amountColumn, noteColumn };
+
+QString figureQuantity(double value, const QString &unit) { return formatQuantity(value) + u' ' + unit; }
+
+QString plusWhenNotNegative(double value) { return value >= 0 ? QStringLiteral("+") : QString(); }
+
+} // namespace
+
+struct ProductDetailScreen::Repositories {
+    PurchaseRepository purchases;
+    SaleRepository sales;
+    ReturnRepository returns;
+    SupplierRepository suppliers;
+    CustomerRepository customers;
+};
+
+ProductDetailScreen::ProductDetailScreen(Json product, QWidget *parent)
+    : ProductDetailScreen(std::move(product), systemClock(), {}, parent) {}
+
+ProductDetailScreen::ProductDetailScreen(Json product, Clock clock, DateRangeOpener openDateRange, QWidget *parent)
+    : QWidget(parent), _product(std::move(product)), _name(productText(_product, "name")),
+      _unit(productText(_product, "unit")), _clock(std::move(clock)),
+      _openDateRange(dateRangeOpenerOr(std::move(openDateRange))), _repos(std::make_shared<Repositories>()) {
+    setObjectName(QStringLiteral("productDetailScreen"));
+    _buildView();
+    _loadSortPreference();
+    _refresh();
+    _fetchData();
+}
+
+ProductDetailScreen::~ProductDetailScreen() = default;
+
+// ---- data --------------------------------------------------------------------------------
+
+QCoro::Task<> ProductDetailScreen::_fetchData() {
+    // The load works on the range as it is now; choosing another starts its own.
+    const quint64 load = _loads.start();
+    const std::optional<DayRange> range = _dateRange;
+    _isLoading = true;
+    _refreshContent();
+    const std::function<QCoro::Task<>()> action = [this, load, range] { return _load(load, range); };
+    const std::function<void()> stopLoading = [this] {
+        _isLoading = false;
+        _refreshContent();
+    };
+    co_await runRecordsLoad(this, _loads, load, QStringLiteral("加载数据失败: "), stopLoading, action);
+}
+
+QCoro::Task<> ProductDetailScreen::_load(quint64 load, std::optional<DayRange> range) {
+    const PageGuard self(this);
+    // The repositories outlive a screen closed while its reads run.
+    const std::shared_ptr<Repositories> repos = _repos;
+    auto purchasePage = [repos](int page) { return repos->purchases.getPurchases(page, kPageSize); };
+    auto salePage = [repos](int page) { return repos->sales.getSales(page, kPageSize); };
+    auto returnPage = [repos](int page) { return repos->returns.getReturns(page, kPageSize); };
+    auto [purchases, sales, returns, suppliers, customers] =
+        co_await whenAll(readAllPages(purchasePage, kPageSize), readAllPages(salePage, kPageSize),
+                         readAllPages(returnPage, kPageSize), repos->suppliers.getAllSuppliers(),
+                         repos->customers.getAllCustomers());
+    const Sources sources{std::move(purchases.items), std::move(sales.items), std::move(returns.items),
+                          std::move(suppliers), std::move(customers)};
+    if (!self || !_loads.isCurrent(load))
+        co_return;
+    QList<TransactionRow> rows = buildRows(sources, _name, range);
+    sortRows(rows, _sortDescending, _typeOrder);
+    _calculateSummary(rows);
+    _records = std::move(rows);
+    _supplierName = ProductRecords::supplierName(_product, sources.suppliers);
+    _currentStock = productStock(_product);
+    _loadedRange = range;
+    _isLoading = false;
+    _fillTable();
+    _refresh();
+}
+
+void ProductDetailScreen::_calculateSummary(const QList<TransactionRow> &rows) {
+    _summary = calculateSummary(rows);
+    _refreshSummary();
+}
+
+void ProductDetailScreen::_sortRecords() {
+    sortRows(_records, _sortDescending, _typeOrder);
+    _fillTable();
+    _refreshContent();
+}
+
+void ProductDetailScreen::_toggleSortOrder() {
+    _sortDescending = !_sortDescending;
+    _saveSortPreference();
+    _sortRecords();
+    _refreshActions();
+}
+
+void ProductDetailScreen::_loadSortPreference() {
+    _sortDescending = Preferences::instance().getBool(kSortKey).value_or(true);
+    _refreshActions();
+}
+
+void ProductDetailScreen::_saveSortPreference() { Preferences::instance().setBool(kSortKey, _sortDescending); }
+
+QCoro::Task<> ProductDetailScreen::_showTypeOrderDialog() {
+    const PageGuard self(this);
+    auto *dialog = new TypeOrderDialog(this, _typeOrder);
+    const std::optional<TypeOrder> chosen =
+        co_await showAndTake(dialog, [](TypeOrderDialog &d) -> std::optional<TypeOrder> {
+            if (d.result() != QDialog::Accepted)
+                return std::nullopt;
+            return d.working();
+        });
+    if (!self || !chosen)
+        co_return;
+    _typeOrder = *chosen;
+    _sortRecords();
+}
+
+QCoro::Task<> ProductDetailScreen::_selectDateRange() {
+    const PageGuard self(this);
+    const std::optional<DayRange> chosen =
+        co_await pickRecordRange(_openDateRange, this, _dateRange, MaterialColors::green.primary(), _clock);
+    if (!self || !chosen)
+        co_return;
+    _dateRange = chosen;
+    _refresh();
+    _fetchData();
+}
+
+void ProductDetailScreen::_clearDateRange() {
+    _dateRange.reset();
+    _refresh();
+    _fetchData();
+}
+
+QString ProductDetailScreen::_exportText() const {
+    ExportInput input;
+    input.rows = _records;
+    input.summary = _summary;
+    input.productName = _name;
+    input.unit = _unit;
+    input.stock = _currentStock;
+    input.supplierName = _supplierName;
+    input.range = _loadedRange;
+    input.username = AuthService::instance().getCurrentUsername();
+    return exportText(input, _clock);
+}
+
+QCoro::Task<> ProductDetailScreen::_exportToCSV() {
+    const QString text = _exportText();
+    co_await ExportService::showExportOptions(_name + QStringLiteral("_库存记录"), this, text);
+}
+
+QString ProductDetailScreen::_formatDate(const QString &text) { return StatementRows::formatDate(text); }
+
+// ---- view --------------------------------------------------------------------------------
+
+void ProductDetailScreen::_buildView() {
+    setAttribute(Qt::WA_StyledBackground, true);
+    setStyleSheet(QStringLiteral("ProductDetailScreen { background: #FAFAFA; }"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    auto *bar = new PageAppBar(_name + QStringLiteral("的记录"), this);
+    _sortButton = addBarAction(bar, QStringLiteral("sortOrderButton"), QStringLiteral("切换排序"), [this] { _toggleSortOrder(); });
+    _typeOrderButton = addBarAction(bar, QStringLiteral("typeOrderButton"), QStringLiteral("设置交易类型排序"),
+                                    [this] { _showTypeOrderDialog(); });
+    _exportButton = addBarAction(bar, QStringLiteral("exportButton"), QStringLiteral("导出"), [this] { _exportToCSV(); });
+    connect(&AppStyleService::instance(), &AppStyleService::styleChanged, this, [this] { _refreshActions(); });
+    layout->addWidget(bar);
+
+    layout->addWidget(_buildDateBar());
+    layout->addWidget(padded(_buildCombinedInfoCard(), 12, 8, 12, 8, this));
+
+    const ListHeading heading =
+        buildListHeading(badgeLetter(_name), QStringLiteral("产品交易记录"), MaterialColors::green.primary(), this);
+    _countChip = heading.countChip;
+    layout->addWidget(heading.line);
+    layout->addWidget(divider(this));
+
+    _buildTable();
+    layout->addWidget(_pages.stack, 1);
+    layout->addWidget(new FooterWidget(this));
+}
+
+QWidget *ProductDetailScreen::_buildDateBar() {
+    auto *bar = band(QStringLiteral("dateRangeBar"), MaterialColors::green.shade(50), this);
+    auto *row = new QHBoxLayout(bar);
+    row->setContentsMargins(16, 8, 16, 8);
+    row->addWidget(iconLabel(PaintedIcons::calendar(MaterialColors::green.shade(700), 22), 22, bar));
+    _dateBox = buildDateBox(QStringLiteral("dateRangeBox"), MaterialColors::green.shade(200), bar);
+    _dateBox.box->onClick = [this] { _selectDateRange(); };
+    connect(_dateBox.clear, &QToolButton::clicked, this, [this] { _clearDateRange(); });
+    row->addWidget(_dateBox.box, 1);
+    return bar;
+}
+
+QWidget *ProductDetailScreen::_buildCombinedInfoCard() {
+    _card = buildSummaryCard(MaterialColors::green, PaintedIcons::inventory(MaterialColors::green.primary(), 20), QString(),
+                             MaterialColors::green.shade(800), this);
+    connect(_card.toggle, &QToolButton::clicked, this, [this] {
+        _isSummaryExpanded = !_isSummaryExpanded;
+        _refreshSummary();
+    });
+    return _card.card;
+}
+
+void ProductDetailScreen::_buildTable() {
+    _pages = buildContentPages(MaterialColors::green.primary(), PaintedIcons::inventory(MaterialColors::grey.shade(400), 64),
+                               this);
+    _pages.stack->setObjectName(QStringLiteral("recordsContent"));
+    _model = new RecordTableModel({QStringLiteral("日期"), QStringLiteral("类型"), QStringLiteral("数量"),
+                                   QStringLiteral("单位"), QStringLiteral("交易方"), QStringLiteral("金额"),
+                                   QStringLiteral("备注")},
+                                  this);
+    _table = addTable(_pages, QStringLiteral("recordsTable"), _model, MaterialColors::green.shade(50), kColumnWidths,
+                      kRowHeight);
+    _table->setStyleSheet(_table->styleSheet() + QStringLiteral("QHeaderView::section { color: %1; }")
+                                                     .arg(MaterialColors::green.shade(800).name()));
+}
+
+void ProductDetailScreen::_fillTable() {
+    _model->setContent(int(_records.size()), [this](int row, int column, int role) { return _cell(row, column, role); });
+}
+
+QVariant ProductDetailScreen::_cell(int row, int column, int role) const {
+    const TransactionRow &r = _records.at(row);
+    const QColor colour = ProductRecordLook::typeColour(r.recordType);
+    switch (role) {
+    case Qt::DisplayRole:
+        switch (Column(column)) {
+        case dateColumn: return r.date;
+        case typeColumn: return r.recordType;
+        case quantityColumn: return signedQuantity(r);
+        case unitColumn: return _unit;
+        case partnerColumn: return r.partnerName;
+        case amountColumn: return signedAmount(r);
+        case noteColumn: return r.note;
+        }
+        return {};
+    case StatementView::ChipColourRole:
+        return column == typeColumn ? QVariant(colour) : QVariant();
+    case Qt::ForegroundRole:
+        if (column == quantityColumn || column == amountColumn)
+            return colour;
+        if (column == unitColumn)
+            return MaterialColors::grey.shade(600);
+        return {};
+    case Qt::FontRole:
+        return column == quantityColumn || column == amountColumn ? QVariant(cellFont(true)) : QVariant();
+    default:
+        return {};
+    }
+}
+
+void ProductDetailScreen::_refresh() {
+    _refreshActions();
+    showRange(_dateBox, _dateRange, QStringLiteral("选择日期范围"));
+    QString header = _name + QStringLiteral(" (") + _unit + u')';
+    if (_supplierName)
+        header += QStringLiteral("  ") + *_supplierName;
+    _card.title->setText(header);
+    _refreshSummary();
+    _refreshContent();
+}
+
+void ProductDetailScreen::_refreshActions() {
+    const QColor fg = AppStyleService::instance().getCurrentTheme().appBar.foreground;
+    _sortButton->setIcon(_sortDescending ? PaintedIcons::arrowDownward(fg, 22) : PaintedIcons::arrowUpward(fg, 22));
+    _typeOrderButton->setIcon(PaintedIcons::swapVert(fg, 22));
+    _exportButton->setIcon(PaintedIcons::share(fg, 22));
+}
+
+void ProductDetailScreen::_refreshSummary() {
+    showSummaryExpanded(_card, MaterialColors::green, _isSummaryExpanded);
+    const Summary &s = _summary;
+    const QColor purple = MaterialColors::purple.primary();
+    const QColor blue = MaterialColors::blue.primary();
+    const QColor green = MaterialColors::green.primary();
+    const QColor red = MaterialColors::red.primary();
+    _card.strip->setItems({
+        {QStringLiteral("当前库存"), figureQuantity(_currentStock, _unit), purple},
+        {QStringLiteral("总记录数"), QString::number(_records.size()), purple},
+        {QStringLiteral("采购总量"), plusWhenNotNegative(s.purchaseQuantity) + figureQuantity(s.purchaseQuantity, _unit), blue},
+        {QStringLiteral("销售总量"), u'-' + figureQuantity(s.saleQuantity, _unit), green},
+        {QStringLiteral("退货总量"), u'+' + figureQuantity(s.returnQuantity, _unit), red},
+        {QStringLiteral("总量变化"), plusWhenNotNegative(s.quantityChange) + figureQuantity(s.quantityChange, _unit),
+         s.quantityChange >= 0 ? green : red},
+        {QStringLiteral("采购总额"), StatementRows::signedMoney(s.purchaseAmount), blue},
+        {QStringLiteral("销售总额"), QStringLiteral("+¥") + MoneyUtils::formatMoneyValue(s.saleAmount), green},
+        {QStringLiteral("退货总额"), QStringLiteral("-¥") + MoneyUtils::formatMoneyValue(s.returnAmount), red},
+        {QStringLiteral("净利润"), StatementRows::signedMoney(s.netProfit), MoneyUtils::isNegative(s.netProfit) ? red : green},
+    });
+}
+
+void ProductDetailScreen::_refreshContent() {
+    _countChip->setText(countText(_records.size()));
+    showContent(_pages, _table, !_records.isEmpty(), _isLoading,
+                _dateRange ? QStringLiteral("该产品在选定日期范围内没有交易记录\n请尝试调整日期范围")
+                           : QStringLiteral("该产品还没有任何交易记录\n可在采购、销售或退货页面添加记录"));
+}

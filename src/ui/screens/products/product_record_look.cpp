@@ -1,0 +1,33 @@
+#include "screens/products/product_record_look.h"
+
+#include "utils/product_records.h"
+#include "widgets/material_colors.h"
+#include "widgets/painted_icons.h"
+
+namespace ProductRecordLook {
+
+QColor typeColour(const QString &type) {
+    if (type == ProductRecords::purchaseType)
+        return MaterialColors::blue.primary();
+    if (type == ProductRecords::saleType)
+        return MaterialColors::green.primary();
+    return MaterialColors::red.primary();
+}
+
+QIcon typeIcon(const QString &type, const QColor &colour, int size) {
+    if (type == ProductRecords::purchaseType)
+        return PaintedIcons::arrowDownward(colour, size);
+    if (type == ProductRecords::saleType)
+        return PaintedIcons::arrowUpward(colour, size);
+    return PaintedIcons::swapVert(colour, size);
+}
+
+QString typeKey(const QString &type) {
+    if (type == ProductRecords::purchaseType)
+        return QStringLiteral("purchase");
+    if (type == ProductRecords::saleType)
+        return QStringLiteral("sale");
+    return QStringLiteral("return");
+}
+
+} // namespace ProductRecordLook

@@ -1,0 +1,129 @@
+#pragma once
+
+// What the record reports (sales, returns, purchases) and the total sales report have in
+// common: the page (title bar with "表格视图" and "更多选项", the filter band, the summary card
+// "统计信息", the heading with the sort order, the card list with its spinner and empty states,
+// pull-to-refresh, the footer), the stored sort order, the load that the newest start wins, and
+// the filters by product, party and day range with their sheet, wheels, date dialog and chips.
+// A report adds what it reads, how it filters and sums its records, its cards and its table.
+
+#include "models/party.h"
+#include "models/product.h"
+#include "utils/load_generation.h"
+#include "utils/record_report.h"
+#include "widgets/list_screen_opener.h"
+#include "widgets/material_colors.h"
+#include "widgets/report_page_parts.h"
+
+#include <QIcon>
+#include <QWidget>
+
+#include <QCoroTask>
+
+#include <functional>
+
+class FilterStrip;
+class PullToRefresh;
+class QAbstractItemDelegate;
+class QAbstractItemModel;
+class QListView;
+
+// What a report's page shows that its kind decides.
+struct ReportLook {
+    QString objectName;     // "salesReportScreen"
+    QString title;          // "销售统计"
+    QString heading;        // "销售记录"
+    QString sortPreference; // "sales_sort_descending"
+    MaterialSwatch accent;  // heading, summary card, sheet, wheels, date dialog
+    MaterialSwatch band;    // the filter band and its date chip
+    QString emptyTitle;     // "暂无销售记录"
+    QString emptyHint;      // "添加销售记录后会显示在这里"
+    QString partyLabel;     // "客户"
+    QString partyEntry;     // "按客户筛选"
+    QString partyDialog;    // "选择客户"
+    QString allParties;     // "所有客户"
+    // The report's icon in a colour and size.
+    std::function<QIcon(const QColor &, int)> icon;
+    std::function<QIcon(const QColor &, int)> moreIcon;
+};
+
+class ReportScreen : public QWidget {
+    Q_OBJECT
+public:
+    ~ReportScreen() override;
+
+    const ReportLook &look() const { return _look; }
+
+    // The load: every read of the report, then the filters applied to what it read.
+    QCoro::Task<> _fetchData();
+    // Recomputes the shown records and the totals from the loaded ones; never reloads.
+    void _applyFilters();
+    void _resetFilters();
+    void _toggleSortOrder();
+    QCoro::Task<> _showFilterOptions();
+    QCoro::Task<> _showProductSelectionDialog();
+    QCoro::Task<> _showPartySelectionDialog();
+    QCoro::Task<> _showDateRangePickerDialog();
+    virtual void _navigateToTableView() = 0;
+
+    bool isLoading() const { return _isLoading; }
+    bool isDescending() const { return _isDescending; }
+    const RecordReport::Filters &filters() const { return _filters; }
+    QListView *listView() const { return _list; }
+    FilterStrip *filterStrip() const { return _strip; }
+
+signals:
+    // A loading ended while the screen was open, applied or dropped.
+    void loadingEnded();
+
+protected:
+    ReportScreen(ReportLook look, ListScreenOpener opener, Clock clock, QWidget *parent);
+
+    // Builds the page around the cards, reads the stored order and starts the first load. Called
+    // once by the report's constructor.
+    void _start(QAbstractItemModel *cards, QAbstractItemDelegate *delegate);
+
+    // Reads everything the report shows, sorted newest first when `descending`, and gives back
+    // what stores it in the screen: run only while the screen is open and this load is the
+    // newest. It must not touch the screen itself: the screen may close while it reads.
+    virtual QCoro::Task<std::function<void()>> _read(bool descending) = 0;
+    // The shown records from the loaded ones under `_filters`, their totals and cards.
+    virtual void _filterLoaded() = 0;
+    // Every loaded record shown, its totals and cards.
+    virtual void _showAll() = 0;
+    virtual bool _anyLoaded() const = 0;
+    virtual bool _anyShown() const = 0;
+    // The summary card's figures; called only while it shows.
+    virtual void _fillSummary(const ReportSummaryCard &card) = 0;
+
+    // The unit of the filtered product: the first product of that name, "公斤" when none has
+    // it, empty without a product filter.
+    QString _unitOfSelected() const;
+
+    const ListScreenOpener _opener;
+    const Clock _clock;
+    RecordReport::Filters _filters;
+    QList<Party> _parties;
+    QList<Product> _products;
+
+private:
+    void _build(QAbstractItemModel *cards, QAbstractItemDelegate *delegate);
+    void _refresh();
+    void _refreshStrip();
+    // A load through the screen-action helper, which shows its failure while the screen is open.
+    QCoro::Task<> _runLoad(bool isRefresh);
+    QCoro::Task<> _load(bool isRefresh);
+
+    const ReportLook _look;
+    LoadGeneration _loads;
+    quint64 _refreshLoad = 0;
+    bool _isLoading = false;
+    bool _isDescending = true;
+
+    FilterStrip *_strip = nullptr;
+    ReportSummaryCard _summary;
+    ReportHeading _heading;
+    ReportBody _body;
+    QListView *_list = nullptr;
+    PullToRefresh *_pull = nullptr;
+};

@@ -1,0 +1,113 @@
+#pragma once
+
+// What the product detail and customer sales records tests share: a fixed clock, a scripted
+// date-range picker, the figures of a summary strip, the texts of a table's rows, a record
+// stored straight into the workspace, and a host window for the screen.
+
+#include "dual_mode_workspace.h"
+#include "repositories/sale_repository.h"
+#include "widgets/record_screen_parts.h"
+#include "widgets/summary_strip.h"
+
+#include <QAbstractItemModel>
+#include <QDateTime>
+#include <QLabel>
+#include <QVBoxLayout>
+#include <QtTest>
+
+#include <memory>
+
+namespace RecordsFixture {
+
+inline const QDateTime kNow(QDate(2024, 6, 1), QTime(10, 0, 0));
+
+inline Clock fixedClock() {
+    const auto now = std::chrono::system_clock::time_point(std::chrono::milliseconds(kNow.toMSecsSinceEpoch()));
+    return [now] { return now; };
+}
+
+// The picker's answers, in order, and what it was asked.
+struct ScriptedRanges {
+    QList<std::optional<DayRange>> answers;
+    QList<DateRangeRequest> requests;
+};
+inline DateRangeOpener scriptedOpener(std::shared_ptr<ScriptedRanges> script) {
+    return [script](QWidget *, DateRangeRequest request) -> QCoro::Task<std::optional<DayRange>> {
+        script->requests.append(request);
+        co_return script->answers.isEmpty() ? std::nullopt : script->answers.takeFirst();
+    };
+}
+
+inline DayRange days(int firstMonth, int firstDay, int lastMonth, int lastDay) {
+    return DayRange::custom(QDate(2024, firstMonth, firstDay), QDate(2024, lastMonth, lastDay));
+}
+
+// Stored straight into the store with a fixed id.
+inline qint64 &nextRecordId() {
+    static qint64 id = 5000;
+    return id;
+}
+inline void store(DualModeWorkspace &ws, const char *collection, Json fields) {
+    fields["id"] = ++nextRecordId();
+    ws.insertRecord(QString::fromLatin1(collection), std::move(fields));
+}
+
+inline QStringList figureTexts(SummaryStrip *strip) {
+    QStringList out;
+    for (QLabel *label : strip->findChildren<QLabel *>(QStringLiteral("summaryItemValue")))
+        out << label->text();
+    return out;
+}
+inline QStringList figureLabels(SummaryStrip *strip) {
+    QStringList out;
+    for (QLabel *label : strip->findChildren<QLabel *>(QStringLiteral("summaryItemLabel")))
+        out << label->text();
+    return out;
+}
+inline QLabel *figure(SummaryStrip *strip, const QString &label) {
+    const QList<QLabel *> labels = strip->findChildren<QLabel *>(QStringLiteral("summaryItemLabel"));
+    const QList<QLabel *> values = strip->findChildren<QLabel *>(QStringLiteral("summaryItemValue"));
+    for (int i = 0; i < labels.size(); ++i)
+        if (labels.at(i)->text() == label)
+            return values.at(i);
+    return nullptr;
+}
+
+inline QStringList rowTexts(const QAbstractItemModel *model, int row, const QModelIndex &parent = {}) {
+    QStringList out;
+    for (int c = 0; c < model->columnCount(parent); ++c)
+        out << model->index(row, c, parent).data().toString();
+    return out;
+}
+inline QStringList columnTexts(const QAbstractItemModel *model, int column) {
+    QStringList out;
+    for (int r = 0; r < model->rowCount(); ++r)
+        out << model->index(r, column).data().toString();
+    return out;
+}
+
+// A read of the sales that the server holds back for `ms`: awaiting it waits until the
+// screen's own slower reads have been answered.
+inline QCoro::Task<> slowSalesRead(DualModeWorkspace &ws, int ms) {
+    ws.server().fault("GET", QStringLiteral("/api/sales"), FakeFault::slow(ms));
+    SaleRepository repo;
+    co_await repo.getSales(1, 1);
+}
+
+inline std::unique_ptr<QWidget> hostWindow() {
+    auto window = std::make_unique<QWidget>();
+    window->resize(1100, 800);
+    auto *layout = new QVBoxLayout(window.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window.get()))
+        qWarning("host window not exposed");
+    return window;
+}
+
+inline void clickBox(QWidget *screen, const char *name) {
+    QWidget *box = screen->findChild<QWidget *>(QLatin1String(name));
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(20, box->height() / 2));
+}
+
+} // namespace RecordsFixture
