@@ -1,14 +1,19 @@
 #pragma once
 
-// Timing a master-data list screen: opening it until its first rows are in its model, and one
+// What the list-screen benchmarks share: opening a screen until its first rows are in, and one
 // keystroke in its search field.
 
 #include "widgets/record_search_field.h"
 
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QSignalSpy>
 
 #include <benchmark/benchmark.h>
+
+#include <utility>
+
+// --- master-data lists (customers, products): they signal each ended load ---
 
 inline void waitForLoad(QSignalSpy &loads, int count) {
     while (loads.count() < count)
@@ -38,4 +43,31 @@ void benchKeystrokes(benchmark::State &state, Screen &screen, const QStringList 
     int i = 0;
     for (auto _ : state)
         search->setText(typed.at(i++ % typed.size()));
+}
+
+// --- record lists (sales, income, ...): they report loading through isLoading() ---
+
+// A list screen made with `args`, shown at phone size once its loading has ended.
+template <typename Screen, typename... Args>
+Screen *openLoadedScreen(Args &&...args) {
+    auto *screen = new Screen(std::forward<Args>(args)...);
+    screen->resize(480, 860);
+    screen->show();
+    while (screen->isLoading())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    QCoreApplication::processEvents();
+    return screen;
+}
+
+// Types `shorter` and `longer` in turn into the search field of `screen`, one per iteration.
+template <typename Screen>
+void searchKeystrokes(benchmark::State &state, Screen *screen, const QString &shorter, const QString &longer) {
+    QLineEdit *edit = screen->searchField()->edit();
+    bool useLonger = false;
+    for (auto _ : state) {
+        edit->setText(useLonger ? longer : shorter);
+        useLonger = !useLonger;
+        QCoreApplication::processEvents();
+        benchmark::DoNotOptimize(screen->shownRecords()->rowCount());
+    }
 }
