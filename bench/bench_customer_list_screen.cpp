@@ -5,6 +5,7 @@
 //
 // Runs offscreen: QT_QPA_PLATFORM=offscreen ./bench_customer_list
 
+#include "bench_list_screen.h"
 #include "bench_workspace_main.h"
 #include "database/database_helper.h"
 #include "dual_mode_workspace.h"
@@ -57,24 +58,8 @@ struct Workspace {
 
 Workspace *current = nullptr;
 
-void waitForLoad(QSignalSpy &loads, int count) {
-    while (loads.count() < count)
-        loads.wait(60000);
-}
-
 // Opening the screen until its first rows are in the model.
-void BM_CustomerScreen_FirstRows(benchmark::State &state) {
-    for (auto _ : state) {
-        auto *screen = new CustomerScreen();
-        QSignalSpy loads(screen, &CustomerScreen::loadFinished);
-        waitForLoad(loads, 1);
-        if (screen->model()->rowCount() != kCustomers)
-            state.SkipWithError("not every customer was shown");
-        state.PauseTiming();
-        delete screen;
-        state.ResumeTiming();
-    }
-}
+void BM_CustomerScreen_FirstRows(benchmark::State &state) { benchFirstRows<CustomerScreen>(state, kCustomers); }
 BENCHMARK(BM_CustomerScreen_FirstRows)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 // The filter pass of one keystroke without widgets: filter the rows kept in order, then the
@@ -113,11 +98,7 @@ void BM_FilterPass_Screen(benchmark::State &state) {
     CustomerScreen screen;
     QSignalSpy loads(&screen, &CustomerScreen::loadFinished);
     waitForLoad(loads, 1);
-    auto *search = screen.findChild<QLineEdit *>(QStringLiteral("searchField"));
-    const QStringList typed{QStringLiteral("张"), QStringLiteral("张伟"), QStringLiteral("farm"), QString()};
-    int i = 0;
-    for (auto _ : state)
-        search->setText(typed.at(i++ % typed.size()));
+    benchKeystrokes(state, screen, {QStringLiteral("张"), QStringLiteral("张伟"), QStringLiteral("farm"), QString()});
 }
 BENCHMARK(BM_FilterPass_Screen)->Unit(benchmark::kMillisecond);
 

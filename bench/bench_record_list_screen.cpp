@@ -5,6 +5,7 @@
 //
 // BENCH_INDEX: a CREATE INDEX statement to try out on the sales before measuring.
 
+#include "bench_list_screen.h"
 #include "bench_workspace_main.h"
 #include "database/database_helper.h"
 #include "dual_mode_workspace.h"
@@ -54,15 +55,7 @@ struct Workspace {
 
 Workspace *current = nullptr;
 
-SalesScreen *openScreen() {
-    auto *screen = new SalesScreen(ListScreenOpener::standard(), &noDialog);
-    screen->resize(480, 860);
-    screen->show();
-    while (screen->isLoading())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    QCoreApplication::processEvents();
-    return screen;
-}
+SalesScreen *openScreen() { return openLoadedScreen<SalesScreen>(ListScreenOpener::standard(), &noDialog); }
 
 void BM_OpenSales(benchmark::State &state) {
     for (auto _ : state) {
@@ -76,14 +69,7 @@ void BM_OpenSales(benchmark::State &state) {
 
 void BM_SearchOneKeystroke(benchmark::State &state) {
     SalesScreen *screen = openScreen();
-    QLineEdit *edit = screen->searchField()->edit();
-    bool longer = false;
-    for (auto _ : state) {
-        edit->setText(longer ? QStringLiteral("复合肥 2023-0") : QStringLiteral("复合肥 2023-"));
-        longer = !longer;
-        QCoreApplication::processEvents();
-        benchmark::DoNotOptimize(screen->shownRecords()->rowCount());
-    }
+    searchKeystrokes(state, screen, QStringLiteral("复合肥 2023-"), QStringLiteral("复合肥 2023-0"));
     delete screen;
 }
 

@@ -2,6 +2,7 @@
 #include "fake_record_helpers.h"
 
 #include <algorithm>
+#include <tuple>
 
 namespace {
 
@@ -21,27 +22,43 @@ QString filterTime(QString time, bool isEnd) {
     return time.left(19);
 }
 
-bool matches(const FakeJson &entry, const FakeRequest &r) {
-    const auto param = [&r](const char *key) { return r.queryValue(QString::fromLatin1(key)); };
-    for (const char *key : {"operation_type", "entity_type", "username"})
-        if (!param(key).isEmpty() && text(entry, key) != param(key))
+// The list's filters, read from the query once per request.
+struct Filters {
+    explicit Filters(const FakeRequest &r) {
+        const auto param = [&r](const char *key) { return r.queryValue(QString::fromLatin1(key)); };
+        for (const char *key : {"operation_type", "entity_type", "username"})
+            if (!param(key).isEmpty())
+                equal.append({key, param(key)});
+        entityId = param("entity_id");
+        if (!param("start_time").isEmpty())
+            start = filterTime(param("start_time"), false);
+        if (!param("end_time").isEmpty())
+            end = filterTime(param("end_time"), true);
+        search = param("search");
+        cascadeOnly = param("cascade_only") == QStringLiteral("true");
+    }
+
+    bool matches(const FakeJson &entry, const QString &time) const {
+        for (const auto &[key, value] : equal)
+            if (text(entry, key) != value)
+                return false;
+        if (!entityId.isEmpty() && entry.value("entity_id", FakeJson()) != FakeJson(entityId.toLongLong()))
             return false;
-    if (!param("entity_id").isEmpty() && entry.value("entity_id", FakeJson()) != FakeJson(param("entity_id").toLongLong()))
-        return false;
-    const QString time = text(entry, "operation_time");
-    if (!param("start_time").isEmpty() && time < filterTime(param("start_time"), false))
-        return false;
-    if (!param("end_time").isEmpty() && time > filterTime(param("end_time"), true))
-        return false;
-    const QString search = param("search");
-    if (!search.isEmpty() && !text(entry, "entity_name").contains(search, Qt::CaseInsensitive) &&
-        !text(entry, "note").contains(search, Qt::CaseInsensitive))
-        return false;
-    if (param("cascade_only") == QStringLiteral("true") && !entry.value("old_data", FakeJson()).contains("cascade_info") &&
-        !entry.value("new_data", FakeJson()).contains("cascade_info"))
-        return false;
-    return true;
-}
+        if ((!start.isEmpty() && time < start) || (!end.isEmpty() && time > end))
+            return false;
+        if (!search.isEmpty() && !text(entry, "entity_name").contains(search, Qt::CaseInsensitive) &&
+            !text(entry, "note").contains(search, Qt::CaseInsensitive))
+            return false;
+        if (cascadeOnly && !entry.value("old_data", FakeJson()).contains("cascade_info") &&
+            !entry.value("new_data", FakeJson()).contains("cascade_info"))
+            return false;
+        return true;
+    }
+
+    QList<std::pair<const char *, QString>> equal;
+    QString entityId, start, end, search;
+    bool cascadeOnly = false;
+};
 
 } // namespace
 
@@ -54,14 +71,29 @@ void registerAuditLogRoutes(FakeBusinessServer &server) {
     // Newest first; entries of one second by id.
     server.route("GET", QStringLiteral("/api/audit-logs"),
                  inWorkspace(server, [logsOf](const FakeRequest &r, const auto &, const Caller &, qint64 ws) {
-                     QList<FakeJson> found;
+                     // Sorted by reference: a log of ten thousand entries is listed page by page.
+                     const Filters filters(r);
+                     struct Hit {
+                         QString time;
+                         qint64 id;
+                         const FakeJson *entry;
+                     };
+                     QList<Hit> hits;
                      for (const FakeJson &entry : logsOf(ws))
-                         if (matches(entry, r))
-                             found.append(entry);
-                     std::sort(found.begin(), found.end(), [](const FakeJson &a, const FakeJson &b) {
-                         return std::make_pair(text(a, "operation_time"), a["id"].get<qint64>()) >
-                                std::make_pair(text(b, "operation_time"), b["id"].get<qint64>());
+                         if (QString time = text(entry, "operation_time"); filters.matches(entry, time))
+                             hits.append({std::move(time), entry["id"].get<qint64>(), &entry});
+                     std::sort(hits.begin(), hits.end(), [](const Hit &a, const Hit &b) {
+                         return std::tie(a.time, a.id) > std::tie(b.time, b.id);
                      });
+                     // Only the asked page's entries are copied; the others stand as nulls, of
+                     // which only the number counts (all are copied when the paging is unreadable).
+                     const qint64 page = r.queryValue(QStringLiteral("page")).toLongLong();
+                     const qint64 size = r.queryValue(QStringLiteral("page_size")).toLongLong();
+                     const bool paged = page > 0 && size > 0;
+                     QList<FakeJson> found(hits.size());
+                     for (qsizetype i = 0; i < hits.size(); ++i)
+                         if (!paged || (i >= (page - 1) * size && i < page * size))
+                             found[i] = *hits[i].entry;
                      return FakeRecords::pageReply(found, r, FakeRecords::Paging{"logs", 20});
                  }));
 

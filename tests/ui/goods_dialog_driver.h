@@ -77,35 +77,18 @@ T *shownTopLevel() {
     return nullptr;
 }
 
-class GoodsDialogDriver {
+// What every record dialog's driver does: finds parts by objectName, types into fields,
+// picks in pickers and opens the date picker.
+class FormDialogDriver {
 public:
-    explicit GoodsDialogDriver(GoodsDialog *dialog) : _dialog(dialog) {}
+    explicit FormDialogDriver(QWidget *form) : _form(form) {}
 
     template <typename T>
     T *child(const char *name) const {
-        T *widget = _dialog->findChild<T *>(QString::fromLatin1(name));
+        T *widget = _form->findChild<T *>(QString::fromLatin1(name));
         if (!widget)
             qFatal("no %s in the dialog", name);
         return widget;
-    }
-
-    QString title() const { return child<QLabel>("dialogTitle")->text(); }
-    ValidatedLineField *quantity() const { return child<ValidatedLineField>("quantityField"); }
-    ValidatedLineField *unitPrice() const { return child<ValidatedLineField>("unitPriceField"); }
-    SearchableDropdownFormField *productPicker() const { return child<SearchableDropdownFormField>("productPicker"); }
-    SearchableDropdownFormField *customerPicker() const { return child<SearchableDropdownFormField>("customerPicker"); }
-    QComboBox *supplierFilter() const { return child<QComboBox>("supplierFilter"); }
-    TextFormFieldWithCounter *note() const { return child<TextFormFieldWithCounter>("noteField"); }
-    QString total() const { return child<QLabel>("totalLabel")->text(); }
-    QString date() const { return child<QPushButton>("dateField")->text(); }
-    QString quantityUnit() const { return child<QLabel>("quantityFieldUnit")->text(); }
-    QString unitPriceUnit() const { return child<QLabel>("unitPriceFieldUnit")->text(); }
-
-    // The text of a warning box ("missingProductWarning", "missingCustomerWarning"); empty
-    // while it is hidden.
-    QString warning(const char *box) const {
-        auto *frame = child<QWidget>(box);
-        return frame->isVisible() ? frame->findChild<QLabel *>(QStringLiteral("warningText"))->text() : QString();
     }
 
     // Replaces the text of a number field as typing does.
@@ -115,12 +98,6 @@ public:
         edit->selectAll();
         QTest::keyClick(edit, Qt::Key_Backspace);
         QTest::keyClicks(edit, text);
-    }
-
-    void chooseSupplier(const QString &name) const {
-        const int index = supplierFilter()->findText(name);
-        QVERIFY(index >= 0);
-        supplierFilter()->setCurrentIndex(index);
     }
 
     // Opens a picker's search dialog.
@@ -155,6 +132,47 @@ public:
 
     void save() const { QTest::mouseClick(child<QPushButton>("saveButton"), Qt::LeftButton); }
 
+    DatePickerDialog *openDatePicker() const {
+        QTest::mouseClick(child<QPushButton>("dateField"), Qt::LeftButton);
+        DatePickerDialog *picker = nullptr;
+        if (!QTest::qWaitFor([&] { return (picker = shownTopLevel<DatePickerDialog>()) != nullptr; }, 2000))
+            qFatal("the date picker did not open");
+        return picker;
+    }
+
+    QString title() const { return child<QLabel>("dialogTitle")->text(); }
+    QString date() const { return child<QPushButton>("dateField")->text(); }
+    TextFormFieldWithCounter *note() const { return child<TextFormFieldWithCounter>("noteField"); }
+
+    // The text of a warning box; empty while it is hidden.
+    QString warning(const char *box) const {
+        auto *frame = child<QWidget>(box);
+        return frame->isVisible() ? frame->findChild<QLabel *>(QStringLiteral("warningText"))->text() : QString();
+    }
+
+private:
+    QWidget *_form;
+};
+
+class GoodsDialogDriver : public FormDialogDriver {
+public:
+    explicit GoodsDialogDriver(GoodsDialog *dialog) : FormDialogDriver(dialog), _dialog(dialog) {}
+
+    ValidatedLineField *quantity() const { return child<ValidatedLineField>("quantityField"); }
+    ValidatedLineField *unitPrice() const { return child<ValidatedLineField>("unitPriceField"); }
+    SearchableDropdownFormField *productPicker() const { return child<SearchableDropdownFormField>("productPicker"); }
+    SearchableDropdownFormField *customerPicker() const { return child<SearchableDropdownFormField>("customerPicker"); }
+    QComboBox *supplierFilter() const { return child<QComboBox>("supplierFilter"); }
+    QString total() const { return child<QLabel>("totalLabel")->text(); }
+    QString quantityUnit() const { return child<QLabel>("quantityFieldUnit")->text(); }
+    QString unitPriceUnit() const { return child<QLabel>("unitPriceFieldUnit")->text(); }
+
+    void chooseSupplier(const QString &name) const {
+        const int index = supplierFilter()->findText(name);
+        QVERIFY(index >= 0);
+        supplierFilter()->setCurrentIndex(index);
+    }
+
     // The errors under the four checked fields, in the order seen.
     QStringList errors() const {
         return {productPicker()->errorText(), customerPicker()->errorText(), quantity()->errorText(),
@@ -168,14 +186,6 @@ public:
         if (!QTest::qWaitFor([&] { return (calculator = shownTopLevel<UnitPriceCalculatorDialog>()) != nullptr; }, 2000))
             qFatal("the calculator did not open");
         return calculator;
-    }
-
-    DatePickerDialog *openDatePicker() const {
-        QTest::mouseClick(child<QPushButton>("dateField"), Qt::LeftButton);
-        DatePickerDialog *picker = nullptr;
-        if (!QTest::qWaitFor([&] { return (picker = shownTopLevel<DatePickerDialog>()) != nullptr; }, 2000))
-            qFatal("the date picker did not open");
-        return picker;
     }
 
     // The result as compact JSON text; "none" when there is none.

@@ -12,6 +12,7 @@
 #include "test_support.h"
 #include "screens/record_list/record_filter_sheet.h"
 #include "screens/record_list/goods_list_screen.h"
+#include "screens/record_list/money_list_screen.h"
 #include "screens/record_list/record_card_delegate.h"
 #include "screens/record_list/record_list_model.h"
 #include "widgets/pull_to_refresh.h"
@@ -45,6 +46,7 @@ struct ScriptedDialogs {
     QList<RecordDetailRequest> details;
     QList<std::optional<StockRecord>> dialogRecords;
     QList<QList<Product>> dialogProducts;
+    QList<std::optional<MoneyRecordFields>> moneyRecords;
 
     static QCoro::Task<bool> readyBool(bool value) { co_return value; }
     static QCoro::Task<std::optional<DayRange>> readyRange(std::optional<DayRange> value) { co_return value; }
@@ -75,16 +77,27 @@ struct ScriptedDialogs {
         return o;
     }
 
+    MoneyDialogOpener moneyDialog() {
+        return [this](QWidget *, QList<Party>, QList<Employee>, std::optional<MoneyRecordFields> record) {
+            moneyRecords << record;
+            return readyJson(nextRecordAnswer());
+        };
+    }
+
+    std::optional<Json> nextRecordAnswer() {
+        std::optional<Json> answer;
+        if (!recordAnswers.empty()) {
+            answer = recordAnswers.front();
+            recordAnswers.pop_front();
+        }
+        return answer;
+    }
+
     GoodsDialogOpener dialog() {
         return [this](QWidget *, QList<Product> products, QList<Customer>, QList<Supplier>, std::optional<StockRecord> record) {
             dialogRecords << record;
             dialogProducts << products;
-            std::optional<Json> answer;
-            if (!recordAnswers.empty()) {
-                answer = recordAnswers.front();
-                recordAnswers.pop_front();
-            }
-            return readyJson(answer);
+            return readyJson(nextRecordAnswer());
         };
     }
 };
@@ -210,6 +223,15 @@ inline Json goodsFields(const QString &product, double quantity, std::optional<q
     f[dateKey] = date ? Json(JsonUtils::toStd(*date)) : Json();
     f[totalKey] = total ? Json(*total) : Json();
     return f;
+}
+
+// Ids as sorted texts, for comparing the shown records whatever their order.
+inline QStringList sortedIds(QList<qint64> ids) {
+    std::sort(ids.begin(), ids.end());
+    QStringList out;
+    for (qint64 id : ids)
+        out << QString::number(id);
+    return out;
 }
 
 // Deletes every dialog still open at the end of a case; one deleted with another is skipped.

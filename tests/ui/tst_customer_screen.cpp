@@ -6,6 +6,7 @@
 #include "database/database_helper.h"
 #include "dual_mode_workspace.h"
 #include "goods_dialog_driver.h"
+#include "list_screen_fixture.h"
 #include "screens/customers/customer_screen.h"
 #include "services/api_service.h"
 #include "services/app_style_service.h"
@@ -14,7 +15,11 @@
 #include "widgets/confirm_dialog.h"
 #include "widgets/record_search_field.h"
 #include "widgets/entity_filter_panel.h"
+#include "widgets/entity_detail_dialog.h"
 #include "widgets/error_dialog.h"
+#include "screens/customers/customer_detail_screen.h"
+#include "screens/customers/customer_records_screen.h"
+#include "stub_routes.h"
 #include "widgets/party_card_delegate.h"
 #include "widgets/positioned_list_view.h"
 
@@ -144,6 +149,7 @@ private slots:
     void modelPassesTester();
     void tenThousandRowsOpenWithoutWidgets();
     void markupNameShowsLiterally();
+    void detailDialogLeadsToTheCustomersPages();
 
 private:
     CustomerScreen *open(std::shared_ptr<DialogScript> script = std::make_shared<DialogScript>());
@@ -152,48 +158,20 @@ private:
     ConfirmDialog *confirmation();
 
     std::unique_ptr<DualModeWorkspace> _ws;
-    std::unique_ptr<QWidget> _window;
-    QPointer<CustomerScreen> _screen;
-    std::unique_ptr<QSignalSpy> _loads;
+    ListScreenFixture<CustomerScreen> _fixture;
 };
 
-void TstCustomerScreen::init() {
-    AppStyleService::resetForTests();
-    SnackBar::setDurationScaleForTests(100);
-    _window = std::make_unique<QWidget>();
-    _window->resize(480, 800);
-    new QVBoxLayout(_window.get());
-    _window->layout()->setContentsMargins(0, 0, 0, 0);
-    _window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(_window.get()));
-}
+void TstCustomerScreen::init() { _fixture.init(); }
 
 void TstCustomerScreen::cleanup() {
-    _loads.reset();
-    delete _screen;
-    _window.reset();
-    // Loads the closed screen started (a reload after a write) end before the server goes.
-    QTRY_COMPARE_WITH_TIMEOUT(ApiService::instance().requestsInFlight(), 0, 10000);
-    _ws.reset();
-    SnackBar::setDurationScaleForTests(1.0);
+    _fixture.cleanup([this] { _ws.reset(); });
 }
 
 CustomerScreen *TstCustomerScreen::open(std::shared_ptr<DialogScript> script) {
-    _screen = new CustomerScreen(scripted(std::move(script)));
-    _loads = std::make_unique<QSignalSpy>(_screen.data(), &CustomerScreen::loadFinished);
-    // A local read may be answered before the constructor returns: that load counts too.
-    if (!_screen->isLoading())
-        _loads->append(QList<QVariant>());
-    _window->layout()->addWidget(_screen);
-    // Shown now rather than on the layout's next turn.
-    _screen->show();
-    return _screen;
+    return _fixture.show(new CustomerScreen(scripted(std::move(script))));
 }
 
-void TstCustomerScreen::waitLoaded(CustomerScreen *screen, int loads) {
-    QTRY_VERIFY_WITH_TIMEOUT(_loads->count() >= loads, 10000);
-    QVERIFY(!screen->isLoading());
-}
+void TstCustomerScreen::waitLoaded(CustomerScreen *screen, int loads) { _fixture.waitLoaded(screen, loads); }
 
 void TstCustomerScreen::clickRowButton(CustomerScreen *screen, int row, const QString &button) {
     PositionedListView *list = screen->listView();
@@ -328,7 +306,7 @@ void TstCustomerScreen::addCustomer() {
     auto *add = screen->findChild<QToolButton *>("addButton");
     QCOMPARE(add->toolTip(), QStringLiteral("添加客户"));
     QTest::mouseClick(add, Qt::LeftButton);
-    QTRY_COMPARE(snackText(_window.get()), QStringLiteral("客户添加成功"));
+    QTRY_COMPARE(snackText(_fixture.window.get()), QStringLiteral("客户添加成功"));
     waitLoaded(screen, 2);
     QCOMPARE(shownNames(screen), QStringList{"张三"});
     QCOMPARE(script->customersShown, QList<std::optional<Json>>{std::nullopt});
@@ -349,7 +327,7 @@ void TstCustomerScreen::addCustomer() {
     QCOMPARE(label(error, "dialogTitle"), QStringLiteral("操作失败"));
     QCOMPARE(label(error, "dialogContent"), QStringLiteral("客户名称已存在"));
     QTest::mouseClick(error->findChild<QPushButton *>("okButton"), Qt::LeftButton);
-    QCOMPARE(_loads->count(), 2);
+    QCOMPARE(_fixture.loadCount(), 2);
     QCOMPARE(screen->customers().size(), 1);
     if (_ws->hasFakeServer())
         QCOMPARE(_ws->server().requestsTo("POST", "/api/customers").size(), 2);
@@ -366,7 +344,7 @@ void TstCustomerScreen::editCustomer() {
     CustomerScreen *screen = open(script);
     waitLoaded(screen);
     clickRowButton(screen, rowOf(screen, "张三"), QStringLiteral("edit"));
-    QTRY_COMPARE(snackText(_window.get()), QStringLiteral("客户更新成功"));
+    QTRY_COMPARE(snackText(_fixture.window.get()), QStringLiteral("客户更新成功"));
     waitLoaded(screen, 2);
     QCOMPARE(script->customersShown.size(), 1);
     const Json shown = *script->customersShown.first();
@@ -413,7 +391,7 @@ void TstCustomerScreen::deleteWithRelatedRecords() {
 
     clickRowButton(screen, 0, QStringLiteral("delete"));
     QTest::mouseClick(confirmation()->findChild<QPushButton *>("confirmButton"), Qt::LeftButton);
-    QTRY_COMPARE(snackText(_window.get()),
+    QTRY_COMPARE(snackText(_fixture.window.get()),
                  QStringLiteral("已删除客户\"X\"，3 条关联记录的客户已设为\"未知客户\""));
     waitLoaded(screen, 2);
     QVERIFY(_ws->record("customers", id).is_null());
@@ -434,7 +412,7 @@ void TstCustomerScreen::deleteWithoutRelatedRecords() {
     QCOMPARE(label(dialog, "dialogContent"), QStringLiteral("您确定要删除客户 \"Y\" 吗？"));
     QCOMPARE(dialog->findChild<QPushButton *>("confirmButton")->text(), QStringLiteral("确认"));
     QTest::mouseClick(dialog->findChild<QPushButton *>("confirmButton"), Qt::LeftButton);
-    QTRY_COMPARE(snackText(_window.get()), QStringLiteral("客户删除成功"));
+    QTRY_COMPARE(snackText(_fixture.window.get()), QStringLiteral("客户删除成功"));
     waitLoaded(screen, 2);
     QCOMPARE(screen->model()->rowCount(), 0);
 }
@@ -454,7 +432,7 @@ void TstCustomerScreen::failedCountKeepsThePlainConfirmation() {
     QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral("^查询关联记录失败: ")));
     screen->findChild<QToolButton *>("deleteModeButton")->click();
     clickRowButton(screen, 0, QStringLiteral("delete"));
-    QTRY_COMPARE(snackText(_window.get()), QStringLiteral("客户删除成功"));
+    QTRY_COMPARE(snackText(_fixture.window.get()), QStringLiteral("客户删除成功"));
     QCOMPARE(script->asked.size(), 1);
     QCOMPARE(script->asked.first().first, QStringLiteral("您确定要删除客户 \"X\" 吗？"));
     QVERIFY(!script->asked.first().second.warningIcon);
@@ -468,7 +446,7 @@ void TstCustomerScreen::failedLoadKeepsTheRows() {
     waitLoaded(screen);
     _ws->server().script("GET", "/api/customers/all", FakeReply::error(500, QStringLiteral("服务器错误")), -1);
     await(screen->_fetchCustomers(true));
-    QCOMPARE(snackText(_window.get()), QStringLiteral("获取客户列表失败: 服务器错误"));
+    QCOMPARE(snackText(_fixture.window.get()), QStringLiteral("获取客户列表失败: 服务器错误"));
     QCOMPARE(shownNames(screen), QStringList{"张三"});
     QVERIFY(!screen->isLoading());
     QVERIFY(!screen->findChild<BusySpinner *>("refreshIndicator")->isVisibleTo(screen));
@@ -510,7 +488,7 @@ void TstCustomerScreen::refusedWrites() {
     QCOMPARE(label(error, "dialogContent"), QStringLiteral("无权限"));
     QCOMPARE(_ws->server().requestsTo("GET", "/api/customers/all").size(), 1);
     QCOMPARE(shownNames(screen), QStringList{"张三"});
-    QCOMPARE(snackText(_window.get()), QString());
+    QCOMPARE(snackText(_fixture.window.get()), QString());
 }
 
 void TstCustomerScreen::tint_data() {
@@ -543,7 +521,7 @@ void TstCustomerScreen::tint() {
     waitLoaded(screen);
     QCOMPARE(screen->model()->index(rowOf(screen, "张三")).data(PartyListModel::TintRole).value<QColor>(), tint);
     QVERIFY(!screen->model()->index(rowOf(screen, "李四")).data(PartyListModel::TintRole).value<QColor>().isValid());
-    QCOMPARE(snackText(_window.get()), QString());
+    QCOMPARE(snackText(_fixture.window.get()), QString());
     QVERIFY(!_ws->server().requestsTo("GET", "/api/notifications").isEmpty());
     QCOMPARE(_ws->server().requestsTo("GET", "/api/notifications").first().queryValue("limit"), QStringLiteral("10000"));
 }
@@ -718,7 +696,7 @@ void TstCustomerScreen::closedWhileWaiting() {
     spin(400);
     QVERIFY(!shownTopLevel<ErrorDialog>());
     QVERIFY(!shownTopLevel<ConfirmDialog>());
-    QCOMPARE(snackText(_window.get()), QString());
+    QCOMPARE(snackText(_fixture.window.get()), QString());
 }
 
 void TstCustomerScreen::letterUpdatesCoalesce() {
@@ -757,7 +735,7 @@ void seedCustomers(DualModeWorkspace &ws, int count, const std::function<QString
 void TstCustomerScreen::jumpToLetter() {
     _ws = std::make_unique<DualModeWorkspace>(StorageMode::Local);
     seedCustomers(*_ws, 200, [](int i) { return QString(QChar('A' + i / 10)) + QStringLiteral("%1").arg(i, 3, 10, QChar('0')); });
-    _window->resize(400, 600);
+    _fixture.window->resize(400, 600);
     CustomerScreen *screen = open();
     waitLoaded(screen);
     PositionedListView *list = screen->listView();
@@ -841,6 +819,49 @@ void TstCustomerScreen::markupNameShowsLiterally() {
     QVERIFY(label(dialog, "dialogContent").contains(QStringLiteral("\"<b>x</b>\"")));
     QTest::mouseClick(dialog->findChild<QPushButton *>("cancelButton"), Qt::LeftButton);
     QTRY_VERIFY(!shownTopLevel<ConfirmDialog>());
+}
+
+void TstCustomerScreen::detailDialogLeadsToTheCustomersPages() {
+    _ws = std::make_unique<DualModeWorkspace>(StorageMode::Local);
+    const qint64 id = _ws->addParty("customers", QStringLiteral("张三"));
+    StubShell shell;
+    auto *screen = new CustomerScreen(scripted(std::make_shared<DialogScript>()));
+    QSignalSpy loads(screen, &CustomerScreen::loadFinished);
+    shell.navigator->push(screen);
+    QTRY_COMPARE(screen->filteredCustomers().size(), 1);
+    PositionedListView *list = screen->listView();
+    const QRect card = list->visualRect(screen->model()->index(0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(card.left() + 40, card.center().y()));
+    EntityDetailDialog *dialog = nullptr;
+    QTRY_VERIFY((dialog = shownTopLevel<EntityDetailDialog>()) != nullptr);
+    QCOMPARE(label(dialog, "dialogTitle"), QStringLiteral("客户详情"));
+    QStringList actions;
+    for (QPushButton *button : dialog->actionRow()->buttons())
+        actions << button->accessibleName();
+    QCOMPARE(actions, (QStringList{"对账单", "往来记录", "销售记录"}));
+
+    // Each action pushes its page above the list; the dialog waits beneath and comes back.
+    for (int i = 0; i < 3; ++i) {
+        QTest::mouseClick(dialog->actionRow()->buttons().at(i), Qt::LeftButton);
+        QWidget *top = shell.navigator->top();
+        QVERIFY(top != screen);
+        if (i == 0) {
+            auto *statement = qobject_cast<CustomerDetailScreen *>(top);
+            QVERIFY(statement);
+            QCOMPARE(statement->customerId(), id);
+            QCOMPARE(statement->customerName(), QStringLiteral("张三"));
+        }
+        if (i == 2) {
+            auto *records = qobject_cast<CustomerRecordsScreen *>(top);
+            QVERIFY(records);
+            QCOMPARE(records->customerId(), id);
+            QCOMPARE(records->customerName(), QStringLiteral("张三"));
+        }
+        QVERIFY(!dialog->isVisible());
+        QVERIFY(shell.navigator->pop());
+        QVERIFY(dialog->isVisible());
+    }
+    dialog->reject();
 }
 
 QTEST_MAIN(TstCustomerScreen)

@@ -38,6 +38,7 @@ private slots:
     void cascadeSection_data();
     void cascadeSection();
     void optionsNameTheStatements();
+    void entityTextsNameTheLogsKind();
     void longChangeListScrollsInside();
     void closesWithItsButtonAndOutside();
 
@@ -165,6 +166,21 @@ void TstLogDetailSubDialog::optionsNameTheStatements() {
     created->reject();
     LogDetailSubDialog *deleted = open(logFrom(parse(R"j({"operation_type":"DELETE","old_data":{}})j")), options);
     QCOMPARE(texts(deleted, "contentText"), QStringList{"删除了该客户"});
+}
+
+void TstLogDetailSubDialog::entityTextsNameTheLogsKind() {
+    const QList<std::tuple<const char *, QString, QString>> cases = {
+        {R"j({"operation_type":"CREATE","entity_type":"customer","new_data":{"name":"张三"}})j", "创建数据", "创建了新的客户记录"},
+        {R"j({"operation_type":"DELETE","entity_type":"employee","old_data":{"name":"李四"}})j", "删除数据", "删除了该员工记录"},
+        {R"j({"operation_type":"DELETE","entity_type":"product","old_data":{}})j", "删除数据", "删除了该产品记录"},
+    };
+    for (const auto &[json, heading, statement] : cases) {
+        const AuditLog log = logFrom(parse(json));
+        LogDetailSubDialog *dialog = open(log, LogDetailOptions::namingEntity(log.entity_type));
+        QCOMPARE(texts(dialog, "contentHeading"), QStringList{heading});
+        QCOMPARE(texts(dialog, "contentText"), QStringList{statement});
+        dialog->reject();
+    }
 }
 
 void TstLogDetailSubDialog::longChangeListScrollsInside() {

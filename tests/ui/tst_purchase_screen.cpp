@@ -34,14 +34,6 @@ Json purchaseResult(const QString &product, double quantity, std::optional<qint6
     return r;
 }
 
-QStringList sorted(QList<qint64> ids) {
-    std::sort(ids.begin(), ids.end());
-    QStringList out;
-    for (qint64 id : ids)
-        out << QString::number(id);
-    return out;
-}
-
 } // namespace
 
 class TstPurchaseScreen : public QObject, public ListScreenCase {
@@ -147,7 +139,7 @@ void TstPurchaseScreen::signedCardsAndSearchTexts() {
                                                                          {"未知供应商", {"82", "83"}},
                                                                          {"绿丰", {"81"}}}) {
         _host->search(text);
-        QVERIFY2(sorted(_host->shownIds()) == ids, qPrintable(text));
+        QVERIFY2(sortedIds(_host->shownIds()) == ids, qPrintable(text));
     }
     _host->search(QStringLiteral("石灰"));
     QCOMPARE(_host->emptyState(), QStringList({"没有匹配的采购记录", "请尝试其他搜索条件"}));
@@ -200,7 +192,7 @@ void TstPurchaseScreen::supplierAndTypeCriteria() {
     choose(sheet, 2, QStringLiteral("采购进货"));
     apply(sheet);
     // A quantity of 0 is a purchase.
-    QCOMPARE(sorted(_host->shownIds()), QStringList({"1", "4"}));
+    QCOMPARE(sortedIds(_host->shownIds()), QStringList({"1", "4"}));
     QCOMPARE(_host->screen->chipTexts(), QStringList({"类型: 采购进货"}));
 
     sheet = openSheet(*_host);
@@ -234,7 +226,7 @@ void TstPurchaseScreen::dateRangeOnThePurchaseDate() {
     QTest::mouseClick(sheet->dateBox(), Qt::LeftButton);
     QTRY_COMPARE(sheet->dateBox()->text(), QStringLiteral("2024-03-01 至 2024-03-31"));
     apply(sheet);
-    QCOMPARE(sorted(_host->shownIds()), QStringList({"92", "93"}));
+    QCOMPARE(sortedIds(_host->shownIds()), QStringList({"92", "93"}));
     QCOMPARE(_host->screen->chipTexts(), QStringList({"日期: 2024-03-01 至 2024-03-31"}));
 }
 

@@ -2,6 +2,7 @@
 // switch, the name lookups against a local workspace and the fake server, the operation history
 // and its entries, closing while an answer is still on its way, and records that are not what
 // a model writes.
+#include "detail_dialog_driver.h"
 #include "dual_mode_workspace.h"
 #include "goods_dialog_driver.h"
 #include "models/sale.h"
@@ -17,6 +18,8 @@
 #include <memory>
 
 namespace {
+
+using namespace DetailDialogDriver;
 
 constexpr qint64 kRecordId = 42;
 
@@ -46,58 +49,6 @@ Json entry(qint64 id, const char *operation, const QString &time, Json changes =
     if (!changes.is_null())
         e["changes"] = changes;
     return e;
-}
-
-Json changesOf(std::initializer_list<const char *> keys) {
-    Json changes = Json::object();
-    for (const char *key : keys)
-        changes[key] = {{"old", 1}, {"new", 2}};
-    return changes;
-}
-
-QStringList texts(QWidget *root, const char *name) {
-    QStringList out;
-    for (QLabel *label : root->findChildren<QLabel *>(QString::fromLatin1(name)))
-        out << label->text();
-    return out;
-}
-
-QString text(QWidget *root, const char *name) {
-    auto *label = root->findChild<QLabel *>(QString::fromLatin1(name));
-    return label ? label->text() : QStringLiteral("<none>");
-}
-
-QList<QWidget *> fieldRows(RecordDetailDialog *dialog) { return dialog->findChildren<QWidget *>(QStringLiteral("fieldRow")); }
-
-QWidget *fieldRow(RecordDetailDialog *dialog, const QString &key) {
-    for (QWidget *row : fieldRows(dialog))
-        if (row->property("fieldKey").toString() == key)
-            return row;
-    return nullptr;
-}
-
-QToolButton *lookupButton(RecordDetailDialog *dialog, const QString &key) {
-    QWidget *row = fieldRow(dialog, key);
-    return row ? row->findChild<QToolButton *>(QStringLiteral("lookupButton")) : nullptr;
-}
-
-void toggleFields(RecordDetailDialog *dialog) {
-    QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("toggleFieldsButton")), Qt::LeftButton);
-}
-
-// Spins the event loop for `ms`, past a scripted delay.
-void spin(int ms) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-QList<NameLookupDialog *> lookupDialogs() {
-    QList<NameLookupDialog *> out;
-    for (QWidget *widget : QApplication::topLevelWidgets())
-        if (auto *d = qobject_cast<NameLookupDialog *>(widget); d && d->isVisible())
-            out << d;
-    return out;
 }
 
 } // namespace
@@ -320,19 +271,11 @@ void TstRecordDetailDialog::history() {
     QCOMPARE(text(dialog, "historyCount"), QStringLiteral("(3条)"));
     QCOMPARE(texts(dialog, "entryBadge"), (QStringList{"修改", "修改", "创建"}));
     QCOMPARE(texts(dialog, "entryTime"), (QStringList{"2024-03-07 09:00:00", "2024-03-06 09:00:00", "2024-03-05 09:00:00"}));
-    QStringList summaries;
-    for (QLabel *label : dialog->findChildren<QLabel *>(QStringLiteral("entrySummary")))
-        summaries << label->accessibleName();
-    QCOMPARE(summaries, (QStringList{"修改了: 产品名称, 数量, 客户ID 等5项", "修改了: 数量, 总售价"}));
+    QCOMPARE(accessibleNames(dialog, "entrySummary"), (QStringList{"修改了: 产品名称, 数量, 客户ID 等5项", "修改了: 数量, 总售价"}));
     QVERIFY(!dialog->findChild<QWidget *>(QStringLiteral("historySpinner")));
 
     if (_ws->isServer()) {
-        const QList<FakeRequest> asked = _ws->server().requestsTo("GET", QStringLiteral("/api/audit-logs"));
-        QCOMPARE(asked.size(), 1);
-        QCOMPARE(asked.first().queryValue(QStringLiteral("entity_type")), QStringLiteral("sale"));
-        QCOMPARE(asked.first().queryValue(QStringLiteral("entity_id")), QStringLiteral("42"));
-        QCOMPARE(asked.first().queryValue(QStringLiteral("page_size")), QStringLiteral("100"));
-        QVERIFY(asked.first().queryValue(QStringLiteral("page")).isEmpty());
+        verifyHistoryRequest(_ws->server(), QStringLiteral("sale"), QStringLiteral("42"));
     }
 }
 
@@ -451,10 +394,7 @@ void TstRecordDetailDialog::badInputShowsWithoutACrash() {
 
     waitForHistory(dialog);
     QCOMPARE(text(dialog, "historyCount"), QStringLiteral("(1条)"));
-    QStringList summaries;
-    for (QLabel *label : dialog->findChildren<QLabel *>(QStringLiteral("entrySummary")))
-        summaries << label->accessibleName();
-    QCOMPARE(summaries, QStringList{"修改了: 金额, 备注, 数量"});
+    QCOMPARE(accessibleNames(dialog, "entrySummary"), QStringList{"修改了: 金额, 备注, 数量"});
     QTest::mouseClick(dialog->findChild<QWidget *>(QStringLiteral("historyEntry")), Qt::LeftButton);
     auto *sub = shownTopLevel<LogDetailSubDialog>();
     QVERIFY(sub);

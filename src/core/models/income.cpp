@@ -35,10 +35,11 @@ Income Income::fromJson(const Json &json) { return fromFields(MoneyRecordIo::fro
 
 Income Income::fromRow(const Row &row) { return fromFields(MoneyRecordIo::fromRow(row, keys())); }
 
-Json Income::toJson() const {
-    const MoneyRecordFields f{id, userId, incomeDate, customerId, amount, discount, employeeId, paymentMethod, note, createdAt};
-    return MoneyRecordIo::toJson(f, keys());
+MoneyRecordFields Income::toFields() const {
+    return MoneyRecordFields{id, userId, incomeDate, customerId, amount, discount, employeeId, paymentMethod, note, createdAt};
 }
+
+Json Income::toJson() const { return MoneyRecordIo::toJson(toFields(), keys()); }
 
 IncomeCreate::IncomeCreate(IncomeCreateFields fields) : IncomeCreateFields(std::move(fields)) {
     amount = MoneyUtils::roundToMoney(amount);

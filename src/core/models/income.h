@@ -29,6 +29,7 @@ struct Income {
     // A local row, under its column names alone.
     static Income fromRow(const Row &row);
     static Income fromFields(const MoneyRecordFields &f);
+    MoneyRecordFields toFields() const;
     static const MoneyRecordKeys &keys();
     // The ten keys in order, nulls included, the payment method as its display text.
     Json toJson() const;

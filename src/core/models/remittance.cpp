@@ -34,11 +34,12 @@ Remittance Remittance::fromJson(const Json &json) { return fromFields(MoneyRecor
 
 Remittance Remittance::fromRow(const Row &row) { return fromFields(MoneyRecordIo::fromRow(row, keys())); }
 
-Json Remittance::toJson() const {
-    const MoneyRecordFields f{id, userId, remittanceDate, supplierId, amount, std::nullopt, employeeId, paymentMethod, note,
-                              createdAt};
-    return MoneyRecordIo::toJson(f, keys());
+MoneyRecordFields Remittance::toFields() const {
+    return MoneyRecordFields{id, userId, remittanceDate, supplierId, amount, std::nullopt, employeeId, paymentMethod, note,
+                             createdAt};
 }
+
+Json Remittance::toJson() const { return MoneyRecordIo::toJson(toFields(), keys()); }
 
 RemittanceCreate::RemittanceCreate(RemittanceCreateFields fields) : RemittanceCreateFields(std::move(fields)) {
     amount = MoneyUtils::roundToMoney(amount);

@@ -25,6 +25,7 @@ struct Remittance {
     static Remittance fromJson(const Json &json);
     static Remittance fromRow(const Row &row);
     static Remittance fromFields(const MoneyRecordFields &f);
+    MoneyRecordFields toFields() const;
     static const MoneyRecordKeys &keys();
     // The nine keys in order, nulls included.
     Json toJson() const;

@@ -101,7 +101,11 @@ QString lookupLabel(const QString &key) {
     return at < 0 ? QStringLiteral("未知") : labels.at(at);
 }
 
-QString changeSummary(const Json &changes) {
+namespace {
+
+// "修改了: " and the first three changed fields by their Chinese names joined by `separator`,
+// with `more` (given the count) for four or more.
+QString summaryOf(const Json &changes, const QString &separator, const QString &more) {
     if (!changes.is_object() || changes.empty())
         return QString();
     QStringList names;
@@ -110,10 +114,30 @@ QString changeSummary(const Json &changes) {
             break;
         names << FieldTranslator::getChineseName(toQString(key));
     }
-    QString text = QStringLiteral("修改了: ") + names.join(QStringLiteral(", "));
+    QString text = QStringLiteral("修改了: ") + names.join(separator);
     if (changes.size() > 3)
-        text += QStringLiteral(" 等%1项").arg(changes.size());
+        text += more.arg(changes.size());
     return text;
+}
+
+} // namespace
+
+QString changeSummary(const Json &changes) { return summaryOf(changes, QStringLiteral(", "), QStringLiteral(" 等%1项")); }
+
+QString entityChangeSummary(const Json &changes) {
+    return summaryOf(changes, QStringLiteral("、"), QStringLiteral(" 等%1个字段"));
+}
+
+QString cascadeSummary(const Json &cascadeInfo) {
+    static const QHash<QString, QString> chips = {
+        {QStringLiteral("product_name_sync"), QStringLiteral("级联: 产品名称同步")},
+        {QStringLiteral("product_supplier_sync"), QStringLiteral("级联: 供应商同步")},
+        {QStringLiteral("product_cascade_delete"), QStringLiteral("级联: 删除关联记录")},
+        {QStringLiteral("customer_delete_update_relations"), QStringLiteral("级联: 客户删除关联更新")},
+        {QStringLiteral("supplier_delete_update_relations"), QStringLiteral("级联: 供应商删除关联更新")},
+        {QStringLiteral("employee_delete_update_relations"), QStringLiteral("级联: 员工删除关联更新")},
+    };
+    return chips.value(cascadeKind(cascadeInfo), QStringLiteral("级联操作"));
 }
 
 std::pair<QString, QString> changeSides(const Json &change) {

@@ -32,6 +32,11 @@ QStringList lookupFields();
 // "修改了: 数量, 总售价", the first three changed fields by their Chinese names, with
 // " 等N项" for four or more. An empty text for anything but a non-empty map.
 QString changeSummary(const Json &changes);
+// The entity detail dialog's form: "修改了: 名称、备注、库存 等4个字段".
+QString entityChangeSummary(const Json &changes);
+// The chip of an entity's history entry that caused a cascade: "级联: 产品名称同步" by the
+// map's "operation", "级联操作" for any kind it does not name (or none).
+QString cascadeSummary(const Json &cascadeInfo);
 
 // The left and right side of one change box: "old" and "new" of a map, "-" for both of
 // anything else.

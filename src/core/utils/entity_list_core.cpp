@@ -2,6 +2,10 @@
 
 QStringList partySearchTexts(const Party &party) { return {party.name, party.note.value_or(QString())}; }
 
+QStringList productSearchTexts(const Product &product) {
+    return {product.name, product.description.value_or(QString())};
+}
+
 bool entityRowPasses(qint64 rowId, qint64 rowUserId, const QStringList &lowerTexts, const QString &lowerQuery,
                      bool idMode, const std::optional<qint64> &id, const std::optional<qint64> &creatorId) {
     if (creatorId && rowUserId != *creatorId)

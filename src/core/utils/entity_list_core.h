@@ -16,6 +16,7 @@
 // `updated_at` (std::optional<QString>).
 
 #include "models/party.h"
+#include "models/product.h"
 #include "utils/entity_sort_utils.h"
 #include "utils/record_search.h"
 
@@ -62,6 +63,8 @@ struct EntitySearchTexts {
 
 // A customer's, supplier's or employee's searched texts: the name and the note (none as "").
 QStringList partySearchTexts(const Party &party);
+// A product's searched texts: the name and the description (none as "").
+QStringList productSearchTexts(const Product &product);
 
 // Whether a row passes the search and creator filter. `lowerQuery` is the trimmed, lower-cased
 // search text; `id` the record id the search text reads as in ID mode.
@@ -145,6 +148,12 @@ template <typename T>
 EntitySortRow entitySortRow(const T &record, EntitySortKeys &keys) {
     return EntitySortRow{record.id, keys.instant(record.created_at), keys.instant(record.updated_at),
                          keys.pinyinKey(record.name), &record.name};
+}
+
+// A product's dates are `createdAt` and `updatedAt`.
+inline EntitySortRow entitySortRow(const Product &product, EntitySortKeys &keys) {
+    return EntitySortRow{product.id, keys.instant(product.createdAt), keys.instant(product.updatedAt),
+                         keys.pinyinKey(product.name), &product.name};
 }
 
 // The comparison of two records (see compareEntitySortRows).

@@ -152,6 +152,7 @@ void fields(Sheet &s, const AppTheme &t) {
     s.add(state(field, "invalid", "true") + QStringLiteral(":focus"),
           QStringLiteral("border: 2px solid %1; padding: 7px 9px;").arg(css(b.fieldError)));
     s.add(role("QLabel", "fieldCaption"), textStyle(b.secondaryText, 13));
+    s.add(state(role("QLabel", "fieldCaption"), "invalid", "true"), QStringLiteral("color: %1;").arg(css(b.fieldError)));
     s.add(role("QLabel", "fieldError"), textStyle(b.fieldError, 12) + QStringLiteral(" padding-left: 12px;"));
 }
 

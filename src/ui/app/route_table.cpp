@@ -1,5 +1,6 @@
 #include "app/route_table.h"
 
+#include "screens/audit_log/audit_log_screen.h"
 #include "screens/auth/login_screen.h"
 #include "screens/backup/auto_backup_list_screen.h"
 #include "screens/backup/auto_backup_screen.h"
@@ -10,6 +11,7 @@
 #include "screens/data_management/workspace_data_management_screen.h"
 #include "screens/help/help_screen.h"
 #include "screens/home/home_screen.h"
+#include "screens/income/income_screen.h"
 #include "screens/main/feature_placeholder_page.h"
 #include "screens/main/main_screen.h"
 #include "screens/main/main_tiles.h"
@@ -17,8 +19,12 @@
 #include "screens/personal_center/account_settings_screen.h"
 #include "screens/personal_center/personal_center_screen.h"
 #include "screens/personal_center/version_info_screen.h"
+#include "screens/products/product_screen.h"
 #include "screens/purchases/purchase_screen.h"
+#include "screens/remittance/remittance_screen.h"
+#include "screens/reports/purchase_remittance_analysis_screen.h"
 #include "screens/reports/record_report_screen.h"
+#include "screens/reports/sales_income_analysis_screen.h"
 #include "screens/reports/total_sales_report_screen.h"
 #include "screens/returns/returns_screen.h"
 #include "screens/sales/sales_screen.h"
@@ -65,8 +71,14 @@ RouteTable RouteTable::application() {
     t.add(QStringLiteral("/returns_report"), plain<ReturnsReportScreen>());
     t.add(QStringLiteral("/purchase_report"), plain<PurchaseReportScreen>());
     t.add(QStringLiteral("/purchases"), plain<PurchaseScreen>());
+    t.add(QStringLiteral("/sales_income_analysis"), plain<SalesIncomeAnalysisScreen>());
+    t.add(QStringLiteral("/purchase_remittance_analysis"), plain<PurchaseRemittanceAnalysisScreen>());
+    t.add(QStringLiteral("/income"), plain<IncomeScreen>());
+    t.add(QStringLiteral("/remittance"), plain<RemittanceScreen>());
     t.add(QStringLiteral("/auto_backup"), plain<AutoBackupScreen>());
     t.add(QStringLiteral("/auto_backup_list"), plain<AutoBackupListScreen>());
+    t.add(QStringLiteral("/audit-logs"), plain<AuditLogScreen>());
+    t.add(QStringLiteral("/products"), plain<ProductScreen>());
     // The workspace screen's tiles open pages that stand in for their screens until these land.
     for (const auto &page : mainTilePages())
         for (const MainTileGroup &group : page)

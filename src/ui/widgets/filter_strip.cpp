@@ -7,6 +7,29 @@
 #include <QLabel>
 #include <QToolButton>
 
+QFrame *makeFilterChip(const QString &text, const QColor &background, QWidget *parent) {
+    auto *frame = new QFrame(parent);
+    frame->setObjectName(QStringLiteral("filterChip"));
+    frame->setStyleSheet(QStringLiteral("#filterChip { background: %1; border-radius: 14px; }").arg(background.name()));
+    auto *layout = new QHBoxLayout(frame);
+    layout->setContentsMargins(10, 3, 4, 3);
+    layout->setSpacing(2);
+    auto *label = new QLabel(frame);
+    label->setObjectName(QStringLiteral("chipText"));
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
+    label->setStyleSheet(QStringLiteral("font-size: 13px; color: #212121;"));
+    auto *close = new QToolButton(frame);
+    close->setObjectName(QStringLiteral("chipCloseButton"));
+    close->setIcon(PaintedIcons::clear(QColor(0x61, 0x61, 0x61), 14));
+    close->setIconSize(QSize(14, 14));
+    close->setAutoRaise(true);
+    close->setCursor(Qt::PointingHandCursor);
+    layout->addWidget(label);
+    layout->addWidget(close);
+    return frame;
+}
+
 FilterStrip::FilterStrip(const QColor &band, const QColor &iconColour, QWidget *parent)
     : QFrame(parent), _chipArea(new QWidget(this)), _flow(new FlowLayout(8, 8, false)) {
     setObjectName(QStringLiteral("filterStrip"));
@@ -39,26 +62,9 @@ void FilterStrip::setChips(QList<FilterChip> chips) {
     for (int i = 0; i < _chips.size(); ++i) {
         const FilterChip &chip = _chips.at(i);
         _texts << chip.text;
-        auto *frame = new QFrame(_chipArea);
-        frame->setObjectName(QStringLiteral("filterChip"));
-        frame->setStyleSheet(QStringLiteral("#filterChip { background: %1; border-radius: 14px; }").arg(chip.background.name()));
-        auto *layout = new QHBoxLayout(frame);
-        layout->setContentsMargins(10, 3, 4, 3);
-        layout->setSpacing(2);
-        auto *label = new QLabel(frame);
-        label->setObjectName(QStringLiteral("chipText"));
-        label->setTextFormat(Qt::PlainText);
-        label->setText(chip.text);
-        label->setStyleSheet(QStringLiteral("font-size: 13px; color: #212121;"));
-        auto *close = new QToolButton(frame);
-        close->setObjectName(QStringLiteral("chipCloseButton"));
-        close->setIcon(PaintedIcons::clear(QColor(0x61, 0x61, 0x61), 14));
-        close->setIconSize(QSize(14, 14));
-        close->setAutoRaise(true);
-        close->setCursor(Qt::PointingHandCursor);
-        connect(close, &QToolButton::clicked, this, [this, i] { closeChip(i); });
-        layout->addWidget(label);
-        layout->addWidget(close);
+        QFrame *frame = makeFilterChip(chip.text, chip.background, _chipArea);
+        connect(frame->findChild<QToolButton *>(QStringLiteral("chipCloseButton")), &QToolButton::clicked, this,
+                [this, i] { closeChip(i); });
         _flow->addWidget(frame);
     }
     setVisible(!_chips.isEmpty());

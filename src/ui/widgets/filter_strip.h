@@ -17,6 +17,10 @@ struct FilterChip {
     std::function<void()> onClose;
 };
 
+// One chip widget ("filterChip"): the text ("chipText", plain) on a rounded band of
+// `background`, and its close mark ("chipCloseButton"), which the caller connects.
+QFrame *makeFilterChip(const QString &text, const QColor &background, QWidget *parent);
+
 // The band of a report's filters: the chips of the filters set, wrapping onto further lines,
 // and at the right a refresh-icon button "清除所有筛选". It takes no space while no chip is set.
 class FilterStrip : public QFrame {

@@ -10,7 +10,10 @@
 #include "widgets/date_picker_dialog.h"
 #include "widgets/dialog_button_row.h"
 #include "widgets/error_dialog.h"
+#include "widgets/form_boxes.h"
+#include "widgets/material_colors.h"
 #include "widgets/painted_icons.h"
+#include "widgets/record_form_frame.h"
 #include "widgets/searchable_dropdown_form_field.h"
 #include "widgets/tab_chain.h"
 #include "widgets/text_form_field_with_counter.h"
@@ -31,35 +34,11 @@
 
 namespace {
 
-constexpr int kNoteMaxLength = 200;
 const QDate kFirstDay(2000, 1, 1);
 const QDate kLastDay(2101, 1, 1);
 
-QLabel *caption(const QString &text, QWidget *parent) {
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    ComponentStyles::setRole(label, "fieldCaption");
-    return label;
-}
 
 QColor iconColour() { return MaterialColors::green.primary(); }
-
-// A drop-down arrow laid over the right end of `field`; presses go through it to the field.
-void trailingArrow(QWidget *field) {
-    auto *row = new QHBoxLayout(field);
-    row->setContentsMargins(0, 0, 6, 0);
-    row->addStretch(1);
-    auto *arrow = new QLabel(field);
-    arrow->setPixmap(PaintedIcons::arrowDropDown(ComponentStyles::brand().mutedText, 24).pixmap(24, 24));
-    arrow->setAttribute(Qt::WA_TransparentForMouseEvents);
-    row->addWidget(arrow);
-}
-
-// Gives a picker the outlined, filled look of the other inputs.
-void outline(SearchableDropdownFormField *field) {
-    if (auto *box = field->findChild<QFrame *>(QStringLiteral("dropdownBox")))
-        ComponentStyles::setState(box, "outlined", true);
-}
 
 } // namespace
 
@@ -126,30 +105,11 @@ void GoodsDialog::_prefill(const StockRecord &record) {
 
 void GoodsDialog::_build() {
     setObjectName(QStringLiteral("goodsDialog"));
-    const QString title = isEditing() ? _kind.editTitle : _kind.addTitle;
-    setWindowTitle(title);
-
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(24, 20, 24, 16);
-    outer->setSpacing(14);
-    _title = new QLabel(title, this);
-    _title->setObjectName(QStringLiteral("dialogTitle"));
-    ComponentStyles::setRole(_title, "overlayTitle");
-    outer->addWidget(_title);
-
-    _scroll = new QScrollArea(this);
-    // Not a Tab stop of its own: Tab goes through the fields, which the area scrolls to.
-    _scroll->setFocusPolicy(Qt::NoFocus);
-    _scroll->setWidgetResizable(true);
-    _scroll->setFrameShape(QFrame::NoFrame);
-    _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    ComponentStyles::setRole(_scroll, "transparentScroll");
-    _body = new QWidget(_scroll);
-    _body->setObjectName(QStringLiteral("dialogBody"));
-    ComponentStyles::setRole(_body, "whiteSurface");
-    auto *column = new QVBoxLayout(_body);
-    column->setContentsMargins(0, 0, 4, 0);
-    column->setSpacing(12);
+    const RecordFormFrame frame = makeRecordFormFrame(this, isEditing() ? _kind.editTitle : _kind.addTitle);
+    _title = frame.title;
+    _scroll = frame.scroll;
+    _body = frame.body;
+    QVBoxLayout *column = frame.column;
 
     const auto required = [](const QString &message) -> SearchableDropdownFormField::Validator {
         return [message](const QVariant &value) -> std::optional<QString> {
@@ -166,14 +126,14 @@ void GoodsDialog::_build() {
             InputDecoration{label}, label, items, [choose](const QVariant &value) { choose(value.toLongLong()); },
             selected ? QVariant(*selected) : QVariant(), required(QStringLiteral("请") + label), _body);
         picker->setObjectName(QString::fromLatin1(name));
-        outline(picker);
+        outlinePicker(picker);
         column->addWidget(picker);
         return picker;
     };
-    _missingProductBox = _warningBox(_body, "missingProductWarning");
+    _missingProductBox = makeWarningBox(_body, QStringLiteral("missingProductWarning"));
     if (_kind.supplierFirst) {
         column->addWidget(_missingProductBox);
-        _missingPartyBox = _warningBox(_body, "missingSupplierWarning");
+        _missingPartyBox = makeWarningBox(_body, QStringLiteral("missingSupplierWarning"));
         column->addWidget(_missingPartyBox);
         _supplierPicker = partyPicker(_suppliers, QStringLiteral("选择供应商"), "supplierPicker", _selectedSupplier,
                                       [this](qint64 id) {
@@ -186,7 +146,7 @@ void GoodsDialog::_build() {
         auto *filterColumn = new QVBoxLayout(filterBox);
         filterColumn->setContentsMargins(0, 0, 0, 0);
         filterColumn->setSpacing(4);
-        filterColumn->addWidget(caption(QStringLiteral("供应商筛选"), filterBox));
+        filterColumn->addWidget(makeFieldCaption(QStringLiteral("供应商筛选"), filterBox));
         _supplierFilter = new QComboBox(filterBox);
         _supplierFilter->setObjectName(QStringLiteral("supplierFilter"));
         _supplierFilter->setMinimumHeight(40);
@@ -194,7 +154,7 @@ void GoodsDialog::_build() {
         _supplierFilter->addItem(QStringLiteral("全部供应商"), QVariant());
         for (const Supplier &supplier : _suppliers)
             _supplierFilter->addItem(supplier.name, supplier.id);
-        trailingArrow(_supplierFilter);
+        addTrailingArrow(_supplierFilter);
         filterColumn->addWidget(_supplierFilter);
         column->addWidget(filterBox);
         column->addWidget(_missingProductBox);
@@ -205,13 +165,13 @@ void GoodsDialog::_build() {
         [this](const QVariant &value) { _chooseProduct(value.toString()); },
         _selectedProduct ? QVariant(*_selectedProduct) : QVariant(), required(QStringLiteral("请选择产品")), _body);
     _productPicker->setObjectName(QStringLiteral("productPicker"));
-    outline(_productPicker);
+    outlinePicker(_productPicker);
     column->addWidget(_productPicker);
 
     if (_kind.supplierFirst) {
-        column->addWidget(_buildHintBox(_body));
+        column->addWidget(makeInfoBox(_body, QStringLiteral("signHint"), QStringLiteral("正数表示采购入库，负数表示采购退货")));
     } else {
-        _missingPartyBox = _warningBox(_body, "missingCustomerWarning");
+        _missingPartyBox = makeWarningBox(_body, QStringLiteral("missingCustomerWarning"));
         column->addWidget(_missingPartyBox);
 
         _customerPicker = partyPicker(_customers, QStringLiteral("选择客户"), "customerPicker", _selectedCustomer,
@@ -232,38 +192,22 @@ void GoodsDialog::_build() {
     auto *dateColumn = new QVBoxLayout(dateBox);
     dateColumn->setContentsMargins(0, 0, 0, 0);
     dateColumn->setSpacing(4);
-    dateColumn->addWidget(caption(_kind.dateLabel, dateBox));
+    dateColumn->addWidget(makeFieldCaption(_kind.dateLabel, dateBox));
     _dateField = new QPushButton(dateBox);
     _dateField->setObjectName(QStringLiteral("dateField"));
     _dateField->setMinimumHeight(40);
     _dateField->setIcon(PaintedIcons::calendar(iconColour(), 20));
     _dateField->setCursor(Qt::PointingHandCursor);
     ComponentStyles::setRole(_dateField, "dateField");
-    trailingArrow(_dateField);
+    addTrailingArrow(_dateField);
     dateColumn->addWidget(_dateField);
     column->addWidget(dateBox);
 
-    _note = new TextFormFieldWithCounter(kNoteMaxLength, InputDecoration{QStringLiteral("备注")}, {}, {}, 2);
-    _note->setParent(_body);
-    _note->setObjectName(QStringLiteral("noteField"));
-    _note->setText(_notePrefill);
-    ComponentStyles::setRole(_note->editor(), "outlinedText");
-    if (auto *label = _note->findChild<QLabel *>(QStringLiteral("fieldLabel")))
-        ComponentStyles::setRole(label, "fieldCaption");
-    column->addWidget(_note);
-    column->addStretch(1);
-    _scroll->setWidget(_body);
-    outer->addWidget(_scroll, 1);
-
-    const DialogButtonRow actions =
-        makeDialogButtonRow(this, {QStringLiteral("保存"), "saveButton", "accentButton"},
-                            {QStringLiteral("取消"), "cancelButton", "outlinedAccentButton"});
+    _note = addNoteField(frame, _notePrefill);
+    const DialogButtonRow actions = finishRecordForm(this, frame);
     _actions = actions.row;
     _saveButton = actions.left;
     _cancelButton = actions.right;
-    // Enter in a field saves, as the dialog's main action.
-    _saveButton->setDefault(true);
-    outer->addWidget(_actions);
 
     if (_supplierFilter)
         connect(_supplierFilter, &QComboBox::currentIndexChanged, this, [this](int index) {
@@ -279,7 +223,6 @@ void GoodsDialog::_build() {
     connect(_dateField, &QPushButton::clicked, this,
             [this] { detached(_selectDate(), QStringLiteral("选择日期失败: ")); });
     connect(_saveButton, &QPushButton::clicked, this, &GoodsDialog::_save);
-    connect(_cancelButton, &QPushButton::clicked, this, &QDialog::reject);
 
     if (_kind.supplierFirst)
         setTabChain({_supplierPicker, _productPicker, _quantity->lineEdit(), _unitPrice->lineEdit(), _calculatorButton,
@@ -287,44 +230,6 @@ void GoodsDialog::_build() {
     else
         setTabChain({_supplierFilter, _productPicker, _customerPicker, _quantity->lineEdit(), _unitPrice->lineEdit(),
                      _calculatorButton, _dateField, _note->editor(), _saveButton, _cancelButton});
-}
-
-QFrame *GoodsDialog::_warningBox(QWidget *parent, const char *name) {
-    auto *box = new QFrame(parent);
-    box->setObjectName(QString::fromLatin1(name));
-    ComponentStyles::setRole(box, "warningBox");
-    auto *row = new QHBoxLayout(box);
-    row->setContentsMargins(12, 10, 12, 10);
-    row->setSpacing(8);
-    auto *icon = new QLabel(box);
-    icon->setPixmap(PaintedIcons::warning(MaterialColors::orange.shade(800), 20).pixmap(20, 20));
-    row->addWidget(icon, 0, Qt::AlignTop);
-    auto *text = new QLabel(box);
-    text->setObjectName(QStringLiteral("warningText"));
-    // Product names are shown as written, never as markup.
-    text->setTextFormat(Qt::PlainText);
-    text->setWordWrap(true);
-    ComponentStyles::setRole(text, "warningBoxText");
-    row->addWidget(text, 1);
-    return box;
-}
-
-QFrame *GoodsDialog::_buildHintBox(QWidget *parent) {
-    auto *box = new QFrame(parent);
-    box->setObjectName(QStringLiteral("signHint"));
-    ComponentStyles::setRole(box, "infoBox");
-    auto *row = new QHBoxLayout(box);
-    row->setContentsMargins(12, 8, 12, 8);
-    row->setSpacing(8);
-    auto *icon = new QLabel(box);
-    icon->setPixmap(PaintedIcons::info(MaterialColors::blue.primary(), 18).pixmap(18, 18));
-    row->addWidget(icon);
-    auto *text = new QLabel(QStringLiteral("正数表示采购入库，负数表示采购退货"), box);
-    text->setObjectName(QStringLiteral("signHintText"));
-    text->setWordWrap(true);
-    ComponentStyles::setRole(text, "infoBoxText");
-    row->addWidget(text, 1);
-    return box;
 }
 
 QWidget *GoodsDialog::_buildNumberRow(QWidget *parent) {
@@ -451,15 +356,12 @@ void GoodsDialog::_showSelection() {
     if (_customerPicker)
         _customerPicker->setInitialValue(_selectedCustomer ? QVariant(*_selectedCustomer) : QVariant());
 
-    _missingProductBox->setVisible(_missingProduct.has_value());
-    if (_missingProduct)
-        _missingProductBox->findChild<QLabel *>(QStringLiteral("warningText"))
-            ->setText(GoodsEntryRules::missingProductText(*_missingProduct));
-    _missingPartyBox->setVisible(_missingParty.has_value());
-    if (_missingParty)
-        _missingPartyBox->findChild<QLabel *>(QStringLiteral("warningText"))
-            ->setText(*_missingParty + (_kind.supplierFirst ? QStringLiteral("，请重新选择供应商")
-                                                            : QStringLiteral("，请重新选择客户")));
+    setWarningBoxText(_missingProductBox,
+                      _missingProduct ? GoodsEntryRules::missingProductText(*_missingProduct) : QString());
+    setWarningBoxText(_missingPartyBox, _missingParty ? *_missingParty + (_kind.supplierFirst
+                                                                              ? QStringLiteral("，请重新选择供应商")
+                                                                              : QStringLiteral("，请重新选择客户"))
+                                                      : QString());
 
     const QString unit = _unitText();
     _quantityUnit->setText(unit.isEmpty() ? QStringLiteral("单位:") : QStringLiteral("单位: ") + unit);
@@ -530,18 +432,11 @@ void GoodsDialog::_save() {
     accept();
 }
 
-QSize GoodsDialog::maximumSizeFor(const QSize &windowSize) const {
-    return QSize(qMin(520, int(windowSize.width() * 0.9)), qMax(240, windowSize.height() - 48));
-}
+QSize GoodsDialog::maximumSizeFor(const QSize &windowSize) const { return formDialogMaximumSize(windowSize); }
 
 int GoodsDialog::contentHeightFor(int width) const {
     // The whole form, not the visible part of its scroll area.
-    const QMargins margins = layout()->contentsMargins();
-    const int inner = width - margins.left() - margins.right();
-    const QLayout *column = _body->layout();
-    const int body = column->hasHeightForWidth() ? column->totalHeightForWidth(inner) : column->totalSizeHint().height();
-    return margins.top() + _title->sizeHint().height() + body + _actions->sizeHint().height() + margins.bottom() +
-           2 * layout()->spacing() + 4;
+    return scrollingFormHeight(layout(), _title, _body, _actions, width);
 }
 
 QCoro::Task<std::optional<Json>> GoodsDialog::showAndWait(GoodsDialog *dialog) {

@@ -97,7 +97,6 @@ private:
     void _build();
     QWidget *_buildNumberRow(QWidget *parent);
     QWidget *_buildTotalBox(QWidget *parent);
-    QFrame *_warningBox(QWidget *parent, const char *name);
 
     SearchableDropdownItems _productItems() const;
     QString _unitText() const;
@@ -106,7 +105,6 @@ private:
     void _chooseCustomer(qint64 customerId);
     void _showSelection();
     QString _totalText() const;
-    QFrame *_buildHintBox(QWidget *parent);
     void _calculateTotalPrice();
     QCoro::Task<> _showPriceCalculator(QString unit);
     QCoro::Task<> _selectDate();

@@ -10,6 +10,13 @@ class QVBoxLayout;
 struct LogDetailOptions {
     QString createdText = QStringLiteral("创建了新的记录");
     QString deletedText = QStringLiteral("删除了该记录");
+
+    // The texts of the entity detail dialog, which name the kind: "创建了新的客户记录",
+    // "删除了该客户记录".
+    static LogDetailOptions namingEntity(const EntityType &type) {
+        return {QStringLiteral("创建了新的") + type.displayName() + QStringLiteral("记录"),
+                QStringLiteral("删除了该") + type.displayName() + QStringLiteral("记录")};
+    }
 };
 
 // One audit-log entry in full, opened over a detail dialog: who did what and when, the changed

@@ -9,14 +9,17 @@
 
 namespace {
 constexpr int kHeadingHeight = 26;
-constexpr int kCardHeight = 64;
+constexpr int kPartyCardHeight = 64;
 constexpr int kCardGap = 8;
 constexpr int kSide = 12;
 constexpr int kButton = 36;
 } // namespace
 
 PartyCardDelegate::PartyCardDelegate(MaterialSwatch colour, QObject *parent)
-    : CardButtonsDelegate(parent), _colour(colour) {}
+    : PartyCardDelegate(colour, kPartyCardHeight, parent) {}
+
+PartyCardDelegate::PartyCardDelegate(MaterialSwatch colour, int cardHeight, QObject *parent)
+    : CardButtonsDelegate(parent), _colour(colour), _cardHeight(cardHeight) {}
 
 QList<CardButtonsDelegate::Button> PartyCardDelegate::buttons(const QModelIndex &) const {
     QList<Button> shown{{QStringLiteral("edit"), PaintedIcons::edit(_colour.primary(), 22), QStringLiteral("编辑")}};
@@ -31,12 +34,12 @@ bool PartyCardDelegate::_hasHeading(const QModelIndex &index) {
 }
 
 QSize PartyCardDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const {
-    return QSize(200, kCardHeight + kCardGap + (_hasHeading(index) ? kHeadingHeight : 0));
+    return QSize(200, _cardHeight + kCardGap + (_hasHeading(index) ? kHeadingHeight : 0));
 }
 
 QRect PartyCardDelegate::cardRect(const QRect &itemRect, const QModelIndex &index) const {
     const int top = itemRect.top() + (_hasHeading(index) ? kHeadingHeight : 0) + kCardGap / 2;
-    return QRect(itemRect.left() + kSide, top, itemRect.width() - 2 * kSide, kCardHeight);
+    return QRect(itemRect.left() + kSide, top, itemRect.width() - 2 * kSide, _cardHeight);
 }
 
 QRect PartyCardDelegate::buttonRect(const QRect &itemRect, const QModelIndex &index, int position) const {
@@ -79,13 +82,22 @@ void PartyCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
 
     const QRect edit = buttonRect(option.rect, index, 0);
     const int textLeft = avatar.right() + 14;
-    const int textWidth = qMax(0, edit.left() - 8 - textLeft);
+    paintTexts(painter, QRect(textLeft, card.top(), qMax(0, edit.left() - 8 - textLeft), card.height()), base, index);
+
+    paintButtons(painter, option.rect, index);
+    painter->restore();
+}
+
+void PartyCardDelegate::paintTexts(QPainter *painter, const QRect &textRect, const QFont &base,
+                                   const QModelIndex &index) const {
+    const int textLeft = textRect.left();
+    const int textWidth = textRect.width();
     const QString note = index.data(PartyListModel::NoteRole).toString();
     const QFont nameFont = sizedFont(base, 15, QFont::Bold);
     const QFont noteFont = sizedFont(base, 13);
     const int nameHeight = QFontMetrics(nameFont).height();
     const int noteHeight = note.isEmpty() ? 0 : QFontMetrics(noteFont).height() + 2;
-    const int textTop = card.top() + (card.height() - nameHeight - noteHeight) / 2;
+    const int textTop = textRect.top() + (textRect.height() - nameHeight - noteHeight) / 2;
     painter->setFont(nameFont);
     painter->setPen(QColor(0x21, 0x21, 0x21));
     const QString name = index.data(PartyListModel::NameRole).toString();
@@ -100,7 +112,4 @@ void PartyCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
                           Qt::AlignLeft | Qt::AlignVCenter,
                           QFontMetrics(noteFont).elidedText(line, Qt::ElideRight, textWidth));
     }
-
-    paintButtons(painter, option.rect, index);
-    painter->restore();
 }

@@ -11,6 +11,8 @@ class PartyCardDelegate : public CardButtonsDelegate {
     Q_OBJECT
 public:
     explicit PartyCardDelegate(MaterialSwatch colour, QObject *parent = nullptr);
+    // A card `cardHeight` high, for lists whose cards say more than a name and a note.
+    PartyCardDelegate(MaterialSwatch colour, int cardHeight, QObject *parent = nullptr);
 
     void setDeleteMode(bool on) { _deleteMode = on; }
     bool deleteMode() const { return _deleteMode; }
@@ -23,9 +25,15 @@ public:
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
+protected:
+    // Paints the texts beside the avatar into `textRect`: the name and the note.
+    virtual void paintTexts(QPainter *painter, const QRect &textRect, const QFont &base, const QModelIndex &index) const;
+    const MaterialSwatch &colour() const { return _colour; }
+
 private:
     static bool _hasHeading(const QModelIndex &index);
 
     MaterialSwatch _colour;
+    int _cardHeight;
     bool _deleteMode = false;
 };

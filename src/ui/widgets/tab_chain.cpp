@@ -2,7 +2,9 @@
 
 #include <QWidget>
 
-void setTabChain(std::initializer_list<QWidget *> widgets) {
+void setTabChain(std::initializer_list<QWidget *> widgets) { setTabChain(QList<QWidget *>(widgets)); }
+
+void setTabChain(const QList<QWidget *> &widgets) {
     QWidget *previous = nullptr;
     for (QWidget *widget : widgets) {
         if (previous)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+
 #include <initializer_list>
 
 class QWidget;
@@ -8,3 +10,4 @@ class QWidget;
 // order they are seen in, top to bottom, left to right). Hidden or disabled ones are skipped by
 // Tab as usual, so a chain may name controls that come and go.
 void setTabChain(std::initializer_list<QWidget *> widgets);
+void setTabChain(const QList<QWidget *> &widgets);

@@ -43,10 +43,16 @@ void ValidatedLineField::setLeadingIcon(const QIcon &icon) { _edit->addAction(ic
 
 bool ValidatedLineField::validate() {
     const std::optional<QString> error = _validator ? _validator(text()) : std::nullopt;
-    _error->setText(error.value_or(QString()));
-    _error->setVisible(error.has_value());
-    ComponentStyles::setState(_edit, "invalid", error.has_value());
+    showMessage(error);
     return !error;
+}
+
+void ValidatedLineField::showMessage(const std::optional<QString> &message) {
+    _error->setText(message.value_or(QString()));
+    _error->setVisible(message.has_value());
+    ComponentStyles::setState(_edit, "invalid", message.has_value());
+    if (auto *caption = findChild<QLabel *>(QStringLiteral("fieldLabel")))
+        ComponentStyles::setState(caption, "invalid", message.has_value());
 }
 
 QString ValidatedLineField::errorText() const { return _error->isHidden() ? QString() : _error->text(); }

@@ -33,6 +33,8 @@ public:
     // Runs the validator, shows its message under the field (or removes it) and tells whether
     // the text is valid.
     bool validate();
+    // Shows `message` under the field as a check would (red border and caption), or removes it.
+    void showMessage(const std::optional<QString> &message);
     // The message shown now; empty when there is none.
     QString errorText() const;
 

@@ -22,7 +22,11 @@ constexpr int kIcon = 16;
 } // namespace
 
 RecordCardDelegate::RecordCardDelegate(QObject *parent) : CardButtonsDelegate(parent) {
-    const Button edit{QStringLiteral("edit"), PaintedIcons::edit(MaterialColors::orange.primary(), 20), QStringLiteral("编辑")};
+    setEditColour(MaterialColors::orange.primary());
+}
+
+void RecordCardDelegate::setEditColour(const QColor &colour) {
+    const Button edit{QStringLiteral("edit"), PaintedIcons::edit(colour, 20), QStringLiteral("编辑")};
     const Button remove{QStringLiteral("delete"), PaintedIcons::deleteOutline(MaterialColors::red.primary(), 20),
                         QStringLiteral("删除")};
     _edit = {edit};
@@ -39,11 +43,14 @@ QRect RecordCardDelegate::buttonRect(const QRect &rowRect, const QModelIndex &in
     const QRect card = cardRect(rowRect);
     const int count = int(buttons(index).size());
     const int right = card.right() - kPadding + 4;
-    const int top = card.top() + kPadding + kDateHeight + 2;
+    // A money card has its buttons in its first row, beside the date.
+    const int top = _isMoneyCard(index) ? card.top() + kPadding - 4 : card.top() + kPadding + kDateHeight + 2;
     return QRect(right - (count - position) * kButton + 1, top, kButton, kButton);
 }
 
 QSize RecordCardDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const {
+    if (_isMoneyCard(index))
+        return QSize(option.rect.width() > 0 ? option.rect.width() : 360, _moneyCardHeight(index) + 2 * kMarginY);
     const int lines = index.data(RecordListModel::LineCountRole).toInt();
     const int content = qMax(kTitleHeight + 4 + lines * kLineHeight, kDateHeight + 2 + kButton);
     return QSize(option.rect.width() > 0 ? option.rect.width() : 360, content + 2 * kPadding + 2 * kMarginY);
@@ -56,6 +63,11 @@ void RecordCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
 
     const QVariant tint = index.data(Qt::BackgroundRole);
     paintCardSurface(painter, card, tint.isValid() ? tint.value<QColor>() : QColor(Qt::white));
+    if (_isMoneyCard(index)) {
+        _paintMoneyCard(painter, option, index);
+        painter->restore();
+        return;
+    }
 
     const int inner = card.left() + kPadding;
     const int buttonsWidth = int(buttons(index).size()) * kButton;

@@ -8,9 +8,25 @@
 
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QPainter>
+#include <QPixmap>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+namespace {
+// The small coloured dot before an item ("收款" behind green).
+QIcon dotIcon(const QColor &colour) {
+    QPixmap pixmap(12, 12);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(colour);
+    painter.drawEllipse(QRectF(1, 1, 10, 10));
+    return QIcon(pixmap);
+}
+} // namespace
 
 QString rangeText(const std::optional<DayRange> &range) {
     if (!range || !range->first() || !range->last())
@@ -65,7 +81,10 @@ RecordFilterSheet::RecordFilterSheet(QWidget *context, const QList<FilterCriteri
         int current = 0;
         const std::optional<QString> key = chosen.value(i);
         for (const FilterCriterion::Option &option : criterion.options) {
-            combo->addItem(option.text, option.key);
+            if (option.dot.isValid())
+                combo->addItem(dotIcon(option.dot), option.text, option.key);
+            else
+                combo->addItem(option.text, option.key);
             if (key && current == 0 && option.key == *key)
                 current = combo->count() - 1;
         }

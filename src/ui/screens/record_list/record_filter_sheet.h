@@ -20,6 +20,7 @@ struct FilterCriterion {
         QString text;  // what the drop-down shows ("创建者ID: 5")
         QString key;   // what is chosen and named on the chip ("5"; a product or customer name)
         QString value; // what a record's facet must equal ("5"; the product name; the customer's id)
+        QColor dot = {}; // a small dot before the text ("收款" green), when valid
     };
     QString label;      // "按产品筛选:"
     QString hint;       // "选择产品"

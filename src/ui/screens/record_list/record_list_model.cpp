@@ -48,6 +48,22 @@ QVariant RecordListModel::data(const QModelIndex &index, int role) const {
         return r.badge ? QVariant(r.badge->foreground) : QVariant();
     case BadgeBackgroundRole:
         return r.badge ? QVariant(r.badge->background) : QVariant();
+    case AmountTextRole:
+        return r.money ? QVariant(r.money->amountText) : QVariant();
+    case AmountColourRole:
+        return r.money ? QVariant(r.money->amountColour) : QVariant();
+    case OriginalPriceRole:
+        return r.money && r.money->originalPrice ? QVariant(*r.money->originalPrice) : QVariant();
+    case DiscountTextRole:
+        return r.money && r.money->discount ? QVariant(*r.money->discount) : QVariant();
+    case PaymentTextRole:
+        return r.money ? QVariant(r.money->payment.text) : QVariant();
+    case PaymentColourRole:
+        return r.money ? QVariant(r.money->payment.foreground) : QVariant();
+    case PaymentBackgroundRole:
+        return r.money ? QVariant(r.money->payment.background) : QVariant();
+    case NoteRole:
+        return r.money && r.money->note ? QVariant(*r.money->note) : QVariant();
     case HighlightOpRole:
     case Qt::BackgroundRole: {
         const std::optional<QString> op = _highlight.getHighlightOp(r.id, r.createdAt);

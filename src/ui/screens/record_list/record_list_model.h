@@ -22,6 +22,18 @@ struct RecordBadge {
     QColor background;
 };
 
+// The right-hand column and the note of a money card (income, remittance): the signed amount in
+// its colour, for a receipt with a discount the struck-through price before it and the
+// discount, the payment method's badge, and the note shown in a box tinted like the card.
+struct MoneyCardParts {
+    QString amountText;                    // "¥100.00", "-¥30.00"
+    QColor amountColour;
+    std::optional<QString> originalPrice;  // "原价: ¥120.00"
+    std::optional<QString> discount;       // "优惠: ¥20.00"
+    RecordBadge payment;
+    std::optional<QString> note;           // "备注: ..."
+};
+
 // One record of a list screen as its card shows it and its search finds it, built once per
 // loading.
 struct RecordRow {
@@ -31,6 +43,8 @@ struct RecordRow {
     QString dateText; // as stored, "未知日期" when there is none
     QList<RecordCardLine> lines;
     std::optional<RecordBadge> badge;
+    // A money card: the badge and the lines at the left, these parts at the right.
+    std::optional<MoneyCardParts> money;
     RecordSearchEntry search;
 };
 
@@ -50,6 +64,15 @@ public:
         BadgeTextRole,   // invalid for a card without badge
         BadgeColourRole,
         BadgeBackgroundRole,
+        // A money card's parts; invalid for a goods card.
+        AmountTextRole,
+        AmountColourRole,
+        OriginalPriceRole,
+        DiscountTextRole,
+        PaymentTextRole,
+        PaymentColourRole,
+        PaymentBackgroundRole,
+        NoteRole,
         FirstLineRole = Qt::UserRole + 100, // + n: the text of line n
         FirstLineIconRole = Qt::UserRole + 200,
     };

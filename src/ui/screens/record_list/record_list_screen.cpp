@@ -9,6 +9,7 @@
 #include "services/api_service.h"
 #include "services/notification_service.h"
 #include "utils/detached.h"
+#include "utils/when_all.h"
 #include "widgets/footer_widget.h"
 #include "widgets/list_page_parts.h"
 #include "widgets/material_colors.h"
@@ -57,6 +58,8 @@ RecordListScreen::RecordListScreen(Texts texts, Look look, ListScreenOpener open
     : QWidget(parent), _texts(std::move(texts)), _look(look), _opener(std::move(opener)), _clock(std::move(clock)),
       _model(new RecordListModel(this)), _proxy(new RecordFilterProxy(this)), _delegate(new RecordCardDelegate(this)) {
     _proxy->setSourceModel(_model);
+    if (_look.editIcon.isValid())
+        _delegate->setEditColour(_look.editIcon);
     _buildUi();
 }
 
@@ -256,6 +259,10 @@ QWidget *RecordListScreen::_buildBottomBar() {
 void RecordListScreen::_startLoading() { detached(_fetchData(false), _texts.noun + QStringLiteral("加载失败: ")); }
 
 QCoro::Task<> RecordListScreen::_fetchData(bool isRefresh) {
+    if (_separateLoads) {
+        co_await _fetchSeparately(isRefresh);
+        co_return;
+    }
     const PageGuard self(this);
     const quint64 load = _loads.start();
     if (isRefresh) {
@@ -296,11 +303,55 @@ QCoro::Task<> RecordListScreen::_fetchData(bool isRefresh) {
         showErrorSnackBar(this, QStringLiteral("获取数据失败: ") + *failure);
     } else {
         install();
-        _model->setRows(buildRows());
-        _criteria = filterCriteria();
-        _chosen.resize(_criteria.size());
-        _filterRecords();
+        _showLoaded();
     }
+    emit loadingEnded();
+}
+
+void RecordListScreen::_showLoaded() {
+    _model->setRows(buildRows());
+    _criteria = filterCriteria();
+    _chosen.resize(_criteria.size());
+    _filterRecords();
+}
+
+QCoro::Task<> RecordListScreen::_fetchSeparately(bool isRefresh) {
+    const PageGuard self(this);
+    const quint64 load = _loads.start();
+    if (isRefresh) {
+        _refreshLoad = load;
+        _pull->setRefreshing(true);
+    } else {
+        _loading = true;
+        _updateListArea();
+    }
+    const quint64 highlightLoad = _highlightLoads.start();
+    QCoro::Task<std::optional<HighlightInfo>> highlight = _loadHighlightedIds();
+    QCoro::Task<std::optional<ApiError>> lists = fetchSeparately();
+    auto [failure, info] = co_await whenAll(std::move(lists), std::move(highlight));
+    if (!self)
+        co_return;
+    if (_refreshLoad == load) {
+        _refreshLoad = 0;
+        _pull->setRefreshing(false);
+    }
+    // The highlights of a newer loading stand; the flag is the newest loading's to clear.
+    if (info && _highlightLoads.isCurrent(highlightLoad))
+        _model->setHighlight(*info);
+    if (_loads.isCurrent(load))
+        _loading = false;
+    _showLoaded();
+    if (failure)
+        showErrorSnackBar(this, QStringLiteral("获取数据失败: ") + failure->toString());
+    emit loadingEnded();
+}
+
+QCoro::Task<> RecordListScreen::_reloadRecords() {
+    const PageGuard self(this);
+    const bool stored = co_await reloadRecords();
+    if (!self || !stored)
+        co_return;
+    _showLoaded();
     emit loadingEnded();
 }
 
@@ -399,8 +450,7 @@ void RecordListScreen::_updateListArea() {
         return;
     }
     _emptyTitle->setText(_filtered ? QStringLiteral("没有匹配的") + _texts.noun : QStringLiteral("暂无") + _texts.noun);
-    _emptyHint->setText(_filtered ? QStringLiteral("请尝试其他搜索条件")
-                                  : QStringLiteral("点击下方 + 按钮添加") + _texts.noun);
+    _emptyHint->setText(_filtered ? QStringLiteral("请尝试其他搜索条件") : _texts.emptyHintLead + _texts.noun);
     // 70 % of the window's height, so that it scrolls and can be pulled.
     _empty->widget()->setMinimumHeight(int(window()->height() * 0.7));
     _area->setCurrentIndex(emptyPage);
@@ -435,7 +485,7 @@ void RecordListScreen::_toggleDeleteMode() {
 void RecordListScreen::_updateDeleteModeButton() {
     _deleteModeButton->setIcon(_deleteMode ? PaintedIcons::clear(MaterialColors::grey.shade(800), 24)
                                            : PaintedIcons::deleteOutline(MaterialColors::grey.shade(800), 24));
-    _deleteModeButton->setToolTip(_deleteMode ? QStringLiteral("取消") : QStringLiteral("显示删除按钮"));
+    _deleteModeButton->setToolTip(_deleteMode ? _texts.deleteModeOnTip : _texts.deleteModeOffTip);
 }
 
 // --- the advanced filter sheet ----------------------------------------------------------------
@@ -488,7 +538,7 @@ QCoro::Task<> RecordListScreen::_runFlow(Flow flow, std::function<QCoro::Task<bo
     options.failureText = verb + _texts.noun + QStringLiteral("失败");
     options.display = FailureDisplay::errorDialog;
     options.showApiError = [this, flow](const ApiError &e) {
-        if (flow != Flow::add && e.statusCode == 409) {
+        if (!_separateLoads && flow != Flow::add && e.statusCode == 409) {
             _startLoading();
             _opener.showError(this, QStringLiteral("产品库存已被其他操作修改，请刷新后重试"));
             return;
@@ -510,7 +560,10 @@ QCoro::Task<> RecordListScreen::_runFlow(Flow flow, std::function<QCoro::Task<bo
         }
         if (!self || !saved)
             co_return;
-        _startLoading();
+        if (_separateLoads)
+            detached(_reloadRecords(), _texts.noun + QStringLiteral("加载失败: "));
+        else
+            _startLoading();
         showSuccessSnackBar(this, success);
     };
     co_await runScreenAction(this, options, action);

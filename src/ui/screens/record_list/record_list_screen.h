@@ -1,5 +1,6 @@
 #pragma once
 
+#include "models/api_error.h"
 #include "screens/record_list/record_filter_sheet.h"
 #include "screens/record_list/record_list_model.h"
 #include "utils/load_generation.h"
@@ -53,12 +54,17 @@ public:
         QString searchHint;  // "搜索销售记录..."
         QString addToolTip;  // "添加销售"
         QString entityType;  // "sale": the highlight load's entity type
+        // The delete-mode button's tooltips, and the empty state's hint after its noun.
+        QString deleteModeOffTip = QStringLiteral("显示删除按钮");
+        QString deleteModeOnTip = QStringLiteral("取消");
+        QString emptyHintLead = QStringLiteral("点击下方 + 按钮添加");
     };
     struct Look {
         QColor accent;       // the add button, chips, the picker, the search field's focus
         QColor headingIcon;
         QColor heading;
         QIcon (*icon)(const QColor &colour, int size); // the header's and the empty state's icon
+        QColor editIcon = {}; // the cards' edit pen; orange when not valid
     };
 
     ~RecordListScreen() override;
@@ -94,6 +100,20 @@ protected:
     // into the screen's lists, or fails with the first failure. It may not touch the screen
     // after its first co_await: the screen may be gone by then.
     virtual QCoro::Task<std::function<void()>> fetchLists() = 0;
+
+    // The second loading style (income, remittances), chosen by `useSeparateLoads` before
+    // start(): each list loads on its own and is stored as soon as its request returns, so what
+    // one load stored stays when another fails. A loading then clears its flag and searches
+    // again whatever the loads gave, and shows "获取数据失败: " with the failure's full text
+    // (`ApiError::toString`). After a save only the records load again (not awaited, without
+    // the loading flag, a failure silent), and no status gets a branch of its own.
+    //
+    // `fetchSeparately` runs the loads of one loading together and returns the first failure of
+    // a load that was still the newest of its list; it never throws and checks PageGuard itself.
+    void useSeparateLoads() { _separateLoads = true; }
+    virtual QCoro::Task<std::optional<ApiError>> fetchSeparately() { co_return std::nullopt; }
+    // The record reload after a save: true when it stored the records.
+    virtual QCoro::Task<bool> reloadRecords() { co_return false; }
     // The rows of the lists installed last, in their loaded order.
     virtual QList<RecordRow> buildRows() const = 0;
     // The criteria of the advanced filter sheet with the items of the lists installed last.
@@ -119,6 +139,9 @@ private:
     void _buildUi();
     QWidget *_buildBottomBar();
     QCoro::Task<> _fetchData(bool isRefresh);
+    QCoro::Task<> _fetchSeparately(bool isRefresh);
+    QCoro::Task<> _reloadRecords();
+    void _showLoaded();
     QCoro::Task<std::optional<HighlightInfo>> _loadHighlightedIds();
     void _startLoading();
     void _filterRecords();
@@ -141,7 +164,9 @@ private:
     const ListScreenOpener _opener;
     const Clock _clock;
 
+    bool _separateLoads = false;
     LoadGeneration _loads;
+    LoadGeneration _highlightLoads;
     quint64 _refreshLoad = 0;
     bool _loading = false;
     bool _deleteMode = false;

@@ -1,0 +1,246 @@
+#include "screens/products/product_dialog.h"
+
+#include "app/component_styles.h"
+#include "app/dialog_waiter.h"
+#include "utils/read_typed_number.h"
+#include "widgets/dialog_button_row.h"
+#include "widgets/dropdown_border_radius.h"
+#include "widgets/material_colors.h"
+#include "widgets/painted_icons.h"
+#include "widgets/tab_chain.h"
+#include "widgets/text_form_field_with_counter.h"
+#include "widgets/validated_line_field.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr const MaterialSwatch &kColour = MaterialColors::green;
+
+QWidget *captioned(QWidget *parent, const QString &caption, QWidget *field) {
+    auto *box = new QWidget(parent);
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    auto *label = new QLabel(caption, box);
+    ComponentStyles::setRole(label, "fieldCaption");
+    column->addWidget(label);
+    column->addWidget(field);
+    return box;
+}
+
+QComboBox *dropdown(QWidget *parent, const char *name) {
+    auto *box = new QComboBox(parent);
+    box->setObjectName(QString::fromLatin1(name));
+    box->setStyleSheet(QStringLiteral("QComboBox { background: %1; border: 1px solid #E0E0E0; border-radius: 8px;"
+                                      " padding: 6px 10px; min-height: 24px; }"
+                                      "QComboBox:focus { border: 2px solid %2; }"
+                                      "QComboBox::drop-down { border: none; width: 28px; }"
+                                      "QComboBox QAbstractItemView { border-radius: %3px; }")
+                           .arg(MaterialColors::grey.shade(50).name(), kColour.primary().name())
+                           .arg(getDropdownBorderRadius()));
+    return box;
+}
+
+} // namespace
+
+ProductDialog::ProductDialog(QWidget *context, std::optional<Product> product, QList<Supplier> suppliers)
+    : OverlayDialog(context, true), _product(std::move(product)), _suppliers(std::move(suppliers)) {
+    setObjectName(QStringLiteral("productDialog"));
+    _build();
+    _prefill();
+    setInitialFocus(_nameController->editor());
+}
+
+std::optional<QString> ProductDialog::checkStock(const QString &text) {
+    if (text.trimmed().isEmpty())
+        return QStringLiteral("请输入库存");
+    const std::optional<double> stock = readTypedNumber(text);
+    if (!stock)
+        return QStringLiteral("请输入有效数字");
+    if (*stock < 0)
+        return QStringLiteral("库存不能为负数");
+    return std::nullopt;
+}
+
+void ProductDialog::_build() {
+    const QString title = _product ? QStringLiteral("编辑产品") : QStringLiteral("添加产品");
+    setWindowTitle(title);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(24, 20, 24, 16);
+    outer->setSpacing(16);
+    auto *heading = new QLabel(title, this);
+    _heading = heading;
+    heading->setObjectName(QStringLiteral("dialogTitle"));
+    ComponentStyles::setRole(heading, "overlayTitle");
+    outer->addWidget(heading);
+
+    auto *scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("formScroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *form = _form = new QWidget(scroll);
+    ComponentStyles::setRole(form, "whiteSurface");
+    auto *column = new QVBoxLayout(form);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(16);
+
+    const auto nameCheck = [](const QString &text) -> std::optional<QString> {
+        if (text.trimmed().isEmpty())
+            return QStringLiteral("请输入产品名称");
+        return std::nullopt;
+    };
+    _nameController = new TextFormFieldWithCounter(kNameMaxLength, InputDecoration{QStringLiteral("产品名称")}, nameCheck, {}, 1);
+    _nameController->setParent(form);
+    _nameController->setObjectName(QStringLiteral("nameField"));
+    _nameController->lineEdit()->addAction(PaintedIcons::store(kColour.primary(), 20), QLineEdit::LeadingPosition);
+    column->addWidget(_nameController);
+
+    _warningBox = new QFrame(form);
+    _warningBox->setObjectName(QStringLiteral("deletedSupplierBox"));
+    _warningBox->setStyleSheet(QStringLiteral("#deletedSupplierBox { background: %1; border: 1px solid %2; border-radius: 8px; }")
+                                   .arg(MaterialColors::orange.shade(50).name(), MaterialColors::orange.shade(300).name()));
+    auto *warningRow = new QHBoxLayout(_warningBox);
+    warningRow->setContentsMargins(12, 12, 12, 12);
+    warningRow->setSpacing(8);
+    auto *warningIcon = new QLabel(_warningBox);
+    warningIcon->setPixmap(PaintedIcons::warning(MaterialColors::orange.shade(700), 20).pixmap(20, 20));
+    warningRow->addWidget(warningIcon, 0, Qt::AlignTop);
+    _warningText = new QLabel(_warningBox);
+    _warningText->setObjectName(QStringLiteral("deletedSupplierText"));
+    _warningText->setTextFormat(Qt::PlainText);
+    _warningText->setWordWrap(true);
+    _warningText->setStyleSheet(QStringLiteral("color: %1; font-size: 13px; border: none; background: transparent;")
+                                    .arg(MaterialColors::orange.shade(800).name()));
+    warningRow->addWidget(_warningText, 1);
+    column->addWidget(_warningBox);
+
+    _supplierBox = dropdown(form, "supplierBox");
+    _supplierBox->setPlaceholderText(QStringLiteral("未分配供应商"));
+    _supplierBox->addItem(PaintedIcons::business(kColour.primary(), 18), QStringLiteral("未分配供应商"));
+    _supplierBox->setItemData(0, MaterialColors::grey.shade(600), Qt::ForegroundRole);
+    for (const Supplier &supplier : std::as_const(_suppliers))
+        _supplierBox->addItem(supplier.name, QString::number(supplier.id));
+    column->addWidget(captioned(form, QStringLiteral("供应商"), _supplierBox));
+    // Any choice, "未分配供应商" too, answers the warning.
+    connect(_supplierBox, &QComboBox::activated, this, [this] {
+        _deletedSupplierMessage.reset();
+        _warningBox->hide();
+    });
+
+    auto *stockRow = new QHBoxLayout;
+    stockRow->setSpacing(12);
+    _stockController = new ValidatedLineField(&ProductDialog::checkStock, InputDecoration{QStringLiteral("库存")}, form);
+    _stockController->setObjectName(QStringLiteral("stockField"));
+    _stockController->setLeadingIcon(PaintedIcons::inventory(kColour.primary(), 20));
+    _stockController->lineEdit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    stockRow->addWidget(_stockController, 3);
+    _unitBox = dropdown(form, "unitBox");
+    for (const ProductUnit unit : {ProductUnit::jin, ProductUnit::kilogram, ProductUnit::bag, ProductUnit::piece,
+                                   ProductUnit::bottle})
+        _unitBox->addItem(unit.displayText(), unit.displayText());
+    auto *unitColumn = captioned(form, QStringLiteral("单位"), _unitBox);
+    stockRow->addWidget(unitColumn, 2, Qt::AlignTop);
+    column->addLayout(stockRow);
+
+    _descriptionController =
+        new TextFormFieldWithCounter(kDescriptionMaxLength, InputDecoration{QStringLiteral("描述")}, {}, {}, 2);
+    _descriptionController->setParent(form);
+    _descriptionController->setObjectName(QStringLiteral("descriptionField"));
+    column->addWidget(_descriptionController);
+    for (TextFormFieldWithCounter *field : {_nameController, _descriptionController}) {
+        ComponentStyles::setRole(field->editor(), "outlinedText");
+        if (auto *label = field->findChild<QLabel *>(QStringLiteral("fieldLabel")))
+            ComponentStyles::setRole(label, "fieldCaption");
+    }
+    column->addStretch(1);
+    scroll->setWidget(form);
+    outer->addWidget(scroll, 1);
+
+    const DialogButtonRow actions =
+        makeDialogButtonRow(this, {QStringLiteral("保存"), "saveButton", "accentButton"},
+                            {QStringLiteral("取消"), "cancelButton", "outlinedAccentButton"});
+    actions.left->setDefault(true);
+    _actions = actions.row;
+    outer->addWidget(actions.row);
+    connect(actions.left, &QPushButton::clicked, this, &ProductDialog::_onSave);
+    connect(actions.right, &QPushButton::clicked, this, &QDialog::reject);
+    setTabChain({_nameController->editor(), _supplierBox, _stockController->lineEdit(), _unitBox,
+                 _descriptionController->editor(), actions.left, actions.right});
+}
+
+void ProductDialog::_prefill() {
+    _unitBox->setCurrentIndex(0);
+    _supplierBox->setCurrentIndex(0);
+    _warningBox->hide();
+    if (!_product)
+        return;
+    _nameController->setText(_product->name);
+    _descriptionController->setText(_product->description.value_or(QString()));
+    _stockController->setText(JsonUtils::realText(_product->stock));
+    _unitBox->setCurrentIndex(qMax(0, _unitBox->findData(_product->unit.displayText())));
+    if (_product->supplierId && *_product->supplierId != 0) {
+        const QString id = QString::number(*_product->supplierId);
+        const int at = _supplierBox->findData(id);
+        if (at >= 0) {
+            _supplierBox->setCurrentIndex(at);
+        } else {
+            // No entry matches: the hint "未分配供应商" shows, and the warning above it.
+            _supplierBox->setCurrentIndex(-1);
+            _deletedSupplierMessage = QStringLiteral("原供应商(ID: ") + id + QStringLiteral(")已被删除");
+            _warningText->setText(*_deletedSupplierMessage + QStringLiteral("，请重新选择供应商"));
+            _warningBox->show();
+        }
+    }
+}
+
+std::optional<Json> ProductDialog::save() {
+    const bool nameValid = _nameController->validate();
+    const bool stockValid = _stockController->validate();
+    if (!nameValid || !stockValid)
+        return std::nullopt;
+    Json result = Json::object();
+    result["name"] = JsonUtils::toStd(_nameController->text().trimmed());
+    result["description"] = JsonUtils::toStd(_descriptionController->text().trimmed());
+    result["stock"] = readTypedNumber(_stockController->text()).value_or(0);
+    result["unit"] = JsonUtils::toStd(_unitBox->currentData().toString());
+    const QVariant supplier = _supplierBox->currentIndex() >= 0 ? _supplierBox->currentData() : QVariant();
+    result["supplierId"] = supplier.isValid() ? Json(supplier.toString().toLongLong()) : Json(nullptr);
+    if (_product)
+        result["id"] = _product->id;
+    return result;
+}
+
+void ProductDialog::_onSave() {
+    std::optional<Json> result = save();
+    if (!result)
+        return;
+    _result = std::move(result);
+    accept();
+}
+
+QSize ProductDialog::maximumSizeFor(const QSize &windowSize) const {
+    return QSize(qMin(460, int(windowSize.width() * 0.9)), qMax(240, windowSize.height() - 48));
+}
+
+int ProductDialog::contentHeightFor(int width) const {
+    const QMargins margins = layout()->contentsMargins();
+    const int inner = width - margins.left() - margins.right();
+    const QLayout *column = _form->layout();
+    const int form = column->hasHeightForWidth() ? column->totalHeightForWidth(inner) : column->totalSizeHint().height();
+    return margins.top() + _heading->sizeHint().height() + form + _actions->sizeHint().height() + margins.bottom() +
+           2 * layout()->spacing() + 4;
+}
+
+QCoro::Task<std::optional<Json>> ProductDialog::showAndWait(QWidget *context, std::optional<Product> product,
+                                                            QList<Supplier> suppliers) {
+    co_return co_await showAndTake(new ProductDialog(context, std::move(product), std::move(suppliers)),
+                                   [](ProductDialog &d) { return d.result(); });
+}

@@ -1,0 +1,505 @@
+#include "screens/products/product_screen.h"
+
+#include "app/navigator.h"
+#include "app/dialog_waiter.h"
+#include "app/page_guard.h"
+#include "app/screen_action.h"
+#include "app/snack_bar_extension.h"
+#include "database/database_helper.h"
+#include "database/db.h"
+#include "repositories/product_repository.h"
+#include "repositories/supplier_repository.h"
+#include "screens/products/product_detail_screen.h"
+#include "screens/products/product_dialog.h"
+#include "services/api_service.h"
+#include "services/auth_service.h"
+#include "utils/detached.h"
+#include "utils/failure.h"
+#include "utils/format_quantity.h"
+#include "utils/product_flow_texts.h"
+#include "utils/read_all_pages.h"
+#include "utils/when_all.h"
+#include "widgets/choice_dialog.h"
+#include "widgets/confirm_dialog.h"
+#include "widgets/dropdown_border_radius.h"
+#include "widgets/entity_detail_dialog.h"
+#include "widgets/material_colors.h"
+#include "widgets/painted_icons.h"
+#include "widgets/product_card_delegate.h"
+#include "widgets/product_list_model.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListView>
+
+namespace {
+
+constexpr const MaterialSwatch &kColour = MaterialColors::green;
+constexpr int kPageSize = 1000;
+
+EntityListPage::Look productLook() {
+    EntityListPage::Look look;
+    look.title = QStringLiteral("产品");
+    look.listTitle = QStringLiteral("产品列表");
+    look.listIcon = PaintedIcons::store;
+    look.emptyIcon = PaintedIcons::inventory;
+    look.countText = QStringLiteral("共 %1 个品种");
+    look.emptyTitle = QStringLiteral("暂无产品");
+    look.filteredEmptyTitle = QStringLiteral("没有匹配的产品");
+    look.emptyHint = QStringLiteral("点击下方 + 按钮添加产品");
+    look.filteredEmptyHint = QStringLiteral("请尝试其他搜索条件");
+    look.search = RecordSearchField::Texts{QStringLiteral("搜索产品..."), QStringLiteral("输入产品ID..."),
+                                           QStringLiteral("按产品ID查找"), QStringLiteral("退出ID查找")};
+    look.addToolTip = QStringLiteral("添加产品");
+    look.deleteModeToolTip = QStringLiteral("显示删除按钮");
+    look.leaveDeleteModeToolTip = QStringLiteral("取消");
+    look.listName = QStringLiteral("productList");
+    return look;
+}
+
+bool hasSupplier(const Product &product) { return product.supplierId && *product.supplierId != 0; }
+
+std::optional<qint64> supplierOf(const Json &result) {
+    const Json *id = JsonUtils::find(result, {"supplierId"});
+    return id && id->is_number_integer() ? std::optional<qint64>(id->get<qint64>()) : std::nullopt;
+}
+
+double stockOf(const Json &result) {
+    const Json *stock = JsonUtils::find(result, {"stock"});
+    return stock && stock->is_number() ? stock->get<double>() : 0.0;
+}
+
+ProductCreate createFrom(const Json &result) {
+    ProductCreate body;
+    body.name = JsonUtils::optString(result, {"name"}).value_or(QString());
+    const QString description = JsonUtils::optString(result, {"description"}).value_or(QString());
+    if (!description.isEmpty())
+        body.description = description;
+    body.stock = stockOf(result);
+    body.unit = ProductUnit::fromString(JsonUtils::optString(result, {"unit"}).value_or(QString()));
+    body.supplierId = supplierOf(result);
+    return body;
+}
+
+// The update of `product` from the dialog's result, under the version the list read. An
+// emptied description is sent as "" so the stored one is cleared; one that was and stays
+// empty is left out.
+ProductUpdate updateFrom(const Json &result, const Product &product) {
+    const ProductCreate fields = createFrom(result);
+    ProductUpdate body;
+    body.name = fields.name;
+    body.description = fields.description;
+    if (!body.description && product.description && !product.description->isEmpty())
+        body.description = QString();
+    body.stock = fields.stock;
+    body.unit = fields.unit;
+    body.supplierId = fields.supplierId;
+    body.version = product.version;
+    return body;
+}
+
+// The local user and workspace the screen's own counts are scoped to, fetched in the order the
+// data layer defines: the database, the workspace, the user name, the user id.
+struct LocalScope {
+    QVariant userId;
+    QVariant workspaceId;
+};
+
+QCoro::Task<LocalScope> localScope() {
+    DatabaseHelper &database = DatabaseHelper::instance();
+    co_await database.database();
+    LocalScope scope;
+    if (const std::optional<qint64> workspace = ApiService::instance().getWorkspaceId())
+        scope.workspaceId = *workspace;
+    if (const std::optional<QString> username = AuthService::instance().getCurrentUsername()) {
+        const std::optional<qint64> user = co_await database.getCurrentUserId(*username);
+        if (user)
+            scope.userId = *user;
+    }
+    co_return scope;
+}
+
+qint64 countOf(Db &d, const QString &sql, const QVariantList &params) { return d.scalar(sql, params).toLongLong(); }
+
+// The product's purchases that still carry its old supplier, on the database worker.
+QCoro::Task<qint64> countLocalPurchasesOfSupplier(QString productName, qint64 supplierId) {
+    const LocalScope scope = co_await localScope();
+    const auto count = [productName, supplierId, scope](Db &d) {
+        return countOf(d,
+                       QStringLiteral("SELECT COUNT(*) as count FROM purchases WHERE productName = ? AND userId = ? "
+                                      "AND workspaceId = ? AND supplierId = ?"),
+                       {productName, scope.userId, scope.workspaceId, supplierId});
+    };
+    co_return co_await DatabaseHelper::instance().run(count);
+}
+
+// The purchases, sales and returns naming the product, in one job on the database worker.
+QCoro::Task<ProductFlowTexts::RelatedCounts> countLocalRelatedRecords(QString productName) {
+    const LocalScope scope = co_await localScope();
+    const auto count = [productName, scope](Db &d) {
+        const QVariantList params{productName, scope.userId, scope.workspaceId};
+        ProductFlowTexts::RelatedCounts counts;
+        counts.purchases = countOf(
+            d, QStringLiteral("SELECT COUNT(*) as count FROM purchases WHERE productName = ? AND userId = ? AND workspaceId = ?"),
+            params);
+        counts.sales = countOf(
+            d, QStringLiteral("SELECT COUNT(*) as count FROM sales WHERE productName = ? AND userId = ? AND workspaceId = ?"),
+            params);
+        counts.returns = countOf(
+            d, QStringLiteral("SELECT COUNT(*) as count FROM returns WHERE productName = ? AND userId = ? AND workspaceId = ?"),
+            params);
+        return counts;
+    };
+    co_return co_await DatabaseHelper::instance().run(count);
+}
+
+// "同步供应商信息": "同步修改", "不修改" and, apart at the end, "取消".
+QCoro::Task<std::optional<bool>> askSupplierSync(QWidget *context, QString text) {
+    enum Answer { sync = 11, keep = 12 };
+    QPointer<ChoiceDialog> dialog = new ChoiceDialog(context, true, QStringLiteral("同步供应商信息"), text,
+                                                     PaintedIcons::sync(MaterialColors::blue.primary(), 24));
+    dialog->setObjectName(QStringLiteral("supplierSyncDialog"));
+    dialog->addChoice(QStringLiteral("同步修改"), sync, QStringLiteral("syncButton"));
+    dialog->addChoice(QStringLiteral("不修改"), keep, QStringLiteral("keepButton"));
+    dialog->buttonRow()->addStretch(1);
+    dialog->addChoice(QStringLiteral("取消"), QDialog::Rejected, QStringLiteral("cancelButton"),
+                      QStringLiteral("color: %1;").arg(MaterialColors::grey.shade(600).name()));
+    dialog->setClosesOnEscape(true);
+    dialog->showOverWindow();
+    const int answer = co_await DialogWaiter::finished(dialog);
+    if (dialog)
+        dialog->deleteLater();
+    if (answer == sync)
+        co_return true;
+    if (answer == keep)
+        co_return false;
+    co_return std::nullopt;
+}
+
+} // namespace
+
+ProductScreen::Openers ProductScreen::defaultOpeners() {
+    Openers openers;
+    openers.list = ListScreenOpener::standard();
+    openers.productDialog = [](QWidget *context, std::optional<Product> product, QList<Supplier> suppliers) {
+        return ProductDialog::showAndWait(context, std::move(product), std::move(suppliers));
+    };
+    openers.supplierSync = [](QWidget *context, QString text) { return askSupplierSync(context, std::move(text)); };
+    return openers;
+}
+
+ProductScreen::ProductScreen(Openers openers, QWidget *parent)
+    : ProductScreen(std::move(openers), new ProductListModel, new ProductCardDelegate(kColour), parent) {}
+
+ProductScreen::ProductScreen(Openers openers, ProductListModel *model, ProductCardDelegate *delegate, QWidget *parent)
+    : EntityListPage(productLook(), kColour, model, delegate, parent), _openers(std::move(openers)),
+      _productRepository(std::make_shared<ProductRepository>()),
+      _supplierRepository(std::make_shared<SupplierRepository>()), _apiService(ApiService::instance()), _model(model),
+      _delegate(delegate) {
+    setObjectName(QStringLiteral("productScreen"));
+    addBelowHeader(_buildSupplierFilter());
+    connect(_delegate, &CardButtonsDelegate::buttonClicked, this, [this](const QModelIndex &index, const QString &name) {
+        if (index.row() >= _filteredProducts.size())
+            return;
+        const Product product = _filteredProducts.at(index.row());
+        if (name == QLatin1String("edit"))
+            detached(_editProduct(product), QStringLiteral("更新产品失败: "));
+        else if (name == QLatin1String("delete"))
+            detached(_deleteProduct(product), QStringLiteral("删除产品失败: "));
+    });
+    connect(_delegate, &CardButtonsDelegate::cardClicked, this, [this](const QModelIndex &index) {
+        if (index.row() < _filteredProducts.size())
+            _showProductDetailDialog(_filteredProducts.at(index.row()));
+    });
+    updateBody();
+    detached(_fetchProducts(), QStringLiteral("获取产品列表失败: "));
+}
+
+ProductScreen::~ProductScreen() = default;
+
+QWidget *ProductScreen::_buildSupplierFilter() {
+    _supplierLine = new QWidget(this);
+    _supplierLine->setObjectName(QStringLiteral("supplierFilterLine"));
+    auto *row = new QHBoxLayout(_supplierLine);
+    row->setContentsMargins(16, 2, 16, 8);
+    row->setSpacing(8);
+    auto *icon = new QLabel(_supplierLine);
+    icon->setPixmap(PaintedIcons::tune(kColour.shade(700), 20).pixmap(20, 20));
+    row->addWidget(icon);
+    _supplierBox = new QComboBox(_supplierLine);
+    _supplierBox->setObjectName(QStringLiteral("supplierFilter"));
+    _supplierBox->setPlaceholderText(QStringLiteral("按供应商筛选"));
+    _supplierBox->setStyleSheet(
+        QStringLiteral("QComboBox { border: 1px solid #BDBDBD; border-radius: %1px; padding: 4px 10px; font-size: 14px; }"
+                       "QComboBox:focus { border: 2px solid %2; }"
+                       "QComboBox::drop-down { border: none; width: 28px; }"
+                       "QComboBox QAbstractItemView { border-radius: %1px; }")
+            .arg(getDropdownBorderRadius())
+            .arg(kColour.primary().name()));
+    row->addWidget(_supplierBox, 1);
+    connect(_supplierBox, &QComboBox::activated, this, [this](int index) {
+        const QVariant value = _supplierBox->itemData(index);
+        setSupplierFilter(value.isNull() ? std::nullopt : std::optional<QString>(value.toString()));
+    });
+    _supplierLine->hide();
+    return _supplierLine;
+}
+
+void ProductScreen::_updateSupplierFilter() {
+    // A supplier renamed or deleted since the choice: the filter would name what the list no
+    // longer offers, so it goes back to all suppliers.
+    if (_selectedSupplierFilter && *_selectedSupplierFilter != unassignedSupplier() &&
+        !_supplierIds.contains(*_selectedSupplierFilter))
+        _selectedSupplierFilter.reset();
+    // Without suppliers the line is gone, and with it any choice.
+    if (_suppliers.isEmpty())
+        _selectedSupplierFilter.reset();
+    const QSignalBlocker quiet(_supplierBox);
+    _supplierBox->clear();
+    _supplierBox->addItem(QStringLiteral("全部供应商"));
+    _supplierBox->addItem(unassignedSupplier(), unassignedSupplier());
+    _supplierBox->setItemData(1, MaterialColors::grey.shade(600), Qt::ForegroundRole);
+    for (const Supplier &supplier : std::as_const(_suppliers))
+        _supplierBox->addItem(supplier.name, supplier.name);
+    _supplierBox->setCurrentIndex(_selectedSupplierFilter ? _supplierBox->findData(*_selectedSupplierFilter) : 0);
+    _supplierLine->setVisible(!_suppliers.isEmpty());
+}
+
+void ProductScreen::setSupplierFilter(const std::optional<QString> &choice) {
+    _selectedSupplierFilter = choice;
+    {
+        const QSignalBlocker quiet(_supplierBox);
+        _supplierBox->setCurrentIndex(choice ? _supplierBox->findData(*choice) : 0);
+    }
+    _filterProducts();
+}
+
+void ProductScreen::_deleteModeChanged(bool on) { _delegate->setDeleteMode(on); }
+
+void ProductScreen::_addPressed() { detached(_addProduct(), QStringLiteral("添加产品失败: ")); }
+
+void ProductScreen::_reorderRows() { _sortedProducts.setOrder(_sortField, _sortAscending, _sortKeys); }
+
+// --- loading ---------------------------------------------------------------------------
+
+QCoro::Task<> ProductScreen::_fetchProducts(bool isRefresh) {
+    const quint64 load = _loads.start();
+    const PageGuard self(this);
+    auto products = _productRepository;
+    auto suppliers = _supplierRepository;
+    const ScreenActionOptions options = loadOptions(load, isRefresh, QStringLiteral("获取产品列表失败"));
+    const std::function<QCoro::Task<>()> fetch = [this, self, load, products, suppliers]() -> QCoro::Task<> {
+        auto readPage = [products](int page) { return products->getProducts(page, kPageSize); };
+        auto [all, supplierList, highlight] = co_await whenAll(readAllPages(readPage, kPageSize),
+                                                               suppliers->getAllSuppliers(),
+                                                               loadHighlight(QStringLiteral("product")));
+        if (!self || !_loads.isCurrent(load))
+            co_return;
+        _products = std::move(all.items);
+        _suppliers = std::move(supplierList);
+        _supplierNames.clear();
+        _supplierIds.clear();
+        for (const Supplier &supplier : std::as_const(_suppliers)) {
+            if (!_supplierNames.contains(supplier.id))
+                _supplierNames.insert(supplier.id, supplier.name);
+            if (!_supplierIds.contains(supplier.name))
+                _supplierIds.insert(supplier.name, supplier.id);
+        }
+        _sortedProducts.setRecords(_products, _sortField, _sortAscending, _sortKeys);
+        if (highlight) {
+            _highlightInfo = std::move(*highlight);
+            _model->setHighlight(_highlightInfo);
+        }
+        _updateSupplierFilter();
+        _filterProducts();
+    };
+    co_await runScreenAction(this, options, fetch);
+}
+
+void ProductScreen::_refresh() { detached(_fetchProducts(true), QStringLiteral("获取产品列表失败: ")); }
+
+void ProductScreen::_startReload() { detached(_fetchProducts(), QStringLiteral("获取产品列表失败: ")); }
+
+// --- filtering ---------------------------------------------------------------------------
+
+void ProductScreen::_filterProducts() {
+    const EntityFilter filter = currentFilter();
+    // Filtering the sorted rows keeps their order: the same rows as sorting the filtered ones.
+    QList<Product> rows = _sortedProducts.filtered(filter);
+    bool active = filter.isActive();
+    if (_selectedSupplierFilter) {
+        const auto named = _supplierIds.constFind(*_selectedSupplierFilter);
+        if (named != _supplierIds.constEnd()) {
+            const qint64 id = *named;
+            rows.removeIf([id](const Product &p) { return p.supplierId != id; });
+        } else {
+            rows.removeIf([](const Product &p) { return hasSupplier(p); });
+        }
+        active = true;
+    }
+    _filteredProducts = std::move(rows);
+    LetterIndex index = buildLetterIndex(_filteredProducts, _sortField, _sortKeys);
+    QStringList rowLetters;
+    if (!index.letters.isEmpty()) {
+        rowLetters.reserve(_filteredProducts.size());
+        for (const Product &product : std::as_const(_filteredProducts))
+            rowLetters.push_back(_sortKeys.indexLetter(product.name));
+    }
+    _model->setRows(_filteredProducts, rowLetters, _supplierNames);
+    showRows(std::move(index), active);
+}
+
+QString ProductScreen::_getSupplierName(std::optional<qint64> supplierId) const {
+    if (!supplierId || *supplierId == 0)
+        return QStringLiteral("未分配");
+    return _supplierNames.value(*supplierId, QStringLiteral("未知"));
+}
+
+QString ProductScreen::_formatNumber(double value) { return formatQuantity(value); }
+
+// --- detail ------------------------------------------------------------------------------
+
+void ProductScreen::_showProductDetailDialog(const Product &product) {
+    Json data = product.toJson();
+    if (hasSupplier(product))
+        data["supplierName"] = JsonUtils::toStd(_supplierNames.value(*product.supplierId, QStringLiteral("未知供应商")));
+    const QPointer<ProductScreen> self(this);
+    const Json fresh = product.toJson();
+    QList<EntityActionButton> actions{
+        {PaintedIcons::viewList(MaterialColors::blue.primary(), 18), QStringLiteral("交易记录"),
+         MaterialColors::blue.primary(),
+         [self, fresh] {
+             if (self)
+                 self->_viewProductTransactions(fresh);
+         }},
+    };
+    EntityDetailDialog::open(QStringLiteral("product"), QStringLiteral("产品"), product.id, product.name, std::move(data),
+                             kColour, std::move(actions), this);
+}
+
+void ProductScreen::_viewProductTransactions(const Json &product) {
+    if (Navigator *navigator = Navigator::of(this))
+        navigator->push(new ProductDetailScreen(product));
+}
+
+// --- writes ------------------------------------------------------------------------------
+
+void ProductScreen::_showErrorDialog(const QString &message) {
+    if (PageGuard(this))
+        _openers.list.showError(this, message);
+}
+
+void ProductScreen::_setAdding(bool adding) {
+    _adding = adding;
+    addButton()->setEnabled(!adding);
+}
+
+QCoro::Task<> ProductScreen::_addProduct() {
+    // One add at a time: the button is off from the dialog to the end of the write.
+    if (_adding)
+        co_return;
+    _setAdding(true);
+    const PageGuard self(this);
+    const std::optional<Json> result = co_await _openers.productDialog(this, std::nullopt, _suppliers);
+    if (!self)
+        co_return;
+    if (result) {
+        const ProductCreate body = createFrom(*result);
+        auto repository = _productRepository;
+        const std::function<QCoro::Task<QString>()> create = [repository, body]() -> QCoro::Task<QString> {
+            co_await repository->createProduct(body);
+            co_return QStringLiteral("产品添加成功");
+        };
+        co_await runWrite(QStringLiteral("添加产品失败"), create);
+    }
+    if (self)
+        _setAdding(false);
+}
+
+QCoro::Task<> ProductScreen::_editProduct(Product product) {
+    const PageGuard self(this);
+    const std::optional<Json> result = co_await _openers.productDialog(this, product, _suppliers);
+    if (!self || !result)
+        co_return;
+    const ProductUpdate update = updateFrom(*result, product);
+    const bool nameChanged = product.name != update.name;
+    const std::optional<qint64> oldSupplier = product.supplierId;
+    // A product that had no supplier has no purchases of one to move.
+    const bool supplierChanged = oldSupplier && *oldSupplier != 0 && oldSupplier != update.supplierId;
+    const QString oldSupplierName = _getSupplierName(oldSupplier);
+    const QString newSupplierName = _getSupplierName(update.supplierId);
+    auto repository = _productRepository;
+    const std::function<QCoro::Task<QString>()> edit = [this, self, repository, product, update, nameChanged,
+                                                        supplierChanged, oldSupplierName,
+                                                        newSupplierName]() -> QCoro::Task<QString> {
+        ProductUpdate body = update;
+        const bool local = co_await ApiService::instance().isLocalWorkspace();
+        if (supplierChanged) {
+            qint64 count = 0;
+            if (local)
+                count = co_await countLocalPurchasesOfSupplier(product.name, *product.supplierId);
+            else
+                count = co_await repository->getProductPurchaseCountBySupplier(product.id, *product.supplierId);
+            if (!self)
+                co_return QString();
+            if (count >= 1) {
+                const std::optional<bool> answer = co_await _openers.supplierSync(
+                    this, ProductFlowTexts::supplierSyncPrompt(product.name, body.name, nameChanged, oldSupplierName,
+                                                               newSupplierName, count));
+                // "取消" sends nothing.
+                if (!self || !answer)
+                    co_return QString();
+                body.syncSupplier = *answer;
+            }
+        }
+        co_await repository->updateProduct(product.id, body);
+        co_return ProductFlowTexts::updatedText(nameChanged, body.syncSupplier);
+    };
+    const std::function<void(const ApiError &)> refused = [this](const ApiError &e) {
+        if (e.statusCode == 409) {
+            // Another change came first: the list reloads, so the next edit starts from it.
+            _startReload();
+            _showErrorDialog(QStringLiteral("产品已被其他操作修改，请刷新后重试"));
+        } else {
+            _showErrorDialog(e.message);
+        }
+    };
+    co_await runWrite(QStringLiteral("更新产品失败"), edit, refused);
+}
+
+QCoro::Task<> ProductScreen::_deleteProduct(Product product) {
+    const PageGuard self(this);
+    auto repository = _productRepository;
+    std::optional<ProductFlowTexts::RelatedCounts> counts;
+    try {
+        const bool local = co_await ApiService::instance().isLocalWorkspace();
+        if (local) {
+            counts = co_await countLocalRelatedRecords(product.name);
+        } else {
+            const QMap<QString, qint64> found = co_await repository->getProductRelatedRecords(product.id);
+            counts = ProductFlowTexts::RelatedCounts{found.value(QStringLiteral("purchases")),
+                                                     found.value(QStringLiteral("sales")),
+                                                     found.value(QStringLiteral("returns"))};
+        }
+    } catch (const std::exception &e) {
+        // The confirmation still warns: not knowing what goes along is no reason to keep quiet.
+        qInfo().noquote() << QStringLiteral("查询关联记录失败: ") + failureMessage(e);
+    }
+    if (!self)
+        co_return;
+    const bool warns = ProductFlowTexts::deleteWarns(counts);
+    const ConfirmDialog::Look look{warns ? QStringLiteral("确认删除") : QStringLiteral("确认"), warns, warns};
+    const bool confirmed = co_await _openers.list.confirmWithLook(
+        this, QStringLiteral("确认删除"),
+        ProductFlowTexts::deleteConfirmation(product, _formatNumber(product.stock), counts), look);
+    if (!self || !confirmed)
+        co_return;
+    const qint64 id = product.id;
+    const QString done = ProductFlowTexts::deletedText(product.name, counts);
+    const std::function<QCoro::Task<QString>()> remove = [repository, id, done]() -> QCoro::Task<QString> {
+        co_await repository->deleteProduct(id);
+        co_return done;
+    };
+    co_await runWrite(QStringLiteral("删除产品失败"), remove);
+}

@@ -1,0 +1,251 @@
+#include "screens/record_list/money_list_screen.h"
+
+#include "app/page_guard.h"
+#include "repositories/employee_repository.h"
+#include "utils/money_utils.h"
+#include "utils/read_all_pages.h"
+#include "utils/record_day.h"
+#include "utils/when_all.h"
+#include "widgets/painted_icons.h"
+
+namespace {
+
+constexpr int kPageSize = 10000;
+const QString kUnspecified = QStringLiteral("未指定");
+
+QString noteLine(const QString &note) {
+    QString line = note;
+    line.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return QStringLiteral("备注: ") + line;
+}
+
+RecordBadge badgeOf(const QString &text, const MaterialSwatch &colour) {
+    return RecordBadge{text, colour.shade(700), colour.shade(50)};
+}
+
+} // namespace
+
+std::optional<QString> addedNote(const Json &result) {
+    const std::optional<QString> note = JsonUtils::optString(result, {"note"});
+    return note && !note->isEmpty() ? note : std::nullopt;
+}
+
+std::optional<QString> editedNote(const Json &result, const std::optional<QString> &storedNote) {
+    const QString note = JsonUtils::optString(result, {"note"}).value_or(QString()).trimmed();
+    if (!note.isEmpty())
+        return note;
+    if (storedNote && !storedNote->isEmpty())
+        return QString();
+    return std::nullopt;
+}
+
+MoneyListScreen::MoneyListScreen(MoneyListKind kind, MoneyDialogOpener dialog, ListScreenOpener opener, Clock clock,
+                                 QWidget *parent)
+    : RecordListScreen(kind.texts, kind.look, std::move(opener), std::move(clock), parent), _kind(std::move(kind)),
+      _dialog(std::move(dialog)), _employeeRepo(std::make_shared<EmployeeRepository>()), _partyNames(kUnspecified),
+      _employeeNames(kUnspecified) {
+    useSeparateLoads();
+}
+
+QCoro::Task<std::function<void()>> MoneyListScreen::fetchLists() { co_return [] {}; }
+
+template <typename T>
+QCoro::Task<MoneyListScreen::LoadEnd> MoneyListScreen::_loadList(LoadGeneration &generation, QCoro::Task<T> request,
+                                                                 std::function<void(T)> store) {
+    const PageGuard self(this);
+    const quint64 load = generation.start();
+    std::optional<ApiError> failure;
+    std::optional<T> value;
+    try {
+        value = co_await std::move(request);
+    } catch (const ApiError &e) {
+        failure = e;
+    } catch (const std::exception &e) {
+        failure = ApiError(QString::fromUtf8(e.what()));
+    }
+    // Gone, or overtaken by a newer load of the same list: nothing stored, nothing reported.
+    if (!self || !generation.isCurrent(load))
+        co_return LoadEnd{};
+    if (failure)
+        co_return LoadEnd{false, failure};
+    store(std::move(*value));
+    co_return LoadEnd{true, std::nullopt};
+}
+
+QCoro::Task<MoneyListScreen::LoadEnd> MoneyListScreen::_fetchParties() {
+    return _loadList<QList<Party>>(_partyLoads, _kind.parties(), [this](QList<Party> parties) {
+        _parties = std::move(parties);
+        _partyNames = PartyNames::of(_parties, kUnspecified);
+    });
+}
+
+QCoro::Task<MoneyListScreen::LoadEnd> MoneyListScreen::_fetchEmployees() {
+    return _loadList<QList<Employee>>(_employeeLoads, _employeeRepo->getAllEmployees(), [this](QList<Employee> employees) {
+        _employees = std::move(employees);
+        _employeeNames = PartyNames::of(_employees, kUnspecified);
+    });
+}
+
+QCoro::Task<MoneyListScreen::LoadEnd> MoneyListScreen::_fetchRecords() {
+    const auto list = _kind.list;
+    auto page = [list](int p) { return list(p, kPageSize); };
+    return _loadList<AllRecords<MoneyRecordFields>>(_recordLoads, readAllPages(page, kPageSize),
+                                                    [this](AllRecords<MoneyRecordFields> all) { _records = std::move(all.items); });
+}
+
+QCoro::Task<std::optional<ApiError>> MoneyListScreen::fetchSeparately() {
+    auto parties = _fetchParties();
+    auto employees = _fetchEmployees();
+    auto records = _fetchRecords();
+    const auto [partyEnd, employeeEnd, recordEnd] =
+        co_await whenAll(std::move(parties), std::move(employees), std::move(records));
+    for (const LoadEnd &end : {partyEnd, employeeEnd, recordEnd})
+        if (end.failure)
+            co_return end.failure;
+    co_return std::nullopt;
+}
+
+QCoro::Task<bool> MoneyListScreen::reloadRecords() {
+    // A failure here stays silent: the save itself succeeded and said so.
+    const LoadEnd end = co_await _fetchRecords();
+    co_return end.stored;
+}
+
+QString MoneyListScreen::_getPartyName(std::optional<qint64> id) const {
+    const QString name = id && *id != 0 ? _partyNames.nameOf(id) : kUnspecified;
+    return name.isEmpty() ? kUnspecified : name;
+}
+
+QString MoneyListScreen::_getEmployeeName(std::optional<qint64> id) const {
+    const QString name = id && *id != 0 ? _employeeNames.nameOf(id) : kUnspecified;
+    return name.isEmpty() ? kUnspecified : name;
+}
+
+bool MoneyListScreen::_isRefund(const MoneyRecordFields &r) const { return MoneyUtils::isNegative(r.amount); }
+
+QList<RecordRow> MoneyListScreen::buildRows() const {
+    const QColor grey = MaterialColors::grey.shade(700);
+    const QIcon person = _kind.keys->hasDiscount ? PaintedIcons::person(grey, 16) : PaintedIcons::business(grey, 16);
+    const QIcon handler = PaintedIcons::person(grey, 16);
+    const QString partyLabel = _kind.partyNoun + QStringLiteral(": ");
+    const RecordBadge positive = badgeOf(_kind.positiveType, _kind.positiveColour);
+    const RecordBadge negative = badgeOf(_kind.negativeType, _kind.negativeColour);
+    QList<RecordRow> rows;
+    rows.reserve(_records.size());
+    for (const MoneyRecordFields &r : _records) {
+        const bool refund = _isRefund(r);
+        const QString party = _getPartyName(r.partyId);
+        const QString employee = _getEmployeeName(r.employeeId);
+        const QString payment = r.paymentMethod.displayText();
+        const double discount = r.discount.value_or(0);
+        RecordRow row;
+        row.id = r.id;
+        row.createdAt = r.createdAt;
+        // A date that reads as a day is shown as one; any other text as stored.
+        const std::optional<QDate> day = recordDay(r.date);
+        row.dateText = day ? day->toString(QStringLiteral("yyyy-MM-dd")) : r.date;
+        row.badge = refund ? negative : positive;
+        row.lines = {{person, partyLabel + party}, {handler, QStringLiteral("经办人: ") + employee}};
+        MoneyCardParts money;
+        money.amountText = MoneyUtils::formatSignedMoney(r.amount);
+        money.amountColour = (refund ? _kind.negativeColour : _kind.positiveColour).shade(600);
+        if (_kind.keys->hasDiscount && !refund && MoneyUtils::isPositive(discount)) {
+            money.originalPrice = QStringLiteral("原价: ¥") + MoneyUtils::formatMoneyValue(r.amount + discount);
+            money.discount = QStringLiteral("优惠: ¥") + MoneyUtils::formatMoneyValue(discount);
+        }
+        money.payment = RecordBadge{payment, _kind.paymentColour.shade(700), _kind.paymentColour.shade(50)};
+        if (r.note && !r.note->isEmpty())
+            money.note = noteLine(*r.note);
+        row.money = std::move(money);
+        row.search.id = r.id;
+        row.search.texts = {party.toLower(), employee.toLower(), r.date.toLower(), r.note.value_or(QString()).toLower(),
+                            JsonUtils::realText(r.amount)};
+        if (_kind.keys->hasDiscount)
+            row.search.texts << JsonUtils::realText(discount);
+        row.search.texts << payment.toLower();
+        row.search.facets = {party, employee, payment, refund ? _kind.negativeType : _kind.positiveType,
+                             QString::number(r.userId)};
+        row.search.day = day;
+        rows.append(std::move(row));
+    }
+    return rows;
+}
+
+QList<FilterCriterion> MoneyListScreen::filterCriteria() const {
+    const auto named = [](const QString &noun, const QString &chooseNoun) {
+        return FilterCriterion{QStringLiteral("按") + noun + QStringLiteral("筛选:"), QStringLiteral("选择") + chooseNoun,
+                               QStringLiteral("全部") + chooseNoun, noun + QStringLiteral(": "), false, {}};
+    };
+    FilterCriterion party = named(_kind.partyNoun, _kind.partyNoun);
+    for (const Party &p : _parties)
+        party.options.append({p.name, p.name, p.name});
+    FilterCriterion employee = named(QStringLiteral("员工"), QStringLiteral("员工"));
+    for (const Employee &e : _employees)
+        employee.options.append({e.name, e.name, e.name});
+    FilterCriterion payment = named(_kind.paymentNoun, _kind.paymentNoun);
+    for (const PaymentMethod method : {PaymentMethod::cash, PaymentMethod::wechat, PaymentMethod::bankCard})
+        payment.options.append({method.displayText(), method.displayText(), method.displayText()});
+    FilterCriterion type = named(QStringLiteral("类型"), QStringLiteral("类型"));
+    type.options = {{_kind.positiveType, _kind.positiveType, _kind.positiveType, _kind.positiveColour.primary()},
+                    {_kind.negativeType, _kind.negativeType, _kind.negativeType, _kind.negativeColour.primary()}};
+    QList<qint64> creators;
+    creators.reserve(_records.size());
+    for (const MoneyRecordFields &r : _records)
+        creators.append(r.userId);
+    return {party, employee, payment, type, creatorCriterion(creators)};
+}
+
+std::optional<MoneyRecordFields> MoneyListScreen::_record(qint64 id) const {
+    for (const MoneyRecordFields &r : _records)
+        if (r.id == id)
+            return r;
+    return std::nullopt;
+}
+
+QCoro::Task<bool> MoneyListScreen::addRecord() {
+    const PageGuard self(this);
+    const auto create = _kind.create;
+    const std::optional<Json> result = co_await _dialog(this, _parties, _employees, std::nullopt);
+    if (!self || !result)
+        co_return false;
+    co_await create(*result);
+    co_return true;
+}
+
+QCoro::Task<bool> MoneyListScreen::editRecord(qint64 id) {
+    const PageGuard self(this);
+    const std::optional<MoneyRecordFields> record = _record(id);
+    if (!record)
+        co_return false;
+    const auto update = _kind.update;
+    const std::optional<Json> result = co_await _dialog(this, _parties, _employees, record);
+    if (!self || !result)
+        co_return false;
+    co_await update(id, *result, *record);
+    co_return true;
+}
+
+QCoro::Task<> MoneyListScreen::deleteRecord(qint64 id) {
+    const auto remove = _kind.remove;
+    co_await remove(id);
+}
+
+std::optional<QString> MoneyListScreen::deleteConfirmation(qint64 id) const {
+    if (!_record(id))
+        return std::nullopt;
+    return _kind.deleteText;
+}
+
+std::optional<RecordDetailRequest> MoneyListScreen::detailRequest(qint64 id) const {
+    const std::optional<MoneyRecordFields> r = _record(id);
+    if (!r)
+        return std::nullopt;
+    QString title = _kind.unknownPartyTitle;
+    for (const Party &p : _parties)
+        if (r->partyId && p.id == *r->partyId) {
+            title = p.name;
+            break;
+        }
+    return RecordDetailRequest{_kind.texts.entityType, _kind.typeLabel, r->id, title,
+                               MoneyRecordIo::toJson(*r, *_kind.keys), _kind.detailColour};
+}

@@ -1,0 +1,157 @@
+#pragma once
+
+#include "models/api_response.h"
+#include "models/money_record_fields.h"
+#include "models/party.h"
+#include "screens/record_list/record_list_screen.h"
+#include "utils/record_search.h"
+
+#include <memory>
+
+class EmployeeRepository;
+
+// The money dialog of a money list (income, remittance): shown with the loaded parties and
+// employees and, for an edit, the record; gives the entered fields keyed by the record's JSON
+// names, or none when cancelled. Screens take one in their constructor, the real dialog by
+// default; tests hand in "this result".
+using MoneyDialogOpener = std::function<QCoro::Task<std::optional<Json>>(
+    QWidget *context, QList<Party> parties, QList<Employee> employees, std::optional<MoneyRecordFields> record)>;
+
+// What sets one money list apart: its texts and colours, its party, its kinds of record by the
+// amount's sign, and its repository's calls. The calls keep their repository alive themselves
+// (a running call may outlive the screen).
+struct MoneyListKind {
+    RecordListScreen::Texts texts;
+    RecordListScreen::Look look;
+    const MoneyRecordKeys *keys = nullptr;
+    QString partyNoun;        // "客户": "客户: ", "按客户筛选:", "选择客户", "全部客户"
+    QString paymentNoun;      // "付款方式": "付款方式: ", "按付款方式筛选:" ...
+    QString positiveType;     // "收款": 0 or more
+    QString negativeType;     // "退款"
+    MaterialSwatch positiveColour; // the amount, the badge and the sheet's dot of each kind
+    MaterialSwatch negativeColour;
+    MaterialSwatch paymentColour;  // the payment badge
+    QString deleteText;       // "您确定要删除这条进账记录吗？"
+    QString typeLabel;        // "进账", for the record detail dialog
+    MaterialSwatch detailColour;
+    QString unknownPartyTitle; // "未知客户": the detail dialog's title without a party
+    std::function<QCoro::Task<QList<Party>>()> parties;
+    std::function<QCoro::Task<PaginatedResponse<MoneyRecordFields>>(int page, int pageSize)> list;
+    // The save calls, given the dialog's result (and for an edit the record as loaded).
+    std::function<QCoro::Task<>(Json result)> create;
+    std::function<QCoro::Task<>(qint64 id, Json result, MoneyRecordFields record)> update;
+    std::function<QCoro::Task<>(qint64 id)> remove;
+};
+
+// A record list of money records (income, remittances) in the separate-load style: the
+// parties, the employees and every record (page size 10000, every page) load separately, each
+// stored when its own request returns. The cards show the date and the kind by the amount's
+// sign, the party and the handler ("未指定" for none, 0, an id not loaded or an empty name),
+// the signed amount, for a discounted receipt its price before the discount and the discount,
+// the payment method and the note; the sheet filters by party, handler, payment method, kind
+// and creator.
+class MoneyListScreen : public RecordListScreen {
+    Q_OBJECT
+public:
+    const QList<MoneyRecordFields> &loadedRecords() const { return _records; }
+    const QList<Party> &loadedParties() const { return _parties; }
+    const QList<Employee> &loadedEmployees() const { return _employees; }
+
+protected:
+    MoneyListScreen(MoneyListKind kind, MoneyDialogOpener dialog, ListScreenOpener opener, Clock clock,
+                    QWidget *parent);
+
+    QCoro::Task<std::function<void()>> fetchLists() override;
+    QCoro::Task<std::optional<ApiError>> fetchSeparately() override;
+    QCoro::Task<bool> reloadRecords() override;
+    QList<RecordRow> buildRows() const override;
+    QList<FilterCriterion> filterCriteria() const override;
+    QCoro::Task<bool> addRecord() override;
+    QCoro::Task<bool> editRecord(qint64 id) override;
+    QCoro::Task<> deleteRecord(qint64 id) override;
+    std::optional<QString> deleteConfirmation(qint64 id) const override;
+    std::optional<RecordDetailRequest> detailRequest(qint64 id) const override;
+
+private:
+    // How one load of one list ended: whether it stored its list, and its failure when it was
+    // still the newest load of that list.
+    struct LoadEnd {
+        bool stored = false;
+        std::optional<ApiError> failure;
+    };
+    template <typename T>
+    QCoro::Task<LoadEnd> _loadList(LoadGeneration &generation, QCoro::Task<T> request, std::function<void(T)> store);
+    QCoro::Task<LoadEnd> _fetchParties();
+    QCoro::Task<LoadEnd> _fetchEmployees();
+    QCoro::Task<LoadEnd> _fetchRecords();
+    std::optional<MoneyRecordFields> _record(qint64 id) const;
+    QString _getPartyName(std::optional<qint64> id) const;
+    QString _getEmployeeName(std::optional<qint64> id) const;
+    bool _isRefund(const MoneyRecordFields &r) const;
+
+    const MoneyListKind _kind;
+    const MoneyDialogOpener _dialog;
+    std::shared_ptr<EmployeeRepository> _employeeRepo;
+
+    LoadGeneration _partyLoads;
+    LoadGeneration _employeeLoads;
+    LoadGeneration _recordLoads;
+    QList<MoneyRecordFields> _records;
+    QList<Party> _parties;
+    QList<Employee> _employees;
+    PartyNames _partyNames;
+    PartyNames _employeeNames;
+};
+
+// An add's note: the result's note; none when it is absent or empty.
+std::optional<QString> addedNote(const Json &result);
+
+// An edit's note by the clearing rule: the trimmed note; "" when the user emptied a note the
+// record had (it is then cleared); none when it was empty and stays empty.
+std::optional<QString> editedNote(const Json &result, const std::optional<QString> &storedNote);
+
+namespace detail {
+// The repository calls of a money kind as free coroutines holding their repository, so a call
+// still running when its screen closes keeps what it uses.
+template <typename Record, typename Repo, typename List>
+QCoro::Task<PaginatedResponse<MoneyRecordFields>> moneyPage(std::shared_ptr<Repo> repo, List list, int page, int pageSize) {
+    const PaginatedResponse<Record> records = co_await list(*repo, page, pageSize);
+    co_return records.map(&Record::toFields);
+}
+template <typename PartyRepo>
+QCoro::Task<QList<Party>> moneyParties(std::shared_ptr<PartyRepo> repo, QCoro::Task<QList<Party>> (PartyRepo::*all)()) {
+    co_return co_await (repo.get()->*all)();
+}
+template <typename Repo, typename Call>
+QCoro::Task<> moneyCall(std::shared_ptr<Repo> repo, Call call) {
+    co_await call(*repo);
+}
+} // namespace detail
+
+// Binds the calls of `kind` to repositories of their own: the parties through `all`
+// (`CustomerRepository::getAllCustomers`), the records through `list` (a callable of the
+// repository, page and page size), and the saves through the repository's create, update and
+// delete with the bodies made from the dialog's result by `createBody` and `updateBody`.
+template <typename PartyRepo, typename Repo, typename Record, typename Create, typename Update, typename List>
+void bindMoneyCalls(MoneyListKind &kind, QCoro::Task<QList<Party>> (PartyRepo::*all)(), List list,
+                    QCoro::Task<Record> (Repo::*create)(Create), QCoro::Task<Record> (Repo::*update)(qint64, Update),
+                    QCoro::Task<> (Repo::*remove)(qint64), Create (*createBody)(const Json &),
+                    Update (*updateBody)(const Json &, const std::optional<QString> &)) {
+    const auto parties = std::make_shared<PartyRepo>();
+    const auto repo = std::make_shared<Repo>();
+    kind.parties = [parties, all] { return detail::moneyParties(parties, all); };
+    kind.list = [repo, list](int page, int pageSize) { return detail::moneyPage<Record>(repo, list, page, pageSize); };
+    kind.create = [repo, create, createBody](Json result) {
+        return detail::moneyCall(repo, [create, createBody, result](Repo &r) -> QCoro::Task<> {
+            co_await (r.*create)(createBody(result));
+        });
+    };
+    kind.update = [repo, update, updateBody](qint64 id, Json result, MoneyRecordFields record) {
+        return detail::moneyCall(repo, [update, updateBody, id, result, note = record.note](Repo &r) -> QCoro::Task<> {
+            co_await (r.*update)(id, updateBody(result, note));
+        });
+    };
+    kind.remove = [repo, remove](qint64 id) {
+        return detail::moneyCall(repo, [remove, id](Repo &r) -> QCoro::Task<> { co_await (r.*remove)(id); });
+    };
+}

@@ -1,0 +1,58 @@
+#include "screens/remittance/remittance_dialog.h"
+
+#include "utils/money_utils.h"
+#include "widgets/material_colors.h"
+#include "widgets/painted_icons.h"
+#include "widgets/validated_line_field.h"
+
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+namespace {
+
+MoneyDialog::Kind remittanceKind() {
+    return MoneyDialog::Kind{
+        .addTitle = QStringLiteral("添加汇款记录"),
+        .editTitle = QStringLiteral("编辑汇款记录"),
+        .dateLabel = QStringLiteral("汇款日期"),
+        .partyNoun = QStringLiteral("供应商"),
+        .hint = QStringLiteral("正数表示汇款，负数表示退款"),
+        .paymentLabel = QStringLiteral("汇款方式"),
+        .accent = MaterialColors::orange.primary(),
+        .keys = &Remittance::keys(),
+    };
+}
+
+
+} // namespace
+
+RemittanceDialog::RemittanceDialog(QWidget *context, QList<Supplier> suppliers, QList<Employee> employees,
+                                   std::optional<Remittance> remittance, const Clock &clock)
+    : MoneyDialog(context, remittanceKind(), std::move(suppliers), std::move(employees), remittance ? std::optional(remittance->toFields()) : std::nullopt, clock) {
+    if (remittance)
+        _amountPrefill = MoneyUtils::formatEditableNumber(remittance->amount);
+    build();
+    setObjectName(QStringLiteral("remittanceDialog"));
+}
+
+void RemittanceDialog::buildAmountFields(QWidget *parent, QVBoxLayout *column) {
+    _amount = makeAmountField(parent, QStringLiteral("汇款金额"), QStringLiteral("请输入金额"));
+    _amount->setText(_amountPrefill);
+    column->addWidget(_amount);
+}
+
+QList<QWidget *> RemittanceDialog::amountTabStops() const { return {_amount->lineEdit()}; }
+
+std::optional<QString> RemittanceDialog::amountCheck() const {
+    return amountTextCheck(_amount->text(), QStringLiteral("请输入金额"), QStringLiteral("金额格式无效"));
+}
+
+bool RemittanceDialog::validateAmountFields() { return _amount->validate(); }
+
+void RemittanceDialog::writeAmounts(Json &result) const { result["amount"] = typedMoney(_amount->text()).value_or(0); }
+
+QCoro::Task<std::optional<Json>> showRemittanceDialog(QWidget *context, QList<Supplier> suppliers,
+                                                      QList<Employee> employees, std::optional<Remittance> remittance) {
+    co_return co_await MoneyDialog::showAndWait(
+        new RemittanceDialog(context, std::move(suppliers), std::move(employees), std::move(remittance)));
+}

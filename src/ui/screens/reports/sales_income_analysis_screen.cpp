@@ -1,0 +1,69 @@
+#include "screens/reports/sales_income_analysis_screen.h"
+
+#include "repositories/customer_repository.h"
+#include "repositories/income_repository.h"
+#include "repositories/return_repository.h"
+#include "repositories/sale_repository.h"
+#include "utils/read_all_pages.h"
+#include "utils/when_all.h"
+#include "widgets/material_colors.h"
+
+#include <memory>
+
+namespace {
+
+constexpr int kPageSize = 10000;
+
+struct Repositories {
+    CustomerRepository customers;
+    SaleRepository sales;
+    ReturnRepository returns;
+    IncomeRepository incomes;
+};
+
+// The four reads, started together; every page of each kind of record.
+QCoro::Task<PartyAnalysisScreen::Loaded> load(std::shared_ptr<Repositories> repos) {
+    auto salesPage = [repos](int page) { return repos->sales.getSales(page, kPageSize); };
+    auto returnsPage = [repos](int page) { return repos->returns.getReturns(page, kPageSize); };
+    auto incomesPage = [repos](int page) { return repos->incomes.getIncomes(page, kPageSize, IncomeFilter()); };
+    auto [customers, sales, returns, incomes] =
+        co_await whenAll(repos->customers.getAllCustomers(), readAllPages(salesPage, kPageSize),
+                         readAllPages(returnsPage, kPageSize), readAllPages(incomesPage, kPageSize));
+    co_return PartyAnalysisScreen::Loaded{
+        std::move(customers), PartyDayAnalysis::salesIncomeEntries(sales.items, returns.items, incomes.items)};
+}
+
+PartyAnalysisScreen::Look look() {
+    const QColor blue = MaterialColors::blue.shade(700);
+    const QColor green = MaterialColors::green.shade(700);
+    const QColor orange = MaterialColors::orange.shade(800);
+    const QColor red = MaterialColors::red.shade(700);
+    const QColor purple = MaterialColors::purple.shade(600);
+    PartyAnalysisScreen::Look l;
+    l.title = QStringLiteral("销售与进账");
+    l.hint = QStringLiteral("选择客户");
+    l.chipPrefix = QStringLiteral("客户: ");
+    l.information = QStringLiteral("每日的销售额（含退货）与实际收款的对应情况，差值为正表示欠款（赊账金额），"
+                                   "差值为负表示超收（预收金额）");
+    l.summary = {
+        {QStringLiteral("净销售额"), 0, blue, {}},
+        {QStringLiteral("实际收款"), 1, green, {}},
+        {QStringLiteral("优惠总额"), 2, orange, {}},
+        {QStringLiteral("差值"), 3, red, purple},
+    };
+    // Sales, returns, net sales, receivable, discount, received, difference.
+    l.cells = {
+        {}, {}, {blue, true, {}, false}, {}, {orange, false, {}, true}, {green, false, {}, false}, {red, true, purple, false},
+    };
+    return l;
+}
+
+} // namespace
+
+SalesIncomeAnalysisScreen::SalesIncomeAnalysisScreen(QWidget *parent)
+    : SalesIncomeAnalysisScreen(ListScreenOpener::standard(), systemClock(), parent) {}
+
+SalesIncomeAnalysisScreen::SalesIncomeAnalysisScreen(ListScreenOpener opener, Clock clock, QWidget *parent)
+    : PartyAnalysisScreen(PartyDayAnalysis::salesIncome(), look(),
+                          [repos = std::make_shared<Repositories>()] { return load(repos); }, std::move(opener),
+                          std::move(clock), parent) {}

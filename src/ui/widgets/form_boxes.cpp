@@ -1,0 +1,96 @@
+#include "widgets/form_boxes.h"
+
+#include "app/component_styles.h"
+#include "widgets/material_colors.h"
+#include "widgets/painted_icons.h"
+#include "widgets/searchable_dropdown_form_field.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLayout>
+
+QFrame *makeWarningBox(QWidget *parent, const QString &objectName) {
+    auto *box = new QFrame(parent);
+    box->setObjectName(objectName);
+    ComponentStyles::setRole(box, "warningBox");
+    auto *row = new QHBoxLayout(box);
+    row->setContentsMargins(12, 10, 12, 10);
+    row->setSpacing(8);
+    auto *icon = new QLabel(box);
+    icon->setPixmap(PaintedIcons::warning(MaterialColors::orange.shade(800), 20).pixmap(20, 20));
+    row->addWidget(icon, 0, Qt::AlignTop);
+    auto *text = new QLabel(box);
+    text->setObjectName(QStringLiteral("warningText"));
+    // Names are shown as written, never as markup.
+    text->setTextFormat(Qt::PlainText);
+    text->setWordWrap(true);
+    ComponentStyles::setRole(text, "warningBoxText");
+    row->addWidget(text, 1);
+    box->hide();
+    return box;
+}
+
+void setWarningBoxText(QFrame *box, const QString &text) {
+    box->findChild<QLabel *>(QStringLiteral("warningText"))->setText(text);
+    box->setVisible(!text.isEmpty());
+}
+
+QString warningBoxText(const QFrame *box) {
+    return box->isHidden() ? QString() : box->findChild<QLabel *>(QStringLiteral("warningText"))->text();
+}
+
+QFrame *makeInfoBox(QWidget *parent, const QString &objectName, const QString &text) {
+    auto *box = new QFrame(parent);
+    box->setObjectName(objectName);
+    ComponentStyles::setRole(box, "infoBox");
+    auto *row = new QHBoxLayout(box);
+    row->setContentsMargins(12, 8, 12, 8);
+    row->setSpacing(8);
+    auto *icon = new QLabel(box);
+    icon->setPixmap(PaintedIcons::info(MaterialColors::blue.primary(), 18).pixmap(18, 18));
+    row->addWidget(icon);
+    auto *label = new QLabel(text, box);
+    label->setObjectName(objectName + QStringLiteral("Text"));
+    label->setWordWrap(true);
+    ComponentStyles::setRole(label, "infoBoxText");
+    row->addWidget(label, 1);
+    return box;
+}
+
+void addTrailingArrow(QWidget *field) {
+    auto *row = new QHBoxLayout(field);
+    row->setContentsMargins(0, 0, 6, 0);
+    row->addStretch(1);
+    auto *arrow = new QLabel(field);
+    arrow->setPixmap(PaintedIcons::arrowDropDown(ComponentStyles::brand().mutedText, 24).pixmap(24, 24));
+    arrow->setAttribute(Qt::WA_TransparentForMouseEvents);
+    row->addWidget(arrow);
+}
+
+void outlinePicker(SearchableDropdownFormField *field) {
+    if (auto *box = field->findChild<QFrame *>(QStringLiteral("dropdownBox")))
+        ComponentStyles::setState(box, "outlined", true);
+}
+
+QLabel *makeFieldCaption(const QString &text, QWidget *parent) {
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    ComponentStyles::setRole(label, "fieldCaption");
+    return label;
+}
+
+int scrollingFormHeight(const QLayout *outer, const QWidget *title, const QWidget *body, const QWidget *actions,
+                        int width) {
+    const QMargins margins = outer->contentsMargins();
+    const int inner = width - margins.left() - margins.right();
+    const QLayout *column = body->layout();
+    const int bodyHeight =
+        column->hasHeightForWidth() ? column->totalHeightForWidth(inner) : column->totalSizeHint().height();
+    return margins.top() + title->sizeHint().height() + bodyHeight + actions->sizeHint().height() + margins.bottom() +
+           2 * outer->spacing() + 4;
+}
+
+QSize formDialogMaximumSize(const QSize &windowSize) {
+    return QSize(qMin(520, int(windowSize.width() * 0.9)), qMax(240, windowSize.height() - 48));
+}

@@ -1,0 +1,299 @@
+// The income dialog on the shared money-dialog parts: its prefill, the linked amount, discount
+// and price-before-discount fields, the refund mode, the save checks in their order with the
+// cent rounding, the warnings about parties that are gone, and the result.
+#include "money_dialog_driver.h"
+#include "screens/income/income_dialog.h"
+#include "services/app_style_service.h"
+#include "test_support.h"
+#include "widgets/error_dialog.h"
+
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const QDateTime kNow(QDate(2024, 6, 15), QTime(18, 45));
+
+QList<Employee> employees() { return {party(11, QStringLiteral("王五")), party(12, QStringLiteral("赵六"))}; }
+
+Income income(double amount, double discount, std::optional<qint64> customer = 5,
+              std::optional<qint64> employee = std::nullopt, const QString &date = QStringLiteral("2024-04-01")) {
+    Income i;
+    i.id = 9;
+    i.incomeDate = date;
+    i.customerId = customer;
+    i.amount = amount;
+    i.discount = discount;
+    i.employeeId = employee;
+    i.paymentMethod = PaymentMethod::wechat;
+    i.note = QStringLiteral("旧备注");
+    return i;
+}
+
+} // namespace
+
+// The income dialog's own parts over the shared driver.
+class IncomeDialogDriver : public MoneyDialogDriver {
+public:
+    explicit IncomeDialogDriver(IncomeDialog *dialog) : MoneyDialogDriver(dialog), dialog(dialog) {}
+    ValidatedLineField *discount() const { return dialog->discountField(); }
+    ValidatedLineField *preDiscount() const { return dialog->preDiscountField(); }
+    // Sets the three amount texts as the program does: no step runs.
+    void setTexts(const QString &amountText, const QString &discountText, const QString &preText) const {
+        amount()->setText(amountText);
+        discount()->setText(discountText);
+        preDiscount()->setText(preText);
+    }
+    IncomeDialog *dialog;
+};
+
+class TstIncomeDialog : public QObject {
+    Q_OBJECT
+
+    IncomeDialog *open(std::optional<Income> edited = std::nullopt, QList<Customer> customers = fixtureCustomers()) {
+        _dialog = new IncomeDialog(_window.get(), std::move(customers), employees(), std::move(edited), clockAt(kNow));
+        // Kept after closing, so its result can be read; the window takes it along.
+        _dialog->showOverWindow();
+        return _dialog;
+    }
+
+private slots:
+    void init() {
+        _env = std::make_unique<TestEnvironment>();
+        AppStyleService::resetForTests();
+        _window = showHostWindow();
+    }
+    void cleanup() { _window.reset(); }
+
+    void addingStartsWithADiscountOfZero() {
+        IncomeDialogDriver d(open());
+        QCOMPARE(d.title(), QStringLiteral("添加进账记录"));
+        QCOMPARE(d.amount()->text(), QString());
+        QCOMPARE(d.discount()->text(), QStringLiteral("0"));
+        QCOMPARE(d.preDiscount()->text(), QString());
+        QCOMPARE(d.payment()->currentText(), QStringLiteral("现金"));
+        QCOMPARE(d.employee()->currentText(), QStringLiteral("经办人"));
+        QCOMPARE(d.date(), QStringLiteral("2024-06-15"));
+        QCOMPARE(d.child<QLabel>("signHintText")->text(), QStringLiteral("正数表示进账，负数表示退款"));
+        QCOMPARE(d.warning("partyWarning"), QString());
+        QCOMPARE(d.warning("employeeWarning"), QString());
+        QCOMPARE(d.entries(d.party()), (QStringList{QStringLiteral("张三"), QStringLiteral("李四")}));
+        // Saving at once asks for the customer first.
+        QCOMPARE(d.saveRefusal(), QStringLiteral("保存失败|请选择客户"));
+    }
+
+    void linkedFields_data() {
+        QTest::addColumn<QStringList>("steps"); // "field=text", fields a(mount), d(iscount), p(re-discount)
+        QTest::addColumn<QString>("discount");
+        QTest::addColumn<QString>("preDiscount");
+        QTest::addColumn<bool>("discountError");
+        QTest::addColumn<bool>("preDiscountError");
+        QTest::newRow("amount fills the price") << QStringList{"a=100"} << "0" << "100" << false << false;
+        QTest::newRow("then the discount") << QStringList{"a=100", "d=10"} << "10" << "110" << false << false;
+        QTest::newRow("then the amount again") << QStringList{"a=100", "d=10", "a=90"} << "10" << "100" << false << false;
+        QTest::newRow("price sets the discount") << QStringList{"a=100", "p=120"} << "20" << "120" << false << false;
+        QTest::newRow("amount after the price") << QStringList{"a=100", "p=120", "a=110"} << "10" << "120" << false << false;
+        QTest::newRow("price below the amount") << QStringList{"a=100", "p=80"} << "0" << "80" << false << true;
+        QTest::newRow("negative discount") << QStringList{"a=100", "d=-5"} << "-5" << "95" << true << false;
+        // Typed key by key: 1 and 13 stay below the price, 130 passes it and leaves the discount.
+        QTest::newRow("amount above the price") << QStringList{"a=100", "p=120", "a=130"} << "107" << "120" << false << true;
+        QTest::newRow("not a number counts 0") << QStringList{"a=abc", "d=5"} << "5" << "5" << false << false;
+        QTest::newRow("refund clears both") << QStringList{"a=100", "d=-5", "a=-50"} << "0" << "" << false << false;
+    }
+    void linkedFields() {
+        QFETCH(QStringList, steps);
+        IncomeDialogDriver d(open());
+        for (const QString &step : steps) {
+            ValidatedLineField *field = step.startsWith('a') ? d.amount() : step.startsWith('d') ? d.discount() : d.preDiscount();
+            d.type(field, step.mid(2));
+        }
+        QTEST(d.discount()->text(), "discount");
+        QTEST(d.preDiscount()->text(), "preDiscount");
+        QTEST(d.dialog->discountError(), "discountError");
+        QTEST(d.dialog->preDiscountError(), "preDiscountError");
+        QFETCH(bool, discountError);
+        QFETCH(bool, preDiscountError);
+        QCOMPARE(d.discount()->errorText(), discountError ? QStringLiteral("优惠金额不能为负数") : QString());
+        QCOMPARE(d.preDiscount()->errorText(), preDiscountError ? QStringLiteral("应不小于实际进账金额") : QString());
+    }
+
+    void refundModeSkipsTheDiscount() {
+        IncomeDialogDriver d(open());
+        d.pick(d.party(), QStringLiteral("张三"));
+        d.type(d.amount(), QStringLiteral("100"));
+        d.type(d.discount(), QStringLiteral("15"));
+        QCOMPARE(d.dialog->refundLine(), QString());
+        d.type(d.amount(), QStringLiteral("-50"));
+        QCOMPARE(d.discount()->text(), QStringLiteral("0"));
+        QCOMPARE(d.preDiscount()->text(), QString());
+        QVERIFY(!d.discount()->isEnabled());
+        QVERIFY(!d.preDiscount()->isEnabled());
+        QCOMPARE(d.dialog->refundLine(), QStringLiteral("⚠️ 退款模式：优惠金额已自动设为0"));
+        // A refund skips the discount checks and returns the discount 0.
+        QCOMPARE(d.saveRefusal(), QString());
+        QCOMPARE(d.resultText(), QStringLiteral("{\"incomeDate\":\"2024-06-15\",\"customerId\":5,\"amount\":-50.0,"
+                                                "\"discount\":0.0,\"employeeId\":null,\"paymentMethod\":\"现金\","
+                                                "\"note\":null}"));
+    }
+
+    void saveChecksInOrder_data() {
+        QTest::addColumn<bool>("customer");
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<QString>("discount");
+        QTest::addColumn<QString>("preDiscount");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("no customer") << false << "" << "x" << "x" << "请选择客户";
+        QTest::newRow("empty") << true << "  " << "x" << "x" << "请输入实际进账金额";
+        QTest::newRow("letters") << true << "abc" << "0" << "" << "实际进账金额格式无效";
+        QTest::newRow("nan") << true << "nan" << "0" << "" << "实际进账金额格式无效";
+        QTest::newRow("inf") << true << "inf" << "0" << "" << "实际进账金额格式无效";
+        QTest::newRow("zero") << true << "0" << "0" << "" << "金额不能为0";
+        QTest::newRow("below a cent") << true << "0.004" << "0" << "" << "金额不能为0";
+        QTest::newRow("discount x") << true << "100" << "x" << "x" << "优惠金额格式无效";
+        QTest::newRow("discount -5") << true << "100" << "-5" << "95" << "优惠金额不能为负数";
+        QTest::newRow("price x") << true << "100" << "0" << "x" << "优惠前价格格式无效";
+        QTest::newRow("price negative") << true << "100" << "0" << "-1" << "优惠前价格不能为负数";
+        QTest::newRow("price below") << true << "100" << "0" << "80" << "优惠前价格必须大于等于实际进账金额";
+        QTest::newRow("two cents apart") << true << "99.98" << "0" << "100"
+                                         << "金额关系不正确：实际进账金额(99.98) + 优惠金额(0.00) = 99.98，但优惠前价格为100.00";
+        QTest::newRow("one cent apart") << true << "99.99" << "0" << "100" << "";
+        QTest::newRow("exact in cents") << true << "100" << "0.01" << "100.01" << "";
+        QTest::newRow("empty discount and price") << true << "100" << "" << "" << "";
+    }
+    void saveChecksInOrder() {
+        QFETCH(bool, customer);
+        QFETCH(QString, amount);
+        QFETCH(QString, discount);
+        QFETCH(QString, preDiscount);
+        QFETCH(QString, refusal);
+        IncomeDialogDriver d(open());
+        if (customer)
+            d.pick(d.party(), QStringLiteral("李四"));
+        d.child<TextFormFieldWithCounter>("noteField")->setText(QStringLiteral("备注一"));
+        d.setTexts(amount, discount, preDiscount);
+        const QString shown = d.saveRefusal();
+        if (refusal.isEmpty()) {
+            QCOMPARE(shown, QString());
+            QVERIFY(d.dialog->result());
+            return;
+        }
+        QCOMPARE(shown, QStringLiteral("保存失败|") + refusal);
+        // Nothing returned; the dialog stays open with everything entered.
+        QVERIFY(!d.dialog->result());
+        QVERIFY(d.dialog->isVisible());
+        QCOMPARE(d.amount()->text(), amount);
+        QCOMPARE(d.discount()->text(), discount);
+        QCOMPARE(d.preDiscount()->text(), preDiscount);
+        QCOMPARE(d.note()->text(), QStringLiteral("备注一"));
+        QCOMPARE(d.party()->displayedLabel(), customer ? QStringLiteral("李四") : QString());
+    }
+
+    void editingPrefillsWithoutRecalculating() {
+        IncomeDialogDriver d(open(income(100, 20, 5, 11)));
+        QCOMPARE(d.title(), QStringLiteral("编辑进账记录"));
+        QCOMPARE(d.amount()->text(), QStringLiteral("100"));
+        QCOMPARE(d.discount()->text(), QStringLiteral("20"));
+        QCOMPARE(d.preDiscount()->text(), QStringLiteral("120"));
+        QCOMPARE(d.payment()->currentText(), QStringLiteral("微信转账"));
+        QCOMPARE(d.employee()->currentText(), QStringLiteral("王五"));
+        QCOMPARE(d.party()->displayedLabel(), QStringLiteral("张三"));
+        QCOMPARE(d.note()->text(), QStringLiteral("旧备注"));
+        QCOMPARE(d.date(), QStringLiteral("2024-04-01"));
+        QCOMPARE(d.dialog->preDiscountError(), false);
+        d.dialog->close();
+
+        IncomeDialogDriver plain(open(income(100.5, 0)));
+        QCOMPARE(plain.amount()->text(), QStringLiteral("100.5"));
+        QCOMPARE(plain.discount()->text(), QStringLiteral("0"));
+        QCOMPARE(plain.preDiscount()->text(), QString());
+        plain.dialog->close();
+    }
+
+    void partiesThatAreGone_data() {
+        QTest::addColumn<std::optional<qint64>>("customer");
+        QTest::addColumn<std::optional<qint64>>("employee");
+        QTest::addColumn<QString>("customerWarning");
+        QTest::addColumn<QString>("employeeWarning");
+        QTest::newRow("customer 0") << std::optional<qint64>(0) << std::optional<qint64>() << "原客户已被删除，请重新选择客户" << "";
+        QTest::newRow("customer 7") << std::optional<qint64>(7) << std::optional<qint64>() << "原客户(ID: 7)已被删除，请重新选择客户" << "";
+        QTest::newRow("no customer") << std::optional<qint64>() << std::optional<qint64>() << "" << "";
+        QTest::newRow("employee 0") << std::optional<qint64>(5) << std::optional<qint64>(0) << "" << "原员工已被删除，请重新选择经办人";
+        QTest::newRow("employee 5") << std::optional<qint64>(5) << std::optional<qint64>(5) << "" << "原员工(ID: 5)已被删除，请重新选择经办人";
+    }
+    void partiesThatAreGone() {
+        QFETCH(std::optional<qint64>, customer);
+        QFETCH(std::optional<qint64>, employee);
+        QFETCH(QString, customerWarning);
+        QFETCH(QString, employeeWarning);
+        IncomeDialogDriver d(open(income(100, 0, customer, employee)));
+        QCOMPARE(d.warning("partyWarning"), customerWarning);
+        QCOMPARE(d.warning("employeeWarning"), employeeWarning);
+        if (!customerWarning.isEmpty() || !customer) {
+            QCOMPARE(d.party()->displayedLabel(), QString());
+            if (!customer)
+                QCOMPARE(d.saveRefusal(), QStringLiteral("保存失败|请选择客户"));
+            d.pick(d.party(), QStringLiteral("李四"));
+            QCOMPARE(d.warning("partyWarning"), QString());
+        }
+        if (!employeeWarning.isEmpty()) {
+            QCOMPARE(d.employee()->currentIndex(), 0);
+            d.chooseEmployee(2);
+            QCOMPARE(d.warning("employeeWarning"), QString());
+        }
+    }
+
+    void resultKeysAndRounding() {
+        IncomeDialogDriver d(open());
+        d.pick(d.party(), QStringLiteral("李四"));
+        d.type(d.amount(), QStringLiteral("100.125"));
+        d.chooseEmployee(2);
+        d.chooseEmployee(0); // the first entry: no handler
+        d.payment()->setCurrentIndex(2);
+        emit d.payment()->activated(2);
+        d.note()->setText(QStringLiteral("   "));
+        QCOMPARE(d.saveRefusal(), QString());
+        QCOMPARE(d.resultText(), QStringLiteral("{\"incomeDate\":\"2024-06-15\",\"customerId\":6,\"amount\":100.13,"
+                                                "\"discount\":0.0,\"employeeId\":null,\"paymentMethod\":\"银行卡\","
+                                                "\"note\":null}"));
+    }
+
+    void handlerAndNoteInTheResult() {
+        IncomeDialogDriver d(open(income(100, 20, 5, 11)));
+        d.chooseEmployee(2);
+        d.note()->setText(QStringLiteral("  新备注 "));
+        QCOMPARE(d.saveRefusal(), QString());
+        QCOMPARE(d.resultText(), QStringLiteral("{\"incomeDate\":\"2024-04-01\",\"customerId\":5,\"amount\":100.0,"
+                                                "\"discount\":20.0,\"employeeId\":12,\"paymentMethod\":\"微信转账\","
+                                                "\"note\":\"新备注\"}"));
+    }
+
+    void datePickerBounds() {
+        IncomeDialogDriver d(open());
+        DatePickerDialog *picker = d.openDatePicker();
+        QCOMPARE(picker->calendar()->minimumDate(), QDate(2020, 1, 1));
+        QCOMPARE(picker->calendar()->maximumDate(), QDate(2024, 6, 15));
+        picker->calendar()->setSelectedDate(QDate(2024, 6, 1));
+        QTest::mouseClick(picker->findChild<QPushButton *>(QStringLiteral("okButton")), Qt::LeftButton);
+        QTRY_COMPARE(d.date(), QStringLiteral("2024-06-01"));
+        d.dialog->close();
+
+        // A stored day before the picker's first stays unless the user picks another.
+        IncomeDialogDriver old(open(income(100, 0, 5, std::nullopt, QStringLiteral("2019-12-31"))));
+        QCOMPARE(old.date(), QStringLiteral("2019-12-31"));
+        DatePickerDialog *second = old.openDatePicker();
+        QCOMPARE(second->calendar()->minimumDate(), QDate(2020, 1, 1));
+        second->reject();
+        QTRY_VERIFY(!shownTopLevel<DatePickerDialog>());
+        QCOMPARE(old.saveRefusal(), QString());
+        QCOMPARE(JsonUtils::optString(*old.dialog->result(), {"incomeDate"}), std::optional<QString>("2019-12-31"));
+    }
+
+private:
+    std::unique_ptr<TestEnvironment> _env;
+    std::unique_ptr<QWidget> _window;
+    IncomeDialog *_dialog = nullptr;
+};
+
+QTEST_MAIN(TstIncomeDialog)
+#include "tst_income_dialog.moc"

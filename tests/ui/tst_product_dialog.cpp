@@ -1,0 +1,200 @@
+// The product dialog filled in as its user does: the stock check over a table of texts, the
+// name's trimming and length, the prefill of an edit (the stock's decimal point, a supplier
+// that was deleted), the choice of a supplier and the order of the result's keys.
+#include "goods_dialog_driver.h"
+#include "screens/products/product_dialog.h"
+#include "services/app_style_service.h"
+#include "test_support.h"
+#include "type_text.h"
+#include "widgets/text_form_field_with_counter.h"
+#include "widgets/validated_line_field.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+QList<Supplier> suppliers() { return fixtureSuppliers(); } // 3 绿丰农资, 4 丰收化肥
+
+Product product(double stock, std::optional<qint64> supplierId, std::optional<QString> description = std::nullopt) {
+    Product p;
+    p.id = 21;
+    p.userId = 1;
+    p.name = QStringLiteral("尿素");
+    p.stock = stock;
+    p.unit = ProductUnit::bag;
+    p.supplierId = supplierId;
+    p.description = std::move(description);
+    p.version = 4;
+    return p;
+}
+
+QStringList keysOf(const Json &map) {
+    QStringList keys;
+    for (const auto &[key, _] : map.items())
+        keys << QString::fromStdString(key);
+    return keys;
+}
+
+void choose(QComboBox *box, int index) {
+    box->setCurrentIndex(index);
+    emit box->activated(index);
+}
+
+} // namespace
+
+class TstProductDialog : public QObject {
+    Q_OBJECT
+private slots:
+    void init() {
+        AppStyleService::resetForTests();
+        _window = showHostWindow();
+    }
+    void cleanup() { _window.reset(); }
+
+    void stockCheck_data();
+    void stockCheck();
+    void nameAndDescription();
+    void editPrefill_data();
+    void editPrefill();
+    void missingSupplier();
+    void resultKeysAndCancel();
+
+private:
+    ProductDialog *open(std::optional<Product> edited = std::nullopt) {
+        auto *dialog = new ProductDialog(_window.get(), std::move(edited), suppliers());
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->showOverWindow();
+        return dialog;
+    }
+    std::unique_ptr<QWidget> _window;
+};
+
+void TstProductDialog::stockCheck_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("message"); // empty: accepted
+    QTest::newRow("empty") << "" << "请输入库存";
+    QTest::newRow("blanks") << "   " << "请输入库存";
+    QTest::newRow("letters") << "abc" << "请输入有效数字";
+    QTest::newRow("negative") << "-1" << "库存不能为负数";
+    QTest::newRow("zero") << "0" << "";
+    QTest::newRow("decimal") << " 2.5 " << "";
+    QTest::newRow("nan") << "nan" << "请输入有效数字";
+    QTest::newRow("inf") << "inf" << "请输入有效数字";
+    QTest::newRow("infinity") << "infinity" << "请输入有效数字";
+    QTest::newRow("too large") << "1e400" << "请输入有效数字";
+    QTest::newRow("group separator") << "1,000" << "请输入有效数字";
+}
+
+void TstProductDialog::stockCheck() {
+    QFETCH(QString, typed);
+    QFETCH(QString, message);
+    ProductDialog *dialog = open();
+    dialog->nameField()->setText(QStringLiteral("尿素"));
+    dialog->stockField()->setText(typed);
+    QTest::mouseClick(dialog->findChild<QPushButton *>("saveButton"), Qt::LeftButton);
+    if (message.isEmpty()) {
+        QVERIFY(dialog->result());
+        QCOMPARE((*dialog->result())["stock"].get<double>(), typed.trimmed().toDouble());
+        return;
+    }
+    QVERIFY(!dialog->result());
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(dialog->stockField()->errorText(), message);
+    QCOMPARE(dialog->stockField()->text(), typed);
+    dialog->reject();
+}
+
+void TstProductDialog::nameAndDescription() {
+    ProductDialog *dialog = open();
+    QCOMPARE(dialog->findChild<QLabel *>("dialogTitle")->text(), QStringLiteral("添加产品"));
+    dialog->stockField()->setText(QStringLiteral("1"));
+    dialog->nameField()->setText(QStringLiteral("   "));
+    QVERIFY(!dialog->save());
+    QCOMPARE(dialog->nameField()->errorText(), QStringLiteral("请输入产品名称"));
+    // At most 15 ideographs: the formatter cuts what is typed beyond them.
+    dialog->nameField()->setText(QString());
+    typeText(dialog->nameField()->lineEdit(), QString(16, QChar(u'肥')));
+    QCOMPARE(dialog->nameField()->text(), QString(15, QChar(u'肥')));
+    dialog->nameField()->setText(QStringLiteral(" 化肥 "));
+    const std::optional<Json> result = dialog->save();
+    QVERIFY(result);
+    QCOMPARE(JsonUtils::optString(*result, {"name"}).value_or(QString()), QStringLiteral("化肥"));
+    QCOMPARE(JsonUtils::optString(*result, {"description"}).value_or(QStringLiteral("<none>")), QString());
+    QCOMPARE(JsonUtils::optString(*result, {"unit"}).value_or(QString()), QStringLiteral("斤"));
+    QVERIFY((*result)["supplierId"].is_null());
+    dialog->reject();
+}
+
+void TstProductDialog::editPrefill_data() {
+    QTest::addColumn<double>("stock");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("whole") << 12.0 << "12.0";
+    QTest::newRow("half") << 2.5 << "2.5";
+    QTest::newRow("zero") << 0.0 << "0.0";
+}
+
+void TstProductDialog::editPrefill() {
+    QFETCH(double, stock);
+    QFETCH(QString, shown);
+    ProductDialog *dialog = open(product(stock, 4, QStringLiteral("高氮")));
+    QCOMPARE(dialog->findChild<QLabel *>("dialogTitle")->text(), QStringLiteral("编辑产品"));
+    QCOMPARE(dialog->stockField()->text(), shown);
+    QCOMPARE(dialog->nameField()->text(), QStringLiteral("尿素"));
+    QCOMPARE(dialog->descriptionField()->text(), QStringLiteral("高氮"));
+    QCOMPARE(dialog->unitBox()->currentText(), QStringLiteral("袋"));
+    QCOMPARE(dialog->supplierBox()->currentText(), QStringLiteral("丰收化肥"));
+    QVERIFY(!dialog->deletedSupplierWarning()->isVisible());
+    dialog->reject();
+}
+
+void TstProductDialog::missingSupplier() {
+    ProductDialog *dialog = open(product(5, 7));
+    QCOMPARE(dialog->deletedSupplierWarning()->text(), QStringLiteral("原供应商(ID: 7)已被删除，请重新选择供应商"));
+    QVERIFY(dialog->deletedSupplierWarning()->isVisible());
+    QCOMPARE(dialog->supplierBox()->currentIndex(), -1);
+    QCOMPARE(dialog->supplierBox()->placeholderText(), QStringLiteral("未分配供应商"));
+    // Saved unchanged: no supplier.
+    std::optional<Json> result = dialog->save();
+    QVERIFY(result && (*result)["supplierId"].is_null());
+    // Any choice answers the warning; a supplier comes back as an integer id.
+    choose(dialog->supplierBox(), 0);
+    QVERIFY(!dialog->deletedSupplierWarning()->isVisible());
+    choose(dialog->supplierBox(), dialog->supplierBox()->findText(QStringLiteral("绿丰农资")));
+    result = dialog->save();
+    QVERIFY(result && (*result)["supplierId"].is_number_integer());
+    QCOMPARE((*result)["supplierId"].get<qint64>(), 3);
+    dialog->reject();
+}
+
+void TstProductDialog::resultKeysAndCancel() {
+    ProductDialog *adding = open();
+    adding->nameField()->setText(QStringLiteral("尿素"));
+    adding->stockField()->setText(QStringLiteral("5"));
+    QCOMPARE(keysOf(*adding->save()), (QStringList{"name", "description", "stock", "unit", "supplierId"}));
+    adding->reject();
+
+    ProductDialog *editing = open(product(5, std::nullopt));
+    const std::optional<Json> result = editing->save();
+    QCOMPARE(keysOf(*result), (QStringList{"name", "description", "stock", "unit", "supplierId", "id"}));
+    QCOMPARE((*result)["id"].get<qint64>(), 21);
+    QVERIFY((*result)["supplierId"].is_null());
+    editing->reject();
+
+    // "取消" and a press outside give nothing.
+    std::optional<Json> cancelled = Json::object();
+    QPointer<QWidget> context = _window.get();
+    auto task = ProductDialog::showAndWait(context, std::nullopt, suppliers());
+    ProductDialog *shown = nullptr;
+    QTRY_VERIFY((shown = shownTopLevel<ProductDialog>()) != nullptr);
+    QTest::mouseClick(shown->findChild<QPushButton *>("cancelButton"), Qt::LeftButton);
+    cancelled = await(std::move(task));
+    QVERIFY(!cancelled);
+}
+
+QTEST_MAIN(TstProductDialog)
+#include "tst_product_dialog.moc"
