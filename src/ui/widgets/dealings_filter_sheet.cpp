@@ -39,7 +39,7 @@ QPushButton *chip(const QString &label, const QString &name, const QColor &colou
     QColor tint = colour;
     tint.setAlphaF(0.2);
     button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3;"
-                                         " border-radius: 16px; padding: 5px 12px; }"
+                                         " border-radius: 12px; padding: 4px 12px; }"
                                          "QPushButton:checked { background: %4; color: %5; border-color: %5; }")
                               .arg(css(MaterialColors::grey.shade(100)), css(MaterialColors::grey.shade(800)),
                                    css(MaterialColors::grey.shade(300)), css(tint), css(colour.darker(115))));
