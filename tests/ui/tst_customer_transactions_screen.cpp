@@ -161,6 +161,16 @@ private slots:
         QCOMPARE(field->text(), QString());
         QCOMPARE(screen->model()->rowCount(), 2);
         QVERIFY(clearFilters->isHidden());
+
+        // A press outside the controls ends the input; Enter does too.
+        field->setFocus();
+        QTRY_VERIFY(field->hasFocus());
+        QTest::mouseClick(screen->findChild<QLabel *>(QStringLiteral("summaryText")), Qt::LeftButton);
+        QVERIFY(!field->hasFocus());
+        field->setFocus();
+        QTRY_VERIFY(field->hasFocus());
+        QTest::keyClick(field, Qt::Key_Return);
+        QVERIFY(!field->hasFocus());
     }
 
     // Every control of the sheet acts at once; the picker is given 2020-01-01 to now + 365

@@ -1,5 +1,6 @@
 #include "screens/customers/customer_transactions_screen.h"
 
+#include "app/dialog_waiter.h"
 #include "app/page_guard.h"
 #include "repositories/employee_repository.h"
 #include "repositories/income_repository.h"
@@ -170,7 +171,14 @@ QCoro::Task<> CustomerTransactionsScreen::_showFilterOptions() {
     };
     _sheet->onSelectDate = [this](bool isStart) { return _selectDate(isStart); };
     _sheet->open();
-    co_return;
+    // Every control has acted already; "完成" and a dismissal alike keep what is set.
+    co_await DialogWaiter::finished(_sheet);
+}
+
+void CustomerTransactionsScreen::mousePressEvent(QMouseEvent *event) {
+    // A press outside the controls ends the search input.
+    _searchController->clearFocus();
+    QWidget::mousePressEvent(event);
 }
 
 // ---- view --------------------------------------------------------------------------------

@@ -56,6 +56,9 @@ public:
     DealingsListModel *model() const { return _model; }
     DealingsFilterSheet *filterSheet() const { return _sheet; }
 
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+
 private:
     struct Repositories;
 
