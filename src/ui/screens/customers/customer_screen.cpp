@@ -7,6 +7,7 @@
 #include "app/snack_bar_extension.h"
 #include "screens/customers/customer_detail_screen.h"
 #include "screens/customers/customer_records_screen.h"
+#include "screens/customers/customer_transactions_screen.h"
 #include "screens/customers/customer_dialog.h"
 #include "services/api_service.h"
 #include "services/notification_service.h"
@@ -25,7 +26,6 @@
 #include "widgets/positioned_list_view.h"
 #include "widgets/pull_to_refresh.h"
 #include "widgets/record_search_field.h"
-#include "widgets/stand_in_page.h"
 
 #include <QActionGroup>
 #include <QHBoxLayout>
@@ -273,10 +273,8 @@ void CustomerScreen::_showCustomerDetailDialog(const Customer &customer) {
 }
 
 void CustomerScreen::_viewCustomerTransactions(qint64 customerId, const QString &customerName) {
-    // Stands in for the customer's dealings screen until it lands.
-    Q_UNUSED(customerId);
     if (Navigator *navigator = Navigator::of(this))
-        navigator->push(new StandInPage(customerName + QStringLiteral("的往来记录")));
+        navigator->push(new CustomerTransactionsScreen(customerId, customerName));
 }
 
 void CustomerScreen::_viewCustomerRecords(qint64 customerId, const QString &customerName) {

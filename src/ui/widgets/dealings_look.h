@@ -1,0 +1,14 @@
+#pragma once
+
+// How a dealings entry looks: the colour of its kind and its icon (a price tag for a sale, a
+// return arrow, a payment card for a receipt, crossed-out money for a refund).
+
+#include "utils/dealings.h"
+
+#include <QColor>
+#include <QIcon>
+
+namespace DealingsLook {
+QColor colour(Dealings::Tone tone);
+QIcon icon(Dealings::Icon icon, const QColor &colour, int size);
+} // namespace DealingsLook
