@@ -7,30 +7,23 @@
 #include "repositories/sale_repository.h"
 #include "services/app_style_service.h"
 #include "services/auth_service.h"
-#include "utils/format_quantity.h"
-#include "utils/money_utils.h"
 #include "utils/read_all_pages.h"
 #include "utils/statement_rows.h"
 #include "utils/when_all.h"
-#include "widgets/dropdown_border_radius.h"
 #include "widgets/footer_widget.h"
 #include "widgets/material_colors.h"
 #include "widgets/page_app_bar.h"
+#include "widgets/party_records_view.h"
 #include "widgets/painted_icons.h"
 #include "widgets/plain_label.h"
 #include "widgets/record_table_model.h"
-#include "widgets/statement_columns.h"
 #include "widgets/summary_strip.h"
 
 #include <QComboBox>
-#include <QFont>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QListView>
-#include <QSet>
-#include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QToolButton>
@@ -38,22 +31,10 @@
 
 using namespace PartyRecords;
 using namespace RecordScreenParts;
-using CustomerRecords::returnType;
-using CustomerRecords::saleType;
 
 namespace {
 
 constexpr int kPageSize = 10000;
-constexpr int kRowHeight = 34;
-const QList<int> kColumnWidths = {190, 90, 140, 110, 70, 130, 200};
-
-enum Column { dateColumn, typeColumn, productColumn, quantityColumn, unitColumn, amountColumn, noteColumn };
-
-QColor rowColour(const RecordRow &row) {
-    return row.type == returnType ? MaterialColors::red.primary() : MaterialColors::green.primary();
-}
-
-QColor signColour(bool negative) { return negative ? MaterialColors::red.primary() : MaterialColors::green.primary(); }
 
 } // namespace
 
@@ -173,7 +154,7 @@ QString CustomerRecordsScreen::_exportText() const {
     CustomerRecords::ExportInput input;
     input.rows = _records;
     input.summary = _summary;
-    input.customerName = _customerName;
+    input.partyName = _customerName;
     input.product = _loadedFilter.product;
     input.totalUnit = _loadedTotalUnit;
     input.range = _loadedFilter.range;
@@ -231,21 +212,7 @@ QWidget *CustomerRecordsScreen::_buildFilterBar() {
     auto *row = new QHBoxLayout(bar);
     row->setContentsMargins(16, 8, 16, 8);
     row->setSpacing(12);
-    _productBox = new QComboBox(bar);
-    _productBox->setObjectName(QStringLiteral("productFilter"));
-    _productBox->setPlaceholderText(QStringLiteral("选择产品"));
-    _productBox->setView(new QListView(_productBox));
-    _productBox->setMinimumHeight(34);
-    QFont boxFont = _productBox->font();
-    boxFont.setPixelSize(14);
-    _productBox->setFont(boxFont);
-    _productBox->setStyleSheet(QStringLiteral("QComboBox QAbstractItemView { border: 1px solid #BDBDBD;"
-                                              " border-radius: %1px; background: white; }")
-                                   .arg(getDropdownBorderRadius()));
-    connect(_productBox, &QComboBox::currentIndexChanged, this, [this](int index) {
-        if (index >= 0)
-            _selectProduct(_productBox->itemText(index));
-    });
+    _productBox = PartyRecordsView::buildProductBox(bar, [this](const QString &product) { _selectProduct(product); });
     row->addWidget(_productBox, 1);
     _dateBox = buildDateBox(QStringLiteral("dateRangeBox"), MaterialColors::orange.shade(200), bar);
     _dateBox.box->onClick = [this] { _selectDateRange(); };
@@ -268,12 +235,9 @@ void CustomerRecordsScreen::_buildTable() {
     _pages = buildContentPages(MaterialColors::orange.primary(),
                                PaintedIcons::receiptLong(MaterialColors::grey.shade(400), 64), this);
     _pages.stack->setObjectName(QStringLiteral("recordsContent"));
-    _model = new RecordTableModel({QStringLiteral("日期"), QStringLiteral("类型"), QStringLiteral("产品"),
-                                   QStringLiteral("数量"), QStringLiteral("单位"), QStringLiteral("金额"),
-                                   QStringLiteral("备注")},
-                                  this);
-    _table = addTable(_pages, QStringLiteral("recordsTable"), _model, MaterialColors::orange.shade(50), kColumnWidths,
-                      kRowHeight);
+    _model = new RecordTableModel(PartyRecordsView::columnTitles(), this);
+    _table = addTable(_pages, QStringLiteral("recordsTable"), _model, MaterialColors::orange.shade(50),
+                      PartyRecordsView::columnWidths(), PartyRecordsView::rowHeight);
 }
 
 void CustomerRecordsScreen::_fillTable() {
@@ -284,60 +248,11 @@ void CustomerRecordsScreen::_fillTable() {
 }
 
 QVariant CustomerRecordsScreen::_cell(int row, int column, int role) const {
-    const RecordRow &r = _records.at(row);
-    switch (role) {
-    case Qt::DisplayRole:
-        switch (Column(column)) {
-        case dateColumn: return r.date;
-        case typeColumn: return r.type;
-        case productColumn: return r.productName;
-        case quantityColumn: return CustomerRecords::quantityText(r);
-        case unitColumn: return r.unit;
-        case amountColumn: return CustomerRecords::amountText(r);
-        case noteColumn: return r.note;
-        }
-        return {};
-    case StatementView::ChipColourRole:
-        return column == typeColumn ? QVariant(rowColour(r)) : QVariant();
-    case Qt::ForegroundRole:
-        if (column == quantityColumn || column == amountColumn)
-            return rowColour(r);
-        return column == noteColumn ? QVariant(MaterialColors::grey.shade(600)) : QVariant();
-    case Qt::FontRole:
-        if (column == quantityColumn || column == amountColumn)
-            return cellFont(true);
-        return column == noteColumn ? QVariant(cellFont(false, true)) : QVariant();
-    default:
-        return {};
-    }
+    return PartyRecordsView::recordCell(_records.at(row), column, role, CustomerRecords::kinds());
 }
 
 QVariant CustomerRecordsScreen::_totalCell(int column, int role) const {
-    const Summary &s = _summary;
-    switch (role) {
-    case StatementView::KindRole:
-        return int(StatementView::RowKind::subtotal);
-    case Qt::BackgroundRole:
-        return MaterialColors::grey.shade(100);
-    case Qt::DisplayRole:
-        switch (Column(column)) {
-        case typeColumn: return QStringLiteral("总计");
-        case quantityColumn: return netQuantityText(s.netQuantity);
-        case unitColumn: return _loadedTotalUnit;
-        case amountColumn: return StatementRows::signedMoney(s.netAmount);
-        default: return QString();
-        }
-    case StatementView::ChipColourRole:
-        return column == typeColumn ? QVariant(MaterialColors::blue.primary()) : QVariant();
-    case Qt::ForegroundRole:
-        if (column == quantityColumn)
-            return signColour(s.netQuantity < 0);
-        return column == amountColumn ? QVariant(signColour(MoneyUtils::isNegative(s.netAmount))) : QVariant();
-    case Qt::FontRole:
-        return cellFont(true);
-    default:
-        return {};
-    }
+    return PartyRecordsView::totalCell(_summary, _loadedTotalUnit, column, role);
 }
 
 void CustomerRecordsScreen::_refresh() {
@@ -358,45 +273,11 @@ void CustomerRecordsScreen::_refreshActions() {
     _exportButton->setIcon(PaintedIcons::share(fg, 22));
 }
 
-void CustomerRecordsScreen::_refreshProducts() {
-    // "所有产品", then each loaded product name once, in loaded order; the choice stays.
-    QStringList names{allProducts};
-    QSet<QString> seen{allProducts};
-    for (const Product &product : _products)
-        if (!seen.contains(product.name)) {
-            seen.insert(product.name);
-            names.append(product.name);
-        }
-    if (!seen.contains(_selectedProduct))
-        names.append(_selectedProduct);
-    const QSignalBlocker block(_productBox);
-    QStringList shown;
-    for (int i = 0; i < _productBox->count(); ++i)
-        shown.append(_productBox->itemText(i));
-    if (shown != names) {
-        _productBox->clear();
-        _productBox->addItems(names);
-    }
-    _productBox->setCurrentIndex(int(names.indexOf(_selectedProduct)));
-}
+void CustomerRecordsScreen::_refreshProducts() { PartyRecordsView::showProducts(_productBox, _products, _selectedProduct); }
 
 void CustomerRecordsScreen::_refreshSummary() {
     showSummaryExpanded(_card, MaterialColors::orange, _summaryExpanded);
-    const Summary &s = _summary;
-    const QColor purple = MaterialColors::purple.primary();
-    const QColor green = MaterialColors::green.primary();
-    const QColor red = MaterialColors::red.primary();
-    _card.strip->setItems({
-        {QStringLiteral("总记录数"), QString::number(s.totalCount), purple},
-        {QStringLiteral("购买记录数"), QString::number(s.firstCount), green},
-        {QStringLiteral("退货记录数"), QString::number(s.secondCount), red},
-        {QStringLiteral("购买总量"), u'+' + formatQuantity(s.firstQuantity), green},
-        {QStringLiteral("退货总量"), u'-' + formatQuantity(s.secondQuantity), red},
-        {QStringLiteral("净数量"), netQuantityText(s.netQuantity), signColour(s.netQuantity < 0)},
-        {QStringLiteral("购买总额"), QStringLiteral("+¥") + MoneyUtils::formatMoneyValue(s.firstAmount), green},
-        {QStringLiteral("退货总额"), QStringLiteral("-¥") + MoneyUtils::formatMoneyValue(s.secondAmount), red},
-        {QStringLiteral("净销售额"), StatementRows::signedMoney(s.netAmount), signColour(MoneyUtils::isNegative(s.netAmount))},
-    });
+    _card.strip->setItems(PartyRecordsView::summaryItems(_summary, CustomerRecords::kinds()));
 }
 
 void CustomerRecordsScreen::_refreshContent() {
