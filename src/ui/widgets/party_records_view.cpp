@@ -3,13 +3,22 @@
 #include "utils/format_quantity.h"
 #include "utils/money_utils.h"
 #include "utils/statement_rows.h"
+#include "services/app_style_service.h"
 #include "widgets/dropdown_border_radius.h"
-#include "widgets/material_colors.h"
-#include "widgets/record_screen_parts.h"
+#include "widgets/footer_widget.h"
+#include "widgets/page_app_bar.h"
+#include "widgets/painted_icons.h"
+#include "widgets/record_table_model.h"
 #include "widgets/statement_columns.h"
 
 #include <QComboBox>
 #include <QFont>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
 #include <QListView>
 #include <QSet>
 #include <QSignalBlocker>
@@ -146,6 +155,70 @@ QVariant totalCell(const Summary &s, const QString &unit, int column, int role) 
     default:
         return {};
     }
+}
+
+Page buildPage(QWidget *screen, const QString &partyName, const PageLook &look, const PageActions &actions) {
+    using namespace RecordScreenParts;
+    Page page;
+    const MaterialSwatch &swatch = look.swatch;
+    screen->setAttribute(Qt::WA_StyledBackground, true);
+    screen->setStyleSheet(QString::fromLatin1(screen->metaObject()->className()) + QStringLiteral(" { background: #FAFAFA; }"));
+    auto *layout = new QVBoxLayout(screen);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    auto *appBar = new PageAppBar(partyName + QStringLiteral("的记录"), screen);
+    page.sortButton = addBarAction(appBar, QStringLiteral("sortOrderButton"), QString(), actions.toggleSort);
+    page.tieButton = addBarAction(appBar, look.tieButtonName, QString(), actions.toggleTie);
+    page.exportButton = addBarAction(appBar, QStringLiteral("exportButton"), QStringLiteral("导出"), actions.exportRecords);
+    QObject::connect(&AppStyleService::instance(), &AppStyleService::styleChanged, screen, actions.restyle);
+    layout->addWidget(appBar);
+
+    auto *filterBar = band(QStringLiteral("filterBar"), swatch.shade(50), screen);
+    auto *filters = new QHBoxLayout(filterBar);
+    filters->setContentsMargins(16, 8, 16, 8);
+    filters->setSpacing(12);
+    if (look.filterIcons)
+        filters->addWidget(iconLabel(PaintedIcons::tune(swatch.primary(), 20), 20, filterBar));
+    page.productBox = buildProductBox(filterBar, actions.chooseProduct);
+    filters->addWidget(page.productBox, 1);
+    if (look.filterIcons)
+        filters->addWidget(iconLabel(PaintedIcons::calendar(swatch.primary(), 20), 20, filterBar));
+    page.dateBox = buildDateBox(QStringLiteral("dateRangeBox"), swatch.shade(200), filterBar);
+    page.dateBox.box->onClick = actions.pickRange;
+    QObject::connect(page.dateBox.clear, &QToolButton::clicked, screen, actions.clearRange);
+    filters->addWidget(page.dateBox.box, 1);
+    layout->addWidget(filterBar);
+
+    page.card = buildSummaryCard(swatch, look.cardIcon, QString(), swatch.shade(800), screen);
+    QObject::connect(page.card.toggle, &QToolButton::clicked, screen, actions.toggleSummary);
+    layout->addWidget(padded(page.card.card, 12, 8, 12, 4, screen));
+
+    layout->addWidget(buildInfoStrip(swatch, look.infoText, nullptr, screen));
+
+    const ListHeading heading = buildListHeading(badgeLetter(partyName), look.headingTitle, swatch.primary(), screen);
+    page.countChip = heading.countChip;
+    layout->addWidget(heading.line);
+    layout->addWidget(divider(screen));
+
+    page.pages = buildContentPages(swatch.primary(), look.emptyIcon, screen);
+    page.pages.stack->setObjectName(QStringLiteral("recordsContent"));
+    if (!look.emptyTitle.isEmpty())
+        page.pages.emptyTitle->setText(look.emptyTitle);
+    page.model = new RecordTableModel(columnTitles(), screen);
+    page.table = addTable(page.pages, QStringLiteral("recordsTable"), page.model, swatch.shade(50), columnWidths(), rowHeight);
+    layout->addWidget(page.pages.stack, 1);
+    layout->addWidget(new FooterWidget(screen));
+    return page;
+}
+
+void showActions(const Page &page, bool descending, bool firstFirst, const RecordKinds &kinds) {
+    const QColor fg = AppStyleService::instance().getCurrentTheme().appBar.foreground;
+    page.sortButton->setIcon(descending ? PaintedIcons::arrowDownward(fg, 22) : PaintedIcons::arrowUpward(fg, 22));
+    page.sortButton->setToolTip(descending ? QStringLiteral("最新在前") : QStringLiteral("最早在前"));
+    page.tieButton->setIcon(PaintedIcons::swapVert(fg, 22));
+    page.tieButton->setToolTip((firstFirst ? kinds.first : kinds.second) + QStringLiteral("在前"));
+    page.exportButton->setIcon(PaintedIcons::share(fg, 22));
 }
 
 } // namespace PartyRecordsView

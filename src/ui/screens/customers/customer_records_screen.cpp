@@ -5,29 +5,17 @@
 #include "repositories/product_repository.h"
 #include "repositories/return_repository.h"
 #include "repositories/sale_repository.h"
-#include "services/app_style_service.h"
 #include "services/auth_service.h"
 #include "utils/read_all_pages.h"
 #include "utils/statement_rows.h"
 #include "utils/when_all.h"
-#include "widgets/footer_widget.h"
 #include "widgets/material_colors.h"
-#include "widgets/page_app_bar.h"
 #include "widgets/party_records_view.h"
 #include "widgets/painted_icons.h"
-#include "widgets/plain_label.h"
 #include "widgets/record_table_model.h"
 #include "widgets/summary_strip.h"
 
-#include <QComboBox>
-#include <QFrame>
-#include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
-#include <QStackedWidget>
-#include <QTableView>
-#include <QToolButton>
-#include <QVBoxLayout>
 
 using namespace PartyRecords;
 using namespace RecordScreenParts;
@@ -176,73 +164,27 @@ QString CustomerRecordsScreen::_formatNumber(const Json &value) { return Stateme
 // ---- view --------------------------------------------------------------------------------
 
 void CustomerRecordsScreen::_buildView() {
-    setAttribute(Qt::WA_StyledBackground, true);
-    setStyleSheet(QStringLiteral("CustomerRecordsScreen { background: #FAFAFA; }"));
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-
-    auto *bar = new PageAppBar(_customerName + QStringLiteral("的记录"), this);
-    _sortButton = addBarAction(bar, QStringLiteral("sortOrderButton"), QString(), [this] { _toggleSortOrder(); });
-    _tieButton = addBarAction(bar, QStringLiteral("salesFirstButton"), QString(), [this] { _toggleSalesFirst(); });
-    _exportButton = addBarAction(bar, QStringLiteral("exportButton"), QStringLiteral("导出"), [this] { _exportToCSV(); });
-    connect(&AppStyleService::instance(), &AppStyleService::styleChanged, this, [this] { _refreshActions(); });
-    layout->addWidget(bar);
-
-    layout->addWidget(_buildFilterBar());
-    layout->addWidget(padded(_buildSummaryCard(), 12, 8, 12, 4, this));
-
-    layout->addWidget(buildInfoStrip(MaterialColors::orange,
-                                     QStringLiteral("横向和纵向滑动可查看完整表格，购买以绿色显示，退货以红色显示"), nullptr,
-                                     this));
-
-    const ListHeading heading = buildListHeading(badgeLetter(_customerName), QStringLiteral("客户销售记录"),
-                                                 MaterialColors::orange.primary(), this);
-    _countChip = heading.countChip;
-    layout->addWidget(heading.line);
-    layout->addWidget(divider(this));
-
-    _buildTable();
-    layout->addWidget(_pages.stack, 1);
-    layout->addWidget(new FooterWidget(this));
-}
-
-QWidget *CustomerRecordsScreen::_buildFilterBar() {
-    auto *bar = band(QStringLiteral("filterBar"), MaterialColors::orange.shade(50), this);
-    auto *row = new QHBoxLayout(bar);
-    row->setContentsMargins(16, 8, 16, 8);
-    row->setSpacing(12);
-    _productBox = PartyRecordsView::buildProductBox(bar, [this](const QString &product) { _selectProduct(product); });
-    row->addWidget(_productBox, 1);
-    _dateBox = buildDateBox(QStringLiteral("dateRangeBox"), MaterialColors::orange.shade(200), bar);
-    _dateBox.box->onClick = [this] { _selectDateRange(); };
-    connect(_dateBox.clear, &QToolButton::clicked, this, [this] { _clearDateRange(); });
-    row->addWidget(_dateBox.box, 1);
-    return bar;
-}
-
-QWidget *CustomerRecordsScreen::_buildSummaryCard() {
-    _card = buildSummaryCard(MaterialColors::orange, PaintedIcons::person(MaterialColors::orange.shade(800), 20), QString(),
-                             MaterialColors::orange.shade(800), this);
-    connect(_card.toggle, &QToolButton::clicked, this, [this] {
+    PartyRecordsView::PageActions actions;
+    actions.toggleSort = [this] { _toggleSortOrder(); };
+    actions.toggleTie = [this] { _toggleSalesFirst(); };
+    actions.exportRecords = [this] { _exportToCSV(); };
+    actions.pickRange = [this] { _selectDateRange(); };
+    actions.clearRange = [this] { _clearDateRange(); };
+    actions.toggleSummary = [this] {
         _summaryExpanded = !_summaryExpanded;
         _refreshSummary();
-    });
-    return _card.card;
-}
-
-void CustomerRecordsScreen::_buildTable() {
-    _pages = buildContentPages(MaterialColors::orange.primary(),
-                               PaintedIcons::receiptLong(MaterialColors::grey.shade(400), 64), this);
-    _pages.stack->setObjectName(QStringLiteral("recordsContent"));
-    _model = new RecordTableModel(PartyRecordsView::columnTitles(), this);
-    _table = addTable(_pages, QStringLiteral("recordsTable"), _model, MaterialColors::orange.shade(50),
-                      PartyRecordsView::columnWidths(), PartyRecordsView::rowHeight);
+    };
+    actions.restyle = [this] { _refreshActions(); };
+    actions.chooseProduct = [this](const QString &product) { _selectProduct(product); };
+    _page = PartyRecordsView::buildPage(this, _customerName, {MaterialColors::orange, QStringLiteral("salesFirstButton"),
+              QStringLiteral("横向和纵向滑动可查看完整表格，购买以绿色显示，退货以红色显示"), QStringLiteral("客户销售记录"),
+              PaintedIcons::person(MaterialColors::orange.shade(800), 20),
+              PaintedIcons::receiptLong(MaterialColors::grey.shade(400), 64), QString(), false}, actions);
 }
 
 void CustomerRecordsScreen::_fillTable() {
     // The rows, then the total row.
-    _model->setContent(int(_records.size()) + 1, [this](int row, int column, int role) {
+    _page.model->setContent(int(_records.size()) + 1, [this](int row, int column, int role) {
         return row == _records.size() ? _totalCell(column, role) : _cell(row, column, role);
     });
 }
@@ -258,32 +200,25 @@ QVariant CustomerRecordsScreen::_totalCell(int column, int role) const {
 void CustomerRecordsScreen::_refresh() {
     _refreshActions();
     _refreshProducts();
-    showRange(_dateBox, _dateRange, QStringLiteral("日期范围"));
-    _card.title->setText(_customerName + QStringLiteral("  ") + _selectedProduct);
+    showRange(_page.dateBox, _dateRange, QStringLiteral("日期范围"));
+    _page.card.title->setText(_customerName + QStringLiteral("  ") + _selectedProduct);
     _refreshSummary();
     _refreshContent();
 }
 
-void CustomerRecordsScreen::_refreshActions() {
-    const QColor fg = AppStyleService::instance().getCurrentTheme().appBar.foreground;
-    _sortButton->setIcon(_sortDescending ? PaintedIcons::arrowDownward(fg, 22) : PaintedIcons::arrowUpward(fg, 22));
-    _sortButton->setToolTip(_sortDescending ? QStringLiteral("最新在前") : QStringLiteral("最早在前"));
-    _tieButton->setIcon(PaintedIcons::swapVert(fg, 22));
-    _tieButton->setToolTip(_salesFirst ? QStringLiteral("购买在前") : QStringLiteral("退货在前"));
-    _exportButton->setIcon(PaintedIcons::share(fg, 22));
-}
+void CustomerRecordsScreen::_refreshActions() { PartyRecordsView::showActions(_page, _sortDescending, _salesFirst, CustomerRecords::kinds()); }
 
-void CustomerRecordsScreen::_refreshProducts() { PartyRecordsView::showProducts(_productBox, _products, _selectedProduct); }
+void CustomerRecordsScreen::_refreshProducts() { PartyRecordsView::showProducts(_page.productBox, _products, _selectedProduct); }
 
 void CustomerRecordsScreen::_refreshSummary() {
-    showSummaryExpanded(_card, MaterialColors::orange, _summaryExpanded);
-    _card.strip->setItems(PartyRecordsView::summaryItems(_summary, CustomerRecords::kinds()));
+    showSummaryExpanded(_page.card, MaterialColors::orange, _summaryExpanded);
+    _page.card.strip->setItems(PartyRecordsView::summaryItems(_summary, CustomerRecords::kinds()));
 }
 
 void CustomerRecordsScreen::_refreshContent() {
-    _countChip->setText(countText(_records.size()));
+    _page.countChip->setText(countText(_records.size()));
     const QString product = _loadedFilter.product;
-    showContent(_pages, _table, !_records.isEmpty(), _isLoading,
+    showContent(_page.pages, _page.table, !_records.isEmpty(), _isLoading,
                 product == allProducts ? QStringLiteral("该客户还没有购买或退货记录")
                                        : QStringLiteral("该客户还没有购买或退货 ") + product + QStringLiteral(" 的记录"));
 }

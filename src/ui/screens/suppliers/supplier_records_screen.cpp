@@ -4,26 +4,17 @@
 #include "export/export_service.h"
 #include "repositories/product_repository.h"
 #include "repositories/purchase_repository.h"
-#include "services/app_style_service.h"
 #include "services/auth_service.h"
 #include "utils/format_quantity.h"
 #include "utils/read_all_pages.h"
 #include "utils/when_all.h"
-#include "widgets/footer_widget.h"
 #include "widgets/material_colors.h"
-#include "widgets/page_app_bar.h"
 #include "widgets/painted_icons.h"
 #include "widgets/party_records_view.h"
 #include "widgets/record_table_model.h"
 #include "widgets/summary_strip.h"
 
-#include <QComboBox>
-#include <QHBoxLayout>
 #include <QLabel>
-#include <QStackedWidget>
-#include <QTableView>
-#include <QToolButton>
-#include <QVBoxLayout>
 
 using namespace PartyRecords;
 using namespace RecordScreenParts;
@@ -183,77 +174,28 @@ QString SupplierRecordsScreen::_formatNumber(double value) { return formatQuanti
 // ---- view --------------------------------------------------------------------------------
 
 void SupplierRecordsScreen::_buildView() {
-    setAttribute(Qt::WA_StyledBackground, true);
-    setStyleSheet(QStringLiteral("SupplierRecordsScreen { background: #FAFAFA; }"));
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-
-    auto *bar = new PageAppBar(_supplierName + QStringLiteral("的记录"), this);
-    _sortButton = addBarAction(bar, QStringLiteral("sortOrderButton"), QString(), [this] { _toggleSortOrder(); });
-    _tieButton = addBarAction(bar, QStringLiteral("purchaseFirstButton"), QString(), [this] { _togglePurchaseFirst(); });
-    _exportButton = addBarAction(bar, QStringLiteral("exportButton"), QStringLiteral("导出"), [this] { _exportToCSV(); });
-    connect(&AppStyleService::instance(), &AppStyleService::styleChanged, this, [this] { _refreshActions(); });
-    layout->addWidget(bar);
-
-    layout->addWidget(_buildFilterBar());
-    layout->addWidget(padded(_buildSummaryCard(), 12, 8, 12, 4, this));
-
-    layout->addWidget(buildInfoStrip(MaterialColors::blue,
-                                     QStringLiteral("横向和纵向滑动可查看完整表格，采购以绿色显示，退货以红色显示"), nullptr,
-                                     this));
-
-    const ListHeading heading = buildListHeading(badgeLetter(_supplierName), QStringLiteral("供应商采购记录"),
-                                                 MaterialColors::blue.primary(), this);
-    _countChip = heading.countChip;
-    layout->addWidget(heading.line);
-    layout->addWidget(divider(this));
-
-    _buildTable();
-    layout->addWidget(_pages.stack, 1);
-    layout->addWidget(new FooterWidget(this));
-}
-
-QWidget *SupplierRecordsScreen::_buildFilterBar() {
-    auto *bar = band(QStringLiteral("filterBar"), MaterialColors::blue.shade(50), this);
-    auto *row = new QHBoxLayout(bar);
-    row->setContentsMargins(16, 8, 16, 8);
-    row->setSpacing(12);
-    row->addWidget(iconLabel(PaintedIcons::tune(MaterialColors::blue.primary(), 20), 20, bar));
-    _productBox = PartyRecordsView::buildProductBox(bar, [this](const QString &product) { _selectProduct(product); });
-    row->addWidget(_productBox, 1);
-    row->addWidget(iconLabel(PaintedIcons::calendar(MaterialColors::blue.primary(), 20), 20, bar));
-    _dateBox = buildDateBox(QStringLiteral("dateRangeBox"), MaterialColors::blue.shade(200), bar);
-    _dateBox.box->onClick = [this] { _selectDateRange(); };
-    connect(_dateBox.clear, &QToolButton::clicked, this, [this] { _clearDateRange(); });
-    row->addWidget(_dateBox.box, 1);
-    return bar;
-}
-
-QWidget *SupplierRecordsScreen::_buildSummaryCard() {
-    _card = buildSummaryCard(MaterialColors::blue, PaintedIcons::business(MaterialColors::blue.shade(800), 20), QString(),
-                             MaterialColors::blue.shade(800), this);
-    connect(_card.toggle, &QToolButton::clicked, this, [this] {
+    PartyRecordsView::PageActions actions;
+    actions.toggleSort = [this] { _toggleSortOrder(); };
+    actions.toggleTie = [this] { _togglePurchaseFirst(); };
+    actions.exportRecords = [this] { _exportToCSV(); };
+    actions.pickRange = [this] { _selectDateRange(); };
+    actions.clearRange = [this] { _clearDateRange(); };
+    actions.toggleSummary = [this] {
         _isSummaryExpanded = !_isSummaryExpanded;
         _refreshSummary();
-    });
-    return _card.card;
-}
-
-void SupplierRecordsScreen::_buildTable() {
-    _pages = buildContentPages(MaterialColors::blue.primary(),
-                               PaintedIcons::shoppingCart(MaterialColors::grey.shade(400), 64), this);
-    _pages.stack->setObjectName(QStringLiteral("recordsContent"));
-    _pages.emptyTitle->setText(QStringLiteral("暂无采购记录"));
-    _model = new RecordTableModel(PartyRecordsView::columnTitles(), this);
-    _table = addTable(_pages, QStringLiteral("recordsTable"), _model, MaterialColors::blue.shade(50),
-                      PartyRecordsView::columnWidths(), PartyRecordsView::rowHeight);
+    };
+    actions.restyle = [this] { _refreshActions(); };
+    actions.chooseProduct = [this](const QString &product) { _selectProduct(product); };
+    _page = PartyRecordsView::buildPage(this, _supplierName, {MaterialColors::blue, QStringLiteral("purchaseFirstButton"),
+              QStringLiteral("横向和纵向滑动可查看完整表格，采购以绿色显示，退货以红色显示"), QStringLiteral("供应商采购记录"),
+              PaintedIcons::business(MaterialColors::blue.shade(800), 20),
+              PaintedIcons::shoppingCart(MaterialColors::grey.shade(400), 64), QStringLiteral("暂无采购记录"), true}, actions);
 }
 
 void SupplierRecordsScreen::_fillTable() {
     // The rows, then the total row.
     const Summary s = summary();
-    _model->setContent(int(_records.size()) + 1, [this, s](int row, int column, int role) {
+    _page.model->setContent(int(_records.size()) + 1, [this, s](int row, int column, int role) {
         if (row == _records.size())
             return PartyRecordsView::totalCell(s, _loadedTotalUnit, column, role);
         return PartyRecordsView::recordCell(_records.at(row), column, role, SupplierRecords::kinds());
@@ -262,31 +204,24 @@ void SupplierRecordsScreen::_fillTable() {
 
 void SupplierRecordsScreen::_refresh() {
     _refreshActions();
-    PartyRecordsView::showProducts(_productBox, _products, _selectedProduct);
-    showRange(_dateBox, _dateRange, QStringLiteral("日期范围"));
-    _card.title->setText(_supplierName + QStringLiteral("  ") + _selectedProduct);
+    PartyRecordsView::showProducts(_page.productBox, _products, _selectedProduct);
+    showRange(_page.dateBox, _dateRange, QStringLiteral("日期范围"));
+    _page.card.title->setText(_supplierName + QStringLiteral("  ") + _selectedProduct);
     _refreshSummary();
     _refreshContent();
 }
 
-void SupplierRecordsScreen::_refreshActions() {
-    const QColor fg = AppStyleService::instance().getCurrentTheme().appBar.foreground;
-    _sortButton->setIcon(_sortDescending ? PaintedIcons::arrowDownward(fg, 22) : PaintedIcons::arrowUpward(fg, 22));
-    _sortButton->setToolTip(_sortDescending ? QStringLiteral("最新在前") : QStringLiteral("最早在前"));
-    _tieButton->setIcon(PaintedIcons::swapVert(fg, 22));
-    _tieButton->setToolTip(_purchaseFirst ? QStringLiteral("采购在前") : QStringLiteral("退货在前"));
-    _exportButton->setIcon(PaintedIcons::share(fg, 22));
-}
+void SupplierRecordsScreen::_refreshActions() { PartyRecordsView::showActions(_page, _sortDescending, _purchaseFirst, SupplierRecords::kinds()); }
 
 void SupplierRecordsScreen::_refreshSummary() {
-    showSummaryExpanded(_card, MaterialColors::blue, _isSummaryExpanded);
-    _card.strip->setItems(PartyRecordsView::summaryItems(summary(), SupplierRecords::kinds()));
+    showSummaryExpanded(_page.card, MaterialColors::blue, _isSummaryExpanded);
+    _page.card.strip->setItems(PartyRecordsView::summaryItems(summary(), SupplierRecords::kinds()));
 }
 
 void SupplierRecordsScreen::_refreshContent() {
-    _countChip->setText(countText(_records.size()));
+    _page.countChip->setText(countText(_records.size()));
     const QString product = _loadedFilter.product;
-    showContent(_pages, _table, !_records.isEmpty(), _isLoading,
+    showContent(_page.pages, _page.table, !_records.isEmpty(), _isLoading,
                 product == allProducts ? QStringLiteral("该供应商还没有采购记录")
                                        : QStringLiteral("该供应商还没有采购 ") + product + QStringLiteral(" 的记录"));
 }
