@@ -176,6 +176,34 @@ private slots:
         QCOMPARE(model->rowCount(), 3);
     }
 
+    // A chosen product that disappears on a reload stays chosen and shown, its unit "公斤".
+    void chosenProductRemoved() {
+        DualModeWorkspace ws(StorageMode::Local);
+        ws.addProduct(QStringLiteral("P"), 10, QStringLiteral("袋"));
+        purchase(ws, "2024-05-10", 2, 20);
+        SupplierRecordsScreen *screen = _open();
+        auto *products = screen->findChild<QComboBox *>(QStringLiteral("productFilter"));
+        products->setCurrentText(QStringLiteral("P"));
+        QTRY_VERIFY(screen->selectedProduct() == QStringLiteral("P") && !screen->isLoading());
+        ws.removeProduct(QStringLiteral("P"));
+        screen->findChild<QToolButton *>(QStringLiteral("sortOrderButton"))->click();
+        QTRY_VERIFY(!screen->isLoading());
+        QCOMPARE(products->currentText(), QStringLiteral("P"));
+        QCOMPARE(rowTexts(screen->table()->model(), 0), (QStringList{"2024-05-10", "采购", "P", "2", "公斤", "20.00", ""}));
+        QCOMPARE(rowTexts(screen->table()->model(), 1).at(4), QStringLiteral("公斤"));
+    }
+
+    // The strip scrolls sideways in a narrow window, its thumb in dark blue.
+    void stripThumb() {
+        DualModeWorkspace ws(StorageMode::Local);
+        SupplierRecordsScreen *screen = _open();
+        SummaryStrip *strip = screen->summaryStrip();
+        _window->resize(360, 800);
+        QTRY_VERIFY(strip->maxScrollExtent() > 0);
+        const QImage shot = strip->indicator()->grab().toImage();
+        QCOMPARE(shot.pixelColor(14, shot.height() / 2), QColor(0x15, 0x65, 0xC0)); // blue 800
+    }
+
     // Every change reads purchases and products again; the summary card reads nothing; of two
     // overlapping loads the one started last wins, with its export labels.
     void everyChangeReloads() {
