@@ -6,7 +6,7 @@
 #include "dual_mode_workspace.h"
 #include "export/export_service.h"
 #include "export_fakes.h"
-#include "records_screen_fixture.h"
+#include "statement_fixture.h"
 #include "test_support.h"
 #include "screens/customers/customer_detail_screen.h"
 #include "widgets/date_range_picker.h"
@@ -34,7 +34,7 @@
 
 using namespace std::chrono_literals;
 using namespace StatementView;
-using namespace RecordsFixture;
+using namespace StatementFixture;
 
 namespace {
 
@@ -57,12 +57,6 @@ void income(DualModeWorkspace &ws, const char *date, double amount, double disco
                                                {"amount", amount}, {"discount", discount}, {"paymentMethod", "现金"}});
 }
 
-QStringList headers(const QAbstractItemModel *model) {
-    QStringList out;
-    for (int c = 0; c < model->columnCount(); ++c)
-        out << model->headerData(c, Qt::Horizontal).toString();
-    return out;
-}
 
 } // namespace
 
@@ -70,19 +64,13 @@ class TstCustomerDetailScreen : public QObject {
     Q_OBJECT
 private slots:
     void init() {
-        SnackBar::setDurationScaleForTests(100.0);
         _ranges = std::make_shared<ScriptedRanges>();
-        _window = std::make_unique<QWidget>();
-        _window->resize(1100, 800);
-        new QVBoxLayout(_window.get());
-        _window->layout()->setContentsMargins(0, 0, 0, 0);
-        _window->show();
+        _window = makeWindow();
         QVERIFY(QTest::qWaitForWindowExposed(_window.get()));
     }
     void cleanup() {
         _window.reset();
-        ExportService::resetEnvironmentForTests();
-        SnackBar::setDurationScaleForTests(1.0);
+        resetEnvironment();
     }
 
     void figuresAndBalance_data() {
@@ -117,7 +105,7 @@ private slots:
             income(ws, "2024-05-03", 12.5);
         }
         CustomerDetailScreen *screen = _open();
-        QCOMPARE(_figureTexts(screen), figures);
+        QCOMPARE(figureTexts(screen), figures);
         const QList<QLabel *> values = screen->summaryStrip()->findChildren<QLabel *>(QStringLiteral("summaryItemValue"));
         QVERIFY(values.last()->styleSheet().contains(balanceColour.name()));
         QCOMPARE(screen->findChild<QLabel *>(QStringLiteral("recordCount"))->text(),
@@ -150,7 +138,7 @@ private slots:
 
         // The picker: 2000-01-01 to today, no range yet (it presets the last 30 days itself).
         _ranges->answers = {std::nullopt, day(5, 10)};
-        _clickRangeBox(screen);
+        clickRangeBox(screen);
         QTRY_COMPARE(_ranges->requests.size(), 1);
         const StatementRangeRequest asked = _ranges->requests.first();
         QCOMPARE(asked.earliest, QDate(2000, 1, 1));
@@ -163,10 +151,10 @@ private slots:
 
         if (ws.isServer())
             ws.server().clearRequests();
-        _clickRangeBox(screen);
+        clickRangeBox(screen);
         QTRY_VERIFY(screen->dateRange());
         QTRY_VERIFY(!screen->isLoading());
-        QCOMPARE(_amounts(screen), (QStringList{"+¥2.00", "-¥7.00", "-¥9.00"}));
+        QCOMPARE(amounts(screen), (QStringList{"+¥2.00", "-¥7.00", "-¥9.00"}));
         QCOMPARE(screen->findChild<QLabel *>(QStringLiteral("dateRangeText"))->text(), QStringLiteral("2024-05-10 至 2024-05-10"));
         if (ws.isServer()) {
             const QList<FakeRequest> incomes = ws.server().requestsTo("GET", QStringLiteral("/api/income"));
@@ -179,7 +167,7 @@ private slots:
 
         // The picker starts from the range; the clear icon drops it and reloads.
         _ranges->answers = {std::nullopt};
-        _clickRangeBox(screen);
+        clickRangeBox(screen);
         QTRY_COMPARE(_ranges->requests.size(), 3);
         QCOMPARE(_ranges->requests.last().initial, std::optional<DayRange>(day(5, 10)));
         auto *clear = screen->findChild<QToolButton *>(QStringLiteral("clearDateRangeButton"));
@@ -196,7 +184,7 @@ private slots:
         sale(ws, "2024-05-09", 1);
         CustomerDetailScreen *screen = _open();
         _ranges->answers = {day(5, 10)};
-        _clickRangeBox(screen);
+        clickRangeBox(screen);
         QTRY_VERIFY(screen->dateRange() && !screen->isLoading());
         QCOMPARE(screen->findChild<QLabel *>(QStringLiteral("emptyHint"))->text(),
                  QStringLiteral("该客户在选定日期范围内没有交易记录\n请尝试调整日期范围"));
@@ -211,7 +199,7 @@ private slots:
         _window->layout()->addWidget(screen);
         screen->show();
         QTRY_VERIFY(!screen->isLoading());
-        _clickRangeBox(screen);
+        clickRangeBox(screen);
         DateRangePicker *picker = nullptr;
         QTRY_VERIFY((picker = qobject_cast<DateRangePicker *>(_visibleDialog(QStringLiteral("dateRangePicker")))));
         // The last 30 days to start with, up to today at the latest.
@@ -224,7 +212,7 @@ private slots:
         picker->confirmButton()->click();
         QTRY_VERIFY(screen->dateRange() && !screen->isLoading());
         QCOMPARE(*screen->dateRange(), DayRange::custom(QDate(2024, 5, 9), QDate(2024, 5, 11)));
-        QCOMPARE(_amounts(screen), QStringList{"+¥1.00"});
+        QCOMPARE(amounts(screen), QStringList{"+¥1.00"});
     }
 
     // The first load is slow, the second quick: what shows, and what an export names, is the
@@ -241,7 +229,7 @@ private slots:
 
         ws.server().fault("GET", QStringLiteral("/api/sales"), FakeFault::slow(500));
         _ranges->answers = {day(5, 10), day(5, 20)};
-        _clickRangeBox(screen);
+        clickRangeBox(screen);
         QTRY_COMPARE(ws.server().requestsTo("GET", QStringLiteral("/api/sales")).size(), 1);
         QVERIFY(screen->isLoading());
         QVERIFY(screen->_exportText().contains(QStringLiteral("\r\n日期筛选: 所有日期\r\n")));
@@ -250,14 +238,14 @@ private slots:
             QVERIFY(screen->findChild<QToolButton *>(QLatin1String(name))->isEnabled());
 
         ws.server().fault("GET", QStringLiteral("/api/sales"), FakeFault::slow(50));
-        _clickRangeBox(screen);
+        clickRangeBox(screen);
         QTRY_COMPARE(ws.server().requestsTo("GET", QStringLiteral("/api/sales")).size(), 2);
         QTRY_VERIFY(!screen->isLoading());
-        QCOMPARE(_amounts(screen), (QStringList{"+¥20.00", "-¥2.00"}));
+        QCOMPARE(amounts(screen), (QStringList{"+¥20.00", "-¥2.00"}));
         // The slow first answer arrives later and changes nothing.
         await(_slowRead(ws, 700));
-        QCOMPARE(_amounts(screen), (QStringList{"+¥20.00", "-¥2.00"}));
-        QCOMPARE(_figureTexts(screen).last(), QStringLiteral("+¥18.00"));
+        QCOMPARE(amounts(screen), (QStringList{"+¥20.00", "-¥2.00"}));
+        QCOMPARE(figureTexts(screen).last(), QStringLiteral("+¥18.00"));
         QVERIFY(screen->_exportText().contains(QStringLiteral("\r\n日期筛选: 日期范围 (2024-05-20 至 2024-05-20)\r\n")));
     }
 
@@ -267,7 +255,7 @@ private slots:
         FAKE_SERVER_ONLY(ws, "scripted failure");
         sale(ws, "2024-05-10", 10);
         CustomerDetailScreen *screen = _open();
-        const QStringList figures = _figureTexts(screen);
+        const QStringList figures = figureTexts(screen);
         ws.server().fault("GET", QStringLiteral("/api/products"), FakeFault::slow(120));
         ws.server().fault("GET", QStringLiteral("/api/sales"), FakeFault::slow(60));
         ws.server().script("GET", QStringLiteral("/api/income"), FakeReply::error(400, QStringLiteral("数据库繁忙")));
@@ -279,7 +267,7 @@ private slots:
         QCOMPARE(bar->message(), QStringLiteral("加载数据失败: 数据库繁忙"));
         QCOMPARE(bar->backgroundColor(), QColor(0xF4, 0x43, 0x36));
         QCOMPARE(screen->records().size(), 1);
-        QCOMPARE(_figureTexts(screen), figures);
+        QCOMPARE(figureTexts(screen), figures);
     }
 
     void closedDuringLoadShowsNothing() {
@@ -312,7 +300,7 @@ private slots:
         sale(ws, "2020-01-01", 77); // the oldest: listed last, on page 2
         CustomerDetailScreen *screen = _open();
         QCOMPARE(screen->records().size(), 1);
-        QCOMPARE(_figureTexts(screen).first(), QStringLiteral("+¥77.00"));
+        QCOMPARE(figureTexts(screen).first(), QStringLiteral("+¥77.00"));
     }
 
     void layoutsAsColumnSets() {
@@ -505,17 +493,13 @@ private slots:
     void exportReachesTheShareService() {
         DualModeWorkspace ws(StorageMode::Local, QStringLiteral("李四"));
         sale(ws, "2024-05-10", 120);
-        QTemporaryDir temp;
-        auto share = std::make_shared<FakeShare>();
-        ExportService::setEnvironmentForTests(
-            {std::make_shared<FakeSaveDialog>(), share, fixedClock(), temp.path(), [] { return ChineseFontLoader::Options(); }});
         CustomerDetailScreen *screen = _open();
-        shareCsvExport(_window.get(), screen->findChild<QToolButton *>(QStringLiteral("exportButton")));
-        QTRY_COMPARE(share->shared.size(), 1);
-        QVERIFY(QFileInfo(share->shared.first().first).fileName().startsWith(QStringLiteral("王五_对账单_")));
-        QFile file(share->shared.first().first);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        const QString text = QString::fromUtf8(file.readAll());
+        SharedFile shared;
+        shareExport(_window.get(), screen, shared);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(shared.name.startsWith(QStringLiteral("王五_对账单_")));
+        const QString text = shared.text;
         QCOMPARE(text, screen->_exportText());
         QVERIFY(text.startsWith(QStringLiteral("客户对账单 - 用户: 李四\r\n导出时间: 2024-06-01 10:00:00\r\n客户: 王五\r\n")));
         QVERIFY(text.contains(QStringLiteral("\r\n2024-05-10,销售,尿素,2,斤,+120.00,,,,\r\n")));
@@ -523,31 +507,8 @@ private slots:
 
 private:
     CustomerDetailScreen *_open() {
-        auto *screen = new CustomerDetailScreen(kCustomer, QStringLiteral("王五"), fixedClock(), scriptedOpener(_ranges),
-                                                _window.get());
-        _window->layout()->addWidget(screen);
-        screen->show();
-        [&] { QTRY_VERIFY_WITH_TIMEOUT(!screen->isLoading(), 30000); }();
-        return screen;
-    }
-
-    void _clickRangeBox(CustomerDetailScreen *screen) {
-        QWidget *box = screen->findChild<QWidget *>(QStringLiteral("dateRangeBox"));
-        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(20, box->height() / 2));
-    }
-
-    QStringList _figureTexts(CustomerDetailScreen *screen) const {
-        QStringList out;
-        for (QLabel *label : screen->summaryStrip()->findChildren<QLabel *>(QStringLiteral("summaryItemValue")))
-            out << label->text();
-        return out;
-    }
-
-    QStringList _amounts(CustomerDetailScreen *screen) const {
-        QStringList out;
-        for (const Json &row : screen->records())
-            out << StatementRows::formatRecordAmount(StatementRows::type(row), StatementRows::amount(row), true);
-        return out;
+        return open(_window.get(), new CustomerDetailScreen(kCustomer, QStringLiteral("王五"), fixedClock(),
+                                                            scriptedOpener(_ranges), _window.get()));
     }
 
     // A read of the sales that the server holds back for `ms`: awaiting it waits until the

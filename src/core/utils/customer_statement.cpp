@@ -17,28 +17,6 @@ QString dayText(const std::optional<QDate> &day) {
     return day ? day->toString(QStringLiteral("yyyy-MM-dd")) : QString();
 }
 
-} // namespace
-
-QHash<QString, QString> unitsByProductName(const QList<Product> &products) {
-    QHash<QString, QString> units;
-    units.reserve(products.size());
-    for (const Product &product : products)
-        if (!units.contains(product.name))
-            units.insert(product.name, product.unit.displayText());
-    return units;
-}
-
-QHash<qint64, QString> partyNamesById(const QList<Party> &parties) {
-    QHash<qint64, QString> names;
-    names.reserve(parties.size());
-    for (const Party &party : parties)
-        if (!names.contains(party.id))
-            names.insert(party.id, party.name);
-    return names;
-}
-
-namespace {
-
 // A sale or return row: both name a product, a quantity and a total.
 template <typename Record>
 Json stockRow(const Record &record, const std::optional<QString> &date, const std::optional<double> &total,

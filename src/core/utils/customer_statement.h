@@ -13,6 +13,7 @@
 #include "repositories/income_repository.h"
 #include "utils/day_range.h"
 #include "utils/json_utils.h"
+#include "utils/statement_rows.h"
 
 #include <QHash>
 #include <QList>
@@ -22,10 +23,8 @@
 
 namespace CustomerStatement {
 
-// The unit text of each product name and the name of each party id (employee, customer or
-// supplier), built once per load; the first product or party met keeps a name or id.
-QHash<QString, QString> unitsByProductName(const QList<Product> &products);
-QHash<qint64, QString> partyNamesById(const QList<Party> &parties);
+using StatementRows::partyNamesById;
+using StatementRows::unitsByProductName;
 
 // The rows of one record. A product no loaded product is named after has the unit "斤"; an
 // income with no handler, a handler id below 1 or an unknown one has the employee name "".

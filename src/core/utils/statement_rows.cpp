@@ -27,6 +27,41 @@ double add(double sum, double value) { return MoneyUtils::roundToMoney(sum + val
 
 } // namespace
 
+Kind kindOf(const QString &type) {
+    struct Entry {
+        const char *type;
+        Kind kind;
+    };
+    static constexpr Entry entries[] = {
+        {saleType, Kind::goods},         {returnType, Kind::goodsBack},
+        {incomePositiveType, Kind::payment}, {incomeNegativeType, Kind::paymentBack},
+        {purchaseType, Kind::goods},     {purchaseReturnType, Kind::goodsBack},
+        {remittancePositiveType, Kind::payment}, {remittanceNegativeType, Kind::paymentBack},
+    };
+    for (const Entry &entry : entries)
+        if (type == QLatin1String(entry.type))
+            return entry.kind;
+    return Kind::none;
+}
+
+QHash<QString, QString> unitsByProductName(const QList<Product> &products) {
+    QHash<QString, QString> units;
+    units.reserve(products.size());
+    for (const Product &product : products)
+        if (!units.contains(product.name))
+            units.insert(product.name, product.unit.displayText());
+    return units;
+}
+
+QHash<qint64, QString> partyNamesById(const QList<Party> &parties) {
+    QHash<qint64, QString> names;
+    names.reserve(parties.size());
+    for (const Party &party : parties)
+        if (!names.contains(party.id))
+            names.insert(party.id, party.name);
+    return names;
+}
+
 Json makeRow(const Fields &f) {
     Json row = Json::object();
     row["type"] = JsonUtils::toStd(f.type);
@@ -58,20 +93,20 @@ double amount(const Json &row) { return numberAt(row, "amount"); }
 double discount(const Json &row) { return numberAt(row, "discount"); }
 
 bool isBusiness(const Json &row) {
-    const QString t = type(row);
-    return t == QLatin1String(saleType) || t == QLatin1String(returnType);
+    const Kind kind = kindOf(type(row));
+    return kind == Kind::goods || kind == Kind::goodsBack;
 }
 
 bool isPayment(const Json &row) {
-    const QString t = type(row);
-    return t == QLatin1String(incomePositiveType) || t == QLatin1String(incomeNegativeType);
+    const Kind kind = kindOf(type(row));
+    return kind == Kind::payment || kind == Kind::paymentBack;
 }
 
 double businessSubtotal(const QList<Json> &rows) {
     double sum = 0;
     for (const Json &row : rows)
         if (isBusiness(row))
-            sum = add(sum, type(row) == QLatin1String(saleType) ? amount(row) : -amount(row));
+            sum = add(sum, kindOf(type(row)) == Kind::goods ? amount(row) : -amount(row));
     return sum;
 }
 
@@ -79,27 +114,34 @@ double paymentSubtotal(const QList<Json> &rows) {
     double sum = 0;
     for (const Json &row : rows)
         if (isPayment(row))
-            sum = add(sum, type(row) == QLatin1String(incomePositiveType) ? -amount(row) : std::abs(amount(row)));
+            sum = add(sum, kindOf(type(row)) == Kind::payment ? -amount(row) : std::abs(amount(row)));
     return sum;
 }
 
-DailySummary calculateDailySummary(const QList<Json> &rows) {
+DailySummary calculateDailySummary(const QList<Json> &rows, Counterparty party) {
     DailySummary d;
     for (const Json &row : rows) {
-        const QString t = type(row);
-        if (t == QLatin1String(saleType)) {
+        switch (kindOf(type(row))) {
+        case Kind::goods:
             d.salesAmount = add(d.salesAmount, amount(row));
             ++d.salesCount;
-        } else if (t == QLatin1String(returnType)) {
+            break;
+        case Kind::goodsBack:
             d.returnsAmount = add(d.returnsAmount, amount(row));
             ++d.returnsCount;
-        } else if (t == QLatin1String(incomePositiveType)) {
+            break;
+        case Kind::payment:
             d.incomeAmount = add(d.incomeAmount, amount(row));
-            d.discountAmount = add(d.discountAmount, discount(row));
+            if (party == Counterparty::customer)
+                d.discountAmount = add(d.discountAmount, discount(row));
             ++d.incomeCount;
-        } else if (t == QLatin1String(incomeNegativeType)) {
+            break;
+        case Kind::paymentBack:
             d.refundAmount = add(d.refundAmount, std::abs(amount(row)));
             ++d.refundCount;
+            break;
+        case Kind::none:
+            break;
         }
     }
     d.dailyNet = MoneyUtils::roundToMoney(d.salesAmount - d.returnsAmount - d.incomeAmount + d.refundAmount -
@@ -107,9 +149,9 @@ DailySummary calculateDailySummary(const QList<Json> &rows) {
     return d;
 }
 
-Summary calculateSummary(const QList<Json> &rows) {
+Summary calculateSummary(const QList<Json> &rows, Counterparty party) {
     // The same sums as a day's, over all rows.
-    const DailySummary all = calculateDailySummary(rows);
+    const DailySummary all = calculateDailySummary(rows, party);
     return {all.salesAmount, all.returnsAmount, all.incomeAmount, all.refundAmount, all.discountAmount, all.dailyNet};
 }
 
@@ -145,7 +187,8 @@ void sortByDate(QList<Json> &rows, bool descending, std::chrono::system_clock::t
 }
 
 QString formatRecordAmount(const QString &type, MoneyUtils::Amount amount, bool withSymbol) {
-    const bool minus = type == QLatin1String(returnType) || type == QLatin1String(incomePositiveType);
+    const Kind kind = kindOf(type);
+    const bool minus = kind == Kind::goodsBack || kind == Kind::payment;
     const double magnitude = std::abs(amount.value_or(0));
     return (minus ? QStringLiteral("-") : QStringLiteral("+")) + (withSymbol ? QStringLiteral("¥") : QString()) +
            MoneyUtils::formatMoneyValue(magnitude);

@@ -5,12 +5,17 @@
 // quantities. A row is an ordered JSON object of thirteen keys ("type", "typeName", "date",
 // "productName", "quantity", "unit", "amount", "discount", "paymentMethod", "employeeName",
 // "note", "icon", "color"); every row has every key, null where it holds no value. The
-// customer statement builds its rows in customer_statement.h; the sums and texts here read
-// only the keys.
+// customer statement builds its rows in customer_statement.h, the supplier statement in
+// supplier_statement.h; the sums and texts here read only the keys. The two statements differ
+// in their four row types, which this file knows both sets of, and in the balance: the
+// customer's takes off the receipts' discounts, the supplier's has no discount term.
 
+#include "models/party.h"
+#include "models/product.h"
 #include "utils/json_utils.h"
 #include "utils/money_utils.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -24,6 +29,26 @@ inline constexpr const char *saleType = "sale";
 inline constexpr const char *returnType = "return";
 inline constexpr const char *incomePositiveType = "income_positive";
 inline constexpr const char *incomeNegativeType = "income_negative";
+// The row types of the supplier statement.
+inline constexpr const char *purchaseType = "purchase";
+inline constexpr const char *purchaseReturnType = "purchase_return";
+inline constexpr const char *remittancePositiveType = "remittance_positive";
+inline constexpr const char *remittanceNegativeType = "remittance_negative";
+
+// Whose statement: the customer's (sales, returns, receipts, refunds, discounts) or the
+// supplier's (purchases, returns to the supplier, remittances, refunds; no discount).
+enum class Counterparty { customer, supplier };
+
+// A row type's part in the balance, the same for both statements: goods out (a sale, a
+// purchase), goods back (a return), money that settles (a receipt, a remittance) and money
+// paid back (a refund). `none` for a type of neither statement.
+enum class Kind { goods, goodsBack, payment, paymentBack, none };
+Kind kindOf(const QString &type);
+
+// The unit text of each product name and the name of each party id (employee, customer or
+// supplier), built once per load; the first product or party met keeps a name or id.
+QHash<QString, QString> unitsByProductName(const QList<Product> &products);
+QHash<qint64, QString> partyNamesById(const QList<Party> &parties);
 
 // The fields of one row; none is written as null.
 struct Fields {
@@ -53,16 +78,19 @@ std::optional<QString> optText(const Json &row, const char *key);
 double amount(const Json &row);
 double discount(const Json &row);
 
-// Sales and returns make the business section of the separated tables, incomes the payment one.
+// Goods rows (sales and returns, purchases and returns) make the business section of the
+// separated tables, money rows the payment one.
 bool isBusiness(const Json &row);
 bool isPayment(const Json &row);
 // Running sums kept in cents: the business subtotal adds each sale and takes off each return;
 // the payment subtotal takes off each receipt and adds the magnitude of each refund (discounts
-// are not in it).
+// are not in it). The supplier's rows sum alike by kind.
 double businessSubtotal(const QList<Json> &rows);
 double paymentSubtotal(const QList<Json> &rows);
 
-// The six figures of a statement. Every sum is rounded to the cent after each addition.
+// The six figures of a statement, under the customer's names (the supplier's purchases are in
+// totalSales, its remittances in totalIncome). Every sum is rounded to the cent after each
+// addition.
 struct Summary {
     double totalSales = 0;
     double totalReturns = 0;
@@ -73,8 +101,9 @@ struct Summary {
 };
 // Sales and returns by their amounts, receipts by amount with their discounts, refunds by the
 // magnitude of the amount (their discount counts nowhere); the balance is sales - returns -
-// receipts + refunds - discounts.
-Summary calculateSummary(const QList<Json> &rows);
+// receipts + refunds - discounts. The supplier's balance is purchases - returns - remittances +
+// refunds, with no discount.
+Summary calculateSummary(const QList<Json> &rows, Counterparty party = Counterparty::customer);
 
 // The sums of one day's rows, as the summary, with the count of each type.
 struct DailySummary {
@@ -89,7 +118,7 @@ struct DailySummary {
     int incomeCount = 0;
     int refundCount = 0;
 };
-DailySummary calculateDailySummary(const QList<Json> &rows);
+DailySummary calculateDailySummary(const QList<Json> &rows, Counterparty party = Counterparty::customer);
 
 // The rows of one date label, in display order.
 struct DateGroup {
@@ -104,7 +133,7 @@ QList<DateGroup> groupByDate(const QList<Json> &rows);
 void sortByDate(QList<Json> &rows, bool descending, std::chrono::system_clock::time_point now);
 
 // The magnitude of the amount with two decimals, after a sign that shows the effect on the
-// balance ("-" for a return and a receipt, "+" otherwise) and "¥" when asked for.
+// balance ("-" for a return and a receipt or remittance, "+" otherwise) and "¥" when asked for.
 QString formatRecordAmount(const QString &type, MoneyUtils::Amount amount, bool withSymbol = false);
 // "" unless the discount is above 0.00; otherwise the discount with two decimals, after "¥"
 // when asked for.

@@ -8,7 +8,7 @@ namespace StatementView {
 
 using namespace StatementRows;
 
-QList<StatementColumn> columns(Section section, bool withDate) {
+QList<StatementColumn> columns(Section section, bool withDate, Counterparty party) {
     using C = StatementColumn;
     QList<C> list;
     switch (section) {
@@ -24,6 +24,8 @@ QList<StatementColumn> columns(Section section, bool withDate) {
     }
     if (withDate)
         list.prepend(C::date);
+    if (party != Counterparty::customer)
+        list.removeAll(C::discount);
     return list;
 }
 
@@ -143,14 +145,17 @@ QVariant cellData(const Json &row, StatementColumn column, int role, bool small)
     }
 }
 
-QList<SummaryChip::Chip> dayChips(const DailySummary &day) {
+QList<SummaryChip::Chip> dayChips(const DailySummary &day, Counterparty party) {
+    const bool customer = party == Counterparty::customer;
     QList<SummaryChip::Chip> chips;
     if (day.salesCount > 0)
-        chips.append({QStringLiteral("销售"), MaterialColors::green.primary(), day.salesAmount});
+        chips.append({customer ? QStringLiteral("销售") : QStringLiteral("采购"), MaterialColors::green.primary(),
+                      day.salesAmount});
     if (day.returnsCount > 0)
         chips.append({QStringLiteral("退货"), MaterialColors::orange.primary(), -day.returnsAmount});
     if (day.incomeCount > 0)
-        chips.append({QStringLiteral("收款"), MaterialColors::blue.primary(), -day.incomeAmount});
+        chips.append({customer ? QStringLiteral("收款") : QStringLiteral("汇款"), MaterialColors::blue.primary(),
+                      -day.incomeAmount});
     if (day.refundCount > 0)
         chips.append({QStringLiteral("退款"), MaterialColors::red.primary(), day.refundAmount});
     if (MoneyUtils::isPositive(day.discountAmount))

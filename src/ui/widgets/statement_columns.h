@@ -26,11 +26,14 @@ enum Role {
 };
 
 enum class RowKind { record, subtotal, day, heading, titles };
-// All rows in one table, or the business (sales, returns) and payment (incomes) tables.
+// All rows in one table, or the business (goods) and payment (money) tables.
 enum class Section { unified, business, payment };
 
-// The columns of a table of the section, with or without the date (the day groups have none).
-QList<StatementColumn> columns(Section section, bool withDate);
+using StatementRows::Counterparty;
+
+// The columns of a table of the section, with or without the date (the day groups have none);
+// only the customer's statement has the discount column.
+QList<StatementColumn> columns(Section section, bool withDate, Counterparty party = Counterparty::customer);
 QString title(StatementColumn column);
 int width(StatementColumn column);
 // The row's colour: its "color" key as a Material colour.
@@ -38,8 +41,9 @@ QColor rowColour(const Json &row);
 // A record cell's data for `role` (display text, colour, font, chip colour); `small` sets the
 // slightly smaller type of the day groups.
 QVariant cellData(const Json &row, StatementColumn column, int role, bool small);
-// The day chips: sales, returns, receipts, refunds and discounts when present, and the net.
-QList<SummaryChip::Chip> dayChips(const StatementRows::DailySummary &day);
+// The day chips: sales, returns, receipts, refunds and discounts when present, and the net
+// (for a supplier: purchases, returns, remittances, refunds and the net).
+QList<SummaryChip::Chip> dayChips(const StatementRows::DailySummary &day, Counterparty party = Counterparty::customer);
 // The section's name and colour ("业务记录" green 800, "收付款记录" blue 800).
 QString sectionTitle(Section section);
 QColor sectionColour(Section section);

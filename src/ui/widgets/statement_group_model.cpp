@@ -4,13 +4,16 @@
 
 #include <QFont>
 
+#include <algorithm>
+
 using namespace StatementView;
 
 StatementGroupModel::StatementGroupModel(QObject *parent) : QAbstractItemModel(parent) {}
 
-void StatementGroupModel::setGroups(const QList<StatementRows::DateGroup> &groups, bool separated) {
+void StatementGroupModel::setGroups(const QList<StatementRows::DateGroup> &groups, bool separated, Counterparty party) {
     beginResetModel();
     _separated = separated;
+    _party = party;
     _nodes.clear();
     _days.clear();
     for (const StatementRows::DateGroup &group : groups) {
@@ -18,7 +21,7 @@ void StatementGroupModel::setGroups(const QList<StatementRows::DateGroup> &group
         day.kind = RowKind::day;
         day.label = group.label;
         day.count = int(group.rows.size());
-        day.chips = dayChips(StatementRows::calculateDailySummary(group.rows));
+        day.chips = dayChips(StatementRows::calculateDailySummary(group.rows, party), party);
         day.rowInParent = int(_days.size());
         const int dayIndex = int(_nodes.size());
         _nodes.append(std::move(day));
@@ -71,7 +74,7 @@ QString StatementGroupModel::label(int day) const {
     return day >= 0 && day < _days.size() ? _nodes.at(_days.at(day)).label : QString();
 }
 
-QList<StatementColumn> StatementGroupModel::sectionColumns(Section section) const { return columns(section, false); }
+QList<StatementColumn> StatementGroupModel::sectionColumns(Section section) const { return columns(section, false, _party); }
 
 const StatementGroupModel::Node *StatementGroupModel::_node(const QModelIndex &index) const {
     if (!index.isValid())
@@ -108,7 +111,8 @@ int StatementGroupModel::rowCount(const QModelIndex &parent) const {
 }
 
 int StatementGroupModel::columnCount(const QModelIndex &) const {
-    return int(columns(_separated ? Section::payment : Section::unified, false).size());
+    return int(std::max(columns(Section::business, false, _party).size(),
+                        columns(_separated ? Section::payment : Section::unified, false, _party).size()));
 }
 
 QVariant StatementGroupModel::data(const QModelIndex &index, int role) const {
@@ -137,7 +141,7 @@ QVariant StatementGroupModel::data(const QModelIndex &index, int role) const {
             return sectionColour(node->section);
         return {};
     case RowKind::titles: {
-        const QList<StatementColumn> cols = columns(node->section, false);
+        const QList<StatementColumn> cols = columns(node->section, false, _party);
         if (role == Qt::DisplayRole)
             return index.column() < cols.size() ? title(cols.at(index.column())) : QString();
         if (role == Qt::ForegroundRole)
@@ -152,7 +156,7 @@ QVariant StatementGroupModel::data(const QModelIndex &index, int role) const {
     }
     case RowKind::record:
     case RowKind::subtotal: {
-        const QList<StatementColumn> cols = columns(node->section, false);
+        const QList<StatementColumn> cols = columns(node->section, false, _party);
         if (index.column() >= cols.size())
             return role == Qt::DisplayRole ? QVariant(QString()) : QVariant();
         return cellData(node->row, cols.at(index.column()), role, true);
@@ -163,7 +167,7 @@ QVariant StatementGroupModel::data(const QModelIndex &index, int role) const {
 
 QVariant StatementGroupModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole && !_separated) {
-        const QList<StatementColumn> cols = columns(Section::unified, false);
+        const QList<StatementColumn> cols = columns(Section::unified, false, _party);
         if (section >= 0 && section < cols.size())
             return title(cols.at(section));
     }

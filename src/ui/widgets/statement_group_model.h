@@ -3,8 +3,8 @@
 // The statement in day groups: one top-level row per date label (its label, its row count
 // and its day chips), with the day's rows as children. In the unified form the children are
 // the rows under the columns without date; in the separated form they are a "业务记录" heading
-// with its column titles and the sales and returns, then a "收付款记录" heading with its column
-// titles and the incomes, each present only when the day has such rows. No subtotal lines.
+// with its column titles and the goods rows, then a "收付款记录" heading with its column
+// titles and the money rows, each present only when the day has such rows. No subtotal lines.
 
 #include "widgets/statement_columns.h"
 
@@ -15,8 +15,9 @@ class StatementGroupModel : public QAbstractItemModel {
 public:
     explicit StatementGroupModel(QObject *parent = nullptr);
 
-    // The groups of StatementRows::groupByDate, in their order.
-    void setGroups(const QList<StatementRows::DateGroup> &groups, bool separated);
+    // The groups of StatementRows::groupByDate, in their order, with the party's columns and chips.
+    void setGroups(const QList<StatementRows::DateGroup> &groups, bool separated,
+                   StatementView::Counterparty party = StatementView::Counterparty::customer);
     bool isSeparated() const { return _separated; }
     // The label of a top-level row.
     QString label(int day) const;
@@ -48,6 +49,7 @@ private:
     const Node *_node(const QModelIndex &index) const;
 
     bool _separated = false;
+    StatementView::Counterparty _party = StatementView::Counterparty::customer;
     QList<Node> _nodes;
     QList<int> _days;
 };

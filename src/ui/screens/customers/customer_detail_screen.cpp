@@ -1,82 +1,32 @@
 #include "screens/customers/customer_detail_screen.h"
 
 #include "app/page_guard.h"
-#include "app/screen_action.h"
-#include "app/snack_bar_extension.h"
 #include "export/customer_statement_csv.h"
-#include "export/export_service.h"
 #include "repositories/employee_repository.h"
 #include "repositories/income_repository.h"
 #include "repositories/product_repository.h"
 #include "repositories/return_repository.h"
 #include "repositories/sale_repository.h"
-#include "services/app_style_service.h"
 #include "services/auth_service.h"
 #include "utils/customer_statement.h"
 #include "utils/read_all_pages.h"
 #include "utils/when_all.h"
-#include "widgets/busy_spinner.h"
-#include "widgets/date_range_picker.h"
-#include "widgets/footer_widget.h"
 #include "widgets/material_colors.h"
-#include "widgets/page_app_bar.h"
-#include "widgets/painted_icons.h"
-#include "widgets/plain_label.h"
-#include "widgets/statement_delegate.h"
-#include "widgets/statement_group_model.h"
-#include "widgets/statement_table_model.h"
-#include "widgets/summary_strip.h"
-
-#include <QFrame>
-#include <QHBoxLayout>
-#include <QHeaderView>
-#include <QLabel>
-#include <QMouseEvent>
-#include <QPointer>
-#include <QScrollArea>
-#include <QStackedWidget>
-#include <QTableView>
-#include <QToolButton>
-#include <QTreeView>
-#include <QVBoxLayout>
-
-using namespace StatementView;
-using namespace RecordScreenParts;
 
 namespace {
 
 constexpr int kPageSize = 10000;
-constexpr int kRowHeight = 34;
-constexpr int kGroupRowHeight = 30;
 
-QString css(const QColor &colour) { return colour.name(); }
-
-void applyColumnWidths(QHeaderView *header, const QList<StatementColumn> &columns) {
-    for (int i = 0; i < columns.size(); ++i)
-        header->resizeSection(i, width(columns.at(i)));
-    header->setStretchLastSection(true);
-}
-
-// A table shown at its full height inside the separated layout's scrolling column.
-void fitHeight(QTableView *table) {
-    const int rows = table->model() ? table->model()->rowCount() : 0;
-    const int height = table->horizontalHeader()->sizeHint().height() + rows * kRowHeight + 2 * table->frameWidth() +
-                       (table->horizontalScrollBar()->isVisible() ? table->horizontalScrollBar()->height() : 0);
-    table->setFixedHeight(height);
-}
-
-QLabel *countChip(const QColor &colour, QWidget *parent) {
-    QColor fill = colour;
-    fill.setAlphaF(0.12);
-    auto *chip = plainLabel(QString(),
-                           QStringLiteral("background: rgba(%1,%2,%3,30); color: %4; border-radius: 10px;"
-                                          " padding: 2px 10px; font-size: 12px;")
-                               .arg(colour.red())
-                               .arg(colour.green())
-                               .arg(colour.blue())
-                               .arg(css(colour)),
-                           parent);
-    return chip;
+StatementLook customerLook() {
+    StatementLook look;
+    look.objectName = QStringLiteral("customerDetailScreen");
+    look.headerTitle = QStringLiteral("客户对账单");
+    look.groupedNotice = QStringLiteral("点击日期展开/折叠详细记录。应收余额 = 销售 - 退货 - 收款 + 退款 - 优惠");
+    look.flatNotice = QStringLiteral("横向和纵向滑动可查看完整表格。应收余额：正数=客户欠我们，负数=我们欠客户");
+    look.emptyHint = QStringLiteral("该客户还没有任何交易记录\n可在销售、退货或进账页面添加记录");
+    look.emptyRangeHint = QStringLiteral("该客户在选定日期范围内没有交易记录\n请尝试调整日期范围");
+    look.party = StatementRows::Counterparty::customer;
+    return look;
 }
 
 } // namespace
@@ -94,35 +44,12 @@ CustomerDetailScreen::CustomerDetailScreen(qint64 customerId, QString customerNa
 
 CustomerDetailScreen::CustomerDetailScreen(qint64 customerId, QString customerName, Clock clock,
                                            DateRangeOpener openDateRange, QWidget *parent)
-    : QWidget(parent), _customerId(customerId), _customerName(std::move(customerName)), _clock(std::move(clock)),
-      _openDateRange(dateRangeOpenerOr(std::move(openDateRange))),
-      _repos(std::make_shared<Repositories>()) {
-    setObjectName(QStringLiteral("customerDetailScreen"));
-    _buildView();
-    _refresh();
-    _fetchAllRecords();
+    : StatementScreen(std::move(customerName), customerLook(), std::move(clock), std::move(openDateRange), parent),
+      _customerId(customerId), _repos(std::make_shared<Repositories>()) {
+    _start();
 }
 
 CustomerDetailScreen::~CustomerDetailScreen() = default;
-
-// ---- data --------------------------------------------------------------------------------
-
-QCoro::Task<> CustomerDetailScreen::_fetchAllRecords() {
-    // The load works on the range and order as they are now; a later change starts its own.
-    const quint64 load = _loads.start();
-    const std::optional<DayRange> range = _dateRange;
-    const bool descending = _sortDescending;
-    _isLoading = true;
-    _refresh();
-    const std::function<QCoro::Task<>()> action = [this, load, range, descending] {
-        return _load(load, range, descending);
-    };
-    const std::function<void()> stopLoading = [this] {
-        _isLoading = false;
-        _refresh();
-    };
-    co_await runRecordsLoad(this, _loads, load, QStringLiteral("加载数据失败: "), stopLoading, action);
-}
 
 QCoro::Task<> CustomerDetailScreen::_load(quint64 load, std::optional<DayRange> range, bool descending) {
     const PageGuard self(this);
@@ -139,17 +66,10 @@ QCoro::Task<> CustomerDetailScreen::_load(quint64 load, std::optional<DayRange> 
                          readAllPages(incomePage, kPageSize));
     CustomerStatement::Records records{std::move(products.items), std::move(employees.items), std::move(sales.items),
                                        std::move(returns.items), std::move(incomes.items)};
-    if (!self || !_loads.isCurrent(load))
+    if (!self || !_isCurrentLoad(load))
         co_return;
-    QList<Json> rows = CustomerStatement::buildRows(records, _customerId, range, descending, _clock());
-    _products = std::move(records.products);
-    _employees = std::move(records.employees);
-    _calculateSummary(rows);
-    _records = std::move(rows);
-    _loadedRange = range;
-    ++_rowsVersion;
-    _isLoading = false;
-    _refresh();
+    QList<Json> rows = CustomerStatement::buildRows(records, _customerId, range, descending, _clockNow()());
+    _applyLoad(std::move(rows), std::move(records.products), std::move(records.employees), range);
 }
 
 void CustomerDetailScreen::_calculateSummary(const QList<Json> &rows) {
@@ -167,267 +87,13 @@ StatementRows::Summary CustomerDetailScreen::summary() const {
     return {_totalSales, _totalReturns, _totalIncome, _totalRefund, _totalDiscount, _receivableBalance};
 }
 
-QList<StatementRows::DateGroup> CustomerDetailScreen::_groupRecordsByDate() const {
-    return StatementRows::groupByDate(_records);
-}
-
 StatementRows::DailySummary CustomerDetailScreen::_calculateDailySummary(const QList<Json> &rows) {
     return StatementRows::calculateDailySummary(rows);
 }
 
-void CustomerDetailScreen::_toggleSortOrder() {
-    _sortDescending = !_sortDescending;
-    _refreshActions();
-    _fetchAllRecords();
-}
-
-void CustomerDetailScreen::_toggleViewMode() {
-    _viewMode = _viewMode == QLatin1String("unified") ? QStringLiteral("separated") : QStringLiteral("unified");
-    _refresh();
-}
-
-void CustomerDetailScreen::_toggleGroupByDate() {
-    _groupByDate = !_groupByDate;
-    if (_groupByDate && _expandedDates.isEmpty()) {
-        const QList<StatementRows::DateGroup> groups = _groupRecordsByDate();
-        for (int i = 0; i < groups.size(); ++i)
-            _expandedDates.insert(groups.at(i).label, i < 3);
-    }
-    _refresh();
-}
-
-QCoro::Task<> CustomerDetailScreen::_selectDateRange() {
-    const PageGuard self(this);
-    const std::optional<DayRange> chosen =
-        co_await pickRecordRange(_openDateRange, this, _dateRange, MaterialColors::blue.primary(), _clock);
-    if (!self || !chosen)
-        co_return;
-    _dateRange = chosen;
-    _refresh();
-    _fetchAllRecords();
-}
-
-void CustomerDetailScreen::_clearDateRange() {
-    _dateRange.reset();
-    _refresh();
-    _fetchAllRecords();
-}
-
-QString CustomerDetailScreen::_exportText() const {
-    CustomerStatementCsv::Input input;
-    input.rows = _records;
-    input.summary = summary();
-    input.range = _loadedRange;
-    input.customerName = _customerName;
-    input.username = AuthService::instance().getCurrentUsername();
-    return CustomerStatementCsv::build(input, _clock);
-}
-
-QCoro::Task<> CustomerDetailScreen::_exportData() {
-    const QString text = _exportText();
-    co_await ExportService::showExportOptions(_customerName + QStringLiteral("_对账单"), this, text);
-}
-
-QString CustomerDetailScreen::_formatRecordAmount(const QString &type, MoneyUtils::Amount amount, bool withSymbol) {
-    return StatementRows::formatRecordAmount(type, amount, withSymbol);
-}
-QString CustomerDetailScreen::_formatDiscountAmount(MoneyUtils::Amount discount, bool withSymbol) {
-    return StatementRows::formatDiscountAmount(discount, withSymbol);
-}
-QString CustomerDetailScreen::_formatDate(const QString &text) { return StatementRows::formatDate(text); }
-QString CustomerDetailScreen::_formatNumber(const Json &value) { return StatementRows::formatNumber(value); }
-
-// ---- view --------------------------------------------------------------------------------
-
-void CustomerDetailScreen::_buildView() {
-    setAttribute(Qt::WA_StyledBackground, true);
-    setStyleSheet(QStringLiteral("CustomerDetailScreen { background: #FAFAFA; }"));
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-
-    auto *bar = new PageAppBar(_customerName + QStringLiteral("的对账单"), this);
-    _sortButton = actionButton(QStringLiteral("sortOrderButton"), bar);
-    connect(_sortButton, &QToolButton::clicked, this, [this] { _toggleSortOrder(); });
-    bar->addTrailingWidget(_sortButton);
-    _viewModeButton = actionButton(QStringLiteral("viewModeButton"), bar);
-    connect(_viewModeButton, &QToolButton::clicked, this, [this] { _toggleViewMode(); });
-    bar->addTrailingWidget(_viewModeButton);
-    _groupButton = actionButton(QStringLiteral("groupByDateButton"), bar);
-    connect(_groupButton, &QToolButton::clicked, this, [this] { _toggleGroupByDate(); });
-    bar->addTrailingWidget(_groupButton);
-    auto *exportButton = actionButton(QStringLiteral("exportButton"), bar);
-    exportButton->setToolTip(QStringLiteral("导出"));
-    const auto paintExport = [exportButton] {
-        exportButton->setIcon(PaintedIcons::share(AppStyleService::instance().getCurrentTheme().appBar.foreground, 22));
-    };
-    paintExport();
-    connect(&AppStyleService::instance(), &AppStyleService::styleChanged, exportButton, paintExport);
-    connect(&AppStyleService::instance(), &AppStyleService::styleChanged, this, [this] { _refreshActions(); });
-    connect(exportButton, &QToolButton::clicked, this, [this] { _exportData(); });
-    bar->addTrailingWidget(exportButton);
-    layout->addWidget(bar);
-
-    layout->addWidget(_buildDateBar());
-    layout->addWidget(padded(_buildSummaryCard(), 12, 8, 12, 8, this));
-    layout->addWidget(buildInfoStrip(MaterialColors::blue, QString(), &_infoText, this));
-    layout->addWidget(_buildHeaderLine());
-    layout->addWidget(divider(this));
-
-    _buildContent();
-    layout->addWidget(_content, 1);
-    layout->addWidget(new FooterWidget(this));
-}
-
-QWidget *CustomerDetailScreen::_buildDateBar() {
-    auto *bar = band(QStringLiteral("dateRangeBar"), MaterialColors::blue.shade(50), this);
-    auto *row = new QHBoxLayout(bar);
-    row->setContentsMargins(16, 8, 16, 8);
-    row->addWidget(iconLabel(PaintedIcons::calendar(MaterialColors::blue.shade(700), 22), 22, bar));
-    const DateBox box = buildDateBox(QStringLiteral("dateRangeBox"), MaterialColors::blue.shade(200), bar);
-    box.box->onClick = [this] { _selectDateRange(); };
-    connect(box.clear, &QToolButton::clicked, this, [this] { _clearDateRange(); });
-    _dateBox = box;
-    row->addWidget(box.box, 1);
-    return bar;
-}
-
-QWidget *CustomerDetailScreen::_buildSummaryCard() {
-    const SummaryCard card = RecordScreenParts::buildSummaryCard(
-        MaterialColors::blue, PaintedIcons::person(MaterialColors::blue.shade(800), 20), _customerName,
-        MaterialColors::blue.shade(700), this);
-    connect(card.toggle, &QToolButton::clicked, this, [this] {
-        _isSummaryExpanded = !_isSummaryExpanded;
-        _refreshSummary();
-    });
-    _summaryCard = card;
-    _strip = card.strip;
-    return card.card;
-}
-
-QWidget *CustomerDetailScreen::_buildHeaderLine() {
-    const ListHeading heading =
-        buildListHeading(badgeLetter(_customerName), QStringLiteral("客户对账单"), MaterialColors::blue.primary(), this);
-    _countChip = heading.countChip;
-    return heading.line;
-}
-
-void CustomerDetailScreen::_buildContent() {
-    const ContentPages pages =
-        buildContentPages(MaterialColors::blue.primary(), PaintedIcons::receiptLong(MaterialColors::grey.shade(400), 64), this);
-    _content = pages.stack;
-    _content->setObjectName(QStringLiteral("statementContent"));
-    _loadingPage = pages.loading;
-    _emptyPage = pages.empty;
-    _emptyHint = pages.emptyHint;
-
-    _unifiedModel = new StatementTableModel(this);
-    _unifiedTable = new QTableView(_content);
-    _unifiedTable->setObjectName(QStringLiteral("unifiedTable"));
-    _unifiedTable->setModel(_unifiedModel);
-    styleTable(_unifiedTable, MaterialColors::blue.shade(50), kRowHeight);
-    _content->addWidget(_unifiedTable);
-
-    _separatedPage = new QScrollArea(_content);
-    _separatedPage->setObjectName(QStringLiteral("separatedTables"));
-    _separatedPage->setWidgetResizable(true);
-    _separatedPage->setFrameShape(QFrame::NoFrame);
-    auto *sections = new QWidget();
-    auto *sectionsLayout = new QVBoxLayout(sections);
-    sectionsLayout->setContentsMargins(12, 8, 12, 8);
-    sectionsLayout->setSpacing(12);
-    const auto section = [&](Section kind, QWidget *&host, QLabel *&count, QTableView *&table, StatementTableModel *&model) {
-        host = new QWidget(sections);
-        auto *column = new QVBoxLayout(host);
-        column->setContentsMargins(0, 0, 0, 0);
-        auto *heading = new QHBoxLayout();
-        const QColor colour = sectionColour(kind);
-        heading->addWidget(iconLabel(
-            kind == Section::payment ? PaintedIcons::wallet(colour, 18) : PaintedIcons::shoppingCart(colour, 18), 18, host));
-        heading->addWidget(plainLabel(sectionTitle(kind),
-                                     QStringLiteral("color: %1; font-size: 14px; font-weight: bold;").arg(css(colour)), host));
-        heading->addStretch();
-        count = countChip(kind == Section::payment ? MaterialColors::blue.primary() : MaterialColors::green.primary(), host);
-        heading->addWidget(count);
-        column->addLayout(heading);
-        model = new StatementTableModel(this);
-        table = new QTableView(host);
-        table->setModel(model);
-        table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        styleTable(table, kind == Section::payment ? MaterialColors::blue.shade(50) : MaterialColors::green.shade(50), kRowHeight);
-        column->addWidget(table);
-        sectionsLayout->addWidget(host);
-    };
-    section(Section::business, _businessSection, _businessCount, _businessTable, _businessModel);
-    _businessTable->setObjectName(QStringLiteral("businessTable"));
-    _businessSection->setObjectName(QStringLiteral("businessSection"));
-    section(Section::payment, _paymentSection, _paymentCount, _paymentTable, _paymentModel);
-    _paymentTable->setObjectName(QStringLiteral("paymentTable"));
-    _paymentSection->setObjectName(QStringLiteral("paymentSection"));
-    sectionsLayout->addStretch();
-    _separatedPage->setWidget(sections);
-    _content->addWidget(_separatedPage);
-
-    _groupModel = new StatementGroupModel(this);
-    _groupTree = new QTreeView(_content);
-    _groupTree->setObjectName(QStringLiteral("groupedTree"));
-    _groupTree->setModel(_groupModel);
-    _groupTree->setItemDelegate(new StatementDelegate(_groupTree, kGroupRowHeight));
-    _groupTree->setRootIsDecorated(false);
-    _groupTree->setIndentation(0);
-    _groupTree->setExpandsOnDoubleClick(false);
-    _groupTree->setSelectionMode(QAbstractItemView::NoSelection);
-    _groupTree->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    _groupTree->setFocusPolicy(Qt::NoFocus);
-    _groupTree->setMouseTracking(true);
-    _groupTree->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-    _groupTree->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    _groupTree->header()->setStretchLastSection(true);
-    _groupTree->setStyleSheet(QStringLiteral("QTreeView { background: white; border: none; }"
-                                             "QHeaderView::section { background: %1; color: #424242; font-weight: bold;"
-                                             " padding: 6px 8px; border: none; border-bottom: 1px solid #E0E0E0; }")
-                                  .arg(css(MaterialColors::blue.shade(50))));
-    connect(_groupTree, &QTreeView::clicked, this, [this](const QModelIndex &index) {
-        if (index.parent().isValid() || RowKind(index.data(KindRole).toInt()) != RowKind::day)
-            return;
-        _groupTree->setExpanded(index, !_groupTree->isExpanded(index));
-    });
-    connect(_groupTree, &QTreeView::expanded, this,
-            [this](const QModelIndex &index) { _setExpanded(_groupModel->label(index.row()), true); });
-    connect(_groupTree, &QTreeView::collapsed, this,
-            [this](const QModelIndex &index) { _setExpanded(_groupModel->label(index.row()), false); });
-    _content->addWidget(_groupTree);
-}
-
-void CustomerDetailScreen::_setExpanded(const QString &label, bool open) {
-    _expandedDates.insert(label, open);
-}
-
-void CustomerDetailScreen::_refresh() {
-    _refreshActions();
-    showRange(_dateBox, _dateRange, QStringLiteral("选择日期范围"));
-    _infoText->setText(_groupByDate ? QStringLiteral("点击日期展开/折叠详细记录。应收余额 = 销售 - 退货 - 收款 + 退款 - 优惠")
-                                    : QStringLiteral("横向和纵向滑动可查看完整表格。应收余额：正数=客户欠我们，负数=我们欠客户"));
-    _countChip->setText(countText(_records.size()));
-    _refreshSummary();
-    _refreshContent();
-}
-
-void CustomerDetailScreen::_refreshActions() {
-    const QColor fg = AppStyleService::instance().getCurrentTheme().appBar.foreground;
-    _sortButton->setIcon(_sortDescending ? PaintedIcons::arrowDownward(fg, 22) : PaintedIcons::arrowUpward(fg, 22));
-    _sortButton->setToolTip(_sortDescending ? QStringLiteral("最新在前") : QStringLiteral("最早在前"));
-    const bool unified = _viewMode == QLatin1String("unified");
-    _viewModeButton->setIcon(unified ? PaintedIcons::viewAgenda(fg, 22) : PaintedIcons::viewStream(fg, 22));
-    _viewModeButton->setToolTip(unified ? QStringLiteral("切换到分组视图") : QStringLiteral("切换到统一视图"));
-    _groupButton->setIcon(_groupByDate ? PaintedIcons::calendarViewDay(fg, 22) : PaintedIcons::viewList(fg, 22));
-    _groupButton->setToolTip(_groupByDate ? QStringLiteral("取消日期分组") : QStringLiteral("按日期分组"));
-}
-
-void CustomerDetailScreen::_refreshSummary() {
-    showSummaryExpanded(_summaryCard, MaterialColors::blue, _isSummaryExpanded);
+QList<SummaryStrip::Item> CustomerDetailScreen::_summaryItems() const {
     const QString yuan = QStringLiteral("¥");
-    _strip->setItems({
+    return {
         {QStringLiteral("销售总额"), QStringLiteral("+") + yuan + MoneyUtils::formatMoneyValue(_totalSales),
          MaterialColors::green.primary()},
         {QStringLiteral("退货总额"), QStringLiteral("-") + yuan + MoneyUtils::formatMoneyValue(_totalReturns),
@@ -439,73 +105,22 @@ void CustomerDetailScreen::_refreshSummary() {
         {QStringLiteral("优惠金额"), yuan + MoneyUtils::formatMoneyValue(_totalDiscount), MaterialColors::purple.primary()},
         {QStringLiteral("应收余额"), StatementRows::signedMoney(_receivableBalance),
          MoneyUtils::isNegative(_receivableBalance) ? MaterialColors::green.primary() : MaterialColors::red.primary()},
-    });
+    };
 }
 
-void CustomerDetailScreen::_refreshContent() {
-    if (_isLoading) {
-        _content->setCurrentWidget(_loadingPage);
-        return;
-    }
-    if (_records.isEmpty()) {
-        _emptyHint->setText(_dateRange ? QStringLiteral("该客户在选定日期范围内没有交易记录\n请尝试调整日期范围")
-                                       : QStringLiteral("该客户还没有任何交易记录\n可在销售、退货或进账页面添加记录"));
-        _content->setCurrentWidget(_emptyPage);
-        return;
-    }
-    const bool separated = _viewMode != QLatin1String("unified");
-    const QString layout = QStringLiteral("%1/%2").arg(separated).arg(_groupByDate);
-    const bool stale = _filledVersion.value(layout) != _rowsVersion;
-    _filledVersion.insert(layout, _rowsVersion);
-    if (_groupByDate) {
-        if (stale)
-            _showGroups(separated);
-        _content->setCurrentWidget(_groupTree);
-        return;
-    }
-    if (!separated) {
-        if (stale) {
-            _unifiedModel->setContent(_records, columns(Section::unified, true));
-            applyColumnWidths(_unifiedTable->horizontalHeader(), _unifiedModel->columns());
-        }
-        _content->setCurrentWidget(_unifiedTable);
-        return;
-    }
-    if (stale) {
-        QList<Json> business;
-        QList<Json> payment;
-        for (const Json &row : _records) {
-            if (StatementRows::isBusiness(row))
-                business.append(row);
-            else if (StatementRows::isPayment(row))
-                payment.append(row);
-        }
-        _businessModel->setContent(business, columns(Section::business, true), StatementTableModel::businessSubtotal(business));
-        _paymentModel->setContent(payment, columns(Section::payment, true), StatementTableModel::paymentSubtotal(payment));
-        applyColumnWidths(_businessTable->horizontalHeader(), _businessModel->columns());
-        applyColumnWidths(_paymentTable->horizontalHeader(), _paymentModel->columns());
-        _businessCount->setText(QStringLiteral("共 %1 条").arg(business.size()));
-        _paymentCount->setText(QStringLiteral("共 %1 条").arg(payment.size()));
-        _businessSection->setVisible(!business.isEmpty());
-        _paymentSection->setVisible(!payment.isEmpty());
-        fitHeight(_businessTable);
-        fitHeight(_paymentTable);
-    }
-    _content->setCurrentWidget(_separatedPage);
+QString CustomerDetailScreen::_exportText() const {
+    CustomerStatementCsv::Input input;
+    input.rows = records();
+    input.summary = summary();
+    input.range = _loadedRange();
+    input.customerName = partyName();
+    input.username = AuthService::instance().getCurrentUsername();
+    return CustomerStatementCsv::build(input, _clockNow());
 }
 
-void CustomerDetailScreen::_showGroups(bool separated) {
-    _groupModel->setGroups(_groupRecordsByDate(), separated);
-    _groupTree->setHeaderHidden(separated);
-    for (int i = 0; i < _groupModel->columnCount(); ++i)
-        _groupTree->header()->resizeSection(
-            i, StatementView::width(separated ? StatementColumn::amount : columns(Section::unified, false).at(i)));
-    for (int day = 0; day < _groupModel->rowCount(); ++day) {
-        const QModelIndex index = _groupModel->index(day, 0);
-        _groupTree->setFirstColumnSpanned(day, QModelIndex(), true);
-        for (int child = 0; child < _groupModel->rowCount(index); ++child)
-            if (RowKind(_groupModel->index(child, 0, index).data(KindRole).toInt()) == RowKind::heading)
-                _groupTree->setFirstColumnSpanned(child, index, true);
-        _groupTree->setExpanded(index, _expandedDates.value(_groupModel->label(day), false));
-    }
+QString CustomerDetailScreen::_formatRecordAmount(const QString &type, MoneyUtils::Amount amount, bool withSymbol) {
+    return StatementRows::formatRecordAmount(type, amount, withSymbol);
+}
+QString CustomerDetailScreen::_formatDiscountAmount(MoneyUtils::Amount discount, bool withSymbol) {
+    return StatementRows::formatDiscountAmount(discount, withSymbol);
 }
