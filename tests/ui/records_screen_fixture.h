@@ -5,6 +5,7 @@
 // stored straight into the workspace, and a host window for the screen.
 
 #include "dual_mode_workspace.h"
+#include "repositories/purchase_repository.h"
 #include "repositories/sale_repository.h"
 #include "widgets/record_screen_parts.h"
 #include "widgets/summary_strip.h"
@@ -92,6 +93,13 @@ inline QCoro::Task<> slowSalesRead(DualModeWorkspace &ws, int ms) {
     ws.server().fault("GET", QStringLiteral("/api/sales"), FakeFault::slow(ms));
     SaleRepository repo;
     co_await repo.getSales(1, 1);
+}
+
+// The same for the purchases.
+inline QCoro::Task<> slowPurchasesRead(DualModeWorkspace &ws, int ms) {
+    ws.server().fault("GET", QStringLiteral("/api/purchases"), FakeFault::slow(ms));
+    PurchaseRepository repo;
+    co_await repo.getPurchases(1, 1);
 }
 
 inline std::unique_ptr<QWidget> hostWindow() {

@@ -36,17 +36,24 @@ void sortRows(QList<RecordRow> &rows, bool descending, const QString &tieFirst) 
     });
 }
 
-Summary calculateSummary(const QList<RecordRow> &rows, const QString &firstType) {
+namespace {
+
+// A second-kind value as the figures and texts count it.
+double counted(double value, const RecordKinds &kinds) { return kinds.secondStoredNegative ? std::abs(value) : value; }
+
+} // namespace
+
+Summary calculateSummary(const QList<RecordRow> &rows, const RecordKinds &kinds) {
     Summary s;
     for (const RecordRow &row : rows) {
-        if (row.type == firstType) {
+        if (row.type == kinds.first) {
             ++s.firstCount;
             s.firstQuantity += row.quantity;
             s.firstAmount = MoneyUtils::roundToMoney(s.firstAmount + row.totalPrice);
         } else {
             ++s.secondCount;
-            s.secondQuantity += row.quantity;
-            s.secondAmount = MoneyUtils::roundToMoney(s.secondAmount + row.totalPrice);
+            s.secondQuantity += counted(row.quantity, kinds);
+            s.secondAmount = MoneyUtils::roundToMoney(s.secondAmount + counted(row.totalPrice, kinds));
         }
     }
     s.totalCount = int(rows.size());
@@ -55,11 +62,80 @@ Summary calculateSummary(const QList<RecordRow> &rows, const QString &firstType)
     return s;
 }
 
+QString quantityText(const RecordRow &row, const RecordKinds &kinds) {
+    if (row.type != kinds.second)
+        return formatQuantity(row.quantity);
+    return u'-' + formatQuantity(counted(row.quantity, kinds));
+}
+
+QString amountText(const RecordRow &row, const RecordKinds &kinds) {
+    if (row.type != kinds.second)
+        return MoneyUtils::formatMoneyValue(row.totalPrice);
+    return u'-' + MoneyUtils::formatMoneyValue(counted(row.totalPrice, kinds));
+}
+
+QString exportText(const ExportInput &input, const RecordKinds &kinds, const Clock &clock) {
+    const Summary &s = input.summary;
+    QList<QStringList> lines;
+    lines.append({kinds.exportTitle + QStringLiteral(" - 用户: ") + input.username.value_or(QStringLiteral("未知用户"))});
+    lines.append({QStringLiteral("导出时间: ") + TimeText::audit(clock())});
+    lines.append({kinds.partyLabel + QStringLiteral(": ") + input.partyName});
+    lines.append({QStringLiteral("产品筛选: ") + input.product});
+    lines.append({CustomerStatementCsv::dateFilterLine(input.range)});
+    lines.append(QStringList());
+    lines.append({QStringLiteral("日期"), QStringLiteral("类型"), QStringLiteral("产品"), QStringLiteral("数量"),
+                  QStringLiteral("单位"), QStringLiteral("金额"), QStringLiteral("备注")});
+    for (const RecordRow &row : input.rows)
+        lines.append({row.date, row.type, row.productName, quantityText(row, kinds), row.unit, amountText(row, kinds),
+                      row.note});
+    lines.append({QString(), QStringLiteral("总计"), QString(),
+                  kinds.signedExportNetQuantity ? netQuantityText(s.netQuantity) : formatQuantity(s.netQuantity),
+                  input.totalUnit, MoneyUtils::formatMoneyValue(s.netAmount), QString()});
+    lines.append(QStringList());
+    lines.append({QStringLiteral("汇总信息")});
+    lines.append({QStringLiteral("总记录数"), QString::number(s.totalCount)});
+    lines.append({kinds.first + QStringLiteral("记录数"), QString::number(s.firstCount)});
+    lines.append({kinds.second + QStringLiteral("记录数"), QString::number(s.secondCount)});
+    lines.append({kinds.first + QStringLiteral("总量"), formatQuantity(s.firstQuantity)});
+    lines.append({kinds.second + QStringLiteral("总量"), formatQuantity(s.secondQuantity)});
+    lines.append({QStringLiteral("净数量"), formatQuantity(s.netQuantity)});
+    lines.append({kinds.first + QStringLiteral("总额"), MoneyUtils::formatMoneyValue(s.firstAmount)});
+    lines.append({kinds.second + QStringLiteral("总额"), MoneyUtils::formatMoneyValue(s.secondAmount)});
+    lines.append({kinds.netAmountLabel, MoneyUtils::formatMoneyValue(s.netAmount)});
+    return CsvWriter::write(lines);
+}
+
+QString exportBaseName(const QString &partyName, const QString &product, const RecordKinds &kinds) {
+    if (product == allProducts)
+        return partyName + u'_' + kinds.baseNameSuffix;
+    return partyName + u'_' + product + u'_' + kinds.baseNameSuffix;
+}
+
 QString netQuantityText(double netQuantity) {
     return (netQuantity >= 0 ? QStringLiteral("+") : QString()) + formatQuantity(netQuantity);
 }
 
 } // namespace PartyRecords
+
+namespace {
+
+using PartyRecords::RecordRow;
+
+// Whether a record of this party, product and date passes a load's filters.
+bool keep(const std::optional<qint64> &partyId, qint64 party, const QString &productName,
+          const std::optional<QString> &date, const QString &product, const std::optional<DayRange> &range) {
+    return partyId && *partyId == party && PartyRecords::matchesProduct(productName, product) &&
+           (!range || range->containsDateText(date.value_or(QString())));
+}
+
+template <typename Record>
+RecordRow row(const Record &record, const std::optional<QString> &date, const std::optional<double> &total,
+        const QString &type, const QHash<QString, QString> &units) {
+    return {date.value_or(QString()), type, record.productName, PartyRecords::unitOf(units, record.productName),
+            record.quantity, total.value_or(0), record.note.value_or(QString())};
+}
+
+} // namespace
 
 namespace CustomerRecords {
 
@@ -69,16 +145,7 @@ namespace {
 
 template <typename Record>
 bool keep(const Record &record, const std::optional<QString> &date, const Filter &filter) {
-    return record.customerId && *record.customerId == filter.customerId &&
-           PartyRecords::matchesProduct(record.productName, filter.product) &&
-           (!filter.range || filter.range->containsDateText(date.value_or(QString())));
-}
-
-template <typename Record>
-RecordRow row(const Record &record, const std::optional<QString> &date, const std::optional<double> &total,
-        const QString &type, const QHash<QString, QString> &units) {
-    return {date.value_or(QString()), type, record.productName, PartyRecords::unitOf(units, record.productName),
-            record.quantity, total.value_or(0), record.note.value_or(QString())};
+    return ::keep(record.customerId, filter.customerId, record.productName, date, filter.product, filter.range);
 }
 
 } // namespace
@@ -96,49 +163,50 @@ QList<RecordRow> buildRows(const Sources &sources, const Filter &filter) {
     return rows;
 }
 
-PartyRecords::Summary calculateSummary(const QList<RecordRow> &rows) { return PartyRecords::calculateSummary(rows, saleType); }
-
-QString quantityText(const RecordRow &row) {
-    return (row.type == returnType ? QStringLiteral("-") : QString()) + formatQuantity(row.quantity);
+const PartyRecords::RecordKinds &kinds() {
+    static const PartyRecords::RecordKinds k{saleType, returnType, false, QStringLiteral("客户销售记录"),
+                                             QStringLiteral("客户"), QStringLiteral("净销售额"),
+                                             QStringLiteral("销售记录"), false};
+    return k;
 }
 
-QString amountText(const RecordRow &row) {
-    return (row.type == returnType ? QStringLiteral("-") : QString()) + MoneyUtils::formatMoneyValue(row.totalPrice);
-}
+PartyRecords::Summary calculateSummary(const QList<RecordRow> &rows) { return PartyRecords::calculateSummary(rows, kinds()); }
 
-QString exportText(const ExportInput &input, const Clock &clock) {
-    const PartyRecords::Summary &s = input.summary;
-    QList<QStringList> lines;
-    lines.append({QStringLiteral("客户销售记录 - 用户: ") + input.username.value_or(QStringLiteral("未知用户"))});
-    lines.append({QStringLiteral("导出时间: ") + TimeText::audit(clock())});
-    lines.append({QStringLiteral("客户: ") + input.customerName});
-    lines.append({QStringLiteral("产品筛选: ") + input.product});
-    lines.append({CustomerStatementCsv::dateFilterLine(input.range)});
-    lines.append(QStringList());
-    lines.append({QStringLiteral("日期"), QStringLiteral("类型"), QStringLiteral("产品"), QStringLiteral("数量"),
-                  QStringLiteral("单位"), QStringLiteral("金额"), QStringLiteral("备注")});
-    for (const RecordRow &row : input.rows)
-        lines.append({row.date, row.type, row.productName, quantityText(row), row.unit, amountText(row), row.note});
-    lines.append({QString(), QStringLiteral("总计"), QString(), formatQuantity(s.netQuantity), input.totalUnit,
-                  MoneyUtils::formatMoneyValue(s.netAmount), QString()});
-    lines.append(QStringList());
-    lines.append({QStringLiteral("汇总信息")});
-    lines.append({QStringLiteral("总记录数"), QString::number(s.totalCount)});
-    lines.append({QStringLiteral("购买记录数"), QString::number(s.firstCount)});
-    lines.append({QStringLiteral("退货记录数"), QString::number(s.secondCount)});
-    lines.append({QStringLiteral("购买总量"), formatQuantity(s.firstQuantity)});
-    lines.append({QStringLiteral("退货总量"), formatQuantity(s.secondQuantity)});
-    lines.append({QStringLiteral("净数量"), formatQuantity(s.netQuantity)});
-    lines.append({QStringLiteral("购买总额"), MoneyUtils::formatMoneyValue(s.firstAmount)});
-    lines.append({QStringLiteral("退货总额"), MoneyUtils::formatMoneyValue(s.secondAmount)});
-    lines.append({QStringLiteral("净销售额"), MoneyUtils::formatMoneyValue(s.netAmount)});
-    return CsvWriter::write(lines);
-}
+QString quantityText(const RecordRow &row) { return PartyRecords::quantityText(row, kinds()); }
+
+QString amountText(const RecordRow &row) { return PartyRecords::amountText(row, kinds()); }
+
+QString exportText(const ExportInput &input, const Clock &clock) { return PartyRecords::exportText(input, kinds(), clock); }
 
 QString exportBaseName(const QString &customerName, const QString &product) {
-    if (product == PartyRecords::allProducts)
-        return customerName + QStringLiteral("_销售记录");
-    return customerName + u'_' + product + QStringLiteral("_销售记录");
+    return PartyRecords::exportBaseName(customerName, product, kinds());
 }
 
 } // namespace CustomerRecords
+
+namespace SupplierRecords {
+
+using PartyRecords::RecordRow;
+
+const PartyRecords::RecordKinds &kinds() {
+    static const PartyRecords::RecordKinds k{purchaseType, returnType, true, QStringLiteral("供应商采购记录"),
+                                             QStringLiteral("供应商"), QStringLiteral("净采购额"),
+                                             QStringLiteral("采购记录"), true};
+    return k;
+}
+
+QList<RecordRow> buildRows(const Sources &sources, const Filter &filter) {
+    const QHash<QString, QString> units = CustomerStatement::unitsByProductName(sources.products);
+    QList<RecordRow> rows;
+    for (const Purchase &purchase : sources.purchases)
+        if (keep(purchase.supplierId, filter.supplierId, purchase.productName, purchase.purchaseDate, filter.product,
+                 filter.range))
+            rows.append(row(purchase, purchase.purchaseDate, purchase.totalPurchasePrice,
+                            purchase.quantity >= 0 ? purchaseType : returnType, units));
+    PartyRecords::sortRows(rows, filter.descending, filter.purchaseFirst ? purchaseType : returnType);
+    return rows;
+}
+
+PartyRecords::Summary calculateSummary(const QList<RecordRow> &rows) { return PartyRecords::calculateSummary(rows, kinds()); }
+
+} // namespace SupplierRecords

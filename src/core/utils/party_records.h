@@ -7,6 +7,7 @@
 // holds what is the customer's own.
 
 #include "models/product.h"
+#include "models/purchase.h"
 #include "models/return.h"
 #include "models/sale.h"
 #include "utils/day_range.h"
@@ -51,6 +52,21 @@ QString totalUnit(const QList<Product> &products, const QString &selected);
 // in both directions.
 void sortRows(QList<RecordRow> &rows, bool descending, const QString &tieFirst);
 
+// The two kinds of a party's records and the texts that name them in figures and exports.
+struct RecordKinds {
+    QString first;  // "购买", "采购"
+    QString second; // "退货"
+    // The second kind's quantities and amounts are stored negative (a return to a supplier is a
+    // purchase with a negative quantity): its figures and texts take their magnitudes.
+    bool secondStoredNegative = false;
+    QString exportTitle;     // "客户销售记录"
+    QString partyLabel;      // "客户"
+    QString netAmountLabel;  // "净销售额"
+    QString baseNameSuffix;  // "销售记录"
+    // The total line of the CSV puts "+" before a net quantity of 0 or more.
+    bool signedExportNetQuantity = false;
+};
+
 // The nine figures: counts, quantities (plain sums) and amounts (to the cent after each
 // addition) of the two kinds, and the nets (first minus second).
 struct Summary {
@@ -64,7 +80,26 @@ struct Summary {
     double secondAmount = 0;
     double netAmount = 0;
 };
-Summary calculateSummary(const QList<RecordRow> &rows, const QString &firstType);
+Summary calculateSummary(const QList<RecordRow> &rows, const RecordKinds &kinds);
+
+// The table's and the CSV's texts of a row's quantity and amount: the second kind's carry a "-"
+// before the magnitude.
+QString quantityText(const RecordRow &row, const RecordKinds &kinds);
+QString amountText(const RecordRow &row, const RecordKinds &kinds);
+
+struct ExportInput {
+    QList<RecordRow> rows;
+    Summary summary;
+    QString partyName;
+    QString product = allProducts; // the filter the rows were loaded with
+    QString totalUnit;
+    std::optional<DayRange> range;
+    std::optional<QString> username; // none: "未知用户"
+};
+// The CSV text (CsvWriter: CR LF between lines, quoted only where needed).
+QString exportText(const ExportInput &input, const RecordKinds &kinds, const Clock &clock);
+// "<party>_<suffix>", or "<party>_<product>_<suffix>" under a product filter.
+QString exportBaseName(const QString &partyName, const QString &product, const RecordKinds &kinds);
 
 // The net quantity as the figure and the total row show it: "+" before a net of 0 or more.
 QString netQuantityText(double netQuantity);
@@ -96,24 +131,46 @@ struct Sources {
 // whose day lies in it (by day, both ends included; undated records are left out).
 QList<PartyRecords::RecordRow> buildRows(const Sources &sources, const Filter &filter);
 
-PartyRecords::Summary calculateSummary(const QList<PartyRecords::RecordRow> &rows);
+const PartyRecords::RecordKinds &kinds();
 
-// The table's and the CSV's texts of a row's quantity and amount: a return's carry a "-".
+PartyRecords::Summary calculateSummary(const QList<PartyRecords::RecordRow> &rows);
 QString quantityText(const PartyRecords::RecordRow &row);
 QString amountText(const PartyRecords::RecordRow &row);
 
-struct ExportInput {
-    QList<PartyRecords::RecordRow> rows;
-    PartyRecords::Summary summary;
-    QString customerName;
-    QString product = PartyRecords::allProducts; // the filter the rows were loaded with
-    QString totalUnit;
-    std::optional<DayRange> range;
-    std::optional<QString> username; // none: "未知用户"
-};
-// The CSV text (CsvWriter: CR LF between lines, quoted only where needed).
+using ExportInput = PartyRecords::ExportInput;
 QString exportText(const ExportInput &input, const Clock &clock);
 // "<customer>_销售记录", or "<customer>_<product>_销售记录" under a product filter.
 QString exportBaseName(const QString &customerName, const QString &product);
 
 } // namespace CustomerRecords
+
+namespace SupplierRecords {
+
+inline const QString purchaseType = QStringLiteral("采购");
+inline const QString returnType = QStringLiteral("退货");
+
+const PartyRecords::RecordKinds &kinds();
+
+// What one load works on, copied when it starts.
+struct Filter {
+    qint64 supplierId = 0;
+    QString product = PartyRecords::allProducts;
+    std::optional<DayRange> range;
+    bool descending = true;
+    bool purchaseFirst = true;
+};
+
+struct Sources {
+    QList<Product> products;
+    QList<Purchase> purchases;
+};
+
+// The supplier's rows in display order, one per kept purchase: "采购" for a quantity of 0 or
+// more, else "退货", quantity and amount as stored (with their sign), a missing amount 0.
+// Purchases without a supplier are dropped; the product filter is exact; with a range only
+// records whose day lies in it (by day, both ends included; undated records are left out).
+QList<PartyRecords::RecordRow> buildRows(const Sources &sources, const Filter &filter);
+
+PartyRecords::Summary calculateSummary(const QList<PartyRecords::RecordRow> &rows);
+
+} // namespace SupplierRecords

@@ -289,6 +289,7 @@ ContentPages buildContentPages(const QColor &accent, const QIcon &emptyIcon, QWi
     empty->addWidget(iconLabel(emptyIcon, 64, parts.empty), 0, Qt::AlignHCenter);
     auto *title = plainLabel(QStringLiteral("暂无交易记录"), QStringLiteral("color: #757575; font-size: 16px;"), parts.empty);
     title->setObjectName(QStringLiteral("emptyTitle"));
+    parts.emptyTitle = title;
     empty->addWidget(title, 0, Qt::AlignHCenter);
     parts.emptyHint = plainLabel(QString(), QStringLiteral("color: #9E9E9E; font-size: 13px;"), parts.empty);
     parts.emptyHint->setObjectName(QStringLiteral("emptyHint"));

@@ -121,6 +121,7 @@ struct ContentPages {
     QStackedWidget *stack = nullptr;
     QWidget *loading = nullptr;
     QWidget *empty = nullptr;
+    QLabel *emptyTitle = nullptr; // "暂无交易记录" until a screen names its own
     QLabel *emptyHint = nullptr;
 };
 ContentPages buildContentPages(const QColor &accent, const QIcon &emptyIcon, QWidget *parent);

@@ -5,55 +5,24 @@
 #include "repositories/product_repository.h"
 #include "repositories/return_repository.h"
 #include "repositories/sale_repository.h"
-#include "services/app_style_service.h"
 #include "services/auth_service.h"
-#include "utils/format_quantity.h"
-#include "utils/money_utils.h"
 #include "utils/read_all_pages.h"
 #include "utils/statement_rows.h"
 #include "utils/when_all.h"
-#include "widgets/dropdown_border_radius.h"
-#include "widgets/footer_widget.h"
 #include "widgets/material_colors.h"
-#include "widgets/page_app_bar.h"
+#include "widgets/party_records_view.h"
 #include "widgets/painted_icons.h"
-#include "widgets/plain_label.h"
 #include "widgets/record_table_model.h"
-#include "widgets/statement_columns.h"
 #include "widgets/summary_strip.h"
 
-#include <QComboBox>
-#include <QFont>
-#include <QFrame>
-#include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
-#include <QListView>
-#include <QSet>
-#include <QSignalBlocker>
-#include <QStackedWidget>
-#include <QTableView>
-#include <QToolButton>
-#include <QVBoxLayout>
 
 using namespace PartyRecords;
 using namespace RecordScreenParts;
-using CustomerRecords::returnType;
-using CustomerRecords::saleType;
 
 namespace {
 
 constexpr int kPageSize = 10000;
-constexpr int kRowHeight = 34;
-const QList<int> kColumnWidths = {190, 90, 140, 110, 70, 130, 200};
-
-enum Column { dateColumn, typeColumn, productColumn, quantityColumn, unitColumn, amountColumn, noteColumn };
-
-QColor rowColour(const RecordRow &row) {
-    return row.type == returnType ? MaterialColors::red.primary() : MaterialColors::green.primary();
-}
-
-QColor signColour(bool negative) { return negative ? MaterialColors::red.primary() : MaterialColors::green.primary(); }
 
 } // namespace
 
@@ -173,7 +142,7 @@ QString CustomerRecordsScreen::_exportText() const {
     CustomerRecords::ExportInput input;
     input.rows = _records;
     input.summary = _summary;
-    input.customerName = _customerName;
+    input.partyName = _customerName;
     input.product = _loadedFilter.product;
     input.totalUnit = _loadedTotalUnit;
     input.range = _loadedFilter.range;
@@ -195,214 +164,61 @@ QString CustomerRecordsScreen::_formatNumber(const Json &value) { return Stateme
 // ---- view --------------------------------------------------------------------------------
 
 void CustomerRecordsScreen::_buildView() {
-    setAttribute(Qt::WA_StyledBackground, true);
-    setStyleSheet(QStringLiteral("CustomerRecordsScreen { background: #FAFAFA; }"));
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-
-    auto *bar = new PageAppBar(_customerName + QStringLiteral("的记录"), this);
-    _sortButton = addBarAction(bar, QStringLiteral("sortOrderButton"), QString(), [this] { _toggleSortOrder(); });
-    _tieButton = addBarAction(bar, QStringLiteral("salesFirstButton"), QString(), [this] { _toggleSalesFirst(); });
-    _exportButton = addBarAction(bar, QStringLiteral("exportButton"), QStringLiteral("导出"), [this] { _exportToCSV(); });
-    connect(&AppStyleService::instance(), &AppStyleService::styleChanged, this, [this] { _refreshActions(); });
-    layout->addWidget(bar);
-
-    layout->addWidget(_buildFilterBar());
-    layout->addWidget(padded(_buildSummaryCard(), 12, 8, 12, 4, this));
-
-    layout->addWidget(buildInfoStrip(MaterialColors::orange,
-                                     QStringLiteral("横向和纵向滑动可查看完整表格，购买以绿色显示，退货以红色显示"), nullptr,
-                                     this));
-
-    const ListHeading heading = buildListHeading(badgeLetter(_customerName), QStringLiteral("客户销售记录"),
-                                                 MaterialColors::orange.primary(), this);
-    _countChip = heading.countChip;
-    layout->addWidget(heading.line);
-    layout->addWidget(divider(this));
-
-    _buildTable();
-    layout->addWidget(_pages.stack, 1);
-    layout->addWidget(new FooterWidget(this));
-}
-
-QWidget *CustomerRecordsScreen::_buildFilterBar() {
-    auto *bar = band(QStringLiteral("filterBar"), MaterialColors::orange.shade(50), this);
-    auto *row = new QHBoxLayout(bar);
-    row->setContentsMargins(16, 8, 16, 8);
-    row->setSpacing(12);
-    _productBox = new QComboBox(bar);
-    _productBox->setObjectName(QStringLiteral("productFilter"));
-    _productBox->setPlaceholderText(QStringLiteral("选择产品"));
-    _productBox->setView(new QListView(_productBox));
-    _productBox->setMinimumHeight(34);
-    QFont boxFont = _productBox->font();
-    boxFont.setPixelSize(14);
-    _productBox->setFont(boxFont);
-    _productBox->setStyleSheet(QStringLiteral("QComboBox QAbstractItemView { border: 1px solid #BDBDBD;"
-                                              " border-radius: %1px; background: white; }")
-                                   .arg(getDropdownBorderRadius()));
-    connect(_productBox, &QComboBox::currentIndexChanged, this, [this](int index) {
-        if (index >= 0)
-            _selectProduct(_productBox->itemText(index));
-    });
-    row->addWidget(_productBox, 1);
-    _dateBox = buildDateBox(QStringLiteral("dateRangeBox"), MaterialColors::orange.shade(200), bar);
-    _dateBox.box->onClick = [this] { _selectDateRange(); };
-    connect(_dateBox.clear, &QToolButton::clicked, this, [this] { _clearDateRange(); });
-    row->addWidget(_dateBox.box, 1);
-    return bar;
-}
-
-QWidget *CustomerRecordsScreen::_buildSummaryCard() {
-    _card = buildSummaryCard(MaterialColors::orange, PaintedIcons::person(MaterialColors::orange.shade(800), 20), QString(),
-                             MaterialColors::orange.shade(800), this);
-    connect(_card.toggle, &QToolButton::clicked, this, [this] {
+    PartyRecordsView::PageActions actions;
+    actions.toggleSort = [this] { _toggleSortOrder(); };
+    actions.toggleTie = [this] { _toggleSalesFirst(); };
+    actions.exportRecords = [this] { _exportToCSV(); };
+    actions.pickRange = [this] { _selectDateRange(); };
+    actions.clearRange = [this] { _clearDateRange(); };
+    actions.toggleSummary = [this] {
         _summaryExpanded = !_summaryExpanded;
         _refreshSummary();
-    });
-    return _card.card;
-}
-
-void CustomerRecordsScreen::_buildTable() {
-    _pages = buildContentPages(MaterialColors::orange.primary(),
-                               PaintedIcons::receiptLong(MaterialColors::grey.shade(400), 64), this);
-    _pages.stack->setObjectName(QStringLiteral("recordsContent"));
-    _model = new RecordTableModel({QStringLiteral("日期"), QStringLiteral("类型"), QStringLiteral("产品"),
-                                   QStringLiteral("数量"), QStringLiteral("单位"), QStringLiteral("金额"),
-                                   QStringLiteral("备注")},
-                                  this);
-    _table = addTable(_pages, QStringLiteral("recordsTable"), _model, MaterialColors::orange.shade(50), kColumnWidths,
-                      kRowHeight);
+    };
+    actions.restyle = [this] { _refreshActions(); };
+    actions.chooseProduct = [this](const QString &product) { _selectProduct(product); };
+    _page = PartyRecordsView::buildPage(this, _customerName, {MaterialColors::orange, QStringLiteral("salesFirstButton"),
+              QStringLiteral("横向和纵向滑动可查看完整表格，购买以绿色显示，退货以红色显示"), QStringLiteral("客户销售记录"),
+              PaintedIcons::person(MaterialColors::orange.shade(800), 20),
+              PaintedIcons::receiptLong(MaterialColors::grey.shade(400), 64), QString(), false}, actions);
 }
 
 void CustomerRecordsScreen::_fillTable() {
     // The rows, then the total row.
-    _model->setContent(int(_records.size()) + 1, [this](int row, int column, int role) {
+    _page.model->setContent(int(_records.size()) + 1, [this](int row, int column, int role) {
         return row == _records.size() ? _totalCell(column, role) : _cell(row, column, role);
     });
 }
 
 QVariant CustomerRecordsScreen::_cell(int row, int column, int role) const {
-    const RecordRow &r = _records.at(row);
-    switch (role) {
-    case Qt::DisplayRole:
-        switch (Column(column)) {
-        case dateColumn: return r.date;
-        case typeColumn: return r.type;
-        case productColumn: return r.productName;
-        case quantityColumn: return CustomerRecords::quantityText(r);
-        case unitColumn: return r.unit;
-        case amountColumn: return CustomerRecords::amountText(r);
-        case noteColumn: return r.note;
-        }
-        return {};
-    case StatementView::ChipColourRole:
-        return column == typeColumn ? QVariant(rowColour(r)) : QVariant();
-    case Qt::ForegroundRole:
-        if (column == quantityColumn || column == amountColumn)
-            return rowColour(r);
-        return column == noteColumn ? QVariant(MaterialColors::grey.shade(600)) : QVariant();
-    case Qt::FontRole:
-        if (column == quantityColumn || column == amountColumn)
-            return cellFont(true);
-        return column == noteColumn ? QVariant(cellFont(false, true)) : QVariant();
-    default:
-        return {};
-    }
+    return PartyRecordsView::recordCell(_records.at(row), column, role, CustomerRecords::kinds());
 }
 
 QVariant CustomerRecordsScreen::_totalCell(int column, int role) const {
-    const Summary &s = _summary;
-    switch (role) {
-    case StatementView::KindRole:
-        return int(StatementView::RowKind::subtotal);
-    case Qt::BackgroundRole:
-        return MaterialColors::grey.shade(100);
-    case Qt::DisplayRole:
-        switch (Column(column)) {
-        case typeColumn: return QStringLiteral("总计");
-        case quantityColumn: return netQuantityText(s.netQuantity);
-        case unitColumn: return _loadedTotalUnit;
-        case amountColumn: return StatementRows::signedMoney(s.netAmount);
-        default: return QString();
-        }
-    case StatementView::ChipColourRole:
-        return column == typeColumn ? QVariant(MaterialColors::blue.primary()) : QVariant();
-    case Qt::ForegroundRole:
-        if (column == quantityColumn)
-            return signColour(s.netQuantity < 0);
-        return column == amountColumn ? QVariant(signColour(MoneyUtils::isNegative(s.netAmount))) : QVariant();
-    case Qt::FontRole:
-        return cellFont(true);
-    default:
-        return {};
-    }
+    return PartyRecordsView::totalCell(_summary, _loadedTotalUnit, column, role);
 }
 
 void CustomerRecordsScreen::_refresh() {
     _refreshActions();
     _refreshProducts();
-    showRange(_dateBox, _dateRange, QStringLiteral("日期范围"));
-    _card.title->setText(_customerName + QStringLiteral("  ") + _selectedProduct);
+    showRange(_page.dateBox, _dateRange, QStringLiteral("日期范围"));
+    _page.card.title->setText(_customerName + QStringLiteral("  ") + _selectedProduct);
     _refreshSummary();
     _refreshContent();
 }
 
-void CustomerRecordsScreen::_refreshActions() {
-    const QColor fg = AppStyleService::instance().getCurrentTheme().appBar.foreground;
-    _sortButton->setIcon(_sortDescending ? PaintedIcons::arrowDownward(fg, 22) : PaintedIcons::arrowUpward(fg, 22));
-    _sortButton->setToolTip(_sortDescending ? QStringLiteral("最新在前") : QStringLiteral("最早在前"));
-    _tieButton->setIcon(PaintedIcons::swapVert(fg, 22));
-    _tieButton->setToolTip(_salesFirst ? QStringLiteral("购买在前") : QStringLiteral("退货在前"));
-    _exportButton->setIcon(PaintedIcons::share(fg, 22));
-}
+void CustomerRecordsScreen::_refreshActions() { PartyRecordsView::showActions(_page, _sortDescending, _salesFirst, CustomerRecords::kinds()); }
 
-void CustomerRecordsScreen::_refreshProducts() {
-    // "所有产品", then each loaded product name once, in loaded order; the choice stays.
-    QStringList names{allProducts};
-    QSet<QString> seen{allProducts};
-    for (const Product &product : _products)
-        if (!seen.contains(product.name)) {
-            seen.insert(product.name);
-            names.append(product.name);
-        }
-    if (!seen.contains(_selectedProduct))
-        names.append(_selectedProduct);
-    const QSignalBlocker block(_productBox);
-    QStringList shown;
-    for (int i = 0; i < _productBox->count(); ++i)
-        shown.append(_productBox->itemText(i));
-    if (shown != names) {
-        _productBox->clear();
-        _productBox->addItems(names);
-    }
-    _productBox->setCurrentIndex(int(names.indexOf(_selectedProduct)));
-}
+void CustomerRecordsScreen::_refreshProducts() { PartyRecordsView::showProducts(_page.productBox, _products, _selectedProduct); }
 
 void CustomerRecordsScreen::_refreshSummary() {
-    showSummaryExpanded(_card, MaterialColors::orange, _summaryExpanded);
-    const Summary &s = _summary;
-    const QColor purple = MaterialColors::purple.primary();
-    const QColor green = MaterialColors::green.primary();
-    const QColor red = MaterialColors::red.primary();
-    _card.strip->setItems({
-        {QStringLiteral("总记录数"), QString::number(s.totalCount), purple},
-        {QStringLiteral("购买记录数"), QString::number(s.firstCount), green},
-        {QStringLiteral("退货记录数"), QString::number(s.secondCount), red},
-        {QStringLiteral("购买总量"), u'+' + formatQuantity(s.firstQuantity), green},
-        {QStringLiteral("退货总量"), u'-' + formatQuantity(s.secondQuantity), red},
-        {QStringLiteral("净数量"), netQuantityText(s.netQuantity), signColour(s.netQuantity < 0)},
-        {QStringLiteral("购买总额"), QStringLiteral("+¥") + MoneyUtils::formatMoneyValue(s.firstAmount), green},
-        {QStringLiteral("退货总额"), QStringLiteral("-¥") + MoneyUtils::formatMoneyValue(s.secondAmount), red},
-        {QStringLiteral("净销售额"), StatementRows::signedMoney(s.netAmount), signColour(MoneyUtils::isNegative(s.netAmount))},
-    });
+    showSummaryExpanded(_page.card, MaterialColors::orange, _summaryExpanded);
+    _page.card.strip->setItems(PartyRecordsView::summaryItems(_summary, CustomerRecords::kinds()));
 }
 
 void CustomerRecordsScreen::_refreshContent() {
-    _countChip->setText(countText(_records.size()));
+    _page.countChip->setText(countText(_records.size()));
     const QString product = _loadedFilter.product;
-    showContent(_pages, _table, !_records.isEmpty(), _isLoading,
+    showContent(_page.pages, _page.table, !_records.isEmpty(), _isLoading,
                 product == allProducts ? QStringLiteral("该客户还没有购买或退货记录")
                                        : QStringLiteral("该客户还没有购买或退货 ") + product + QStringLiteral(" 的记录"));
 }

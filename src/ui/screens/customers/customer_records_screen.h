@@ -11,6 +11,7 @@
 #include "utils/json_utils.h"
 #include "utils/load_generation.h"
 #include "utils/party_records.h"
+#include "widgets/party_records_view.h"
 #include "widgets/record_screen_parts.h"
 
 #include <QList>
@@ -20,13 +21,6 @@
 
 #include <memory>
 #include <optional>
-
-class QComboBox;
-class QLabel;
-class QTableView;
-class QToolButton;
-class RecordTableModel;
-class SummaryStrip;
 
 class CustomerRecordsScreen : public QWidget {
     Q_OBJECT
@@ -62,16 +56,13 @@ public:
     QString selectedProduct() const { return _selectedProduct; }
     std::optional<DayRange> dateRange() const { return _dateRange; }
     PartyRecords::Summary summary() const { return _summary; }
-    SummaryStrip *summaryStrip() const { return _card.strip; }
-    QTableView *table() const { return _table; }
+    SummaryStrip *summaryStrip() const { return _page.card.strip; }
+    QTableView *table() const { return _page.table; }
 
 private:
     struct Repositories;
 
     void _buildView();
-    QWidget *_buildFilterBar();
-    QWidget *_buildSummaryCard();
-    void _buildTable();
     QCoro::Task<> _load(quint64 load, CustomerRecords::Filter filter);
     void _refresh();
     void _refreshActions();
@@ -103,14 +94,5 @@ private:
     CustomerRecords::Filter _loadedFilter;
     QString _loadedTotalUnit;
 
-    QToolButton *_sortButton = nullptr;
-    QToolButton *_tieButton = nullptr;
-    QToolButton *_exportButton = nullptr;
-    QComboBox *_productBox = nullptr;
-    RecordScreenParts::DateBox _dateBox;
-    RecordScreenParts::SummaryCard _card;
-    QLabel *_countChip = nullptr;
-    RecordScreenParts::ContentPages _pages;
-    QTableView *_table = nullptr;
-    RecordTableModel *_model = nullptr;
+    PartyRecordsView::Page _page;
 };

@@ -1,0 +1,227 @@
+#include "screens/suppliers/supplier_records_screen.h"
+
+#include "app/page_guard.h"
+#include "export/export_service.h"
+#include "repositories/product_repository.h"
+#include "repositories/purchase_repository.h"
+#include "services/auth_service.h"
+#include "utils/format_quantity.h"
+#include "utils/read_all_pages.h"
+#include "utils/when_all.h"
+#include "widgets/material_colors.h"
+#include "widgets/painted_icons.h"
+#include "widgets/party_records_view.h"
+#include "widgets/record_table_model.h"
+#include "widgets/summary_strip.h"
+
+#include <QLabel>
+
+using namespace PartyRecords;
+using namespace RecordScreenParts;
+
+namespace {
+
+constexpr int kPageSize = 10000;
+
+} // namespace
+
+struct SupplierRecordsScreen::Repositories {
+    ProductRepository products;
+    PurchaseRepository purchases;
+};
+
+SupplierRecordsScreen::SupplierRecordsScreen(qint64 supplierId, QString supplierName, QWidget *parent)
+    : SupplierRecordsScreen(supplierId, std::move(supplierName), systemClock(), {}, parent) {}
+
+SupplierRecordsScreen::SupplierRecordsScreen(qint64 supplierId, QString supplierName, Clock clock,
+                                             DateRangeOpener openDateRange, QWidget *parent)
+    : QWidget(parent), _supplierId(supplierId), _supplierName(std::move(supplierName)), _clock(std::move(clock)),
+      _openDateRange(dateRangeOpenerOr(std::move(openDateRange))), _repos(std::make_shared<Repositories>()) {
+    setObjectName(QStringLiteral("supplierRecordsScreen"));
+    _loadedFilter.supplierId = _supplierId;
+    _buildView();
+    _refresh();
+    _fetchRecords();
+}
+
+SupplierRecordsScreen::~SupplierRecordsScreen() = default;
+
+// ---- data --------------------------------------------------------------------------------
+
+SupplierRecords::Filter SupplierRecordsScreen::_filter() const {
+    SupplierRecords::Filter filter;
+    filter.supplierId = _supplierId;
+    filter.product = _selectedProduct;
+    filter.range = _dateRange;
+    filter.descending = _sortDescending;
+    filter.purchaseFirst = _purchaseFirst;
+    return filter;
+}
+
+QCoro::Task<> SupplierRecordsScreen::_fetchRecords() {
+    // The load works on the filters and orders as they are now; a later change starts its own.
+    const quint64 load = _loads.start();
+    const SupplierRecords::Filter filter = _filter();
+    _isLoading = true;
+    _refreshContent();
+    const std::function<QCoro::Task<>()> action = [this, load, filter] { return _load(load, filter); };
+    const std::function<void()> stopLoading = [this] {
+        _isLoading = false;
+        _refreshContent();
+    };
+    co_await runRecordsLoad(this, _loads, load, QStringLiteral("加载记录失败: "), stopLoading, action);
+}
+
+QCoro::Task<> SupplierRecordsScreen::_load(quint64 load, SupplierRecords::Filter filter) {
+    const PageGuard self(this);
+    // The repositories outlive a screen closed while its reads run.
+    const std::shared_ptr<Repositories> repos = _repos;
+    auto productPage = [repos](int page) { return repos->products.getProducts(page, kPageSize); };
+    auto purchasePage = [repos](int page) { return repos->purchases.getPurchases(page, kPageSize); };
+    auto [products, purchases] =
+        co_await whenAll(readAllPages(productPage, kPageSize), readAllPages(purchasePage, kPageSize));
+    if (!self || !_loads.isCurrent(load))
+        co_return;
+    const SupplierRecords::Sources sources{std::move(products.items), std::move(purchases.items)};
+    QList<RecordRow> rows = SupplierRecords::buildRows(sources, filter);
+    _products = sources.products;
+    _calculateSummary(rows);
+    _records = std::move(rows);
+    _loadedFilter = filter;
+    _loadedTotalUnit = totalUnit(_products, filter.product);
+    _isLoading = false;
+    _fillTable();
+    _refresh();
+}
+
+void SupplierRecordsScreen::_calculateSummary(const QList<RecordRow> &rows) {
+    const Summary s = SupplierRecords::calculateSummary(rows);
+    _totalRecords = s.totalCount;
+    _purchaseCount = s.firstCount;
+    _returnCount = s.secondCount;
+    _totalPurchaseQuantity = s.firstQuantity;
+    _totalReturnQuantity = s.secondQuantity;
+    _netQuantity = s.netQuantity;
+    _totalPurchaseAmount = s.firstAmount;
+    _totalReturnAmount = s.secondAmount;
+    _netPurchaseAmount = s.netAmount;
+    _refreshSummary();
+}
+
+Summary SupplierRecordsScreen::summary() const {
+    return {_totalRecords,        _purchaseCount,       _returnCount,         _totalPurchaseQuantity, _totalReturnQuantity,
+            _netQuantity,         _totalPurchaseAmount, _totalReturnAmount,   _netPurchaseAmount};
+}
+
+void SupplierRecordsScreen::_toggleSortOrder() {
+    _sortDescending = !_sortDescending;
+    _refreshActions();
+    _fetchRecords();
+}
+
+void SupplierRecordsScreen::_togglePurchaseFirst() {
+    _purchaseFirst = !_purchaseFirst;
+    _refreshActions();
+    _fetchRecords();
+}
+
+void SupplierRecordsScreen::_selectProduct(const QString &product) {
+    _selectedProduct = product;
+    _refresh();
+    _fetchRecords();
+}
+
+QCoro::Task<> SupplierRecordsScreen::_selectDateRange() {
+    const PageGuard self(this);
+    const std::optional<DayRange> chosen =
+        co_await pickRecordRange(_openDateRange, this, _dateRange, MaterialColors::blue.primary(), _clock);
+    if (!self || !chosen)
+        co_return;
+    _dateRange = chosen;
+    _refresh();
+    _fetchRecords();
+}
+
+void SupplierRecordsScreen::_clearDateRange() {
+    _dateRange.reset();
+    _refresh();
+    _fetchRecords();
+}
+
+QString SupplierRecordsScreen::_exportText() const {
+    ExportInput input;
+    input.rows = _records;
+    input.summary = summary();
+    input.partyName = _supplierName;
+    input.product = _loadedFilter.product;
+    input.totalUnit = _loadedTotalUnit;
+    input.range = _loadedFilter.range;
+    input.username = AuthService::instance().getCurrentUsername();
+    return PartyRecords::exportText(input, SupplierRecords::kinds(), _clock);
+}
+
+QString SupplierRecordsScreen::_exportBaseName() const {
+    return PartyRecords::exportBaseName(_supplierName, _loadedFilter.product, SupplierRecords::kinds());
+}
+
+QCoro::Task<> SupplierRecordsScreen::_exportToCSV() {
+    const QString text = _exportText();
+    co_await ExportService::showExportOptions(_exportBaseName(), this, text);
+}
+
+QString SupplierRecordsScreen::_formatNumber(double value) { return formatQuantity(value); }
+
+// ---- view --------------------------------------------------------------------------------
+
+void SupplierRecordsScreen::_buildView() {
+    PartyRecordsView::PageActions actions;
+    actions.toggleSort = [this] { _toggleSortOrder(); };
+    actions.toggleTie = [this] { _togglePurchaseFirst(); };
+    actions.exportRecords = [this] { _exportToCSV(); };
+    actions.pickRange = [this] { _selectDateRange(); };
+    actions.clearRange = [this] { _clearDateRange(); };
+    actions.toggleSummary = [this] {
+        _isSummaryExpanded = !_isSummaryExpanded;
+        _refreshSummary();
+    };
+    actions.restyle = [this] { _refreshActions(); };
+    actions.chooseProduct = [this](const QString &product) { _selectProduct(product); };
+    _page = PartyRecordsView::buildPage(this, _supplierName, {MaterialColors::blue, QStringLiteral("purchaseFirstButton"),
+              QStringLiteral("横向和纵向滑动可查看完整表格，采购以绿色显示，退货以红色显示"), QStringLiteral("供应商采购记录"),
+              PaintedIcons::business(MaterialColors::blue.shade(800), 20),
+              PaintedIcons::shoppingCart(MaterialColors::grey.shade(400), 64), QStringLiteral("暂无采购记录"), true}, actions);
+}
+
+void SupplierRecordsScreen::_fillTable() {
+    // The rows, then the total row.
+    const Summary s = summary();
+    _page.model->setContent(int(_records.size()) + 1, [this, s](int row, int column, int role) {
+        if (row == _records.size())
+            return PartyRecordsView::totalCell(s, _loadedTotalUnit, column, role);
+        return PartyRecordsView::recordCell(_records.at(row), column, role, SupplierRecords::kinds());
+    });
+}
+
+void SupplierRecordsScreen::_refresh() {
+    _refreshActions();
+    PartyRecordsView::showProducts(_page.productBox, _products, _selectedProduct);
+    showRange(_page.dateBox, _dateRange, QStringLiteral("日期范围"));
+    _page.card.title->setText(_supplierName + QStringLiteral("  ") + _selectedProduct);
+    _refreshSummary();
+    _refreshContent();
+}
+
+void SupplierRecordsScreen::_refreshActions() { PartyRecordsView::showActions(_page, _sortDescending, _purchaseFirst, SupplierRecords::kinds()); }
+
+void SupplierRecordsScreen::_refreshSummary() {
+    showSummaryExpanded(_page.card, MaterialColors::blue, _isSummaryExpanded);
+    _page.card.strip->setItems(PartyRecordsView::summaryItems(summary(), SupplierRecords::kinds()));
+}
+
+void SupplierRecordsScreen::_refreshContent() {
+    _page.countChip->setText(countText(_records.size()));
+    const QString product = _loadedFilter.product;
+    showContent(_page.pages, _page.table, !_records.isEmpty(), _isLoading,
+                product == allProducts ? QStringLiteral("该供应商还没有采购记录")
+                                       : QStringLiteral("该供应商还没有采购 ") + product + QStringLiteral(" 的记录"));
+}
