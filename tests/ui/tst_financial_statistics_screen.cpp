@@ -10,6 +10,7 @@
 #include "screens/reports/date_jump_dialog.h"
 #include "screens/reports/financial_statistics_list.h"
 #include "screens/reports/financial_statistics_screen.h"
+#include "screens/reports/stock_report_screen.h"
 #include "services/api_service.h"
 #include "services/preferences.h"
 
@@ -305,6 +306,22 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(ApiService::instance().requestsInFlight(), 0, 10000);
         QCoreApplication::processEvents();
         QCOMPARE(_host->snack(), QString());
+    }
+
+    // The named routes build both screens of this report family with no arguments.
+    void routesBuildTheScreens() {
+        setUpWorkspace(StorageMode::Local);
+        _host->navigator->push(new QWidget());
+        _host->show();
+        QVERIFY(_host->navigator->pushNamed(QStringLiteral("/financial_statistics")));
+        _screen = qobject_cast<FinancialStatisticsScreen *>(_host->navigator->top());
+        QVERIFY(_screen);
+        QTRY_VERIFY(!_screen->isLoading());
+        QCOMPARE(emptyState(0), (QStringList{"暂无每日统计数据", "添加销售或采购记录后会显示在这里"}));
+        QVERIFY(_host->navigator->pushNamed(QStringLiteral("/stock_report")));
+        auto *stock = qobject_cast<StockReportScreen *>(_host->navigator->top());
+        QVERIFY(stock);
+        QTRY_VERIFY(!stock->isLoading());
     }
 
     // Ten thousand days through the model: no widget per card.

@@ -31,7 +31,7 @@ private:
 class StockReportDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
-    static constexpr int kCardHeight = 104;
+    static constexpr int kCardHeight = 114;
 
     using QStyledItemDelegate::QStyledItemDelegate;
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
