@@ -295,6 +295,32 @@ private slots:
         QCOMPARE(keys(0), QStringList{"2024-05-03"});
     }
 
+    // A slow load for one product overtaken by a fast one for another: the later choice's rows,
+    // and the export names the later product.
+    void overtakenLoadIsDropped() {
+        setUpWorkspace(StorageMode::Server);
+        FAKE_SERVER_ONLY(*_ws, "delays");
+        for (const char *name : {"尿素", "复合肥"})
+            _ws->insertRecord(QStringLiteral("products"), {{"name", name}, {"stock", 100}, {"unit", "袋"}});
+        sale("2024-05-03", 10);
+        sale("2024-05-04", 20, QStringLiteral("复合肥"));
+        open();
+        _ws->server().fault("GET", QStringLiteral("/api/sales"), FakeFault::slow(300));
+        const qsizetype before = _ws->server().requestsTo("GET", QStringLiteral("/api/sales")).size();
+        QSignalSpy ended(_screen.data(), &FinancialStatisticsScreen::loadingEnded);
+        const auto select = [&](const QString &name) {
+            const int index = dropdown()->findText(name);
+            dropdown()->setCurrentIndex(index);
+            emit dropdown()->activated(index);
+        };
+        select(QStringLiteral("尿素"));
+        QTRY_COMPARE(_ws->server().requestsTo("GET", QStringLiteral("/api/sales")).size(), before + 1);
+        select(QStringLiteral("复合肥"));
+        QTRY_VERIFY_WITH_TIMEOUT(ended.count() >= 2, 10000);
+        QCOMPARE(keys(0), QStringList{"2024-05-04"});
+        QVERIFY(_screen->_exportText().contains(QStringLiteral("\r\n产品筛选: 复合肥\r\n")));
+    }
+
     void closedMidLoadShowsNothing() {
         setUpWorkspace(StorageMode::Server);
         FAKE_SERVER_ONLY(*_ws, "delays");

@@ -131,6 +131,20 @@ private slots:
         QVERIFY(detail);
     }
 
+    // F5 (as a pull past the threshold) reloads and keeps the search text.
+    void refreshKeepsTheSearch() {
+        setUpWorkspace(StorageMode::Local);
+        _ws->insertRecord(QStringLiteral("products"), {{"name", "尿素"}, {"stock", 3}, {"unit", "袋"}});
+        open();
+        search()->setText(QStringLiteral("肥"));
+        QCOMPARE(emptyState(), (QStringList{"没有匹配的产品", "请尝试其他搜索条件"}));
+        _ws->insertRecord(QStringLiteral("products"), {{"name", "复合肥"}, {"stock", 1}, {"unit", "件"}});
+        QSignalSpy ended(_screen.data(), &StockReportScreen::loadingEnded);
+        QTest::keyClick(_screen->list(), Qt::Key_F5);
+        QTRY_VERIFY_WITH_TIMEOUT(ended.count() >= 1, 10000);
+        QCOMPARE(shown(), QStringList{"复合肥"});
+    }
+
     void emptyWorkspace() {
         setUpWorkspace(StorageMode::Local);
         open();
