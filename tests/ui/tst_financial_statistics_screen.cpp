@@ -271,8 +271,14 @@ private slots:
         QCOMPARE(_dialog->findChild<QLabel *>(QStringLiteral("jumpHint"))->text(), QStringLiteral("绿色边框表示该月有交易记录"));
         const QList<QToolButton *> &cells = _dialog->monthCells();
         QCOMPARE(cells.size(), 36);
-        QCOMPARE(cells.first()->text(), QStringLiteral("2023年\n1月"));
-        QCOMPARE(cells.last()->text(), QStringLiteral("2025年\n12月"));
+        const auto cellText = [](QToolButton *cell) {
+            QStringList out;
+            for (QLabel *label : cell->findChildren<QLabel *>())
+                out << label->text();
+            return out;
+        };
+        QCOMPARE(cellText(cells.first()), (QStringList{"2023年", "1月"}));
+        QCOMPARE(cellText(cells.last()), (QStringList{"2025年", "12月"}));
         QVERIFY(_dialog->isMonthMarked(16) && _dialog->isMonthMarked(17));
         QVERIFY(!_dialog->isMonthMarked(18));
         click("jumpButton");

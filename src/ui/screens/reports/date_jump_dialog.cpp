@@ -126,9 +126,17 @@ DateJumpDialog::DateJumpDialog(QWidget *context, Mode mode, QSet<QString> availa
             const QDate month = cellMonth(today, i);
             auto *cell = new QToolButton(grid);
             cell->setObjectName(QStringLiteral("monthCell%1").arg(i));
-            cell->setToolButtonStyle(Qt::ToolButtonTextOnly);
-            cell->setText(QStringLiteral("%1年\n%2月").arg(month.year()).arg(month.month()));
             cell->setFixedSize(96, 64);
+            // The year in small grey type above the month in large bold type.
+            auto *texts = new QVBoxLayout(cell);
+            texts->setContentsMargins(4, 6, 4, 6);
+            texts->setSpacing(0);
+            for (const QString &text : {QStringLiteral("%1年").arg(month.year()), QStringLiteral("%1月").arg(month.month())}) {
+                auto *label = plainLabel(text, QString(), cell);
+                label->setAlignment(Qt::AlignCenter);
+                label->setAttribute(Qt::WA_TransparentForMouseEvents);
+                texts->addWidget(label);
+            }
             cell->setCursor(Qt::PointingHandCursor);
             connect(cell, &QToolButton::clicked, this, [this, i] { _selectMonth(i); });
             cells->addWidget(cell, i / 3, i % 3);
@@ -136,6 +144,7 @@ DateJumpDialog::DateJumpDialog(QWidget *context, Mode mode, QSet<QString> availa
         }
         auto *gridScroll = new QScrollArea(body);
         gridScroll->setWidget(grid);
+        gridScroll->setAlignment(Qt::AlignHCenter);
         gridScroll->setFrameShape(QFrame::NoFrame);
         gridScroll->setFixedHeight(300);
         gridScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -178,15 +187,24 @@ void DateJumpDialog::_styleCells() {
     for (int i = 0; i < _cells.size(); ++i) {
         const QDate month = cellMonth(_today, i);
         const bool selected = _selected && _selected->year() == month.year() && _selected->month() == month.month();
-        QString style;
-        if (selected)
-            style = QStringLiteral("background: %1; color: white; border: none;").arg(kAmber.name());
-        else if (isMonthMarked(i))
-            style = QStringLiteral("background: rgba(255, 160, 0, 26); color: %1; border: 1.5px solid %1;").arg(kGreen.name());
-        else
-            style = QStringLiteral("background: #F5F5F5; color: #212121; border: 1px solid #BDBDBD;");
-        _cells[i]->setStyleSheet(QStringLiteral("QToolButton { %1 border-radius: 8px; font-size: 15px; font-weight: bold; }")
-                                     .arg(style));
+        const bool marked = !selected && isMonthMarked(i);
+        QString box;
+        QString monthColour = QStringLiteral("#212121");
+        if (selected) {
+            box = QStringLiteral("background: %1; border: none;").arg(kAmber.name());
+            monthColour = QStringLiteral("white");
+        } else if (marked) {
+            box = QStringLiteral("background: rgba(255, 160, 0, 26); border: 1.5px solid %1;").arg(kGreen.name());
+            monthColour = kGreen.name();
+        } else {
+            box = QStringLiteral("background: #F5F5F5; border: 1px solid #BDBDBD;");
+        }
+        _cells[i]->setStyleSheet(QStringLiteral("QToolButton { %1 border-radius: 8px; }").arg(box));
+        const QList<QLabel *> labels = _cells[i]->findChildren<QLabel *>();
+        labels.at(0)->setStyleSheet(QStringLiteral("background: transparent; border: none; font-size: 11px; color: %1;")
+                                        .arg(selected ? QStringLiteral("white") : QStringLiteral("#9E9E9E")));
+        labels.at(1)->setStyleSheet(
+            QStringLiteral("background: transparent; border: none; font-size: 17px; font-weight: bold; color: %1;").arg(monthColour));
     }
 }
 
