@@ -1,6 +1,6 @@
 #include "screens/reports/financial_statistics_screen.h"
 
-#include "app/page_guard.h"
+#include "app/screen_load.h"
 #include "app/snack_bar_extension.h"
 #include "export/export_service.h"
 #include "repositories/product_repository.h"
@@ -12,7 +12,6 @@
 #include "services/app_style_service.h"
 #include "services/preferences.h"
 #include "utils/detached.h"
-#include "utils/failure.h"
 #include "utils/read_all_pages.h"
 #include "utils/when_all.h"
 #include "widgets/app_bar_icon_button.h"
@@ -116,30 +115,24 @@ void FinancialStatisticsScreen::_toggleSortOrder() {
 void FinancialStatisticsScreen::_startFetch() { detached(_fetchStatistics(), QStringLiteral("加载统计数据失败: ")); }
 
 QCoro::Task<> FinancialStatisticsScreen::_fetchStatistics() {
-    const PageGuard self(this);
     const quint64 load = _loads.start();
     const QString product = _selectedProduct;
     const bool descending = _sortDescending;
-    std::optional<QString> failure;
-    Loaded loaded;
-    try {
-        loaded = co_await readEverything();
-    } catch (const std::exception &e) {
-        failure = failureMessage(e);
-    }
-    if (!self)
+    ScreenLoad<Loaded> done = co_await awaitScreenLoad(this, _loads, load, readEverything());
+    if (done.outcome == ScreenLoadOutcome::closed)
         co_return;
-    if (!_loads.isCurrent(load)) {
+    if (done.outcome == ScreenLoadOutcome::overtaken) {
         emit loadingEnded();
         co_return;
     }
     _isLoading = false;
-    if (failure) {
-        showErrorSnackBar(this, QStringLiteral("加载统计数据失败: ") + *failure);
+    if (done.outcome == ScreenLoadOutcome::failed) {
+        showErrorSnackBar(this, QStringLiteral("加载统计数据失败: ") + done.failure);
         _refresh();
         emit loadingEnded();
         co_return;
     }
+    Loaded &loaded = *done.value;
     Result result = aggregate(loaded.sales, loaded.returns, loaded.purchases, product, descending);
     _products = std::move(loaded.products);
     _dailyStats = std::move(result.daily);

@@ -1,14 +1,13 @@
 #include "screens/reports/stock_report_screen.h"
 
 #include "app/navigator.h"
-#include "app/page_guard.h"
+#include "app/screen_load.h"
 #include "app/snack_bar_extension.h"
 #include "repositories/product_repository.h"
 #include "repositories/supplier_repository.h"
 #include "screens/products/product_detail_screen.h"
 #include "screens/reports/stock_report_list.h"
 #include "utils/detached.h"
-#include "utils/failure.h"
 #include "utils/read_all_pages.h"
 #include "utils/when_all.h"
 #include "widgets/footer_widget.h"
@@ -66,33 +65,27 @@ StockReportScreen::StockReportScreen(ListScreenOpener opener, QWidget *parent) :
 QAbstractItemModel *StockReportScreen::shownProducts() const { return _model; }
 
 QCoro::Task<> StockReportScreen::_fetchData(bool isRefresh) {
-    const PageGuard self(this);
     const quint64 load = _loads.start();
     if (!isRefresh) {
         _isLoading = true;
         _refresh();
     }
-    std::optional<QString> failure;
-    Loaded loaded;
-    try {
-        loaded = co_await readEverything();
-    } catch (const std::exception &e) {
-        failure = failureMessage(e);
-    }
-    if (!self)
+    ScreenLoad<Loaded> done = co_await awaitScreenLoad(this, _loads, load, readEverything());
+    if (done.outcome == ScreenLoadOutcome::closed)
         co_return;
-    if (!_loads.isCurrent(load)) {
+    if (done.outcome == ScreenLoadOutcome::overtaken) {
         emit loadingEnded();
         co_return;
     }
     _isLoading = false;
     _pull->setRefreshing(false);
-    if (failure) {
-        showErrorSnackBar(this, QStringLiteral("加载数据失败: ") + *failure);
+    if (done.outcome == ScreenLoadOutcome::failed) {
+        showErrorSnackBar(this, QStringLiteral("加载数据失败: ") + done.failure);
         _refresh();
         emit loadingEnded();
         co_return;
     }
+    Loaded &loaded = *done.value;
     _suppliers = std::move(loaded.suppliers);
     // The model points into the index: it lets go before the index is replaced.
     _model->setRows(nullptr, {});
