@@ -22,9 +22,11 @@
 #include "screens/products/product_screen.h"
 #include "screens/purchases/purchase_screen.h"
 #include "screens/remittance/remittance_screen.h"
+#include "screens/reports/financial_statistics_screen.h"
 #include "screens/reports/purchase_remittance_analysis_screen.h"
 #include "screens/reports/record_report_screen.h"
 #include "screens/reports/sales_income_analysis_screen.h"
+#include "screens/reports/stock_report_screen.h"
 #include "screens/reports/total_sales_report_screen.h"
 #include "screens/returns/returns_screen.h"
 #include "screens/sales/sales_screen.h"
@@ -73,6 +75,8 @@ RouteTable RouteTable::application() {
     t.add(QStringLiteral("/purchases"), plain<PurchaseScreen>());
     t.add(QStringLiteral("/sales_income_analysis"), plain<SalesIncomeAnalysisScreen>());
     t.add(QStringLiteral("/purchase_remittance_analysis"), plain<PurchaseRemittanceAnalysisScreen>());
+    t.add(QStringLiteral("/financial_statistics"), plain<FinancialStatisticsScreen>());
+    t.add(QStringLiteral("/stock_report"), plain<StockReportScreen>());
     t.add(QStringLiteral("/income"), plain<IncomeScreen>());
     t.add(QStringLiteral("/remittance"), plain<RemittanceScreen>());
     t.add(QStringLiteral("/auto_backup"), plain<AutoBackupScreen>());

@@ -1,0 +1,44 @@
+#pragma once
+
+// The statistics cards of the financial statistics screen: a list model over one period list
+// and the delegate that paints each row as a card of a fixed height, so that the date jump
+// can scroll to row index × card height without measuring.
+
+#include "utils/financial_statistics.h"
+
+#include <QAbstractListModel>
+#include <QStyledItemDelegate>
+
+class FinancialStatisticsModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    // The texts of a card, besides Qt::DisplayRole (the key).
+    enum Role { SalesTextRole = Qt::UserRole + 1, PurchasesTextRole, BadgeRole, RateRole, LossRole, BarRole };
+
+    explicit FinancialStatisticsModel(QObject *parent = nullptr);
+
+    void setRows(QList<FinancialStatistics::PeriodRow> rows);
+    const QList<FinancialStatistics::PeriodRow> &rows() const { return _rows; }
+    // "日度统计" or "月度统计" under each key.
+    void setCaption(const QString &caption);
+    const QString &caption() const { return _caption; }
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+
+private:
+    QList<FinancialStatistics::PeriodRow> _rows;
+    QString _caption;
+};
+
+class FinancialStatisticsDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    // One card with the gap below it.
+    static constexpr int kCardHeight = 160;
+    static constexpr int kSpacing = 10;
+
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+};

@@ -1,0 +1,215 @@
+#include "screens/reports/stock_report_screen.h"
+
+#include "app/navigator.h"
+#include "app/screen_load.h"
+#include "app/snack_bar_extension.h"
+#include "repositories/product_repository.h"
+#include "repositories/supplier_repository.h"
+#include "screens/products/product_detail_screen.h"
+#include "screens/reports/stock_report_list.h"
+#include "utils/detached.h"
+#include "utils/read_all_pages.h"
+#include "utils/when_all.h"
+#include "widgets/footer_widget.h"
+#include "widgets/list_page_parts.h"
+#include "widgets/material_colors.h"
+#include "widgets/page_app_bar.h"
+#include "widgets/painted_icons.h"
+#include "widgets/pull_to_refresh.h"
+#include "widgets/report_page_parts.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace {
+
+constexpr int kPageSize = 10000;
+const QColor kAccent = MaterialColors::green.shade(700);
+
+enum Page { spinnerPage, listPage, emptyPage };
+
+struct Loaded {
+    QList<Product> products;
+    QList<Supplier> suppliers;
+};
+
+// Both reads, started together; every page of products.
+QCoro::Task<Loaded> readEverything() {
+    struct Repositories {
+        ProductRepository products;
+        SupplierRepository suppliers;
+    };
+    auto repos = std::make_shared<Repositories>();
+    auto productsPage = [repos](int page) { return repos->products.getProducts(page, kPageSize); };
+    auto [products, suppliers] = co_await whenAll(readAllPages(productsPage, kPageSize), repos->suppliers.getAllSuppliers());
+    co_return Loaded{std::move(products.items), std::move(suppliers)};
+}
+
+} // namespace
+
+StockReportScreen::StockReportScreen(QWidget *parent) : StockReportScreen(ListScreenOpener::standard(), parent) {}
+
+StockReportScreen::StockReportScreen(ListScreenOpener opener, QWidget *parent) : QWidget(parent), _opener(std::move(opener)) {
+    _build();
+    detached(_fetchData(false), QStringLiteral("加载数据失败: "));
+}
+
+QAbstractItemModel *StockReportScreen::shownProducts() const { return _model; }
+
+QCoro::Task<> StockReportScreen::_fetchData(bool isRefresh) {
+    const quint64 load = _loads.start();
+    if (!isRefresh) {
+        _isLoading = true;
+        _refresh();
+    }
+    ScreenLoad<Loaded> done = co_await awaitScreenLoad(this, _loads, load, readEverything());
+    if (done.outcome == ScreenLoadOutcome::closed)
+        co_return;
+    if (done.outcome == ScreenLoadOutcome::overtaken) {
+        emit loadingEnded();
+        co_return;
+    }
+    _isLoading = false;
+    _pull->setRefreshing(false);
+    if (done.outcome == ScreenLoadOutcome::failed) {
+        showErrorSnackBar(this, QStringLiteral("加载数据失败: ") + done.failure);
+        _refresh();
+        emit loadingEnded();
+        co_return;
+    }
+    Loaded &loaded = *done.value;
+    _suppliers = std::move(loaded.suppliers);
+    // The model points into the index: it lets go before the index is replaced.
+    _model->setRows(nullptr, {});
+    _index = StockReport::Index(std::move(loaded.products), _suppliers);
+    _filterProducts();
+    emit loadingEnded();
+}
+
+void StockReportScreen::_filterProducts() {
+    const QString text = _search->text();
+    _model->setRows(&_index, _index.filter(text, _selectedSupplierId));
+    _isFiltering = StockReport::isFiltering(text, _selectedSupplierId);
+    _refresh();
+}
+
+QCoro::Task<> StockReportScreen::_showSupplierFilterDialog() {
+    const PageGuard self(this);
+    QList<std::pair<qint64, QString>> entries{{StockReport::kUnassigned, QStringLiteral("未分配供应商")}};
+    for (const Supplier &s : _suppliers)
+        entries.append({s.id, s.name});
+    const auto picked = co_await pickFilterKey<qint64>(_opener.pickWheel, this, QStringLiteral("选择供应商"),
+                                                       QStringLiteral("所有供应商"), entries, _selectedSupplierId, kAccent);
+    if (!self || !picked)
+        co_return;
+    _selectedSupplierId = *picked;
+    _filterProducts();
+}
+
+void StockReportScreen::_clearFilters() {
+    {
+        const QSignalBlocker block(_search);
+        _search->clear();
+    }
+    _selectedSupplierId.reset();
+    _filterProducts();
+    _search->clearFocus();
+}
+
+void StockReportScreen::_openDetail(int row) {
+    if (row < 0 || row >= _model->rowCount())
+        return;
+    if (Navigator *navigator = Navigator::of(this))
+        navigator->push(new ProductDetailScreen(_model->product(row).toJson()));
+}
+
+// --- building ---------------------------------------------------------------------------------
+
+void StockReportScreen::_build() {
+    setAttribute(Qt::WA_StyledBackground, true);
+    setStyleSheet(QStringLiteral("StockReportScreen { background: #FAFAFA; }"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(new PageAppBar(QStringLiteral("库存统计"), this));
+
+    _content = new QStackedWidget(this);
+    _content->setObjectName(QStringLiteral("listArea"));
+    _content->addWidget(makeSpinnerPage(kAccent, _content));
+    _model = new StockReportModel(this);
+    _list = new QListView(_content);
+    _list->setObjectName(QStringLiteral("stockList"));
+    setUpCardList(_list);
+    _list->setUniformItemSizes(true);
+    _list->setModel(_model);
+    auto *delegate = new StockReportDelegate(_list);
+    connect(delegate, &StockReportDelegate::detailRequested, this, &StockReportScreen::_openDetail);
+    _list->setItemDelegate(delegate);
+    _content->addWidget(_list);
+    _empty = new QWidget(_content);
+    _empty->setObjectName(QStringLiteral("emptyState"));
+    const EmptyStateParts parts = makeEmptyStateBody(_empty, PaintedIcons::inventory(MaterialColors::grey.shade(400), 72));
+    parts.layout->addStretch(1);
+    _content->addWidget(_empty);
+    layout->addWidget(_content, 1);
+
+    _pull = new PullToRefresh(this, kAccent);
+    _pull->watch(_list);
+    connect(_pull, &PullToRefresh::refreshRequested, this, [this] {
+        _pull->setRefreshing(true);
+        detached(_fetchData(true), QStringLiteral("加载数据失败: "));
+    });
+
+    auto *band = new QWidget(this);
+    band->setObjectName(QStringLiteral("searchBand"));
+    band->setAttribute(Qt::WA_StyledBackground, true);
+    band->setStyleSheet(QStringLiteral("#searchBand { background: white; border-top: 1px solid #E0E0E0; }"));
+    auto *row = new QHBoxLayout(band);
+    row->setContentsMargins(12, 8, 12, 8);
+    row->setSpacing(8);
+    _search = new QLineEdit(band);
+    _search->setObjectName(QStringLiteral("searchField"));
+    _search->setPlaceholderText(QStringLiteral("搜索产品..."));
+    _search->addAction(PaintedIcons::search(MaterialColors::grey.shade(600), 18), QLineEdit::LeadingPosition);
+    _clearAction = _search->addAction(PaintedIcons::clear(MaterialColors::grey.shade(600), 18), QLineEdit::TrailingPosition);
+    _clearAction->setObjectName(QStringLiteral("clearSearch"));
+    connect(_clearAction, &QAction::triggered, this, &StockReportScreen::_clearFilters);
+    _search->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid #E0E0E0; border-radius: 20px; padding: 8px 10px;"
+                                          " background: #F5F5F5; }"));
+    connect(_search, &QLineEdit::textChanged, this, &StockReportScreen::_filterProducts);
+    connect(_search, &QLineEdit::returnPressed, _search, &QLineEdit::clearFocus);
+    row->addWidget(_search, 1);
+    auto *filter = new QToolButton(band);
+    filter->setObjectName(QStringLiteral("supplierFilterButton"));
+    filter->setFixedSize(48, 48);
+    filter->setIcon(PaintedIcons::tune(Qt::white, 28));
+    filter->setIconSize(QSize(28, 28));
+    filter->setCursor(Qt::PointingHandCursor);
+    filter->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: none; border-radius: 12px; }").arg(kAccent.name()));
+    connect(filter, &QToolButton::clicked, this,
+            [this] { detached(_showSupplierFilterDialog(), QStringLiteral("选择供应商失败: ")); });
+    row->addWidget(filter);
+    layout->addWidget(band);
+    layout->addWidget(new FooterWidget(this));
+    _refresh();
+}
+
+void StockReportScreen::_refresh() {
+    _clearAction->setVisible(_isFiltering);
+    auto *title = _empty->findChild<QLabel *>(QStringLiteral("emptyTitle"));
+    auto *hint = _empty->findChild<QLabel *>(QStringLiteral("emptyHint"));
+    title->setText(_isFiltering ? QStringLiteral("没有匹配的产品") : QStringLiteral("暂无产品库存信息"));
+    hint->setText(_isFiltering ? QStringLiteral("请尝试其他搜索条件") : QStringLiteral("请先添加产品"));
+    if (_model->rowCount() > 0)
+        _content->setCurrentIndex(listPage);
+    else
+        _content->setCurrentIndex(_isLoading && _index.products().isEmpty() ? spinnerPage : emptyPage);
+}
