@@ -151,6 +151,17 @@ private slots:
         QCOMPARE(screen->records().size(), 4);
     }
 
+    // The strip scrolls sideways in a narrow window, its thumb in purple 700.
+    void stripThumb() {
+        DualModeWorkspace ws(StorageMode::Local);
+        EmployeeRecordsScreen *screen = _open();
+        SummaryStrip *strip = screen->summaryStrip();
+        _window->resize(360, 800);
+        QTRY_VERIFY(strip->maxScrollExtent() > 0);
+        const QImage shot = strip->indicator()->grab().toImage();
+        QCOMPARE(shot.pixelColor(14, shot.height() / 2), QColor(0x7B, 0x1F, 0xA2));
+    }
+
     // Nothing handled: the empty texts and zero figures; each visit starts afresh.
     void emptyAndFresh() {
         DualModeWorkspace ws(StorageMode::Local);

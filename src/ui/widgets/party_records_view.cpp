@@ -195,7 +195,7 @@ Page buildPage(QWidget *screen, const QString &partyName, const PageLook &look, 
     filters->addWidget(page.dateBox.box, 1);
     layout->addWidget(filterBar);
 
-    page.card = buildSummaryCard(swatch, look.cardIcon, QString(), swatch.shade(800), screen);
+    page.card = buildSummaryCard(swatch, look.cardIcon, QString(), swatch.shade(look.thumbShade), screen);
     QObject::connect(page.card.toggle, &QToolButton::clicked, screen, actions.toggleSummary);
     layout->addWidget(padded(page.card.card, 12, 8, 12, 4, screen));
 

@@ -60,6 +60,7 @@ struct PageLook {
     QString choiceHint = QStringLiteral("选择产品");
     QStringList columns = columnTitles();
     QList<int> widths = columnWidths();
+    int thumbShade = 800; // the summary strip's scroll thumb
 };
 struct PageActions {
     std::function<void()> toggleSort;

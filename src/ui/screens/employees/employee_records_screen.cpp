@@ -246,6 +246,7 @@ void EmployeeRecordsScreen::_buildView() {
     look.columns = {QStringLiteral("日期"), QStringLiteral("类型"), QStringLiteral("客户/供应商"), QStringLiteral("金额"),
                     QStringLiteral("优惠"), QStringLiteral("付款方式"), QStringLiteral("备注")};
     look.widths = {190, 90, 150, 120, 100, 110, 200};
+    look.thumbShade = 700;
     _page = PartyRecordsView::buildPage(this, _employeeName, look, actions);
 }
 
