@@ -14,6 +14,7 @@
 #include "screens/suppliers/supplier_dialog.h"
 #include "screens/suppliers/supplier_records_screen.h"
 #include "screens/suppliers/supplier_screen.h"
+#include "screens/suppliers/supplier_transactions_screen.h"
 #include "stub_routes.h"
 #include "test_support.h"
 #include "widgets/busy_spinner.h"
@@ -47,6 +48,15 @@ T *shown() {
         if (auto *found = qobject_cast<T *>(widget); found && found->isVisible())
             return found;
     return nullptr;
+}
+
+// `page` is a Page of supplier `id`, "甲".
+template <typename Page>
+void expectSupplierPage(QWidget *page, qint64 id) {
+    auto *shown = qobject_cast<Page *>(page);
+    QVERIFY(shown);
+    QCOMPARE(shown->supplierId(), id);
+    QCOMPARE(shown->supplierName(), QStringLiteral("甲"));
 }
 
 } // namespace
@@ -484,21 +494,18 @@ void TstSupplierScreen::detailDialogLeadsToTheSuppliersPages() {
     QCOMPARE(actions, (QStringList{"对账单", "往来记录", "采购记录"}));
 
     // Each action pushes its page above the list; the dialog waits beneath and comes back.
-    for (int i : {0, 2}) {
+    for (int i = 0; i < 3; ++i) {
         QTest::mouseClick(dialog->actionRow()->buttons().at(i), Qt::LeftButton);
         QWidget *top = shell.navigator->top();
         QVERIFY(top != screen);
-        if (i == 0) {
-            auto *statement = qobject_cast<SupplierDetailScreen *>(top);
-            QVERIFY(statement);
-            QCOMPARE(statement->supplierId(), id);
-            QCOMPARE(statement->supplierName(), QStringLiteral("甲"));
-        } else {
-            auto *records = qobject_cast<SupplierRecordsScreen *>(top);
-            QVERIFY(records);
-            QCOMPARE(records->supplierId(), id);
-            QCOMPARE(records->supplierName(), QStringLiteral("甲"));
-        }
+        if (i == 0)
+            expectSupplierPage<SupplierDetailScreen>(top, id);
+        else if (i == 1)
+            expectSupplierPage<SupplierTransactionsScreen>(top, id);
+        else
+            expectSupplierPage<SupplierRecordsScreen>(top, id);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(!dialog->isVisible());
         QVERIFY(shell.navigator->pop());
         QVERIFY(dialog->isVisible());

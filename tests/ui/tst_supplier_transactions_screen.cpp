@@ -3,7 +3,7 @@
 // driving the list while open, bad input, failures, and 20,000 dealings as model/view.
 
 #include "app/snack_bar.h"
-#include "records_screen_fixture.h"
+#include "dealings_screen_fixture.h"
 #include "screens/suppliers/supplier_transactions_screen.h"
 #include "test_support.h"
 #include "widgets/dealings_list_model.h"
@@ -56,7 +56,7 @@ class TstSupplierTransactionsScreen : public QObject {
 private slots:
     void init() {
         SnackBar::setDurationScaleForTests(100.0);
-        _days = std::make_shared<QList<std::optional<QDate>>>();
+        _days = std::make_shared<DealingsFixture::ScriptedDays>();
         _window = hostWindow();
     }
     void cleanup() {
@@ -205,21 +205,31 @@ private slots:
         QCOMPARE(screen->model()->rowCount(), 5); // no pick yet: nothing dropped
         QCOMPARE(filterButton->property("active").toBool(), true);
         QVERIFY(!clearFilters->isHidden());
-        *_days = {std::nullopt, QDate(2024, 3, 5)};
+        _days->answers = {std::nullopt, QDate(2024, 3, 5)};
         click(QStringLiteral("endDateButton"));
         QCOMPARE(screen->model()->rowCount(), 5); // cancelled
+        // Today without a pick, 2020-01-01 to 365 days ahead, the orange accent.
+        QCOMPARE(_days->requests.size(), 1);
+        QCOMPARE(_days->requests.first().initial, kNow.date());
+        QCOMPARE(_days->requests.first().first, QDate(2020, 1, 1));
+        QCOMPARE(_days->requests.first().last, kNow.date().addDays(365));
+        QCOMPARE(_days->requests.first().accent, QColor(0xFF, 0x98, 0x00));
         click(QStringLiteral("endDateButton"));
         QTRY_COMPARE(sheet->findChild<QPushButton *>(QStringLiteral("endDateButton"))->text(),
                      QStringLiteral("2024-03-05"));
         // The end day runs to its end: the return at 14:30 stays.
         QCOMPARE(cards(screen->model()), (QStringList{"退货 ¥50.00 产品\t尿素;数量\t1 公斤", "汇款 ¥120.00 支付方式\t银行卡"}));
-        *_days = {QDate(2024, 3, 5)};
+        _days->answers = {QDate(2024, 3, 5)};
         click(QStringLiteral("startDateButton"));
+        QTRY_COMPARE(_days->requests.size(), 3);
+        QCOMPARE(_days->requests.last().initial, kNow.date()); // the start's own bound, still none
         QTRY_COMPARE(screen->model()->rowCount(), 1);
         QCOMPARE(sheet->findChild<QLabel *>(QStringLiteral("chosenRangeLabel"))->text(),
                  QStringLiteral("已选择: 2024-03-05 到 2024-03-05"));
-        *_days = {QDate(2024, 3, 6)}; // a start after the end
+        _days->answers = {QDate(2024, 3, 6)}; // a start after the end
         click(QStringLiteral("startDateButton"));
+        QTRY_COMPARE(_days->requests.size(), 4);
+        QCOMPARE(_days->requests.last().initial, QDate(2024, 3, 5)); // the current start
         QTRY_COMPARE(screen->model()->rowCount(), 0);
         click(QStringLiteral("dateChip_all"));
         QVERIFY(!screen->filter().customStart && !screen->filter().customEnd);
@@ -288,26 +298,26 @@ private slots:
         QTRY_VERIFY(!SnackBar::current(_window.get()));
     }
 
-    // 20,000 dealings of one supplier, past the first page of 10,000: all are read and the
-    // cards are painted, as many widgets for them as for 3.
+    // 20,000 dealings of one supplier, the purchases past the first page of 10,000: all are
+    // read and the cards are painted, as many widgets for them as for 3.
     void twentyThousandDealings() {
         int widgetsFor3 = 0;
-        for (const int each : {1, 10000}) {
+        for (const int rows : {3, 20000}) {
             DualModeWorkspace ws(StorageMode::Local);
             execNow(QStringLiteral("PRAGMA synchronous = OFF"));
-            for (int i = 0; i < each; ++i) {
+            const int purchases = rows == 3 ? 2 : 10001;
+            for (int i = 0; i < rows; ++i) {
                 const std::string date = QStringLiteral("2024-05-%1").arg(1 + i % 28, 2, 10, QLatin1Char('0')).toStdString();
-                purchase(ws, date, 1 + i % 5, i);
-                remittance(ws, date.c_str(), i % 3 ? i : -i);
+                if (i < purchases)
+                    purchase(ws, date, 1 + i % 5, i);
+                else
+                    remittance(ws, date.c_str(), i % 3 ? i : -i);
             }
-            if (each == 1)
-                purchase(ws, "2024-05-01", 1, 1);
             SupplierTransactionsScreen *screen = _open();
-            const int rows = each == 1 ? 3 : 2 * each;
             QCOMPARE(screen->model()->rowCount(), rows);
             QAbstractItemModelTester(screen->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
             const int widgets = int(screen->findChildren<QWidget *>().size());
-            if (each == 1)
+            if (rows == 3)
                 widgetsFor3 = widgets;
             else
                 QCOMPARE(widgets, widgetsFor3);
@@ -316,23 +326,15 @@ private slots:
     }
 
 private:
-    DealingsDayOpener _opener() {
-        return [days = _days](QWidget *, QDate, QDate, QDate, QColor) -> QCoro::Task<std::optional<QDate>> {
-            co_return days->isEmpty() ? std::nullopt : days->takeFirst();
-        };
-    }
+    DealingsDayOpener _opener() { return DealingsFixture::scriptedDayOpener(_days); }
 
     SupplierTransactionsScreen *_open() {
-        auto *screen = new SupplierTransactionsScreen(kSupplier, QStringLiteral("丰收农资"), fixedClock(), _opener(),
-                                                      _window.get());
-        _window->layout()->addWidget(screen);
-        screen->show();
-        [&] { QTRY_VERIFY_WITH_TIMEOUT(!screen->isLoading(), 30000); }();
-        return screen;
+        return DealingsFixture::openDealingsScreen<SupplierTransactionsScreen>(_window.get(), kSupplier,
+                                                                               QStringLiteral("丰收农资"), _opener());
     }
 
     std::unique_ptr<QWidget> _window;
-    std::shared_ptr<QList<std::optional<QDate>>> _days;
+    std::shared_ptr<DealingsFixture::ScriptedDays> _days;
 };
 
 QTEST_MAIN(TstSupplierTransactionsScreen)

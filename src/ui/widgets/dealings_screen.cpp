@@ -75,8 +75,7 @@ QCoro::Task<> DealingsScreen::_load() {
 
 void DealingsScreen::_applyFiltersAndSort() {
     _filter.query = _searchController->text();
-    Dealings::Outcome outcome =
-        Dealings::applyFiltersAndSort(_allTransactions, _filter, _setup.typeTest, _clock);
+    Dealings::Outcome outcome = Dealings::applyFiltersAndSort(_allTransactions, _filter, _setup.typeTest, _clock);
     _filteredTransactions = std::move(outcome.shown);
     _hasActiveFilters = outcome.hasActiveFilters;
     _model->setEntries(_filteredTransactions);

@@ -5,6 +5,7 @@
 #include "screens/suppliers/supplier_detail_screen.h"
 #include "screens/suppliers/supplier_dialog.h"
 #include "screens/suppliers/supplier_records_screen.h"
+#include "screens/suppliers/supplier_transactions_screen.h"
 #include "widgets/material_colors.h"
 #include "widgets/painted_icons.h"
 #include "widgets/party_card_delegate.h"
@@ -113,13 +114,11 @@ void SupplierScreen::_viewSupplierDetail(qint64 supplierId, const QString &suppl
 }
 
 void SupplierScreen::_viewSupplierTransactions(qint64 supplierId, const QString &supplierName) {
-    _openSupplierTransactions(supplierId, supplierName);
+    if (Navigator *navigator = Navigator::of(this))
+        navigator->push(new SupplierTransactionsScreen(supplierId, supplierName));
 }
 
 void SupplierScreen::_viewSupplierRecords(qint64 supplierId, const QString &supplierName) {
     if (Navigator *navigator = Navigator::of(this))
         navigator->push(new SupplierRecordsScreen(supplierId, supplierName));
 }
-
-// The supplier transactions screen is pushed here once it has landed.
-void SupplierScreen::_openSupplierTransactions(qint64, const QString &) {}

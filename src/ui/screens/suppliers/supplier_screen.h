@@ -39,7 +39,6 @@ protected:
 
 private:
     SupplierScreen(Openers openers, PartyListModel *model, QWidget *parent);
-    void _openSupplierTransactions(qint64 supplierId, const QString &supplierName);
 
     PartyListModel *_model;
 };
