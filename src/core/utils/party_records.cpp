@@ -28,12 +28,7 @@ QString totalUnit(const QList<Product> &products, const QString &selected) {
 }
 
 void sortRows(QList<RecordRow> &rows, bool descending, const QString &tieFirst) {
-    std::stable_sort(rows.begin(), rows.end(), [&](const RecordRow &a, const RecordRow &b) {
-        const int byDate = QString::compare(a.date, b.date, Qt::CaseSensitive);
-        if (byDate != 0)
-            return descending ? byDate > 0 : byDate < 0;
-        return a.type == tieFirst && b.type != tieFirst;
-    });
+    sortByDateAndKind(rows, descending, tieFirst);
 }
 
 namespace {

@@ -17,6 +17,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <optional>
 
 namespace PartyRecords {
@@ -49,7 +50,16 @@ QString totalUnit(const QList<Product> &products, const QString &selected);
 
 // By "date" text in code-unit order, later first when descending (so rows without a date come
 // first ascending and last descending); on equal texts the `tieFirst` kind before the other
-// in both directions.
+// in both directions. Any row with a `date` and a `type` text sorts this way.
+template <typename Row>
+void sortByDateAndKind(QList<Row> &rows, bool descending, const QString &tieFirst) {
+    std::stable_sort(rows.begin(), rows.end(), [&](const Row &a, const Row &b) {
+        const int byDate = QString::compare(a.date, b.date, Qt::CaseSensitive);
+        if (byDate != 0)
+            return descending ? byDate > 0 : byDate < 0;
+        return a.type == tieFirst && b.type != tieFirst;
+    });
+}
 void sortRows(QList<RecordRow> &rows, bool descending, const QString &tieFirst);
 
 // The two kinds of a party's records and the texts that name them in figures and exports.

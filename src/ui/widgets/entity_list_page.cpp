@@ -216,9 +216,18 @@ void EntityListPage::_buildSortMenu() {
 }
 
 void EntityListPage::_updateSortMenu() {
+    // The current entry shows a check in the list's colour in a slot that the others keep empty,
+    // so the labels line up.
     const QString current = entitySortValue(_sortField, _sortAscending);
-    for (QAction *action : _sortMenu->actions())
-        action->setChecked(action->data().toString() == current);
+    QPixmap empty(18, 18);
+    empty.fill(Qt::transparent);
+    const QIcon blank(empty);
+    const QIcon check = PaintedIcons::check(_colour.primary(), 18);
+    for (QAction *action : _sortMenu->actions()) {
+        const bool checked = action->data().toString() == current;
+        action->setChecked(checked);
+        action->setIcon(checked ? check : blank);
+    }
 }
 
 void EntityListPage::_setDeleteMode(bool on) {

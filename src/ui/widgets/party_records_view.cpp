@@ -43,10 +43,11 @@ const QList<int> &columnWidths() {
     return widths;
 }
 
-QComboBox *buildProductBox(QWidget *parent, std::function<void(const QString &)> onChoice) {
+QComboBox *buildChoiceBox(QWidget *parent, const QString &name, const QString &hint,
+                          std::function<void(const QString &)> onChoice) {
     auto *box = new QComboBox(parent);
-    box->setObjectName(QStringLiteral("productFilter"));
-    box->setPlaceholderText(QStringLiteral("选择产品"));
+    box->setObjectName(name);
+    box->setPlaceholderText(hint);
     box->setView(new QListView(box));
     box->setMinimumHeight(34);
     QFont boxFont = box->font();
@@ -72,6 +73,10 @@ void showProducts(QComboBox *box, const QList<Product> &products, const QString 
         }
     if (!seen.contains(selected))
         names.append(selected);
+    showChoices(box, names, selected);
+}
+
+void showChoices(QComboBox *box, const QStringList &names, const QString &selected) {
     const QSignalBlocker block(box);
     QStringList shown;
     for (int i = 0; i < box->count(); ++i)
@@ -180,8 +185,8 @@ Page buildPage(QWidget *screen, const QString &partyName, const PageLook &look, 
     filters->setSpacing(12);
     if (look.filterIcons)
         filters->addWidget(iconLabel(PaintedIcons::tune(swatch.primary(), 20), 20, filterBar));
-    page.productBox = buildProductBox(filterBar, actions.chooseProduct);
-    filters->addWidget(page.productBox, 1);
+    page.choiceBox = buildChoiceBox(filterBar, look.choiceBoxName, look.choiceHint, actions.choose);
+    filters->addWidget(page.choiceBox, 1);
     if (look.filterIcons)
         filters->addWidget(iconLabel(PaintedIcons::calendar(swatch.primary(), 20), 20, filterBar));
     page.dateBox = buildDateBox(QStringLiteral("dateRangeBox"), swatch.shade(200), filterBar);
@@ -190,7 +195,7 @@ Page buildPage(QWidget *screen, const QString &partyName, const PageLook &look, 
     filters->addWidget(page.dateBox.box, 1);
     layout->addWidget(filterBar);
 
-    page.card = buildSummaryCard(swatch, look.cardIcon, QString(), swatch.shade(800), screen);
+    page.card = buildSummaryCard(swatch, look.cardIcon, QString(), swatch.shade(look.thumbShade), screen);
     QObject::connect(page.card.toggle, &QToolButton::clicked, screen, actions.toggleSummary);
     layout->addWidget(padded(page.card.card, 12, 8, 12, 4, screen));
 
@@ -205,8 +210,8 @@ Page buildPage(QWidget *screen, const QString &partyName, const PageLook &look, 
     page.pages.stack->setObjectName(QStringLiteral("recordsContent"));
     if (!look.emptyTitle.isEmpty())
         page.pages.emptyTitle->setText(look.emptyTitle);
-    page.model = new RecordTableModel(columnTitles(), screen);
-    page.table = addTable(page.pages, QStringLiteral("recordsTable"), page.model, swatch.shade(50), columnWidths(), rowHeight);
+    page.model = new RecordTableModel(look.columns, screen);
+    page.table = addTable(page.pages, QStringLiteral("recordsTable"), page.model, swatch.shade(50), look.widths, rowHeight);
     layout->addWidget(page.pages.stack, 1);
     layout->addWidget(new FooterWidget(screen));
     return page;

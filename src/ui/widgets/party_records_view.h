@@ -1,8 +1,9 @@
 #pragma once
 
-// What the customer sales records and the supplier purchase records screens draw alike: the
-// product drop-down, the nine figures of the summary strip, and the cells of a record row and
-// of the "总计" row of their tables.
+// What the records screens of customers, suppliers and employees draw alike: the page with its
+// app bar, filter bar (a drop-down and the date box), summary card, table and footer; and for
+// the two parties' product records the product drop-down, the nine figures of the summary
+// strip, and the cells of a record row and of the "总计" row of their tables.
 
 #include "models/product.h"
 #include "utils/party_records.h"
@@ -27,9 +28,12 @@ QStringList columnTitles();
 const QList<int> &columnWidths();
 constexpr int rowHeight = 34;
 
-// The product drop-down ("选择产品", menu corner radius of the dropdowns); `onChoice` gets the
-// chosen name.
-QComboBox *buildProductBox(QWidget *parent, std::function<void(const QString &)> onChoice);
+// A drop-down of the filter bar named `name` with the hint `hint` ("选择产品"), with the menu
+// corner radius of the dropdowns; `onChoice` gets the chosen text.
+QComboBox *buildChoiceBox(QWidget *parent, const QString &name, const QString &hint,
+                          std::function<void(const QString &)> onChoice);
+// Shows `names` (refilled only when they changed) with `selected` current, without reporting a choice.
+void showChoices(QComboBox *box, const QStringList &names, const QString &selected);
 // "所有产品", then each loaded product name once, in loaded order; the choice stays shown even
 // when no loaded product bears it any more.
 void showProducts(QComboBox *box, const QList<Product> &products, const QString &selected);
@@ -51,6 +55,12 @@ struct PageLook {
     QIcon emptyIcon;
     QString emptyTitle;        // "" keeps "暂无交易记录"
     bool filterIcons = false;  // icons before the product box and the date box
+    // The drop-down and the table; the product records' when left as they are.
+    QString choiceBoxName = QStringLiteral("productFilter");
+    QString choiceHint = QStringLiteral("选择产品");
+    QStringList columns = columnTitles();
+    QList<int> widths = columnWidths();
+    int thumbShade = 800; // the summary strip's scroll thumb
 };
 struct PageActions {
     std::function<void()> toggleSort;
@@ -60,14 +70,14 @@ struct PageActions {
     std::function<void()> clearRange;
     std::function<void()> toggleSummary;
     std::function<void()> restyle; // the app's style changed
-    std::function<void(const QString &)> chooseProduct;
+    std::function<void(const QString &)> choose; // a choice in the drop-down
 };
 // The widgets of a records screen that change after it is built.
 struct Page {
     QToolButton *sortButton = nullptr;
     QToolButton *tieButton = nullptr;
     QToolButton *exportButton = nullptr;
-    QComboBox *productBox = nullptr;
+    QComboBox *choiceBox = nullptr;
     RecordScreenParts::DateBox dateBox;
     RecordScreenParts::SummaryCard card;
     QLabel *countChip = nullptr;

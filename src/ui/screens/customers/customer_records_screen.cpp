@@ -1,7 +1,6 @@
 #include "screens/customers/customer_records_screen.h"
 
 #include "app/page_guard.h"
-#include "export/export_service.h"
 #include "repositories/product_repository.h"
 #include "repositories/return_repository.h"
 #include "repositories/sale_repository.h"
@@ -38,7 +37,10 @@ CustomerRecordsScreen::CustomerRecordsScreen(qint64 customerId, QString customer
 CustomerRecordsScreen::CustomerRecordsScreen(qint64 customerId, QString customerName, Clock clock,
                                              DateRangeOpener openDateRange, QWidget *parent)
     : QWidget(parent), _customerId(customerId), _customerName(std::move(customerName)), _clock(std::move(clock)),
-      _openDateRange(dateRangeOpenerOr(std::move(openDateRange))), _repos(std::make_shared<Repositories>()) {
+      _repos(std::make_shared<Repositories>()),
+      _flow(this, {&_dateRange, &_sortDescending, &_salesFirst, &_loads, &_isLoading}, MaterialColors::orange.primary(), _clock,
+            std::move(openDateRange), {[this] { _refresh(); }, [this] { _refreshActions(); }, [this] { _fetchRecords(); },
+             [this] { _refreshContent(); }}) {
     setObjectName(QStringLiteral("customerRecordsScreen"));
     _loadedFilter.customerId = _customerId;
     _buildView();
@@ -62,16 +64,8 @@ CustomerRecords::Filter CustomerRecordsScreen::_filter() const {
 
 QCoro::Task<> CustomerRecordsScreen::_fetchRecords() {
     // The load works on the filters and orders as they are now; a later change starts its own.
-    const quint64 load = _loads.start();
     const CustomerRecords::Filter filter = _filter();
-    _isLoading = true;
-    _refreshContent();
-    const std::function<QCoro::Task<>()> action = [this, load, filter] { return _load(load, filter); };
-    const std::function<void()> stopLoading = [this] {
-        _isLoading = false;
-        _refreshContent();
-    };
-    co_await runRecordsLoad(this, _loads, load, QStringLiteral("加载记录失败: "), stopLoading, action);
+    return _flow.fetch(QStringLiteral("加载记录失败: "), [this, filter](quint64 load) { return _load(load, filter); });
 }
 
 QCoro::Task<> CustomerRecordsScreen::_load(quint64 load, CustomerRecords::Filter filter) {
@@ -103,17 +97,9 @@ void CustomerRecordsScreen::_calculateSummary(const QList<RecordRow> &rows) {
     _refreshSummary();
 }
 
-void CustomerRecordsScreen::_toggleSortOrder() {
-    _sortDescending = !_sortDescending;
-    _refreshActions();
-    _fetchRecords();
-}
+void CustomerRecordsScreen::_toggleSortOrder() { _flow.toggleSortOrder(); }
 
-void CustomerRecordsScreen::_toggleSalesFirst() {
-    _salesFirst = !_salesFirst;
-    _refreshActions();
-    _fetchRecords();
-}
+void CustomerRecordsScreen::_toggleSalesFirst() { _flow.toggleTie(); }
 
 void CustomerRecordsScreen::_selectProduct(const QString &product) {
     _selectedProduct = product;
@@ -121,22 +107,9 @@ void CustomerRecordsScreen::_selectProduct(const QString &product) {
     _fetchRecords();
 }
 
-QCoro::Task<> CustomerRecordsScreen::_selectDateRange() {
-    const PageGuard self(this);
-    const std::optional<DayRange> chosen =
-        co_await pickRecordRange(_openDateRange, this, _dateRange, MaterialColors::orange.primary(), _clock);
-    if (!self || !chosen)
-        co_return;
-    _dateRange = chosen;
-    _refresh();
-    _fetchRecords();
-}
+QCoro::Task<> CustomerRecordsScreen::_selectDateRange() { return _flow.selectDateRange(); }
 
-void CustomerRecordsScreen::_clearDateRange() {
-    _dateRange.reset();
-    _refresh();
-    _fetchRecords();
-}
+void CustomerRecordsScreen::_clearDateRange() { _flow.clearDateRange(); }
 
 QString CustomerRecordsScreen::_exportText() const {
     CustomerRecords::ExportInput input;
@@ -154,10 +127,7 @@ QString CustomerRecordsScreen::_exportBaseName() const {
     return CustomerRecords::exportBaseName(_customerName, _loadedFilter.product);
 }
 
-QCoro::Task<> CustomerRecordsScreen::_exportToCSV() {
-    const QString text = _exportText();
-    co_await ExportService::showExportOptions(_exportBaseName(), this, text);
-}
+QCoro::Task<> CustomerRecordsScreen::_exportToCSV() { return _flow.exportCsv(_exportBaseName(), _exportText()); }
 
 QString CustomerRecordsScreen::_formatNumber(const Json &value) { return StatementRows::formatNumber(value); }
 
@@ -175,7 +145,7 @@ void CustomerRecordsScreen::_buildView() {
         _refreshSummary();
     };
     actions.restyle = [this] { _refreshActions(); };
-    actions.chooseProduct = [this](const QString &product) { _selectProduct(product); };
+    actions.choose = [this](const QString &product) { _selectProduct(product); };
     _page = PartyRecordsView::buildPage(this, _customerName, {MaterialColors::orange, QStringLiteral("salesFirstButton"),
               QStringLiteral("横向和纵向滑动可查看完整表格，购买以绿色显示，退货以红色显示"), QStringLiteral("客户销售记录"),
               PaintedIcons::person(MaterialColors::orange.shade(800), 20),
@@ -208,7 +178,7 @@ void CustomerRecordsScreen::_refresh() {
 
 void CustomerRecordsScreen::_refreshActions() { PartyRecordsView::showActions(_page, _sortDescending, _salesFirst, CustomerRecords::kinds()); }
 
-void CustomerRecordsScreen::_refreshProducts() { PartyRecordsView::showProducts(_page.productBox, _products, _selectedProduct); }
+void CustomerRecordsScreen::_refreshProducts() { PartyRecordsView::showProducts(_page.choiceBox, _products, _selectedProduct); }
 
 void CustomerRecordsScreen::_refreshSummary() {
     showSummaryExpanded(_page.card, MaterialColors::orange, _summaryExpanded);

@@ -11,6 +11,7 @@
 #include "utils/json_utils.h"
 #include "utils/load_generation.h"
 #include "utils/party_records.h"
+#include "widgets/party_records_flow.h"
 #include "widgets/party_records_view.h"
 #include "widgets/record_screen_parts.h"
 
@@ -77,7 +78,6 @@ private:
     const qint64 _customerId;
     const QString _customerName;
     Clock _clock;
-    DateRangeOpener _openDateRange;
     std::shared_ptr<Repositories> _repos;
     LoadGeneration _loads;
 
@@ -95,4 +95,5 @@ private:
     QString _loadedTotalUnit;
 
     PartyRecordsView::Page _page;
+    PartyRecordsFlow _flow;
 };

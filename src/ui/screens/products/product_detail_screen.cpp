@@ -2,7 +2,6 @@
 
 #include "app/dialog_waiter.h"
 #include "app/page_guard.h"
-#include "export/export_service.h"
 #include "repositories/customer_repository.h"
 #include "repositories/purchase_repository.h"
 #include "repositories/return_repository.h"
@@ -70,7 +69,9 @@ ProductDetailScreen::ProductDetailScreen(Json product, QWidget *parent)
 ProductDetailScreen::ProductDetailScreen(Json product, Clock clock, DateRangeOpener openDateRange, QWidget *parent)
     : QWidget(parent), _product(std::move(product)), _name(productText(_product, "name")),
       _unit(productText(_product, "unit")), _clock(std::move(clock)),
-      _openDateRange(dateRangeOpenerOr(std::move(openDateRange))), _repos(std::make_shared<Repositories>()) {
+      _repos(std::make_shared<Repositories>()),
+      _flow(this, {.dateRange = &_dateRange, .loads = &_loads, .isLoading = &_isLoading}, MaterialColors::green.primary(),
+            _clock, std::move(openDateRange), {[this] { _refresh(); }, {}, [this] { _fetchData(); }, [this] { _refreshContent(); }}) {
     setObjectName(QStringLiteral("productDetailScreen"));
     _buildView();
     _loadSortPreference();
@@ -84,16 +85,8 @@ ProductDetailScreen::~ProductDetailScreen() = default;
 
 QCoro::Task<> ProductDetailScreen::_fetchData() {
     // The load works on the range as it is now; choosing another starts its own.
-    const quint64 load = _loads.start();
     const std::optional<DayRange> range = _dateRange;
-    _isLoading = true;
-    _refreshContent();
-    const std::function<QCoro::Task<>()> action = [this, load, range] { return _load(load, range); };
-    const std::function<void()> stopLoading = [this] {
-        _isLoading = false;
-        _refreshContent();
-    };
-    co_await runRecordsLoad(this, _loads, load, QStringLiteral("加载数据失败: "), stopLoading, action);
+    return _flow.fetch(QStringLiteral("加载数据失败: "), [this, range](quint64 load) { return _load(load, range); });
 }
 
 QCoro::Task<> ProductDetailScreen::_load(quint64 load, std::optional<DayRange> range) {
@@ -163,22 +156,9 @@ QCoro::Task<> ProductDetailScreen::_showTypeOrderDialog() {
     _sortRecords();
 }
 
-QCoro::Task<> ProductDetailScreen::_selectDateRange() {
-    const PageGuard self(this);
-    const std::optional<DayRange> chosen =
-        co_await pickRecordRange(_openDateRange, this, _dateRange, MaterialColors::green.primary(), _clock);
-    if (!self || !chosen)
-        co_return;
-    _dateRange = chosen;
-    _refresh();
-    _fetchData();
-}
+QCoro::Task<> ProductDetailScreen::_selectDateRange() { return _flow.selectDateRange(); }
 
-void ProductDetailScreen::_clearDateRange() {
-    _dateRange.reset();
-    _refresh();
-    _fetchData();
-}
+void ProductDetailScreen::_clearDateRange() { _flow.clearDateRange(); }
 
 QString ProductDetailScreen::_exportText() const {
     ExportInput input;
@@ -193,10 +173,7 @@ QString ProductDetailScreen::_exportText() const {
     return exportText(input, _clock);
 }
 
-QCoro::Task<> ProductDetailScreen::_exportToCSV() {
-    const QString text = _exportText();
-    co_await ExportService::showExportOptions(_name + QStringLiteral("_库存记录"), this, text);
-}
+QCoro::Task<> ProductDetailScreen::_exportToCSV() { return _flow.exportCsv(_name + QStringLiteral("_库存记录"), _exportText()); }
 
 QString ProductDetailScreen::_formatDate(const QString &text) { return StatementRows::formatDate(text); }
 

@@ -9,6 +9,7 @@
 #include "utils/json_utils.h"
 #include "utils/load_generation.h"
 #include "utils/product_records.h"
+#include "widgets/party_records_flow.h"
 #include "widgets/record_screen_parts.h"
 
 #include <QList>
@@ -82,7 +83,6 @@ private:
     const QString _name;
     const QString _unit;
     Clock _clock;
-    DateRangeOpener _openDateRange;
     std::shared_ptr<Repositories> _repos;
     LoadGeneration _loads;
 
@@ -107,4 +107,5 @@ private:
     RecordScreenParts::ContentPages _pages;
     QTableView *_table = nullptr;
     RecordTableModel *_model = nullptr;
+    PartyRecordsFlow _flow;
 };

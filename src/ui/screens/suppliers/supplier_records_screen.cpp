@@ -1,7 +1,6 @@
 #include "screens/suppliers/supplier_records_screen.h"
 
 #include "app/page_guard.h"
-#include "export/export_service.h"
 #include "repositories/product_repository.h"
 #include "repositories/purchase_repository.h"
 #include "services/auth_service.h"
@@ -36,7 +35,10 @@ SupplierRecordsScreen::SupplierRecordsScreen(qint64 supplierId, QString supplier
 SupplierRecordsScreen::SupplierRecordsScreen(qint64 supplierId, QString supplierName, Clock clock,
                                              DateRangeOpener openDateRange, QWidget *parent)
     : QWidget(parent), _supplierId(supplierId), _supplierName(std::move(supplierName)), _clock(std::move(clock)),
-      _openDateRange(dateRangeOpenerOr(std::move(openDateRange))), _repos(std::make_shared<Repositories>()) {
+      _repos(std::make_shared<Repositories>()),
+      _flow(this, {&_dateRange, &_sortDescending, &_purchaseFirst, &_loads, &_isLoading}, MaterialColors::blue.primary(), _clock,
+            std::move(openDateRange), {[this] { _refresh(); }, [this] { _refreshActions(); }, [this] { _fetchRecords(); },
+             [this] { _refreshContent(); }}) {
     setObjectName(QStringLiteral("supplierRecordsScreen"));
     _loadedFilter.supplierId = _supplierId;
     _buildView();
@@ -60,16 +62,8 @@ SupplierRecords::Filter SupplierRecordsScreen::_filter() const {
 
 QCoro::Task<> SupplierRecordsScreen::_fetchRecords() {
     // The load works on the filters and orders as they are now; a later change starts its own.
-    const quint64 load = _loads.start();
     const SupplierRecords::Filter filter = _filter();
-    _isLoading = true;
-    _refreshContent();
-    const std::function<QCoro::Task<>()> action = [this, load, filter] { return _load(load, filter); };
-    const std::function<void()> stopLoading = [this] {
-        _isLoading = false;
-        _refreshContent();
-    };
-    co_await runRecordsLoad(this, _loads, load, QStringLiteral("加载记录失败: "), stopLoading, action);
+    return _flow.fetch(QStringLiteral("加载记录失败: "), [this, filter](quint64 load) { return _load(load, filter); });
 }
 
 QCoro::Task<> SupplierRecordsScreen::_load(quint64 load, SupplierRecords::Filter filter) {
@@ -113,17 +107,9 @@ Summary SupplierRecordsScreen::summary() const {
             _netQuantity,         _totalPurchaseAmount, _totalReturnAmount,   _netPurchaseAmount};
 }
 
-void SupplierRecordsScreen::_toggleSortOrder() {
-    _sortDescending = !_sortDescending;
-    _refreshActions();
-    _fetchRecords();
-}
+void SupplierRecordsScreen::_toggleSortOrder() { _flow.toggleSortOrder(); }
 
-void SupplierRecordsScreen::_togglePurchaseFirst() {
-    _purchaseFirst = !_purchaseFirst;
-    _refreshActions();
-    _fetchRecords();
-}
+void SupplierRecordsScreen::_togglePurchaseFirst() { _flow.toggleTie(); }
 
 void SupplierRecordsScreen::_selectProduct(const QString &product) {
     _selectedProduct = product;
@@ -131,22 +117,9 @@ void SupplierRecordsScreen::_selectProduct(const QString &product) {
     _fetchRecords();
 }
 
-QCoro::Task<> SupplierRecordsScreen::_selectDateRange() {
-    const PageGuard self(this);
-    const std::optional<DayRange> chosen =
-        co_await pickRecordRange(_openDateRange, this, _dateRange, MaterialColors::blue.primary(), _clock);
-    if (!self || !chosen)
-        co_return;
-    _dateRange = chosen;
-    _refresh();
-    _fetchRecords();
-}
+QCoro::Task<> SupplierRecordsScreen::_selectDateRange() { return _flow.selectDateRange(); }
 
-void SupplierRecordsScreen::_clearDateRange() {
-    _dateRange.reset();
-    _refresh();
-    _fetchRecords();
-}
+void SupplierRecordsScreen::_clearDateRange() { _flow.clearDateRange(); }
 
 QString SupplierRecordsScreen::_exportText() const {
     ExportInput input;
@@ -164,10 +137,7 @@ QString SupplierRecordsScreen::_exportBaseName() const {
     return PartyRecords::exportBaseName(_supplierName, _loadedFilter.product, SupplierRecords::kinds());
 }
 
-QCoro::Task<> SupplierRecordsScreen::_exportToCSV() {
-    const QString text = _exportText();
-    co_await ExportService::showExportOptions(_exportBaseName(), this, text);
-}
+QCoro::Task<> SupplierRecordsScreen::_exportToCSV() { return _flow.exportCsv(_exportBaseName(), _exportText()); }
 
 QString SupplierRecordsScreen::_formatNumber(double value) { return formatQuantity(value); }
 
@@ -185,7 +155,7 @@ void SupplierRecordsScreen::_buildView() {
         _refreshSummary();
     };
     actions.restyle = [this] { _refreshActions(); };
-    actions.chooseProduct = [this](const QString &product) { _selectProduct(product); };
+    actions.choose = [this](const QString &product) { _selectProduct(product); };
     _page = PartyRecordsView::buildPage(this, _supplierName, {MaterialColors::blue, QStringLiteral("purchaseFirstButton"),
               QStringLiteral("横向和纵向滑动可查看完整表格，采购以绿色显示，退货以红色显示"), QStringLiteral("供应商采购记录"),
               PaintedIcons::business(MaterialColors::blue.shade(800), 20),
@@ -204,7 +174,7 @@ void SupplierRecordsScreen::_fillTable() {
 
 void SupplierRecordsScreen::_refresh() {
     _refreshActions();
-    PartyRecordsView::showProducts(_page.productBox, _products, _selectedProduct);
+    PartyRecordsView::showProducts(_page.choiceBox, _products, _selectedProduct);
     showRange(_page.dateBox, _dateRange, QStringLiteral("日期范围"));
     _page.card.title->setText(_supplierName + QStringLiteral("  ") + _selectedProduct);
     _refreshSummary();

@@ -11,6 +11,7 @@
 #include "utils/json_utils.h"
 #include "utils/load_generation.h"
 #include "utils/party_records.h"
+#include "widgets/party_records_flow.h"
 #include "widgets/party_records_view.h"
 #include "widgets/record_screen_parts.h"
 
@@ -74,7 +75,6 @@ private:
     const qint64 _supplierId;
     const QString _supplierName;
     Clock _clock;
-    DateRangeOpener _openDateRange;
     std::shared_ptr<Repositories> _repos;
     LoadGeneration _loads;
 
@@ -102,4 +102,5 @@ private:
     QString _loadedTotalUnit;
 
     PartyRecordsView::Page _page;
+    PartyRecordsFlow _flow;
 };

@@ -1,0 +1,288 @@
+#include "screens/employees/employee_records_screen.h"
+
+#include "app/page_guard.h"
+#include "repositories/customer_repository.h"
+#include "repositories/income_repository.h"
+#include "repositories/remittance_repository.h"
+#include "repositories/supplier_repository.h"
+#include "services/auth_service.h"
+#include "utils/money_utils.h"
+#include "utils/read_all_pages.h"
+#include "utils/when_all.h"
+#include "widgets/material_colors.h"
+#include "widgets/painted_icons.h"
+#include "widgets/record_table_model.h"
+#include "widgets/statement_columns.h"
+#include "widgets/summary_strip.h"
+
+#include <QLabel>
+
+using namespace EmployeeRecords;
+using namespace RecordScreenParts;
+
+namespace {
+
+constexpr int kPageSize = 10000;
+
+enum Column { dateColumn, typeColumn, relatedColumn, amountColumn, discountColumn, paymentColumn, noteColumn };
+
+QColor directionColour(bool moneyIn) { return moneyIn ? MaterialColors::green.primary() : MaterialColors::red.primary(); }
+
+QList<SummaryStrip::Item> summaryItems(const QList<RecordRow> &rows, const Summary &s) {
+    const auto money = [](const MoneyText &m) { return std::pair(m.text, directionColour(m.moneyIn)); };
+    const auto [income, incomeColour] = money(moneyText(MoneyPlace::incomeFigure, s.totalIncome));
+    const auto [remittance, remittanceColour] = money(moneyText(MoneyPlace::remittanceFigure, s.totalRemittance));
+    const auto [net, netColour] = money(moneyText(MoneyPlace::incomeFigure, s.netIncome));
+    const auto [avgIncome, avgIncomeColour] = money(averageIncome(s));
+    const auto [avgRemittance, avgRemittanceColour] = money(averageRemittance(s));
+    return {
+        {QStringLiteral("业务记录数"), QString::number(rows.size()), MaterialColors::blue.primary()},
+        {QStringLiteral("进账记录数"), QString::number(s.incomeCount), MaterialColors::green.primary()},
+        {QStringLiteral("汇款记录数"), QString::number(s.remittanceCount), MaterialColors::red.primary()},
+        {QStringLiteral("进账总额"), income, incomeColour},
+        {QStringLiteral("汇款总额"), remittance, remittanceColour},
+        {QStringLiteral("净收入"), net, netColour},
+        {QStringLiteral("平均进账"), avgIncome, avgIncomeColour},
+        {QStringLiteral("平均汇款"), avgRemittance, avgRemittanceColour},
+    };
+}
+
+QVariant recordCell(const RecordRow &row, int column, int role) {
+    const MoneyText amount = rowAmount(row);
+    switch (role) {
+    case Qt::DisplayRole:
+        switch (Column(column)) {
+        case dateColumn: return row.date;
+        case typeColumn: return row.type;
+        case relatedColumn: return row.relatedName;
+        case amountColumn: return amount.text;
+        case discountColumn: return discountText(row.discount);
+        case paymentColumn: return row.paymentMethod;
+        case noteColumn: return row.note;
+        }
+        return {};
+    case StatementView::ChipColourRole:
+        if (column == typeColumn)
+            return directionColour(amount.moneyIn);
+        return column == paymentColumn ? QVariant(MaterialColors::grey.shade(700)) : QVariant();
+    case Qt::ForegroundRole:
+        switch (Column(column)) {
+        case amountColumn: return directionColour(amount.moneyIn);
+        case discountColumn: return MaterialColors::orange.shade(700);
+        case noteColumn: return MaterialColors::grey.shade(700);
+        default: return {};
+        }
+    case Qt::FontRole:
+        if (column == amountColumn)
+            return cellFont(true);
+        return column == noteColumn ? QVariant(cellFont(false, true)) : QVariant();
+    default:
+        return {};
+    }
+}
+
+QVariant totalCell(const Summary &s, int column, int role) {
+    const bool negative = MoneyUtils::isNegative(s.netIncome);
+    switch (role) {
+    case StatementView::KindRole:
+        return int(StatementView::RowKind::subtotal);
+    case Qt::BackgroundRole:
+        return MaterialColors::grey.shade(100);
+    case Qt::DisplayRole:
+        switch (Column(column)) {
+        case typeColumn: return QStringLiteral("总计");
+        case amountColumn: return moneyText(MoneyPlace::incomeFigure, s.netIncome).text;
+        case discountColumn: return discountText(s.totalDiscount);
+        default: return QString();
+        }
+    case StatementView::ChipColourRole:
+        return column == typeColumn ? QVariant(MaterialColors::blue.primary()) : QVariant();
+    case Qt::ForegroundRole:
+        if (column == amountColumn)
+            return directionColour(!negative);
+        return column == discountColumn ? QVariant(MaterialColors::orange.shade(700)) : QVariant();
+    case Qt::FontRole:
+        return cellFont(true);
+    default:
+        return {};
+    }
+}
+
+} // namespace
+
+struct EmployeeRecordsScreen::Repositories {
+    IncomeRepository incomeRepository;
+    RemittanceRepository remittanceRepository;
+    CustomerRepository customerRepository;
+    SupplierRepository supplierRepository;
+};
+
+EmployeeRecordsScreen::EmployeeRecordsScreen(qint64 employeeId, QString employeeName, QWidget *parent)
+    : EmployeeRecordsScreen(employeeId, std::move(employeeName), systemClock(), {}, parent) {}
+
+EmployeeRecordsScreen::EmployeeRecordsScreen(qint64 employeeId, QString employeeName, Clock clock,
+                                             DateRangeOpener openDateRange, QWidget *parent)
+    : QWidget(parent), _employeeId(employeeId), _employeeName(std::move(employeeName)), _clock(std::move(clock)),
+      _repos(std::make_shared<Repositories>()),
+      _flow(this, {&_dateRange, &_sortDescending, &_incomeFirst, &_loads, &_isLoading}, MaterialColors::purple.primary(), _clock,
+            std::move(openDateRange), {[this] { _refresh(); }, [this] { _refreshActions(); }, [this] { _fetchRecords(); },
+             [this] { _refreshContent(); }}) {
+    setObjectName(QStringLiteral("employeeRecordsScreen"));
+    _loadedFilter.employeeId = _employeeId;
+    _buildView();
+    _refresh();
+    _fetchRecords();
+}
+
+EmployeeRecordsScreen::~EmployeeRecordsScreen() = default;
+
+// ---- data --------------------------------------------------------------------------------
+
+EmployeeRecords::Filter EmployeeRecordsScreen::_filter() const {
+    EmployeeRecords::Filter filter;
+    filter.employeeId = _employeeId;
+    filter.type = _selectedType;
+    filter.range = _dateRange;
+    filter.descending = _sortDescending;
+    filter.incomeFirst = _incomeFirst;
+    return filter;
+}
+
+QCoro::Task<> EmployeeRecordsScreen::_fetchRecords() {
+    // The load works on the filters and orders as they are now; a later change starts its own.
+    const EmployeeRecords::Filter filter = _filter();
+    return _flow.fetch(QStringLiteral("加载记录失败: "), [this, filter](quint64 load) { return _load(load, filter); });
+}
+
+QCoro::Task<> EmployeeRecordsScreen::_load(quint64 load, EmployeeRecords::Filter filter) {
+    const PageGuard self(this);
+    // The repositories outlive a screen closed while its reads run.
+    const std::shared_ptr<Repositories> repos = _repos;
+    auto incomePage = [repos](int page) { return repos->incomeRepository.getIncomes(page, kPageSize); };
+    auto remittancePage = [repos](int page) { return repos->remittanceRepository.getRemittances(page, kPageSize); };
+    auto [customers, suppliers, incomes, remittances] =
+        co_await whenAll(repos->customerRepository.getAllCustomers(), repos->supplierRepository.getAllSuppliers(),
+                         readAllPages(incomePage, kPageSize), readAllPages(remittancePage, kPageSize));
+    if (!self || !_loads.isCurrent(load))
+        co_return;
+    const Sources sources{std::move(customers), std::move(suppliers), std::move(incomes.items),
+                          std::move(remittances.items)};
+    QList<RecordRow> rows = buildRows(sources, filter);
+    _customers = sources.customers;
+    _suppliers = sources.suppliers;
+    _records = std::move(rows);
+    _calculateSummary(_records);
+    _loadedFilter = filter;
+    _isLoading = false;
+    _fillTable();
+    _refresh();
+}
+
+void EmployeeRecordsScreen::_calculateSummary(const QList<RecordRow> &rows) {
+    const Summary s = calculateSummary(rows);
+    _totalIncome = s.totalIncome;
+    _totalRemittance = s.totalRemittance;
+    _totalDiscount = s.totalDiscount;
+    _netIncome = s.netIncome;
+    _incomeCount = s.incomeCount;
+    _remittanceCount = s.remittanceCount;
+    _refreshSummary();
+}
+
+Summary EmployeeRecordsScreen::summary() const {
+    return {_totalIncome, _totalRemittance, _totalDiscount, _netIncome, _incomeCount, _remittanceCount};
+}
+
+void EmployeeRecordsScreen::_toggleSortOrder() { _flow.toggleSortOrder(); }
+
+void EmployeeRecordsScreen::_toggleIncomeFirst() { _flow.toggleTie(); }
+
+void EmployeeRecordsScreen::_selectType(const QString &type) {
+    _selectedType = type;
+    _refresh();
+    _fetchRecords();
+}
+
+QCoro::Task<> EmployeeRecordsScreen::_selectDateRange() { return _flow.selectDateRange(); }
+
+void EmployeeRecordsScreen::_clearDateRange() { _flow.clearDateRange(); }
+
+QString EmployeeRecordsScreen::_exportText() const {
+    ExportInput input;
+    input.rows = _records;
+    input.summary = summary();
+    input.employeeName = _employeeName;
+    input.type = _loadedFilter.type;
+    input.range = _loadedFilter.range;
+    input.username = AuthService::instance().getCurrentUsername();
+    return exportText(input, _clock);
+}
+
+QString EmployeeRecordsScreen::_exportBaseName() const { return exportBaseName(_employeeName, _loadedFilter.type); }
+
+QCoro::Task<> EmployeeRecordsScreen::_exportToCSV() { return _flow.exportCsv(_exportBaseName(), _exportText()); }
+
+// ---- view --------------------------------------------------------------------------------
+
+void EmployeeRecordsScreen::_buildView() {
+    PartyRecordsView::PageActions actions;
+    actions.toggleSort = [this] { _toggleSortOrder(); };
+    actions.toggleTie = [this] { _toggleIncomeFirst(); };
+    actions.exportRecords = [this] { _exportToCSV(); };
+    actions.pickRange = [this] { _selectDateRange(); };
+    actions.clearRange = [this] { _clearDateRange(); };
+    actions.toggleSummary = [this] {
+        _isSummaryExpanded = !_isSummaryExpanded;
+        _refreshSummary();
+    };
+    actions.restyle = [this] { _refreshActions(); };
+    actions.choose = [this](const QString &type) { _selectType(type); };
+    PartyRecordsView::PageLook look{MaterialColors::purple, QStringLiteral("incomeFirstButton"),
+        QStringLiteral("横向和纵向滑动可查看完整表格，进账以绿色显示（进账退款为红色），汇款以红色显示（汇款退款为绿色）"),
+        QStringLiteral("员工业务记录"), PaintedIcons::person(MaterialColors::purple.shade(800), 20),
+        PaintedIcons::receiptLong(MaterialColors::grey.shade(400), 64), QStringLiteral("暂无业务记录"), true};
+    look.choiceBoxName = QStringLiteral("typeFilter");
+    look.choiceHint = QStringLiteral("选择类型");
+    look.columns = {QStringLiteral("日期"), QStringLiteral("类型"), QStringLiteral("客户/供应商"), QStringLiteral("金额"),
+                    QStringLiteral("优惠"), QStringLiteral("付款方式"), QStringLiteral("备注")};
+    look.widths = {190, 90, 150, 120, 100, 110, 200};
+    look.thumbShade = 700;
+    _page = PartyRecordsView::buildPage(this, _employeeName, look, actions);
+}
+
+void EmployeeRecordsScreen::_fillTable() {
+    // The rows, then the total row.
+    const Summary s = summary();
+    _page.model->setContent(int(_records.size()) + 1, [this, s](int row, int column, int role) {
+        if (row == _records.size())
+            return totalCell(s, column, role);
+        return recordCell(_records.at(row), column, role);
+    });
+}
+
+void EmployeeRecordsScreen::_refresh() {
+    _refreshActions();
+    PartyRecordsView::showChoices(_page.choiceBox, {allTypes, incomeType, remittanceType}, _selectedType);
+    showRange(_page.dateBox, _dateRange, QStringLiteral("日期范围"));
+    _page.card.title->setText(_employeeName + QStringLiteral("  ") + _selectedType);
+    _refreshSummary();
+    _refreshContent();
+}
+
+void EmployeeRecordsScreen::_refreshActions() {
+    static const PartyRecords::RecordKinds kinds{incomeType, remittanceType};
+    PartyRecordsView::showActions(_page, _sortDescending, _incomeFirst, kinds);
+}
+
+void EmployeeRecordsScreen::_refreshSummary() {
+    showSummaryExpanded(_page.card, MaterialColors::purple, _isSummaryExpanded);
+    _page.card.strip->setItems(summaryItems(_records, summary()));
+}
+
+void EmployeeRecordsScreen::_refreshContent() {
+    _page.countChip->setText(countText(_records.size()));
+    const QString type = _loadedFilter.type;
+    showContent(_page.pages, _page.table, !_records.isEmpty(), _isLoading,
+                type == allTypes ? QStringLiteral("该员工还没有经办进账或汇款记录")
+                                 : QStringLiteral("该员工还没有经办 ") + type + QStringLiteral(" 记录"));
+}
