@@ -4,6 +4,7 @@
 //
 //   build/bench/bench_dealings
 
+#include "dealings_bench_support.h"
 #include "utils/dealings.h"
 
 #include <benchmark/benchmark.h>
@@ -15,16 +16,7 @@ constexpr qint64 kCustomer = 7;
 
 CustomerDealings::Sources sources() {
     CustomerDealings::Sources s;
-    for (int i = 0; i < 20; ++i) {
-        Product p;
-        p.name = QStringLiteral("产品%1").arg(i);
-        p.unit = ProductUnit::bag;
-        s.products.append(p);
-        Employee e;
-        e.id = i + 1;
-        e.name = QStringLiteral("员工%1").arg(i);
-        s.employees.append(e);
-    }
+    DealingsBench::addNames(s.products, s.employees);
     for (int i = 0; i < kEach; ++i) {
         const QString date = QDate(2023, 1, 1).addDays(i % 700).toString(Qt::ISODate);
         Sale sale;
@@ -56,7 +48,7 @@ CustomerDealings::Sources sources() {
     return s;
 }
 
-const Clock kClock = [] { return std::chrono::system_clock::time_point(std::chrono::hours(24 * 19800)); };
+const Clock &kClock = DealingsBench::clock;
 
 void BM_BuildEntries(benchmark::State &state) {
     const CustomerDealings::Sources s = sources();
@@ -69,19 +61,8 @@ BENCHMARK(BM_BuildEntries)->Unit(benchmark::kMillisecond);
 
 void BM_FilterPass(benchmark::State &state) {
     const Dealings::EntryList all = CustomerDealings::buildEntries(kCustomer, sources(), kClock);
-    // The keystrokes of "产品1" and of an amount, then a type, a month and an amount sort.
-    const QStringList queries{QStringLiteral("产"), QStringLiteral("产品"), QStringLiteral("产品1"),
-                              QStringLiteral("1"), QStringLiteral("10"), QStringLiteral("")};
-    Dealings::Filter filter;
-    filter.type = state.range(0) ? QStringLiteral("income_positive") : QStringLiteral("all");
-    filter.dateFilter = state.range(0) ? QStringLiteral("month") : QStringLiteral("all");
-    filter.sortBy = state.range(0) ? QStringLiteral("amount") : QStringLiteral("date");
-    int i = 0;
-    for (auto _ : state) {
-        filter.query = queries.at(i++ % queries.size());
-        Dealings::Outcome outcome = Dealings::applyFiltersAndSort(all, filter, CustomerDealings::matchesType, kClock);
-        benchmark::DoNotOptimize(outcome);
-    }
+    DealingsBench::keystrokes(state, all, CustomerDealings::matchesType, state.range(0) != 0,
+                              QStringLiteral("income_positive"));
 }
 BENCHMARK(BM_FilterPass)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 

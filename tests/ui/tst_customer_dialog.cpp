@@ -2,6 +2,7 @@
 // refused blank name, the trimmed result, the title, the prefill, and every way of leaving it
 // without saving.
 #include "goods_dialog_driver.h"
+#include "party_dialog_driver.h"
 #include "screens/customers/customer_dialog.h"
 #include "services/app_style_service.h"
 #include "type_text.h"
@@ -18,27 +19,9 @@ namespace {
 
 QString ideographs(int n) { return QString(n, QChar(0x519C)); } // 农
 
-struct Opened {
-    QPointer<CustomerDialog> dialog;
-    std::optional<std::optional<Json>> result; // set once the dialog has closed
-};
-
 // Opens the dialog the way the list does and keeps its result when it closes.
-std::shared_ptr<Opened> open(QWidget *window, std::optional<Json> customer = std::nullopt) {
-    auto opened = std::make_shared<Opened>();
-    auto *dialog = new CustomerDialog(window, std::move(customer));
-    opened->dialog = dialog;
-    [](CustomerDialog *d, std::shared_ptr<Opened> out) -> QCoro::Task<> {
-        out->result = co_await PartyDialog::showAndWait(d);
-    }(dialog, opened);
-    return opened;
-}
-
-QLineEdit *nameEdit(CustomerDialog *d) { return d->nameField()->lineEdit(); }
-QPlainTextEdit *noteEdit(CustomerDialog *d) { return d->noteField()->plainTextEdit(); }
-
-void click(CustomerDialog *d, const char *button) {
-    QTest::mouseClick(d->findChild<QPushButton *>(QString::fromLatin1(button)), Qt::LeftButton);
+auto open(QWidget *window, std::optional<Json> customer = std::nullopt) {
+    return openPartyDialog(new CustomerDialog(window, std::move(customer)));
 }
 
 QString nameError(CustomerDialog *d) { return d->nameField()->errorText(); }

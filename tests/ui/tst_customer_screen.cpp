@@ -7,6 +7,7 @@
 #include "dual_mode_workspace.h"
 #include "goods_dialog_driver.h"
 #include "list_screen_fixture.h"
+#include "party_list_driver.h"
 #include "screens/customers/customer_screen.h"
 #include "services/api_service.h"
 #include "services/app_style_service.h"
@@ -39,66 +40,14 @@
 
 namespace {
 
-// Scripted answers of the screen's dialogs, and what the screen asked them.
-struct DialogScript {
-    std::deque<std::optional<Json>> customerResults;
-    QList<std::optional<Json>> customersShown; // the map each customer dialog was given
-    bool useRealConfirmation = true;
-    std::deque<bool> confirmations;
-    QList<std::pair<QString, ConfirmDialog::Look>> asked; // the text and look of each question
-};
+using DialogScript = PartyDialogScript;
 
 CustomerScreen::Openers scripted(std::shared_ptr<DialogScript> script) {
-    CustomerScreen::Openers openers = CustomerScreen::defaultOpeners();
-    openers.customerDialog = [script](QWidget *, std::optional<Json> customer) -> QCoro::Task<std::optional<Json>> {
-        script->customersShown << customer;
-        std::optional<Json> result;
-        if (!script->customerResults.empty()) {
-            result = script->customerResults.front();
-            script->customerResults.pop_front();
-        }
-        co_return result;
-    };
-    auto real = openers.list.confirmWithLook;
-    openers.list.confirmWithLook = [script, real](QWidget *context, QString title, QString text,
-                                                  ConfirmDialog::Look look) -> QCoro::Task<bool> {
-        script->asked << std::pair{text, look};
-        if (script->useRealConfirmation)
-            co_return co_await real(context, title, text, look);
-        bool answer = false;
-        if (!script->confirmations.empty()) {
-            answer = script->confirmations.front();
-            script->confirmations.pop_front();
-        }
-        co_return answer;
-    };
-    return openers;
+    return scriptedPartyOpeners(CustomerScreen::defaultOpeners(), std::move(script), &CustomerScreen::Openers::customerDialog);
 }
 
 Json result(const QString &name, std::optional<QString> note = std::nullopt) {
-    Json r = Json::object();
-    r["name"] = JsonUtils::toStd(name);
-    r["note"] = note ? Json(JsonUtils::toStd(*note)) : Json(nullptr);
-    return r;
-}
-
-QString label(QWidget *root, const char *name) {
-    auto *l = root->findChild<QLabel *>(QString::fromLatin1(name));
-    return l ? l->text() : QStringLiteral("<none>");
-}
-
-QStringList shownNames(CustomerScreen *screen) {
-    QStringList names;
-    for (int row = 0; row < screen->model()->rowCount(); ++row)
-        names << screen->model()->index(row).data(PartyListModel::NameRole).toString();
-    return names;
-}
-
-int rowOf(CustomerScreen *screen, const QString &name) { return int(shownNames(screen).indexOf(name)); }
-
-QString snackText(QWidget *window) {
-    SnackBar *bar = SnackBar::current(window);
-    return bar ? bar->message() : QString();
+    return partyDialogAnswer(name, std::move(note));
 }
 
 // Spins the event loop for `ms`, past a scripted delay.
@@ -154,8 +103,6 @@ private slots:
 private:
     CustomerScreen *open(std::shared_ptr<DialogScript> script = std::make_shared<DialogScript>());
     void waitLoaded(CustomerScreen *screen, int loads = 1);
-    void clickRowButton(CustomerScreen *screen, int row, const QString &button);
-    ConfirmDialog *confirmation();
 
     std::unique_ptr<DualModeWorkspace> _ws;
     ListScreenFixture<CustomerScreen> _fixture;
@@ -172,21 +119,6 @@ CustomerScreen *TstCustomerScreen::open(std::shared_ptr<DialogScript> script) {
 }
 
 void TstCustomerScreen::waitLoaded(CustomerScreen *screen, int loads) { _fixture.waitLoaded(screen, loads); }
-
-void TstCustomerScreen::clickRowButton(CustomerScreen *screen, int row, const QString &button) {
-    PositionedListView *list = screen->listView();
-    const QModelIndex index = screen->model()->index(row);
-    list->scrollTo(index);
-    const QRect rect = screen->delegate()->buttonRectIn(list, index, button);
-    QVERIFY(!rect.isEmpty());
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
-}
-
-ConfirmDialog *TstCustomerScreen::confirmation() {
-    ConfirmDialog *dialog = nullptr;
-    [&] { QTRY_VERIFY((dialog = shownTopLevel<ConfirmDialog>())); }();
-    return dialog;
-}
 
 void TstCustomerScreen::emptyWorkspace() {
     QFETCH(StorageMode, mode);
@@ -300,7 +232,7 @@ void TstCustomerScreen::addCustomer() {
     _ws = std::make_unique<DualModeWorkspace>(mode);
     auto script = std::make_shared<DialogScript>();
     // What the dialog returns for " 张三 " and a note of spaces.
-    script->customerResults = {result(QStringLiteral("张三")), std::nullopt, result(QStringLiteral("张三"))};
+    script->dialogResults = {result(QStringLiteral("张三")), std::nullopt, result(QStringLiteral("张三"))};
     CustomerScreen *screen = open(script);
     waitLoaded(screen);
     auto *add = screen->findChild<QToolButton *>("addButton");
@@ -309,7 +241,7 @@ void TstCustomerScreen::addCustomer() {
     QTRY_COMPARE(snackText(_fixture.window.get()), QStringLiteral("客户添加成功"));
     waitLoaded(screen, 2);
     QCOMPARE(shownNames(screen), QStringList{"张三"});
-    QCOMPARE(script->customersShown, QList<std::optional<Json>>{std::nullopt});
+    QCOMPARE(script->dialogShown, QList<std::optional<Json>>{std::nullopt});
     if (_ws->hasFakeServer()) {
         const auto posts = _ws->server().requestsTo("POST", "/api/customers");
         QCOMPARE(posts.size(), 1);
@@ -319,7 +251,7 @@ void TstCustomerScreen::addCustomer() {
 
     // A dismissed dialog sends nothing.
     QTest::mouseClick(add, Qt::LeftButton);
-    QTRY_COMPARE(script->customersShown.size(), 2);
+    QTRY_COMPARE(script->dialogShown.size(), 2);
     // A taken name: the error dialog, no reload.
     QTest::mouseClick(add, Qt::LeftButton);
     ErrorDialog *error = nullptr;
@@ -340,14 +272,14 @@ void TstCustomerScreen::editCustomer() {
     _ws->insertRecord("customers", {{"id", 2}, {"name", "李四"}, {"note", nullptr}});
     auto script = std::make_shared<DialogScript>();
     // The note of 张三 emptied; 李四 saved unchanged.
-    script->customerResults = {result(QStringLiteral("张三")), result(QStringLiteral("李四"))};
+    script->dialogResults = {result(QStringLiteral("张三")), result(QStringLiteral("李四"))};
     CustomerScreen *screen = open(script);
     waitLoaded(screen);
     clickRowButton(screen, rowOf(screen, "张三"), QStringLiteral("edit"));
     QTRY_COMPARE(snackText(_fixture.window.get()), QStringLiteral("客户更新成功"));
     waitLoaded(screen, 2);
-    QCOMPARE(script->customersShown.size(), 1);
-    const Json shown = *script->customersShown.first();
+    QCOMPARE(script->dialogShown.size(), 1);
+    const Json shown = *script->dialogShown.first();
     QCOMPARE(JsonUtils::optString(shown, {"note"}).value_or(QString()), QStringLiteral("老客户"));
     QCOMPARE(QString::fromStdString(shown.begin().key()), QStringLiteral("id"));
     QCOMPARE(screen->model()->index(rowOf(screen, "张三")).data(PartyListModel::NoteRole).toString(), QString());
@@ -406,13 +338,7 @@ void TstCustomerScreen::deleteWithoutRelatedRecords() {
     _ws->addParty("customers", QStringLiteral("Y"));
     CustomerScreen *screen = open();
     waitLoaded(screen);
-    QTest::mouseClick(screen->findChild<QToolButton *>("deleteModeButton"), Qt::LeftButton);
-    clickRowButton(screen, 0, QStringLiteral("delete"));
-    ConfirmDialog *dialog = confirmation();
-    QCOMPARE(label(dialog, "dialogContent"), QStringLiteral("您确定要删除客户 \"Y\" 吗？"));
-    QCOMPARE(dialog->findChild<QPushButton *>("confirmButton")->text(), QStringLiteral("确认"));
-    QTest::mouseClick(dialog->findChild<QPushButton *>("confirmButton"), Qt::LeftButton);
-    QTRY_COMPARE(snackText(_fixture.window.get()), QStringLiteral("客户删除成功"));
+    deletePlainly(screen, _fixture.window.get(), QStringLiteral("您确定要删除客户 \"Y\" 吗？"), QStringLiteral("客户删除成功"));
     waitLoaded(screen, 2);
     QCOMPARE(screen->model()->rowCount(), 0);
 }
@@ -469,26 +395,15 @@ void TstCustomerScreen::refusedWrites() {
     _ws->server().script(method, path.contains("%1") ? path.arg(id) : path,
                          FakeReply::json(403, FakeJson::parse(R"({"success":false,"message":"无权限"})")));
     auto script = std::make_shared<DialogScript>();
-    script->customerResults = {result(QStringLiteral("王五"))};
+    script->dialogResults = {result(QStringLiteral("王五"))};
     script->useRealConfirmation = false;
     script->confirmations = {true};
     CustomerScreen *screen = open(script);
     waitLoaded(screen);
-    if (method == "POST") {
-        screen->findChild<QToolButton *>("addButton")->click();
-    } else if (method == "PUT") {
-        clickRowButton(screen, 0, QStringLiteral("edit"));
-    } else {
-        screen->findChild<QToolButton *>("deleteModeButton")->click();
-        clickRowButton(screen, 0, QStringLiteral("delete"));
-    }
-    ErrorDialog *error = nullptr;
-    QTRY_VERIFY((error = shownTopLevel<ErrorDialog>()));
-    QCOMPARE(label(error, "dialogTitle"), QStringLiteral("操作失败"));
-    QCOMPARE(label(error, "dialogContent"), QStringLiteral("无权限"));
+    startWrite(screen, method);
+    expectRefused(_fixture.window.get(), QStringLiteral("无权限"));
     QCOMPARE(_ws->server().requestsTo("GET", "/api/customers/all").size(), 1);
     QCOMPARE(shownNames(screen), QStringList{"张三"});
-    QCOMPARE(snackText(_fixture.window.get()), QString());
 }
 
 void TstCustomerScreen::tint_data() {
@@ -668,7 +583,7 @@ void TstCustomerScreen::closedWhileWaiting() {
     FAKE_SERVER_ONLY(*_ws, "scripts a delayed answer");
     const qint64 id = _ws->addParty("customers", QStringLiteral("张三"));
     auto script = std::make_shared<DialogScript>();
-    script->customerResults = {result(QStringLiteral("李四"))};
+    script->dialogResults = {result(QStringLiteral("李四"))};
     const bool write = method == "POST" || path.contains("%1");
     if (!write) {
         FakeReply slow = method == "GET" && path.endsWith("all")

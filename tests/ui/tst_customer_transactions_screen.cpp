@@ -4,7 +4,7 @@
 // every record past the first page, and the cards as model/view.
 
 #include "app/snack_bar.h"
-#include "records_screen_fixture.h"
+#include "dealings_screen_fixture.h"
 #include "screens/customers/customer_transactions_screen.h"
 #include "test_support.h"
 #include "widgets/dealings_list_model.h"
@@ -18,6 +18,7 @@
 
 using namespace std::chrono_literals;
 using namespace RecordsFixture;
+using DealingsFixture::ScriptedDays;
 
 namespace {
 
@@ -49,16 +50,6 @@ int rowOf(const QAbstractItemModel *model, const QString &typeName, const QStrin
             return r;
     return -1;
 }
-
-// The picker's answers, in order, and what it was asked.
-struct ScriptedDays {
-    QList<std::optional<QDate>> answers;
-    struct Request {
-        QDate initial, first, last;
-        QColor accent;
-    };
-    QList<Request> requests;
-};
 
 } // namespace
 
@@ -325,21 +316,11 @@ private slots:
     }
 
 private:
-    DealingsDayOpener _opener() {
-        return [days = _days](QWidget *, QDate initial, QDate first, QDate last,
-                              QColor accent) -> QCoro::Task<std::optional<QDate>> {
-            days->requests.append({initial, first, last, accent});
-            co_return days->answers.isEmpty() ? std::nullopt : days->answers.takeFirst();
-        };
-    }
+    DealingsDayOpener _opener() { return DealingsFixture::scriptedDayOpener(_days); }
 
     CustomerTransactionsScreen *_open() {
-        auto *screen =
-            new CustomerTransactionsScreen(kCustomer, QStringLiteral("王五"), fixedClock(), _opener(), _window.get());
-        _window->layout()->addWidget(screen);
-        screen->show();
-        [&] { QTRY_VERIFY_WITH_TIMEOUT(!screen->isLoading(), 30000); }();
-        return screen;
+        return DealingsFixture::openDealingsScreen<CustomerTransactionsScreen>(_window.get(), kCustomer,
+                                                                               QStringLiteral("王五"), _opener());
     }
 
     std::unique_ptr<QWidget> _window;

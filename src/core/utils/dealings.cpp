@@ -139,6 +139,29 @@ Outcome applyFiltersAndSort(const EntryList &all, const Filter &filter, const Ty
     return outcome;
 }
 
+Names::Names(const QList<Product> &products, const QList<Employee> &employees) {
+    for (const Product &product : products)
+        if (!_units.contains(product.name))
+            _units.insert(product.name, product.unit.displayText());
+    for (const Employee &employee : employees)
+        if (!_employees.contains(employee.id))
+            _employees.insert(employee.id, employee.name);
+}
+
+QString Names::unitOf(const QString &productName) const { return _units.value(productName, QStringLiteral("公斤")); }
+
+QString Names::employeeOf(std::optional<qint64> employeeId) const {
+    const qint64 id = employeeId.value_or(0);
+    return id == 0 ? QString() : _employees.value(id);
+}
+
+QString summaryText(int total, const QList<std::pair<QString, int>> &kinds) {
+    QStringList parts;
+    for (const auto &[label, count] : kinds)
+        parts << label + QLatin1Char(' ') + QString::number(count);
+    return QStringLiteral("总计 %1 条记录: ").arg(total) + parts.join(QStringLiteral(" | "));
+}
+
 } // namespace Dealings
 
 namespace CustomerDealings {
@@ -150,14 +173,14 @@ namespace {
 
 std::shared_ptr<Entry> goodsEntry(const QString &type, const QString &typeName, const std::optional<QString> &date,
                                   const QString &productName, double quantity, std::optional<double> amount,
-                                  const std::optional<QString> &note, const QHash<QString, QString> &units) {
+                                  const std::optional<QString> &note, const Dealings::Names &names) {
     auto entry = std::make_shared<Entry>();
     entry->type = type;
     entry->typeName = typeName;
     entry->date = date.value_or(QString());
     entry->productName = productName;
     entry->quantity = quantity;
-    entry->unit = units.value(productName, QStringLiteral("公斤"));
+    entry->unit = names.unitOf(productName);
     entry->amount = amount.value_or(0);
     entry->note = note.value_or(QString());
     return entry;
@@ -166,15 +189,7 @@ std::shared_ptr<Entry> goodsEntry(const QString &type, const QString &typeName, 
 } // namespace
 
 EntryList buildEntries(qint64 customerId, const Sources &sources, const Clock &clock) {
-    // The first product of a name gives its unit; the first employee of an id its name.
-    QHash<QString, QString> units;
-    for (const Product &product : sources.products)
-        if (!units.contains(product.name))
-            units.insert(product.name, product.unit.displayText());
-    QHash<qint64, QString> employees;
-    for (const Employee &employee : sources.employees)
-        if (!employees.contains(employee.id))
-            employees.insert(employee.id, employee.name);
+    const Dealings::Names names(sources.products, sources.employees);
 
     EntryList entries;
     const auto addGoods = [&](const auto &records, const QString &type, const QString &typeName, Dealings::Icon icon,
@@ -183,7 +198,7 @@ EntryList buildEntries(qint64 customerId, const Sources &sources, const Clock &c
             if (record.customerId != customerId)
                 continue;
             auto entry = goodsEntry(type, typeName, dateOf(record), record.productName, record.quantity,
-                                    totalOf(record), record.note, units);
+                                    totalOf(record), record.note, names);
             entry->icon = icon;
             entry->tone = tone;
             Dealings::prepare(*entry);
@@ -206,8 +221,7 @@ EntryList buildEntries(qint64 customerId, const Sources &sources, const Clock &c
         entry->amount = income.amount;
         entry->discount = income.discount;
         entry->paymentMethod = income.paymentMethod.displayText();
-        const qint64 employeeId = income.employeeId.value_or(0);
-        entry->employeeName = employeeId == 0 ? QString() : employees.value(employeeId);
+        entry->employeeName = names.employeeOf(income.employeeId);
         entry->note = income.note.value_or(QString());
         entry->icon = refund ? Dealings::Icon::moneyOff : Dealings::Icon::payment;
         entry->tone = refund ? Dealings::Tone::red : Dealings::Tone::amber;
@@ -241,12 +255,10 @@ Summary summarize(const EntryList &entries) {
 }
 
 QString summaryText(const Summary &summary) {
-    return QStringLiteral("总计 %1 条记录: 销售 %2 | 退货 %3 | 收款 %4 | 退款 %5")
-        .arg(summary.total)
-        .arg(summary.sales)
-        .arg(summary.returns)
-        .arg(summary.receipts)
-        .arg(summary.refunds);
+    return Dealings::summaryText(summary.total, {{QStringLiteral("销售"), summary.sales},
+                                                 {QStringLiteral("退货"), summary.returns},
+                                                 {QStringLiteral("收款"), summary.receipts},
+                                                 {QStringLiteral("退款"), summary.refunds}});
 }
 
 } // namespace CustomerDealings

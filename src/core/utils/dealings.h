@@ -5,8 +5,8 @@
 // amount on every keystroke. The search texts, the amount text and the date are worked out when
 // the entry is made, so a pass over tens of thousands of entries only compares.
 //
-// The customer's dealings (sales, returns, incomes) build their entries in `CustomerDealings`;
-// the supplier's dealings reuse everything in `Dealings` with their own builder and type test.
+// The customer's dealings (sales, returns, incomes) build their entries in `CustomerDealings`,
+// the supplier's in `SupplierDealings` (supplier_dealings.h); both reuse everything here.
 
 #include "models/income.h"
 #include "models/party.h"
@@ -17,6 +17,7 @@
 #include "utils/json_utils.h"
 
 #include <QDate>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -24,13 +25,14 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace Dealings {
 
 // The colour of an entry's icon, type name and amount (Material palette primaries).
-enum class Tone { green, red, amber };
+enum class Tone { green, red, amber, blue };
 // The Material icon of an entry.
-enum class Icon { sell, keyboardReturn, payment, moneyOff };
+enum class Icon { sell, keyboardReturn, payment, moneyOff, shoppingCart, undo };
 
 struct Entry {
     QString type;     // "sale", "return", "income", or the builder's own kinds
@@ -122,6 +124,24 @@ void sortNewestFirst(EntryList &entries, const Clock &clock);
 
 // Whether the screen offers "清除筛选": a type or date filter, or any text in the field.
 bool offersClear(const Filter &filter);
+
+// The units and employee names an entry builder looks up: the first loaded product of a name
+// gives its unit, the first loaded employee of an id its name.
+class Names {
+public:
+    Names(const QList<Product> &products, const QList<Employee> &employees);
+    // The unit's display text, "公斤" for a product that was not loaded.
+    QString unitOf(const QString &productName) const;
+    // "" for none, 0 or an employee that was not loaded.
+    QString employeeOf(std::optional<qint64> employeeId) const;
+
+private:
+    QHash<QString, QString> _units;
+    QHash<qint64, QString> _employees;
+};
+
+// The counts line: "总计 N 条记录: " and each kind's label and count, joined by " | ".
+QString summaryText(int total, const QList<std::pair<QString, int>> &kinds);
 
 } // namespace Dealings
 

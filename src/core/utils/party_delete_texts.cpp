@@ -5,10 +5,12 @@ QString partyDeleteMessage(const PartyDeleteTexts &texts, const QString &name, c
     if (counts.total() <= 0)
         return message;
     message += QStringLiteral("\n\n⚠️ 警告：该%1有以下关联记录：").arg(texts.noun);
-    for (const auto &[key, label] : texts.lines)
-        if (const qint64 n = counts.value(key); n > 0)
-            message += QStringLiteral("\n• %1: %2 条").arg(label).arg(n);
-    message += QStringLiteral("\n\n删除后，这些记录的%1将显示为\"%2\"。").arg(texts.role, texts.unknownName);
+    for (const PartyDeleteLine &line : texts.lines)
+        if (const qint64 n = counts.value(line.key); n > 0)
+            message += QStringLiteral("\n• %1: %2 %3").arg(line.label, QString::number(n), line.unit);
+    const QString shownAs =
+        texts.shownAs.isEmpty() ? QStringLiteral("\"%1\"").arg(texts.unknownName) : texts.shownAs;
+    message += QStringLiteral("\n\n删除后，这些记录的%1将显示为%2。").arg(texts.role, shownAs);
     return message;
 }
 

@@ -8,14 +8,22 @@
 #include <QList>
 #include <QString>
 
-#include <utility>
+
+// One related-record count the warning names: its key, label and counting word.
+struct PartyDeleteLine {
+    QString key;   // "sales"
+    QString label; // "销售记录"
+    QString unit = QStringLiteral("条");
+};
 
 struct PartyDeleteTexts {
     QString noun;        // "客户"
     QString role;        // what the records call the party: "客户", "经办人"
-    QString unknownName; // "未知客户"
-    // The related-record counts warned about, in order: key and label ("sales", "销售记录").
-    QList<std::pair<QString, QString>> lines;
+    QString unknownName; // "未知客户": what the success text says the records now name
+    // The related-record counts warned about, in order.
+    QList<PartyDeleteLine> lines;
+    // What the warning says the records will show, quotes included; "" for "\"unknownName\"".
+    QString shownAs;
 };
 
 // "您确定要删除客户 \"X\" 吗？", and, when records name the party, the warning with one line per

@@ -32,6 +32,7 @@
 #include "screens/sales/sales_screen.h"
 #include "screens/settings/server_config_screen.h"
 #include "screens/settings/settings_screen.h"
+#include "screens/suppliers/supplier_screen.h"
 #include "screens/workspace/workspace_dashboard_screen.h"
 
 #include <QWidget>
@@ -68,6 +69,7 @@ RouteTable RouteTable::application() {
     t.add(QStringLiteral("/help"), plain<HelpScreen>());
     t.add(QStringLiteral("/workspace-dashboard"), plain<WorkspaceDashboardScreen>());
     t.add(QStringLiteral("/customers"), [](const QVariant &) -> QWidget * { return new CustomerScreen(); });
+    t.add(QStringLiteral("/suppliers"), [](const QVariant &) -> QWidget * { return new SupplierScreen(); });
     t.add(QStringLiteral("/total_sales_report"), plain<TotalSalesReportScreen>());
     t.add(QStringLiteral("/sales_report"), plain<SalesReportScreen>());
     t.add(QStringLiteral("/returns_report"), plain<ReturnsReportScreen>());

@@ -29,6 +29,23 @@ QIcon returnArrow(const QColor &colour, int size) {
     });
 }
 
+// Material's undo: a curved arrow turning back to the left.
+QIcon undoArrow(const QColor &colour, int size) {
+    return draw(size, [&](QPainter &p) {
+        p.setPen(pen(colour, 2));
+        p.setBrush(Qt::NoBrush);
+        QPainterPath path(QPointF(5, 10));
+        path.lineTo(QPointF(14, 10));
+        path.cubicTo(QPointF(22, 10), QPointF(22, 19), QPointF(14, 19));
+        path.lineTo(QPointF(9, 19));
+        p.drawPath(path);
+        QPainterPath head(QPointF(9, 5.5));
+        head.lineTo(QPointF(4.5, 10));
+        head.lineTo(QPointF(9, 14.5));
+        p.drawPath(head);
+    });
+}
+
 QIcon paymentCard(const QColor &colour, int size) {
     return draw(size, [&](QPainter &p) {
         p.setPen(pen(colour, 1.8));
@@ -58,6 +75,8 @@ QColor colour(Dealings::Tone tone) {
         return MaterialColors::red.primary();
     case Dealings::Tone::amber:
         return MaterialColors::amber.primary();
+    case Dealings::Tone::blue:
+        return MaterialColors::blue.primary();
     }
     return MaterialColors::grey.primary();
 }
@@ -72,6 +91,10 @@ QIcon icon(Dealings::Icon icon, const QColor &colour, int size) {
         return paymentCard(colour, size);
     case Dealings::Icon::moneyOff:
         return moneyOff(colour, size);
+    case Dealings::Icon::shoppingCart:
+        return PaintedIcons::shoppingCart(colour, size);
+    case Dealings::Icon::undo:
+        return undoArrow(colour, size);
     }
     return {};
 }

@@ -117,4 +117,7 @@ QIcon wallet(const QColor &colour, int size);
 QIcon keyboardArrowDown(const QColor &colour, int size);
 QIcon keyboardArrowUp(const QColor &colour, int size);
 
+// An employee's badge: a card on a clip with a head and shoulders and two lines of text.
+QIcon badge(const QColor &colour, int size);
+
 } // namespace PaintedIcons

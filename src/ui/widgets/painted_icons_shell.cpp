@@ -100,4 +100,19 @@ QIcon groupOff(const QColor &colour, int size) {
     });
 }
 
+QIcon badge(const QColor &colour, int size) {
+    return draw(size, [&](QPainter &p) {
+        p.setPen(pen(colour, 1.6));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(3.5, 7.5, 17, 13), 1.5, 1.5);
+        p.drawRoundedRect(QRectF(10, 3.5, 4, 5), 1, 1);
+        p.drawEllipse(QPointF(8.5, 12.5), 1.8, 1.8);
+        QPainterPath shoulders(QPointF(5.5, 18));
+        shoulders.cubicTo(QPointF(5.5, 15), QPointF(11.5, 15), QPointF(11.5, 18));
+        p.drawPath(shoulders);
+        p.drawLine(QPointF(14, 12.5), QPointF(18, 12.5));
+        p.drawLine(QPointF(14, 16), QPointF(18, 16));
+    });
+}
+
 } // namespace PaintedIcons

@@ -53,7 +53,8 @@ void PartyDialog::_build() {
     _nameController = new TextFormFieldWithCounter(kNameMaxLength, InputDecoration{_texts.nameLabel}, nameCheck, {}, 1);
     _nameController->setParent(this);
     _nameController->setObjectName(QStringLiteral("nameField"));
-    _nameController->lineEdit()->addAction(PaintedIcons::person(_texts.colour.primary(), 20), QLineEdit::LeadingPosition);
+    const auto nameIcon = _texts.nameIcon ? _texts.nameIcon : PaintedIcons::person;
+    _nameController->lineEdit()->addAction(nameIcon(_texts.colour.primary(), 20), QLineEdit::LeadingPosition);
 
     _noteController = new TextFormFieldWithCounter(kNoteMaxLength, InputDecoration{QStringLiteral("备注")}, {}, {}, 2);
     _noteController->setParent(this);

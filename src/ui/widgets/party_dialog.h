@@ -5,6 +5,7 @@
 #include "widgets/overlay_dialog.h"
 
 #include <QCoroTask>
+#include <QIcon>
 
 #include <optional>
 
@@ -26,6 +27,8 @@ public:
         QString nameLabel;     // "客户名称"
         QString nameRequired;  // "请输入客户名称"
         MaterialSwatch colour; // the leading icons
+        // The name field's leading icon; a person unless said.
+        QIcon (*nameIcon)(const QColor &, int) = nullptr;
     };
 
     static constexpr int kNameMaxLength = 30;

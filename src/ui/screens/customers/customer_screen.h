@@ -1,27 +1,6 @@
 #pragma once
 
-#include "models/highlight_info.h"
-#include "models/party.h"
-#include "repositories/customer_repository.h"
-#include "utils/entity_list_core.h"
-#include "utils/json_utils.h"
-#include "utils/load_generation.h"
-#include "widgets/entity_list_page.h"
-#include "widgets/list_screen_opener.h"
-#include "widgets/party_list_model.h"
-
-#include <QHash>
-#include <QStringList>
-#include <QWidget>
-
-#include <QCoroTask>
-
-#include <functional>
-#include <memory>
-#include <optional>
-
-class ApiService;
-class PartyCardDelegate;
+#include "widgets/party_list_page.h"
 
 // The rows of the customer list.
 class CustomerListModel : public PartyListModel {
@@ -30,10 +9,9 @@ public:
     using PartyListModel::PartyListModel;
 };
 
-// "客户": every customer of the current workspace, loaded at once and then searched, filtered,
-// sorted and indexed by pinyin letter here. Adds, edits and deletes customers through the
-// customer repository and tints the ones other members of a server workspace created or changed.
-class CustomerScreen : public EntityListPage {
+// "客户": the party list configured for the workspace's customers, in orange; a card opens the
+// customer's detail dialog with its statement, dealings and sales records.
+class CustomerScreen : public PartyListPage {
     Q_OBJECT
 public:
     // The dialogs the screen opens, replaceable so tests can give their answers.
@@ -47,48 +25,26 @@ public:
     explicit CustomerScreen(Openers openers = defaultOpeners(), QWidget *parent = nullptr);
     ~CustomerScreen() override;
 
-    // Loads the customers and the tint together; a refresh keeps the rows on screen meanwhile.
-    QCoro::Task<> _fetchCustomers(bool isRefresh = false);
-    // Rebuilds the shown rows, the letter index and the filter flag from the loaded customers.
-    void _filterCustomers();
-    QCoro::Task<> _addCustomer();
-    QCoro::Task<> _editCustomer(Customer customer);
-    QCoro::Task<> _deleteCustomer(Customer customer);
-    void _showErrorDialog(const QString &message) override;
+    QCoro::Task<> _fetchCustomers(bool isRefresh = false) { return _fetchParties(isRefresh); }
+    void _filterCustomers() { _filterParties(); }
+    QCoro::Task<> _addCustomer() { return _addParty(); }
+    QCoro::Task<> _editCustomer(Customer customer) { return _editParty(std::move(customer)); }
+    QCoro::Task<> _deleteCustomer(Customer customer) { return _deleteParty(std::move(customer)); }
     // Opens the customer's detail dialog with its statement, dealings and sales records.
     void _showCustomerDetailDialog(const Customer &customer);
     // Push the customer's dealings and sales records above this screen.
     void _viewCustomerTransactions(qint64 customerId, const QString &customerName);
     void _viewCustomerRecords(qint64 customerId, const QString &customerName);
 
-    const QList<Customer> &customers() const { return _customers; }
-    const QList<Customer> &filteredCustomers() const { return _filteredCustomers; }
+    const QList<Customer> &customers() const { return parties(); }
+    const QList<Customer> &filteredCustomers() const { return filteredParties(); }
     CustomerListModel *model() const { return _model; }
-    PartyCardDelegate *delegate() const { return _delegate; }
 
 protected:
-    void _filterRows() override { _filterCustomers(); }
-    void _reorderRows() override;
-    int shownRowCount() const override { return int(_filteredCustomers.size()); }
-    QString shownRowName(int row) const override { return _filteredCustomers.at(row).name; }
-    bool hasLoadedRows() const override { return !_customers.isEmpty(); }
-    void _refresh() override;
-    void _addPressed() override;
-    void _deleteModeChanged(bool on) override;
+    void _showDetailDialog(const Party &party) override { _showCustomerDetailDialog(party); }
 
 private:
-    CustomerScreen(Openers openers, CustomerListModel *model, PartyCardDelegate *delegate, QWidget *parent);
-    void _startReload() override;
-
-    Openers _openers;
-    std::shared_ptr<CustomerRepository> _repository;
-    ApiService &_apiService;
-    QList<Customer> _customers;
-    QList<Customer> _filteredCustomers;
-    HighlightInfo _highlightInfo = HighlightInfo::empty();
-    // `_customers` in the current order, with their search texts.
-    SortedEntities<Customer> _sortedCustomers{partySearchTexts};
+    CustomerScreen(Openers openers, CustomerListModel *model, QWidget *parent);
 
     CustomerListModel *_model;
-    PartyCardDelegate *_delegate;
 };

@@ -1,0 +1,15 @@
+#include "screens/employees/employee_dialog.h"
+
+#include "widgets/painted_icons.h"
+
+EmployeeDialog::EmployeeDialog(QWidget *context, std::optional<Json> employee)
+    : PartyDialog(context,
+                  Texts{QStringLiteral("添加员工"), QStringLiteral("编辑员工"), QStringLiteral("员工姓名"),
+                        QStringLiteral("请输入员工姓名"), MaterialColors::purple, PaintedIcons::badge},
+                  std::move(employee)) {
+    setObjectName(QStringLiteral("employeeDialog"));
+}
+
+QCoro::Task<std::optional<Json>> showEmployeeDialog(QWidget *context, std::optional<Json> employee) {
+    co_return co_await PartyDialog::showAndWait(new EmployeeDialog(context, std::move(employee)));
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "widgets/party_list_page.h"
+
+// "供应商": the party list configured for the workspace's suppliers, in blue; a card opens the
+// supplier's detail dialog with its statement, transactions and purchase records.
+class SupplierScreen : public PartyListPage {
+    Q_OBJECT
+public:
+    // The dialogs the screen opens, replaceable so tests can give their answers.
+    struct Openers {
+        // The delete confirmation and the error dialog.
+        ListScreenOpener list;
+        std::function<QCoro::Task<std::optional<Json>>(QWidget *context, std::optional<Json> supplier)> supplierDialog;
+    };
+    static Openers defaultOpeners();
+
+    explicit SupplierScreen(Openers openers = defaultOpeners(), QWidget *parent = nullptr);
+    ~SupplierScreen() override;
+
+    QCoro::Task<> _fetchSuppliers(bool isRefresh = false) { return _fetchParties(isRefresh); }
+    void _filterSuppliers() { _filterParties(); }
+    QCoro::Task<> _addSupplier() { return _addParty(); }
+    QCoro::Task<> _editSupplier(Supplier supplier) { return _editParty(std::move(supplier)); }
+    QCoro::Task<> _deleteSupplier(Supplier supplier) { return _deleteParty(std::move(supplier)); }
+    // Opens the supplier's detail dialog with its statement, transactions and purchase records.
+    void _showSupplierDetailDialog(const Supplier &supplier);
+    // Push the supplier's statement, transactions and purchase records above this screen.
+    void _viewSupplierDetail(qint64 supplierId, const QString &supplierName);
+    void _viewSupplierTransactions(qint64 supplierId, const QString &supplierName);
+    void _viewSupplierRecords(qint64 supplierId, const QString &supplierName);
+
+    const QList<Supplier> &suppliers() const { return parties(); }
+    const QList<Supplier> &filteredSuppliers() const { return filteredParties(); }
+    PartyListModel *model() const { return _model; }
+
+protected:
+    void _showDetailDialog(const Party &party) override { _showSupplierDetailDialog(party); }
+
+private:
+    SupplierScreen(Openers openers, PartyListModel *model, QWidget *parent);
+
+    PartyListModel *_model;
+};

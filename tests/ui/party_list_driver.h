@@ -1,0 +1,147 @@
+#pragma once
+
+// Drives a party list (customers, suppliers) as its user does: scripted answers of its dialogs
+// and what the list asked them (the add or edit dialog's results in turn, the confirmations,
+// real or scripted), the rows it shows, its row buttons and what it says back.
+
+#include "app/snack_bar.h"
+#include "goods_dialog_driver.h"
+#include "utils/json_utils.h"
+#include "widgets/confirm_dialog.h"
+#include "widgets/error_dialog.h"
+#include "widgets/party_card_delegate.h"
+#include "widgets/party_list_page.h"
+#include "widgets/positioned_list_view.h"
+
+#include <QLabel>
+#include <QList>
+#include <QPushButton>
+#include <QString>
+#include <QToolButton>
+#include <QWidget>
+#include <QtTest>
+
+#include <QCoroTask>
+
+#include <deque>
+#include <memory>
+#include <optional>
+#include <utility>
+
+struct PartyDialogScript {
+    std::deque<std::optional<Json>> dialogResults;
+    QList<std::optional<Json>> dialogShown; // the map each add or edit dialog was given
+    bool useRealConfirmation = true;
+    std::deque<bool> confirmations;
+    QList<std::pair<QString, ConfirmDialog::Look>> asked; // the text and look of each question
+};
+
+// A screen's `openers` with the party dialog (`Openers::*dialog`) and the confirmation
+// answered from `script`.
+template <typename Openers, typename DialogOpener>
+Openers scriptedPartyOpeners(Openers openers, std::shared_ptr<PartyDialogScript> script, DialogOpener Openers::*dialog) {
+    openers.*dialog = [script](QWidget *, std::optional<Json> party) -> QCoro::Task<std::optional<Json>> {
+        script->dialogShown << party;
+        std::optional<Json> result;
+        if (!script->dialogResults.empty()) {
+            result = script->dialogResults.front();
+            script->dialogResults.pop_front();
+        }
+        co_return result;
+    };
+    auto real = openers.list.confirmWithLook;
+    openers.list.confirmWithLook = [script, real](QWidget *context, QString title, QString text,
+                                                  ConfirmDialog::Look look) -> QCoro::Task<bool> {
+        script->asked << std::pair{text, look};
+        if (script->useRealConfirmation)
+            co_return co_await real(context, title, text, look);
+        bool answer = false;
+        if (!script->confirmations.empty()) {
+            answer = script->confirmations.front();
+            script->confirmations.pop_front();
+        }
+        co_return answer;
+    };
+    return openers;
+}
+
+// What a party dialog returns for `name` and `note`.
+inline Json partyDialogAnswer(const QString &name, std::optional<QString> note = std::nullopt) {
+    Json r = Json::object();
+    r["name"] = JsonUtils::toStd(name);
+    r["note"] = note ? Json(JsonUtils::toStd(*note)) : Json(nullptr);
+    return r;
+}
+
+inline QString label(QWidget *root, const char *name) {
+    auto *l = root->findChild<QLabel *>(QString::fromLatin1(name));
+    return l ? l->text() : QStringLiteral("<none>");
+}
+
+// The names of the shown rows, in order.
+inline QStringList shownNames(PartyListPage *screen) {
+    QStringList names;
+    const QAbstractItemModel *model = screen->listView()->model();
+    for (int row = 0; row < model->rowCount(); ++row)
+        names << model->index(row, 0).data(PartyListModel::NameRole).toString();
+    return names;
+}
+
+inline int rowOf(PartyListPage *screen, const QString &name) { return int(shownNames(screen).indexOf(name)); }
+
+inline QString snackText(QWidget *window) {
+    SnackBar *bar = SnackBar::current(window);
+    return bar ? bar->message() : QString();
+}
+
+// Clicks the painted button ("edit", "delete") of a row's card.
+inline void clickRowButton(PartyListPage *screen, int row, const QString &button) {
+    PositionedListView *list = screen->listView();
+    const QModelIndex index = list->model()->index(row, 0);
+    list->scrollTo(index);
+    const QRect rect = screen->delegate()->buttonRectIn(list, index, button);
+    QVERIFY(!rect.isEmpty());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
+}
+
+// The delete confirmation once it shows.
+inline ConfirmDialog *confirmation() {
+    ConfirmDialog *dialog = nullptr;
+    [&] { QTRY_VERIFY((dialog = shownTopLevel<ConfirmDialog>())); }();
+    return dialog;
+}
+
+// Starts the write of `method` on the first row: "POST" adds, "PUT" edits, "DELETE" deletes
+// (delete mode switched on first).
+inline void startWrite(PartyListPage *screen, const QByteArray &method) {
+    if (method == "POST") {
+        screen->findChild<QToolButton *>("addButton")->click();
+    } else if (method == "PUT") {
+        clickRowButton(screen, 0, QStringLiteral("edit"));
+    } else {
+        screen->findChild<QToolButton *>("deleteModeButton")->click();
+        clickRowButton(screen, 0, QStringLiteral("delete"));
+    }
+}
+
+// The error dialog "操作失败" saying `message`, and no success snack bar in `window`.
+inline void expectRefused(QWidget *window, const QString &message) {
+    ErrorDialog *error = nullptr;
+    QTRY_VERIFY((error = shownTopLevel<ErrorDialog>()));
+    QCOMPARE(label(error, "dialogTitle"), QStringLiteral("操作失败"));
+    QCOMPARE(label(error, "dialogContent"), message);
+    QCOMPARE(snackText(window), QString());
+}
+
+// Deletes the first row of a list whose party no record names: the plain `question` with
+// "确认", then `done` in the snack bar of `window`.
+inline void deletePlainly(PartyListPage *screen, QWidget *window, const QString &question, const QString &done) {
+    QTest::mouseClick(screen->findChild<QToolButton *>("deleteModeButton"), Qt::LeftButton);
+    clickRowButton(screen, 0, QStringLiteral("delete"));
+    ConfirmDialog *dialog = confirmation();
+    QVERIFY(dialog);
+    QCOMPARE(label(dialog, "dialogContent"), question);
+    QCOMPARE(dialog->findChild<QPushButton *>("confirmButton")->text(), QStringLiteral("确认"));
+    QTest::mouseClick(dialog->findChild<QPushButton *>("confirmButton"), Qt::LeftButton);
+    QTRY_COMPARE(snackText(window), done);
+}
