@@ -99,7 +99,8 @@ void BM_FilterPass_Screen(benchmark::State &state) {
     CustomerScreen screen;
     QSignalSpy loads(&screen, &CustomerScreen::loadFinished);
     waitForLoad(loads, 1);
-    benchKeystrokes(state, screen, {QStringLiteral("张"), QStringLiteral("张伟"), QStringLiteral("farm"), QString()});
+    benchKeystrokes(state, screen.findChild<RecordSearchField *>()->edit(), screen.model(),
+                    {QStringLiteral("张"), QStringLiteral("张伟"), QStringLiteral("farm"), QString()});
 }
 BENCHMARK(BM_FilterPass_Screen)->Unit(benchmark::kMillisecond);
 

@@ -5,8 +5,7 @@
 //
 //   QT_QPA_PLATFORM=offscreen build/bench/bench_customer_statement_screen
 
-#include "bench_workspace_main.h"
-#include "dual_mode_workspace.h"
+#include "bench_statement_workspace.h"
 #include "screens/customers/customer_detail_screen.h"
 
 #include <QApplication>
@@ -20,33 +19,24 @@ namespace {
 constexpr int kRows = 10000;
 constexpr qint64 kCustomer = 7;
 
-struct Workspace {
-    DualModeWorkspace ws{StorageMode::Local};
-    QString folder;
-
-    Workspace() {
-        folder = benchFolderOf(DatabaseHelper::instance().databasePath());
-        const qint64 user = ws.userId(), workspace = ws.workspaceId();
-        auto seed = [user, workspace](Db &d) {
-            for (int i = 0; i < kRows; ++i) {
-                const QString date = QDate(2023, 1, 1).addDays(i % 365).toString(Qt::ISODate);
-                if (i % 5 < 3) {
-                    const bool sale = i % 5 != 2;
-                    d.exec(QStringLiteral("INSERT INTO %1 (userId, workspaceId, productName, quantity, customerId, %2, %3, note)"
-                                          " VALUES (?, ?, ?, ?, ?, ?, ?, ?)")
-                               .arg(sale ? QStringLiteral("sales") : QStringLiteral("returns"),
-                                    sale ? QStringLiteral("saleDate") : QStringLiteral("returnDate"),
-                                    sale ? QStringLiteral("totalSalePrice") : QStringLiteral("totalReturnPrice")),
-                           {user, workspace, QStringLiteral("尿素"), 2.0, kCustomer, date, 25.5, QStringLiteral("备注")});
-                } else {
-                    d.exec(QStringLiteral("INSERT INTO income (userId, workspaceId, incomeDate, customerId, amount, discount,"
-                                          " paymentMethod) VALUES (?, ?, ?, ?, ?, ?, ?)"),
-                           {user, workspace, date, kCustomer, i % 5 == 3 ? 40.0 : -10.0, 1.0, QStringLiteral("现金")});
-                }
-            }
-        };
-        await(DatabaseHelper::instance().run(seed));
-    }
+struct Workspace : StatementWorkspace {
+    Workspace()
+        : StatementWorkspace(
+              kRows,
+              [](Db &d, qint64 user, qint64 workspace, int i, const QString &date) {
+                  const bool sale = i % 5 != 2;
+                  d.exec(QStringLiteral("INSERT INTO %1 (userId, workspaceId, productName, quantity, customerId, %2, %3, note)"
+                                        " VALUES (?, ?, ?, ?, ?, ?, ?, ?)")
+                             .arg(sale ? QStringLiteral("sales") : QStringLiteral("returns"),
+                                  sale ? QStringLiteral("saleDate") : QStringLiteral("returnDate"),
+                                  sale ? QStringLiteral("totalSalePrice") : QStringLiteral("totalReturnPrice")),
+                         {user, workspace, QStringLiteral("尿素"), 2.0, kCustomer, date, 25.5, QStringLiteral("备注")});
+              },
+              [](Db &d, qint64 user, qint64 workspace, int i, const QString &date) {
+                  d.exec(QStringLiteral("INSERT INTO income (userId, workspaceId, incomeDate, customerId, amount, discount,"
+                                        " paymentMethod) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                         {user, workspace, date, kCustomer, i % 5 == 3 ? 40.0 : -10.0, 1.0, QStringLiteral("现金")});
+              }) {}
 };
 
 Workspace *current = nullptr;

@@ -68,7 +68,8 @@ void BM_OpenIncome(benchmark::State &state) {
 
 void BM_SearchOneKeystroke(benchmark::State &state) {
     IncomeScreen *screen = openScreen();
-    searchKeystrokes(state, screen, QStringLiteral("名字1 微"), QStringLiteral("名字1 微信"));
+    benchKeystrokes(state, screen->searchField()->edit(), screen->shownRecords(),
+                    {QStringLiteral("名字1 微"), QStringLiteral("名字1 微信")});
     delete screen;
 }
 

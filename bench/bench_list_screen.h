@@ -5,6 +5,7 @@
 
 #include "widgets/record_search_field.h"
 
+#include <QAbstractItemModel>
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -36,15 +37,6 @@ void benchFirstRows(benchmark::State &state, int rows) {
     }
 }
 
-// Types the texts of `typed` in turn into the loaded `screen`'s search field, one per iteration.
-template <typename Screen>
-void benchKeystrokes(benchmark::State &state, Screen &screen, const QStringList &typed) {
-    QLineEdit *search = screen.template findChild<RecordSearchField *>()->edit();
-    int i = 0;
-    for (auto _ : state)
-        search->setText(typed.at(i++ % typed.size()));
-}
-
 // --- record lists (sales, income, ...): they report loading through isLoading() ---
 
 // A list screen made with `args`, shown at phone size once its loading has ended.
@@ -59,15 +51,16 @@ Screen *openLoadedScreen(Args &&...args) {
     return screen;
 }
 
-// Types `shorter` and `longer` in turn into the search field of `screen`, one per iteration.
-template <typename Screen>
-void searchKeystrokes(benchmark::State &state, Screen *screen, const QString &shorter, const QString &longer) {
-    QLineEdit *edit = screen->searchField()->edit();
-    bool useLonger = false;
+// --- both kinds ---
+
+// Types the texts of `typed` in turn into `search`, one per iteration, and lets the screen
+// update `shown`, the rows it lists.
+inline void benchKeystrokes(benchmark::State &state, QLineEdit *search, const QAbstractItemModel *shown,
+                            const QStringList &typed) {
+    qsizetype i = 0;
     for (auto _ : state) {
-        edit->setText(useLonger ? longer : shorter);
-        useLonger = !useLonger;
+        search->setText(typed.at(i++ % typed.size()));
         QCoreApplication::processEvents();
-        benchmark::DoNotOptimize(screen->shownRecords()->rowCount());
+        benchmark::DoNotOptimize(shown->rowCount());
     }
 }

@@ -66,7 +66,8 @@ void BM_ProductScreen_Keystroke(benchmark::State &state) {
     waitForLoad(loads, 1);
     if (state.range(0) == 1)
         screen.setSupplierFilter(QStringLiteral("供应商7"));
-    benchKeystrokes(state, screen, {QStringLiteral("尿"), QStringLiteral("尿素1"), QStringLiteral("pot"), QString()});
+    benchKeystrokes(state, screen.findChild<RecordSearchField *>()->edit(), screen.model(),
+                    {QStringLiteral("尿"), QStringLiteral("尿素1"), QStringLiteral("pot"), QString()});
 }
 BENCHMARK(BM_ProductScreen_Keystroke)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 

@@ -69,7 +69,8 @@ void BM_OpenSales(benchmark::State &state) {
 
 void BM_SearchOneKeystroke(benchmark::State &state) {
     SalesScreen *screen = openScreen();
-    searchKeystrokes(state, screen, QStringLiteral("复合肥 2023-"), QStringLiteral("复合肥 2023-0"));
+    benchKeystrokes(state, screen->searchField()->edit(), screen->shownRecords(),
+                    {QStringLiteral("复合肥 2023-"), QStringLiteral("复合肥 2023-0")});
     delete screen;
 }
 

@@ -4,8 +4,7 @@
 //
 //   QT_QPA_PLATFORM=offscreen build/bench/bench_supplier_statement_screen
 
-#include "bench_workspace_main.h"
-#include "dual_mode_workspace.h"
+#include "bench_statement_workspace.h"
 #include "screens/suppliers/supplier_detail_screen.h"
 
 #include <QApplication>
@@ -18,29 +17,21 @@ namespace {
 constexpr int kRows = 20000;
 constexpr qint64 kSupplier = 3;
 
-struct Workspace {
-    DualModeWorkspace ws{StorageMode::Local};
-    QString folder;
-
-    Workspace() {
-        folder = benchFolderOf(DatabaseHelper::instance().databasePath());
-        const qint64 user = ws.userId(), workspace = ws.workspaceId();
-        auto seed = [user, workspace](Db &d) {
-            for (int i = 0; i < kRows; ++i) {
-                const QString date = QDate(2023, 1, 1).addDays(i % 365).toString(Qt::ISODate);
-                if (i % 5 < 3)
-                    d.exec(QStringLiteral("INSERT INTO purchases (userId, workspaceId, productName, quantity, supplierId,"
-                                          " purchaseDate, totalPurchasePrice, note) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-                           {user, workspace, QStringLiteral("尿素"), i % 5 == 2 ? -1.0 : 2.0, kSupplier, date, 25.5,
-                            QStringLiteral("备注")});
-                else
-                    d.exec(QStringLiteral("INSERT INTO remittance (userId, workspaceId, remittanceDate, supplierId, amount,"
-                                          " paymentMethod) VALUES (?, ?, ?, ?, ?, ?)"),
-                           {user, workspace, date, kSupplier, i % 5 == 3 ? 40.0 : -10.0, QStringLiteral("现金")});
-            }
-        };
-        await(DatabaseHelper::instance().run(seed));
-    }
+struct Workspace : StatementWorkspace {
+    Workspace()
+        : StatementWorkspace(
+              kRows,
+              [](Db &d, qint64 user, qint64 workspace, int i, const QString &date) {
+                  d.exec(QStringLiteral("INSERT INTO purchases (userId, workspaceId, productName, quantity, supplierId,"
+                                        " purchaseDate, totalPurchasePrice, note) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+                         {user, workspace, QStringLiteral("尿素"), i % 5 == 2 ? -1.0 : 2.0, kSupplier, date, 25.5,
+                          QStringLiteral("备注")});
+              },
+              [](Db &d, qint64 user, qint64 workspace, int i, const QString &date) {
+                  d.exec(QStringLiteral("INSERT INTO remittance (userId, workspaceId, remittanceDate, supplierId, amount,"
+                                        " paymentMethod) VALUES (?, ?, ?, ?, ?, ?)"),
+                         {user, workspace, date, kSupplier, i % 5 == 3 ? 40.0 : -10.0, QStringLiteral("现金")});
+              }) {}
 };
 
 Workspace *current = nullptr;

@@ -1,12 +1,15 @@
 #pragma once
 
-// What the product detail and customer sales records tests share: a fixed clock, a scripted
+// What the product detail, records and statement tests share: a fixed clock, a scripted
 // date-range picker, the figures of a summary strip, the texts of a table's rows, a record
-// stored straight into the workspace, and a host window for the screen.
+// stored straight into the workspace, more records than one page holds, and a host window for
+// the screen.
 
+#include "database_test_support.h"
 #include "dual_mode_workspace.h"
 #include "repositories/purchase_repository.h"
 #include "repositories/sale_repository.h"
+#include "test_support.h"
 #include "widgets/record_screen_parts.h"
 #include "widgets/summary_strip.h"
 
@@ -16,6 +19,7 @@
 #include <QVBoxLayout>
 #include <QtTest>
 
+#include <chrono>
 #include <memory>
 
 namespace RecordsFixture {
@@ -51,6 +55,19 @@ inline qint64 &nextRecordId() {
 inline void store(DualModeWorkspace &ws, const char *collection, Json fields) {
     fields["id"] = ++nextRecordId();
     ws.insertRecord(QString::fromLatin1(collection), std::move(fields));
+}
+
+// Stores 10,001 records, one more than a page of 10,000, each by a call of `store`. A local
+// workspace is a throw-away file that need not wait for the disk; against the server two pages
+// of 10,000 records take a while under the sanitizers, so the client waits longer.
+template <typename Store>
+void storePastOnePage(DualModeWorkspace &ws, Store store) {
+    if (ws.isLocal())
+        execNow(QStringLiteral("PRAGMA synchronous = OFF"));
+    else
+        ws.useTimeouts(fastTimeouts(std::chrono::seconds(20)));
+    for (int i = 0; i < 10001; ++i)
+        store();
 }
 
 inline QStringList figureTexts(SummaryStrip *strip) {

@@ -30,6 +30,7 @@ using RecordsFixture::kNow;
 using RecordsFixture::rowTexts;
 using RecordsFixture::ScriptedRanges;
 using RecordsFixture::scriptedOpener;
+using RecordsFixture::storePastOnePage;
 
 // A shown window with a column to put a screen in; snack bars stay up long enough to be read.
 inline std::unique_ptr<QWidget> makeWindow() {

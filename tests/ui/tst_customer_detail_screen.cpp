@@ -291,12 +291,7 @@ private slots:
     void salesBeyondTheFirstPage() {
         QFETCH(StorageMode, mode);
         DualModeWorkspace ws(mode);
-        if (ws.isLocal())
-            execNow(QStringLiteral("PRAGMA synchronous = OFF")); // a throw-away file: no need to wait for the disk
-        else
-            ws.useTimeouts(fastTimeouts(20s)); // two pages of 10,000 records take a while under the sanitizers
-        for (int i = 0; i < 10001; ++i)
-            sale(ws, "2024-05-10", 1, 8);
+        storePastOnePage(ws, [&] { sale(ws, "2024-05-10", 1, 8); });
         sale(ws, "2020-01-01", 77); // the oldest: listed last, on page 2
         CustomerDetailScreen *screen = _open();
         QCOMPARE(screen->records().size(), 1);

@@ -277,12 +277,7 @@ private slots:
     void beyondTheFirstPage() {
         QFETCH(StorageMode, mode);
         DualModeWorkspace ws(mode);
-        if (ws.isLocal())
-            execNow(QStringLiteral("PRAGMA synchronous = OFF"));
-        else
-            ws.useTimeouts(fastTimeouts(20s));
-        for (int i = 0; i < 10001; ++i)
-            sale(ws, "2024-05-10", 1, 1, "化肥", 8);
+        storePastOnePage(ws, [&] { sale(ws, "2024-05-10", 1, 1, "化肥", 8); });
         sale(ws, "2020-01-01", 1, 77); // the oldest: listed last, on page 2
         CustomerRecordsScreen *screen = _open();
         QCOMPARE(screen->records().size(), 1);

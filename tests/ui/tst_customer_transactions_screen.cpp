@@ -289,12 +289,7 @@ private slots:
     void beyondTheFirstPage() {
         QFETCH(StorageMode, mode);
         DualModeWorkspace ws(mode);
-        if (ws.isLocal())
-            execNow(QStringLiteral("PRAGMA synchronous = OFF"));
-        else
-            ws.useTimeouts(fastTimeouts(20s));
-        for (int i = 0; i < 10001; ++i)
-            sale(ws, "2024-05-10", 1, 8);
+        storePastOnePage(ws, [&] { sale(ws, "2024-05-10", 1, 8); });
         sale(ws, "2020-01-01", 77);
         CustomerTransactionsScreen *screen = _open();
         QCOMPARE(screen->model()->rowCount(), 1);

@@ -201,8 +201,8 @@ private slots:
         QVERIFY2(monthly.endsWith(QStringLiteral("\r\n2024-05,10.00,22.50,亏损: 12.50")), qPrintable(monthly));
     }
 
-    // A found row scrolls to index × 160 after the delay and the animation; a missing day
-    // moves nothing.
+    // A found row scrolls to index × 160 after the delay and the animation, in either order; a
+    // missing day moves nothing.
     void jumpScrollsToTheCard() {
         setUpWorkspace(StorageMode::Local);
         for (int i = 0; i < 12; ++i)
@@ -222,6 +222,16 @@ private slots:
         _screen->_jumpToDate(QDate(2024, 5, 12));
         QTest::qWait(700);
         QCOMPARE(bar->value(), 0);
+
+        // Oldest first, the same day is sought at its place in that order.
+        reloadBy([&] { QTest::mouseClick(_screen->findChild<QToolButton *>(QStringLiteral("orderButton")), Qt::LeftButton); });
+        QVERIFY(!_screen->sortDescending());
+        bar = _screen->list(0)->verticalScrollBar();
+        QCOMPARE(bar->value(), 0);
+        _screen->_jumpToDate(QDate(2024, 5, 4)); // the fourth card, oldest first
+        QCOMPARE(_host->snack(), QStringLiteral("已跳转到 2024-05-04 的记录"));
+        QTest::qWait(700);
+        QCOMPARE(bar->value(), 480);
     }
 
     // The dialog of each page: its title, range, marks and hint; "跳转" with nothing picked

@@ -280,12 +280,7 @@ private slots:
     void beyondTheFirstPage() {
         QFETCH(StorageMode, mode);
         DualModeWorkspace ws(mode);
-        if (ws.isLocal())
-            execNow(QStringLiteral("PRAGMA synchronous = OFF")); // a throw-away file: no need to wait for the disk
-        else
-            ws.useTimeouts(fastTimeouts(20s));
-        for (int i = 0; i < 10001; ++i)
-            sale(ws, "2024-05-10", 1, 1, Json(), "磷肥");
+        storePastOnePage(ws, [&] { sale(ws, "2024-05-10", 1, 1, Json(), "磷肥"); });
         sale(ws, "2020-01-01", 3, 77); // the oldest: listed last, on page 2
         ProductDetailScreen *screen = _open(productMap());
         QCOMPARE(screen->records().size(), 1);

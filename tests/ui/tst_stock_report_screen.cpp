@@ -1,7 +1,9 @@
 // The stock report in a local workspace and against the fake business server: the cards, the
 // search as the user types, the supplier dialog, the clear icon, the record history pushed
-// from the table icon, the empty states, failures and a screen closed mid-load.
+// from the table icon, a pull and F5, the empty states, failures, a screen closed mid-load and
+// ten thousand products.
 
+#include "database_test_support.h"
 #include "record_list_driver.h"
 #include "screens/products/product_detail_screen.h"
 #include "screens/reports/stock_report_list.h"
@@ -131,17 +133,24 @@ private slots:
         QVERIFY(detail);
     }
 
-    // F5 (as a pull past the threshold) reloads and keeps the search text.
+    // A pull on the cards and F5 reload; a reload keeps the search text.
     void refreshKeepsTheSearch() {
         setUpWorkspace(StorageMode::Local);
         _ws->insertRecord(QStringLiteral("products"), {{"name", "尿素"}, {"stock", 3}, {"unit", "袋"}});
         open();
+        const auto reloadBy = [&](auto action) {
+            QSignalSpy ended(_screen.data(), &StockReportScreen::loadingEnded);
+            action();
+            QTRY_VERIFY_WITH_TIMEOUT(ended.count() >= 1, 10000);
+        };
+        _ws->insertRecord(QStringLiteral("products"), {{"name", "硫酸钾"}, {"stock", 2}, {"unit", "袋"}});
+        reloadBy([&] { pull(_screen->list()); });
+        QCOMPARE(sorted(shown()), sorted({"尿素", "硫酸钾"}));
+
         search()->setText(QStringLiteral("肥"));
         QCOMPARE(emptyState(), (QStringList{"没有匹配的产品", "请尝试其他搜索条件"}));
         _ws->insertRecord(QStringLiteral("products"), {{"name", "复合肥"}, {"stock", 1}, {"unit", "件"}});
-        QSignalSpy ended(_screen.data(), &StockReportScreen::loadingEnded);
-        QTest::keyClick(_screen->list(), Qt::Key_F5);
-        QTRY_VERIFY_WITH_TIMEOUT(ended.count() >= 1, 10000);
+        reloadBy([&] { QTest::keyClick(_screen->list(), Qt::Key_F5); });
         QCOMPARE(shown(), QStringList{"复合肥"});
     }
 
@@ -162,6 +171,24 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(ended.count() >= 1, 10000);
         QTRY_COMPARE(_host->snack(), QStringLiteral("加载数据失败: 服务器出错了"));
         QCOMPARE(shown(), QStringList{"尿素"});
+    }
+
+    // Ten thousand products: painted cards, no widget per card, while scrolling and searching.
+    void tenThousandProducts() {
+        setUpWorkspace(StorageMode::Local);
+        execNow(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 10000) "
+                               "INSERT INTO products (userId, workspaceId, name, description, stock, unit) "
+                               "SELECT ?, ?, '产品' || i, '说明' || i, i, '袋' FROM n"),
+                {_ws->userId(), _ws->workspaceId()});
+        open();
+        QCOMPARE(_screen->shownProducts()->rowCount(), 10000);
+        const qsizetype widgets = _screen->findChildren<QWidget *>().size();
+        _screen->list()->scrollToBottom();
+        QCoreApplication::processEvents();
+        QCOMPARE(_screen->findChildren<QWidget *>().size(), widgets);
+        QTest::keyClicks(search(), QStringLiteral("9999"));
+        QCOMPARE(shown(), QStringList{"产品9999"});
+        QCOMPARE(_screen->findChildren<QWidget *>().size(), widgets);
     }
 
     void closedMidLoadShowsNothing() {

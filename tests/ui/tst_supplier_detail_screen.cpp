@@ -312,12 +312,7 @@ private slots:
     void purchasesBeyondTheFirstPage() {
         QFETCH(StorageMode, mode);
         DualModeWorkspace ws(mode);
-        if (ws.isLocal())
-            execNow(QStringLiteral("PRAGMA synchronous = OFF")); // a throw-away file
-        else
-            ws.useTimeouts(fastTimeouts(20s)); // two pages of 10,000 records take a while under the sanitizers
-        for (int i = 0; i < 10001; ++i)
-            purchase(ws, "2024-05-10", 1, 1);
+        storePastOnePage(ws, [&] { purchase(ws, "2024-05-10", 1, 1); });
         SupplierDetailScreen *screen = _open();
         QCOMPARE(screen->records().size(), 10001);
         QCOMPARE(figureTexts(screen).first(), QStringLiteral("+¥10001.00"));

@@ -287,12 +287,7 @@ private slots:
     void beyondTheFirstPage() {
         QFETCH(StorageMode, mode);
         DualModeWorkspace ws(mode);
-        if (ws.isLocal())
-            execNow(QStringLiteral("PRAGMA synchronous = OFF"));
-        else
-            ws.useTimeouts(fastTimeouts(20s));
-        for (int i = 0; i < 10001; ++i)
-            purchase(ws, "2024-05-10", 1, 1);
+        storePastOnePage(ws, [&] { purchase(ws, "2024-05-10", 1, 1); });
         SupplierRecordsScreen *screen = _open();
         QCOMPARE(screen->records().size(), 10001);
         QCOMPARE(screen->table()->model()->rowCount(), 10002);

@@ -1,6 +1,7 @@
 #include "screens/reports/party_analysis_screen.h"
 
 #include "app/page_guard.h"
+#include "app/screen_load.h"
 #include "app/snack_bar_extension.h"
 #include "export/export_service.h"
 #include "services/auth_service.h"
@@ -77,7 +78,6 @@ QCoro::Task<> PartyAnalysisScreen::_loadInitialData() {
 }
 
 QCoro::Task<> PartyAnalysisScreen::_fetchAnalysisData() {
-    const PageGuard self(this);
     const quint64 load = _loads.start();
     Filters filters{_dateRange, _selectedParty};
     // The reads keep what they need alive themselves, and nothing of the screen is touched
@@ -85,29 +85,25 @@ QCoro::Task<> PartyAnalysisScreen::_fetchAnalysisData() {
     // live as long as the program.)
     const Loader loader = _loader;
     const Definition &definition = _definition;
-    std::optional<LoadFailure> failure;
-    Loaded loaded;
-    try {
-        loaded = co_await loader();
-    } catch (const std::exception &e) {
-        failure = loadFailure(definition, e);
-    }
-    if (!self)
+    ScreenLoad<Loaded, LoadFailure> done = co_await awaitScreenLoad(
+        this, _loads, load, loader(), [&definition](const std::exception &e) { return loadFailure(definition, e); });
+    if (done.outcome == ScreenLoadOutcome::closed)
         co_return;
     // Overtaken by a later load: dropped whole.
-    if (!_loads.isCurrent(load)) {
+    if (done.outcome == ScreenLoadOutcome::overtaken) {
         emit loadingEnded();
         co_return;
     }
     _isLoading = false;
-    if (failure) {
-        if (failure->console)
-            qInfo().noquote() << *failure->console;
-        showErrorSnackBar(this, failure->snackBar);
+    if (done.outcome == ScreenLoadOutcome::failed) {
+        if (done.failure.console)
+            qInfo().noquote() << *done.failure.console;
+        showErrorSnackBar(this, done.failure.snackBar);
         _refresh();
         emit loadingEnded();
         co_return;
     }
+    Loaded &loaded = *done.value;
     _parties = std::move(loaded.parties);
     // A chosen party that is gone (deleted meanwhile) no longer filters: the choice is cleared.
     if (isPartyChosen(_definition, filters.party) &&
