@@ -283,7 +283,7 @@ private slots:
         QVERIFY(format);
         QTest::keyClick(format, Qt::Key_Escape);
         QTRY_VERIFY(done);
-        QTest::qWait(50);
+        QCoreApplication::processEvents();
         QVERIFY(!_sheet(QStringLiteral("exportActionSheet"), 0ms));
         QVERIFY(_dialog->calls.isEmpty());
         QVERIFY(_share->shared.isEmpty());
@@ -343,16 +343,19 @@ private:
         QCOMPARE(bar->backgroundColor(), colour);
     }
 
-    // The visible sheet of that name, waited for a moment.
+    // The visible sheet of that name, waited for up to `wait`.
     QDialog *_sheet(const QString &name, std::chrono::milliseconds wait = 2000ms) {
-        QDeadlineTimer deadline(wait);
-        do {
+        QDialog *shown = nullptr;
+        auto visible = [&] {
             for (QDialog *dialog : _window->findChildren<QDialog *>(name))
-                if (dialog->isVisible())
-                    return dialog;
-            QTest::qWait(10);
-        } while (!deadline.hasExpired());
-        return nullptr;
+                if (dialog->isVisible()) {
+                    shown = dialog;
+                    return true;
+                }
+            return false;
+        };
+        (void)QTest::qWaitFor(visible, int(wait.count()));
+        return shown;
     }
 
     std::unique_ptr<TestEnvironment> _env;
