@@ -226,7 +226,7 @@ private slots:
             QCOMPARE(QToolTip::text(), QStringLiteral("只有拥有者和管理员可以恢复备份"));
             // A press on the grey button starts nothing.
             click(screen, file, BackupCardDelegate::restoreButton);
-            QTest::qWait(0);
+            QCoreApplication::processEvents();
             QVERIFY(!shown<ConfirmDialog>());
         }
         QToolTip::hideText();
@@ -308,7 +308,7 @@ private slots:
         QTRY_VERIFY((done = shown<ChoiceDialog>()));
         QTest::keyClick(done, Qt::Key_Escape);
         QTRY_VERIFY(!shown<ChoiceDialog>());
-        QTest::qWait(0);
+        QCoreApplication::processEvents();
         QCOMPARE(_shell->navigator->top(), screen);
     }
 

@@ -163,7 +163,7 @@ private slots:
         QCOMPARE(wheel->pickedIndex(), 3);
         QTest::mouseClick(wheel->findChild<QPushButton *>("okButton"), Qt::LeftButton);
         QTRY_VERIFY(!_shell->window->findChild<WheelPickerDialog *>());
-        QTest::qWait(0);
+        QCoreApplication::processEvents();
         QVERIFY(!Preferences::instance().contains("auto_backup_interval" + kW));
         QCOMPARE(calls(), QStringList());
         QCOMPARE(snackBar(), QStringLiteral("<none>"));
@@ -194,7 +194,7 @@ private slots:
         wheel->setPickedIndex(7);
         QTest::mouseClick(wheel->findChild<QPushButton *>("okButton"), Qt::LeftButton);
         QTRY_COMPARE(pref("auto_backup_interval" + kW), std::optional<QString>("360"));
-        QTest::qWait(0);
+        QCoreApplication::processEvents();
         QCOMPARE(snackBar(), QStringLiteral("自动备份已关闭"));
         QTest::mouseClick(toggle(screen, "timedSwitch"), Qt::LeftButton);
         QTRY_COMPARE(calls(), (QStringList{"restart:1", "stop", "start:360"}));
@@ -307,7 +307,7 @@ private slots:
         _shell->navigator->pop();
         QTRY_VERIFY(!alive);
         QVERIFY(!countdown);
-        QTest::qWait(20);
+        QCoreApplication::processEvents();
         QCOMPARE(_shell->stack(), QStringList{"/home"});
     }
 };
