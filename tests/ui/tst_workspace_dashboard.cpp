@@ -91,7 +91,9 @@ private slots:
         QCOMPARE(cell(screen, QStringLiteral("自己的"), WorkspaceCardModel::RoleNameRole).toString(), QStringLiteral("拥有者"));
         QCOMPARE(cell(screen, QStringLiteral("合伙的"), WorkspaceCardModel::RoleNameRole).toString(), QString());
         // The slow answer lacks the user: no badge; the next load reads the real list.
-        QTest::qWait(400);
+        QTRY_COMPARE(f.requests("GET", QStringLiteral("/api/workspaces/%1/members").arg(shared)), 1);
+        ApiService::waitForRequestsForTests();
+        QCoreApplication::processEvents();
         QCOMPARE(cell(screen, QStringLiteral("合伙的"), WorkspaceCardModel::RoleNameRole).toString(), QString());
         QCOMPARE(cell(screen, QStringLiteral("出错的"), WorkspaceCardModel::RoleNameRole).toString(), QString());
         QCOMPARE(cell(screen, QStringLiteral("自己的"), WorkspaceCardModel::RoleNameRole).toString(), QStringLiteral("拥有者"));
@@ -139,7 +141,7 @@ private slots:
         if (local)
             f.addLocal(QStringLiteral("本地账本"));
         WorkspaceDashboardScreen *screen = open();
-        QTest::qWait(200);
+        ApiService::waitForRequestsForTests();
         QCOMPARE(f.requests("GET", batchPath), 0);
         QCOMPARE(_totals, local ? QList<int>{0} : QList<int>{});
         QCOMPARE(emptyShown(screen), !local);
@@ -279,9 +281,12 @@ private slots:
             f.navigator->pop();
         else
             f.navigator->pop(QVariant(result == 1));
-        QTest::qWait(200);
-        QCOMPARE(f.requests("GET", QStringLiteral("/api/workspaces")) - before, reloads);
+        // The result reaches the dashboard through a queued call; a reload it starts marks the
+        // dashboard loading at once.
+        QCoreApplication::processEvents();
         QTRY_VERIFY(screen->isLoaded() && !screen->isLoading());
+        ApiService::waitForRequestsForTests();
+        QCOMPARE(f.requests("GET", QStringLiteral("/api/workspaces")) - before, reloads);
     }
 
     // Two of the three answer at once, the user fails after 200 ms: the list shows before the

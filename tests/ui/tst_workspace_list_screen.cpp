@@ -120,8 +120,9 @@ private slots:
         // Made current elsewhere meanwhile: going back does not read the current workspace again.
         ApiService::instance().setWorkspaceId(a, QStringLiteral("甲"), QStringLiteral("server"));
         f.navigator->pop();
+        QTRY_COMPARE(f.requests("GET", QStringLiteral("/api/workspaces")), loads + 1);
         QTRY_VERIFY(!s->isLoading());
-        QTest::qWait(100);
+        ApiService::waitForRequestsForTests();
         QCOMPARE(f.requests("GET", QStringLiteral("/api/workspaces")), loads + 1);
         QVERIFY(current(s, QStringLiteral("乙")));
 

@@ -99,8 +99,10 @@ private slots:
         for (QAction *a : menu->actions())
             entries << a->text();
         QCOMPARE(entries, (QStringList{"修改角色", "移除"}));
+        QPointer<QMenu> closed(menu);
         menu->close();
-        QTest::qWait(50);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!closed);
         QVERIFY(!menuOf(s, 2));
     }
 
@@ -164,8 +166,11 @@ private slots:
         menuOf(s, row)->findChild<QAction *>("changeRole")->trigger();
         FormDialog *d = dialogNamed(s, "roleDialog");
         QCOMPARE(d->findChild<QComboBox *>("roleField")->currentData().toString(), QStringLiteral("editor"));
+        QPointer<FormDialog> unchanged(d);
         QTest::mouseClick(d->confirmButton(), Qt::LeftButton);
-        QTest::qWait(150);
+        // The action has ended once its dialog is gone; anything it sent has been answered.
+        QTRY_VERIFY(!unchanged);
+        ApiService::waitForRequestsForTests();
         QCOMPARE(f.requests("PUT", membersPath() + QStringLiteral("/%1").arg(bob)), 0);
         QCOMPARE(f.snackText(), QString());
 
@@ -208,8 +213,10 @@ private slots:
         FormDialog *d = dialogNamed(s, "removeDialog");
         QCOMPARE(d->findChild<QLabel *>("dialogContent")->text(), QStringLiteral("确定要移除成员 \"bob\" 吗？"));
         QVERIFY(!d->findChild<QLineEdit *>());
+        QPointer<FormDialog> cancelled(d);
         d->cancelButton()->click();
-        QTest::qWait(100);
+        QTRY_VERIFY(!cancelled);
+        ApiService::waitForRequestsForTests();
         QCOMPARE(f.requests("DELETE", path), 0);
         menuOf(s, s->model()->rowOfName(QStringLiteral("bob")))->findChild<QAction *>("remove")->trigger();
         d = dialogNamed(s, "removeDialog");
