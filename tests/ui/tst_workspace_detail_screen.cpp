@@ -21,6 +21,7 @@
 #include <QPieSeries>
 #include <QPieSlice>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 
@@ -70,6 +71,7 @@ class TstWorkspaceDetailScreen : public QObject {
             out << s->memberModel()->index(r).data().toString();
         return out;
     }
+    static QTimer *pollTimer(WorkspaceDetailScreen *s) { return s->findChild<QTimer *>("onlinePollTimer"); }
     int statusHits(qint64 id) { return f.requests("GET", QStringLiteral("/api/workspaces/%1/members/online-status").arg(id)); }
     // Confirms the password dialog over `s` with `password`.
     PasswordConfirmDialog *passwordDialog(WorkspaceDetailScreen *s) {
@@ -263,9 +265,11 @@ private slots:
         QVERIFY(shown(s, "manageMembersButton"));
         QTest::mouseClick(s->findChild<QPushButton *>("manageMembersButton"), Qt::LeftButton);
         QTRY_VERIFY(qobject_cast<WorkspaceMembersScreen *>(f.navigator->top()));
+        // The members screen's own loads have ended before the counts are taken.
+        QTRY_VERIFY(!static_cast<WorkspaceMembersScreen *>(f.navigator->top())->isLoading());
+        ApiService::waitForRequestsForTests();
         const int reloads = f.requests("GET", QStringLiteral("/api/workspaces/%1").arg(id));
         const int memberLoads = f.requests("GET", QStringLiteral("/api/workspaces/%1/members").arg(id));
-        QTest::qWait(100);
         f.navigator->pop();
         QTRY_COMPARE(f.requests("GET", QStringLiteral("/api/workspaces/%1").arg(id)), reloads + 1);
         QTRY_VERIFY(f.requests("GET", QStringLiteral("/api/workspaces/%1/members").arg(id)) > memberLoads);
@@ -287,11 +291,15 @@ private slots:
                           FakeReply::ok(FakeJson::array({onlineState(bob, true)})), -1);
         WorkspaceDetailScreen *slow = open(id);
         QTRY_COMPARE(statusHits(id), 2);
-        QTest::qWait(100);
+        ApiService::waitForRequestsForTests();
         QCOMPARE(statusHits(id), 2);
         QVERIFY(slow->isPolling());
+        // The next fetch waits for the hour's tick.
+        QVERIFY(pollTimer(slow)->remainingTimeAsDuration() > 59min);
+        QPointer<WorkspaceDetailScreen> first(slow);
         f.navigator->pop();
-        QTest::qWait(50);
+        QTRY_VERIFY(!first);
+        ApiService::waitForRequestsForTests();
 
         WorkspaceDetailScreen *s = open(id, 150ms);
         QTRY_VERIFY(s->isPolling());
@@ -299,7 +307,8 @@ private slots:
         // One owner check per answered tick (a tick at each end of the window may fall out).
         const int hits = statusHits(id);
         const int me = f.requests("GET", QStringLiteral("/api/auth/me"));
-        QTest::qWait(1000);
+        QTRY_VERIFY_WITH_TIMEOUT(statusHits(id) >= hits + 3, 10000);
+        ApiService::waitForRequestsForTests();
         const int ticks = statusHits(id) - hits;
         QVERIFY2(ticks >= 3, qPrintable(QString::number(ticks)));
         QVERIFY2(qAbs(f.requests("GET", QStringLiteral("/api/auth/me")) - me - ticks) <= 2,
@@ -311,10 +320,15 @@ private slots:
         QCOMPARE(s->memberModel()->index(1).data(WorkspaceMemberModel::OnlineTextRole).toString(), QStringLiteral("在线"));
         QTRY_VERIFY(statusHits(id) >= failing + 4);
         QVERIFY(s->isPolling());
+        // Closing takes the poll's timer with the screen; nothing asks after that.
+        QPointer<QTimer> poll(pollTimer(s));
+        QPointer<WorkspaceDetailScreen> closing(s);
         f.navigator->pop();
-        QTest::qWait(50);
+        QTRY_VERIFY(!closing);
+        QVERIFY(!poll);
+        ApiService::waitForRequestsForTests();
         const int after = statusHits(id);
-        QTest::qWait(400);
+        QCoreApplication::processEvents();
         QCOMPARE(statusHits(id), after);
     }
 
@@ -370,8 +384,11 @@ private slots:
         QVERIFY(shown(s, leave ? "memberMenuButton" : "ownerMenuButton"));
         trigger(s, menu, action);
         PasswordConfirmDialog *d = passwordDialog(s);
+        QPointer<PasswordConfirmDialog> cancelled(d);
         d->reject();
-        QTest::qWait(100);
+        // The action has ended once its dialog is gone.
+        QTRY_VERIFY(!cancelled);
+        ApiService::waitForRequestsForTests();
         QCOMPARE(f.snackText(), QString());
         trigger(s, menu, action);
         d = passwordDialog(s);
@@ -494,8 +511,9 @@ private slots:
                     const QString shown = cell->text().isEmpty() ? cell->accessibleName() : cell->text();
                     out << shown + QLatin1Char('|') + cell->styleSheet();
                 }
+            QPointer<QDialog> closed(dialog);
             dialog->findChild<QPushButton *>("okButton")->click();
-            QTest::qWait(50);
+            [&] { QTRY_VERIFY(!closed); }();
             return out;
         };
         const QStringList fromDetail = cells(s->findChild<QToolButton *>("permissionsHelpButton"));

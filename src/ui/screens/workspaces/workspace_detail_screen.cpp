@@ -57,6 +57,7 @@ WorkspaceDetailScreen::WorkspaceDetailScreen(Workspace workspace, QWidget *paren
     setObjectName(QStringLiteral("workspaceDetailScreen"));
     setAttribute(Qt::WA_StyledBackground, true);
     setStyleSheet(QStringLiteral("#workspaceDetailScreen { background: #F5F5F5; }"));
+    _onlinePollingTimer->setObjectName(QStringLiteral("onlinePollTimer"));
     _onlinePollingTimer->setInterval(onlinePollInterval);
     connect(_onlinePollingTimer, &QTimer::timeout, this, [this] {
         if (PageGuard(this))
