@@ -5,6 +5,7 @@
 #include "app/shell_notification_owners.h"
 #include "app/route_table.h"
 #include "screens/main/main_screen.h"
+#include "screens/main/main_tiles.h"
 #include "screens/workspaces/workspace_card_model.h"
 #include "screens/workspaces/workspace_list_screen.h"
 #include "services/api_service.h"
@@ -260,8 +261,10 @@ private slots:
         QCOMPARE(_navigator->top(), screen);
         QCOMPARE(screen->currentPageIndex(), 1);
         // Every tile has a page behind it.
-        for (const QString &route : {"/purchases", "/employees", "/financial_statistics", "/data_assistant", "/audit-logs"})
-            QVERIFY2(_navigator->routes().contains(route), qPrintable(route));
+        for (const auto &page : mainTilePages())
+            for (const MainTileGroup &group : page)
+                for (const MainTile &tile : group.items)
+                    QVERIFY2(_navigator->routes().contains(tile.route), qPrintable(tile.route));
     }
 
     // No current workspace: the cached name or "选择Workspace", no bell, nothing fetched.

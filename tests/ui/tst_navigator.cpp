@@ -103,7 +103,6 @@ private slots:
     }
 
     void tableHoldsOnlyBuiltScreens() {
-        // The workspace screen's tile routes open stand-in pages until their screens land.
         const QStringList expected = {"/", "/account-settings", "/audit-logs", "/auto_backup", "/auto_backup_list", "/customers", "/data_assistant", "/data_compare", "/employees", "/feature_tools", "/financial_statistics", "/help", "/home", "/income", "/main", "/model_settings", "/personal-center", "/personal-center-tab", "/products", "/purchase_remittance_analysis", "/purchase_report", "/purchases", "/remittance", "/returns", "/returns_report", "/sales", "/sales_income_analysis", "/sales_report", "/server_config", "/settings", "/stock_report", "/suppliers", "/system_notifications", "/total_sales_report", "/version_info", "/workspace-dashboard", "/workspace-dashboard-tab", "/workspace-data-management"};
         QCOMPARE(RouteTable::application().names(), expected);
     }

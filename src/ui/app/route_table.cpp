@@ -12,9 +12,7 @@
 #include "screens/help/help_screen.h"
 #include "screens/home/home_screen.h"
 #include "screens/income/income_screen.h"
-#include "screens/main/feature_placeholder_page.h"
 #include "screens/main/main_screen.h"
-#include "screens/main/main_tiles.h"
 #include "screens/notifications/system_notification_screen.h"
 #include "screens/personal_center/account_settings_screen.h"
 #include "screens/personal_center/personal_center_screen.h"
@@ -87,12 +85,6 @@ RouteTable RouteTable::application() {
     t.add(QStringLiteral("/auto_backup_list"), plain<AutoBackupListScreen>());
     t.add(QStringLiteral("/audit-logs"), plain<AuditLogScreen>());
     t.add(QStringLiteral("/products"), plain<ProductScreen>());
-    // The workspace screen's tiles open pages that stand in for their screens until these land.
-    for (const auto &page : mainTilePages())
-        for (const MainTileGroup &group : page)
-            for (const MainTile &tile : group.items)
-                if (!t.contains(tile.route))
-                    t.add(tile.route, [name = tile.name](const QVariant &) -> QWidget * { return new FeaturePlaceholderPage(name); });
     return t;
 }
 
