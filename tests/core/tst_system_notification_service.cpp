@@ -240,7 +240,9 @@ private slots:
         service().reset();
         QCOMPARE(_told, (QList<int>{1, 0}));
         QVERIFY(!service().isFetching());
-        QTest::qWait(300); // the held-back answer lands after the reset
+        // The held-back answer lands after the reset.
+        ApiService::waitForRequestsForTests();
+        QTRY_COMPARE(SystemNotificationService::requestsInFlight(), 0);
         QCOMPARE(service().unreadCount(), 0);
         QVERIFY(service().unreadNotifications().isEmpty());
         QCOMPARE(calls, 0);

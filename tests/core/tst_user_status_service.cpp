@@ -116,8 +116,13 @@ private slots:
         LogCapture log;
         QTRY_VERIFY(log.contains(QStringLiteral("获取在线用户列表失败：未授权，停止自动更新")));
         QVERIFY(!status().onlineUsersTimer());
+        // Polls already on their way end; no timer of the service is left to send another.
+        ApiService::waitForRequestsForTests();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        for (const QTimer *timer : status().findChildren<QTimer *>())
+            QVERIFY(!timer->isActive());
         const int sent = _server->requestsTo("GET", "/api/users/online").size();
-        QTest::qWait(250);
+        QCoreApplication::processEvents();
         QCOMPARE(_server->requestsTo("GET", "/api/users/online").size(), sent);
     }
 };

@@ -247,7 +247,8 @@ private slots:
         screen->findChild<QToolButton *>(QStringLiteral("sortOrderButton"))->click();
         QTRY_COMPARE(ws.server().requestsTo("GET", QStringLiteral("/api/income")).size(), 1);
         delete screen;
-        QTest::qWait(0);
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         ws.server().fault("GET", QStringLiteral("/api/income"), FakeFault::slow(400));
         IncomeRepository repo;
         await(repo.getIncomes(1, 1));

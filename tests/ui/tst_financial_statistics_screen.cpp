@@ -18,11 +18,13 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QListView>
+#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 namespace {
@@ -89,6 +91,15 @@ class TstFinancialStatisticsScreen : public QObject, public ListScreenCase {
         QSignalSpy ended(_screen.data(), &FinancialStatisticsScreen::loadingEnded);
         action();
         QTRY_VERIFY_WITH_TIMEOUT(ended.count() >= 1, 10000);
+    }
+    // A jump's scroll waiting for its pause to end, or under way.
+    static bool scrollPauses(QScrollBar *bar) {
+        const auto *pause = bar->findChild<QTimer *>(QStringLiteral("jumpScrollPause"));
+        return pause && pause->isActive() && pause->interval() == 100;
+    }
+    static bool scrollPending(QScrollBar *bar) {
+        return bar->findChild<QTimer *>(QStringLiteral("jumpScrollPause")) ||
+               bar->findChild<QPropertyAnimation *>(QStringLiteral("jumpScrollAnimation"));
     }
     QComboBox *dropdown() const { return _screen->findChild<QComboBox *>(QStringLiteral("productDropdown")); }
     void choose(const QString &name) {
@@ -213,15 +224,18 @@ private slots:
         QVERIFY(bar->maximum() >= 480);
         _screen->_jumpToDate(QDate(2024, 5, 9)); // the fourth card, newest first
         QCOMPARE(_host->snack(), QStringLiteral("已跳转到 2024-05-09 的记录"));
-        QTest::qWait(700);
-        QCOMPARE(bar->value(), 480);
+        QVERIFY(scrollPauses(bar));
+        QCOMPARE(bar->value(), 0);
+        QTRY_COMPARE(bar->value(), 480);
+        QTRY_VERIFY(!scrollPending(bar));
         _screen->_jumpToDate(QDate(2023, 1, 1));
         QCOMPARE(_host->snack(), QStringLiteral("未找到 2023-01-01 的记录"));
-        QTest::qWait(200);
+        QVERIFY(!scrollPending(bar)); // nothing is on its way to move the list
         QCOMPARE(bar->value(), 480);
         _screen->_jumpToDate(QDate(2024, 5, 12));
-        QTest::qWait(700);
-        QCOMPARE(bar->value(), 0);
+        QVERIFY(scrollPauses(bar));
+        QTRY_COMPARE(bar->value(), 0);
+        QTRY_VERIFY(!scrollPending(bar));
 
         // Oldest first, the same day is sought at its place in that order.
         reloadBy([&] { QTest::mouseClick(_screen->findChild<QToolButton *>(QStringLiteral("orderButton")), Qt::LeftButton); });
@@ -230,8 +244,8 @@ private slots:
         QCOMPARE(bar->value(), 0);
         _screen->_jumpToDate(QDate(2024, 5, 4)); // the fourth card, oldest first
         QCOMPARE(_host->snack(), QStringLiteral("已跳转到 2024-05-04 的记录"));
-        QTest::qWait(700);
-        QCOMPARE(bar->value(), 480);
+        QVERIFY(scrollPauses(bar));
+        QTRY_COMPARE(bar->value(), 480);
     }
 
     // The dialog of each page: its title, range, marks and hint; "跳转" with nothing picked

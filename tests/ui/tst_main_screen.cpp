@@ -131,7 +131,8 @@ private slots:
         deleteOpenDialogs();
         _stack.reset();
         // Loads of the closed screen still on their way end before the server and services go.
-        QTest::qWait(100);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ApiService::waitForRequestsForTests();
         _env.reset();
     }
 
@@ -197,7 +198,9 @@ private slots:
         MainScreen *screen = open(30ms);
         QTRY_COMPARE(screen->currentWorkspace().has_value(), true);
         QTRY_VERIFY(!screen->isLoadingNotifications());
-        QTest::qWait(200);
+        // The start-up loads (workspace, members and counts, settings) all end first.
+        ApiService::waitForRequestsForTests();
+        QCoreApplication::processEvents();
         QCOMPARE(screen->isPolling(), polls);
         QCOMPARE(bellShown(screen), polls);
         QCOMPARE(tileBadge(screen, "/sales"), QString(polls ? "4" : ""));
@@ -205,9 +208,10 @@ private slots:
         if (polls) {
             QTRY_VERIFY(countPolls() >= 4);
         } else {
-            // Only the members-and-counts loads of a server workspace ask, never a poll.
+            // Only the members-and-counts loads of a server workspace ask, never a poll: no
+            // polling timer was made.
             const int settled = countPolls();
-            QTest::qWait(200);
+            QCoreApplication::processEvents();
             QCOMPARE(countPolls(), settled);
             if (storage == "local")
                 QCOMPARE(settled, 0);
@@ -230,10 +234,12 @@ private slots:
         QVERIFY(!tileCover(screen, "/sales"));
         QCOMPARE(navBadge(screen, 2), QString());
         QVERIFY(!bellShown(screen));
-        QTest::qWait(50); // a poll already on its way lands
+        // The polling timer is gone; a poll already on its way lands.
+        ApiService::waitForRequestsForTests();
         const int before = countPolls();
-        QTest::qWait(150);
+        QCoreApplication::processEvents();
         QCOMPARE(countPolls(), before);
+        QVERIFY(!screen->isPolling());
         const int memberLoads = int(server().requestsTo("GET", QStringLiteral("/api/workspaces/%1/members").arg(_workspace)).size());
         setUpdates(true);
         QTRY_VERIFY(screen->isPolling());
@@ -271,9 +277,11 @@ private slots:
     void noWorkspace() {
         ApiService::instance().clearWorkspaceId();
         MainScreen *screen = open();
-        QTest::qWait(50);
+        QCoreApplication::processEvents();
+        ApiService::waitForRequestsForTests();
         QCOMPARE(screen->findChild<QLabel *>("workspaceTitleText")->text(), QStringLiteral("选择Workspace"));
         QVERIFY(!bellShown(screen));
+        QVERIFY(!screen->isPolling());
         QCOMPARE(countPolls(), 0);
     }
 
@@ -406,8 +414,11 @@ private slots:
         auto *listScreen = static_cast<WorkspaceListScreen *>(_navigator->top());
         QTRY_COMPARE(listScreen->model()->rowCount(), 2);
         if (!choose) {
+            // The list made no choice: the switch ends at once, before any hook.
             _navigator->pop();
-            QTest::qWait(100);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            ApiService::waitForRequestsForTests();
+            QCOMPARE(ApiService::instance().getWorkspaceId(), std::optional<qint64>(a));
             QCOMPARE(AutoBackupService::instance().calls(), QStringList{"check"});
             QCOMPARE(screen->currentWorkspace()->id, a);
             return;
@@ -465,11 +476,14 @@ private slots:
         QVERIFY(screen->notifyDeviceOffline());
         const int reads = int(server().requestsTo("GET", path).size());
         QTRY_VERIFY(server().requestsTo("GET", path).size() >= reads + 2);
-        // Closed: no more reads.
+        // Closed: the screen goes with its reload timer, so no more reads.
+        const QPointer<MainScreen> guard(screen);
         _navigator->replace(new QLabel(QStringLiteral("别处")));
-        QTest::qWait(60);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!guard);
+        ApiService::waitForRequestsForTests();
         const int afterClose = int(server().requestsTo("GET", path).size());
-        QTest::qWait(150);
+        QCoreApplication::processEvents();
         QCOMPARE(int(server().requestsTo("GET", path).size()), afterClose);
     }
 
@@ -480,13 +494,17 @@ private slots:
         held.delayMs = 150;
         server().script("GET", QStringLiteral("/api/workspaces/%1").arg(_workspace), held, -1);
         MainScreen *screen = open();
-        QTest::qWait(50);
+        const QString workspacePath = QStringLiteral("/api/workspaces/%1").arg(_workspace);
+        QTRY_VERIFY(!server().requestsTo("GET", workspacePath).isEmpty());
         QPointer<MainScreen> guard(screen);
         _navigator->pushNamed(QStringLiteral("/sales"));
         _navigator->pop();
         _navigator->replace(new QLabel(QStringLiteral("别处")));
-        QTest::qWait(500);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!guard);
+        // The held answer lands after the close.
+        ApiService::waitForRequestsForTests();
+        QCoreApplication::processEvents();
         // The answer came after the close: the current workspace was not touched.
         QCOMPARE(ApiService::instance().getWorkspaceId(), std::optional<qint64>(_workspace));
         QCOMPARE(countPolls(), 0);

@@ -70,18 +70,16 @@ private slots:
         QVERIFY(!MemberNotificationBanner::current());
     }
 
-    // The first banner's delay is not restarted: a banner shown 3 units after it goes 2 units
-    // later, well before its own delay of 5 units.
+    // The first banner's delay is not restarted: it removes a banner shown after it, long
+    // before that banner's own delay.
     void earlierDelayRemovesLaterBanner() {
-        constexpr auto unit = 80ms;
-        MemberNotificationBanner::showOnlineNotification(_page, QStringLiteral("bob"), 5 * unit);
-        QTest::qWait(int((3 * unit).count()));
-        QElapsedTimer sinceSecond;
-        sinceSecond.start();
-        MemberNotificationBanner::showOfflineNotification(_page, QStringLiteral("carol"), 5 * unit);
+        MemberNotificationBanner::showOnlineNotification(_page, QStringLiteral("bob"), 150ms);
+        MemberNotificationBanner::showOfflineNotification(_page, QStringLiteral("carol"), 1h);
         QVERIFY(onScreen());
-        QTRY_VERIFY_WITH_TIMEOUT(!onScreen(), 2000);
-        QVERIFY2(sinceSecond.elapsed() < (5 * unit).count(), qPrintable(QString::number(sinceSecond.elapsed())));
+        QCOMPARE(onScreen()->message(), QStringLiteral("carol 已离线"));
+        // Gone within the wait, an hour before its own delay.
+        QTRY_VERIFY_WITH_TIMEOUT(!onScreen(), 5000);
+        QVERIFY(!MemberNotificationBanner::current());
     }
 
     // Steps of 5 upwards keep the banner, a step of 6 removes it; downwards does nothing, and

@@ -2,6 +2,7 @@
 // actions and their failure texts, the cards, the three ways to close the sheet, late answers
 // and a list of 10,000 notifications.
 #include "app/snack_bar.h"
+#include "services/api_service.h"
 #include "signed_in_server.h"
 #include "widgets/notification_icon.h"
 #include "widgets/notification_list_model.h"
@@ -82,7 +83,10 @@ private slots:
     }
     void cleanup() {
         deleteOpenDialogs();
-        QTest::qWait(20);
+        // Loads still on their way end before the server goes; the closed sheet is deleted.
+        ApiService::waitForRequestsForTests();
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         _running.clear();
         _window.reset();
         _env.reset();
@@ -226,7 +230,12 @@ private slots:
         } else {
             QTRY_VERIFY(!s->findChild<QDialog *>("clearHistoryDialog") ||
                         !s->findChild<QDialog *>("clearHistoryDialog")->isVisible());
-            QTest::qWait(50);
+            // The answer has reached the action, which has let the dialog go; whatever it sent
+            // has been answered.
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QVERIFY(!s->findChild<QDialog *>("clearHistoryDialog"));
+            ApiService::waitForRequestsForTests();
             QVERIFY(server().requestsTo("POST", "/api/notifications/clear").isEmpty());
             QVERIFY(sheet() && sheet()->isVisible());
         }
@@ -296,7 +305,9 @@ private slots:
             sendMouse(s, QEvent::MouseButtonRelease, at, Qt::NoButton);
         }
         QTRY_VERIFY(_returned);
-        QTest::qWait(30);
+        // The sheet is gone with its wait, so nothing is left to run onClosed again.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!sheet());
         QCOMPARE(_closed, 1);
     }
 
@@ -305,10 +316,12 @@ private slots:
         seed(2, true);
         server().fault("GET", "/api/notifications", FakeFault::slow(300));
         NotificationListSheet *s = openSheet();
-        QTest::qWait(50);
+        QTRY_COMPARE(server().requestsTo("GET", "/api/notifications").size(), 1);
         QTest::keyClick(s, Qt::Key_Escape);
         QTRY_VERIFY(_returned);
-        QTest::qWait(500);
+        // The held-back answer arrives after the close.
+        ApiService::waitForRequestsForTests();
+        QCoreApplication::processEvents();
         QCOMPARE(_closed, 1);
         QVERIFY(!SnackBar::current(_window.get()));
     }
@@ -318,11 +331,13 @@ private slots:
         seed(2, true);
         server().fault("GET", "/api/notifications", FakeFault::slow(300));
         NotificationListSheet *s = openSheet();
-        QTest::qWait(30);
+        QTRY_COMPARE(server().requestsTo("GET", "/api/notifications").size(), 1);
         _env->state().notifications.append(notification(3, _env->userId(), _workspace, true));
         s->findChild<QAction *>("refreshAction")->trigger();
         QTRY_COMPARE(title(), QStringLiteral("通知 (3)"));
-        QTest::qWait(400);
+        // The slow first answer lands after the second.
+        ApiService::waitForRequestsForTests();
+        QCoreApplication::processEvents();
         QCOMPARE(title(), QStringLiteral("通知 (3)"));
         QCOMPARE(s->findChild<QListView *>("notificationList")->model()->rowCount(), 3);
     }

@@ -9,11 +9,14 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPointer>
+#include <QTimer>
 #include <QTreeView>
 #include <QtTest>
 
 #include "widget_events.h"
 
+#include <algorithm>
 #include <memory>
 
 using namespace std::chrono_literals;
@@ -67,6 +70,17 @@ class TstOnlineUsersIndicator : public QObject {
         indicator->show();
         return indicator;
     }
+    // The poll and settings-reload timers of the chip.
+    static QList<QPointer<QTimer>> ownTimers(OnlineUsersIndicator *indicator) {
+        QList<QPointer<QTimer>> timers;
+        for (QTimer *timer : indicator->findChildren<QTimer *>(Qt::FindDirectChildrenOnly))
+            timers.append(timer);
+        return timers;
+    }
+    static bool started(OnlineUsersIndicator *indicator) {
+        const QList<QPointer<QTimer>> timers = ownTimers(indicator);
+        return !timers.isEmpty() && std::all_of(timers.begin(), timers.end(), [](const auto &t) { return t->isActive(); });
+    }
     QString chipText(OnlineUsersIndicator *indicator) const {
         return indicator->findChild<QLabel *>("onlineUsersText")->text();
     }
@@ -92,7 +106,9 @@ private slots:
     void cleanup() {
         deleteOpenDialogs();
         _window.reset();
-        QTest::qWait(20);
+        // Dialogs closed above go, and requests still on their way end before the server goes.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ApiService::waitForRequestsForTests();
         _env.reset();
     }
 
@@ -142,11 +158,16 @@ private slots:
         QCOMPARE(indicator->geometry().right(), _window->width() - 1 - 8);
         QCOMPARE(indicator->y(), 8);
 
-        // Disposal stops the polling (a request already on its way may still land).
+        // Disposal stops the polling: its timers go with it (a request already on its way may
+        // still land).
+        const QList<QPointer<QTimer>> timers = ownTimers(indicator);
+        QCOMPARE(timers.size(), 2);
         delete indicator;
-        QTest::qWait(100);
+        for (const QPointer<QTimer> &timer : timers)
+            QVERIFY(!timer);
+        ApiService::waitForRequestsForTests();
         const int after = polls();
-        QTest::qWait(200);
+        QCoreApplication::processEvents();
         QCOMPARE(polls(), after);
     }
 
@@ -164,7 +185,13 @@ private slots:
             ApiService::instance().clearWorkspaceId();
         OnlineUsersIndicator *indicator = make({50ms, 50ms, 50ms});
         QTRY_VERIFY(!indicator->isLoading());
-        QTest::qWait(250);
+        ApiService::waitForRequestsForTests();
+        QCoreApplication::processEvents();
+        // Neither the poll nor the settings reload was started.
+        const QList<QPointer<QTimer>> timers = ownTimers(indicator);
+        QCOMPARE(timers.size(), 2);
+        for (const QPointer<QTimer> &timer : timers)
+            QVERIFY(!timer->isActive());
         QVERIFY(!indicator->isServerWorkspace());
         QCOMPARE(indicator->size(), QSize(0, 0));
         QCOMPARE(polls(), 0);
@@ -223,8 +250,8 @@ private slots:
         server().script("GET", _detailsPath, FakeReply::ok(first), 1);
         OnlineUsersIndicator *indicator = make({1h, 1h, 50ms});
         QTRY_COMPARE(chipText(indicator), QStringLiteral("成员: 2"));
-        QTRY_VERIFY(server().requestsTo("GET", "/api/auth/me").size() >= 1);
-        QTest::qWait(50);
+        // The start-up loads (the own user's id among them) are done once both timers run.
+        QTRY_VERIFY(started(indicator));
         answer({"alice+", "bob-", "carol+", "dave+"}, -1);
 
         QTest::mouseClick(indicator, Qt::LeftButton, {}, indicator->rect().center());
@@ -249,10 +276,14 @@ private slots:
         QVERIFY(_reports.isEmpty());
         QCOMPARE(chipText(indicator), QStringLiteral("成员: 2"));
 
+        // Closed: the dialog goes with its refresh timer; the chip's own poll is an hour away.
+        const QPointer<OnlineMembersDialog> closed(dialog);
         dialog->reject();
-        QTest::qWait(100);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!closed);
+        ApiService::waitForRequestsForTests();
         const int after = polls();
-        QTest::qWait(200);
+        QCoreApplication::processEvents();
         QCOMPARE(polls(), after);
     }
 
@@ -263,7 +294,8 @@ private slots:
         answer({"bob-"}, -1);
         OnlineUsersIndicator *indicator = make({60ms, 1h, 1h});
         QTRY_VERIFY(polls() >= 6);
-        QTest::qWait(400);
+        // The held answer, sent before the later polls, lands and is dropped.
+        ApiService::waitForRequestsForTests();
         QVERIFY2(_reports.isEmpty(), qPrintable(_reports.join(',')));
         QCOMPARE(indicator->onlineCount(), 0);
     }

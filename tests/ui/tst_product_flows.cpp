@@ -131,6 +131,12 @@ private:
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
     }
     int loads() const { return _fixture.loadCount(); }
+    // Lets queued events run and every request on its way end, with what follows its answer.
+    static void settle() {
+        QCoreApplication::processEvents();
+        ApiService::waitForRequestsForTests();
+        QCoreApplication::processEvents();
+    }
 
     std::unique_ptr<DualModeWorkspace> _ws;
     ListScreenFixture<ProductScreen> _fixture;
@@ -168,7 +174,10 @@ void TstProductFlows::supplierSyncAnswers() {
     QTest::mouseClick(prompt->findChild<QPushButton *>(answer), Qt::LeftButton);
     const QString b3 = QStringLiteral("尿素/%1").arg(b), a3 = QStringLiteral("尿素/%1").arg(a);
     if (answer == QStringLiteral("cancelButton")) {
-        QTest::qWait(50);
+        // The answer has reached the edit; whatever it sent has been answered, and the records
+        // are read after any write it queued.
+        QTRY_VERIFY(!shownTopLevel<ChoiceDialog>());
+        settle();
         QCOMPARE(snack(_fixture.window.get()), QString());
         QCOMPARE(_ws->records(QStringLiteral("purchases")), (QStringList{a3, a3, a3}));
         QCOMPARE(loads(), before);
@@ -255,7 +264,7 @@ void TstProductFlows::refusedEditShowsItsMessage() {
     const int before = loads();
     clickRow(screen, QStringLiteral("尿素"), QStringLiteral("edit"));
     QTRY_COMPARE(script->errors, QStringList{"产品名称已存在"});
-    QTest::qWait(50);
+    settle();
     QCOMPARE(loads(), before);
 }
 
@@ -425,7 +434,7 @@ void TstProductFlows::closedWhileAWriteWaits() {
     QTRY_VERIFY(!_ws->server().requestsTo("PUT", QStringLiteral("/api/products/%1").arg(id)).isEmpty());
     delete _fixture.screen;
     QTRY_COMPARE_WITH_TIMEOUT(ApiService::instance().requestsInFlight(), 0, 5000);
-    QTest::qWait(50);
+    settle();
     QVERIFY(script->errors.isEmpty());
     QCOMPARE(snack(_fixture.window.get()), QString());
 }

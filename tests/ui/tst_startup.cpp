@@ -169,7 +169,10 @@ private slots:
         const QStringList families = QApplication::font().families();
         QVERIFY(families.contains(QStringLiteral("Noto Sans SC")));
         QVERIFY(families.contains(QStringLiteral("Noto Sans CJK SC")));
-        QTest::qWait(100);
+        // The sign-in screen's start-up work (queued until it is on its stack) runs and its
+        // requests end: none of them checks a token.
+        QCoreApplication::processEvents();
+        ApiService::waitForRequestsForTests();
         QVERIFY(_server->requestsTo("GET", QStringLiteral("/api/auth/me")).isEmpty());
     }
 
@@ -193,7 +196,10 @@ private slots:
         api().clearToken();
         Navigator *navigator = Navigator::of(window->pages()->currentWidget());
         navigator->pushAndRemoveAll(new LoginScreen);
-        QTest::qWait(300);
+        // Its queued hand-off of the automatic sign-in runs, and what it sends ends.
+        QCoreApplication::processEvents();
+        ApiService::waitForRequestsForTests();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCOMPARE(topClass(*window), QStringLiteral("LoginScreen"));
         QCOMPARE(navigator->depth(), 1);
     }

@@ -82,7 +82,8 @@ private slots:
         std::optional<bool> got;
         auto run = [&]() -> QCoro::Task<> { got = co_await SystemNotificationNavigation::navigate(shell.navigator->top(), target); };
         run();
-        QTest::qWait(0);
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCOMPARE(shell.stack(), stack);
         QCOMPARE(snack(shell.window.get()), snackText);
         if (stack.size() == 2) { // pushed: the result comes when the page closes again

@@ -196,7 +196,11 @@ private slots:
         QVERIFY(shown());
         press("notificationDismissButton");
         QTRY_COMPARE(dismissals(1), 1);
-        QTest::qWait(50);
+        // The closed pop-up's pass has ended with an empty queue: nothing is left to show.
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(SystemNotificationPopup::pendingQueue().isEmpty());
+        QVERIFY(!SystemNotificationPopup::isProcessing());
         QVERIFY(!shown());
     }
 

@@ -235,7 +235,9 @@ private slots:
         QTRY_COMPARE(historyGets(), 4);
         _screen->_loadNotifications(1);
         QTRY_COMPARE(titles(), QStringList{"通知8"});
-        QTest::qWait(300);
+        // The slow earlier answer lands now.
+        ApiService::waitForRequestsForTests();
+        QCoreApplication::processEvents();
         QCOMPARE(titles(), QStringList{"通知8"});
     }
 
@@ -283,7 +285,10 @@ private slots:
         // A read one sends nothing.
         clickCard(1);
         QVERIFY(qobject_cast<_NotificationDetailPage *>(_shell->navigator->top()));
-        QTest::qWait(50);
+        // Whatever the click sent has been answered.
+        QCoreApplication::processEvents();
+        ApiService::waitForRequestsForTests();
+        QCOMPARE(SystemNotificationService::requestsInFlight(), 0);
         QCOMPARE(_server->requestsTo("POST", "/api/system-notifications/2/read").size(), 0);
         QCOMPARE(_server->requestsTo("POST", "/api/system-notifications/1/read").size(), 1);
     }
@@ -329,7 +334,10 @@ private slots:
         open();
         _shell->navigator->pop();
         QTRY_VERIFY(!_screen);
-        QTest::qWait(250);
+        // The answer lands on a screen that is gone.
+        ApiService::waitForRequestsForTests();
+        QCoreApplication::processEvents();
+        QCOMPARE(historyGets(), 1);
     }
 };
 

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QPointer>
 #include <QMouseEvent>
 #include <QWidget>
 
@@ -15,7 +16,11 @@ inline void sendMouse(QWidget *widget, QEvent::Type type, QPointF local, Qt::Mou
 
 // Deletes every dialog still open, at the end of a case.
 inline void deleteOpenDialogs() {
+    // A dialog opened over another dialog goes with it, so each one is checked before its delete.
+    QList<QPointer<QWidget>> dialogs;
     for (QWidget *w : QApplication::topLevelWidgets())
         if (qobject_cast<QDialog *>(w))
-            delete w;
+            dialogs.append(w);
+    for (const QPointer<QWidget> &w : dialogs)
+        delete w.data();
 }

@@ -192,14 +192,22 @@ void FinancialStatisticsScreen::_jumpToDate(const QDate &date) {
     QPointer<QScrollBar> bar = list(_selectedTabIndex)->verticalScrollBar();
     // Each card is exactly one nominal card high, so the offset is known without measuring.
     const int offset = row * FinancialStatisticsDelegate::kCardHeight;
-    QTimer::singleShot(100, bar, [bar, offset] {
+    // The pause and the scroll belong to the scroll bar, which ends them when it goes; they
+    // are named so that a pending scroll can be found.
+    auto *pause = new QTimer(bar);
+    pause->setObjectName(QStringLiteral("jumpScrollPause"));
+    pause->setSingleShot(true);
+    connect(pause, &QTimer::timeout, bar, [bar, pause, offset] {
+        pause->deleteLater();
         auto *animation = new QPropertyAnimation(bar, "value", bar);
+        animation->setObjectName(QStringLiteral("jumpScrollAnimation"));
         animation->setDuration(500);
         animation->setEasingCurve(QEasingCurve::InOutQuad);
         animation->setStartValue(bar->value());
         animation->setEndValue(offset);
         animation->start(QAbstractAnimation::DeleteWhenStopped);
     });
+    pause->start(100);
 }
 
 // --- filters ----------------------------------------------------------------------------------

@@ -44,7 +44,9 @@ public:
     // Opens the date jump dialog of the page shown and returns at once; a confirmed pick jumps.
     void _showCalendarDialog();
     // Seeks the day key (daily page) or month key (monthly page) of `date` in the page shown
-    // and scrolls to its card.
+    // and scrolls to its card: after a 100 ms pause, a 500 ms animation. While they are on
+    // their way, the list's scroll bar holds the pause ("jumpScrollPause", a QTimer) or the
+    // animation ("jumpScrollAnimation").
     void _jumpToDate(const QDate &date);
 
     // State, as the views read it.
