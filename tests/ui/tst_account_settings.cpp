@@ -183,7 +183,7 @@ private slots:
         QCOMPARE((QStringList{field(s, "currentPassword")->errorText(), field(s, "newPassword")->errorText(),
                               field(s, "confirmPassword")->errorText()}),
                  errors);
-        QTest::qWait(50);
+        ApiService::waitForRequestsForTests();
         QVERIFY(_fixture.server->requestsTo("POST", kChange).isEmpty());
     }
 
@@ -217,7 +217,9 @@ private slots:
         QDialog *confirm = nullptr;
         QTRY_VERIFY((confirm = openDialog(QStringLiteral("logoutDialog"))));
         clickButton(confirm, "cancelButton");
-        QTest::qWait(50);
+        QCoreApplication::processEvents(); // the page takes the dialog's answer
+        ApiService::waitForRequestsForTests();
+        QVERIFY(!openDialog(QStringLiteral("logoutDialog")));
         QVERIFY(UserStatusService::instance().isHeartbeatActive());
         QVERIFY(AuthService::instance().isLoggedIn());
         QCOMPARE(_fixture.shell->navigator->top(), s);
@@ -314,8 +316,11 @@ private slots:
         // Neither Escape nor a press outside closes it.
         QTest::keyClick(done, Qt::Key_Escape);
         QTest::mouseClick(window(), Qt::LeftButton, {}, QPoint(5, 5));
-        QTest::qWait(250);
+        QCoreApplication::processEvents();
         QVERIFY(done->isVisible());
+        // No heartbeat follows: its timer is gone, not merely paused.
+        QVERIFY(!UserStatusService::instance().heartbeatTimer());
+        ApiService::waitForRequestsForTests();
         QCOMPARE(int(_fixture.server->requestsTo("POST", kHeartbeat).size()), heartbeats);
         QVERIFY(_fixture.server->requestsTo("POST", kLogout).isEmpty());
         clickButton(done, "okButton");

@@ -76,9 +76,11 @@ private slots:
         QVERIFY(viewportTop(s, 13) <= 0 || bar->value() == bar->maximum());
 
         bar->setValue(0);
+        const int section = s->currentSectionIndex();
         for (const char *href : {"#%zz", "https://x", "#不存在"}) {
             s->followLink(QString::fromUtf8(href));
-            QTest::qWait(50);
+            QCOMPARE(scrolling(s)->state(), QAbstractAnimation::Stopped); // no jump under way
+            QCOMPARE(s->currentSectionIndex(), section);
             QCOMPARE(bar->value(), 0);
         }
         s->followLink(QStringLiteral("#%E7%AC%AC3%E8%8A%82")); // 第3节

@@ -61,6 +61,14 @@ LoginScreen::Timings fastTimings() {
     return t;
 }
 
+// The connection-failed dialog planned the moment a probe fails, so that it shows at the next
+// turn of the event loop: a case that expects none needs no wait for the delay.
+LoginScreen::Timings immediateGuide() {
+    LoginScreen::Timings t = fastTimings();
+    t.guideDelay = 0ms;
+    return t;
+}
+
 FakeJson parsed(const char *text) { return FakeJson::parse(text); }
 } // namespace
 
@@ -133,7 +141,9 @@ private slots:
             QCoreApplication::processEvents();
         }
         UserStatusService::resetForTests(UserStatusService::Intervals{});
-        QTest::qWait(20);
+        // A heartbeat of the dropped service still on its way ends before the server goes.
+        ApiService::waitForRequestsForTests();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         _server.reset();
         _env.reset();
     }
@@ -219,7 +229,7 @@ private slots:
         auto *serverButton = child<QToolButton>("serverConfigButton");
         QVERIFY(!SnackBar::current(_window.get())->geometry().intersects(serverButton->geometry()));
         QVERIFY(!_screen->isBusy());
-        QTest::qWait(100);
+        ApiService::waitForRequestsForTests();
         QCOMPARE(requestsTo("POST", "/api/auth/login"), 0);
         QCOMPARE(requestsTo("POST", "/api/auth/register"), 0);
     }
@@ -348,12 +358,12 @@ private slots:
 
     void unhealthyServerCountsAsConnected() {
         _server->script("GET", QStringLiteral("/health"), FakeReply::json(503, parsed(R"({"status":"unhealthy"})")), -1);
-        open();
+        open(immediateGuide());
         QTRY_COMPARE(status(), QStringLiteral("服务器已连接"));
         QVERIFY(_screen->isConnected());
         QVERIFY(!child<QToolButton>("connectionHelpButton")->isVisible());
         QCOMPARE(requestsTo("GET", "/health"), 1); // one address, probed once
-        QTest::qWait(400);
+        QCoreApplication::processEvents();
         QVERIFY(!visibleDialog<ConnectionFailedDialog>());
     }
 
@@ -395,14 +405,15 @@ private slots:
     void noConnectionDialogWhileSigningIn() {
         SilentServer silent;
         setAddresses(silent.baseUrl(), silent.baseUrl(), silent.baseUrl());
-        open();
+        open(immediateGuide());
         fill(QStringLiteral("alice"), QStringLiteral("pw1"));
         submit(); // its own probe of the silent address outlasts the screen's
         QVERIFY(_screen->isBusy());
         QTRY_COMPARE_WITH_TIMEOUT(status(), QStringLiteral("服务器未连接"), 3000);
         QVERIFY(_screen->isBusy());
         QTRY_VERIFY_WITH_TIMEOUT(!_screen->isBusy(), 5000);
-        QTest::qWait(500);
+        ApiService::waitForRequestsForTests();
+        QCoreApplication::processEvents();
         QVERIFY(!visibleDialog<ConnectionFailedDialog>());
     }
 
@@ -423,7 +434,8 @@ private slots:
         QTest::mouseClick(child<QToolButton>("serverConfigButton"), Qt::LeftButton);
         QTRY_VERIFY(visibleDialog<ServerConfigDialog>());
         visibleDialog<ServerConfigDialog>()->reject();
-        QTest::qWait(200);
+        QCoreApplication::processEvents(); // the screen takes the dialog's answer
+        ApiService::waitForRequestsForTests();
         QCOMPARE(requestsTo("GET", "/health"), probes + 1);
     }
 
@@ -438,8 +450,10 @@ private slots:
         QTRY_COMPARE(requestsTo("POST", "/api/auth/login"), 1);
         _navigator->pushAndRemoveAll(new QWidget); // the screen goes while the answer is on its way
         QVERIFY(!PageGuard(_screen.data()));
-        QTest::qWait(600);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!_screen);
+        ApiService::waitForRequestsForTests(); // the answer arrives after the screen has gone
+        QCoreApplication::processEvents();
         QVERIFY(snack().isEmpty());
         QVERIFY(!visibleDialog<UpdateRequiredDialog>());
     }
@@ -487,7 +501,8 @@ private slots:
         QTest::keyClick(password, Qt::Key_Return);
         QTRY_VERIFY(!visibleDialog<UpdateRequiredDialog>());
         QTRY_COMPARE(QApplication::focusWidget(), password);
-        QTest::qWait(200);
+        QCoreApplication::processEvents();
+        ApiService::waitForRequestsForTests();
         QCOMPARE(requestsTo("POST", "/api/auth/login"), 1);
         QVERIFY(!_screen->isBusy());
     }
@@ -508,7 +523,8 @@ private slots:
         QTest::keyClick(field("usernameField"), Qt::Key_Escape);
         QTRY_VERIFY(!visibleDialog<ServerConfigDialog>());
         QTRY_COMPARE(QApplication::focusWidget(), serverButton);
-        QTest::qWait(200);
+        QCoreApplication::processEvents();
+        ApiService::waitForRequestsForTests();
         QCOMPARE(requestsTo("POST", "/api/auth/login"), 0);
     }
 
@@ -552,10 +568,11 @@ private slots:
     void closedDuringProbeShowsNothing() {
         SilentServer silent;
         setAddresses(silent.baseUrl(), silent.baseUrl(), silent.baseUrl());
-        open();
+        open(immediateGuide());
         QTRY_COMPARE(silent.connectionCount(), 1);
         delete _screen.data();
-        QTest::qWait(700); // past the probe's time limit and the dialog's delay
+        ApiService::waitForRequestsForTests(); // the probe runs out its time limit
+        QCoreApplication::processEvents();
         QVERIFY(!visibleDialog<ConnectionFailedDialog>());
     }
 };

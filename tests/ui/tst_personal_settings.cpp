@@ -4,6 +4,7 @@
 #include "screens/personal_center/personal_center_screen.h"
 #include "screens/personal_center/personalization_settings_screen.h"
 #include "screens/settings/settings_screen.h"
+#include "services/api_service.h"
 #include "services/app_style_service.h"
 #include "services/notification_settings_service.h"
 #include "services/preferences.h"
@@ -90,7 +91,9 @@ private slots:
         auto *badge = center->onlineUsersBadge();
         QTRY_VERIFY(!badge->isLoading());
         QTRY_VERIFY(NotificationSettingsService::instance().isInitialized());
-        QTest::qWait(50);
+        // The center's other loads end and their answers are shown before the reads are counted.
+        ApiService::waitForRequestsForTests();
+        QCoreApplication::processEvents();
         QVERIFY(!badge->isHidden());
         const int reads = int(_fixture.server->requestsTo("GET", kSettings).size());
         auto *s = new PersonalizationSettingsScreen();
@@ -122,7 +125,7 @@ private slots:
         for (const char *name : {"showOnlineDevices", "notifyDeviceOnline", "notifyDeviceOffline"})
             QVERIFY(!toggle(s, name)->isEnabled());
         QTest::mouseClick(toggle(s, "notifyDeviceOnline"), Qt::LeftButton);
-        QTest::qWait(50);
+        ApiService::waitForRequestsForTests();
         QVERIFY(_fixture.server->requestsTo("PUT", kSettings).isEmpty());
     }
 

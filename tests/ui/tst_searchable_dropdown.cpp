@@ -243,7 +243,8 @@ void TstSearchableDropdown::dismissChangesNothing() {
     QTRY_COMPARE(finishedAgain.count(), 1);
     QCOMPARE(otherClicked.count(), 0);
 
-    QTest::qWait(20);
+    QCoreApplication::processEvents(); // the field takes the dialog's answer
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(_changes.isEmpty());
     QCOMPARE(field->value().toInt(), 1);
     // With the dialog gone, the window takes clicks again.

@@ -158,7 +158,8 @@ private slots:
         QCOMPARE(screen->form()->httpsField()->errorText(), QStringLiteral("请输入服务器地址"));
         QCOMPARE(screen->form()->addressField()->errorText(), QString());
         QTest::mouseClick(screen->form()->saveButton(), Qt::LeftButton);
-        QTest::qWait(100);
+        QCoreApplication::processEvents();
+        ApiService::waitForRequestsForTests();
         QVERIFY(_server->requests().isEmpty());
         QVERIFY(!screen->form()->testResult());
         QCOMPARE(prefs().getString(QStringLiteral("server_url")), _server->baseUrl()); // unchanged
@@ -440,7 +441,8 @@ private slots:
         QVERIFY(form->isTesting());
         delete screen.data();
         QTRY_COMPARE(_server->requests().size(), 1);
-        QTest::qWait(400);
+        ApiService::waitForRequestsForTests(); // the answer arrives after the screen has gone
+        QCoreApplication::processEvents();
         QVERIFY(!form);
         QVERIFY(!SnackBar::current(_window.get()));
 
@@ -455,8 +457,10 @@ private slots:
         QTest::mouseClick(_window.get(), Qt::LeftButton, {}, QPoint(5, 5));
         QTRY_VERIFY(result.has_value());
         QVERIFY(!result->has_value());
-        QTest::qWait(400);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!dialog); // deleted once closed
+        ApiService::waitForRequestsForTests(); // its test's answer arrives after it has gone
+        QCoreApplication::processEvents();
     }
 
     // The keyboard user's path: the address field first, Tab top to bottom within the dialog

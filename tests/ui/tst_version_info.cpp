@@ -3,6 +3,7 @@
 #include "constants/release_addresses.h"
 #include "screens/personal_center/policy_screen.h"
 #include "screens/personal_center/version_info_screen.h"
+#include "services/api_service.h"
 #include "screen_dialogs.h"
 #include "system_notification_fixture.h"
 #include "url_catcher.h"
@@ -136,7 +137,8 @@ private slots:
         QTRY_COMPARE(s->updateError().value_or(QString()), QStringLiteral("无法连接到更新服务器，请手动访问 GitHub Releases 下载更新。"));
         QCOMPARE(checkSubtitle(s), *s->updateError());
         QVERIFY(s->findChild<ActionRow *>("checkUpdateTile")->subtitleLabel()->styleSheet().contains("#F44336"));
-        QTest::qWait(50);
+        ApiService::waitForRequestsForTests();
+        QCoreApplication::processEvents();
         QVERIFY(!openDialog(QStringLiteral("updateInfoDialog")));
     }
 
@@ -158,7 +160,8 @@ private slots:
         QCOMPARE(s->findChild<ActionRow *>("checkUpdateTile")->titleLabel()->text(), QStringLiteral("正在检查更新..."));
         QTRY_COMPARE(releaseRequests(), 2);
         check(s);
-        QTest::qWait(50);
+        QVERIFY(s->isCheckingUpdate());
+        ApiService::waitForRequestsForTests();
         QCOMPARE(releaseRequests(), 2);
         QTRY_COMPARE(snackText(window()), QStringLiteral("当前已是最新版本"));
 
@@ -167,8 +170,10 @@ private slots:
         QPointer<VersionInfoScreen> guard(s);
         const QPointer<SnackBar> earlier = SnackBar::current(window());
         _fixture.shell->navigator->pop();
-        QTest::qWait(400);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!guard);
+        ApiService::waitForRequestsForTests(); // the check ends after the page has gone
+        QCoreApplication::processEvents();
         // No new message: at most the one of the first check is still on view.
         QVERIFY(!SnackBar::current(window()) || SnackBar::current(window()) == earlier.data());
     }
