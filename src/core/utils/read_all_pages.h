@@ -15,6 +15,10 @@
 #include <type_traits>
 #include <utility>
 
+// The page size a screen asks for when it reads a whole list: large pages keep the number of
+// requests small, and readAllPages still follows with the next pages of a longer list.
+inline constexpr int kFullReadPageSize = 10000;
+
 // Every record of a list, and the total the last page read reported.
 template <typename T>
 struct AllRecords {

@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr int kPageSize = 10000;
-
 StatementLook customerLook() {
     StatementLook look;
     look.objectName = QStringLiteral("customerDetailScreen");
@@ -56,14 +54,14 @@ QCoro::Task<> CustomerDetailScreen::_load(quint64 load, std::optional<DayRange> 
     // The repositories outlive a screen closed while its reads run.
     const std::shared_ptr<Repositories> repos = _repos;
     const IncomeFilter filter = CustomerStatement::incomeFilter(_customerId, range);
-    auto productPage = [repos](int page) { return repos->products.getProducts(page, kPageSize); };
-    auto salePage = [repos](int page) { return repos->sales.getSales(page, kPageSize); };
-    auto returnPage = [repos](int page) { return repos->returns.getReturns(page, kPageSize); };
-    auto incomePage = [repos, filter](int page) { return repos->incomes.getIncomes(page, kPageSize, filter); };
+    auto productPage = [repos](int page) { return repos->products.getProducts(page, kFullReadPageSize); };
+    auto salePage = [repos](int page) { return repos->sales.getSales(page, kFullReadPageSize); };
+    auto returnPage = [repos](int page) { return repos->returns.getReturns(page, kFullReadPageSize); };
+    auto incomePage = [repos, filter](int page) { return repos->incomes.getIncomes(page, kFullReadPageSize, filter); };
     auto [products, employees, sales, returns, incomes] =
-        co_await whenAll(readAllPages(productPage, kPageSize), repos->employees.getEmployees(),
-                         readAllPages(salePage, kPageSize), readAllPages(returnPage, kPageSize),
-                         readAllPages(incomePage, kPageSize));
+        co_await whenAll(readAllPages(productPage, kFullReadPageSize), repos->employees.getEmployees(),
+                         readAllPages(salePage, kFullReadPageSize), readAllPages(returnPage, kFullReadPageSize),
+                         readAllPages(incomePage, kFullReadPageSize));
     CustomerStatement::Records records{std::move(products.items), std::move(employees.items), std::move(sales.items),
                                        std::move(returns.items), std::move(incomes.items)};
     if (!self || !_isCurrentLoad(load))

@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr int kPageSize = 10000;
-
 struct Repositories {
     SaleRepository sales;
     ReturnRepository returns;
@@ -24,13 +22,14 @@ struct Repositories {
 // Every sale, return, income, product and employee, read together; the customer's entries
 // newest first. The reads keep their repositories alive while the screen may go away.
 QCoro::Task<Dealings::EntryList> readEntries(std::shared_ptr<Repositories> repos, qint64 customerId, Clock clock) {
-    auto salePage = [repos](int page) { return repos->sales.getSales(page, kPageSize); };
-    auto returnPage = [repos](int page) { return repos->returns.getReturns(page, kPageSize); };
-    auto incomePage = [repos](int page) { return repos->incomes.getIncomes(page, kPageSize); };
-    auto productPage = [repos](int page) { return repos->products.getProducts(page, kPageSize); };
+    auto salePage = [repos](int page) { return repos->sales.getSales(page, kFullReadPageSize); };
+    auto returnPage = [repos](int page) { return repos->returns.getReturns(page, kFullReadPageSize); };
+    auto incomePage = [repos](int page) { return repos->incomes.getIncomes(page, kFullReadPageSize); };
+    auto productPage = [repos](int page) { return repos->products.getProducts(page, kFullReadPageSize); };
     auto [sales, returns, incomes, products, employees] = co_await whenAll(
-        readAllPages(salePage, kPageSize), readAllPages(returnPage, kPageSize), readAllPages(incomePage, kPageSize),
-        readAllPages(productPage, kPageSize), repos->employees.getAllEmployees());
+        readAllPages(salePage, kFullReadPageSize), readAllPages(returnPage, kFullReadPageSize),
+        readAllPages(incomePage, kFullReadPageSize), readAllPages(productPage, kFullReadPageSize),
+        repos->employees.getAllEmployees());
     CustomerDealings::Sources sources;
     sources.sales = std::move(sales.items);
     sources.returns = std::move(returns.items);

@@ -22,8 +22,6 @@ using namespace RecordScreenParts;
 
 namespace {
 
-constexpr int kPageSize = 10000;
-
 enum Column { dateColumn, typeColumn, relatedColumn, amountColumn, discountColumn, paymentColumn, noteColumn };
 
 QColor directionColour(bool moneyIn) { return moneyIn ? MaterialColors::green.primary() : MaterialColors::red.primary(); }
@@ -158,11 +156,13 @@ QCoro::Task<> EmployeeRecordsScreen::_load(quint64 load, EmployeeRecords::Filter
     const PageGuard self(this);
     // The repositories outlive a screen closed while its reads run.
     const std::shared_ptr<Repositories> repos = _repos;
-    auto incomePage = [repos](int page) { return repos->incomeRepository.getIncomes(page, kPageSize); };
-    auto remittancePage = [repos](int page) { return repos->remittanceRepository.getRemittances(page, kPageSize); };
+    auto incomePage = [repos](int page) { return repos->incomeRepository.getIncomes(page, kFullReadPageSize); };
+    auto remittancePage = [repos](int page) {
+        return repos->remittanceRepository.getRemittances(page, kFullReadPageSize);
+    };
     auto [customers, suppliers, incomes, remittances] =
         co_await whenAll(repos->customerRepository.getAllCustomers(), repos->supplierRepository.getAllSuppliers(),
-                         readAllPages(incomePage, kPageSize), readAllPages(remittancePage, kPageSize));
+                         readAllPages(incomePage, kFullReadPageSize), readAllPages(remittancePage, kFullReadPageSize));
     if (!self || !_loads.isCurrent(load))
         co_return;
     const Sources sources{std::move(customers), std::move(suppliers), std::move(incomes.items),

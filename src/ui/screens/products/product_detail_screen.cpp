@@ -42,7 +42,6 @@ using namespace RecordScreenParts;
 
 namespace {
 
-constexpr int kPageSize = 10000;
 constexpr int kRowHeight = 34;
 const QString kSortKey = QStringLiteral("product_detail_sort_descending");
 const QList<int> kColumnWidths = {190, 90, 110, 70, 150, 130, 200};
@@ -93,12 +92,12 @@ QCoro::Task<> ProductDetailScreen::_load(quint64 load, std::optional<DayRange> r
     const PageGuard self(this);
     // The repositories outlive a screen closed while its reads run.
     const std::shared_ptr<Repositories> repos = _repos;
-    auto purchasePage = [repos](int page) { return repos->purchases.getPurchases(page, kPageSize); };
-    auto salePage = [repos](int page) { return repos->sales.getSales(page, kPageSize); };
-    auto returnPage = [repos](int page) { return repos->returns.getReturns(page, kPageSize); };
+    auto purchasePage = [repos](int page) { return repos->purchases.getPurchases(page, kFullReadPageSize); };
+    auto salePage = [repos](int page) { return repos->sales.getSales(page, kFullReadPageSize); };
+    auto returnPage = [repos](int page) { return repos->returns.getReturns(page, kFullReadPageSize); };
     auto [purchases, sales, returns, suppliers, customers] =
-        co_await whenAll(readAllPages(purchasePage, kPageSize), readAllPages(salePage, kPageSize),
-                         readAllPages(returnPage, kPageSize), repos->suppliers.getAllSuppliers(),
+        co_await whenAll(readAllPages(purchasePage, kFullReadPageSize), readAllPages(salePage, kFullReadPageSize),
+                         readAllPages(returnPage, kFullReadPageSize), repos->suppliers.getAllSuppliers(),
                          repos->customers.getAllCustomers());
     const Sources sources{std::move(purchases.items), std::move(sales.items), std::move(returns.items),
                           std::move(suppliers), std::move(customers)};

@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr int kPageSize = 10000;
 const QString kUnspecified = QStringLiteral("未指定");
 
 QString noteLine(const QString &note) {
@@ -88,8 +87,8 @@ QCoro::Task<MoneyListScreen::LoadEnd> MoneyListScreen::_fetchEmployees() {
 
 QCoro::Task<MoneyListScreen::LoadEnd> MoneyListScreen::_fetchRecords() {
     const auto list = _kind.list;
-    auto page = [list](int p) { return list(p, kPageSize); };
-    return _loadList<AllRecords<MoneyRecordFields>>(_recordLoads, readAllPages(page, kPageSize),
+    auto page = [list](int p) { return list(p, kFullReadPageSize); };
+    return _loadList<AllRecords<MoneyRecordFields>>(_recordLoads, readAllPages(page, kFullReadPageSize),
                                                     [this](AllRecords<MoneyRecordFields> all) { _records = std::move(all.items); });
 }
 

@@ -43,7 +43,6 @@ using namespace FinancialStatistics;
 
 namespace {
 
-constexpr int kPageSize = 10000;
 const QString kSortKey = QStringLiteral("financial_sort_descending");
 const QColor kAccent = MaterialColors::amber.shade(800);
 
@@ -66,13 +65,13 @@ struct Repositories {
 // The four reads, started together; every page of each kind of record.
 QCoro::Task<Loaded> readEverything() {
     auto repos = std::make_shared<Repositories>();
-    auto productsPage = [repos](int page) { return repos->products.getProducts(page, kPageSize); };
-    auto salesPage = [repos](int page) { return repos->sales.getSales(page, kPageSize); };
-    auto returnsPage = [repos](int page) { return repos->returns.getReturns(page, kPageSize); };
-    auto purchasesPage = [repos](int page) { return repos->purchases.getPurchases(page, kPageSize); };
+    auto productsPage = [repos](int page) { return repos->products.getProducts(page, kFullReadPageSize); };
+    auto salesPage = [repos](int page) { return repos->sales.getSales(page, kFullReadPageSize); };
+    auto returnsPage = [repos](int page) { return repos->returns.getReturns(page, kFullReadPageSize); };
+    auto purchasesPage = [repos](int page) { return repos->purchases.getPurchases(page, kFullReadPageSize); };
     auto [products, sales, returns, purchases] =
-        co_await whenAll(readAllPages(productsPage, kPageSize), readAllPages(salesPage, kPageSize),
-                         readAllPages(returnsPage, kPageSize), readAllPages(purchasesPage, kPageSize));
+        co_await whenAll(readAllPages(productsPage, kFullReadPageSize), readAllPages(salesPage, kFullReadPageSize),
+                         readAllPages(returnsPage, kFullReadPageSize), readAllPages(purchasesPage, kFullReadPageSize));
     co_return Loaded{std::move(products.items), std::move(sales.items), std::move(returns.items),
                      std::move(purchases.items)};
 }

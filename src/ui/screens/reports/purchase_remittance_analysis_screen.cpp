@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr int kPageSize = 10000;
-
 struct Repositories {
     SupplierRepository suppliers;
     PurchaseRepository purchases;
@@ -21,11 +19,11 @@ struct Repositories {
 
 // The three reads, started together; every page of each kind of record.
 QCoro::Task<PartyAnalysisScreen::Loaded> load(std::shared_ptr<Repositories> repos) {
-    auto purchasesPage = [repos](int page) { return repos->purchases.getPurchases(page, kPageSize); };
-    auto remittancesPage = [repos](int page) { return repos->remittances.getRemittances(page, kPageSize); };
+    auto purchasesPage = [repos](int page) { return repos->purchases.getPurchases(page, kFullReadPageSize); };
+    auto remittancesPage = [repos](int page) { return repos->remittances.getRemittances(page, kFullReadPageSize); };
     auto [suppliers, purchases, remittances] =
-        co_await whenAll(repos->suppliers.getAllSuppliers(), readAllPages(purchasesPage, kPageSize),
-                         readAllPages(remittancesPage, kPageSize));
+        co_await whenAll(repos->suppliers.getAllSuppliers(), readAllPages(purchasesPage, kFullReadPageSize),
+                         readAllPages(remittancesPage, kFullReadPageSize));
     co_return PartyAnalysisScreen::Loaded{
         std::move(suppliers), PartyDayAnalysis::purchaseRemittanceEntries(purchases.items, remittances.items)};
 }

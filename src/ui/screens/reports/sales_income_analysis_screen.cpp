@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr int kPageSize = 10000;
-
 struct Repositories {
     CustomerRepository customers;
     SaleRepository sales;
@@ -23,12 +21,12 @@ struct Repositories {
 
 // The four reads, started together; every page of each kind of record.
 QCoro::Task<PartyAnalysisScreen::Loaded> load(std::shared_ptr<Repositories> repos) {
-    auto salesPage = [repos](int page) { return repos->sales.getSales(page, kPageSize); };
-    auto returnsPage = [repos](int page) { return repos->returns.getReturns(page, kPageSize); };
-    auto incomesPage = [repos](int page) { return repos->incomes.getIncomes(page, kPageSize, IncomeFilter()); };
+    auto salesPage = [repos](int page) { return repos->sales.getSales(page, kFullReadPageSize); };
+    auto returnsPage = [repos](int page) { return repos->returns.getReturns(page, kFullReadPageSize); };
+    auto incomesPage = [repos](int page) { return repos->incomes.getIncomes(page, kFullReadPageSize, IncomeFilter()); };
     auto [customers, sales, returns, incomes] =
-        co_await whenAll(repos->customers.getAllCustomers(), readAllPages(salesPage, kPageSize),
-                         readAllPages(returnsPage, kPageSize), readAllPages(incomesPage, kPageSize));
+        co_await whenAll(repos->customers.getAllCustomers(), readAllPages(salesPage, kFullReadPageSize),
+                         readAllPages(returnsPage, kFullReadPageSize), readAllPages(incomesPage, kFullReadPageSize));
     co_return PartyAnalysisScreen::Loaded{
         std::move(customers), PartyDayAnalysis::salesIncomeEntries(sales.items, returns.items, incomes.items)};
 }

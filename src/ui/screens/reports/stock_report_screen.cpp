@@ -31,7 +31,6 @@
 
 namespace {
 
-constexpr int kPageSize = 10000;
 const QColor kAccent = MaterialColors::green.shade(700);
 
 enum Page { spinnerPage, listPage, emptyPage };
@@ -48,8 +47,9 @@ QCoro::Task<Loaded> readEverything() {
         SupplierRepository suppliers;
     };
     auto repos = std::make_shared<Repositories>();
-    auto productsPage = [repos](int page) { return repos->products.getProducts(page, kPageSize); };
-    auto [products, suppliers] = co_await whenAll(readAllPages(productsPage, kPageSize), repos->suppliers.getAllSuppliers());
+    auto productsPage = [repos](int page) { return repos->products.getProducts(page, kFullReadPageSize); };
+    auto [products, suppliers] =
+        co_await whenAll(readAllPages(productsPage, kFullReadPageSize), repos->suppliers.getAllSuppliers());
     co_return Loaded{std::move(products.items), std::move(suppliers)};
 }
 

@@ -24,8 +24,6 @@
 
 namespace {
 
-constexpr int kPageSize = 10000;
-
 QString textOf(const Json &record, const char *key) {
     const auto it = record.find(key);
     if (it == record.end() || it->is_null())
@@ -186,12 +184,12 @@ TotalSalesReportScreen::~TotalSalesReportScreen() = default;
 QCoro::Task<std::function<void()>> TotalSalesReportScreen::_read(bool descending) {
     // The reads keep their repositories alive themselves: the screen may close meanwhile.
     const std::shared_ptr<Repositories> repos = _repos;
-    auto salesPage = [repos](int page) { return repos->sales.getSales(page, kPageSize); };
-    auto returnsPage = [repos](int page) { return repos->returns.getReturns(page, kPageSize); };
-    auto productsPage = [repos](int page) { return repos->products.getProducts(page, kPageSize); };
+    auto salesPage = [repos](int page) { return repos->sales.getSales(page, kFullReadPageSize); };
+    auto returnsPage = [repos](int page) { return repos->returns.getReturns(page, kFullReadPageSize); };
+    auto productsPage = [repos](int page) { return repos->products.getProducts(page, kFullReadPageSize); };
     auto [sales, returns, customers, products] =
-        co_await whenAll(readAllPages(salesPage, kPageSize), readAllPages(returnsPage, kPageSize),
-                         repos->customers.getAllCustomers(), readAllPages(productsPage, kPageSize));
+        co_await whenAll(readAllPages(salesPage, kFullReadPageSize), readAllPages(returnsPage, kFullReadPageSize),
+                         repos->customers.getAllCustomers(), readAllPages(productsPage, kFullReadPageSize));
     QList<Json> combined = TotalSalesReport::combine(sales.items, returns.items);
     TotalSalesReport::sortByDate(combined, descending);
     co_return [this, combined = std::move(combined), customers = std::move(customers), products = std::move(products.items)] {

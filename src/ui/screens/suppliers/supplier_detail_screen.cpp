@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr int kPageSize = 10000;
-
 StatementLook supplierLook() {
     StatementLook look;
     look.objectName = QStringLiteral("supplierDetailScreen");
@@ -52,13 +50,14 @@ QCoro::Task<> SupplierDetailScreen::_load(quint64 load, std::optional<DayRange> 
     const PageGuard self(this);
     // The repositories outlive a screen closed while its reads run.
     const std::shared_ptr<Repositories> repos = _repos;
-    auto productPage = [repos](int page) { return repos->products.getProducts(page, kPageSize); };
-    auto purchasePage = [repos](int page) { return repos->purchases.getPurchases(page, kPageSize); };
-    auto remittancePage = [repos](int page) { return repos->remittances.getRemittances(page, kPageSize); };
+    auto productPage = [repos](int page) { return repos->products.getProducts(page, kFullReadPageSize); };
+    auto purchasePage = [repos](int page) { return repos->purchases.getPurchases(page, kFullReadPageSize); };
+    auto remittancePage = [repos](int page) { return repos->remittances.getRemittances(page, kFullReadPageSize); };
     // The employees are the list's one fixed page: they only name the handlers.
     auto [products, employees, purchases, remittances] =
-        co_await whenAll(readAllPages(productPage, kPageSize), repos->employees.getEmployees(),
-                         readAllPages(purchasePage, kPageSize), readAllPages(remittancePage, kPageSize));
+        co_await whenAll(readAllPages(productPage, kFullReadPageSize), repos->employees.getEmployees(),
+                         readAllPages(purchasePage, kFullReadPageSize),
+                         readAllPages(remittancePage, kFullReadPageSize));
     SupplierStatement::Records records{std::move(products.items), std::move(employees.items),
                                        std::move(purchases.items), std::move(remittances.items)};
     if (!self || !_isCurrentLoad(load))

@@ -18,12 +18,6 @@
 using namespace PartyRecords;
 using namespace RecordScreenParts;
 
-namespace {
-
-constexpr int kPageSize = 10000;
-
-} // namespace
-
 struct SupplierRecordsScreen::Repositories {
     ProductRepository products;
     PurchaseRepository purchases;
@@ -70,10 +64,10 @@ QCoro::Task<> SupplierRecordsScreen::_load(quint64 load, SupplierRecords::Filter
     const PageGuard self(this);
     // The repositories outlive a screen closed while its reads run.
     const std::shared_ptr<Repositories> repos = _repos;
-    auto productPage = [repos](int page) { return repos->products.getProducts(page, kPageSize); };
-    auto purchasePage = [repos](int page) { return repos->purchases.getPurchases(page, kPageSize); };
+    auto productPage = [repos](int page) { return repos->products.getProducts(page, kFullReadPageSize); };
+    auto purchasePage = [repos](int page) { return repos->purchases.getPurchases(page, kFullReadPageSize); };
     auto [products, purchases] =
-        co_await whenAll(readAllPages(productPage, kPageSize), readAllPages(purchasePage, kPageSize));
+        co_await whenAll(readAllPages(productPage, kFullReadPageSize), readAllPages(purchasePage, kFullReadPageSize));
     if (!self || !_loads.isCurrent(load))
         co_return;
     const SupplierRecords::Sources sources{std::move(products.items), std::move(purchases.items)};
