@@ -12,6 +12,13 @@ source scripts/compiler.sh
 
 BUILD_DIR="${BUILD_DIR:-build}"
 CMAKE_ARGS=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DVALDRIN_BUILD_TESTS=ON -DCMAKE_CXX_COMPILER="$VALDRIN_CXX")
+# Every test links the whole application statically, so full debug info made each executable
+# some 170 MB and the two builds over 30 GB. Line tables keep file and line in failure reports
+# and backtraces at a fraction of that, and link faster.
+case "$VALDRIN_CXX" in
+  *clang*) CMAKE_ARGS+=(-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -gline-tables-only -DNDEBUG") ;;
+  *) CMAKE_ARGS+=(-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG") ;;
+esac
 if [ "${SANITIZE:-0}" = 1 ]; then
   CMAKE_ARGS+=(-DVALDRIN_SANITIZE=ON -DVALDRIN_BUILD_BENCH=OFF)
   # A leak or any other report ends the test with an error.
