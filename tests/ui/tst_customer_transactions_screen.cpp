@@ -241,12 +241,24 @@ private slots:
         QCOMPARE(screen->filter().sortBy, QStringLiteral("amount"));
         QCOMPARE(screen->model()->rowCount(), 2);
 
+        // Typing while a chip is set searches within that kind only.
+        auto *field = screen->findChild<QLineEdit *>(QStringLiteral("searchField"));
+        field->selectAll();
+        QTest::keyClicks(field, QStringLiteral("7")); // only the income of 70 has a 7
+        QCOMPARE(screen->model()->rowCount(), 0);
+        QCOMPARE(screen->findChild<QStackedWidget *>(QStringLiteral("contentPages"))->currentWidget()->objectName(),
+                 QStringLiteral("noMatchesPage"));
+        QTest::keyClick(field, Qt::Key_Backspace);
+        QTest::keyClicks(field, QStringLiteral("100"));
+        QCOMPARE(screen->model()->rowCount(), 1);
+        QCOMPARE(role(screen->model(), 0, DealingsListModel::AmountTextRole), QStringLiteral("¥100.00"));
+
         QTest::mouseClick(filterButton, Qt::LeftButton);
         QTRY_VERIFY(screen->filterSheet() && screen->filterSheet()->isVisible());
         sheet = screen->filterSheet();
         QVERIFY(sheet->findChild<QAbstractButton *>(QStringLiteral("typeChip_sale"))->isChecked());
         click(QStringLiteral("resetButton"));
-        QCOMPARE(screen->findChild<QLineEdit *>(QStringLiteral("searchField"))->text(), QString());
+        QCOMPARE(field->text(), QString());
         QCOMPARE(screen->model()->rowCount(), 4);
         QCOMPARE(filterButton->property("active").toBool(), false);
         QVERIFY(sheet->findChild<QAbstractButton *>(QStringLiteral("typeChip_all"))->isChecked());
