@@ -4,8 +4,6 @@
 
 namespace CustomerStatementCsv {
 
-QString dateFilterLine(const std::optional<DayRange> &range) { return StatementCsv::dateFilterLine(range); }
-
 QString build(const Input &input, const Clock &clock) {
     using StatementCsv::figure;
     const StatementRows::Summary &s = input.summary;

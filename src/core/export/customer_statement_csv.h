@@ -25,7 +25,4 @@ struct Input {
 // "导出时间" is the clock's local time to the second.
 QString build(const Input &input, const Clock &clock);
 
-// "日期筛选: 所有日期" or "日期筛选: 日期范围 (first 至 last)".
-QString dateFilterLine(const std::optional<DayRange> &range);
-
 } // namespace CustomerStatementCsv

@@ -1,7 +1,7 @@
 #include "utils/party_records.h"
 
 #include "export/csv_writer.h"
-#include "export/customer_statement_csv.h"
+#include "export/statement_csv.h"
 #include "utils/customer_statement.h"
 #include "utils/format_quantity.h"
 #include "utils/money_utils.h"
@@ -76,7 +76,7 @@ QString exportText(const ExportInput &input, const RecordKinds &kinds, const Clo
     lines.append({QStringLiteral("导出时间: ") + TimeText::audit(clock())});
     lines.append({kinds.partyLabel + QStringLiteral(": ") + input.partyName});
     lines.append({QStringLiteral("产品筛选: ") + input.product});
-    lines.append({CustomerStatementCsv::dateFilterLine(input.range)});
+    lines.append({StatementCsv::dateFilterLine(input.range)});
     lines.append(QStringList());
     lines.append({QStringLiteral("日期"), QStringLiteral("类型"), QStringLiteral("产品"), QStringLiteral("数量"),
                   QStringLiteral("单位"), QStringLiteral("金额"), QStringLiteral("备注")});

@@ -1,7 +1,7 @@
 #include "utils/product_records.h"
 
 #include "export/csv_writer.h"
-#include "export/customer_statement_csv.h"
+#include "export/statement_csv.h"
 #include "utils/customer_statement.h"
 #include "utils/format_quantity.h"
 #include "utils/money_utils.h"
@@ -154,7 +154,7 @@ QString exportText(const ExportInput &input, const Clock &clock) {
     line(field(QStringLiteral("产品名称: ") + input.productName));
     if (input.supplierName)
         line(field(QStringLiteral("关联供应商: ") + *input.supplierName));
-    line(CustomerStatementCsv::dateFilterLine(input.range));
+    line(StatementCsv::dateFilterLine(input.range));
     line(QString());
     line(QStringLiteral("日期,类型,产品,数量,单位,交易方,金额,备注"));
     for (const TransactionRow &row : input.rows)
