@@ -137,10 +137,6 @@ QVariant recordCell(const RecordRow &r, int column, int role, const RecordKinds 
 
 QVariant totalCell(const Summary &s, const QString &unit, int column, int role) {
     switch (role) {
-    case StatementView::KindRole:
-        return int(StatementView::RowKind::subtotal);
-    case Qt::BackgroundRole:
-        return MaterialColors::grey.shade(100);
     case Qt::DisplayRole:
         switch (Column(column)) {
         case typeColumn: return QStringLiteral("总计");
@@ -149,16 +145,12 @@ QVariant totalCell(const Summary &s, const QString &unit, int column, int role) 
         case amountColumn: return StatementRows::signedMoney(s.netAmount);
         default: return QString();
         }
-    case StatementView::ChipColourRole:
-        return column == typeColumn ? QVariant(MaterialColors::blue.primary()) : QVariant();
     case Qt::ForegroundRole:
         if (column == quantityColumn)
             return signColour(s.netQuantity < 0);
         return column == amountColumn ? QVariant(signColour(MoneyUtils::isNegative(s.netAmount))) : QVariant();
-    case Qt::FontRole:
-        return RecordScreenParts::cellFont(true);
     default:
-        return {};
+        return RecordScreenParts::totalRowLook(role, column == typeColumn);
     }
 }
 

@@ -10,6 +10,7 @@
 #include "widgets/date_range_picker.h"
 #include "widgets/painted_icons.h"
 #include "widgets/plain_label.h"
+#include "widgets/statement_columns.h"
 #include "widgets/statement_delegate.h"
 #include "widgets/summary_strip.h"
 
@@ -330,6 +331,21 @@ QFont cellFont(bool bold, bool italic) {
     font.setBold(bold);
     font.setItalic(italic);
     return font;
+}
+
+QVariant totalRowLook(int role, bool typeColumn) {
+    switch (role) {
+    case StatementView::KindRole:
+        return int(StatementView::RowKind::subtotal);
+    case Qt::BackgroundRole:
+        return MaterialColors::grey.shade(100);
+    case StatementView::ChipColourRole:
+        return typeColumn ? QVariant(MaterialColors::blue.primary()) : QVariant();
+    case Qt::FontRole:
+        return cellFont(true);
+    default:
+        return {};
+    }
 }
 
 } // namespace RecordScreenParts

@@ -13,6 +13,7 @@
 #include <QFrame>
 #include <QIcon>
 #include <QString>
+#include <QVariant>
 
 #include <QCoroTask>
 
@@ -133,5 +134,8 @@ QTableView *addTable(const ContentPages &pages, const QString &name, QAbstractIt
 void showContent(const ContentPages &pages, QTableView *table, bool hasRows, bool loading, const QString &hint);
 // A bold or italic cell font of the record tables.
 QFont cellFont(bool bold, bool italic = false);
+// The look every "总计" row of the record tables shares: the subtotal kind, a light grey fill,
+// a blue badge in the type column and bold text. Empty for the roles the row's figures carry.
+QVariant totalRowLook(int role, bool typeColumn);
 
 } // namespace RecordScreenParts

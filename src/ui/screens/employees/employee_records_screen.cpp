@@ -80,12 +80,7 @@ QVariant recordCell(const RecordRow &row, int column, int role) {
 }
 
 QVariant totalCell(const Summary &s, int column, int role) {
-    const bool negative = MoneyUtils::isNegative(s.netIncome);
     switch (role) {
-    case StatementView::KindRole:
-        return int(StatementView::RowKind::subtotal);
-    case Qt::BackgroundRole:
-        return MaterialColors::grey.shade(100);
     case Qt::DisplayRole:
         switch (Column(column)) {
         case typeColumn: return QStringLiteral("总计");
@@ -93,16 +88,12 @@ QVariant totalCell(const Summary &s, int column, int role) {
         case discountColumn: return discountText(s.totalDiscount);
         default: return QString();
         }
-    case StatementView::ChipColourRole:
-        return column == typeColumn ? QVariant(MaterialColors::blue.primary()) : QVariant();
     case Qt::ForegroundRole:
         if (column == amountColumn)
-            return directionColour(!negative);
+            return directionColour(!MoneyUtils::isNegative(s.netIncome));
         return column == discountColumn ? QVariant(MaterialColors::orange.shade(700)) : QVariant();
-    case Qt::FontRole:
-        return cellFont(true);
     default:
-        return {};
+        return totalRowLook(role, column == typeColumn);
     }
 }
 
