@@ -103,6 +103,12 @@ inline QStringList columnTexts(const QAbstractItemModel *model, int column) {
         out << model->index(r, column).data().toString();
     return out;
 }
+// The "类型" column of a records table, without its total row.
+inline QStringList typesOf(const QAbstractItemModel *model) {
+    QStringList types = columnTexts(model, 1);
+    types.removeLast();
+    return types;
+}
 
 // A read of the sales that the server holds back for `ms`: awaiting it waits until the
 // screen's own slower reads have been answered.

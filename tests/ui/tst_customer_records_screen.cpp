@@ -37,12 +37,6 @@ void ret(DualModeWorkspace &ws, Json date, double quantity = 1, Json total = 10,
                           {"customerId", kCustomer}, {"totalReturnPrice", total}});
 }
 
-QStringList typesOf(const QAbstractItemModel *model) {
-    QStringList types = columnTexts(model, 1);
-    types.removeLast(); // the total row
-    return types;
-}
-
 } // namespace
 
 class TstCustomerRecordsScreen : public QObject {

@@ -40,12 +40,6 @@ void parties(DualModeWorkspace &ws) {
     ws.insertRecord("suppliers", {{"id", 2}, {"name", "绿丰"}});
 }
 
-QStringList typesOf(const QAbstractItemModel *model) {
-    QStringList types = columnTexts(model, 1);
-    types.removeLast(); // the total row
-    return types;
-}
-
 void chooseType(EmployeeRecordsScreen *screen, const char *type) {
     screen->findChild<QComboBox *>(QStringLiteral("typeFilter"))->setCurrentText(QString::fromUtf8(type));
 }

@@ -34,12 +34,6 @@ void purchase(DualModeWorkspace &ws, Json date, double quantity = 5, Json total 
                             {"supplierId", supplier}, {"totalPurchasePrice", total}, {"note", note ? Json(note) : Json()}});
 }
 
-QStringList typesOf(const QAbstractItemModel *model) {
-    QStringList types = columnTexts(model, 1);
-    types.removeLast(); // the total row
-    return types;
-}
-
 } // namespace
 
 class TstSupplierRecordsScreen : public QObject {
