@@ -145,6 +145,26 @@ private slots:
         QCOMPARE(_notified, 2);
     }
 
+    // The first load's answer, arriving while a save is held back, is dropped as a reload's
+    // would be: the toggle keeps the value being saved, and the load still counts as done.
+    void firstLoadAnswerDuringASaveIsDropped() {
+        server().fault("PUT", "/api/settings", FakeFault::slow(300));
+        server().script("GET", "/api/settings", [&] {
+            FakeReply r = settingsReply(R"({"show_online_users":1})");
+            r.delayMs = 50;
+            return r;
+        }());
+        auto first = service().initialize();
+        auto save = service().setShowOnlineUsers(false);
+        await(std::move(first));
+        QVERIFY(service().isInitialized());
+        QVERIFY(!service().showOnlineUsers());
+        QCOMPARE(_notified, 1);
+        QVERIFY(await(std::move(save)));
+        QVERIFY(!service().showOnlineUsers());
+        QCOMPARE(_notified, 1);
+    }
+
     // Only 1 is on; an absent key is on.
     void storedValues() {
         server().script("GET", "/api/settings", settingsReply(R"({"notify_workspace_updates":0,"show_online_devices":-1})"));

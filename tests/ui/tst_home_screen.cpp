@@ -4,6 +4,7 @@
 #include "fake_business_server.h"
 #include "screens/home/home_screen.h"
 #include "screens/workspace/workspace_dashboard_screen.h"
+#include "services/api_service.h"
 #include "services/notification_settings_service.h"
 #include "services/system_notification_service.h"
 #include "services/user_status_service.h"
@@ -44,6 +45,10 @@ class TstHomeScreen : public QObject {
         return qobject_cast<HomeScreen *>(_fixture.shell->navigator->top());
     }
     WorkspaceDashboardScreen *dashboard(HomeScreen *home) { return qobject_cast<WorkspaceDashboardScreen *>(home->page(0)); }
+    // Every load that opening the home started has been answered, the settings' first load and
+    // the badge's reload included: none of them can land in the middle of what a case does next,
+    // whatever order a loaded machine answers them in.
+    static void settle() { QTRY_COMPARE_WITH_TIMEOUT(ApiService::instance().requestsInFlight(), 0, 10000); }
 
 private slots:
     void init() {
@@ -125,9 +130,10 @@ private slots:
     void openedOnToolsTabStillStartsTheOtherTabs() {
         HomeScreen *home = openHome(QStringLiteral("/feature_tools"));
         QCOMPARE(home->currentIndex(), 1);
-        QTRY_COMPARE(_fixture.server->requestsTo("GET", QStringLiteral("/api/workspaces")).size(), 1);
-        QTRY_COMPARE(_fixture.server->requestsTo("GET", QStringLiteral("/api/users/online")).size(), 1);
-        QTRY_VERIFY(dashboard(home)->isLoaded());
+        settle();
+        QCOMPARE(_fixture.server->requestsTo("GET", QStringLiteral("/api/workspaces")).size(), 1);
+        QCOMPARE(_fixture.server->requestsTo("GET", QStringLiteral("/api/users/online")).size(), 1);
+        QVERIFY(dashboard(home)->isLoaded());
         QTest::mouseClick(home->bottomNavigation(), Qt::LeftButton, {}, QPoint(5, 20));
         QCOMPARE(home->findChild<QStackedWidget *>(QStringLiteral("homePages"))->currentWidget(), dashboard(home));
         QCOMPARE(_fixture.server->requestsTo("GET", QStringLiteral("/api/workspaces")).size(), 1);
@@ -135,7 +141,8 @@ private slots:
 
     void workspaceBadgeFollowsTheNotifyToggle() {
         HomeScreen *home = openHome();
-        QTRY_VERIFY(dashboard(home)->isLoaded());
+        settle();
+        QVERIFY(dashboard(home)->isLoaded());
         auto report = dashboard(home)->onTotalNotificationCountChanged;
         report(5);
         QCOMPARE(badgeText(home->bottomNavigation(), 0), QStringLiteral("5"));

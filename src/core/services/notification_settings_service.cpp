@@ -45,7 +45,8 @@ QCoro::Task<> NotificationSettingsService::initialize() {
         qInfo().noquote() << QStringLiteral("加载通知设置失败: ") + errorText(e);
     }
     _isInitialized = true;
-    if (!loaded)
+    // A save started while the answer was on its way: the answer may predate it.
+    if (!loaded || _pendingUpdates > 0)
         co_return;
     _apply(*loaded);
     _notifyListeners();
