@@ -16,11 +16,6 @@ namespace {
 const QString kReasoner = QStringLiteral("deepseek-reasoner");
 const QString kToolSeparator = QStringLiteral("\n\n---\n*[已检索操作日志，继续分析...]*\n\n");
 
-QString textOf(const Json &object, const char *key) {
-    const auto it = object.find(key);
-    return it != object.end() && it->is_string() ? JsonUtils::toQString(it->get<std::string>()) : QString();
-}
-
 // The detail after "抱歉，发生了错误: ".
 QString failureDetail(const std::exception &e) {
     const auto *api = dynamic_cast<const ApiError *>(&e);
@@ -108,7 +103,7 @@ QCoro::Task<> AssistantQuestionFlow::_sendQuestion(QString input) {
     ChatMessageModel &messages = _store._messages();
     if (!messages.isEmpty()) {
         const Json &last = messages.messages().last();
-        if (textOf(last, "role") == QLatin1String("assistant") && textOf(last, "content").isEmpty())
+        if (JsonUtils::textAt(last, {"role"}) == QLatin1String("assistant") && JsonUtils::textAt(last, {"content"}).isEmpty())
             messages.removeLast();
     }
     _finishWith(QStringLiteral("抱歉，发生了错误: ") + *failure);
@@ -153,11 +148,11 @@ QCoro::Task<> AssistantQuestionFlow::_answer() {
     messages.push_back(Json::object(
         {{"role", "system"}, {"content", JsonUtils::toStd(_snapshot._buildSystemPrompt(*_snapshot._systemDataJson()))}}));
     for (const Json &message : _store._messages().messages()) {
-        const QString role = textOf(message, "role");
+        const QString role = JsonUtils::textAt(message, {"role"});
         if (role == QLatin1String("system"))
             continue;
         messages.push_back(Json::object(
-            {{"role", JsonUtils::toStd(role)}, {"content", JsonUtils::toStd(textOf(message, "content"))}}));
+            {{"role", JsonUtils::toStd(role)}, {"content", JsonUtils::toStd(JsonUtils::textAt(message, {"content"}))}}));
     }
     request.tools = AssistantAuditTools::_buildToolDefinitions();
 
@@ -190,7 +185,7 @@ QCoro::Task<> AssistantQuestionFlow::_answer() {
         if (!self)
             co_return;
         if (result.error) {
-            if (!chat.isEmpty() && textOf(chat.messages().last(), "role") == QLatin1String("assistant"))
+            if (!chat.isEmpty() && JsonUtils::textAt(chat.messages().last(), {"role"}) == QLatin1String("assistant"))
                 chat.removeLast();
             _finishWith(*result.error);
             co_return;
@@ -212,10 +207,10 @@ QCoro::Task<> AssistantQuestionFlow::_answer() {
         messages.push_back(std::move(turn));
         for (const Json &call : result.toolCalls) {
             const Json function = call.value("function", Json::object());
-            const QString name = textOf(function, "name");
+            const QString name = JsonUtils::textAt(function, {"name"});
             _setStatus(name == QLatin1String("search_audit_logs") ? QStringLiteral("正在检索操作日志...")
                                                                   : QStringLiteral("正在获取日志详情..."));
-            const QString output = co_await tools->_executeToolCall(name, decodeArguments(textOf(function, "arguments")));
+            const QString output = co_await tools->_executeToolCall(name, decodeArguments(JsonUtils::textAt(function, {"arguments"})));
             if (!self)
                 co_return;
             messages.push_back(Json::object({{"role", "tool"},
@@ -233,9 +228,9 @@ QCoro::Task<> AssistantQuestionFlow::_answer() {
     // Every pass asked for tools: an empty answer would read as a finished one with nothing in it.
     if (endedInTools)
         answer = passLimitNotice();
-    if (!chat.isEmpty() && textOf(chat.messages().last(), "role") == QLatin1String("assistant")) {
+    if (!chat.isEmpty() && JsonUtils::textAt(chat.messages().last(), {"role"}) == QLatin1String("assistant")) {
         const QString storedReasoning =
-            reasoning.isEmpty() ? textOf(chat.messages().last(), "reasoning_content") : reasoning;
+            reasoning.isEmpty() ? JsonUtils::textAt(chat.messages().last(), {"reasoning_content"}) : reasoning;
         chat.updateLast(answer, storedReasoning);
     }
     _setLoading(false);

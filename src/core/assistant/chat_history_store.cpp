@@ -8,6 +8,7 @@
 #include "services/api_service.h"
 #include "services/auth_service.h"
 #include "services/preferences.h"
+#include "utils/console_line.h"
 #include "utils/detached.h"
 #include "utils/failure.h"
 
@@ -22,13 +23,11 @@ QString chatPath(qint64 workspaceId) {
 }
 
 // An ApiError's message, else the failure's own text.
-QString messageOf(const std::exception &e) {
+QString causeText(const std::exception &e) {
     if (const auto *api = dynamic_cast<const ApiError *>(&e))
         return api->message;
     return QString::fromUtf8(e.what());
 }
-
-void printLine(const QString &line) { qInfo().noquote() << line; }
 
 } // namespace
 
@@ -180,7 +179,7 @@ QCoro::Task<> ChatHistoryStore::_loadChatHistoryFromServer() {
             loaded = ChatMessageModel::fromStoredForm(text);
         }
     } catch (const std::exception &e) {
-        failure = messageOf(e);
+        failure = causeText(e);
     }
     if (!self)
         co_return;

@@ -1,11 +1,6 @@
 #include "chat_message_model.h"
 
-namespace {
-QString textOf(const Json &message, const char *key) {
-    const auto it = message.find(key);
-    return it != message.end() && it->is_string() ? JsonUtils::toQString(it->get<std::string>()) : QString();
-}
-} // namespace
+#include "utils/json_utils.h"
 
 ChatMessageModel::ChatMessageModel(QObject *parent) : QAbstractListModel(parent) {}
 
@@ -17,9 +12,9 @@ QVariant ChatMessageModel::data(const QModelIndex &index, int role) const {
     const Json &message = _messages.at(index.row());
     switch (role) {
     case Qt::DisplayRole:
-    case ContentRole: return textOf(message, "content");
-    case RoleRole: return textOf(message, "role");
-    case ReasoningContentRole: return textOf(message, "reasoning_content");
+    case ContentRole: return JsonUtils::textAt(message, {"content"});
+    case RoleRole: return JsonUtils::textAt(message, {"role"});
+    case ReasoningContentRole: return JsonUtils::textAt(message, {"reasoning_content"});
     default: return {};
     }
 }
@@ -64,9 +59,9 @@ QString ChatMessageModel::storedForm() const {
     Json list = Json::array();
     for (const Json &message : _messages) {
         Json stored = Json::object();
-        stored["role"] = JsonUtils::toStd(textOf(message, "role"));
-        stored["content"] = JsonUtils::toStd(textOf(message, "content"));
-        const QString reasoning = textOf(message, "reasoning_content");
+        stored["role"] = JsonUtils::toStd(JsonUtils::textAt(message, {"role"}));
+        stored["content"] = JsonUtils::toStd(JsonUtils::textAt(message, {"content"}));
+        const QString reasoning = JsonUtils::textAt(message, {"reasoning_content"});
         if (!reasoning.isEmpty())
             stored["reasoning_content"] = JsonUtils::toStd(reasoning);
         list.push_back(std::move(stored));

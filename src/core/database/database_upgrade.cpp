@@ -2,12 +2,11 @@
 
 #include "database_schema.h"
 #include "db.h"
+#include "utils/console_line.h"
 
 #include <QDebug>
 
 namespace {
-void say(const QString &line) { qInfo().noquote() << line; }
-
 // The shapes that files before version 5 lacked; step 4 adds their later columns.
 const char *const kPre13Employees = R"(CREATE TABLE IF NOT EXISTS employees (
     id INTEGER PRIMARY KEY AUTOINCREMENT,
@@ -65,7 +64,7 @@ void addColumnOnce(Db &db, const QString &table, const QString &column, const QS
     if (db.columnNames(table).contains(column))
         return;
     addColumn(db, table, column, type);
-    say(QStringLiteral("✓ 已为 ") + table + QStringLiteral(" 表添加 ") + column + QStringLiteral(" 列"));
+    printLine(QStringLiteral("✓ 已为 ") + table + QStringLiteral(" 表添加 ") + column + QStringLiteral(" 列"));
 }
 
 // The AUTOINCREMENT counter of `table`: the largest id it ever gave, or 0 when it has none.
@@ -96,7 +95,7 @@ void rebuild(Db &db, const QString &table, const QStringList &columns) {
 } // namespace
 
 void DatabaseUpgrade::onUpgrade(Db &db, int oldVersion, int newVersion) {
-    say(QStringLiteral("数据库升级: 从版本 %1 到版本 %2").arg(oldVersion).arg(newVersion));
+    printLine(QStringLiteral("数据库升级: 从版本 %1 到版本 %2").arg(oldVersion).arg(newVersion));
     if (oldVersion < 5)
         _addPre13Tables(db);
     if (oldVersion < 11)
@@ -112,24 +111,24 @@ void DatabaseUpgrade::onUpgrade(Db &db, int oldVersion, int newVersion) {
         _rebuildProducts(db);
     if (oldVersion < 17)
         _rebuildOperationLogs(db);
-    say(QStringLiteral("数据库升级完成！所有数据已保留。"));
+    printLine(QStringLiteral("数据库升级完成！所有数据已保留。"));
 }
 
 void DatabaseUpgrade::_addPre13Tables(Db &db) {
-    say(QStringLiteral("升级到版本5: 添加employees, income, remittance表"));
+    printLine(QStringLiteral("升级到版本5: 添加employees, income, remittance表"));
     db.exec(QString::fromUtf8(kPre13Employees));
     db.exec(QString::fromUtf8(kPre13Income));
     db.exec(QString::fromUtf8(kPre13Remittance));
 }
 
 void DatabaseUpgrade::_addProductSupplier(Db &db) {
-    say(QStringLiteral("升级到版本11: 为products表添加supplierId字段"));
+    printLine(QStringLiteral("升级到版本11: 为products表添加supplierId字段"));
     if (db.columnNames(QStringLiteral("products")).contains(QStringLiteral("supplierId"))) {
-        say(QStringLiteral("✓ products表已包含supplierId列，跳过"));
+        printLine(QStringLiteral("✓ products表已包含supplierId列，跳过"));
         return;
     }
     addColumn(db, QStringLiteral("products"), QStringLiteral("supplierId"), QStringLiteral("INTEGER"));
-    say(QStringLiteral("✓ 已为products表添加supplierId列，现有产品的供应商设为未分配"));
+    printLine(QStringLiteral("✓ 已为products表添加supplierId列，现有产品的供应商设为未分配"));
 }
 
 void DatabaseUpgrade::_addBackupSettings(Db &db, int oldVersion) {
@@ -147,11 +146,11 @@ void DatabaseUpgrade::_addBackupSettings(Db &db, int oldVersion) {
         if (present.contains(column))
             continue;
         addColumn(db, table, column, QString::fromLatin1(type));
-        say(QStringLiteral("✓ 已添加 ") + column + QStringLiteral(" 列"));
+        printLine(QStringLiteral("✓ 已添加 ") + column + QStringLiteral(" 列"));
         ++added;
     }
     if (added == 0 && oldVersion < 12)
-        say(QStringLiteral("✓ user_settings表已包含所有自动备份字段"));
+        printLine(QStringLiteral("✓ user_settings表已包含所有自动备份字段"));
 }
 
 // The time columns are added as plain TEXT without the `datetime('now')` default of a new
@@ -160,7 +159,7 @@ void DatabaseUpgrade::_addBackupSettings(Db &db, int oldVersion) {
 // `created_at` and `updated_at`. Rows older than the upgrade keep these columns empty (NULL),
 // just as they keep an empty `workspaceId`.
 void DatabaseUpgrade::_addWorkspaceColumns(Db &db) {
-    say(QStringLiteral("升级到版本13: 添加 workspaceId 支持本地存储"));
+    printLine(QStringLiteral("升级到版本13: 添加 workspaceId 支持本地存储"));
     const QString integer = QStringLiteral("INTEGER");
     const QString text = QStringLiteral("TEXT");
     for (const QString &table : kRecordTables)
@@ -171,38 +170,38 @@ void DatabaseUpgrade::_addWorkspaceColumns(Db &db) {
         if (kUpdatedAtTables.contains(table))
             addColumnOnce(db, table, QStringLiteral("updated_at"), text);
     }
-    say(QStringLiteral("✓ 升级到版本13完成：已添加 workspaceId 支持"));
+    printLine(QStringLiteral("✓ 升级到版本13完成：已添加 workspaceId 支持"));
 }
 
 void DatabaseUpgrade::_addWorkspacesTable(Db &db) {
-    say(QStringLiteral("升级到版本14: 添加 workspaces 表"));
+    printLine(QStringLiteral("升级到版本14: 添加 workspaces 表"));
     db.exec(DatabaseSchema::createTable(QStringLiteral("workspaces"), DatabaseSchema::Create::IfNotExists));
-    say(QStringLiteral("✓ 升级到版本14完成：已添加 workspaces 表"));
+    printLine(QStringLiteral("✓ 升级到版本14完成：已添加 workspaces 表"));
 }
 
 void DatabaseUpgrade::_addOperationLogs(Db &db) {
-    say(QStringLiteral("升级到版本15: 添加 operation_logs 表"));
+    printLine(QStringLiteral("升级到版本15: 添加 operation_logs 表"));
     db.exec(DatabaseSchema::createTable(QStringLiteral("operation_logs"), DatabaseSchema::Create::IfNotExists));
     for (const QString &index : DatabaseSchema::operationLogIndexes())
         db.exec(index);
-    say(QStringLiteral("✓ 升级到版本15完成：已添加 operation_logs 表"));
+    printLine(QStringLiteral("✓ 升级到版本15完成：已添加 operation_logs 表"));
 }
 
 void DatabaseUpgrade::_rebuildProducts(Db &db) {
-    say(QStringLiteral("升级到版本16: 更新 products 表的 CHECK 约束，添加新单位（件、瓶）"));
+    printLine(QStringLiteral("升级到版本16: 更新 products 表的 CHECK 约束，添加新单位（件、瓶）"));
     rebuild(db, QStringLiteral("products"),
             {QStringLiteral("id"), QStringLiteral("userId"), QStringLiteral("workspaceId"), QStringLiteral("name"),
              QStringLiteral("description"), QStringLiteral("stock"), QStringLiteral("unit"),
              QStringLiteral("supplierId"), QStringLiteral("version"), QStringLiteral("created_at"),
              QStringLiteral("updated_at")});
-    say(QStringLiteral("✓ 升级到版本16完成：products 表已支持新单位（件、瓶）"));
+    printLine(QStringLiteral("✓ 升级到版本16完成：products 表已支持新单位（件、瓶）"));
 }
 
 void DatabaseUpgrade::_rebuildOperationLogs(Db &db) {
-    say(QStringLiteral("升级到版本17: 修复 operation_logs 表的 CHECK 约束"));
+    printLine(QStringLiteral("升级到版本17: 修复 operation_logs 表的 CHECK 约束"));
     const QString table = QStringLiteral("operation_logs");
     if (!db.tableExists(table)) {
-        say(QStringLiteral("✓ 升级到版本17：operation_logs 表不存在，跳过"));
+        printLine(QStringLiteral("✓ 升级到版本17：operation_logs 表不存在，跳过"));
         return;
     }
     rebuild(db, table,
@@ -213,5 +212,5 @@ void DatabaseUpgrade::_rebuildOperationLogs(Db &db) {
              QStringLiteral("operation_time"), QStringLiteral("note")});
     for (const QString &index : DatabaseSchema::operationLogIndexes())
         db.exec(index);
-    say(QStringLiteral("✓ 升级到版本17完成：operation_logs 表已支持 COVER 操作类型"));
+    printLine(QStringLiteral("✓ 升级到版本17完成：operation_logs 表已支持 COVER 操作类型"));
 }

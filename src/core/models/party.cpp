@@ -1,19 +1,11 @@
 #include "models/party.h"
 
 #include "database/row.h"
+#include "models/record_fields.h"
 
 using namespace JsonUtils;
 
-namespace {
-Json textOrNull(const std::optional<QString> &text) { return text ? Json(toStd(*text)) : Json(); }
-
-qint64 requiredInteger(const Row &row, const char *column) {
-    const auto value = row.integer(QString::fromLatin1(column));
-    if (!value)
-        throw JsonTypeError(std::string("缺少字段 ") + column);
-    return *value;
-}
-} // namespace
+using namespace RecordFields;
 
 Party Party::fromJson(const Json &json) {
     if (!json.is_object())

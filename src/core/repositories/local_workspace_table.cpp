@@ -5,11 +5,11 @@
 #include <chrono>
 
 namespace {
-const QString kColumns =
+const QString kWorkspaceColumns =
     QStringLiteral("id, name, description, ownerId, storage_type, is_shared, created_at, updated_at");
 
 QString selectWhere(const QString &condition) {
-    return QStringLiteral("SELECT ") + kColumns + QStringLiteral(" FROM workspaces WHERE ") + condition;
+    return QStringLiteral("SELECT ") + kWorkspaceColumns + QStringLiteral(" FROM workspaces WHERE ") + condition;
 }
 
 std::optional<Workspace> firstWorkspace(Db &d, const QString &sql, const QVariantList &params) {
@@ -19,7 +19,7 @@ std::optional<Workspace> firstWorkspace(Db &d, const QString &sql, const QVarian
     return Workspace::fromRow(*row);
 }
 
-QVariant textOrNull(const std::optional<QString> &text) { return text ? QVariant(*text) : QVariant(); }
+QVariant nullableText(const std::optional<QString> &text) { return text ? QVariant(*text) : QVariant(); }
 
 QString nowText() { return TimeText::localIso(std::chrono::system_clock::now()); }
 
@@ -70,8 +70,8 @@ QCoro::Task<> LocalWorkspaceTable::insertMirror(Workspace workspace, QString use
                    {ownerServerId, username, QString()});
         else
             ownerId = existing.toLongLong();
-        d.exec(QStringLiteral("INSERT INTO workspaces (") + kColumns + QStringLiteral(") VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-               {workspace.id, workspace.name, textOrNull(workspace.description), ownerId, workspace.storage_type,
+        d.exec(QStringLiteral("INSERT INTO workspaces (") + kWorkspaceColumns + QStringLiteral(") VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+               {workspace.id, workspace.name, nullableText(workspace.description), ownerId, workspace.storage_type,
                 workspace.is_shared ? 1 : 0, workspace.created_at.value_or(now), workspace.updated_at.value_or(now)});
     };
     co_await DatabaseHelper::instance().transaction(job);
@@ -82,7 +82,7 @@ QCoro::Task<bool> LocalWorkspaceTable::updateDetails(Workspace workspace) {
     const QString updatedAt = workspace.updated_at.value_or(nowText());
     auto job = [workspace, updatedAt](Db &d) {
         return d.exec(QStringLiteral("UPDATE workspaces SET name = ?, description = ?, updated_at = ? WHERE id = ?"),
-                      {workspace.name, textOrNull(workspace.description), updatedAt, workspace.id}) > 0;
+                      {workspace.name, nullableText(workspace.description), updatedAt, workspace.id}) > 0;
     };
     co_return co_await DatabaseHelper::instance().run(job);
 }

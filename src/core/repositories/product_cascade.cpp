@@ -13,7 +13,7 @@ const QStringList kLogColumns{QStringLiteral("id"),    QStringLiteral("userId"),
                               QStringLiteral("supplierId"),  QStringLiteral("version")};
 
 // The tables whose records name a product, in the order every cascade visits them.
-const std::array<QString, 3> kRecordTables{QStringLiteral("purchases"), QStringLiteral("sales"), QStringLiteral("returns")};
+const std::array<QString, 3> kProductRecordTables{QStringLiteral("purchases"), QStringLiteral("sales"), QStringLiteral("returns")};
 
 std::optional<Row> productRow(Db &d, const LocalScope &scope, qint64 id) {
     return d.queryFirst(QStringLiteral("SELECT * FROM products WHERE id = ? AND userId = ? AND workspaceId = ?"),
@@ -40,9 +40,9 @@ qint64 countRecords(Db &d, const QString &table, const QString &name, const Loca
 // Renames the product's records; returns variant 1 when at least one record changed.
 std::optional<Json> renameRecords(Db &d, const LocalScope &scope, const QString &oldName, const QString &newName) {
     std::array<qint64, 3> changed{};
-    for (std::size_t i = 0; i < kRecordTables.size(); ++i)
+    for (std::size_t i = 0; i < kProductRecordTables.size(); ++i)
         changed[i] = d.exec(QStringLiteral("UPDATE %1 SET productName = ? WHERE productName = ? AND userId = ? AND workspaceId = ?")
-                                .arg(kRecordTables[i]),
+                                .arg(kProductRecordTables[i]),
                             {newName, oldName, scope.userId, scope.workspaceId});
     const qint64 total = changed[0] + changed[1] + changed[2];
     if (total < 1)
@@ -165,11 +165,11 @@ void ProductCascade::remove(Db &d, const LocalScope &scope, qint64 id) {
     const QString name = old.text(QStringLiteral("name")).value_or(QString());
     Json oldData = RepositoryBase::rowData(old, kLogColumns);
     std::array<qint64, 3> counts{};
-    for (std::size_t i = 0; i < kRecordTables.size(); ++i)
-        counts[i] = countRecords(d, kRecordTables[i], name, scope);
-    for (std::size_t i = 0; i < kRecordTables.size(); ++i)
+    for (std::size_t i = 0; i < kProductRecordTables.size(); ++i)
+        counts[i] = countRecords(d, kProductRecordTables[i], name, scope);
+    for (std::size_t i = 0; i < kProductRecordTables.size(); ++i)
         if (counts[i] > 0)
-            d.exec(QStringLiteral("DELETE FROM %1 WHERE productName = ? AND userId = ? AND workspaceId = ?").arg(kRecordTables[i]),
+            d.exec(QStringLiteral("DELETE FROM %1 WHERE productName = ? AND userId = ? AND workspaceId = ?").arg(kProductRecordTables[i]),
                    {name, scope.userId, scope.workspaceId});
     const qint64 total = counts[0] + counts[1] + counts[2];
     if (total > 0) {

@@ -4,7 +4,7 @@
 #include "services/local_audit_log_service.h"
 
 namespace {
-const QString kNoun = QStringLiteral("产品");
+const QString kProductNoun = QStringLiteral("产品");
 const QString kListFailed = QStringLiteral("获取产品列表失败");
 const QString kGetFailed = QStringLiteral("获取产品详情失败");
 const QString kCreateFailed = QStringLiteral("创建产品失败");
@@ -89,7 +89,7 @@ QCoro::Task<Product> ProductRepository::_getProductLocal(qint64 id) {
         const auto row = d.queryFirst(QStringLiteral("SELECT * FROM products WHERE id = ? AND userId = ? AND workspaceId = ?"),
                                       {id, scope.userId, scope.workspaceId});
         if (!row)
-            throw notFound(kNoun);
+            throw notFound(kProductNoun);
         return Product::fromRow(*row);
     };
     co_return co_await _db.run(job);
@@ -111,7 +111,7 @@ QCoro::Task<Product> ProductRepository::_createProductLocal(ProductCreate body) 
     auto job = [scope, body, product, now](Db &d) {
         if (d.queryFirst(QStringLiteral("SELECT id FROM products WHERE userId = ? AND workspaceId = ? AND name = ?"),
                          {scope.userId, scope.workspaceId, body.name}))
-            throw duplicate(kNoun);
+            throw duplicate(kProductNoun);
         if (body.supplierId && !rowExists(d, QStringLiteral("suppliers"), *body.supplierId, scope))
             throw notFound(QStringLiteral("供应商"));
         Product created = product;
@@ -121,7 +121,7 @@ QCoro::Task<Product> ProductRepository::_createProductLocal(ProductCreate body) 
                                body.description ? QVariant(*body.description) : QVariant(), body.stock,
                                body.unit.displayText(), body.supplierId ? QVariant(*body.supplierId) : QVariant(),
                                now, now});
-        logInJob(d, scope, kNoun, OperationType::create, [&created] {
+        logInJob(d, scope, kProductNoun, OperationType::create, [&created] {
             return AuditEntry{created.id, created.name, EntityType::product, {}, std::nullopt, std::nullopt, logData(created)};
         });
         return created;
@@ -135,7 +135,7 @@ QCoro::Task<QMap<QString, qint64>> ProductRepository::_getProductRelatedRecordsL
         const QVariant name = d.scalar(QStringLiteral("SELECT name FROM products WHERE id = ? AND userId = ? AND workspaceId = ?"),
                                        {id, scope.userId, scope.workspaceId});
         if (name.isNull())
-            throw notFound(kNoun);
+            throw notFound(kProductNoun);
         QMap<QString, qint64> counts;
         qint64 total = 0;
         for (const char *table : {"purchases", "sales", "returns"}) {

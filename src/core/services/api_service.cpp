@@ -24,7 +24,7 @@
 
 namespace {
 
-std::unique_ptr<ApiService> &storage() {
+std::unique_ptr<ApiService> &apiServiceSlot() {
     static std::unique_ptr<ApiService> s;
     return s;
 }
@@ -58,7 +58,7 @@ QCoro::Task<> pauseFor(std::chrono::milliseconds duration) {
 ApiService::ApiService(Timeouts timeouts) : _baseUrl(ServerDefaults::httpsUrl), _timeouts(timeouts) {}
 
 ApiService &ApiService::instance() {
-    auto &s = storage();
+    auto &s = apiServiceSlot();
     if (!s)
         s.reset(new ApiService(Timeouts{}));
     return *s;
@@ -66,7 +66,7 @@ ApiService &ApiService::instance() {
 
 void ApiService::waitForRequestsForTests() {
     // Each attempt has its time limit, so this ends.
-    if (const auto &api = storage()) {
+    if (const auto &api = apiServiceSlot()) {
         const QDeadlineTimer deadline(std::chrono::seconds(60));
         while (api->requestsInFlight() > 0 && !deadline.hasExpired())
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
@@ -76,7 +76,7 @@ void ApiService::waitForRequestsForTests() {
 void ApiService::resetForTests(Timeouts timeouts) {
     // A request still running belongs to the old instance and would go on inside a dropped client.
     waitForRequestsForTests();
-    storage().reset(new ApiService(timeouts));
+    apiServiceSlot().reset(new ApiService(timeouts));
 }
 
 void ApiService::setBaseUrl(const QString &url) {

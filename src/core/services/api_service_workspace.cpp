@@ -15,11 +15,6 @@ const QString kWorkspaceNameKey = QStringLiteral("current_workspace_name");
 
 // A text value under the first present key; anything else (absent, a number, an object)
 // reads as no text, so an odd answer never fails a caller that only asks "is it local?".
-QString textOf(const Json &object, std::initializer_list<const char *> keys) {
-    const Json *v = JsonUtils::find(object, keys);
-    return v && v->is_string() ? JsonUtils::toQString(v->get<std::string>()) : QString();
-}
-
 // The local row as callers read it: every column present, an empty one as null.
 Json rowMap(const Workspace &workspace) {
     const Json present = workspace.toJson();
@@ -86,7 +81,7 @@ QCoro::Task<bool> ApiService::isLocalWorkspace() {
         const auto workspace = co_await getCurrentWorkspace();
         if (!workspace)
             co_return false;
-        type = textOf(*workspace, {"storage_type", "storageType"});
+        type = JsonUtils::textAt(*workspace, {"storage_type", "storageType"});
     }
     co_return type == QStringLiteral("local");
 }
@@ -104,7 +99,7 @@ QCoro::Task<std::optional<Json>> ApiService::getCurrentWorkspace() {
         if (row && (!localOnly || row->isLocal())) {
             const Json map = rowMap(*row);
             if (!localOnly)
-                Preferences::instance().setString(kWorkspaceTypeKey, textOf(map, {"storage_type"}));
+                Preferences::instance().setString(kWorkspaceTypeKey, JsonUtils::textAt(map, {"storage_type"}));
             co_return map;
         }
     } catch (const std::exception &e) {
@@ -127,7 +122,7 @@ QCoro::Task<std::optional<Json>> ApiService::_getWorkspaceFromServer(qint64 id) 
         qInfo().noquote() << QStringLiteral("从服务器获取 Workspace 信息失败: ") + QString::fromUtf8(e.what());
         co_return std::nullopt;
     }
-    const QString type = textOf(workspace, {"storage_type", "storageType"});
+    const QString type = JsonUtils::textAt(workspace, {"storage_type", "storageType"});
     if (!type.isEmpty())
         Preferences::instance().setString(kWorkspaceTypeKey, type);
     if (type == QStringLiteral("local")) {

@@ -7,6 +7,7 @@
 #include "services/preferences.h"
 #include "services/workspace_overwrite_service.h"
 #include "utils/background_work.h"
+#include "utils/console_line.h"
 #include "utils/failure.h"
 
 #include <QCoroFuture>
@@ -20,13 +21,6 @@
 #include <stdexcept>
 
 namespace {
-
-void say(const QString &line) { qInfo().noquote() << line; }
-
-QString textOf(const Json &object, std::initializer_list<const char *> keys) {
-    const Json *v = JsonUtils::find(object, keys);
-    return v && v->is_string() ? JsonUtils::toQString(v->get<std::string>()) : QString();
-}
 
 // The whole file; a failure names the file and the reason.
 QByteArray readWholeFile(const QString &path) {
@@ -95,7 +89,7 @@ QCoro::Task<QList<AutoBackupService::BackupEntry>> AutoBackupService::_getAllBac
         for (const QFileInfo &file : files)
             entries.append(BackupEntry{file.filePath(), file.fileName(), file.lastModified(), file.size()});
     } catch (const std::exception &e) {
-        say(QStringLiteral("获取备份列表失败: ") + failureTextForm(e));
+        printLine(QStringLiteral("获取备份列表失败: ") + failureTextForm(e));
         entries.clear();
     }
     co_return entries;
@@ -119,7 +113,7 @@ QCoro::Task<std::optional<BackupFileRules::Header>> AutoBackupService::_readHead
     const auto cached = _headers.constFind(path);
     if (cached != _headers.constEnd() && cached->size == size && cached->modified == modified) {
         if (!cached->failure.isEmpty())
-            say(QStringLiteral("解析备份文件失败: ") + path + QStringLiteral(", ") + cached->failure);
+            printLine(QStringLiteral("解析备份文件失败: ") + path + QStringLiteral(", ") + cached->failure);
         co_return cached->header;
     }
     CachedHeader entry{size, modified, std::nullopt, QString()};
@@ -127,7 +121,7 @@ QCoro::Task<std::optional<BackupFileRules::Header>> AutoBackupService::_readHead
         entry.header = co_await runInBackground(path, &headerOfFile);
     } catch (const std::exception &e) {
         entry.failure = failureTextForm(e);
-        say(QStringLiteral("解析备份文件失败: ") + path + QStringLiteral(", ") + entry.failure);
+        printLine(QStringLiteral("解析备份文件失败: ") + path + QStringLiteral(", ") + entry.failure);
     }
     _headers.insert(path, entry);
     co_return entry.header;
@@ -151,8 +145,8 @@ QCoro::Task<AutoBackupService::CurrentContext> AutoBackupService::_currentContex
         current.missing = Missing::record;
         co_return current;
     }
-    current.context = BackupFileRules::Context{*username, *workspaceId, textOf(*record, {"name"})};
-    current.storageType = textOf(*record, {"storage_type", "storageType"});
+    current.context = BackupFileRules::Context{*username, *workspaceId, JsonUtils::textAt(*record, {"name"})};
+    current.storageType = JsonUtils::textAt(*record, {"storage_type", "storageType"});
     co_return current;
 }
 
@@ -174,13 +168,13 @@ QCoro::Task<QList<AutoBackupService::BackupEntry>> AutoBackupService::getBackupL
         const CurrentContext current = co_await _currentContext();
         switch (current.missing) {
         case Missing::user:
-            say(QStringLiteral("未登录，无法获取备份列表"));
+            printLine(QStringLiteral("未登录，无法获取备份列表"));
             co_return entries;
         case Missing::workspace:
-            say(QStringLiteral("未选择 workspace，无法获取备份列表"));
+            printLine(QStringLiteral("未选择 workspace，无法获取备份列表"));
             co_return entries;
         case Missing::record:
-            say(QStringLiteral("无法获取 workspace 信息"));
+            printLine(QStringLiteral("无法获取 workspace 信息"));
             co_return entries;
         case Missing::nothing:
             break;
@@ -189,7 +183,7 @@ QCoro::Task<QList<AutoBackupService::BackupEntry>> AutoBackupService::getBackupL
         for (const Listed &l : listed)
             entries.append(l.entry);
     } catch (const std::exception &e) {
-        say(QStringLiteral("获取过滤后的备份列表失败: ") + failureTextForm(e));
+        printLine(QStringLiteral("获取过滤后的备份列表失败: ") + failureTextForm(e));
         entries.clear();
     }
     co_return entries;
@@ -203,12 +197,12 @@ QCoro::Task<bool> AutoBackupService::deleteBackup(QString path) {
     try {
         const CurrentContext current = co_await _currentContext();
         if (current.missing != Missing::nothing) {
-            say(QStringLiteral("删除备份失败：未登录或未选择 workspace"));
+            printLine(QStringLiteral("删除备份失败：未登录或未选择 workspace"));
             co_return false;
         }
         co_return co_await _deleteChecked(path, current.context);
     } catch (const std::exception &e) {
-        say(QStringLiteral("删除备份失败: ") + failureTextForm(e));
+        printLine(QStringLiteral("删除备份失败: ") + failureTextForm(e));
     }
     co_return false;
 }
@@ -220,10 +214,10 @@ QCoro::Task<bool> AutoBackupService::_deleteChecked(QString path, BackupFileRule
         const std::optional<Json> header = co_await _parseBackupInfo(path);
         switch (BackupFileRules::checkBeforeDeleting(header, context)) {
         case BackupFileRules::Verdict::otherUserOrWorkspace:
-            say(QStringLiteral("删除备份失败：无权删除其他用户或其他 workspace 的备份"));
+            printLine(QStringLiteral("删除备份失败：无权删除其他用户或其他 workspace 的备份"));
             co_return false;
         case BackupFileRules::Verdict::otherWorkspace:
-            say(QStringLiteral("删除备份失败：无权删除其他 workspace 的备份"));
+            printLine(QStringLiteral("删除备份失败：无权删除其他 workspace 的备份"));
             co_return false;
         case BackupFileRules::Verdict::allowed:
             break;
@@ -232,10 +226,10 @@ QCoro::Task<bool> AutoBackupService::_deleteChecked(QString path, BackupFileRule
         if (!file.remove())
             throw std::runtime_error(file.errorString().toStdString());
         _headers.remove(path);
-        say(QStringLiteral("删除备份成功: ") + path);
+        printLine(QStringLiteral("删除备份成功: ") + path);
         co_return true;
     } catch (const std::exception &e) {
-        say(QStringLiteral("删除备份失败: ") + failureTextForm(e));
+        printLine(QStringLiteral("删除备份失败: ") + failureTextForm(e));
     }
     co_return false;
 }
@@ -251,7 +245,7 @@ QCoro::Task<int> AutoBackupService::deleteAllBackups() {
         }
         co_return deleted;
     } catch (const std::exception &e) {
-        say(QStringLiteral("删除所有备份失败: ") + failureTextForm(e));
+        printLine(QStringLiteral("删除所有备份失败: ") + failureTextForm(e));
     }
     co_return 0;
 }
@@ -267,26 +261,26 @@ QCoro::Task<bool> AutoBackupService::restoreBackup(QString path) {
 QCoro::Task<bool> AutoBackupService::_restore(QString path) {
     try {
         if (!exists(path)) {
-            say(QStringLiteral("备份文件不存在"));
+            printLine(QStringLiteral("备份文件不存在"));
             co_return false;
         }
         const CurrentContext current = co_await _currentContext();
         if (current.missing == Missing::user || current.missing == Missing::workspace) {
-            say(QStringLiteral("未登录或未选择workspace，无法恢复备份"));
+            printLine(QStringLiteral("未登录或未选择workspace，无法恢复备份"));
             co_return false;
         }
         if (current.missing == Missing::record) {
-            say(QStringLiteral("无法获取workspace信息，无法恢复备份"));
+            printLine(QStringLiteral("无法获取workspace信息，无法恢复备份"));
             co_return false;
         }
         const BackupFileRules::Context &context = current.context;
         const std::optional<Json> header = co_await _parseBackupInfo(path);
         switch (BackupFileRules::checkBeforeRestoring(header, context)) {
         case BackupFileRules::Verdict::otherUserOrWorkspace:
-            say(QStringLiteral("恢复备份失败：无权恢复其他用户或其他 workspace 的备份"));
+            printLine(QStringLiteral("恢复备份失败：无权恢复其他用户或其他 workspace 的备份"));
             co_return false;
         case BackupFileRules::Verdict::otherWorkspace:
-            say(QStringLiteral("恢复备份失败：无权恢复其他 workspace 的备份"));
+            printLine(QStringLiteral("恢复备份失败：无权恢复其他 workspace 的备份"));
             co_return false;
         case BackupFileRules::Verdict::allowed:
             break;
@@ -297,11 +291,11 @@ QCoro::Task<bool> AutoBackupService::_restore(QString path) {
         if (!root.is_object())
             throw JsonTypeError("备份文件的内容不是对象");
         if (!root.contains("backupInfo") && !root.contains("exportInfo")) {
-            say(QStringLiteral("备份文件格式错误：缺少 backupInfo 或 exportInfo"));
+            printLine(QStringLiteral("备份文件格式错误：缺少 backupInfo 或 exportInfo"));
             co_return false;
         }
         if (!root.contains("data")) {
-            say(QStringLiteral("备份文件格式错误：缺少 data"));
+            printLine(QStringLiteral("备份文件格式错误：缺少 data"));
             co_return false;
         }
         Json document = BackupFileRules::restoreDocument(root, context, BackupSchedule::timeText(_seams.clock()),
@@ -313,12 +307,12 @@ QCoro::Task<bool> AutoBackupService::_restore(QString path) {
         } else {
             co_await _importDataToLocal(context.workspaceId, std::move(document["data"]));
         }
-        say(QStringLiteral("恢复备份成功"));
+        printLine(QStringLiteral("恢复备份成功"));
         co_return true;
     } catch (const ApiError &e) {
-        say(QStringLiteral("恢复备份失败（API错误）: ") + e.message);
+        printLine(QStringLiteral("恢复备份失败（API错误）: ") + e.message);
     } catch (const std::exception &e) {
-        say(QStringLiteral("恢复备份失败: ") + failureTextForm(e));
+        printLine(QStringLiteral("恢复备份失败: ") + failureTextForm(e));
     }
     co_return false;
 }

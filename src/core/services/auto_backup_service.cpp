@@ -9,6 +9,7 @@
 #include "services/preferences.h"
 #include "services/workspace_data_file.h"
 #include "utils/background_work.h"
+#include "utils/console_line.h"
 #include "utils/detached.h"
 #include "utils/failure.h"
 #include "utils/when_all.h"
@@ -37,14 +38,7 @@ constexpr milliseconds kLongestTimerStep{std::numeric_limits<int>::max()};
 
 QString boolText(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
 
-void say(const QString &line) { qInfo().noquote() << line; }
-
 // A text member of a workspace record, or the empty text.
-QString textOf(const Json &object, std::initializer_list<const char *> keys) {
-    const Json *v = JsonUtils::find(object, keys);
-    return v && v->is_string() ? JsonUtils::toQString(v->get<std::string>()) : QString();
-}
-
 // The signed-in user's name ("current_username"); none when absent or empty.
 std::optional<QString> signedInUser() {
     const auto name = Preferences::instance().getString(QStringLiteral("current_username"));
@@ -179,15 +173,15 @@ QCoro::Task<> AutoBackupService::checkAndRecoverWorkspaceExitBackup() {
         const bool unfinished = prefs.getBool(marker).value_or(false);
         const bool onExit = prefs.getBool(_getWorkspaceKey(kOnExit, *id)).value_or(false);
         if (unfinished && onExit) {
-            say(QStringLiteral("检测到上次workspace退出时的备份未完成，正在补充执行..."));
+            printLine(QStringLiteral("检测到上次workspace退出时的备份未完成，正在补充执行..."));
             prefs.setBool(marker, false);
             const bool ok = co_await _run(std::nullopt);
-            say(QStringLiteral("补充workspace退出时备份结果: ") + boolText(ok));
+            printLine(QStringLiteral("补充workspace退出时备份结果: ") + boolText(ok));
         } else if (unfinished) {
             prefs.setBool(marker, false);
         }
     } catch (const std::exception &e) {
-        say(QStringLiteral("检查workspace退出时备份状态失败: ") + failureTextForm(e));
+        printLine(QStringLiteral("检查workspace退出时备份状态失败: ") + failureTextForm(e));
     }
 }
 
@@ -213,10 +207,10 @@ QCoro::Task<> AutoBackupService::backupOnWorkspaceExitIfNeeded(std::optional<qin
     try {
         prefs.setBool(marker, true);
         const bool ok = co_await _run(Target{id, storageType});
-        say(QStringLiteral("workspace退出前自动备份结果: ") + boolText(ok));
+        printLine(QStringLiteral("workspace退出前自动备份结果: ") + boolText(ok));
         prefs.setBool(marker, false);
     } catch (const std::exception &e) {
-        say(QStringLiteral("workspace退出前自动备份失败（不影响退出）: ") + failureTextForm(e));
+        printLine(QStringLiteral("workspace退出前自动备份失败（不影响退出）: ") + failureTextForm(e));
         try {
             prefs.setBool(marker, false);
         } catch (...) {
@@ -228,7 +222,7 @@ QCoro::Task<> AutoBackupService::backupOnWorkspaceExitIfNeeded(std::optional<qin
 
 QCoro::Task<bool> AutoBackupService::_run(std::optional<Target> target) {
     if (_isBackingUp) {
-        say(QStringLiteral("备份正在进行中，跳过本次"));
+        printLine(QStringLiteral("备份正在进行中，跳过本次"));
         co_return false;
     }
     // Set before anything is awaited, cleared on every way out.
@@ -236,7 +230,7 @@ QCoro::Task<bool> AutoBackupService::_run(std::optional<Target> target) {
     bool ok = false;
     const std::optional<QString> username = signedInUser();
     if (!username) {
-        say(QStringLiteral("未登录，跳过自动备份"));
+        printLine(QStringLiteral("未登录，跳过自动备份"));
     } else {
         if (!target) {
             ApiService &api = ApiService::instance();
@@ -244,7 +238,7 @@ QCoro::Task<bool> AutoBackupService::_run(std::optional<Target> target) {
                 target = Target{*id, api.getWorkspaceStorageType().value_or(QString())};
         }
         if (!target)
-            say(QStringLiteral("未选择workspace，跳过自动备份"));
+            printLine(QStringLiteral("未选择workspace，跳过自动备份"));
         else
             ok = co_await _runGuarded(*target, *username);
     }
@@ -257,12 +251,12 @@ QCoro::Task<bool> AutoBackupService::_runGuarded(Target target, QString username
     try {
         const std::optional<Json> record = co_await _workspaceRecord(target);
         if (!record) {
-            say(QStringLiteral("无法获取workspace信息，跳过自动备份"));
+            printLine(QStringLiteral("无法获取workspace信息，跳过自动备份"));
             co_return false;
         }
-        const QString name = textOf(*record, {"name"});
+        const QString name = JsonUtils::textAt(*record, {"name"});
         _currentWorkspaceId = target.id;
-        QString storage = textOf(*record, {"storage_type", "storageType"});
+        QString storage = JsonUtils::textAt(*record, {"storage_type", "storageType"});
         if (storage.isEmpty())
             storage = target.storageType;
 
@@ -280,20 +274,20 @@ QCoro::Task<bool> AutoBackupService::_runGuarded(Target target, QString username
         // Encoding and writing a large workspace takes long: off the event loop.
         co_await runInBackground(std::move(job), &writeBackupFile);
         _headers.remove(directory + QLatin1Char('/') + fileName);
-        say(QStringLiteral("workspace自动备份成功: ") + fileName);
+        printLine(QStringLiteral("workspace自动备份成功: ") + fileName);
 
         try {
             Preferences::instance().setString(_getWorkspaceKey(kLastBackup, target.id),
                                               BackupSchedule::timeText(_seams.clock()));
         } catch (const std::exception &e) {
-            say(QStringLiteral("更新备份时间失败: ") + failureTextForm(e));
+            printLine(QStringLiteral("更新备份时间失败: ") + failureTextForm(e));
         }
         detached(_cleanOldBackups(BackupFileRules::Context{username, target.id, name}), QStringLiteral("清理旧备份失败: "));
         co_return true;
     } catch (const ApiError &e) {
-        say(QStringLiteral("自动备份失败（API错误）: ") + e.message);
+        printLine(QStringLiteral("自动备份失败（API错误）: ") + e.message);
     } catch (const std::exception &e) {
-        say(QStringLiteral("自动备份失败: ") + failureTextForm(e));
+        printLine(QStringLiteral("自动备份失败: ") + failureTextForm(e));
     }
     co_return false;
 }
@@ -309,7 +303,7 @@ QCoro::Task<std::optional<Json>> AutoBackupService::_workspaceRecord(Target targ
             if (row && row->isLocal())
                 co_return row->toJson();
         } catch (const std::exception &e) {
-            say(QStringLiteral("从本地数据库获取 Workspace 信息失败: ") + failureTextForm(e));
+            printLine(QStringLiteral("从本地数据库获取 Workspace 信息失败: ") + failureTextForm(e));
         }
         if (target.storageType == QStringLiteral("local"))
             co_return std::nullopt;
@@ -323,7 +317,7 @@ QCoro::Task<std::optional<Json>> AutoBackupService::_workspaceRecord(Target targ
         if (response.success && response.data && response.data->is_object())
             co_return *response.data;
     } catch (const std::exception &e) {
-        say(QStringLiteral("从服务器获取 Workspace 信息失败: ") + failureTextForm(e));
+        printLine(QStringLiteral("从服务器获取 Workspace 信息失败: ") + failureTextForm(e));
     }
     co_return std::nullopt;
 }
@@ -335,7 +329,7 @@ QCoro::Task<> AutoBackupService::_cleanOldBackups(BackupFileRules::Context conte
     try {
         co_await _prune(context);
     } catch (const std::exception &e) {
-        say(QStringLiteral("清理旧备份失败: ") + failureTextForm(e));
+        printLine(QStringLiteral("清理旧备份失败: ") + failureTextForm(e));
     }
     --_pruning;
     _endWork();
@@ -354,7 +348,7 @@ QCoro::Task<> AutoBackupService::_prune(BackupFileRules::Context context) {
         co_return;
     for (qsizetype i = qsizetype(std::max<qint64>(keep, 0)); i < backups.size(); ++i)
         co_await _deleteChecked(backups.at(i), context);
-    say(QStringLiteral("清理旧备份: 删除了 %1 个").arg(backups.size() - keep));
+    printLine(QStringLiteral("清理旧备份: 删除了 %1 个").arg(backups.size() - keep));
 }
 
 // ---- The timer ----
@@ -365,11 +359,11 @@ QCoro::Task<> AutoBackupService::startAutoBackup(int intervalMinutes) {
     const quint64 generation = _timerGeneration;
     _currentWorkspaceId = ApiService::instance().getWorkspaceId();
     if (!_currentWorkspaceId) {
-        say(QStringLiteral("未选择workspace，无法启动自动备份"));
+        printLine(QStringLiteral("未选择workspace，无法启动自动备份"));
         co_return;
     }
     _backupInterval = minutes(intervalMinutes);
-    say(QStringLiteral("启动workspace自动备份服务（workspace ID: %1），间隔: %2 分钟").arg(*_currentWorkspaceId).arg(intervalMinutes));
+    printLine(QStringLiteral("启动workspace自动备份服务（workspace ID: %1），间隔: %2 分钟").arg(*_currentWorkspaceId).arg(intervalMinutes));
     const TimePoint now = _seams.clock();
     const std::optional<QString> last = Preferences::instance().getString(_getWorkspaceKey(kLastBackup));
     const std::optional<TimePoint> stored = co_await _loadNextBackupTime();
@@ -400,7 +394,7 @@ void AutoBackupService::_stop() {
     _nextBackupTime.reset();
     _backupInterval.reset();
     _currentWorkspaceId.reset();
-    say(QStringLiteral("停止自动备份服务"));
+    printLine(QStringLiteral("停止自动备份服务"));
 }
 
 QCoro::Task<> AutoBackupService::restartWithNewInterval(int intervalMinutes) {
@@ -409,11 +403,11 @@ QCoro::Task<> AutoBackupService::restartWithNewInterval(int intervalMinutes) {
     const quint64 generation = _timerGeneration;
     _currentWorkspaceId = ApiService::instance().getWorkspaceId();
     if (!_currentWorkspaceId) {
-        say(QStringLiteral("未选择workspace，无法重新启动自动备份"));
+        printLine(QStringLiteral("未选择workspace，无法重新启动自动备份"));
         co_return;
     }
     _backupInterval = minutes(intervalMinutes);
-    say(QStringLiteral("使用新间隔重新启动workspace自动备份服务（workspace ID: %1），间隔: %2 分钟")
+    printLine(QStringLiteral("使用新间隔重新启动workspace自动备份服务（workspace ID: %1），间隔: %2 分钟")
             .arg(*_currentWorkspaceId)
             .arg(intervalMinutes));
     co_await _saveNextBackupTime(_seams.clock() + *_backupInterval);
@@ -428,7 +422,7 @@ QCoro::Task<std::optional<AutoBackupService::TimePoint>> AutoBackupService::_loa
             co_return std::nullopt;
         co_return BackupSchedule::parseTime(*text);
     } catch (const std::exception &e) {
-        say(QStringLiteral("加载下次自动备份时间失败（不影响备份）: ") + failureTextForm(e));
+        printLine(QStringLiteral("加载下次自动备份时间失败（不影响备份）: ") + failureTextForm(e));
     }
     co_return std::nullopt;
 }
@@ -438,7 +432,7 @@ QCoro::Task<> AutoBackupService::_saveNextBackupTime(TimePoint when) {
     try {
         Preferences::instance().setString(_getWorkspaceKey(kNextTime), BackupSchedule::timeText(when));
     } catch (const std::exception &e) {
-        say(QStringLiteral("保存下次自动备份时间失败（不影响备份）: ") + failureTextForm(e));
+        printLine(QStringLiteral("保存下次自动备份时间失败（不影响备份）: ") + failureTextForm(e));
     }
     co_return;
 }

@@ -6,7 +6,7 @@
 #include <stdexcept>
 
 namespace {
-std::unique_ptr<Preferences> &storage() {
+std::unique_ptr<Preferences> &preferencesSlot() {
     static std::unique_ptr<Preferences> s;
     return s;
 }
@@ -22,7 +22,7 @@ QSettings &Preferences::_store(const QString &key) const {
 }
 
 Preferences &Preferences::instance() {
-    auto &s = storage();
+    auto &s = preferencesSlot();
     if (!s)
         s.reset(new Preferences(std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
                                                             QStringLiteral("Valdrin"), QStringLiteral("Valdrin")),
@@ -32,7 +32,7 @@ Preferences &Preferences::instance() {
 }
 
 void Preferences::useFileForTests(const QString &iniPath) {
-    storage().reset(new Preferences(std::make_unique<QSettings>(iniPath, QSettings::IniFormat), nullptr));
+    preferencesSlot().reset(new Preferences(std::make_unique<QSettings>(iniPath, QSettings::IniFormat), nullptr));
 }
 
 bool Preferences::contains(const QString &key) const { return _store(key).contains(key); }

@@ -1,20 +1,20 @@
 #include "services/secret_store.h"
 
 namespace {
-std::unique_ptr<SecretStore> &storage() {
+std::unique_ptr<SecretStore> &secretStoreSlot() {
     static std::unique_ptr<SecretStore> s;
     return s;
 }
 } // namespace
 
 SecretStore &SecretStore::instance() {
-    auto &s = storage();
+    auto &s = secretStoreSlot();
     if (!s)
         s = std::make_unique<MemorySecretStore>();
     return *s;
 }
 
-void SecretStore::install(std::unique_ptr<SecretStore> store) { storage() = std::move(store); }
+void SecretStore::install(std::unique_ptr<SecretStore> store) { secretStoreSlot() = std::move(store); }
 
 std::optional<QString> MemorySecretStore::read(const QString &key) const {
     const auto it = _values.constFind(key);

@@ -14,7 +14,7 @@
 namespace {
 const QString kDeviceIdKey = QStringLiteral("device_id");
 
-std::unique_ptr<UserStatusService> &storage() {
+std::unique_ptr<UserStatusService> &userStatusSlot() {
     static std::unique_ptr<UserStatusService> s;
     return s;
 }
@@ -23,13 +23,13 @@ std::unique_ptr<UserStatusService> &storage() {
 UserStatusService::UserStatusService(Intervals intervals) : _intervals(intervals) {}
 
 UserStatusService &UserStatusService::instance() {
-    auto &s = storage();
+    auto &s = userStatusSlot();
     if (!s)
         s.reset(new UserStatusService(Intervals{}));
     return *s;
 }
 
-void UserStatusService::resetForTests(Intervals intervals) { storage().reset(new UserStatusService(intervals)); }
+void UserStatusService::resetForTests(Intervals intervals) { userStatusSlot().reset(new UserStatusService(intervals)); }
 
 QCoro::Task<> UserStatusService::startHeartbeat() {
     if (_heartbeatActive)

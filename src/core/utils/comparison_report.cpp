@@ -11,7 +11,7 @@ qint64 countOf(const Json &object, const char *key) {
     return value->is_number_float() ? qint64(value->get<double>()) : 0;
 }
 
-QString textOf(const Json &object, const char *key) {
+QString fieldText(const Json &object, const char *key) {
     const Json *value = JsonUtils::find(object, {key});
     if (!value)
         return QString();
@@ -33,15 +33,15 @@ Json objectOf(const Json &object, const char *key) {
 
 ReportEntry readEntry(const Json &json) {
     ReportEntry entry;
-    entry.type = textOf(json, "type").trimmed();
-    entry.key = textOf(json, "key");
+    entry.type = fieldText(json, "type").trimmed();
+    entry.key = fieldText(json, "key");
     entry.left = objectOf(json, "left");
     entry.right = objectOf(json, "right");
     for (const Json &change : listOf(json, "fieldChanges")) {
         if (!change.is_object())
             continue;
         ReportFieldChange c;
-        c.field = textOf(change, "field");
+        c.field = fieldText(change, "field");
         c.left = change.contains("left") ? change["left"] : Json();
         c.right = change.contains("right") ? change["right"] : Json();
         entry.fieldChanges.append(std::move(c));
@@ -68,8 +68,8 @@ ComparisonReport ComparisonReport::read(const Json &report) {
         if (!table.is_object())
             continue;
         ReportTable t;
-        t.table = textOf(table, "table");
-        t.tableLabel = textOf(table, "tableLabel");
+        t.table = fieldText(table, "table");
+        t.tableLabel = fieldText(table, "tableLabel");
         t.leftCount = countOf(table, "leftCount");
         t.rightCount = countOf(table, "rightCount");
         t.added = countOf(table, "added");

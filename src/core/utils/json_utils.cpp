@@ -99,6 +99,11 @@ const Json *find(const Json &object, std::initializer_list<const char *> keys) {
     return nullptr;
 }
 
+QString textAt(const Json &object, std::initializer_list<const char *> keys) {
+    const Json *v = find(object, keys);
+    return v && v->is_string() ? toQString(v->get<std::string>()) : QString();
+}
+
 namespace {
 [[noreturn]] void typeError(std::initializer_list<const char *> keys, const char *expected) {
     throw JsonTypeError(std::string("字段 ") + *keys.begin() + " 的类型不是 " + expected);

@@ -66,6 +66,8 @@ QByteArray dumpUtf8(const Json &value);
 
 // The first key of `keys` that is present and not null, or nullptr.
 const Json *find(const Json &object, std::initializer_list<const char *> keys);
+// The text at that key; "" when there is none or it holds another type.
+QString textAt(const Json &object, std::initializer_list<const char *> keys);
 
 // A JSON integer as the signed integer type I, or std::nullopt for a value of another type or
 // one outside I's range. Never a blind conversion: 18446744073709551615 does not wrap to -1.

@@ -10,16 +10,16 @@
 
 namespace {
 
-const Json kNull;
+const Json kNullValue;
 
 const Json &member(const Json &object, const char *key) {
     if (!object.is_object())
-        return kNull;
+        return kNullValue;
     const auto it = object.find(key);
-    return it == object.end() ? kNull : *it;
+    return it == object.end() ? kNullValue : *it;
 }
 
-QString textOf(const Json &value) {
+QString valueText(const Json &value) {
     if (value.is_null())
         return {};
     return value.is_string() ? JsonUtils::toQString(value.get<std::string>()) : JsonUtils::textForm(value);
@@ -41,19 +41,19 @@ QString csvLine(const QStringList &fields) {
     return quoted.join(QLatin1Char(',')) + QLatin1Char('\n');
 }
 
-bool isSale(const Json &record) { return textOf(member(record, "type")) == QStringLiteral("销售"); }
+bool isSale(const Json &record) { return valueText(member(record, "type")) == QStringLiteral("销售"); }
 
 } // namespace
 
 RecordReportTable::RecordReportTable(Kind kind, ReportTableData data) : _kind(kind), _data(std::move(data)) {
     for (const Json &product : _data.products) {
-        const QString name = textOf(member(product, "name"));
+        const QString name = valueText(member(product, "name"));
         if (!_units.contains(name))
-            _units.insert(name, textOf(member(product, "unit")));
+            _units.insert(name, valueText(member(product, "unit")));
     }
     for (const Json &party : _data.parties)
         if (const std::optional<qint64> id = idOf(member(party, "id")); id && !_partyNames.contains(*id))
-            _partyNames.insert(*id, textOf(member(party, "name")));
+            _partyNames.insert(*id, valueText(member(party, "name")));
 }
 
 QString RecordReportTable::_noun() const {
@@ -118,7 +118,7 @@ QStringList RecordReportTable::columns() const {
 }
 
 QString RecordReportTable::_unitOf(const Json &record) const {
-    return _units.value(textOf(member(record, "productName")));
+    return _units.value(valueText(member(record, "productName")));
 }
 
 QString RecordReportTable::_partyOf(const Json &record) const {
@@ -147,14 +147,14 @@ RecordReportTable::Cell RecordReportTable::cell(int row, int column) const {
     const int c = twoKinds || column == 0 ? column : column + 1;
     switch (c) {
     case 0:
-        return {textOf(member(record, _dateKey()))};
+        return {valueText(member(record, _dateKey()))};
     case 1:
         if (_kind == Kind::purchases)
             return quantity >= 0 ? Cell{QStringLiteral("采购"), Tone::green, false, true}
                                  : Cell{QStringLiteral("退货"), Tone::red, false, true};
-        return {textOf(member(record, "type")), isSale(record) ? Tone::green : Tone::red, false, true};
+        return {valueText(member(record, "type")), isSale(record) ? Tone::green : Tone::red, false, true};
     case 2:
-        return {textOf(member(record, "productName"))};
+        return {valueText(member(record, "productName"))};
     case 3:
         switch (_kind) {
         case Kind::sales: return {formatNumber(member(record, "quantity")), Tone::blue, true};
@@ -191,7 +191,7 @@ RecordReportTable::Cell RecordReportTable::cell(int row, int column) const {
         }
         break;
     case 7:
-        return {textOf(member(record, "note"))};
+        return {valueText(member(record, "note"))};
     }
     return {};
 }
@@ -228,9 +228,9 @@ QList<RecordReportTable::Figure> RecordReportTable::summary() const {
 QStringList RecordReportTable::_csvFields(const Json &record) const {
     const double quantity = StatementRows::numberValue(member(record, "quantity"));
     const std::optional<double> total = _total(record);
-    const QString date = textOf(member(record, _dateKey()));
-    const QString product = textOf(member(record, "productName"));
-    const QString note = textOf(member(record, "note"));
+    const QString date = valueText(member(record, _dateKey()));
+    const QString product = valueText(member(record, "productName"));
+    const QString note = valueText(member(record, "note"));
     switch (_kind) {
     case Kind::sales:
     case Kind::returns:
@@ -248,7 +248,7 @@ QStringList RecordReportTable::_csvFields(const Json &record) const {
     case Kind::totalSales: {
         const bool sale = isSale(record);
         return {date,
-                textOf(member(record, "type")),
+                valueText(member(record, "type")),
                 product,
                 sale ? QStringLiteral("-") + magnitude(quantity) : signedQuantity(quantity),
                 _unitOf(record),

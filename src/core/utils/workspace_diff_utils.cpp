@@ -427,11 +427,11 @@ struct NormalizedRow {
 };
 
 // A field as _normalizeRow makes it: a text, or a number (or null) already normalized.
-struct Field {
-    Field(QString fieldLabel, const QString &text) : label(std::move(fieldLabel)), value(toStd(text)) {
+struct DiffField {
+    DiffField(QString fieldLabel, const QString &text) : label(std::move(fieldLabel)), value(toStd(text)) {
         appendQuoted(canonical, text);
     }
-    Field(QString fieldLabel, Json number) : label(std::move(fieldLabel)), value(std::move(number)) {
+    DiffField(QString fieldLabel, Json number) : label(std::move(fieldLabel)), value(std::move(number)) {
         canonical = canonicalText(value);
     }
     QString label;
@@ -455,13 +455,13 @@ QString _fingerprintMap(const std::vector<FieldText> &sortedFields) {
 }
 
 
-NormalizedRow makeRow(const QStringList &identityParts, const QStringList &displayParts, std::vector<Field> fields) {
+NormalizedRow makeDiffRow(const QStringList &identityParts, const QStringList &displayParts, std::vector<DiffField> fields) {
     NormalizedRow row;
     row.identityKey = identityParts.join(QLatin1Char('|'));
     row.displayKey = displayParts.join(QStringLiteral(" / "));
     row.fields = Json::object();
     row.sortedFields.reserve(fields.size());
-    for (Field &field : fields) {
+    for (DiffField &field : fields) {
         row.sortedFields.push_back({field.label, std::move(field.canonical)});
         row.fields[toStd(field.label)] = std::move(field.value);
     }
@@ -475,7 +475,7 @@ QString displayName(const QString &name) { return name.isEmpty() ? QStringLitera
 
 NormalizedRow _normalizeEntityRow(const Json &row, const QString &note, const QString &kind) {
     const QString name = _toText(valueAt(row, "name"));
-    return makeRow({kind, _normalizeIdentityText(name)}, {displayName(name)},
+    return makeDiffRow({kind, _normalizeIdentityText(name)}, {displayName(name)},
                    {{QStringLiteral("名称"), name}, {QStringLiteral("备注"), note}});
 }
 
@@ -505,7 +505,7 @@ std::optional<NormalizedRow> _normalizeRow(const QString &table, const Json &row
         return _normalizeEntityRow(row, T("note"), QStringLiteral("employee"));
     if (table == QLatin1String("products")) {
         const QString name = T("name");
-        return makeRow({QStringLiteral("product"), n(name)}, {displayName(name)},
+        return makeDiffRow({QStringLiteral("product"), n(name)}, {displayName(name)},
                        {{QStringLiteral("名称"), name},
                         {QStringLiteral("描述"), T("description")},
                         {QStringLiteral("库存"), N({"stock"})},
@@ -519,7 +519,7 @@ std::optional<NormalizedRow> _normalizeRow(const QString &table, const Json &row
         const QString date = T2("purchaseDate", "purchase_date");
         const QString product = T2("productName", "product_name");
         const QString supplier = S();
-        return makeRow({QStringLiteral("purchase"), n(type), n(product), n(supplier), n(date)},
+        return makeDiffRow({QStringLiteral("purchase"), n(type), n(product), n(supplier), n(date)},
                        {type, product, date, supplier},
                        {{QStringLiteral("类型"), type},
                         {QStringLiteral("日期"), date},
@@ -534,7 +534,7 @@ std::optional<NormalizedRow> _normalizeRow(const QString &table, const Json &row
         const QString date = sale ? T2("saleDate", "sale_date") : T2("returnDate", "return_date");
         const QString product = T2("productName", "product_name");
         const QString customer = C();
-        return makeRow({sale ? QStringLiteral("sale") : QStringLiteral("return"), n(product), n(customer), n(date)},
+        return makeDiffRow({sale ? QStringLiteral("sale") : QStringLiteral("return"), n(product), n(customer), n(date)},
                        {product, date, customer},
                        {{QStringLiteral("日期"), date},
                         {QStringLiteral("产品"), product},
@@ -549,7 +549,7 @@ std::optional<NormalizedRow> _normalizeRow(const QString &table, const Json &row
         const QString customer = C();
         const QString employee = E();
         const QString method = T2("paymentMethod", "payment_method");
-        return makeRow({QStringLiteral("income"), n(date), n(customer), n(employee), n(method)},
+        return makeDiffRow({QStringLiteral("income"), n(date), n(customer), n(employee), n(method)},
                        {date, customer, employee, method},
                        {{QStringLiteral("日期"), date},
                         {QStringLiteral("客户"), customer},
@@ -564,7 +564,7 @@ std::optional<NormalizedRow> _normalizeRow(const QString &table, const Json &row
         const QString supplier = S();
         const QString employee = E();
         const QString method = T2("paymentMethod", "payment_method");
-        return makeRow({QStringLiteral("remittance"), n(date), n(supplier), n(employee), n(method)},
+        return makeDiffRow({QStringLiteral("remittance"), n(date), n(supplier), n(employee), n(method)},
                        {date, supplier, employee, method},
                        {{QStringLiteral("日期"), date},
                         {QStringLiteral("供应商"), supplier},
@@ -919,7 +919,7 @@ MutableTableResult _compareTable(const ReferenceMaps &leftRefs, const std::vecto
 }
 
 // The nine tables in the order in which they are compared and reported.
-constexpr const char *kTables[] = {"purchases", "sales",     "returns",   "income",   "remittance",
+constexpr const char *kRecordTableNames[] = {"purchases", "sales",     "returns",   "income",   "remittance",
                                    "products",  "customers", "suppliers", "employees"};
 
 } // namespace
@@ -941,7 +941,7 @@ Json buildWorkspaceDiffReport(const Json &input, const Clock &clock, const Cance
     int removed = 0;
     int modified = 0;
     int unchanged = 0;
-    for (const char *table : kTables) {
+    for (const char *table : kRecordTableNames) {
         cancel.throwIfCancelled();
         const MutableTableResult result =
             _compareTable(leftRefs, _extractTableRows(leftData, table), rightRefs, _extractTableRows(rightData, table),

@@ -8,6 +8,7 @@
 #include "services/auth_service.h"
 #include "services/preferences.h"
 #include "services/secret_store.h"
+#include "utils/console_line.h"
 #include "utils/detached.h"
 #include "utils/failure.h"
 #include "utils/model_settings_rules.h"
@@ -36,8 +37,6 @@
 namespace Rules = ModelSettingsRules;
 
 namespace {
-
-void printLine(const QString &line) { qInfo().noquote() << line; }
 
 // An ApiError's message, else the failure's own text.
 QString messageOf(const std::exception &e) {

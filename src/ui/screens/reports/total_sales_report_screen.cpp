@@ -24,7 +24,7 @@
 
 namespace {
 
-QString textOf(const Json &record, const char *key) {
+QString recordText(const Json &record, const char *key) {
     const auto it = record.find(key);
     if (it == record.end() || it->is_null())
         return {};
@@ -67,7 +67,7 @@ QVariant TotalSalesCardModel::data(const QModelIndex &index, int role) const {
     const bool sale = TotalSalesReport::isSale(r);
     switch (role) {
     case Qt::DisplayRole:
-    case ProductRole: return textOf(r, "productName");
+    case ProductRole: return recordText(r, "productName");
     case DateRole: {
         const std::optional<QString> date = TotalSalesReport::dateText(r);
         return date && recordDay(*date) ? *date : QStringLiteral("未知日期");
@@ -80,7 +80,7 @@ QVariant TotalSalesCardModel::data(const QModelIndex &index, int role) const {
         return (sale ? QStringLiteral("+¥") : QStringLiteral("-¥")) + MoneyUtils::formatMoneyValue(amount);
     }
     case QuantityRole: {
-        const auto unit = _units.constFind(textOf(r, "productName"));
+        const auto unit = _units.constFind(recordText(r, "productName"));
         return signedQuantity(r) + QLatin1Char(' ') + (unit == _units.constEnd() ? QStringLiteral("公斤") : *unit);
     }
     case CustomerRole: {
@@ -88,7 +88,7 @@ QVariant TotalSalesCardModel::data(const QModelIndex &index, int role) const {
         const auto name = id ? _customerNames.constFind(*id) : _customerNames.constEnd();
         return name == _customerNames.constEnd() ? QStringLiteral("未知客户") : *name;
     }
-    case NoteRole: return textOf(r, "note");
+    case NoteRole: return recordText(r, "note");
     }
     return {};
 }
