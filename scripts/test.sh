@@ -24,7 +24,8 @@ if [ "${SANITIZE:-0}" = 1 ]; then
   # A leak or any other report ends the test with an error.
   export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:abort_on_error=0:check_initialization_order=1:strict_init_order=1"
   export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
-  # Reports name functions and lines only with a symbolizer; any LLVM version's will do.
+  # Reports name functions and lines only with a symbolizer: clang-16's own (installed with
+  # llvm-16), else any LLVM version's.
   for s in llvm-symbolizer-16 llvm-symbolizer llvm-symbolizer-14; do
     if command -v "$s" >/dev/null; then export ASAN_SYMBOLIZER_PATH="$(command -v "$s")"; break; fi
   done
