@@ -6,8 +6,6 @@
 
 using namespace AuditDetailText;
 
-Q_DECLARE_METATYPE(Json)
-
 namespace {
 Json parse(const char *text) { return JsonUtils::parse(QByteArray(text)); }
 } // namespace

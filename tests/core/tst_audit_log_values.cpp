@@ -7,7 +7,6 @@
 
 using namespace AuditLogValues;
 
-Q_DECLARE_METATYPE(Json)
 Q_DECLARE_METATYPE(FieldDisplayMode)
 
 namespace {

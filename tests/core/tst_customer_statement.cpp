@@ -10,8 +10,6 @@
 using namespace StatementRows;
 
 Q_DECLARE_METATYPE(std::optional<qint64>)
-Q_DECLARE_METATYPE(QList<Json>)
-
 namespace {
 
 std::chrono::system_clock::time_point at(const QDateTime &when) {

@@ -13,7 +13,7 @@ FakeJson userJson(const FakeUser &u) {
     return j;
 }
 
-QString text(const FakeJson &body, const char *key) {
+QString bodyText(const FakeJson &body, const char *key) {
     if (body.is_object() && body.contains(key) && body[key].is_string())
         return QString::fromStdString(body[key].get<std::string>());
     return {};
@@ -45,16 +45,16 @@ void registerHealthRoutes(FakeBusinessServer &server) {
 void registerAuthRoutes(FakeBusinessServer &server) {
     server.route("POST", QStringLiteral("/api/auth/login"), [&server](const FakeRequest &r, const auto &, const auto &) {
         const FakeJson body = r.json();
-        auto user = server.state().userByName(text(body, "username"));
-        if (!user || user->password != text(body, "password"))
+        auto user = server.state().userByName(bodyText(body, "username"));
+        if (!user || user->password != bodyText(body, "password"))
             return FakeReply::error(401, QStringLiteral("用户名或密码错误"), QStringLiteral("INVALID_CREDENTIALS"));
         return FakeReply::ok(loginData(server, *user), QStringLiteral("登录成功"));
     }, false);
 
     server.route("POST", QStringLiteral("/api/auth/register"), [&server](const FakeRequest &r, const auto &, const auto &) {
         const FakeJson body = r.json();
-        const QString name = text(body, "username");
-        const QString password = text(body, "password");
+        const QString name = bodyText(body, "username");
+        const QString password = bodyText(body, "password");
         if (name.isEmpty() || password.size() < 3)
             return FakeReply::error(400, QStringLiteral("用户名或密码无效"));
         if (server.state().userByName(name))
@@ -68,7 +68,7 @@ void registerAuthRoutes(FakeBusinessServer &server) {
     });
 
     server.route("POST", QStringLiteral("/api/auth/logout"), [&server](const FakeRequest &r, const auto &, const auto &caller) {
-        const QString deviceId = text(r.json(), "device_id");
+        const QString deviceId = bodyText(r.json(), "device_id");
         if (!deviceId.isEmpty())
             server.state().devices.remove(deviceId);
         server.revokeToken(caller.token);
@@ -78,9 +78,9 @@ void registerAuthRoutes(FakeBusinessServer &server) {
     server.route("POST", QStringLiteral("/api/auth/change-password"), [&server](const FakeRequest &r, const auto &, const auto &caller) {
         const FakeJson body = r.json();
         FakeUser &user = server.state().users[caller.userId];
-        if (user.password != text(body, "old_password"))
+        if (user.password != bodyText(body, "old_password"))
             return FakeReply::error(400, QStringLiteral("原密码错误"), QStringLiteral("INVALID_PASSWORD"));
-        const QString newPassword = text(body, "new_password");
+        const QString newPassword = bodyText(body, "new_password");
         if (newPassword.size() < 3)
             return FakeReply::error(400, QStringLiteral("新密码长度至少为3个字符"));
         user.password = newPassword;
@@ -89,7 +89,7 @@ void registerAuthRoutes(FakeBusinessServer &server) {
 
     server.route("POST", QStringLiteral("/api/auth/account/delete"), [&server](const FakeRequest &r, const auto &, const auto &caller) {
         FakeState &state = server.state();
-        if (state.users.value(caller.userId).password != text(r.json(), "password"))
+        if (state.users.value(caller.userId).password != bodyText(r.json(), "password"))
             return FakeReply::error(400, QStringLiteral("密码错误"), QStringLiteral("INVALID_PASSWORD"));
         state.users.remove(caller.userId);
         for (auto it = state.tokens.begin(); it != state.tokens.end();)
@@ -103,9 +103,9 @@ void registerPresenceRoutes(FakeBusinessServer &server) {
         const FakeJson body = r.json();
         FakeDevice device;
         device.userId = caller.userId;
-        device.deviceId = text(body, "device_id");
-        device.platform = text(body, "platform");
-        device.deviceName = text(body, "device_name");
+        device.deviceId = bodyText(body, "device_id");
+        device.platform = bodyText(body, "platform");
+        device.deviceName = bodyText(body, "device_name");
         device.lastHeartbeat = QDateTime::currentDateTime();
         if (device.deviceId.isEmpty())
             return FakeReply::error(400, QStringLiteral("缺少设备标识"));

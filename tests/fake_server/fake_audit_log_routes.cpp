@@ -8,7 +8,7 @@ namespace {
 
 using Caller = FakeBusinessServer::Caller;
 
-QString text(const FakeJson &entry, const char *key) {
+QString entryText(const FakeJson &entry, const char *key) {
     return entry.contains(key) && entry[key].is_string() ? QString::fromStdString(entry[key].get<std::string>()) : QString();
 }
 
@@ -40,14 +40,14 @@ struct Filters {
 
     bool matches(const FakeJson &entry, const QString &time) const {
         for (const auto &[key, value] : equal)
-            if (text(entry, key) != value)
+            if (entryText(entry, key) != value)
                 return false;
         if (!entityId.isEmpty() && entry.value("entity_id", FakeJson()) != FakeJson(entityId.toLongLong()))
             return false;
         if ((!start.isEmpty() && time < start) || (!end.isEmpty() && time > end))
             return false;
-        if (!search.isEmpty() && !text(entry, "entity_name").contains(search, Qt::CaseInsensitive) &&
-            !text(entry, "note").contains(search, Qt::CaseInsensitive))
+        if (!search.isEmpty() && !entryText(entry, "entity_name").contains(search, Qt::CaseInsensitive) &&
+            !entryText(entry, "note").contains(search, Qt::CaseInsensitive))
             return false;
         if (cascadeOnly && !entry.value("old_data", FakeJson()).contains("cascade_info") &&
             !entry.value("new_data", FakeJson()).contains("cascade_info"))
@@ -80,7 +80,7 @@ void registerAuditLogRoutes(FakeBusinessServer &server) {
                      };
                      QList<Hit> hits;
                      for (const FakeJson &entry : logsOf(ws))
-                         if (QString time = text(entry, "operation_time"); filters.matches(entry, time))
+                         if (QString time = entryText(entry, "operation_time"); filters.matches(entry, time))
                              hits.append({std::move(time), entry["id"].get<qint64>(), &entry});
                      std::sort(hits.begin(), hits.end(), [](const Hit &a, const Hit &b) {
                          return std::tie(a.time, a.id) > std::tie(b.time, b.id);
@@ -101,8 +101,8 @@ void registerAuditLogRoutes(FakeBusinessServer &server) {
                  inWorkspace(server, [logsOf](const FakeRequest &, const auto &, const Caller &, qint64 ws) {
                      QStringList names;
                      for (const FakeJson &entry : logsOf(ws))
-                         if (!names.contains(text(entry, "username")))
-                             names << text(entry, "username");
+                         if (!names.contains(entryText(entry, "username")))
+                             names << entryText(entry, "username");
                      names.sort();
                      FakeJson data = FakeJson::object();
                      data["operators"] = FakeJson::array();

@@ -40,7 +40,7 @@ const char *const kDataTables[] = {"suppliers", "customers", "employees", "produ
 const std::pair<const char *, const char *> kPartyReferences[] = {
     {"supplierId", "suppliers"}, {"customerId", "customers"}, {"employeeId", "employees"}};
 
-QString text(const FakeJson &body, const char *key) {
+QString fieldText(const FakeJson &body, const char *key) {
     if (body.is_object() && body.contains(key) && body[key].is_string())
         return QString::fromStdString(body[key].get<std::string>());
     return {};
@@ -178,8 +178,8 @@ void registerWorkspaceCrud(FakeBusinessServer &server) {
 
     server.route("POST", QStringLiteral("/api/workspaces"), [&state](const FakeRequest &r, const auto &, const Caller &c) {
         const FakeJson body = r.json();
-        const QString name = text(body, "name");
-        const QString type = text(body, "storage_type");
+        const QString name = fieldText(body, "name");
+        const QString type = fieldText(body, "storage_type");
         if (name.trimmed().isEmpty())
             return FakeReply::error(400, QStringLiteral("Workspace 名称不能为空"), QStringLiteral("VALIDATION_ERROR"));
         if (type != QLatin1String("local") && type != QLatin1String("server"))
@@ -188,7 +188,7 @@ void registerWorkspaceCrud(FakeBusinessServer &server) {
             if (w.value("owner_id", qint64(0)) == c.userId && w.value("name", std::string()) == name.toStdString())
                 return FakeReply::error(400, QStringLiteral("已有名为“%1”的 Workspace，请换一个名称").arg(name),
                                         QStringLiteral("DUPLICATE"));
-        return FakeReply::ok(state.addWorkspace(c.userId, name, type, text(body, "description")), QStringLiteral("创建成功"));
+        return FakeReply::ok(state.addWorkspace(c.userId, name, type, fieldText(body, "description")), QStringLiteral("创建成功"));
     });
 
     server.route("PUT", QStringLiteral("/api/workspaces/(\\d+)"),
@@ -196,7 +196,7 @@ void registerWorkspaceCrud(FakeBusinessServer &server) {
                      if (!managesMembers(state.roleOf(id, c.userId)))
                          return forbidden();
                      const FakeJson body = r.json();
-                     const QString name = text(body, "name");
+                     const QString name = fieldText(body, "name");
                      if (name.trimmed().isEmpty())
                          return FakeReply::error(400, QStringLiteral("Workspace 名称不能为空"),
                                                  QStringLiteral("VALIDATION_ERROR"));
@@ -212,7 +212,7 @@ void registerWorkspaceCrud(FakeBusinessServer &server) {
                  membersOnly(state, [&state](const FakeRequest &r, const Match &, const Caller &c, qint64 id) {
                      if (state.roleOf(id, c.userId) != QLatin1String("owner"))
                          return forbidden(QStringLiteral("只有所有者可以删除 Workspace"));
-                     if (state.users.value(c.userId).password != text(r.json(), "password"))
+                     if (state.users.value(c.userId).password != fieldText(r.json(), "password"))
                          return FakeReply::error(400, QStringLiteral("密码错误"), QStringLiteral("INVALID_PASSWORD"));
                      state.workspaces.remove(id);
                      state.workspaceMembers.remove(id);
@@ -301,12 +301,12 @@ void registerMemberRoutes(FakeBusinessServer &server) {
                      if (!managesMembers(callerRole))
                          return forbidden(kMemberRefusal);
                      const FakeJson body = r.json();
-                     const QString role = text(body, "role");
+                     const QString role = fieldText(body, "role");
                      if (!kAssignableRoles.contains(role))
                          return FakeReply::error(400, QStringLiteral("角色无效"), QStringLiteral("VALIDATION_ERROR"));
                      if (!mayManage(callerRole, role))
                          return forbidden(kMemberRefusal);
-                     const auto invitee = state.userByName(text(body, "username"));
+                     const auto invitee = state.userByName(fieldText(body, "username"));
                      if (!invitee)
                          return FakeReply::error(404, QStringLiteral("用户不存在"), QStringLiteral("NOT_FOUND"));
                      // Users are invited only once they allowed it in their settings.
@@ -327,7 +327,7 @@ void registerMemberRoutes(FakeBusinessServer &server) {
                          return forbidden(kMemberRefusal);
                      if (!state.isMember(id, target))
                          return FakeReply::error(404, QStringLiteral("成员不存在"), QStringLiteral("NOT_FOUND"));
-                     const QString role = text(r.json(), "role");
+                     const QString role = fieldText(r.json(), "role");
                      if (!kAssignableRoles.contains(role))
                          return FakeReply::error(400, QStringLiteral("角色无效"), QStringLiteral("VALIDATION_ERROR"));
                      if (!mayManage(callerRole, state.roleOf(id, target)) || !mayManage(callerRole, role))
@@ -348,7 +348,7 @@ void registerMemberRoutes(FakeBusinessServer &server) {
                                                      QStringLiteral("VALIDATION_ERROR"));
                          const FakeJson body = r.json();
                          if (body.is_object() && body.contains("password") &&
-                             state.users.value(c.userId).password != text(body, "password"))
+                             state.users.value(c.userId).password != fieldText(body, "password"))
                              return FakeReply::error(400, QStringLiteral("密码错误"), QStringLiteral("INVALID_PASSWORD"));
                      } else if (!mayManage(callerRole, state.roleOf(id, target))) {
                          return forbidden(kMemberRefusal);

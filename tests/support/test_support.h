@@ -4,7 +4,7 @@
 // on, and a per-test environment (temporary folders, preferences file, in-memory protected
 // storage, a fresh server client with short time limits).
 
-#include "json_compare.h"
+#include "test_json.h"
 #include "models/api_error.h"
 #include "services/api_service.h"
 

@@ -21,8 +21,6 @@
 
 #include <memory>
 
-Q_DECLARE_METATYPE(Json)
-
 using namespace CascadeInfo;
 
 namespace {

@@ -12,8 +12,6 @@
 
 #include <memory>
 
-Q_DECLARE_METATYPE(Json)
-
 namespace {
 
 Json parse(const char *text) { return parseJson(text); }

@@ -25,8 +25,6 @@
 
 using namespace std::chrono_literals;
 using Badge = _OnlineUsersBadgeWidget;
-Q_DECLARE_METATYPE(FakeJson)
-
 namespace {
 FakeJson user(std::optional<const char *> createdAt, std::optional<const char *> lastLogin) {
     FakeJson u = FakeJson::object();
