@@ -60,7 +60,13 @@ TestEnvironment::TestEnvironment(ApiService::Timeouts timeouts) {
     QDir(_dir.path()).mkpath(QStringLiteral("documents"));
 }
 
-TestEnvironment::~TestEnvironment() { ApiService::waitForRequestsForTests(); }
+TestEnvironment::~TestEnvironment() {
+    ApiService::waitForRequestsForTests();
+    // The server client's connections go now, while the application still runs the events that
+    // end them: left to the end of the process, an aborted download's leftovers leak.
+    ApiService::resetForTests(fastTimeouts());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
 
 QString TestEnvironment::documentsPath() const { return _dir.filePath(QStringLiteral("documents")); }
 

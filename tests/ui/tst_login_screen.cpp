@@ -53,11 +53,13 @@ void setAddresses(const QString &server, const QString &https, const QString &la
     prefs().setString(QStringLiteral("lan_url"), lan);
 }
 
+// A server that answers is never timed out, however loaded the machine: only the cases with a
+// silent server wait out a time limit, and they take the short ones (`silentServerTimings`).
 LoginScreen::Timings fastTimings() {
     LoginScreen::Timings t;
-    t.probeTimeout = 200ms;
+    t.probeTimeout = 20s;
     t.guideDelay = 300ms;
-    t.serverTestTimeout = 300ms;
+    t.serverTestTimeout = 20s;
     return t;
 }
 
@@ -66,6 +68,15 @@ LoginScreen::Timings fastTimings() {
 LoginScreen::Timings immediateGuide() {
     LoginScreen::Timings t = fastTimings();
     t.guideDelay = 0ms;
+    return t;
+}
+
+// For a silent server: the screen's probe gives up after 200 ms, and the server client, made
+// anew here, gives up its own requests (the sign-in's probe and attempts) after a second.
+LoginScreen::Timings silentServerTimings(LoginScreen::Timings t = fastTimings()) {
+    t.probeTimeout = 200ms;
+    t.serverTestTimeout = 300ms;
+    ApiService::resetForTests(fastTimeouts(1000ms));
     return t;
 }
 
@@ -114,8 +125,7 @@ class TstLoginScreen : public QObject {
 
 private slots:
     void init() {
-        // Room for the first connection of a process; the time-out case waits this long once.
-        _env = std::make_unique<TestEnvironment>(fastTimeouts(1000ms));
+        _env = std::make_unique<TestEnvironment>(fastTimeouts(20s));
         AppStyleService::resetForTests();
         UserStatusService::resetForTests(UserStatusService::Intervals{});
         // The home screen reached after sign-in reads the notification toggles over this case's server.
@@ -291,7 +301,7 @@ private slots:
         QFETCH(QString, message);
         _server->script("POST", QStringLiteral("/api/auth/login"),
                         silent ? FakeReply::silence() : FakeReply::raw(status, body, "application/json"));
-        open();
+        open(silent ? silentServerTimings() : fastTimings());
         fill(QStringLiteral("alice"), QStringLiteral("wrong"));
         submit();
         QTRY_VERIFY_WITH_TIMEOUT(!_screen->isBusy(), 5000);
@@ -380,7 +390,7 @@ private slots:
         prefs().remove(QStringLiteral("server_url"));
         prefs().setString(QStringLiteral("https_url"), a.baseUrl());
         prefs().setString(QStringLiteral("lan_url"), b.baseUrl());
-        open();
+        open(silentServerTimings());
         QTRY_COMPARE(status(), QStringLiteral("检查连接中..."));
         QVERIFY(_screen->isChecking());
         QTRY_COMPARE_WITH_TIMEOUT(status(), QStringLiteral("服务器未连接"), 3000);
@@ -405,7 +415,7 @@ private slots:
     void noConnectionDialogWhileSigningIn() {
         SilentServer silent;
         setAddresses(silent.baseUrl(), silent.baseUrl(), silent.baseUrl());
-        open(immediateGuide());
+        open(silentServerTimings(immediateGuide()));
         fill(QStringLiteral("alice"), QStringLiteral("pw1"));
         submit(); // its own probe of the silent address outlasts the screen's
         QVERIFY(_screen->isBusy());
@@ -568,7 +578,7 @@ private slots:
     void closedDuringProbeShowsNothing() {
         SilentServer silent;
         setAddresses(silent.baseUrl(), silent.baseUrl(), silent.baseUrl());
-        open(immediateGuide());
+        open(silentServerTimings(immediateGuide()));
         QTRY_COMPARE(silent.connectionCount(), 1);
         delete _screen.data();
         ApiService::waitForRequestsForTests(); // the probe runs out its time limit

@@ -342,7 +342,7 @@ void TstPurchaseScreen::addWithASupplierChosenKeepsTheChip() {
 }
 
 void TstPurchaseScreen::tenThousandPurchasesMakeNoWidgetPerRow() {
-    setUpWorkspace(StorageMode::Server, std::chrono::milliseconds(5000));
+    setUpWorkspace(StorageMode::Server, std::chrono::seconds(20));
     for (int i = 1; i <= 10; ++i)
         addPurchase(purchaseFields(QStringLiteral("尿素"), i % 2 ? 1 : -1, std::nullopt, QStringLiteral("2024-03-05"), 1), i);
     openScripted();

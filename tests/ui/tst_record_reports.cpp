@@ -473,7 +473,9 @@ private slots:
     // 10,001 sales: the second page is read, every sale is listed without a widget per card,
     // counted in the totals and handed to the table view.
     void pastOnePage() {
-        setUpWorkspace(StorageMode::Server);
+        // Ten thousand records a page keep the event loop busy for seconds on a loaded machine:
+        // no request of this case may time out meanwhile.
+        setUpWorkspace(StorageMode::Server, std::chrono::seconds(20));
         FAKE_SERVER_ONLY(*_ws, "stores many records at once");
         _ws->addProduct(QStringLiteral("尿素"), 100, QStringLiteral("袋"));
         for (int i = 0; i < 10001; ++i)

@@ -214,7 +214,7 @@ void TstRemittanceScreen::sheetAndBodies() {
 }
 
 void TstRemittanceScreen::tenThousandRemittancesMakeNoWidgetPerRow() {
-    setUpWorkspace(StorageMode::Server, std::chrono::milliseconds(5000));
+    setUpWorkspace(StorageMode::Server, std::chrono::seconds(20));
     for (int i = 1; i <= 10; ++i)
         addRemittance(remittanceFields(i % 2 ? 10 : -10, std::nullopt), i);
     openScripted();
