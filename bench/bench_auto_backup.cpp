@@ -6,12 +6,12 @@
 // Each reports "stall_ms", the longest wait of the UI event loop during the work (a timer
 // asked for every millisecond), next to the time. Run it by hand: build/bench/bench_auto_backup.
 
+#include "backup/auto_backup_service.h"
+#include "backup/workspace_overwrite_service.h"
 #include "backup_test_support.h"
 #include "bench_workspace_file.h"
 #include "bench_workspace_main.h"
 #include "dual_mode_workspace.h"
-#include "services/auto_backup_service.h"
-#include "services/workspace_overwrite_service.h"
 #include "test_support.h"
 
 #include <QElapsedTimer>

@@ -7,12 +7,12 @@
 
 #include "bench_list_screen.h"
 #include "bench_workspace_main.h"
+#include "books/entity_list_core.h"
 #include "database/database_helper.h"
 #include "dual_mode_workspace.h"
 #include "repositories/customer_repository.h"
 #include "screens/customers/customer_screen.h"
 #include "test_support.h"
-#include "utils/entity_list_core.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -4,8 +4,8 @@
 //
 //   build/bench/bench_dealings
 
+#include "books/dealings.h"
 #include "dealings_bench_support.h"
-#include "utils/dealings.h"
 
 #include <benchmark/benchmark.h>
 

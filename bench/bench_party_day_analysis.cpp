@@ -3,7 +3,7 @@
 //
 //   build/bench/bench_party_day_analysis
 
-#include "utils/party_day_analysis.h"
+#include "reports/party_day_analysis.h"
 
 #include <benchmark/benchmark.h>
 

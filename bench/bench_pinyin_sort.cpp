@@ -1,7 +1,7 @@
 // Ordering a long name list by pinyin: every name's sort key is built once, then the list is
 // sorted by the keys (never a key per comparison).
 
-#include "utils/entity_sort_utils.h"
+#include "books/entity_sort.h"
 
 #include <QString>
 #include <QStringList>
@@ -50,7 +50,7 @@ std::vector<QString> buildKeys(const QStringList &list) {
     std::vector<QString> keys;
     keys.reserve(list.size());
     for (const QString &name : list)
-        keys.push_back(EntitySortUtils::buildPinyinSortKey(name));
+        keys.push_back(EntitySort::buildPinyinSortKey(name));
     return keys;
 }
 

@@ -3,7 +3,7 @@
 //
 //   build/bench/bench_stock_report_filter
 
-#include "utils/stock_report.h"
+#include "reports/stock_report.h"
 
 #include <benchmark/benchmark.h>
 

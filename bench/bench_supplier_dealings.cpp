@@ -4,8 +4,8 @@
 //
 //   build/bench/bench_supplier_dealings
 
+#include "books/supplier_dealings.h"
 #include "dealings_bench_support.h"
-#include "utils/supplier_dealings.h"
 
 #include <benchmark/benchmark.h>
 

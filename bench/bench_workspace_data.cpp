@@ -7,12 +7,12 @@
 //                        compact text
 // Each runs a few iterations only; run it by hand: build/bench/bench_workspace_data.
 
+#include "backup/workspace_data_file.h"
+#include "backup/workspace_overwrite_service.h"
 #include "bench_workspace_file.h"
 #include "bench_workspace_main.h"
 #include "dual_mode_workspace.h"
 #include "services/preferences.h"
-#include "services/workspace_data_file.h"
-#include "services/workspace_overwrite_service.h"
 #include "test_support.h"
 
 #include <QCoreApplication>

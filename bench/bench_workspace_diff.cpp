@@ -8,7 +8,7 @@
 //                            (9,000,000 candidates, the cost bound of the matching)
 // Run it by hand: build/bench/bench_workspace_diff.
 
-#include "utils/workspace_diff_utils.h"
+#include "compare/workspace_diff.h"
 
 #include <QString>
 

@@ -3,8 +3,8 @@
 // Small data sets for the difference engine's tests: rows in the data file's own keys, and the
 // parts of a report the tests read.
 
+#include "compare/workspace_diff.h"
 #include "utils/json_utils.h"
-#include "utils/workspace_diff_utils.h"
 
 #include <QDateTime>
 #include <QString>

@@ -3,7 +3,7 @@
 // What the backup tests share: a backup folder of the case's own with fixture files of set
 // modification times, a clock the case moves by hand, and timers the case can see and fire.
 
-#include "services/auto_backup_service.h"
+#include "backup/auto_backup_service.h"
 #include "utils/json_utils.h"
 
 #include <QDateTime>

@@ -7,12 +7,12 @@
 #include "models/party.h"
 #include "models/product.h"
 #include "utils/json_utils.h"
+#include "views/goods_dialog.h"
+#include "views/unit_price_calculator_dialog.h"
 #include "widgets/date_picker_dialog.h"
-#include "widgets/goods_dialog.h"
 #include "widgets/searchable_dropdown_dialog.h"
 #include "widgets/searchable_dropdown_form_field.h"
 #include "widgets/text_form_field_with_counter.h"
-#include "widgets/unit_price_calculator_dialog.h"
 #include "widgets/validated_line_field.h"
 
 #include <QApplication>

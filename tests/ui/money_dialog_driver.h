@@ -3,8 +3,8 @@
 // Drives a money dialog (income, remittance) as its user does, on the shared form driver.
 
 #include "goods_dialog_driver.h"
+#include "views/money_dialog.h"
 #include "widgets/error_dialog.h"
-#include "widgets/money_dialog.h"
 
 class MoneyDialogDriver : public FormDialogDriver {
 public:

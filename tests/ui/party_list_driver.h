@@ -7,11 +7,11 @@
 #include "app/snack_bar.h"
 #include "goods_dialog_driver.h"
 #include "utils/json_utils.h"
+#include "views/party_card_delegate.h"
+#include "views/party_list_page.h"
+#include "views/positioned_list_view.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/error_dialog.h"
-#include "widgets/party_card_delegate.h"
-#include "widgets/party_list_page.h"
-#include "widgets/positioned_list_view.h"
 
 #include <QLabel>
 #include <QList>

@@ -10,7 +10,7 @@
 #include "repositories/purchase_repository.h"
 #include "repositories/sale_repository.h"
 #include "test_support.h"
-#include "widgets/record_screen_parts.h"
+#include "views/record_screen_parts.h"
 #include "widgets/summary_strip.h"
 
 #include <QAbstractItemModel>

@@ -4,8 +4,8 @@
 // (the label turned to, none for a cancel) with what it was asked, the filter sheet opened from
 // the title bar and one of its buttons clicked, and the labels the screen shows.
 
-#include "widgets/list_screen_opener.h"
-#include "widgets/report_filter_sheet.h"
+#include "views/list_screen_opener.h"
+#include "views/report_filter_sheet.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -8,7 +8,7 @@
 // second set of reads. A load that fails leaves the cache empty; its error object is never
 // handed on as the workspace's data.
 
-#include "services/workspace_data_file.h"
+#include "backup/workspace_data_file.h"
 #include "utils/json_utils.h"
 #include "utils/read_all_pages.h"
 

@@ -3,9 +3,9 @@
 // The CSV text of a customer statement: four head lines, the rows in display order, the
 // summary and the formula, written by CsvWriter.
 
+#include "books/statement_rows.h"
 #include "utils/day_range.h"
 #include "utils/json_utils.h"
-#include "utils/statement_rows.h"
 
 #include <QList>
 #include <QString>

@@ -1,8 +1,8 @@
 #include "export/statement_csv.h"
 
+#include "books/statement_rows.h"
 #include "export/csv_writer.h"
 #include "utils/money_utils.h"
-#include "utils/statement_rows.h"
 
 #include <QDateTime>
 

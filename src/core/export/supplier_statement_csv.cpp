@@ -1,7 +1,7 @@
 #include "export/supplier_statement_csv.h"
 
+#include "books/statement_rows.h"
 #include "export/statement_csv.h"
-#include "utils/statement_rows.h"
 
 namespace SupplierStatementCsv {
 

@@ -1,7 +1,7 @@
 #include "repositories/product_repository.h"
 
+#include "audit/local_audit_log_service.h"
 #include "repositories/product_cascade.h"
-#include "services/local_audit_log_service.h"
 
 namespace {
 const QString kProductNoun = QStringLiteral("产品");

@@ -21,12 +21,12 @@
 // "未登录" or "用户不存在") and limit every statement with the scope's user and workspace.
 // Each form runs under its failure text with `withFailureText` (utils/failure.h).
 
+#include "audit/local_audit_log_service.h"
 #include "database/database_helper.h"
 #include "models/api_error.h"
 #include "models/api_response.h"
 #include "services/api_service.h"
 #include "services/auth_service.h"
-#include "services/local_audit_log_service.h"
 #include "utils/failure.h"
 #include "utils/json_utils.h"
 

@@ -1,6 +1,6 @@
 #include "repositories/stock_record_repository.h"
 
-#include "services/local_audit_log_service.h"
+#include "audit/local_audit_log_service.h"
 
 #include <cmath>
 #include <vector>

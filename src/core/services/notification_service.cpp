@@ -1,6 +1,6 @@
 #include "services/notification_service.h"
 
-#include "services/self_cover_marker.h"
+#include "backup/self_cover_marker.h"
 #include "utils/failure.h"
 
 #include <QStringList>

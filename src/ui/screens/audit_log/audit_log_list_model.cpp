@@ -1,7 +1,7 @@
 #include "screens/audit_log/audit_log_list_model.h"
 
-#include "utils/audit_log_values.h"
-#include "widgets/detail_parts.h"
+#include "audit/audit_log_values.h"
+#include "views/detail_parts.h"
 
 void AuditLogListModel::setLogs(QList<AuditLog> logs) {
     beginResetModel();

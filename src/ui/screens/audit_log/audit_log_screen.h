@@ -4,11 +4,11 @@
 // further as the list is scrolled to its end; searched by entity name and note, narrowed by the
 // filter sheet, each entry opened in the detail dialog. The screen only reads the log.
 
+#include "books/field_display_mode.h"
 #include "repositories/audit_log_repository.h"
 #include "screens/audit_log/audit_log_filter_sheet.h"
-#include "utils/field_display_mode.h"
 #include "utils/load_generation.h"
-#include "widgets/list_screen_opener.h"
+#include "views/list_screen_opener.h"
 
 #include <QWidget>
 

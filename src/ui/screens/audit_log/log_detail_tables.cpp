@@ -1,6 +1,6 @@
 #include "screens/audit_log/log_detail_tables.h"
 
-#include "widgets/detail_parts.h"
+#include "views/detail_parts.h"
 #include "widgets/material_colors.h"
 
 #include <QFont>

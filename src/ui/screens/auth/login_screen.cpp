@@ -17,11 +17,11 @@
 #include "services/server_addresses.h"
 #include "services/server_health_check.h"
 #include "services/user_status_service.h"
+#include "views/server_config_dialog.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/footer_widget.h"
 #include "widgets/painted_icons.h"
 #include "widgets/password_visibility_toggle.h"
-#include "widgets/server_config_dialog.h"
 #include "widgets/tab_chain.h"
 
 #include <QAction>

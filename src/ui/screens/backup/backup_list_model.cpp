@@ -1,6 +1,6 @@
 #include "screens/backup/backup_list_model.h"
 
-#include "utils/backup_texts.h"
+#include "backup/backup_texts.h"
 
 namespace {
 QDateTime localNow(const Clock &clock) {

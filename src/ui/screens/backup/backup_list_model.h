@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/auto_backup_service.h"
+#include "backup/auto_backup_service.h"
 #include "utils/json_utils.h"
 
 #include <QAbstractListModel>

@@ -1,6 +1,7 @@
 #include "screens/customers/customer_detail_screen.h"
 
 #include "app/page_guard.h"
+#include "books/customer_statement.h"
 #include "export/customer_statement_csv.h"
 #include "repositories/employee_repository.h"
 #include "repositories/income_repository.h"
@@ -8,7 +9,6 @@
 #include "repositories/return_repository.h"
 #include "repositories/sale_repository.h"
 #include "services/auth_service.h"
-#include "utils/customer_statement.h"
 #include "utils/read_all_pages.h"
 #include "utils/when_all.h"
 #include "widgets/material_colors.h"

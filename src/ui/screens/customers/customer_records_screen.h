@@ -6,14 +6,14 @@
 // dialog ("销售记录") with the customer's id and name. Every change of a filter or an order
 // reads everything again.
 
+#include "books/party_records.h"
 #include "models/product.h"
 #include "utils/day_range.h"
 #include "utils/json_utils.h"
 #include "utils/load_generation.h"
-#include "utils/party_records.h"
-#include "widgets/party_records_flow.h"
-#include "widgets/party_records_view.h"
-#include "widgets/record_screen_parts.h"
+#include "views/party_records_flow.h"
+#include "views/party_records_view.h"
+#include "views/record_screen_parts.h"
 
 #include <QList>
 #include <QWidget>

@@ -1,6 +1,6 @@
 #include "screens/data_assistant/answer_markdown.h"
 
-#include "utils/markdown_tables.h"
+#include "assistant/markdown_tables.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QFontDatabase>

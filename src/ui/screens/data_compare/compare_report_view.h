@@ -1,6 +1,6 @@
 #pragma once
 
-#include "utils/comparison_report.h"
+#include "compare/comparison_report.h"
 
 #include <QWidget>
 

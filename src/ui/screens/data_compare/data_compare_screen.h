@@ -1,8 +1,8 @@
 #pragma once
 
+#include "compare/comparison_selection.h"
 #include "models/workspace.h"
 #include "utils/background_work.h"
-#include "utils/comparison_selection.h"
 #include "utils/json_utils.h"
 
 #include <QHash>

@@ -1,6 +1,6 @@
 #include "screens/data_compare/entry_detail_dialog.h"
 
-#include "utils/field_translator.h"
+#include "books/field_translator.h"
 #include "screens/audit_log/log_detail_tables.h"
 
 #include <QHBoxLayout>

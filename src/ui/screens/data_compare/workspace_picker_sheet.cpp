@@ -1,6 +1,6 @@
 #include "screens/data_compare/workspace_picker_sheet.h"
 
-#include "utils/comparison_selection.h"
+#include "compare/comparison_selection.h"
 #include "widgets/delegate_font.h"
 #include "widgets/painted_icons.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/workspace_import_file.h"
+#include "backup/workspace_import_file.h"
 #include "widgets/overlay_dialog.h"
 
 class QPushButton;

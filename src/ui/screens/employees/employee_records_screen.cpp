@@ -9,10 +9,10 @@
 #include "utils/money_utils.h"
 #include "utils/read_all_pages.h"
 #include "utils/when_all.h"
+#include "views/statement_columns.h"
 #include "widgets/material_colors.h"
 #include "widgets/painted_icons.h"
 #include "widgets/record_table_model.h"
-#include "widgets/statement_columns.h"
 #include "widgets/summary_strip.h"
 
 #include <QLabel>

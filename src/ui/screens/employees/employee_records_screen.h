@@ -6,13 +6,13 @@
 // Pushed by the employee list's detail dialog ("经办记录") with the employee's id and name; it
 // only reads. Every change of a filter or an order reads everything again.
 
+#include "books/employee_records.h"
 #include "models/party.h"
 #include "utils/day_range.h"
-#include "utils/employee_records.h"
 #include "utils/load_generation.h"
-#include "widgets/party_records_flow.h"
-#include "widgets/party_records_view.h"
-#include "widgets/record_screen_parts.h"
+#include "views/party_records_flow.h"
+#include "views/party_records_view.h"
+#include "views/record_screen_parts.h"
 
 #include <QList>
 #include <QWidget>

@@ -4,9 +4,9 @@
 #include "repositories/employee_repository.h"
 #include "screens/employees/employee_dialog.h"
 #include "screens/employees/employee_records_screen.h"
+#include "views/party_card_delegate.h"
 #include "widgets/material_colors.h"
 #include "widgets/painted_icons.h"
-#include "widgets/party_card_delegate.h"
 
 #include <QPointer>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "utils/help_toc.h"
+#include "rules/help_toc.h"
 
 #include <QListWidget>
 

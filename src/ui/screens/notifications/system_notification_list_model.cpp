@@ -1,8 +1,8 @@
 #include "screens/notifications/system_notification_list_model.h"
 
 #include "screens/notifications/system_notification_screen.h"
+#include "views/system_notification_look.h"
 #include "widgets/delegate_font.h"
-#include "widgets/system_notification_look.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -9,14 +9,14 @@
 #include "services/system_notification_service.h"
 #include "utils/china_time.h"
 #include "utils/code_point_text.h"
+#include "views/notification_markdown_content.h"
+#include "views/system_notification_look.h"
+#include "views/system_notification_popup.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/footer_widget.h"
-#include "widgets/notification_markdown_content.h"
 #include "widgets/page_app_bar.h"
 #include "widgets/painted_icons.h"
 #include "widgets/plain_label.h"
-#include "widgets/system_notification_look.h"
-#include "widgets/system_notification_popup.h"
 
 #include <QDebug>
 #include <QFrame>

@@ -4,9 +4,9 @@
 #include "app/page_guard.h"
 #include "app/snack_bar_extension.h"
 #include "models/api_error.h"
+#include "rules/password_rules.h"
 #include "services/auth_service.h"
 #include "utils/detached.h"
-#include "utils/password_rules.h"
 #include "widgets/password_visibility_toggle.h"
 #include "widgets/validated_line_field.h"
 

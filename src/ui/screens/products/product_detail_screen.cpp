@@ -2,6 +2,7 @@
 
 #include "app/dialog_waiter.h"
 #include "app/page_guard.h"
+#include "books/statement_rows.h"
 #include "repositories/customer_repository.h"
 #include "repositories/purchase_repository.h"
 #include "repositories/return_repository.h"
@@ -15,14 +16,13 @@
 #include "utils/format_quantity.h"
 #include "utils/money_utils.h"
 #include "utils/read_all_pages.h"
-#include "utils/statement_rows.h"
 #include "utils/when_all.h"
+#include "views/statement_columns.h"
 #include "widgets/footer_widget.h"
 #include "widgets/material_colors.h"
 #include "widgets/page_app_bar.h"
 #include "widgets/painted_icons.h"
 #include "widgets/record_table_model.h"
-#include "widgets/statement_columns.h"
 #include "widgets/summary_strip.h"
 
 #include <QFont>

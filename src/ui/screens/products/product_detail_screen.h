@@ -5,12 +5,12 @@
 // is remembered between runs, and a CSV export. Pushed with the product's `Product::toJson`
 // map by the product list and the stock report.
 
+#include "books/product_records.h"
 #include "utils/day_range.h"
 #include "utils/json_utils.h"
 #include "utils/load_generation.h"
-#include "utils/product_records.h"
-#include "widgets/party_records_flow.h"
-#include "widgets/record_screen_parts.h"
+#include "views/party_records_flow.h"
+#include "views/record_screen_parts.h"
 
 #include <QList>
 #include <QWidget>

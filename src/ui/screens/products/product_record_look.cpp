@@ -1,6 +1,6 @@
 #include "screens/products/product_record_look.h"
 
-#include "utils/product_records.h"
+#include "books/product_records.h"
 #include "widgets/material_colors.h"
 #include "widgets/painted_icons.h"
 

@@ -1,10 +1,11 @@
 #include "screens/products/product_screen.h"
 
-#include "app/navigator.h"
 #include "app/dialog_waiter.h"
+#include "app/navigator.h"
 #include "app/page_guard.h"
 #include "app/screen_action.h"
 #include "app/snack_bar_extension.h"
+#include "books/product_flow_texts.h"
 #include "database/database_helper.h"
 #include "database/db.h"
 #include "repositories/product_repository.h"
@@ -16,17 +17,16 @@
 #include "utils/detached.h"
 #include "utils/failure.h"
 #include "utils/format_quantity.h"
-#include "utils/product_flow_texts.h"
 #include "utils/read_all_pages.h"
 #include "utils/when_all.h"
+#include "views/entity_detail_dialog.h"
+#include "views/product_card_delegate.h"
+#include "views/product_list_model.h"
 #include "widgets/choice_dialog.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/dropdown_border_radius.h"
-#include "widgets/entity_detail_dialog.h"
 #include "widgets/material_colors.h"
 #include "widgets/painted_icons.h"
-#include "widgets/product_card_delegate.h"
-#include "widgets/product_list_model.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

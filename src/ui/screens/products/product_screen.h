@@ -1,13 +1,13 @@
 #pragma once
 
+#include "books/entity_list_core.h"
 #include "models/api_error.h"
 #include "models/highlight_info.h"
 #include "models/party.h"
 #include "models/product.h"
-#include "utils/entity_list_core.h"
 #include "utils/json_utils.h"
-#include "widgets/entity_list_page.h"
-#include "widgets/list_screen_opener.h"
+#include "views/entity_list_page.h"
+#include "views/list_screen_opener.h"
 
 #include <QHash>
 

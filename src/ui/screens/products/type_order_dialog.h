@@ -4,7 +4,7 @@
 // held by another type swaps the two, so the choices stay a permutation; nothing reaches the
 // screen until "确定".
 
-#include "utils/product_records.h"
+#include "books/product_records.h"
 #include "widgets/form_dialog.h"
 
 #include <QHash>

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "books/record_search.h"
 #include "models/api_response.h"
 #include "models/money_record_fields.h"
 #include "models/party.h"
 #include "screens/record_list/record_list_screen.h"
-#include "utils/record_search.h"
 
 #include <memory>
 

@@ -4,7 +4,7 @@
 #include "screens/record_list/record_filter_sheet.h"
 #include "screens/record_list/record_list_model.h"
 #include "utils/load_generation.h"
-#include "widgets/list_screen_opener.h"
+#include "views/list_screen_opener.h"
 
 #include <QWidget>
 

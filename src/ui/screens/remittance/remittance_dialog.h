@@ -1,7 +1,7 @@
 #pragma once
 
 #include "models/remittance.h"
-#include "widgets/money_dialog.h"
+#include "views/money_dialog.h"
 
 class ValidatedLineField;
 

@@ -1,7 +1,7 @@
 #include "screens/reports/date_jump_dialog.h"
 
 #include "app/snack_bar_extension.h"
-#include "utils/financial_statistics.h"
+#include "reports/financial_statistics.h"
 #include "widgets/material_colors.h"
 #include "widgets/plain_label.h"
 

@@ -4,7 +4,7 @@
 // and the delegate that paints each row as a card of a fixed height, so that the date jump
 // can scroll to row index × card height without measuring.
 
-#include "utils/financial_statistics.h"
+#include "reports/financial_statistics.h"
 
 #include <QAbstractListModel>
 #include <QStyledItemDelegate>

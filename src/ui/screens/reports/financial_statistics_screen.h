@@ -5,8 +5,8 @@
 // between runs), with a jump to a chosen day or month and an export of the page shown.
 
 #include "models/product.h"
+#include "reports/financial_statistics.h"
 #include "screens/reports/date_jump_dialog.h"
-#include "utils/financial_statistics.h"
 #include "utils/json_utils.h"
 #include "utils/load_generation.h"
 

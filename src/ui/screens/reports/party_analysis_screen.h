@@ -6,10 +6,10 @@
 // and purchase-remittance analyses are this screen with their own definition, looks, texts and
 // reads.
 
+#include "reports/party_day_analysis.h"
 #include "screens/reports/party_analysis_table.h"
 #include "utils/load_generation.h"
-#include "utils/party_day_analysis.h"
-#include "widgets/list_screen_opener.h"
+#include "views/list_screen_opener.h"
 
 #include <QWidget>
 

@@ -3,7 +3,7 @@
 // The table of a daily analysis: one row per (day, party) and the totals row last, with the
 // colours, weights and alignment of each money column, painted by its delegate.
 
-#include "utils/party_day_analysis.h"
+#include "reports/party_day_analysis.h"
 
 #include <QAbstractTableModel>
 #include <QColor>

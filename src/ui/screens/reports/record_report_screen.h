@@ -8,8 +8,8 @@
 #include "models/party.h"
 #include "models/product.h"
 #include "models/stock_record.h"
+#include "reports/record_report.h"
 #include "screens/reports/report_screen.h"
-#include "utils/record_report.h"
 
 #include <QAbstractListModel>
 #include <QStyledItemDelegate>

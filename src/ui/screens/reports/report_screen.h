@@ -9,11 +9,11 @@
 
 #include "models/party.h"
 #include "models/product.h"
+#include "reports/record_report.h"
 #include "utils/load_generation.h"
-#include "utils/record_report.h"
-#include "widgets/list_screen_opener.h"
+#include "views/list_screen_opener.h"
+#include "views/report_page_parts.h"
 #include "widgets/material_colors.h"
-#include "widgets/report_page_parts.h"
 
 #include <QIcon>
 #include <QWidget>

@@ -4,8 +4,8 @@
 // summary band and the CSV/PDF export. Pushed by a report with a snapshot of what it shows;
 // they load nothing and keep no state of their own.
 
+#include "reports/record_report_table.h"
 #include "utils/json_utils.h"
-#include "utils/record_report_table.h"
 
 #include <QAbstractTableModel>
 #include <QStyledItemDelegate>

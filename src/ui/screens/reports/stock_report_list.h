@@ -4,7 +4,7 @@
 // and the delegate that paints them; a click on a card's table icon asks for the product's
 // record history.
 
-#include "utils/stock_report.h"
+#include "reports/stock_report.h"
 
 #include <QAbstractListModel>
 #include <QStyledItemDelegate>

@@ -10,13 +10,13 @@
 #include "utils/detached.h"
 #include "utils/read_all_pages.h"
 #include "utils/when_all.h"
+#include "views/report_page_parts.h"
 #include "widgets/footer_widget.h"
 #include "widgets/list_page_parts.h"
 #include "widgets/material_colors.h"
 #include "widgets/page_app_bar.h"
 #include "widgets/painted_icons.h"
 #include "widgets/pull_to_refresh.h"
-#include "widgets/report_page_parts.h"
 
 #include <QAction>
 #include <QHBoxLayout>

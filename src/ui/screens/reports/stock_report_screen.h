@@ -4,9 +4,9 @@
 // user types and narrowed to one supplier or to the products without one; a card's table icon
 // opens the product's record history.
 
+#include "reports/stock_report.h"
 #include "utils/load_generation.h"
-#include "utils/stock_report.h"
-#include "widgets/list_screen_opener.h"
+#include "views/list_screen_opener.h"
 
 #include <QWidget>
 

@@ -1,6 +1,7 @@
 #include "screens/reports/total_sales_report_screen.h"
 
 #include "app/navigator.h"
+#include "books/statement_rows.h"
 #include "repositories/customer_repository.h"
 #include "repositories/product_repository.h"
 #include "repositories/return_repository.h"
@@ -10,7 +11,6 @@
 #include "utils/money_utils.h"
 #include "utils/read_all_pages.h"
 #include "utils/record_day.h"
-#include "utils/statement_rows.h"
 #include "utils/when_all.h"
 #include "widgets/material_colors.h"
 #include "widgets/painted_icons.h"

@@ -6,8 +6,8 @@
 
 #include "models/party.h"
 #include "models/product.h"
+#include "reports/total_sales_report.h"
 #include "screens/reports/report_screen.h"
-#include "utils/total_sales_report.h"
 
 #include <QAbstractListModel>
 #include <QHash>

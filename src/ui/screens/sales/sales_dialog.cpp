@@ -1,6 +1,6 @@
 #include "screens/sales/sales_dialog.h"
 
-#include "utils/goods_entry_rules.h"
+#include "books/goods_entry_rules.h"
 
 namespace {
 GoodsDialog::Kind saleKind() {

@@ -4,12 +4,12 @@
 #include "app/snack_bar_extension.h"
 #include "services/app_style_service.h"
 #include "services/server_health_check.h"
+#include "views/connection_test_result_box.h"
+#include "views/server_url_field.h"
 #include "widgets/busy_button.h"
-#include "widgets/connection_test_result_box.h"
 #include "widgets/footer_widget.h"
 #include "widgets/page_app_bar.h"
 #include "widgets/painted_icons.h"
-#include "widgets/server_url_field.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -5,8 +5,8 @@
 // day groups, filtered by a date range and exported as CSV. Pushed by the supplier's detail
 // dialog with the supplier's id and name; the back button closes it.
 
-#include "utils/supplier_statement.h"
-#include "widgets/statement_screen.h"
+#include "books/supplier_statement.h"
+#include "views/statement_screen.h"
 
 #include <memory>
 

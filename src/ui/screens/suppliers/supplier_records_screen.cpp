@@ -7,9 +7,9 @@
 #include "utils/format_quantity.h"
 #include "utils/read_all_pages.h"
 #include "utils/when_all.h"
+#include "views/party_records_view.h"
 #include "widgets/material_colors.h"
 #include "widgets/painted_icons.h"
-#include "widgets/party_records_view.h"
 #include "widgets/record_table_model.h"
 #include "widgets/summary_strip.h"
 

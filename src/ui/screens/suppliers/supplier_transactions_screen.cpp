@@ -1,11 +1,11 @@
 #include "screens/suppliers/supplier_transactions_screen.h"
 
+#include "books/supplier_dealings.h"
 #include "repositories/employee_repository.h"
 #include "repositories/product_repository.h"
 #include "repositories/purchase_repository.h"
 #include "repositories/remittance_repository.h"
 #include "utils/read_all_pages.h"
-#include "utils/supplier_dealings.h"
 #include "utils/when_all.h"
 #include "widgets/material_colors.h"
 

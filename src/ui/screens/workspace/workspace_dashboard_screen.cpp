@@ -15,13 +15,13 @@
 #include "utils/detached.h"
 #include "utils/failure.h"
 #include "utils/when_all.h"
+#include "views/workspace_look.h"
 #include "widgets/brand_banner.h"
-#include "widgets/page_states.h"
 #include "widgets/error_dialog.h"
 #include "widgets/material_colors.h"
+#include "widgets/page_states.h"
 #include "widgets/painted_icons.h"
 #include "widgets/text_field_with_counter.h"
-#include "widgets/workspace_look.h"
 
 #include <QDebug>
 #include <QHBoxLayout>

@@ -2,11 +2,11 @@
 
 #include "app/page_guard.h"
 #include "app/snack_bar_extension.h"
+#include "backup/workspace_data_file.h"
 #include "export/export_service.h"
 #include "services/api_service.h"
 #include "services/auth_service.h"
 #include "services/preferences.h"
-#include "services/workspace_data_file.h"
 #include "utils/failure.h"
 #include "widgets/progress_dialog.h"
 

@@ -4,11 +4,11 @@
 #include "app/snack_bar_extension.h"
 #include "services/api_service.h"
 #include "utils/failure.h"
+#include "views/workspace_look.h"
 #include "widgets/count_badge.h"
 #include "widgets/delegate_font.h"
 #include "widgets/material_colors.h"
 #include "widgets/painted_icons.h"
-#include "widgets/workspace_look.h"
 
 #include <QHelpEvent>
 #include <QMouseEvent>

@@ -5,16 +5,16 @@
 #include "app/navigator.h"
 #include "app/page_guard.h"
 #include "app/snack_bar_extension.h"
+#include "rules/workspace_roles.h"
 #include "screens/workspaces/workspace_member_model.h"
 #include "screens/workspaces/workspace_members_screen.h"
 #include "services/auth_service.h"
 #include "utils/detached.h"
 #include "utils/failure.h"
-#include "utils/workspace_roles.h"
-#include "widgets/detail_parts.h"
+#include "views/detail_parts.h"
+#include "views/role_permissions_dialog.h"
 #include "widgets/material_colors.h"
 #include "widgets/painted_icons.h"
-#include "widgets/role_permissions_dialog.h"
 
 #include <QDebug>
 #include <QFrame>

@@ -13,14 +13,14 @@
 #include "utils/detached.h"
 #include "utils/failure.h"
 #include "utils/when_all.h"
+#include "views/detail_parts.h"
+#include "views/workspace_look.h"
 #include "widgets/busy_spinner.h"
-#include "widgets/detail_parts.h"
-#include "widgets/page_states.h"
 #include "widgets/footer_widget.h"
 #include "widgets/material_colors.h"
 #include "widgets/page_app_bar.h"
+#include "widgets/page_states.h"
 #include "widgets/painted_icons.h"
-#include "widgets/workspace_look.h"
 
 #include <QDebug>
 #include <QFrame>

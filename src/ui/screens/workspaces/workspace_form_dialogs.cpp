@@ -2,10 +2,10 @@
 
 #include "app/component_styles.h"
 #include "app/snack_bar_extension.h"
+#include "views/workspace_look.h"
 #include "widgets/material_colors.h"
 #include "widgets/painted_icons.h"
 #include "widgets/text_field_with_counter.h"
-#include "widgets/workspace_look.h"
 
 #include <QEasingCurve>
 #include <QHBoxLayout>

@@ -1,10 +1,10 @@
 #include "screens/workspaces/workspace_member_model.h"
 
 #include "utils/china_time.h"
+#include "views/workspace_look.h"
 #include "widgets/delegate_font.h"
 #include "widgets/material_colors.h"
 #include "widgets/painted_icons.h"
-#include "widgets/workspace_look.h"
 
 #include <QAbstractItemView>
 #include <QMouseEvent>

@@ -9,6 +9,7 @@
 #include "utils/china_time.h"
 #include "utils/detached.h"
 #include "utils/failure.h"
+#include "views/role_permissions_dialog.h"
 #include "widgets/dropdown_border_radius.h"
 #include "widgets/error_dialog.h"
 #include "widgets/footer_widget.h"
@@ -17,7 +18,6 @@
 #include "widgets/page_app_bar.h"
 #include "widgets/page_states.h"
 #include "widgets/painted_icons.h"
-#include "widgets/role_permissions_dialog.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "models/workspace.h"
-#include "utils/overview_chart_slices.h"
+#include "reports/overview_chart_slices.h"
 
 #include <QColor>
 #include <QList>

@@ -1,0 +1,322 @@
+// AutoBackupService: the backup folder and its files: listing, deleting and restoring.
+#include "backup/auto_backup_service.h"
+
+#include "backup/workspace_overwrite_service.h"
+#include "constants/app_version.h"
+#include "models/api_error.h"
+#include "services/api_service.h"
+#include "services/preferences.h"
+#include "utils/background_work.h"
+#include "utils/console_line.h"
+#include "utils/failure.h"
+
+#include <QCoroFuture>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace {
+
+// The whole file; a failure names the file and the reason.
+QByteArray readWholeFile(const QString &path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error(QStringLiteral("无法读取文件 %1: %2").arg(path, file.errorString()).toStdString());
+    return file.readAll();
+}
+
+std::optional<BackupFileRules::Header> headerOfFile(const QString &path) {
+    return BackupFileRules::readHeader(readWholeFile(path));
+}
+
+Json rootOfFile(const QString &path) { return JsonUtils::parse(readWholeFile(path)); }
+
+bool exists(const QString &path) { return !path.isEmpty() && QFileInfo::exists(path); }
+
+} // namespace
+
+// ---- The folder ----
+
+QCoro::Task<QString> AutoBackupService::getAutoBackupDirectory() {
+    const QString folder =
+        QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/AutoBackups");
+    // Owner-only: other users of this computer neither list nor read the backups. A link in
+    // the folder's place is refused rather than followed.
+    const bool ready = QDir().mkpath(folder) && !QFileInfo(folder).isSymLink() &&
+                       QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                         QFileDevice::ExeOwner);
+    if (!ready)
+        throw std::runtime_error(QStringLiteral("无法使用备份文件夹 %1").arg(folder).toStdString());
+    if (!_folderSeen) {
+        _folderSeen = true;
+        _removeLeftTemporaries(folder);
+    }
+    co_return folder;
+}
+
+// A write's temporary file is "<final name>.<random letters>"; one still there when the
+// folder is first used in a process was left by a process that died while writing.
+void AutoBackupService::_removeLeftTemporaries(const QString &folder) {
+    const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QFileInfo &file : files) {
+        const QString name = file.fileName();
+        if (name.startsWith(QStringLiteral("auto_backup_")) && name.contains(QStringLiteral(".json.")) &&
+            !name.endsWith(QStringLiteral(".json")))
+            QFile::remove(file.filePath());
+    }
+}
+
+// ---- Listing ----
+
+QCoro::Task<QList<AutoBackupService::BackupEntry>> AutoBackupService::_getAllBackupFiles() {
+    QList<BackupEntry> entries;
+    try {
+        const QString folder = co_await getAutoBackupDirectory();
+        // Direct entries only; QDir's name filters would ignore case, so the ending is compared here.
+        QFileInfoList files = QDir(folder).entryInfoList(QDir::Files);
+        files.erase(std::remove_if(files.begin(), files.end(),
+                                   [](const QFileInfo &f) {
+                                       return !f.fileName().endsWith(QStringLiteral(".json"), Qt::CaseSensitive);
+                                   }),
+                    files.end());
+        std::stable_sort(files.begin(), files.end(),
+                         [](const QFileInfo &a, const QFileInfo &b) { return a.lastModified() > b.lastModified(); });
+        for (const QFileInfo &file : files)
+            entries.append(BackupEntry{file.filePath(), file.fileName(), file.lastModified(), file.size()});
+    } catch (const std::exception &e) {
+        printLine(QStringLiteral("获取备份列表失败: ") + failureTextForm(e));
+        entries.clear();
+    }
+    co_return entries;
+}
+
+QCoro::Task<std::optional<Json>> AutoBackupService::_parseBackupInfo(QString path) {
+    const std::optional<BackupFileRules::Header> header = co_await _readHeader(path);
+    if (!header)
+        co_return std::nullopt;
+    co_return header->info;
+}
+
+// Every file is read and decoded in full (text that is not JSON after a valid header means no
+// header), off the event loop; a file is read again only when its size or time has changed.
+QCoro::Task<std::optional<BackupFileRules::Header>> AutoBackupService::_readHeader(QString path) {
+    const QFileInfo info(path);
+    if (!info.exists())
+        co_return std::nullopt;
+    const qint64 size = info.size();
+    const QDateTime modified = info.lastModified();
+    const auto cached = _headers.constFind(path);
+    if (cached != _headers.constEnd() && cached->size == size && cached->modified == modified) {
+        if (!cached->failure.isEmpty())
+            printLine(QStringLiteral("解析备份文件失败: ") + path + QStringLiteral(", ") + cached->failure);
+        co_return cached->header;
+    }
+    CachedHeader entry{size, modified, std::nullopt, QString()};
+    try {
+        entry.header = co_await runInBackground(path, &headerOfFile);
+    } catch (const std::exception &e) {
+        entry.failure = failureTextForm(e);
+        printLine(QStringLiteral("解析备份文件失败: ") + path + QStringLiteral(", ") + entry.failure);
+    }
+    _headers.insert(path, entry);
+    co_return entry.header;
+}
+
+QCoro::Task<AutoBackupService::CurrentContext> AutoBackupService::_currentContext() {
+    CurrentContext current;
+    const auto username = Preferences::instance().getString(QStringLiteral("current_username"));
+    ApiService &api = ApiService::instance();
+    const auto workspaceId = api.getWorkspaceId();
+    if (!username || username->isEmpty()) {
+        current.missing = Missing::user;
+        co_return current;
+    }
+    if (!workspaceId) {
+        current.missing = Missing::workspace;
+        co_return current;
+    }
+    const std::optional<Json> record = co_await api.getCurrentWorkspace();
+    if (!record) {
+        current.missing = Missing::record;
+        co_return current;
+    }
+    current.context = BackupFileRules::Context{*username, *workspaceId, JsonUtils::textAt(*record, {"name"})};
+    current.storageType = JsonUtils::textAt(*record, {"storage_type", "storageType"});
+    co_return current;
+}
+
+QCoro::Task<QList<AutoBackupService::Listed>> AutoBackupService::_listFor(BackupFileRules::Context context) {
+    QList<Listed> listed;
+    const QList<BackupEntry> files = co_await _getAllBackupFiles();
+    for (const BackupEntry &file : files) {
+        std::optional<BackupFileRules::Header> header = co_await _readHeader(file.path);
+        const std::optional<Json> info = header ? std::optional<Json>(header->info) : std::nullopt;
+        if (BackupFileRules::listed(info, file.fileName, context))
+            listed.append(Listed{file, std::move(header)});
+    }
+    co_return listed;
+}
+
+QCoro::Task<QList<AutoBackupService::BackupEntry>> AutoBackupService::getBackupList() {
+    QList<BackupEntry> entries;
+    try {
+        const CurrentContext current = co_await _currentContext();
+        switch (current.missing) {
+        case Missing::user:
+            printLine(QStringLiteral("未登录，无法获取备份列表"));
+            co_return entries;
+        case Missing::workspace:
+            printLine(QStringLiteral("未选择 workspace，无法获取备份列表"));
+            co_return entries;
+        case Missing::record:
+            printLine(QStringLiteral("无法获取 workspace 信息"));
+            co_return entries;
+        case Missing::nothing:
+            break;
+        }
+        const QList<Listed> listed = co_await _listFor(current.context);
+        for (const Listed &l : listed)
+            entries.append(l.entry);
+    } catch (const std::exception &e) {
+        printLine(QStringLiteral("获取过滤后的备份列表失败: ") + failureTextForm(e));
+        entries.clear();
+    }
+    co_return entries;
+}
+
+// ---- Deleting ----
+
+QCoro::Task<bool> AutoBackupService::deleteBackup(QString path) {
+    if (!exists(path))
+        co_return false;
+    try {
+        const CurrentContext current = co_await _currentContext();
+        if (current.missing != Missing::nothing) {
+            printLine(QStringLiteral("删除备份失败：未登录或未选择 workspace"));
+            co_return false;
+        }
+        co_return co_await _deleteChecked(path, current.context);
+    } catch (const std::exception &e) {
+        printLine(QStringLiteral("删除备份失败: ") + failureTextForm(e));
+    }
+    co_return false;
+}
+
+QCoro::Task<bool> AutoBackupService::_deleteChecked(QString path, BackupFileRules::Context context) {
+    try {
+        if (!exists(path))
+            co_return false;
+        const std::optional<Json> header = co_await _parseBackupInfo(path);
+        switch (BackupFileRules::checkBeforeDeleting(header, context)) {
+        case BackupFileRules::Verdict::otherUserOrWorkspace:
+            printLine(QStringLiteral("删除备份失败：无权删除其他用户或其他 workspace 的备份"));
+            co_return false;
+        case BackupFileRules::Verdict::otherWorkspace:
+            printLine(QStringLiteral("删除备份失败：无权删除其他 workspace 的备份"));
+            co_return false;
+        case BackupFileRules::Verdict::allowed:
+            break;
+        }
+        QFile file(path);
+        if (!file.remove())
+            throw std::runtime_error(file.errorString().toStdString());
+        _headers.remove(path);
+        printLine(QStringLiteral("删除备份成功: ") + path);
+        co_return true;
+    } catch (const std::exception &e) {
+        printLine(QStringLiteral("删除备份失败: ") + failureTextForm(e));
+    }
+    co_return false;
+}
+
+QCoro::Task<int> AutoBackupService::deleteAllBackups() {
+    try {
+        const QList<BackupEntry> entries = co_await getBackupList();
+        int deleted = 0;
+        for (const BackupEntry &entry : entries) {
+            const bool ok = co_await deleteBackup(entry.path);
+            if (ok)
+                ++deleted;
+        }
+        co_return deleted;
+    } catch (const std::exception &e) {
+        printLine(QStringLiteral("删除所有备份失败: ") + failureTextForm(e));
+    }
+    co_return 0;
+}
+
+// ---- Restoring ----
+
+QCoro::Task<bool> AutoBackupService::restoreBackup(QString path) {
+    // No backup run reads the workspace while it is overwritten, nor starts meanwhile.
+    RunGuard guard = co_await holdRunGuard();
+    co_return co_await _restore(path);
+}
+
+QCoro::Task<bool> AutoBackupService::_restore(QString path) {
+    try {
+        if (!exists(path)) {
+            printLine(QStringLiteral("备份文件不存在"));
+            co_return false;
+        }
+        const CurrentContext current = co_await _currentContext();
+        if (current.missing == Missing::user || current.missing == Missing::workspace) {
+            printLine(QStringLiteral("未登录或未选择workspace，无法恢复备份"));
+            co_return false;
+        }
+        if (current.missing == Missing::record) {
+            printLine(QStringLiteral("无法获取workspace信息，无法恢复备份"));
+            co_return false;
+        }
+        const BackupFileRules::Context &context = current.context;
+        const std::optional<Json> header = co_await _parseBackupInfo(path);
+        switch (BackupFileRules::checkBeforeRestoring(header, context)) {
+        case BackupFileRules::Verdict::otherUserOrWorkspace:
+            printLine(QStringLiteral("恢复备份失败：无权恢复其他用户或其他 workspace 的备份"));
+            co_return false;
+        case BackupFileRules::Verdict::otherWorkspace:
+            printLine(QStringLiteral("恢复备份失败：无权恢复其他 workspace 的备份"));
+            co_return false;
+        case BackupFileRules::Verdict::allowed:
+            break;
+        }
+
+        // The whole document is read and checked before anything is sent or written.
+        const Json root = co_await runInBackground(path, &rootOfFile);
+        if (!root.is_object())
+            throw JsonTypeError("备份文件的内容不是对象");
+        if (!root.contains("backupInfo") && !root.contains("exportInfo")) {
+            printLine(QStringLiteral("备份文件格式错误：缺少 backupInfo 或 exportInfo"));
+            co_return false;
+        }
+        if (!root.contains("data")) {
+            printLine(QStringLiteral("备份文件格式错误：缺少 data"));
+            co_return false;
+        }
+        Json document = BackupFileRules::restoreDocument(root, context, BackupSchedule::timeText(_seams.clock()),
+                                                         QString::fromLatin1(AppVersion::version));
+        if (current.storageType == QStringLiteral("server")) {
+            document["source"] = "backup";
+            WorkspaceOverwriteService overwrite(_seams.clock);
+            co_await overwrite.overwriteServer(context.workspaceId, std::move(document));
+        } else {
+            co_await _importDataToLocal(context.workspaceId, std::move(document["data"]));
+        }
+        printLine(QStringLiteral("恢复备份成功"));
+        co_return true;
+    } catch (const ApiError &e) {
+        printLine(QStringLiteral("恢复备份失败（API错误）: ") + e.message);
+    } catch (const std::exception &e) {
+        printLine(QStringLiteral("恢复备份失败: ") + failureTextForm(e));
+    }
+    co_return false;
+}
+
+QCoro::Task<> AutoBackupService::_importDataToLocal(qint64 workspaceId, Json data) {
+    co_await WorkspaceOverwriteService(_seams.clock).overwriteLocal(workspaceId, std::move(data), OverwriteVariant::restore);
+}

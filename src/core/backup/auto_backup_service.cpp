@@ -1,0 +1,488 @@
+// AutoBackupService: the instance, the entry and exit hooks, the backup runs and the timer.
+// The files of the backup folder (list, delete, restore) are in auto_backup_files.cpp.
+#include "backup/auto_backup_service.h"
+
+#include "backup/workspace_data_file.h"
+#include "constants/app_version.h"
+#include "models/api_error.h"
+#include "repositories/local_workspace_table.h"
+#include "services/api_service.h"
+#include "services/preferences.h"
+#include "utils/background_work.h"
+#include "utils/console_line.h"
+#include "utils/detached.h"
+#include "utils/failure.h"
+#include "utils/when_all.h"
+
+#include <QCoroFuture>
+#include <QDebug>
+#include <QFileDevice>
+#include <QSaveFile>
+
+#include <limits>
+#include <stdexcept>
+#include <utility>
+
+namespace {
+
+using namespace std::chrono;
+
+const QString kOnExit = QStringLiteral("auto_backup_on_exit");
+const QString kMaxCount = QStringLiteral("auto_backup_max_count");
+const QString kLastBackup = QStringLiteral("last_backup_time");
+const QString kNextTime = QStringLiteral("auto_backup_next_time");
+const QString kExitMarker = QStringLiteral("exit_backup_in_progress");
+
+// QTimer takes an int of milliseconds (about 24.8 days); a longer wait is armed in steps.
+constexpr milliseconds kLongestTimerStep{std::numeric_limits<int>::max()};
+
+QString boolText(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
+
+// A text member of a workspace record, or the empty text.
+// The signed-in user's name ("current_username"); none when absent or empty.
+std::optional<QString> signedInUser() {
+    const auto name = Preferences::instance().getString(QStringLiteral("current_username"));
+    return name && !name->isEmpty() ? name : std::nullopt;
+}
+
+struct BackupWrite {
+    QString path;
+    Json header;
+    Json data;
+};
+
+// Encodes the file and writes it through a new temporary file of its own (created exclusively,
+// owner-only, its name ending in ".json." and random letters), renamed over the final name
+// once complete: a failed write leaves whatever stood under that name and no partial file.
+void writeBackupFile(const BackupWrite &job) {
+    const QByteArray bytes = WorkspaceDataFile::encode("backupInfo", job.header, job.data);
+    QSaveFile file(job.path);
+    const auto fail = [&file, &job]() {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        throw std::runtime_error(QStringLiteral("无法写入备份文件 %1: %2").arg(job.path, reason).toStdString());
+    };
+    if (!file.open(QIODevice::WriteOnly))
+        fail();
+    if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        fail();
+    // A short write (a full disk) can pass for a whole one until the file is looked at: its
+    // size on disk is checked before it takes the final name.
+    if (file.write(bytes) != bytes.size() || !file.flush() || file.size() != bytes.size())
+        fail();
+    if (!file.commit())
+        fail();
+}
+
+} // namespace
+
+// ---- The instance ----
+
+AutoBackupService *AutoBackupService::_instance = nullptr;
+
+std::vector<std::unique_ptr<AutoBackupService>> &AutoBackupService::_instances() {
+    // Never destroyed, like the instances it holds: a run may still be under way at exit.
+    static auto *instances = new std::vector<std::unique_ptr<AutoBackupService>>();
+    return *instances;
+}
+
+AutoBackupService::AutoBackupService(Seams seams) : _seams(std::move(seams)) {
+    if (!_seams.clock)
+        _seams.clock = systemClock();
+}
+
+AutoBackupService *AutoBackupService::_internal(Seams seams) {
+    _instances().push_back(std::unique_ptr<AutoBackupService>(new AutoBackupService(std::move(seams))));
+    _instance = _instances().back().get();
+    return _instance;
+}
+
+AutoBackupService &AutoBackupService::instance() {
+    if (!_instance)
+        _internal(Seams{});
+    return *_instance;
+}
+
+void AutoBackupService::resetForTests() { resetForTests(Seams{}); }
+
+void AutoBackupService::resetForTests(Seams seams) {
+    if (_instance) {
+        // Quietly: the old instance's timer goes, its unfinished work ends on it.
+        ++_instance->_timerGeneration;
+        delete _instance->_backupTimer;
+        _instance->_backupTimer = nullptr;
+    }
+    _internal(std::move(seams));
+}
+
+QString AutoBackupService::_getWorkspaceKey(const QString &key, std::optional<qint64> workspaceId) {
+    return workspaceId ? key + QStringLiteral("_workspace_") + QString::number(*workspaceId) : key;
+}
+
+// ---- The run guard ----
+
+AutoBackupService::RunGuard::RunGuard(RunGuard &&other) noexcept : _service(std::exchange(other._service, nullptr)) {}
+
+AutoBackupService::RunGuard &AutoBackupService::RunGuard::operator=(RunGuard &&other) noexcept {
+    if (this != &other) {
+        release();
+        _service = std::exchange(other._service, nullptr);
+    }
+    return *this;
+}
+
+AutoBackupService::RunGuard::~RunGuard() { release(); }
+
+void AutoBackupService::RunGuard::release() {
+    if (AutoBackupService *service = std::exchange(_service, nullptr)) {
+        service->_isBackingUp = false;
+        service->_endWork();
+    }
+}
+
+QCoro::Task<AutoBackupService::RunGuard> AutoBackupService::holdRunGuard() {
+    // Resumed through a queued call: a run may have started in between, so look again.
+    while (_isBackingUp)
+        co_await WorkEnd{this};
+    _isBackingUp = true;
+    co_return RunGuard(this);
+}
+
+void AutoBackupService::_endWork() {
+    const std::vector<std::coroutine_handle<>> waiting = std::exchange(_waitingForWorkEnd, {});
+    for (std::coroutine_handle<> h : waiting)
+        QMetaObject::invokeMethod(this, [h] { h.resume(); }, Qt::QueuedConnection);
+}
+
+QCoro::Task<> AutoBackupService::idleForTests() {
+    while (_isBackingUp || _pruning > 0)
+        co_await WorkEnd{this};
+}
+
+// ---- Entering and leaving ----
+
+QCoro::Task<> AutoBackupService::checkAndRecoverWorkspaceExitBackup() {
+    _calls << QStringLiteral("check");
+    const std::optional<qint64> id = ApiService::instance().getWorkspaceId();
+    if (!id)
+        co_return;
+    _currentWorkspaceId = id;
+    Preferences &prefs = Preferences::instance();
+    const QString marker = _getWorkspaceKey(kExitMarker, *id);
+    try {
+        const bool unfinished = prefs.getBool(marker).value_or(false);
+        const bool onExit = prefs.getBool(_getWorkspaceKey(kOnExit, *id)).value_or(false);
+        if (unfinished && onExit) {
+            printLine(QStringLiteral("检测到上次workspace退出时的备份未完成，正在补充执行..."));
+            prefs.setBool(marker, false);
+            const bool ok = co_await _run(std::nullopt);
+            printLine(QStringLiteral("补充workspace退出时备份结果: ") + boolText(ok));
+        } else if (unfinished) {
+            prefs.setBool(marker, false);
+        }
+    } catch (const std::exception &e) {
+        printLine(QStringLiteral("检查workspace退出时备份状态失败: ") + failureTextForm(e));
+    }
+}
+
+QCoro::Task<bool> AutoBackupService::performAutoBackup() {
+    _calls << QStringLiteral("perform");
+    co_return co_await _run(std::nullopt);
+}
+
+QCoro::Task<> AutoBackupService::backupOnWorkspaceExitIfNeeded(std::optional<qint64> workspaceId, QString storageType) {
+    if (!workspaceId) {
+        _calls << QStringLiteral("exit:none");
+        co_return;
+    }
+    const qint64 id = *workspaceId;
+    Preferences &prefs = Preferences::instance();
+    const bool onExit = prefs.getBool(_getWorkspaceKey(kOnExit, id)).value_or(false);
+    _calls << QStringLiteral("exit:%1%2").arg(id).arg(onExit ? QStringLiteral("(backup)") : QString());
+    _currentWorkspaceId = id;
+    if (!onExit || !signedInUser())
+        co_return;
+    // The marker is the left workspace's own: the next entry into it finishes a cut-off backup.
+    const QString marker = _getWorkspaceKey(kExitMarker, id);
+    try {
+        prefs.setBool(marker, true);
+        const bool ok = co_await _run(Target{id, storageType});
+        printLine(QStringLiteral("workspace退出前自动备份结果: ") + boolText(ok));
+        prefs.setBool(marker, false);
+    } catch (const std::exception &e) {
+        printLine(QStringLiteral("workspace退出前自动备份失败（不影响退出）: ") + failureTextForm(e));
+        try {
+            prefs.setBool(marker, false);
+        } catch (...) {
+        }
+    }
+}
+
+// ---- One backup run ----
+
+QCoro::Task<bool> AutoBackupService::_run(std::optional<Target> target) {
+    if (_isBackingUp) {
+        printLine(QStringLiteral("备份正在进行中，跳过本次"));
+        co_return false;
+    }
+    // Set before anything is awaited, cleared on every way out.
+    _isBackingUp = true;
+    bool ok = false;
+    const std::optional<QString> username = signedInUser();
+    if (!username) {
+        printLine(QStringLiteral("未登录，跳过自动备份"));
+    } else {
+        if (!target) {
+            ApiService &api = ApiService::instance();
+            if (const auto id = api.getWorkspaceId())
+                target = Target{*id, api.getWorkspaceStorageType().value_or(QString())};
+        }
+        if (!target)
+            printLine(QStringLiteral("未选择workspace，跳过自动备份"));
+        else
+            ok = co_await _runGuarded(*target, *username);
+    }
+    _isBackingUp = false;
+    _endWork();
+    co_return ok;
+}
+
+QCoro::Task<bool> AutoBackupService::_runGuarded(Target target, QString username) {
+    try {
+        const std::optional<Json> record = co_await _workspaceRecord(target);
+        if (!record) {
+            printLine(QStringLiteral("无法获取workspace信息，跳过自动备份"));
+            co_return false;
+        }
+        const QString name = JsonUtils::textAt(*record, {"name"});
+        _currentWorkspaceId = target.id;
+        QString storage = JsonUtils::textAt(*record, {"storage_type", "storageType"});
+        if (storage.isEmpty())
+            storage = target.storageType;
+
+        // The tables and the folder together; the version is the running application's.
+        auto gathering = WorkspaceDataFile::gatherData(WorkspaceTarget{target.id, storage == QStringLiteral("local")});
+        auto folder = getAutoBackupDirectory();
+        auto [data, directory] = co_await whenAll(std::move(gathering), std::move(folder));
+
+        const WorkspaceDataFile::Source source{username, name, target.id};
+        Json header = WorkspaceDataFile::backupInfo(source, _seams.clock());
+        const qint64 msecs = duration_cast<milliseconds>(_seams.clock().time_since_epoch()).count();
+        const QString fileName =
+            BackupFileRules::backupFileName(name, QDateTime::fromMSecsSinceEpoch(msecs).toLocalTime());
+        BackupWrite job{directory + QLatin1Char('/') + fileName, std::move(header), std::move(data)};
+        // Encoding and writing a large workspace takes long: off the event loop.
+        co_await runInBackground(std::move(job), &writeBackupFile);
+        _headers.remove(directory + QLatin1Char('/') + fileName);
+        printLine(QStringLiteral("workspace自动备份成功: ") + fileName);
+
+        try {
+            Preferences::instance().setString(_getWorkspaceKey(kLastBackup, target.id),
+                                              BackupSchedule::timeText(_seams.clock()));
+        } catch (const std::exception &e) {
+            printLine(QStringLiteral("更新备份时间失败: ") + failureTextForm(e));
+        }
+        detached(_cleanOldBackups(BackupFileRules::Context{username, target.id, name}), QStringLiteral("清理旧备份失败: "));
+        co_return true;
+    } catch (const ApiError &e) {
+        printLine(QStringLiteral("自动备份失败（API错误）: ") + e.message);
+    } catch (const std::exception &e) {
+        printLine(QStringLiteral("自动备份失败: ") + failureTextForm(e));
+    }
+    co_return false;
+}
+
+QCoro::Task<std::optional<Json>> AutoBackupService::_workspaceRecord(Target target) {
+    ApiService &api = ApiService::instance();
+    if (api.getWorkspaceId() == target.id)
+        co_return co_await api.getCurrentWorkspace();
+    // The workspace just left: read by its id, leaving the current workspace's preferences alone.
+    if (target.storageType != QStringLiteral("server")) {
+        try {
+            const std::optional<Workspace> row = co_await LocalWorkspaceTable::find(target.id);
+            if (row && row->isLocal())
+                co_return row->toJson();
+        } catch (const std::exception &e) {
+            printLine(QStringLiteral("从本地数据库获取 Workspace 信息失败: ") + failureTextForm(e));
+        }
+        if (target.storageType == QStringLiteral("local"))
+            co_return std::nullopt;
+    }
+    try {
+        ApiService::Options options;
+        options.workspaceId = target.id;
+        const FromJson<Json> raw;
+        const QString path = QStringLiteral("/api/workspaces/%1").arg(target.id);
+        const ApiResponse<Json> response = co_await api.get<Json>(path, raw, options);
+        if (response.success && response.data && response.data->is_object())
+            co_return *response.data;
+    } catch (const std::exception &e) {
+        printLine(QStringLiteral("从服务器获取 Workspace 信息失败: ") + failureTextForm(e));
+    }
+    co_return std::nullopt;
+}
+
+// ---- Pruning ----
+
+QCoro::Task<> AutoBackupService::_cleanOldBackups(BackupFileRules::Context context) {
+    ++_pruning;
+    try {
+        co_await _prune(context);
+    } catch (const std::exception &e) {
+        printLine(QStringLiteral("清理旧备份失败: ") + failureTextForm(e));
+    }
+    --_pruning;
+    _endWork();
+}
+
+QCoro::Task<> AutoBackupService::_prune(BackupFileRules::Context context) {
+    const qint64 keep =
+        Preferences::instance().getInt(_getWorkspaceKey(kMaxCount, context.workspaceId)).value_or(20);
+    const QList<Listed> listed = co_await _listFor(context);
+    // Only automatic backups count and go; a user's own export in the folder stays.
+    QStringList backups;
+    for (const Listed &l : listed)
+        if (l.header && l.header->automatic)
+            backups << l.entry.path;
+    if (backups.size() <= keep)
+        co_return;
+    for (qsizetype i = qsizetype(std::max<qint64>(keep, 0)); i < backups.size(); ++i)
+        co_await _deleteChecked(backups.at(i), context);
+    printLine(QStringLiteral("清理旧备份: 删除了 %1 个").arg(backups.size() - keep));
+}
+
+// ---- The timer ----
+
+QCoro::Task<> AutoBackupService::startAutoBackup(int intervalMinutes) {
+    _calls << QStringLiteral("start:%1").arg(intervalMinutes);
+    _stop();
+    const quint64 generation = _timerGeneration;
+    _currentWorkspaceId = ApiService::instance().getWorkspaceId();
+    if (!_currentWorkspaceId) {
+        printLine(QStringLiteral("未选择workspace，无法启动自动备份"));
+        co_return;
+    }
+    _backupInterval = minutes(intervalMinutes);
+    printLine(QStringLiteral("启动workspace自动备份服务（workspace ID: %1），间隔: %2 分钟").arg(*_currentWorkspaceId).arg(intervalMinutes));
+    const TimePoint now = _seams.clock();
+    const std::optional<QString> last = Preferences::instance().getString(_getWorkspaceKey(kLastBackup));
+    const std::optional<TimePoint> stored = co_await _loadNextBackupTime();
+    if (generation != _timerGeneration)
+        co_return;
+    const BackupSchedule::NextTime next = BackupSchedule::nextOnStart(now, last, stored, *_backupInterval);
+    if (next.stored)
+        _nextBackupTime = next.when;
+    else
+        co_await _saveNextBackupTime(next.when);
+    if (generation == _timerGeneration)
+        _scheduleNextTimer();
+}
+
+QCoro::Task<> AutoBackupService::stopAutoBackup() {
+    _calls << QStringLiteral("stop");
+    _stop();
+    co_return;
+}
+
+void AutoBackupService::_stop() {
+    ++_timerGeneration;
+    if (_backupTimer) {
+        _backupTimer->stop();
+        _backupTimer->deleteLater();
+        _backupTimer = nullptr;
+    }
+    _nextBackupTime.reset();
+    _backupInterval.reset();
+    _currentWorkspaceId.reset();
+    printLine(QStringLiteral("停止自动备份服务"));
+}
+
+QCoro::Task<> AutoBackupService::restartWithNewInterval(int intervalMinutes) {
+    _calls << QStringLiteral("restart:%1").arg(intervalMinutes);
+    _stop();
+    const quint64 generation = _timerGeneration;
+    _currentWorkspaceId = ApiService::instance().getWorkspaceId();
+    if (!_currentWorkspaceId) {
+        printLine(QStringLiteral("未选择workspace，无法重新启动自动备份"));
+        co_return;
+    }
+    _backupInterval = minutes(intervalMinutes);
+    printLine(QStringLiteral("使用新间隔重新启动workspace自动备份服务（workspace ID: %1），间隔: %2 分钟")
+            .arg(*_currentWorkspaceId)
+            .arg(intervalMinutes));
+    co_await _saveNextBackupTime(_seams.clock() + *_backupInterval);
+    if (generation == _timerGeneration)
+        _scheduleNextTimer();
+}
+
+QCoro::Task<std::optional<AutoBackupService::TimePoint>> AutoBackupService::_loadNextBackupTime() {
+    try {
+        const std::optional<QString> text = Preferences::instance().getString(_getWorkspaceKey(kNextTime));
+        if (!text || text->isEmpty())
+            co_return std::nullopt;
+        co_return BackupSchedule::parseTime(*text);
+    } catch (const std::exception &e) {
+        printLine(QStringLiteral("加载下次自动备份时间失败（不影响备份）: ") + failureTextForm(e));
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<> AutoBackupService::_saveNextBackupTime(TimePoint when) {
+    _nextBackupTime = when;
+    try {
+        Preferences::instance().setString(_getWorkspaceKey(kNextTime), BackupSchedule::timeText(when));
+    } catch (const std::exception &e) {
+        printLine(QStringLiteral("保存下次自动备份时间失败（不影响备份）: ") + failureTextForm(e));
+    }
+    co_return;
+}
+
+void AutoBackupService::_scheduleNextTimer() {
+    if (!_nextBackupTime || !_backupInterval)
+        return;
+    milliseconds delay = BackupSchedule::timerDelay(_seams.clock(), *_nextBackupTime);
+    // A wait beyond what one QTimer holds is armed in steps; each step looks at the time again.
+    const bool step = delay > kLongestTimerStep;
+    if (step)
+        delay = kLongestTimerStep;
+    if (_backupTimer) {
+        _backupTimer->stop();
+        _backupTimer->deleteLater();
+    }
+    QTimer *timer = _seams.makeTimer ? _seams.makeTimer() : new QTimer();
+    timer->setParent(this);
+    timer->setSingleShot(true);
+    timer->setTimerType(Qt::PreciseTimer);
+    const quint64 generation = _timerGeneration;
+    connect(timer, &QTimer::timeout, this, [this, generation, step] {
+        if (generation != _timerGeneration)
+            return;
+        if (step)
+            _scheduleNextTimer();
+        else
+            detached(_timedRun(generation), QStringLiteral("自动备份失败: "));
+    });
+    _backupTimer = timer;
+    timer->start(int(delay.count()));
+}
+
+QCoro::Task<> AutoBackupService::_timedRun(quint64 generation) {
+    // Its result is not looked at: a failed or skipped run waits a full interval too.
+    co_await _run(std::nullopt);
+    // Stopped, started or restarted meanwhile: that call has set the timer; arm nothing.
+    if (generation != _timerGeneration || !_backupInterval)
+        co_return;
+    co_await _saveNextBackupTime(_seams.clock() + *_backupInterval);
+    if (generation == _timerGeneration)
+        _scheduleNextTimer();
+}
+
+std::optional<qint64> AutoBackupService::getSecondsUntilNextBackup() const {
+    if (!_nextBackupTime || !_backupTimer)
+        return std::nullopt;
+    return BackupSchedule::secondsUntil(_seams.clock(), *_nextBackupTime);
+}
+
+QString AutoBackupService::formatTimeUntilNextBackup() const {
+    return BackupSchedule::countdownText(getSecondsUntilNextBackup());
+}

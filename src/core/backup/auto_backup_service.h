@@ -1,0 +1,240 @@
+#pragma once
+
+// The automatic backups of a workspace and the files they leave: backups written on entering
+// a workspace, on leaving it and at an interval, kept to a number per workspace, listed,
+// deleted and restored.
+//
+// A backup run (`performAutoBackup`) reads all nine tables of one workspace W, taken when the
+// run starts, and writes them as a workspace data file with the header "backupInfo" into the
+// backup folder. Everything a run does belongs to W to its end: its preferences, its record,
+// its tables, its file name. The exit backup's W is the workspace being left, which by then may
+// no longer be the current one; every other run backs up the current workspace.
+//
+// One run at a time: a run asked for while another is in progress answers false at once. The
+// same run guard is held by every overwrite of a workspace (a restore here, the data management
+// screen's import), so that no backup holds tables from both sides of an overwrite
+// (`holdRunGuard`).
+//
+// The files: the backup folder holds automatic backups and whatever data files the user put
+// there. The list shows the files of the signed-in user and the current workspace, by the
+// header of each; deleting and restoring check the header again. Only automatic backups count
+// toward the number kept per workspace and are pruned; a user's own export is never pruned.
+//
+// The timer: one one-shot precise timer at a time, re-armed one interval after the end of each
+// timed run. A run during which the timer was stopped, started or restarted arms nothing
+// afterwards (a generation number).
+//
+// Nothing here raises to its caller: runs answer false, the others print a console line and
+// return an empty result.
+
+#include "backup/backup_file_rules.h"
+#include "backup/backup_schedule.h"
+#include "utils/json_utils.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+#include <QCoroTask>
+
+#include <chrono>
+#include <coroutine>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class AutoBackupService : public QObject {
+    Q_OBJECT
+public:
+    using TimePoint = BackupSchedule::TimePoint;
+    // Makes the backup timer; the service sets it up (one-shot, precise) and owns it.
+    using TimerFactory = std::function<QTimer *()>;
+
+    // What tests put in place of the system's clock and timers.
+    struct Seams {
+        Clock clock = systemClock();
+        TimerFactory makeTimer;
+    };
+
+    // One data file of the backup folder.
+    struct BackupEntry {
+        QString path;     // as the folder listing gives it
+        QString fileName; // its last component
+        QDateTime modifiedTime;
+        qint64 size = 0;
+    };
+
+    // Holds the run guard while it lives: no backup run starts (one asked for is skipped with
+    // "备份正在进行中，跳过本次"). Move-only; released when it goes or on `release`.
+    class RunGuard {
+    public:
+        RunGuard() = default;
+        RunGuard(RunGuard &&other) noexcept;
+        RunGuard &operator=(RunGuard &&other) noexcept;
+        RunGuard(const RunGuard &) = delete;
+        RunGuard &operator=(const RunGuard &) = delete;
+        ~RunGuard();
+        bool holds() const { return bool(_service); }
+        void release();
+
+    private:
+        friend class AutoBackupService;
+        explicit RunGuard(AutoBackupService *service) : _service(service) {}
+        QPointer<AutoBackupService> _service;
+    };
+
+    static AutoBackupService &instance();
+
+    // The preference key of a backup setting of a workspace: "<key>_workspace_<id>", the bare
+    // key without one. The settings screen writes the keys this service reads.
+    static QString _getWorkspaceKey(const QString &key, std::optional<qint64> workspaceId);
+    // A fresh instance with no calls recorded (tests). The old one is stopped and kept, as the
+    // instance lives for the whole process: a run or pruning still under way ends on it.
+    static void resetForTests();
+    static void resetForTests(Seams seams);
+
+    // ---- Entering and leaving a workspace ----
+
+    // Runs the exit backup that the current workspace's last exit left unfinished.
+    QCoro::Task<> checkAndRecoverWorkspaceExitBackup();
+    // One backup run of the current workspace; true when the file was written.
+    QCoro::Task<bool> performAutoBackup();
+    // The exit backup of the workspace being left, when it is enabled for it. The workspace is
+    // named by the caller: by the time it runs another workspace may already be current.
+    QCoro::Task<> backupOnWorkspaceExitIfNeeded(std::optional<qint64> workspaceId, QString storageType);
+
+    // ---- The timer ----
+
+    // Stops, then arms timed backups of the current workspace every `intervalMinutes`.
+    QCoro::Task<> startAutoBackup(int intervalMinutes);
+    // Cancels the timer and clears the timer state; the stored next time stays.
+    QCoro::Task<> stopAutoBackup();
+    // Stops, then arms the next timed backup one new interval from now.
+    QCoro::Task<> restartWithNewInterval(int intervalMinutes);
+    // Whole seconds until the next timed backup (0 once due); none without an armed timer.
+    std::optional<qint64> getSecondsUntilNextBackup() const;
+    QString formatTimeUntilNextBackup() const;
+
+    // ---- The files ----
+
+    // The backup folder, made (owner-only, with its parents) on first use. Throws ApiError when
+    // it cannot be made.
+    QCoro::Task<QString> getAutoBackupDirectory();
+    // The signed-in user's files of the current workspace, newest first; empty on any failure.
+    QCoro::Task<QList<BackupEntry>> getBackupList();
+    QCoro::Task<bool> deleteBackup(QString path);
+    // The number of files deleted.
+    QCoro::Task<int> deleteAllBackups();
+    // Overwrites the current workspace with the file's data; true when it was overwritten.
+    // Waits for a backup run in progress and holds the run guard while it works.
+    QCoro::Task<bool> restoreBackup(QString path);
+
+    // ---- The run guard ----
+
+    // Waits until no backup run is in progress, then holds the guard (for an overwrite).
+    QCoro::Task<RunGuard> holdRunGuard();
+
+    // ---- State ----
+
+    bool isBackingUp() const { return _isBackingUp; }
+    const QTimer *backupTimer() const { return _backupTimer; }
+    std::optional<TimePoint> nextBackupTime() const { return _nextBackupTime; }
+    std::optional<std::chrono::minutes> backupInterval() const { return _backupInterval; }
+    std::optional<qint64> currentWorkspaceId() const { return _currentWorkspaceId; }
+
+    // ---- Tests ----
+
+    // The hooks called from outside so far: "check", "perform", "start:<minutes>",
+    // "restart:<minutes>", "exit:<id>" (with "(backup)" when the exit backup is enabled for
+    // that workspace; "exit:none" without one), "stop".
+    QStringList calls() const { return _calls; }
+    // Completes once no run, guard or pruning is under way.
+    QCoro::Task<> idleForTests();
+
+private:
+    // Suspends until the next end of a run, a guard or a pruning. Each waiter is resumed once,
+    // through a queued call (not a signal: two ends in a row would resume it twice).
+    struct WorkEnd {
+        AutoBackupService *service;
+        bool await_ready() const noexcept { return false; }
+        void await_suspend(std::coroutine_handle<> waiting) { service->_waitingForWorkEnd.push_back(waiting); }
+        void await_resume() const noexcept {}
+    };
+
+    explicit AutoBackupService(Seams seams);
+    static AutoBackupService *_internal(Seams seams);
+
+    // The workspace a run acts on, and the storage type its caller knows (may be empty).
+    struct Target {
+        qint64 id = 0;
+        QString storageType;
+    };
+    struct Listed {
+        BackupEntry entry;
+        std::optional<BackupFileRules::Header> header;
+    };
+    struct CachedHeader {
+        qint64 size = 0;
+        QDateTime modified;
+        std::optional<BackupFileRules::Header> header;
+        QString failure; // the reading's failure, printed again at every use
+    };
+
+    // The preference key of a backup setting for a workspace ("<key>_workspace_<id>"); the
+    // bare key without one. Without an id named, the service's own workspace.
+    QString _getWorkspaceKey(const QString &key) const { return _getWorkspaceKey(key, _currentWorkspaceId); }
+
+    QCoro::Task<bool> _run(std::optional<Target> target);
+    QCoro::Task<bool> _runGuarded(Target target, QString username);
+    // The record of the run's workspace (the current one's as ApiService reads it), or none.
+    QCoro::Task<std::optional<Json>> _workspaceRecord(Target target);
+    QCoro::Task<> _cleanOldBackups(BackupFileRules::Context context);
+    QCoro::Task<> _prune(BackupFileRules::Context context);
+    void _endWork();
+
+    void _stop();
+    QCoro::Task<std::optional<TimePoint>> _loadNextBackupTime();
+    QCoro::Task<> _saveNextBackupTime(TimePoint when);
+    void _scheduleNextTimer();
+    QCoro::Task<> _timedRun(quint64 generation);
+
+    // The user, workspace and its name the file operations compare with, read anew at every
+    // operation; what is missing, when something is.
+    enum class Missing { nothing, user, workspace, record };
+    struct CurrentContext {
+        BackupFileRules::Context context;
+        QString storageType;
+        Missing missing = Missing::nothing;
+    };
+    QCoro::Task<CurrentContext> _currentContext();
+    QCoro::Task<QList<BackupEntry>> _getAllBackupFiles();
+    QCoro::Task<std::optional<Json>> _parseBackupInfo(QString path);
+    QCoro::Task<std::optional<BackupFileRules::Header>> _readHeader(QString path);
+    QCoro::Task<QList<Listed>> _listFor(BackupFileRules::Context context);
+    QCoro::Task<bool> _deleteChecked(QString path, BackupFileRules::Context context);
+    QCoro::Task<bool> _restore(QString path);
+    QCoro::Task<> _importDataToLocal(qint64 workspaceId, Json data);
+    void _removeLeftTemporaries(const QString &folder);
+
+    Seams _seams;
+    bool _isBackingUp = false;
+    QTimer *_backupTimer = nullptr;
+    std::optional<TimePoint> _nextBackupTime;
+    std::optional<std::chrono::minutes> _backupInterval;
+    std::optional<qint64> _currentWorkspaceId;
+    quint64 _timerGeneration = 0;
+    int _pruning = 0;
+    bool _folderSeen = false;
+    QHash<QString, CachedHeader> _headers;
+    std::vector<std::coroutine_handle<>> _waitingForWorkEnd;
+    QStringList _calls;
+
+    static AutoBackupService *_instance;
+    static std::vector<std::unique_ptr<AutoBackupService>> &_instances();
+};

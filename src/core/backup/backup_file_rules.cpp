@@ -1,0 +1,131 @@
+#include "backup/backup_file_rules.h"
+
+#include "export/export_files.h"
+
+namespace BackupFileRules {
+
+namespace {
+
+// A member that is absent or null counts as absent.
+const Json *member(const Json &header, const char *key) {
+    const auto it = header.find(key);
+    return it == header.end() || it->is_null() ? nullptr : &*it;
+}
+
+bool equals(const Json *value, const Json &expected) { return value && *value == expected; }
+
+// The rows shared by the list and the checks; none for the last row ("anything else").
+enum class Row { byIdAndUser, byNameAndUser, byNameOnly, other };
+
+Row rowOf(const Json &header) {
+    const bool user = member(header, "username");
+    const bool id = member(header, "workspaceId");
+    const bool name = member(header, "workspaceName");
+    if (id && user)
+        return Row::byIdAndUser;
+    if (name && user)
+        return Row::byNameAndUser;
+    if (name)
+        return Row::byNameOnly;
+    return Row::other;
+}
+
+bool matches(const Json &header, Row row, const Context &c) {
+    const Json user(JsonUtils::toStd(c.username));
+    const Json name(JsonUtils::toStd(c.workspaceName));
+    switch (row) {
+    case Row::byIdAndUser:
+        return equals(member(header, "workspaceId"), Json(c.workspaceId)) && equals(member(header, "username"), user);
+    case Row::byNameAndUser:
+        return equals(member(header, "workspaceName"), name) && equals(member(header, "username"), user);
+    case Row::byNameOnly:
+        return equals(member(header, "workspaceName"), name);
+    case Row::other:
+        break;
+    }
+    return false;
+}
+
+Verdict check(const std::optional<Json> &header, const Context &c, bool refuseOther) {
+    if (!header)
+        return Verdict::allowed;
+    const Row row = rowOf(*header);
+    if (row == Row::other)
+        return refuseOther ? Verdict::otherUserOrWorkspace : Verdict::allowed;
+    if (matches(*header, row, c))
+        return Verdict::allowed;
+    return row == Row::byNameOnly ? Verdict::otherWorkspace : Verdict::otherUserOrWorkspace;
+}
+
+Json memberOr(const Json &header, const char *key, Json fallback) {
+    const Json *value = member(header, key);
+    return value ? *value : fallback;
+}
+
+} // namespace
+
+std::optional<Header> readHeader(const QByteArray &text) {
+    // The whole text is read (text that is not JSON after a good header is no header), but
+    // only the headers are built: the tables of a large file are passed over.
+    const Json root = JsonUtils::parseKeepingMembers(text, {"backupInfo", "exportInfo"});
+    if (!root.is_object())
+        throw JsonTypeError("备份文件的内容不是对象");
+    for (const char *key : {"backupInfo", "exportInfo"}) {
+        const auto it = root.find(key);
+        if (it == root.end())
+            continue;
+        if (!it->is_object())
+            throw JsonTypeError(std::string(key) + " 不是对象");
+        return Header{*it, std::string_view(key) == "backupInfo"};
+    }
+    return std::nullopt;
+}
+
+bool listed(const std::optional<Json> &header, const QString &fileName, const Context &context) {
+    if (!header)
+        return fileName.contains(QLatin1Char('_') + context.workspaceName + QLatin1Char('_'));
+    const Row row = rowOf(*header);
+    return row != Row::other && matches(*header, row, context);
+}
+
+Verdict checkBeforeDeleting(const std::optional<Json> &header, const Context &context) {
+    return check(header, context, false);
+}
+
+Verdict checkBeforeRestoring(const std::optional<Json> &header, const Context &context) {
+    return check(header, context, true);
+}
+
+Json restoreDocument(const Json &root, const Context &context, const QString &nowText, const QString &version) {
+    const auto backup = root.find("backupInfo");
+    if (backup != root.end()) {
+        const Json &h = *backup;
+        Json info = Json::object();
+        info["username"] = memberOr(h, "username", Json("未知"));
+        const Json *time = member(h, "backupTime");
+        if (!time)
+            time = member(h, "exportTime");
+        info["exportTime"] = time ? *time : Json(JsonUtils::toStd(nowText));
+        info["version"] = memberOr(h, "version", Json(JsonUtils::toStd(version)));
+        info["workspaceName"] = memberOr(h, "workspaceName", Json());
+        info["workspaceId"] = memberOr(h, "workspaceId", Json());
+        Json document = Json::object();
+        document["exportInfo"] = std::move(info);
+        document["data"] = root.at("data");
+        return document;
+    }
+    Json document = root;
+    Json &info = document["exportInfo"];
+    if (!info.contains("workspaceName"))
+        info["workspaceName"] = JsonUtils::toStd(context.workspaceName);
+    if (!info.contains("workspaceId"))
+        info["workspaceId"] = context.workspaceId;
+    return document;
+}
+
+QString backupFileName(const QString &workspaceName, const QDateTime &localTime) {
+    return QStringLiteral("auto_backup_") + ExportFiles::sanitizeFileNamePart(workspaceName, QStringLiteral("workspace")) +
+           QLatin1Char('_') + localTime.toString(QStringLiteral("yyyyMMdd_HHmmss")) + QStringLiteral(".json");
+}
+
+} // namespace BackupFileRules

@@ -1,0 +1,101 @@
+#include "books/customer_statement.h"
+
+#include "books/statement_rows.h"
+#include "utils/money_utils.h"
+
+namespace CustomerStatement {
+
+namespace {
+
+const QString defaultUnit = QStringLiteral("斤");
+
+QString unitOf(const QString &productName, const QHash<QString, QString> &units) {
+    return units.value(productName, defaultUnit);
+}
+
+QString dayText(const std::optional<QDate> &day) {
+    return day ? day->toString(QStringLiteral("yyyy-MM-dd")) : QString();
+}
+
+// A sale or return row: both name a product, a quantity and a total.
+template <typename Record>
+Json stockRow(const Record &record, const std::optional<QString> &date, const std::optional<double> &total,
+              const char *type, const QString &typeName, const QString &icon, const QString &color,
+              const QHash<QString, QString> &units) {
+    StatementRows::Fields f;
+    f.type = QString::fromLatin1(type);
+    f.typeName = typeName;
+    f.date = date;
+    f.productName = record.productName;
+    f.quantity = record.quantity;
+    f.unit = unitOf(record.productName, units);
+    f.amount = total;
+    f.note = record.note.value_or(QString());
+    f.icon = icon;
+    f.color = color;
+    return StatementRows::makeRow(f);
+}
+
+} // namespace
+
+Json saleRow(const Sale &sale, const QHash<QString, QString> &units) {
+    return stockRow(sale, sale.saleDate, sale.totalSalePrice, StatementRows::saleType, QStringLiteral("销售"),
+                    QStringLiteral("add_shopping_cart"), QStringLiteral("green"), units);
+}
+
+Json returnRow(const Return &ret, const QHash<QString, QString> &units) {
+    return stockRow(ret, ret.returnDate, ret.totalReturnPrice, StatementRows::returnType, QStringLiteral("退货"),
+                    QStringLiteral("remove_shopping_cart"), QStringLiteral("orange"), units);
+}
+
+Json incomeRow(const Income &income, const QHash<qint64, QString> &employees) {
+    const bool refund = MoneyUtils::isNegative(income.amount);
+    StatementRows::Fields f;
+    f.type = QString::fromLatin1(refund ? StatementRows::incomeNegativeType : StatementRows::incomePositiveType);
+    f.typeName = refund ? QStringLiteral("退款") : QStringLiteral("收款");
+    f.date = income.incomeDate;
+    f.amount = income.amount;
+    f.discount = income.discount;
+    f.paymentMethod = income.paymentMethod.displayText();
+    const qint64 handler = income.employeeId.value_or(0);
+    f.employeeName = handler >= 1 ? employees.value(handler) : QString();
+    f.note = income.note.value_or(QString());
+    f.icon = refund ? QStringLiteral("money_off") : QStringLiteral("payments");
+    f.color = refund ? QStringLiteral("red") : QStringLiteral("blue");
+    return StatementRows::makeRow(f);
+}
+
+IncomeFilter incomeFilter(qint64 customerId, const std::optional<DayRange> &range) {
+    IncomeFilter filter;
+    filter.customerId = customerId;
+    if (range && range->isBounded()) {
+        if (range->first())
+            filter.startDate = dayText(range->first());
+        if (range->last())
+            filter.endDate = dayText(range->last());
+    }
+    return filter;
+}
+
+QList<Json> buildRows(const Records &records, qint64 customerId, const std::optional<DayRange> &range, bool descending,
+                      std::chrono::system_clock::time_point now) {
+    const QHash<QString, QString> units = unitsByProductName(records.products);
+    const QHash<qint64, QString> employees = partyNamesById(records.employees);
+    // Calendar days, both ends included; a record without a readable date passes no range.
+    const auto inRange = [&range](const std::optional<QString> &date) {
+        return !range || range->containsDateText(date.value_or(QString()));
+    };
+    QList<Json> rows;
+    for (const Sale &sale : records.sales)
+        if (sale.customerId == customerId && inRange(sale.saleDate))
+            rows.append(saleRow(sale, units));
+    for (const Return &ret : records.returns)
+        if (ret.customerId == customerId && inRange(ret.returnDate))
+            rows.append(returnRow(ret, units));
+    for (const Income &income : records.incomes)
+        rows.append(incomeRow(income, employees));
+    StatementRows::sortByDate(rows, descending, now);
+    return rows;
+}
+
+} // namespace CustomerStatement

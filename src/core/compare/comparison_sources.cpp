@@ -1,0 +1,184 @@
+#include "compare/comparison_sources.h"
+
+#include "compare/comparison_rows.h"
+#include "constants/app_version.h"
+#include "database/database_helper.h"
+#include "repositories/local_workspace_table.h"
+#include "repositories/repository_base.h"
+#include "services/api_service.h"
+#include "services/auth_service.h"
+#include "services/preferences.h"
+#include "utils/when_all.h"
+
+namespace ComparisonSources {
+
+namespace {
+
+ApiError failure(const QString &message) { return ApiError::raisedByApplication(message); }
+
+Json snapshot(const Workspace &workspace, const Clock &clock, Json data) {
+    Json info = Json::object();
+    info["username"] = JsonUtils::toStd(currentUsername());
+    info["workspaceName"] = JsonUtils::toStd(workspace.name);
+    info["workspaceId"] = workspace.id;
+    info["exportTime"] = JsonUtils::toStd(TimeText::localIso(clock()));
+    info["version"] = AppVersion::version;
+    Json out = Json::object();
+    out["exportInfo"] = std::move(info);
+    out["data"] = std::move(data);
+    return out;
+}
+
+// A count of the page ("totalPages", "total"): a number truncated, none when absent or null.
+std::optional<qint64> pageNumber(const Json &data, std::initializer_list<const char *> keys, const QString &path) {
+    const Json *value = JsonUtils::find(data, keys);
+    if (!value)
+        return std::nullopt;
+    if (!value->is_number())
+        throw failure(path + QStringLiteral(" 返回的分页数据格式错误"));
+    const Json whole = ComparisonRows::toInt(*value);
+    if (whole.is_null())
+        throw failure(path + QStringLiteral(" 返回的分页数据格式错误"));
+    return whole.get<qint64>();
+}
+
+const QStringList &serverPaths() {
+    static const QStringList paths = [] {
+        QStringList out;
+        for (const QString &table : ComparisonRows::tableNames())
+            out << QStringLiteral("/api/") + table;
+        return out;
+    }();
+    return paths;
+}
+
+} // namespace
+
+QString currentUsername() {
+    const std::optional<QString> stored = Preferences::instance().getString(QStringLiteral("current_username"));
+    if (stored && !stored->isEmpty())
+        return *stored;
+    return AuthService::instance().getCurrentUsername().value_or(QString());
+}
+
+QCoro::Task<ResolvedSource> resolveSource(SourceSelection selection, QString sideName, QHash<QString, Workspace> workspaces,
+                                          Clock clock) {
+    if (selection.type == CompareSourceType::jsonFile) {
+        if (!selection.jsonData)
+            throw failure(sideName + QStringLiteral("尚未选择 JSON 文件"));
+        // The engine's own copy: the selection's data stays as it was read.
+        co_return ResolvedSource{selection.jsonLabel.value_or(sideName + QStringLiteral(" JSON")), *selection.jsonData};
+    }
+    if (!selection.workspaceKey || !workspaces.contains(*selection.workspaceKey))
+        throw failure(sideName + QStringLiteral("尚未选择 Workspace"));
+    const Workspace workspace = workspaces.value(*selection.workspaceKey);
+    Json data = co_await buildWorkspaceSnapshot(workspace, clock);
+    co_return ResolvedSource{ComparisonSelection::workspaceLabel(workspace), std::move(data)};
+}
+
+QCoro::Task<Json> buildWorkspaceSnapshot(Workspace workspace, Clock clock) {
+    if (workspace.isLocal())
+        co_return co_await buildLocalWorkspaceSnapshot(workspace, clock);
+    co_return co_await buildServerWorkspaceSnapshot(workspace, clock);
+}
+
+QCoro::Task<Json> buildLocalWorkspaceSnapshot(Workspace workspace, Clock clock) {
+    const QString username = currentUsername();
+    const std::optional<qint64> userId = co_await DatabaseHelper::instance().getCurrentUserId(username);
+    if (!userId)
+        throw failure(QStringLiteral("无法确定当前本地用户"));
+    // One job: the nine tables as one consistent picture, and one trip to the database worker.
+    // The table names come from the fixed list, the ids are bound.
+    auto job = [userId = *userId, workspaceId = workspace.id](Db &d) {
+        Json data = Json::object();
+        for (const QString &table : ComparisonRows::tableNames()) {
+            const Rows rows = d.query(
+                QStringLiteral("SELECT * FROM %1 WHERE userId = ? AND workspaceId = ? ORDER BY created_at DESC, id DESC").arg(table),
+                {userId, workspaceId});
+            Json list = Json::array();
+            for (const Row &row : rows)
+                list.push_back(ComparisonRows::normalize(table, RepositoryBase::rowData(row, row.columns())));
+            data[JsonUtils::toStd(table)] = std::move(list);
+        }
+        return data;
+    };
+    Json data = co_await DatabaseHelper::instance().run(job);
+    co_return snapshot(workspace, clock, std::move(data));
+}
+
+QCoro::Task<Json> buildServerWorkspaceSnapshot(Workspace workspace, Clock clock) {
+    const QStringList &paths = serverPaths();
+    const qint64 id = workspace.id;
+    auto [products, suppliers, customers, employees, purchases, sales, returns, income, remittance] = co_await whenAll(
+        fetchServerPaginatedTable(paths[0], id), fetchServerPaginatedTable(paths[1], id),
+        fetchServerPaginatedTable(paths[2], id), fetchServerPaginatedTable(paths[3], id),
+        fetchServerPaginatedTable(paths[4], id), fetchServerPaginatedTable(paths[5], id),
+        fetchServerPaginatedTable(paths[6], id), fetchServerPaginatedTable(paths[7], id),
+        fetchServerPaginatedTable(paths[8], id));
+    const QList<QList<Json> *> tables = {&products, &suppliers, &customers, &employees, &purchases,
+                                         &sales,    &returns,   &income,    &remittance};
+    Json data = Json::object();
+    for (qsizetype i = 0; i < tables.size(); ++i) {
+        const QString &table = ComparisonRows::tableNames().at(i);
+        Json list = Json::array();
+        for (const Json &row : *tables[i])
+            list.push_back(ComparisonRows::normalize(table, row));
+        data[JsonUtils::toStd(table)] = std::move(list);
+    }
+    co_return snapshot(workspace, clock, std::move(data));
+}
+
+QCoro::Task<QList<Json>> fetchServerPaginatedTable(QString path, qint64 workspaceId) {
+    QList<Json> rows;
+    for (int page = 1;; ++page) {
+        if (page > maxServerPages)
+            throw failure(path + QStringLiteral(" 分页过多，请检查接口返回"));
+        ApiService::Options options;
+        options.query = {{QStringLiteral("page"), QString::number(page)},
+                         {QStringLiteral("page_size"), QString::number(serverPageSize)}};
+        options.workspaceId = workspaceId;
+        const ApiResponse<Json> response = co_await ApiService::instance().get<Json>(path, {}, options);
+        if (!response.success || !response.data) {
+            throw failure(response.message.isEmpty() ? QStringLiteral("读取 ") + path + QStringLiteral(" 失败")
+                                                     : response.message);
+        }
+        const Json &data = *response.data;
+        if (!data.is_object())
+            throw failure(path + QStringLiteral(" 返回的分页数据格式错误"));
+        const Json *items = JsonUtils::find(data, {"items"});
+        if (items && !items->is_array())
+            throw failure(path + QStringLiteral(" 返回的分页数据格式错误"));
+        qsizetype pageRows = 0;
+        if (items) {
+            for (const Json &item : *items) {
+                if (!item.is_object())
+                    continue;
+                rows.append(item);
+                ++pageRows;
+            }
+        }
+        const std::optional<qint64> totalPages = pageNumber(data, {"totalPages", "total_pages"}, path);
+        const std::optional<qint64> total = pageNumber(data, {"total"}, path);
+        if (pageRows == 0)
+            break;
+        if (totalPages && page >= *totalPages)
+            break;
+        if (total && rows.size() >= *total)
+            break;
+        if (!totalPages && !total && pageRows < serverPageSize)
+            break;
+    }
+    co_return rows;
+}
+
+QCoro::Task<QList<Workspace>> loadLocalWorkspacesOnly() {
+    const std::optional<QString> username = AuthService::instance().getCurrentUsername();
+    if (!username || username->isEmpty())
+        co_return QList<Workspace>();
+    const std::optional<qint64> userId = co_await DatabaseHelper::instance().getCurrentUserId(*username);
+    if (!userId)
+        co_return QList<Workspace>();
+    co_return co_await LocalWorkspaceTable::listLocal(*userId);
+}
+
+} // namespace ComparisonSources

@@ -1,0 +1,178 @@
+#pragma once
+
+#include "app/screen_action.h"
+#include "books/entity_list_core.h"
+#include "models/highlight_info.h"
+#include "utils/load_generation.h"
+#include "widgets/material_colors.h"
+#include "widgets/record_search_field.h"
+
+#include <QHash>
+#include <QIcon>
+#include <QStringList>
+#include <QWidget>
+
+#include <QCoroTask>
+
+#include <optional>
+
+class BusySpinner;
+class CardButtonsDelegate;
+class PositionedListView;
+class PullToRefresh;
+class QAbstractItemModel;
+class QAbstractScrollArea;
+class QLabel;
+class QMenu;
+class QStackedWidget;
+class QToolButton;
+class QVBoxLayout;
+
+// The page every master-data list (customers, products, suppliers, employees) is built on:
+// the title bar with the sort menu and the delete-mode switch, the list's heading and count,
+// the painted card list (or the spinner of a first load, or the empty state) under pull to
+// refresh, and the bottom bar with the search field, the filter button and the add button.
+// It keeps what the lists share: the search mode, the sort choice, the creator filter, the
+// letter index and the letter of the row at the top, and the generations of the loads.
+//
+// A list says what its rows are: it filters and orders them (`_filterRows`, `_reorderRows`),
+// names the shown rows (`shownRowName`), and reloads (`_refresh`) and adds (`_addPressed`).
+class EntityListPage : public QWidget {
+    Q_OBJECT
+public:
+    // What the page says and shows.
+    struct Look {
+        QString title;     // "客户"
+        QString listTitle; // "客户列表"
+        QIcon (*listIcon)(const QColor &, int);
+        QIcon (*emptyIcon)(const QColor &, int);
+        QString countText; // "共 %1 位客户"
+        QString emptyTitle, filteredEmptyTitle, emptyHint, filteredEmptyHint;
+        RecordSearchField::Texts search;
+        QString addToolTip;
+        QString deleteModeToolTip, leaveDeleteModeToolTip;
+        QString listName; // the list's object name
+    };
+
+    // Takes over `model` and `delegate`.
+    EntityListPage(Look look, const MaterialSwatch &colour, QAbstractItemModel *model, CardButtonsDelegate *delegate,
+                   QWidget *parent = nullptr);
+    ~EntityListPage() override;
+
+    // A sort menu value ("created_desc"); anything that is not field and direction does nothing.
+    void _applySortSelection(const QString &value);
+    // The letter of the row at the top of the viewport, from the list's reported rows.
+    void _handleVisibleItemsChanged();
+    // Sets the current letter once the events of this turn have been handled; several calls in
+    // one turn make one change, to the last letter.
+    void _scheduleVisibleLetterUpdate(const QString &letter);
+    // Scrolls the letter's first row to the top in 220 ms; completes after the scroll.
+    QCoro::Task<> _jumpToLetter(QString letter);
+    QCoro::Task<> _showFilterPanel();
+
+    const QStringList &indexLetters() const { return _indexLetters; }
+    const QHash<QString, int> &letterFirstIndex() const { return _letterFirstIndex; }
+    const std::optional<QString> &currentLetter() const { return _currentLetter; }
+    bool isLoading() const { return _isLoading; }
+    bool isDeleteMode() const { return _isDeleteMode; }
+    bool hasActiveFilter() const { return _hasActiveFilter; }
+    bool isIdSearchMode() const { return _isIdSearchMode; }
+    QString sortField() const { return _sortField; }
+    bool sortAscending() const { return _sortAscending; }
+    std::optional<qint64> creatorIdFilter() const { return _creatorIdFilter; }
+    PositionedListView *listView() const { return _list; }
+
+signals:
+    void currentLetterChanged(const QString &letter);
+    // A load has ended and its result (if still the newest) is applied.
+    void loadFinished();
+
+protected:
+    // Recomputes the shown rows from the loaded ones and calls `showRows`.
+    virtual void _filterRows() = 0;
+    // Orders the loaded rows by `_sortField` and `_sortAscending`.
+    virtual void _reorderRows() = 0;
+    virtual int shownRowCount() const = 0;
+    virtual QString shownRowName(int row) const = 0;
+    // Whether any row is loaded: a first load shows the spinner, a later one keeps the rows.
+    virtual bool hasLoadedRows() const = 0;
+    // A pull or the refresh key: a reload that keeps the rows meanwhile.
+    virtual void _refresh() = 0;
+    virtual void _addPressed() = 0;
+    virtual void _deleteModeChanged(bool on);
+    // A reload after a write, not awaited; the rows stay on screen meanwhile.
+    virtual void _startReload() = 0;
+    // The error dialog "操作失败" with `message`.
+    virtual void _showErrorDialog(const QString &message) = 0;
+
+    // Runs one write: `write` answers the success text, or "" to end quietly (the user
+    // cancelled on the way). While the page is shown, a success starts the reload and shows
+    // its text at once; a failure shows in the error dialog, an ApiError by `showApiError`
+    // (its message by default), any other as `failureText`.
+    QCoro::Task<> runWrite(QString failureText, std::function<QCoro::Task<QString>()> write,
+                           std::function<void(const ApiError &)> showApiError = {});
+
+    // What a filter pass asks, from the search field and the creator filter.
+    EntityFilter currentFilter() const;
+    // Takes the letter index of a filter pass and whether it filtered at all; the caller has
+    // handed the rows to its model.
+    void showRows(LetterIndex index, bool activeFilter);
+    // The options of one load numbered `load`: the spinner of a first load or the pull of a
+    // refresh while it runs, "loadFinished" once the newest load has ended, and a failure of the
+    // newest one in the error snack bar after `failureText` + ": ".
+    ScreenActionOptions loadOptions(quint64 load, bool isRefresh, const QString &failureText);
+    // The tint of `entityType` in a server workspace; none in a local one or on any failure.
+    static QCoro::Task<std::optional<HighlightInfo>> loadHighlight(QString entityType);
+    // Puts `widget` between the list's heading and the list.
+    void addBelowHeader(QWidget *widget);
+    void updateBody();
+    QToolButton *addButton() const { return _addButton; }
+
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+    const MaterialSwatch _colour;
+    bool _isDeleteMode = false;
+    bool _isLoading = false;
+    bool _hasActiveFilter = false;
+    bool _isIdSearchMode = false;
+    QString _sortField = QStringLiteral("name");
+    bool _sortAscending = true;
+    std::optional<qint64> _creatorIdFilter;
+    QStringList _indexLetters;
+    QHash<QString, int> _letterFirstIndex;
+    std::optional<QString> _currentLetter;
+    bool _letterUpdateScheduled = false;
+    std::optional<QString> _pendingLetter;
+    LoadGeneration _loads;
+    int _refreshes = 0;
+    EntitySortKeys _sortKeys;
+
+    RecordSearchField *_searchController = nullptr;
+    PullToRefresh *_pull = nullptr;
+    PositionedListView *_list = nullptr;
+
+private:
+    QWidget *_buildHeader();
+    QWidget *_buildBody(QAbstractItemModel *model, CardButtonsDelegate *delegate);
+    QAbstractScrollArea *_buildEmptyView();
+    QWidget *_buildBottomBar();
+    void _buildSortMenu();
+    void _setDeleteMode(bool on);
+    void _toggleIdSearchMode();
+    void _updateSearchButtons();
+    void _updateSortMenu();
+
+    const Look _look;
+    QVBoxLayout *_layout = nullptr;
+    QLabel *_countLabel = nullptr;
+    QStackedWidget *_body = nullptr;
+    BusySpinner *_spinner = nullptr;
+    QAbstractScrollArea *_emptyView = nullptr;
+    QLabel *_emptyTitle = nullptr;
+    QLabel *_emptyHint = nullptr;
+    QToolButton *_filterButton = nullptr;
+    QToolButton *_deleteModeButton = nullptr;
+    QToolButton *_sortButton = nullptr;
+    QToolButton *_addButton = nullptr;
+    QMenu *_sortMenu = nullptr;
+};

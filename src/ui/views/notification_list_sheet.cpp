@@ -1,0 +1,310 @@
+#include "views/notification_list_sheet.h"
+
+#include "app/dialog_waiter.h"
+#include "app/page_guard.h"
+#include "app/snack_bar_extension.h"
+#include "models/api_error.h"
+#include "utils/detached.h"
+#include "views/notification_list_model.h"
+#include "widgets/busy_spinner.h"
+#include "widgets/material_colors.h"
+#include "widgets/painted_icons.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListView>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include <chrono>
+
+namespace {
+// Pages of the content.
+enum Page { Loading, Failed, Empty, List };
+// A drag down by more than this closes the sheet.
+constexpr qreal closingDrag = 80;
+
+QLabel *iconLabel(QWidget *parent, const QIcon &icon, int size) {
+    auto *label = new QLabel(parent);
+    label->setPixmap(icon.pixmap(size, size));
+    label->setAlignment(Qt::AlignCenter);
+    return label;
+}
+
+QLabel *textLabel(QWidget *parent, const QString &objectName, const QString &text, const QString &style) {
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(objectName);
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignCenter);
+    label->setStyleSheet(style);
+    return label;
+}
+
+// The confirmation of "清除": yes only through "确定".
+class ClearHistoryDialog : public OverlayDialog {
+public:
+    explicit ClearHistoryDialog(QWidget *context) : OverlayDialog(context, true) {
+        setObjectName(QStringLiteral("clearHistoryDialog"));
+        auto *layout = new QVBoxLayout(this);
+        layout->setContentsMargins(24, 22, 24, 18);
+        layout->setSpacing(14);
+        auto *title = textLabel(this, QStringLiteral("dialogTitle"), QStringLiteral("清除历史"),
+                                QStringLiteral("font-size: 18px; font-weight: bold; color: #212121;"));
+        title->setAlignment(Qt::AlignLeft);
+        layout->addWidget(title);
+        auto *text = textLabel(this, QStringLiteral("dialogContent"), QStringLiteral("确定要清除所有历史消息吗？此操作不可恢复。"),
+                               QStringLiteral("font-size: 14px; color: #424242;"));
+        text->setAlignment(Qt::AlignLeft);
+        text->setWordWrap(true);
+        layout->addWidget(text);
+        auto *buttons = new QHBoxLayout;
+        buttons->addStretch();
+        auto *cancel = new QPushButton(QStringLiteral("取消"), this);
+        cancel->setObjectName(QStringLiteral("cancelButton"));
+        cancel->setFlat(true);
+        auto *ok = new QPushButton(QStringLiteral("确定"), this);
+        ok->setObjectName(QStringLiteral("confirmButton"));
+        ok->setFlat(true);
+        ok->setStyleSheet(QStringLiteral("color: %1; font-weight: bold;").arg(MaterialColors::red.primary().name()));
+        for (QPushButton *b : {cancel, ok}) {
+            b->setCursor(Qt::PointingHandCursor);
+            b->setMinimumSize(64, 36);
+            buttons->addWidget(b);
+        }
+        layout->addLayout(buttons);
+        connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+        connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    }
+
+protected:
+    QSize maximumSizeFor(const QSize &windowSize) const override {
+        return QSize(qMin(360, int(windowSize.width() * 0.9)), windowSize.height() - 48);
+    }
+};
+} // namespace
+
+NotificationListSheet::NotificationListSheet(QWidget *context, qint64 workspaceId)
+    : OverlayDialog(context, true), _workspaceId(workspaceId), _model(new NotificationListModel(this)),
+      _title(new QLabel(this)), _markReadButton(new QPushButton(QStringLiteral("已读"), this)),
+      _clearButton(new QPushButton(QStringLiteral("清除"), this)), _content(new QStackedWidget(this)),
+      _list(new QListView(this)) {
+    setObjectName(QStringLiteral("notificationListSheet"));
+    setClosesOnEscape(true);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 8, 0, 0);
+    layout->setSpacing(0);
+
+    auto *handle = new QFrame(this);
+    handle->setObjectName(QStringLiteral("dragHandle"));
+    handle->setFixedSize(40, 4);
+    handle->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;").arg(MaterialColors::grey.shade(300).name()));
+    layout->addWidget(handle, 0, Qt::AlignHCenter);
+
+    auto *header = new QHBoxLayout;
+    header->setContentsMargins(16, 10, 12, 10);
+    header->setSpacing(8);
+    header->addWidget(iconLabel(this, PaintedIcons::bellOutline(MaterialColors::orange.primary(), 22), 22));
+    _title->setObjectName(QStringLiteral("sheetTitle"));
+    _title->setTextFormat(Qt::PlainText);
+    _title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: bold; color: #212121;"));
+    header->addWidget(_title, 1);
+    _markReadButton->setObjectName(QStringLiteral("markAllReadButton"));
+    _markReadButton->setIcon(PaintedIcons::doneAll(MaterialColors::blue.primary(), 18));
+    _markReadButton->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 6px 8px; }")
+                                       .arg(MaterialColors::blue.primary().name()));
+    _clearButton->setObjectName(QStringLiteral("clearButton"));
+    _clearButton->setIcon(PaintedIcons::deleteOutline(MaterialColors::grey.shade(600), 18));
+    _clearButton->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 6px 8px; }")
+                                    .arg(MaterialColors::grey.shade(600).name()));
+    for (QPushButton *b : {_markReadButton, _clearButton}) {
+        b->setCursor(Qt::PointingHandCursor);
+        b->setFocusPolicy(Qt::TabFocus);
+        header->addWidget(b);
+    }
+    layout->addLayout(header);
+    auto *divider = new QFrame(this);
+    divider->setFixedHeight(1);
+    divider->setStyleSheet(QStringLiteral("background: %1;").arg(MaterialColors::grey.shade(200).name()));
+    layout->addWidget(divider);
+
+    // Content pages, in the order of `Page`.
+    auto *loading = new QWidget(_content);
+    auto *loadingLayout = new QVBoxLayout(loading);
+    auto *spinner = new BusySpinner(MaterialColors::orange.primary(), 32, loading);
+    spinner->setObjectName(QStringLiteral("loadingSpinner"));
+    loadingLayout->addWidget(spinner, 0, Qt::AlignCenter);
+    _content->addWidget(loading);
+
+    auto *failed = new QWidget(_content);
+    auto *failedLayout = new QVBoxLayout(failed);
+    failedLayout->addStretch();
+    failedLayout->addWidget(iconLabel(failed, PaintedIcons::errorCircle(MaterialColors::red.primary(), 48), 48));
+    failedLayout->addWidget(textLabel(failed, QStringLiteral("errorText"), QStringLiteral("加载失败"),
+                                      QStringLiteral("font-size: 15px; color: #616161;")));
+    auto *retry = new QPushButton(QStringLiteral("重试"), failed);
+    retry->setObjectName(QStringLiteral("retryButton"));
+    retry->setCursor(Qt::PointingHandCursor);
+    retry->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 6px 12px; font-size: 14px; }")
+                             .arg(MaterialColors::blue.primary().name()));
+    failedLayout->addWidget(retry, 0, Qt::AlignHCenter);
+    failedLayout->addStretch();
+    _content->addWidget(failed);
+
+    auto *empty = new QWidget(_content);
+    auto *emptyLayout = new QVBoxLayout(empty);
+    emptyLayout->addStretch();
+    emptyLayout->addWidget(iconLabel(empty, PaintedIcons::inbox(MaterialColors::grey.shade(400), 56), 56));
+    emptyLayout->addWidget(textLabel(empty, QStringLiteral("emptyText"), QStringLiteral("暂无消息"),
+                                     QStringLiteral("font-size: 16px; color: #757575;")));
+    emptyLayout->addWidget(textLabel(empty, QStringLiteral("emptyHint"), QStringLiteral("其他成员的操作会显示在这里"),
+                                     QStringLiteral("font-size: 13px; color: #9E9E9E;")));
+    emptyLayout->addStretch();
+    _content->addWidget(empty);
+
+    _list->setObjectName(QStringLiteral("notificationList"));
+    _list->setModel(_model);
+    _list->setItemDelegate(new NotificationCardDelegate(_list));
+    _list->setSelectionMode(QAbstractItemView::NoSelection);
+    _list->setFocusPolicy(Qt::NoFocus);
+    _list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    _list->setFrameShape(QFrame::NoFrame);
+    _list->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    _content->addWidget(_list);
+    layout->addWidget(_content, 1);
+
+    // The desktop's pull-down: F5 loads the list again.
+    auto *refresh = new QAction(this);
+    refresh->setObjectName(QStringLiteral("refreshAction"));
+    refresh->setShortcut(Qt::Key_F5);
+    addAction(refresh);
+    connect(refresh, &QAction::triggered, this, [this] { _start(&NotificationListSheet::_loadNotifications); });
+    connect(retry, &QPushButton::clicked, this, [this] { _start(&NotificationListSheet::_loadNotifications); });
+    connect(_markReadButton, &QPushButton::clicked, this, [this] { _start(&NotificationListSheet::_markAllAsRead); });
+    connect(_clearButton, &QPushButton::clicked, this, [this] { _start(&NotificationListSheet::_clearHistory); });
+    _showState();
+}
+
+void NotificationListSheet::_start(QCoro::Task<> (NotificationListSheet::*action)()) {
+    detached((this->*action)(), QStringLiteral("通知列表操作失败: "));
+}
+
+void NotificationListSheet::showEvent(QShowEvent *event) {
+    OverlayDialog::showEvent(event);
+    if (!_loadStarted) {
+        _loadStarted = true;
+        _start(&NotificationListSheet::_loadNotifications);
+    }
+}
+
+void NotificationListSheet::_showState() {
+    _title->setText(_total == 0 ? QStringLiteral("通知") : QStringLiteral("通知 (%1)").arg(_total));
+    const auto &items = _model->notifications();
+    _markReadButton->setVisible(std::any_of(items.begin(), items.end(), [](const NotificationItem &n) { return n.isNew; }));
+    _clearButton->setVisible(!items.isEmpty());
+    if (_isLoading)
+        _content->setCurrentIndex(Loading);
+    else if (_loadFailed)
+        _content->setCurrentIndex(Failed);
+    else
+        _content->setCurrentIndex(items.isEmpty() ? Empty : List);
+}
+
+QCoro::Task<> NotificationListSheet::_loadNotifications() {
+    const PageGuard self(this);
+    const quint64 load = _loads.start();
+    _isLoading = true;
+    _loadFailed = false;
+    _showState();
+    try {
+        NotificationResponse response = co_await _notificationService.getNotifications(_workspaceId);
+        if (!self || !_loads.isCurrent(load))
+            co_return;
+        _model->setNotifications(std::move(response.notifications));
+        _total = response.total;
+        _isLoading = false;
+    } catch (...) {
+        if (!self || !_loads.isCurrent(load))
+            co_return;
+        _isLoading = false;
+        _loadFailed = true;
+    }
+    _showState();
+}
+
+QCoro::Task<> NotificationListSheet::_markAllAsRead() {
+    const PageGuard self(this);
+    co_await _notificationService.markAllAsRead(_workspaceId);
+    if (!self)
+        co_return;
+    co_await _loadNotifications();
+    if (!self)
+        co_return;
+    showPlainSnackBar(this, QStringLiteral("已标记全部已读"), std::chrono::seconds(1));
+}
+
+QCoro::Task<> NotificationListSheet::_clearHistory() {
+    const PageGuard self(this);
+    const bool confirmed = co_await showAndTake(new ClearHistoryDialog(this),
+                                                [](ClearHistoryDialog &d) { return d.result() == QDialog::Accepted; });
+    if (!self || !confirmed)
+        co_return;
+    try {
+        co_await _notificationService.clearHistory(_workspaceId);
+        if (!self)
+            co_return;
+        // The title keeps the last load's count until the next load.
+        _model->setNotifications({});
+        _showState();
+        showPlainSnackBar(this, QStringLiteral("已清除历史消息"));
+    } catch (const ApiError &e) {
+        if (self)
+            showPlainSnackBar(this, QStringLiteral("清除失败: ") + e.toString());
+    }
+}
+
+QSize NotificationListSheet::maximumSizeFor(const QSize &windowSize) const {
+    return QSize(windowSize.width(), int(windowSize.height() * 0.7));
+}
+
+int NotificationListSheet::contentHeightFor(int) const { return maximumHeight(); }
+
+QPoint NotificationListSheet::topLeftOver(const QRect &window, const QSize &size) const {
+    return QPoint(window.x() + (window.width() - size.width()) / 2, window.bottom() + 1 - size.height());
+}
+
+void NotificationListSheet::mousePressEvent(QMouseEvent *event) {
+    // The sheet is dragged by its handle and header, above the content.
+    if (event->button() == Qt::LeftButton && event->position().y() < _content->geometry().top())
+        _dragStartY = event->globalPosition().y();
+    OverlayDialog::mousePressEvent(event);
+}
+
+void NotificationListSheet::mouseMoveEvent(QMouseEvent *event) {
+    if (_dragStartY && (event->buttons() & Qt::LeftButton) && event->globalPosition().y() - *_dragStartY > closingDrag) {
+        _dragStartY.reset();
+        reject();
+        return;
+    }
+    OverlayDialog::mouseMoveEvent(event);
+}
+
+void NotificationListSheet::mouseReleaseEvent(QMouseEvent *event) {
+    _dragStartY.reset();
+    OverlayDialog::mouseReleaseEvent(event);
+}
+
+QCoro::Task<> showNotificationListSheet(QWidget *context, std::function<void()> onClosed, qint64 workspaceId) {
+    if (!context)
+        co_return;
+    auto *sheet = new NotificationListSheet(context, workspaceId);
+    QObject::connect(sheet, &QDialog::finished, sheet, &QObject::deleteLater);
+    sheet->showOverWindow();
+    // Escape, a press outside and the drag all end in the dialog's one `done`, so this resumes
+    // once however the sheet was closed.
+    co_await DialogWaiter::finished(sheet);
+    if (onClosed)
+        onClosed();
+}

@@ -1,0 +1,216 @@
+#include "views/notification_markdown_content.h"
+
+#include "widgets/markdown_view.h"
+
+#include "app/notification_links.h"
+#include "views/notification_markdown_image.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QResizeEvent>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+// An opening [center] or [right], the shortest run up to the closing marker of the same word.
+const QRegularExpression &alignBlockPattern() {
+    static const QRegularExpression pattern(QStringLiteral(R"(\[(center|right)\]([\s\S]*?)\[/\1\])"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    return pattern;
+}
+
+// An image in Markdown: ![alt](address "title").
+const QRegularExpression &imagePattern() {
+    static const QRegularExpression pattern(QStringLiteral(R"(!\[[^\]]*\]\(\s*<?([^)\s>]*)>?(?:\s+"[^"]*")?\s*\))"));
+    return pattern;
+}
+
+bool isBlank(const QString &line) { return line.trimmed().isEmpty(); }
+
+QString trimEnd(const QString &text) {
+    qsizetype end = text.size();
+    while (end > 0 && text.at(end - 1).isSpace())
+        --end;
+    return text.left(end);
+}
+
+// A single line break inside a paragraph stays a line break: every line but the last ends in
+// a hard break.
+QString withHardBreaks(const QString &markdown) {
+    QStringList lines = markdown.split(QLatin1Char('\n'));
+    for (qsizetype i = 0; i + 1 < lines.size(); ++i)
+        if (!isBlank(lines[i]) && !isBlank(lines[i + 1]))
+            lines[i] = trimEnd(lines[i]) + QStringLiteral("  ");
+    return lines.join(QLatin1Char('\n'));
+}
+} // namespace
+
+NotificationMarkdownContent::NotificationMarkdownContent(const QString &content, double fontSize, double lineHeight,
+                                                         std::optional<QMargins> insets, QWidget *parent)
+    : QWidget(parent), _fontSize(fontSize), _lineHeight(lineHeight), _layout(new QVBoxLayout(this)) {
+    setObjectName(QStringLiteral("notificationMarkdown"));
+    _layout->setContentsMargins(insets.value_or(QMargins()));
+    _layout->setSpacing(0);
+    for (const _MarkdownSegment &segment : _splitSegments(content)) {
+        if (segment.alignment == _MarkdownAlignment::normal)
+            _buildMarkdownBlock(segment.text);
+        else
+            _buildAlignedMarkdownBlock(segment.text, segment.alignment);
+    }
+}
+
+QList<NotificationMarkdownContent::_MarkdownSegment> NotificationMarkdownContent::_splitSegments(const QString &content) {
+    QList<_MarkdownSegment> segments;
+    qsizetype last = 0;
+    auto it = alignBlockPattern().globalMatch(content);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        const QString before = content.mid(last, m.capturedStart() - last);
+        if (!before.isEmpty())
+            segments.append({before, _MarkdownAlignment::normal});
+        const QString inner = m.captured(2).trimmed();
+        if (!inner.isEmpty())
+            segments.append({inner, m.captured(1).toLower() == QLatin1String("right") ? _MarkdownAlignment::right
+                                                                                    : _MarkdownAlignment::center});
+        last = m.capturedEnd();
+    }
+    const QString rest = content.mid(last);
+    if (!rest.isEmpty())
+        segments.append({rest, _MarkdownAlignment::normal});
+    return segments;
+}
+
+QList<NotificationMarkdownContent::_MarkdownChunk> NotificationMarkdownContent::_splitMarkdownChunks(const QString &text) {
+    QList<_MarkdownChunk> chunks;
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    QStringList group;
+    for (qsizetype i = 0; i < lines.size();) {
+        if (!isBlank(lines[i])) {
+            group.append(lines[i]);
+            ++i;
+            continue;
+        }
+        if (!group.isEmpty()) {
+            chunks.append(_MarkdownChunk::textChunk(group.join(QLatin1Char('\n'))));
+            group.clear();
+        }
+        int blanks = 0;
+        while (i < lines.size() && isBlank(lines[i])) {
+            ++blanks;
+            ++i;
+        }
+        chunks.append(_MarkdownChunk::gap(blanks));
+    }
+    if (!group.isEmpty())
+        chunks.append(_MarkdownChunk::textChunk(group.join(QLatin1Char('\n'))));
+    return chunks;
+}
+
+void NotificationMarkdownContent::_addSpace(double height, const char *name) {
+    auto *space = new QWidget(this);
+    space->setObjectName(QString::fromLatin1(name));
+    space->setFixedHeight(int(std::lround(height)));
+    _layout->addWidget(space);
+}
+
+void NotificationMarkdownContent::_buildMarkdownBlock(const QString &text) {
+    const QList<_MarkdownChunk> chunks = _splitMarkdownChunks(text);
+    for (qsizetype i = 0; i < chunks.size(); ++i) {
+        if (chunks[i].isGap) {
+            _addSpace(gapUnit() * chunks[i].blankLines, "markdownGap");
+            continue;
+        }
+        _addMarkdown(chunks[i].text, _MarkdownAlignment::normal);
+        if (i + 1 < chunks.size())
+            _addSpace(2, "markdownSpace");
+    }
+}
+
+void NotificationMarkdownContent::_buildAlignedMarkdownBlock(const QString &text, _MarkdownAlignment alignment) {
+    QStringList lines = text.split(QLatin1Char('\n'));
+    for (QString &line : lines)
+        line = trimEnd(line);
+    if (std::all_of(lines.begin(), lines.end(), isBlank))
+        return;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (isBlank(lines[i]))
+            _addSpace(gapUnit() * 0.9, "markdownGap");
+        else
+            _addMarkdown(lines[i], alignment);
+        if (i + 1 < lines.size())
+            _addSpace(2, "markdownSpace");
+    }
+}
+
+void NotificationMarkdownContent::_addMarkdown(const QString &markdown, _MarkdownAlignment alignment) {
+    const Qt::Alignment align = alignment == _MarkdownAlignment::center  ? Qt::AlignHCenter
+                                : alignment == _MarkdownAlignment::right ? Qt::AlignRight
+                                                                         : Qt::AlignJustify;
+    const double margin = alignment == _MarkdownAlignment::normal ? 8 : 0;
+    const auto addBody = [&](const QString &piece) {
+        if (isBlank(piece))
+            return;
+        auto *body = new NotificationMarkdownBody(withHardBreaks(piece), _fontSize, _lineHeight, align, margin, this);
+        _layout->addWidget(body);
+    };
+    qsizetype last = 0;
+    auto it = imagePattern().globalMatch(markdown);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        addBody(markdown.mid(last, m.capturedStart() - last));
+        _layout->addWidget(new _NotificationMarkdownImage(m.captured(1), this));
+        last = m.capturedEnd();
+    }
+    addBody(markdown.mid(last));
+}
+
+int NotificationMarkdownContent::heightForWidth(int width) const {
+    return _layout->totalHeightForWidth(width);
+}
+
+NotificationMarkdownBody::NotificationMarkdownBody(const QString &markdown, double fontSize, double lineHeight,
+                                                   Qt::Alignment alignment, double paragraphMargin, QWidget *parent)
+    : QTextBrowser(parent) {
+    setObjectName(QStringLiteral("markdownBody"));
+    prepareMarkdownBrowser(this, fontSize, true);
+    document()->setMarkdown(markdown, QTextDocument::MarkdownDialectGitHub);
+
+    // Headings and paragraphs as the notification style sets them; QTextDocument's style
+    // sheet does not reach Markdown.
+    QTextCursor cursor(document());
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+        QTextBlockFormat format = block.blockFormat();
+        const int level = format.headingLevel();
+        format.setLineHeight(lineHeight * 100, QTextBlockFormat::ProportionalHeight);
+        cursor.setPosition(block.position());
+        if (!block.textList() && !cursor.currentTable()) {
+            format.setAlignment(alignment);
+            format.setBottomMargin(level == 0 ? paragraphMargin : 4);
+            format.setTopMargin(level == 0 ? 0 : 4);
+        }
+        cursor.setBlockFormat(format);
+        if (level == 1 || level == 2 || level == 3)
+            setHeadingLook(cursor, block, level == 1 ? 22 : level == 2 ? 19 : 17, level == 3 ? QFont::DemiBold : QFont::Bold);
+    }
+    connect(this, &QTextBrowser::anchorClicked, this, [](const QUrl &url) { NotificationLinks::open(url.toString()); });
+    connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this, [this] { updateGeometry(); });
+}
+
+QVariant NotificationMarkdownBody::loadResource(int, const QUrl &) { return {}; }
+
+int NotificationMarkdownBody::heightForWidth(int width) const { return documentHeightAt(document(), width); }
+
+QSize NotificationMarkdownBody::sizeHint() const {
+    const int w = width() > 0 ? width() : 400;
+    return QSize(w, heightForWidth(w));
+}
+
+void NotificationMarkdownBody::resizeEvent(QResizeEvent *event) {
+    QTextBrowser::resizeEvent(event);
+    document()->setTextWidth(viewport()->width());
+    const int h = int(std::ceil(document()->size().height()));
+    if (height() != h)
+        setFixedHeight(h);
+}

@@ -1,0 +1,191 @@
+#include "views/notification_markdown_image.h"
+
+#include "services/api_service.h"
+#include "widgets/busy_spinner.h"
+#include "widgets/painted_icons.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QLabel>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPainter>
+#include <QPainterPath>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int kMaxHeight = 280;
+constexpr int kMargin = 8;
+constexpr int kRadius = 12;
+const QColor kGrey(0x9E, 0x9E, 0x9E);
+
+// One client for every notification image, apart from the business server's client: no
+// headers of its own, no cookies of the signed-in session.
+QNetworkAccessManager &imageClient() {
+    static QPointer<QNetworkAccessManager> client;
+    if (!client)
+        client = new QNetworkAccessManager(QCoreApplication::instance());
+    return *client;
+}
+} // namespace
+
+QString _NotificationMarkdownImage::_resolveImageUrl(const QString &uri, const QString &baseUrl) {
+    if (uri.startsWith(QLatin1String("//")))
+        return QStringLiteral("https:") + uri;
+    if (!QUrl(uri).scheme().isEmpty())
+        return uri;
+    QString base = baseUrl;
+    if (base.endsWith(QLatin1Char('/')))
+        base.chop(1);
+    return base + (uri.startsWith(QLatin1Char('/')) ? uri : QLatin1Char('/') + uri);
+}
+
+_NotificationMarkdownImage::_NotificationMarkdownImage(const QString &uri, QWidget *parent, qint64 maxBytes)
+    : QWidget(parent), _uri(uri), _url(_resolveImageUrl(uri, ApiService::instance().baseUrl())), _maxBytes(maxBytes) {
+    setObjectName(QStringLiteral("notificationImage"));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, kMargin, 0, kMargin);
+    _box = new QWidget(this);
+    _box->setObjectName(QStringLiteral("imageBox"));
+    _box->setAttribute(Qt::WA_StyledBackground, true);
+    _box->setStyleSheet(QStringLiteral("#imageBox { background: rgba(158, 158, 158, 20); border-radius: 8px; }"));
+    _box->setFixedSize(220, 140);
+    auto *inner = new QVBoxLayout(_box);
+    inner->setAlignment(Qt::AlignCenter);
+    inner->setSpacing(8);
+    _ring = new BusySpinner(kGrey, 26, _box);
+    inner->addWidget(_ring, 0, Qt::AlignHCenter);
+    _boxText = new QLabel(QStringLiteral("图片加载中..."), _box);
+    _boxText->setObjectName(QStringLiteral("imageStatus"));
+    _boxText->setStyleSheet(QStringLiteral("color: #9E9E9E;"));
+    inner->addWidget(_boxText, 0, Qt::AlignHCenter);
+    outer->addWidget(_box, 0, Qt::AlignHCenter);
+    _start();
+}
+
+_NotificationMarkdownImage::~_NotificationMarkdownImage() {
+    if (_reply) {
+        _reply->disconnect(this);
+        _reply->abort();
+        _reply->deleteLater();
+    }
+}
+
+void _NotificationMarkdownImage::_start() {
+    const QUrl url(_url, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) || url.host().isEmpty()) {
+        // Called from the constructor: the failure box is shown before anyone watches.
+        _fail(QStringLiteral("不支持的图片地址"));
+        return;
+    }
+    QNetworkRequest request(url);
+    request.setRawHeader("Accept", "image/*");
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setTransferTimeout(20000);
+    _reply = imageClient().get(request);
+    connect(_reply, &QNetworkReply::downloadProgress, this, &_NotificationMarkdownImage::_progress);
+    connect(_reply, &QNetworkReply::finished, this, &_NotificationMarkdownImage::_finished);
+}
+
+void _NotificationMarkdownImage::_progress(qint64 received, qint64 total) {
+    if (_state != State::loading)
+        return;
+    if (received > _maxBytes || total > _maxBytes) {
+        _fail(QStringLiteral("图片过大"));
+        return;
+    }
+    _ring->setFraction(total > 0 ? std::optional<qreal>(qreal(received) / qreal(total)) : std::nullopt);
+}
+
+void _NotificationMarkdownImage::_finished() {
+    if (_state != State::loading || !_reply)
+        return;
+    QNetworkReply *reply = _reply;
+    _reply = nullptr;
+    reply->deleteLater();
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (reply->error() != QNetworkReply::NoError) {
+        _fail(reply->errorString());
+        return;
+    }
+    if (status < 200 || status > 299) {
+        _fail(QStringLiteral("HTTP ") + QString::number(status));
+        return;
+    }
+    const QByteArray body = reply->readAll();
+    if (body.size() > _maxBytes) {
+        _fail(QStringLiteral("图片过大"));
+        return;
+    }
+    QImage image;
+    if (!image.loadFromData(body)) {
+        _fail(QStringLiteral("无法解码图片"));
+        return;
+    }
+    _image = image;
+    _state = State::loaded;
+    _box->hide();
+    updateGeometry();
+    update();
+    emit stateChanged(_state);
+}
+
+void _NotificationMarkdownImage::_fail(const QString &error) {
+    if (_reply) {
+        QNetworkReply *reply = _reply;
+        _reply = nullptr;
+        reply->disconnect(this);
+        reply->abort();
+        reply->deleteLater();
+    }
+    qInfo().noquote() << QStringLiteral("通知图片加载失败: ") + _url + QStringLiteral(", 错误: ") + error;
+    _state = State::failed;
+    _box->setFixedSize(220, 100);
+    _ring->hide();
+    auto *icon = new QLabel(_box);
+    icon->setObjectName(QStringLiteral("brokenImageIcon"));
+    icon->setPixmap(PaintedIcons::brokenImage(kGrey, 28).pixmap(28, 28));
+    static_cast<QVBoxLayout *>(_box->layout())->insertWidget(0, icon, 0, Qt::AlignHCenter);
+    _boxText->setText(QStringLiteral("图片加载失败"));
+    updateGeometry();
+    emit stateChanged(_state);
+}
+
+QSize _NotificationMarkdownImage::_pictureSize(int width) const {
+    if (_image.isNull() || width <= 0)
+        return {};
+    // Scaled down to fit the width and 280 high, never up, never cropped.
+    QSize size = _image.size();
+    if (size.width() > width || size.height() > kMaxHeight)
+        size.scale(qMin(width, size.width()), qMin(kMaxHeight, size.height()), Qt::KeepAspectRatio);
+    return size;
+}
+
+int _NotificationMarkdownImage::heightForWidth(int width) const {
+    if (_state != State::loaded)
+        return _box->height() + 2 * kMargin;
+    return _pictureSize(width).height() + 2 * kMargin;
+}
+
+QSize _NotificationMarkdownImage::sizeHint() const {
+    if (_state != State::loaded)
+        return QSize(_box->width(), _box->height() + 2 * kMargin);
+    const QSize s = _pictureSize(qMax(width(), 1) > 1 ? width() : _image.width());
+    return QSize(s.width(), s.height() + 2 * kMargin);
+}
+
+void _NotificationMarkdownImage::paintEvent(QPaintEvent *) {
+    if (_state != State::loaded)
+        return;
+    const QSize size = _pictureSize(width());
+    const QRectF target((width() - size.width()) / 2.0, kMargin, size.width(), size.height());
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    QPainterPath clip;
+    clip.addRoundedRect(target, kRadius, kRadius);
+    p.setClipPath(clip);
+    p.drawImage(target, _image);
+}

@@ -1,0 +1,104 @@
+#include "views/party_dialog.h"
+
+#include "app/component_styles.h"
+#include "app/dialog_waiter.h"
+#include "widgets/dialog_button_row.h"
+#include "widgets/painted_icons.h"
+#include "widgets/tab_chain.h"
+#include "widgets/text_form_field_with_counter.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+Json partyDialogResult(const QString &name, const QString &note) {
+    const QString trimmedNote = note.trimmed();
+    Json result = Json::object();
+    result["name"] = JsonUtils::toStd(name.trimmed());
+    result["note"] = trimmedNote.isEmpty() ? Json(nullptr) : Json(JsonUtils::toStd(trimmedNote));
+    return result;
+}
+
+PartyDialog::PartyDialog(QWidget *context, Texts texts, std::optional<Json> party)
+    : OverlayDialog(context, true), _texts(std::move(texts)), _party(std::move(party)) {
+    _build();
+    if (_party) {
+        _nameController->setText(JsonUtils::optString(*_party, {"name"}).value_or(QString()));
+        _noteController->setText(JsonUtils::optString(*_party, {"note"}).value_or(QString()));
+    }
+    setInitialFocus(_nameController->editor());
+}
+
+void PartyDialog::_build() {
+    setObjectName(QStringLiteral("partyDialog"));
+    const QString title = isEditing() ? _texts.editTitle : _texts.addTitle;
+    setWindowTitle(title);
+
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(24, 20, 24, 16);
+    outer->setSpacing(16);
+    _title = new QLabel(title, this);
+    _title->setObjectName(QStringLiteral("dialogTitle"));
+    ComponentStyles::setRole(_title, "overlayTitle");
+    outer->addWidget(_title);
+
+    const QString nameRequired = _texts.nameRequired;
+    const auto nameCheck = [nameRequired](const QString &text) -> std::optional<QString> {
+        if (text.trimmed().isEmpty())
+            return nameRequired;
+        return std::nullopt;
+    };
+    _nameController = new TextFormFieldWithCounter(kNameMaxLength, InputDecoration{_texts.nameLabel}, nameCheck, {}, 1);
+    _nameController->setParent(this);
+    _nameController->setObjectName(QStringLiteral("nameField"));
+    const auto nameIcon = _texts.nameIcon ? _texts.nameIcon : PaintedIcons::person;
+    _nameController->lineEdit()->addAction(nameIcon(_texts.colour.primary(), 20), QLineEdit::LeadingPosition);
+
+    _noteController = new TextFormFieldWithCounter(kNoteMaxLength, InputDecoration{QStringLiteral("备注")}, {}, {}, 2);
+    _noteController->setParent(this);
+    _noteController->setObjectName(QStringLiteral("noteField"));
+
+    for (TextFormFieldWithCounter *field : {_nameController, _noteController}) {
+        ComponentStyles::setRole(field->editor(), "outlinedText");
+        if (auto *label = field->findChild<QLabel *>(QStringLiteral("fieldLabel")))
+            ComponentStyles::setRole(label, "fieldCaption");
+        outer->addWidget(field);
+    }
+
+    const DialogButtonRow actions =
+        makeDialogButtonRow(this, {QStringLiteral("保存"), "saveButton", "accentButton"},
+                            {QStringLiteral("取消"), "cancelButton", "outlinedAccentButton"});
+    _saveButton = actions.left;
+    _cancelButton = actions.right;
+    // Enter in the name field saves, as the dialog's main action.
+    _saveButton->setDefault(true);
+    outer->addWidget(actions.row);
+
+    connect(_saveButton, &QPushButton::clicked, this, &PartyDialog::_onSave);
+    connect(_cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    setTabChain({_nameController->editor(), _noteController->editor(), _saveButton, _cancelButton});
+}
+
+std::optional<Json> PartyDialog::save() {
+    if (!_nameController->validate())
+        return std::nullopt;
+    return partyDialogResult(_nameController->text(), _noteController->text());
+}
+
+void PartyDialog::_onSave() {
+    std::optional<Json> result = save();
+    if (!result)
+        return;
+    _result = std::move(result);
+    accept();
+}
+
+QSize PartyDialog::maximumSizeFor(const QSize &windowSize) const {
+    return QSize(qMin(440, int(windowSize.width() * 0.9)), qMax(240, windowSize.height() - 48));
+}
+
+QCoro::Task<std::optional<Json>> PartyDialog::showAndWait(PartyDialog *dialog) {
+    co_return co_await showAndTake(dialog, [](PartyDialog &d) { return d.result(); });
+}

@@ -1,0 +1,177 @@
+#include "views/party_list_page.h"
+
+#include "app/page_guard.h"
+#include "app/screen_action.h"
+#include "utils/detached.h"
+#include "utils/when_all.h"
+#include "views/party_card_delegate.h"
+#include "widgets/confirm_dialog.h"
+
+namespace {
+
+// The body of a create or update from the dialog's result. `previousNote` is the edited
+// party's note: an emptied note is then sent as "" so the stored one is cleared, while a
+// note that was and stays empty is left out.
+PartyBody bodyFrom(const Json &result, const std::optional<std::optional<QString>> &previousNote) {
+    PartyBody body;
+    body.name = JsonUtils::optString(result, {"name"}).value_or(QString());
+    std::optional<QString> note = JsonUtils::optString(result, {"note"});
+    if (note && note->isEmpty())
+        note.reset();
+    if (!note && previousNote && previousNote->has_value() && !(*previousNote)->isEmpty())
+        note = QString();
+    body.note = std::move(note);
+    return body;
+}
+
+QString withColon(const QString &failure) { return failure + QStringLiteral(": "); }
+
+} // namespace
+
+PartyListPage::PartyListPage(PartyListConfig config, PartyListOpeners openers, PartyListModel *model,
+                             PartyCardDelegate *delegate, QWidget *parent)
+    : EntityListPage(config.look, config.colour, model, delegate, parent), _config(std::move(config)),
+      _openers(std::move(openers)), _model(model), _delegate(delegate) {
+    setObjectName(_config.objectName);
+    connect(_delegate, &CardButtonsDelegate::buttonClicked, this, [this](const QModelIndex &index, const QString &name) {
+        if (index.row() >= _filteredParties.size())
+            return;
+        const Party party = _filteredParties.at(index.row());
+        if (name == QLatin1String("edit"))
+            detached(_editParty(party), withColon(_config.updateFailure));
+        else if (name == QLatin1String("delete"))
+            detached(_deleteParty(party), withColon(_config.deleteFailure));
+    });
+    connect(_delegate, &CardButtonsDelegate::cardClicked, this, [this](const QModelIndex &index) {
+        if (index.row() < _filteredParties.size())
+            _showDetailDialog(_filteredParties.at(index.row()));
+    });
+    updateBody();
+    detached(_fetchParties(), withColon(_config.loadFailure));
+}
+
+PartyListPage::~PartyListPage() = default;
+
+void PartyListPage::_deleteModeChanged(bool on) { _delegate->setDeleteMode(on); }
+
+void PartyListPage::_addPressed() { detached(_addParty(), withColon(_config.addFailure)); }
+
+void PartyListPage::_reorderRows() { _sortedParties.setOrder(_sortField, _sortAscending, _sortKeys); }
+
+// --- loading ---------------------------------------------------------------------------
+
+QCoro::Task<> PartyListPage::_fetchParties(bool isRefresh) {
+    const quint64 load = _loads.start();
+    const PageGuard self(this);
+    const auto getAll = _config.getAll;
+    const QString entityType = _config.entityType;
+    const ScreenActionOptions options = loadOptions(load, isRefresh, _config.loadFailure);
+    const std::function<QCoro::Task<>()> fetch = [this, self, load, getAll, entityType]() -> QCoro::Task<> {
+        auto [parties, highlight] = co_await whenAll(getAll(), loadHighlight(entityType));
+        if (!self || !_loads.isCurrent(load))
+            co_return;
+        _parties = std::move(parties);
+        _sortedParties.setRecords(_parties, _sortField, _sortAscending, _sortKeys);
+        if (highlight) {
+            _highlightInfo = std::move(*highlight);
+            _model->setHighlight(_highlightInfo);
+        }
+        _filterParties();
+    };
+    co_await runScreenAction(this, options, fetch);
+}
+
+void PartyListPage::_startReload() { detached(_fetchParties(), withColon(_config.loadFailure)); }
+
+void PartyListPage::_refresh() { detached(_fetchParties(true), withColon(_config.loadFailure)); }
+
+// --- filtering, order and letters -----------------------------------------------------
+
+void PartyListPage::_filterParties() {
+    const EntityFilter filter = currentFilter();
+    // Filtering the sorted rows keeps their order: the same rows as sorting the filtered ones.
+    _filteredParties = _sortedParties.filtered(filter);
+    LetterIndex index = buildLetterIndex(_filteredParties, _sortField, _sortKeys);
+    QStringList rowLetters;
+    if (!index.letters.isEmpty()) {
+        rowLetters.reserve(_filteredParties.size());
+        for (const Party &party : std::as_const(_filteredParties))
+            rowLetters.push_back(_sortKeys.indexLetter(party.name));
+    }
+    _model->setRows(_filteredParties, rowLetters);
+    showRows(std::move(index), filter.isActive());
+}
+
+// --- writes ----------------------------------------------------------------------------
+
+QCoro::Task<> PartyListPage::_addParty() {
+    const PageGuard self(this);
+    const std::optional<Json> result = co_await _openers.partyDialog(this, std::nullopt);
+    if (!self || !result)
+        co_return;
+    const PartyBody body = bodyFrom(*result, std::nullopt);
+    const auto create = _config.create;
+    const QString done = _config.addedText;
+    const std::function<QCoro::Task<QString>()> write = [create, body, done]() -> QCoro::Task<QString> {
+        co_await create(body);
+        co_return done;
+    };
+    co_await runWrite(_config.addFailure, write);
+}
+
+QCoro::Task<> PartyListPage::_editParty(Party party) {
+    const PageGuard self(this);
+    const std::optional<Json> result = co_await _openers.partyDialog(this, party.toJson());
+    if (!self || !result)
+        co_return;
+    const PartyBody body = bodyFrom(*result, party.note);
+    const auto update = _config.update;
+    const qint64 id = party.id;
+    const QString done = _config.updatedText;
+    const std::function<QCoro::Task<QString>()> write = [update, id, body, done]() -> QCoro::Task<QString> {
+        co_await update(id, body);
+        co_return done;
+    };
+    co_await runWrite(_config.updateFailure, write);
+}
+
+QCoro::Task<> PartyListPage::_deleteParty(Party party) {
+    const PageGuard self(this);
+    const auto relatedRecords = _config.relatedRecords;
+    const PartyDeleteTexts texts = _config.deleteTexts;
+    RelatedRecordCounts counts;
+    // A failed count only loses the warning: the deletion goes on with the plain question.
+    try {
+        counts = co_await relatedRecords(party.id);
+    } catch (const ApiError &e) {
+        qInfo().noquote() << QStringLiteral("查询关联记录失败: ") + e.message;
+    } catch (const std::exception &e) {
+        qInfo().noquote() << QStringLiteral("查询关联记录失败: ") + QString::fromUtf8(e.what());
+    }
+    if (!self)
+        co_return;
+    const qint64 total = counts.total();
+    const ConfirmDialog::Look look{total > 0 ? QStringLiteral("确认删除") : QStringLiteral("确认"), total > 0, total > 0};
+    const bool confirmed = co_await _openers.list.confirmWithLook(
+        this, QStringLiteral("确认删除"), partyDeleteMessage(texts, party.name, counts), look);
+    if (!self || !confirmed)
+        co_return;
+    const auto remove = _config.remove;
+    const qint64 id = party.id;
+    const QString done = partyDeletedText(texts, party.name, total);
+    const std::function<QCoro::Task<QString>()> write = [remove, id, done]() -> QCoro::Task<QString> {
+        co_await remove(id);
+        co_return done;
+    };
+    co_await runWrite(_config.deleteFailure, write);
+}
+
+void PartyListPage::_showErrorDialog(const QString &message) {
+    if (PageGuard(this))
+        _openers.list.showError(this, message);
+}
+
+void PartyListPage::openDetailDialog(const Party &party, QList<EntityActionButton> actions) {
+    EntityDetailDialog::open(_config.entityType, _config.typeLabel, party.id, party.name, party.toJson(),
+                             _config.colour, std::move(actions), this);
+}

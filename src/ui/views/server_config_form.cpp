@@ -1,0 +1,175 @@
+#include "views/server_config_form.h"
+
+#include "app/component_styles.h"
+#include "app/page_guard.h"
+#include "constants/server_defaults.h"
+#include "services/server_addresses.h"
+#include "services/server_health_check.h"
+#include "views/connection_test_result_box.h"
+#include "views/server_url_field.h"
+#include "widgets/busy_button.h"
+#include "widgets/painted_icons.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace {
+// Examples of both accepted forms.
+QString addressHint() {
+    return QStringLiteral("https://api.example.com 或 http://192.168.x.x:9000");
+}
+} // namespace
+
+ServerConfigForm::ServerConfigForm(Kind kind, QWidget *owner, std::chrono::milliseconds testTimeout)
+    : QObject(owner), _kind(kind), _owner(owner), _timeout(testTimeout) {
+    setObjectName(QStringLiteral("serverConfigForm"));
+
+    _currentSection = new QWidget(owner);
+    _currentSection->setObjectName(QStringLiteral("currentServerSection"));
+    auto *section = new QVBoxLayout(_currentSection);
+    section->setContentsMargins(0, 0, 0, 0);
+    section->setSpacing(8);
+    section->addWidget(heading(QStringLiteral("当前服务器地址"), _currentSection));
+    auto *box = new QFrame(_currentSection);
+    box->setObjectName(QStringLiteral("currentServerBox"));
+    ComponentStyles::setRole(box, "currentServerBox");
+    auto *row = new QHBoxLayout(box);
+    row->setContentsMargins(12, 10, 12, 10);
+    row->setSpacing(8);
+    auto *lockIcon = new QLabel(box);
+    lockIcon->setPixmap(PaintedIcons::lock(ComponentStyles::brand().mutedText, 18).pixmap(18, 18));
+    row->addWidget(lockIcon);
+    _currentText = new QLabel(box);
+    _currentText->setObjectName(QStringLiteral("currentServerUrl"));
+    _currentText->setTextFormat(Qt::PlainText);
+    _currentText->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    _currentText->setWordWrap(true);
+    ComponentStyles::setRole(_currentText, "currentServerText");
+    row->addWidget(_currentText, 1);
+    section->addWidget(box);
+    _currentSection->hide();
+
+    _address = new ServerUrlField(addressHint(), owner);
+    _address->setObjectName(QStringLiteral("serverUrlField"));
+    _https = new ServerUrlField(ServerDefaults::httpsUrl, owner);
+    _https->setObjectName(QStringLiteral("httpsUrlField"));
+    _lan = new ServerUrlField(ServerDefaults::lanUrl, owner);
+    _lan->setObjectName(QStringLiteral("lanUrlField"));
+
+    _testButton = new BusyButton(QStringLiteral("测试连接"), QStringLiteral("测试中..."), owner);
+    _testButton->setObjectName(QStringLiteral("testButton"));
+    _saveButton = new BusyButton(QStringLiteral("保存配置"), QStringLiteral("保存中..."), owner);
+    _saveButton->setObjectName(QStringLiteral("saveButton"));
+    _result = new ConnectionTestResultBox(owner);
+
+    connect(_testButton, &QPushButton::clicked, this, [this] { testConnection(); });
+
+    if (_kind == Kind::screen) {
+        connect(_address, &ServerUrlField::textChanged, this, [this](const QString &text) {
+            _setSelected(ServerUrlRules::quickConfigFor(text, _https->text(), _lan->text()));
+        });
+        // The quick addresses are kept as they are typed, without validation.
+        connect(_https, &ServerUrlField::textEdited, this, [](const QString &text) {
+            ServerAddresses::setHttps(text.trimmed());
+        });
+        connect(_lan, &ServerUrlField::textEdited, this, [](const QString &text) {
+            ServerAddresses::setLan(text.trimmed());
+        });
+    }
+}
+
+QLabel *ServerConfigForm::heading(const QString &text, QWidget *parent) {
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    ComponentStyles::setRole(label, "sectionHeading");
+    return label;
+}
+
+void ServerConfigForm::load() {
+    const QString inUse = ServerAddresses::inUse();
+    _https->setText(ServerAddresses::https());
+    _lan->setText(ServerAddresses::lan());
+    _currentServerUrl = inUse;
+    _address->setText(inUse);
+    _setSelected(ServerUrlRules::quickConfigFor(inUse, _https->text(), _lan->text()));
+    _refresh();
+}
+
+void ServerConfigForm::selectQuickConfig(QuickConfig which) {
+    if (which == QuickConfig::none)
+        return;
+    const ServerUrlField *source = which == QuickConfig::https ? _https : _lan;
+    _address->setText(source->trimmedText());
+    _setSelected(which);
+}
+
+bool ServerConfigForm::validateAll() {
+    // Every field shows its own error, so all three are checked.
+    const bool address = _address->validate();
+    const bool https = _https->validate();
+    const bool lan = _lan->validate();
+    return address && https && lan;
+}
+
+QCoro::Task<> ServerConfigForm::testConnection() {
+    if (_testing || !validateAll())
+        co_return;
+    const PageGuard owner(_owner);
+    _testing = true;
+    _testResult.reset();
+    _responseTimeMs.reset();
+    _refresh();
+    const QString address = _address->trimmedText();
+    const HealthCheckResult result = co_await ServerHealthCheck::run(address, _timeout);
+    if (!owner)
+        co_return;
+    _testResult = _kind == Kind::screen ? result.screenVerdict() : result.dialogVerdict();
+    _testSucceeded = result.isSuccess();
+    _responseTimeMs = result.elapsedMs;
+    _testing = false;
+    _refresh();
+}
+
+ServerConfigForm::SaveOutcome ServerConfigForm::save(QString *failure) {
+    if (_saving || !validateAll())
+        return SaveOutcome::invalid;
+    _saving = true;
+    _refresh();
+    SaveOutcome outcome = SaveOutcome::saved;
+    try {
+        const QString address = _address->trimmedText();
+        ServerAddresses::save(address, _https->trimmedText(), _lan->trimmedText());
+        _currentServerUrl = address;
+    } catch (const std::exception &e) {
+        outcome = SaveOutcome::failed;
+        if (failure)
+            *failure = QString::fromUtf8(e.what());
+    }
+    _saving = false;
+    _refresh();
+    return outcome;
+}
+
+void ServerConfigForm::_setSelected(QuickConfig which) {
+    if (which == _selected)
+        return;
+    _selected = which;
+    emit highlightChanged(which);
+}
+
+void ServerConfigForm::_refresh() {
+    const bool editable = !_testing && !_saving;
+    _address->setEnabled(editable);
+    _https->setEnabled(editable);
+    _lan->setEnabled(editable);
+    _testButton->setBusy(_testing);
+    _saveButton->setBusy(_saving);
+    _result->setResult(_testResult, _testSucceeded, _responseTimeMs);
+    _currentSection->setVisible(_currentServerUrl.has_value());
+    _currentText->setText(_currentServerUrl.value_or(QString()));
+    emit stateChanged();
+}

@@ -1,0 +1,297 @@
+// The backup folder's files: which the list shows, which may be deleted or restored, the
+// document a restore sends, and the failures of a restore, against fixture files, in a local
+// workspace and a server one.
+
+#include "backup/auto_backup_service.h"
+#include "backup_test_support.h"
+#include "dual_mode_workspace.h"
+#include "seeded_workspace.h"
+#include "services/preferences.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QtTest>
+
+using namespace std::chrono_literals;
+
+namespace {
+const QDateTime kBase(QDate(2025, 3, 1), QTime(9, 0, 0));
+
+Json object(const QString &text) { return JsonUtils::parse(text); }
+
+QStringList fileNames(const QList<AutoBackupService::BackupEntry> &entries) {
+    QStringList names;
+    for (const auto &e : entries)
+        names << e.fileName;
+    return names;
+}
+
+Rows coverRows() {
+    return queryNow(QStringLiteral("SELECT * FROM operation_logs WHERE operation_type = 'COVER' ORDER BY id"));
+}
+
+} // namespace
+
+class TstAutoBackupFiles : public QObject {
+    Q_OBJECT
+
+    struct Case {
+        explicit Case(StorageMode mode) : ws(mode), clock(kBase) { freshBackupService(clock, timers); }
+        ~Case() { awaitBackupIdle(); }
+        AutoBackupService &service() { return AutoBackupService::instance(); }
+        QString backupHeader(const QString &user, qint64 workspaceId) const {
+            return QStringLiteral(R"({"type":"auto_backup","username":"%1","workspaceId":%2,"workspaceName":"店"})")
+                .arg(user)
+                .arg(workspaceId);
+        }
+        // The POSTs of imports the fake server saw (none in the local mode).
+        int importPosts() const {
+            if (!ws.hasFakeServer())
+                return 0;
+            return int(ws.server().requestsTo("POST", QStringLiteral("/api/workspaces/%1/import-data").arg(ws.workspaceId())).size());
+        }
+        DualModeWorkspace ws;
+        BackupFolder folder;
+        ManualClock clock;
+        TimerWatch timers;
+    };
+
+private slots:
+    // The list by the header of each file, newest first; the checks before deleting and
+    // restoring by the same headers.
+    void listingDeletingAndRestoringByHeader_data() { addStorageModes(); }
+    void listingDeletingAndRestoringByHeader() {
+        QFETCH(StorageMode, mode);
+        Case c(mode);
+        FAKE_SERVER_ONLY(c.ws, "reads the request log");
+        const qint64 w = c.ws.workspaceId();
+        const QString u = c.ws.username();
+        auto &folder = c.folder;
+        const QString mine = folder.writeJson(QStringLiteral("auto_backup_店_20250301_090000.json"),
+                                              dataFile("backupInfo", object(c.backupHeader(u, w))), kBase);
+        const QString others = folder.writeJson(QStringLiteral("auto_backup_店_20250301_080000.json"),
+                                                dataFile("backupInfo", object(c.backupHeader(QStringLiteral("bob"), w))),
+                                                kBase.addSecs(-3600));
+        const QString export_ = folder.writeJson(QStringLiteral("店_export.json"),
+                                                 dataFile("exportInfo", object(QStringLiteral(R"({"workspaceName":"店"})"))),
+                                                 kBase.addSecs(-7200));
+        const QString nameAlone = folder.writeJson(
+            QStringLiteral("by_name.json"),
+            dataFile("backupInfo", object(QStringLiteral(R"({"workspaceId":%1,"workspaceName":"店"})").arg(w + 100))),
+            kBase.addSecs(-3 * 3600));
+        const QString otherName = folder.writeJson(
+            QStringLiteral("other_name.json"),
+            dataFile("backupInfo", object(QStringLiteral(R"({"workspaceId":%1,"workspaceName":"别店"})").arg(w))),
+            kBase.addSecs(-3 * 3600 - 60));
+        const QString invalid = folder.write(QStringLiteral("auto_backup_店_x.json"), "{\"backupInfo\":{}, oops",
+                                             kBase.addSecs(-4 * 3600));
+        const QString userOnly = folder.writeJson(
+            QStringLiteral("user_only.json"), dataFile("backupInfo", object(QStringLiteral(R"({"username":"%1"})").arg(u))),
+            kBase.addSecs(-5 * 3600));
+        const QString idOnly = folder.writeJson(
+            QStringLiteral("id_only.json"), dataFile("exportInfo", object(QStringLiteral(R"({"workspaceId":%1})").arg(w))),
+            kBase.addSecs(-6 * 3600));
+        // Not data files of the folder: another ending, a folder, capitals.
+        folder.writeJson(QStringLiteral("notes.txt"), dataFile("backupInfo", object(c.backupHeader(u, w))), kBase);
+        folder.writeJson(QStringLiteral("X.JSON"), dataFile("backupInfo", object(c.backupHeader(u, w))), kBase);
+        QDir(folder.path()).mkdir(QStringLiteral("sub.json"));
+
+        const auto list = await(c.service().getBackupList());
+        QCOMPARE(fileNames(list), (QStringList{"auto_backup_店_20250301_090000.json", "店_export.json", "by_name.json",
+                                               "auto_backup_店_x.json"}));
+        QCOMPARE(list.first().path, mine);
+        QCOMPARE(list.first().modifiedTime, kBase);
+        QCOMPARE(list.first().size, QFileInfo(mine).size());
+        QVERIFY(QFileInfo::exists(export_) && QFileInfo::exists(nameAlone));
+
+        struct Refusal {
+            QString path;
+            QString deleteLine; // empty: the deletion is allowed
+            QString restoreLine;
+        };
+        const QString otherUser = QStringLiteral("无权删除其他用户或其他 workspace 的备份");
+        const QString otherUserRestore = QStringLiteral("恢复备份失败：无权恢复其他用户或其他 workspace 的备份");
+        const QList<Refusal> refusals{
+            {others, QStringLiteral("删除备份失败：") + otherUser, otherUserRestore},
+            {otherName, QStringLiteral("删除备份失败：无权删除其他 workspace 的备份"),
+             QStringLiteral("恢复备份失败：无权恢复其他 workspace 的备份")},
+            // Headers the list never shows: never restored, deleted as the list's owner may.
+            {userOnly, QString(), otherUserRestore},
+            {idOnly, QString(), otherUserRestore},
+        };
+        for (const Refusal &r : refusals) {
+            LogCapture log;
+            QVERIFY2(!await(c.service().restoreBackup(r.path)), qPrintable(r.path));
+            QVERIFY2(log.contains(r.restoreLine), qPrintable(log.lines().join('\n')));
+            const bool deleted = await(c.service().deleteBackup(r.path));
+            QCOMPARE(deleted, r.deleteLine.isEmpty());
+            QCOMPARE(QFileInfo::exists(r.path), !deleted);
+            if (!deleted)
+                QVERIFY(log.contains(r.deleteLine));
+        }
+        QCOMPARE(c.importPosts(), 0);
+        // A file without a readable header is listed by its name and can be deleted.
+        QVERIFY(await(c.service().deleteBackup(invalid)));
+        QVERIFY(!await(c.service().deleteBackup(invalid)));
+        QCOMPARE(fileNames(await(c.service().getBackupList())),
+                 (QStringList{"auto_backup_店_20250301_090000.json", "店_export.json", "by_name.json"}));
+    }
+
+    void missingContextGivesAnEmptyList_data() {
+        QTest::addColumn<QString>("missing");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("user") << "user" << QStringLiteral("未登录，无法获取备份列表");
+        QTest::newRow("workspace") << "workspace" << QStringLiteral("未选择 workspace，无法获取备份列表");
+        QTest::newRow("workspace record") << "record" << QStringLiteral("无法获取 workspace 信息");
+    }
+    void missingContextGivesAnEmptyList() {
+        QFETCH(QString, missing);
+        QFETCH(QString, line);
+        Case c(StorageMode::Local);
+        c.folder.writeJson(QStringLiteral("auto_backup_店_1.json"),
+                           dataFile("backupInfo", object(c.backupHeader(c.ws.username(), c.ws.workspaceId()))), kBase);
+        if (missing == QStringLiteral("user"))
+            Preferences::instance().remove(QStringLiteral("current_username"));
+        else if (missing == QStringLiteral("workspace"))
+            ApiService::instance().clearWorkspaceId();
+        else
+            ApiService::instance().setWorkspaceId(c.ws.workspaceId() + 1000, QStringLiteral("店"), QStringLiteral("local"));
+        LogCapture log;
+        QVERIFY(await(c.service().getBackupList()).isEmpty());
+        QVERIFY(log.contains(line));
+        QCOMPARE(await(c.service().deleteAllBackups()), 0);
+        QCOMPARE(c.folder.names(), QStringList{"auto_backup_店_1.json"});
+    }
+
+    void theFolderIsMadeOwnerOnlyOnFirstUse() {
+        Case c(StorageMode::Local);
+        QVERIFY(!QFileInfo::exists(c.folder.path()));
+        QVERIFY(await(c.service().getBackupList()).isEmpty());
+        const QFileInfo info(c.folder.path());
+        QVERIFY(info.isDir());
+        QCOMPARE(info.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::ExeOther |
+                                       QFileDevice::WriteGroup | QFileDevice::WriteOther),
+                 QFileDevice::Permissions());
+        QCOMPARE(await(c.service().getAutoBackupDirectory()), c.folder.path());
+    }
+
+    // The document a server restore sends, byte for byte, in one POST.
+    void theRestoreDocumentIsPostedOnce_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("document");
+        // Other members of the file and of its header are dropped; a missing version is the
+        // running one; the backup time becomes the export time.
+        QTest::newRow("automatic backup")
+            << R"({"backupInfo":{"type":"auto_backup","username":"alice","workspaceId":W,"workspaceName":"店","backupTime":"2025-02-01T08:00:00.000","note":"x"},"extra":1,"data":{"suppliers":[{"id":1,"name":"甲"}]}})"
+            << R"({"exportInfo":{"username":"alice","exportTime":"2025-02-01T08:00:00.000","version":"2.4.0","workspaceName":"店","workspaceId":W},"data":{"suppliers":[{"id":1,"name":"甲"}]},"source":"backup"})";
+        // An export keeps every member; the missing workspace id is W.
+        QTest::newRow("export without workspace id")
+            << R"({"exportInfo":{"username":"alice","workspaceName":"店","exportTime":"t","version":"1.0.0"},"data":{"suppliers":[{"id":1,"name":"甲"}]},"extra":1})"
+            << R"({"exportInfo":{"username":"alice","workspaceName":"店","exportTime":"t","version":"1.0.0","workspaceId":W},"data":{"suppliers":[{"id":1,"name":"甲"}]},"extra":1,"source":"backup"})";
+    }
+    void theRestoreDocumentIsPostedOnce() {
+        QFETCH(QString, file);
+        QFETCH(QString, document);
+        Case c(StorageMode::Server);
+        FAKE_SERVER_ONLY(c.ws, "reads the request log");
+        const QString w = QString::number(c.ws.workspaceId());
+        const QString path = c.folder.write(QStringLiteral("f.json"), file.replace(QStringLiteral(":W"), QLatin1Char(':') + w).toUtf8(), kBase);
+        c.ws.server().clearRequests();
+        LogCapture log;
+        QVERIFY(await(c.service().restoreBackup(path)));
+        QVERIFY(log.contains(QStringLiteral("恢复备份成功")));
+        const auto posts = c.ws.server().requestsTo("POST", QStringLiteral("/api/workspaces/%1/import-data").arg(w));
+        QCOMPARE(posts.size(), qsizetype(1));
+        QCOMPARE(QString::fromUtf8(posts.first().body), document.replace(QStringLiteral(":W"), QLatin1Char(':') + w));
+        QCOMPARE(posts.first().header("X-Workspace-ID"), w.toUtf8());
+    }
+
+    // The same file in a local workspace: one transaction, a "COVER" entry, nothing sent.
+    void aLocalRestoreReplacesTheTablesAndSendsNothing() {
+        Case c(StorageMode::Local);
+        FakeBusinessServer elsewhere;
+        elsewhere.start();
+        ApiService::instance().setBaseUrl(elsewhere.baseUrl());
+        SeededWorkspace::seed(c.ws);
+        const QString path = c.folder.writeJson(
+            QStringLiteral("auto_backup_店_1.json"),
+            dataFile("backupInfo", object(c.backupHeader(c.ws.username(), c.ws.workspaceId())),
+                     object(QStringLiteral(R"({"suppliers":[{"id":7,"name":"甲"}],"products":[]})"))),
+            kBase);
+        QVERIFY(await(c.service().restoreBackup(path)));
+        const Rows suppliers = queryNow(QStringLiteral("SELECT name FROM suppliers WHERE workspaceId = ?"), {c.ws.workspaceId()});
+        QCOMPARE(suppliers.size(), qsizetype(1));
+        QCOMPARE(suppliers.first().value(QStringLiteral("name")).toString(), QStringLiteral("甲"));
+        QCOMPARE(queryNow(QStringLiteral("SELECT 1 FROM products WHERE workspaceId = ?"), {c.ws.workspaceId()}).size(), qsizetype(0));
+        const Rows covers = coverRows();
+        QCOMPARE(covers.size(), qsizetype(1));
+        QCOMPARE(covers.first().value(QStringLiteral("entity_name")).toString(), QStringLiteral("备份恢复"));
+        QCOMPARE(elsewhere.requests().size(), qsizetype(0));
+    }
+
+    // Failures before anything is written leave the workspace as it was.
+    void aFailedRestoreChangesNothing_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("line");
+        QString decoding;
+        try {
+            JsonUtils::parse(QByteArray("{\"backupInfo\":{}, oops"));
+        } catch (const JsonParseError &e) {
+            decoding = QString::fromUtf8(e.what());
+        }
+        const QByteArray header = R"({"username":"alice","workspaceId":WS,"workspaceName":"店"})";
+        QTest::newRow("file missing") << "gone.json" << QByteArray() << QStringLiteral("备份文件不存在");
+        QTest::newRow("header only") << "h.json" << QByteArray("{\"backupInfo\":" + header + "}")
+                                     << QStringLiteral("备份文件格式错误：缺少 data");
+        QTest::newRow("neither header") << "auto_backup_店_n.json" << QByteArray(R"({"data":{}})")
+                                        << QStringLiteral("备份文件格式错误：缺少 backupInfo 或 exportInfo");
+        QTest::newRow("invalid JSON") << "auto_backup_店_x.json" << QByteArray("{\"backupInfo\":{}, oops")
+                                      << QStringLiteral("恢复备份失败: ") + decoding;
+        QTest::newRow("data not an object") << "d.json" << QByteArray("{\"backupInfo\":" + header + ",\"data\":[]}")
+                                            << QStringLiteral("恢复备份失败: ");
+        QTest::newRow("a row breaks a table rule")
+            << "r.json" << QByteArray("{\"backupInfo\":" + header + R"(,"data":{"suppliers":[{"id":1,"name":"甲"},{"id":2,"name":"甲"}]}})")
+            << QStringLiteral("恢复备份失败: ");
+        // A user this computer does not know: the header names no user, so the check passes.
+        QTest::newRow("no users row") << "u.json" << QByteArray(R"({"exportInfo":{"workspaceName":"店"},"data":{}})")
+                                      << QStringLiteral("恢复备份失败（API错误）: 用户不存在");
+    }
+    void aFailedRestoreChangesNothing() {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, line);
+        Case c(StorageMode::Local);
+        SeededWorkspace::seed(c.ws);
+        const QString path = bytes.isEmpty()
+                                 ? c.folder.filePath(name)
+                                 : c.folder.write(name, bytes.replace("WS", QByteArray::number(c.ws.workspaceId())), kBase);
+        if (QTest::currentDataTag() == QByteArrayLiteral("no users row"))
+            Preferences::instance().setString(QStringLiteral("current_username"), QStringLiteral("nobody"));
+        const QStringList before = workspaceTableDump(c.ws.workspaceId());
+        LogCapture log;
+        QVERIFY(!await(c.service().restoreBackup(path)));
+        QVERIFY2(log.contains(line), qPrintable(log.lines().join('\n')));
+        QCOMPARE(workspaceTableDump(c.ws.workspaceId()), before);
+        QCOMPARE(coverRows().size(), qsizetype(0));
+    }
+
+    // Three listed files, one removed once the first has gone: two deleted.
+    void deleteAllCountsTheFilesDeleted() {
+        Case c(StorageMode::Local);
+        const Json file = dataFile("backupInfo", object(c.backupHeader(c.ws.username(), c.ws.workspaceId())));
+        c.folder.writeJson(QStringLiteral("auto_backup_店_1.json"), file, kBase);
+        c.folder.writeJson(QStringLiteral("auto_backup_店_2.json"), file, kBase.addSecs(-60));
+        const QString last = c.folder.writeJson(QStringLiteral("auto_backup_店_3.json"), file, kBase.addSecs(-120));
+        const QString foreign = c.folder.writeJson(
+            QStringLiteral("auto_backup_店_4.json"), dataFile("backupInfo", object(c.backupHeader(QStringLiteral("bob"), c.ws.workspaceId()))),
+            kBase);
+        OnConsoleLine removal(QStringLiteral("删除备份成功"), [last] { QFile::remove(last); });
+        QCOMPARE(await(c.service().deleteAllBackups()), 2);
+        QCOMPARE(c.folder.names(), QStringList{"auto_backup_店_4.json"});
+        QVERIFY(QFileInfo::exists(foreign));
+    }
+};
+
+QTEST_GUILESS_MAIN(TstAutoBackupFiles)
+#include "tst_auto_backup_files.moc"

@@ -1,0 +1,584 @@
+// Backup runs, pruning, the entry and exit backups and the backup timer, with the clock and
+// the timers in the case's hands, against the local database file and the fake server.
+
+#include "backup/auto_backup_service.h"
+#include "backup_test_support.h"
+#include "dual_mode_workspace.h"
+#include "seeded_workspace.h"
+#include "services/preferences.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QtTest>
+
+#ifdef Q_OS_UNIX
+#include <csignal>
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
+
+using namespace std::chrono;
+using namespace std::chrono_literals;
+
+namespace {
+const QDateTime kStart(QDate(2025, 3, 1), QTime(9, 5, 2));
+
+Json object(const QString &text) { return JsonUtils::parse(text); }
+
+Json readFile(const QString &path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        qFatal("cannot read %s", qPrintable(path));
+    return JsonUtils::parse(f.readAll());
+}
+
+QStringList keysOf(const Json &object) {
+    QStringList keys;
+    for (const auto &[key, value] : object.items())
+        keys << JsonUtils::toQString(key);
+    return keys;
+}
+
+QString key(const char *name, qint64 workspaceId) { return QStringLiteral("%1_workspace_%2").arg(QLatin1String(name)).arg(workspaceId); }
+
+Preferences &prefs() { return Preferences::instance(); }
+
+QString timeText(const QDateTime &when) { return when.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")); }
+
+// The header of an automatic backup of the user's workspace.
+Json backupOf(const QString &user, qint64 workspaceId) {
+    return dataFile("backupInfo", object(QStringLiteral(R"({"type":"auto_backup","username":"%1","workspaceId":%2,"workspaceName":"店"})")
+                                             .arg(user)
+                                             .arg(workspaceId)));
+}
+
+// Makes every file write of the process fail for a while, also for root, whom a read-only
+// folder does not stop: a file size limit of a few bytes.
+class FailingWrites {
+public:
+    FailingWrites() {
+#ifdef Q_OS_UNIX
+        std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &_saved);
+        rlimit tiny = _saved;
+        tiny.rlim_cur = 16;
+        setrlimit(RLIMIT_FSIZE, &tiny);
+#endif
+    }
+    ~FailingWrites() {
+#ifdef Q_OS_UNIX
+        setrlimit(RLIMIT_FSIZE, &_saved);
+#endif
+    }
+
+private:
+#ifdef Q_OS_UNIX
+    rlimit _saved{};
+#endif
+};
+} // namespace
+
+class TstAutoBackupRuns : public QObject {
+    Q_OBJECT
+
+    struct Case {
+        explicit Case(StorageMode mode) : ws(mode), clock(kStart) { freshBackupService(clock, timers); }
+        ~Case() {
+            awaitBackupIdle();
+            AutoBackupService::resetForTests();
+        }
+        AutoBackupService &service() { return AutoBackupService::instance(); }
+        qint64 w() const { return ws.workspaceId(); }
+        QString backupName(const QDateTime &when, const QString &workspace = QStringLiteral("店")) const {
+            return QStringLiteral("auto_backup_%1_%2.json").arg(workspace, when.toString(QStringLiteral("yyyyMMdd_HHmmss")));
+        }
+        QStringList backups() const {
+            QStringList names = folder.names();
+            names.removeIf([](const QString &n) { return !n.startsWith(QStringLiteral("auto_backup_")); });
+            return names;
+        }
+        DualModeWorkspace ws;
+        BackupFolder folder;
+        ManualClock clock;
+        TimerWatch timers;
+    };
+
+private slots:
+    // One run: the file's name, header and tables, its owner-only permissions, the time of the
+    // last backup; a second run within the same second replaces the file.
+    void aRunWritesTheWorkspaceIntoOneFile_data() { addStorageModes(); }
+    void aRunWritesTheWorkspaceIntoOneFile() {
+        QFETCH(StorageMode, mode);
+        Case c(mode);
+        SeededWorkspace::seed(c.ws);
+        LogCapture log;
+        QVERIFY(await(c.service().performAutoBackup()));
+        const QString name = c.backupName(kStart);
+        QCOMPARE(c.folder.names(), QStringList{name});
+        QVERIFY(log.contains(QStringLiteral("workspace自动备份成功: ") + name));
+        const Json file = readFile(c.folder.filePath(name));
+        QCOMPARE(keysOf(file), (QStringList{"backupInfo", "data"}));
+        const Json &header = file["backupInfo"];
+        QCOMPARE(keysOf(header), (QStringList{"type", "username", "workspaceId", "workspaceName", "backupTime", "version"}));
+        QCOMPARE(header["type"], Json("auto_backup"));
+        QCOMPARE(header["username"], Json(JsonUtils::toStd(c.ws.username())));
+        QCOMPARE(header["workspaceId"], Json(c.w()));
+        QCOMPARE(header["workspaceName"], Json("店"));
+        QCOMPARE(header["backupTime"], Json(JsonUtils::toStd(timeText(kStart))));
+        QCOMPARE(header["version"], Json("2.4.0"));
+        const QList<int> counts = SeededWorkspace::seededCounts();
+        QCOMPARE(int(file["data"]["products"].size()), counts.at(0));
+        QCOMPARE(int(file["data"]["remittance"].size()), counts.at(8));
+        QCOMPARE(QFileInfo(c.folder.filePath(name)).permissions() &
+                     ~(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser),
+                 QFileDevice::Permissions());
+        QCOMPARE(prefs().getString(key("last_backup_time", c.w())), std::optional<QString>(timeText(kStart)));
+        QVERIFY(!prefs().contains(QStringLiteral("last_backup_time")));
+
+        c.clock.advance(500ms);
+        QVERIFY(await(c.service().performAutoBackup()));
+        QCOMPARE(c.folder.names(), QStringList{name});
+        QCOMPARE(readFile(c.folder.filePath(name))["backupInfo"]["backupTime"],
+                 Json(JsonUtils::toStd(timeText(kStart.addMSecs(500)))));
+    }
+
+    void theFileNameTakesASafeFormOfTheWorkspaceName_data() {
+        QTest::addColumn<QString>("workspace");
+        QTest::addColumn<QString>("part");
+        QTest::newRow("CON") << "CON" << "CON_file";
+        QTest::newRow("com1") << "com1" << "com1_file";
+        QTest::newRow("a/b:c. ") << "a/b:c. " << "a_b_c";
+        QTest::newRow("blanks") << "   " << "workspace";
+        QTest::newRow("报表?") << QStringLiteral("报表?") << QStringLiteral("报表_");
+    }
+    void theFileNameTakesASafeFormOfTheWorkspaceName() {
+        QFETCH(QString, workspace);
+        QFETCH(QString, part);
+        Case c(StorageMode::Local);
+        execNow(QStringLiteral("UPDATE workspaces SET name = ? WHERE id = ?"), {workspace, c.w()});
+        QVERIFY(await(c.service().performAutoBackup()));
+        QCOMPARE(c.folder.names(), QStringList{c.backupName(kStart, part)});
+        QCOMPARE(readFile(c.folder.filePath(c.backupName(kStart, part)))["backupInfo"]["workspaceName"],
+                 Json(JsonUtils::toStd(workspace)));
+    }
+
+    // A run asked for while one waits on a slow server answers false at once.
+    void aSecondRunWhileOneIsInProgressIsSkipped() {
+        Case c(StorageMode::Server);
+        FAKE_SERVER_ONLY(c.ws, "slows an answer down");
+        c.ws.server().fault("GET", QStringLiteral("/api/products"), FakeFault::slow(150));
+        auto first = c.service().performAutoBackup();
+        QVERIFY(c.service().isBackingUp());
+        LogCapture log;
+        QVERIFY(!await(c.service().performAutoBackup()));
+        QVERIFY(log.contains(QStringLiteral("备份正在进行中，跳过本次")));
+        QVERIFY(await(std::move(first)));
+        QCOMPARE(c.folder.names().size(), qsizetype(1));
+        QVERIFY(!c.service().isBackingUp());
+    }
+
+    void aRunWithoutItsContextWritesNothing_data() {
+        QTest::addColumn<QString>("missing");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("user") << "user" << QStringLiteral("未登录，跳过自动备份");
+        QTest::newRow("workspace") << "workspace" << QStringLiteral("未选择workspace，跳过自动备份");
+        QTest::newRow("workspace record") << "record" << QStringLiteral("无法获取workspace信息，跳过自动备份");
+    }
+    void aRunWithoutItsContextWritesNothing() {
+        QFETCH(QString, missing);
+        QFETCH(QString, line);
+        Case c(StorageMode::Local);
+        if (missing == QStringLiteral("user"))
+            prefs().remove(QStringLiteral("current_username"));
+        else if (missing == QStringLiteral("workspace"))
+            ApiService::instance().clearWorkspaceId();
+        else
+            ApiService::instance().setWorkspaceId(c.w() + 1000, QStringLiteral("店"), QStringLiteral("local"));
+        LogCapture log;
+        QVERIFY(!await(c.service().performAutoBackup()));
+        QVERIFY(log.contains(line));
+        QVERIFY(c.folder.names().isEmpty());
+        QVERIFY(!c.service().isBackingUp());
+    }
+
+    // A failing read fails the run: no file, no time of a last backup.
+    void aFailingReadWritesNothing() {
+        Case c(StorageMode::Server);
+        FAKE_SERVER_ONLY(c.ws, "scripts a failure");
+        c.ws.server().script("GET", QStringLiteral("/api/sales"), FakeReply::error(500, QStringLiteral("服务器出错")), -1);
+        LogCapture log;
+        QVERIFY(!await(c.service().performAutoBackup()));
+        QVERIFY2(log.contains(QStringLiteral("自动备份失败（API错误）: 服务器出错")), qPrintable(log.lines().join('\n')));
+        QVERIFY(c.backups().isEmpty());
+        QVERIFY(!prefs().contains(key("last_backup_time", c.w())));
+    }
+
+    // The gathering reads every page: 12,000 products, all of them in the file.
+    void everyProductIsBackedUp() {
+        Case c(StorageMode::Local);
+        auto job = [user = c.ws.userId(), workspace = c.w()](Db &d) {
+            auto insert = d.prepare(QStringLiteral("INSERT INTO products (userId, workspaceId, name, stock, unit) VALUES (?, ?, ?, 1, '袋')"));
+            for (int i = 0; i < 12000; ++i)
+                insert.exec({user, workspace, QStringLiteral("产品%1").arg(i)});
+        };
+        await(DatabaseHelper::instance().transaction(job));
+        QVERIFY(await(c.service().performAutoBackup()));
+        QCOMPARE(int(readFile(c.folder.filePath(c.backupName(kStart)))["data"]["products"].size()), 12000);
+    }
+
+    // A write that fails keeps the file of that name as it was and leaves no temporary file.
+    void aFailedWriteLeavesTheEarlierFile() {
+        // Against the server: the local database would feel the file size limit below too.
+        Case c(StorageMode::Server);
+        SeededWorkspace::seed(c.ws);
+        QVERIFY(await(c.service().performAutoBackup()));
+        const QString path = c.folder.filePath(c.backupName(kStart));
+        const QByteArray before = fileBytes(path);
+        c.clock.advance(300ms);
+        const bool root = ::geteuid() == 0;
+        QFile::setPermissions(c.folder.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        bool ok = true;
+        LogCapture log;
+        {
+            std::optional<FailingWrites> failing;
+            if (root)
+                failing.emplace();
+            ok = await(c.service().performAutoBackup());
+        }
+        QFile::setPermissions(c.folder.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QVERIFY(!ok);
+        QVERIFY2(log.contains(QStringLiteral("自动备份失败: ")), qPrintable(log.lines().join('\n')));
+        QCOMPARE(c.folder.names(), QStringList{c.backupName(kStart)});
+        QCOMPARE(fileBytes(path), before);
+        QCOMPARE(prefs().getString(key("last_backup_time", c.w())), std::optional<QString>(timeText(kStart)));
+    }
+
+    // A temporary file of a write cut off by a process that died goes when the folder is first
+    // used; other files stay.
+    void aTemporaryLeftBehindGoesAtFirstUse() {
+        Case c(StorageMode::Local);
+        const QDateTime old = kStart.addDays(-1);
+        c.folder.write(QStringLiteral("auto_backup_店_20250228_090502.json.Ab12Cd"), "{\"backupInfo\":", old);
+        c.folder.write(QStringLiteral("notes.json.bak"), "mine", old);
+        QVERIFY(await(c.service().getBackupList()).isEmpty());
+        QCOMPARE(c.folder.names(), QStringList{"notes.json.bak"});
+    }
+
+    // Over the number kept, the oldest automatic backups go; a user's export in the folder is
+    // neither counted nor deleted.
+    void pruningKeepsTheNewestAutomaticBackups() {
+        Case c(StorageMode::Local);
+        const QString user = c.ws.username();
+        for (int i = 1; i <= 22; ++i)
+            c.folder.writeJson(c.backupName(kStart.addSecs(-3600 * i)), backupOf(user, c.w()), kStart.addSecs(-3600 * i));
+        const QString export_ = c.folder.writeJson(
+            QStringLiteral("alice_店数据_2024.json"),
+            dataFile("exportInfo", object(QStringLiteral(R"({"username":"%1","workspaceName":"店","workspaceId":%2})").arg(user).arg(c.w()))),
+            kStart.addDays(-30));
+        LogCapture log;
+        QVERIFY(await(c.service().performAutoBackup()));
+        awaitBackupIdle();
+        QVERIFY(log.contains(QStringLiteral("清理旧备份: 删除了 3 个")));
+        const QStringList left = c.backups();
+        QCOMPARE(left.size(), qsizetype(20));
+        for (int i = 20; i <= 22; ++i)
+            QVERIFY(!left.contains(c.backupName(kStart.addSecs(-3600 * i))));
+        QVERIFY(QFileInfo::exists(export_));
+        QCOMPARE(await(c.service().getBackupList()).size(), qsizetype(21));
+    }
+
+    // Switching from A to B: the exit backup is A's (file, header, records, marker, time and
+    // pruning by A's number), though B is current and the timer is stopped right after.
+    void theExitBackupIsTheLeftWorkspaces_data() { addStorageModes(); }
+    void theExitBackupIsTheLeftWorkspaces() {
+        QFETCH(StorageMode, mode);
+        Case c(mode);
+        SeededWorkspace::seed(c.ws);
+        const qint64 a = c.w();
+        for (int i = 1; i <= 5; ++i)
+            c.folder.writeJson(c.backupName(kStart.addSecs(-3600 * i)), backupOf(c.ws.username(), a), kStart.addSecs(-3600 * i));
+        prefs().setBool(key("auto_backup_on_exit", a), true);
+        prefs().setInt(key("auto_backup_max_count", a), 5);
+        const QString storage = storageModeName(mode);
+        c.ws.switchWorkspace(true);
+        const qint64 b = ApiService::instance().getWorkspaceId().value();
+        QVERIFY(a != b);
+        LogCapture log;
+        await(c.service().backupOnWorkspaceExitIfNeeded(a, storage));
+        await(c.service().stopAutoBackup());
+        awaitBackupIdle();
+        QVERIFY(log.contains(QStringLiteral("workspace退出前自动备份结果: true")));
+        QCOMPARE(prefs().getBool(key("exit_backup_in_progress", a)), std::optional<bool>(false));
+        QVERIFY(!prefs().contains(key("exit_backup_in_progress", b)));
+        QCOMPARE(prefs().getString(key("last_backup_time", a)), std::optional<QString>(timeText(kStart)));
+        QVERIFY(!prefs().contains(QStringLiteral("last_backup_time")));
+        const QStringList left = c.backups();
+        QCOMPARE(left.size(), qsizetype(5));
+        QVERIFY(left.contains(c.backupName(kStart)));
+        const Json file = readFile(c.folder.filePath(c.backupName(kStart)));
+        QCOMPARE(file["backupInfo"]["workspaceId"], Json(a));
+        QCOMPARE(file["backupInfo"]["workspaceName"], Json("店"));
+        QCOMPARE(int(file["data"]["products"].size()), SeededWorkspace::seededCounts().at(0));
+        if (c.ws.hasFakeServer()) {
+            for (const FakeRequest &r : c.ws.server().requests())
+                if (r.method == "GET" && (r.path.startsWith(QStringLiteral("/api/products")) ||
+                                          r.path == QStringLiteral("/api/workspaces/%1").arg(a)))
+                    QCOMPARE(r.header("X-Workspace-ID"), QByteArray::number(a));
+        }
+    }
+
+    // The exit backup and its recovery on the next entry, by the two preferences.
+    void exitAndRecovery_data() {
+        QTest::addColumn<bool>("onExit");
+        QTest::addColumn<bool>("markerBefore");
+        QTest::addColumn<QString>("hook");
+        QTest::addColumn<int>("files");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("exit, on-exit off") << false << false << "exit" << 0 << QString();
+        QTest::newRow("exit, on-exit on") << true << false << "exit" << 1 << QStringLiteral("workspace退出前自动备份结果: true");
+        QTest::newRow("entry, unfinished exit backup")
+            << true << true << "entry" << 1 << QStringLiteral("检测到上次workspace退出时的备份未完成，正在补充执行...");
+        QTest::newRow("entry, marker but on-exit off") << false << true << "entry" << 0 << QString();
+        QTest::newRow("entry, nothing unfinished") << true << false << "entry" << 0 << QString();
+    }
+    void exitAndRecovery() {
+        QFETCH(bool, onExit);
+        QFETCH(bool, markerBefore);
+        QFETCH(QString, hook);
+        QFETCH(int, files);
+        QFETCH(QString, line);
+        Case c(StorageMode::Local);
+        prefs().setBool(key("auto_backup_on_exit", c.w()), onExit);
+        if (markerBefore)
+            prefs().setBool(key("exit_backup_in_progress", c.w()), true);
+        LogCapture log;
+        if (hook == QStringLiteral("exit"))
+            await(c.service().backupOnWorkspaceExitIfNeeded(c.w(), QStringLiteral("local")));
+        else
+            await(c.service().checkAndRecoverWorkspaceExitBackup());
+        QCOMPARE(int(c.folder.names().size()), files);
+        if (!line.isEmpty())
+            QVERIFY(log.contains(line));
+        if (hook == QStringLiteral("exit") && !onExit)
+            QVERIFY(!prefs().contains(key("exit_backup_in_progress", c.w())));
+        else if (markerBefore || files > 0)
+            QCOMPARE(prefs().getBool(key("exit_backup_in_progress", c.w())), std::optional<bool>(false));
+        if (hook == QStringLiteral("entry") && files > 0)
+            QVERIFY(log.contains(QStringLiteral("补充workspace退出时备份结果: true")));
+    }
+
+    // Leaving during a timed run: the exit backup is skipped and clears its marker, the timed
+    // run completes, and the stopped timer is not armed again.
+    void leavingDuringATimedRun() {
+        Case c(StorageMode::Server);
+        FAKE_SERVER_ONLY(c.ws, "slows an answer down");
+        prefs().setBool(key("auto_backup_on_exit", c.w()), true);
+        await(c.service().startAutoBackup(15));
+        c.ws.server().fault("GET", QStringLiteral("/api/products"), FakeFault::slow(150));
+        c.timers.fire();
+        QTRY_VERIFY(c.service().isBackingUp());
+        LogCapture log;
+        await(c.service().backupOnWorkspaceExitIfNeeded(c.w(), QStringLiteral("server")));
+        await(c.service().stopAutoBackup());
+        QVERIFY(log.contains(QStringLiteral("workspace退出前自动备份结果: false")));
+        QCOMPARE(prefs().getBool(key("exit_backup_in_progress", c.w())), std::optional<bool>(false));
+        awaitBackupIdle();
+        QCOMPARE(c.folder.names().size(), qsizetype(1));
+        QVERIFY(c.timers.active().isEmpty());
+        QVERIFY(!c.service().nextBackupTime());
+        QCOMPARE(c.service().formatTimeUntilNextBackup(), QStringLiteral("未启动"));
+    }
+
+    // ---- The timer ----
+
+    void startArmsOnePreciseTimerByTheStoredTimes() {
+        Case c(StorageMode::Local);
+        await(c.service().startAutoBackup(15));
+        await(c.service().startAutoBackup(15));
+        QTimer *timer = c.timers.only();
+        QCOMPARE(timer->interval(), 15 * 60 * 1000);
+        QCOMPARE(timer->timerType(), Qt::PreciseTimer);
+        QVERIFY(timer->isSingleShot());
+        QCOMPARE(prefs().getString(key("auto_backup_next_time", c.w())), std::optional<QString>(timeText(kStart.addSecs(900))));
+        QCOMPARE(c.service().backupInterval(), std::optional<minutes>(15min));
+        QCOMPARE(c.service().currentWorkspaceId(), std::optional<qint64>(c.w()));
+
+        // A stored next time still ahead is kept as it stands, its text not rewritten.
+        const QString stored = kStart.addSecs(3600).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+        prefs().setString(key("auto_backup_next_time", c.w()), stored);
+        await(c.service().startAutoBackup(15));
+        QCOMPARE(c.timers.only()->interval(), 3600 * 1000);
+        QCOMPARE(prefs().getString(key("auto_backup_next_time", c.w())), std::optional<QString>(stored));
+
+        // A new interval ignores it: one interval from now.
+        await(c.service().restartWithNewInterval(5));
+        QCOMPARE(c.timers.only()->interval(), 5 * 60 * 1000);
+        QCOMPARE(prefs().getString(key("auto_backup_next_time", c.w())), std::optional<QString>(timeText(kStart.addSecs(300))));
+
+        // An overdue backup runs 10 s after the start.
+        prefs().remove(key("auto_backup_next_time", c.w()));
+        prefs().setString(key("last_backup_time", c.w()), timeText(kStart.addSecs(-3600)));
+        await(c.service().startAutoBackup(15));
+        QCOMPARE(c.timers.only()->interval(), 10 * 1000);
+    }
+
+    // After a timed run the next one is an interval after the end of the run, for a failed run
+    // as for a successful one.
+    void aTimedRunArmsTheNextOneIntervalAfterItsEnd_data() {
+        QTest::addColumn<bool>("serverDown");
+        QTest::newRow("written") << false;
+        QTest::newRow("server unreachable") << true;
+    }
+    void aTimedRunArmsTheNextOneIntervalAfterItsEnd() {
+        QFETCH(bool, serverDown);
+        Case c(StorageMode::Server);
+        await(c.service().startAutoBackup(15));
+        if (serverDown)
+            ApiService::instance().setBaseUrl(closedPortUrl());
+        c.clock.advance(15min);
+        ManualClock &clock = c.clock;
+        // The run takes 7 s by the clock.
+        OnConsoleLine slowRun(serverDown ? QStringLiteral("跳过自动备份") : QStringLiteral("workspace自动备份成功"),
+                              [&clock] { clock.advance(7s); });
+        QTimer *fired = c.timers.only();
+        c.timers.fire();
+        QTRY_VERIFY(c.timers.active().size() == 1 && c.timers.active().first() != fired);
+        awaitBackupIdle();
+        const QDateTime end = kStart.addSecs(15 * 60 + 7);
+        QCOMPARE(c.timers.only()->interval(), 15 * 60 * 1000);
+        QCOMPARE(prefs().getString(key("auto_backup_next_time", c.w())), std::optional<QString>(timeText(end.addSecs(900))));
+        QCOMPARE(c.backups().size(), qsizetype(serverDown ? 0 : 1));
+    }
+
+    // Stopped while a timed run waits: the file is still written, under the workspace's own
+    // key, and nothing is armed afterwards.
+    void stoppingDuringATimedRun() {
+        Case c(StorageMode::Server);
+        FAKE_SERVER_ONLY(c.ws, "slows an answer down");
+        await(c.service().startAutoBackup(15));
+        const std::optional<QString> storedNext = prefs().getString(key("auto_backup_next_time", c.w()));
+        c.ws.server().fault("GET", QStringLiteral("/api/products"), FakeFault::slow(150));
+        c.timers.fire();
+        QTRY_VERIFY(c.service().isBackingUp());
+        LogCapture log;
+        await(c.service().stopAutoBackup());
+        QVERIFY(log.contains(QStringLiteral("停止自动备份服务")));
+        awaitBackupIdle();
+        QCOMPARE(c.backups().size(), qsizetype(1));
+        QVERIFY(c.timers.active().isEmpty());
+        QVERIFY(!c.service().nextBackupTime());
+        QVERIFY(!c.service().getSecondsUntilNextBackup());
+        QVERIFY(prefs().contains(key("last_backup_time", c.w())));
+        QVERIFY(!prefs().contains(QStringLiteral("last_backup_time")));
+        // The stored next time stays.
+        QCOMPARE(prefs().getString(key("auto_backup_next_time", c.w())), storedNext);
+    }
+
+    void startingWithoutAWorkspaceArmsNothing() {
+        Case c(StorageMode::Local);
+        ApiService::instance().clearWorkspaceId();
+        LogCapture log;
+        await(c.service().startAutoBackup(15));
+        await(c.service().restartWithNewInterval(15));
+        QVERIFY(log.contains(QStringLiteral("未选择workspace，无法启动自动备份")));
+        QVERIFY(log.contains(QStringLiteral("未选择workspace，无法重新启动自动备份")));
+        QVERIFY(c.timers.active().isEmpty());
+        QVERIFY(!c.service().backupInterval());
+        QCOMPARE(c.service().formatTimeUntilNextBackup(), QStringLiteral("未启动"));
+    }
+
+    void theCountdownFollowsTheClock() {
+        Case c(StorageMode::Local);
+        QVERIFY(!c.service().getSecondsUntilNextBackup());
+        await(c.service().startAutoBackup(120));
+        c.clock.advance(120min - 3725s);
+        QCOMPARE(c.service().formatTimeUntilNextBackup(), QStringLiteral("1 小时 2 分钟 5 秒"));
+        c.clock.advance(3725s - 125s);
+        QCOMPARE(c.service().formatTimeUntilNextBackup(), QStringLiteral("2 分钟 5 秒"));
+        c.clock.advance(125s + 30s);
+        QCOMPARE(c.service().getSecondsUntilNextBackup(), std::optional<qint64>(0));
+        QCOMPARE(c.service().formatTimeUntilNextBackup(), QStringLiteral("即将备份..."));
+    }
+
+    // A wait beyond what one timer holds is armed in steps; no run before its time.
+    void aVeryLongWaitIsArmedInSteps() {
+        Case c(StorageMode::Local);
+        await(c.service().startAutoBackup(60 * 24 * 40));
+        QCOMPARE(c.timers.only()->interval(), std::numeric_limits<int>::max());
+        c.clock.advance(hours(24 * 39));
+        QTimer *step = c.timers.only();
+        c.timers.fire();
+        QTRY_VERIFY(c.timers.active().size() == 1 && c.timers.active().first() != step);
+        QCOMPARE(c.timers.only()->interval(), 24 * 3600 * 1000);
+        QVERIFY(c.folder.names().isEmpty());
+    }
+
+    // Another overwrite (the data management screen's import) holds the same guard.
+    void aRunIsSkippedWhileTheGuardIsHeld() {
+        Case c(StorageMode::Local);
+        {
+            AutoBackupService::RunGuard guard = await(c.service().holdRunGuard());
+            QVERIFY(guard.holds());
+            LogCapture log;
+            QVERIFY(!await(c.service().performAutoBackup()));
+            QVERIFY(log.contains(QStringLiteral("备份正在进行中，跳过本次")));
+            // A second holder waits until the first lets go.
+            auto second = c.service().holdRunGuard();
+            guard.release();
+            QVERIFY(await(std::move(second)).holds());
+        }
+        QVERIFY(!c.service().isBackingUp());
+        QVERIFY(await(c.service().performAutoBackup()));
+        QCOMPARE(c.folder.names().size(), qsizetype(1));
+    }
+
+    // A restore waits for a run in progress, and a run asked for during a restore is skipped:
+    // no backup holds tables from both sides of an overwrite.
+    void restoreAndRunsNeverOverlap() {
+        Case c(StorageMode::Server);
+        FAKE_SERVER_ONLY(c.ws, "slows answers down");
+        SeededWorkspace::seed(c.ws);
+        const QString source = c.folder.writeJson(
+            QStringLiteral("source.json"),
+            dataFile("backupInfo", object(QStringLiteral(R"({"username":"%1","workspaceId":%2,"workspaceName":"店"})").arg(c.ws.username()).arg(c.w())),
+                     object(QStringLiteral(R"({"suppliers":[{"id":1,"name":"甲"}]})"))),
+            kStart.addDays(-1));
+        const QString importPath = QStringLiteral("/api/workspaces/%1/import-data").arg(c.w());
+
+        // A run first: the restore's POST goes only after the run's file is written.
+        c.ws.server().fault("GET", QStringLiteral("/api/products"), FakeFault::slow(150));
+        LogCapture log;
+        auto run = c.service().performAutoBackup();
+        auto restore = c.service().restoreBackup(source);
+        QVERIFY(await(std::move(restore)));
+        QVERIFY(await(std::move(run)));
+        const QStringList lines = log.lines();
+        const auto indexOf = [&lines](const QString &text) {
+            for (int i = 0; i < lines.size(); ++i)
+                if (lines.at(i).contains(text))
+                    return i;
+            return -1;
+        };
+        QVERIFY(indexOf(QStringLiteral("workspace自动备份成功")) >= 0);
+        QVERIFY(indexOf(QStringLiteral("workspace自动备份成功")) < indexOf(QStringLiteral("恢复备份成功")));
+        const QList<FakeRequest> requests = c.ws.server().requests();
+        QCOMPARE(requests.last().path, importPath);
+        awaitBackupIdle();
+
+        // A restore first: a run asked for meanwhile writes nothing.
+        c.clock.advance(10s);
+        const QStringList before = c.folder.names();
+        c.ws.server().fault("POST", importPath, FakeFault::slow(150));
+        auto second = c.service().restoreBackup(source);
+        QTRY_COMPARE(c.ws.server().requestsTo("POST", importPath).size(), qsizetype(2));
+        LogCapture skipped;
+        QVERIFY(!await(c.service().performAutoBackup()));
+        QVERIFY(skipped.contains(QStringLiteral("备份正在进行中，跳过本次")));
+        QVERIFY(await(std::move(second)));
+        QCOMPARE(c.folder.names(), before);
+    }
+};
+
+QTEST_GUILESS_MAIN(TstAutoBackupRuns)
+#include "tst_auto_backup_runs.moc"

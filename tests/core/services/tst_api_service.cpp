@@ -1,0 +1,341 @@
+// The server client against the fake business server: headers, retries, error mapping.
+#include "fake_business_server.h"
+#include "services/api_service.h"
+#include "services/preferences.h"
+#include "test_support.h"
+#include "test_support.h"
+
+#include <QElapsedTimer>
+#include <QtTest>
+
+namespace {
+
+FakeJson parsed(const char *text) { return FakeJson::parse(text); }
+
+} // namespace
+
+class TstApiService : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TestEnvironment> _env;
+    std::unique_ptr<FakeBusinessServer> _server;
+    ApiService &api() { return ApiService::instance(); }
+
+private slots:
+    void init() {
+        _env = std::make_unique<TestEnvironment>(fastTimeouts(std::chrono::milliseconds(300))); // the time-limit cases wait these out
+        _server = std::make_unique<FakeBusinessServer>();
+        QVERIFY(_server->start() != 0);
+        api().setBaseUrl(_server->baseUrl());
+    }
+    void cleanup() {
+        _server.reset();
+        _env.reset();
+    }
+
+    void scriptedAnswerAndRecordedRequest() {
+        Preferences::instance().setString(QStringLiteral("current_workspace_id"), QStringLiteral("7"));
+        _server->script("POST", "/api/sales", FakeReply::json(201, parsed(R"({"success":true,"message":"ok","data":{"id":3}})")));
+        Json body = Json::object();
+        body["productName"] = "尿素";
+        body["quantity"] = 2.0;
+        const auto response = await(api().post(QStringLiteral("/api/sales"), {}, {.body = body}));
+        QVERIFY(response.success);
+        QCOMPARE((*response.data)["id"].get<int>(), 3);
+        const auto received = _server->requestsTo("POST", "/api/sales");
+        QCOMPARE(received.size(), 1);
+        QCOMPARE(received[0].body, QByteArray(R"({"productName":"尿素","quantity":2.0})"));
+        QCOMPARE(received[0].header("X-Workspace-ID"), QByteArray("7"));
+        QCOMPARE(received[0].header("Content-Type"), QByteArray("application/json; charset=utf-8"));
+    }
+
+    void headers() {
+        api().setToken(QStringLiteral("t"));
+        Preferences::instance().setString(QStringLiteral("current_workspace_id"), QStringLiteral("7"));
+        _server->script("GET", "/api/x", FakeReply::ok(nullptr));
+        await(api().get(QStringLiteral("/api/x")));
+        const FakeRequest get = _server->requestsTo("GET", "/api/x").first();
+        QCOMPARE(get.header("Content-Type"), QByteArray("application/json"));
+        QCOMPARE(get.header("Accept"), QByteArray("application/json"));
+        QCOMPARE(get.header("Accept-Encoding"), QByteArray("gzip, deflate"));
+        QCOMPARE(get.header("Connection").toLower(), QByteArray("keep-alive"));
+        QCOMPARE(get.header("X-Client-Version"), QByteArray("2.4.0"));
+        QCOMPARE(get.header("X-Client-Platform"), QByteArray("windows"));
+        QCOMPARE(get.header("Authorization"), QByteArray("Bearer t"));
+        QCOMPARE(get.header("X-Workspace-ID"), QByteArray("7"));
+
+        // An explicit workspace wins over the stored one; sign-in calls send no token.
+        _server->script("POST", "/api/y", FakeReply::ok(nullptr));
+        await(api().post(QStringLiteral("/api/y"), {}, {.includeAuth = false, .workspaceId = 9}));
+        const FakeRequest post = _server->requestsTo("POST", "/api/y").first();
+        QVERIFY(!post.hasHeader("Authorization"));
+        QCOMPARE(post.header("X-Workspace-ID"), QByteArray("9"));
+
+        // A workspace id that is not a decimal number is no workspace.
+        Preferences::instance().setString(QStringLiteral("current_workspace_id"), QStringLiteral("abc"));
+        _server->script("GET", "/api/z", FakeReply::ok(nullptr));
+        await(api().get(QStringLiteral("/api/z")));
+        QVERIFY(!_server->requestsTo("GET", "/api/z").first().hasHeader("X-Workspace-ID"));
+    }
+
+    void replyTable_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::addColumn<QString>("code");    // "-": success expected
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("errorStatus"); // -1: none
+        QTest::newRow("2xx empty body") << 200 << QByteArray() << QByteArray("application/json") << "-" << "" << -1;
+        QTest::newRow("2xx plain text") << 200 << QByteArray("oops") << QByteArray("text/plain") << "SERVER_ERROR" << "oops" << 200;
+        QTest::newRow("2xx json list") << 200 << QByteArray("[1,2]") << QByteArray("application/json") << "SERVER_ERROR" << "[1,2]" << 200;
+        QTest::newRow("400 with code") << 400 << QByteArray(R"({"success":false,"message":"m","error_code":"X"})")
+                                       << QByteArray("application/json") << "X" << "m" << 400;
+        QTest::newRow("404 empty") << 404 << QByteArray() << QByteArray("application/json") << "" << "请求失败" << 404;
+        QTest::newRow("401") << 401 << QByteArray(R"({"message":"bad token"})") << QByteArray("application/json")
+                             << "UNAUTHORIZED" << "未授权，请重新登录" << 401;
+        QTest::newRow("426") << 426 << QByteArray(R"({"min_version":"2.5.0"})") << QByteArray("application/json")
+                             << "VERSION_TOO_OLD" << "您的客户端版本过低，请更新到最新版本" << 426;
+        QTest::newRow("426 non-json") << 426 << QByteArray("upgrade") << QByteArray("text/plain") << "VERSION_TOO_OLD"
+                                      << "您的客户端版本过低，请更新到最新版本" << 426;
+        QTest::newRow("html error page") << 502 << QByteArray("<html>bad gateway</html>") << QByteArray("text/html")
+                                         << "SERVER_ERROR" << "<html>bad gateway</html>" << 502;
+        QTest::newRow("invalid utf-8") << 200 << QByteArray("{\"message\":\"\xff\xfe\"}") << QByteArray("application/json")
+                                       << "UNKNOWN_ERROR" << "GET 请求失败" << -1;
+        QTest::newRow("latin-1 without charset") << 200 << QByteArray("{\"success\":true,\"message\":\"caf\xe9\"}")
+                                                 << QByteArray("text/plain") << "-" << "café" << -1;
+        QTest::newRow("declared charset") << 200 << QByteArray("{\"success\":true,\"message\":\"\xd6\xd0\"}")
+                                          << QByteArray("application/json; charset=GBK") << "-" << "中" << -1;
+    }
+    void replyTable() {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QByteArray, contentType);
+        QFETCH(QString, code);
+        QFETCH(QString, message);
+        QFETCH(int, errorStatus);
+        _server->script("GET", "/api/t", FakeReply::raw(status, body, contentType), -1);
+        if (code == QLatin1String("-")) {
+            const auto r = await(api().get(QStringLiteral("/api/t")));
+            QCOMPARE(r.message, message);
+            return;
+        }
+        const ApiError e = errorOf(api().get(QStringLiteral("/api/t")));
+        QCOMPARE(e.errorCode.value_or(QString()), code);
+        QCOMPARE(e.message, message);
+        QCOMPARE(e.statusCode.value_or(-1), errorStatus);
+        // 4xx and refusals are never retried; only 5xx get a second attempt.
+        QCOMPARE(_server->requestsTo("GET", "/api/t").size(), status >= 500 ? 2 : 1);
+    }
+
+    void versionTooOldCarriesVersions() {
+        _server->script("GET", "/api/v", FakeReply::json(426, parsed(R"({"message":"请升级","min_version":"2.5.0","current_version":"2.4.0"})")));
+        const ApiError e = errorOf(api().get(QStringLiteral("/api/v")));
+        QCOMPARE(e.message, QStringLiteral("请升级"));
+        QCOMPARE(e.minVersion(), QStringLiteral("2.5.0"));
+        QVERIFY(e.isVersionTooOld());
+        _server->script("GET", "/api/v2", FakeReply::json(400, parsed(R"({"message":"m","error_code":"VERSION_REQUIRED"})")));
+        QVERIFY(errorOf(api().get(QStringLiteral("/api/v2"))).isVersionTooOld());
+    }
+
+    void getRetriesOnceAfterServerError() {
+        _server->script("GET", "/api/r", FakeReply::raw(503, ""));
+        _server->script("GET", "/api/r", FakeReply::ok(5));
+        QElapsedTimer timer;
+        timer.start();
+        const auto r = await(api().get(QStringLiteral("/api/r")));
+        QVERIFY(r.success);
+        QCOMPARE(r.data->get<int>(), 5);
+        QCOMPARE(_server->requestsTo("GET", "/api/r").size(), 2);
+        QVERIFY(timer.elapsed() >= 50);
+
+        _server->script("GET", "/api/r2", FakeReply::json(503, parsed(R"({"message":"维护中"})")), 2);
+        const ApiError e = errorOf(api().get(QStringLiteral("/api/r2")));
+        QCOMPARE(e.statusCode, 503);
+        QCOMPARE(e.message, QStringLiteral("维护中"));
+        QCOMPARE(_server->requestsTo("GET", "/api/r2").size(), 2);
+    }
+
+    void retryPauseIsHalfASecondByDefault() {
+        ApiService::resetForTests(ApiService::Timeouts{});
+        api().setBaseUrl(_server->baseUrl());
+        _server->script("PUT", "/api/p", FakeReply::raw(500, ""));
+        _server->script("PUT", "/api/p", FakeReply::ok(nullptr));
+        QElapsedTimer timer;
+        timer.start();
+        await(api().put(QStringLiteral("/api/p"), Json::object()));
+        QVERIFY2(timer.elapsed() >= 490, qPrintable(QString::number(timer.elapsed())));
+        QCOMPARE(_server->requestsTo("PUT", "/api/p").size(), 2);
+    }
+
+    // A POST that reached the server may have been applied: it is never sent twice.
+    void postIsNeverSentTwiceOnceItReachedTheServer() {
+        _server->script("POST", "/api/sales", FakeReply::raw(503, ""), -1);
+        QCOMPARE(errorOf(api().post(QStringLiteral("/api/sales"))).statusCode, 503);
+        QCOMPARE(_server->requestsTo("POST", "/api/sales").size(), 1);
+
+        SilentServer silent;
+        api().setBaseUrl(silent.baseUrl());
+        QCOMPARE(errorOf(api().post(QStringLiteral("/api/sales"))).errorCode, QStringLiteral("TIMEOUT_ERROR"));
+        QCOMPARE(silent.connectionCount(), 1);
+    }
+
+    void postIsRetriedWhenItNeverReachedTheServer() {
+        api().setBaseUrl(closedPortUrl());
+        LogCapture log;
+        QCOMPARE(errorOf(api().post(QStringLiteral("/api/sales"))).errorCode, QStringLiteral("NETWORK_ERROR"));
+        QVERIFY(log.contains(QStringLiteral("API 请求尝试 2/2")));
+    }
+
+    void timeoutTwiceThenFails() {
+        SilentServer silent;
+        api().setBaseUrl(silent.baseUrl());
+        QElapsedTimer timer;
+        timer.start();
+        const ApiError e = errorOf(api().get(QStringLiteral("/api/slow")));
+        QCOMPARE(e.errorCode, QStringLiteral("TIMEOUT_ERROR"));
+        QCOMPARE(e.message, QStringLiteral("连接超时，请检查网络连接和服务器地址"));
+        QCOMPARE(silent.connectionCount(), 2);
+        QVERIFY(timer.elapsed() < 5000); // two 300 ms attempts, with room for a loaded machine
+    }
+
+    void lateAnswerOnFirstAttemptThenSuccess() {
+        FakeReply slow = FakeReply::ok(1);
+        slow.delayMs = 1000;
+        _server->script("GET", "/api/late", slow);
+        _server->script("GET", "/api/late", FakeReply::ok(2));
+        QCOMPARE(await(api().get(QStringLiteral("/api/late"))).data->get<int>(), 2);
+    }
+
+    // The fake's faults on a real route: the route does its work, its answer is late or lost.
+    void slowAndDroppedAnswersOfARealRoute() {
+        api().setToken(_server->issueToken(_server->addUser(QStringLiteral("alice"), QStringLiteral("pw"))));
+        const QString me = QStringLiteral("/api/auth/me");
+        _server->fault("GET", me, FakeFault::slow(1000));
+        QCOMPARE((*await(api().get(me)).data)["username"].get<std::string>(), std::string("alice"));
+        QCOMPARE(_server->requestsTo("GET", me).size(), 2);
+
+        // A dropped connection is retried (Qt may resend a GET on its own first).
+        _server->fault("GET", me, FakeFault::dropped());
+        QCOMPARE((*await(api().get(me)).data)["username"].get<std::string>(), std::string("alice"));
+        QVERIFY(_server->requestsTo("GET", me).size() >= 4);
+
+        _server->fault("GET", me, FakeFault::dropped(), -1);
+        QCOMPARE(errorOf(api().get(me)).errorCode, QStringLiteral("NETWORK_ERROR"));
+        _server->clearFaults();
+        QCOMPARE((*await(api().get(me)).data)["username"].get<std::string>(), std::string("alice"));
+    }
+
+    // The server's own version check: every route but the health probe.
+    void clientVersionIsCheckedByTheServer() {
+        _server->setMinimumClientVersion(QStringLiteral("2.10.0"));
+        _server->setCurrentClientVersion(QStringLiteral("2.11.1"));
+        const ApiError e = errorOf(api().get(QStringLiteral("/api/auth/me")));
+        QVERIFY(e.isVersionTooOld());
+        QCOMPARE(e.statusCode, 426);
+        QCOMPARE(e.minVersion(), QStringLiteral("2.10.0"));
+        QCOMPARE(_server->requests().size(), 1);
+        await(api().get(QStringLiteral("/health"))); // answered whatever the version
+        QCOMPARE(_server->replies().last().status, 200);
+    }
+
+    void closedPortGivesNetworkError() {
+        api().setBaseUrl(closedPortUrl());
+        const ApiError e = errorOf(api().get(QStringLiteral("/api/x")));
+        QCOMPARE(e.errorCode, QStringLiteral("NETWORK_ERROR"));
+        QVERIFY(e.message.startsWith(QStringLiteral("无法连接到服务器，请检查：\n")));
+    }
+
+    void unparsableAddress() {
+        api().setBaseUrl(QStringLiteral("http://exa mple:xx"));
+        const ApiError e = errorOf(api().get(QStringLiteral("/api/x")));
+        QCOMPARE(e.errorCode, QStringLiteral("UNKNOWN_ERROR"));
+        QCOMPARE(e.message, QStringLiteral("GET 请求失败"));
+    }
+
+    void wireDetails() {
+        FakeReply zipped = FakeReply::ok(parsed(R"({"name":"张三"})"));
+        zipped.gzip = true;
+        _server->script("GET", "/api/gz", zipped);
+        QCOMPARE((*await(api().get(QStringLiteral("/api/gz"))).data)["name"].get<std::string>(), std::string("张三"));
+
+        _server->script("DELETE", "/api/d", FakeReply::ok(nullptr));
+        await(api().del(QStringLiteral("/api/d"), {}, parsed(R"({"password":"p"})")));
+        QCOMPARE(_server->requestsTo("DELETE", "/api/d").first().body, QByteArray(R"({"password":"p"})"));
+
+        _server->script("GET", "/api/q", FakeReply::ok(nullptr), -1);
+        await(api().get(QStringLiteral("/api/q"), {}, {.query = {}}));
+        QCOMPARE(_server->requestsTo("GET", "/api/q").last().rawQuery, QString());
+        await(api().get(QStringLiteral("/api/q"), {}, {.query = {{"search", "a+b c"}, {"t", "2024-03-05T06:07:09+08:00"}}}));
+        const FakeRequest q = _server->requestsTo("GET", "/api/q").last();
+        QVERIFY2(q.rawQuery.startsWith(QStringLiteral("search=a%2Bb%20c&t=")), qPrintable(q.rawQuery));
+        QCOMPARE(q.queryValue(QStringLiteral("search")), QStringLiteral("a+b c"));
+        QCOMPARE(q.queryValue(QStringLiteral("t")), QStringLiteral("2024-03-05T06:07:09+08:00"));
+    }
+
+    // A plain GET leaves the encoding to Qt, which inflates the answer itself: it is not
+    // inflated a second time (which failed, and threw out of a call that never throws).
+    void plainGetTakesCompressedAnswers() {
+        FakeReply zipped = FakeReply::raw(200, QByteArray(100000, 'f'), "font/ttf");
+        zipped.gzip = true;
+        _server->script("GET", "/f.ttf", zipped);
+        const HttpResult r = await(api().plainGet(QUrl(_server->baseUrl() + "/f.ttf"), std::chrono::milliseconds(5000)));
+        QCOMPARE(r.status, 200);
+        QCOMPARE(r.body, QByteArray(100000, 'f'));
+    }
+
+    void hugeAndGarbageBodies() {
+        // Eight megabytes may take longer than the short test limit on a busy machine.
+        ApiService::resetForTests(fastTimeouts(std::chrono::milliseconds(10000)));
+        api().setBaseUrl(_server->baseUrl());
+        const QByteArray huge(8 * 1024 * 1024, 'x');
+        _server->script("GET", "/api/huge", FakeReply::raw(200, huge));
+        const ApiError e = errorOf(api().get(QStringLiteral("/api/huge")));
+        QCOMPARE(e.errorCode, QStringLiteral("SERVER_ERROR"));
+        QCOMPARE(e.message.size(), huge.size());
+
+        _server->script("GET", "/api/deep", FakeReply::raw(200, QByteArray(100000, '['), "application/json"));
+        QCOMPARE(errorOf(api().get(QStringLiteral("/api/deep"))).errorCode, QStringLiteral("SERVER_ERROR"));
+
+        FakeReply badZip = FakeReply::raw(200, "not gzip", "application/json");
+        badZip.extraHeaders.append(qMakePair(QByteArray("Content-Encoding"), QByteArray("gzip")));
+        _server->script("GET", "/api/badzip", badZip);
+        QCOMPARE(errorOf(api().get(QStringLiteral("/api/badzip"))).message, QStringLiteral("GET 请求失败"));
+    }
+
+    void requestsBeyondTheConnectionsWaitBeforeTheirLimitStarts() {
+        // Nine at once, each answered 300 ms late: the last three could only start once three
+        // of the first six had ended, past their 500 ms limit had it been running meanwhile.
+        ApiService::resetForTests(fastTimeouts(std::chrono::milliseconds(500)));
+        api().setBaseUrl(_server->baseUrl());
+        std::vector<QCoro::Task<ApiResponse<Json>>> reads;
+        for (int i = 1; i <= 9; ++i) {
+            FakeReply slow = FakeReply::ok(i);
+            slow.delayMs = 300;
+            const QString path = QStringLiteral("/api/slow%1").arg(i);
+            _server->script("GET", path, slow);
+            reads.push_back(api().get(path));
+        }
+        for (auto &read : reads)
+            QVERIFY(await(std::move(read)).success);
+        for (int i = 1; i <= 9; ++i)
+            QCOMPARE(_server->requestsTo("GET", QStringLiteral("/api/slow%1").arg(i)).size(), 1);
+    }
+
+    void fakeServerChecksTheToken() {
+        const ApiError e = errorOf(api().get(QStringLiteral("/api/auth/me")));
+        QVERIFY(e.isUnauthorized());
+        const qint64 id = _server->addUser(QStringLiteral("alice"), QStringLiteral("pw"));
+        api().setToken(_server->issueToken(id));
+        const auto me = await(api().get(QStringLiteral("/api/auth/me")));
+        QCOMPARE((*me.data)["username"].get<std::string>(), std::string("alice"));
+        const FakeReply health = FakeReply::raw(503, R"({"status":"unhealthy"})", "application/json");
+        _server->script("GET", "/health", health);
+        const HttpResult probe = await(api().plainGet(QUrl(_server->baseUrl() + "/health"), std::chrono::milliseconds(500)));
+        QVERIFY(probe.answered);
+        QCOMPARE(probe.status, 503);
+        QVERIFY(!_server->requestsTo("GET", "/health").first().hasHeader("X-Client-Version"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TstApiService)
+#include "tst_api_service.moc"

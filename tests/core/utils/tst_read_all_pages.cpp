@@ -1,0 +1,155 @@
+// readAllPages over a scripted page reader (which pages it asks for, what it keeps, how a
+// failure ends it) and over the sales repository in both storage modes.
+#include "utils/read_all_pages.h"
+
+#include "dual_mode_workspace.h"
+#include "repositories/sale_repository.h"
+#include "test_support.h"
+
+#include <QtTest>
+
+namespace {
+
+struct Rec {
+    qint64 id = 0;
+};
+
+struct Coded {
+    QString code;
+};
+
+// One scripted page: the ids it holds and the "total_pages" it reports.
+struct ScriptPage {
+    QList<qint64> ids;
+    int totalPages = 0;
+};
+using Script = QList<ScriptPage>;
+
+// Serves the script; asking for a page beyond it fails the test.
+struct ScriptedReader {
+    Script script;
+    int total = 0;
+    QList<int> asked;
+    std::optional<int> failingPage;
+
+    QCoro::Task<PaginatedResponse<Rec>> read(int page) {
+        asked.append(page);
+        if (failingPage == page)
+            throw ApiError(QStringLiteral("第%1页失败").arg(page), QStringLiteral("SERVER_ERROR"));
+        if (page < 1 || page > script.size())
+            throw ApiError(QStringLiteral("不存在的页"));
+        PaginatedResponse<Rec> p;
+        for (qint64 id : script[page - 1].ids)
+            p.items.append(Rec{id});
+        p.total = total;
+        p.page = page;
+        p.totalPages = script[page - 1].totalPages;
+        co_return p;
+    }
+};
+
+QList<qint64> idsOf(const QList<Rec> &items) {
+    QList<qint64> ids;
+    for (const Rec &r : items)
+        ids.append(r.id);
+    return ids;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Script)
+
+class TstReadAllPages : public QObject {
+    Q_OBJECT
+private slots:
+    void pages_data() {
+        QTest::addColumn<Script>("script");
+        QTest::addColumn<QList<int>>("asked");
+        QTest::addColumn<QList<qint64>>("ids");
+        // Page size 2 throughout.
+        QTest::newRow("nothing") << Script{{{}, 0}} << QList<int>{1} << QList<qint64>{};
+        QTest::newRow("one short page") << Script{{{7}, 1}} << QList<int>{1} << QList<qint64>{7};
+        QTest::newRow("full pages up to total_pages")
+            << Script{{{1, 2}, 3}, {{3, 4}, 3}, {{5, 6}, 3}} << QList<int>{1, 2, 3} << QList<qint64>{1, 2, 3, 4, 5, 6};
+        QTest::newRow("short page ends before total_pages")
+            << Script{{{1, 2}, 5}, {{3}, 5}} << QList<int>{1, 2} << QList<qint64>{1, 2, 3};
+        QTest::newRow("empty page ends") << Script{{{1, 2}, 4}, {{}, 4}} << QList<int>{1, 2} << QList<qint64>{1, 2};
+        QTest::newRow("total_pages of the last page read wins")
+            << Script{{{1, 2}, 1}} << QList<int>{1} << QList<qint64>{1, 2};
+        QTest::newRow("pages added while reading")
+            << Script{{{1, 2}, 2}, {{3, 4}, 3}, {{5}, 3}} << QList<int>{1, 2, 3} << QList<qint64>{1, 2, 3, 4, 5};
+        QTest::newRow("id met twice kept once, first place")
+            << Script{{{9, 8}, 3}, {{8, 7}, 3}, {{7, 9}, 3}} << QList<int>{1, 2, 3} << QList<qint64>{9, 8, 7};
+    }
+    void pages() {
+        QFETCH(Script, script);
+        QFETCH(QList<int>, asked);
+        QFETCH(QList<qint64>, ids);
+        ScriptedReader reader{script, 42};
+        auto readPage = [&reader](int page) { return reader.read(page); };
+        const AllRecords<Rec> all = await(readAllPages(readPage, 2));
+        QCOMPARE(reader.asked, asked);
+        QCOMPARE(idsOf(all.items), ids);
+        QCOMPARE(all.total, 42);
+    }
+
+    void failureOfAnyPageFailsTheWholeRead() {
+        for (int failing : {1, 2, 3}) {
+            ScriptedReader reader{Script{{{1, 2}, 3}, {{3, 4}, 3}, {{5}, 3}}, 5, {}, failing};
+            auto readPage = [&reader](int page) { return reader.read(page); };
+            try {
+                await(readAllPages(readPage, 2));
+                QFAIL("the read succeeded");
+            } catch (const ApiError &e) {
+                QCOMPARE(e.message, QStringLiteral("第%1页失败").arg(failing));
+                QCOMPARE(e.errorCode, QStringLiteral("SERVER_ERROR"));
+            }
+            QCOMPARE(reader.asked.last(), failing);
+        }
+    }
+
+    void idTakenByACallable() {
+        auto readPage = [](int page) -> QCoro::Task<PaginatedResponse<Coded>> {
+            PaginatedResponse<Coded> p;
+            p.items = page == 1 ? QList<Coded>{{QStringLiteral("a")}, {QStringLiteral("b")}}
+                                : QList<Coded>{{QStringLiteral("b")}, {QStringLiteral("c")}};
+            p.total = 4;
+            p.totalPages = 2;
+            co_return p;
+        };
+        auto code = [](const Coded &c) { return c.code; };
+        const AllRecords<Coded> all = await(readAllPages(readPage, 2, code));
+        QStringList codes;
+        for (const Coded &c : all.items)
+            codes << c.code;
+        QCOMPARE(codes, QStringList({"a", "b", "c"}));
+    }
+
+    void salesOfBothStorageModes_data() { addStorageModes(); }
+    void salesOfBothStorageModes() {
+        QFETCH(StorageMode, mode);
+        DualModeWorkspace ws(mode);
+        QSet<qint64> stored;
+        for (int i = 0; i < 5; ++i) {
+            Json sale = Json::object();
+            sale["productName"] = "尿素";
+            sale["quantity"] = i + 1;
+            sale["saleDate"] = JsonUtils::toStd(QStringLiteral("2024-03-0%1").arg(i + 1));
+            stored.insert(ws.insertRecord(QStringLiteral("sales"), sale));
+        }
+        SaleRepository repo;
+        auto readPage = [&repo](int page) { return repo.getSales(page, 2); };
+        const AllRecords<Sale> all = await(readAllPages(readPage, 2));
+        QCOMPARE(all.total, 5);
+        QCOMPARE(all.items.size(), 5);
+        QSet<qint64> read;
+        for (const Sale &s : all.items)
+            read.insert(s.id);
+        QCOMPARE(read, stored);
+        QCOMPARE(all.items.first().saleDate, QStringLiteral("2024-03-05")); // newest first across pages
+        QCOMPARE(all.items.last().saleDate, QStringLiteral("2024-03-01"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TstReadAllPages)
+#include "tst_read_all_pages.moc"

@@ -1,0 +1,783 @@
+// The customer list read and used as its user does, against a local workspace file and the
+// fake business server: loading and the empty view, searching, the sort menu and letter index,
+// the filter panel, the add, edit and delete flows with their texts, the change tint, loads
+// that overlap, refusals, and a screen closed while answers are on their way.
+#include "app/snack_bar.h"
+#include "database/database_helper.h"
+#include "dual_mode_workspace.h"
+#include "goods_dialog_driver.h"
+#include "list_screen_fixture.h"
+#include "party_list_driver.h"
+#include "screens/customers/customer_detail_screen.h"
+#include "screens/customers/customer_records_screen.h"
+#include "screens/customers/customer_screen.h"
+#include "services/api_service.h"
+#include "services/app_style_service.h"
+#include "stub_routes.h"
+#include "test_support.h"
+#include "views/entity_detail_dialog.h"
+#include "views/entity_filter_panel.h"
+#include "views/party_card_delegate.h"
+#include "views/positioned_list_view.h"
+#include "widgets/busy_spinner.h"
+#include "widgets/confirm_dialog.h"
+#include "widgets/error_dialog.h"
+#include "widgets/record_search_field.h"
+
+#include <QAbstractItemModelTester>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QtTest>
+
+#include <deque>
+#include <memory>
+
+namespace {
+
+using DialogScript = PartyDialogScript;
+
+CustomerScreen::Openers scripted(std::shared_ptr<DialogScript> script) {
+    return scriptedPartyOpeners(CustomerScreen::defaultOpeners(), std::move(script), &CustomerScreen::Openers::customerDialog);
+}
+
+Json result(const QString &name, std::optional<QString> note = std::nullopt) {
+    return partyDialogAnswer(name, std::move(note));
+}
+
+// Spins the event loop for `ms`, past a scripted delay.
+void spin(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+} // namespace
+
+class TstCustomerScreen : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void emptyWorkspace_data() { addStorageModes(); }
+    void emptyWorkspace();
+    void searchAndIdMode_data() { addStorageModes(); }
+    void searchAndIdMode();
+    void sortMenuAndLetters_data() { addStorageModes(); }
+    void sortMenuAndLetters();
+    void addCustomer_data() { addStorageModes(); }
+    void addCustomer();
+    void editCustomer_data() { addStorageModes(); }
+    void editCustomer();
+    void deleteWithRelatedRecords_data() { addStorageModes(); }
+    void deleteWithRelatedRecords();
+    void deleteWithoutRelatedRecords_data() { addStorageModes(); }
+    void deleteWithoutRelatedRecords();
+    void failedCountKeepsThePlainConfirmation();
+    void failedLoadKeepsTheRows();
+    void refusedWrites_data();
+    void refusedWrites();
+    void tint_data();
+    void tint();
+    void localWorkspaceHasNoTint();
+    void filterPanel_data() { addStorageModes(); }
+    void filterPanel();
+    void overlappingLoads_data();
+    void overlappingLoads();
+    void closedWhileWaiting_data();
+    void closedWhileWaiting();
+    void letterUpdatesCoalesce();
+    void jumpToLetter();
+    void pullAndKeyRefresh();
+    void modelPassesTester();
+    void tenThousandRowsOpenWithoutWidgets();
+    void markupNameShowsLiterally();
+    void detailDialogLeadsToTheCustomersPages();
+
+private:
+    CustomerScreen *open(std::shared_ptr<DialogScript> script = std::make_shared<DialogScript>());
+    void waitLoaded(CustomerScreen *screen, int loads = 1);
+
+    std::unique_ptr<DualModeWorkspace> _ws;
+    ListScreenFixture<CustomerScreen> _fixture;
+};
+
+void TstCustomerScreen::init() { _fixture.init(); }
+
+void TstCustomerScreen::cleanup() {
+    _fixture.cleanup([this] { _ws.reset(); });
+}
+
+CustomerScreen *TstCustomerScreen::open(std::shared_ptr<DialogScript> script) {
+    return _fixture.show(new CustomerScreen(scripted(std::move(script))));
+}
+
+void TstCustomerScreen::waitLoaded(CustomerScreen *screen, int loads) { _fixture.waitLoaded(screen, loads); }
+
+void TstCustomerScreen::emptyWorkspace() {
+    QFETCH(StorageMode, mode);
+    _ws = std::make_unique<DualModeWorkspace>(mode);
+    CustomerScreen *screen = open();
+    // Nothing loaded yet: the spinner (a local loading whose reads were all done by the time they
+    // were awaited may already have ended).
+    QVERIFY(screen->isLoading() || mode == StorageMode::Local);
+    if (screen->isLoading())
+        QVERIFY(screen->findChild<BusySpinner *>("loadingSpinner")->isVisibleTo(screen));
+    waitLoaded(screen);
+    QVERIFY(!screen->findChild<BusySpinner *>("loadingSpinner")->isVisibleTo(screen));
+    QCOMPARE(label(screen, "emptyTitle"), QStringLiteral("暂无客户"));
+    QCOMPARE(label(screen, "emptyHint"), QStringLiteral("点击下方 + 按钮添加客户"));
+    QCOMPARE(label(screen, "countLabel"), QStringLiteral("共 0 位客户"));
+    QVERIFY(screen->findChild<QWidget *>("emptyView")->isVisible());
+    screen->findChild<QLineEdit *>("searchEdit")->setText(QStringLiteral("x"));
+    QCOMPARE(label(screen, "emptyTitle"), QStringLiteral("没有匹配的客户"));
+    QCOMPARE(label(screen, "emptyHint"), QStringLiteral("请尝试其他搜索条件"));
+}
+
+void TstCustomerScreen::searchAndIdMode() {
+    QFETCH(StorageMode, mode);
+    _ws = std::make_unique<DualModeWorkspace>(mode);
+    _ws->insertRecord("customers", {{"id", 12}, {"name", "ABC Farm"}, {"note", nullptr}});
+    _ws->insertRecord("customers", {{"id", 10}, {"name", "张三"}, {"note", "Abc 合作社"}});
+    _ws->insertRecord("customers", {{"id", 30}, {"name", "李四"}, {"note", nullptr}});
+    CustomerScreen *screen = open();
+    waitLoaded(screen);
+    auto *search = screen->findChild<QLineEdit *>("searchEdit");
+    auto *clear = screen->findChild<QToolButton *>("clearSearchButton");
+    auto *idMode = screen->findChild<QToolButton *>("recordIdButton");
+    QCOMPARE(label(screen, "countLabel"), QStringLiteral("共 3 位客户"));
+    QCOMPARE(search->placeholderText(), QStringLiteral("搜索客户..."));
+    QCOMPARE(idMode->toolTip(), QStringLiteral("按客户ID查找"));
+
+    search->setText(QStringLiteral("   "));
+    QCOMPARE(screen->model()->rowCount(), 3);
+    QVERIFY(!screen->hasActiveFilter());
+    QVERIFY(clear->isHidden());
+
+    search->setText(QStringLiteral("abc"));
+    QCOMPARE(shownNames(screen), (QStringList{"ABC Farm", "张三"}));
+    QCOMPARE(label(screen, "countLabel"), QStringLiteral("共 2 位客户"));
+    QVERIFY(!clear->isHidden());
+    search->setText(QStringLiteral("zhang"));
+    QCOMPARE(screen->model()->rowCount(), 0);
+
+    // The ID mode empties the field and reads the text as an id.
+    QTest::mouseClick(idMode, Qt::LeftButton);
+    QVERIFY(screen->isIdSearchMode());
+    QCOMPARE(search->text(), QString());
+    QCOMPARE(search->placeholderText(), QStringLiteral("输入客户ID..."));
+    QCOMPARE(idMode->toolTip(), QStringLiteral("退出ID查找"));
+    for (const auto &[text, names] : QList<std::pair<QString, QStringList>>{{" 12 ", {"ABC Farm"}},
+                                                                           {"010", {"张三"}},
+                                                                           {"12a", {}},
+                                                                           {"1.5", {}}}) {
+        search->setText(text);
+        QCOMPARE(shownNames(screen), names);
+    }
+    QCOMPARE(label(screen, "emptyTitle"), QStringLiteral("没有匹配的客户"));
+    QTest::mouseClick(clear, Qt::LeftButton);
+    QCOMPARE(search->text(), QString());
+    QCOMPARE(screen->model()->rowCount(), 3);
+    QVERIFY(!search->hasFocus());
+}
+
+void TstCustomerScreen::sortMenuAndLetters() {
+    QFETCH(StorageMode, mode);
+    _ws = std::make_unique<DualModeWorkspace>(mode);
+    _ws->insertRecord("customers", {{"id", 9}, {"name", "张三"}, {"created_at", "2024-03-01T10:00:00"}});
+    _ws->insertRecord("customers", {{"id", 10}, {"name", "3号店"}, {"created_at", nullptr}});
+    _ws->insertRecord("customers", {{"id", 100}, {"name", "阿宝"}, {"created_at", "2024-01-01T10:00:00"}});
+    CustomerScreen *screen = open();
+    waitLoaded(screen);
+    QCOMPARE(shownNames(screen), (QStringList{"3号店", "阿宝", "张三"}));
+    QCOMPARE(screen->indexLetters(), (QStringList{"#", "A", "Z"}));
+    QCOMPARE(screen->currentLetter().value_or(QString()), QStringLiteral("#"));
+    QCOMPARE(screen->model()->index(0).data(PartyListModel::LetterHeadingRole).toString(), QStringLiteral("#"));
+
+    auto *menu = screen->findChild<QMenu *>("sortMenu");
+    QStringList labels;
+    for (QAction *action : menu->actions())
+        labels << action->text();
+    QCOMPARE(labels, (QStringList{"拼音升序", "拼音降序", "创建时间升序", "创建时间降序", "更新时间升序", "更新时间降序",
+                                  "序号升序", "序号降序"}));
+    QVERIFY(menu->findChild<QAction *>("name_asc")->isChecked());
+
+    menu->findChild<QAction *>("id_desc")->trigger();
+    QCOMPARE(shownNames(screen), (QStringList{"阿宝", "3号店", "张三"}));
+    QVERIFY(menu->findChild<QAction *>("id_desc")->isChecked());
+    QVERIFY(!menu->findChild<QAction *>("name_asc")->isChecked());
+    QVERIFY(screen->indexLetters().isEmpty());
+    QVERIFY(!screen->currentLetter());
+    QCOMPARE(screen->model()->index(0).data(PartyListModel::LetterHeadingRole).toString(), QString());
+
+    menu->findChild<QAction *>("created_asc")->trigger();
+    QCOMPARE(shownNames(screen), (QStringList{"3号店", "阿宝", "张三"}));
+    menu->findChild<QAction *>("name_desc")->trigger();
+    QCOMPARE(screen->indexLetters(), (QStringList{"Z", "A", "#"}));
+    // Values that are not field and direction change nothing.
+    screen->_applySortSelection(QStringLiteral("name"));
+    screen->_applySortSelection(QStringLiteral("a_b_c"));
+    QCOMPARE(screen->sortField(), QStringLiteral("name"));
+    QVERIFY(!screen->sortAscending());
+}
+
+void TstCustomerScreen::addCustomer() {
+    QFETCH(StorageMode, mode);
+    _ws = std::make_unique<DualModeWorkspace>(mode);
+    auto script = std::make_shared<DialogScript>();
+    // What the dialog returns for " 张三 " and a note of spaces.
+    script->dialogResults = {result(QStringLiteral("张三")), std::nullopt, result(QStringLiteral("张三"))};
+    CustomerScreen *screen = open(script);
+    waitLoaded(screen);
+    auto *add = screen->findChild<QToolButton *>("addButton");
+    QCOMPARE(add->toolTip(), QStringLiteral("添加客户"));
+    QTest::mouseClick(add, Qt::LeftButton);
+    QTRY_COMPARE(snackText(_fixture.window.get()), QStringLiteral("客户添加成功"));
+    waitLoaded(screen, 2);
+    QCOMPARE(shownNames(screen), QStringList{"张三"});
+    QCOMPARE(script->dialogShown, QList<std::optional<Json>>{std::nullopt});
+    if (_ws->hasFakeServer()) {
+        const auto posts = _ws->server().requestsTo("POST", "/api/customers");
+        QCOMPARE(posts.size(), 1);
+        QCOMPARE(QString::fromUtf8(posts.first().body), QStringLiteral(R"({"name":"张三"})"));
+        QCOMPARE(_ws->server().requestsTo("GET", "/api/customers/all").size(), 2);
+    }
+
+    // A dismissed dialog sends nothing.
+    QTest::mouseClick(add, Qt::LeftButton);
+    QTRY_COMPARE(script->dialogShown.size(), 2);
+    // A taken name: the error dialog, no reload.
+    QTest::mouseClick(add, Qt::LeftButton);
+    ErrorDialog *error = nullptr;
+    QTRY_VERIFY((error = shownTopLevel<ErrorDialog>()));
+    QCOMPARE(label(error, "dialogTitle"), QStringLiteral("操作失败"));
+    QCOMPARE(label(error, "dialogContent"), QStringLiteral("客户名称已存在"));
+    QTest::mouseClick(error->findChild<QPushButton *>("okButton"), Qt::LeftButton);
+    QCOMPARE(_fixture.loadCount(), 2);
+    QCOMPARE(screen->customers().size(), 1);
+    if (_ws->hasFakeServer())
+        QCOMPARE(_ws->server().requestsTo("POST", "/api/customers").size(), 2);
+}
+
+void TstCustomerScreen::editCustomer() {
+    QFETCH(StorageMode, mode);
+    _ws = std::make_unique<DualModeWorkspace>(mode);
+    _ws->insertRecord("customers", {{"id", 1}, {"name", "张三"}, {"note", "老客户"}});
+    _ws->insertRecord("customers", {{"id", 2}, {"name", "李四"}, {"note", nullptr}});
+    auto script = std::make_shared<DialogScript>();
+    // The note of 张三 emptied; 李四 saved unchanged.
+    script->dialogResults = {result(QStringLiteral("张三")), result(QStringLiteral("李四"))};
+    CustomerScreen *screen = open(script);
+    waitLoaded(screen);
+    clickRowButton(screen, rowOf(screen, "张三"), QStringLiteral("edit"));
+    QTRY_COMPARE(snackText(_fixture.window.get()), QStringLiteral("客户更新成功"));
+    waitLoaded(screen, 2);
+    QCOMPARE(script->dialogShown.size(), 1);
+    const Json shown = *script->dialogShown.first();
+    QCOMPARE(JsonUtils::optString(shown, {"note"}).value_or(QString()), QStringLiteral("老客户"));
+    QCOMPARE(QString::fromStdString(shown.begin().key()), QStringLiteral("id"));
+    QCOMPARE(screen->model()->index(rowOf(screen, "张三")).data(PartyListModel::NoteRole).toString(), QString());
+    QVERIFY(_ws->record("customers", 1)["note"].is_null() || _ws->record("customers", 1)["note"] == "");
+
+    clickRowButton(screen, rowOf(screen, "李四"), QStringLiteral("edit"));
+    waitLoaded(screen, 3);
+    if (_ws->hasFakeServer()) {
+        const auto puts1 = _ws->server().requestsTo("PUT", "/api/customers/1");
+        const auto puts2 = _ws->server().requestsTo("PUT", "/api/customers/2");
+        QCOMPARE(QString::fromUtf8(puts1.last().body), QStringLiteral(R"({"name":"张三","note":""})"));
+        QCOMPARE(QString::fromUtf8(puts2.last().body), QStringLiteral(R"({"name":"李四"})"));
+    }
+}
+
+void TstCustomerScreen::deleteWithRelatedRecords() {
+    QFETCH(StorageMode, mode);
+    _ws = std::make_unique<DualModeWorkspace>(mode);
+    const qint64 id = _ws->addParty("customers", QStringLiteral("X"));
+    _ws->addRecord("sales", QStringLiteral("尿素"), id);
+    _ws->addRecord("sales", QStringLiteral("尿素"), id);
+    _ws->insertRecord("income", {{"id", 900}, {"incomeDate", "2024-01-01"}, {"customerId", id}, {"amount", 10.0},
+                                 {"paymentMethod", "现金"}});
+    CustomerScreen *screen = open();
+    waitLoaded(screen);
+    QTest::mouseClick(screen->findChild<QToolButton *>("deleteModeButton"), Qt::LeftButton);
+    QVERIFY(screen->isDeleteMode());
+    QCOMPARE(screen->findChild<QToolButton *>("deleteModeButton")->toolTip(), QStringLiteral("取消删除模式"));
+
+    // Dismissed first: nothing deleted.
+    clickRowButton(screen, 0, QStringLiteral("delete"));
+    ConfirmDialog *dialog = confirmation();
+    QCOMPARE(label(dialog, "dialogContent"),
+             QStringLiteral("您确定要删除客户 \"X\" 吗？\n\n⚠️ 警告：该客户有以下关联记录：\n• 销售记录: 2 条\n• 进账记录: 1 条\n\n"
+                            "删除后，这些记录的客户将显示为\"未知客户\"。"));
+    QCOMPARE(dialog->findChild<QPushButton *>("confirmButton")->text(), QStringLiteral("确认删除"));
+    QVERIFY(dialog->findChild<QPushButton *>("confirmButton")->property("danger").toBool());
+    QTest::mouseClick(dialog->findChild<QPushButton *>("cancelButton"), Qt::LeftButton);
+    QTRY_VERIFY(!shownTopLevel<ConfirmDialog>());
+    QVERIFY(!_ws->record("customers", id).is_null());
+
+    clickRowButton(screen, 0, QStringLiteral("delete"));
+    QTest::mouseClick(confirmation()->findChild<QPushButton *>("confirmButton"), Qt::LeftButton);
+    QTRY_COMPARE(snackText(_fixture.window.get()),
+                 QStringLiteral("已删除客户\"X\"，3 条关联记录的客户已设为\"未知客户\""));
+    waitLoaded(screen, 2);
+    QVERIFY(_ws->record("customers", id).is_null());
+    QCOMPARE(_ws->records("sales"), (QStringList{"尿素/0", "尿素/0"}));
+    // Delete mode stays on through the reload.
+    QVERIFY(screen->isDeleteMode());
+}
+
+void TstCustomerScreen::deleteWithoutRelatedRecords() {
+    QFETCH(StorageMode, mode);
+    _ws = std::make_unique<DualModeWorkspace>(mode);
+    _ws->addParty("customers", QStringLiteral("Y"));
+    CustomerScreen *screen = open();
+    waitLoaded(screen);
+    deletePlainly(screen, _fixture.window.get(), QStringLiteral("您确定要删除客户 \"Y\" 吗？"), QStringLiteral("客户删除成功"));
+    waitLoaded(screen, 2);
+    QCOMPARE(screen->model()->rowCount(), 0);
+}
+
+void TstCustomerScreen::failedCountKeepsThePlainConfirmation() {
+    _ws = std::make_unique<DualModeWorkspace>(StorageMode::Server);
+    FAKE_SERVER_ONLY(*_ws, "scripts a refused count");
+    const qint64 id = _ws->addParty("customers", QStringLiteral("X"));
+    _ws->addRecord("sales", QStringLiteral("尿素"), id);
+    _ws->server().script("GET", QStringLiteral("/api/customers/%1/related-records").arg(id),
+                         FakeReply::error(500, QStringLiteral("服务器错误")), -1);
+    auto script = std::make_shared<DialogScript>();
+    script->useRealConfirmation = false;
+    script->confirmations = {true};
+    CustomerScreen *screen = open(script);
+    waitLoaded(screen);
+    QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral("^查询关联记录失败: ")));
+    screen->findChild<QToolButton *>("deleteModeButton")->click();
+    clickRowButton(screen, 0, QStringLiteral("delete"));
+    QTRY_COMPARE(snackText(_fixture.window.get()), QStringLiteral("客户删除成功"));
+    QCOMPARE(script->asked.size(), 1);
+    QCOMPARE(script->asked.first().first, QStringLiteral("您确定要删除客户 \"X\" 吗？"));
+    QVERIFY(!script->asked.first().second.warningIcon);
+}
+
+void TstCustomerScreen::failedLoadKeepsTheRows() {
+    _ws = std::make_unique<DualModeWorkspace>(StorageMode::Server);
+    FAKE_SERVER_ONLY(*_ws, "scripts a refused list");
+    _ws->addParty("customers", QStringLiteral("张三"));
+    CustomerScreen *screen = open();
+    waitLoaded(screen);
+    _ws->server().script("GET", "/api/customers/all", FakeReply::error(500, QStringLiteral("服务器错误")), -1);
+    await(screen->_fetchCustomers(true));
+    QCOMPARE(snackText(_fixture.window.get()), QStringLiteral("获取客户列表失败: 服务器错误"));
+    QCOMPARE(shownNames(screen), QStringList{"张三"});
+    QVERIFY(!screen->isLoading());
+    QVERIFY(!screen->findChild<BusySpinner *>("refreshIndicator")->isVisibleTo(screen));
+}
+
+void TstCustomerScreen::refusedWrites_data() {
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<QString>("path");
+    QTest::newRow("add") << QByteArray("POST") << "/api/customers";
+    QTest::newRow("edit") << QByteArray("PUT") << "/api/customers/%1";
+    QTest::newRow("delete") << QByteArray("DELETE") << "/api/customers/%1";
+}
+
+void TstCustomerScreen::refusedWrites() {
+    QFETCH(QByteArray, method);
+    QFETCH(QString, path);
+    _ws = std::make_unique<DualModeWorkspace>(StorageMode::Server);
+    FAKE_SERVER_ONLY(*_ws, "scripts a refusal");
+    const qint64 id = _ws->addParty("customers", QStringLiteral("张三"));
+    _ws->server().script(method, path.contains("%1") ? path.arg(id) : path,
+                         FakeReply::json(403, FakeJson::parse(R"({"success":false,"message":"无权限"})")));
+    auto script = std::make_shared<DialogScript>();
+    script->dialogResults = {result(QStringLiteral("王五"))};
+    script->useRealConfirmation = false;
+    script->confirmations = {true};
+    CustomerScreen *screen = open(script);
+    waitLoaded(screen);
+    startWrite(screen, method);
+    expectRefused(_fixture.window.get(), QStringLiteral("无权限"));
+    QCOMPARE(_ws->server().requestsTo("GET", "/api/customers/all").size(), 1);
+    QCOMPARE(shownNames(screen), QStringList{"张三"});
+}
+
+void TstCustomerScreen::tint_data() {
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<bool>("fails");
+    QTest::addColumn<QColor>("tint");
+    QTest::newRow("create") << "CREATE" << false << MaterialColors::green.shade(50);
+    QTest::newRow("update") << "UPDATE" << false << MaterialColors::blue.shade(50);
+    QTest::newRow("failed load") << "CREATE" << true << QColor();
+}
+
+void TstCustomerScreen::tint() {
+    QFETCH(QString, operation);
+    QFETCH(bool, fails);
+    QFETCH(QColor, tint);
+    _ws = std::make_unique<DualModeWorkspace>(StorageMode::Server);
+    FAKE_SERVER_ONLY(*_ws, "writes notifications into the fake's store");
+    _ws->insertRecord("customers", {{"id", 5}, {"name", "张三"}, {"created_at", "2024-05-01T09:00:00"},
+                                    {"updated_at", "2024-05-01T09:00:00"}});
+    _ws->insertRecord("customers", {{"id", 6}, {"name", "李四"}});
+    FakeJson n = FakeJson::parse(R"({"operatorUsername":"bob","entityType":"customer","entityId":5,"entityName":"张三",
+        "operationTime":"2024-05-01 10:00:00","note":null,"isNew":true})");
+    n["operationType"] = JsonUtils::toStd(operation);
+    n["userId"] = _ws->userId();
+    n["workspaceId"] = _ws->workspaceId();
+    _ws->server().state().addNotification(n);
+    if (fails)
+        _ws->server().script("GET", "/api/notifications", FakeReply::error(500, QStringLiteral("服务器错误")), -1);
+    CustomerScreen *screen = open();
+    waitLoaded(screen);
+    QCOMPARE(screen->model()->index(rowOf(screen, "张三")).data(PartyListModel::TintRole).value<QColor>(), tint);
+    QVERIFY(!screen->model()->index(rowOf(screen, "李四")).data(PartyListModel::TintRole).value<QColor>().isValid());
+    QCOMPARE(snackText(_fixture.window.get()), QString());
+    QVERIFY(!_ws->server().requestsTo("GET", "/api/notifications").isEmpty());
+    QCOMPARE(_ws->server().requestsTo("GET", "/api/notifications").first().queryValue("limit"), QStringLiteral("10000"));
+}
+
+void TstCustomerScreen::localWorkspaceHasNoTint() {
+    _ws = std::make_unique<DualModeWorkspace>(StorageMode::Local);
+    _ws->insertRecord("customers", {{"id", 5}, {"name", "张三"}});
+    CustomerScreen *screen = open();
+    waitLoaded(screen);
+    QVERIFY(!screen->model()->index(0).data(PartyListModel::TintRole).value<QColor>().isValid());
+    QCOMPARE(screen->model()->index(0).data(PartyListModel::HighlightOpRole).toString(), QString());
+}
+
+void TstCustomerScreen::filterPanel() {
+    QFETCH(StorageMode, mode);
+    _ws = std::make_unique<DualModeWorkspace>(mode);
+    _ws->insertRecord("customers", {{"id", 1}, {"name", "阿宝"}});
+    _ws->insertRecord("customers", {{"id", 2}, {"name", "张三"}});
+    const QString other = QString::number(_ws->userId() + 100);
+    CustomerScreen *screen = open();
+    waitLoaded(screen);
+    auto *filter = screen->findChild<QToolButton *>("filterButton");
+    QCOMPARE(filter->toolTip(), QStringLiteral("筛选"));
+    const auto openPanel = [&]() -> EntityFilterPanel * {
+        QTest::mouseClick(filter, Qt::LeftButton);
+        EntityFilterPanel *panel = nullptr;
+        [&] { QTRY_VERIFY((panel = shownTopLevel<EntityFilterPanel>())); }();
+        return panel;
+    };
+    const auto closed = [] { return !shownTopLevel<EntityFilterPanel>(); };
+
+    EntityFilterPanel *panel = openPanel();
+    QStringList letters;
+    QString current;
+    for (QPushButton *b : panel->findChildren<QPushButton *>("letterButton")) {
+        letters << b->text();
+        if (b->property("current").toBool())
+            current = b->text();
+    }
+    QCOMPARE(letters, (QStringList{"A", "Z"}));
+    QCOMPARE(current, QStringLiteral("A"));
+    // Not an integer: the plain snack bar, the panel stays, the filter is unchanged.
+    panel->creatorField()->setText(QStringLiteral("abc"));
+    QTest::mouseClick(panel->findChild<QPushButton *>("applyFilterButton"), Qt::LeftButton);
+    QCOMPARE(snackText(panel), QStringLiteral("创建者ID必须是整数"));
+    QVERIFY(panel->isVisible());
+    QVERIFY(!screen->creatorIdFilter());
+    panel->creatorField()->setText(QStringLiteral(" %1 ").arg(other));
+    QTest::mouseClick(panel->findChild<QPushButton *>("applyFilterButton"), Qt::LeftButton);
+    QTRY_VERIFY(closed());
+    QTRY_COMPARE(screen->creatorIdFilter().value_or(-1), other.toLongLong());
+    QCOMPARE(screen->model()->rowCount(), 0);
+    QCOMPARE(label(screen, "emptyTitle"), QStringLiteral("没有匹配的客户"));
+    QVERIFY(screen->hasActiveFilter());
+
+    // Dismissing changes nothing; a letter jumps and keeps the creator filter.
+    panel = openPanel();
+    QCOMPARE(panel->creatorField()->text(), other);
+    QTest::keyClick(panel->creatorField(), Qt::Key_Escape);
+    QTRY_VERIFY(closed());
+    QCOMPARE(screen->creatorIdFilter().value_or(-1), other.toLongLong());
+    // The creator's own rows, then a letter: the panel closes, the filter stays.
+    panel = openPanel();
+    panel->creatorField()->setText(QString::number(_ws->userId()));
+    QTest::mouseClick(panel->findChild<QPushButton *>("applyFilterButton"), Qt::LeftButton);
+    QTRY_VERIFY(closed());
+    QTRY_COMPARE(screen->model()->rowCount(), 2);
+    panel = openPanel();
+    QTest::mouseClick(panel->findChildren<QPushButton *>("letterButton").last(), Qt::LeftButton);
+    QTRY_VERIFY(closed());
+    QCOMPARE(screen->creatorIdFilter().value_or(-1), _ws->userId());
+
+    // "清空" and "应用" with an empty field both clear it.
+    for (const char *button : {"clearFilterButton", "applyFilterButton"}) {
+        panel = openPanel();
+        if (QByteArray(button) == "applyFilterButton") {
+            screen->_applySortSelection(QStringLiteral("id_asc")); // no letters in other orders
+            panel->creatorField()->clear();
+        }
+        QTest::mouseClick(panel->findChild<QPushButton *>(button), Qt::LeftButton);
+        QTRY_VERIFY(closed());
+        QTRY_VERIFY(!screen->creatorIdFilter());
+        QCOMPARE(screen->model()->rowCount(), 2);
+        if (QByteArray(button) == "clearFilterButton") {
+            screen->_applySortSelection(QStringLiteral("id_asc"));
+            panel = openPanel();
+            QVERIFY(panel->findChildren<QPushButton *>("letterButton").isEmpty());
+            QTest::keyClick(panel->creatorField(), Qt::Key_Escape);
+            QTRY_VERIFY(closed());
+            screen->_applySortSelection(QStringLiteral("name_asc"));
+            panel = openPanel();
+            panel->creatorField()->setText(QString::number(_ws->userId()));
+            QTest::mouseClick(panel->findChild<QPushButton *>("applyFilterButton"), Qt::LeftButton);
+            QTRY_VERIFY(closed());
+            QTRY_VERIFY(screen->creatorIdFilter());
+        }
+    }
+}
+
+void TstCustomerScreen::overlappingLoads_data() {
+    QTest::addColumn<int>("firstDelay");
+    QTest::addColumn<int>("secondDelay");
+    // Within the client's time limit of the tests (300 ms per attempt).
+    QTest::newRow("older answers last") << 200 << 0;
+    QTest::newRow("newer answers last") << 0 << 200;
+}
+
+void TstCustomerScreen::overlappingLoads() {
+    QFETCH(int, firstDelay);
+    QFETCH(int, secondDelay);
+    _ws = std::make_unique<DualModeWorkspace>(StorageMode::Server);
+    FAKE_SERVER_ONLY(*_ws, "scripts two answers");
+    CustomerScreen *screen = open();
+    waitLoaded(screen);
+    const auto listOf = [](const char *name, int delay) {
+        FakeJson customer = {{"id", 1}, {"userId", 1}, {"name", name}, {"note", nullptr}};
+        FakeReply reply = FakeReply::ok(FakeJson{{"customers", FakeJson::array({customer})}});
+        reply.delayMs = delay;
+        return reply;
+    };
+    _ws->server().script("GET", "/api/customers/all", listOf("older", firstDelay));
+    _ws->server().script("GET", "/api/customers/all", listOf("newer", secondDelay));
+    auto first = screen->_fetchCustomers(true);
+    auto second = screen->_fetchCustomers(true);
+    await(std::move(first));
+    await(std::move(second));
+    QCOMPARE(shownNames(screen), QStringList{"newer"});
+    QVERIFY(!screen->findChild<BusySpinner *>("refreshIndicator")->isVisible());
+}
+
+void TstCustomerScreen::closedWhileWaiting_data() {
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<QString>("path");
+    QTest::newRow("load") << QByteArray("GET") << "/api/customers/all";
+    QTest::newRow("tint") << QByteArray("GET") << "/api/notifications";
+    QTest::newRow("write") << QByteArray("POST") << "/api/customers";
+    QTest::newRow("count") << QByteArray("GET") << "/api/customers/%1/related-records";
+}
+
+void TstCustomerScreen::closedWhileWaiting() {
+    QFETCH(QByteArray, method);
+    QFETCH(QString, path);
+    _ws = std::make_unique<DualModeWorkspace>(StorageMode::Server);
+    FAKE_SERVER_ONLY(*_ws, "scripts a delayed answer");
+    const qint64 id = _ws->addParty("customers", QStringLiteral("张三"));
+    auto script = std::make_shared<DialogScript>();
+    script->dialogResults = {result(QStringLiteral("李四"))};
+    const bool write = method == "POST" || path.contains("%1");
+    if (!write) {
+        FakeReply slow = method == "GET" && path.endsWith("all")
+                             ? FakeReply::ok(FakeJson{{"customers", FakeJson::array()}})
+                             : FakeReply::ok(FakeJson{{"notifications", FakeJson::array()}, {"total", 0}});
+        slow.delayMs = 200;
+        _ws->server().script(method, path, slow);
+    }
+    CustomerScreen *screen = open(script);
+    if (write) {
+        waitLoaded(screen);
+        FakeReply slow = method == "POST" ? FakeReply::error(409, QStringLiteral("客户名称已存在"), "DUPLICATE")
+                                          : FakeReply::error(500, QStringLiteral("服务器错误"));
+        slow.delayMs = 200;
+        _ws->server().script(method, path.contains("%1") ? path.arg(id) : path, slow);
+        if (method == "POST") {
+            screen->findChild<QToolButton *>("addButton")->click();
+        } else {
+            screen->findChild<QToolButton *>("deleteModeButton")->click();
+            clickRowButton(screen, 0, QStringLiteral("delete"));
+        }
+    }
+    QTRY_VERIFY(!_ws->server().requestsTo(method, path.contains("%1") ? path.arg(id) : path).isEmpty());
+    delete screen;
+    spin(400);
+    QVERIFY(!shownTopLevel<ErrorDialog>());
+    QVERIFY(!shownTopLevel<ConfirmDialog>());
+    QCOMPARE(snackText(_fixture.window.get()), QString());
+}
+
+void TstCustomerScreen::letterUpdatesCoalesce() {
+    _ws = std::make_unique<DualModeWorkspace>(StorageMode::Local);
+    CustomerScreen *screen = open();
+    waitLoaded(screen);
+    QSignalSpy changes(screen, &CustomerScreen::currentLetterChanged);
+    screen->_scheduleVisibleLetterUpdate(QStringLiteral("A"));
+    screen->_scheduleVisibleLetterUpdate(QStringLiteral("B"));
+    screen->_scheduleVisibleLetterUpdate(QStringLiteral("C"));
+    QCOMPARE(changes.count(), 0);
+    QCoreApplication::processEvents();
+    QCOMPARE(changes.count(), 1);
+    QCOMPARE(screen->currentLetter().value_or(QString()), QStringLiteral("C"));
+
+    // A screen deleted before its callback is not touched.
+    screen->_scheduleVisibleLetterUpdate(QStringLiteral("D"));
+    delete screen;
+    QCoreApplication::processEvents();
+}
+
+namespace {
+// Rows "A000" … named so that each of 20 letters has 10 rows, as one local transaction.
+void seedCustomers(DualModeWorkspace &ws, int count, const std::function<QString(int)> &name) {
+    const qint64 user = ws.userId(), workspace = ws.workspaceId();
+    const auto seed = [user, workspace, count, name](Db &d) {
+        for (int i = 0; i < count; ++i)
+            d.exec(QStringLiteral("INSERT INTO customers (userId, workspaceId, name, created_at, updated_at) "
+                                  "VALUES (?, ?, ?, ?, ?)"),
+                   {user, workspace, name(i), QStringLiteral("2024-01-01T00:00:00"), QStringLiteral("2024-01-01T00:00:00")});
+    };
+    await(DatabaseHelper::instance().transaction(seed));
+}
+} // namespace
+
+void TstCustomerScreen::jumpToLetter() {
+    _ws = std::make_unique<DualModeWorkspace>(StorageMode::Local);
+    seedCustomers(*_ws, 200, [](int i) { return QString(QChar('A' + i / 10)) + QStringLiteral("%1").arg(i, 3, 10, QChar('0')); });
+    _fixture.window->resize(400, 600);
+    CustomerScreen *screen = open();
+    waitLoaded(screen);
+    PositionedListView *list = screen->listView();
+    QTRY_VERIFY(list->isVisible());
+    QCOMPARE(screen->letterFirstIndex().value("M"), 120);
+    QSignalSpy changes(screen, &CustomerScreen::currentLetterChanged);
+    await(screen->_jumpToLetter(QStringLiteral("M")));
+    QTRY_COMPARE(screen->currentLetter().value_or(QString()), QStringLiteral("M"));
+    const std::optional<int> top = chooseTopVisibleRow(list->visibleRows(), screen->model()->rowCount());
+    QCOMPARE(top.value_or(-1), 120);
+    QCOMPARE(list->visualRect(screen->model()->index(120)).top(), 0);
+    // A letter outside the index does nothing.
+    const int scrolled = list->verticalScrollBar()->value();
+    await(screen->_jumpToLetter(QStringLiteral("#")));
+    QCOMPARE(list->verticalScrollBar()->value(), scrolled);
+    QCOMPARE(screen->currentLetter().value_or(QString()), QStringLiteral("M"));
+
+    // Scrolling by hand follows the top row's letter.
+    list->verticalScrollBar()->setValue(list->visualRect(screen->model()->index(30)).top() + scrolled);
+    QTRY_COMPARE(screen->currentLetter().value_or(QString()), QStringLiteral("D"));
+}
+
+void TstCustomerScreen::pullAndKeyRefresh() {
+    _ws = std::make_unique<DualModeWorkspace>(StorageMode::Local);
+    _ws->addParty("customers", QStringLiteral("张三"));
+    CustomerScreen *screen = open();
+    waitLoaded(screen);
+    _ws->addParty("customers", QStringLiteral("李四"));
+    QWidget *viewport = screen->listView()->viewport();
+    auto *search = screen->findChild<QLineEdit *>("searchEdit");
+    search->setFocus();
+    QTest::mousePress(viewport, Qt::LeftButton, {}, QPoint(200, 10));
+    QTest::mouseMove(viewport, QPoint(200, 120));
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, QPoint(200, 120));
+    QVERIFY(!search->hasFocus());
+    waitLoaded(screen, 2);
+    QCOMPARE(screen->model()->rowCount(), 2);
+    _ws->addParty("customers", QStringLiteral("王五"));
+    screen->listView()->setFocus();
+    QTest::keySequence(screen->listView(), QKeySequence::Refresh);
+    waitLoaded(screen, 3);
+    QCOMPARE(screen->model()->rowCount(), 3);
+}
+
+void TstCustomerScreen::modelPassesTester() {
+    _ws = std::make_unique<DualModeWorkspace>(StorageMode::Local);
+    _ws->addParty("customers", QStringLiteral("张三"));
+    CustomerScreen *screen = open();
+    QAbstractItemModelTester tester(screen->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    waitLoaded(screen);
+    screen->findChild<QLineEdit *>("searchEdit")->setText(QStringLiteral("李"));
+    screen->findChild<QLineEdit *>("searchEdit")->clear();
+    QCOMPARE(screen->model()->rowCount(), 1);
+}
+
+void TstCustomerScreen::tenThousandRowsOpenWithoutWidgets() {
+    _ws = std::make_unique<DualModeWorkspace>(StorageMode::Local);
+    seedCustomers(*_ws, 10, [](int i) { return QStringLiteral("客户%1").arg(i); });
+    CustomerScreen *screen = open();
+    waitLoaded(screen);
+    const qsizetype fewChildren = screen->listView()->viewport()->findChildren<QWidget *>().size();
+    seedCustomers(*_ws, 9990, [](int i) { return QStringLiteral("客户%1").arg(i + 10); });
+    await(screen->_fetchCustomers(true));
+    QCOMPARE(screen->model()->rowCount(), 10000);
+    QCOMPARE(label(screen, "countLabel"), QStringLiteral("共 10000 位客户"));
+    QCOMPARE(screen->listView()->viewport()->findChildren<QWidget *>().size(), fewChildren);
+}
+
+void TstCustomerScreen::markupNameShowsLiterally() {
+    _ws = std::make_unique<DualModeWorkspace>(StorageMode::Local);
+    _ws->addParty("customers", QStringLiteral("<b>x</b>"));
+    auto script = std::make_shared<DialogScript>();
+    script->useRealConfirmation = true;
+    CustomerScreen *screen = open(script);
+    waitLoaded(screen);
+    QCOMPARE(screen->model()->index(0).data(PartyListModel::NameRole).toString(), QStringLiteral("<b>x</b>"));
+    screen->findChild<QToolButton *>("deleteModeButton")->click();
+    clickRowButton(screen, 0, QStringLiteral("delete"));
+    ConfirmDialog *dialog = confirmation();
+    QCOMPARE(dialog->findChild<QLabel *>("dialogContent")->textFormat(), Qt::PlainText);
+    QVERIFY(label(dialog, "dialogContent").contains(QStringLiteral("\"<b>x</b>\"")));
+    QTest::mouseClick(dialog->findChild<QPushButton *>("cancelButton"), Qt::LeftButton);
+    QTRY_VERIFY(!shownTopLevel<ConfirmDialog>());
+}
+
+void TstCustomerScreen::detailDialogLeadsToTheCustomersPages() {
+    _ws = std::make_unique<DualModeWorkspace>(StorageMode::Local);
+    const qint64 id = _ws->addParty("customers", QStringLiteral("张三"));
+    StubShell shell;
+    auto *screen = new CustomerScreen(scripted(std::make_shared<DialogScript>()));
+    QSignalSpy loads(screen, &CustomerScreen::loadFinished);
+    shell.navigator->push(screen);
+    QTRY_COMPARE(screen->filteredCustomers().size(), 1);
+    PositionedListView *list = screen->listView();
+    const QRect card = list->visualRect(screen->model()->index(0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(card.left() + 40, card.center().y()));
+    EntityDetailDialog *dialog = nullptr;
+    QTRY_VERIFY((dialog = shownTopLevel<EntityDetailDialog>()) != nullptr);
+    QCOMPARE(label(dialog, "dialogTitle"), QStringLiteral("客户详情"));
+    QStringList actions;
+    for (QPushButton *button : dialog->actionRow()->buttons())
+        actions << button->accessibleName();
+    QCOMPARE(actions, (QStringList{"对账单", "往来记录", "销售记录"}));
+
+    // Each action pushes its page above the list; the dialog waits beneath and comes back.
+    for (int i = 0; i < 3; ++i) {
+        QTest::mouseClick(dialog->actionRow()->buttons().at(i), Qt::LeftButton);
+        QWidget *top = shell.navigator->top();
+        QVERIFY(top != screen);
+        if (i == 0) {
+            auto *statement = qobject_cast<CustomerDetailScreen *>(top);
+            QVERIFY(statement);
+            QCOMPARE(statement->customerId(), id);
+            QCOMPARE(statement->customerName(), QStringLiteral("张三"));
+        }
+        if (i == 2) {
+            auto *records = qobject_cast<CustomerRecordsScreen *>(top);
+            QVERIFY(records);
+            QCOMPARE(records->customerId(), id);
+            QCOMPARE(records->customerName(), QStringLiteral("张三"));
+        }
+        QVERIFY(!dialog->isVisible());
+        QVERIFY(shell.navigator->pop());
+        QVERIFY(dialog->isVisible());
+    }
+    dialog->reject();
+}
+
+QTEST_MAIN(TstCustomerScreen)
+#include "tst_customer_screen.moc"

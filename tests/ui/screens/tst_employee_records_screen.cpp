@@ -1,0 +1,286 @@
+// The employee handled-records screen against a local workspace and the fake business server:
+// rows with their customer or supplier and money direction, the figures and the total row, the
+// ties, the type filter and the range by day, the empty texts, the newest load winning with its
+// export labels, failures, and every record past the first page.
+
+#include "app/snack_bar.h"
+#include "records_screen_fixture.h"
+#include "repositories/income_repository.h"
+#include "screens/employees/employee_records_screen.h"
+#include "test_support.h"
+#include "views/statement_columns.h"
+#include "widgets/page_app_bar.h"
+
+#include <QAbstractItemModelTester>
+#include <QComboBox>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QToolButton>
+
+using namespace std::chrono_literals;
+using namespace RecordsFixture;
+
+namespace {
+
+constexpr qint64 kEmployee = 9;
+const QColor kRed(0xF4, 0x43, 0x36);
+const QColor kGreen(0x4C, 0xAF, 0x50);
+
+void income(DualModeWorkspace &ws, Json date, double amount, Json customer = 1, double discount = 0,
+            Json employee = kEmployee, Json note = nullptr) {
+    store(ws, "income", {{"incomeDate", date}, {"customerId", customer}, {"amount", amount}, {"discount", discount},
+                         {"employeeId", employee}, {"paymentMethod", "现金"}, {"note", note}});
+}
+void remittance(DualModeWorkspace &ws, Json date, double amount, Json supplier = 2, Json employee = kEmployee) {
+    store(ws, "remittance", {{"remittanceDate", date}, {"supplierId", supplier}, {"amount", amount},
+                             {"employeeId", employee}, {"paymentMethod", "微信转账"}});
+}
+void parties(DualModeWorkspace &ws) {
+    ws.insertRecord("customers", {{"id", 1}, {"name", "张三"}});
+    ws.insertRecord("suppliers", {{"id", 2}, {"name", "绿丰"}});
+}
+
+void chooseType(EmployeeRecordsScreen *screen, const char *type) {
+    screen->findChild<QComboBox *>(QStringLiteral("typeFilter"))->setCurrentText(QString::fromUtf8(type));
+}
+
+} // namespace
+
+class TstEmployeeRecordsScreen : public QObject {
+    Q_OBJECT
+private slots:
+    void init() {
+        SnackBar::setDurationScaleForTests(100.0);
+        _ranges = std::make_shared<ScriptedRanges>();
+        _window = hostWindow();
+    }
+    void cleanup() {
+        _window.reset();
+        SnackBar::setDurationScaleForTests(1.0);
+    }
+
+    // Refunds and zeros by money direction in rows, chips, figures and the total row; the tie
+    // in both date orders.
+    void rowsFiguresAndTies_data() { addStorageModes(); }
+    void rowsFiguresAndTies() {
+        QFETCH(StorageMode, mode);
+        DualModeWorkspace ws(mode);
+        parties(ws);
+        income(ws, "2024-05-11", 100, 1, 2.5);
+        income(ws, "2024-05-10", -50, 1);
+        remittance(ws, "2024-05-10", -20);
+        remittance(ws, "2024-05-09", 0, 77);
+        income(ws, "2024-05-09", 5, 1, 0, 4);       // another employee's
+        income(ws, "2024-05-09", 5, 1, 0, nullptr); // nobody's
+        EmployeeRecordsScreen *screen = _open();
+        QCOMPARE(screen->findChild<PageAppBar *>()->titleLabel()->text(), QStringLiteral("王五的记录"));
+        const QAbstractItemModel *model = screen->table()->model();
+        QCOMPARE(model->rowCount(), 5);
+        QCOMPARE(rowTexts(model, 0), (QStringList{"2024-05-11", "进账", "张三", "+100.00", "¥2.50", "现金", ""}));
+        QCOMPARE(rowTexts(model, 1), (QStringList{"2024-05-10", "进账", "张三", "-50.00", "", "现金", ""}));
+        QCOMPARE(rowTexts(model, 2), (QStringList{"2024-05-10", "汇款", "绿丰", "+20.00", "", "微信转账", ""}));
+        QCOMPARE(rowTexts(model, 3), (QStringList{"2024-05-09", "汇款", "未指定供应商", "-0.00", "", "微信转账", ""}));
+        QCOMPARE(rowTexts(model, 4), (QStringList{"", "总计", "", "+¥70.00", "¥2.50", "", ""}));
+        const QList<std::pair<int, QColor>> directions = {{0, kGreen}, {1, kRed}, {2, kGreen}, {3, kRed}};
+        for (const auto &[row, colour] : directions) {
+            QCOMPARE(model->index(row, 1).data(StatementView::ChipColourRole).value<QColor>(), colour);
+            QCOMPARE(model->index(row, 3).data(Qt::ForegroundRole).value<QColor>(), colour);
+        }
+        QCOMPARE(figureLabels(screen->summaryStrip()),
+                 (QStringList{"业务记录数", "进账记录数", "汇款记录数", "进账总额", "汇款总额", "净收入", "平均进账", "平均汇款"}));
+        QCOMPARE(figureTexts(screen->summaryStrip()),
+                 (QStringList{"4", "2", "2", "+¥50.00", "+¥20.00", "+¥70.00", "+¥25.00", "+¥10.00"}));
+        QVERIFY(figure(screen->summaryStrip(), QStringLiteral("汇款总额"))->styleSheet().contains(kGreen.name()));
+
+        auto *sort = screen->findChild<QToolButton *>(QStringLiteral("sortOrderButton"));
+        auto *tie = screen->findChild<QToolButton *>(QStringLiteral("incomeFirstButton"));
+        QCOMPARE(sort->toolTip(), QStringLiteral("最新在前"));
+        QCOMPARE(tie->toolTip(), QStringLiteral("进账在前"));
+        tie->click();
+        QTRY_VERIFY(!screen->isLoading());
+        QCOMPARE(tie->toolTip(), QStringLiteral("汇款在前"));
+        QCOMPARE(typesOf(model), (QStringList{"进账", "汇款", "进账", "汇款"}));
+        sort->click();
+        QTRY_VERIFY(!screen->isLoading());
+        QCOMPARE(sort->toolTip(), QStringLiteral("最早在前"));
+        QCOMPARE(typesOf(model), (QStringList{"汇款", "汇款", "进账", "进账"}));
+    }
+
+    // "汇款" alone: income figures 0 and the net minus the remittances in red; a range by day
+    // keeps a time on its last day; the export names what was loaded.
+    void typeAndRange_data() { addStorageModes(); }
+    void typeAndRange() {
+        QFETCH(StorageMode, mode);
+        DualModeWorkspace ws(mode);
+        parties(ws);
+        income(ws, "2024-05-31T10:00:00", 10);
+        income(ws, "2024-06-01", 20);
+        remittance(ws, "2024-05-01", 30);
+        remittance(ws, "2024-04-30T23:00:00", 40);
+        EmployeeRecordsScreen *screen = _open();
+        chooseType(screen, "汇款");
+        QTRY_VERIFY(screen->selectedType() == QStringLiteral("汇款") && !screen->isLoading());
+        QCOMPARE(figureTexts(screen->summaryStrip()),
+                 (QStringList{"2", "0", "2", "+¥0.00", "-¥70.00", "-¥70.00", "¥0.00", "-¥35.00"}));
+        QVERIFY(figure(screen->summaryStrip(), QStringLiteral("净收入"))->styleSheet().contains(kRed.name()));
+        QCOMPARE(screen->findChild<QLabel *>(QStringLiteral("summaryTitle"))->text(), QStringLiteral("王五  汇款"));
+        QCOMPARE(screen->_exportBaseName(), QStringLiteral("王五_汇款_业务记录"));
+
+        chooseType(screen, "所有类型");
+        _ranges->answers = {days(5, 1, 5, 31)};
+        clickBox(screen, "dateRangeBox");
+        QTRY_VERIFY(screen->dateRange() && !screen->isLoading());
+        QCOMPARE(_ranges->requests.first().accent, QColor(0x9C, 0x27, 0xB0));
+        QCOMPARE(_ranges->requests.first().earliest, QDate(2000, 1, 1));
+        QCOMPARE(columnTexts(screen->table()->model(), 0), (QStringList{"2024-05-31T10:00:00", "2024-05-01", ""}));
+        QCOMPARE(screen->_exportBaseName(), QStringLiteral("王五_业务记录"));
+        QVERIFY(screen->_exportText().contains(QStringLiteral("\r\n类型筛选: 所有类型\r\n日期筛选: 日期范围 (2024-05-01 至 2024-05-31)\r\n")));
+        QVERIFY(screen->_exportText().endsWith(QStringLiteral("\r\n总计,,,-20.00,,,")));
+        _ranges->answers = {days(5, 31, 5, 31)};
+        clickBox(screen, "dateRangeBox");
+        QTRY_VERIFY(screen->dateRange()->first() == QDate(2024, 5, 31) && !screen->isLoading());
+        QCOMPARE(screen->records().size(), 1);
+        QTest::mouseClick(screen->findChild<QToolButton *>(QStringLiteral("clearDateRangeButton")), Qt::LeftButton);
+        QTRY_VERIFY(!screen->dateRange() && !screen->isLoading());
+        QCOMPARE(screen->records().size(), 4);
+    }
+
+    // The strip scrolls sideways in a narrow window, its thumb in purple 700.
+    void stripThumb() {
+        DualModeWorkspace ws(StorageMode::Local);
+        EmployeeRecordsScreen *screen = _open();
+        SummaryStrip *strip = screen->summaryStrip();
+        _window->resize(360, 800);
+        QTRY_VERIFY(strip->maxScrollExtent() > 0);
+        const QImage shot = strip->indicator()->grab().toImage();
+        QCOMPARE(shot.pixelColor(14, shot.height() / 2), QColor(0x7B, 0x1F, 0xA2));
+    }
+
+    // Nothing handled: the empty texts and zero figures; each visit starts afresh.
+    void emptyAndFresh() {
+        DualModeWorkspace ws(StorageMode::Local);
+        EmployeeRecordsScreen *screen = _open();
+        QCOMPARE(screen->findChild<QStackedWidget *>(QStringLiteral("recordsContent"))->currentWidget()->objectName(),
+                 QStringLiteral("emptyState"));
+        QCOMPARE(screen->findChild<QLabel *>(QStringLiteral("emptyTitle"))->text(), QStringLiteral("暂无业务记录"));
+        QCOMPARE(screen->findChild<QLabel *>(QStringLiteral("emptyHint"))->text(), QStringLiteral("该员工还没有经办进账或汇款记录"));
+        QCOMPARE(screen->findChild<QLabel *>(QStringLiteral("recordCount"))->text(), QStringLiteral("共 0 条记录"));
+        QCOMPARE(figureTexts(screen->summaryStrip()),
+                 (QStringList{"0", "0", "0", "+¥0.00", "+¥0.00", "+¥0.00", "¥0.00", "¥0.00"}));
+        QVERIFY(figure(screen->summaryStrip(), QStringLiteral("平均进账"))->styleSheet().contains(kGreen.name()));
+        QVERIFY(figure(screen->summaryStrip(), QStringLiteral("平均汇款"))->styleSheet().contains(kRed.name()));
+        chooseType(screen, "进账");
+        _ranges->answers = {days(5, 1, 5, 2)};
+        clickBox(screen, "dateRangeBox");
+        screen->findChild<QToolButton *>(QStringLiteral("sortOrderButton"))->click();
+        QTRY_VERIFY(!screen->isLoading());
+        QCOMPARE(screen->findChild<QLabel *>(QStringLiteral("emptyHint"))->text(), QStringLiteral("该员工还没有经办 进账 记录"));
+        delete screen;
+
+        screen = _open();
+        QCOMPARE(screen->selectedType(), QStringLiteral("所有类型"));
+        QCOMPARE(screen->findChild<QComboBox *>(QStringLiteral("typeFilter"))->currentText(), QStringLiteral("所有类型"));
+        QVERIFY(!screen->dateRange());
+        QVERIFY(screen->sortDescending() && screen->incomeFirst() && screen->isSummaryExpanded());
+        QCOMPARE(screen->findChild<QToolButton *>(QStringLiteral("incomeFirstButton"))->toolTip(), QStringLiteral("进账在前"));
+    }
+
+    // A slow load for "进账" overtaken by a fast one for "汇款": the "汇款" rows, figures and
+    // export labels stay.
+    void newestLoadWins() {
+        DualModeWorkspace ws(StorageMode::Server);
+        FAKE_SERVER_ONLY(ws, "request log and delays");
+        parties(ws);
+        income(ws, "2024-05-10", 10);
+        remittance(ws, "2024-05-11", 30);
+        EmployeeRecordsScreen *screen = _open();
+        ws.server().clearRequests();
+        ws.server().fault("GET", QStringLiteral("/api/income"), FakeFault::slow(500));
+        chooseType(screen, "进账");
+        QTRY_COMPARE(ws.server().requestsTo("GET", QStringLiteral("/api/income")).size(), 1);
+        ws.server().fault("GET", QStringLiteral("/api/income"), FakeFault::slow(20));
+        chooseType(screen, "汇款");
+        QTRY_COMPARE(ws.server().requestsTo("GET", QStringLiteral("/api/income")).size(), 2);
+        QTRY_VERIFY(!screen->isLoading());
+        const auto read = [&ws]() -> QCoro::Task<> {
+            ws.server().fault("GET", QStringLiteral("/api/income"), FakeFault::slow(700));
+            IncomeRepository repo;
+            co_await repo.getIncomes(1, 1);
+        };
+        await(read());
+        QCOMPARE(typesOf(screen->table()->model()), (QStringList{"汇款"}));
+        QCOMPARE(figure(screen->summaryStrip(), QStringLiteral("进账记录数"))->text(), QStringLiteral("0"));
+        QVERIFY(screen->_exportText().contains(QStringLiteral("\r\n类型筛选: 汇款\r\n")));
+        const QList<FakeRequest> incomes = ws.server().requestsTo("GET", QStringLiteral("/api/income"));
+        QCOMPARE(incomes.first().queryValue(QStringLiteral("page_size")), QStringLiteral("10000"));
+        QVERIFY(!incomes.first().query.hasQueryItem(QStringLiteral("customer_id")));
+        QVERIFY(!incomes.first().query.hasQueryItem(QStringLiteral("start_date")));
+    }
+
+    // A failed reload keeps the table and figures; a screen closed during a load shows nothing.
+    void failures() {
+        DualModeWorkspace ws(StorageMode::Server);
+        FAKE_SERVER_ONLY(ws, "scripted failures");
+        parties(ws);
+        income(ws, "2024-05-10", 10);
+        EmployeeRecordsScreen *screen = _open();
+        const QStringList figures = figureTexts(screen->summaryStrip());
+        income(ws, "2024-05-11", 50);
+        ws.server().script("GET", QStringLiteral("/api/remittance"), FakeReply::error(400, QStringLiteral("数据库繁忙")));
+        screen->findChild<QToolButton *>(QStringLiteral("sortOrderButton"))->click();
+        QTRY_VERIFY(!screen->isLoading());
+        SnackBar *bar = SnackBar::current(_window.get());
+        QVERIFY(bar);
+        QCOMPARE(bar->message(), QStringLiteral("加载记录失败: 数据库繁忙"));
+        QCOMPARE(screen->records().size(), 1);
+        QCOMPARE(figureTexts(screen->summaryStrip()), figures);
+        bar->deleteLater();
+
+        ws.server().clearRequests();
+        ws.server().fault("GET", QStringLiteral("/api/income"), FakeFault::slow(200));
+        screen->findChild<QToolButton *>(QStringLiteral("sortOrderButton"))->click();
+        QTRY_COMPARE(ws.server().requestsTo("GET", QStringLiteral("/api/income")).size(), 1);
+        delete screen;
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ws.server().fault("GET", QStringLiteral("/api/income"), FakeFault::slow(400));
+        IncomeRepository repo;
+        await(repo.getIncomes(1, 1));
+        QTRY_VERIFY(!SnackBar::current(_window.get()));
+    }
+
+    // Every record: 10,001 incomes of the employee, all listed and summed, in one model.
+    void beyondTheFirstPage_data() { addStorageModes(); }
+    void beyondTheFirstPage() {
+        QFETCH(StorageMode, mode);
+        DualModeWorkspace ws(mode);
+        if (ws.isLocal())
+            execNow(QStringLiteral("PRAGMA synchronous = OFF"));
+        else
+            ws.useTimeouts(fastTimeouts(20s));
+        for (int i = 0; i < 10001; ++i)
+            income(ws, "2024-05-10", 1);
+        EmployeeRecordsScreen *screen = _open();
+        QCOMPARE(screen->records().size(), 10001);
+        QCOMPARE(screen->table()->model()->rowCount(), 10002);
+        QCOMPARE(figure(screen->summaryStrip(), QStringLiteral("进账总额"))->text(), QStringLiteral("+¥10001.00"));
+        QAbstractItemModelTester(screen->table()->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QVERIFY(screen->findChildren<QWidget *>().size() < 200);
+    }
+
+private:
+    EmployeeRecordsScreen *_open() {
+        auto *screen = new EmployeeRecordsScreen(kEmployee, QStringLiteral("王五"), fixedClock(), scriptedOpener(_ranges),
+                                                 _window.get());
+        _window->layout()->addWidget(screen);
+        screen->show();
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(!screen->isLoading(), 30000); }();
+        return screen;
+    }
+
+    std::unique_ptr<QWidget> _window;
+    std::shared_ptr<ScriptedRanges> _ranges;
+};
+
+QTEST_MAIN(TstEmployeeRecordsScreen)
+#include "tst_employee_records_screen.moc"

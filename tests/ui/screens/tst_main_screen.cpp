@@ -1,0 +1,515 @@
+// The workspace screen against the fake server: tiles and page badges, the cover tag, the bell,
+// when it polls the unread counts, what a failed workspace load clears, and a close mid-load.
+#include "app/main_window.h"
+#include "app/navigator.h"
+#include "app/route_table.h"
+#include "app/shell_notification_owners.h"
+#include "backup/auto_backup_service.h"
+#include "screens/main/main_screen.h"
+#include "screens/main/main_tiles.h"
+#include "screens/workspaces/workspace_card_model.h"
+#include "screens/workspaces/workspace_list_screen.h"
+#include "services/api_service.h"
+#include "services/notification_settings_service.h"
+#include "services/preferences.h"
+#include "services/system_notification_service.h"
+#include "services/user_status_service.h"
+#include "signed_in_server.h"
+#include "views/member_notification_banner.h"
+#include "views/system_notification_popup.h"
+#include "widgets/count_badge.h"
+#include "widgets/custom_bottom_navigation.h"
+#include "widgets/notification_icon.h"
+
+#include <QLabel>
+#include <QListView>
+#include <QMenu>
+#include <QPropertyAnimation>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QtTest>
+
+#include "widget_events.h"
+
+#include <memory>
+
+using namespace std::chrono_literals;
+
+namespace {
+const QString countPath = QStringLiteral("/api/notifications/count-by-type");
+
+FakeJson counts(int total, const FakeJson &byType) {
+    FakeJson data = FakeJson::object();
+    data["total"] = total;
+    data["byType"] = byType;
+    return data;
+}
+} // namespace
+
+class TstMainScreen : public QObject {
+    Q_OBJECT
+    std::unique_ptr<SignedInServer> _env;
+    std::unique_ptr<QStackedWidget> _stack;
+    Navigator *_navigator = nullptr;
+    qint64 _workspace = 0;
+
+    FakeBusinessServer &server() { return _env->server(); }
+    int countPolls() { return int(server().requestsTo("GET", countPath).size()); }
+
+    // A workspace of `storage` with the signed-in user and `others` more members, made current.
+    void makeWorkspace(const QString &storage, int others) {
+        _workspace = _env->state().addWorkspace(_env->userId(), QStringLiteral("合伙账本"), storage)["id"].get<qint64>();
+        for (int i = 0; i < others; ++i) {
+            const qint64 user = server().addUser(QStringLiteral("member%1").arg(i), QStringLiteral("secret"));
+            _env->state().addMember(_workspace, user, QStringLiteral("editor"));
+        }
+        ApiService::instance().setWorkspaceId(_workspace, QStringLiteral("缓存账本"), storage);
+    }
+    void answerCounts(const FakeJson &data) { server().script("GET", countPath, FakeReply::ok(data), -1); }
+
+    MainScreen *open(std::chrono::milliseconds polling = 1h) {
+        MainScreen::Intervals intervals;
+        intervals.notificationPolling = polling;
+        intervals.indicator = {1h, 1h, 1h};
+        auto *screen = new MainScreen(nullptr, intervals);
+        _navigator->push(screen);
+        return screen;
+    }
+    static QWidget *tile(MainScreen *screen, const QString &route) {
+        return screen->findChild<QWidget *>(QStringLiteral("tile:") + route);
+    }
+    static QString tileBadge(MainScreen *screen, const QString &route) {
+        auto *badge = tile(screen, route)->findChild<QLabel *>("tileBadge");
+        return badge->isVisibleTo(badge->parentWidget()) ? badge->text() : QString();
+    }
+    static bool tileCover(MainScreen *screen, const QString &route) {
+        return tile(screen, route)->findChild<QLabel *>("tileCoverTag")->isVisibleTo(tile(screen, route));
+    }
+    static CustomBottomNavigation *bottomBar(MainScreen *screen) { return screen->findChild<CustomBottomNavigation *>(); }
+    static QString navBadge(MainScreen *screen, int index) {
+        CountBadge *badge = bottomBar(screen)->badge(index);
+        return badge->isVisibleTo(screen) ? badge->text() : QString();
+    }
+    static bool bellShown(MainScreen *screen) {
+        return screen->findChild<NotificationIcon *>("notificationBell")->isVisibleTo(screen);
+    }
+    void chooseFromMenu(MainScreen *screen, const char *entry) {
+        QTest::mouseClick(screen->findChild<QToolButton *>("workspaceTitle"), Qt::LeftButton);
+        auto *menu = screen->findChild<QMenu *>("workspaceMenu");
+        QVERIFY(menu);
+        QStringList texts;
+        for (QAction *a : menu->actions())
+            if (!a->isSeparator())
+                texts << a->text();
+        QCOMPARE(texts, (QStringList{"返回我的工作台", "切换 Workspace"}));
+        menu->findChild<QAction *>(entry)->trigger();
+        menu->close();
+    }
+    void setUpdates(bool on) {
+        auto task = NotificationSettingsService::instance().setNotifyWorkspaceUpdates(on);
+        QTRY_COMPARE(NotificationSettingsService::instance().notifyWorkspaceUpdates(), on);
+    }
+
+private slots:
+    void init() {
+        _env = std::make_unique<SignedInServer>(QStringLiteral("alice"));
+        NotificationSettingsService::resetForTests();
+        SystemNotificationService::resetForTests();
+        AutoBackupService::resetForTests();
+        ShellNotificationOwners::resetForTests();
+        SystemNotificationPopup::reset();
+        _stack = std::make_unique<QStackedWidget>();
+        _stack->resize(480, 800);
+        _navigator = new Navigator(_stack.get(), RouteTable::application());
+        _stack->show();
+        QVERIFY(QTest::qWaitForWindowExposed(_stack.get()));
+    }
+    void cleanup() {
+        MemberNotificationBanner::hide();
+        SystemNotificationPopup::reset();
+        deleteOpenDialogs();
+        _stack.reset();
+        // Loads of the closed screen still on their way end before the server and services go.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ApiService::waitForRequestsForTests();
+        _env.reset();
+    }
+
+    // Three members: the title, the bell with the total, the tile and page badges, and the
+    // cover tag only on the nine record tiles.
+    void countsTable_data() {
+        QTest::addColumn<int>("total");
+        QTest::addColumn<QString>("byType");
+        QTest::addColumn<QString>("saleBadge");
+        QTest::addColumn<QString>("page1");
+        QTest::addColumn<QString>("page3");
+        QTest::addColumn<bool>("cover");
+        QTest::newRow("workspace_data alone") << 2 << R"({"workspace_data": 2})" << "" << "" << "2" << true;
+        QTest::newRow("999") << 999 << R"({"sale": 999})" << "999" << "999" << "" << false;
+        QTest::newRow("1000") << 1000 << R"({"sale": 1000})" << "999+" << "999+" << "" << false;
+        QTest::newRow("0") << 0 << R"({"sale": 0})" << "" << "" << "" << false;
+        QTest::newRow("record and import")
+            << 5 << R"({"sale": 3, "product": 1, "workspace_data_import": 1})" << "3" << "4" << "1" << true;
+    }
+    void countsTable() {
+        QFETCH(int, total);
+        QFETCH(QString, byType);
+        makeWorkspace(QStringLiteral("server"), 2);
+        answerCounts(counts(total, FakeJson::parse(byType.toStdString())));
+        MainScreen *screen = open();
+        QTRY_COMPARE(screen->memberCount(), 3);
+        QTRY_VERIFY(!screen->isLoadingNotifications());
+        QCOMPARE(screen->findChild<QLabel *>("workspaceTitleText")->text(), QStringLiteral("合伙账本"));
+        QVERIFY(bellShown(screen));
+        QCOMPARE(screen->findChild<NotificationIcon *>("notificationBell")->count(), total);
+        QTEST(tileBadge(screen, "/sales"), "saleBadge");
+        QTEST(navBadge(screen, 0), "page1");
+        QCOMPARE(navBadge(screen, 1), QString());
+        QTEST(navBadge(screen, 2), "page3");
+        QFETCH(bool, cover);
+        for (const char *route : {"/purchases", "/sales", "/returns", "/income", "/remittance", "/products", "/customers",
+                                  "/suppliers", "/employees"})
+            QCOMPARE(tileCover(screen, route), cover);
+        for (const char *route : {"/workspace-data-management", "/auto_backup", "/audit-logs", "/stock_report"}) {
+            QVERIFY(!tileCover(screen, route));
+        }
+        QCOMPARE(tileBadge(screen, "/workspace-data-management"), QString(byType.contains("import") ? "1" : ""));
+        QCOMPARE(tileBadge(screen, "/auto_backup"), QString());
+        QVERIFY(screen->isPolling());
+    }
+
+    // A local workspace and a server workspace of one member: no bell, no badges, no polling,
+    // whatever the server would report; three members poll every period.
+    void pollingRules_data() {
+        QTest::addColumn<QString>("storage");
+        QTest::addColumn<int>("others");
+        QTest::addColumn<bool>("polls");
+        QTest::newRow("local") << "local" << 2 << false;
+        QTest::newRow("server, one member") << "server" << 0 << false;
+        QTest::newRow("server, three members") << "server" << 2 << true;
+    }
+    void pollingRules() {
+        QFETCH(QString, storage);
+        QFETCH(int, others);
+        QFETCH(bool, polls);
+        makeWorkspace(storage, others);
+        answerCounts(counts(4, {{"sale", 4}}));
+        MainScreen *screen = open(30ms);
+        QTRY_COMPARE(screen->currentWorkspace().has_value(), true);
+        QTRY_VERIFY(!screen->isLoadingNotifications());
+        // The start-up loads (workspace, members and counts, settings) all end first.
+        ApiService::waitForRequestsForTests();
+        QCoreApplication::processEvents();
+        QCOMPARE(screen->isPolling(), polls);
+        QCOMPARE(bellShown(screen), polls);
+        QCOMPARE(tileBadge(screen, "/sales"), QString(polls ? "4" : ""));
+        QCOMPARE(navBadge(screen, 0), QString(polls ? "4" : ""));
+        if (polls) {
+            QTRY_VERIFY(countPolls() >= 4);
+        } else {
+            // Only the members-and-counts loads of a server workspace ask, never a poll: no
+            // polling timer was made.
+            const int settled = countPolls();
+            QCoreApplication::processEvents();
+            QCOMPARE(countPolls(), settled);
+            if (storage == "local")
+                QCOMPARE(settled, 0);
+            QVERIFY(!screen->findChild<QWidget *>("onlineUsersIndicator")->findChild<QWidget *>()->isVisibleTo(screen) ||
+                    storage != "local");
+        }
+    }
+
+    // Switching workspace updates off clears every badge and the cover tag and stops polling;
+    // on again fetches members and counts and polls again.
+    void toggleWorkspaceUpdates() {
+        makeWorkspace(QStringLiteral("server"), 2);
+        answerCounts(counts(3, {{"sale", 1}, {"workspace_data", 2}}));
+        MainScreen *screen = open(30ms);
+        QTRY_VERIFY(screen->isPolling());
+        QTRY_COMPARE(tileBadge(screen, "/sales"), QStringLiteral("1"));
+        setUpdates(false);
+        QTRY_VERIFY(!screen->isPolling());
+        QCOMPARE(tileBadge(screen, "/sales"), QString());
+        QVERIFY(!tileCover(screen, "/sales"));
+        QCOMPARE(navBadge(screen, 2), QString());
+        QVERIFY(!bellShown(screen));
+        // The polling timer is gone; a poll already on its way lands.
+        ApiService::waitForRequestsForTests();
+        const int before = countPolls();
+        QCoreApplication::processEvents();
+        QCOMPARE(countPolls(), before);
+        QVERIFY(!screen->isPolling());
+        const int memberLoads = int(server().requestsTo("GET", QStringLiteral("/api/workspaces/%1/members").arg(_workspace)).size());
+        setUpdates(true);
+        QTRY_VERIFY(screen->isPolling());
+        QTRY_COMPARE(tileBadge(screen, "/sales"), QStringLiteral("1"));
+        QVERIFY(server().requestsTo("GET", QStringLiteral("/api/workspaces/%1/members").arg(_workspace)).size() > memberLoads);
+        QTRY_VERIFY(countPolls() > before + 2);
+    }
+
+    // A tile pushes its route by name; the stand-in page shows the tile's name.
+    void tilesOpenTheirRoutes() {
+        makeWorkspace(QStringLiteral("server"), 0);
+        MainScreen *screen = open();
+        QTRY_COMPARE(screen->memberCount(), 1);
+        screen->setCurrentPageIndex(2);
+        CustomBottomNavigation *bar = bottomBar(screen);
+        QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() / 2, bar->height() / 2));
+        QCOMPARE(screen->currentPageIndex(), 1);
+        QCOMPARE(bar->currentIndex(), 1);
+        QCOMPARE(screen->findChild<QStackedWidget *>("mainPages")->currentIndex(), 1);
+        QTest::mouseClick(qobject_cast<QToolButton *>(tile(screen, "/sales_report")), Qt::LeftButton);
+        QCOMPARE(_navigator->depth(), 2);
+        QCOMPARE(_navigator->top()->property("routeName").toString(), QStringLiteral("/sales_report"));
+        QVERIFY(!_navigator->top()->findChildren<QLabel *>().isEmpty());
+        _navigator->pop();
+        QCOMPARE(_navigator->top(), screen);
+        QCOMPARE(screen->currentPageIndex(), 1);
+        // Every tile has a page behind it.
+        for (const auto &page : mainTilePages())
+            for (const MainTileGroup &group : page)
+                for (const MainTile &tile : group.items)
+                    QVERIFY2(_navigator->routes().contains(tile.route), qPrintable(tile.route));
+    }
+
+    // No current workspace: the cached name or "选择Workspace", no bell, nothing fetched.
+    void noWorkspace() {
+        ApiService::instance().clearWorkspaceId();
+        MainScreen *screen = open();
+        QCoreApplication::processEvents();
+        ApiService::waitForRequestsForTests();
+        QCOMPARE(screen->findChild<QLabel *>("workspaceTitleText")->text(), QStringLiteral("选择Workspace"));
+        QVERIFY(!bellShown(screen));
+        QVERIFY(!screen->isPolling());
+        QCOMPARE(countPolls(), 0);
+    }
+
+    // A refused or unknown workspace is forgotten; a lost connection keeps it and offers a retry.
+    void failedWorkspaceLoad_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("cleared");
+        QTest::newRow("not found") << 404 << true;
+        QTest::newRow("refused") << 403 << true;
+        QTest::newRow("connection lost") << 0 << false;
+    }
+    void failedWorkspaceLoad() {
+        QFETCH(int, status);
+        QFETCH(bool, cleared);
+        makeWorkspace(QStringLiteral("server"), 2);
+        const QString path = QStringLiteral("/api/workspaces/%1").arg(_workspace);
+        // The online-members chip reads the workspace too: every read fails until the retry.
+        server().script("GET", path, status ? FakeReply::error(status, QStringLiteral("无权访问")) : FakeReply::dropped(), -1);
+        MainScreen *screen = open();
+        auto *retryBar = screen->findChild<QWidget *>("workspaceRetryBar");
+        QTRY_VERIFY(cleared ? !ApiService::instance().getWorkspaceId().has_value() : retryBar->isVisibleTo(screen));
+        QVERIFY(!screen->currentWorkspace());
+        QVERIFY(!bellShown(screen));
+        if (cleared) {
+            QVERIFY(!retryBar->isVisibleTo(screen));
+            QVERIFY(!ApiService::instance().getCachedWorkspaceName());
+            return;
+        }
+        QCOMPARE(ApiService::instance().getWorkspaceId(), std::optional<qint64>(_workspace));
+        QCOMPARE(ApiService::instance().getCachedWorkspaceName(), std::optional<QString>(QStringLiteral("缓存账本")));
+        QCOMPARE(screen->findChild<QLabel *>("workspaceTitleText")->text(), QStringLiteral("缓存账本"));
+        server().clearScripts();
+        QTest::mouseClick(screen->findChild<QPushButton *>("workspaceRetryButton"), Qt::LeftButton);
+        QTRY_VERIFY(screen->currentWorkspace().has_value());
+        QTRY_COMPARE(screen->memberCount(), 3);
+        QVERIFY(!retryBar->isVisibleTo(screen));
+        QVERIFY(bellShown(screen));
+    }
+
+    // A banner shows only while the screen's own setting for it is 1: here online 0, offline 1.
+    void bannersFollowSettings() {
+        makeWorkspace(QStringLiteral("server"), 2);
+        FakeJson settings = FakeJson::object();
+        settings["id"] = 1;
+        settings["user_id"] = _env->userId();
+        settings["notify_device_online"] = 0;
+        settings["notify_device_offline"] = 1;
+        server().script("GET", QStringLiteral("/api/settings"), FakeReply::ok(settings), -1);
+        const QString details = QStringLiteral("/api/workspaces/%1/members/online-details").arg(_workspace);
+        auto presence = [](bool online) {
+            FakeJson m = FakeJson::object();
+            m["user_id"] = 900;
+            m["username"] = "bob";
+            m["role"] = "editor";
+            m["is_online"] = online;
+            m["device_count"] = online ? 1 : 0;
+            m["devices"] = FakeJson::array();
+            return FakeJson::array({m});
+        };
+        server().script("GET", details, FakeReply::ok(presence(false)));
+        server().script("GET", details, FakeReply::ok(presence(true)));
+        server().script("GET", details, FakeReply::ok(presence(false)), -1);
+        MainScreen::Intervals intervals;
+        intervals.notificationPolling = 1h;
+        intervals.indicator = {150ms, 1h, 1h};
+        auto *screen = new MainScreen(nullptr, intervals);
+        _navigator->push(screen);
+        QTRY_VERIFY(!screen->notifyDeviceOnline());
+        QVERIFY(screen->notifyDeviceOffline());
+        // bob comes online (not shown), then goes offline (shown).
+        QTRY_VERIFY(MemberNotificationBanner::current());
+        QCOMPARE(MemberNotificationBanner::current()->message(), QStringLiteral("bob 已离线"));
+    }
+
+    // "返回我的工作台": the exit backup of the workspace, then the timer stopped, and only then
+    // the home screen, on tab 0.
+    void returnToDashboard() {
+        makeWorkspace(QStringLiteral("server"), 0);
+        Preferences::instance().setBool(QStringLiteral("auto_backup_on_exit_workspace_%1").arg(_workspace), true);
+        RouteTable routes = RouteTable::application();
+        QStringList callsWhenHomeMade;
+        routes.add(QStringLiteral("/home"), [&callsWhenHomeMade](const QVariant &tab) -> QWidget * {
+            callsWhenHomeMade = AutoBackupService::instance().calls();
+            auto *page = new QLabel(QStringLiteral("首页"));
+            page->setProperty("tab", tab);
+            return page;
+        });
+        _stack = std::make_unique<QStackedWidget>();
+        _stack->resize(480, 800);
+        _navigator = new Navigator(_stack.get(), routes);
+        _stack->show();
+        MainScreen *screen = open();
+        QTRY_VERIFY(screen->currentWorkspace().has_value());
+        chooseFromMenu(screen, "dashboard");
+        QTRY_COMPARE(_navigator->top()->property("routeName").toString(), QStringLiteral("/home"));
+        QCOMPARE(_navigator->depth(), 1);
+        QWidget *home = _navigator->top();
+        QCOMPARE(home->property("tab").toInt(), 0);
+        // The home screen slides in from the left over 280 ms and comes to rest in place.
+        auto *slide = home->findChild<QPropertyAnimation *>("slideFromLeft");
+        QVERIFY(slide);
+        QCOMPARE(slide->duration(), 280);
+        QCOMPARE(slide->startValue().toPoint(), QPoint(-home->width(), 0));
+        QTRY_COMPARE(slide->state(), QAbstractAnimation::Stopped);
+        QCOMPARE(home->pos(), QPoint(0, 0));
+        const QString exit = QStringLiteral("exit:%1(backup)").arg(_workspace);
+        QCOMPARE(callsWhenHomeMade, (QStringList{"check", exit, "stop"}));
+    }
+
+    // "切换 Workspace": B chosen where A was -> the exit hook for A, then the launch hook for B,
+    // and B's workspace and members loaded; back without a choice -> no hook runs.
+    void switchWorkspace_data() {
+        QTest::addColumn<bool>("choose");
+        QTest::newRow("B chosen") << true;
+        QTest::newRow("back without a choice") << false;
+    }
+    void switchWorkspace() {
+        QFETCH(bool, choose);
+        makeWorkspace(QStringLiteral("server"), 2);
+        const qint64 a = _workspace;
+        const qint64 b = _env->state().addWorkspace(_env->userId(), QStringLiteral("家里账本"), QStringLiteral("server"))["id"].get<qint64>();
+        Preferences &prefs = Preferences::instance();
+        prefs.setBool(QStringLiteral("auto_backup_on_launch_workspace_%1").arg(b), true);
+        prefs.setBool(QStringLiteral("auto_backup_enabled_workspace_%1").arg(b), true);
+        prefs.setInt(QStringLiteral("auto_backup_interval_workspace_%1").arg(b), 20);
+        MainScreen *screen = open();
+        QTRY_COMPARE(screen->memberCount(), 3);
+        chooseFromMenu(screen, "switch");
+        QTRY_VERIFY(qobject_cast<WorkspaceListScreen *>(_navigator->top()));
+        auto *listScreen = static_cast<WorkspaceListScreen *>(_navigator->top());
+        QTRY_COMPARE(listScreen->model()->rowCount(), 2);
+        if (!choose) {
+            // The list made no choice: the switch ends at once, before any hook.
+            _navigator->pop();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            ApiService::waitForRequestsForTests();
+            QCOMPARE(ApiService::instance().getWorkspaceId(), std::optional<qint64>(a));
+            QCOMPARE(AutoBackupService::instance().calls(), QStringList{"check"});
+            QCOMPARE(screen->currentWorkspace()->id, a);
+            return;
+        }
+        // A tap makes B current and leaves the list open; going back returns to the screen.
+        const int row = listScreen->model()->rowOfName(QStringLiteral("家里账本"));
+        QVERIFY(row >= 0);
+        QListView *list = listScreen->list();
+        QTRY_VERIFY(list->isVisible());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(listScreen->model()->index(row, 0)).topLeft() + QPoint(40, 40));
+        QTRY_COMPARE(ApiService::instance().getWorkspaceId(), std::optional<qint64>(b));
+        QCOMPARE(_navigator->top(), listScreen);
+        _navigator->pop();
+        QTRY_COMPARE(_navigator->top(), screen);
+        QTRY_VERIFY(screen->currentWorkspace() && screen->currentWorkspace()->id == b);
+        QTRY_COMPARE(screen->memberCount(), 1);
+        QTRY_COMPARE(AutoBackupService::instance().calls(),
+                     (QStringList{"check", QStringLiteral("exit:%1").arg(a), "stop", "check", "perform", "start:20"}));
+        QCOMPARE(screen->findChild<QLabel *>("workspaceTitleText")->text(), QStringLiteral("家里账本"));
+        QVERIFY(!screen->isPolling());
+        QVERIFY(!server().requestsTo("GET", QStringLiteral("/api/workspaces/%1/members").arg(b)).isEmpty());
+    }
+
+    // The workspace screen set up last receives the heartbeat's count, and a fetch of new
+    // system notifications opens the pop-up over it.
+    void systemNotificationPopsUpOverMainScreen() {
+        FakeJson notice = FakeJson::object();
+        notice["id"] = 7;
+        notice["title"] = "维护通知";
+        notice["content"] = "今晚维护";
+        notice["priority"] = "normal";
+        server().state().addSystemNotification(notice);
+        ApiService::instance().clearWorkspaceId();
+        MainScreen *screen = open();
+        QVERIFY(UserStatusService::instance().onSystemNotificationCount);
+        UserStatusService::instance().onSystemNotificationCount(1);
+        QCOMPARE(SystemNotificationService::instance().unreadCount(), 1);
+        QTRY_COMPARE(SystemNotificationPopup::queueContext(), static_cast<QWidget *>(screen));
+    }
+
+    // The banner settings are read again every (shortened) period: a change on the server
+    // reaches the screen without reopening it.
+    void settingsReloadedEveryPeriod() {
+        ApiService::instance().clearWorkspaceId();
+        MainScreen::Intervals intervals;
+        intervals.settingsReload = 40ms;
+        intervals.notificationPolling = 1h;
+        intervals.indicator = {1h, 1h, 1h};
+        auto *screen = new MainScreen(nullptr, intervals);
+        _navigator->push(screen);
+        const QString path = QStringLiteral("/api/settings");
+        QTRY_VERIFY(screen->notifyDeviceOnline());
+        _env->state().settingsOf(_env->userId())["notify_device_online"] = 0;
+        QTRY_VERIFY(!screen->notifyDeviceOnline());
+        QVERIFY(screen->notifyDeviceOffline());
+        const int reads = int(server().requestsTo("GET", path).size());
+        QTRY_VERIFY(server().requestsTo("GET", path).size() >= reads + 2);
+        // Closed: the screen goes with its reload timer, so no more reads.
+        const QPointer<MainScreen> guard(screen);
+        _navigator->replace(new QLabel(QStringLiteral("别处")));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!guard);
+        ApiService::waitForRequestsForTests();
+        const int afterClose = int(server().requestsTo("GET", path).size());
+        QCoreApplication::processEvents();
+        QCOMPARE(int(server().requestsTo("GET", path).size()), afterClose);
+    }
+
+    // Closed while the workspace answer is held back: no crash, no write, nothing shown.
+    void closedWhileLoading() {
+        makeWorkspace(QStringLiteral("server"), 2);
+        FakeReply held = FakeReply::error(404, QStringLiteral("不存在"), QStringLiteral("NOT_FOUND"));
+        held.delayMs = 150;
+        server().script("GET", QStringLiteral("/api/workspaces/%1").arg(_workspace), held, -1);
+        MainScreen *screen = open();
+        const QString workspacePath = QStringLiteral("/api/workspaces/%1").arg(_workspace);
+        QTRY_VERIFY(!server().requestsTo("GET", workspacePath).isEmpty());
+        QPointer<MainScreen> guard(screen);
+        _navigator->pushNamed(QStringLiteral("/sales"));
+        _navigator->pop();
+        _navigator->replace(new QLabel(QStringLiteral("别处")));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!guard);
+        // The held answer lands after the close.
+        ApiService::waitForRequestsForTests();
+        QCoreApplication::processEvents();
+        // The answer came after the close: the current workspace was not touched.
+        QCOMPARE(ApiService::instance().getWorkspaceId(), std::optional<qint64>(_workspace));
+        QCOMPARE(countPolls(), 0);
+    }
+};
+
+QTEST_MAIN(TstMainScreen)
+#include "tst_main_screen.moc"

@@ -1,0 +1,386 @@
+// The product list read and used as its user does, against a local workspace file and the fake
+// business server: the load of every product with the suppliers, the rows, the supplier filter
+// across reloads, searching and sorting, the detail dialog and the page its action pushes, a
+// failed reload, a screen closed while its load is on the way, and a list of 10,000 products.
+#include "app/snack_bar.h"
+#include "database/database_helper.h"
+#include "database_test_support.h"
+#include "dual_mode_workspace.h"
+#include "goods_dialog_driver.h"
+#include "list_screen_fixture.h"
+#include "product_fixture.h"
+#include "screen_dialogs.h"
+#include "screens/products/product_detail_screen.h"
+#include "screens/products/product_screen.h"
+#include "services/api_service.h"
+#include "services/app_style_service.h"
+#include "stub_routes.h"
+#include "test_support.h"
+#include "views/entity_detail_dialog.h"
+#include "views/entity_filter_panel.h"
+#include "views/positioned_list_view.h"
+#include "views/product_card_delegate.h"
+#include "views/product_list_model.h"
+#include "widgets/record_search_field.h"
+
+#include <QAbstractItemModelTester>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+QString label(QWidget *root, const char *name) {
+    auto *l = root->findChild<QLabel *>(QString::fromLatin1(name));
+    return l ? l->text() : QStringLiteral("<none>");
+}
+
+QStringList column(ProductScreen *screen, int role) {
+    QStringList out;
+    for (int row = 0; row < screen->model()->rowCount(); ++row)
+        out << screen->model()->index(row).data(role).toString();
+    return out;
+}
+
+QStringList shownNames(ProductScreen *screen) { return column(screen, ProductListModel::NameRole); }
+
+QStringList comboItems(QComboBox *box) {
+    QStringList out;
+    for (int i = 0; i < box->count(); ++i)
+        out << box->itemText(i);
+    return out;
+}
+
+} // namespace
+
+class TstProductScreen : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void rowsAndRequests_data() { addStorageModes(); }
+    void rowsAndRequests();
+    void everyProductIsListed_data() { addStorageModes(); }
+    void everyProductIsListed();
+    void supplierFilter_data() { addStorageModes(); }
+    void supplierFilter();
+    void searchAndSort_data() { addStorageModes(); }
+    void searchAndSort();
+    void creatorFilterRefusesNonIntegers();
+    void detailDialogAndTransactions_data() { addStorageModes(); }
+    void detailDialogAndTransactions();
+    void failedReloadKeepsTheRows();
+    void closedScreenIgnoresLateAnswers();
+    void modelPassesTester();
+    void tenThousandProductsWithoutWidgets();
+
+private:
+    ProductScreen *open();
+    void waitLoaded(ProductScreen *screen, int loads = 1);
+
+    std::unique_ptr<DualModeWorkspace> _ws;
+    ListScreenFixture<ProductScreen> _fixture;
+};
+
+void TstProductScreen::init() { _fixture.init(); }
+
+void TstProductScreen::cleanup() {
+    _fixture.cleanup([this] { _ws.reset(); });
+}
+
+ProductScreen *TstProductScreen::open() { return _fixture.show(new ProductScreen()); }
+
+void TstProductScreen::waitLoaded(ProductScreen *screen, int loads) { _fixture.waitLoaded(screen, loads); }
+
+void TstProductScreen::rowsAndRequests() {
+    QFETCH(StorageMode, mode);
+    _ws = std::make_unique<DualModeWorkspace>(mode);
+    const qint64 supplier = _ws->addParty(QStringLiteral("suppliers"), QStringLiteral("绿丰农资"));
+    putProduct(*_ws, 1, QStringLiteral("尿素"), 5.0, QStringLiteral("斤"), supplier);
+    putProduct(*_ws, 2, QStringLiteral("复合肥"), 2.5, QStringLiteral("公斤"), 0, QStringLiteral("高氮"));
+    putProduct(*_ws, 3, QStringLiteral("钾肥"), 0.1 + 0.2, QStringLiteral("袋"), 999);
+    putProduct(*_ws, 4, QStringLiteral("abc"), 1, QStringLiteral("袋"));
+    ProductScreen *screen = open();
+    waitLoaded(screen);
+    QCOMPARE(label(screen, "listTitle"), QStringLiteral("产品列表"));
+    QCOMPARE(label(screen, "countLabel"), QStringLiteral("共 4 个品种"));
+    QCOMPARE(shownNames(screen), (QStringList{"abc", "复合肥", "钾肥", "尿素"}));
+    QCOMPARE(column(screen, ProductListModel::StockLineRole),
+             (QStringList{"库存: 1 袋", "库存: 2.5 公斤", "库存: 0.3 袋", "库存: 5 斤"}));
+    // No supplier (none or 0) shows none; one that is not loaded shows "未知".
+    QCOMPARE(column(screen, ProductListModel::SupplierNameRole), (QStringList{"", "", "未知", "绿丰农资"}));
+    QCOMPARE(column(screen, ProductListModel::DescriptionRole), (QStringList{"", "高氮", "", ""}));
+    // The avatar keeps the name's case.
+    QCOMPARE(column(screen, ProductListModel::AvatarTextRole), (QStringList{"a", "复", "钾", "尿"}));
+    QCOMPARE(screen->_getSupplierName(std::nullopt), QStringLiteral("未分配"));
+    QCOMPARE(screen->_getSupplierName(999), QStringLiteral("未知"));
+    QCOMPARE(comboItems(screen->supplierFilterBox()), (QStringList{"全部供应商", "未分配供应商", "绿丰农资"}));
+    QVERIFY(screen->findChild<QWidget *>("supplierFilterLine")->isVisible());
+    QCOMPARE(screen->findChild<QToolButton *>("deleteModeButton")->toolTip(), QStringLiteral("显示删除按钮"));
+    screen->findChild<QToolButton *>("deleteModeButton")->click();
+    QCOMPARE(screen->findChild<QToolButton *>("deleteModeButton")->toolTip(), QStringLiteral("取消"));
+
+    if (_ws->isServer()) {
+        const QList<FakeRequest> pages = _ws->server().requestsTo("GET", QStringLiteral("/api/products"));
+        QCOMPARE(pages.size(), 1);
+        QCOMPARE(pages.first().rawQuery, QStringLiteral("page=1&page_size=1000"));
+        QCOMPARE(_ws->server().requestsTo("GET", QStringLiteral("/api/suppliers/all")).size(), 1);
+    }
+}
+
+void TstProductScreen::everyProductIsListed() {
+    QFETCH(StorageMode, mode);
+    _ws = std::make_unique<DualModeWorkspace>(mode);
+    seedProducts(*_ws, 1001);
+    ProductScreen *screen = open();
+    waitLoaded(screen);
+    QCOMPARE(screen->model()->rowCount(), 1001);
+    QCOMPARE(label(screen, "countLabel"), QStringLiteral("共 1001 个品种"));
+    // The ID search sees the product of the second page.
+    screen->findChild<RecordSearchField *>()->idModeButton()->click();
+    screen->findChild<RecordSearchField *>()->edit()->setText(QStringLiteral("1001"));
+    QCOMPARE(shownNames(screen), QStringList{"产品1000"});
+    if (_ws->isServer()) {
+        QStringList queries;
+        for (const FakeRequest &request : _ws->server().requestsTo("GET", QStringLiteral("/api/products")))
+            queries << request.rawQuery;
+        QCOMPARE(queries, (QStringList{"page=1&page_size=1000", "page=2&page_size=1000"}));
+    }
+}
+
+void TstProductScreen::supplierFilter() {
+    QFETCH(StorageMode, mode);
+    _ws = std::make_unique<DualModeWorkspace>(mode);
+    const qint64 a = _ws->addParty(QStringLiteral("suppliers"), QStringLiteral("甲供应商"));
+    const qint64 b = _ws->addParty(QStringLiteral("suppliers"), QStringLiteral("乙供应商"));
+    putProduct(*_ws, 1, QStringLiteral("尿素"), 1, QStringLiteral("袋"), a);
+    putProduct(*_ws, 2, QStringLiteral("复合肥"), 1, QStringLiteral("袋"), b);
+    putProduct(*_ws, 3, QStringLiteral("钾肥"), 1, QStringLiteral("袋"));
+    putProduct(*_ws, 4, QStringLiteral("磷肥"), 1, QStringLiteral("袋"), 0);
+    putProduct(*_ws, 5, QStringLiteral("硼肥"), 1, QStringLiteral("袋"), 999);
+    ProductScreen *screen = open();
+    waitLoaded(screen);
+    QComboBox *box = screen->supplierFilterBox();
+
+    // The drop-down as the user works it.
+    box->setCurrentIndex(1);
+    emit box->activated(1);
+    QCOMPARE(screen->selectedSupplierFilter(), std::optional<QString>(QStringLiteral("未分配供应商")));
+    QCOMPARE(shownNames(screen), (QStringList{"钾肥", "磷肥"}));
+    QVERIFY(screen->hasActiveFilter());
+    box->setCurrentIndex(box->findText(QStringLiteral("乙供应商")));
+    emit box->activated(box->currentIndex());
+    QCOMPARE(shownNames(screen), QStringList{"复合肥"});
+    box->setCurrentIndex(0);
+    emit box->activated(0);
+    QCOMPARE(shownNames(screen).size(), 5);
+    QVERIFY(!screen->hasActiveFilter());
+
+    // The chosen supplier gone after a reload: back to all suppliers.
+    screen->setSupplierFilter(QStringLiteral("乙供应商"));
+    if (_ws->isLocal())
+        _ws->setColumn(QStringLiteral("products"), 2, QStringLiteral("supplierId"), std::nullopt);
+    else
+        _ws->server().state().records[QStringLiteral("products")][_ws->workspaceId()][2]["supplierId"] = nullptr;
+    if (_ws->isLocal())
+        execNow(QStringLiteral("DELETE FROM suppliers WHERE id = ?"), {b});
+    else
+        _ws->server().state().records[QStringLiteral("suppliers")][_ws->workspaceId()].remove(b);
+    await(screen->_fetchProducts(true));
+    QVERIFY(!screen->selectedSupplierFilter());
+    QCOMPARE(box->currentText(), QStringLiteral("全部供应商"));
+    QCOMPARE(comboItems(box), (QStringList{"全部供应商", "未分配供应商", "甲供应商"}));
+    QCOMPARE(shownNames(screen).size(), 5);
+
+    // No suppliers at all: no filter line.
+    if (_ws->isLocal())
+        execNow(QStringLiteral("UPDATE products SET supplierId = NULL"), {}), execNow(QStringLiteral("DELETE FROM suppliers"), {});
+    else
+        _ws->server().state().records[QStringLiteral("suppliers")][_ws->workspaceId()].clear();
+    await(screen->_fetchProducts(true));
+    QVERIFY(!screen->findChild<QWidget *>("supplierFilterLine")->isVisible());
+}
+
+void TstProductScreen::searchAndSort() {
+    QFETCH(StorageMode, mode);
+    _ws = std::make_unique<DualModeWorkspace>(mode);
+    putProduct(*_ws, 1, QStringLiteral("ABC饲料"), 1, QStringLiteral("袋"), std::nullopt, std::nullopt,
+               QStringLiteral("2024-01-01T00:00:00"));
+    putProduct(*_ws, 2, QStringLiteral("尿素"), 1, QStringLiteral("袋"), std::nullopt, QStringLiteral("含Abc成分"),
+               QStringLiteral("2024-01-03T00:00:00"));
+    putProduct(*_ws, 12, QStringLiteral("1号肥"), 1, QStringLiteral("袋"), std::nullopt, std::nullopt,
+               QStringLiteral("2024-01-02T00:00:00"));
+    putProduct(*_ws, 13, QStringLiteral("钾肥"), 1, QStringLiteral("袋"), std::nullopt, std::nullopt,
+               QStringLiteral("2023-12-01T00:00:00"));
+    ProductScreen *screen = open();
+    waitLoaded(screen);
+    auto *search = screen->findChild<RecordSearchField *>();
+    QCOMPARE(search->edit()->placeholderText(), QStringLiteral("搜索产品..."));
+
+    search->edit()->setText(QStringLiteral("abc"));
+    QCOMPARE(shownNames(screen), (QStringList{"ABC饲料", "尿素"}));
+    search->edit()->setText(QStringLiteral("   "));
+    QCOMPARE(shownNames(screen).size(), 4);
+    QVERIFY(!screen->hasActiveFilter());
+
+    // ID mode empties the text and filters again.
+    search->edit()->setText(QStringLiteral("尿素"));
+    search->idModeButton()->click();
+    QVERIFY(screen->isIdSearchMode());
+    QCOMPARE(search->edit()->text(), QString());
+    QCOMPARE(search->edit()->placeholderText(), QStringLiteral("输入产品ID..."));
+    QCOMPARE(shownNames(screen).size(), 4);
+    search->edit()->setText(QStringLiteral("12"));
+    QCOMPARE(shownNames(screen), QStringList{"1号肥"});
+    search->edit()->setText(QStringLiteral("1a"));
+    QVERIFY(shownNames(screen).isEmpty());
+    QCOMPARE(label(screen, "emptyTitle"), QStringLiteral("没有匹配的产品"));
+    QCOMPARE(label(screen, "emptyHint"), QStringLiteral("请尝试其他搜索条件"));
+    search->idModeButton()->click();
+    QCOMPARE(shownNames(screen).size(), 4);
+
+    screen->_applySortSelection(QStringLiteral("name_desc"));
+    QCOMPARE(screen->indexLetters(), (QStringList{"N", "J", "A", "#"}));
+    QCOMPARE(column(screen, ProductListModel::LetterHeadingRole), (QStringList{"N", "J", "A", "#"}));
+    screen->_applySortSelection(QStringLiteral("created_desc"));
+    QVERIFY(screen->indexLetters().isEmpty());
+    QCOMPARE(column(screen, ProductListModel::LetterHeadingRole), (QStringList{"", "", "", ""}));
+    QCOMPARE(shownNames(screen), (QStringList{"尿素", "1号肥", "ABC饲料", "钾肥"}));
+}
+
+void TstProductScreen::creatorFilterRefusesNonIntegers() {
+    _ws = std::make_unique<DualModeWorkspace>(StorageMode::Local);
+    putProduct(*_ws, 1, QStringLiteral("尿素"), 1, QStringLiteral("袋"));
+    ProductScreen *screen = open();
+    waitLoaded(screen);
+    QTest::mouseClick(screen->findChild<QToolButton *>("filterButton"), Qt::LeftButton);
+    EntityFilterPanel *panel = nullptr;
+    QTRY_VERIFY((panel = shownTopLevel<EntityFilterPanel>()) != nullptr);
+    panel->creatorField()->setText(QStringLiteral("1.5"));
+    QTest::mouseClick(panel->findChild<QPushButton *>("applyFilterButton"), Qt::LeftButton);
+    QCOMPARE(snackText(panel), QStringLiteral("创建者ID必须是整数"));
+    QVERIFY(panel->isVisible());
+    QCOMPARE(panel->creatorField()->text(), QStringLiteral("1.5"));
+    QVERIFY(!screen->creatorIdFilter());
+    QCOMPARE(shownNames(screen), QStringList{"尿素"});
+    panel->reject();
+}
+
+void TstProductScreen::detailDialogAndTransactions() {
+    QFETCH(StorageMode, mode);
+    _ws = std::make_unique<DualModeWorkspace>(mode);
+    const qint64 supplier = _ws->addParty(QStringLiteral("suppliers"), QStringLiteral("绿丰农资"));
+    putProduct(*_ws, 1, QStringLiteral("尿素"), 5, QStringLiteral("斤"), supplier);
+    putProduct(*_ws, 2, QStringLiteral("钾肥"), 1, QStringLiteral("袋"), 999);
+    putProduct(*_ws, 3, QStringLiteral("磷肥"), 1, QStringLiteral("袋"));
+    StubShell shell;
+    auto *screen = new ProductScreen();
+    shell.navigator->push(screen);
+    QTRY_COMPARE(screen->filteredProducts().size(), 3);
+    const auto openDetail = [&](const QString &name) -> EntityDetailDialog * {
+        PositionedListView *list = screen->listView();
+        const QRect card = list->visualRect(screen->model()->index(int(shownNames(screen).indexOf(name))));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(card.left() + 40, card.center().y()));
+        EntityDetailDialog *dialog = nullptr;
+        [&] { QTRY_VERIFY((dialog = shownTopLevel<EntityDetailDialog>()) != nullptr); }();
+        return dialog;
+    };
+    const auto rowValues = [](EntityDetailDialog *dialog) {
+        QStringList out;
+        for (QWidget *row : dialog->findChildren<QWidget *>(QStringLiteral("fieldRow")))
+            out << row->property("fieldKey").toString() + QStringLiteral("=") +
+                       row->findChild<QLabel *>(QStringLiteral("fieldValue"))->text();
+        return out;
+    };
+
+    EntityDetailDialog *dialog = openDetail(QStringLiteral("钾肥"));
+    QVERIFY(rowValues(dialog).contains(QStringLiteral("supplierName=未知供应商")));
+    dialog->reject();
+    QTRY_VERIFY(!shownTopLevel<EntityDetailDialog>());
+    dialog = openDetail(QStringLiteral("磷肥"));
+    QVERIFY(!rowValues(dialog).join(u' ').contains(QStringLiteral("supplierName")));
+    dialog->reject();
+    QTRY_VERIFY(!shownTopLevel<EntityDetailDialog>());
+
+    dialog = openDetail(QStringLiteral("尿素"));
+    QCOMPARE(label(dialog, "dialogTitle"), QStringLiteral("产品详情"));
+    QCOMPARE(rowValues(dialog), (QStringList{"name=尿素", "description=", "stock=5", "unit=斤",
+                                             QStringLiteral("supplierId=%1").arg(supplier), "supplierName=绿丰农资"}));
+    QCOMPARE(dialog->actionRow()->buttons().size(), 1);
+    QPushButton *transactions = dialog->actionRow()->buttons().first();
+    QCOMPARE(transactions->accessibleName(), QStringLiteral("交易记录"));
+    QTest::mouseClick(transactions, Qt::LeftButton);
+    QWidget *page = shell.navigator->top();
+    auto *detail = qobject_cast<ProductDetailScreen *>(page);
+    QVERIFY(detail);
+    const Json given = detail->product();
+    QCOMPARE(JsonUtils::optString(given, {"name"}).value_or(QString()), QStringLiteral("尿素"));
+    QVERIFY(!given.contains("supplierName"));
+    QVERIFY(!dialog->isVisible());
+    QVERIFY(shell.navigator->pop());
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(shownTopLevel<EntityDetailDialog>(), dialog);
+    dialog->reject();
+}
+
+void TstProductScreen::failedReloadKeepsTheRows() {
+    _ws = std::make_unique<DualModeWorkspace>(StorageMode::Server);
+    FAKE_SERVER_ONLY(*_ws, "scripts a refused list");
+    putProduct(*_ws, 1, QStringLiteral("尿素"), 1, QStringLiteral("袋"));
+    ProductScreen *screen = open();
+    waitLoaded(screen);
+    _ws->server().script("GET", "/api/products", FakeReply::error(500, QStringLiteral("服务器错误")), -1);
+    await(screen->_fetchProducts());
+    QCOMPARE(snackText(_fixture.window.get()), QStringLiteral("获取产品列表失败: 服务器错误"));
+    QCOMPARE(shownNames(screen), QStringList{"尿素"});
+    QVERIFY(!screen->isLoading());
+}
+
+void TstProductScreen::closedScreenIgnoresLateAnswers() {
+    _ws = std::make_unique<DualModeWorkspace>(StorageMode::Server);
+    FAKE_SERVER_ONLY(*_ws, "scripts a delayed answer");
+    // A refusal, which is not tried again, that comes after the screen has gone.
+    FakeReply slow = FakeReply::json(403, FakeJson::parse(R"({"success":false,"message":"无权限"})"));
+    slow.delayMs = 200;
+    _ws->server().script("GET", "/api/products", slow);
+    open();
+    QTRY_VERIFY(!_ws->server().requestsTo("GET", QStringLiteral("/api/products")).isEmpty());
+    delete _fixture.screen;
+    QTRY_COMPARE_WITH_TIMEOUT(ApiService::instance().requestsInFlight(), 0, 5000);
+    QCOMPARE(_ws->server().requestsTo("GET", QStringLiteral("/api/products")).size(), 1);
+    QCOMPARE(snackText(_fixture.window.get()), QString());
+}
+
+void TstProductScreen::modelPassesTester() {
+    _ws = std::make_unique<DualModeWorkspace>(StorageMode::Local);
+    putProduct(*_ws, 1, QStringLiteral("尿素"), 1, QStringLiteral("袋"));
+    ProductScreen *screen = open();
+    QAbstractItemModelTester tester(screen->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    waitLoaded(screen);
+    screen->findChild<RecordSearchField *>()->edit()->setText(QStringLiteral("尿"));
+    screen->_applySortSelection(QStringLiteral("id_desc"));
+    QCOMPARE(screen->model()->rowCount(), 1);
+}
+
+void TstProductScreen::tenThousandProductsWithoutWidgets() {
+    _ws = std::make_unique<DualModeWorkspace>(StorageMode::Local);
+    seedProducts(*_ws, 10);
+    ProductScreen *screen = open();
+    waitLoaded(screen);
+    const qsizetype fewChildren = screen->listView()->viewport()->findChildren<QWidget *>().size();
+    seedProducts(*_ws, 9990, 11);
+    await(screen->_fetchProducts(true));
+    QCOMPARE(screen->model()->rowCount(), 10000);
+    QCOMPARE(label(screen, "countLabel"), QStringLiteral("共 10000 个品种"));
+    QCOMPARE(screen->listView()->viewport()->findChildren<QWidget *>().size(), fewChildren);
+}
+
+QTEST_MAIN(TstProductScreen)
+#include "tst_product_screen.moc"

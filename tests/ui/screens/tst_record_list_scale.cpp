@@ -1,0 +1,123 @@
+// The record list with many records: every sale and product is read (not the first page
+// only), cards are painted, never made as widgets, and the list's models pass Qt's model
+// checks through loading, searching and resetting.
+#include "database_test_support.h"
+#include "goods_dialog_driver.h"
+#include "record_list_driver.h"
+#include "screens/sales/sales_dialog.h"
+#include "screens/sales/sales_screen.h"
+#include "test_support.h"
+#include "widget_events.h"
+
+#include <QAbstractItemModelTester>
+
+class TstRecordListScale : public QObject, public ListScreenCase {
+    Q_OBJECT
+
+    void addSales(int from, int to, const QString &product = QStringLiteral("尿素")) {
+        if (_ws->isLocal()) {
+            // One statement: a row at a time would take a transaction each.
+            execNow(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT ? UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+                                   "INSERT INTO sales (id, userId, workspaceId, productName, quantity, saleDate, "
+                                   "totalSalePrice) SELECT i, ?, ?, ?, 1, date('2020-01-01', '+' || i || ' days'), 1 FROM n"),
+                    {from, to, _ws->userId(), _ws->workspaceId(), product});
+            return;
+        }
+        for (int i = from; i <= to; ++i) {
+            // Dated newest first by id, so the oldest is the last the repository lists.
+            Json f = goodsFields(product, 1, std::nullopt, QDate(2020, 1, 1).addDays(i).toString(Qt::ISODate), 1);
+            f["id"] = i;
+            _ws->insertRecord(QStringLiteral("sales"), f);
+        }
+    }
+
+private slots:
+    void cleanup() { tearDown(); }
+
+    void everySaleAndProductIsRead_data() { addStorageModes(); }
+    void everySaleAndProductIsRead();
+    void tenThousandSalesMakeNoWidgetPerRow();
+    void modelsPassTheModelTester();
+};
+
+void TstRecordListScale::everySaleAndProductIsRead() {
+    QFETCH(StorageMode, mode);
+    setUpWorkspace(mode, std::chrono::milliseconds(5000));
+    if (_ws->isLocal())
+        execNow(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1200) "
+                               "INSERT INTO products (id, userId, workspaceId, name, stock, unit, version, created_at) "
+                               "SELECT i, ?, ?, '产品' || i, 50, '袋', 1, datetime('2020-01-01', '+' || i || ' seconds') FROM n"),
+                {_ws->userId(), _ws->workspaceId()});
+    for (int i = 1; _ws->isServer() && i <= 1200; ++i) {
+        Json p = Json::object();
+        p["id"] = i;
+        p["name"] = JsonUtils::toStd(QStringLiteral("产品%1").arg(i));
+        p["stock"] = 50;
+        p["unit"] = "袋";
+        p["version"] = 1;
+        p["created_at"] = JsonUtils::toStd(QDateTime(QDate(2020, 1, 1), QTime(0, 0)).addSecs(i).toString(Qt::ISODate));
+        _ws->insertRecord(QStringLiteral("products"), p);
+    }
+    addSales(2, 1500);
+    // The oldest sale names a product the first page of products would not hold.
+    Json oldest = goodsFields(QStringLiteral("产品1100"), 2, std::nullopt, QStringLiteral("2019-01-01"), 1);
+    oldest["id"] = 1;
+    _ws->insertRecord(QStringLiteral("sales"), oldest);
+
+    _host->push(new SalesScreen(_dialogs.opener(), SalesScreen::openSalesDialog));
+    _host->waitLoaded();
+    QCOMPARE(_host->count(), QStringLiteral("共 1500 条记录"));
+    QCOMPARE(qobject_cast<GoodsListScreen *>(_host->screen.data())->loadedProducts().size(), 1200);
+    _host->toggleRecordIdMode();
+    _host->search(QStringLiteral("1"));
+    QCOMPARE(_host->shownIds(), QList<qint64>({1}));
+    QCOMPARE(_host->card(1).at(3), QStringLiteral("数量: 2 袋"));
+
+    _host->clickCardButton(1, QStringLiteral("edit"));
+    SalesDialog *dialog = nullptr;
+    QTRY_VERIFY((dialog = shownTopLevel<SalesDialog>()));
+    QCOMPARE(dialog->selectedProduct(), std::optional<QString>(QStringLiteral("产品1100")));
+    for (QLabel *warning : dialog->findChildren<QLabel *>(QStringLiteral("warningText")))
+        QVERIFY2(!warning->isVisible(), qPrintable(warning->text()));
+    dialog->reject();
+}
+
+void TstRecordListScale::tenThousandSalesMakeNoWidgetPerRow() {
+    setUpWorkspace(StorageMode::Server, std::chrono::milliseconds(5000));
+    addSales(1, 10);
+    _host->push(new SalesScreen(_dialogs.opener(), _dialogs.dialog()));
+    _host->waitLoaded();
+    QCOMPARE(_host->count(), QStringLiteral("共 10 条记录"));
+    const qsizetype widgetsForTen = _host->screen->findChildren<QWidget *>().size();
+
+    addSales(11, 10000);
+    reloadWithNoWidgetPerRow(*_host, QStringLiteral("共 10000 条记录"), widgetsForTen);
+    _host->search(QStringLiteral("2047-"));
+    QVERIFY(_host->shownCount() > 0);
+    QCOMPARE(_host->screen->findChildren<QWidget *>().size(), widgetsForTen);
+}
+
+void TstRecordListScale::modelsPassTheModelTester() {
+    setUpWorkspace(StorageMode::Local, std::chrono::milliseconds(5000));
+    addSales(1, 30);
+    _host->push(new SalesScreen(_dialogs.opener(), _dialogs.dialog()));
+    QAbstractItemModelTester sourceTester(_host->screen->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QAbstractItemModelTester shownTester(_host->screen->shownRecords(),
+                                         QAbstractItemModelTester::FailureReportingMode::QtTest);
+    _host->waitLoaded();
+    QCOMPARE(_host->shownCount(), 30);
+    _host->search(QStringLiteral("2020-01-1"));
+    QCOMPARE(_host->shownCount(), 10);
+    _host->toggleRecordIdMode();
+    _host->search(QStringLiteral("7"));
+    QCOMPARE(_host->shownCount(), 1);
+    _host->clickTool("clearFiltersButton");
+    QCOMPARE(_host->shownCount(), 30);
+    QSignalSpy loadings(_host->screen, &RecordListScreen::loadingEnded);
+    pull(_host->screen->listView());
+    _host->waitLoadings(loadings, 1);
+    QCOMPARE(_host->shownCount(), 30);
+}
+
+QTEST_MAIN(TstRecordListScale)
+#include "tst_record_list_scale.moc"

@@ -1,0 +1,239 @@
+// The notification Markdown renderer: segments and chunks, gaps, aligned lines, images loaded
+// from the fake server (held back, missing, too large, refused addresses) and links.
+#include "app/notification_links.h"
+#include "fake_business_server.h"
+#include "services/api_service.h"
+#include "test_support.h"
+#include "url_catcher.h"
+#include "views/notification_markdown_content.h"
+#include "views/notification_markdown_image.h"
+
+#include <QBuffer>
+#include <QDesktopServices>
+#include <QImage>
+#include <QLabel>
+#include <QLayout>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QtTest>
+
+using Content = NotificationMarkdownContent;
+using Align = Content::_MarkdownAlignment;
+using Segment = Content::_MarkdownSegment;
+using Chunk = Content::_MarkdownChunk;
+using Image = _NotificationMarkdownImage;
+
+namespace {
+QByteArray png(int w, int h) {
+    QImage image(w, h, QImage::Format_ARGB32);
+    image.fill(Qt::darkGreen);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+QString describe(const QList<Segment> &segments) {
+    QStringList out;
+    for (const Segment &s : segments)
+        out << QStringLiteral("%1:%2").arg(s.alignment == Align::normal ? "N" : s.alignment == Align::center ? "C" : "R", s.text);
+    return out.join(QLatin1Char('|'));
+}
+
+QString describe(const QList<Chunk> &chunks) {
+    QStringList out;
+    for (const Chunk &c : chunks)
+        out << (c.isGap ? QStringLiteral("gap%1").arg(c.blankLines) : QStringLiteral("T:") + c.text);
+    return out.join(QLatin1Char('|'));
+}
+
+// What the renderer stacks, top to bottom: bodies with their text and alignment, gaps and
+// spaces with their height, images.
+QStringList pieces(const Content &content) {
+    QStringList out;
+    for (QObject *child : content.children()) {
+        const QString name = child->objectName();
+        if (auto *body = qobject_cast<NotificationMarkdownBody *>(child)) {
+            const auto align = body->document()->begin().blockFormat().alignment();
+            out << QStringLiteral("body:%1:%2").arg(body->toPlainText(), align & Qt::AlignHCenter ? "center" : align & Qt::AlignRight ? "right" : "justify");
+        } else if (name == QLatin1String("markdownGap") || name == QLatin1String("markdownSpace")) {
+            out << QStringLiteral("%1:%2").arg(name == QLatin1String("markdownGap") ? "gap" : "space").arg(static_cast<QWidget *>(child)->maximumHeight());
+        } else if (name == QLatin1String("notificationImage")) {
+            out << QStringLiteral("image:") + static_cast<Image *>(child)->uri();
+        }
+    }
+    return out;
+}
+
+QString statusText(const Image &image) { return image.findChild<QLabel *>(QStringLiteral("imageStatus"))->text(); }
+} // namespace
+
+class TstNotificationMarkdown : public QObject {
+    Q_OBJECT
+    std::unique_ptr<TestEnvironment> _env;
+    std::unique_ptr<FakeBusinessServer> _server;
+
+private slots:
+    void init() {
+        _env = std::make_unique<TestEnvironment>();
+        _server = startSignedInFakeServer();
+    }
+    void cleanup() {
+        _server.reset();
+        _env.reset();
+    }
+
+    void segments_data() {
+        QTest::addColumn<QString>("content");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("empty") << "" << "";
+        QTest::newRow("plain") << "A\n\nB" << "N:A\n\nB";
+        QTest::newRow("centre, any case") << "[CENTER]标题[/Center]" << "C:标题";
+        QTest::newRow("mismatched markers") << "[center]x[/right]" << "N:[center]x[/right]";
+        QTest::newRow("blank block") << "[center] \n\n [/center]" << "";
+        QTest::newRow("two blocks") << "[center]A[/center]\n[right]B[/right]" << "C:A|N:\n|R:B";
+        QTest::newRow("shortest block") << "x[right] a [/right]y[right]b[/right]" << "N:x|R:a|N:y|R:b";
+    }
+    void segments() {
+        QFETCH(QString, content);
+        QFETCH(QString, expected);
+        QCOMPARE(describe(Content::_splitSegments(content)), expected);
+    }
+
+    void chunks_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("one gap") << "A\n\nB" << "T:A|gap1|T:B";
+        QTest::newRow("three blank lines") << "A\n\n\n\nB" << "T:A|gap3|T:B";
+        QTest::newRow("lines kept together, untrimmed") << "  A\nB " << "T:  A\nB ";
+        QTest::newRow("blank of spaces") << "A\n   \nB" << "T:A|gap1|T:B";
+        QTest::newRow("lone break") << "\n" << "gap2";
+        QTest::newRow("leading blank") << "\nA" << "gap1|T:A";
+    }
+    void chunks() {
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        QCOMPARE(describe(Content::_splitMarkdownChunks(text)), expected);
+    }
+
+    void rendering_data() {
+        QTest::addColumn<QString>("content");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("empty") << "" << QStringList{};
+        QTest::newRow("A gap B") << "A\n\nB" << QStringList{"body:A:justify", "space:2", "gap:24", "body:B:justify"};
+        QTest::newRow("three blanks") << "A\n\n\n\nB" << QStringList{"body:A:justify", "space:2", "gap:72", "body:B:justify"};
+        QTest::newRow("two blocks") << "[center]A[/center]\n[right]B[/right]"
+                                    << QStringList{"body:A:center", "gap:48", "body:B:right"};
+        QTest::newRow("aligned lines") << "[center]A\n\nB[/center]" << QStringList{"body:A:center", "space:2", "gap:22", "space:2", "body:B:center"};
+        QTest::newRow("line break kept") << "A\nB" << QStringList{"body:A\nB:justify"};
+        QTest::newRow("image between") << "A ![x](uploads/a.png) B" << QStringList{"body:A:justify", "image:uploads/a.png", "body:B:justify"};
+    }
+    void rendering() {
+        QFETCH(QString, content);
+        QFETCH(QStringList, expected);
+        Content view(content, 15, 1.6);
+        QCOMPARE(pieces(view), expected);
+    }
+
+    void headingsAndInsets() {
+        Content view(QStringLiteral("# 大\n## 中\n### 小\n正文"), 15, 1.7, QMargins(20, 20, 20, 20));
+        QCOMPARE(view.layout()->contentsMargins(), QMargins(20, 20, 20, 20));
+        auto *body = view.findChild<NotificationMarkdownBody *>();
+        QTextCursor c(body->document());
+        QList<int> pixel;
+        for (QTextBlock b = body->document()->begin(); b.isValid(); b = b.next()) {
+            c.setPosition(b.position() + 1);
+            pixel << qRound(c.charFormat().fontPointSize() * 96 / 72);
+        }
+        QCOMPARE(pixel, (QList<int>{22, 19, 17, 0}));
+        QCOMPARE(body->document()->begin().blockFormat().lineHeight(), 170.0);
+    }
+
+    void imageAddresses_data() {
+        QTest::addColumn<QString>("uri");
+        QTest::addColumn<QString>("url");
+        QTest::newRow("relative") << "uploads/a.png" << "http://h:1/uploads/a.png";
+        QTest::newRow("rooted") << "/uploads/a.png" << "http://h:1/uploads/a.png";
+        QTest::newRow("scheme-relative") << "//cdn/a.png" << "https://cdn/a.png";
+        QTest::newRow("https") << "https://x/a.png" << "https://x/a.png";
+        QTest::newRow("file") << "file:///etc/hosts" << "file:///etc/hosts";
+    }
+    void imageAddresses() {
+        QFETCH(QString, uri);
+        QFETCH(QString, url);
+        QCOMPARE(Image::_resolveImageUrl(uri, QStringLiteral("http://h:1/")), url);
+    }
+
+    void refusedImageAddresses() {
+        for (const char *uri : {"file:///etc/hosts", "ftp://x/a.png", "data:image/png;base64,iVBORw0KGgo=", "javascript:alert(1)"}) {
+            LogCapture log;
+            Image image(QString::fromLatin1(uri));
+            QCOMPARE(image.state(), Image::State::failed);
+            QCOMPARE(statusText(image), QStringLiteral("图片加载失败"));
+            QVERIFY(log.contains(QStringLiteral("通知图片加载失败: ") + QString::fromLatin1(uri) + QStringLiteral(", 错误: ")));
+        }
+        QVERIFY(_server->requests().isEmpty());
+    }
+
+    void imageFromServer() {
+        FakeReply reply = FakeReply::raw(200, png(400, 600), "image/png");
+        reply.delayMs = 150;
+        _server->script("GET", "/uploads/a.png", reply);
+        Image image(QStringLiteral("uploads/a.png"));
+        QCOMPARE(image.state(), Image::State::loading);
+        QCOMPARE(statusText(image), QStringLiteral("图片加载中..."));
+        QTRY_COMPARE(image.state(), Image::State::loaded);
+        const FakeRequest request = _server->requestsTo("GET", "/uploads/a.png").first();
+        QCOMPARE(request.header("Accept"), QByteArray("image/*"));
+        QVERIFY(!request.hasHeader("Authorization"));
+        // Scaled to 280 high at most, never cropped: 400 x 600 becomes 186 x 280.
+        QCOMPARE(image.heightForWidth(480), 280 + 16);
+    }
+
+    void imageFailures() {
+        _server->script("GET", "/missing.png", FakeReply::raw(404, "no", "text/plain"));
+        LogCapture log;
+        Image missing(QStringLiteral("/missing.png"));
+        QTRY_COMPARE(missing.state(), Image::State::failed);
+        QCOMPARE(statusText(missing), QStringLiteral("图片加载失败"));
+        QVERIFY(log.contains(QStringLiteral("通知图片加载失败: ") + _server->baseUrl() + QStringLiteral("/missing.png, 错误: ")));
+
+        _server->script("GET", "/big.png", FakeReply::raw(200, QByteArray(64 * 1024, 'x'), "image/png"));
+        Image big(QStringLiteral("/big.png"), nullptr, 1024);
+        QTRY_COMPARE(big.state(), Image::State::failed);
+        QCOMPARE(statusText(big), QStringLiteral("图片加载失败"));
+
+        _server->script("GET", "/notpng.png", FakeReply::raw(200, "not a picture", "image/png"));
+        Image broken(QStringLiteral("/notpng.png"));
+        QTRY_COMPARE(broken.state(), Image::State::failed);
+    }
+
+    void links() {
+        UrlCatcher catcher({"https", "mailto", "file", "myapp"});
+        LogCapture log;
+        QVERIFY(!NotificationLinks::open(QString()));
+        QVERIFY(NotificationLinks::open(QStringLiteral("https://x")));
+        QVERIFY(NotificationLinks::open(QStringLiteral("mailto:a@b.cn")));
+        QVERIFY(!NotificationLinks::open(QStringLiteral("file:///etc/hosts")));
+        QVERIFY(!NotificationLinks::open(QStringLiteral("myapp://run")));
+        QVERIFY(!NotificationLinks::open(QStringLiteral("javascript:alert(1)")));
+        QCOMPARE(catcher.urls, (QList<QUrl>{QUrl("https://x"), QUrl("mailto:a@b.cn")}));
+        QVERIFY(log.contains(QStringLiteral("已拒绝打开通知链接: file:///etc/hosts")));
+        QVERIFY(log.contains(QStringLiteral("已拒绝打开通知链接: myapp://run")));
+
+        // A link in the text goes the same way.
+        Content view(QStringLiteral("[官网](https://example.cn/a) [本地](file:///etc/hosts)"), 15, 1.6);
+        auto *body = view.findChild<NotificationMarkdownBody *>();
+        QVERIFY(!body->openLinks() && !body->openExternalLinks());
+        emit body->anchorClicked(QUrl(QStringLiteral("https://example.cn/a")));
+        emit body->anchorClicked(QUrl(QStringLiteral("file:///etc/hosts")));
+        emit body->anchorClicked(QUrl());
+        QCOMPARE(catcher.urls.size(), 3);
+        QCOMPARE(catcher.urls.last(), QUrl("https://example.cn/a"));
+    }
+};
+
+QTEST_MAIN(TstNotificationMarkdown)
+#include "tst_notification_markdown.moc"

@@ -1,0 +1,312 @@
+// The online-members indicator against the fake server: which presence changes are reported,
+// when it polls and when it stays idle, what the chip and the members dialog show.
+#include "rules/member_presence_changes.h"
+#include "services/api_service.h"
+#include "services/notification_settings_service.h"
+#include "signed_in_server.h"
+#include "views/online_members_dialog.h"
+#include "views/online_users_indicator.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPointer>
+#include <QTimer>
+#include <QTreeView>
+#include <QtTest>
+
+#include "widget_events.h"
+
+#include <algorithm>
+#include <memory>
+
+using namespace std::chrono_literals;
+
+namespace {
+// "bob+" online, "bob-" offline; ids from the names' first letter, "bob#7" for id 7.
+FakeJson members(const QStringList &specs) {
+    FakeJson list = FakeJson::array();
+    for (const QString &spec : specs) {
+        const bool online = spec.endsWith(QLatin1Char('+'));
+        QString name = spec.chopped(1);
+        qint64 id = name.front().unicode();
+        if (name.contains(QLatin1Char('#'))) {
+            id = name.section(QLatin1Char('#'), 1).toLongLong();
+            name = name.section(QLatin1Char('#'), 0, 0);
+        }
+        FakeJson m = FakeJson::object();
+        m["user_id"] = id;
+        m["username"] = name.toStdString();
+        m["role"] = "editor";
+        m["is_online"] = online;
+        m["device_count"] = online ? 1 : 0;
+        m["devices"] = FakeJson::array();
+        list.push_back(m);
+    }
+    return list;
+}
+
+QList<WorkspaceMemberOnlineDetail> details(const QStringList &specs) {
+    QList<WorkspaceMemberOnlineDetail> out;
+    for (const auto &m : members(specs))
+        out.append(WorkspaceMemberOnlineDetail::fromJson(m));
+    return out;
+}
+} // namespace
+
+class TstOnlineUsersIndicator : public QObject {
+    Q_OBJECT
+    std::unique_ptr<SignedInServer> _env;
+    std::unique_ptr<QWidget> _window;
+    qint64 _workspace = 0;
+    QStringList _reports;
+    QString _detailsPath;
+
+    FakeBusinessServer &server() { return _env->server(); }
+    int polls() { return int(server().requestsTo("GET", _detailsPath).size()); }
+    OnlineUsersIndicator *make(OnlineUsersIndicator::Intervals intervals) {
+        auto *indicator = new OnlineUsersIndicator([this](const QString &n) { _reports << QLatin1Char('+') + n; },
+                                                   [this](const QString &n) { _reports << QLatin1Char('-') + n; },
+                                                   _window.get(), intervals);
+        indicator->show();
+        return indicator;
+    }
+    // The poll and settings-reload timers of the chip.
+    static QList<QPointer<QTimer>> ownTimers(OnlineUsersIndicator *indicator) {
+        QList<QPointer<QTimer>> timers;
+        for (QTimer *timer : indicator->findChildren<QTimer *>(Qt::FindDirectChildrenOnly))
+            timers.append(timer);
+        return timers;
+    }
+    static bool started(OnlineUsersIndicator *indicator) {
+        const QList<QPointer<QTimer>> timers = ownTimers(indicator);
+        return !timers.isEmpty() && std::all_of(timers.begin(), timers.end(), [](const auto &t) { return t->isActive(); });
+    }
+    QString chipText(OnlineUsersIndicator *indicator) const {
+        return indicator->findChild<QLabel *>("onlineUsersText")->text();
+    }
+    void answer(const QStringList &specs, int times = 1, int delayMs = 0) {
+        FakeReply reply = FakeReply::ok(members(specs));
+        reply.delayMs = delayMs;
+        server().script("GET", _detailsPath, reply, times);
+    }
+
+private slots:
+    void init() {
+        _env = std::make_unique<SignedInServer>(QStringLiteral("alice"));
+        _workspace = _env->state().addWorkspace(_env->userId(), QStringLiteral("合伙账本"), QStringLiteral("server"))["id"].get<qint64>();
+        ApiService::instance().setWorkspaceId(_workspace, QStringLiteral("合伙账本"), QStringLiteral("server"));
+        NotificationSettingsService::resetForTests();
+        _detailsPath = QStringLiteral("/api/workspaces/%1/members/online-details").arg(_workspace);
+        _window = std::make_unique<QWidget>();
+        _window->resize(480, 700);
+        _window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(_window.get()));
+        _reports.clear();
+    }
+    void cleanup() {
+        deleteOpenDialogs();
+        _window.reset();
+        // Dialogs closed above go, and requests still on their way end before the server goes.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ApiService::waitForRequestsForTests();
+        _env.reset();
+    }
+
+    // The comparison alone, case by case.
+    void changes_data() {
+        QTest::addColumn<QStringList>("previous");
+        QTest::addColumn<QStringList>("current");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("first load") << QStringList{} << QStringList{"bob+", "carol+"} << QStringList{};
+        QTest::newRow("online -> missing") << QStringList{"bob+"} << QStringList{} << QStringList{"-bob"};
+        QTest::newRow("online -> offline") << QStringList{"bob+"} << QStringList{"bob-"} << QStringList{"-bob"};
+        QTest::newRow("missing -> online") << QStringList{"carol-"} << QStringList{"carol-", "bob+"} << QStringList{"+bob"};
+        QTest::newRow("offline -> online") << QStringList{"bob-"} << QStringList{"bob+"} << QStringList{"+bob"};
+        QTest::newRow("missing -> offline") << QStringList{"carol-"} << QStringList{"carol-", "bob-"} << QStringList{};
+        QTest::newRow("two on, one off, list order")
+            << QStringList{"dave+", "carol-", "erin-"} << QStringList{"erin+", "dave-", "carol+"}
+            << QStringList{"+erin", "+carol", "-dave"};
+        QTest::newRow("own user never") << QStringList{"alice+", "bob-"} << QStringList{"alice-", "bob-"} << QStringList{};
+        QTest::newRow("own user coming") << QStringList{"bob-"} << QStringList{"alice+", "bob-"} << QStringList{};
+        QTest::newRow("id twice: first place, later record")
+            << QStringList{"bob#7+", "carol+"} << QStringList{"carol+", "bob#7+", "robert#7-"} << QStringList{"-bob"};
+    }
+    void changes() {
+        QFETCH(QStringList, previous);
+        QFETCH(QStringList, current);
+        const MemberPresenceChanges c = detectMemberChanges(details(previous), details(current), QStringLiteral("alice"));
+        QStringList got;
+        for (const QString &n : c.cameOnline)
+            got << QLatin1Char('+') + n;
+        for (const QString &n : c.wentOffline)
+            got << QLatin1Char('-') + n;
+        QTEST(got, "expected");
+    }
+
+    // Through the widget: the first load reports nobody, the next one reports the changes in
+    // order, and the own user is left out; the poll keeps running.
+    void reportsFromPolls() {
+        answer({"alice+", "bob+", "carol-", "dave-"});
+        answer({"alice-", "dave+", "bob-", "carol+"}, -1);
+        OnlineUsersIndicator *indicator = make({50ms, 1h, 1h});
+        QTRY_COMPARE(indicator->onlineCount(), 2);
+        QTRY_VERIFY(polls() >= 4);
+        QCOMPARE(_reports, (QStringList{"+dave", "+carol", "-bob"}));
+        QCOMPARE(chipText(indicator), QStringLiteral("成员: 2"));
+        QVERIFY(indicator->findChild<QLabel *>("onlineUsersArrow")->isVisible());
+        // Placed 8 from the top and the right of the area it is laid over.
+        QCOMPARE(indicator->geometry().right(), _window->width() - 1 - 8);
+        QCOMPARE(indicator->y(), 8);
+
+        // Disposal stops the polling: its timers go with it (a request already on its way may
+        // still land).
+        const QList<QPointer<QTimer>> timers = ownTimers(indicator);
+        QCOMPARE(timers.size(), 2);
+        delete indicator;
+        for (const QPointer<QTimer> &timer : timers)
+            QVERIFY(!timer);
+        ApiService::waitForRequestsForTests();
+        const int after = polls();
+        QCoreApplication::processEvents();
+        QCOMPARE(polls(), after);
+    }
+
+    // A local workspace and no current workspace: no room taken, no timer, no request.
+    void idleOutsideServerWorkspaces_data() {
+        QTest::addColumn<bool>("local");
+        QTest::newRow("local") << true;
+        QTest::newRow("none") << false;
+    }
+    void idleOutsideServerWorkspaces() {
+        QFETCH(bool, local);
+        if (local)
+            ApiService::instance().setWorkspaceId(_workspace + 100, QStringLiteral("本地"), QStringLiteral("local"));
+        else
+            ApiService::instance().clearWorkspaceId();
+        OnlineUsersIndicator *indicator = make({50ms, 50ms, 50ms});
+        QTRY_VERIFY(!indicator->isLoading());
+        ApiService::waitForRequestsForTests();
+        QCoreApplication::processEvents();
+        // Neither the poll nor the settings reload was started.
+        const QList<QPointer<QTimer>> timers = ownTimers(indicator);
+        QCOMPARE(timers.size(), 2);
+        for (const QPointer<QTimer> &timer : timers)
+            QVERIFY(!timer->isActive());
+        QVERIFY(!indicator->isServerWorkspace());
+        QCOMPARE(indicator->size(), QSize(0, 0));
+        QCOMPARE(polls(), 0);
+        QVERIFY(server().requestsTo("GET", "/api/settings").isEmpty());
+    }
+
+    // Chip hidden while the toggle is off, reports still made; on again shows the count at once.
+    void toggleHidesChipOnly() {
+        QVERIFY(await(NotificationSettingsService::instance().setShowOnlineUsers(false)));
+        answer({"bob-"});
+        answer({"bob+"}, -1);
+        OnlineUsersIndicator *indicator = make({50ms, 1h, 1h});
+        QTRY_COMPARE(_reports, QStringList{"+bob"});
+        QCOMPARE(indicator->size(), QSize(0, 0));
+        QVERIFY(!indicator->findChild<QWidget *>("onlineUsersChip")->isVisible());
+        QVERIFY(await(NotificationSettingsService::instance().setShowOnlineUsers(true)));
+        QVERIFY(indicator->findChild<QWidget *>("onlineUsersChip")->isVisible());
+        QCOMPARE(chipText(indicator), QStringLiteral("成员: 1"));
+        QVERIFY(indicator->width() > 0);
+    }
+
+    // A failed first load and an all-offline list both show "成员: 0" without the arrow; the
+    // chip still opens the dialog, which says nobody is online.
+    void zeroCount_data() {
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("failed load") << true;
+        QTest::newRow("all offline") << false;
+    }
+    void zeroCount() {
+        QFETCH(bool, fails);
+        if (fails)
+            server().script("GET", _detailsPath, FakeReply::error(500, QStringLiteral("服务器错误")), -1);
+        else
+            answer({"alice-", "bob-"}, -1);
+        OnlineUsersIndicator *indicator = make({1h, 1h, 1h});
+        QTRY_VERIFY(!indicator->isLoading());
+        QCOMPARE(chipText(indicator), QStringLiteral("成员: 0"));
+        QVERIFY(!indicator->findChild<QLabel *>("onlineUsersArrow")->isVisible());
+        QTest::mouseClick(indicator, Qt::LeftButton, {}, indicator->rect().center());
+        OnlineMembersDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = _window->findChild<OnlineMembersDialog *>()));
+        QCOMPARE(dialog->findChild<QLabel *>("dialogTitle")->text(), QStringLiteral("在线成员 (0)"));
+        QVERIFY(dialog->findChild<QLabel *>("noOnlineMembers")->isVisible());
+    }
+
+    // Rows of the dialog: own mark, role names and colours, device lines; its refresh reports
+    // nothing and leaves the chip alone; closing stops it.
+    void membersDialog() {
+        FakeJson first = members({"alice+", "bob+", "carol-"});
+        first[0]["user_id"] = _env->userId();
+        first[0]["role"] = "owner";
+        first[1]["role"] = "guest";
+        first[1]["devices"] = FakeJson::parse(R"([{"device_name":"前台电脑","platform":"Windows","current_action":"编辑销售单"},
+                                                  {"device_name":"手机","platform":"Android"}])");
+        first[1]["device_count"] = 2;
+        server().script("GET", _detailsPath, FakeReply::ok(first), 1);
+        OnlineUsersIndicator *indicator = make({1h, 1h, 50ms});
+        QTRY_COMPARE(chipText(indicator), QStringLiteral("成员: 2"));
+        // The start-up loads (the own user's id among them) are done once both timers run.
+        QTRY_VERIFY(started(indicator));
+        answer({"alice+", "bob-", "carol+", "dave+"}, -1);
+
+        QTest::mouseClick(indicator, Qt::LeftButton, {}, indicator->rect().center());
+        OnlineMembersDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = _window->findChild<OnlineMembersDialog *>()));
+        QAbstractItemModel *model = dialog->findChild<QTreeView *>("onlineMemberList")->model();
+        QCOMPARE(dialog->findChild<QLabel *>("dialogTitle")->text(), QStringLiteral("在线成员 (2)"));
+        QCOMPARE(model->rowCount(), 2);
+        const QModelIndex own = model->index(0, 0), guest = model->index(1, 0);
+        QCOMPARE(own.data().toString(), QStringLiteral("alice (当前用户)"));
+        QCOMPARE(own.data(OnlineMembersDialog::RoleNameRole).toString(), QStringLiteral("拥有者"));
+        QCOMPARE(guest.data(OnlineMembersDialog::RoleNameRole).toString(), QStringLiteral("guest"));
+        QCOMPARE(WorkspaceRoleLook::colour(QStringLiteral("guest")), WorkspaceRoleLook::colour(QStringLiteral("anything")));
+        QCOMPARE(guest.data(OnlineMembersDialog::DeviceCountTextRole).toString(), QStringLiteral("2 个设备"));
+        QCOMPARE(model->rowCount(guest), 2);
+        QCOMPARE(model->index(0, 0, guest).data(OnlineMembersDialog::PlatformTextRole).toString(), QStringLiteral("平台: Windows"));
+        QCOMPARE(model->index(0, 0, guest).data(OnlineMembersDialog::ActionTextRole).toString(), QStringLiteral("操作: 编辑销售单"));
+        QCOMPARE(model->index(1, 0, guest).data(OnlineMembersDialog::ActionTextRole).toString(), QString());
+
+        // The dialog's own refresh.
+        QTRY_COMPARE(dialog->findChild<QLabel *>("dialogTitle")->text(), QStringLiteral("在线成员 (3)"));
+        QVERIFY(_reports.isEmpty());
+        QCOMPARE(chipText(indicator), QStringLiteral("成员: 2"));
+
+        // Closed: the dialog goes with its refresh timer; the chip's own poll is an hour away.
+        const QPointer<OnlineMembersDialog> closed(dialog);
+        dialog->reject();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!closed);
+        ApiService::waitForRequestsForTests();
+        const int after = polls();
+        QCoreApplication::processEvents();
+        QCOMPARE(polls(), after);
+    }
+
+    // A poll whose answer comes after a later poll has started is dropped whole.
+    void latePollDropped() {
+        answer({"bob-"});
+        answer({"bob+"}, 1, 400);
+        answer({"bob-"}, -1);
+        OnlineUsersIndicator *indicator = make({60ms, 1h, 1h});
+        QTRY_VERIFY(polls() >= 6);
+        // The held answer, sent before the later polls, lands and is dropped.
+        ApiService::waitForRequestsForTests();
+        QVERIFY2(_reports.isEmpty(), qPrintable(_reports.join(',')));
+        QCOMPARE(indicator->onlineCount(), 0);
+    }
+
+    // The settings are read again on their own timer.
+    void settingsReloadedPeriodically() {
+        answer({"bob-"}, -1);
+        make({1h, 50ms, 1h});
+        QTRY_VERIFY(server().requestsTo("GET", "/api/settings").size() >= 3);
+    }
+};
+
+QTEST_MAIN(TstOnlineUsersIndicator)
+#include "tst_online_users_indicator.moc"
