@@ -10,7 +10,7 @@
 
 namespace {
 
-QString css(const QColor &c) {
+QString colourCss(const QColor &c) {
     if (c.alpha() == 255)
         return c.name();
     return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
@@ -38,7 +38,7 @@ private:
 };
 
 QString textStyle(const QColor &colour, int size, int weight = -1) {
-    QString out = QStringLiteral("color: %1; font-size: %2px;").arg(css(colour)).arg(size);
+    QString out = QStringLiteral("color: %1; font-size: %2px;").arg(colourCss(colour)).arg(size);
     if (weight > 0)
         out += QStringLiteral(" font-weight: %1;").arg(weight);
     return out;
@@ -46,7 +46,7 @@ QString textStyle(const QColor &colour, int size, int weight = -1) {
 
 QString box(const QColor &background, const QColor &border, int radius) {
     return QStringLiteral("background-color: %1; border: %2; border-radius: %3px;")
-        .arg(css(background), border.isValid() ? QStringLiteral("1px solid ") + css(border) : QStringLiteral("none"))
+        .arg(colourCss(background), border.isValid() ? QStringLiteral("1px solid ") + colourCss(border) : QStringLiteral("none"))
         .arg(radius);
 }
 
@@ -58,7 +58,7 @@ QString clearBorder() { return QStringLiteral(" border: 2px solid transparent;")
 
 void focusRing(Sheet &s, const QString &selector, const QColor &colour) {
     // The ring replaces the style's own focus rectangle, which would be drawn inside it.
-    s.add(selector + QStringLiteral(":focus"), QStringLiteral("border: 2px solid %1; outline: none;").arg(css(colour)));
+    s.add(selector + QStringLiteral(":focus"), QStringLiteral("border: 2px solid %1; outline: none;").arg(colourCss(colour)));
 }
 
 // A button filled with the accent colour, white text.
@@ -66,9 +66,9 @@ void filledAccentButton(Sheet &s, const QString &selector, const AppTheme::Brand
                         const QString &padding) {
     s.add(selector, box(b.accent, QColor(), radius) + clearBorder() +
                         QStringLiteral(" color: %1; padding: %2; font-size: %3px; font-weight: 600;")
-                            .arg(css(b.surface), padding)
+                            .arg(colourCss(b.surface), padding)
                             .arg(fontSize));
-    s.add(selector + QStringLiteral(":hover"), QStringLiteral("background-color: %1;").arg(css(b.accentHover)));
+    s.add(selector + QStringLiteral(":hover"), QStringLiteral("background-color: %1;").arg(colourCss(b.accentHover)));
     focusRing(s, selector, b.text);
 }
 
@@ -76,9 +76,9 @@ void filledAccentButton(Sheet &s, const QString &selector, const AppTheme::Brand
 void outlinedAccentButton(Sheet &s, const QString &selector, const AppTheme::Brand &b, int radius, int fontSize,
                           const QString &padding) {
     s.add(selector, box(b.surface, b.accent, radius) + QStringLiteral(" color: %1; padding: %2; font-size: %3px; font-weight: 600;")
-                                                         .arg(css(b.accent), padding)
+                                                         .arg(colourCss(b.accent), padding)
                                                          .arg(fontSize));
-    s.add(selector + QStringLiteral(":hover"), QStringLiteral("background-color: %1;").arg(css(b.accentHoverSurface)));
+    s.add(selector + QStringLiteral(":hover"), QStringLiteral("background-color: %1;").arg(colourCss(b.accentHoverSurface)));
     focusRing(s, selector, b.text);
 }
 
@@ -94,17 +94,17 @@ void buttons(Sheet &s, const AppTheme &t) {
     const QString outlined = role("QPushButton", "outlinedAccentButton");
     outlinedAccentButton(s, outlined, b, 8, 15, QStringLiteral("0px 12px"));
     s.add(outlined + QStringLiteral(":disabled"), QStringLiteral("background-color: %1; color: %2; border-color: %3;")
-                                                      .arg(css(b.surface), css(b.accentDisabled), css(b.accentLight)));
+                                                      .arg(colourCss(b.surface), colourCss(b.accentDisabled), colourCss(b.accentLight)));
 
     // The two halves of the sign-in mode switch.
     const QString tab = role("QPushButton", "modeTab");
     s.add(state(tab, "current", "true"), box(b.accent, QColor(), 18) + clearBorder() +
                                              QStringLiteral(" color: %1; padding: 0px; font-size: 15px; font-weight: 600;")
-                                                 .arg(css(b.surface)));
+                                                 .arg(colourCss(b.surface)));
     s.add(state(tab, "current", "false"),
           QStringLiteral("background-color: transparent; border-radius: 18px; padding: 0px;") + clearBorder() +
               textStyle(b.mutedText, 15, 400));
-    s.add(state(tab, "current", "false") + QStringLiteral(":hover"), QStringLiteral("color: %1;").arg(css(b.strongSecondaryText)));
+    s.add(state(tab, "current", "false") + QStringLiteral(":hover"), QStringLiteral("color: %1;").arg(colourCss(b.strongSecondaryText)));
     focusRing(s, state(tab, "current", "true"), b.text);
     focusRing(s, state(tab, "current", "false"), b.accent);
 
@@ -121,7 +121,7 @@ void buttons(Sheet &s, const AppTheme &t) {
     chosen.setAlpha(51);
     const QString chip = role("QPushButton", "quickAddressChip");
     s.add(chip, box(Qt::transparent, b.line, 8) + QStringLiteral(" padding: 0px 8px;") + textStyle(b.text, 14));
-    s.add(state(chip, "selected", "true"), QStringLiteral("background-color: %1;").arg(css(chosen)));
+    s.add(state(chip, "selected", "true"), QStringLiteral("background-color: %1;").arg(colourCss(chosen)));
     focusRing(s, chip, b.accent);
 
     // Theme buttons of a fixed height: no vertical inset.
@@ -135,7 +135,7 @@ void buttons(Sheet &s, const AppTheme &t) {
     }
     const QString floating = role("QToolButton", "floatingButton");
     s.add(floating, box(b.surface, QColor(), 28) + clearBorder());
-    s.add(floating + QStringLiteral(":hover"), QStringLiteral("background-color: %1;").arg(css(b.accentHoverSurface)));
+    s.add(floating + QStringLiteral(":hover"), QStringLiteral("background-color: %1;").arg(colourCss(b.accentHoverSurface)));
     focusRing(s, floating, b.accent);
 }
 
@@ -145,25 +145,25 @@ void fields(Sheet &s, const AppTheme &t) {
     // red while invalid.
     const QString field = role("QLineEdit", "outlinedField");
     s.add(field, box(b.surface, b.outline, 8) + QStringLiteral(" padding: 8px 10px;") + textStyle(b.text, 15));
-    s.add(field + QStringLiteral(":focus"), QStringLiteral("border: 2px solid %1; padding: 7px 9px;").arg(css(b.accent)));
+    s.add(field + QStringLiteral(":focus"), QStringLiteral("border: 2px solid %1; padding: 7px 9px;").arg(colourCss(b.accent)));
     s.add(field + QStringLiteral(":disabled"), QStringLiteral("background-color: %1; color: %2; border-color: %3;")
-                                                   .arg(css(b.disabledFill), css(b.faintText), css(b.line)));
-    s.add(state(field, "invalid", "true"), QStringLiteral("border: 1px solid %1;").arg(css(b.fieldError)));
+                                                   .arg(colourCss(b.disabledFill), colourCss(b.faintText), colourCss(b.line)));
+    s.add(state(field, "invalid", "true"), QStringLiteral("border: 1px solid %1;").arg(colourCss(b.fieldError)));
     s.add(state(field, "invalid", "true") + QStringLiteral(":focus"),
-          QStringLiteral("border: 2px solid %1; padding: 7px 9px;").arg(css(b.fieldError)));
+          QStringLiteral("border: 2px solid %1; padding: 7px 9px;").arg(colourCss(b.fieldError)));
     s.add(role("QLabel", "fieldCaption"), textStyle(b.secondaryText, 13));
-    s.add(state(role("QLabel", "fieldCaption"), "invalid", "true"), QStringLiteral("color: %1;").arg(css(b.fieldError)));
+    s.add(state(role("QLabel", "fieldCaption"), "invalid", "true"), QStringLiteral("color: %1;").arg(colourCss(b.fieldError)));
     s.add(role("QLabel", "fieldError"), textStyle(b.fieldError, 12) + QStringLiteral(" padding-left: 12px;"));
 }
 
 void surfaces(Sheet &s, const AppTheme &t) {
     const auto &b = t.brand;
-    s.add(QStringLiteral("*[role=\"whiteSurface\"]"), QStringLiteral("background-color: %1;").arg(css(b.surface)));
+    s.add(QStringLiteral("*[role=\"whiteSurface\"]"), QStringLiteral("background-color: %1;").arg(colourCss(b.surface)));
     s.add(role("QScrollArea", "transparentScroll"), QStringLiteral("background: transparent;"));
     s.add(role("QFrame", "signInCard"), box(b.surface, b.lightLine, 16));
     s.add(role("QFrame", "modeSwitch"), box(b.switchTrack, QColor(), 22));
     s.add(role("QFrame", "dialogHeader"),
-          QStringLiteral("background: transparent; border: none; border-bottom: 1px solid %1;").arg(css(b.line)));
+          QStringLiteral("background: transparent; border: none; border-bottom: 1px solid %1;").arg(colourCss(b.line)));
     s.add(role("QFrame", "currentServerBox"), box(b.fill, b.line, 8));
     s.add(role("QFrame", "infoCard"), box(b.infoSurface, b.infoLight, 12));
     const QString result = role("QFrame", "testResult");
@@ -182,7 +182,7 @@ void texts(Sheet &s, const AppTheme &t) {
     s.add(role("QLabel", "overlayText"), textStyle(b.secondaryText, 14));
     s.add(role("QLabel", "overlayMessage"), textStyle(b.strongSecondaryText, 14));
     s.add(role("QLabel", "versionNote"), QStringLiteral("background-color: %1; border-radius: 8px; padding: 10px 12px;")
-                                             .arg(css(b.infoSurface)) +
+                                             .arg(colourCss(b.infoSurface)) +
                                              textStyle(b.infoDark, 14, 600));
     s.add(role("QLabel", "sectionHeading"), textStyle(b.text, 15, 600));
     s.add(role("QLabel", "currentServerText"), textStyle(b.strongSecondaryText, 14));
@@ -197,7 +197,7 @@ void texts(Sheet &s, const AppTheme &t) {
     const std::pair<const char *, QColor> statuses[] = {{"checking", b.warning}, {"connected", b.accent}, {"disconnected", b.error}};
     for (const auto &[name, colour] : statuses) {
         s.add(state(role("QLabel", "statusDot"), "status", name),
-              QStringLiteral("background-color: %1; border-radius: 4px;").arg(css(colour)));
+              QStringLiteral("background-color: %1; border-radius: 4px;").arg(colourCss(colour)));
         s.add(state(role("QLabel", "statusText"), "status", name), textStyle(colour, 12));
     }
 }
@@ -210,8 +210,8 @@ void dropdowns(Sheet &s, const AppTheme &t) {
     const QString fieldBox = role("QFrame", "dropdownBox");
     s.add(fieldBox, box(field.filled && field.fill.isValid() ? field.fill : QColor(Qt::transparent),
                         field.border.isValid() ? field.border : QColor(Qt::transparent), getDropdownBorderRadius(t.style)));
-    s.add(fieldBox + QStringLiteral(":hover"), QStringLiteral("background-color: %1;").arg(css(b.fill)));
-    s.add(state(fieldBox, "focused", "true"), QStringLiteral("border: 2px solid %1;").arg(css(b.accent)));
+    s.add(fieldBox + QStringLiteral(":hover"), QStringLiteral("background-color: %1;").arg(colourCss(b.fill)));
+    s.add(state(fieldBox, "focused", "true"), QStringLiteral("border: 2px solid %1;").arg(colourCss(b.accent)));
     const QString value = role("QLabel", "dropdownValue");
     s.add(state(value, "empty", "true"), textStyle(QColor(0, 0, 0, 153), 16, 500));
     s.add(state(value, "empty", "false"), textStyle(t.colorScheme.onSurface, 16, 500));
@@ -222,11 +222,11 @@ void dropdowns(Sheet &s, const AppTheme &t) {
     s.add(role("QLabel", "dropdownTitle"), textStyle(t.colorScheme.onSurface, 17, 700));
     const QString search = role("QFrame", "searchBox");
     s.add(search, box(b.disabledFill, QColor(0, 0, 0, 97), 8));
-    s.add(state(search, "focused", "true"), QStringLiteral("border: 2px solid %1;").arg(css(t.colorScheme.primary)));
+    s.add(state(search, "focused", "true"), QStringLiteral("border: 2px solid %1;").arg(colourCss(t.colorScheme.primary)));
     s.add(search + QStringLiteral(" QLineEdit"), QStringLiteral("background: transparent; border: none; padding: 0px; font-size: 16px;"));
     s.add(search + QStringLiteral(" QToolButton"), QStringLiteral("background: transparent; border: none; padding: 0px;"));
     s.add(role("QListView", "plainList"), QStringLiteral("background: transparent; border: none; padding: 0px;"));
-    s.add(role("QLabel", "noMatch"), QStringLiteral("color: %1;").arg(css(b.mutedText)));
+    s.add(role("QLabel", "noMatch"), QStringLiteral("color: %1;").arg(colourCss(b.mutedText)));
     s.add(QStringLiteral("*[role=\"scrim\"]"), QStringLiteral("background-color: rgba(0, 0, 0, 89);"));
 }
 
@@ -253,32 +253,32 @@ void recordDialogs(Sheet &s, const AppTheme &t) {
     const QString orangeButton = role("QPushButton", "orangeButton");
     s.add(orangeButton, box(orange.primary(), QColor(), 8) + clearBorder() +
                             QStringLiteral(" color: white; padding: 0px 16px; font-size: 15px; font-weight: 600;"));
-    s.add(orangeButton + QStringLiteral(":hover"), QStringLiteral("background-color: %1;").arg(css(orange.shade(700))));
+    s.add(orangeButton + QStringLiteral(":hover"), QStringLiteral("background-color: %1;").arg(colourCss(orange.shade(700))));
     focusRing(s, orangeButton, b.text);
     const QString link = role("QPushButton", "orangeTextButton");
     s.add(link, QStringLiteral("background: transparent; border-radius: 6px; padding: 2px 6px;") + clearBorder() +
                     textStyle(orange.shade(700), 13, 600));
-    s.add(link + QStringLiteral(":hover"), QStringLiteral("background-color: %1;").arg(css(orange.shade(50))));
+    s.add(link + QStringLiteral(":hover"), QStringLiteral("background-color: %1;").arg(colourCss(orange.shade(50))));
     focusRing(s, link, orange.primary());
 
     // Inputs filled light grey; the date field is a button that looks like one.
-    s.add(state(role("QLineEdit", "outlinedField"), "filled", "true"), QStringLiteral("background-color: %1;").arg(css(grey.shade(50))));
+    s.add(state(role("QLineEdit", "outlinedField"), "filled", "true"), QStringLiteral("background-color: %1;").arg(colourCss(grey.shade(50))));
     const QString dateField = role("QPushButton", "dateField");
     s.add(dateField, box(grey.shade(50), b.outline, 8) + QStringLiteral(" padding: 8px 10px; text-align: left;") +
                          textStyle(b.text, 15, 400));
-    s.add(dateField + QStringLiteral(":focus"), QStringLiteral("border: 2px solid %1; padding: 7px 9px;").arg(css(b.accent)));
+    s.add(dateField + QStringLiteral(":focus"), QStringLiteral("border: 2px solid %1; padding: 7px 9px;").arg(colourCss(b.accent)));
     const QString combo = role("QComboBox", "filledCombo");
     s.add(combo, box(grey.shade(50), b.outline, 8) + QStringLiteral(" padding: 8px 10px;") + textStyle(b.text, 15));
-    s.add(combo + QStringLiteral(":focus"), QStringLiteral("border: 2px solid %1; padding: 7px 9px;").arg(css(b.accent)));
+    s.add(combo + QStringLiteral(":focus"), QStringLiteral("border: 2px solid %1; padding: 7px 9px;").arg(colourCss(b.accent)));
     // Room for the arrow the field lays over its right end (trailingArrow).
     s.add(combo + QStringLiteral("::drop-down"), QStringLiteral("border: none; width: 30px;"));
     // The pickers and the note of a record dialog take the same outlined, filled look.
     s.add(state(role("QFrame", "dropdownBox"), "outlined", "true"), box(grey.shade(50), b.outline, 8));
     s.add(state(state(role("QFrame", "dropdownBox"), "outlined", "true"), "focused", "true"),
-          QStringLiteral("border: 2px solid %1;").arg(css(b.accent)));
+          QStringLiteral("border: 2px solid %1;").arg(colourCss(b.accent)));
     const QString note = role("QPlainTextEdit", "outlinedText");
     s.add(note, box(grey.shade(50), b.outline, 8) + QStringLiteral(" padding: 4px 6px;") + textStyle(b.text, 15));
-    s.add(note + QStringLiteral(":focus"), QStringLiteral("border: 2px solid %1; padding: 3px 5px;").arg(css(b.accent)));
+    s.add(note + QStringLiteral(":focus"), QStringLiteral("border: 2px solid %1; padding: 3px 5px;").arg(colourCss(b.accent)));
 }
 
 } // namespace

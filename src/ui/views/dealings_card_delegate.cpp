@@ -11,8 +11,8 @@
 
 namespace {
 
-constexpr int kOuterX = 16;     // card to the list's edges
-constexpr int kOuterY = 6;      // card to the cards above and below
+constexpr int kCardOuterX = 16;     // card to the list's edges
+constexpr int kCardOuterY = 6;      // card to the cards above and below
 constexpr int kPadding = 16;    // inside the card
 constexpr int kSquare = 48;     // the icon square
 constexpr int kHeadLine = 22;   // type name and date
@@ -28,7 +28,7 @@ int DealingsCardDelegate::cardHeight(int detailRows) {
     int inner = kHeadLine + kAmountLine;
     if (detailRows > 0)
         inner += kBoxGap + 2 * kBoxPadding + detailRows * kRowHeight;
-    return 2 * kOuterY + 2 * kPadding + std::max(inner, kSquare);
+    return 2 * kCardOuterY + 2 * kPadding + std::max(inner, kSquare);
 }
 
 QSize DealingsCardDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const {
@@ -40,7 +40,7 @@ void DealingsCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     const QColor colour = index.data(DealingsListModel::ColourRole).value<QColor>();
-    const QRect card = option.rect.adjusted(kOuterX, kOuterY, -kOuterX, -kOuterY);
+    const QRect card = option.rect.adjusted(kCardOuterX, kCardOuterY, -kCardOuterX, -kCardOuterY);
 
     // The card: white, rounded, a faint border.
     painter->setPen(QPen(MaterialColors::grey.shade(200), 1));

@@ -26,7 +26,7 @@ namespace {
 
 enum Page { loadingPageIndex, listPageIndex, noRecordsPageIndex, noMatchesPageIndex };
 
-QString css(const QColor &c) { return c.name(QColor::HexArgb); }
+QString dealingsCss(const QColor &c) { return c.name(QColor::HexArgb); }
 
 } // namespace
 
@@ -185,7 +185,7 @@ QWidget *DealingsScreen::_buildSearchRow() {
         QStringLiteral("QLineEdit { background: %1; border: 1px solid transparent; border-radius: 21px;"
                        " padding: 0 12px; font-size: 14px; }"
                        "QLineEdit:focus { border-color: %2; }")
-            .arg(css(MaterialColors::grey.shade(100)), css(accent())));
+            .arg(dealingsCss(MaterialColors::grey.shade(100)), dealingsCss(accent())));
     _clearSearch = new QToolButton(_searchController);
     _clearSearch->setObjectName(QStringLiteral("clearSearchButton"));
     _clearSearch->setAutoRaise(true);
@@ -219,7 +219,7 @@ QWidget *DealingsScreen::_buildSummaryBar() {
     auto *bar = new QFrame(this);
     bar->setObjectName(QStringLiteral("summaryBar"));
     bar->setStyleSheet(
-        QStringLiteral("#summaryBar { background: %1; border-radius: 8px; }").arg(css(_setup.bandColour)));
+        QStringLiteral("#summaryBar { background: %1; border-radius: 8px; }").arg(dealingsCss(_setup.bandColour)));
     auto *outer = new QWidget(this);
     auto *outerLayout = new QHBoxLayout(outer);
     outerLayout->setContentsMargins(16, 0, 16, 8);
@@ -231,14 +231,14 @@ QWidget *DealingsScreen::_buildSummaryBar() {
     _summary = new QLabel(bar);
     _summary->setObjectName(QStringLiteral("summaryText"));
     _summary->setTextFormat(Qt::PlainText);
-    _summary->setStyleSheet(QStringLiteral("color: %1;").arg(css(text)));
+    _summary->setStyleSheet(QStringLiteral("color: %1;").arg(dealingsCss(text)));
     layout->addWidget(_summary, 1);
     _clearFilters = new QPushButton(QStringLiteral("清除筛选"), bar);
     _clearFilters->setObjectName(QStringLiteral("clearFiltersButton"));
     _clearFilters->setFlat(true);
     _clearFilters->setCursor(Qt::PointingHandCursor);
     _clearFilters->setStyleSheet(
-        QStringLiteral("QPushButton { color: %1; border: none; padding: 4px 8px; }").arg(css(accent())));
+        QStringLiteral("QPushButton { color: %1; border: none; padding: 4px 8px; }").arg(dealingsCss(accent())));
     layout->addWidget(_clearFilters);
     connect(_clearFilters, &QPushButton::clicked, this, [this] { _resetFilters(); });
     return outer;
@@ -254,7 +254,7 @@ void DealingsScreen::_refresh() {
     _filterButton->setProperty("active", filtered);
     _filterButton->setIcon(PaintedIcons::tune(filtered ? QColor(Qt::white) : MaterialColors::grey.shade(600), 22));
     _filterButton->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: none; border-radius: 12px; }")
-                                     .arg(css(filtered ? accent() : MaterialColors::grey.shade(100))));
+                                     .arg(dealingsCss(filtered ? accent() : MaterialColors::grey.shade(100))));
 
     if (_isLoading)
         _pages->setCurrentIndex(loadingPageIndex);

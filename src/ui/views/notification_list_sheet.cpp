@@ -27,7 +27,7 @@ enum Page { Loading, Failed, Empty, List };
 // A drag down by more than this closes the sheet.
 constexpr qreal closingDrag = 80;
 
-QLabel *iconLabel(QWidget *parent, const QIcon &icon, int size) {
+QLabel *sheetIconLabel(QWidget *parent, const QIcon &icon, int size) {
     auto *label = new QLabel(parent);
     label->setPixmap(icon.pixmap(size, size));
     label->setAlignment(Qt::AlignCenter);
@@ -106,7 +106,7 @@ NotificationListSheet::NotificationListSheet(QWidget *context, qint64 workspaceI
     auto *header = new QHBoxLayout;
     header->setContentsMargins(16, 10, 12, 10);
     header->setSpacing(8);
-    header->addWidget(iconLabel(this, PaintedIcons::bellOutline(MaterialColors::orange.primary(), 22), 22));
+    header->addWidget(sheetIconLabel(this, PaintedIcons::bellOutline(MaterialColors::orange.primary(), 22), 22));
     _title->setObjectName(QStringLiteral("sheetTitle"));
     _title->setTextFormat(Qt::PlainText);
     _title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: bold; color: #212121;"));
@@ -141,7 +141,7 @@ NotificationListSheet::NotificationListSheet(QWidget *context, qint64 workspaceI
     auto *failed = new QWidget(_content);
     auto *failedLayout = new QVBoxLayout(failed);
     failedLayout->addStretch();
-    failedLayout->addWidget(iconLabel(failed, PaintedIcons::errorCircle(MaterialColors::red.primary(), 48), 48));
+    failedLayout->addWidget(sheetIconLabel(failed, PaintedIcons::errorCircle(MaterialColors::red.primary(), 48), 48));
     failedLayout->addWidget(textLabel(failed, QStringLiteral("errorText"), QStringLiteral("加载失败"),
                                       QStringLiteral("font-size: 15px; color: #616161;")));
     auto *retry = new QPushButton(QStringLiteral("重试"), failed);
@@ -156,7 +156,7 @@ NotificationListSheet::NotificationListSheet(QWidget *context, qint64 workspaceI
     auto *empty = new QWidget(_content);
     auto *emptyLayout = new QVBoxLayout(empty);
     emptyLayout->addStretch();
-    emptyLayout->addWidget(iconLabel(empty, PaintedIcons::inbox(MaterialColors::grey.shade(400), 56), 56));
+    emptyLayout->addWidget(sheetIconLabel(empty, PaintedIcons::inbox(MaterialColors::grey.shade(400), 56), 56));
     emptyLayout->addWidget(textLabel(empty, QStringLiteral("emptyText"), QStringLiteral("暂无消息"),
                                      QStringLiteral("font-size: 16px; color: #757575;")));
     emptyLayout->addWidget(textLabel(empty, QStringLiteral("emptyHint"), QStringLiteral("其他成员的操作会显示在这里"),

@@ -196,7 +196,7 @@ Page buildPage(QWidget *screen, const QString &partyName, const PageLook &look, 
     const ListHeading heading = buildListHeading(badgeLetter(partyName), look.headingTitle, swatch.primary(), screen);
     page.countChip = heading.countChip;
     layout->addWidget(heading.line);
-    layout->addWidget(divider(screen));
+    layout->addWidget(RecordScreenParts::divider(screen));
 
     page.pages = buildContentPages(swatch.primary(), look.emptyIcon, screen);
     page.pages.stack->setObjectName(QStringLiteral("recordsContent"));

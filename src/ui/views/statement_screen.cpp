@@ -33,7 +33,7 @@ namespace {
 constexpr int kRowHeight = 34;
 constexpr int kGroupRowHeight = 30;
 
-QString css(const QColor &colour) { return colour.name(); }
+QString statementCss(const QColor &colour) { return colour.name(); }
 
 void applyColumnWidths(QHeaderView *header, const QList<StatementColumn> &columns) {
     for (int i = 0; i < columns.size(); ++i)
@@ -58,7 +58,7 @@ QLabel *countChip(const QColor &colour, QWidget *parent) {
                                .arg(colour.red())
                                .arg(colour.green())
                                .arg(colour.blue())
-                               .arg(css(colour)),
+                               .arg(statementCss(colour)),
                            parent);
     return chip;
 }
@@ -271,7 +271,7 @@ void StatementScreen::_buildContent() {
         heading->addWidget(iconLabel(
             kind == Section::payment ? PaintedIcons::wallet(colour, 18) : PaintedIcons::shoppingCart(colour, 18), 18, host));
         heading->addWidget(plainLabel(sectionTitle(kind),
-                                     QStringLiteral("color: %1; font-size: 14px; font-weight: bold;").arg(css(colour)), host));
+                                     QStringLiteral("color: %1; font-size: 14px; font-weight: bold;").arg(statementCss(colour)), host));
         heading->addStretch();
         count = countChip(kind == Section::payment ? MaterialColors::blue.primary() : MaterialColors::green.primary(), host);
         heading->addWidget(count);
@@ -314,7 +314,7 @@ void StatementScreen::_buildContent() {
     _groupTree->setStyleSheet(QStringLiteral("QTreeView { background: white; border: none; }"
                                              "QHeaderView::section { background: %1; color: #424242; font-weight: bold;"
                                              " padding: 6px 8px; border: none; border-bottom: 1px solid #E0E0E0; }")
-                                  .arg(css(MaterialColors::blue.shade(50))));
+                                  .arg(statementCss(MaterialColors::blue.shade(50))));
     connect(_groupTree, &QTreeView::clicked, this, [this](const QModelIndex &index) {
         if (index.parent().isValid() || RowKind(index.data(KindRole).toInt()) != RowKind::day)
             return;

@@ -1,4 +1,5 @@
 #include "export/chinese_font_loader.h"
+#include "database_test_support.h"
 #include "export/csv_pdf_builder.h"
 #include "fake_business_server.h"
 #include "test_support.h"
@@ -25,11 +26,6 @@ namespace {
 const QString dejaVuRegular = QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
 const QString dejaVuBold = QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf");
 const QString downloadedFont = QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf");
-
-QByteArray fileBytes(const QString &path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // The stdout of a poppler tool run on the PDF bytes.
 QString popplerOutput(const QString &tool, const QByteArray &pdf, const QStringList &options = {}) {

@@ -9,8 +9,8 @@
 
 namespace {
 
-constexpr int kPadding = 12;
-constexpr int kHeaderHeight = 30;
+constexpr int kBubblePadding = 12;
+constexpr int kBubbleHeaderHeight = 30;
 constexpr int kPanelPadding = 8;
 constexpr int kSpacing = 8;
 constexpr int kCopyRow = 20;
@@ -42,7 +42,7 @@ AnswerBubble::AnswerBubble(QWidget *parent) : QWidget(parent) {
     row->addStretch(1);
 
     auto *column = new QVBoxLayout(_bubble);
-    column->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
+    column->setContentsMargins(kBubblePadding, kBubblePadding, kBubblePadding, kBubblePadding);
     column->setSpacing(kSpacing);
 
     _panel = new QFrame(_bubble);
@@ -56,7 +56,7 @@ AnswerBubble::AnswerBubble(QWidget *parent) : QWidget(parent) {
     _header->setText(QStringLiteral("推理过程"));
     _header->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     _header->setAutoRaise(true);
-    _header->setFixedHeight(kHeaderHeight);
+    _header->setFixedHeight(kBubbleHeaderHeight);
     _header->setCursor(Qt::PointingHandCursor);
     _header->setStyleSheet(QStringLiteral("QToolButton { color: #6A1B9A; border: none; }"));
     connect(_header, &QToolButton::clicked, this, &AnswerBubble::reasoningToggled);
@@ -126,11 +126,11 @@ int AnswerBubble::_markdownHeight(int inner) const {
 }
 
 int AnswerBubble::heightForWidth(int width) const {
-    const int inner = _bubbleWidth(width) - 2 * kPadding;
+    const int inner = _bubbleWidth(width) - 2 * kBubblePadding;
     // The borders of the bubble and the panel take a pixel on each side.
-    int height = 2 * verticalGap + 2 * kPadding + 2 + _markdownHeight(inner) + kSpacing + kCopyRow;
+    int height = 2 * verticalGap + 2 * kBubblePadding + 2 + _markdownHeight(inner) + kSpacing + kCopyRow;
     if (_hasPanel) {
-        height += kHeaderHeight + kPanelPadding + 2 + kSpacing;
+        height += kBubbleHeaderHeight + kPanelPadding + 2 + kSpacing;
         if (_expanded)
             height += _reasoningBody->heightForWidth(inner - 2 * kPanelPadding - 2);
     }

@@ -42,7 +42,7 @@ QFrame *card(QWidget *parent, const QString &name) {
     return frame;
 }
 
-QLabel *plainLabel(const QString &text, QWidget *parent, const char *name) {
+QLabel *compareLabel(const QString &text, QWidget *parent, const char *name) {
     auto *label = new QLabel(parent);
     label->setObjectName(QString::fromLatin1(name));
     label->setTextFormat(Qt::PlainText);
@@ -147,11 +147,11 @@ QWidget *DataCompareScreen::_buildInfoCard(QWidget *parent) {
     auto *column = new QVBoxLayout(frame);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(8);
-    QLabel *title = plainLabel(QStringLiteral("数据差异对比"), frame, "infoTitle");
+    QLabel *title = compareLabel(QStringLiteral("数据差异对比"), frame, "infoTitle");
     title->setAlignment(Qt::AlignCenter);
     title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: bold; border: none;"));
     column->addWidget(title);
-    QLabel *lines = plainLabel(QStringLiteral("左右两侧可独立选择数据源（Workspace 或 JSON 文件）。\n"
+    QLabel *lines = compareLabel(QStringLiteral("左右两侧可独立选择数据源（Workspace 或 JSON 文件）。\n"
                                               "支持本地/云端 Workspace 任意对比、Workspace 与 JSON 对比、JSON 与 JSON 对比。\n"
                                               "对比按 9 张业务表执行，重点基于业务字段（名称/日期/金额等），不会依赖 ID 编号，也不会写入任何数据。"),
                                frame, "infoText");
@@ -168,7 +168,7 @@ QWidget *DataCompareScreen::_buildSourceCard(QWidget *parent, bool isLeft, const
     auto *column = new QVBoxLayout(frame);
     column->setContentsMargins(12, 12, 12, 12);
     column->setSpacing(8);
-    QLabel *heading = plainLabel(title, frame, "sourceTitle");
+    QLabel *heading = compareLabel(title, frame, "sourceTitle");
     heading->setStyleSheet(QStringLiteral("font-size: 15px; font-weight: bold; border: none;"));
     column->addWidget(heading);
     w.wsType = _buildSourceTypeButton(frame, QStringLiteral("WS"), "wsTypeButton");
@@ -219,11 +219,11 @@ QWidget *DataCompareScreen::_buildWorkspacePicker(QWidget *parent, bool isLeft) 
     auto *nameRow = new QHBoxLayout;
     nameRow->setSpacing(6);
     nameRow->addStretch(1);
-    w.workspaceName = plainLabel(QString(), w.workspacePicker, "workspaceName");
+    w.workspaceName = compareLabel(QString(), w.workspacePicker, "workspaceName");
     w.workspaceName->setWordWrap(true);
     w.workspaceName->setStyleSheet(QStringLiteral("border: none;"));
     nameRow->addWidget(w.workspaceName);
-    w.storageBadge = plainLabel(QString(), w.workspacePicker, "storageBadge");
+    w.storageBadge = compareLabel(QString(), w.workspacePicker, "storageBadge");
     nameRow->addWidget(w.storageBadge);
     nameRow->addStretch(1);
     column->addLayout(nameRow);
@@ -239,7 +239,7 @@ QWidget *DataCompareScreen::_buildJsonPicker(QWidget *parent, bool isLeft) {
     connect(w.jsonButton, &QPushButton::clicked, this,
             [this, isLeft] { detached(_pickJsonFile(isLeft), QStringLiteral("读取 JSON 失败: ")); });
     column->addWidget(w.jsonButton);
-    w.jsonLabel = plainLabel(QString(), w.jsonPicker, "jsonLabel");
+    w.jsonLabel = compareLabel(QString(), w.jsonPicker, "jsonLabel");
     w.jsonLabel->setAlignment(Qt::AlignCenter);
     w.jsonLabel->setWordWrap(true);
     w.jsonLabel->setStyleSheet(QStringLiteral("border: none;"));

@@ -80,7 +80,7 @@ QVariant WorkspacePickerModel::data(const QModelIndex &index, int role) const {
 namespace {
 // One workspace card: icon, name (bold, at most two lines, elided) and the storage badge; the
 // selected one outlined and in the primary colour.
-class WorkspaceCardDelegate : public QStyledItemDelegate {
+class PickerCardDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
@@ -161,7 +161,7 @@ WorkspacePickerSheet::WorkspacePickerSheet(QWidget *context, const QList<Workspa
     _list = new QListView(this);
     _list->setObjectName(QStringLiteral("workspaceList"));
     _list->setModel(_model);
-    _list->setItemDelegate(new WorkspaceCardDelegate(_list));
+    _list->setItemDelegate(new PickerCardDelegate(_list));
     _list->setUniformItemSizes(true);
     _list->setFrameShape(QFrame::NoFrame);
     _list->setMouseTracking(true);

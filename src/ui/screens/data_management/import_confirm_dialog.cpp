@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 
 namespace {
-const QColor kGreen(0x2E, 0x7D, 0x32);
+const QColor kImportGreen(0x2E, 0x7D, 0x32);
 const QColor kGreyCell(0xEE, 0xEE, 0xEE);
 
 QLabel *plain(const QString &text, QWidget *parent, const char *name, const QString &style) {
@@ -56,7 +56,7 @@ QTableView *sidewaysTable(DetailTableModel *model, QWidget *parent, const char *
 }
 
 DetailTableModel::Row infoRow(const QString &label, const QString &value) {
-    return DetailTableModel::Row{{label, value}, QColor(), {QColor(0x61, 0x61, 0x61), kGreen}, {false, true}};
+    return DetailTableModel::Row{{label, value}, QColor(), {QColor(0x61, 0x61, 0x61), kImportGreen}, {false, true}};
 }
 } // namespace
 
@@ -145,7 +145,7 @@ QWidget *ImportConfirmDialog::_buildCounts(QWidget *parent, const WorkspaceImpor
         counts << QString::number(count);
     }
     const DetailTableModel::Row header{labels, kGreyCell, {}, {}};
-    const DetailTableModel::Row values{counts, QColor(), QList<QColor>(counts.size(), kGreen), QList<bool>(counts.size(), true)};
+    const DetailTableModel::Row values{counts, QColor(), QList<QColor>(counts.size(), kImportGreen), QList<bool>(counts.size(), true)};
     column->addWidget(sidewaysTable(new DetailTableModel({}, {header, values}, nullptr), frame, "countsTable"));
     return frame;
 }

@@ -8,7 +8,7 @@
 
 namespace {
 const QColor green(0x4C, 0xAF, 0x50);
-const QColor darkGreen(0x1B, 0x5E, 0x20);
+const QColor tocDarkGreen(0x1B, 0x5E, 0x20);
 const QColor paleGreen(0xE8, 0xF5, 0xE9);
 
 // Paints one outline entry: indentation by level, a dot before levels 2 to 4, the title in at
@@ -56,7 +56,7 @@ public:
         font.setPixelSize(item.level == 1 ? 15 : item.level == 2 ? 14 : 13);
         font.setBold(item.level <= 2);
         p->setFont(font);
-        p->setPen(current ? darkGreen : item.level == 1 ? Qt::black : QColor(0x61, 0x61, 0x61));
+        p->setPen(current ? tocDarkGreen : item.level == 1 ? Qt::black : QColor(0x61, 0x61, 0x61));
         const QRect text(x, r.top() + 4, right - x, r.height() - 8);
         const QFontMetrics metrics(font);
         // Two lines at most, the second cut with an ellipsis.

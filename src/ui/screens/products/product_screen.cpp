@@ -35,7 +35,7 @@
 
 namespace {
 
-constexpr const MaterialSwatch &kColour = MaterialColors::green;
+constexpr const MaterialSwatch &kProductColour = MaterialColors::green;
 constexpr int kPageSize = 1000;
 
 EntityListPage::Look productLook() {
@@ -190,10 +190,10 @@ ProductScreen::Openers ProductScreen::defaultOpeners() {
 }
 
 ProductScreen::ProductScreen(Openers openers, QWidget *parent)
-    : ProductScreen(std::move(openers), new ProductListModel, new ProductCardDelegate(kColour), parent) {}
+    : ProductScreen(std::move(openers), new ProductListModel, new ProductCardDelegate(kProductColour), parent) {}
 
 ProductScreen::ProductScreen(Openers openers, ProductListModel *model, ProductCardDelegate *delegate, QWidget *parent)
-    : EntityListPage(productLook(), kColour, model, delegate, parent), _openers(std::move(openers)),
+    : EntityListPage(productLook(), kProductColour, model, delegate, parent), _openers(std::move(openers)),
       _productRepository(std::make_shared<ProductRepository>()),
       _supplierRepository(std::make_shared<SupplierRepository>()), _apiService(ApiService::instance()), _model(model),
       _delegate(delegate) {
@@ -225,7 +225,7 @@ QWidget *ProductScreen::_buildSupplierFilter() {
     row->setContentsMargins(16, 2, 16, 8);
     row->setSpacing(8);
     auto *icon = new QLabel(_supplierLine);
-    icon->setPixmap(PaintedIcons::tune(kColour.shade(700), 20).pixmap(20, 20));
+    icon->setPixmap(PaintedIcons::tune(kProductColour.shade(700), 20).pixmap(20, 20));
     row->addWidget(icon);
     _supplierBox = new QComboBox(_supplierLine);
     _supplierBox->setObjectName(QStringLiteral("supplierFilter"));
@@ -236,7 +236,7 @@ QWidget *ProductScreen::_buildSupplierFilter() {
                        "QComboBox::drop-down { border: none; width: 28px; }"
                        "QComboBox QAbstractItemView { border-radius: %1px; }")
             .arg(getDropdownBorderRadius())
-            .arg(kColour.primary().name()));
+            .arg(kProductColour.primary().name()));
     row->addWidget(_supplierBox, 1);
     connect(_supplierBox, &QComboBox::activated, this, [this](int index) {
         const QVariant value = _supplierBox->itemData(index);
@@ -375,7 +375,7 @@ void ProductScreen::_showProductDetailDialog(const Product &product) {
          }},
     };
     EntityDetailDialog::open(QStringLiteral("product"), QStringLiteral("产品"), product.id, product.name, std::move(data),
-                             kColour, std::move(actions), this);
+                             kProductColour, std::move(actions), this);
 }
 
 void ProductScreen::_viewProductTransactions(const Json &product) {

@@ -12,7 +12,7 @@ namespace {
 
 const QString kUnspecified = QStringLiteral("未指定");
 
-QString noteLine(const QString &note) {
+QString moneyNoteLine(const QString &note) {
     QString line = note;
     line.replace(QLatin1Char('\n'), QLatin1Char(' '));
     return QStringLiteral("备注: ") + line;
@@ -154,7 +154,7 @@ QList<RecordRow> MoneyListScreen::buildRows() const {
         }
         money.payment = RecordBadge{payment, _kind.paymentColour.shade(700), _kind.paymentColour.shade(50)};
         if (r.note && !r.note->isEmpty())
-            money.note = noteLine(*r.note);
+            money.note = moneyNoteLine(*r.note);
         row.money = std::move(money);
         row.search.id = r.id;
         row.search.texts = {party.toLower(), employee.toLower(), r.date.toLower(), r.note.value_or(QString()).toLower(),

@@ -12,9 +12,9 @@ namespace {
 
 constexpr int kMarginX = 12;
 constexpr int kMarginY = 5;
-constexpr int kPadding = 12;
+constexpr int kCardPadding = 12;
 constexpr int kTitleHeight = 24;
-constexpr int kLineHeight = 22;
+constexpr int kCardLineHeight = 22;
 constexpr int kButton = 32;
 constexpr int kDateHeight = 18;
 constexpr int kIcon = 16;
@@ -42,9 +42,9 @@ QRect RecordCardDelegate::cardRect(const QRect &rowRect) { return rowRect.adjust
 QRect RecordCardDelegate::buttonRect(const QRect &rowRect, const QModelIndex &index, int position) const {
     const QRect card = cardRect(rowRect);
     const int count = int(buttons(index).size());
-    const int right = card.right() - kPadding + 4;
+    const int right = card.right() - kCardPadding + 4;
     // A money card has its buttons in its first row, beside the date.
-    const int top = _isMoneyCard(index) ? card.top() + kPadding - 4 : card.top() + kPadding + kDateHeight + 2;
+    const int top = _isMoneyCard(index) ? card.top() + kCardPadding - 4 : card.top() + kCardPadding + kDateHeight + 2;
     return QRect(right - (count - position) * kButton + 1, top, kButton, kButton);
 }
 
@@ -52,8 +52,8 @@ QSize RecordCardDelegate::sizeHint(const QStyleOptionViewItem &option, const QMo
     if (_isMoneyCard(index))
         return QSize(option.rect.width() > 0 ? option.rect.width() : 360, _moneyCardHeight(index) + 2 * kMarginY);
     const int lines = index.data(RecordListModel::LineCountRole).toInt();
-    const int content = qMax(kTitleHeight + 4 + lines * kLineHeight, kDateHeight + 2 + kButton);
-    return QSize(option.rect.width() > 0 ? option.rect.width() : 360, content + 2 * kPadding + 2 * kMarginY);
+    const int content = qMax(kTitleHeight + 4 + lines * kCardLineHeight, kDateHeight + 2 + kButton);
+    return QSize(option.rect.width() > 0 ? option.rect.width() : 360, content + 2 * kCardPadding + 2 * kMarginY);
 }
 
 void RecordCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const {
@@ -69,7 +69,7 @@ void RecordCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
         return;
     }
 
-    const int inner = card.left() + kPadding;
+    const int inner = card.left() + kCardPadding;
     const int buttonsWidth = int(buttons(index).size()) * kButton;
     const QFont base = option.font;
 
@@ -79,7 +79,7 @@ void RecordCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     painter->setPen(MaterialColors::grey.shade(600));
     const QString date = index.data(RecordListModel::DateTextRole).toString();
     const int dateWidth = qMin(QFontMetrics(dateFont).horizontalAdvance(date), card.width() / 2);
-    const QRect dateRect(card.right() - kPadding - dateWidth, card.top() + kPadding, dateWidth, kDateHeight);
+    const QRect dateRect(card.right() - kCardPadding - dateWidth, card.top() + kCardPadding, dateWidth, kDateHeight);
     painter->drawText(dateRect, Qt::AlignRight | Qt::AlignVCenter,
                       QFontMetrics(dateFont).elidedText(date, Qt::ElideRight, dateRect.width()));
 
@@ -90,7 +90,7 @@ void RecordCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
         const QFont badgeFont = sizedFont(base, 12, QFont::Bold);
         const QString text = badge.toString();
         const int width = QFontMetrics(badgeFont).horizontalAdvance(text) + 12;
-        const QRectF box(inner, card.top() + kPadding + 2, width, kTitleHeight - 4);
+        const QRectF box(inner, card.top() + kCardPadding + 2, width, kTitleHeight - 4);
         QPainterPath badgePath;
         badgePath.addRoundedRect(box, 4, 4);
         painter->fillPath(badgePath, index.data(RecordListModel::BadgeBackgroundRole).value<QColor>());
@@ -102,7 +102,7 @@ void RecordCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     const QFont titleFont = sizedFont(base, 15, QFont::Bold);
     painter->setFont(titleFont);
     painter->setPen(QColor(0x21, 0x21, 0x21));
-    const QRect titleRect(titleLeft, card.top() + kPadding, dateRect.left() - titleLeft - 8, kTitleHeight);
+    const QRect titleRect(titleLeft, card.top() + kCardPadding, dateRect.left() - titleLeft - 8, kTitleHeight);
     painter->drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter,
                       QFontMetrics(titleFont).elidedText(index.data(RecordListModel::TitleRole).toString(),
                                                          Qt::ElideRight, titleRect.width()));
@@ -115,15 +115,15 @@ void RecordCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     painter->setPen(QColor(0x42, 0x42, 0x42));
     const QFontMetrics metrics(lineFont);
     const int lines = index.data(RecordListModel::LineCountRole).toInt();
-    int y = card.top() + kPadding + kTitleHeight + 4;
-    for (int line = 0; line < lines; ++line, y += kLineHeight) {
+    int y = card.top() + kCardPadding + kTitleHeight + 4;
+    for (int line = 0; line < lines; ++line, y += kCardLineHeight) {
         const QIcon icon = index.data(RecordListModel::FirstLineIconRole + line).value<QIcon>();
-        icon.paint(painter, QRect(inner, y + (kLineHeight - kIcon) / 2, kIcon, kIcon));
+        icon.paint(painter, QRect(inner, y + (kCardLineHeight - kIcon) / 2, kIcon, kIcon));
         const int textLeft = inner + kIcon + 6;
         // The first lines share their height with the buttons.
-        const bool besideButtons = y < card.top() + kPadding + kDateHeight + 2 + kButton;
-        const int textRight = besideButtons ? card.right() - kPadding - buttonsWidth - 4 : card.right() - kPadding;
-        const QRect textRect(textLeft, y, textRight - textLeft, kLineHeight);
+        const bool besideButtons = y < card.top() + kCardPadding + kDateHeight + 2 + kButton;
+        const int textRight = besideButtons ? card.right() - kCardPadding - buttonsWidth - 4 : card.right() - kCardPadding;
+        const QRect textRect(textLeft, y, textRight - textLeft, kCardLineHeight);
         painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter,
                           metrics.elidedText(index.data(RecordListModel::lineRole(line)).toString(), Qt::ElideRight,
                                              textRect.width()));

@@ -76,7 +76,7 @@ QVariant WorkspaceMemberModel::data(const QModelIndex &index, int role) const {
 
 namespace {
 constexpr int kAvatar = 40;
-constexpr int kLine = 20;
+constexpr int kMemberLine = 20;
 constexpr int kSmallLine = 18;
 
 QRect cardOf(const QRect &item, WorkspaceMemberDelegate::Layout layout) {
@@ -101,7 +101,7 @@ QSize WorkspaceMemberDelegate::sizeHint(const QStyleOptionViewItem &option, cons
     const int width = option.rect.width() > 0 ? option.rect.width() : 400;
     if (_layout == Layout::DetailRow)
         return QSize(width, 60);
-    int height = 8 + 14 + kLine + 4 + kLine + 14;
+    int height = 8 + 14 + kMemberLine + 4 + kMemberLine + 14;
     if (!index.data(WorkspaceMemberModel::InviterTextRole).toString().isEmpty())
         height += kSmallLine;
     if (!index.data(WorkspaceMemberModel::JoinedTextRole).toString().isEmpty())
@@ -171,21 +171,21 @@ void WorkspaceMemberDelegate::paint(QPainter *p, const QStyleOptionViewItem &opt
     const QString name = nameMetrics.elidedText(m.username, Qt::ElideRight, qMax(30, right - left - (tagOnNameLine ? tagWidth : 0)));
     p->setFont(nameFont);
     p->setPen(QColor(0x21, 0x21, 0x21));
-    p->drawText(QRect(left, y, right - left, kLine), Qt::AlignLeft | Qt::AlignVCenter, name);
+    p->drawText(QRect(left, y, right - left, kMemberLine), Qt::AlignLeft | Qt::AlignVCenter, name);
     if (tagOnNameLine) {
         p->setFont(smallFont);
         p->setPen(grey);
-        p->drawText(QRect(left + nameMetrics.horizontalAdvance(name) + 6, y, tagWidth, kLine), Qt::AlignLeft | Qt::AlignVCenter, tag);
+        p->drawText(QRect(left + nameMetrics.horizontalAdvance(name) + 6, y, tagWidth, kMemberLine), Qt::AlignLeft | Qt::AlignVCenter, tag);
     }
-    y += kLine + 4;
+    y += kMemberLine + 4;
     // Second line: the role pill, then the tag (members screen) or the inviter (detail card).
-    int x = WorkspaceLook::paintPill(p, left, y + kLine / 2, pillFont, roleName, roleColour) + 8;
+    int x = WorkspaceLook::paintPill(p, left, y + kMemberLine / 2, pillFont, roleName, roleColour) + 8;
     p->setFont(smallFont);
     p->setPen(grey);
     if (_layout == Layout::ManagementCard) {
         if (isCurrentUser)
-            p->drawText(QRect(x, y, right - x, kLine), Qt::AlignLeft | Qt::AlignVCenter, tag);
-        y += kLine;
+            p->drawText(QRect(x, y, right - x, kMemberLine), Qt::AlignLeft | Qt::AlignVCenter, tag);
+        y += kMemberLine;
         for (const QString &line : {inviter, index.data(WorkspaceMemberModel::JoinedTextRole).toString()}) {
             if (line.isEmpty())
                 continue;
@@ -199,7 +199,7 @@ void WorkspaceMemberDelegate::paint(QPainter *p, const QStyleOptionViewItem &opt
         }
     } else {
         if (!inviter.isEmpty())
-            p->drawText(QRect(x, y, right - x, kLine), Qt::AlignLeft | Qt::AlignVCenter,
+            p->drawText(QRect(x, y, right - x, kMemberLine), Qt::AlignLeft | Qt::AlignVCenter,
                         QFontMetrics(smallFont).elidedText(inviter, Qt::ElideRight, qMax(0, right - x)));
         // The online badge at the right end.
         const bool online = index.data(WorkspaceMemberModel::OnlineTextRole).toString() == QLatin1String("在线");
