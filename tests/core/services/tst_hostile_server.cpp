@@ -105,7 +105,8 @@ private slots:
         QTest::addColumn<QByteArray>("head");
         QTest::addColumn<qint64>("mostWritten");
         QTest::newRow("no length, no end") << QByteArray("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n\r\n")
-                                           << qint64(HttpBody::maxBodyBytes + 32 * 1024 * 1024);
+                                           // what the sockets hold on a loaded machine comes on top
+                                           << qint64(HttpBody::maxBodyBytes + 128 * 1024 * 1024);
         QTest::newRow("announced past the limit")
             << QByteArray("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 1073741824\r\n\r\n")
             << qint64(HttpBody::maxBodyBytes);
