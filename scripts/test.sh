@@ -5,16 +5,17 @@
 #   CXX         compiler (default clang++-16; g++ works too, as a second compiler)
 #   SANITIZE=1  builds with AddressSanitizer + UBSan (no benchmarks); any report fails the run
 #   TESTS       a ctest -R pattern: only the tests it matches are built and run (default: all)
+#   VALDRIN_CCACHE=OFF  compiles without ccache (CI: its cache starts empty)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 source scripts/compiler.sh
 
 BUILD_DIR="${BUILD_DIR:-build}"
-CMAKE_ARGS=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DVALDRIN_BUILD_TESTS=ON -DCMAKE_CXX_COMPILER="$VALDRIN_CXX")
-# Every test links the whole application statically, so full debug info made each executable
-# some 170 MB and the two builds over 30 GB. Line tables keep file and line in failure reports
-# and backtraces at a fraction of that, and link faster.
+CMAKE_ARGS=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DVALDRIN_BUILD_TESTS=ON -DCMAKE_CXX_COMPILER="$VALDRIN_CXX"
+  -DVALDRIN_CCACHE="${VALDRIN_CCACHE:-ON}")
+# Line tables keep file and line in failure reports and backtraces at a fraction of the size of
+# full debug info (which once made the two builds over 30 GB), and link faster.
 case "$VALDRIN_CXX" in
   *clang*) CMAKE_ARGS+=(-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -gline-tables-only -DNDEBUG") ;;
   *) CMAKE_ARGS+=(-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG") ;;
@@ -35,7 +36,9 @@ fi
 cmake -S . -B "$BUILD_DIR" -G Ninja "${CMAKE_ARGS[@]}"
 
 export QT_QPA_PLATFORM=offscreen
-CTEST_ARGS=(--output-on-failure --parallel "$(nproc)" --timeout 600)
+# Two test programs a core: much of a test's time goes to waiting on loopback answers and event
+# loops, and one a core leaves the cores idle for that time.
+CTEST_ARGS=(--output-on-failure --parallel "$(( 2 * $(nproc) ))" --timeout 600)
 if [ -n "${TESTS:-}" ]; then
   CTEST_ARGS+=(-R "$TESTS")
   # Build only the executables of the chosen tests (and what they need).
