@@ -1,6 +1,7 @@
 #include "views/statement_columns.h"
 
 #include "widgets/material_colors.h"
+#include "widgets/plain_tool_tip.h"
 
 #include <QFont>
 
@@ -117,8 +118,9 @@ QVariant cellData(const Json &row, StatementColumn column, int role, bool small)
     case Qt::DisplayRole:
         return displayText(row, column);
     case Qt::ToolTipRole:
-        return column == StatementColumn::note || column == StatementColumn::product ? QVariant(displayText(row, column))
-                                                                                      : QVariant();
+        return column == StatementColumn::note || column == StatementColumn::product
+                   ? QVariant(plainToolTip(displayText(row, column)))
+                   : QVariant();
     case ChipColourRole:
         return column == StatementColumn::type ? QVariant(rowColour(row)) : QVariant();
     case Qt::ForegroundRole:

@@ -20,6 +20,7 @@
 #include "widgets/count_badge.h"
 #include "widgets/custom_bottom_navigation.h"
 #include "widgets/notification_icon.h"
+#include "widgets/plain_tool_tip.h"
 
 #include <QLabel>
 #include <QListView>
@@ -58,8 +59,8 @@ class TstMainScreen : public QObject {
     int countPolls() { return int(server().requestsTo("GET", countPath).size()); }
 
     // A workspace of `storage` with the signed-in user and `others` more members, made current.
-    void makeWorkspace(const QString &storage, int others) {
-        _workspace = _env->state().addWorkspace(_env->userId(), QStringLiteral("合伙账本"), storage)["id"].get<qint64>();
+    void makeWorkspace(const QString &storage, int others, const QString &name = QStringLiteral("合伙账本")) {
+        _workspace = _env->state().addWorkspace(_env->userId(), name, storage)["id"].get<qint64>();
         for (int i = 0; i < others; ++i) {
             const qint64 user = server().addUser(QStringLiteral("member%1").arg(i), QStringLiteral("secret"));
             _env->state().addMember(_workspace, user, QStringLiteral("editor"));
@@ -274,6 +275,18 @@ private slots:
     }
 
     // No current workspace: the cached name or "选择Workspace", no bell, nothing fetched.
+    // A workspace's name is its members' text: shown and hinted as written, never as markup.
+    void workspaceNameIsPlainText() {
+        const QString name = QStringLiteral("<b>合伙</b>账本");
+        makeWorkspace(QStringLiteral("server"), 0, name);
+        MainScreen *screen = open();
+        QTRY_VERIFY(screen->currentWorkspace().has_value());
+        auto *title = screen->findChild<QLabel *>("workspaceTitleText");
+        QCOMPARE(title->textFormat(), Qt::PlainText);
+        QCOMPARE(title->text(), name);
+        QCOMPARE(title->toolTip(), plainToolTip(name));
+    }
+
     void noWorkspace() {
         ApiService::instance().clearWorkspaceId();
         MainScreen *screen = open();

@@ -233,6 +233,26 @@ private slots:
         QVERIFY(next.holds());
     }
 
+    // A local import that waits for a backup goes on after its screen is closed, from what it
+    // took before the wait, and shows nothing.
+    void aWaitingLocalImportOutlivesItsScreen() {
+        localWorkspace();
+        AutoBackupService::resetForTests();
+        AutoBackupService::RunGuard backup = await(AutoBackupService::instance().holdRunGuard());
+        WorkspaceDataManagementScreen *screen = open();
+        QPointer<WorkspaceDataManagementScreen> alive(screen);
+        QTest::mouseClick(startImport(screen, JsonUtils::dumpUtf8(exportFile(_server->username(), 12)))
+                              ->findChild<QPushButton *>("confirmButton"),
+                          Qt::LeftButton);
+        QTRY_VERIFY(_shell->window->findChild<ProgressDialog *>());
+        QVERIFY(_shell->navigator->pop());
+        QTRY_VERIFY(!alive);
+        backup.release();
+        QTRY_COMPARE(SelfCoverMarker::read(12), std::optional<qint64>(1714541112500));
+        QCOMPARE(queryNow("SELECT name FROM customers WHERE workspaceId = 12 ORDER BY name").size(), 2);
+        QCOMPARE(snackBar(), QStringLiteral("<none>"));
+    }
+
     void anAnswerWithoutCountsAndAFailure() {
         serverWorkspace("admin");
         FAKE_SERVER_ONLY(*_server, "scripts the answers");

@@ -2,6 +2,7 @@
 
 #include "books/field_translator.h"
 #include "screens/audit_log/log_detail_tables.h"
+#include "widgets/plain_tool_tip.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -41,7 +42,7 @@ public:
     ElidedLabel(QString text, QWidget *parent) : QLabel(parent), _full(std::move(text)) {
         setTextFormat(Qt::PlainText);
         setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        setToolTip(_full);
+        setToolTip(plainToolTip(_full));
         setText(_full);
     }
 

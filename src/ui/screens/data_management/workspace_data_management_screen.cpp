@@ -255,7 +255,9 @@ QCoro::Task<> WorkspaceDataManagementScreen::_overwrite(qint64 workspaceId, std:
             const Json answer = co_await service.overwriteServer(workspaceId, *file);
             message = QStringLiteral("数据导入成功！\n") + WorkspaceImportFile::countLine(answer);
         } else {
-            co_await _importDataToLocal(workspaceId, (*file)["data"]);
+            // Only values taken before the wait: the screen may have been closed meanwhile.
+            WorkspaceOverwriteService service(clock);
+            co_await service.overwriteLocal(workspaceId, (*file)["data"], OverwriteVariant::import);
         }
         closeProgress();
         SelfCoverMarker::write(workspaceId, clock);
@@ -270,11 +272,6 @@ QCoro::Task<> WorkspaceDataManagementScreen::_overwrite(qint64 workspaceId, std:
         if (self)
             showSnackBar(this, QStringLiteral("导入失败: ") + failureTextForm(e));
     }
-}
-
-QCoro::Task<> WorkspaceDataManagementScreen::_importDataToLocal(qint64 workspaceId, Json data) {
-    WorkspaceOverwriteService service(_clock);
-    co_await service.overwriteLocal(workspaceId, std::move(data), OverwriteVariant::import);
 }
 
 void WorkspaceDataManagementScreen::_openDataCompareFromImportDialog(OverlayDialog *dialog, std::shared_ptr<const Json> file,

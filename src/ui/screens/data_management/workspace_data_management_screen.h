@@ -43,7 +43,6 @@ public:
     void _openDataCompareFromImportDialog(OverlayDialog *dialog, std::shared_ptr<const Json> file, const QString &fileName);
 
 private:
-    QCoro::Task<> _importDataToLocal(qint64 workspaceId, Json data);
     QCoro::Task<> _overwrite(qint64 workspaceId, std::shared_ptr<const Json> file);
     void _refresh();
 

@@ -1,4 +1,5 @@
 #include "screens/help/toc_list_view.h"
+#include "widgets/plain_tool_tip.h"
 
 #include <QPainter>
 #include <QScrollBar>
@@ -87,7 +88,7 @@ TocListView::TocListView(QList<HelpToc::TocItem> items, int currentIndex, std::f
     setItemDelegate(new TocDelegate(_items, _currentIndex, this));
     for (const HelpToc::TocItem &item : _items) {
         auto *row = new QListWidgetItem(item.title, this);
-        row->setToolTip(item.title);
+        row->setToolTip(plainToolTip(item.title));
     }
     connect(this, &QListWidget::clicked, this, [this](const QModelIndex &index) {
         if (_onItemTap)

@@ -20,6 +20,7 @@
 #include "widgets/material_colors.h"
 #include "widgets/notification_icon.h"
 #include "widgets/painted_icons.h"
+#include "widgets/plain_tool_tip.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -288,7 +289,7 @@ void MainScreen::_refresh() {
     else if (_cachedWorkspaceName)
         name = *_cachedWorkspaceName;
     _title->setText(_title->fontMetrics().elidedText(name, Qt::ElideRight, _title->maximumWidth()));
-    _title->setToolTip(name);
+    _title->setToolTip(plainToolTip(name));
     // A tool button sizes itself by its own text; this one holds a layout of labels instead.
     _titleButton->setMinimumSize(_titleButton->layout()->sizeHint());
 
