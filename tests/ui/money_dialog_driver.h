@@ -28,7 +28,8 @@ public:
         const QString text = alert->windowTitle() + QLatin1Char('|') +
                              alert->findChild<QLabel *>(QStringLiteral("dialogContent"))->text();
         QTest::mouseClick(alert->findChild<QPushButton *>(QStringLiteral("okButton")), Qt::LeftButton);
-        QTest::qWaitFor([] { return !shownTopLevel<ErrorDialog>(); }, 2000);
+        if (!QTest::qWaitFor([] { return !shownTopLevel<ErrorDialog>(); }, 2000))
+            return QStringLiteral("<the alert did not close>");
         return text;
     }
     QString resultText() const {

@@ -30,7 +30,8 @@ struct Rig {
     }
     // Nothing of a case is left on its way when its servers go.
     ~Rig() {
-        QTest::qWaitFor([this] { return !store.isSyncing() && ApiService::instance().requestsInFlight() == 0; }, 20000);
+        if (!QTest::qWaitFor([this] { return !store.isSyncing() && ApiService::instance().requestsInFlight() == 0; }, 20000))
+            qWarning("a case left a request running");
     }
     FakeBusinessServer &business() { return ws.isServer() ? ws.server() : *account.localModeServer(); }
     void setSetting(const char *key, const Json &value) { business().state().settingsOf(account.userId())[key] = value; }

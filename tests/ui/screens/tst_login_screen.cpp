@@ -71,14 +71,16 @@ LoginScreen::Timings immediateGuide() {
     return t;
 }
 
-// For a silent server: the screen's probe gives up after 200 ms, and the server client, made
-// anew here, gives up its own requests (the sign-in's probe and attempts) after a second.
+// For a silent server: the screen's probe gives up after 200 ms.
 LoginScreen::Timings silentServerTimings(LoginScreen::Timings t = fastTimings()) {
     t.probeTimeout = 200ms;
     t.serverTestTimeout = 300ms;
-    ApiService::resetForTests(fastTimeouts(1000ms));
     return t;
 }
+
+// For a silent server: the server client, made anew, gives up its own requests (the sign-in's
+// probe and attempts) after a second.
+void shortenRequestLimits() { ApiService::resetForTests(fastTimeouts(1000ms)); }
 
 FakeJson parsed(const char *text) { return FakeJson::parse(text); }
 } // namespace
@@ -301,6 +303,8 @@ private slots:
         QFETCH(QString, message);
         _server->script("POST", QStringLiteral("/api/auth/login"),
                         silent ? FakeReply::silence() : FakeReply::raw(status, body, "application/json"));
+        if (silent)
+            shortenRequestLimits();
         open(silent ? silentServerTimings() : fastTimings());
         fill(QStringLiteral("alice"), QStringLiteral("wrong"));
         submit();
@@ -390,6 +394,7 @@ private slots:
         prefs().remove(QStringLiteral("server_url"));
         prefs().setString(QStringLiteral("https_url"), a.baseUrl());
         prefs().setString(QStringLiteral("lan_url"), b.baseUrl());
+        shortenRequestLimits();
         open(silentServerTimings());
         QTRY_COMPARE(status(), QStringLiteral("检查连接中..."));
         QVERIFY(_screen->isChecking());
@@ -415,6 +420,7 @@ private slots:
     void noConnectionDialogWhileSigningIn() {
         SilentServer silent;
         setAddresses(silent.baseUrl(), silent.baseUrl(), silent.baseUrl());
+        shortenRequestLimits();
         open(silentServerTimings(immediateGuide()));
         fill(QStringLiteral("alice"), QStringLiteral("pw1"));
         submit(); // its own probe of the silent address outlasts the screen's
@@ -578,6 +584,7 @@ private slots:
     void closedDuringProbeShowsNothing() {
         SilentServer silent;
         setAddresses(silent.baseUrl(), silent.baseUrl(), silent.baseUrl());
+        shortenRequestLimits();
         open(silentServerTimings(immediateGuide()));
         QTRY_COMPARE(silent.connectionCount(), 1);
         delete _screen.data();
