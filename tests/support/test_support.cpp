@@ -119,3 +119,15 @@ std::unique_ptr<FakeBusinessServer> startSignedInFakeServer() {
     ApiService::instance().setToken(server->issueToken(server->addUser(QStringLiteral("u"), QStringLiteral("p"))));
     return server;
 }
+
+QCoro::Task<ApiResponse<Json>> sendWrite(const QByteArray &method, const QString &path) {
+    ApiService &api = ApiService::instance();
+    if (method == "POST") {
+        ApiService::Options options;
+        options.body = Json::object();
+        return api.post(path, {}, options);
+    }
+    if (method == "PUT")
+        return api.put(path, Json::object());
+    return api.del(path);
+}

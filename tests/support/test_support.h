@@ -50,6 +50,10 @@ void forgetServerAddresses();
 ApiService::Timeouts fastTimeouts(std::chrono::milliseconds attempt = std::chrono::milliseconds(3000),
                                   std::chrono::milliseconds pause = std::chrono::milliseconds(50));
 
+// One write through the server client by its method ("POST", "PUT" or "DELETE"), with an empty
+// object as its body (none for DELETE), for tests that hold for every write alike.
+QCoro::Task<ApiResponse<Json>> sendWrite(const QByteArray &method, const QString &path);
+
 class FakeBusinessServer;
 
 // A fake business server on port 0 that the server client talks to, with the user "u" signed

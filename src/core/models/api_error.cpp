@@ -46,6 +46,11 @@ ApiError ApiError::timeout() {
     return ApiError(QStringLiteral("连接超时，请检查网络连接和服务器地址"), QString(ErrorCodes::timeout));
 }
 
+ApiError ApiError::outcomeUnknown() {
+    return ApiError(QStringLiteral("连接在请求发出后中断，无法确定操作是否成功，请刷新后查看结果"),
+                    QString(ErrorCodes::outcomeUnknown));
+}
+
 ApiError ApiError::versionTooOld(const QString &message, const std::optional<QString> &minVersion,
                                  const std::optional<QString> &currentVersion) {
     Json details = Json::object();
@@ -66,7 +71,13 @@ bool ApiError::isVersionTooOld() const {
     return errorCode == ErrorCodes::versionTooOld || errorCode == ErrorCodes::versionRequired || statusCode == 426;
 }
 
-bool ApiError::isNetworkError() const { return errorCode == ErrorCodes::network; }
+// The connection failed either way: whoever tells a network failure from a refusal of the
+// server's (the address fallback, the password check) treats both alike.
+bool ApiError::isNetworkError() const {
+    return errorCode == ErrorCodes::network || errorCode == ErrorCodes::outcomeUnknown;
+}
+
+bool ApiError::isOutcomeUnknown() const { return errorCode == ErrorCodes::outcomeUnknown; }
 
 bool ApiError::isTimeoutError() const { return errorCode == ErrorCodes::timeout; }
 

@@ -27,6 +27,9 @@ public:
     static ApiError fromHttpResponse(int status, const std::optional<Json> &body);
     static ApiError network();
     static ApiError timeout();
+    // A write whose connection broke after the request went out: the server may or may not have
+    // applied it. It counts as a network error as well (`isNetworkError`).
+    static ApiError outcomeUnknown();
     static ApiError versionTooOld(const QString &message, const std::optional<QString> &minVersion,
                                   const std::optional<QString> &currentVersion);
     static ApiError unauthorized();
@@ -39,6 +42,7 @@ public:
     bool isVersionTooOld() const;
     bool isNetworkError() const;
     bool isTimeoutError() const;
+    bool isOutcomeUnknown() const;
     bool isRaisedByApplication() const { return _raisedByApplication; }
     std::optional<QString> minVersion() const;
 
@@ -55,6 +59,7 @@ inline constexpr const char *unknown = "UNKNOWN_ERROR";
 inline constexpr const char *server = "SERVER_ERROR";
 inline constexpr const char *network = "NETWORK_ERROR";
 inline constexpr const char *timeout = "TIMEOUT_ERROR";
+inline constexpr const char *outcomeUnknown = "OUTCOME_UNKNOWN";
 inline constexpr const char *versionTooOld = "VERSION_TOO_OLD";
 inline constexpr const char *versionRequired = "VERSION_REQUIRED";
 inline constexpr const char *unauthorized = "UNAUTHORIZED";

@@ -34,11 +34,23 @@ std::unique_ptr<ApiService> &apiServiceSlot() {
 QByteArray encodeQueryPart(const QString &text) { return QUrl::toPercentEncoding(text); }
 
 // A failure is one that never reached the server when the connection could not even be made:
-// only then may a POST be sent again without risking a second application of it.
+// only then may a write be sent again without risking a second application of it.
 bool neverReachedServer(const HttpResult &r) {
     return !r.answered && !r.timedOut &&
            (r.error == QNetworkReply::ConnectionRefusedError || r.error == QNetworkReply::HostNotFoundError);
 }
+
+// Whether the transfer itself broke, as opposed to an error Qt derives from the answer's status
+// (404 is ContentNotFoundError): the connection failed or was closed under the reply.
+bool brokenTransfer(QNetworkReply::NetworkError e) {
+    const bool connectionLevel = e > QNetworkReply::NoError && e <= QNetworkReply::UnknownNetworkError;
+    const bool proxyLevel = e >= QNetworkReply::ProxyConnectionRefusedError && e <= QNetworkReply::UnknownProxyError &&
+                            e != QNetworkReply::ProxyAuthenticationRequiredError;
+    return connectionLevel || proxyLevel || e == QNetworkReply::ContentReSendError;
+}
+
+// How much of an answer Qt's network thread may hold before this client has taken it.
+constexpr qint64 readBufferBytes = 1024 * 1024;
 
 QString tooLargeMessage() {
     return QStringLiteral("服务器返回的数据过大（超过 %1 MiB），已停止接收").arg(HttpBody::maxBodyBytes / (1024 * 1024));
@@ -194,19 +206,14 @@ QCoro::Task<HttpResult> ApiService::_sendOnce(QByteArray method, QUrl url,
         request.setRawHeader("Content-Type", "application/json; charset=utf-8");
 
     QNetworkAccessManager &nam = _client();
-    QNetworkReply *reply = nullptr;
-    if (method == "GET") {
-        reply = nam.get(request);
-    } else if (method == "POST") {
-        // Only the client's retry rule may send a POST again: see OneShotBody.
-        reply = postOnce(nam, request, body.value_or(QByteArray()));
-    } else if (method == "PUT") {
-        reply = nam.put(request, body.value_or(QByteArray()));
-    } else if (method == "DELETE") {
-        reply = body ? nam.sendCustomRequest(request, "DELETE", *body) : nam.deleteResource(request);
-    } else {
-        reply = nam.sendCustomRequest(request, method, body.value_or(QByteArray()));
-    }
+    // Only the client's retry rule may send a write again (see OneShotBody): Qt's own resend
+    // after a dropped keep-alive connection would apply a PUT or DELETE twice and answer the
+    // second with 409 or 404.
+    QNetworkReply *reply =
+        method == "GET" ? nam.get(request) : sendOnce(nam, request, method, body.value_or(QByteArray()));
+    // Without a bound Qt's network thread reads on while this thread is busy (a slow parse), and
+    // holds gigabytes of an endless body before `readyRead` gets to the size limit below.
+    reply->setReadBufferSize(readBufferBytes);
 
     HttpResult result;
     // The time limit aborts the reply, which then finishes like any other. (Waiting for
@@ -253,7 +260,16 @@ QCoro::Task<HttpResult> ApiService::_sendOnce(QByteArray method, QUrl url,
     if (!tooLarge)
         takeBody();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (status.isValid()) {
+    // Qt ends an answer whose connection closed mid-body now with an error, now as complete,
+    // whatever its Content-Length said (Qt drops that header when it inflates the body itself).
+    const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
+    const bool cutShort = announced.isValid() && received.size() < announced.toLongLong();
+    if (status.isValid() && !tooLarge && (cutShort || brokenTransfer(reply->error()))) {
+        // The status line came, the rest did not: what was received is no answer, and a write
+        // may or may not have been applied.
+        result.error = QNetworkReply::RemoteHostClosedError;
+        result.errorText = QStringLiteral("服务器未发完答复就关闭了连接");
+    } else if (status.isValid()) {
         result.answered = true;
         result.status = status.toInt();
         result.reasonPhrase = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
@@ -324,7 +340,9 @@ QCoro::Task<HttpResult> ApiService::_executeRequest(QByteArray method, QUrl url,
     const bool includeAuth = method == "POST" ? options.includeAuth : true;
     const std::optional<qint64> workspaceId =
         (method == "GET" || method == "POST") ? options.workspaceId : std::nullopt;
-    const bool isPost = method == "POST";
+    // A write that reached the server may have been applied: it is sent once, and again only
+    // when its connection could not even be opened.
+    const bool isWrite = method != "GET";
 
     HttpResult last;
     for (int attempt = 1; attempt <= 2; ++attempt) {
@@ -354,8 +372,8 @@ QCoro::Task<HttpResult> ApiService::_executeRequest(QByteArray method, QUrl url,
                 throw ApiError::unauthorized();
             if (last.status < 500)
                 co_return last;
-            // A POST that reached the server may have been applied: its answer stands.
-            if (attempt == 1 && !isPost) {
+            // A write's answer stands, whatever it says.
+            if (attempt == 1 && !isWrite) {
                 qInfo().noquote() << QStringLiteral("服务器错误，准备重试...");
                 co_await _retryPause();
                 continue;
@@ -366,7 +384,7 @@ QCoro::Task<HttpResult> ApiService::_executeRequest(QByteArray method, QUrl url,
             qInfo().noquote() << QStringLiteral("请求超时 (尝试 %1/2)").arg(attempt);
         else
             qInfo().noquote() << QStringLiteral("请求异常: %1 (尝试 %2/2)").arg(last.errorText).arg(attempt);
-        if (attempt == 1 && (!isPost || neverReachedServer(last)))
+        if (attempt == 1 && (!isWrite || neverReachedServer(last)))
             co_await _retryPause();
         else
             break;
@@ -374,6 +392,10 @@ QCoro::Task<HttpResult> ApiService::_executeRequest(QByteArray method, QUrl url,
     if (last.timedOut) {
         qInfo().noquote() << QStringLiteral("所有重试失败：超时");
         throw ApiError::timeout();
+    }
+    if (isWrite && !neverReachedServer(last)) {
+        qInfo().noquote() << QStringLiteral("写请求已发出但连接中断，结果未知");
+        throw ApiError::outcomeUnknown();
     }
     qInfo().noquote() << QStringLiteral("所有重试失败：网络错误");
     throw ApiError::network();

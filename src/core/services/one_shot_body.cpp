@@ -16,11 +16,14 @@ qint64 OneShotBody::readData(char *data, qint64 maxSize) {
     return n;
 }
 
-QNetworkReply *postOnce(QNetworkAccessManager &nam, QNetworkRequest request, QByteArray body) {
+QNetworkReply *sendOnce(QNetworkAccessManager &nam, QNetworkRequest request, const QByteArray &method,
+                        QByteArray body) {
     auto *once = new OneShotBody(std::move(body));
     request.setHeader(QNetworkRequest::ContentLengthHeader, once->bytesAvailable());
     request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
-    QNetworkReply *reply = nam.post(request, once);
+    QNetworkReply *reply = method == "POST"  ? nam.post(request, once)
+                           : method == "PUT" ? nam.put(request, once)
+                                             : nam.sendCustomRequest(request, method, once);
     once->setParent(reply);
     return reply;
 }

@@ -2,10 +2,12 @@
 
 #include <QByteArray>
 #include <QIODevice>
+#include <QNetworkRequest>
+
+#include <utility>
 
 class QNetworkAccessManager;
 class QNetworkReply;
-class QNetworkRequest;
 
 // A request body the network layer can read once and never rewind. Qt resends a request by
 // itself when its connection (a reused keep-alive one, or even a fresh one) closes before the
@@ -30,5 +32,12 @@ private:
     qint64 _pos = 0;
 };
 
-// POSTs `body` as a OneShotBody: the request reaches the server at most once.
-QNetworkReply *postOnce(QNetworkAccessManager &nam, QNetworkRequest request, QByteArray body);
+// Sends `body` as a OneShotBody with `method` (POST, PUT, DELETE ...): the request reaches the
+// server at most once. A request without a body goes out with an empty one, because Qt resends
+// a body-less request as freely as a rewindable one.
+QNetworkReply *sendOnce(QNetworkAccessManager &nam, QNetworkRequest request, const QByteArray &method,
+                        QByteArray body);
+// POSTs `body` as a OneShotBody.
+inline QNetworkReply *postOnce(QNetworkAccessManager &nam, QNetworkRequest request, QByteArray body) {
+    return sendOnce(nam, std::move(request), QByteArrayLiteral("POST"), std::move(body));
+}

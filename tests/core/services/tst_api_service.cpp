@@ -12,6 +12,12 @@ namespace {
 
 FakeJson parsed(const char *text) { return FakeJson::parse(text); }
 
+void addWriteRows() {
+    QTest::addColumn<QByteArray>("method");
+    for (const char *method : {"POST", "PUT", "DELETE"})
+        QTest::newRow(method) << QByteArray(method);
+}
+
 } // namespace
 
 class TstApiService : public QObject {
@@ -158,31 +164,38 @@ private slots:
     void retryPauseIsHalfASecondByDefault() {
         ApiService::resetForTests(ApiService::Timeouts{});
         api().setBaseUrl(_server->baseUrl());
-        _server->script("PUT", "/api/p", FakeReply::raw(500, ""));
-        _server->script("PUT", "/api/p", FakeReply::ok(nullptr));
+        _server->script("GET", "/api/p", FakeReply::raw(500, ""));
+        _server->script("GET", "/api/p", FakeReply::ok(nullptr));
         QElapsedTimer timer;
         timer.start();
-        await(api().put(QStringLiteral("/api/p"), Json::object()));
+        await(api().get(QStringLiteral("/api/p")));
         QVERIFY2(timer.elapsed() >= 490, qPrintable(QString::number(timer.elapsed())));
-        QCOMPARE(_server->requestsTo("PUT", "/api/p").size(), 2);
+        QCOMPARE(_server->requestsTo("GET", "/api/p").size(), 2);
     }
 
-    // A POST that reached the server may have been applied: it is never sent twice.
-    void postIsNeverSentTwiceOnceItReachedTheServer() {
-        _server->script("POST", "/api/sales", FakeReply::raw(503, ""), -1);
-        QCOMPARE(errorOf(api().post(QStringLiteral("/api/sales"))).statusCode, 503);
-        QCOMPARE(_server->requestsTo("POST", "/api/sales").size(), 1);
+    // A write that reached the server may have been applied: it is never sent twice, whether the
+    // server failed it or never answered.
+    void writeIsNeverSentTwiceOnceItReachedTheServer_data() { addWriteRows(); }
+    void writeIsNeverSentTwiceOnceItReachedTheServer() {
+        QFETCH(QByteArray, method);
+        _server->script(method, "/api/sales", FakeReply::raw(503, ""), -1);
+        QCOMPARE(errorOf(sendWrite(method, QStringLiteral("/api/sales"))).statusCode, 503);
+        QCOMPARE(_server->requestsTo(method, "/api/sales").size(), 1);
 
         SilentServer silent;
         api().setBaseUrl(silent.baseUrl());
-        QCOMPARE(errorOf(api().post(QStringLiteral("/api/sales"))).errorCode, QStringLiteral("TIMEOUT_ERROR"));
+        QCOMPARE(errorOf(sendWrite(method, QStringLiteral("/api/sales"))).errorCode, QStringLiteral("TIMEOUT_ERROR"));
         QCOMPARE(silent.connectionCount(), 1);
     }
 
-    void postIsRetriedWhenItNeverReachedTheServer() {
+    // A connection that could not be opened carried nothing: the write is tried again, and fails
+    // as a plain network error.
+    void writeIsRetriedWhenItNeverReachedTheServer_data() { addWriteRows(); }
+    void writeIsRetriedWhenItNeverReachedTheServer() {
+        QFETCH(QByteArray, method);
         api().setBaseUrl(closedPortUrl());
         LogCapture log;
-        QCOMPARE(errorOf(api().post(QStringLiteral("/api/sales"))).errorCode, QStringLiteral("NETWORK_ERROR"));
+        QCOMPARE(errorOf(sendWrite(method, QStringLiteral("/api/sales"))).errorCode, QStringLiteral("NETWORK_ERROR"));
         QVERIFY(log.contains(QStringLiteral("API 请求尝试 2/2")));
     }
 

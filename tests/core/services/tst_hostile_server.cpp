@@ -9,9 +9,13 @@
 
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QDeadlineTimer>
+#include <QSemaphore>
+#include <QThread>
 #include <QtTest>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -26,9 +30,8 @@ void answerOk(QTcpSocket *socket) {
 }
 
 // Writes `head` and then bytes without end, a few MiB ahead of the reader, until the client
-// goes (or a quarter GiB, should it never go). Returns the count of body bytes written.
-std::shared_ptr<qint64> pour(QTcpSocket *socket, const QByteArray &head) {
-    auto written = std::make_shared<qint64>(0);
+// goes (or a quarter GiB, should it never go), counting the body bytes in `written`.
+void pour(QTcpSocket *socket, const QByteArray &head, std::shared_ptr<std::atomic<qint64>> written) {
     socket->write(head);
     const QByteArray chunk(1024 * 1024, 'x');
     const auto more = [socket, written, chunk] {
@@ -40,8 +43,51 @@ std::shared_ptr<qint64> pour(QTcpSocket *socket, const QByteArray &head) {
     };
     QObject::connect(socket, &QTcpSocket::bytesWritten, socket, more);
     more();
-    return written;
 }
+
+const QByteArray endlessHead("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n\r\n");
+
+// Pours an endless answer to every request from a thread of its own, so that it goes on while
+// the test's thread is blocked.
+class PouringThread : public QThread {
+public:
+    PouringThread() {
+        start();
+        _listening.acquire();
+    }
+    ~PouringThread() override {
+        quit();
+        wait();
+    }
+    QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(_port); }
+    qint64 written() const { return *_written; }
+
+protected:
+    void run() override {
+        QTcpServer server;
+        if (!server.listen(QHostAddress::LocalHost, 0))
+            qFatal("PouringThread: cannot listen on 127.0.0.1");
+        _port = server.serverPort();
+        QObject::connect(&server, &QTcpServer::newConnection, &server, [this, &server] {
+            while (QTcpSocket *socket = server.nextPendingConnection()) {
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    socket->readAll();
+                    if (!socket->property("pouring").toBool()) {
+                        socket->setProperty("pouring", true);
+                        pour(socket, endlessHead, _written);
+                    }
+                });
+            }
+        });
+        _listening.release();
+        exec();
+    }
+
+private:
+    QSemaphore _listening;
+    quint16 _port = 0;
+    std::shared_ptr<std::atomic<qint64>> _written = std::make_shared<std::atomic<qint64>>(0);
+};
 
 // A gzip body of `inflated` zero bytes, made without holding them: a few hundred KB for 300 MiB.
 QByteArray gzipOfZeros(qint64 inflated) {
@@ -64,40 +110,48 @@ private slots:
     void init() { _env = std::make_unique<TestEnvironment>(fastTimeouts(10s)); }
     void cleanup() { _env.reset(); }
 
-    // The server answers the first request of a keep-alive connection, then reads the second
-    // and closes without answering. A POST may have been applied: it reaches the server once and
-    // the call fails; a GET is sent again on a new connection and succeeds.
+    // The server reads a request and closes without answering, on a fresh connection or on a
+    // keep-alive one that has answered before. A write may have been applied: it reaches the
+    // server once, neither Qt nor the client sends it again, and its outcome is unknown. A GET
+    // is asked again on a new connection and succeeds.
     void connectionClosedUnderARequest_data() {
         QTest::addColumn<QByteArray>("method");
-        QTest::addColumn<int>("arrivals");
-        QTest::newRow("post") << QByteArray("POST") << 1;
-        QTest::newRow("get") << QByteArray("GET") << 2;
+        QTest::addColumn<bool>("keptConnection");
+        for (const QByteArray &method : {QByteArray("POST"), QByteArray("PUT"), QByteArray("DELETE")}) {
+            QTest::newRow(method + " on a fresh connection") << method << false;
+            QTest::newRow(method + " on a kept connection") << method << true;
+        }
+        QTest::newRow("GET on a kept connection") << QByteArray("GET") << true;
     }
     void connectionClosedUnderARequest() {
         QFETCH(QByteArray, method);
-        QFETCH(int, arrivals);
-        RawHttpServer server([](QTcpSocket *socket, int connection, int nth) {
-            if (connection == 0 && nth == 1)
+        QFETCH(bool, keptConnection);
+        RawHttpServer *self = nullptr;
+        RawHttpServer server([&self, method](QTcpSocket *socket, int, int) {
+            if (self->received.last().path == "/api/sales" && self->count(method, "/api/sales") == 1)
                 socket->disconnectFromHost();
             else
                 answerOk(socket);
         });
+        self = &server;
         api().setBaseUrl(server.baseUrl());
-        QCOMPARE(await(api().get(QStringLiteral("/api/warm"))).data->get<int>(), 1);
+        if (keptConnection)
+            QCOMPARE(await(api().get(QStringLiteral("/api/warm"))).data->get<int>(), 1);
 
         LogCapture log;
-        if (method == "POST") {
-            Json body = Json::object();
-            body["quantity"] = 2;
-            QCOMPARE(errorOf(api().post(QStringLiteral("/api/sales"), {}, {.body = body})).errorCode,
-                     QStringLiteral("NETWORK_ERROR"));
-            QVERIFY(!log.contains(QStringLiteral("API 请求尝试 2/2")));
-            QVERIFY(log.contains(QStringLiteral("请求异常: 服务器未答复就关闭了连接 (尝试 1/2)")));
+        const QString path = QStringLiteral("/api/sales");
+        if (method == "GET") {
+            QCOMPARE(await(api().get(path)).data->get<int>(), 1);
+            QCOMPARE(server.count(method, "/api/sales"), 2);
         } else {
-            QCOMPARE(await(api().get(QStringLiteral("/api/sales"))).data->get<int>(), 1);
+            const ApiError e = errorOf(sendWrite(method, path));
+            QCOMPARE(e.errorCode, QStringLiteral("OUTCOME_UNKNOWN"));
+            QCOMPARE(e.message, QStringLiteral("连接在请求发出后中断，无法确定操作是否成功，请刷新后查看结果"));
+            QVERIFY(!log.contains(QStringLiteral("API 请求尝试 2/2")));
+            QCOMPARE(server.count(method, "/api/sales"), 1);
         }
-        QCOMPARE(server.count(method, "/api/sales"), arrivals);
-        QCOMPARE(server.received.first().connection, server.received.at(1).connection); // the connection was reused
+        if (keptConnection)
+            QCOMPARE(server.received.first().connection, server.received.at(1).connection);
     }
 
     // Bodies past the limit are cut off as they come, whether announced or not.
@@ -114,15 +168,65 @@ private slots:
     void oversizedBodiesAreCutOff() {
         QFETCH(QByteArray, head);
         QFETCH(qint64, mostWritten);
-        std::shared_ptr<qint64> written;
-        RawHttpServer server([&](QTcpSocket *socket, int, int) { written = pour(socket, head); });
+        auto written = std::make_shared<std::atomic<qint64>>(0);
+        RawHttpServer server([&](QTcpSocket *socket, int, int) { pour(socket, head, written); });
         api().setBaseUrl(server.baseUrl());
         const ApiError e = errorOf(api().get(QStringLiteral("/api/huge")));
         QCOMPARE(e.errorCode, QStringLiteral("SERVER_ERROR"));
         QCOMPARE(e.message, QStringLiteral("服务器返回的数据过大（超过 32 MiB），已停止接收"));
         QCOMPARE(server.count("GET", "/api/huge"), 1); // an answer too large is not asked for again
-        QVERIFY(written);
         QVERIFY2(*written < mostWritten, qPrintable(QString::number(*written)));
+    }
+
+    // While this thread is busy (a slow parse), Qt's network thread holds no more than a bounded
+    // part of an endless body: the server stalls instead of pouring on into memory. Once this
+    // thread is free the answer ends as too large.
+    void endlessBodyWhileBusy() {
+        PouringThread server;
+        api().setBaseUrl(server.baseUrl());
+        QCoro::Task<ApiResponse<Json>> request = api().get(QStringLiteral("/api/endless"));
+        // Under way, and far from the size limit.
+        const QDeadlineTimer started(10s);
+        while (server.written() < 8 * 1024 * 1024 && !started.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+        const qint64 before = server.written();
+        QVERIFY2(before >= 8 * 1024 * 1024 && before < HttpBody::maxBodyBytes, qPrintable(QString::number(before)));
+        const QDeadlineTimer busy(1500ms);
+        while (!busy.hasExpired() && server.written() - before < 256 * 1024 * 1024)
+            QThread::yieldCurrentThread();
+        const qint64 pouredWhileBusy = server.written() - before;
+        QVERIFY2(pouredWhileBusy < 64 * 1024 * 1024, qPrintable(QString::number(pouredWhileBusy)));
+        const ApiError e = errorOf(std::move(request));
+        QCOMPARE(e.message, QStringLiteral("服务器返回的数据过大（超过 32 MiB），已停止接收"));
+    }
+
+    // An answer that ends before its announced end is no answer, however readable its start: a
+    // GET fails after its retry, and a write, sent once, has an unknown outcome.
+    void shortBodyIsAFailure_data() {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("errorCode");
+        QTest::addColumn<int>("arrivals");
+        QTest::newRow("GET") << QByteArray("GET") << "NETWORK_ERROR" << 2;
+        QTest::newRow("POST") << QByteArray("POST") << "OUTCOME_UNKNOWN" << 1;
+        QTest::newRow("PUT") << QByteArray("PUT") << "OUTCOME_UNKNOWN" << 1;
+        QTest::newRow("DELETE") << QByteArray("DELETE") << "OUTCOME_UNKNOWN" << 1;
+    }
+    void shortBodyIsAFailure() {
+        QFETCH(QByteArray, method);
+        QFETCH(QString, errorCode);
+        QFETCH(int, arrivals);
+        // 40 bytes of 1000, readable as they are.
+        const QByteArray answer = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 1000\r\n\r\n"
+                                  R"({"success":true,"message":"ok","data":1})";
+        RawHttpServer server([answer](QTcpSocket *socket, int, int) {
+            socket->write(answer);
+            socket->disconnectFromHost();
+        });
+        api().setBaseUrl(server.baseUrl());
+        const QString path = QStringLiteral("/api/short");
+        const ApiError e = method == "GET" ? errorOf(api().get(path)) : errorOf(sendWrite(method, path));
+        QCOMPARE(e.errorCode, errorCode);
+        QCOMPARE(server.count(method, "/api/short"), arrivals);
     }
 
     void compressionBombIsRefused() {
