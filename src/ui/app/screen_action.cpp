@@ -17,10 +17,17 @@ void show(QWidget *page, const ScreenActionOptions &options, const QString &mess
 
 } // namespace
 
+QString unknownOutcomeReloadedText() {
+    return QStringLiteral("连接在请求发出后中断，无法确定操作是否成功，已重新加载列表");
+}
+
 ScreenActionOptions prefixedSnackBarFailures(QWidget *page, const QString &prefix) {
     ScreenActionOptions options;
     options.failureText = prefix.endsWith(QStringLiteral(": ")) ? prefix.chopped(2) : prefix;
-    options.showApiError = [page, prefix](const ApiError &e) { showErrorSnackBar(page, prefix + e.message); };
+    // "更新角色失败: " would call failed what may have been done.
+    options.showApiError = [page, prefix](const ApiError &e) {
+        showErrorSnackBar(page, e.isOutcomeUnknown() ? e.message : prefix + e.message);
+    };
     return options;
 }
 
@@ -31,13 +38,16 @@ QCoro::Task<bool> runScreenAction(QWidget *page, ScreenActionOptions options, st
     if (options.setBusy)
         options.setBusy(true);
     bool succeeded = false;
+    std::optional<ApiError> unknownOutcome; // reloaded for below: no co_await inside a handler
     try {
         co_await action();
         succeeded = true;
     } catch (const ApiError &e) {
         qInfo().noquote() << options.failureText + QStringLiteral(" (ApiError): ") + e.message +
                                  QStringLiteral(", 错误代码: ") + e.errorCode.value_or(QStringLiteral("null"));
-        if (self && options.showApiError)
+        if (e.isOutcomeUnknown() && options.reloadAfterUnknownOutcome)
+            unknownOutcome = e;
+        else if (self && options.showApiError)
             options.showApiError(e);
         else if (self)
             show(page, options, e.message);
@@ -45,6 +55,21 @@ QCoro::Task<bool> runScreenAction(QWidget *page, ScreenActionOptions options, st
         qInfo().noquote() << options.failureText + QStringLiteral(" (未知错误): ") + QString::fromUtf8(e.what());
         if (self)
             show(page, options, options.failureText);
+    }
+    if (unknownOutcome && self) {
+        QString text = unknownOutcomeReloadedText();
+        try {
+            co_await options.reloadAfterUnknownOutcome();
+        } catch (const std::exception &e) {
+            qInfo().noquote() << options.failureText + QStringLiteral(" (重新加载失败): ") + QString::fromUtf8(e.what());
+            text = unknownOutcome->message;
+        }
+        ApiError reported = *unknownOutcome;
+        reported.message = text;
+        if (self && options.showApiError)
+            options.showApiError(reported);
+        else if (self)
+            show(page, options, text);
     }
     // Checked again: showing the failure may itself have closed the page.
     if (self && options.setBusy)

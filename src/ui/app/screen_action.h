@@ -30,7 +30,16 @@ struct ScreenActionOptions {
     // The screen's own way of showing an ApiError (another text, another dialog), in place of
     // its message in the snack bar or error dialog.
     std::function<void(const ApiError &)> showApiError;
+    // Reloads the screen's records from the server. Given, a write whose outcome is unknown (its
+    // connection broke after it went out) awaits it and then shows its ApiError with
+    // `unknownOutcomeReloadedText` as the message (the error's own when the reload threw): the
+    // user sees what the server holds, not a guess. `showApiError` must not call such an error
+    // a failure (no "…失败: " before it).
+    std::function<QCoro::Task<>()> reloadAfterUnknownOutcome;
 };
+
+// What a screen says once it has reloaded after a write whose outcome is unknown.
+QString unknownOutcomeReloadedText();
 
 // Options that show an ApiError in an error snack bar after `prefix` ("更新角色失败: " + message),
 // any other failure as the prefix's text without its ": ".

@@ -284,6 +284,7 @@ QCoro::Task<> EntityListPage::runWrite(QString failureText, std::function<QCoro:
     ScreenActionOptions options;
     options.failureText = std::move(failureText);
     options.display = FailureDisplay::errorDialog;
+    options.reloadAfterUnknownOutcome = [this] { return _reload(); };
     options.showApiError = showApiError ? std::move(showApiError)
                                         : std::function<void(const ApiError &)>(
                                               [this](const ApiError &e) { _showErrorDialog(e.message); });

@@ -102,6 +102,8 @@ protected:
     virtual void _deleteModeChanged(bool on);
     // A reload after a write, not awaited; the rows stay on screen meanwhile.
     virtual void _startReload() = 0;
+    // The same reload, awaited: a write whose outcome is unknown reports once it has ended.
+    virtual QCoro::Task<> _reload() = 0;
     // The error dialog "操作失败" with `message`.
     virtual void _showErrorDialog(const QString &message) = 0;
 

@@ -83,6 +83,8 @@ QCoro::Task<> PartyListPage::_fetchParties(bool isRefresh) {
 
 void PartyListPage::_startReload() { detached(_fetchParties(), withColon(_config.loadFailure)); }
 
+QCoro::Task<> PartyListPage::_reload() { return _fetchParties(); }
+
 void PartyListPage::_refresh() { detached(_fetchParties(true), withColon(_config.loadFailure)); }
 
 // --- filtering, order and letters -----------------------------------------------------

@@ -96,6 +96,7 @@ protected:
     void _addPressed() override;
     void _deleteModeChanged(bool on) override;
     void _startReload() override;
+    QCoro::Task<> _reload() override;
 
     const PartyListConfig _config;
 

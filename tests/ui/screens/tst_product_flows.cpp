@@ -100,6 +100,7 @@ private slots:
     void versionConflict_data() { addStorageModes(); }
     void versionConflict();
     void refusedEditShowsItsMessage();
+    void editWhoseAnswerWasLostReloads();
     void deleteWithRelatedRecords_data() { addStorageModes(); }
     void deleteWithRelatedRecords();
     void failedCountStillWarns();
@@ -266,6 +267,27 @@ void TstProductFlows::refusedEditShowsItsMessage() {
     QTRY_COMPARE(script->errors, QStringList{"产品名称已存在"});
     settle();
     QCOMPARE(loads(), before);
+}
+
+// The server saves the edit and closes the connection instead of answering: the PUT went out
+// once, and the screen reloads before it says that it cannot tell whether the edit was saved.
+void TstProductFlows::editWhoseAnswerWasLostReloads() {
+    _ws = std::make_unique<DualModeWorkspace>(StorageMode::Server);
+    FAKE_SERVER_ONLY(*_ws, "drops an answer");
+    const qint64 id = putProduct(*_ws, 1, QStringLiteral("尿素"), 5, QStringLiteral("袋"));
+    auto script = std::make_shared<DialogScript>();
+    script->productResults = {edited(id, QStringLiteral("钾肥"), std::nullopt)};
+    ProductScreen *screen = open(script);
+    const QString path = QStringLiteral("/api/products/%1").arg(id);
+    _ws->server().fault("PUT", path, FakeFault::dropped());
+    const int before = loads();
+    clickRow(screen, QStringLiteral("尿素"), QStringLiteral("edit"));
+    QTRY_COMPARE(script->errors, QStringList{"连接在请求发出后中断，无法确定操作是否成功，已重新加载列表"});
+    // Reported after the reload, which shows what the server holds.
+    QCOMPARE(loads(), before + 1);
+    QCOMPARE(screen->products().first().name, QStringLiteral("钾肥"));
+    QCOMPARE(_ws->server().requestsTo("PUT", path).size(), 1);
+    QCOMPARE(snack(_fixture.window.get()), QString());
 }
 
 void TstProductFlows::deleteWithRelatedRecords() {

@@ -321,6 +321,8 @@ void ProductScreen::_refresh() { detached(_fetchProducts(true), QStringLiteral("
 
 void ProductScreen::_startReload() { detached(_fetchProducts(), QStringLiteral("获取产品列表失败: ")); }
 
+QCoro::Task<> ProductScreen::_reload() { return _fetchProducts(); }
+
 // --- filtering ---------------------------------------------------------------------------
 
 void ProductScreen::_filterProducts() {

@@ -93,6 +93,7 @@ protected:
 private:
     ProductScreen(Openers openers, ProductListModel *model, ProductCardDelegate *delegate, QWidget *parent);
     void _startReload() override;
+    QCoro::Task<> _reload() override;
     void _setAdding(bool adding);
     QWidget *_buildSupplierFilter();
     // Refills the drop-down from `_suppliers`; a chosen supplier that is gone falls back to all.

@@ -545,6 +545,7 @@ QCoro::Task<> RecordListScreen::_runFlow(Flow flow, std::function<QCoro::Task<bo
         }
         _opener.showError(this, e.message);
     };
+    options.reloadAfterUnknownOutcome = [this] { return _separateLoads ? _reloadRecords() : _fetchData(false); };
     const QString prefix = options.failureText + QStringLiteral(": ");
     const QString success = _texts.noun + verb + QStringLiteral("成功");
     const std::function<QCoro::Task<>()> action = [this, body, prefix, success]() -> QCoro::Task<> {

@@ -453,13 +453,14 @@ QCoro::Task<> WorkspaceDashboardScreen::_createWorkspace() {
         co_return;
     ScreenActionOptions options;
     options.failureText = QStringLiteral("创建 Workspace 失败");
+    options.reloadAfterUnknownOutcome = [this] { return _loadData(); };
     options.showApiError = [this](const ApiError &e) {
         for (const char16_t *word : {u"已有", u"重名", u"名为"})
             if (e.message.contains(QString::fromUtf16(word))) {
                 _showErrorDialog(e.message);
                 return;
             }
-        showErrorSnackBar(this, QStringLiteral("创建 Workspace 失败: ") + e.message);
+        showErrorSnackBar(this, e.isOutcomeUnknown() ? e.message : QStringLiteral("创建 Workspace 失败: ") + e.message);
     };
     const WorkspaceCreate create = *body;
     const std::function<QCoro::Task<>()> action = [this, create]() -> QCoro::Task<> {

@@ -76,7 +76,8 @@ QCoro::Task<> WorkspaceDetailScreen::_editWorkspace() {
         });
     if (!update || !self)
         co_return;
-    const ScreenActionOptions options = prefixedSnackBarFailures(this, QStringLiteral("更新 Workspace 失败: "));
+    ScreenActionOptions options = prefixedSnackBarFailures(this, QStringLiteral("更新 Workspace 失败: "));
+    options.reloadAfterUnknownOutcome = [this] { return _loadAllData(); };
     const WorkspaceUpdate body = *update;
     const qint64 id = _workspace.id;
     const std::function<QCoro::Task<>()> action = [this, body, id]() -> QCoro::Task<> {
@@ -119,7 +120,8 @@ QCoro::Task<> WorkspaceDetailScreen::_deleteWorkspace() {
     const std::optional<QString> password = co_await showAndTake(dialog, confirmedPassword);
     if (!password || !self)
         co_return;
-    const ScreenActionOptions options = prefixedSnackBarFailures(this, QStringLiteral("删除 Workspace 失败: "));
+    ScreenActionOptions options = prefixedSnackBarFailures(this, QStringLiteral("删除 Workspace 失败: "));
+    options.reloadAfterUnknownOutcome = [this] { return _loadAllData(); };
     const QString typed = *password;
     const std::function<QCoro::Task<>()> action = [this, typed, workspace]() -> QCoro::Task<> {
         const PageGuard guard(this);
@@ -156,7 +158,8 @@ QCoro::Task<> WorkspaceDetailScreen::_leaveWorkspace() {
     const std::optional<QString> password = co_await showAndTake(dialog, confirmedPassword);
     if (!password || !self)
         co_return;
-    const ScreenActionOptions options = prefixedSnackBarFailures(this, QStringLiteral("退出 Workspace 失败: "));
+    ScreenActionOptions options = prefixedSnackBarFailures(this, QStringLiteral("退出 Workspace 失败: "));
+    options.reloadAfterUnknownOutcome = [this] { return _loadAllData(); };
     const QString typed = *password;
     const qint64 userId = user.id;
     const std::function<QCoro::Task<>()> action = [this, typed, workspace, userId]() -> QCoro::Task<> {

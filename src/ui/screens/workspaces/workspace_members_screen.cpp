@@ -198,13 +198,14 @@ QCoro::Task<> WorkspaceMembersScreen::_inviteMember() {
     if (request && self) {
         ScreenActionOptions options;
         options.failureText = QStringLiteral("添加成员失败");
+        options.reloadAfterUnknownOutcome = [this] { return _loadMembers(); };
         options.showApiError = [this](const ApiError &e) {
             for (const char16_t *word : {u"不存在", u"拒绝", u"隐私", u"不允许", u"找不到", u"关闭", u"无法添加"})
                 if (e.message.contains(QString::fromUtf16(word))) {
                     _showErrorDialog(e.message);
                     return;
                 }
-            showErrorSnackBar(this, QStringLiteral("添加成员失败: ") + e.message);
+            showErrorSnackBar(this, e.isOutcomeUnknown() ? e.message : QStringLiteral("添加成员失败: ") + e.message);
         };
         const WorkspaceInviteRequest body = *request;
         const std::function<QCoro::Task<>()> action = [this, body]() -> QCoro::Task<> {
@@ -243,7 +244,8 @@ QCoro::Task<> WorkspaceMembersScreen::_updateMemberRole(WorkspaceMember member) 
     });
     if (!chosen || !self || *chosen == member.role)
         co_return;
-    const ScreenActionOptions options = prefixedSnackBarFailures(this, QStringLiteral("更新角色失败: "));
+    ScreenActionOptions options = prefixedSnackBarFailures(this, QStringLiteral("更新角色失败: "));
+    options.reloadAfterUnknownOutcome = [this] { return _loadMembers(); };
     WorkspaceMemberUpdate update;
     update.role = *chosen;
     const qint64 userId = member.userId;
@@ -268,7 +270,8 @@ QCoro::Task<> WorkspaceMembersScreen::_removeMember(WorkspaceMember member) {
     const bool confirmed = co_await showAndTake(dialog, [](FormDialog &d) { return d.result() == QDialog::Accepted; });
     if (!confirmed || !self)
         co_return;
-    const ScreenActionOptions options = prefixedSnackBarFailures(this, QStringLiteral("移除成员失败: "));
+    ScreenActionOptions options = prefixedSnackBarFailures(this, QStringLiteral("移除成员失败: "));
+    options.reloadAfterUnknownOutcome = [this] { return _loadMembers(); };
     const qint64 userId = member.userId;
     const std::function<QCoro::Task<>()> action = [this, userId]() -> QCoro::Task<> {
         const PageGuard guard(this);
