@@ -83,8 +83,8 @@ private slots:
         QCOMPARE(_notified, 0);
     }
 
-    // A save sends its one key and tells the listeners once; a failed one (500 on both
-    // attempts) puts the old value back and tells them again, printing nothing.
+    // A save sends its one key and tells the listeners once; a failed one (500, not sent again:
+    // a write's answer stands) puts the old value back and tells them again, printing nothing.
     void saveAndRollback_data() { setters_data(); }
     void saveAndRollback() {
         QFETCH(Setter, setter);
@@ -94,12 +94,12 @@ private slots:
         QVERIFY(!(service().*setter.get)());
         QCOMPARE(_env->state().settingsOf(_env->userId())[setter.key].get<int>(), 0);
 
-        server().script("PUT", "/api/settings", FakeReply::error(500, QStringLiteral("内部错误")), 2);
+        server().script("PUT", "/api/settings", FakeReply::error(500, QStringLiteral("内部错误")));
         LogCapture log;
         QVERIFY(!await((service().*setter.set)(true)));
         QVERIFY(!(service().*setter.get)());
         QCOMPARE(_notified, 3); // change, rollback
-        QCOMPARE(puts(), 3);
+        QCOMPARE(puts(), 2);
         // The request loop reports its attempts; the service itself says nothing.
         QCOMPARE(log.lines().filter(QStringLiteral("设置")), QStringList());
     }
@@ -254,7 +254,7 @@ private slots:
             if (++calls == 2)
                 throw std::runtime_error("listener failed");
         });
-        server().script("PUT", "/api/settings", FakeReply::error(500, QStringLiteral("内部错误")), 2);
+        server().script("PUT", "/api/settings", FakeReply::error(500, QStringLiteral("内部错误")));
         errorOf<std::runtime_error>(service().setShowOnlineDevices(false));
         QVERIFY(service().showOnlineDevices());
         await(service().reload());

@@ -213,7 +213,8 @@ private slots:
         QCOMPARE(ApiService::instance().getWorkspaceId(), std::nullopt);
     }
 
-    // A refusal naming the name ("名为") opens "创建失败"; a network failure goes to the snack bar.
+    // A refusal naming the name ("名为") opens "创建失败"; a connection closed after the request
+    // went out reloads the list and says in the snack bar that the outcome is unknown.
     void createFailures() {
         f.addCloud(QStringLiteral("重复的"));
         WorkspaceDashboardScreen *screen = open();
@@ -231,8 +232,10 @@ private slots:
         dialog = openCreate(screen);
         dialog->fields().name->setText(QStringLiteral("另一个"));
         QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
-        QTRY_VERIFY(f.snackText().startsWith(QStringLiteral("创建 Workspace 失败: ")));
+        QTRY_COMPARE(f.snackText(), QStringLiteral("连接在请求发出后中断，无法确定操作是否成功，已重新加载列表"));
         QVERIFY(!screen->window()->findChild<QWidget *>("failureNotice"));
+        QCOMPARE(f.server().requestsTo("POST", QStringLiteral("/api/workspaces")).size(), qsizetype(2)); // one per create
+        QVERIFY(rowOf(screen, QStringLiteral("重复的")) >= 0);
     }
 
     // A tap moves only the current marking; "进入" replaces the page with the workspace screen.
