@@ -37,8 +37,11 @@ cmake -S . -B "$BUILD_DIR" -G Ninja "${CMAKE_ARGS[@]}"
 
 export QT_QPA_PLATFORM=offscreen
 # Two test programs a core: much of a test's time goes to waiting on loopback answers and event
-# loops, and one a core leaves the cores idle for that time.
-CTEST_ARGS=(--output-on-failure --parallel "$(( 2 * $(nproc) ))" --timeout 600)
+# loops, and one a core leaves the cores idle for that time. Under the sanitizers the checks fill
+# that time: one a core.
+jobs=$(( 2 * $(nproc) ))
+[ "${SANITIZE:-0}" = 1 ] && jobs=$(nproc)
+CTEST_ARGS=(--output-on-failure --parallel "$jobs" --timeout 600)
 if [ -n "${TESTS:-}" ]; then
   CTEST_ARGS+=(-R "$TESTS")
   # Build only the executables of the chosen tests (and what they need).

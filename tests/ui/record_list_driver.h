@@ -292,7 +292,9 @@ inline void choose(RecordFilterSheet *sheet, int criterion, const QString &text)
 // The workspace, the host and the scripted dialogs of one case of a list screen test.
 class ListScreenCase {
 protected:
-    void setUpWorkspace(StorageMode mode, std::chrono::milliseconds attempt = std::chrono::milliseconds(2000)) {
+    // A server that answers is never timed out, however loaded the machine: a page of ten
+    // thousand records under the sanitizers takes seconds.
+    void setUpWorkspace(StorageMode mode, std::chrono::milliseconds attempt = std::chrono::seconds(60)) {
         _ws = std::make_unique<DualModeWorkspace>(mode);
         _ws->useTimeouts(fastTimeouts(attempt));
         _dialogs = ScriptedDialogs();

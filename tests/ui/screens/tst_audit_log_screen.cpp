@@ -74,7 +74,7 @@ class TstAuditLogScreen : public QObject {
 
     void setUp(StorageMode mode, int height = 860) {
         _ws = std::make_unique<DualModeWorkspace>(mode);
-        _ws->useTimeouts(fastTimeouts(5000ms));
+        _ws->useTimeouts(fastTimeouts(60s)); // an answering server is never timed out
         _window = std::make_unique<MainWindow>();
         _window->resize(480, height);
         _navigator = new Navigator(_window->pages(), RouteTable::application());

@@ -482,7 +482,7 @@ void TstIncomeScreen::staleRecordLoadIsDropped() {
 }
 
 void TstIncomeScreen::tenThousandFiveHundredRecords() {
-    setUpWorkspace(StorageMode::Server, std::chrono::milliseconds(8000));
+    setUpWorkspace(StorageMode::Server);
     for (int i = 1; i <= 1000; ++i) {
         _ws->server().state().records[QStringLiteral("customers")][_ws->workspaceId()].insert(
             i, Json{{"id", i}, {"userId", _ws->userId()}, {"name", JsonUtils::toStd(QStringLiteral("客户%1").arg(i))}});

@@ -42,7 +42,7 @@ private slots:
 
 void TstRecordListScale::everySaleAndProductIsRead() {
     QFETCH(StorageMode, mode);
-    setUpWorkspace(mode, std::chrono::milliseconds(5000));
+    setUpWorkspace(mode);
     if (_ws->isLocal())
         execNow(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1200) "
                                "INSERT INTO products (id, userId, workspaceId, name, stock, unit, version, created_at) "
@@ -83,7 +83,7 @@ void TstRecordListScale::everySaleAndProductIsRead() {
 }
 
 void TstRecordListScale::tenThousandSalesMakeNoWidgetPerRow() {
-    setUpWorkspace(StorageMode::Server, std::chrono::milliseconds(5000));
+    setUpWorkspace(StorageMode::Server);
     addSales(1, 10);
     _host->push(new SalesScreen(_dialogs.opener(), _dialogs.dialog()));
     _host->waitLoaded();
@@ -98,7 +98,7 @@ void TstRecordListScale::tenThousandSalesMakeNoWidgetPerRow() {
 }
 
 void TstRecordListScale::modelsPassTheModelTester() {
-    setUpWorkspace(StorageMode::Local, std::chrono::milliseconds(5000));
+    setUpWorkspace(StorageMode::Local);
     addSales(1, 30);
     _host->push(new SalesScreen(_dialogs.opener(), _dialogs.dialog()));
     QAbstractItemModelTester sourceTester(_host->screen->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
