@@ -6,6 +6,7 @@
 #include "services/secret_store.h"
 
 #include <QDir>
+#include <QNetworkProxy>
 #include <QStandardPaths>
 #include <QTcpSocket>
 
@@ -22,6 +23,33 @@ SilentServer::SilentServer(QObject *parent) : QTcpServer(parent) {
 }
 
 QString SilentServer::baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(serverPort()); }
+
+RecordingProxy::RecordingProxy(QObject *parent) : QTcpServer(parent) {
+    if (!listen(QHostAddress::LocalHost, 0))
+        qFatal("the recording proxy cannot listen");
+    QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), serverPort()));
+    // Without the proxy in force a request the test counts would go out for real.
+    const QList<QNetworkProxy> chosen =
+        QNetworkProxyFactory::proxyForQuery(QNetworkProxyQuery(QUrl(QStringLiteral("https://192.0.2.1/"))));
+    if (chosen.isEmpty() || chosen.first().type() != QNetworkProxy::HttpProxy || chosen.first().port() != serverPort())
+        qFatal("the recording proxy is not in force");
+    connect(this, &QTcpServer::newConnection, this, [this] {
+        while (QTcpSocket *socket = nextPendingConnection()) {
+            connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                if (socket->property("answered").toBool() || !socket->canReadLine())
+                    return;
+                socket->setProperty("answered", true);
+                _lines.append(QString::fromLatin1(socket->readLine()).trimmed());
+                socket->readAll();
+                socket->write("HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+                socket->disconnectFromHost();
+            });
+            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        }
+    });
+}
+
+RecordingProxy::~RecordingProxy() { QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::NoProxy)); }
 
 QString closedPortUrl() {
     QTcpServer probe;

@@ -33,6 +33,21 @@ private:
     QList<QTcpSocket *> _sockets;
 };
 
+// A loopback HTTP proxy made the application's proxy while it lives. Qt never sends a loopback
+// request through a proxy, so it takes exactly the requests bound for any other host: a test
+// sees what would have left this machine (`requestLines`, such as "CONNECT host:443 HTTP/1.1"),
+// and nothing does, as each is answered 502 and closed.
+class RecordingProxy : public QTcpServer {
+    Q_OBJECT
+public:
+    explicit RecordingProxy(QObject *parent = nullptr);
+    ~RecordingProxy() override;
+    QStringList requestLines() const { return _lines; }
+
+private:
+    QStringList _lines;
+};
+
 // A loopback address whose port refuses connections.
 QString closedPortUrl();
 

@@ -65,6 +65,13 @@ ApiError ApiError::unauthorized() {
     return ApiError(QStringLiteral("未授权，请重新登录"), QString(ErrorCodes::unauthorized), 401);
 }
 
+ApiError ApiError::localDatabase(const QString &message) { return ApiError(message, QString(ErrorCodes::localDatabase)); }
+
+ApiError ApiError::noServerAddress() {
+    return ApiError(QStringLiteral("尚未设置服务器地址，请先在“服务器配置”中填写或选择服务器地址"),
+                    QString(ErrorCodes::noServerAddress));
+}
+
 bool ApiError::isUnauthorized() const { return errorCode == ErrorCodes::unauthorized || statusCode == 401; }
 
 bool ApiError::isVersionTooOld() const {
@@ -80,6 +87,8 @@ bool ApiError::isNetworkError() const {
 bool ApiError::isOutcomeUnknown() const { return errorCode == ErrorCodes::outcomeUnknown; }
 
 bool ApiError::isTimeoutError() const { return errorCode == ErrorCodes::timeout; }
+
+bool ApiError::isLocalDatabaseError() const { return errorCode == ErrorCodes::localDatabase; }
 
 std::optional<QString> ApiError::minVersion() const {
     if (!details)

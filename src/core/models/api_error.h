@@ -33,6 +33,11 @@ public:
     static ApiError versionTooOld(const QString &message, const std::optional<QString> &minVersion,
                                   const std::optional<QString> &currentVersion);
     static ApiError unauthorized();
+    // The local database file cannot be used (read-only, locked, damaged ...): `message` says
+    // what is wrong and what to do. Code "DATABASE_ERROR".
+    static ApiError localDatabase(const QString &message);
+    // No server address has been entered or chosen yet. Code "NO_SERVER_ADDRESS".
+    static ApiError noServerAddress();
     // A failure the application raises itself (no server, no database behind it), such as a
     // comparison started without its second source. It carries no code, and after a prefix it
     // shows as "Exception: " + message (`failureTextForm`).
@@ -43,6 +48,7 @@ public:
     bool isNetworkError() const;
     bool isTimeoutError() const;
     bool isOutcomeUnknown() const;
+    bool isLocalDatabaseError() const;
     bool isRaisedByApplication() const { return _raisedByApplication; }
     std::optional<QString> minVersion() const;
 
@@ -63,6 +69,8 @@ inline constexpr const char *outcomeUnknown = "OUTCOME_UNKNOWN";
 inline constexpr const char *versionTooOld = "VERSION_TOO_OLD";
 inline constexpr const char *versionRequired = "VERSION_REQUIRED";
 inline constexpr const char *unauthorized = "UNAUTHORIZED";
+inline constexpr const char *localDatabase = "DATABASE_ERROR";
+inline constexpr const char *noServerAddress = "NO_SERVER_ADDRESS";
 inline constexpr const char *notFound = "NOT_FOUND";
 inline constexpr const char *duplicate = "DUPLICATE";
 inline constexpr const char *insufficientStock = "INSUFFICIENT_STOCK";

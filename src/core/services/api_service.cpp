@@ -1,7 +1,6 @@
 #include "services/api_service.h"
 
 #include "constants/app_version.h"
-#include "constants/server_defaults.h"
 #include "services/one_shot_body.h"
 #include "services/secret_store.h"
 #include "services/server_health_check.h"
@@ -67,7 +66,9 @@ QCoro::Task<> pauseFor(std::chrono::milliseconds duration) {
 
 } // namespace
 
-ApiService::ApiService(Timeouts timeouts) : _baseUrl(ServerDefaults::httpsUrl), _timeouts(timeouts) {}
+// No base address until one the user saved is set (start-up, the address forms, a fallback):
+// a built-in address is never asked on the user's behalf.
+ApiService::ApiService(Timeouts timeouts) : _timeouts(timeouts) {}
 
 ApiService &ApiService::instance() {
     auto &s = apiServiceSlot();
@@ -448,6 +449,9 @@ QCoro::Task<Json> ApiService::_requestUnwrapped(QByteArray method, QString path,
 }
 
 QCoro::Task<Json> ApiService::_request(QByteArray method, QString path, Options options) {
+    // Without an address the user entered or picked, nothing is sent anywhere.
+    if (_baseUrl.isEmpty())
+        throw ApiError::noServerAddress();
     try {
         co_return co_await _requestUnwrapped(method, path, std::move(options));
     } catch (const ApiError &) {

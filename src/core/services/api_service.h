@@ -90,6 +90,8 @@ public:
     // instance or its server goes).
     static void waitForRequestsForTests();
 
+    // The address requests go to; empty until an address the user saved is set, and then every
+    // request fails with `ApiError::noServerAddress` without being sent.
     QString baseUrl() const { return _baseUrl; }
     // Drops one trailing "/" and makes the rest the base address. Nothing is validated.
     void setBaseUrl(const QString &url);
@@ -125,7 +127,7 @@ public:
     // a server error moves on to the next candidate; an answer of a reachable server that
     // refuses the operation (a wrong password, a refused token, a client too old) ends the
     // fallback and is raised, so a password is never offered to another server after one
-    // refused it.
+    // refused it. With no address stored it fails with `ApiError::noServerAddress`.
     template <typename T>
     QCoro::Task<T> tryMultipleUrls(std::function<QCoro::Task<T>(QString)> operation);
 
@@ -270,6 +272,8 @@ QCoro::Task<T> ApiService::tryMultipleUrls(std::function<QCoro::Task<T>(QString)
             _fallbackFailed(address, previousBase, e, false);
         }
     }
+    if (candidates.isEmpty())
+        throw ApiError::noServerAddress();
     if (!lastFailure)
         throw UnreachableError("无法连接到任何服务器地址");
     qInfo().noquote() << QStringLiteral("所有服务器地址都失败，最后失败的地址: ") + lastAddress;

@@ -72,8 +72,10 @@ QCoro::Task<> Startup::_initializeApiService() {
     api.setBaseUrl(base);
     if (configured)
         qInfo().noquote() << QStringLiteral("API 服务已初始化，优先使用配置的服务器地址: ") + base;
+    else if (!base.isEmpty())
+        qInfo().noquote() << QStringLiteral("API 服务已初始化，使用保存的 HTTPS 地址: ") + base;
     else
-        qInfo().noquote() << QStringLiteral("API 服务已初始化，使用默认服务器地址: ") + base;
+        qInfo().noquote() << QStringLiteral("API 服务已初始化，尚未设置服务器地址");
 
     if (!api.getToken())
         co_return;

@@ -70,7 +70,7 @@ ServerConfigForm::ServerConfigForm(Kind kind, QWidget *owner, std::chrono::milli
 
     if (_kind == Kind::screen) {
         connect(_address, &ServerUrlField::textChanged, this, [this](const QString &text) {
-            _setSelected(ServerUrlRules::quickConfigFor(text, _https->text(), _lan->text()));
+            _setSelected(_quickConfigFor(text));
         });
         // The quick addresses are kept as they are typed, without validation.
         connect(_https, &ServerUrlField::textEdited, this, [](const QString &text) {
@@ -93,26 +93,45 @@ void ServerConfigForm::load() {
     const QString inUse = ServerAddresses::inUse();
     _https->setText(ServerAddresses::https());
     _lan->setText(ServerAddresses::lan());
-    _currentServerUrl = inUse;
+    // Nothing saved yet: no address in use to show, only the empty field with its hint.
+    _currentServerUrl = inUse.isEmpty() ? std::nullopt : std::optional<QString>(inUse);
     _address->setText(inUse);
-    _setSelected(ServerUrlRules::quickConfigFor(inUse, _https->text(), _lan->text()));
+    _setSelected(_quickConfigFor(inUse));
     _refresh();
+}
+
+QString ServerConfigForm::quickAddress(QuickConfig which) const {
+    if (which == QuickConfig::none)
+        return QString();
+    const QString typed = (which == QuickConfig::https ? _https : _lan)->trimmedText();
+    if (!typed.isEmpty())
+        return typed;
+    return which == QuickConfig::https ? ServerDefaults::httpsUrl : ServerDefaults::lanUrl;
+}
+
+ServerConfigForm::QuickConfig ServerConfigForm::_quickConfigFor(const QString &address) const {
+    return ServerUrlRules::quickConfigFor(address, quickAddress(QuickConfig::https), quickAddress(QuickConfig::lan));
 }
 
 void ServerConfigForm::selectQuickConfig(QuickConfig which) {
     if (which == QuickConfig::none)
         return;
-    const ServerUrlField *source = which == QuickConfig::https ? _https : _lan;
-    _address->setText(source->trimmedText());
+    _address->setText(quickAddress(which));
     _setSelected(which);
 }
 
 bool ServerConfigForm::validateAll() {
-    // Every field shows its own error, so all three are checked.
+    // Every field shows its own error, so all three are checked. The quick addresses may stay
+    // empty: the built-in ones stand in for them only as hints and one-click choices.
     const bool address = _address->validate();
-    const bool https = _https->validate();
-    const bool lan = _lan->validate();
-    return address && https && lan;
+    bool quick = true;
+    for (ServerUrlField *field : {_https, _lan}) {
+        if (field->trimmedText().isEmpty())
+            field->showMessage(std::nullopt);
+        else
+            quick = field->validate() && quick;
+    }
+    return address && quick;
 }
 
 QCoro::Task<> ServerConfigForm::testConnection() {
@@ -142,7 +161,13 @@ ServerConfigForm::SaveOutcome ServerConfigForm::save(QString *failure) {
     SaveOutcome outcome = SaveOutcome::saved;
     try {
         const QString address = _address->trimmedText();
-        ServerAddresses::save(address, _https->trimmedText(), _lan->trimmedText());
+        // A quick address is written only when the user changed it: a field left as it was
+        // opened (empty, with the built-in address as its hint) stores nothing.
+        const auto changed = [](const ServerUrlField *field, const QString &stored) -> std::optional<QString> {
+            const QString typed = field->trimmedText();
+            return typed == stored ? std::nullopt : std::optional<QString>(typed);
+        };
+        ServerAddresses::save(address, changed(_https, ServerAddresses::https()), changed(_lan, ServerAddresses::lan()));
         _currentServerUrl = address;
     } catch (const std::exception &e) {
         outcome = SaveOutcome::failed;

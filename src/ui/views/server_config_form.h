@@ -48,11 +48,15 @@ public:
     BusyButton *saveButton() const { return _saveButton; }
     ConnectionTestResultBox *resultBox() const { return _result; }
 
-    // Fills the fields from the preferences (with the built-in defaults) and highlights the
-    // quick address that the address in use matches.
+    // Fills the fields from the preferences (a field with nothing stored stays empty, the
+    // built-in address its hint) and highlights the quick address that the address in use
+    // matches.
     void load();
 
-    // A quick address pressed: the address field takes that field's trimmed text.
+    // A quick choice's address: its field's trimmed text, or the built-in address while the
+    // field is empty (the one-click choice of it).
+    QString quickAddress(QuickConfig which) const;
+    // A quick address pressed: the address field takes `quickAddress(which)`.
     void selectQuickConfig(QuickConfig which);
     QuickConfig selectedQuickConfig() const { return _selected; }
 
@@ -62,12 +66,13 @@ public:
     bool isTesting() const { return _testing; }
     bool isSaving() const { return _saving; }
 
-    // Validates all three fields, showing each error under its field.
+    // Validates all three fields, showing each error under its field; an empty quick address
+    // is valid (it is simply not set).
     bool validateAll();
     // The connection test of the address field (nothing when a field is invalid).
     QCoro::Task<> testConnection();
-    // Stores the three addresses and makes the address the server client's base address.
-    // `failure` receives the failure's text when it fails.
+    // Stores the address, and each quick address the user changed, and makes the address the
+    // server client's base address. `failure` receives the failure's text when it fails.
     SaveOutcome save(QString *failure = nullptr);
 
 signals:
@@ -76,6 +81,7 @@ signals:
     void stateChanged();
 
 private:
+    QuickConfig _quickConfigFor(const QString &address) const;
     void _setSelected(QuickConfig which);
     void _refresh();
 

@@ -1,5 +1,4 @@
 // Address fallback, sign-in, automatic sign-in, sign-out and account changes.
-#include "constants/server_defaults.h"
 #include "fake_business_server.h"
 #include "services/api_service.h"
 #include "services/auth_service.h"
@@ -53,15 +52,34 @@ private slots:
     void candidates() {
         setAddresses(QStringLiteral("https://x"), QStringLiteral("https://x"), QStringLiteral("http://lan:9000"));
         QCOMPARE(ServerAddresses::candidates(), (QStringList{"https://x", "http://lan:9000"}));
-        // An HTTPS address stored empty counts as unset: the built-in default stands in. A LAN
-        // address stored empty is no candidate, and neither is the built-in plain-HTTP LAN
-        // address while the user has not saved it: no password or token is offered there.
+        // Only what the user saved is a candidate: an address stored empty is none, and no
+        // built-in address stands in for a missing one.
         setAddresses(QString(), QString(), QString());
-        QCOMPARE(ServerAddresses::candidates(), QStringList{ServerDefaults::httpsUrl});
-        prefs().remove(QStringLiteral("lan_url"));
-        QCOMPARE(ServerAddresses::candidates(), QStringList{ServerDefaults::httpsUrl});
-        setAddresses(QString(), QString(), ServerDefaults::lanUrl);
-        QCOMPARE(ServerAddresses::candidates(), (QStringList{ServerDefaults::httpsUrl, ServerDefaults::lanUrl}));
+        QCOMPARE(ServerAddresses::candidates(), QStringList());
+        forgetServerAddresses();
+        QCOMPARE(ServerAddresses::candidates(), QStringList());
+        setAddresses(QString(), QStringLiteral("https://h"), QString());
+        QCOMPARE(ServerAddresses::candidates(), QStringList{"https://h"});
+    }
+
+    // With no address saved, requests fail with a plain word of it and nothing is sent: the
+    // proxy takes whatever would have gone to a host off this machine.
+    void withoutASavedAddressNothingIsSent() {
+        forgetServerAddresses();
+        ApiService::resetForTests(fastTimeouts()); // a new client has no base address
+        QCOMPARE(api().baseUrl(), QString());
+        RecordingProxy proxy;
+        api().setToken(QStringLiteral("secret-token"));
+        const QString message = QStringLiteral("尚未设置服务器地址，请先在“服务器配置”中填写或选择服务器地址");
+        for (const ApiError &e : {errorOf(auth().login(QStringLiteral("bob"), QStringLiteral("pw"))),
+                                  errorOf(auth().getCurrentUser()), errorOf(api().get(QStringLiteral("/api/products")))}) {
+            QCOMPARE(e.message, message);
+            QCOMPARE(e.errorCode, QStringLiteral("NO_SERVER_ADDRESS"));
+        }
+        QCOMPARE(await(auth().autoLogin()), std::nullopt);
+        QVERIFY(api().getToken()); // nobody refused it
+        ApiService::waitForRequestsForTests();
+        QCOMPARE(proxy.requestLines(), QStringList());
     }
 
     void loginFallsBackToAReachableAddressAndKeepsIt() {

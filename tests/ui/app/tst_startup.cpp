@@ -3,7 +3,6 @@
 #include "app/main_window.h"
 #include "app/navigator.h"
 #include "app/startup.h"
-#include "constants/server_defaults.h"
 #include "fake_business_server.h"
 #include "screens/auth/login_screen.h"
 #include "services/api_service.h"
@@ -72,18 +71,16 @@ private slots:
         QTest::addColumn<QString>("expectedBase");
         QTest::addColumn<QString>("line");
         const QString configured = QStringLiteral("API 服务已初始化，优先使用配置的服务器地址: ");
-        const QString byDefault = QStringLiteral("API 服务已初始化，使用默认服务器地址: ");
-        QTest::newRow("nothing stored") << QVariant() << QVariant() << ServerDefaults::httpsUrl
-                                        << byDefault + ServerDefaults::httpsUrl;
+        const QString savedHttps = QStringLiteral("API 服务已初始化，使用保存的 HTTPS 地址: ");
+        // No address the user saved: no base address at all, never a built-in one.
+        const QString none = QStringLiteral("API 服务已初始化，尚未设置服务器地址");
+        QTest::newRow("nothing stored") << QVariant() << QVariant() << QString() << none;
         QTest::newRow("server_url") << QVariant("http://10.0.0.1:9000/") << QVariant("https://h")
                                     << "http://10.0.0.1:9000" << configured + "http://10.0.0.1:9000/";
         QTest::newRow("server_url empty, https_url") << QVariant("") << QVariant("https://h") << "https://h"
-                                                     << byDefault + "https://h";
-        // A cleared HTTPS field leaves "" behind: never an empty base address.
-        QTest::newRow("https_url stored empty") << QVariant() << QVariant("") << ServerDefaults::httpsUrl
-                                                << byDefault + ServerDefaults::httpsUrl;
-        QTest::newRow("both stored empty") << QVariant("") << QVariant("") << ServerDefaults::httpsUrl
-                                           << byDefault + ServerDefaults::httpsUrl;
+                                                     << savedHttps + "https://h";
+        QTest::newRow("https_url stored empty") << QVariant() << QVariant("") << QString() << none;
+        QTest::newRow("both stored empty") << QVariant("") << QVariant("") << QString() << none;
     }
     void baseAddress() {
         QFETCH(QVariant, serverUrl);

@@ -8,7 +8,9 @@
 #include "screens/settings/server_config_screen.h"
 #include "services/api_service.h"
 #include "services/app_style_service.h"
+#include "services/auth_service.h"
 #include "services/preferences.h"
+#include "services/server_addresses.h"
 #include "services/server_health_check.h"
 #include "tab_walk.h"
 #include "test_support.h"
@@ -136,33 +138,42 @@ private slots:
         QCOMPARE(ServerUrlRules::validate(text).value_or(QString()), error);
     }
 
-    void openingShowsDefaultsAndStoresNothing() {
+    // The built-in addresses are hints only: no field holds one, no address is in use.
+    void openingOffersDefaultsAsHintsAndStoresNothing() {
         auto *screen = makeScreen();
-        QCOMPARE(screen->form()->addressField()->text(), ServerDefaults::httpsUrl);
-        QCOMPARE(screen->form()->httpsField()->text(), ServerDefaults::httpsUrl);
-        QCOMPARE(screen->form()->lanField()->text(), ServerDefaults::lanUrl);
-        QCOMPARE(child<QLabel>(screen, "currentServerUrl")->text(), ServerDefaults::httpsUrl);
-        QVERIFY(screen->form()->currentSection()->isVisible());
+        QCOMPARE(screen->form()->addressField()->text(), QString());
+        QCOMPARE(screen->form()->httpsField()->text(), QString());
+        QCOMPARE(screen->form()->lanField()->text(), QString());
+        QCOMPARE(screen->form()->httpsField()->lineEdit()->placeholderText(), ServerDefaults::httpsUrl);
+        QCOMPARE(screen->form()->lanField()->lineEdit()->placeholderText(), ServerDefaults::lanUrl);
+        QVERIFY(!screen->form()->currentSection()->isVisible());
+        QCOMPARE(screen->form()->selectedQuickConfig(), QuickConfig::none);
         QVERIFY(!prefs().contains(QStringLiteral("https_url")));
         QVERIFY(!prefs().contains(QStringLiteral("lan_url")));
         QVERIFY(!prefs().contains(QStringLiteral("server_url")));
     }
 
-    void storedEmptyHttpsBlocksTestAndSave() {
+    // An empty quick address is simply not set: it blocks neither the test nor the save, and
+    // the save leaves it as it was (stored empty, or not stored at all).
+    void emptyQuickAddressesAreValidAndLeftAsStored() {
         prefs().setString(QStringLiteral("https_url"), QString());
         prefs().setString(QStringLiteral("server_url"), _server->baseUrl());
         auto *screen = makeScreen();
         QCOMPARE(screen->form()->httpsField()->text(), QString());
         QCOMPARE(child<QLabel>(screen, "infoHttpsLine")->text(), QStringLiteral("• HTTPS 地址：未设置（内网穿透）"));
         QTest::mouseClick(screen->form()->testButton(), Qt::LeftButton);
-        QCOMPARE(screen->form()->httpsField()->errorText(), QStringLiteral("请输入服务器地址"));
-        QCOMPARE(screen->form()->addressField()->errorText(), QString());
+        QTRY_VERIFY(screen->form()->testResult().has_value());
+        QCOMPARE(screen->form()->httpsField()->errorText(), QString());
+        QCOMPARE(screen->form()->lanField()->errorText(), QString());
+        QCOMPARE(_server->requests().size(), 1);
         QTest::mouseClick(screen->form()->saveButton(), Qt::LeftButton);
-        QCoreApplication::processEvents();
-        ApiService::waitForRequestsForTests();
-        QVERIFY(_server->requests().isEmpty());
-        QVERIFY(!screen->form()->testResult());
-        QCOMPARE(prefs().getString(QStringLiteral("server_url")), _server->baseUrl()); // unchanged
+        QCOMPARE(prefs().getString(QStringLiteral("server_url")), _server->baseUrl());
+        QCOMPARE(prefs().getString(QStringLiteral("https_url")), QString());
+        QVERIFY(!prefs().contains(QStringLiteral("lan_url")));
+        // A quick address that is typed must still be an address.
+        setField(screen->form()->lanField(), QStringLiteral("192.168.1.5"));
+        QTest::mouseClick(screen->form()->saveButton(), Qt::LeftButton);
+        QCOMPARE(screen->form()->lanField()->errorText(), QStringLiteral("地址必须以 http:// 或 https:// 开头"));
     }
 
     void verdicts_data() {
@@ -305,7 +316,7 @@ private slots:
         setField(screen->form()->lanField(), QStringLiteral("http://10.0.0.2:9000 "));
         QTest::mouseClick(screen->form()->saveButton(), Qt::LeftButton);
         QCOMPARE(prefs().getString(QStringLiteral("server_url")), QStringLiteral("https://h/"));
-        QCOMPARE(prefs().getString(QStringLiteral("https_url")), ServerDefaults::httpsUrl);
+        QVERIFY(!prefs().contains(QStringLiteral("https_url"))); // never touched
         QCOMPARE(prefs().getString(QStringLiteral("lan_url")), QStringLiteral("http://10.0.0.2:9000"));
         QCOMPARE(ApiService::instance().baseUrl(), QStringLiteral("https://h"));
         QCOMPARE(screen->form()->currentServerUrl(), QStringLiteral("https://h/"));
@@ -319,6 +330,7 @@ private slots:
     }
 
     void screenStoresQuickAddressesAsTyped() {
+        prefs().setString(QStringLiteral("lan_url"), QStringLiteral("http://10.0.0.3:9000"));
         auto *screen = makeScreen();
         setField(screen->form()->httpsField(), QStringLiteral(" https://new.example "));
         QCOMPARE(prefs().getString(QStringLiteral("https_url")), QStringLiteral("https://new.example"));
@@ -337,24 +349,29 @@ private slots:
         auto *form = screen->form();
         auto *lanChip = child<QPushButton>(screen, "lanChip");
         auto *httpsChip = child<QPushButton>(screen, "httpsChip");
-        // The address in use is the default HTTPS address.
-        QCOMPARE(form->selectedQuickConfig(), QuickConfig::https);
-        QVERIFY(httpsChip->property("selected").toBool());
+        // No address in use.
+        QCOMPARE(form->selectedQuickConfig(), QuickConfig::none);
+        QVERIFY(!httpsChip->property("selected").toBool());
         setField(form->addressField(), QStringLiteral("http://10.0.0.9:900"));
         QCOMPARE(form->selectedQuickConfig(), QuickConfig::none);
         QTest::keyClick(form->addressField()->lineEdit(), Qt::Key_0);
         QCOMPARE(form->selectedQuickConfig(), QuickConfig::lan);
         QVERIFY(lanChip->property("selected").toBool());
         QVERIFY(!httpsChip->property("selected").toBool());
-        // "局域网" with an empty LAN field empties the address field.
+        // A chip of an empty field is the one-click choice of its built-in address.
         setField(form->lanField(), QString());
         QTest::mouseClick(httpsChip, Qt::LeftButton);
         QCOMPARE(form->addressField()->text(), ServerDefaults::httpsUrl);
         QCOMPARE(form->selectedQuickConfig(), QuickConfig::https);
         QTest::mouseClick(lanChip, Qt::LeftButton);
-        QCOMPARE(form->addressField()->text(), QString());
+        QCOMPARE(form->addressField()->text(), ServerDefaults::lanUrl);
         QCOMPARE(form->selectedQuickConfig(), QuickConfig::lan);
+        // Picked, it is stored only by the save, and only as the address in use.
         QVERIFY(!prefs().contains(QStringLiteral("server_url")));
+        QTest::mouseClick(form->saveButton(), Qt::LeftButton);
+        QCOMPARE(prefs().getString(QStringLiteral("server_url")), ServerDefaults::lanUrl);
+        QCOMPARE(ApiService::instance().baseUrl(), ServerDefaults::lanUrl);
+        QVERIFY(!prefs().contains(QStringLiteral("https_url")));
     }
 
     void dialogHighlightAtOpeningAndNotWhileTyping_data() {
@@ -373,7 +390,7 @@ private slots:
         ServerConfigDialog *dialog = openDialog();
         QVERIFY(dialog);
         auto *form = dialog->form();
-        const QuickConfig expected = serverIsLan ? QuickConfig::lan : QuickConfig::https;
+        const QuickConfig expected = serverIsLan ? QuickConfig::lan : QuickConfig::none;
         QCOMPARE(form->selectedQuickConfig(), expected);
         auto *lanButton = dialog->findChild<QPushButton *>(QStringLiteral("lanQuickButton"));
         QCOMPARE(lanButton->property("selected").toBool(), serverIsLan);
@@ -381,7 +398,8 @@ private slots:
         QCOMPARE(form->selectedQuickConfig(), expected); // typing leaves it
         QTest::mouseClick(lanButton, Qt::LeftButton);
         QCOMPARE(form->selectedQuickConfig(), QuickConfig::lan);
-        QCOMPARE(form->addressField()->text(), form->lanField()->trimmedText());
+        QCOMPARE(form->addressField()->text(),
+                 serverIsLan ? QStringLiteral("http://10.0.0.9:9000") : ServerDefaults::lanUrl);
         dialog->reject();
         QTRY_VERIFY(result.has_value());
     }
@@ -398,12 +416,51 @@ private slots:
         QCOMPARE(*result, std::optional<bool>(true));
         QCOMPARE(prefs().getString(QStringLiteral("server_url")), QStringLiteral("https://h/"));
         QCOMPARE(prefs().getString(QStringLiteral("https_url")), QStringLiteral("https://h/"));
-        QCOMPARE(prefs().getString(QStringLiteral("lan_url")), ServerDefaults::lanUrl);
+        // The LAN field was not touched: nothing of it is stored, the built-in address least.
+        QVERIFY(!prefs().contains(QStringLiteral("lan_url")));
         QCOMPARE(ApiService::instance().baseUrl(), QStringLiteral("https://h"));
         QVERIFY(!openDialog());
         SnackBar *bar = SnackBar::current(_window.get());
         QVERIFY(bar);
         QCOMPARE(bar->message(), QStringLiteral("服务器地址已保存"));
+    }
+
+    // The user saves two addresses, both down. What the form saved is all that is ever asked:
+    // the save that left the LAN field alone stores no LAN address, and neither sign-in nor
+    // the automatic sign-in with the stored token reaches a built-in address. The proxy takes
+    // every request bound for a host off this machine, so it counts what the user did not
+    // choose, and nothing leaves.
+    void onlyAddressesTheUserSavedAreAsked() {
+        RecordingProxy proxy;
+        std::optional<std::optional<bool>> result;
+        auto runner = collect(_window.get(), &result);
+        ServerConfigDialog *dialog = openDialog();
+        QVERIFY(dialog);
+        const QString down = closedPortUrl();
+        setField(dialog->form()->addressField(), down);
+        setField(dialog->form()->httpsField(), down + QStringLiteral("/https"));
+        QTest::mouseClick(dialog->form()->saveButton(), Qt::LeftButton);
+        QTRY_VERIFY(result.has_value());
+        QVERIFY(!prefs().contains(QStringLiteral("lan_url")));
+        QCOMPARE(ServerAddresses::candidates(), (QStringList{down, down + QStringLiteral("/https")}));
+
+        ApiService::instance().setToken(QStringLiteral("secret-token"));
+        QCOMPARE(await(AuthService::instance().autoLogin()), std::nullopt);
+        QVERIFY(ApiService::instance().getToken()); // no server could be asked: kept
+        QCOMPARE(errorOf(AuthService::instance().login(QStringLiteral("alice"), QStringLiteral("pw"))).message,
+                 QStringLiteral("登录失败"));
+        QCOMPARE(proxy.requestLines(), QStringList());
+        QCOMPARE(prefs().getString(QStringLiteral("server_url")), down);
+
+        // Picked with one click, a built-in address is asked (here it reaches the proxy only).
+        auto *screen = makeScreen();
+        setField(screen->form()->httpsField(), QString());
+        QTest::mouseClick(child<QPushButton>(screen, "httpsChip"), Qt::LeftButton);
+        QCOMPARE(screen->form()->addressField()->text(), ServerDefaults::httpsUrl);
+        QTest::mouseClick(screen->form()->testButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(screen->form()->testResult().has_value(), 5000);
+        QCOMPARE(proxy.requestLines(),
+                 QStringList{QStringLiteral("CONNECT %1:443 HTTP/1.1").arg(QUrl(ServerDefaults::httpsUrl).host())});
     }
 
     void dialogStoresNothingUntilSaved_data() {
