@@ -9,6 +9,7 @@
 #include "utils/background_work.h"
 #include "utils/console_line.h"
 #include "utils/failure.h"
+#include "utils/owner_only_files.h"
 
 #include <QCoroFuture>
 #include <QDebug>
@@ -47,10 +48,7 @@ QCoro::Task<QString> AutoBackupService::getAutoBackupDirectory() {
         QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/AutoBackups");
     // Owner-only: other users of this computer neither list nor read the backups. A link in
     // the folder's place is refused rather than followed.
-    const bool ready = QDir().mkpath(folder) && !QFileInfo(folder).isSymLink() &&
-                       QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                         QFileDevice::ExeOwner);
-    if (!ready)
+    if (!OwnerOnlyFiles::prepareFolder(folder))
         throw std::runtime_error(QStringLiteral("无法使用备份文件夹 %1").arg(folder).toStdString());
     if (!_folderSeen) {
         _folderSeen = true;

@@ -2,6 +2,7 @@
 
 #include "database_schema.h"
 #include "database_upgrade.h"
+#include "utils/owner_only_files.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -9,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QTemporaryFile>
 
 #include <sqlite3.h>
 
@@ -19,9 +21,52 @@ namespace {
 // change, and on Windows it is the only sign.
 void refuseReadOnly(const Db &db, const QString &path) {
     const bool marked = !(QFile::permissions(path) & QFileDevice::WriteOwner);
-    if (db.isReadOnly() || marked)
-        throw DatabaseError(QStringLiteral("数据库文件是只读的，无法保存数据，请检查文件的写入权限: ") + path,
-                            SQLITE_READONLY);
+    if (db.isReadOnly() || marked) {
+        const QString text = DatabaseError::readOnlyFileText(path);
+        throw DatabaseError(text, SQLITE_READONLY, text);
+    }
+}
+
+// Every write makes its rollback journal beside the file: in a folder that takes no new file the
+// database opens and reads, and the first save fails. A folder marked read-only counts too, as
+// a file does; on Windows that mark on a folder means nothing (Explorer sets it for its own
+// use), so there only the trial file decides.
+void refuseUnwritableFolder(const QString &folder) {
+    QTemporaryFile trial(QDir(folder).filePath(QStringLiteral(".write-check-XXXXXX")));
+    bool writable = trial.open();
+#ifndef Q_OS_WIN
+    writable = writable && (QFile::permissions(folder) & QFileDevice::WriteOwner);
+#endif
+    if (!writable) {
+        const QString text = DatabaseError::readOnlyFolderText(folder);
+        throw DatabaseError(text, SQLITE_READONLY_DIRECTORY, text);
+    }
+}
+
+// The books are the shop's alone: the folder is its owner's only (rwx------) and the file is
+// made rw------- before SQLite opens it, which gives its journal, -wal and -shm files the same
+// mode. A folder or file from an earlier version (0755, 0644) loses the rights of the group and
+// of others when the current user owns it.
+void prepareOwnerOnly(const QString &folder, const QString &path) {
+    if (QFileInfo(folder).isDir()) {
+        if (!OwnerOnlyFiles::restrictExisting(folder))
+            qInfo().noquote() << QStringLiteral("无法收紧数据库目录的权限: ") + folder;
+    } else if (!OwnerOnlyFiles::prepareFolder(folder)) {
+        throw DatabaseError(QStringLiteral("无法创建数据库目录: ") + folder, SQLITE_CANTOPEN,
+                            QStringLiteral("无法创建数据库文件夹，请检查上级文件夹的写入权限: ") + folder);
+    }
+    refuseUnwritableFolder(folder);
+    if (!QFileInfo::exists(path)) {
+        if (!OwnerOnlyFiles::createFile(path) && !QFileInfo::exists(path))
+            throw DatabaseError(QStringLiteral("无法创建数据库文件: ") + path, SQLITE_CANTOPEN,
+                                DatabaseError::readOnlyFolderText(folder));
+        return;
+    }
+    for (const char *suffix : {"", "-journal", "-wal", "-shm"}) {
+        const QString file = path + QLatin1String(suffix);
+        if (QFileInfo::exists(file) && !OwnerOnlyFiles::restrictExisting(file))
+            qInfo().noquote() << QStringLiteral("无法收紧数据库文件的权限: ") + file;
+    }
 }
 } // namespace
 
@@ -87,10 +132,10 @@ QCoro::Task<> DatabaseHelper::database() {
 void DatabaseHelper::_open(const QString &path) {
     try {
         if (path.isEmpty())
-            throw DatabaseError(QStringLiteral("找不到用户的文档目录"), SQLITE_CANTOPEN);
+            throw DatabaseError(QStringLiteral("找不到用户的文档目录"), SQLITE_CANTOPEN,
+                                QStringLiteral("找不到用户的文档文件夹，无法打开本地数据库"));
         const QString folder = QFileInfo(path).absolutePath();
-        if (!QDir().mkpath(folder))
-            throw DatabaseError(QStringLiteral("无法创建数据库目录: ") + folder, SQLITE_CANTOPEN);
+        prepareOwnerOnly(folder, path);
         std::unique_ptr<Db> db = Db::open(path);
         refuseReadOnly(*db, path);
         db->setBusyTimeout(busyTimeout);
@@ -109,14 +154,26 @@ void DatabaseHelper::_open(const QString &path) {
         });
         // Enforcement stays off for the whole process, whatever SQLite was built with.
         db->exec(QStringLiteral("PRAGMA foreign_keys = OFF"));
+        // SQLite reads the schema only when a statement needs it: read here, a damaged file is
+        // refused at open instead of failing every list afterwards.
+        db->scalar(QStringLiteral("SELECT count(*) FROM sqlite_master"));
         _initDatabase(*db);
         DatabaseSchema::ensurePagingIndexes(*db);
         _db = std::move(db);
         std::lock_guard lock(_mutex);
         _isOpen = true;
         _opening.reset();
+    } catch (const DatabaseError &e) {
+        // The connection (if any) is closed by now; the next call starts again. Whatever kept
+        // the database from opening reaches the user: no local record can be read or written.
+        {
+            std::lock_guard lock(_mutex);
+            _opening.reset();
+        }
+        if (e.userMessage())
+            throw;
+        throw DatabaseError(e.message(), e.code(), DatabaseError::cannotOpenText(path));
     } catch (...) {
-        // The connection (if any) is closed by now; the next call starts again.
         std::lock_guard lock(_mutex);
         _opening.reset();
         throw;

@@ -42,11 +42,17 @@
 // job that ran the statement.
 //
 // Failures of the database layer throw DatabaseError (never ApiError); repositories wrap them
-// in their own failure texts.
+// in their own failure texts, except the file's own problems, whose user's text stands
+// (`replaceFailure`).
 //
 // The connection waits up to `busyTimeout` for a lock that another connection (a second
 // instance of the application, a backup tool reading the file) holds, before a statement
-// fails with "database is locked". A file that cannot be written is refused at open.
+// fails with "database is locked". A file that cannot be written, or in a folder that takes no
+// new file (its journal could not be made), is refused at open.
+//
+// Only the file's owner may read it: the folder is made rwx------ and the file rw------- (its
+// journal, -wal and -shm files take the file's mode); a folder or file of an earlier version
+// that the current user owns loses the rights of the group and of others at open.
 //
 // Foreign-key enforcement is off on this connection for the whole process: records keep id 0
 // for a deleted party, which enforcement would refuse. Do not switch it on.
@@ -64,7 +70,9 @@ public:
     // or upgraded in one exclusive transaction); later calls return at once. Overlapping first
     // calls share one open; when it fails, all of them get its DatabaseError, nothing is kept
     // and the next call tries again. `run` and `transaction` call it themselves. A file that
-    // cannot be written fails with a DatabaseError (SQLITE_READONLY) and is left untouched.
+    // cannot be written fails with a DatabaseError (SQLITE_READONLY) and its content is left
+    // untouched. Every failure to open carries the user's text of what is wrong
+    // (`DatabaseError::userMessage`).
     // After `shutdown` it fails with DatabaseError.
     QCoro::Task<> database();
 

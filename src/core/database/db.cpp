@@ -37,32 +37,35 @@ QVariant columnValue(sqlite3_stmt *stmt, int i) {
 
 void Db::StatementDeleter::operator()(sqlite3_stmt *stmt) const { sqlite3_finalize(stmt); }
 
-Db::Db(sqlite3 *handle) : _handle(handle), _owner(std::this_thread::get_id()) {}
+Db::Db(sqlite3 *handle, QString path) : _handle(handle), _path(std::move(path)), _owner(std::this_thread::get_id()) {}
 
 Db::~Db() { sqlite3_close_v2(_handle); }
 
-std::unique_ptr<Db> Db::_open(const QByteArray &name) {
+std::unique_ptr<Db> Db::_open(const QByteArray &name, const QString &path) {
     sqlite3 *handle = nullptr;
     const int rc = sqlite3_open_v2(name.constData(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) {
         const QString message = handle ? QString::fromUtf8(sqlite3_errmsg(handle)) : QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_close_v2(handle);
-        throw DatabaseError(message, rc);
+        throw DatabaseError(message, rc, path.isEmpty() ? std::nullopt : DatabaseError::describeFileProblem(rc, path));
     }
     sqlite3_extended_result_codes(handle, 1);
-    return std::unique_ptr<Db>(new Db(handle));
+    return std::unique_ptr<Db>(new Db(handle, path));
 }
 
-std::unique_ptr<Db> Db::open(const QString &path) { return _open(path.toUtf8()); }
+std::unique_ptr<Db> Db::open(const QString &path) { return _open(path.toUtf8(), path); }
 
-std::unique_ptr<Db> Db::openInMemory() { return _open(QByteArrayLiteral(":memory:")); }
+std::unique_ptr<Db> Db::openInMemory() { return _open(QByteArrayLiteral(":memory:"), QString()); }
 
 void Db::_checkThread() const {
     if (!isOwnerThread())
         throw DatabaseError(QStringLiteral("数据库连接只能在数据库线程上使用"), SQLITE_MISUSE);
 }
 
-void Db::_fail(int code) const { throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(_handle)), code); }
+void Db::_fail(int code) const {
+    throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(_handle)), code,
+                        _path.isEmpty() ? std::nullopt : DatabaseError::describeFileProblem(code, _path));
+}
 
 void Db::_bind(sqlite3_stmt *stmt, int index, const QVariant &value) {
     int rc = SQLITE_OK;

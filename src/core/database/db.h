@@ -60,7 +60,9 @@ public:
     };
 
     // Opens the file at `path`, creating it when missing (the folder must exist). The calling
-    // thread becomes the owner. Throws DatabaseError when SQLite cannot open it.
+    // thread becomes the owner. Throws DatabaseError when SQLite cannot open it. A failure of
+    // a statement that is the file's own (read-only, locked, damaged ...) carries its user's
+    // text with this path (`DatabaseError::userMessage`).
     static std::unique_ptr<Db> open(const QString &path);
     // A private in-memory database (":memory:"), owned by the calling thread.
     static std::unique_ptr<Db> openInMemory();
@@ -110,8 +112,9 @@ public:
 private:
     using Statement = std::unique_ptr<sqlite3_stmt, StatementDeleter>;
 
-    explicit Db(sqlite3 *handle);
-    static std::unique_ptr<Db> _open(const QByteArray &name);
+    Db(sqlite3 *handle, QString path);
+    // `path` is the file's path for the user's texts of a failure (empty in memory).
+    static std::unique_ptr<Db> _open(const QByteArray &name, const QString &path);
     void _checkThread() const;
     [[noreturn]] void _fail(int code) const;
     Statement _prepare(const QString &sql, const QVariantList &params);
@@ -122,6 +125,7 @@ private:
     bool _step(sqlite3_stmt *stmt);
 
     sqlite3 *_handle;
+    QString _path;
     std::thread::id _owner;
     StatementObserver _observer;
 };

@@ -1,6 +1,7 @@
 #include "export/export_files.h"
 
 #include "models/api_error.h"
+#include "utils/owner_only_files.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -88,11 +89,7 @@ ExportFiles::TempFile ExportFiles::writeTempFile(const QString &dir, const QStri
 
     // The folder is made owner-only; setting that fails on a folder of another user, and a link
     // in its place is refused rather than followed.
-    const QFileInfo folderInfo(dir);
-    const bool folderReady = QDir().mkpath(dir) && !folderInfo.isSymLink() &&
-                             QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                            QFileDevice::ExeOwner);
-    if (!folderReady)
+    if (!OwnerOnlyFiles::prepareFolder(dir))
         throw ApiError(QStringLiteral("无法使用临时文件夹 %1").arg(dir));
 
     // A folder of its own, with a name nobody can guess, keeps the file's own name for sharing.

@@ -10,8 +10,19 @@ QString failureCause(const std::exception &cause) {
     return QString::fromUtf8(cause.what());
 }
 
+namespace {
+// The user's text of a failure that is the database file's own, or none.
+std::optional<QString> databaseProblem(const std::exception &failure) {
+    if (const auto *database = dynamic_cast<const DatabaseError *>(&failure))
+        return database->userMessage();
+    return std::nullopt;
+}
+} // namespace
+
 ApiError replaceFailure(const QString &failureText, const std::exception &cause) {
     qInfo().noquote() << failureText + QStringLiteral(": ") + failureCause(cause);
+    if (const std::optional<QString> problem = databaseProblem(cause))
+        return ApiError::localDatabase(*problem);
     return ApiError::unknown(failureText);
 }
 
@@ -21,6 +32,8 @@ QString failureTextForm(const std::exception &failure) {
             return QStringLiteral("Exception: ") + api->message;
         return api->toString();
     }
+    if (const std::optional<QString> problem = databaseProblem(failure))
+        return *problem;
     return failureCause(failure);
 }
 

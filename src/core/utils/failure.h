@@ -16,11 +16,15 @@ QString failureCause(const std::exception &cause);
 // The ApiError(failureText, "UNKNOWN_ERROR") that stands for a failure that is not an
 // ApiError. The user sees only the failure text, so the cause is printed on the console
 // ("<failure text>: <cause>"): without it nobody could tell a locked file from a broken row.
+// A failure that is the database file's own (a DatabaseError with a user's text: read-only,
+// locked, damaged, not a database ...) becomes ApiError::localDatabase(that text) instead: the
+// user must learn what is wrong with the file, which no retry of the operation mends.
 ApiError replaceFailure(const QString &failureText, const std::exception &cause);
 
 // The text form of a failure, as it is shown after a fixed prefix ("恢复失败: " + it): a failure
 // the application raised itself (`ApiError::raisedByApplication`) as "Exception: " + message,
-// any other ApiError as `ApiError::toString()`, and any other failure as its own text.
+// any other ApiError as `ApiError::toString()`, a database file's own problem as its user's
+// text, and any other failure as its own text.
 QString failureTextForm(const std::exception &failure);
 
 // The message of a failure as shown after a fixed prefix ("加载数据失败: " + it): an ApiError's

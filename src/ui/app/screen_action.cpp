@@ -2,6 +2,7 @@
 
 #include "app/page_guard.h"
 #include "app/snack_bar_extension.h"
+#include "database/database_error.h"
 #include "widgets/error_dialog.h"
 
 #include <QWidget>
@@ -53,8 +54,11 @@ QCoro::Task<bool> runScreenAction(QWidget *page, ScreenActionOptions options, st
             show(page, options, e.message);
     } catch (const std::exception &e) {
         qInfo().noquote() << options.failureText + QStringLiteral(" (未知错误): ") + QString::fromUtf8(e.what());
+        // A problem of the database file itself is told as it is: the operation's own text would
+        // leave the user retrying what cannot work until the file is seen to.
+        const auto *database = dynamic_cast<const DatabaseError *>(&e);
         if (self)
-            show(page, options, options.failureText);
+            show(page, options, database && database->userMessage() ? *database->userMessage() : options.failureText);
     }
     if (unknownOutcome && self) {
         QString text = unknownOutcomeReloadedText();

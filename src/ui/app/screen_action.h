@@ -49,7 +49,8 @@ ScreenActionOptions prefixedSnackBarFailures(QWidget *page, const QString &prefi
 // shown the way the screen shows failures, but only while the page is still shown (PageGuard):
 // a page closed mid-action is not touched again. An ApiError shows its message; any other
 // exception (a DatabaseError let through by a local write, say) shows `failureText` and its
-// cause goes to the console only, as its text may be the database's own words.
+// cause goes to the console only, as its text may be the database's own words; only a problem
+// of the database file itself shows its user's text (`DatabaseError::userMessage`).
 //
 // `action` checks its own PageGuard after each of its co_awaits. Every failure is printed on
 // the console and the returned task never throws, so a caller may start it without awaiting

@@ -5,7 +5,10 @@
 #include "database/database_schema.h"
 #include "database_test_support.h"
 #include "test_support.h"
+#include "utils/failure.h"
 
+#include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <sqlite3.h>
@@ -31,6 +34,23 @@ int jobAtExit(int argc, char **argv) {
     };
     DatabaseHelper::instance().run(slowWrite);
     return 0;
+}
+
+// A file's rights as the octal mode ls shows (0644); -1 for a missing file.
+int modeOf(const QString &path) {
+    if (!QFileInfo::exists(path))
+        return -1;
+    const QFile::Permissions p = QFile::permissions(path);
+    const std::pair<QFile::Permission, int> bits[] = {
+        {QFile::ReadOwner, 0400}, {QFile::WriteOwner, 0200}, {QFile::ExeOwner, 0100},
+        {QFile::ReadGroup, 040},  {QFile::WriteGroup, 020},  {QFile::ExeGroup, 010},
+        {QFile::ReadOther, 04},   {QFile::WriteOther, 02},   {QFile::ExeOther, 01},
+    };
+    int mode = 0;
+    for (const auto &[flag, bit] : bits)
+        if (p & flag)
+            mode |= bit;
+    return mode;
 }
 
 QStringList names(std::initializer_list<const char *> list) {
@@ -480,6 +500,7 @@ private slots:
         } catch (const DatabaseError &e) {
             QCOMPARE(e.code(), SQLITE_READONLY);
             QCOMPARE(e.message(), QStringLiteral("数据库文件是只读的，无法保存数据，请检查文件的写入权限: ") + _path);
+            QCOMPARE(e.userMessage(), e.message());
         }
         QCOMPARE(fileBytes(_path), before);
         QVERIFY(!QFileInfo::exists(_path + QStringLiteral("-journal")));
@@ -488,6 +509,119 @@ private slots:
         QVERIFY(QFile::setPermissions(_path, writable));
         await(db().database());
         QCOMPARE(queryNow(QStringLiteral("PRAGMA user_version")).first().at(0).toInt(), 17);
+    }
+
+    // A file that cannot serve as the books is refused at open with the user's text of what is
+    // wrong and what to do, and left exactly as it was: a folder that takes no new file (every
+    // write's journal goes there), a file of other bytes, a damaged file. The folder counts as
+    // unwritable by its mark too, so the rows hold for root, whom permissions do not stop.
+    void unusableFileIsRefusedAtOpenWithTheUsersText_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("fileExists");
+        QTest::newRow("folder without write permission") << "folder" << true;
+        QTest::newRow("folder without write permission, no file yet") << "folder" << false;
+        QTest::newRow("foreign file (random bytes)") << "foreign" << true;
+        QTest::newRow("damaged file (pages overwritten)") << "damaged" << true;
+    }
+    void unusableFileIsRefusedAtOpenWithTheUsersText() {
+        QFETCH(QString, kind);
+        QFETCH(bool, fileExists);
+        const QString folder = QFileInfo(_path).absolutePath();
+        if (fileExists) {
+            await(db().database());
+            execNow(QStringLiteral("INSERT INTO users (username, password) VALUES ('bob', '')"));
+        }
+        useDocumentsFolder(_folder->documentsPath());
+        if (!fileExists)
+            QDir().mkpath(folder);
+        if (kind == QLatin1String("foreign") || kind == QLatin1String("damaged")) {
+            QByteArray bytes = fileBytes(_path);
+            QVERIFY(bytes.size() > 4096);
+            // Random bytes for the whole file, or all but the 100-byte header.
+            const qsizetype from = kind == QLatin1String("foreign") ? 0 : 100;
+            for (qsizetype i = from; i < bytes.size(); ++i)
+                bytes[i] = char(QRandomGenerator::global()->bounded(256));
+            QFile file(_path);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            QCOMPARE(file.write(bytes), bytes.size());
+        }
+        const QFile::Permissions folderRights = QFile::permissions(folder);
+        if (kind == QLatin1String("folder"))
+            QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+        const auto restore = qScopeGuard([&] { QFile::setPermissions(folder, folderRights); });
+        const QByteArray before = fileBytes(_path);
+
+        QString expected;
+        if (kind == QLatin1String("folder"))
+            expected = QStringLiteral("数据库所在的文件夹不允许写入，无法保存数据，请检查文件夹的写入权限: ") + folder;
+        else
+            expected = QStringLiteral("数据库文件已损坏或不是本程序的数据库，无法读取。请将该文件移到别处后重新打开（将新建空数据库），"
+                                      "再从备份恢复数据: ") +
+                       _path;
+        try {
+            await(db().database());
+            QFAIL("an unusable file was opened");
+        } catch (const DatabaseError &e) {
+            QCOMPARE(e.userMessage(), expected);
+            // The reason reaches the user in place of the operation's failure text.
+            const ApiError shown = replaceFailure(QStringLiteral("获取产品列表失败"), e);
+            QCOMPARE(shown.message, expected);
+            QVERIFY(shown.isLocalDatabaseError());
+        }
+        QCOMPARE(QFileInfo::exists(_path), fileExists);
+        QCOMPARE(fileBytes(_path), before);
+        QVERIFY(!QFileInfo::exists(_path + QStringLiteral("-journal")));
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), fileExists ? 1 : 0);
+    }
+
+    // Only the owner may read the books: the folder rwx------, the file and its journal, -wal
+    // and -shm files rw-------, whether the file is new or one of an earlier version (0644 in a
+    // 0755 folder, with a -wal and -shm left by another connection).
+    void filesAreTheOwnersAlone_data() {
+        QTest::addColumn<bool>("existing");
+        QTest::newRow("new file") << false;
+        QTest::newRow("existing 0644 file") << true;
+    }
+    void filesAreTheOwnersAlone() {
+#ifdef Q_OS_WIN
+        QSKIP("rights are the ACL's on Windows");
+#endif
+        QFETCH(bool, existing);
+        const QString folder = QFileInfo(_path).absolutePath();
+        const QFile::Permissions shared = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
+        std::unique_ptr<Db> other;
+        if (existing) {
+            QVERIFY(QDir().mkpath(folder));
+            QVERIFY(QFile::setPermissions(folder, shared | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther));
+            other = Db::open(_path);
+            other->exec(QStringLiteral("PRAGMA journal_mode = WAL"));
+            other->exec(QStringLiteral("CREATE TABLE earlier (x)"));
+            for (const char *suffix : {"", "-wal", "-shm"}) {
+                QVERIFY(QFileInfo::exists(_path + QLatin1String(suffix)));
+                QVERIFY(QFile::setPermissions(_path + QLatin1String(suffix), shared));
+            }
+        }
+        await(db().database());
+        QCOMPARE(modeOf(folder), 0700);
+        QCOMPARE(modeOf(_path), 0600);
+        if (existing) {
+            QCOMPARE(modeOf(_path + QStringLiteral("-wal")), 0600);
+            QCOMPARE(modeOf(_path + QStringLiteral("-shm")), 0600);
+            other.reset();
+        }
+        // The files SQLite makes itself take the file's mode: the rollback journal of a write
+        // under way, then -wal and -shm.
+        auto journal = [path = _path](Db &d) {
+            d.exec(QStringLiteral("PRAGMA journal_mode = DELETE"));
+            d.exec(QStringLiteral("BEGIN IMMEDIATE"));
+            d.exec(QStringLiteral("INSERT INTO users (username, password) VALUES ('bob', '')"));
+            const int mode = modeOf(path + QStringLiteral("-journal"));
+            d.exec(QStringLiteral("ROLLBACK"));
+            d.exec(QStringLiteral("PRAGMA journal_mode = WAL"));
+            d.exec(QStringLiteral("INSERT INTO users (username, password) VALUES ('bob', '')"));
+            return QList<int>{mode, modeOf(path + QStringLiteral("-wal")), modeOf(path + QStringLiteral("-shm"))};
+        };
+        QCOMPARE(await(db().run(journal)), (QList<int>{0600, 0600, 0600}));
     }
 
     void stoppedWorkerHasRunEveryJobAndRefusesNewOnes() {

@@ -5,6 +5,7 @@
 #include "repositories/audit_log_repository.h"
 #include "repositories/product_repository.h"
 
+#include <QScopeGuard>
 #include <QtTest>
 
 namespace {
@@ -395,6 +396,20 @@ private slots:
         ProductUpdate body = updateOf(p);
         body.stock = 4;
         QCOMPARE(await(_repo->updateProduct(p.id, body)).version, qint64(2));
+    }
+
+    // A write the database file refuses (here the connection is made read-only) tells the user
+    // why, with the file's path, in place of "创建产品失败"; reading goes on.
+    void writeRefusedByTheFileTellsWhy() {
+        LOCAL_ONLY();
+        create(kUrea);
+        execNow(QStringLiteral("PRAGMA query_only = 1"));
+        const auto restore = qScopeGuard([] { execNow(QStringLiteral("PRAGMA query_only = 0")); });
+        const ApiError e = errorOf(_repo->createProduct(productBody(QStringLiteral("复合肥"))));
+        QCOMPARE(e.message, QStringLiteral("数据库文件是只读的，无法保存数据，请检查文件的写入权限: ") +
+                                DatabaseHelper::instance().databasePath());
+        QVERIFY(e.isLocalDatabaseError());
+        QCOMPARE(await(_repo->getProducts(1, 10000)).items.size(), 1);
     }
 
     void createLogsTheNewProduct() {

@@ -74,6 +74,28 @@ private slots:
         QVERIFY(!log.contains(text));
     }
 
+    // A problem of the database file itself is no failure of the operation: its user's text
+    // (what is wrong, what to do) stands in place of the operation's, and the cause still goes
+    // to the console.
+    void databaseFilesOwnProblemReachesTheUser() {
+        const QString text = QStringLiteral("获取产品列表失败");
+        const QString reason = DatabaseError::describeFileProblem(SQLITE_READONLY, QStringLiteral("/d/a.db")).value();
+        QCOMPARE(reason, QStringLiteral("数据库文件是只读的，无法保存数据，请检查文件的写入权限: /d/a.db"));
+        const DatabaseError problem(QStringLiteral("attempt to write a readonly database"), SQLITE_READONLY, reason);
+        LogCapture log;
+        const ApiError e = errorOf(withFailureText(failingWith(std::make_exception_ptr(problem)), text));
+        QCOMPARE(e.message, reason);
+        QVERIFY(e.isLocalDatabaseError());
+        QVERIFY(log.lines().contains(text + QStringLiteral(": attempt to write a readonly database (SQLite 8)")));
+        QCOMPARE(::failureTextForm(problem), reason);
+        QCOMPARE(failureMessage(problem), reason);
+        // Not the file's own: a constraint, a statement error.
+        QVERIFY(!DatabaseError::describeFileProblem(SQLITE_CONSTRAINT_UNIQUE, QStringLiteral("/d/a.db")));
+        QVERIFY(!DatabaseError::describeFileProblem(SQLITE_ERROR, QStringLiteral("/d/a.db")));
+        for (int code : {SQLITE_BUSY, SQLITE_CORRUPT, SQLITE_NOTADB, SQLITE_FULL, SQLITE_IOERR_WRITE, SQLITE_CANTOPEN})
+            QVERIFY(DatabaseError::describeFileProblem(code, QStringLiteral("/d/a.db")).value().endsWith(QStringLiteral(": /d/a.db")));
+    }
+
     void failureTextForm() {
         const struct {
             std::exception_ptr failure;

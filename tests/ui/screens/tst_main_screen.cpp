@@ -23,6 +23,7 @@
 #include "widgets/plain_tool_tip.h"
 
 #include <QLabel>
+#include <QScopeGuard>
 #include <QListView>
 #include <QMenu>
 #include <QPropertyAnimation>
@@ -219,6 +220,41 @@ private slots:
             QVERIFY(!screen->findChild<QWidget *>("onlineUsersIndicator")->findChild<QWidget *>()->isVisibleTo(screen) ||
                     storage != "local");
         }
+    }
+
+    // A local workspace whose database file cannot be used says so once, on the main screen,
+    // with what is wrong and what to do, and offers to try again; nothing of the workspace is
+    // asked of the server in its place.
+    void unusableLocalDatabaseIsToldOnce_data() {
+        QTest::addColumn<bool>("foreign");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("read-only file") << false << "数据库文件是只读的，无法保存数据，请检查文件的写入权限: ";
+        QTest::newRow("foreign file") << true << "数据库文件已损坏或不是本程序的数据库，无法读取。";
+    }
+    void unusableLocalDatabaseIsToldOnce() {
+        QFETCH(bool, foreign);
+        QFETCH(QString, reason);
+        makeWorkspace(QStringLiteral("local"), 0);
+        const QString path = useDocumentsFolder(_env->documentsPath());
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            if (foreign)
+                file.write(QByteArray(8192, '\x5a'));
+        }
+        if (!foreign)
+            QVERIFY(QFile::setPermissions(path, QFile::ReadOwner));
+        const auto restore = qScopeGuard([path] { QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner); });
+        MainScreen *screen = open();
+        auto *bar = screen->findChild<QWidget *>("workspaceRetryBar");
+        QTRY_VERIFY(bar->isVisibleTo(screen));
+        const QString text = screen->findChild<QLabel *>("workspaceRetryText")->text();
+        QVERIFY2(text.startsWith(QStringLiteral("本地数据库无法使用: ") + reason), qPrintable(text));
+        QVERIFY2(text.endsWith(path), qPrintable(text));
+        QVERIFY(!screen->currentWorkspace());
+        ApiService::waitForRequestsForTests();
+        QCOMPARE(server().requestsTo("GET", QStringLiteral("/api/workspaces/%1").arg(_workspace)).size(), 0);
     }
 
     // Switching workspace updates off clears every badge and the cover tag and stops polling;

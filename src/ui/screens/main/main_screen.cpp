@@ -5,6 +5,7 @@
 #include "app/shell_notification_owners.h"
 #include "app/slide_from_left_route.h"
 #include "backup/auto_backup_service.h"
+#include "database/database_helper.h"
 #include "models/api_error.h"
 #include "screens/main/main_tiles.h"
 #include "screens/workspaces/workspace_list_screen.h"
@@ -12,6 +13,7 @@
 #include "services/preferences.h"
 #include "services/system_notification_service.h"
 #include "utils/detached.h"
+#include "utils/failure.h"
 #include "utils/when_all.h"
 #include "views/member_notification_banner.h"
 #include "views/notification_list_sheet.h"
@@ -132,6 +134,8 @@ void MainScreen::_buildUi() {
     _retryBar->setStyleSheet(QStringLiteral("#workspaceRetryBar { background:#FFF3E0; }"));
     auto *retryLayout = new QHBoxLayout(_retryBar);
     _retryText = new QLabel(QStringLiteral("无法连接服务器，当前workspace未能加载"), _retryBar);
+    _retryText->setObjectName(QStringLiteral("workspaceRetryText"));
+    _retryText->setTextFormat(Qt::PlainText);
     _retryText->setWordWrap(true);
     retryLayout->addWidget(_retryText, 1);
     auto *retry = new QPushButton(QStringLiteral("重试"), _retryBar);
@@ -341,6 +345,11 @@ QCoro::Task<> MainScreen::_loadCurrentWorkspace() {
         co_return;
     }
     try {
+        // A local workspace is its database file: one that cannot be opened (read-only, locked,
+        // damaged ...) is told here once, with what to do, before any tile shows it as a failed
+        // list of its own.
+        if (ApiService::instance().getWorkspaceStorageType() == QStringLiteral("local"))
+            co_await withFailureText(DatabaseHelper::instance().database(), QStringLiteral("打开本地数据库失败"));
         const auto repository = _workspaceRepository;
         Workspace workspace = co_await repository->getWorkspace(*id);
         if (!self || !_workspaceLoads.isCurrent(load))
@@ -361,7 +370,8 @@ QCoro::Task<> MainScreen::_loadCurrentWorkspace() {
             // Out of reach for now (time-out, no connection, a server fault): the workspace
             // stays current and the user can try again.
             _workspaceLoadFailed = true;
-            _retryText->setText(QStringLiteral("加载当前workspace失败: ") + e.message);
+            _retryText->setText(e.isLocalDatabaseError() ? QStringLiteral("本地数据库无法使用: ") + e.message
+                                                         : QStringLiteral("加载当前workspace失败: ") + e.message);
         }
         _currentWorkspace.reset();
         _memberCount = 0;
