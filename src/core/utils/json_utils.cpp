@@ -4,6 +4,11 @@
 
 #include <algorithm>
 #include <charconv>
+#include <deque>
+#include <optional>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
 #include <cmath>
 #include <string>
 
@@ -46,40 +51,206 @@ void checkDepth(const QByteArray &utf8) {
 } // namespace
 
 namespace {
-// Parses with nlohmann, its failures turned into JsonParseError.
-Json parseChecked(const QByteArray &utf8, const Json::parser_callback_t &callback) {
-    checkDepth(utf8);
-    try {
-        return Json::parse(utf8.constData(), utf8.constData() + utf8.size(), callback);
-    } catch (const Json::parse_error &e) {
-        // nlohmann's own text quotes the input where it stopped, which may be part of a token:
-        // only the position is kept.
-        throw JsonParseError("JSON 解析失败，位置 " + std::to_string(e.byte));
-    } catch (const Json::exception &) {
-        // nlohmann reports a number out of range as out_of_range, not parse_error.
-        throw JsonParseError("JSON 数值超出范围");
+
+// Builds the parsed value from nlohmann's parse events. nlohmann's own builder inserts each
+// member of an `ordered_json` object by searching the members before it, which is quadratic in
+// the member count (a million keys took minutes); this one appends members and finds a repeated
+// key through a hash of the open object's keys. A repeated key keeps its first place and takes
+// its last value, as nlohmann's builder does.
+//
+// Members are gathered with a movable key and moved into the object once it is closed: the
+// object's own storage holds `const` keys, so every time it grew it would copy its members,
+// each a whole subtree, instead of moving them.
+class OrderedBuilder {
+public:
+    // `keep`, when given, names the members of a root object that are built; other members and
+    // the items of a root list are read (the text must still be JSON) and passed over.
+    explicit OrderedBuilder(const std::vector<std::string> *keep) : _keep(keep) {}
+
+    Json take() { return std::move(_root); }
+
+    bool null() { return _value(Json()); }
+    bool boolean(bool v) { return _value(Json(v)); }
+    bool number_integer(Json::number_integer_t v) { return _value(Json(v)); }
+    bool number_unsigned(Json::number_unsigned_t v) { return _value(Json(v)); }
+    bool number_float(Json::number_float_t v, const Json::string_t &) { return _value(Json(v)); }
+    bool string(Json::string_t &v) { return _value(Json(std::move(v))); }
+    bool binary(Json::binary_t &v) { return _value(Json::binary(v)); }
+
+    bool start_object(std::size_t) { return _open(true); }
+    bool start_array(std::size_t) { return _open(false); }
+    bool end_object() { return _close(); }
+    bool end_array() { return _close(); }
+
+    bool key(Json::string_t &name) {
+        if (_skipping > 0)
+            return true;
+        if (_keep && _depth == 1) {
+            _rootMemberKept = std::find(_keep->begin(), _keep->end(), name) != _keep->end();
+            if (!_rootMemberKept)
+                return true;
+        }
+        _frames[_depth - 1].addKey(std::move(name));
+        return true;
     }
+
+    [[noreturn]] bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &e) {
+        // nlohmann's own text quotes the input where it stopped, which may be part of a token:
+        // only the position is kept. A number beyond a double's range is its error 406.
+        if (e.id == 406)
+            throw JsonParseError("JSON 数值超出范围");
+        if (const auto *p = dynamic_cast<const Json::parse_error *>(&e))
+            throw JsonParseError("JSON 解析失败，位置 " + std::to_string(p->byte));
+        throw JsonParseError("JSON 解析失败");
+    }
+
+private:
+    // Objects up to this many members look a repeated key up by a plain scan.
+    static constexpr std::size_t scanMembers = 32;
+
+    // One open list or object. Frames are kept for reuse by the next container at their depth,
+    // so their buffers are allocated once per depth, not once per container.
+    struct Frame {
+        struct KeyHash {
+            const std::vector<std::pair<std::string, Json>> *members;
+            std::size_t operator()(std::size_t i) const { return std::hash<std::string_view>()((*members)[i].first); }
+        };
+        struct KeyEqual {
+            const std::vector<std::pair<std::string, Json>> *members;
+            bool operator()(std::size_t a, std::size_t b) const { return (*members)[a].first == (*members)[b].first; }
+        };
+        using KeyIndex = std::unordered_set<std::size_t, KeyHash, KeyEqual>;
+
+        Frame() = default;
+        Frame(const Frame &) = delete;
+        Frame &operator=(const Frame &) = delete;
+
+        bool isObject = false;
+        std::vector<Json> items;
+        std::vector<std::pair<std::string, Json>> members;
+        std::size_t target = 0; // the member the next value goes to
+        std::optional<KeyIndex> index;
+
+        void addKey(std::string &&name) {
+            target = members.size();
+            members.emplace_back(std::move(name), Json());
+            if (members.size() <= scanMembers) {
+                for (std::size_t i = 0; i + 1 < members.size(); ++i)
+                    if (members[i].first == members.back().first) {
+                        members.pop_back();
+                        target = i;
+                        return;
+                    }
+                return;
+            }
+            if (!index) {
+                index.emplace(members.size() * 2, KeyHash{&members}, KeyEqual{&members});
+                for (std::size_t i = 0; i + 1 < members.size(); ++i)
+                    index->insert(i);
+            }
+            const auto [found, added] = index->insert(target);
+            if (!added) {
+                members.pop_back();
+                target = *found;
+            }
+        }
+
+        void put(Json &&value) {
+            if (isObject)
+                members[target].second = std::move(value);
+            else
+                items.push_back(std::move(value));
+        }
+
+        Json close() {
+            if (!isObject) {
+                Json list(Json::value_t::array);
+                list.get_ref<Json::array_t &>() = std::move(items);
+                items = {};
+                return list;
+            }
+            Json object(Json::value_t::object);
+            auto &stored = object.get_ref<Json::object_t &>();
+            stored.reserve(members.size());
+            for (auto &[name, value] : members)
+                stored.emplace_back(std::move(name), std::move(value));
+            members.clear();
+            index.reset();
+            return object;
+        }
+    };
+
+    // Whether a value starting now is passed over: inside one passed over already, or an item
+    // of a filtered root that is not kept.
+    bool _skipped() const { return _skipping > 0 || (_keep && _depth == 1 && !_rootMemberKept); }
+
+    bool _value(Json &&value) {
+        if (_skipped())
+            return true;
+        _place(std::move(value));
+        return true;
+    }
+
+    bool _open(bool isObject) {
+        if (_skipped()) {
+            ++_skipping;
+            return true;
+        }
+        if (_frames.size() == _depth)
+            _frames.emplace_back();
+        Frame &frame = _frames[_depth++];
+        frame.isObject = isObject;
+        return true;
+    }
+
+    bool _close() {
+        if (_skipping > 0) {
+            --_skipping;
+            return true;
+        }
+        Json done = _frames[--_depth].close();
+        _place(std::move(done));
+        return true;
+    }
+
+    void _place(Json &&value) {
+        if (_depth == 0)
+            _root = std::move(value);
+        else
+            _frames[_depth - 1].put(std::move(value));
+    }
+
+    const std::vector<std::string> *_keep;
+    std::deque<Frame> _frames; // a deque: a frame's hash refers to its members by address
+    std::size_t _depth = 0;    // frames in use
+    std::size_t _skipping = 0; // depth inside a value passed over
+    bool _rootMemberKept = false;
+    Json _root;
+};
+
+Json parseChecked(const QByteArray &utf8, const std::vector<std::string> *keep) {
+    checkDepth(utf8);
+    OrderedBuilder builder(keep);
+    Json::sax_parse(utf8.constData(), utf8.constData() + utf8.size(), &builder);
+    return builder.take();
 }
+
 } // namespace
 
 Json parse(const QByteArray &utf8) { return parseChecked(utf8, nullptr); }
 
 Json parseKeepingMembers(const QByteArray &utf8, std::initializer_list<const char *> keep) {
-    std::vector<std::string> kept(keep.begin(), keep.end());
-    bool keeping = false; // inside a kept member of the root
-    const Json::parser_callback_t callback = [&kept, &keeping](int depth, Json::parse_event_t event, Json &parsed) {
-        if (depth == 0)
-            return true;
-        if (depth == 1 && event == Json::parse_event_t::key) {
-            keeping = parsed.is_string() && std::find(kept.begin(), kept.end(), parsed.get<std::string>()) != kept.end();
-            return true;
-        }
-        return keeping;
-    };
-    return parseChecked(utf8, callback);
+    const std::vector<std::string> kept(keep.begin(), keep.end());
+    return parseChecked(utf8, &kept);
 }
 
 Json parse(const QString &text) { return parse(text.toUtf8()); }
+
+QString parseFailureText(const JsonParseError &error) {
+    if (error.reason() == JsonParseError::Reason::tooDeep)
+        return QStringLiteral("服务器返回的数据嵌套过深（超过 %1 层），无法读取").arg(maxDepth);
+    return toQString(error.what());
+}
 
 QString dump(const Json &value) { return toQString(value.dump(-1, ' ', false, Json::error_handler_t::replace)); }
 

@@ -54,12 +54,18 @@ std::string toStd(const QString &text);
 QString toQString(const std::string &text);
 
 // Parses UTF-8 JSON text, keeping key order. Throws JsonParseError, and nothing else, on text
-// it cannot read; its text names the position, never the input.
+// it cannot read; its text names the position, never the input. A key repeated within one
+// object keeps its first place and takes its last value. The work grows linearly with the
+// text, however many members one object has: every answer and file is read through here.
 Json parse(const QByteArray &utf8);
 Json parse(const QString &text);
 // Reads the whole text as `parse` does, failing alike, but keeps of a root object only the
 // members named in `keep`: for a few header members of a large file, without building the rest.
+// Other members are left out; a root list comes back empty.
 Json parseKeepingMembers(const QByteArray &utf8, std::initializer_list<const char *> keep);
+// What a user reads for a JsonParseError of a server's answer: the nesting limit in words, or
+// the error's own text (position or number range).
+QString parseFailureText(const JsonParseError &error);
 // Compact text without blanks, keys in their order.
 QString dump(const Json &value);
 QByteArray dumpUtf8(const Json &value);
