@@ -3,13 +3,14 @@
 #include <QDateTime>
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <deque>
 #include <optional>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 namespace JsonUtils {
@@ -20,9 +21,16 @@ QString toQString(const std::string &text) { return QString::fromUtf8(text.data(
 
 namespace {
 
-// Refuses text nested deeper than maxDepth before the parser builds a value that deep. Brackets
-// inside strings do not count; the parser itself judges whether the text is well formed.
-void checkDepth(const QByteArray &utf8) {
+// One walk over the text before it is parsed. It refuses text nested deeper than maxDepth before
+// the parser builds a value that deep, and counts the items of every list and object in the order
+// they open, so that each container's storage is reserved once at its full size: growing storage
+// would move a million members several times over, and the storage of an object (whose keys are
+// `const`) copies its members instead of moving them. Brackets inside strings do not count. The
+// parser itself judges whether the text is well formed; for text that is not, a count only sizes
+// storage (at most one item per byte of text) that the failing parse never fills.
+std::vector<std::uint32_t> scanContainers(const QByteArray &utf8) {
+    std::vector<std::uint32_t> sizes;
+    std::vector<std::size_t> open; // the open containers' places in `sizes`
     int depth = 0;
     bool inString = false;
     bool escaped = false;
@@ -36,36 +44,52 @@ void checkDepth(const QByteArray &utf8) {
                 inString = false;
             continue;
         }
-        if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > maxDepth)
-                throw JsonParseError("JSON nested deeper than " + std::to_string(maxDepth) + " levels",
-                                     JsonParseError::Reason::tooDeep);
-        } else if (c == ']' || c == '}') {
+        switch (c) {
+        case ' ':
+        case '\t':
+        case '\n':
+        case '\r':
+            break;
+        case ']':
+        case '}':
             --depth;
+            if (!open.empty())
+                open.pop_back();
+            break;
+        case ',':
+            if (!open.empty())
+                ++sizes[open.back()];
+            break;
+        default:
+            // The first item of a container; each comma after it adds one.
+            if (!open.empty() && sizes[open.back()] == 0)
+                sizes[open.back()] = 1;
+            if (c == '"') {
+                inString = true;
+            } else if (c == '[' || c == '{') {
+                if (++depth > maxDepth)
+                    throw JsonParseError("JSON nested deeper than " + std::to_string(maxDepth) + " levels",
+                                         JsonParseError::Reason::tooDeep);
+                open.push_back(sizes.size());
+                sizes.push_back(0);
+            }
         }
     }
+    return sizes;
 }
-
-} // namespace
-
-namespace {
 
 // Builds the parsed value from nlohmann's parse events. nlohmann's own builder inserts each
 // member of an `ordered_json` object by searching the members before it, which is quadratic in
 // the member count (a million keys took minutes); this one appends members and finds a repeated
 // key through a hash of the open object's keys. A repeated key keeps its first place and takes
 // its last value, as nlohmann's builder does.
-//
-// Members are gathered with a movable key and moved into the object once it is closed: the
-// object's own storage holds `const` keys, so every time it grew it would copy its members,
-// each a whole subtree, instead of moving them.
 class OrderedBuilder {
 public:
-    // `keep`, when given, names the members of a root object that are built; other members and
-    // the items of a root list are read (the text must still be JSON) and passed over.
-    explicit OrderedBuilder(const std::vector<std::string> *keep) : _keep(keep) {}
+    // `sizes`: the item counts of `scanContainers`. `keep`, when given, names the members of a
+    // root object that are built; other members and the items of a root list are read (the text
+    // must still be JSON) and passed over.
+    OrderedBuilder(std::vector<std::uint32_t> sizes, const std::vector<std::string> *keep)
+        : _sizes(std::move(sizes)), _keep(keep) {}
 
     Json take() { return std::move(_root); }
 
@@ -77,8 +101,8 @@ public:
     bool string(Json::string_t &v) { return _value(Json(std::move(v))); }
     bool binary(Json::binary_t &v) { return _value(Json::binary(v)); }
 
-    bool start_object(std::size_t) { return _open(true); }
-    bool start_array(std::size_t) { return _open(false); }
+    bool start_object(std::size_t) { return _open(Json::value_t::object); }
+    bool start_array(std::size_t) { return _open(Json::value_t::array); }
     bool end_object() { return _close(); }
     bool end_array() { return _close(); }
 
@@ -108,75 +132,119 @@ private:
     // Objects up to this many members look a repeated key up by a plain scan.
     static constexpr std::size_t scanMembers = 32;
 
-    // One open list or object. Frames are kept for reuse by the next container at their depth,
-    // so their buffers are allocated once per depth, not once per container.
+    // An object's members as the list they are stored in (the map's own [] takes keys).
+    using Members = Json::object_t::Container;
+
+    // Open addressing over an object's member positions, each slot keeping part of its key's
+    // hash. Built only once an object passes `scanMembers`, at the size the object will have, so
+    // it grows only for text that is not JSON. Positions are 32 bits: an object of 2^32 members
+    // would take a text of 20 GB.
+    class KeyIndex {
+    public:
+        bool isBuilt() const { return !_slots.empty(); }
+        void build(const Members &members, std::size_t expected) {
+            _rebuild(members, std::max<std::size_t>(64, std::bit_ceil(expected * 2)));
+        }
+        void clear() { _slots = {}, _used = 0; }
+
+        // The position of a member before `position` with the same key, else `position` after
+        // recording it.
+        std::size_t findOrAdd(const Members &members, std::size_t position) {
+            if ((_used + 1) * 2 > _slots.size())
+                _rebuild(members, _slots.size() * 2);
+            return _findOrAdd(members, position);
+        }
+
+    private:
+        struct Slot {
+            std::uint32_t tag = 0;      // the hash's high half, to compare keys rarely
+            std::uint32_t position = 0; // the member's position + 1; 0: free
+        };
+        std::vector<Slot> _slots;
+        std::size_t _used = 0;
+
+        std::size_t _findOrAdd(const Members &members, std::size_t position) {
+            const std::string &name = members[position].first;
+            const std::size_t hash = std::hash<std::string_view>()(name);
+            const auto tag = std::uint32_t(hash >> 32);
+            const std::size_t mask = _slots.size() - 1;
+            for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+                Slot &slot = _slots[i];
+                if (slot.position == 0) {
+                    slot = {tag, std::uint32_t(position + 1)};
+                    ++_used;
+                    return position;
+                }
+                if (slot.tag == tag && members[slot.position - 1].first == name)
+                    return slot.position - 1;
+            }
+        }
+
+        // Indexes the members before the last one, which are all different, in `size` slots.
+        void _rebuild(const Members &members, std::size_t size) {
+            _slots.assign(size, Slot());
+            _used = 0;
+            for (std::size_t i = 0; i + 1 < members.size(); ++i)
+                _findOrAdd(members, i);
+        }
+    };
+
+    // One open list or object, built in place.
     struct Frame {
-        struct KeyHash {
-            const std::vector<std::pair<std::string, Json>> *members;
-            std::size_t operator()(std::size_t i) const { return std::hash<std::string_view>()((*members)[i].first); }
-        };
-        struct KeyEqual {
-            const std::vector<std::pair<std::string, Json>> *members;
-            bool operator()(std::size_t a, std::size_t b) const { return (*members)[a].first == (*members)[b].first; }
-        };
-        using KeyIndex = std::unordered_set<std::size_t, KeyHash, KeyEqual>;
+        Json value;
+        Members *members = nullptr;
+        Json::array_t *items = nullptr;
+        std::size_t expected = 0; // the item count found by the scan
+        std::size_t target = 0;   // the member the next value goes to
+        KeyIndex index;
 
-        Frame() = default;
-        Frame(const Frame &) = delete;
-        Frame &operator=(const Frame &) = delete;
-
-        bool isObject = false;
-        std::vector<Json> items;
-        std::vector<std::pair<std::string, Json>> members;
-        std::size_t target = 0; // the member the next value goes to
-        std::optional<KeyIndex> index;
+        void start(Json::value_t type, std::size_t count) {
+            value = Json(type);
+            expected = count;
+            members = nullptr;
+            items = nullptr;
+            if (type == Json::value_t::object) {
+                members = &static_cast<Members &>(value.get_ref<Json::object_t &>());
+                members->reserve(count);
+            } else {
+                items = &value.get_ref<Json::array_t &>();
+                items->reserve(count);
+            }
+        }
 
         void addKey(std::string &&name) {
-            target = members.size();
-            members.emplace_back(std::move(name), Json());
-            if (members.size() <= scanMembers) {
-                for (std::size_t i = 0; i + 1 < members.size(); ++i)
-                    if (members[i].first == members.back().first) {
-                        members.pop_back();
+            target = members->size();
+            members->emplace_back(std::move(name), Json());
+            if (members->size() <= scanMembers) {
+                for (std::size_t i = 0; i < target; ++i)
+                    if ((*members)[i].first == (*members)[target].first) {
+                        members->pop_back();
                         target = i;
                         return;
                     }
                 return;
             }
-            if (!index) {
-                index.emplace(members.size() * 2, KeyHash{&members}, KeyEqual{&members});
-                for (std::size_t i = 0; i + 1 < members.size(); ++i)
-                    index->insert(i);
-            }
-            const auto [found, added] = index->insert(target);
-            if (!added) {
-                members.pop_back();
-                target = *found;
+            if (!index.isBuilt())
+                index.build(*members, expected);
+            const std::size_t found = index.findOrAdd(*members, target);
+            if (found != target) {
+                members->pop_back();
+                target = found;
             }
         }
 
-        void put(Json &&value) {
-            if (isObject)
-                members[target].second = std::move(value);
+        void put(Json &&v) {
+            if (members)
+                (*members)[target].second = std::move(v);
             else
-                items.push_back(std::move(value));
+                items->push_back(std::move(v));
         }
 
-        Json close() {
-            if (!isObject) {
-                Json list(Json::value_t::array);
-                list.get_ref<Json::array_t &>() = std::move(items);
-                items = {};
-                return list;
-            }
-            Json object(Json::value_t::object);
-            auto &stored = object.get_ref<Json::object_t &>();
-            stored.reserve(members.size());
-            for (auto &[name, value] : members)
-                stored.emplace_back(std::move(name), std::move(value));
-            members.clear();
-            index.reset();
-            return object;
+        Json finish() {
+            index.clear();
+            members = nullptr;
+            items = nullptr;
+            return std::move(value);
         }
     };
 
@@ -185,21 +253,22 @@ private:
     bool _skipped() const { return _skipping > 0 || (_keep && _depth == 1 && !_rootMemberKept); }
 
     bool _value(Json &&value) {
-        if (_skipped())
-            return true;
-        _place(std::move(value));
+        if (!_skipped())
+            _place(std::move(value));
         return true;
     }
 
-    bool _open(bool isObject) {
+    bool _open(Json::value_t type) {
+        // Every container takes its count, built or not: the counts are in opening order.
+        const std::size_t count = _next < _sizes.size() ? _sizes[_next] : 0;
+        ++_next;
         if (_skipped()) {
             ++_skipping;
             return true;
         }
         if (_frames.size() == _depth)
             _frames.emplace_back();
-        Frame &frame = _frames[_depth++];
-        frame.isObject = isObject;
+        _frames[_depth++].start(type, count);
         return true;
     }
 
@@ -208,8 +277,7 @@ private:
             --_skipping;
             return true;
         }
-        Json done = _frames[--_depth].close();
-        _place(std::move(done));
+        _place(_frames[--_depth].finish());
         return true;
     }
 
@@ -220,8 +288,10 @@ private:
             _frames[_depth - 1].put(std::move(value));
     }
 
+    std::vector<std::uint32_t> _sizes;
+    std::size_t _next = 0; // the count of the next container to open
     const std::vector<std::string> *_keep;
-    std::deque<Frame> _frames; // a deque: a frame's hash refers to its members by address
+    std::deque<Frame> _frames; // kept for the next container at their depth
     std::size_t _depth = 0;    // frames in use
     std::size_t _skipping = 0; // depth inside a value passed over
     bool _rootMemberKept = false;
@@ -229,8 +299,7 @@ private:
 };
 
 Json parseChecked(const QByteArray &utf8, const std::vector<std::string> *keep) {
-    checkDepth(utf8);
-    OrderedBuilder builder(keep);
+    OrderedBuilder builder(scanContainers(utf8), keep);
     Json::sax_parse(utf8.constData(), utf8.constData() + utf8.size(), &builder);
     return builder.take();
 }
