@@ -47,9 +47,9 @@ std::optional<UpdateInfo> readRelease(const HttpResult &reply, const QString &cu
     }
     Json release;
     try {
-        release = Json::parse(reply.body.constData(), reply.body.constData() + reply.body.size());
-    } catch (const Json::parse_error &e) {
-        fail(QStringLiteral("响应格式错误: ") + QString::fromUtf8(e.what()));
+        release = JsonUtils::parse(reply.body);
+    } catch (const JsonParseError &e) {
+        fail(QStringLiteral("响应格式错误: ") + JsonUtils::parseFailureText(e));
     }
     if (!release.is_object() || !release.contains("tag_name"))
         fail(QStringLiteral("未知错误: 无效的API响应格式"));

@@ -166,7 +166,18 @@ private slots:
                                    << "record without url";
         QTest::newRow("no tag_name") << 200 << QByteArray("application/json") << QByteArray("{\"name\":\"2.6.0\"}")
                                      << QStringLiteral("未知错误: 无效的API响应格式");
-        QTest::newRow("broken JSON") << 200 << QByteArray("application/json") << QByteArray("{") << QStringLiteral("响应格式错误: ");
+        QTest::newRow("broken JSON") << 200 << QByteArray("application/json") << QByteArray("{")
+                                     << QStringLiteral("响应格式错误: JSON 解析失败，位置 1");
+        // Read through the one guarded reader: its nesting limit and its own texts, never a crash
+        // or the parser's English.
+        QTest::newRow("assets nested 100,000 deep")
+            << 200 << QByteArray("application/json")
+            << QByteArray(R"({"tag_name":"v99.0.0","assets":)") + QByteArray(100000, '[') + QByteArray(100000, ']') +
+                   R"(,"body":"x"})"
+            << QStringLiteral("响应格式错误: 服务器返回的数据嵌套过深（超过 512 层），无法读取");
+        QTest::newRow("number beyond a double") << 200 << QByteArray("application/json")
+                                                << QByteArray(R"({"tag_name":"v99.0.0","assets":[],"size":1e400})")
+                                                << QStringLiteral("响应格式错误: JSON 数值超出范围");
     }
     void answerTable() {
         QFETCH(int, status);
@@ -187,6 +198,7 @@ private slots:
             }
         } catch (const ApiError &e) {
             QVERIFY2(e.message.startsWith(outcome), qPrintable(e.message));
+            QVERIFY2(!e.message.contains(QLatin1String("json.exception")), qPrintable(e.message));
             if (status == 404)
                 QCOMPARE(e.message, QStringLiteral("未知错误: HTTP 404: Not Found"));
         }
