@@ -4,6 +4,7 @@
 #include "services/one_shot_body.h"
 #include "services/secret_store.h"
 #include "services/server_health_check.h"
+#include "utils/background_work.h"
 #include "utils/http_body.h"
 
 #include <QCoreApplication>
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include <QCoroFuture>
 #include <QCoroNetworkReply>
 #include <QCoroTimer>
 
@@ -53,6 +55,33 @@ constexpr qint64 readBufferBytes = 1024 * 1024;
 
 QString tooLargeMessage() {
     return QStringLiteral("服务器返回的数据过大（超过 %1 MiB），已停止接收").arg(HttpBody::maxBodyBytes / (1024 * 1024));
+}
+
+// Bodies up to this size are decoded where they arrive: handing them to a worker would cost
+// more than the decoding. A page of a few thousand records is well past it.
+constexpr qsizetype decodeOnUiThreadUpTo = 256 * 1024;
+
+// The envelope object of an answer (an empty object for an empty 2xx body), or the ApiError
+// it stands for. Pure: it may run on any thread.
+Json decodeAnswer(const HttpResult &response) {
+    if (response.tooLarge)
+        throw ApiError::server(response.status, tooLargeMessage());
+    const QString text = HttpBody::toText(response.body, response.contentType); // throws on bad bytes
+    std::optional<Json> parsed;
+    if (!text.isEmpty()) {
+        try {
+            parsed = JsonUtils::parse(text);
+        } catch (const JsonParseError &e) {
+            if (e.reason() == JsonParseError::Reason::tooDeep)
+                throw ApiError::server(response.status, JsonUtils::parseFailureText(e));
+            throw ApiError::server(response.status, text);
+        }
+        if (!parsed->is_object())
+            throw ApiError::server(response.status, text);
+    }
+    if (response.status < 200 || response.status > 299)
+        throw ApiError::fromHttpResponse(response.status, parsed);
+    return parsed.value_or(Json::object());
 }
 
 // The pause between two attempts. A precise timer: a coarse one may fire 5 % early.
@@ -402,28 +431,7 @@ QCoro::Task<HttpResult> ApiService::_executeRequest(QByteArray method, QUrl url,
     throw ApiError::network();
 }
 
-Json ApiService::_handleResponse(const HttpResult &response) const {
-    if (response.tooLarge)
-        throw ApiError::server(response.status, tooLargeMessage());
-    const QString text = HttpBody::toText(response.body, response.contentType); // throws on bad bytes
-    std::optional<Json> parsed;
-    if (!text.isEmpty()) {
-        try {
-            parsed = JsonUtils::parse(text);
-        } catch (const JsonParseError &e) {
-            if (e.reason() == JsonParseError::Reason::tooDeep)
-                throw ApiError::server(response.status,
-                                       QStringLiteral("服务器返回的数据嵌套过深（超过 %1 层），无法读取")
-                                           .arg(JsonUtils::maxDepth));
-            throw ApiError::server(response.status, text);
-        }
-        if (!parsed->is_object())
-            throw ApiError::server(response.status, text);
-    }
-    if (response.status < 200 || response.status > 299)
-        throw ApiError::fromHttpResponse(response.status, parsed);
-    return parsed.value_or(Json::object());
-}
+Json ApiService::_handleResponse(const HttpResult &response) const { return decodeAnswer(response); }
 
 QCoro::Task<> ApiService::_retryPause() {
     ++_retryPauses;
@@ -444,8 +452,11 @@ QCoro::Task<Json> ApiService::_requestUnwrapped(QByteArray method, QString path,
         }
         url.setQuery(QString::fromLatin1(query), QUrl::StrictMode);
     }
-    const HttpResult response = co_await _executeRequest(method, url, options);
-    co_return _handleResponse(response);
+    HttpResult response = co_await _executeRequest(method, url, options);
+    if (response.body.size() <= decodeOnUiThreadUpTo)
+        co_return _handleResponse(response);
+    // Decoding a large page takes long enough to be seen: the window keeps running meanwhile.
+    co_return co_await runInBackground(std::move(response), &decodeAnswer);
 }
 
 QCoro::Task<Json> ApiService::_request(QByteArray method, QString path, Options options) {
