@@ -51,6 +51,11 @@ QString AssistantQuestionFlow::passLimitNotice() {
     return QStringLiteral("已达到单次提问最多 10 次请求的上限，未能得到最终回答，请精简问题后重试。");
 }
 
+QString AssistantQuestionFlow::toolCallLimitNotice() {
+    return QStringLiteral("模型一次请求了超过 %1 个工具调用，已超出上限，未执行任何调用，请精简问题后重试。")
+        .arg(ToolCallMerger::maxCalls);
+}
+
 void AssistantQuestionFlow::toggleReasoning(int row) { _setExpanded(row, !_expanded.contains(row)); }
 
 void AssistantQuestionFlow::_setLoading(bool loading) {
@@ -194,6 +199,12 @@ QCoro::Task<> AssistantQuestionFlow::_answer() {
             answer = result.content.value_or(answer);
             if (reasoner && !result.reasoningContent.isEmpty())
                 reasoning = result.reasoningContent;
+            endedInTools = false;
+            break;
+        }
+        // Each call may be a server request: a pass asking for more than the cap runs none.
+        if (result.tooManyToolCalls) {
+            answer = toolCallLimitNotice();
             endedInTools = false;
             break;
         }

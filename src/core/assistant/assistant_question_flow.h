@@ -35,6 +35,8 @@ public:
     static constexpr int maxPasses = 10;
     // What an answer holds when every pass ended in tool calls.
     static QString passLimitNotice();
+    // What an answer holds when one pass asked for more than `ToolCallMerger::maxCalls` calls.
+    static QString toolCallLimitNotice();
 
     bool _isLoading() const { return _loading; }
     // Empty: the screen's default wording.

@@ -1,5 +1,7 @@
 #include "chat_stream_parser.h"
 
+#include <utility>
+
 namespace {
 
 // A text field of a JSON object, or none when absent, null or not a text.
@@ -15,9 +17,16 @@ std::optional<QString> textField(const Json &object, const char *key) {
 } // namespace
 
 QStringList SseLineSplitter::feed(const QString &piece) {
-    QString joined = _carry + piece;
-    QStringList lines = joined.split(QLatin1Char('\n'));
-    _carry = lines.takeLast();
+    // Only the new piece is searched and the carry grows in place: a long line arriving a few
+    // bytes at a time is not copied and searched again for every piece.
+    QStringList lines;
+    qsizetype start = 0;
+    for (qsizetype end = piece.indexOf(QLatin1Char('\n')); end >= 0; end = piece.indexOf(QLatin1Char('\n'), start)) {
+        _carry += QStringView(piece).sliced(start, end - start);
+        lines << std::exchange(_carry, QString());
+        start = end + 1;
+    }
+    _carry += QStringView(piece).sliced(start);
     if (_carry.size() > _maxLineChars) {
         _carry.clear();
         throw StreamTooLarge(QStringLiteral("单行事件数据过大（超过 %1 个字符），已停止接收").arg(_maxLineChars).toStdString());
@@ -34,20 +43,25 @@ void ToolCallMerger::merge(const Json &fragment) {
     const std::optional<qint64> index = JsonUtils::integerValue<qint64>(*indexIt);
     if (!index)
         return;
+    const auto known = _byIndex.find(*index);
+    if (known == _byIndex.end() && _calls.size() >= std::size_t(maxCalls)) {
+        _overflowed = true;
+        return;
+    }
     const Json function = fragment.value("function", Json::object());
     const QString name = textField(function, "name").value_or(QString());
     const QString arguments = textField(function, "arguments").value_or(QString());
     const std::optional<QString> id = textField(fragment, "id");
 
-    for (auto &[known, call] : _calls) {
-        if (known != *index)
-            continue;
-        if (call["id"].get<std::string>().empty() && id && !id->isEmpty())
+    if (known != _byIndex.end()) {
+        Json &call = _calls[known->second];
+        if (call["id"].get_ref<const std::string &>().empty() && id && !id->isEmpty())
             call["id"] = JsonUtils::toStd(*id);
         Json &f = call["function"];
-        if (f["name"].get<std::string>().empty() && !name.isEmpty())
+        if (f["name"].get_ref<const std::string &>().empty() && !name.isEmpty())
             f["name"] = JsonUtils::toStd(name);
-        f["arguments"] = f["arguments"].get<std::string>() + JsonUtils::toStd(arguments);
+        // Appended in place: arguments streamed in many small pieces are not copied per piece.
+        f["arguments"].get_ref<std::string &>() += JsonUtils::toStd(arguments);
         return;
     }
     Json call = Json::object();
@@ -57,13 +71,14 @@ void ToolCallMerger::merge(const Json &fragment) {
     f["name"] = JsonUtils::toStd(name);
     f["arguments"] = JsonUtils::toStd(arguments);
     call["function"] = std::move(f);
-    _calls.emplace_back(*index, std::move(call));
+    _byIndex.emplace(*index, _calls.size());
+    _calls.push_back(std::move(call));
 }
 
 Json ToolCallMerger::calls() const {
     Json list = Json::array();
-    for (const auto &entry : _calls)
-        list.push_back(entry.second);
+    for (const Json &call : _calls)
+        list.push_back(call);
     return list;
 }
 
@@ -128,7 +143,9 @@ StreamResult ChatStreamParser::finish() const {
     StreamResult result;
     result.content = _content;
     result.reasoningContent = _reasoning;
-    if (_finishReason == "tool_calls" && !_toolCalls.isEmpty())
+    if (_finishReason == "tool_calls" && !_toolCalls.isEmpty()) {
         result.toolCalls = _toolCalls.calls();
+        result.tooManyToolCalls = _toolCalls.overflowed();
+    }
     return result;
 }

@@ -13,6 +13,8 @@
 #include <functional>
 #include <optional>
 #include <stdexcept>
+#include <unordered_map>
+#include <vector>
 
 // The outcome of one streamed request.
 struct StreamResult {
@@ -22,6 +24,9 @@ struct StreamResult {
     // The merged tool calls, each {"id","type","function":{"name","arguments"}}; empty unless
     // the stream finished with "tool_calls" and at least one call was merged.
     Json toolCalls = Json::array();
+    // The stream finished with "tool_calls" but asked for more than `ToolCallMerger::maxCalls`
+    // calls: `toolCalls` holds the first of them only, and none of them is to be run.
+    bool tooManyToolCalls = false;
     // A complete, user-readable failure text; when set, the other fields mean nothing.
     std::optional<QString> error;
 
@@ -52,15 +57,24 @@ private:
 };
 
 // Joins tool-call fragments by their "index", in the order in which indexes first appeared.
+// A stream may hold millions of fragments, so a fragment finds its call by a hash of the index,
+// and only the first `maxCalls` indexes are kept: each call may become a server request, and
+// a pass asking for more is refused whole (`overflowed`).
 class ToolCallMerger {
 public:
+    static constexpr int maxCalls = 16;
+
     void merge(const Json &fragment);
     // The calls merged so far.
     Json calls() const;
     bool isEmpty() const { return _calls.empty(); }
+    // A fragment with a new index came after `maxCalls` calls.
+    bool overflowed() const { return _overflowed; }
 
 private:
-    std::vector<std::pair<qint64, Json>> _calls;
+    std::vector<Json> _calls;
+    std::unordered_map<qint64, std::size_t> _byIndex; // index -> position in _calls
+    bool _overflowed = false;
 };
 
 // The delta parser: handles the lines of each piece, collects answer, reasoning, finish reason

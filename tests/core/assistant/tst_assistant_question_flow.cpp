@@ -186,6 +186,40 @@ private slots:
         QVERIFY(!rig.flow->_isLoading());
     }
 
+    // Each call may be a request to the business server: a pass may ask for 16, not one more.
+    void toolCallsPerPass_data() {
+        QTest::addColumn<int>("calls");
+        QTest::newRow("at the cap: all run") << ToolCallMerger::maxCalls;
+        QTest::newRow("past the cap: none run") << ToolCallMerger::maxCalls + 1;
+    }
+    void toolCallsPerPass() {
+        QFETCH(int, calls);
+        Rig rig;
+        FAKE_SERVER_ONLY(rig.ws, "sets the user's settings");
+        rig.start();
+        QList<QByteArray> pieces;
+        for (int i = 0; i < calls; ++i)
+            pieces << ChatScript::toolCall(i, QStringLiteral("c%1").arg(i), QStringLiteral("search_audit_logs"),
+                                           QStringLiteral("{}"), i == calls - 1);
+        rig.chat.enqueue(ChatScript::events(pieces << ChatScript::done()));
+        rig.chat.enqueue(ChatScript::events({ChatScript::content(QStringLiteral("答"), "stop"), ChatScript::done()}));
+        const auto searches = [&rig] { return rig.business().requestsTo("GET", "/api/audit-logs").size(); };
+        const qsizetype before = searches();
+        rig.ask(QStringLiteral("问"));
+        QVERIFY(!rig.flow->_isLoading());
+        if (calls <= ToolCallMerger::maxCalls) {
+            QCOMPARE(rig.chat.requestCount(), 2);
+            QCOMPARE(rig.chat.json(1)["messages"].size(), std::size_t(3 + calls));
+            QCOMPARE(searches() - before, qsizetype(calls));
+            QCOMPARE(content(rig.lastMessage()), QStringLiteral("答"));
+        } else {
+            QCOMPARE(rig.chat.requestCount(), 1);
+            QCOMPARE(searches(), before);
+            QCOMPARE(content(rig.lastMessage()), AssistantQuestionFlow::toolCallLimitNotice());
+            QVERIFY(AssistantQuestionFlow::toolCallLimitNotice().contains(QLatin1String("16")));
+        }
+    }
+
     // What the chat shows after a failed question; sending works again.
     void failures_data() {
         QTest::addColumn<QString>("kind");

@@ -1,0 +1,97 @@
+// The stream's pure parts with hostile amounts: lines that arrive a few characters at a time,
+// and tool-call fragments by the hundred thousand.
+#include "assistant/chat_stream_parser.h"
+
+#include <QtTest>
+
+namespace {
+
+// One "data: " line of tool-call fragments, each {"index":N} for N in `indexes`.
+QString fragmentsLine(const QList<int> &indexes, const char *finishReason = nullptr) {
+    Json calls = Json::array();
+    for (const int index : indexes)
+        calls.push_back(Json::object({{"index", index}}));
+    Json choice = Json::object({{"delta", Json::object({{"tool_calls", calls}})}});
+    if (finishReason)
+        choice["finish_reason"] = finishReason;
+    return QStringLiteral("data: ") + JsonUtils::dump(Json::object({{"choices", Json::array({choice})}})) +
+           QLatin1Char('\n');
+}
+
+QString callLine(int index, const char *id, const char *arguments, const char *finishReason = nullptr) {
+    Json fragment = Json::object({{"index", index}, {"function", Json::object({{"arguments", arguments}})}});
+    if (*id)
+        fragment["id"] = id;
+    Json choice = Json::object({{"delta", Json::object({{"tool_calls", Json::array({fragment})}})}});
+    if (finishReason)
+        choice["finish_reason"] = finishReason;
+    return QStringLiteral("data: ") + JsonUtils::dump(Json::object({{"choices", Json::array({choice})}})) +
+           QLatin1Char('\n');
+}
+
+} // namespace
+
+class TstChatStreamParser : public QObject {
+    Q_OBJECT
+private slots:
+    // Whatever the pieces, the same lines and the same carry; a carry past the limit stops.
+    void linesDoNotDependOnThePieces() {
+        const QString text = QStringLiteral("data: a\n\ndata: 中文\r\n") + QString(5000, QLatin1Char('x')) +
+                             QStringLiteral("\ndata: tail");
+        SseLineSplitter whole(10000);
+        const QStringList expected = whole.feed(text);
+        QCOMPARE(expected.size(), 4);
+        QCOMPARE(whole.carry(), QStringLiteral("data: tail"));
+        for (const int step : {1, 2, 7, 4096}) {
+            SseLineSplitter split(10000);
+            QStringList lines;
+            for (qsizetype at = 0; at < text.size(); at += step)
+                lines << split.feed(text.mid(at, step));
+            QCOMPARE(lines, expected);
+            QCOMPARE(split.carry(), whole.carry());
+        }
+        SseLineSplitter small(100);
+        QVERIFY_THROWS_EXCEPTION(StreamTooLarge, [&] {
+            for (int i = 0; i < 101; ++i)
+                small.feed(QStringLiteral("y"));
+        }());
+    }
+
+    // A hundred thousand fragments of new indexes: the first 16 calls, in order, the stream
+    // marked as asking for too many; fragments of a kept call still join it.
+    void toolCallsPastTheCapAreRefused() {
+        ChatStreamParser parser(nullptr, nullptr, qsizetype(8) * 1024 * 1024);
+        parser.feedPiece(callLine(5, "c5", "{\"a\""));
+        QList<int> indexes;
+        for (int i = 0; i < 100000; ++i)
+            indexes << i;
+        parser.feedPiece(fragmentsLine(indexes));
+        parser.feedPiece(callLine(5, "", ":1}"));
+        parser.feedPiece(fragmentsLine(indexes, "tool_calls"));
+        const StreamResult result = parser.finish();
+        QVERIFY(result.tooManyToolCalls);
+        QCOMPARE(result.toolCalls.size(), size_t(ToolCallMerger::maxCalls));
+        QCOMPARE(result.toolCalls[0]["id"], Json("c5"));
+        QCOMPARE(result.toolCalls[0]["function"]["arguments"], Json("{\"a\":1}"));
+        QCOMPARE(result.toolCalls[1]["function"]["arguments"], Json(""));
+        QCOMPARE(result.toolCalls.back()["id"], Json(""));
+    }
+
+    // Exactly the cap is allowed; many fragments of one call join in place.
+    void callsUpToTheCapAreKept() {
+        ChatStreamParser parser(nullptr, nullptr, qsizetype(1) * 1024 * 1024);
+        for (int i = 0; i < ToolCallMerger::maxCalls; ++i)
+            parser.feedPiece(callLine(1000 - i, "id", "{"));
+        for (int i = 0; i < 20000; ++i)
+            parser.feedPiece(callLine(985, "", "x"));
+        parser.feedPiece(callLine(1000, "", "}", "tool_calls"));
+        const StreamResult result = parser.finish();
+        QVERIFY(!result.tooManyToolCalls);
+        QCOMPARE(result.toolCalls.size(), size_t(ToolCallMerger::maxCalls));
+        QCOMPARE(result.toolCalls[0]["function"]["arguments"], Json("{}"));
+        QCOMPARE(result.toolCalls.back()["function"]["arguments"].get<std::string>().size(), size_t(20001));
+    }
+};
+
+QTEST_GUILESS_MAIN(TstChatStreamParser)
+#include "tst_chat_stream_parser.moc"
