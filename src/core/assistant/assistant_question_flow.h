@@ -2,7 +2,8 @@
 
 // One question of the data assistant, from the typed text to the stored answer: the user's
 // model settings read per question, the snapshot made sure of, up to ten streamed requests with
-// the audit-log tools the model asks for in between, the answer shown as it streams and stored
+// the audit-log tools the model asks for in between (at most 16 calls a request; a request that
+// asks for more ends the question with a notice), the answer shown as it streams and stored
 // at the end. Every failure ends as an assistant message in the chat; nothing is raised.
 //
 // The screen owns it (with the conversation, the snapshot and the tools) and shows its busy

@@ -27,7 +27,8 @@ namespace {
 // would move a million members several times over, and the storage of an object (whose keys are
 // `const`) copies its members instead of moving them. Brackets inside strings do not count. The
 // parser itself judges whether the text is well formed; for text that is not, a count only sizes
-// storage (at most one item per byte of text) that the failing parse never fills.
+// storage that the failing parse never fills, and the builder reserves no more than a well-formed
+// text of that length could fill.
 std::vector<std::uint32_t> scanContainers(const QByteArray &utf8) {
     std::vector<std::uint32_t> sizes;
     std::vector<std::size_t> open; // the open containers' places in `sizes`
@@ -88,8 +89,8 @@ public:
     // `sizes`: the item counts of `scanContainers`. `keep`, when given, names the members of a
     // root object that are built; other members and the items of a root list are read (the text
     // must still be JSON) and passed over.
-    OrderedBuilder(std::vector<std::uint32_t> sizes, const std::vector<std::string> *keep)
-        : _sizes(std::move(sizes)), _keep(keep) {}
+    OrderedBuilder(std::vector<std::uint32_t> sizes, std::size_t textBytes, const std::vector<std::string> *keep)
+        : _sizes(std::move(sizes)), _textBytes(textBytes), _keep(keep) {}
 
     Json take() { return std::move(_root); }
 
@@ -260,7 +261,9 @@ private:
 
     bool _open(Json::value_t type) {
         // Every container takes its count, built or not: the counts are in opening order.
-        const std::size_t count = _next < _sizes.size() ? _sizes[_next] : 0;
+        // A list item takes at least two bytes ("0,"), an object member five ("\"\":0,").
+        const std::size_t most = _textBytes / (type == Json::value_t::object ? 5 : 2);
+        const std::size_t count = std::min<std::size_t>(_next < _sizes.size() ? _sizes[_next] : 0, most);
         ++_next;
         if (_skipped()) {
             ++_skipping;
@@ -290,6 +293,7 @@ private:
 
     std::vector<std::uint32_t> _sizes;
     std::size_t _next = 0; // the count of the next container to open
+    std::size_t _textBytes;
     const std::vector<std::string> *_keep;
     std::deque<Frame> _frames; // kept for the next container at their depth
     std::size_t _depth = 0;    // frames in use
@@ -299,7 +303,7 @@ private:
 };
 
 Json parseChecked(const QByteArray &utf8, const std::vector<std::string> *keep) {
-    OrderedBuilder builder(scanContainers(utf8), keep);
+    OrderedBuilder builder(scanContainers(utf8), std::size_t(utf8.size()), keep);
     Json::sax_parse(utf8.constData(), utf8.constData() + utf8.size(), &builder);
     return builder.take();
 }

@@ -167,7 +167,7 @@ private slots:
         QTest::newRow("no tag_name") << 200 << QByteArray("application/json") << QByteArray("{\"name\":\"2.6.0\"}")
                                      << QStringLiteral("未知错误: 无效的API响应格式");
         QTest::newRow("broken JSON") << 200 << QByteArray("application/json") << QByteArray("{")
-                                     << QStringLiteral("响应格式错误: JSON 解析失败，位置 1");
+                                     << QStringLiteral("响应格式错误: JSON 解析失败，位置 2");
         // Read through the one guarded reader: its nesting limit and its own texts, never a crash
         // or the parser's English.
         QTest::newRow("assets nested 100,000 deep")

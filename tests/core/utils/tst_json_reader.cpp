@@ -67,6 +67,9 @@ private slots:
         QTest::newRow("empty") << QByteArray();
         QTest::newRow("bad bytes in a key") << QByteArray("{\"\xff\":1}");
         QTest::newRow("control byte in a text") << QByteArray("[\"a\x01\"]");
+        // Counted as many items, never built.
+        QTest::newRow("commas without items") << "[" + QByteArray(1000000, ',') + "]";
+        QTest::newRow("object of commas") << "{\"a\":{" + QByteArray(1000000, ',') + "}}";
     }
     void readsAsNlohmannDoes() {
         QFETCH(QByteArray, text);
