@@ -2,7 +2,8 @@
 #include "fake_record_helpers.h"
 
 #include <algorithm>
-#include <tuple>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -10,6 +11,13 @@ using Caller = FakeBusinessServer::Caller;
 
 QString entryText(const FakeJson &entry, const char *key) {
     return entry.contains(key) && entry[key].is_string() ? QString::fromStdString(entry[key].get<std::string>()) : QString();
+}
+
+// The entry's time as stored ("yyyy-MM-dd HH:mm:ss"), read in place: a list request reads it
+// from every entry of the workspace.
+std::string_view entryTime(const FakeJson &entry) {
+    const auto it = entry.find("operation_time");
+    return it != entry.end() && it->is_string() ? std::string_view(it->get_ref<const std::string &>()) : std::string_view();
 }
 
 // The stored time form of a filter time, as the server compares them.
@@ -31,20 +39,20 @@ struct Filters {
                 equal.append({key, param(key)});
         entityId = param("entity_id");
         if (!param("start_time").isEmpty())
-            start = filterTime(param("start_time"), false);
+            start = filterTime(param("start_time"), false).toStdString();
         if (!param("end_time").isEmpty())
-            end = filterTime(param("end_time"), true);
+            end = filterTime(param("end_time"), true).toStdString();
         search = param("search");
         cascadeOnly = param("cascade_only") == QStringLiteral("true");
     }
 
-    bool matches(const FakeJson &entry, const QString &time) const {
+    bool matches(const FakeJson &entry, std::string_view time) const {
         for (const auto &[key, value] : equal)
             if (entryText(entry, key) != value)
                 return false;
         if (!entityId.isEmpty() && entry.value("entity_id", FakeJson()) != FakeJson(entityId.toLongLong()))
             return false;
-        if ((!start.isEmpty() && time < start) || (!end.isEmpty() && time > end))
+        if ((!start.empty() && time < start) || (!end.empty() && time > end))
             return false;
         if (!search.isEmpty() && !entryText(entry, "entity_name").contains(search, Qt::CaseInsensitive) &&
             !entryText(entry, "note").contains(search, Qt::CaseInsensitive))
@@ -56,7 +64,8 @@ struct Filters {
     }
 
     QList<std::pair<const char *, QString>> equal;
-    QString entityId, start, end, search;
+    QString entityId, search;
+    std::string start, end;
     bool cascadeOnly = false;
 };
 
@@ -74,26 +83,35 @@ void registerAuditLogRoutes(FakeBusinessServer &server) {
                      // Sorted by reference: a log of ten thousand entries is listed page by page.
                      const Filters filters(r);
                      struct Hit {
-                         QString time;
+                         std::string_view time;
                          qint64 id;
                          const FakeJson *entry;
                      };
-                     QList<Hit> hits;
+                     std::vector<Hit> hits;
                      for (const FakeJson &entry : logsOf(ws))
-                         if (QString time = entryText(entry, "operation_time"); filters.matches(entry, time))
-                             hits.append({std::move(time), entry["id"].get<qint64>(), &entry});
-                     std::sort(hits.begin(), hits.end(), [](const Hit &a, const Hit &b) {
-                         return std::tie(a.time, a.id) > std::tie(b.time, b.id);
-                     });
-                     // Only the asked page's entries are copied; the others stand as nulls, of
-                     // which only the number counts (all are copied when the paging is unreadable).
+                         if (const std::string_view time = entryTime(entry); filters.matches(entry, time))
+                             hits.push_back({time, entry["id"].get<qint64>(), &entry});
+                     const auto newer = [](const Hit &a, const Hit &b) {
+                         return a.time != b.time ? a.time > b.time : a.id > b.id;
+                     };
+                     // Only the asked page is put in order; the entries before it only count (the
+                     // whole list is sorted when the paging is unreadable).
                      const qint64 page = r.queryValue(QStringLiteral("page")).toLongLong();
                      const qint64 size = r.queryValue(QStringLiteral("page_size")).toLongLong();
-                     const bool paged = page > 0 && size > 0;
-                     QList<FakeJson> found(hits.size());
-                     for (qsizetype i = 0; i < hits.size(); ++i)
-                         if (!paged || (i >= (page - 1) * size && i < page * size))
-                             found[i] = *hits[i].entry;
+                     const auto count = qint64(hits.size());
+                     if (page > 0 && size > 0 && (page - 1) * size < count) {
+                         const auto first = hits.begin() + (page - 1) * size;
+                         const auto last = hits.begin() + std::min(count, page * size);
+                         std::nth_element(hits.begin(), first, hits.end(), newer);
+                         std::nth_element(first, last - 1, hits.end(), newer);
+                         std::sort(first, last, newer);
+                     } else {
+                         std::sort(hits.begin(), hits.end(), newer);
+                     }
+                     QList<const FakeJson *> found;
+                     found.reserve(qsizetype(hits.size()));
+                     for (const Hit &hit : hits)
+                         found.append(hit.entry);
                      return FakeRecords::pageReply(found, r, FakeRecords::Paging{"logs", 20});
                  }));
 

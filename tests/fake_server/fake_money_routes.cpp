@@ -59,12 +59,9 @@ bool matches(const Kind &kind, const FakeJson &record, const FakeRequest &r) {
 }
 
 FakeReply list(FakeBusinessServer &server, const Kind &kind, const FakeRequest &r, const Caller &, qint64 ws) {
-    QList<FakeJson> rows;
-    for (const FakeJson &record : table(server, kind.collection, ws))
-        if (matches(kind, record, r))
-            rows.append(record);
-    sortNewestFirst(rows, kind.dateKey);
-    return pageReply(rows, r);
+    return pageReply(newestFirst(table(server, kind.collection, ws), kind.dateKey,
+                                 [&](const FakeJson &record) { return matches(kind, record, r); }),
+                     r);
 }
 
 // The refusal of a party or employee the workspace does not have.

@@ -137,9 +137,7 @@ void registerKind(FakeBusinessServer &server, const FakePartyKind &kind) {
     RecordRoutes routes;
     // The paged list, newest first.
     routes.list = [recordsOf](const FakeRequest &r, const auto &, const Caller &, qint64 ws) {
-        QList<FakeJson> list = recordsOf(ws).values();
-        std::sort(list.begin(), list.end(), [](const FakeJson &a, const FakeJson &b) { return a["id"] > b["id"]; });
-        return pageReply(list, r, Paging{"items", 20});
+        return pageReply(highestIdFirst(recordsOf(ws)), r, Paging{"items", 20});
     };
     routes.create = [&server, kind, recordsOf](const FakeRequest &r, const auto &, const Caller &caller, qint64 ws) {
         std::string name;

@@ -83,9 +83,7 @@ WorkspaceHandler onProduct(FakeBusinessServer &server, OneRecordHandler handler)
 }
 
 FakeReply listProducts(FakeBusinessServer &server, const FakeRequest &r, qint64 ws) {
-    QList<FakeJson> rows = table(server, kProducts, ws).values();
-    sortNewestFirst(rows, "created_at");
-    return pageReply(rows, r);
+    return pageReply(newestFirst(table(server, kProducts, ws), "created_at"), r);
 }
 
 FakeReply createProduct(FakeBusinessServer &server, const FakeRequest &r, const Caller &caller, qint64 ws) {

@@ -55,7 +55,7 @@ std::optional<qint64> positiveParam(const FakeRequest &r, const char *key) {
 }
 } // namespace
 
-FakeReply pageReply(const QList<FakeJson> &rows, const FakeRequest &request, const Paging &paging) {
+FakeReply pageReply(const QList<const FakeJson *> &rows, const FakeRequest &request, const Paging &paging) {
     const auto pageParam = positiveParam(request, "page");
     const auto sizeParam = positiveParam(request, "page_size");
     if (!paging.defaultPageSize && (!pageParam || !sizeParam))
@@ -64,7 +64,7 @@ FakeReply pageReply(const QList<FakeJson> &rows, const FakeRequest &request, con
     const qint64 pageSize = sizeParam ? *sizeParam : *paging.defaultPageSize;
     FakeJson items = FakeJson::array();
     for (qint64 i = (page - 1) * pageSize; i < rows.size() && i < page * pageSize; ++i)
-        items.push_back(rows[qsizetype(i)]);
+        items.push_back(*rows[qsizetype(i)]);
     FakeJson data = FakeJson::object();
     data[paging.itemsKey] = items;
     data["total"] = rows.size();
@@ -74,13 +74,36 @@ FakeReply pageReply(const QList<FakeJson> &rows, const FakeRequest &request, con
     return FakeReply::ok(data);
 }
 
-void sortNewestFirst(QList<FakeJson> &rows, const char *dateKey) {
-    const auto sortKey = [dateKey](const FakeJson &j) {
-        return text(j, dateKey).value_or(text(j, "created_at").value_or(QString()));
+QList<const FakeJson *> newestFirst(const Table &records, const char *dateKey,
+                                    const std::function<bool(const FakeJson &)> &keep) {
+    // Each record's key is read once, not at every comparison.
+    struct Keyed {
+        QString date;
+        std::optional<qint64> id;
+        const FakeJson *record;
     };
-    std::stable_sort(rows.begin(), rows.end(), [&](const FakeJson &a, const FakeJson &b) {
-        return sortKey(a) != sortKey(b) ? sortKey(a) > sortKey(b) : integer(a, "id") > integer(b, "id");
+    std::vector<Keyed> keyed;
+    keyed.reserve(size_t(records.size()));
+    for (const FakeJson &record : records)
+        if (!keep || keep(record))
+            keyed.push_back({text(record, dateKey).value_or(text(record, "created_at").value_or(QString())),
+                             integer(record, "id"), &record});
+    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed &a, const Keyed &b) {
+        return a.date != b.date ? a.date > b.date : a.id > b.id;
     });
+    QList<const FakeJson *> rows;
+    rows.reserve(qsizetype(keyed.size()));
+    for (const Keyed &k : keyed)
+        rows.append(k.record);
+    return rows;
+}
+
+QList<const FakeJson *> highestIdFirst(const Table &records) {
+    QList<const FakeJson *> rows;
+    rows.reserve(records.size());
+    for (auto it = records.constEnd(); it != records.constBegin();)
+        rows.append(&*--it);
+    return rows;
 }
 
 std::optional<qint64> integer(const FakeJson &object, const char *key) {

@@ -67,11 +67,15 @@ struct Paging {
     std::optional<qint64> defaultPageSize;
 };
 // One page of `rows` in their given order: {itemsKey, "total", "page", "page_size",
-// "total_pages"}, or the refusal of the paging.
-FakeReply pageReply(const QList<FakeJson> &rows, const FakeRequest &request, const Paging &paging = {});
-// Newest first: by the text under `dateKey` (the record's "created_at" when it has none),
-// then by descending id.
-void sortNewestFirst(QList<FakeJson> &rows, const char *dateKey);
+// "total_pages"}, or the refusal of the paging. Lists hold their rows by reference and only the
+// page is copied: a test's list of ten thousand records is asked for page by page.
+FakeReply pageReply(const QList<const FakeJson *> &rows, const FakeRequest &request, const Paging &paging = {});
+// The records of `records` that `keep` accepts (all without one), newest first: by the text
+// under `dateKey` (the record's "created_at" when it has none), then by descending id.
+QList<const FakeJson *> newestFirst(const Table &records, const char *dateKey,
+                                    const std::function<bool(const FakeJson &)> &keep = {});
+// The records by descending id.
+QList<const FakeJson *> highestIdFirst(const Table &records);
 
 // Field readers: none when the key is absent, null or of another type.
 std::optional<qint64> integer(const FakeJson &object, const char *key);

@@ -121,9 +121,7 @@ void copyFields(const Kind &kind, const FakeJson &body, FakeJson &record) {
 }
 
 FakeReply list(FakeBusinessServer &server, const Kind &kind, const FakeRequest &r, const Caller &, qint64 ws) {
-    QList<FakeJson> rows = table(server, kind.collection, ws).values();
-    sortNewestFirst(rows, kind.date);
-    return pageReply(rows, r);
+    return pageReply(newestFirst(table(server, kind.collection, ws), kind.date), r);
 }
 
 FakeReply create(FakeBusinessServer &server, const Kind &kind, const FakeRequest &r, const Caller &caller, qint64 ws) {
