@@ -96,7 +96,8 @@ struct PaginatedResponse {
         p.total = JsonUtils::optInt32(json, {"total"}).value_or(0);
         p.page = JsonUtils::optInt32(json, {"page"}).value_or(1);
         p.pageSize = JsonUtils::optInt32(json, {"page_size"}).value_or(20);
-        p.totalPages = JsonUtils::optInt32(json, {"total_pages"}).value_or(0);
+        // The list endpoints name the page count either way.
+        p.totalPages = JsonUtils::optInt32(json, {"total_pages", "totalPages"}).value_or(0);
         return p;
     }
 

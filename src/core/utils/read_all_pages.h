@@ -1,8 +1,9 @@
 #pragma once
 
 // Reading every record of a paged list: page 1, then the following pages up to the page's
-// "total_pages". Counts, totals, searches, statements and exports are built on every record,
-// never on the first page only.
+// "total_pages", or, without a page count, until every row of "total" or a short page has come.
+// Counts, totals, searches, statements and exports are built on every record, never on the
+// first page only.
 
 #include "models/api_response.h"
 
@@ -46,9 +47,13 @@ struct PageTaskItem<QCoro::Task<PaginatedResponse<T>>> {
 
 // Reads page 1 with `readPage(1)`, then page 2, 3, ... while the last page read was full
 // (`pageSize` items) and lies before that page's "total_pages"; an empty or short page ends
-// the read. A record whose id was met on an earlier page is kept once, at its first place
-// (records may shift between pages while another user adds some). A failure of any page is
-// rethrown as it stands and nothing is returned.
+// the read. A page count that is missing or 0 says nothing (a server that leaves it out would
+// otherwise cut every list, and every file written from it, after its first page): the pages
+// then go on until the pages read hold "total" rows, or, without a total either, until a
+// short page. A full page that brings no record not met before also ends it, so that a server
+// that ignores "page" cannot keep the read going. A record whose id was met on an earlier page
+// is kept once, at its first place (records may shift between pages while another user adds
+// some). A failure of any page is rethrown as it stands and nothing is returned.
 //
 // Pass the reader as a named local (g++ 12 trap with temporaries across co_await):
 //   auto page = [this](int p) { return _repo.getSales(p, 1000); };
@@ -61,6 +66,7 @@ QCoro::Task<AllRecords<T>> readAllPages(Reader readPage, int pageSize, IdOf idOf
     QSet<Id> seen;
     for (int page = 1;; ++page) {
         const PaginatedResponse<T> current = co_await readPage(page);
+        const qsizetype before = all.items.size();
         for (const T &item : current.items) {
             const Id id = idOf(item);
             if (seen.contains(id))
@@ -69,7 +75,10 @@ QCoro::Task<AllRecords<T>> readAllPages(Reader readPage, int pageSize, IdOf idOf
             all.items.append(item);
         }
         all.total = current.total;
-        if (current.items.size() < pageSize || page >= current.totalPages)
+        if (current.items.size() < pageSize || all.items.size() == before)
+            break;
+        if (current.totalPages > 0 ? page >= current.totalPages
+                                   : current.total > 0 && qint64(page) * pageSize >= current.total)
             break;
     }
     co_return all;

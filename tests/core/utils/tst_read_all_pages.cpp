@@ -1,5 +1,6 @@
 // readAllPages over a scripted page reader (which pages it asks for, what it keeps, how a
-// failure ends it) and over the sales repository in both storage modes.
+// failure ends it, what ends it without a page count) and over the sales repository in both
+// storage modes and against server answers that name their page count otherwise or not at all.
 #include "utils/read_all_pages.h"
 
 #include "dual_mode_workspace.h"
@@ -64,33 +65,48 @@ class TstReadAllPages : public QObject {
 private slots:
     void pages_data() {
         QTest::addColumn<Script>("script");
+        QTest::addColumn<int>("total");
         QTest::addColumn<QList<int>>("asked");
         QTest::addColumn<QList<qint64>>("ids");
         // Page size 2 throughout.
-        QTest::newRow("nothing") << Script{{{}, 0}} << QList<int>{1} << QList<qint64>{};
-        QTest::newRow("one short page") << Script{{{7}, 1}} << QList<int>{1} << QList<qint64>{7};
+        QTest::newRow("nothing") << Script{{{}, 0}} << 0 << QList<int>{1} << QList<qint64>{};
+        QTest::newRow("one short page") << Script{{{7}, 1}} << 42 << QList<int>{1} << QList<qint64>{7};
         QTest::newRow("full pages up to total_pages")
-            << Script{{{1, 2}, 3}, {{3, 4}, 3}, {{5, 6}, 3}} << QList<int>{1, 2, 3} << QList<qint64>{1, 2, 3, 4, 5, 6};
+            << Script{{{1, 2}, 3}, {{3, 4}, 3}, {{5, 6}, 3}} << 42 << QList<int>{1, 2, 3} << QList<qint64>{1, 2, 3, 4, 5, 6};
         QTest::newRow("short page ends before total_pages")
-            << Script{{{1, 2}, 5}, {{3}, 5}} << QList<int>{1, 2} << QList<qint64>{1, 2, 3};
-        QTest::newRow("empty page ends") << Script{{{1, 2}, 4}, {{}, 4}} << QList<int>{1, 2} << QList<qint64>{1, 2};
+            << Script{{{1, 2}, 5}, {{3}, 5}} << 42 << QList<int>{1, 2} << QList<qint64>{1, 2, 3};
+        QTest::newRow("empty page ends") << Script{{{1, 2}, 4}, {{}, 4}} << 42 << QList<int>{1, 2} << QList<qint64>{1, 2};
         QTest::newRow("total_pages of the last page read wins")
-            << Script{{{1, 2}, 1}} << QList<int>{1} << QList<qint64>{1, 2};
+            << Script{{{1, 2}, 1}} << 42 << QList<int>{1} << QList<qint64>{1, 2};
         QTest::newRow("pages added while reading")
-            << Script{{{1, 2}, 2}, {{3, 4}, 3}, {{5}, 3}} << QList<int>{1, 2, 3} << QList<qint64>{1, 2, 3, 4, 5};
+            << Script{{{1, 2}, 2}, {{3, 4}, 3}, {{5}, 3}} << 42 << QList<int>{1, 2, 3} << QList<qint64>{1, 2, 3, 4, 5};
         QTest::newRow("id met twice kept once, first place")
-            << Script{{{9, 8}, 3}, {{8, 7}, 3}, {{7, 9}, 3}} << QList<int>{1, 2, 3} << QList<qint64>{9, 8, 7};
+            << Script{{{9, 8}, 3}, {{8, 7}, 3}, {{7, 9}, 3}} << 42 << QList<int>{1, 2, 3} << QList<qint64>{9, 8, 7};
+        // Without a page count (missing or 0) full pages go on: up to "total" rows when given,
+        // else to a short or empty page.
+        QTest::newRow("no page count, on to total")
+            << Script{{{1, 2}, 0}, {{3, 4}, 0}, {{5, 6}, 0}} << 4 << QList<int>{1, 2} << QList<qint64>{1, 2, 3, 4};
+        QTest::newRow("no page count, a total not met by whole pages")
+            << Script{{{1, 2}, 0}, {{3, 4}, 0}, {{5}, 0}} << 5 << QList<int>{1, 2, 3} << QList<qint64>{1, 2, 3, 4, 5};
+        QTest::newRow("no page count nor total, on to a short page")
+            << Script{{{1, 2}, 0}, {{3, 4}, 0}, {{5}, 0}} << 0 << QList<int>{1, 2, 3} << QList<qint64>{1, 2, 3, 4, 5};
+        QTest::newRow("no page count nor total, on to an empty page")
+            << Script{{{1, 2}, 0}, {{3, 4}, 0}, {{}, 0}} << 0 << QList<int>{1, 2, 3} << QList<qint64>{1, 2, 3, 4};
+        QTest::newRow("a full page of records met before ends")
+            << Script{{{1, 2}, 0}, {{1, 2}, 0}, {{3}, 0}} << 0 << QList<int>{1, 2} << QList<qint64>{1, 2};
     }
+
     void pages() {
         QFETCH(Script, script);
+        QFETCH(int, total);
         QFETCH(QList<int>, asked);
         QFETCH(QList<qint64>, ids);
-        ScriptedReader reader{script, 42};
+        ScriptedReader reader{script, total};
         auto readPage = [&reader](int page) { return reader.read(page); };
         const AllRecords<Rec> all = await(readAllPages(readPage, 2));
         QCOMPARE(reader.asked, asked);
         QCOMPARE(idsOf(all.items), ids);
-        QCOMPARE(all.total, 42);
+        QCOMPARE(all.total, total);
     }
 
     void failureOfAnyPageFailsTheWholeRead() {
@@ -148,6 +164,45 @@ private slots:
         QCOMPARE(read, stored);
         QCOMPARE(all.items.first().saleDate, QStringLiteral("2024-03-05")); // newest first across pages
         QCOMPARE(all.items.last().saleDate, QStringLiteral("2024-03-01"));
+    }
+
+    // The list endpoints may name the page count "totalPages", or leave it out: every sale is
+    // still read, never the first page only.
+    void serverPagesWithoutTotalPagesKey_data() {
+        QTest::addColumn<QByteArray>("countKey");
+        QTest::addColumn<bool>("withTotal");
+        QTest::newRow("totalPages") << QByteArray("totalPages") << true;
+        QTest::newRow("no page count") << QByteArray() << true;
+        QTest::newRow("neither page count nor total") << QByteArray() << false;
+    }
+    void serverPagesWithoutTotalPagesKey() {
+        QFETCH(QByteArray, countKey);
+        QFETCH(bool, withTotal);
+        DualModeWorkspace ws(StorageMode::Server);
+        FAKE_SERVER_ONLY(ws, "scripts the list's answers");
+        QList<qint64> stored;
+        for (int i = 0; i < 5; ++i)
+            stored.prepend(ws.insertRecord(QStringLiteral("sales"), Json{{"productName", "尿素"}, {"quantity", i + 1}}));
+        const auto &rows = ws.server().state().records["sales"][ws.workspaceId()];
+        for (int page = 1; page <= 3; ++page) {
+            FakeJson items = FakeJson::array();
+            for (int i = (page - 1) * 2; i < qMin(page * 2, 5); ++i)
+                items.push_back(rows.value(stored[i]));
+            FakeJson data{{"items", items}, {"page", page}, {"pageSize", 2}};
+            if (withTotal)
+                data["total"] = 5;
+            if (!countKey.isEmpty())
+                data[countKey.toStdString()] = 3;
+            ws.server().script("GET", QStringLiteral("/api/sales"), FakeReply::ok(data));
+        }
+        SaleRepository repo;
+        auto readPage = [&repo](int page) { return repo.getSales(page, 2); };
+        const AllRecords<Sale> all = await(readAllPages(readPage, 2));
+        QList<qint64> read;
+        for (const Sale &s : all.items)
+            read.append(s.id);
+        QCOMPARE(read, stored);
+        QCOMPARE(ws.server().requestsTo("GET", QStringLiteral("/api/sales")).size(), 3);
     }
 };
 
