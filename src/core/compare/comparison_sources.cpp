@@ -157,8 +157,14 @@ QCoro::Task<QList<Json>> fetchServerPaginatedTable(QString path, qint64 workspac
                 ++pageRows;
             }
         }
-        const std::optional<qint64> totalPages = pageNumber(data, {"totalPages", "total_pages"}, path);
-        const std::optional<qint64> total = pageNumber(data, {"total"}, path);
+        // A count of 0 beside a page of rows is no count: taken at its word it would end the
+        // table after its first page.
+        std::optional<qint64> totalPages = pageNumber(data, {"totalPages", "total_pages"}, path);
+        std::optional<qint64> total = pageNumber(data, {"total"}, path);
+        if (totalPages && *totalPages <= 0)
+            totalPages.reset();
+        if (total && *total <= 0)
+            total.reset();
         if (pageRows == 0)
             break;
         if (totalPages && page >= *totalPages)

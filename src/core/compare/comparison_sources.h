@@ -48,7 +48,8 @@ QCoro::Task<Json> buildServerWorkspaceSnapshot(Workspace workspace, Clock clock)
 // Every row of one record list of the server workspace `workspaceId`, the pages read one after
 // another ("page" and "page_size" "500", the workspace as "X-Workspace-ID"). It stops at an
 // empty page; at the page count ("totalPages", else "total_pages"); once "total" rows are read;
-// and, with neither number given, at a page of fewer than 500 rows. Rows are kept as they come
+// and, with neither number given (a count of 0 counts as not given), at a page of fewer than
+// 500 rows. Rows are kept as they come
 // (never merged by id). Fails with the envelope's message (else "读取 " + path + " 失败") when
 // success is not true or no data came, with path + " 返回的分页数据格式错误" for a malformed
 // page, and with path + " 分页过多，请检查接口返回" past page 1000.

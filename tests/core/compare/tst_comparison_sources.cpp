@@ -200,7 +200,10 @@ private slots:
         QTest::addColumn<int>("rows");
         QTest::newRow("no totals, full pages until an empty one") << QList<int>{500, 500, 0} << "{}" << 3 << 1000;
         QTest::newRow("a short page ends it") << QList<int>{499} << "{}" << 1 << 499;
-        QTest::newRow("totalPages 0 ends after page 1") << QList<int>{500, 500} << "{\"totalPages\":0}" << 1 << 500;
+        // A count of 0 beside full pages is no count: the pages go on.
+        QTest::newRow("totalPages 0, full pages until a short one")
+            << QList<int>{500, 500, 20} << "{\"totalPages\":0}" << 3 << 1020;
+        QTest::newRow("total 0, full pages until an empty one") << QList<int>{500, 0} << "{\"total\":0}" << 2 << 500;
         QTest::newRow("only total") << QList<int>{500, 500, 500} << "{\"total\":700}" << 2 << 1000;
         QTest::newRow("total_pages without totalPages") << QList<int>{500, 500, 500} << "{\"total_pages\":2}" << 2 << 1000;
         QTest::newRow("totalPages before total_pages") << QList<int>{500, 500, 500} << "{\"totalPages\":1,\"total_pages\":3}" << 1 << 500;
