@@ -36,6 +36,8 @@ QCoro::Task<bool> runScreenAction(QWidget *page, ScreenActionOptions options, st
     const PageGuard self(page);
     if (!self)
         co_return false;
+    // Read only while the page is there: the load numbers belong to it.
+    const auto shows = [&self, &options] { return self && (!options.isCurrent || options.isCurrent()); };
     if (options.setBusy)
         options.setBusy(true);
     bool succeeded = false;
@@ -48,16 +50,16 @@ QCoro::Task<bool> runScreenAction(QWidget *page, ScreenActionOptions options, st
                                  QStringLiteral(", 错误代码: ") + e.errorCode.value_or(QStringLiteral("null"));
         if (e.isOutcomeUnknown() && options.reloadAfterUnknownOutcome)
             unknownOutcome = e;
-        else if (self && options.showApiError)
+        else if (shows() && options.showApiError)
             options.showApiError(e);
-        else if (self)
+        else if (shows())
             show(page, options, e.message);
     } catch (const std::exception &e) {
         qInfo().noquote() << options.failureText + QStringLiteral(" (未知错误): ") + QString::fromUtf8(e.what());
         // A problem of the database file itself is told as it is: the operation's own text would
         // leave the user retrying what cannot work until the file is seen to.
         const auto *database = dynamic_cast<const DatabaseError *>(&e);
-        if (self)
+        if (shows())
             show(page, options, database && database->userMessage() ? *database->userMessage() : options.failureText);
     }
     if (unknownOutcome && self) {
@@ -70,9 +72,9 @@ QCoro::Task<bool> runScreenAction(QWidget *page, ScreenActionOptions options, st
         }
         ApiError reported = *unknownOutcome;
         reported.message = text;
-        if (self && options.showApiError)
+        if (shows() && options.showApiError)
             options.showApiError(reported);
-        else if (self)
+        else if (shows())
             show(page, options, text);
     }
     // Checked again: showing the failure may itself have closed the page.

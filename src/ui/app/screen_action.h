@@ -30,6 +30,9 @@ struct ScreenActionOptions {
     // The screen's own way of showing an ApiError (another text, another dialog), in place of
     // its message in the snack bar or error dialog.
     std::function<void(const ApiError &)> showApiError;
+    // For a load that may be overtaken: whether it is still the screen's newest. Once it says
+    // no, a failure of any kind is printed only, never shown (a newer load speaks for the screen).
+    std::function<bool()> isCurrent;
     // Reloads the screen's records from the server. Given, a write whose outcome is unknown (its
     // connection broke after it went out) awaits it and then shows its ApiError with
     // `unknownOutcomeReloadedText` as the message (the error's own when the reload threw): the

@@ -322,9 +322,10 @@ ScreenActionOptions EntityListPage::loadOptions(quint64 load, bool isRefresh, co
             emit loadFinished();
         }
     };
-    options.showApiError = [this, load, failureText](const ApiError &e) {
-        if (_loads.isCurrent(load))
-            showErrorSnackBar(this, failureText + QStringLiteral(": ") + e.message);
+    // An overtaken load says nothing of its failure, whatever its kind.
+    options.isCurrent = [this, load] { return _loads.isCurrent(load); };
+    options.showApiError = [this, failureText](const ApiError &e) {
+        showErrorSnackBar(this, failureText + QStringLiteral(": ") + e.message);
     };
     return options;
 }

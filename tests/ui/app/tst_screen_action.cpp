@@ -170,6 +170,37 @@ private slots:
         }
     }
 
+    // A load overtaken by a newer one while it ran: its failure, of whatever kind, is printed
+    // but never shown, and the busy flag still goes off.
+    void overtakenLoadShowsNoFailure_data() {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("ApiError") << 0;
+        QTest::newRow("DatabaseError") << 1;
+        QTest::newRow("other failure") << 2;
+    }
+    void overtakenLoadShowsNoFailure() {
+        QFETCH(int, kind);
+        _failure = kind == 0   ? std::make_exception_ptr(ApiError(QStringLiteral("服务器错误"), QStringLiteral("SERVER_ERROR")))
+                   : kind == 1 ? std::make_exception_ptr(DatabaseError(QStringLiteral("disk I/O error"), 10, QStringLiteral("数据库文件无法读写")))
+                               : std::make_exception_ptr(std::runtime_error("bad_alloc"));
+        bool current = true;
+        bool ownDisplayCalled = false;
+        ScreenActionOptions options = _options();
+        options.isCurrent = [&current] { return current; };
+        options.showApiError = [&ownDisplayCalled](const ApiError &) { ownDisplayCalled = true; };
+        LogCapture log;
+        const std::function<QCoro::Task<>()> action = _gatedAction();
+        QCoro::Task<bool> running = runScreenAction(_page, options, action);
+        current = false; // a newer load has started
+        emit _gate.opened();
+        QVERIFY(!await(std::move(running)));
+        QCOMPARE(_busy, (QList<bool>{true, false}));
+        QVERIFY(!ownDisplayCalled);
+        QVERIFY(!SnackBar::current(_window.get()));
+        QVERIFY(!visibleErrorDialog());
+        QVERIFY2(log.contains(kFailureText), qPrintable(log.lines().join(u'\n')));
+    }
+
     void screensOwnApiErrorDisplay() {
         _failure = std::make_exception_ptr(ApiError(QStringLiteral("未授权"), QStringLiteral("UNAUTHORIZED"), 401));
         QString handled;
