@@ -9,43 +9,19 @@
 #include "backup/auto_backup_service.h"
 #include "backup/workspace_overwrite_service.h"
 #include "backup_test_support.h"
+#include "bench_stall_meter.h"
 #include "bench_workspace_file.h"
 #include "bench_workspace_main.h"
 #include "dual_mode_workspace.h"
 #include "test_support.h"
 
-#include <QElapsedTimer>
 #include <QFile>
-#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 
 namespace {
-
-// The longest gap between the ticks of a 1 ms timer on the event loop while it lives.
-class StallMeter {
-public:
-    StallMeter() {
-        _timer.setTimerType(Qt::PreciseTimer);
-        _timer.setInterval(1);
-        QObject::connect(&_timer, &QTimer::timeout, [this] {
-            _longest = std::max(_longest, _sinceTick.restart());
-        });
-        _sinceTick.start();
-        _timer.start();
-    }
-    qint64 longestMs() {
-        _longest = std::max(_longest, _sinceTick.elapsed());
-        return _longest;
-    }
-
-private:
-    QTimer _timer;
-    QElapsedTimer _sinceTick;
-    qint64 _longest = 0;
-};
 
 struct BackupBench {
     DualModeWorkspace ws{StorageMode::Local};

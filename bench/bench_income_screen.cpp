@@ -57,13 +57,15 @@ Workspace *current = nullptr;
 IncomeScreen *openScreen() { return openLoadedScreen<IncomeScreen>(ListScreenOpener::standard(), &noDialog); }
 
 void BM_OpenIncome(benchmark::State &state) {
+    qint64 stall = 0;
     for (auto _ : state) {
-        IncomeScreen *screen = openScreen();
+        IncomeScreen *screen = openLoadedScreenMeasured<IncomeScreen>(&stall, ListScreenOpener::standard(), &noDialog);
         benchmark::DoNotOptimize(screen->shownRecords()->rowCount());
         state.PauseTiming();
         delete screen;
         state.ResumeTiming();
     }
+    state.counters["stall_ms"] = double(stall);
 }
 
 void BM_SearchOneKeystroke(benchmark::State &state) {

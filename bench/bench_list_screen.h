@@ -1,8 +1,9 @@
 #pragma once
 
-// What the list-screen benchmarks share: opening a screen until its first rows are in, and one
-// keystroke in its search field.
+// What the list-screen benchmarks share: opening a screen until its first rows are in (with the
+// longest stall of the UI thread meanwhile, "stall_ms"), and one keystroke in its search field.
 
+#include "bench_stall_meter.h"
 #include "widgets/record_search_field.h"
 
 #include <QAbstractItemModel>
@@ -12,6 +13,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <utility>
 
 // --- master-data lists (customers, products): they signal each ended load ---
@@ -25,30 +27,43 @@ inline void waitForLoad(QSignalSpy &loads, int count) {
 // it must show.
 template <typename Screen>
 void benchFirstRows(benchmark::State &state, int rows) {
+    qint64 stall = 0;
     for (auto _ : state) {
+        StallMeter meter;
         auto *screen = new Screen();
         QSignalSpy loads(screen, &Screen::loadFinished);
         waitForLoad(loads, 1);
         if (screen->model()->rowCount() != rows)
             state.SkipWithError("not every row was shown");
+        stall = std::max(stall, meter.longestMs());
         state.PauseTiming();
         delete screen;
         state.ResumeTiming();
     }
+    state.counters["stall_ms"] = double(stall);
 }
 
 // --- record lists (sales, income, ...): they report loading through isLoading() ---
 
-// A list screen made with `args`, shown at phone size once its loading has ended.
+// A list screen made with `args`, shown at phone size once its loading has ended; `stallMs`,
+// when given, keeps the longest stall of the UI thread seen meanwhile.
 template <typename Screen, typename... Args>
-Screen *openLoadedScreen(Args &&...args) {
+Screen *openLoadedScreenMeasured(qint64 *stallMs, Args &&...args) {
+    StallMeter meter;
     auto *screen = new Screen(std::forward<Args>(args)...);
     screen->resize(480, 860);
     screen->show();
     while (screen->isLoading())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     QCoreApplication::processEvents();
+    if (stallMs)
+        *stallMs = std::max(*stallMs, meter.longestMs());
     return screen;
+}
+
+template <typename Screen, typename... Args>
+Screen *openLoadedScreen(Args &&...args) {
+    return openLoadedScreenMeasured<Screen>(nullptr, std::forward<Args>(args)...);
 }
 
 // --- both kinds ---

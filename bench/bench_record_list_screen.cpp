@@ -58,13 +58,15 @@ Workspace *current = nullptr;
 SalesScreen *openScreen() { return openLoadedScreen<SalesScreen>(ListScreenOpener::standard(), &noDialog); }
 
 void BM_OpenSales(benchmark::State &state) {
+    qint64 stall = 0;
     for (auto _ : state) {
-        SalesScreen *screen = openScreen();
+        SalesScreen *screen = openLoadedScreenMeasured<SalesScreen>(&stall, ListScreenOpener::standard(), &noDialog);
         benchmark::DoNotOptimize(screen->shownRecords()->rowCount());
         state.PauseTiming();
         delete screen;
         state.ResumeTiming();
     }
+    state.counters["stall_ms"] = double(stall);
 }
 
 void BM_SearchOneKeystroke(benchmark::State &state) {
