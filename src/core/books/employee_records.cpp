@@ -74,7 +74,7 @@ MoneyText moneyText(MoneyPlace place, double value) {
     case MoneyPlace::remittanceRow:
         if (MoneyUtils::isNegative(value))
             return {u'+' + magnitude, true};
-        return {u'-' + MoneyUtils::formatMoneyValue(value), false};
+        return {MoneyUtils::formatWithPrefix(QStringLiteral("-"), value), false};
     case MoneyPlace::incomeFigure:
         if (MoneyUtils::isNegative(value))
             return {QStringLiteral("-¥") + magnitude, false};
@@ -114,7 +114,7 @@ QString exportAmount(const RecordRow &row) {
     const double r = cents(row.amount);
     const bool income = row.type == incomeType;
     if (r >= 0)
-        return (income ? u'+' : u'-') + MoneyUtils::formatMoneyValue(r);
+        return MoneyUtils::formatWithPrefix(income ? QStringLiteral("+") : QStringLiteral("-"), r);
     return (income ? u'-' : u'+') + MoneyUtils::formatMoneyValue(cents(std::abs(row.amount)));
 }
 

@@ -66,7 +66,7 @@ QString quantityText(const RecordRow &row, const RecordKinds &kinds) {
 QString amountText(const RecordRow &row, const RecordKinds &kinds) {
     if (row.type != kinds.second)
         return MoneyUtils::formatMoneyValue(row.totalPrice);
-    return u'-' + MoneyUtils::formatMoneyValue(counted(row.totalPrice, kinds));
+    return MoneyUtils::formatWithPrefix(QStringLiteral("-"), counted(row.totalPrice, kinds));
 }
 
 QString exportText(const ExportInput &input, const RecordKinds &kinds, const Clock &clock) {

@@ -136,7 +136,7 @@ QString signedAmount(const TransactionRow &row) {
         return StatementRows::signedMoney(-row.totalPrice);
     if (row.recordType == saleType)
         return QStringLiteral("+¥") + MoneyUtils::formatMoneyValue(row.totalPrice);
-    return QStringLiteral("-¥") + MoneyUtils::formatMoneyValue(std::abs(row.totalPrice));
+    return MoneyUtils::formatWithPrefix(QStringLiteral("-¥"), std::abs(row.totalPrice));
 }
 
 QString exportAmount(const TransactionRow &row) {

@@ -190,8 +190,8 @@ QString formatRecordAmount(const QString &type, MoneyUtils::Amount amount, bool 
     const Kind kind = kindOf(type);
     const bool minus = kind == Kind::goodsBack || kind == Kind::payment;
     const double magnitude = std::abs(amount.value_or(0));
-    return (minus ? QStringLiteral("-") : QStringLiteral("+")) + (withSymbol ? QStringLiteral("¥") : QString()) +
-           MoneyUtils::formatMoneyValue(magnitude);
+    return MoneyUtils::formatWithPrefix(
+        (minus ? QStringLiteral("-") : QStringLiteral("+")) + (withSymbol ? QStringLiteral("¥") : QString()), magnitude);
 }
 
 QString formatDiscountAmount(MoneyUtils::Amount discount, bool withSymbol) {

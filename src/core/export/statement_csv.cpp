@@ -43,7 +43,7 @@ QStringList rowFields(const Json &row, bool withDiscount) {
 } // namespace
 
 QStringList figure(const QString &label, const QString &sign, double value) {
-    return {label, sign + MoneyUtils::formatMoneyValue(value)};
+    return {label, MoneyUtils::formatWithPrefix(sign, value)};
 }
 
 QString dateFilterLine(const std::optional<DayRange> &range) {

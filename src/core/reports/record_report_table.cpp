@@ -181,13 +181,13 @@ RecordReportTable::Cell RecordReportTable::cell(int row, int column) const {
             // record without a total shows 0.00 on the side of its kind.
             const bool paid = total ? MoneyUtils::isNegative(-*total) : quantity >= 0;
             if (paid)
-                return {QStringLiteral("-¥") + MoneyUtils::formatMoneyValue(total), Tone::green, true};
+                return {MoneyUtils::formatWithPrefix(QStringLiteral("-¥"), total), Tone::green, true};
             return {QStringLiteral("+¥") + MoneyUtils::formatMoneyValue(std::abs(total.value_or(0))), Tone::red, true};
         }
         case Kind::totalSales:
             if (isSale(record))
                 return {QStringLiteral("+¥") + MoneyUtils::formatMoneyValue(total), Tone::green, true};
-            return {QStringLiteral("-¥") + MoneyUtils::formatMoneyValue(total), Tone::red, true};
+            return {MoneyUtils::formatWithPrefix(QStringLiteral("-¥"), total), Tone::red, true};
         }
         break;
     case 7:
@@ -253,7 +253,7 @@ QStringList RecordReportTable::_csvFields(const Json &record) const {
                 sale ? QStringLiteral("-") + magnitude(quantity) : signedQuantity(quantity),
                 _unitOf(record),
                 _partyOf(record),
-                sale ? MoneyUtils::formatMoneyValue(total) : QStringLiteral("-") + MoneyUtils::formatMoneyValue(total),
+                sale ? MoneyUtils::formatMoneyValue(total) : MoneyUtils::formatWithPrefix(QStringLiteral("-"), total),
                 note};
     }
     }

@@ -88,6 +88,12 @@ QString MoneyUtils::formatSignedMoney(Amount amount) {
     return QStringLiteral("¥") + formatMoneyValue(amount);
 }
 
+QString MoneyUtils::formatWithPrefix(QString prefix, Amount amount) {
+    if (roundToMoney(amount) == 0)
+        prefix.remove(QLatin1Char('-'));
+    return prefix + formatMoneyValue(amount);
+}
+
 bool MoneyUtils::isNegative(Amount amount) {
     return roundToMoney(amount) < 0;
 }

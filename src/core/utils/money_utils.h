@@ -23,6 +23,10 @@ public:
     // "¥" or "-¥" with no blank, then formatMoneyValue of the absolute amount: "-¥120.00",
     // "¥0.00" (an amount that rounds to 0 has no sign).
     static QString formatSignedMoney(Amount amount);
+    // `prefix` (a sign and symbol a screen puts by the kind of the amount: "-¥", "-", "+¥", "¥ ")
+    // then formatMoneyValue of the amount; a "-" in the prefix is left out when the amount
+    // rounds to 0, so a zero never reads as negative: ("-¥", 0.004) -> "¥0.00".
+    static QString formatWithPrefix(QString prefix, Amount amount);
     static bool isNegative(Amount amount);
     static bool isPositive(Amount amount);
     // Text for an input field: the value to six decimals, whole numbers without a decimal

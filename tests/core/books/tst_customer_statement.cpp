@@ -254,6 +254,10 @@ private slots:
         QCOMPARE(formatRecordAmount(QStringLiteral("income_negative"), -20, true), QStringLiteral("+¥20.00"));
         QCOMPARE(formatRecordAmount(QStringLiteral("sale"), 120), QStringLiteral("+120.00"));
         QCOMPARE(formatRecordAmount(QStringLiteral("sale"), std::nullopt), QStringLiteral("+0.00"));
+        // A payment or return of nothing carries no minus, also when it only rounds to nothing.
+        QCOMPARE(formatRecordAmount(QStringLiteral("income_positive"), 0, true), QStringLiteral("¥0.00"));
+        QCOMPARE(formatRecordAmount(QStringLiteral("return"), -0.004, true), QStringLiteral("¥0.00"));
+        QCOMPARE(formatRecordAmount(QStringLiteral("income_positive"), 0.004), QStringLiteral("0.00"));
 
         QCOMPARE(formatDiscountAmount(0.004, true), QString());
         QCOMPARE(formatDiscountAmount(0, true), QString());
@@ -289,7 +293,7 @@ private slots:
             "\r\n"
             "汇总信息\r\n"
             "销售总额,+120.00\r\n"
-            "退货总额,-0.00\r\n"
+            "退货总额,0.00\r\n"
             "收款金额,-50.00\r\n"
             "退款金额,+0.00\r\n"
             "优惠金额,-5.00\r\n"
@@ -308,7 +312,7 @@ private slots:
                                                "客户: 王五", "日期筛选: 所有日期", "",
                                                "日期,类型,产品,数量,单位,金额,优惠,付款方式,经手人,备注", ""}));
         QCOMPARE(lines.at(7), QStringLiteral("汇总信息"));
-        QCOMPARE(lines.at(12), QStringLiteral("优惠金额,-0.00"));
+        QCOMPARE(lines.at(12), QStringLiteral("优惠金额,0.00"));
         QCOMPARE(lines.at(13), QStringLiteral("应收余额,-12.50"));
         QCOMPARE(lines.size(), 16);
     }

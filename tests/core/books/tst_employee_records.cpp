@@ -71,7 +71,7 @@ private slots:
         QTest::newRow("income 0") << inRow << 0.0 << "+0.00" << true;
         QTest::newRow("remittance +") << outRow << 30.0 << "-30.00" << false;
         QTest::newRow("remittance refund") << outRow << -20.0 << "+20.00" << true;
-        QTest::newRow("remittance 0") << outRow << 0.0 << "-0.00" << false;
+        QTest::newRow("remittance 0") << outRow << 0.0 << "0.00" << false;
         QTest::newRow("income total +") << inFig << 80.0 << "+¥80.00" << true;
         QTest::newRow("income total -") << inFig << -5.5 << "-¥5.50" << false;
         QTest::newRow("income total 0") << inFig << 0.0 << "+¥0.00" << true;

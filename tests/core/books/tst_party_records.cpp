@@ -245,7 +245,7 @@ private slots:
         QCOMPARE(rows.at(2).quantity, -5.0); // the sign is kept
         QCOMPARE(quantityText(rows.at(2), SupplierRecords::kinds()), QStringLiteral("-5"));
         QCOMPARE(amountText(rows.at(2), SupplierRecords::kinds()), QStringLiteral("-50.00"));
-        QCOMPARE(amountText(rows.first(), SupplierRecords::kinds()), QStringLiteral("-0.00"));
+        QCOMPARE(amountText(rows.first(), SupplierRecords::kinds()), QStringLiteral("0.00")); // no "-0.00"
 
         filter.purchaseFirst = false;
         QCOMPARE(keys(SupplierRecords::buildRows(s, filter)).mid(1, 2), (QStringList{"退货@2024-05-31T10:00:00", "采购@2024-05-31T10:00:00"}));
@@ -307,7 +307,7 @@ private slots:
             "日期,类型,产品,数量,单位,金额,备注\r\n"
             "2024-05-10,采购,P,5,袋,50.00,=1+1\r\n"
             "2024-05-10,退货,P,-5,袋,-50.00,\r\n"
-            "2024-05-09,退货,P,-1,袋,-0.00,\r\n"
+            "2024-05-09,退货,P,-1,袋,0.00,\r\n"
             ",总计,,-1,袋,0.00,\r\n"
             "\r\n"
             "汇总信息\r\n"

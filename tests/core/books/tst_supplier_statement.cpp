@@ -115,7 +115,7 @@ private slots:
         QCOMPARE(s.totalRemittances, 0.0 + 500.0);
         QCOMPARE(s.totalRefunds, 50.0);
         QCOMPARE(s.balance, 350.0);
-        QCOMPARE(amounts(rows), (QStringList{"退款 +¥50.00", "汇款 -¥0.00", "汇款 -¥500.00", "退货 -¥200.00",
+        QCOMPARE(amounts(rows), (QStringList{"退款 +¥50.00", "汇款 ¥0.00", "汇款 -¥500.00", "退货 -¥200.00",
                                              "采购 +¥0.00", "采购 +¥1000.00"}));
         // A negative balance, and a statement without rows.
         QCOMPARE(SupplierStatement::calculateSummary({SupplierStatement::remittanceRow(
@@ -254,7 +254,7 @@ private slots:
         const QStringList lines = SupplierStatementCsv::build(input, fixedClock()).split(QStringLiteral("\r\n"));
         QCOMPARE(lines, (QStringList{"供应商对账单 - 用户: 未知用户", "导出时间: 2024-06-01 10:00:00", "供应商: 丰收农资",
                                      "日期筛选: 所有日期", "", "日期,类型,产品,数量,单位,金额,付款方式,经手人,备注", "",
-                                     "汇总信息", "采购总额,+0.00", "退货总额,-0.00", "汇款金额,-0.00", "退款金额,+0.00",
+                                     "汇总信息", "采购总额,+0.00", "退货总额,0.00", "汇款金额,0.00", "退款金额,+0.00",
                                      "应付余额,+0.00", "", "计算公式: 应付余额 = 采购总额 - 退货总额 - 汇款金额 + 退款金额"}));
     }
 

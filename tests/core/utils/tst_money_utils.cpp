@@ -58,6 +58,7 @@ void TstMoneyUtils::zeroIsNeverNegative_data() {
     QTest::newRow("-0.0049999") << -0.0049999;
     QTest::newRow("-0.0") << -0.0;
     QTest::newRow("tiny") << -std::numeric_limits<double>::denorm_min();
+    QTest::newRow("0.004") << 0.004;
 }
 
 void TstMoneyUtils::zeroIsNeverNegative() {
@@ -67,6 +68,12 @@ void TstMoneyUtils::zeroIsNeverNegative() {
     QVERIFY(!std::signbit(rounded));
     QCOMPARE(MoneyUtils::formatMoneyValue(amount), QStringLiteral("0.00"));
     QVERIFY(!MoneyUtils::isNegative(amount));
+    QCOMPARE(MoneyUtils::formatSignedMoney(amount), QStringLiteral("¥0.00"));
+    // A sign set by the kind of the amount (a return, a payment) is dropped for a zero.
+    QCOMPARE(MoneyUtils::formatWithPrefix(QStringLiteral("-¥"), amount), QStringLiteral("¥0.00"));
+    QCOMPARE(MoneyUtils::formatWithPrefix(QStringLiteral("-"), amount), QStringLiteral("0.00"));
+    QCOMPARE(MoneyUtils::formatWithPrefix(QStringLiteral("+¥"), amount), QStringLiteral("+¥0.00"));
+    QCOMPARE(MoneyUtils::formatWithPrefix(QStringLiteral("-¥"), 0.005), QStringLiteral("-¥0.01"));
 }
 
 void TstMoneyUtils::formatMoney_data() {

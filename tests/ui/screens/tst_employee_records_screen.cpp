@@ -79,7 +79,7 @@ private slots:
         QCOMPARE(rowTexts(model, 0), (QStringList{"2024-05-11", "进账", "张三", "+100.00", "¥2.50", "现金", ""}));
         QCOMPARE(rowTexts(model, 1), (QStringList{"2024-05-10", "进账", "张三", "-50.00", "", "现金", ""}));
         QCOMPARE(rowTexts(model, 2), (QStringList{"2024-05-10", "汇款", "绿丰", "+20.00", "", "微信转账", ""}));
-        QCOMPARE(rowTexts(model, 3), (QStringList{"2024-05-09", "汇款", "未指定供应商", "-0.00", "", "微信转账", ""}));
+        QCOMPARE(rowTexts(model, 3), (QStringList{"2024-05-09", "汇款", "未指定供应商", "0.00", "", "微信转账", ""}));
         QCOMPARE(rowTexts(model, 4), (QStringList{"", "总计", "", "+¥70.00", "¥2.50", "", ""}));
         const QList<std::pair<int, QColor>> directions = {{0, kGreen}, {1, kRed}, {2, kGreen}, {3, kRed}};
         for (const auto &[row, colour] : directions) {

@@ -242,7 +242,7 @@ private slots:
         QCOMPARE(_label(&purchase, "summaryValue2"), QStringLiteral("+¥0.00"));
         QVERIFY(_labelStyle(&purchase, "summaryValue2").contains(kRed.name()));
         QCOMPARE(rowTexts(purchase.model(), 0).mid(0, 7),
-                 (QStringList{"", "采购", "尿素", "2", "袋", "张三", "-¥0.00"}));
+                 (QStringList{"", "采购", "尿素", "2", "袋", "张三", "¥0.00"}));
         QCOMPARE(rowTexts(purchase.model(), 1).at(6), QStringLiteral("+¥0.00"));
         QVERIFY(purchase.table().csvText(QStringLiteral("u"), fixedClock()).contains("\n,采购,尿素,2,袋,张三,0.00,\n"));
 

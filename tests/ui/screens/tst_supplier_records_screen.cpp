@@ -110,7 +110,7 @@ private slots:
         QCOMPARE(screen->records().size(), 5);
         QCOMPARE(columnTexts(model, 0).first(), QStringLiteral("abc"));
         QCOMPARE(figure(screen->summaryStrip(), QStringLiteral("采购总额"))->text(), QStringLiteral("+¥80.00"));
-        QCOMPARE(rowTexts(model, 3), (QStringList{"2024-05-15", "退货", "已删的货", "-1", "公斤", "-0.00", ""}));
+        QCOMPARE(rowTexts(model, 3), (QStringList{"2024-05-15", "退货", "已删的货", "-1", "公斤", "0.00", ""}));
 
         _ranges->answers = {std::nullopt, days(5, 1, 5, 31)};
         clickBox(screen, "dateRangeBox");
@@ -143,7 +143,7 @@ private slots:
         QCOMPARE(hint->text(), QStringLiteral("该供应商还没有采购记录"));
         QCOMPARE(screen->findChild<QLabel *>(QStringLiteral("recordCount"))->text(), QStringLiteral("共 0 条记录"));
         QCOMPARE(figureTexts(screen->summaryStrip()),
-                 (QStringList{"0", "0", "0", "+0", "-0", "+0", "+¥0.00", "-¥0.00", "+¥0.00"}));
+                 (QStringList{"0", "0", "0", "+0", "-0", "+0", "+¥0.00", "¥0.00", "+¥0.00"}));
         QCOMPARE(screen->_exportBaseName(), QStringLiteral("绿丰_采购记录"));
         screen->findChild<QComboBox *>(QStringLiteral("productFilter"))->setCurrentText(QStringLiteral("P"));
         QTRY_VERIFY(!screen->isLoading() && hint->text() == QStringLiteral("该供应商还没有采购 P 的记录"));

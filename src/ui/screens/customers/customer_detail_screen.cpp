@@ -94,9 +94,9 @@ QList<SummaryStrip::Item> CustomerDetailScreen::_summaryItems() const {
     return {
         {QStringLiteral("销售总额"), QStringLiteral("+") + yuan + MoneyUtils::formatMoneyValue(_totalSales),
          MaterialColors::green.primary()},
-        {QStringLiteral("退货总额"), QStringLiteral("-") + yuan + MoneyUtils::formatMoneyValue(_totalReturns),
+        {QStringLiteral("退货总额"), MoneyUtils::formatWithPrefix(QStringLiteral("-") + yuan, _totalReturns),
          MaterialColors::orange.primary()},
-        {QStringLiteral("收款金额"), QStringLiteral("-") + yuan + MoneyUtils::formatMoneyValue(_totalIncome),
+        {QStringLiteral("收款金额"), MoneyUtils::formatWithPrefix(QStringLiteral("-") + yuan, _totalIncome),
          MaterialColors::blue.primary()},
         {QStringLiteral("退款金额"), QStringLiteral("+") + yuan + MoneyUtils::formatMoneyValue(_totalRefund),
          MaterialColors::red.primary()},

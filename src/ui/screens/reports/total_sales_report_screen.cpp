@@ -77,7 +77,7 @@ QVariant TotalSalesCardModel::data(const QModelIndex &index, int role) const {
     case AmountRole: {
         const Json &total = r.value("totalPrice", Json());
         const MoneyUtils::Amount amount = total.is_null() ? MoneyUtils::Amount() : StatementRows::numberValue(total);
-        return (sale ? QStringLiteral("+¥") : QStringLiteral("-¥")) + MoneyUtils::formatMoneyValue(amount);
+        return MoneyUtils::formatWithPrefix(sale ? QStringLiteral("+¥") : QStringLiteral("-¥"), amount);
     }
     case QuantityRole: {
         const auto unit = _units.constFind(recordText(r, "productName"));

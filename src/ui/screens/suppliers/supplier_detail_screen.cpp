@@ -89,9 +89,9 @@ QList<SummaryStrip::Item> SupplierDetailScreen::_summaryItems() const {
     return {
         {QStringLiteral("采购总额"), QStringLiteral("+") + yuan + MoneyUtils::formatMoneyValue(_totalPurchases),
          MaterialColors::green.primary()},
-        {QStringLiteral("退货总额"), QStringLiteral("-") + yuan + MoneyUtils::formatMoneyValue(_totalReturns),
+        {QStringLiteral("退货总额"), MoneyUtils::formatWithPrefix(QStringLiteral("-") + yuan, _totalReturns),
          MaterialColors::orange.primary()},
-        {QStringLiteral("汇款金额"), QStringLiteral("-") + yuan + MoneyUtils::formatMoneyValue(_totalRemittances),
+        {QStringLiteral("汇款金额"), MoneyUtils::formatWithPrefix(QStringLiteral("-") + yuan, _totalRemittances),
          MaterialColors::blue.primary()},
         {QStringLiteral("退款金额"), QStringLiteral("+") + yuan + MoneyUtils::formatMoneyValue(_totalRefunds),
          MaterialColors::red.primary()},
