@@ -16,6 +16,8 @@ std::optional<QString> positiveQuantityError(const QString &text, std::optional<
         return QStringLiteral("请输入有效数字");
     if (*quantity <= 0)
         return QStringLiteral("数量必须大于0");
+    if (std::optional<QString> limit = typedNumberLimitError(text))
+        return limit;
     if (availableStock && roundQuantity(*quantity) > roundQuantity(*availableStock))
         return QStringLiteral("库存不足");
     return std::nullopt;
@@ -29,6 +31,8 @@ std::optional<QString> nonZeroQuantityError(const QString &text) {
         return QStringLiteral("请输入有效数字");
     if (*quantity == 0)
         return QStringLiteral("数量不能为0");
+    if (std::optional<QString> limit = typedNumberLimitError(text))
+        return limit;
     return std::nullopt;
 }
 
@@ -50,7 +54,14 @@ std::optional<QString> unitPriceError(const QString &text, const QString &emptyT
         return QStringLiteral("请输入有效数字");
     if (*price < 0)
         return negativeText;
-    return std::nullopt;
+    return typedNumberLimitError(text);
+}
+
+std::optional<QString> totalPriceError(const QString &unitPriceText, const QString &quantityText) {
+    // A number past its own limit is refused at its own field; one message is enough.
+    if (typedNumberLimitError(unitPriceText) || typedNumberLimitError(quantityText))
+        return std::nullopt;
+    return computedAmountLimitError(numberOrZero(unitPriceText) * numberOrZero(quantityText));
 }
 
 double numberOrZero(const QString &text) { return readTypedNumber(text).value_or(0); }

@@ -27,6 +27,9 @@ std::optional<QString> nonZeroQuantityError(const QString &text);
 // or "所选产品与供应商不匹配，请重新选择正确的供应商或产品。"; none for the product's own supplier.
 std::optional<QString> supplierMismatchText(const Product *product, qint64 supplierId);
 
+// Each quantity and price check ends with typedNumberLimitError: a number the books cannot
+// hold as typed is refused.
+
 // The unit-price check: "请输入单价" for an empty text (`emptyText`), "请输入有效数字",
 // "单价不能为负数" (`negativeText`) below 0; 0 passes.
 std::optional<QString> unitPriceError(const QString &text, const QString &emptyText = QStringLiteral("请输入单价"),
@@ -38,6 +41,11 @@ double numberOrZero(const QString &text);
 // The total of a unit price and a quantity as typed, rounded to the cent; texts that are not
 // numbers count as 0.
 double totalPrice(const QString &unitPriceText, const QString &quantityText);
+
+// Why the total of a unit price and a quantity cannot be stored: computedAmountLimitError of
+// their product; none while it fits, while a text is no number or while a text is past its
+// own limit (its field says so).
+std::optional<QString> totalPriceError(const QString &unitPriceText, const QString &quantityText);
 
 // Whether the quantity text is a number other than 0, as the calculator needs it.
 bool isUsableQuantity(const QString &quantityText);

@@ -2,6 +2,7 @@
 
 #include <QLocale>
 
+#include <algorithm>
 #include <cmath>
 
 std::optional<double> readTypedNumber(const QString &text) {
@@ -16,4 +17,52 @@ std::optional<double> readTypedNumber(const QString &text) {
     if (!ok || !std::isfinite(value))
         return std::nullopt;
     return value;
+}
+
+namespace {
+
+QString largestText() { return QString::number(qint64(kLargestTypedNumber)); }
+
+// Significant digits of the mantissa: from the first nonzero digit to the last nonzero digit,
+// and through the last digit of the integer part (a typed "1200" holds four).
+int significantDigits(const QString &text) {
+    QString digits;
+    qsizetype integerDigits = -1;
+    for (QChar c : text.trimmed()) {
+        if (c == QLatin1Char('e') || c == QLatin1Char('E'))
+            break;
+        if (c == QLatin1Char('.'))
+            integerDigits = digits.size();
+        else if (c.isDigit())
+            digits.append(c);
+    }
+    if (integerDigits < 0)
+        integerDigits = digits.size();
+    qsizetype first = 0;
+    while (first < digits.size() && digits.at(first) == QLatin1Char('0'))
+        ++first;
+    qsizetype last = digits.size();
+    // Zeros after the point only end a text; zeros before it hold places.
+    while (last > std::max(first, integerDigits) && digits.at(last - 1) == QLatin1Char('0'))
+        --last;
+    return int(last - first);
+}
+
+} // namespace
+
+std::optional<QString> typedNumberLimitError(const QString &text) {
+    const std::optional<double> value = readTypedNumber(text);
+    if (!value)
+        return std::nullopt;
+    if (std::fabs(*value) > kLargestTypedNumber)
+        return QStringLiteral("数值不能超过") + largestText();
+    if (significantDigits(text) > kMostTypedDigits)
+        return QStringLiteral("有效数字不能超过15位");
+    return std::nullopt;
+}
+
+std::optional<QString> computedAmountLimitError(double amount) {
+    if (!std::isfinite(amount) || std::fabs(amount) > kLargestTypedNumber)
+        return QStringLiteral("金额不能超过") + largestText();
+    return std::nullopt;
 }

@@ -265,7 +265,10 @@ QWidget *GoodsDialog::_buildNumberRow(QWidget *parent) {
                                        InputDecoration{QStringLiteral("数量")});
     _unitPrice = new ValidatedLineField(
         [this](const QString &text) {
-            return GoodsEntryRules::unitPriceError(text, _kind.unitPriceEmpty, _kind.unitPriceNegative);
+            if (std::optional<QString> error =
+                    GoodsEntryRules::unitPriceError(text, _kind.unitPriceEmpty, _kind.unitPriceNegative))
+                return error;
+            return GoodsEntryRules::totalPriceError(text, _quantity->text());
         },
         InputDecoration{_kind.unitPriceLabel});
     numberColumn(_quantity, PaintedIcons::numbers(iconColour(), 20), _quantityUnit, "quantityField");

@@ -78,7 +78,7 @@ std::optional<QString> MoneyDialog::amountTextCheck(const QString &text, const Q
         return invalidText;
     if (*amount == 0)
         return QStringLiteral("金额不能为0");
-    return std::nullopt;
+    return typedNumberLimitError(text);
 }
 
 ValidatedLineField *MoneyDialog::makeAmountField(QWidget *parent, const QString &label, const QString &emptyText) const {

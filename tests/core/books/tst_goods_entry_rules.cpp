@@ -35,6 +35,10 @@ private slots:
         QTest::newRow("just above a sum") << "10.30000000001" << OptDouble(10.1 + 0.2) << OptText("库存不足");
         QTest::newRow("zero stock") << "0.001" << OptDouble(0) << OptText("库存不足");
         QTest::newRow("zero before the stock rule") << "0" << OptDouble(-5) << OptText("数量必须大于0");
+        QTest::newRow("at the largest number") << "1000000000000" << none << OptText();
+        QTest::newRow("past the largest number") << "1000000000000.5" << none << OptText("数值不能超过1000000000000");
+        QTest::newRow("past before the stock rule") << "99999999999999999999999" << OptDouble(5) << OptText("数值不能超过1000000000000");
+        QTest::newRow("16 significant digits") << "1.000000000000001" << none << OptText("有效数字不能超过15位");
     }
     void quantity() {
         QFETCH(QString, text);
@@ -54,6 +58,7 @@ private slots:
         QTest::newRow("minus zero") << "-0" << OptText("数量不能为0");
         QTest::newRow("negative") << "-3" << OptText();
         QTest::newRow("positive") << "2.5" << OptText();
+        QTest::newRow("a return past the largest number") << "-1e13" << OptText("数值不能超过1000000000000");
     }
     void signedQuantity() {
         QFETCH(QString, text);
@@ -85,11 +90,22 @@ private slots:
         QTest::newRow("negative") << "-1" << OptText("单价不能为负数");
         QTest::newRow("zero") << "0" << OptText();
         QTest::newRow("blanks around") << " 2.5 " << OptText();
+        QTest::newRow("past the largest number") << "99999999999999" << OptText("数值不能超过1000000000000");
     }
     void unitPrice() {
         QFETCH(QString, text);
         QFETCH(OptText, error);
         QCOMPARE(GoodsEntryRules::unitPriceError(text), error);
+    }
+
+    // A total past what the books hold is refused even when both typed numbers fit.
+    void totalPriceBound() {
+        QCOMPARE(GoodsEntryRules::totalPriceError(QStringLiteral("1000000"), QStringLiteral("1000000")), OptText());
+        QCOMPARE(GoodsEntryRules::totalPriceError(QStringLiteral("1000000"), QStringLiteral("-1000000")), OptText());
+        QCOMPARE(GoodsEntryRules::totalPriceError(QStringLiteral("1000000"), QStringLiteral("1000000.01")), OptText("金额不能超过1000000000000"));
+        QCOMPARE(GoodsEntryRules::totalPriceError(QStringLiteral("99999999999"), QStringLiteral("-99999999999")), OptText("金额不能超过1000000000000"));
+        QCOMPARE(GoodsEntryRules::totalPriceError(QStringLiteral("abc"), QStringLiteral("5")), OptText());
+        QCOMPARE(GoodsEntryRules::totalPriceError(QStringLiteral("1"), QStringLiteral("1e14")), OptText()); // the quantity's own
     }
 
     void totalRoundsToCents() {

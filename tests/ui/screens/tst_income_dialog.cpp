@@ -160,6 +160,9 @@ private slots:
         QTest::newRow("one cent apart") << true << "99.99" << "0" << "100" << "";
         QTest::newRow("exact in cents") << true << "100" << "0.01" << "100.01" << "";
         QTest::newRow("empty discount and price") << true << "100" << "" << "" << "";
+        QTest::newRow("amount past the largest number") << true << "1000000000000.01" << "0" << "" << "数值不能超过1000000000000";
+        QTest::newRow("amount at the largest number") << true << "1000000000000" << "0" << "" << "";
+        QTest::newRow("price past the largest number") << true << "100" << "0" << "1e13" << "数值不能超过1000000000000";
     }
     void saveChecksInOrder() {
         QFETCH(bool, customer);

@@ -88,6 +88,10 @@ void TstProductDialog::stockCheck_data() {
     QTest::newRow("infinity") << "infinity" << "请输入有效数字";
     QTest::newRow("too large") << "1e400" << "请输入有效数字";
     QTest::newRow("group separator") << "1,000" << "请输入有效数字";
+    // A stock the books would store as another number is refused; the bound itself is kept.
+    QTest::newRow("at the largest number") << "1000000000000" << "";
+    QTest::newRow("past the largest number") << "99999999999999999999999" << "数值不能超过1000000000000";
+    QTest::newRow("16 significant digits") << "0.1234567890123456" << "有效数字不能超过15位";
 }
 
 void TstProductDialog::stockCheck() {

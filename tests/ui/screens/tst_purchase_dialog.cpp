@@ -91,6 +91,10 @@ private slots:
         QTest::newRow("nan price") << "2" << "nan" << "" << "请输入有效数字";
         QTest::newRow("inf price") << "2" << "inf" << "" << "请输入有效数字";
         QTest::newRow("zero price accepted") << "2" << "0" << "" << "";
+        QTest::newRow("quantity past the largest number") << "99999999999999" << "1" << "数值不能超过1000000000000" << "";
+        QTest::newRow("price past the largest number") << "1" << "1e13" << "" << "数值不能超过1000000000000";
+        QTest::newRow("total past the largest number") << "99999999999" << "99999999999" << "" << "金额不能超过1000000000000";
+        QTest::newRow("total at the largest number") << "1000000" << "1000000" << "" << "";
     }
     void badNumbersKeepTheDialogOpen() {
         QFETCH(QString, quantity);

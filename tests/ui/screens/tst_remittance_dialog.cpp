@@ -73,6 +73,7 @@ private slots:
         QTest::newRow("zero") << "0" << "金额不能为0";
         QTest::newRow("below a cent") << "0.004" << "金额不能为0";
         QTest::newRow("refund") << "-300" << "";
+        QTest::newRow("past the largest number") << "-99999999999999" << "数值不能超过1000000000000";
     }
     void saveChecks() {
         QFETCH(QString, amount);

@@ -91,7 +91,7 @@ void IncomeDialog::buildAmountFields(QWidget *parent, QVBoxLayout *column) {
                 return QStringLiteral("请输入有效的优惠金额");
             if (*discount < 0)
                 return kDiscountNegative;
-            return std::nullopt;
+            return typedNumberLimitError(text);
         },
         InputDecoration{QStringLiteral("优惠金额")}, parent);
     _preDiscount = new ValidatedLineField(
@@ -105,7 +105,7 @@ void IncomeDialog::buildAmountFields(QWidget *parent, QVBoxLayout *column) {
                 return QStringLiteral("优惠前价格不能为负数");
             if (*price < typedMoney(_amount->text()).value_or(0))
                 return kPreDiscountTooSmall;
-            return std::nullopt;
+            return typedNumberLimitError(text);
         },
         InputDecoration{QStringLiteral("优惠前价格")}, parent);
     _discount->setObjectName(QStringLiteral("discountField"));
@@ -226,6 +226,8 @@ std::optional<QString> IncomeDialog::amountCheck() const {
         return QStringLiteral("优惠金额格式无效");
     if (*discount < 0)
         return kDiscountNegative;
+    if (std::optional<QString> limit = typedNumberLimitError(discountText))
+        return limit;
     const QString priceText = _preDiscount->text().trimmed();
     if (priceText.isEmpty())
         return std::nullopt;
@@ -234,6 +236,8 @@ std::optional<QString> IncomeDialog::amountCheck() const {
         return QStringLiteral("优惠前价格格式无效");
     if (*price < 0)
         return QStringLiteral("优惠前价格不能为负数");
+    if (std::optional<QString> limit = typedNumberLimitError(priceText))
+        return limit;
     if (*price < *amount)
         return QStringLiteral("优惠前价格必须大于等于实际进账金额");
     // A difference of exactly one cent passes.

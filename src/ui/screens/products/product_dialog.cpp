@@ -66,7 +66,7 @@ std::optional<QString> ProductDialog::checkStock(const QString &text) {
         return QStringLiteral("请输入有效数字");
     if (*stock < 0)
         return QStringLiteral("库存不能为负数");
-    return std::nullopt;
+    return typedNumberLimitError(text);
 }
 
 void ProductDialog::_build() {
