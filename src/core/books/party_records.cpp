@@ -40,19 +40,23 @@ double counted(double value, const RecordKinds &kinds) { return kinds.secondStor
 
 Summary calculateSummary(const QList<RecordRow> &rows, const RecordKinds &kinds) {
     Summary s;
+    QuantitySum first, second;
     for (const RecordRow &row : rows) {
         if (row.type == kinds.first) {
             ++s.firstCount;
-            s.firstQuantity += row.quantity;
+            first += row.quantity;
             s.firstAmount = MoneyUtils::roundToMoney(s.firstAmount + row.totalPrice);
         } else {
             ++s.secondCount;
-            s.secondQuantity += counted(row.quantity, kinds);
+            second += counted(row.quantity, kinds);
             s.secondAmount = MoneyUtils::roundToMoney(s.secondAmount + counted(row.totalPrice, kinds));
         }
     }
     s.totalCount = int(rows.size());
-    s.netQuantity = s.firstQuantity - s.secondQuantity;
+    s.firstQuantity = first.value();
+    s.secondQuantity = second.value();
+    first -= second;
+    s.netQuantity = first.value();
     s.netAmount = MoneyUtils::roundToMoney(s.firstAmount - s.secondAmount);
     return s;
 }

@@ -81,20 +81,27 @@ void sortRows(QList<TransactionRow> &rows, bool descending, const TypeOrder &ord
 Summary calculateSummary(const QList<TransactionRow> &rows) {
     Summary s;
     double purchaseSum = 0;
+    QuantitySum purchases, sales, returns;
     for (const TransactionRow &row : rows) {
         if (row.recordType == purchaseType) {
-            s.purchaseQuantity += row.quantity;
+            purchases += row.quantity;
             purchaseSum = addMoney(purchaseSum, row.totalPrice);
         } else if (row.recordType == saleType) {
-            s.saleQuantity += row.quantity;
+            sales += row.quantity;
             s.saleAmount = addMoney(s.saleAmount, row.totalPrice);
         } else if (row.recordType == returnType) {
-            s.returnQuantity += row.quantity;
+            returns += row.quantity;
             s.returnAmount = addMoney(s.returnAmount, row.totalPrice);
         }
     }
     s.purchaseAmount = MoneyUtils::roundToMoney(-purchaseSum);
-    s.quantityChange = s.purchaseQuantity - s.saleQuantity + s.returnQuantity;
+    s.purchaseQuantity = purchases.value();
+    s.saleQuantity = sales.value();
+    s.returnQuantity = returns.value();
+    QuantitySum change = purchases;
+    change -= sales;
+    change += returns;
+    s.quantityChange = change.value();
     s.netProfit = MoneyUtils::roundToMoney(s.saleAmount + s.purchaseAmount - s.returnAmount);
     return s;
 }

@@ -76,8 +76,8 @@ struct Summary {
     double returnAmount = 0;
     double netProfit = 0;
 };
-// Amount sums to the cent after every addition, quantity sums plain; net profit is sales -
-// purchases - returns.
+// Amount sums to the cent after every addition, quantity sums as QuantitySum rounds them; net
+// profit is sales - purchases - returns.
 Summary calculateSummary(const QList<TransactionRow> &rows);
 
 // The product map's supplier: none when "supplierId" is absent, null or 0; else the first

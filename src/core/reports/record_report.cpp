@@ -58,12 +58,14 @@ QList<StockRecord> apply(const QList<StockRecord> &records, const Filters &filte
 
 Totals totals(const QList<StockRecord> &records) {
     Totals t;
+    QuantitySum quantity;
     for (const StockRecord &r : records) {
-        t.quantity += r.quantity;
+        quantity += r.quantity;
         t.amount = MoneyUtils::roundToMoney(t.amount + r.total.value_or(0));
     }
     if (t.amount == 0)
         t.amount = 0; // never a negative zero
+    t.quantity = quantity.value();
     return t;
 }
 

@@ -27,7 +27,7 @@ struct Filters {
 };
 
 struct Totals {
-    double quantity = 0; // a plain sum
+    double quantity = 0; // summed as QuantitySum rounds it
     double amount = 0;   // rounded to cents after every record
 };
 

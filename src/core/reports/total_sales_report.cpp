@@ -2,6 +2,7 @@
 
 #include "books/statement_rows.h"
 #include "reports/record_report.h"
+#include "utils/format_quantity.h"
 #include "utils/money_utils.h"
 
 #include <algorithm>
@@ -92,17 +93,19 @@ QList<Json> apply(const QList<Json> &records, const Filters &filters) {
 
 Totals totals(const QList<Json> &records) {
     Totals t;
+    QuantitySum net;
     for (const Json &r : records) {
         const double quantity = StatementRows::numberValue(r.value("quantity", Json()));
         const double total = StatementRows::numberValue(r.value("totalPrice", Json()));
         if (isSale(r)) {
-            t.netQuantity -= quantity;
+            net -= quantity;
             t.netAmount = MoneyUtils::roundToMoney(t.netAmount + total);
         } else {
-            t.netQuantity += quantity;
+            net += quantity;
             t.netAmount = MoneyUtils::roundToMoney(t.netAmount - total);
         }
     }
+    t.netQuantity = net.value();
     return t;
 }
 

@@ -1,8 +1,10 @@
 #include "repositories/stock_record_repository.h"
 
 #include "audit/local_audit_log_service.h"
+#include "utils/format_quantity.h"
 
 #include <cmath>
+#include <initializer_list>
 #include <vector>
 
 using JsonUtils::realText;
@@ -26,6 +28,16 @@ struct StockMove {
     ProductStock product;
     double stock = 0;
 };
+
+// The stock after a move, rounded to the digits of what was added: a sale of 0.3 after
+// purchases of 0.1 and 0.2 leaves 0, not the residue 5.55e-17 that every later sum would carry.
+double movedStock(double stock, std::initializer_list<double> changes) {
+    QuantitySum sum;
+    sum += stock;
+    for (double change : changes)
+        sum += change;
+    return sum.value();
+}
 
 ApiError productMissing(const QString &name) {
     return ApiError(QStringLiteral("产品不存在: ") + name, QString(ErrorCodes::notFound));
@@ -256,7 +268,7 @@ QCoro::Task<StockRecord> StockRecordRepository::_createLocal(StockRecordBody bod
     if (!reads.product)
         throw productMissing(productName);
     requireStock(kind->createTest, reads.product->stock, body.quantity);
-    const StockMove move{*reads.product, reads.product->stock + kind->stockSign * body.quantity};
+    const StockMove move{*reads.product, movedStock(reads.product->stock, {kind->stockSign * body.quantity})};
     co_await _beforeStockMove();
 
     const QString now = nowText();
@@ -319,16 +331,16 @@ QCoro::Task<StockRecord> StockRecordRepository::_updateLocal(qint64 id, StockRec
     const ProductStock product = *reads.product;
     if (sameProduct) {
         requireStock(kind->updateTest, product.stock, q1 - q0);
-        moves.push_back({product, product.stock + kind->stockSign * (q1 - q0)});
+        moves.push_back({product, movedStock(product.stock, {kind->stockSign * q1, -kind->stockSign * q0})});
     } else {
         // The whole stored quantity goes back to the stored product (when it still exists),
         // the whole new quantity onto the new one.
         if (const auto stored = reads.storedProduct) {
             requireStock(kind->moveStoredTest, stored->stock, q0);
-            moves.push_back({*stored, stored->stock - kind->stockSign * q0});
+            moves.push_back({*stored, movedStock(stored->stock, {-kind->stockSign * q0})});
         }
         requireStock(kind->moveNewTest, product.stock, q1);
-        moves.push_back({product, product.stock + kind->stockSign * q1});
+        moves.push_back({product, movedStock(product.stock, {kind->stockSign * q1})});
     }
     co_await _beforeStockMove();
 
@@ -365,7 +377,7 @@ QCoro::Task<> StockRecordRepository::_deleteLocal(qint64 id) {
     std::vector<StockMove> moves;
     if (const auto product = reads.product) {
         requireStock(kind->deleteTest, product->stock, old.quantity);
-        moves.push_back({*product, product->stock - kind->stockSign * old.quantity});
+        moves.push_back({*product, movedStock(product->stock, {-kind->stockSign * old.quantity})});
     }
     co_await _beforeStockMove();
 

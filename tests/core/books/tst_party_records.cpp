@@ -277,6 +277,26 @@ private slots:
         QCOMPARE(sum.netAmount, 10.0);
     }
 
+    // Purchases of 0.1 and 0.2 and a return of 0.3: the net is 0, in the figures, the total
+    // row and the CSV, not the residue 5.55e-17 of adding the doubles.
+    void supplierNetOfTenthsIsZero() {
+        SupplierRecords::Sources s;
+        s.purchases = {purchase(QStringLiteral("2024-05-01"), 0.1, 1), purchase(QStringLiteral("2024-05-02"), 0.2, 2),
+                       purchase(QStringLiteral("2024-05-03"), -0.3, -3)};
+        SupplierRecords::Filter filter;
+        filter.supplierId = kSupplier;
+        ExportInput input;
+        input.rows = SupplierRecords::buildRows(s, filter);
+        input.summary = SupplierRecords::calculateSummary(input.rows);
+        QCOMPARE(input.summary.firstQuantity, 0.3);
+        QCOMPARE(input.summary.secondQuantity, 0.3);
+        QCOMPARE(input.summary.netQuantity, 0.0);
+        QCOMPARE(netQuantityText(input.summary.netQuantity), QStringLiteral("+0"));
+        input.partyName = QStringLiteral("绿丰");
+        const QString text = PartyRecords::exportText(input, SupplierRecords::kinds(), fixedClock());
+        QVERIFY2(text.contains(QStringLiteral("\r\n采购总量,0.3\r\n退货总量,0.3\r\n净数量,0\r\n")), qPrintable(text));
+    }
+
     // The supplier CSV byte for byte, and with no rows.
     void supplierExport() {
         SupplierRecords::Sources s;

@@ -121,6 +121,11 @@ private slots:
             QCOMPARE(MoneyUtils::formatMoneyValue(t.amount), c.amount);
             QVERIFY(!std::signbit(t.amount) || t.amount != 0);
         }
+        // Purchases of 0.1 and 0.2 and a return of 0.3 net to nothing, not to a residue that
+        // would show as "+0.0000000000000000555" and divide the amount into an average.
+        const RecordReport::Totals net = RecordReport::totals({record(1, {}, 0.1, 1), record(2, {}, 0.2, 2), record(3, {}, -0.3, -3)});
+        QCOMPARE(net.quantity, 0.0);
+        QCOMPARE(RecordReport::netQuantity(net.quantity), QStringLiteral("+0"));
     }
 
     // The first product of a name and the first party of an id; "公斤" and none otherwise.

@@ -265,6 +265,24 @@ private slots:
         QCOMPARE(countOf(QStringLiteral("operation_logs")), soldOk + boughtOk);
     }
 
+    // The stored stock keeps the digits of what moved it and no residue of binary addition:
+    // purchases of 0.1 and 0.2 make 0.3, and a sale of 0.3 leaves exactly nothing, through
+    // creating, changing and deleting alike.
+    void stockMovesLeaveNoResidue() {
+        _ws->addProduct(kUrea, 0);
+        const StockRecordOps &purchases = StockRecordOps::purchases();
+        const StockRecordOps &sales = StockRecordOps::sales();
+        await(purchases.create(recordBody(kUrea, 0.1)));
+        await(purchases.create(recordBody(kUrea, 0.2)));
+        QCOMPARE(*_ws->stockOf(kUrea), 0.3);
+        const StockRecord sold = await(sales.create(recordBody(kUrea, 0.3)));
+        QCOMPARE(*_ws->stockOf(kUrea), 0.0);
+        await(sales.update(sold.id, recordBody(kUrea, 0.1)));
+        QCOMPARE(*_ws->stockOf(kUrea), 0.2);
+        await(sales.remove(sold.id));
+        QCOMPARE(*_ws->stockOf(kUrea), 0.3);
+    }
+
     void failingRecordWriteRollsBackTheStockMove() {
         _ws->addProduct(kUrea, 10);
         const StockRecordOps &sales = StockRecordOps::sales();

@@ -42,6 +42,75 @@ private slots:
         QCOMPARE(::formatQuantity(value), text);
     }
 
+    // A sum keeps the digits its terms carry and drops the residue of binary addition below
+    // them, so a net of nothing is 0 and not 5.55e-17.
+    void quantitySum_data() {
+        QTest::addColumn<QList<double>>("terms");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("none") << QList<double>{} << 0.0 << "0";
+        QTest::newRow("0.1 + 0.2 - 0.3") << QList<double>{0.1, 0.2, -0.3} << 0.0 << "0";
+        QTest::newRow("0.3 - 0.1 - 0.2") << QList<double>{0.3, -0.1, -0.2} << 0.0 << "0";
+        QTest::newRow("0.1 + 0.2") << QList<double>{0.1, 0.2} << 0.3 << "0.3";
+        QTest::newRow("small terms keep their digits") << QList<double>{3e-9, 1e-9} << 4e-9 << "0.000000004";
+        QTest::newRow("small net of small terms") << QList<double>{1e-9, 2e-9, -3e-9} << 0.0 << "0";
+        QTest::newRow("a real small remainder stays") << QList<double>{1e-6, 1e-6, -1.5e-6} << 5e-7 << "0.0000005";
+        QTest::newRow("large and small") << QList<double>{100000.5, 0.25, -100000.75} << 0.0 << "0";
+        QTest::newRow("15 digits of the largest term") << QList<double>{123456789.123456, -123456789.0} << 0.123456 << "0.123456";
+        QTest::newRow("beyond 1e15") << QList<double>{1e16, 2.0} << 1e16 << "10000000000000000";
+        QTest::newRow("a nonzero net") << QList<double>{5.0, -5.5} << -0.5 << "-0.5";
+    }
+    void quantitySum() {
+        QFETCH(QList<double>, terms);
+        QFETCH(double, value);
+        QFETCH(QString, text);
+        QuantitySum sum;
+        for (double t : terms)
+            sum += t;
+        QCOMPARE(sum.value(), value);
+        QVERIFY(!std::signbit(sum.value()) || value < 0);
+        QCOMPARE(::formatQuantity(sum.value()), text);
+    }
+
+    // A net of two totals: the two sums' terms count alike.
+    void quantitySumNet() {
+        QuantitySum in, out;
+        in += 0.1;
+        in += 0.2;
+        out += 0.3;
+        QCOMPARE(in.value(), 0.3);
+        QuantitySum net = in;
+        net -= out;
+        QCOMPARE(net.value(), 0.0);
+        net += out;
+        QCOMPARE(net.value(), 0.3);
+    }
+
+    // A typed number past what a double holds as typed, by size or by digits; both sides of
+    // each bound.
+    void typedNumberLimit_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("error");
+        const QString tooLarge = QStringLiteral("数值不能超过1000000000000");
+        const QString tooManyDigits = QStringLiteral("有效数字不能超过15位");
+        QTest::newRow("the bound") << "1000000000000" << "";
+        QTest::newRow("the negative bound") << "-1000000000000" << "";
+        QTest::newRow("just past") << "1000000000000.01" << tooLarge;
+        QTest::newRow("far past") << "99999999999999999999999" << tooLarge;
+        QTest::newRow("past as an exponent") << "1e13" << tooLarge;
+        QTest::newRow("15 digits") << "999999999999.999" << "";
+        QTest::newRow("16 digits") << "99999999999.99999" << tooManyDigits;
+        QTest::newRow("leading and trailing zeros") << "000.100000000000000000" << "";
+        QTest::newRow("16 digits after zeros") << "0.0001234567890123456" << tooManyDigits;
+        QTest::newRow("zeros holding places") << "100000000000" << "";
+        QTest::newRow("not a number") << "abc" << "";
+    }
+    void typedNumberLimit() {
+        QFETCH(QString, text);
+        QFETCH(QString, error);
+        QCOMPARE(typedNumberLimitError(text), error.isEmpty() ? std::optional<QString>() : std::optional<QString>(error));
+    }
+
     void formatQuantityIgnoresTheLocale() {
         const QLocale saved;
         QLocale::setDefault(QLocale(QLocale::German));

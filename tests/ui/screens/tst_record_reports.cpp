@@ -257,6 +257,26 @@ private slots:
         QCOMPARE(label("summaryAverage"), QString());
     }
 
+    // Purchases of 0.1 and 0.2 and a return of 0.3 leave nothing: the net reads "+0", not a
+    // residue of binary addition, and no average is divided out of it; the table gets 0.
+    void netOfTenthsIsZero() {
+        setUpWorkspace(StorageMode::Local);
+        _ws->addProduct(QStringLiteral("钾肥"), 100, QStringLiteral("斤"));
+        purchase(QStringLiteral("钾肥"), 0.1, std::nullopt, QStringLiteral("2024-05-01"), 10);
+        purchase(QStringLiteral("钾肥"), 0.2, std::nullopt, QStringLiteral("2024-05-02"), 20);
+        purchase(QStringLiteral("钾肥"), -0.3, std::nullopt, QStringLiteral("2024-05-03"), -30);
+        open(Kind::purchases);
+        pick("productFilterEntry", QStringLiteral("钾肥"));
+        QCOMPARE(label("summaryQuantity"), QStringLiteral("净数量: +0 斤"));
+        QCOMPARE(label("summaryAmount"), QStringLiteral("总采购额: +¥0.00"));
+        QCOMPARE(label("summaryAverage"), QString());
+        click("tableViewButton");
+        auto *table = qobject_cast<PurchaseTableScreen *>(_host->navigator->top());
+        QVERIFY(table);
+        QCOMPARE(table->table().data().totalQuantity, 0.0);
+        QVERIFY(table->table().csvText(QStringLiteral("李四"), systemClock()).contains(QStringLiteral("\n净数量,0\n")));
+    }
+
     // The filters through the sheet, the wheels and the date dialog; the chips, the summary, the
     // no-match state and the three ways of clearing; none of it reloads.
     void filtersAndChips_data() { addStorageModes(); }
