@@ -12,6 +12,7 @@
 #include <sqlite3.h>
 
 #include <array>
+#include <cmath>
 #include <memory>
 #include <utility>
 
@@ -80,6 +81,35 @@ QVariant mapped(const Json &row, const char *key, const IdMap &map, bool zeroIsN
         return QVariant();
     const auto it = map.constFind(*reference);
     return it == map.constEnd() ? QVariant() : QVariant(*it);
+}
+
+// Ids and references written as reals (9.0, as some tools write every number) become the
+// integers they name, so both the local run and the business server match them as ids; a
+// fractional one names no row and refuses the file before anything is replaced or sent.
+void wholeIds(Json &data) {
+    if (!data.is_object())
+        return;
+    static const std::array<const char *, 4> idKeys{"id", "supplierId", "customerId", "employeeId"};
+    for (const char *table : kInsertOrder) {
+        const auto rows = data.find(table);
+        if (rows == data.end() || !rows->is_array())
+            continue;
+        for (Json &row : *rows) {
+            if (!row.is_object())
+                continue;
+            for (const char *key : idKeys) {
+                const auto value = row.find(key);
+                if (value == row.end() || !value->is_number_float())
+                    continue;
+                const double real = value->get<double>();
+                if (std::trunc(real) != real)
+                    throw JsonTypeError(std::string("数据表 ") + table + " 中的 " + key + " 不是整数: " +
+                                        JsonUtils::toStd(JsonUtils::realText(real)));
+                if (const auto whole = JsonUtils::integerValue<qint64>(*value))
+                    *value = *whole;
+            }
+        }
+    }
 }
 
 Json countsObject(const std::array<qint64, 9> &counts) {
@@ -258,6 +288,7 @@ QCoro::Task<> WorkspaceOverwriteService::overwriteLocal(qint64 workspaceId, Json
         throw ApiError(QStringLiteral("用户不存在"));
 
     // Shared, not copied: the job is copied on its way to the worker, and a file can be large.
+    wholeIds(data);
     auto input = std::make_shared<RunInput>();
     input->workspaceId = workspaceId;
     input->userId = *userId;
@@ -272,6 +303,8 @@ QCoro::Task<> WorkspaceOverwriteService::overwriteLocal(qint64 workspaceId, Json
 
 QCoro::Task<Json> WorkspaceOverwriteService::overwriteServer(qint64 workspaceId, Json document,
                                                              std::chrono::milliseconds timeout) {
+    if (document.is_object() && document.contains("data"))
+        wholeIds(document["data"]);
     WorkspaceRepository repository;
     co_return co_await repository.importWorkspaceData(workspaceId, std::move(document), timeout);
 }

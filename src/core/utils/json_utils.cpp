@@ -372,8 +372,11 @@ std::optional<I> optInteger(const Json &object, std::initializer_list<const char
     const Json *v = find(object, keys);
     if (!v)
         return std::nullopt;
-    if (!v->is_number_integer())
+    if (!v->is_number())
         typeError(keys, "int");
+    if (v->is_number_float() && std::trunc(v->get<double>()) != v->get<double>())
+        throw JsonTypeError(std::string("字段 ") + *keys.begin() + " 的值 " + toStd(realText(v->get<double>())) +
+                            " 不是整数");
     const std::optional<I> value = integerValue<I>(*v);
     if (!value)
         throw JsonTypeError(std::string("字段 ") + *keys.begin() + " 的数值超出范围");

@@ -10,9 +10,11 @@
 #include <QStringList>
 
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <limits>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -77,9 +79,20 @@ QString textAt(const Json &object, std::initializer_list<const char *> keys);
 
 // A JSON integer as the signed integer type I, or std::nullopt for a value of another type or
 // one outside I's range. Never a blind conversion: 18446744073709551615 does not wrap to -1.
+// A real with no fraction counts as the integer it names (files written by other tools hold
+// ids as 7.0); 7.5 is no integer.
 template <typename I>
 std::optional<I> integerValue(const Json &value) {
     static_assert(std::is_signed_v<I> && std::is_integral_v<I>);
+    if (value.is_number_float()) {
+        const double d = value.get<double>();
+        // Both bounds are powers of two, so exact as doubles.
+        constexpr double low = double(std::numeric_limits<I>::min());
+        constexpr double high = -low;
+        if (!(d >= low && d < high) || std::trunc(d) != d)
+            return std::nullopt;
+        return I(d);
+    }
     if (value.is_number_unsigned()) {
         const auto u = value.get<std::uint64_t>();
         return std::in_range<I>(u) ? std::optional<I>(I(u)) : std::nullopt;
@@ -92,8 +105,9 @@ std::optional<I> integerValue(const Json &value) {
 }
 
 // Readers of "key A, else key B". Absent or null gives std::nullopt; a value of another type
-// throws JsonTypeError. Integers accept only JSON integers within the result's range (a count
-// or id beyond it is as unreadable as a text); reals accept any JSON number.
+// throws JsonTypeError. Integers accept JSON integers and reals without a fraction within the
+// result's range (a count or id beyond it, or 7.5, is as unreadable as a text); reals accept
+// any JSON number.
 std::optional<QString> optString(const Json &object, std::initializer_list<const char *> keys);
 std::optional<qint64> optInt(const Json &object, std::initializer_list<const char *> keys);
 // The same for a field held in an `int` (page numbers and sizes, small counts).

@@ -63,6 +63,48 @@ private slots:
         QVERIFY(firstRow(QStringLiteral("SELECT customerId FROM sales")).value(QStringLiteral("customerId")).isNull());
     }
 
+    // Ids written as reals (7.0, as some tools write every number) name their rows, in the
+    // local run and through the business server alike.
+    void realIdsNameTheirRows() {
+        const char *text = R"({"suppliers": [{"id": 7.0, "name": "甲"}],
+                               "products": [{"id": 1.0, "name": "尿素", "unit": "袋", "supplierId": 7.0}]})";
+        for (const StorageMode mode : {StorageMode::Local, StorageMode::Server}) {
+            DualModeWorkspace ws(mode);
+            if (mode == StorageMode::Local) {
+                await(importLocal(ws.workspaceId(), parse(text)));
+            } else {
+                const Json document{{"exportInfo", {{"username", "x"}, {"workspaceId", double(ws.workspaceId())}}},
+                                    {"data", parse(text)}};
+                await(WorkspaceOverwriteService().overwriteServer(ws.workspaceId(), document));
+            }
+            SupplierRepository suppliers;
+            const QList<Supplier> supplierList = await(suppliers.getAllSuppliers());
+            QCOMPARE(supplierList.size(), 1);
+            ProductRepository products;
+            const QList<Product> productList = await(products.getProducts(1, 100)).items;
+            QCOMPARE(productList.size(), 1);
+            QCOMPARE(productList.first().supplierId, std::optional<qint64>(supplierList.first().id));
+        }
+    }
+
+    // A fractional id names no row: the file is refused, naming the table and the key, before
+    // anything is replaced or sent.
+    void aFractionalIdRefusesTheFile() {
+        DualModeWorkspace ws(StorageMode::Server);
+        FAKE_SERVER_ONLY(ws, "reads the request log");
+        ws.server().clearRequests();
+        const Json document{{"exportInfo", {{"username", "x"}}},
+                            {"data", parse(R"({"products": [{"name": "尿素", "supplierId": 7.5}]})")}};
+        QString message;
+        try {
+            await(WorkspaceOverwriteService().overwriteServer(ws.workspaceId(), document));
+        } catch (const std::exception &e) {
+            message = QString::fromUtf8(e.what());
+        }
+        QCOMPARE(message, QStringLiteral("数据表 products 中的 supplierId 不是整数: 7.5"));
+        QVERIFY(ws.server().requestsTo("POST", QStringLiteral("/api/workspaces/%1/import-data").arg(ws.workspaceId())).isEmpty());
+    }
+
     void aSupplierOfIdZeroIsNamedOnlyByTheImport() {
         const Json data = parse(R"({"suppliers": [{"id": 0, "name": "零号"}],
                                     "products": [{"name": "尿素", "unit": "袋", "supplierId": 0}]})");
@@ -159,6 +201,8 @@ private slots:
         QTest::newRow("sale not an object") << R"({"sales": [{"productName": "a", "quantity": 1}, 5]})";
         QTest::newRow("supplier id as text") << R"({"suppliers": [{"id": "7", "name": "甲"}]})";
         QTest::newRow("customerId as text") << R"({"sales": [{"productName": "a", "quantity": 1, "customerId": "1"}]})";
+        QTest::newRow("fractional supplier id") << R"({"suppliers": [{"id": 7.5, "name": "甲"}]})";
+        QTest::newRow("fractional customerId") << R"({"sales": [{"productName": "a", "quantity": 1, "customerId": 1.5}]})";
     }
     void aFailingRowLeavesEverythingAsItWas() {
         QFETCH(QString, change);

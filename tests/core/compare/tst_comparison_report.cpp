@@ -105,6 +105,12 @@ private slots:
         QCOMPARE(s.counts[1], (std::pair<QString, qint64>{"供应商", 1}));
         QCOMPARE(s.counts[6], (std::pair<QString, qint64>{"退货", 0}));
         QVERIFY(WorkspaceImportFile::summarize(file, "未知", 13).otherWorkspace);
+        // The same workspace when its id is written as a real; 12.5 names none.
+        Json realId = file;
+        realId["exportInfo"]["workspaceId"] = 12.0;
+        QVERIFY(!WorkspaceImportFile::summarize(realId, "alice", 12).otherWorkspace);
+        realId["exportInfo"]["workspaceId"] = 12.5;
+        QVERIFY(WorkspaceImportFile::summarize(realId, "alice", 12).otherWorkspace);
 
         QVERIFY_THROWS_EXCEPTION(ImportFileRefused, WorkspaceImportFile::summarize(Json{{"backupInfo", Json::object()}, {"data", Json::object()}}, "a", 1));
         const auto failureOf = [](const char *text) {

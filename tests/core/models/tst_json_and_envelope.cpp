@@ -125,6 +125,27 @@ private slots:
         QCOMPARE(JsonUtils::optInt(JsonUtils::parse(QByteArray(R"({"userId":null})")), {"userId"}), std::nullopt);
     }
 
+    // A real without a fraction is the integer it names, within the type's range; 7.5 is none,
+    // and the reader says which field holds it.
+    void integersWrittenAsReals() {
+        const auto value = [](const char *text) { return JsonUtils::parse(QByteArray(text)); };
+        QCOMPARE(JsonUtils::integerValue<qint64>(value("7.0")), std::optional<qint64>(7));
+        QCOMPARE(JsonUtils::integerValue<qint64>(value("-3e2")), std::optional<qint64>(-300));
+        QCOMPARE(JsonUtils::integerValue<qint64>(value("7.5")), std::nullopt);
+        QCOMPARE(JsonUtils::integerValue<qint64>(value("9.3e18")), std::nullopt);
+        QCOMPARE(JsonUtils::integerValue<qint64>(value("-9223372036854775808.0")), std::optional<qint64>(std::numeric_limits<qint64>::min()));
+        QCOMPARE(JsonUtils::integerValue<int>(value("2147483648.0")), std::nullopt);
+        QCOMPARE(JsonUtils::integerValue<int>(value("2147483647.0")), std::optional<int>(2147483647));
+        QCOMPARE(JsonUtils::optInt(value(R"({"supplierId": 9.0})"), {"supplierId"}), std::optional<qint64>(9));
+        try {
+            JsonUtils::optInt(value(R"({"supplierId": 9.5})"), {"supplierId"});
+            QFAIL("a fractional id was read");
+        } catch (const JsonTypeError &e) {
+            QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("字段 supplierId 的值 9.5 不是整数"));
+        }
+        QVERIFY_THROWS_EXCEPTION(JsonTypeError, JsonUtils::optInt32(value(R"({"page": 1e10})"), {"page"}));
+    }
+
     void errorFactoriesAndProperties() {
         const ApiError net = ApiError::network();
         QCOMPARE(net.message, QStringLiteral("无法连接到服务器，请检查：\n1. 是否与服务器在同一网络\n2. 服务器地址是否正确\n3. 防火墙是否阻止连接"));
