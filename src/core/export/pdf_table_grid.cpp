@@ -16,6 +16,15 @@ bool PdfTableStyle::isNumberText(const QString &text) {
     return number.match(text.trimmed()).hasMatch();
 }
 
+QString PdfTableStyle::unbreakablePart(const QString &text) {
+    const QString trimmed = text.trimmed();
+    if (isNumberText(trimmed))
+        return trimmed;
+    static const QRegularExpression date(QStringLiteral("^\\d{4}-\\d{1,2}-\\d{1,2}(?=$|[\\sT])\\S*"));
+    const QRegularExpressionMatch match = date.match(trimmed);
+    return match.hasMatch() ? match.captured() : QString();
+}
+
 namespace {
 
 // Equal columns, as always, unless a column's widest number does not fit its share: such a
@@ -71,20 +80,20 @@ PdfTableGrid PdfTableGrid::compute(const PdfTableModel &model, const QFont &regu
     for (qsizetype c = 0; c <= n; ++c)
         grid.edges.append(c * width / double(n));
 
-    // The number cells of each column, with the font they are drawn in.
+    // The texts of each column that must stay on one line, with the font they are drawn in.
     QList<QStringList> dataNumbers(n), totalNumbers(n);
     bool anyNumber = false;
     for (const QStringList &row : model.rows)
         for (qsizetype c = 0; c < n; ++c)
-            if (isNumberText(row.at(c))) {
-                dataNumbers[c].append(row.at(c).trimmed());
+            if (QString whole = unbreakablePart(row.at(c)); !whole.isEmpty()) {
+                dataNumbers[c].append(std::move(whole));
                 anyNumber = true;
             }
     for (const PdfSummaryItem &item : model.summary)
         if (item.kind == PdfSummaryItem::Kind::TotalRow)
             for (qsizetype c = 0; c < n && c < item.cells.size(); ++c)
-                if (isNumberText(item.cells.at(c))) {
-                    totalNumbers[c].append(item.cells.at(c).trimmed());
+                if (QString whole = unbreakablePart(item.cells.at(c)); !whole.isEmpty()) {
+                    totalNumbers[c].append(std::move(whole));
                     anyNumber = true;
                 }
     if (!anyNumber)

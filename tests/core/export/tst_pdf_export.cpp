@@ -1,4 +1,8 @@
+#include "books/customer_statement.h"
+#include "books/supplier_statement.h"
 #include "export/chinese_font_loader.h"
+#include "export/customer_statement_csv.h"
+#include "export/supplier_statement_csv.h"
 #include "database_test_support.h"
 #include "export/csv_pdf_builder.h"
 #include "fake_business_server.h"
@@ -67,6 +71,70 @@ QString report(int rows, const QString &extraRowText = {}) {
         text += QStringLiteral("2024-03-06,销售,磷肥,1,袋,王五,1.00,%1\n").arg(extraRowText);
     text += QStringLiteral("\n总计,,,,,,%1.00,\n记录数,%2\n").arg(rows * 10).arg(rows);
     return text;
+}
+
+const QStringList statementDates{"2026-12-15", "2026-11-30", "2026-01-05", "2026-10-28"};
+
+// A customer's statement in its export's own CSV: long product names, wide amounts and every
+// optional column filled, so the date column gets the narrowest share.
+QString customerStatementCsv() {
+    QList<Json> rows;
+    const QHash<QString, QString> units{{QStringLiteral("高效复合肥料（硫酸钾型）"), QStringLiteral("袋")}};
+    for (qsizetype i = 0; i < statementDates.size(); ++i) {
+        Sale sale;
+        sale.id = i + 1;
+        sale.productName = QStringLiteral("高效复合肥料（硫酸钾型）");
+        sale.quantity = 1250.5;
+        sale.customerId = 7;
+        sale.saleDate = statementDates.at(i);
+        sale.totalSalePrice = 12345678.9 + double(i);
+        sale.note = QStringLiteral("送货上门，月底结清");
+        rows.append(CustomerStatement::saleRow(sale, units));
+        Income income;
+        income.id = i + 10;
+        income.customerId = 7;
+        income.incomeDate = statementDates.at(i);
+        income.amount = 1234567.8;
+        income.discount = 12345.67;
+        income.employeeId = 3;
+        income.paymentMethod = PaymentMethod::wechat;
+        rows.append(CustomerStatement::incomeRow(income, {{3, QStringLiteral("王经理")}}));
+    }
+    CustomerStatementCsv::Input input;
+    input.rows = rows;
+    input.summary = StatementRows::calculateSummary(rows);
+    input.customerName = QStringLiteral("王大明");
+    input.username = QStringLiteral("李四");
+    return CustomerStatementCsv::build(input, systemClock());
+}
+
+QString supplierStatementCsv() {
+    QList<Json> rows;
+    for (qsizetype i = 0; i < statementDates.size(); ++i) {
+        Purchase purchase;
+        purchase.id = i + 1;
+        purchase.productName = QStringLiteral("高效复合肥料（硫酸钾型）");
+        purchase.quantity = i % 2 ? -1250.5 : 1250.5;
+        purchase.supplierId = 3;
+        purchase.purchaseDate = statementDates.at(i);
+        purchase.totalPurchasePrice = 12345678.9 + double(i);
+        purchase.note = QStringLiteral("按合同价结算");
+        rows.append(SupplierStatement::purchaseRow(purchase, {}));
+        Remittance remittance;
+        remittance.id = i + 10;
+        remittance.supplierId = 3;
+        remittance.remittanceDate = statementDates.at(i);
+        remittance.amount = 1234567.8;
+        remittance.employeeId = 3;
+        remittance.paymentMethod = PaymentMethod::bankCard;
+        rows.append(SupplierStatement::remittanceRow(remittance, {{3, QStringLiteral("王经理")}}));
+    }
+    SupplierStatementCsv::Input input;
+    input.rows = rows;
+    input.summary = SupplierStatement::calculateSummary(rows);
+    input.supplierName = QStringLiteral("丰收农资");
+    input.username = QStringLiteral("李四");
+    return SupplierStatementCsv::build(input, systemClock());
 }
 
 ChineseFontLoader::Options noSources() {
@@ -325,6 +393,27 @@ private slots:
                      qPrintable(amount + QStringLiteral(" in:\n") + text));
         if (!smallerFont) // there the few text columns left are narrow and may be cut
             QVERIFY(!text.contains(QStringLiteral("…")));
+    }
+
+    // A date is never broken across lines either: in both statements, beside wide amounts and
+    // long names, every date reads back whole and every data row is one line high.
+    void datesAreNeverBroken_data() {
+        QTest::addColumn<QString>("csv");
+        QTest::newRow("customer statement") << customerStatementCsv();
+        QTest::newRow("supplier statement") << supplierStatementCsv();
+    }
+    void datesAreNeverBroken() {
+        QFETCH(QString, csv);
+        if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+            QSKIP("pdftotext is not installed (scripts/install-deps.sh installs poppler-utils)");
+        ChineseFontLoader::Options options = noSources();
+        options.systemFamilies = FontDefaults::systemFamilies;
+        const QByteArray pdf = await(CsvPdfBuilder::createPdfFromCsv(csv, QStringLiteral("对账单"), ChineseFontLoader(options)));
+        keepForLooking(pdf, QString::fromUtf8(QTest::currentDataTag()));
+        const QString text = popplerOutput(QStringLiteral("pdftotext"), pdf);
+        for (const QString &date : statementDates)
+            QVERIFY2(text.count(QRegularExpression(QStringLiteral("(^|\\s)") + date + QStringLiteral("(\\s|$)"))) >= 2,
+                     qPrintable(date + QStringLiteral(" in:\n") + text));
     }
 
     void textWithoutATableStillGivesADocument() {
