@@ -367,9 +367,14 @@ void StatementScreen::_refreshContent() {
         return;
     }
     const bool separated = _viewMode != QLatin1String("unified");
-    const QString layout = QStringLiteral("%1/%2").arg(separated).arg(_groupByDate);
-    const bool stale = _filledVersion.value(layout) != _rowsVersion;
-    _filledVersion.insert(layout, _rowsVersion);
+    // Keyed by model, not by layout: both grouped layouts fill the one tree, so the tree is
+    // current only for the rows and the grouping it was last filled with.
+    const QString surface = _groupByDate ? QStringLiteral("groups/%1").arg(separated)
+                                         : (separated ? QStringLiteral("sections") : QStringLiteral("unified"));
+    const bool stale = _filledVersion.value(surface) != _rowsVersion;
+    if (_groupByDate)
+        _filledVersion.remove(QStringLiteral("groups/%1").arg(!separated));
+    _filledVersion.insert(surface, _rowsVersion);
     if (_groupByDate) {
         if (stale)
             _showGroups(separated);

@@ -397,6 +397,48 @@ private slots:
         QCOMPARE(payment->index(2, 0).data(KindRole).toInt(), int(RowKind::subtotal));
     }
 
+    // Every single toggle between the four layouts, both ways round, without a reload: what is
+    // shown always matches the toggles, even where two layouts share the grouped tree.
+    void everyLayoutSwitchShowsItsLayout() {
+        DualModeWorkspace ws(StorageMode::Local);
+        sale(ws, "2024-05-05", 100);
+        income(ws, "2024-05-05", 100, 5);
+        CustomerDetailScreen *screen = _open();
+        auto *content = screen->findChild<QStackedWidget *>(QStringLiteral("statementContent"));
+        auto *tree = screen->findChild<QTreeView *>(QStringLiteral("groupedTree"));
+        auto *viewMode = screen->findChild<QToolButton *>(QStringLiteral("viewModeButton"));
+        auto *grouping = screen->findChild<QToolButton *>(QStringLiteral("groupByDateButton"));
+        const auto check = [&](const char *step) {
+            const bool separated = screen->viewMode() == QLatin1String("separated");
+            if (!screen->groupByDate()) {
+                QCOMPARE(content->currentWidget()->objectName(),
+                         separated ? QStringLiteral("separatedTables") : QStringLiteral("unifiedTable"));
+                return;
+            }
+            QCOMPARE(content->currentWidget(), tree);
+            const QModelIndex day = tree->model()->index(0, 0);
+            // Separated groups open with a section heading and its column titles; unified ones
+            // list the sale and the receipt under the tree's header.
+            QVERIFY2(tree->isHeaderHidden() == separated, step);
+            QVERIFY2(tree->model()->rowCount(day) == (separated ? 6 : 2), step);
+            QVERIFY2((tree->model()->index(0, 0, day).data().toString() == QStringLiteral("业务记录")) == separated, step);
+        };
+        check("unified");
+        // Round the four layouts one way, then the other: each directed switch once.
+        const QList<std::pair<QToolButton *, const char *>> walk{
+            {viewMode, "separated"},         {grouping, "separated grouped"}, {viewMode, "unified grouped"},
+            {grouping, "unified"},           {grouping, "unified grouped"},   {viewMode, "separated grouped"},
+            {grouping, "separated"},         {viewMode, "unified"},           {grouping, "unified grouped"},
+            {viewMode, "separated grouped"}, {viewMode, "unified grouped"},
+        };
+        for (const auto &[button, step] : walk) {
+            button->click();
+            check(step);
+            if (QTest::currentTestFailed())
+                return;
+        }
+    }
+
     // Rows are model rows: the screen holds as many widgets for 300 rows as for 3, in every
     // layout; the models pass the model tester.
     void rowsAreModelViewNotWidgets() {
