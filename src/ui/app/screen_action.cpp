@@ -2,7 +2,7 @@
 
 #include "app/page_guard.h"
 #include "app/snack_bar_extension.h"
-#include "database/database_error.h"
+#include "utils/failure.h"
 #include "widgets/error_dialog.h"
 
 #include <QWidget>
@@ -25,6 +25,7 @@ QString unknownOutcomeReloadedText() {
 ScreenActionOptions prefixedSnackBarFailures(QWidget *page, const QString &prefix) {
     ScreenActionOptions options;
     options.failureText = prefix.endsWith(QStringLiteral(": ")) ? prefix.chopped(2) : prefix;
+    options.failurePrefix = prefix;
     // "更新角色失败: " would call failed what may have been done.
     options.showApiError = [page, prefix](const ApiError &e) {
         showErrorSnackBar(page, e.isOutcomeUnknown() ? e.message : prefix + e.message);
@@ -56,11 +57,12 @@ QCoro::Task<bool> runScreenAction(QWidget *page, ScreenActionOptions options, st
             show(page, options, e.message);
     } catch (const std::exception &e) {
         qInfo().noquote() << options.failureText + QStringLiteral(" (未知错误): ") + QString::fromUtf8(e.what());
-        // A problem of the database file itself is told as it is: the operation's own text would
-        // leave the user retrying what cannot work until the file is seen to.
-        const auto *database = dynamic_cast<const DatabaseError *>(&e);
+        // The operation's text, then the cause: a problem of the database file itself in its
+        // user's words (what the user must see to before retrying).
+        const QString prefix = options.failurePrefix.isEmpty() ? options.failureText + QStringLiteral(": ")
+                                                               : options.failurePrefix;
         if (shows())
-            show(page, options, database && database->userMessage() ? *database->userMessage() : options.failureText);
+            show(page, options, prefix + failureTextForm(e));
     }
     if (unknownOutcome && self) {
         QString text = unknownOutcomeReloadedText();

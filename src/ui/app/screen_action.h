@@ -18,9 +18,12 @@ enum class FailureDisplay { snackBar, errorDialog };
 // What runScreenAction needs to know of the screen. Callers keep it in a named local: a
 // braced temporary as a coroutine argument is destroyed twice by g++ 12.
 struct ScreenActionOptions {
-    // The operation's own failure text ("登录失败"): shown for any failure that is not an
-    // ApiError, and the start of the console line of every failure.
+    // The operation's own failure text ("更新产品失败"): shown with ": " and the cause for any
+    // failure that is not an ApiError, and the start of the console line of every failure.
     QString failureText;
+    // What goes before the cause of a failure that is not an ApiError, when the screen words it
+    // otherwise ("导出失败："); `failureText` + ": " when empty.
+    QString failurePrefix;
     FailureDisplay display = FailureDisplay::snackBar;
     // How long the error snack bar stays; the snack bar's own default when absent.
     std::optional<std::chrono::milliseconds> snackBarDuration;
@@ -45,15 +48,15 @@ struct ScreenActionOptions {
 QString unknownOutcomeReloadedText();
 
 // Options that show an ApiError in an error snack bar after `prefix` ("更新角色失败: " + message),
-// any other failure as the prefix's text without its ": ".
+// any other failure after the same prefix with its text form.
 ScreenActionOptions prefixedSnackBarFailures(QWidget *page, const QString &prefix);
 
 // Runs one action of the screen `page`: the busy flag is on while it runs, and a failure is
 // shown the way the screen shows failures, but only while the page is still shown (PageGuard):
 // a page closed mid-action is not touched again. An ApiError shows its message; any other
-// exception (a DatabaseError let through by a local write, say) shows `failureText` and its
-// cause goes to the console only, as its text may be the database's own words; only a problem
-// of the database file itself shows its user's text (`DatabaseError::userMessage`).
+// exception (a DatabaseError let through by a local write, say) shows `failureText` + ": " and
+// its text form (`failureTextForm`: a problem of the database file itself as its user's text),
+// so the user reads why it failed and not only that it did.
 //
 // `action` checks its own PageGuard after each of its co_awaits. Every failure is printed on
 // the console and the returned task never throws, so a caller may start it without awaiting

@@ -39,11 +39,11 @@ QList<ExportSheet::Row> actionRows() {
             {QStringLiteral("shareRow"), ExportIcons::share(), QStringLiteral("分享给其他应用")}};
 }
 
-// Failures of an export step end in the error snack bar: `prefix` and the error's text, or the
-// step's own failure text for anything that is not an ApiError.
+// Failures of an export step end in the error snack bar: `prefix` and the error's text.
 ScreenActionOptions failureOptions(QWidget *context, const QString &failureText, const QString &prefix) {
     ScreenActionOptions options;
     options.failureText = failureText;
+    options.failurePrefix = prefix;
     options.showApiError = [context = QPointer<QWidget>(context), prefix](const ApiError &error) {
         showErrorSnackBar(context, prefix + shownText(error));
     };

@@ -137,9 +137,10 @@ private slots:
         const QString otherLine = kFailureText + QStringLiteral(" (未知错误): UNIQUE constraint failed: sales.id");
         QTest::newRow("ApiError, snack bar") << false << true << QStringLiteral("库存不足") << apiLine;
         QTest::newRow("ApiError, dialog") << true << true << QStringLiteral("库存不足") << apiLine;
-        // The database's own words stay on the console.
-        QTest::newRow("DatabaseError, snack bar") << false << false << kFailureText << otherLine;
-        QTest::newRow("DatabaseError, dialog") << true << false << kFailureText << otherLine;
+        // Any other failure shows after the operation's text, so the user reads its cause.
+        const QString withCause = kFailureText + QStringLiteral(": UNIQUE constraint failed: sales.id (SQLite 2067)");
+        QTest::newRow("DatabaseError, snack bar") << false << false << withCause << otherLine;
+        QTest::newRow("DatabaseError, dialog") << true << false << withCause << otherLine;
     }
     void failureShownTheScreensWay() {
         QFETCH(bool, dialog);
@@ -199,6 +200,32 @@ private slots:
         QVERIFY(!SnackBar::current(_window.get()));
         QVERIFY(!visibleErrorDialog());
         QVERIFY2(log.contains(kFailureText), qPrintable(log.lines().join(u'\n')));
+    }
+
+    // Failures that are no ApiError keep their cause behind each way a screen words its failure
+    // text; a problem of the database file itself shows its user's text as the cause.
+    void otherFailuresKeepTheirCause_data() {
+        QTest::addColumn<QString>("prefix"); // for prefixedSnackBarFailures; the plain options when empty
+        QTest::addColumn<bool>("fileProblem");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("prefixed") << QStringLiteral("更新角色失败: ") << false << QStringLiteral("更新角色失败: 读取超时");
+        QTest::newRow("file problem") << QString() << true << kFailureText + QStringLiteral(": 数据库文件只读");
+    }
+    void otherFailuresKeepTheirCause() {
+        QFETCH(QString, prefix);
+        QFETCH(bool, fileProblem);
+        QFETCH(QString, shown);
+        _failure = fileProblem ? std::make_exception_ptr(DatabaseError(QStringLiteral("attempt to write a readonly database"),
+                                                                       8, QStringLiteral("数据库文件只读")))
+                               : std::make_exception_ptr(std::runtime_error("读取超时"));
+        const ScreenActionOptions options = prefix.isEmpty() ? _options() : prefixedSnackBarFailures(_page, prefix);
+        const std::function<QCoro::Task<>()> action = _gatedAction();
+        QCoro::Task<bool> running = runScreenAction(_page, options, action);
+        emit _gate.opened();
+        QVERIFY(!await(std::move(running)));
+        SnackBar *bar = SnackBar::current(_window.get());
+        QVERIFY(bar);
+        QCOMPARE(bar->message(), shown);
     }
 
     void screensOwnApiErrorDisplay() {

@@ -4,6 +4,7 @@
 // takes along (and with a count that failed), clearing a supplier and a description, one POST
 // per save, the screen's own counts, and a screen closed while a write is waiting.
 #include "app/snack_bar.h"
+#include "database_test_support.h"
 #include "dual_mode_workspace.h"
 #include "goods_dialog_driver.h"
 #include "list_screen_fixture.h"
@@ -16,6 +17,7 @@
 #include "views/product_list_model.h"
 #include "widgets/choice_dialog.h"
 #include "widgets/confirm_dialog.h"
+#include "widgets/error_dialog.h"
 #include "widgets/text_form_field_with_counter.h"
 #include "widgets/validated_line_field.h"
 
@@ -100,6 +102,7 @@ private slots:
     void versionConflict_data() { addStorageModes(); }
     void versionConflict();
     void refusedEditShowsItsMessage();
+    void localCountFailureShowsItsCause();
     void editWhoseAnswerWasLostReloads();
     void deleteWithRelatedRecords_data() { addStorageModes(); }
     void deleteWithRelatedRecords();
@@ -267,6 +270,26 @@ void TstProductFlows::refusedEditShowsItsMessage() {
     QTRY_COMPARE(script->errors, QStringList{"产品名称已存在"});
     settle();
     QCOMPARE(loads(), before);
+}
+
+// The local count of the purchases that keep the old supplier fails in the database: the edit
+// writes nothing and says why after its failure text.
+void TstProductFlows::localCountFailureShowsItsCause() {
+    _ws = std::make_unique<DualModeWorkspace>(StorageMode::Local);
+    const qint64 a = _ws->addParty(QStringLiteral("suppliers"), QStringLiteral("甲"));
+    const qint64 b = _ws->addParty(QStringLiteral("suppliers"), QStringLiteral("乙"));
+    const qint64 id = putProduct(*_ws, 1, QStringLiteral("尿素"), 5, QStringLiteral("袋"), a);
+    auto script = std::make_shared<DialogScript>();
+    script->productResults = {edited(id, QStringLiteral("钾肥"), b)};
+    ProductScreen *screen = open(script);
+    execNow(QStringLiteral("ALTER TABLE purchases RENAME TO purchases_elsewhere"));
+    clickRow(screen, QStringLiteral("尿素"), QStringLiteral("edit"));
+    auto *error = waitShown<ErrorDialog>();
+    QCOMPARE(error->findChild<QLabel *>("dialogTitle")->text(), QStringLiteral("操作失败"));
+    const QString shown = error->findChild<QLabel *>("dialogContent")->text();
+    QVERIFY2(shown.startsWith(QStringLiteral("更新产品失败: no such table: purchases")), qPrintable(shown));
+    error->accept();
+    QCOMPARE(_ws->record(QStringLiteral("products"), id)["name"].get<std::string>(), std::string("尿素"));
 }
 
 // The server saves the edit and closes the connection instead of answering: the PUT went out
