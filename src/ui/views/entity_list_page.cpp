@@ -298,6 +298,26 @@ QCoro::Task<> EntityListPage::runWrite(QString failureText, std::function<QCoro:
     co_await runScreenAction(this, options, action);
 }
 
+QCoro::Task<> EntityListPage::runAdd(std::function<QCoro::Task<>()> add) {
+    if (_adding)
+        co_return;
+    const PageGuard self(this);
+    const auto setAdding = [this](bool adding) {
+        _adding = adding;
+        _addButton->setEnabled(!adding);
+    };
+    setAdding(true);
+    try {
+        co_await add();
+    } catch (...) {
+        if (self)
+            setAdding(false);
+        throw;
+    }
+    if (self)
+        setAdding(false);
+}
+
 ScreenActionOptions EntityListPage::loadOptions(quint64 load, bool isRefresh, const QString &failureText) {
     if (isRefresh) {
         ++_refreshes;

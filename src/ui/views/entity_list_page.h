@@ -114,6 +114,10 @@ protected:
     QCoro::Task<> runWrite(QString failureText, std::function<QCoro::Task<QString>()> write,
                            std::function<void(const ApiError &)> showApiError = {});
 
+    // Runs one add: the add button is off from the dialog until the write has ended, and a press
+    // meanwhile starts nothing (one add, one POST).
+    QCoro::Task<> runAdd(std::function<QCoro::Task<>()> add);
+
     // What a filter pass asks, from the search field and the creator filter.
     EntityFilter currentFilter() const;
     // Takes the letter index of a filter pass and whether it filtered at all; the caller has
@@ -147,6 +151,7 @@ protected:
     std::optional<QString> _pendingLetter;
     LoadGeneration _loads;
     int _refreshes = 0;
+    bool _adding = false;
     EntitySortKeys _sortKeys;
 
     RecordSearchField *_searchController = nullptr;

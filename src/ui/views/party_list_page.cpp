@@ -107,18 +107,21 @@ void PartyListPage::_filterParties() {
 // --- writes ----------------------------------------------------------------------------
 
 QCoro::Task<> PartyListPage::_addParty() {
-    const PageGuard self(this);
-    const std::optional<Json> result = co_await _openers.partyDialog(this, std::nullopt);
-    if (!self || !result)
-        co_return;
-    const PartyBody body = bodyFrom(*result, std::nullopt);
-    const auto create = _config.create;
-    const QString done = _config.addedText;
-    const std::function<QCoro::Task<QString>()> write = [create, body, done]() -> QCoro::Task<QString> {
-        co_await create(body);
-        co_return done;
+    const std::function<QCoro::Task<>()> add = [this]() -> QCoro::Task<> {
+        const PageGuard self(this);
+        const std::optional<Json> result = co_await _openers.partyDialog(this, std::nullopt);
+        if (!self || !result)
+            co_return;
+        const PartyBody body = bodyFrom(*result, std::nullopt);
+        const auto create = _config.create;
+        const QString done = _config.addedText;
+        const std::function<QCoro::Task<QString>()> write = [create, body, done]() -> QCoro::Task<QString> {
+            co_await create(body);
+            co_return done;
+        };
+        co_await runWrite(_config.addFailure, write);
     };
-    co_await runWrite(_config.addFailure, write);
+    co_await runAdd(add);
 }
 
 QCoro::Task<> PartyListPage::_editParty(Party party) {

@@ -392,21 +392,12 @@ void ProductScreen::_showErrorDialog(const QString &message) {
         _openers.list.showError(this, message);
 }
 
-void ProductScreen::_setAdding(bool adding) {
-    _adding = adding;
-    addButton()->setEnabled(!adding);
-}
-
 QCoro::Task<> ProductScreen::_addProduct() {
-    // One add at a time: the button is off from the dialog to the end of the write.
-    if (_adding)
-        co_return;
-    _setAdding(true);
-    const PageGuard self(this);
-    const std::optional<Json> result = co_await _openers.productDialog(this, std::nullopt, _suppliers);
-    if (!self)
-        co_return;
-    if (result) {
+    const std::function<QCoro::Task<>()> add = [this]() -> QCoro::Task<> {
+        const PageGuard self(this);
+        const std::optional<Json> result = co_await _openers.productDialog(this, std::nullopt, _suppliers);
+        if (!self || !result)
+            co_return;
         const ProductCreate body = createFrom(*result);
         auto repository = _productRepository;
         const std::function<QCoro::Task<QString>()> create = [repository, body]() -> QCoro::Task<QString> {
@@ -414,9 +405,8 @@ QCoro::Task<> ProductScreen::_addProduct() {
             co_return QStringLiteral("产品添加成功");
         };
         co_await runWrite(QStringLiteral("添加产品失败"), create);
-    }
-    if (self)
-        _setAdding(false);
+    };
+    co_await runAdd(add);
 }
 
 QCoro::Task<> ProductScreen::_editProduct(Product product) {

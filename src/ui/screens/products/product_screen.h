@@ -94,13 +94,11 @@ private:
     ProductScreen(Openers openers, ProductListModel *model, ProductCardDelegate *delegate, QWidget *parent);
     void _startReload() override;
     QCoro::Task<> _reload() override;
-    void _setAdding(bool adding);
     QWidget *_buildSupplierFilter();
     // Refills the drop-down from `_suppliers`; a chosen supplier that is gone falls back to all.
     void _updateSupplierFilter();
 
     Openers _openers;
-    bool _adding = false;
     std::shared_ptr<ProductRepository> _productRepository;
     std::shared_ptr<SupplierRepository> _supplierRepository;
     ApiService &_apiService;
