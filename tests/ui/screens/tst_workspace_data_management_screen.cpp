@@ -167,12 +167,23 @@ private slots:
         ExportService::setEnvironmentForTests({std::make_shared<FakeSaveDialog>(), share, systemClock(), temp,
                                                [] { return ChineseFontLoader::Options(); }});
         WorkspaceDataManagementScreen *screen = open();
-        QTest::mouseClick(screen->findChild<ActionRow *>("exportEntry"), Qt::LeftButton);
+        auto *entry = screen->findChild<ActionRow *>("exportEntry");
+        // The workspace is read before the progress dialog covers the screen: a second press
+        // meanwhile starts no second export.
+        const QString workspacePath = QStringLiteral("/api/workspaces/%1").arg(_workspaceId);
+        _server->server().clearRequests();
+        _server->server().fault("GET", workspacePath, FakeFault::slow(1000));
+        QTest::mouseClick(entry, Qt::LeftButton);
+        QTRY_COMPARE(_server->server().requestsTo("GET", workspacePath).size(), 1);
+        QVERIFY(!entry->isEnabled());
+        QTest::mouseClick(entry, Qt::LeftButton);
         QDialog *sheet = nullptr;
         QTRY_VERIFY((sheet = _shell->window->findChild<QDialog *>(QStringLiteral("exportActionSheet"))) && sheet->isVisible());
         QTest::mouseClick(sheet->findChild<QPushButton *>(QStringLiteral("shareRow")), Qt::LeftButton);
         QTRY_COMPARE(share->shared.size(), 1);
         QVERIFY(QFileInfo(share->shared.first().first).fileName().contains(QStringLiteral("总店数据_")));
+        QTRY_VERIFY(entry->isEnabled());
+        QCOMPARE(_server->server().requestsTo("GET", workspacePath).size(), 1);
         ExportService::resetEnvironmentForTests();
     }
 

@@ -123,6 +123,7 @@ void WorkspaceDataManagementScreen::_refresh() {
     _importRefused->setVisible(!allowed);
     // One import at a time: the entry is off while the file is read and the dialogs are open.
     _importEntry->setEnabled(!_importing);
+    _exportEntry->setEnabled(!_exporting);
     _reading->setVisible(_importing);
 }
 
@@ -174,7 +175,20 @@ QCoro::Task<> WorkspaceDataManagementScreen::_loadUserRole() {
     _refresh();
 }
 
-QCoro::Task<> WorkspaceDataManagementScreen::_exportWorkspaceData() { co_await exportWorkspaceData(this, _clock); }
+QCoro::Task<> WorkspaceDataManagementScreen::_exportWorkspaceData() {
+    // One export at a time: the current workspace is read before the progress dialog covers the
+    // screen, and a second press meanwhile would start a second export.
+    if (_exporting)
+        co_return;
+    const PageGuard self(this);
+    _exporting = true;
+    _refresh();
+    co_await exportWorkspaceData(this, _clock);
+    if (!self)
+        co_return;
+    _exporting = false;
+    _refresh();
+}
 
 QCoro::Task<> WorkspaceDataManagementScreen::_importWorkspaceData() {
     const PageGuard self(this);

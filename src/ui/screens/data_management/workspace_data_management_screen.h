@@ -32,6 +32,8 @@ public:
     const std::optional<QString> &userRole() const { return _userRole; }
     // True while an import runs (from reading the file to its result).
     bool isImporting() const { return _importing; }
+    // True while an export runs (from reading the current workspace to the closed sheet).
+    bool isExporting() const { return _exporting; }
 
     // The current workspace and the signed-in user's role in it; run once, when the screen opens.
     QCoro::Task<> _loadUserRole();
@@ -49,6 +51,7 @@ private:
     const Clock _clock;
     bool _isLoading = true;
     bool _importing = false;
+    bool _exporting = false;
     std::optional<Workspace> _currentWorkspace;
     std::optional<QString> _userRole;
 
