@@ -83,8 +83,21 @@ OnlineUsersIndicator::~OnlineUsersIndicator() {
     NotificationSettingsService::instance().removeListener(_settingsListener);
 }
 
+void OnlineUsersIndicator::followCurrentWorkspace() {
+    _updateTimer->stop();
+    _memberLoads.start(); // an answer about the workspace left is dropped
+    _workspaceId.reset();
+    _isServerWorkspace = false;
+    _isLoading = true;
+    _members.clear();
+    _onlineCount = 0;
+    _rebuild();
+    detached(_initializeAsync(), QStringLiteral("加载在线成员失败: "));
+}
+
 QCoro::Task<> OnlineUsersIndicator::_initializeAsync() {
     QPointer self(this);
+    const quint64 read = _workspaceReads.start();
     ApiService &api = ApiService::instance();
     const std::optional<qint64> workspaceId = api.getWorkspaceId();
     if (!workspaceId) {
@@ -93,10 +106,10 @@ QCoro::Task<> OnlineUsersIndicator::_initializeAsync() {
         _rebuild();
         co_return;
     }
-    _workspaceId = workspaceId;
     const std::optional<Json> workspace = co_await api.getCurrentWorkspace();
-    if (!self)
+    if (!self || !_workspaceReads.isCurrent(read))
         co_return;
+    _workspaceId = workspaceId;
     if (!workspace || storageTypeOf(*workspace) != QLatin1String("server")) {
         _isLoading = false;
         _isServerWorkspace = false;
@@ -107,7 +120,7 @@ QCoro::Task<> OnlineUsersIndicator::_initializeAsync() {
     _rebuild();
     // Each of the three prints its own failure, so none of them throws here.
     co_await whenAll(_loadSettings(), _loadCurrentUsername(), _loadOnlineMembers());
-    if (!self)
+    if (!self || !_workspaceReads.isCurrent(read))
         co_return;
     _startPeriodicUpdate();
     _startSettingsCheck();

@@ -41,6 +41,11 @@ public:
     OnlineUsersIndicator(Report onMemberOnline, Report onMemberOffline, QWidget *parent, Intervals intervals);
     ~OnlineUsersIndicator() override;
 
+    // Reads the current workspace again after a switch: the chip shows the members of the
+    // workspace entered (none in a local one), and nobody is reported as coming or going for
+    // the change itself.
+    void followCurrentWorkspace();
+
     bool isServerWorkspace() const { return _isServerWorkspace; }
     bool isLoading() const { return _isLoading; }
     int onlineCount() const { return _onlineCount; }
@@ -80,6 +85,7 @@ private:
     WorkspaceRepository _workspaceRepository;
     NotificationSettingsService::ListenerId _settingsListener = 0;
     LoadGeneration _memberLoads;
+    LoadGeneration _workspaceReads;
 
     QWidget *_chip;
     BusySpinner *_spinner;

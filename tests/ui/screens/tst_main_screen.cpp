@@ -8,6 +8,8 @@
 #include "screens/main/main_screen.h"
 #include "screens/main/main_tiles.h"
 #include "screens/workspaces/workspace_card_model.h"
+#include "screens/workspaces/workspace_detail_screen.h"
+#include "screens/workspaces/workspace_form_dialogs.h"
 #include "screens/workspaces/workspace_list_screen.h"
 #include "services/api_service.h"
 #include "services/notification_settings_service.h"
@@ -15,6 +17,7 @@
 #include "services/system_notification_service.h"
 #include "services/user_status_service.h"
 #include "signed_in_server.h"
+#include "database_test_support.h"
 #include "views/member_notification_banner.h"
 #include "views/system_notification_popup.h"
 #include "widgets/count_badge.h"
@@ -107,6 +110,20 @@ class TstMainScreen : public QObject {
         QCOMPARE(texts, (QStringList{"返回我的工作台", "切换 Workspace"}));
         menu->findChild<QAction *>(entry)->trigger();
         menu->close();
+    }
+    // "切换 Workspace", a tap on the card named `name` (made current in place), and back.
+    void chooseAndGoBack(MainScreen *screen, const QString &name) {
+        chooseFromMenu(screen, "switch");
+        QTRY_VERIFY(qobject_cast<WorkspaceListScreen *>(_navigator->top()));
+        auto *listScreen = static_cast<WorkspaceListScreen *>(_navigator->top());
+        QTRY_VERIFY(!listScreen->isLoading() && listScreen->model()->rowOfName(name) >= 0);
+        QListView *list = listScreen->list();
+        QTRY_VERIFY(list->isVisible());
+        const QModelIndex card = listScreen->model()->index(listScreen->model()->rowOfName(name), 0);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(card).topLeft() + QPoint(40, 40));
+        QTRY_COMPARE(ApiService::instance().getCachedWorkspaceName(), std::optional<QString>(name));
+        _navigator->pop();
+        QTRY_COMPARE(_navigator->top(), screen);
     }
     void setUpdates(bool on) {
         auto task = NotificationSettingsService::instance().setNotifyWorkspaceUpdates(on);
@@ -456,8 +473,13 @@ private slots:
         prefs.setBool(QStringLiteral("auto_backup_on_launch_workspace_%1").arg(b), true);
         prefs.setBool(QStringLiteral("auto_backup_enabled_workspace_%1").arg(b), true);
         prefs.setInt(QStringLiteral("auto_backup_interval_workspace_%1").arg(b), 20);
-        MainScreen *screen = open();
+        // A polls every few milliseconds; B's members answer late, so ticks would fall inside
+        // B's member load if the poll outlived the switch.
+        answerCounts(counts(2, {{"sale", 2}}));
+        MainScreen *screen = open(5ms);
         QTRY_COMPARE(screen->memberCount(), 3);
+        QTRY_VERIFY(screen->isPolling());
+        server().fault("GET", QStringLiteral("/api/workspaces/%1/members").arg(b), FakeFault::slow(300));
         chooseFromMenu(screen, "switch");
         QTRY_VERIFY(qobject_cast<WorkspaceListScreen *>(_navigator->top()));
         auto *listScreen = static_cast<WorkspaceListScreen *>(_navigator->top());
@@ -488,7 +510,85 @@ private slots:
                      (QStringList{"check", QStringLiteral("exit:%1").arg(a), "stop", "check", "perform", "start:20"}));
         QCOMPARE(screen->findChild<QLabel *>("workspaceTitleText")->text(), QStringLiteral("家里账本"));
         QVERIFY(!screen->isPolling());
+        QVERIFY(!screen->isLoadingNotifications());
+        QVERIFY(!screen->findChild<QWidget *>("notificationSpinner")->isVisibleTo(screen));
+        QVERIFY(!bellShown(screen));
+        QCOMPARE(screen->totalUnreadCount(), 0);
         QVERIFY(!server().requestsTo("GET", QStringLiteral("/api/workspaces/%1/members").arg(b)).isEmpty());
+    }
+
+    // Switching from a server workspace to a local one: the online-members chip goes with the
+    // server workspace, and no member count or poll is left behind.
+    void switchToALocalWorkspace() {
+        makeWorkspace(QStringLiteral("server"), 2);
+        const qint64 server = _workspace;
+        execNow(QStringLiteral("INSERT INTO users (id, username, password) VALUES (?, ?, '')"), {_env->userId(), _env->username()});
+        execNow(QStringLiteral("INSERT INTO workspaces (id, name, ownerId, storage_type) VALUES (900, '本地账本', ?, 'local')"),
+                {_env->userId()});
+        answerCounts(counts(1, {{"sale", 1}}));
+        MainScreen *screen = open();
+        auto *indicator = screen->findChild<OnlineUsersIndicator *>("onlineUsersIndicator");
+        QTRY_COMPARE(screen->memberCount(), 3);
+        QTRY_VERIFY(indicator->isServerWorkspace() && !indicator->isLoading());
+        QVERIFY(indicator->findChild<QWidget *>("onlineUsersChip")->isVisibleTo(screen));
+        chooseAndGoBack(screen, QStringLiteral("本地账本"));
+        QTRY_COMPARE(AutoBackupService::instance().calls(), (QStringList{"check", QStringLiteral("exit:%1").arg(server), "stop", "check"}));
+        QTRY_VERIFY(screen->currentWorkspace() && screen->currentWorkspace()->isLocal());
+        QCOMPARE(screen->findChild<QLabel *>("workspaceTitleText")->text(), QStringLiteral("本地账本"));
+        QCOMPARE(screen->memberCount(), 0);
+        QCOMPARE(screen->totalUnreadCount(), 0);
+        QVERIFY(!screen->isPolling());
+        QTRY_VERIFY(!indicator->isServerWorkspace() && !indicator->isLoading());
+        QVERIFY(!indicator->findChild<QWidget *>("onlineUsersChip")->isVisibleTo(screen));
+    }
+
+    // A server workspace that shares its id with the local one left is another workspace: the
+    // switch runs the exit and launch hooks.
+    void switchBetweenWorkspacesOfOneId() {
+        makeWorkspace(QStringLiteral("server"), 0, QStringLiteral("云端账本"));
+        const qint64 id = _workspace;
+        execNow(QStringLiteral("INSERT INTO users (id, username, password) VALUES (?, ?, '')"), {_env->userId(), _env->username()});
+        execNow(QStringLiteral("INSERT INTO workspaces (id, name, ownerId, storage_type) VALUES (?, '本地账本', ?, 'local')"),
+                {id, _env->userId()});
+        ApiService::instance().setWorkspaceId(id, QStringLiteral("本地账本"), QStringLiteral("local"));
+        MainScreen *screen = open();
+        QTRY_VERIFY(screen->currentWorkspace());
+        chooseAndGoBack(screen, QStringLiteral("云端账本"));
+        QCOMPARE(ApiService::instance().getWorkspaceStorageType(), std::optional<QString>(QStringLiteral("server")));
+        QTRY_COMPARE(AutoBackupService::instance().calls(), (QStringList{"check", QStringLiteral("exit:%1").arg(id), "stop", "check"}));
+    }
+
+    // The current workspace deleted from its details on the way: there is nothing left to back
+    // up on leaving it; the backup timer still stops and the screen is left without a workspace.
+    void switchAfterTheCurrentWorkspaceWasDeleted() {
+        makeWorkspace(QStringLiteral("server"), 0);
+        Preferences::instance().setBool(QStringLiteral("auto_backup_on_exit_workspace_%1").arg(_workspace), true);
+        MainScreen *screen = open();
+        QTRY_COMPARE(screen->memberCount(), 1);
+        chooseFromMenu(screen, "switch");
+        QTRY_VERIFY(qobject_cast<WorkspaceListScreen *>(_navigator->top()));
+        auto *listScreen = static_cast<WorkspaceListScreen *>(_navigator->top());
+        QTRY_COMPARE(listScreen->model()->rowCount(), 1);
+        QListView *list = listScreen->list();
+        QTRY_VERIFY(list->isVisible());
+        const QRect card = list->visualRect(listScreen->model()->index(0, 0));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          listScreen->delegate()->partRect(card, WorkspaceCardDelegate::Part::Info).center());
+        WorkspaceDetailScreen *details = nullptr;
+        QTRY_VERIFY((details = qobject_cast<WorkspaceDetailScreen *>(_navigator->top())));
+        QTRY_VERIFY(!details->isLoading());
+        details->findChild<QMenu *>("ownerMenu")->findChild<QAction *>("delete")->trigger();
+        PasswordConfirmDialog *password = nullptr;
+        QTRY_VERIFY((password = _stack->findChild<PasswordConfirmDialog *>()));
+        password->passwordField()->setText(QStringLiteral("secret"));
+        QTest::mouseClick(password->confirmButton(), Qt::LeftButton);
+        QTRY_COMPARE(_navigator->top(), listScreen);
+        QCOMPARE(ApiService::instance().getWorkspaceId(), std::nullopt);
+        _navigator->pop();
+        QTRY_COMPARE(AutoBackupService::instance().calls(), (QStringList{"check", "stop"}));
+        QTRY_VERIFY(!screen->currentWorkspace());
+        ApiService::waitForRequestsForTests();
+        QCOMPARE(AutoBackupService::instance().calls(), (QStringList{"check", "stop"}));
     }
 
     // The workspace screen set up last receives the heartbeat's count, and a fetch of new

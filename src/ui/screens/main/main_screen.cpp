@@ -389,6 +389,7 @@ QCoro::Task<> MainScreen::_loadMemberCountAndNotifications() {
         co_return;
     const PageGuard self(this);
     const quint64 load = _memberLoads.start();
+    _countLoads.start();
     if (!_isServerWorkspace()) {
         _stopNotificationPolling();
         _memberCount = 0;
@@ -454,11 +455,11 @@ QCoro::Task<> MainScreen::_loadUnreadNotificationCount() {
         }
         co_return;
     }
-    const quint64 load = _memberLoads.start();
+    const quint64 load = _countLoads.start();
     try {
         const auto service = _notificationService;
         const NotificationCountByType counts = co_await service->getCountByType(_currentWorkspace->id);
-        if (!self || !_memberLoads.isCurrent(load))
+        if (!self || !_countLoads.isCurrent(load))
             co_return;
         _totalUnreadCount = counts.total;
         _unreadCountByType = counts.byType;
@@ -565,7 +566,9 @@ QCoro::Task<> MainScreen::_returnToDashboard() {
 }
 
 // The list makes its choice current before it closes, so the workspace being left is the one
-// remembered here; the exit and launch hooks run only when the user picked another one.
+// remembered here; the exit and launch hooks run only when the user picked another one. A
+// workspace is its id and its storage type: a local and a server workspace may share an id.
+// One deleted or left from its details on the way has nothing left to back up.
 QCoro::Task<> MainScreen::_switchWorkspace() {
     const PageGuard self(this);
     Navigator *navigator = Navigator::of(this);
@@ -574,18 +577,29 @@ QCoro::Task<> MainScreen::_switchWorkspace() {
     ApiService &api = ApiService::instance();
     const std::optional<qint64> leftId = api.getWorkspaceId();
     const QString leftStorage = api.getWorkspaceStorageType().value_or(QString());
-    const std::optional<QVariant> result = co_await navigator->pushForResult(new WorkspaceListScreen());
+    auto leftRemoved = std::make_shared<bool>(false);
+    auto *list = new WorkspaceListScreen();
+    connect(list, &WorkspaceListScreen::workspaceRemoved, this, [leftRemoved, leftId, leftStorage](qint64 id, const QString &storage) {
+        if (leftId == id && leftStorage == storage)
+            *leftRemoved = true;
+    });
+    const std::optional<QVariant> result = co_await navigator->pushForResult(list);
     if (!self)
         co_return;
     if (result && !(result->typeId() == QMetaType::Bool && result->toBool()))
         co_return;
-    if (api.getWorkspaceId() == leftId)
+    if (api.getWorkspaceId() == leftId && api.getWorkspaceStorageType().value_or(QString()) == leftStorage)
         co_return;
+    // Polls of the workspace left must not land on the one entered.
+    _stopNotificationPolling();
+    _countLoads.start();
     AutoBackupService &backup = AutoBackupService::instance();
-    co_await backup.backupOnWorkspaceExitIfNeeded(leftId, leftStorage);
+    if (!*leftRemoved)
+        co_await backup.backupOnWorkspaceExitIfNeeded(leftId, leftStorage);
     co_await backup.stopAutoBackup();
     if (!self)
         co_return;
+    _indicator->followCurrentWorkspace();
     co_await _loadCurrentWorkspace();
     if (!self)
         co_return;

@@ -111,7 +111,11 @@ private:
     std::shared_ptr<NotificationService> _notificationService = std::make_shared<NotificationService>();
     NotificationSettingsService::ListenerId _settingsListener = 0;
     LoadGeneration _workspaceLoads;
+    // Member loads and unread-count polls are numbered apart: a poll tick must not drop a member
+    // load, which alone ends the spinner and decides the polling. A member load drops the polls
+    // started before it, whose counts may be another workspace's.
     LoadGeneration _memberLoads;
+    LoadGeneration _countLoads;
 
     QToolButton *_titleButton;
     QLabel *_title;

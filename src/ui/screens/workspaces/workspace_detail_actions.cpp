@@ -130,6 +130,7 @@ QCoro::Task<> WorkspaceDetailScreen::_deleteWorkspace() {
         clearCurrentIf(workspace);
         if (!guard)
             co_return;
+        emit workspaceRemoved(workspace.id, workspace.storage_type);
         showSuccessSnackBar(this, QStringLiteral("删除 Workspace 成功"));
         if (Navigator *navigator = Navigator::of(this))
             navigator->pop(QVariant(true));
@@ -169,6 +170,7 @@ QCoro::Task<> WorkspaceDetailScreen::_leaveWorkspace() {
         clearCurrentIf(workspace);
         if (!guard)
             co_return;
+        emit workspaceRemoved(workspace.id, workspace.storage_type);
         showSuccessSnackBar(this, QStringLiteral("已退出 Workspace"));
         if (Navigator *navigator = Navigator::of(this))
             navigator->pop(QVariant(true));

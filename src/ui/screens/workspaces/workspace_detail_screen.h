@@ -52,6 +52,10 @@ public:
     QListView *memberList() const { return _memberList; }
     WorkspaceMemberModel *memberModel() const { return _memberModel; }
 
+signals:
+    // The workspace was deleted, or the user left it: it is no longer the user's.
+    void workspaceRemoved(qint64 id, const QString &storageType);
+
 private:
     // Loading (the header, the switch, the overview).
     QCoro::Task<> _loadAllData();

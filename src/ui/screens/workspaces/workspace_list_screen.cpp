@@ -108,7 +108,9 @@ QCoro::Task<> WorkspaceListScreen::_openDetails(Workspace workspace) {
     Navigator *navigator = Navigator::of(this);
     if (!navigator)
         co_return;
-    const std::optional<QVariant> result = co_await navigator->pushForResult(new WorkspaceDetailScreen(workspace));
+    auto *details = new WorkspaceDetailScreen(workspace);
+    connect(details, &WorkspaceDetailScreen::workspaceRemoved, this, &WorkspaceListScreen::workspaceRemoved);
+    const std::optional<QVariant> result = co_await navigator->pushForResult(details);
     if (!self)
         co_return;
     if (result && result->typeId() == QMetaType::Bool && result->toBool())

@@ -29,6 +29,10 @@ public:
     WorkspaceCardDelegate *delegate() const { return _delegate; }
     bool isLoading() const { return _isLoading; }
 
+signals:
+    // A workspace was deleted or left from its details opened here.
+    void workspaceRemoved(qint64 id, const QString &storageType);
+
 private:
     QCoro::Task<> _loadWorkspaces();
     QCoro::Task<> _loadCurrentWorkspace();
