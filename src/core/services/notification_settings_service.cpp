@@ -144,7 +144,17 @@ void NotificationSettingsService::_notifyListeners() {
     // Owners may have gone since they registered; a listener may add or remove listeners.
     _listeners.removeIf([](const Registration &r) { return r.owned && r.owner.isNull(); });
     const QList<Registration> current = _listeners;
-    for (const Registration &r : current)
-        if ((!r.owned || r.owner) && std::any_of(_listeners.cbegin(), _listeners.cend(), [&](const Registration &l) { return l.id == r.id; }))
+    for (const Registration &r : current) {
+        if (!(!r.owned || r.owner) || !std::any_of(_listeners.cbegin(), _listeners.cend(), [&](const Registration &l) { return l.id == r.id; }))
+            continue;
+        // One listener's failure is its own: the others are still told, and the load or save
+        // that changed the toggles goes on as if nobody had failed.
+        try {
             r.listener();
+        } catch (const std::exception &e) {
+            qInfo().noquote() << QStringLiteral("通知设置监听器出错: ") + errorText(e);
+        } catch (...) {
+            qInfo().noquote() << QStringLiteral("通知设置监听器出错");
+        }
+    }
 }

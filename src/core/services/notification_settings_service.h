@@ -19,7 +19,8 @@
 //
 // A setter changes its toggle at once and saves it; a failed save puts the old value back.
 // While any save is unanswered, `reload` sends nothing and drops an answer that arrives, so a
-// periodic reload never overwrites a change on its way; the first load drops such an answer too. Nothing here raises, and no console
+// periodic reload never overwrites a change on its way; the first load drops such an answer too.
+// Nothing here raises, not even for a listener that throws (it is printed), and no console
 // line carries the settings record (it holds the assistant's API key).
 //
 // All of it runs on the UI event loop.

@@ -247,18 +247,26 @@ private slots:
         QCOMPARE(_notified, 3);
     }
 
-    // A listener that fails during the rollback still lets the save end as no longer pending.
-    void throwingListenerLowersPending() {
-        int calls = 0;
-        service().addListener(_owner.get(), [&] {
-            if (++calls == 2)
-                throw std::runtime_error("listener failed");
-        });
-        server().script("PUT", "/api/settings", FakeReply::error(500, QStringLiteral("内部错误")));
-        errorOf<std::runtime_error>(service().setShowOnlineDevices(false));
-        QVERIFY(service().showOnlineDevices());
+    // A listener that throws is printed and passed over: the other listeners are still told,
+    // and neither the first load, a reload nor a setter raises to its caller; a save that fails
+    // while it throws during the rollback still ends as no longer pending.
+    void throwingListenerRaisesNothing() {
+        service().addListener(_owner.get(), [] { throw std::runtime_error("listener failed"); });
+        LogCapture log;
+        await(service().initialize());
+        QCOMPARE(_notified, 1);
         await(service().reload());
-        QCOMPARE(gets(), 1);
+        QCOMPARE(_notified, 2);
+        for (const Setter &s : kSetters)
+            QVERIFY(await((service().*s.set)(false)));
+        QCOMPARE(_notified, 7);
+        server().script("PUT", "/api/settings", FakeReply::error(500, QStringLiteral("内部错误")));
+        QVERIFY(!await(service().setShowOnlineDevices(true)));
+        QVERIFY(!service().showOnlineDevices());
+        QCOMPARE(_notified, 9);
+        await(service().reload());
+        QCOMPARE(gets(), 3);
+        QVERIFY(log.contains(QStringLiteral("通知设置监听器出错: listener failed")));
     }
 };
 
