@@ -226,6 +226,20 @@ private slots:
         QTest::mouseClick(project, Qt::LeftButton);
         QCOMPARE(snackText(window()), QStringLiteral("无法打开链接，请手动访问: https://example.invalid/project"));
     }
+
+    // An empty address setting: its tile opens nothing and offers no address.
+    void emptyAddressesDoNothing() {
+        ReleaseAddresses a = ReleaseAddresses::current();
+        a.supportMail.clear();
+        a.projectPageUrl.clear();
+        ReleaseAddresses::setForTests(a);
+        VersionInfoScreen *s = open();
+        UrlCatcher catcher({QStringLiteral("mailto"), QStringLiteral("https")});
+        QTest::mouseClick(s->findChild<ActionRow *>("mailTile"), Qt::LeftButton);
+        QTest::mouseClick(s->findChild<ActionRow *>("projectTile"), Qt::LeftButton);
+        QCOMPARE(catcher.urls, QList<QUrl>());
+        QCOMPARE(snackText(window()), QString());
+    }
 };
 
 QTEST_MAIN(TstVersionInfo)

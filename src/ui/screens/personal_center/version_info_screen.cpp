@@ -238,8 +238,12 @@ void VersionInfoScreen::_showPolicy(const QString &title, const QString &apiPath
         navigator->push(new PolicyScreen(title, apiPath));
 }
 
+// An empty address setting leaves its tile without an action: there is nothing to open and
+// no address to offer instead.
 void VersionInfoScreen::_openMail() {
     const QString address = ReleaseAddresses::current().supportMail;
+    if (address.isEmpty())
+        return;
     const QUrl mail(QStringLiteral("mailto:%1?subject=%2")
                         .arg(address, QString::fromLatin1(QUrl::toPercentEncoding(QStringLiteral("Valdrin支持请求")))));
     if (!QDesktopServices::openUrl(mail))
@@ -248,6 +252,8 @@ void VersionInfoScreen::_openMail() {
 
 void VersionInfoScreen::_openProjectPage() {
     const QString address = ReleaseAddresses::current().projectPageUrl;
+    if (address.isEmpty())
+        return;
     if (!openExternally(address))
         showWarningSnackBar(this, QStringLiteral("无法打开链接，请手动访问: ") + address);
 }
