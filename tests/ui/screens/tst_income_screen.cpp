@@ -80,6 +80,8 @@ private slots:
     void searchCriteriaAndChips();
     void bodiesOfAddAndEdit();
     void clearedNoteAndFlowsLocally();
+    void untouchedBlankNoteStays_data() { addStorageModes(); }
+    void untouchedBlankNoteStays();
     void deleteAndFailedSaves_data() { addStorageModes(); }
     void deleteAndFailedSaves();
     void successSnackBeforeTheReload();
@@ -372,6 +374,29 @@ void TstIncomeScreen::clearedNoteAndFlowsLocally() {
     QCOMPARE(_host->count(), QStringLiteral("共 2 条记录"));
     const qint64 added = _host->shownIds().first() == id ? _host->shownIds().last() : _host->shownIds().first();
     QVERIFY(_ws->record(QStringLiteral("income"), added)["note"].is_null());
+}
+
+// A stored note of blanks reads as empty in the dialog, which hands it back as no note: an
+// edit that never touched it leaves it out, and the stored note stays as it was.
+void TstIncomeScreen::untouchedBlankNoteStays() {
+    QFETCH(StorageMode, mode);
+    setUpWorkspace(mode);
+    const qint64 zhang = _ws->addParty(QStringLiteral("customers"), QStringLiteral("张三"));
+    const qint64 id = addIncome(incomeFields(100, 0, zhang, std::nullopt, QStringLiteral("2024-03-05"),
+                                             QStringLiteral("现金"), QStringLiteral("   ")),
+                                32);
+    openScripted();
+    QSignalSpy loadings(_host->screen, &RecordListScreen::loadingEnded);
+    _dialogs.recordAnswers.push_back(incomeResult(90, 0, zhang, std::nullopt));
+    _host->clickCardButton(id, QStringLiteral("edit"));
+    QTRY_COMPARE(_host->snack(), QStringLiteral("进账记录更新成功"));
+    _host->waitLoadings(loadings, 1);
+    QCOMPARE(_ws->record(QStringLiteral("income"), id)["note"], Json("   "));
+    if (_ws->hasFakeServer()) {
+        const QList<FakeRequest> puts = _ws->server().requestsTo("PUT", QStringLiteral("/api/income/%1").arg(id));
+        QCOMPARE(puts.size(), 1);
+        QVERIFY2(!puts.first().json().contains("note"), puts.first().json().dump().c_str());
+    }
 }
 
 void TstIncomeScreen::deleteAndFailedSaves() {

@@ -67,6 +67,7 @@ private slots:
     void supplierLoadFailing();
     void sheetAndBodies_data() { addStorageModes(); }
     void sheetAndBodies();
+    void untouchedBlankNoteStays();
     void tenThousandRemittancesMakeNoWidgetPerRow();
     void fiveRoutesOpenTheirScreens();
 };
@@ -211,6 +212,21 @@ void TstRemittanceScreen::sheetAndBodies() {
     _host->clickCardButton(id, QStringLiteral("delete"));
     QTRY_COMPARE(_dialogs.errors, QStringList({"删除汇款记录失败"}));
     QCOMPARE(getsTo("/api/remittance"), 2);
+}
+
+// A stored note of blanks that the edit never touched is left out of the update.
+void TstRemittanceScreen::untouchedBlankNoteStays() {
+    setUpWorkspace(StorageMode::Local);
+    const qint64 green = _ws->addParty(QStringLiteral("suppliers"), QStringLiteral("绿丰农资"));
+    const qint64 id = addRemittance(remittanceFields(100, green, std::nullopt, QStringLiteral("  ")), 12);
+    openScripted();
+    QSignalSpy loadings(_host->screen, &RecordListScreen::loadingEnded);
+    _dialogs.recordAnswers.push_back(remittanceResult(80, green));
+    _host->clickCardButton(id, QStringLiteral("edit"));
+    QTRY_COMPARE(_host->snack(), QStringLiteral("汇款记录更新成功"));
+    _host->waitLoadings(loadings, 1);
+    QCOMPARE(_ws->record(QStringLiteral("remittance"), id)["note"], Json("  "));
+    QCOMPARE(role(id, RecordListModel::AmountTextRole).toString(), QStringLiteral("¥80.00"));
 }
 
 void TstRemittanceScreen::tenThousandRemittancesMakeNoWidgetPerRow() {

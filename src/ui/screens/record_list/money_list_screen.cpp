@@ -33,7 +33,9 @@ std::optional<QString> editedNote(const Json &result, const std::optional<QStrin
     const QString note = JsonUtils::optString(result, {"note"}).value_or(QString()).trimmed();
     if (!note.isEmpty())
         return note;
-    if (storedNote && !storedNote->isEmpty())
+    // The dialog shows a stored note of blanks as it is and hands it back trimmed, as empty:
+    // such a note was empty to the user and stays so, and is left alone.
+    if (storedNote && !storedNote->trimmed().isEmpty())
         return QString();
     return std::nullopt;
 }

@@ -107,7 +107,7 @@ private:
 std::optional<QString> addedNote(const Json &result);
 
 // An edit's note by the clearing rule: the trimmed note; "" when the user emptied a note the
-// record had (it is then cleared); none when it was empty and stays empty.
+// record had (it is then cleared); none when it was empty (or blanks only) and stays empty.
 std::optional<QString> editedNote(const Json &result, const std::optional<QString> &storedNote);
 
 namespace detail {
