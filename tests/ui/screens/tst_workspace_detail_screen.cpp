@@ -14,6 +14,8 @@
 
 #include <QChart>
 #include <QChartView>
+#include <QDateTime>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -219,6 +221,39 @@ private slots:
         QVERIFY(shown(s, "manageMembersButton"));
         QVERIFY(shown(s, "editButton"));
         QVERIFY(!shown(s, "memberMenuButton"));
+    }
+
+    // The signed-in owner with a device whose heartbeat the server holds: the server's own
+    // presence answer says online, and so does the owner's row.
+    void signedInOwnerOnline() {
+        const qint64 id = f.addCloud(QStringLiteral("合伙账本"));
+        addMember(id, QStringLiteral("Bob"), QStringLiteral("admin"));
+        f.state().devices.insert(QStringLiteral("pc-1"), FakeDevice{f.userId(), QStringLiteral("pc-1"), QStringLiteral("windows"),
+                                                                    QStringLiteral("门店电脑"), QDateTime::currentDateTime()});
+        WorkspaceDetailScreen *s = open(id);
+        QTRY_COMPARE(memberNames(s), (QStringList{"alice", "Bob"}));
+        QTRY_VERIFY(statusHits(id) >= 1);
+        ApiService::waitForRequestsForTests();
+        QCoreApplication::processEvents();
+        WorkspaceMemberModel *m = s->memberModel();
+        QVERIFY(m->index(0).data(WorkspaceMemberModel::IsCurrentUserRole).toBool());
+        QCOMPARE(m->index(0).data(WorkspaceMemberModel::OnlineTextRole).toString(), QStringLiteral("在线"));
+        QCOMPARE(m->index(1).data(WorkspaceMemberModel::OnlineTextRole).toString(), QStringLiteral("离线"));
+        // What the user reads: the online badge at the row's right end is painted in the theme's
+        // primary colour for the owner, in grey for Bob.
+        QListView *list = s->memberList();
+        const QColor primary = list->palette().color(QPalette::Highlight);
+        const QImage painted = list->viewport()->grab().toImage();
+        const auto badgeHasPrimary = [&](int row) {
+            const QRect rect = list->visualRect(m->index(row));
+            for (int y = rect.top(); y <= rect.bottom(); ++y)
+                for (int x = std::max(rect.left(), rect.right() - 90); x <= rect.right(); ++x)
+                    if (painted.pixelColor(x * painted.devicePixelRatio(), y * painted.devicePixelRatio()) == primary)
+                        return true;
+            return false;
+        };
+        QVERIFY(badgeHasPrimary(0));
+        QVERIFY(!badgeHasPrimary(1));
     }
 
     // What the user's role shows: the badge, "管理成员" and "退出".

@@ -202,7 +202,8 @@ void WorkspaceMemberDelegate::paint(QPainter *p, const QStyleOptionViewItem &opt
             p->drawText(QRect(x, y, right - x, kMemberLine), Qt::AlignLeft | Qt::AlignVCenter,
                         QFontMetrics(smallFont).elidedText(inviter, Qt::ElideRight, qMax(0, right - x)));
         // The online badge at the right end.
-        const bool online = index.data(WorkspaceMemberModel::OnlineTextRole).toString() == QLatin1String("在线");
+        // Compared as UTF-16: a Latin-1 view of the UTF-8 bytes of "在线" never equals it.
+        const bool online = index.data(WorkspaceMemberModel::OnlineTextRole).toString() == QStringLiteral("在线");
         const QColor colour = online ? primary : MaterialColors::grey.shade(500);
         const QString text = online ? QStringLiteral("在线") : QStringLiteral("离线");
         const int textWidth = QFontMetrics(smallFont).horizontalAdvance(text);
