@@ -1,11 +1,17 @@
 // The refusals the business server makes and the fake server must make too, so that tests
 // meet the answers a user meets: an old or missing client version, values outside the
-// server's sets and types. Requests go out as any client's, through the REST API.
+// server's sets and types, a refused token, a workspace the caller is no member of, a role
+// that may not do what it asks, taken names, stale versions and short stock. Requests go out
+// as any client's, through the REST API, and a refused request changes nothing.
 #include "api_seeder.h"
 #include "fake_business_server.h"
 #include "test_support.h"
 
+#include <QHash>
 #include <QtTest>
+
+#include <functional>
+#include <optional>
 
 class TstFakeServerContract : public QObject {
     Q_OBJECT
@@ -14,14 +20,25 @@ class TstFakeServerContract : public QObject {
     std::optional<ApiSeeder> _api;
     qint64 _workspace = 0;
 
-    // The refusal of a request that must fail.
-    static ApiSeeder::Failure refusal(const std::function<void()> &request) {
+    // The refusal of a request that must fail; none when the server accepted it.
+    static std::optional<ApiSeeder::Failure> refusal(const std::function<void()> &request) {
         try {
             request();
         } catch (const ApiSeeder::Failure &f) {
             return f;
         }
-        qFatal("the server accepted what it must refuse");
+        return std::nullopt;
+    }
+
+    // What the members of the workspace see of it, its records and its audit log.
+    QByteArray workspaceView() const {
+        Json view = Json::object();
+        view["workspaces"] = _api->get(QStringLiteral("/api/workspaces"));
+        view["members"] = _api->get(QStringLiteral("/api/workspaces/%1/members").arg(_workspace));
+        for (const char *collection : {"products", "customers", "sales"})
+            view[collection] = _api->get(QStringLiteral("/api/%1?page=1&page_size=50").arg(QLatin1String(collection)), _workspace);
+        view["audit_logs"] = _api->get(QStringLiteral("/api/audit-logs?page=1&page_size=50"), _workspace);
+        return JsonUtils::dumpUtf8(view);
     }
 
 private slots:
@@ -61,9 +78,10 @@ private slots:
             request();
             return;
         }
-        const ApiSeeder::Failure f = refusal(request);
-        QCOMPARE(f.status, 426);
-        QCOMPARE(f.code, code);
+        const std::optional<ApiSeeder::Failure> f = refusal(request);
+        QVERIFY2(f, "the server accepted what it must refuse");
+        QCOMPARE(f->status, 426);
+        QCOMPARE(f->code, code);
         const Json body = Json::parse(_server->replies().last().body.constData());
         QCOMPARE(body["min_version"].get<std::string>(), std::string("2.4.0"));
         QCOMPARE(body["current_version"].get<std::string>(), std::string("2.6.1"));
@@ -87,14 +105,15 @@ private slots:
         QFETCH(QString, path);
         QFETCH(QByteArray, body);
         const Json json = Json::parse(body.constData());
-        const ApiSeeder::Failure f = refusal([&] {
+        const std::optional<ApiSeeder::Failure> f = refusal([&] {
             if (method == "PUT")
                 _api->put(path, json, _workspace);
             else
                 _api->post(path, json, _workspace);
         });
-        QCOMPARE(f.status, 400);
-        QCOMPARE(f.code, QStringLiteral("VALIDATION_ERROR"));
+        QVERIFY2(f, "the server accepted what it must refuse");
+        QCOMPARE(f->status, 400);
+        QCOMPARE(f->code, QStringLiteral("VALIDATION_ERROR"));
         // Nothing was stored.
         QCOMPARE(_api->get(QStringLiteral("/api/products?page=1&page_size=10"), _workspace)["total"].get<int>(), 1);
         QCOMPARE(_api->get(QStringLiteral("/api/sales?page=1&page_size=10"), _workspace)["total"].get<int>(), 0);
@@ -104,6 +123,140 @@ private slots:
         // Keys without a value are left out, not sent as null.
         QVERIFY(!settings.contains("deepseek_api_key"));
         QVERIFY(!settings.contains("last_backup_time"));
+    }
+
+    // Callers: alice owns the workspace "店" (product "尿素" with stock 5, customer "张三"), bob is
+    // its admin, carol its editor; dave allows invitations but is no member, erin allows none;
+    // "nobody" sends no token, "stranger" a token the server never gave. Paths name the
+    // workspace as {ws}, the product as {product}, alice and bob by {alice} and {bob}.
+    void refusals_data() {
+        QTest::addColumn<QString>("caller");
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArray>("body"); // empty: none
+        QTest::addColumn<bool>("inWorkspace"); // sends X-Workspace-ID {ws}
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("code");
+        const auto row = [](const char *name, const char *caller, const char *method, const char *path, const char *body,
+                            bool inWorkspace, int status, const char *code) {
+            QTest::newRow(name) << QString::fromLatin1(caller) << QByteArray(method) << QString::fromUtf8(path)
+                                << QByteArray(body) << inWorkspace << status << QString::fromLatin1(code);
+        };
+        // Who may ask at all.
+        row("no token", "nobody", "GET", "/api/workspaces", "", false, 401, "UNAUTHORIZED");
+        row("unknown token", "stranger", "GET", "/api/workspaces", "", false, 401, "UNAUTHORIZED");
+        row("records without a workspace", "alice", "GET", "/api/products?page=1&page_size=10", "", false, 400,
+            "WORKSPACE_REQUIRED");
+        row("records of another's workspace", "dave", "GET", "/api/products?page=1&page_size=10", "", true, 403, "FORBIDDEN");
+        row("write into another's workspace", "dave", "POST", "/api/customers", R"({"name":"王五"})", true, 403, "FORBIDDEN");
+        row("another's workspace", "dave", "GET", "/api/workspaces/{ws}", "", false, 404, "NOT_FOUND");
+        row("another's conversation", "dave", "GET", "/api/workspaces/{ws}/chat-history", "", false, 404, "NOT_FOUND");
+        row("list without paging", "alice", "GET", "/api/products", "", true, 400, "VALIDATION_ERROR");
+        // The rules of the records.
+        row("taken product name", "alice", "POST", "/api/products", R"({"name":"尿素","stock":1,"unit":"袋"})", true, 400,
+            "DUPLICATE");
+        row("stale product version", "alice", "PUT", "/api/products/{product}",
+            R"({"name":"尿素","stock":9,"unit":"袋","version":0})", true, 409, "VERSION_CONFLICT");
+        row("sale beyond the stock", "alice", "POST", "/api/sales", R"({"productName":"尿素","quantity":6})", true, 400,
+            "INSUFFICIENT_STOCK");
+        row("sale of an unknown product", "alice", "POST", "/api/sales", R"({"productName":"钾肥","quantity":1})", true, 404,
+            "NOT_FOUND");
+        row("sale to an unknown customer", "alice", "POST", "/api/sales",
+            R"({"productName":"尿素","quantity":1,"customerId":987654321})", true, 404, "NOT_FOUND");
+        row("taken customer name", "alice", "POST", "/api/customers", R"({"name":"张三"})", true, 400, "DUPLICATE");
+        row("change of a missing record", "alice", "PUT", "/api/customers/987654321", R"({"name":"王五"})", true, 404,
+            "NOT_FOUND");
+        // Accounts.
+        row("taken user name", "nobody", "POST", "/api/auth/register", R"({"username":"alice","password":"secret"})", false,
+            400, "DUPLICATE");
+        row("wrong password at sign-in", "nobody", "POST", "/api/auth/login", R"({"username":"alice","password":"wrong"})",
+            false, 401, "INVALID_CREDENTIALS");
+        row("wrong old password", "alice", "POST", "/api/auth/change-password",
+            R"({"old_password":"wrong","new_password":"newer"})", false, 400, "INVALID_PASSWORD");
+        row("account deletion with a wrong password", "alice", "POST", "/api/auth/account/delete", R"({"password":"wrong"})",
+            false, 400, "INVALID_PASSWORD");
+        // Workspaces and their members.
+        row("taken workspace name", "alice", "POST", "/api/workspaces", R"({"name":"店","storage_type":"server"})", false, 400,
+            "DUPLICATE");
+        row("editor renames the workspace", "carol", "PUT", "/api/workspaces/{ws}", R"({"name":"新店"})", false, 403,
+            "FORBIDDEN");
+        row("admin deletes the workspace", "bob", "POST", "/api/workspaces/{ws}/delete", R"({"password":"secret"})", false,
+            403, "FORBIDDEN");
+        row("workspace deletion with a wrong password", "alice", "POST", "/api/workspaces/{ws}/delete",
+            R"({"password":"wrong"})", false, 400, "INVALID_PASSWORD");
+        row("editor imports data", "carol", "POST", "/api/workspaces/{ws}/import-data", R"({"data":{}})", false, 403,
+            "FORBIDDEN");
+        row("editor invites", "carol", "POST", "/api/workspaces/{ws}/members/invite", R"({"username":"dave","role":"viewer"})",
+            false, 403, "FORBIDDEN");
+        row("invitee allows no invitations", "alice", "POST", "/api/workspaces/{ws}/members/invite",
+            R"({"username":"erin","role":"viewer"})", false, 403, "FORBIDDEN");
+        row("admin invites an admin", "bob", "POST", "/api/workspaces/{ws}/members/invite",
+            R"({"username":"dave","role":"admin"})", false, 403, "FORBIDDEN");
+        row("invitation as owner", "alice", "POST", "/api/workspaces/{ws}/members/invite",
+            R"({"username":"dave","role":"owner"})", false, 400, "VALIDATION_ERROR");
+        row("invitation of a member", "alice", "POST", "/api/workspaces/{ws}/members/invite",
+            R"({"username":"carol","role":"viewer"})", false, 400, "DUPLICATE");
+        row("invitation of no user", "alice", "POST", "/api/workspaces/{ws}/members/invite",
+            R"({"username":"nobody","role":"viewer"})", false, 404, "NOT_FOUND");
+        row("admin demotes the owner", "bob", "PUT", "/api/workspaces/{ws}/members/{alice}", R"({"role":"viewer"})", false,
+            403, "FORBIDDEN");
+        row("editor removes the admin", "carol", "DELETE", "/api/workspaces/{ws}/members/{bob}", "", false, 403, "FORBIDDEN");
+        row("owner leaves", "alice", "DELETE", "/api/workspaces/{ws}/members/{alice}", "", false, 400, "VALIDATION_ERROR");
+    }
+    void refusals() {
+        QFETCH(QString, caller);
+        QFETCH(QByteArray, method);
+        QFETCH(QString, path);
+        QFETCH(QByteArray, body);
+        QFETCH(bool, inWorkspace);
+        QFETCH(int, status);
+        QFETCH(QString, code);
+
+        const QString url = _server->baseUrl();
+        _api->post(QStringLiteral("/api/customers"), Json::parse(R"({"name":"张三"})"), _workspace);
+        const qint64 product =
+            _api->get(QStringLiteral("/api/products?page=1&page_size=10"), _workspace)["items"][0]["id"].get<qint64>();
+        QHash<QString, ApiSeeder::Account> accounts;
+        accounts.insert(QStringLiteral("alice"), {_api->get(QStringLiteral("/api/auth/me"))["id"].get<qint64>(), {}});
+        for (const char *name : {"bob", "carol", "dave", "erin"})
+            accounts.insert(QLatin1String(name), ApiSeeder::registerUser(url, QLatin1String(name), QStringLiteral("secret")));
+        const Json allowInvites = Json::parse(R"({"allow_workspace_invite":1})");
+        for (const char *name : {"bob", "carol", "dave"})
+            ApiSeeder(url, accounts.value(QLatin1String(name)).token).put(QStringLiteral("/api/settings"), allowInvites);
+        const QString invite = QStringLiteral("/api/workspaces/%1/members/invite").arg(_workspace);
+        _api->post(invite, Json::parse(R"({"username":"bob","role":"admin"})"));
+        _api->post(invite, Json::parse(R"({"username":"carol","role":"editor"})"));
+
+        const QString token = caller == QLatin1String("stranger") ? QStringLiteral("never-issued") : accounts.value(caller).token;
+        const ApiSeeder as = caller == QLatin1String("alice") ? *_api : ApiSeeder(url, token);
+        path.replace(QStringLiteral("{ws}"), QString::number(_workspace))
+            .replace(QStringLiteral("{product}"), QString::number(product))
+            .replace(QStringLiteral("{alice}"), QString::number(accounts.value(QStringLiteral("alice")).userId))
+            .replace(QStringLiteral("{bob}"), QString::number(accounts.value(QStringLiteral("bob")).userId));
+        const std::optional<qint64> workspace = inWorkspace ? std::optional<qint64>(_workspace) : std::nullopt;
+        const Json json = body.isEmpty() ? Json() : Json::parse(body.constData());
+
+        const QByteArray before = workspaceView();
+        const std::optional<ApiSeeder::Failure> f = refusal([&] {
+            if (method == "GET")
+                as.get(path, workspace);
+            else if (method == "POST")
+                as.post(path, json, workspace);
+            else if (method == "PUT")
+                as.put(path, json, workspace);
+            else
+                as.remove(path, workspace);
+        });
+        QVERIFY2(f, "the server accepted what it must refuse");
+        QCOMPARE(f->status, status);
+        QCOMPARE(f->code, code);
+        // Refused means untouched: no record, member, name or audit entry changed, and the
+        // owner still signs in with the password she had.
+        QCOMPARE(workspaceView(), before);
+        const std::optional<ApiSeeder::Failure> signIn = refusal([&] {
+            ApiSeeder(url, {}).post(QStringLiteral("/api/auth/login"), Json::parse(R"({"username":"alice","password":"secret"})"));
+        });
+        QVERIFY2(!signIn, signIn ? signIn->what() : "");
     }
 };
 
