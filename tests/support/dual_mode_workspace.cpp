@@ -77,14 +77,15 @@ std::optional<QString> DualModeWorkspace::externalServerUrl() {
     return url.endsWith(QLatin1Char('/')) ? url.chopped(1) : url;
 }
 
-DualModeWorkspace::DualModeWorkspace(StorageMode mode, const QString &username) : _mode(mode), _username(username) {
+DualModeWorkspace::DualModeWorkspace(StorageMode mode, const QString &username, TestServer choice)
+    : _mode(mode), _username(username) {
     if (isLocal()) {
         Json user = Json::object();
         user["username"] = JsonUtils::toStd(username);
         user["password"] = "";
         _userId = insertRow(QStringLiteral("users"), user);
     } else {
-        std::optional<QString> url = externalServerUrl();
+        std::optional<QString> url = choice == TestServer::FromEnvironment ? externalServerUrl() : std::nullopt;
         if (url) {
             _username = uniqueUsername(username);
         } else {

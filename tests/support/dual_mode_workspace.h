@@ -12,7 +12,8 @@
 // variable VALDRIN_TEST_SERVER_URL names one, against that business server: each case then
 // registers a user of its own (a unique name) and makes its workspaces and records through the
 // API. Cases that need the fake (scripted answers, its request log, its store) start with
-// FAKE_SERVER_ONLY and are skipped there.
+// FAKE_SERVER_ONLY and are skipped there. Screen suites that need the fake throughout make
+// their workspaces with TestServer::OwnFake and keep a fake of their own in either case.
 //
 //   void create_data() { addStorageModes(); }
 //   void create() {
@@ -36,6 +37,15 @@
 
 enum class StorageMode { Local, Server };
 
+// Which server the server-mode cases meet.
+enum class TestServer {
+    // The business server VALDRIN_TEST_SERVER_URL names, else a fake of the case's own.
+    FromEnvironment,
+    // Always a fake of the case's own: for suites that feed a screen or a service the fake's
+    // fixed ids, scripted answers and request log throughout, which no other server has.
+    OwnFake,
+};
+
 // The first line of a case that scripts the fake server's answers, reads its request log or
 // writes into its store: run in the local mode and against the fake, skipped with the reason
 // against another server. `env` is a DualModeWorkspace or a SignedInServer.
@@ -53,7 +63,9 @@ QString uniqueUsername(const QString &name);
 
 class DualModeWorkspace {
 public:
-    explicit DualModeWorkspace(StorageMode mode, const QString &username = QStringLiteral("alice"));
+    explicit DualModeWorkspace(StorageMode mode, const QString &username = QStringLiteral("alice"),
+                               TestServer choice = TestServer::FromEnvironment);
+    DualModeWorkspace(StorageMode mode, TestServer choice) : DualModeWorkspace(mode, QStringLiteral("alice"), choice) {}
     ~DualModeWorkspace();
 
     bool isLocal() const { return _mode == StorageMode::Local; }

@@ -3,8 +3,10 @@
 #include "services/api_service.h"
 #include "services/auth_service.h"
 
-SignedInServer::SignedInServer(const QString &username, const QString &password) : _firstName(username) {
-    if (const std::optional<QString> url = DualModeWorkspace::externalServerUrl()) {
+SignedInServer::SignedInServer(const QString &username, const QString &password, TestServer choice) : _firstName(username) {
+    const std::optional<QString> url =
+        choice == TestServer::FromEnvironment ? DualModeWorkspace::externalServerUrl() : std::nullopt;
+    if (url) {
         _baseUrl = *url;
     } else {
         _server = std::make_unique<FakeBusinessServer>();

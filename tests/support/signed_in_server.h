@@ -2,9 +2,9 @@
 
 // A test's own documents folder and preferences, a business server that the server client
 // talks to, and a user signed in to it. The server is a fake of the test's own, or, when
-// VALDRIN_TEST_SERVER_URL names one, that business server: users are then registered through
-// the API under unique names (see DualModeWorkspace), and cases that need the fake start with
-// FAKE_SERVER_ONLY.
+// VALDRIN_TEST_SERVER_URL names one and the suite follows it (TestServer::FromEnvironment),
+// that business server: users are then registered through the API under unique names (see
+// DualModeWorkspace), and cases that need the fake start with FAKE_SERVER_ONLY.
 
 #include "api_seeder.h"
 #include "database_test_support.h"
@@ -20,7 +20,8 @@
 
 class SignedInServer {
 public:
-    explicit SignedInServer(const QString &username = QStringLiteral("alice"), const QString &password = QStringLiteral("secret"));
+    explicit SignedInServer(const QString &username = QStringLiteral("alice"), const QString &password = QStringLiteral("secret"),
+                            TestServer choice = TestServer::FromEnvironment);
     ~SignedInServer();
 
     bool hasFakeServer() const { return bool(_server); }

@@ -293,9 +293,10 @@ inline void choose(RecordFilterSheet *sheet, int criterion, const QString &text)
 class ListScreenCase {
 protected:
     // A server that answers is never timed out, however loaded the machine: a page of ten
-    // thousand records under the sanitizers takes seconds.
+    // thousand records under the sanitizers takes seconds. List screens are read against the
+    // fake's fixed ids and request log, so the server is always a fake of the case's own.
     void setUpWorkspace(StorageMode mode, std::chrono::milliseconds attempt = std::chrono::seconds(60)) {
-        _ws = std::make_unique<DualModeWorkspace>(mode);
+        _ws = std::make_unique<DualModeWorkspace>(mode, TestServer::OwnFake);
         _ws->useTimeouts(fastTimeouts(attempt));
         _dialogs = ScriptedDialogs();
         _host = std::make_unique<ListScreenHost>();

@@ -38,7 +38,7 @@ struct WorkspaceScreenFixture {
     Navigator *navigator = nullptr;
 
     void setUp(const QString &user = QStringLiteral("alice")) {
-        env = std::make_unique<SignedInServer>(user);
+        env = std::make_unique<SignedInServer>(user, QStringLiteral("secret"), TestServer::OwnFake);
         NotificationSettingsService::resetForTests();
         SnackBar::setDurationScaleForTests(100.0);
         stack = std::make_unique<QStackedWidget>();

@@ -90,8 +90,9 @@ private slots:
         QFETCH(int, pageSize);
         QFETCH(QString, filterQuery);
         DualModeWorkspace ws(mode);
+        FAKE_SERVER_ONLY(ws, "writes audit entries of fixed ids into its store");
         seedLog(ws, 1, "UPDATE", "product", "2024-03-05 08:00:00");
-        if (ws.hasFakeServer())
+        if (ws.isServer())
             ws.server().clearRequests();
         AssistantAuditTools tools;
 
@@ -103,7 +104,7 @@ private slots:
         const bool found = page == 1 && !arguments.contains(QLatin1String("update")) &&
                            !arguments.contains(QLatin1String(R"("cascade_only":true)"));
         QCOMPARE(result["logs"].size(), std::size_t(found ? 1 : 0));
-        if (ws.hasFakeServer()) {
+        if (ws.isServer()) {
             const auto sent = ws.server().requestsTo("GET", QStringLiteral("/api/audit-logs"));
             QCOMPARE(sent.size(), 1);
             QUrlQuery query(sent.first().query);
@@ -119,6 +120,7 @@ private slots:
     void hintAndSummaries() {
         QFETCH(StorageMode, mode);
         DualModeWorkspace ws(mode);
+        FAKE_SERVER_ONLY(ws, "writes audit entries of fixed ids into its store");
         for (int i = 1; i <= 120; ++i)
             seedLog(ws, i, "CREATE", "sale",
                     qPrintable(QStringLiteral("2024-03-05 08:%1:%2").arg(i / 60, 2, 10, QLatin1Char('0')).arg(i % 60, 2, 10, QLatin1Char('0'))));
@@ -149,6 +151,7 @@ private slots:
     void detail() {
         QFETCH(StorageMode, mode);
         DualModeWorkspace ws(mode);
+        FAKE_SERVER_ONLY(ws, "writes audit entries of fixed ids into its store");
         seedLog(ws, 7, "COVER", "workspace_data", "2024-03-05T08:00:00.120", std::nullopt, std::nullopt);
         seedLog(ws, 8, "DELETE", "product", "2024-03-05 09:00:00", Json::object({{"name", "尿素"}}),
                 Json::object({{"stock", Json::object({{"old", 3}, {"new", 5}})}}));

@@ -23,7 +23,10 @@ const QString kKey = QStringLiteral("sk-secret-123");
 struct Rig {
     explicit Rig(StorageMode mode = StorageMode::Server, ChatReplyLimits limits = {}) : ws(mode), account(ws) {
         ChatCompletionsAddress::setBaseUrl(chat.baseUrl());
-        setSetting("deepseek_api_key", kKey.toStdString());
+        // The key is put into the fake's store: against another server the case skips at its
+        // FAKE_SERVER_ONLY before it asks anything.
+        if (!ws.againstOtherServer())
+            setSetting("deepseek_api_key", kKey.toStdString());
         flow = std::make_unique<AssistantQuestionFlow>(store, snapshot, tools, ChatTimeouts{300ms, 300ms, 300ms}, limits);
         QObject::connect(flow.get(), &AssistantQuestionFlow::statusTextChanged, flow.get(),
                          [this](const QString &s) { statuses << s; });

@@ -52,7 +52,7 @@ class TstHighlightInfo : public QObject {
 private slots:
     void initTestCase() { QCOMPARE(QDateTime(QDate(2024, 5, 1), QTime(10, 0)).toMSecsSinceEpoch(), kCoverMs); }
     void init() {
-        _env = std::make_unique<SignedInServer>();
+        _env = std::make_unique<SignedInServer>(QStringLiteral("alice"), QStringLiteral("secret"), TestServer::OwnFake);
         _workspace = _env->state().addWorkspace(_env->userId(), QStringLiteral("W"), QStringLiteral("server"))["id"].get<qint64>();
     }
     void cleanup() { _env.reset(); }

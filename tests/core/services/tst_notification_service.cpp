@@ -35,7 +35,7 @@ class TstNotificationService : public QObject {
 
 private slots:
     void init() {
-        _env = std::make_unique<SignedInServer>();
+        _env = std::make_unique<SignedInServer>(QStringLiteral("alice"), QStringLiteral("secret"), TestServer::OwnFake);
         _workspace = state().addWorkspace(_env->userId(), QStringLiteral("合伙账本"), QStringLiteral("server"))["id"].get<qint64>();
     }
     void cleanup() { _env.reset(); }

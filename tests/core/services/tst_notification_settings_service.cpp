@@ -59,7 +59,7 @@ class TstNotificationSettingsService : public QObject {
 
 private slots:
     void init() {
-        _env = std::make_unique<SignedInServer>();
+        _env = std::make_unique<SignedInServer>(QStringLiteral("alice"), QStringLiteral("secret"), TestServer::OwnFake);
         // Saves held back for a few hundred milliseconds must not time out.
         ApiService::resetForTests(fastTimeouts(3000ms));
         ApiService::instance().setBaseUrl(server().baseUrl());

@@ -73,7 +73,7 @@ class TstAuditLogScreen : public QObject {
     ScriptedPickers _pickers;
 
     void setUp(StorageMode mode, int height = 860) {
-        _ws = std::make_unique<DualModeWorkspace>(mode);
+        _ws = std::make_unique<DualModeWorkspace>(mode, TestServer::OwnFake);
         _ws->useTimeouts(fastTimeouts(60s)); // an answering server is never timed out
         _window = std::make_unique<MainWindow>();
         _window->resize(480, height);

@@ -54,9 +54,13 @@ class TstAutoBackupListScreen : public QObject {
     qint64 _workspaceId = 0;
     QString _workspaceName;
 
-    // The signed-in user's server workspace "总店", where the user has `role`.
+    // The signed-in user's server workspace "总店", where the user has `role`. It is made in the
+    // fake's store: against another server nothing is made, and the case skips at its
+    // FAKE_SERVER_ONLY.
     void serverWorkspace(const QString &role) {
         _f.start(kNow);
+        if (_f.server->againstOtherServer())
+            return;
         FakeState &state = _f.server->state();
         const qint64 owner = role == "owner" ? _f.server->userId() : _f.server->server().addUser("boss", "pw");
         _workspaceName = QStringLiteral("总店");

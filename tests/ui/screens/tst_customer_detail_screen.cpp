@@ -94,7 +94,7 @@ private slots:
         QFETCH(QString, fixture);
         QFETCH(QStringList, figures);
         QFETCH(QColor, balanceColour);
-        DualModeWorkspace ws(mode);
+        DualModeWorkspace ws(mode, TestServer::OwnFake);
         if (fixture == QLatin1String("all")) {
             sale(ws, "2024-05-01", 1000);
             ret(ws, "2024-05-02", 100);
@@ -122,7 +122,7 @@ private slots:
     void dateWindowAndIncomeRequest_data() { addStorageModes(); }
     void dateWindowAndIncomeRequest() {
         QFETCH(StorageMode, mode);
-        DualModeWorkspace ws(mode);
+        DualModeWorkspace ws(mode, TestServer::OwnFake);
         sale(ws, "2024-05-09", 1);
         sale(ws, "2024-05-10", 2);
         sale(ws, "2024-05-11", 3);
@@ -218,7 +218,7 @@ private slots:
     // The first load is slow, the second quick: what shows, and what an export names, is the
     // second range's; an export during a load names what is on screen.
     void newestLoadWins() {
-        DualModeWorkspace ws(StorageMode::Server);
+        DualModeWorkspace ws(StorageMode::Server, TestServer::OwnFake);
         FAKE_SERVER_ONLY(ws, "delays");
         sale(ws, "2024-05-10", 10);
         sale(ws, "2024-05-20", 20);
@@ -251,7 +251,7 @@ private slots:
 
     // One of the five reads fails while the others answer late: one red bar, nothing else changes.
     void failedReadKeepsRowsAndFigures() {
-        DualModeWorkspace ws(StorageMode::Server);
+        DualModeWorkspace ws(StorageMode::Server, TestServer::OwnFake);
         FAKE_SERVER_ONLY(ws, "scripted failure");
         sale(ws, "2024-05-10", 10);
         CustomerDetailScreen *screen = _open();
@@ -271,7 +271,7 @@ private slots:
     }
 
     void closedDuringLoadShowsNothing() {
-        DualModeWorkspace ws(StorageMode::Server);
+        DualModeWorkspace ws(StorageMode::Server, TestServer::OwnFake);
         FAKE_SERVER_ONLY(ws, "delays");
         sale(ws, "2024-05-10", 10);
         ws.server().fault("GET", QStringLiteral("/api/sales"), FakeFault::slow(200));
@@ -290,7 +290,7 @@ private slots:
     void salesBeyondTheFirstPage_data() { addStorageModes(); }
     void salesBeyondTheFirstPage() {
         QFETCH(StorageMode, mode);
-        DualModeWorkspace ws(mode);
+        DualModeWorkspace ws(mode, TestServer::OwnFake);
         storePastOnePage(ws, [&] { sale(ws, "2024-05-10", 1, 8); });
         sale(ws, "2020-01-01", 77); // the oldest: listed last, on page 2
         CustomerDetailScreen *screen = _open();
@@ -299,7 +299,7 @@ private slots:
     }
 
     void layoutsAsColumnSets() {
-        DualModeWorkspace ws(StorageMode::Server);
+        DualModeWorkspace ws(StorageMode::Server, TestServer::OwnFake);
         FAKE_SERVER_ONLY(ws, "request counts");
         sale(ws, "2024-05-05", 100);
         income(ws, "2024-05-05", 100, 5);

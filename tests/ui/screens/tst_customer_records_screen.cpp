@@ -58,7 +58,7 @@ private slots:
     void rangeByDay_data() { addStorageModes(); }
     void rangeByDay() {
         QFETCH(StorageMode, mode);
-        DualModeWorkspace ws(mode);
+        DualModeWorkspace ws(mode, TestServer::OwnFake);
         sale(ws, "2024-05-31T10:00");
         sale(ws, "2024-05-01T10:00");
         sale(ws, "2024-04-30");
@@ -186,7 +186,7 @@ private slots:
     // Every change reads sales, returns and products again; the summary card reads nothing;
     // of two overlapping loads the one started last wins.
     void everyChangeReloads() {
-        DualModeWorkspace ws(StorageMode::Server);
+        DualModeWorkspace ws(StorageMode::Server, TestServer::OwnFake);
         FAKE_SERVER_ONLY(ws, "request log and delays");
         ws.addProduct(QStringLiteral("化肥"), 10, QStringLiteral("袋"));
         sale(ws, "2024-05-10", 1, 10);
@@ -239,7 +239,7 @@ private slots:
 
     // A failed reload keeps the table and figures; a screen closed during a load shows nothing.
     void failures() {
-        DualModeWorkspace ws(StorageMode::Server);
+        DualModeWorkspace ws(StorageMode::Server, TestServer::OwnFake);
         FAKE_SERVER_ONLY(ws, "scripted failures");
         sale(ws, "2024-05-10", 1, 10);
         CustomerRecordsScreen *screen = _open();
@@ -270,7 +270,7 @@ private slots:
     void beyondTheFirstPage_data() { addStorageModes(); }
     void beyondTheFirstPage() {
         QFETCH(StorageMode, mode);
-        DualModeWorkspace ws(mode);
+        DualModeWorkspace ws(mode, TestServer::OwnFake);
         storePastOnePage(ws, [&] { sale(ws, "2024-05-10", 1, 1, "化肥", 8); });
         sale(ws, "2020-01-01", 1, 77); // the oldest: listed last, on page 2
         CustomerRecordsScreen *screen = _open();

@@ -122,7 +122,7 @@ void TstCustomerScreen::waitLoaded(CustomerScreen *screen, int loads) { _fixture
 
 void TstCustomerScreen::emptyWorkspace() {
     QFETCH(StorageMode, mode);
-    _ws = std::make_unique<DualModeWorkspace>(mode);
+    _ws = std::make_unique<DualModeWorkspace>(mode, TestServer::OwnFake);
     CustomerScreen *screen = open();
     // Nothing loaded yet: the spinner (a local loading whose reads were all done by the time they
     // were awaited may already have ended).
@@ -142,7 +142,7 @@ void TstCustomerScreen::emptyWorkspace() {
 
 void TstCustomerScreen::searchAndIdMode() {
     QFETCH(StorageMode, mode);
-    _ws = std::make_unique<DualModeWorkspace>(mode);
+    _ws = std::make_unique<DualModeWorkspace>(mode, TestServer::OwnFake);
     _ws->insertRecord("customers", {{"id", 12}, {"name", "ABC Farm"}, {"note", nullptr}});
     _ws->insertRecord("customers", {{"id", 10}, {"name", "张三"}, {"note", "Abc 合作社"}});
     _ws->insertRecord("customers", {{"id", 30}, {"name", "李四"}, {"note", nullptr}});
@@ -189,7 +189,7 @@ void TstCustomerScreen::searchAndIdMode() {
 
 void TstCustomerScreen::sortMenuAndLetters() {
     QFETCH(StorageMode, mode);
-    _ws = std::make_unique<DualModeWorkspace>(mode);
+    _ws = std::make_unique<DualModeWorkspace>(mode, TestServer::OwnFake);
     _ws->insertRecord("customers", {{"id", 9}, {"name", "张三"}, {"created_at", "2024-03-01T10:00:00"}});
     _ws->insertRecord("customers", {{"id", 10}, {"name", "3号店"}, {"created_at", nullptr}});
     _ws->insertRecord("customers", {{"id", 100}, {"name", "阿宝"}, {"created_at", "2024-01-01T10:00:00"}});
@@ -229,7 +229,7 @@ void TstCustomerScreen::sortMenuAndLetters() {
 
 void TstCustomerScreen::addCustomer() {
     QFETCH(StorageMode, mode);
-    _ws = std::make_unique<DualModeWorkspace>(mode);
+    _ws = std::make_unique<DualModeWorkspace>(mode, TestServer::OwnFake);
     auto script = std::make_shared<DialogScript>();
     // What the dialog returns for " 张三 " and a note of spaces.
     script->dialogResults = {result(QStringLiteral("张三")), std::nullopt, result(QStringLiteral("张三"))};
@@ -267,7 +267,7 @@ void TstCustomerScreen::addCustomer() {
 
 void TstCustomerScreen::editCustomer() {
     QFETCH(StorageMode, mode);
-    _ws = std::make_unique<DualModeWorkspace>(mode);
+    _ws = std::make_unique<DualModeWorkspace>(mode, TestServer::OwnFake);
     _ws->insertRecord("customers", {{"id", 1}, {"name", "张三"}, {"note", "老客户"}});
     _ws->insertRecord("customers", {{"id", 2}, {"name", "李四"}, {"note", nullptr}});
     auto script = std::make_shared<DialogScript>();
@@ -297,7 +297,7 @@ void TstCustomerScreen::editCustomer() {
 
 void TstCustomerScreen::deleteWithRelatedRecords() {
     QFETCH(StorageMode, mode);
-    _ws = std::make_unique<DualModeWorkspace>(mode);
+    _ws = std::make_unique<DualModeWorkspace>(mode, TestServer::OwnFake);
     const qint64 id = _ws->addParty("customers", QStringLiteral("X"));
     _ws->addRecord("sales", QStringLiteral("尿素"), id);
     _ws->addRecord("sales", QStringLiteral("尿素"), id);
@@ -334,7 +334,7 @@ void TstCustomerScreen::deleteWithRelatedRecords() {
 
 void TstCustomerScreen::deleteWithoutRelatedRecords() {
     QFETCH(StorageMode, mode);
-    _ws = std::make_unique<DualModeWorkspace>(mode);
+    _ws = std::make_unique<DualModeWorkspace>(mode, TestServer::OwnFake);
     _ws->addParty("customers", QStringLiteral("Y"));
     CustomerScreen *screen = open();
     waitLoaded(screen);
@@ -344,7 +344,7 @@ void TstCustomerScreen::deleteWithoutRelatedRecords() {
 }
 
 void TstCustomerScreen::failedCountKeepsThePlainConfirmation() {
-    _ws = std::make_unique<DualModeWorkspace>(StorageMode::Server);
+    _ws = std::make_unique<DualModeWorkspace>(StorageMode::Server, TestServer::OwnFake);
     FAKE_SERVER_ONLY(*_ws, "scripts a refused count");
     const qint64 id = _ws->addParty("customers", QStringLiteral("X"));
     _ws->addRecord("sales", QStringLiteral("尿素"), id);
@@ -365,7 +365,7 @@ void TstCustomerScreen::failedCountKeepsThePlainConfirmation() {
 }
 
 void TstCustomerScreen::failedLoadKeepsTheRows() {
-    _ws = std::make_unique<DualModeWorkspace>(StorageMode::Server);
+    _ws = std::make_unique<DualModeWorkspace>(StorageMode::Server, TestServer::OwnFake);
     FAKE_SERVER_ONLY(*_ws, "scripts a refused list");
     _ws->addParty("customers", QStringLiteral("张三"));
     CustomerScreen *screen = open();
@@ -389,7 +389,7 @@ void TstCustomerScreen::refusedWrites_data() {
 void TstCustomerScreen::refusedWrites() {
     QFETCH(QByteArray, method);
     QFETCH(QString, path);
-    _ws = std::make_unique<DualModeWorkspace>(StorageMode::Server);
+    _ws = std::make_unique<DualModeWorkspace>(StorageMode::Server, TestServer::OwnFake);
     FAKE_SERVER_ONLY(*_ws, "scripts a refusal");
     const qint64 id = _ws->addParty("customers", QStringLiteral("张三"));
     _ws->server().script(method, path.contains("%1") ? path.arg(id) : path,
@@ -419,7 +419,7 @@ void TstCustomerScreen::tint() {
     QFETCH(QString, operation);
     QFETCH(bool, fails);
     QFETCH(QColor, tint);
-    _ws = std::make_unique<DualModeWorkspace>(StorageMode::Server);
+    _ws = std::make_unique<DualModeWorkspace>(StorageMode::Server, TestServer::OwnFake);
     FAKE_SERVER_ONLY(*_ws, "writes notifications into the fake's store");
     _ws->insertRecord("customers", {{"id", 5}, {"name", "张三"}, {"created_at", "2024-05-01T09:00:00"},
                                     {"updated_at", "2024-05-01T09:00:00"}});
@@ -452,7 +452,7 @@ void TstCustomerScreen::localWorkspaceHasNoTint() {
 
 void TstCustomerScreen::filterPanel() {
     QFETCH(StorageMode, mode);
-    _ws = std::make_unique<DualModeWorkspace>(mode);
+    _ws = std::make_unique<DualModeWorkspace>(mode, TestServer::OwnFake);
     _ws->insertRecord("customers", {{"id", 1}, {"name", "阿宝"}});
     _ws->insertRecord("customers", {{"id", 2}, {"name", "张三"}});
     const QString other = QString::number(_ws->userId() + 100);
@@ -547,7 +547,7 @@ void TstCustomerScreen::overlappingLoads_data() {
 void TstCustomerScreen::overlappingLoads() {
     QFETCH(int, firstDelay);
     QFETCH(int, secondDelay);
-    _ws = std::make_unique<DualModeWorkspace>(StorageMode::Server);
+    _ws = std::make_unique<DualModeWorkspace>(StorageMode::Server, TestServer::OwnFake);
     FAKE_SERVER_ONLY(*_ws, "scripts two answers");
     CustomerScreen *screen = open();
     waitLoaded(screen);
@@ -579,7 +579,7 @@ void TstCustomerScreen::closedWhileWaiting_data() {
 void TstCustomerScreen::closedWhileWaiting() {
     QFETCH(QByteArray, method);
     QFETCH(QString, path);
-    _ws = std::make_unique<DualModeWorkspace>(StorageMode::Server);
+    _ws = std::make_unique<DualModeWorkspace>(StorageMode::Server, TestServer::OwnFake);
     FAKE_SERVER_ONLY(*_ws, "scripts a delayed answer");
     const qint64 id = _ws->addParty("customers", QStringLiteral("张三"));
     auto script = std::make_shared<DialogScript>();

@@ -71,7 +71,7 @@ private slots:
     void entriesAndSummary_data() { addStorageModes(); }
     void entriesAndSummary() {
         QFETCH(StorageMode, mode);
-        DualModeWorkspace ws(mode);
+        DualModeWorkspace ws(mode, TestServer::OwnFake);
         const qint64 li = ws.insertRecord(QStringLiteral("employees"), {{"name", "李四"}});
         ws.addProduct(QStringLiteral("尿素"), 10, QStringLiteral("袋"));
         sale(ws, "2024-05-10", 100);
@@ -271,7 +271,7 @@ private slots:
     // A failed read: the message after "加载交易记录失败: " and "暂无往来记录"; a screen closed
     // during its load shows nothing.
     void failures() {
-        DualModeWorkspace ws(StorageMode::Server);
+        DualModeWorkspace ws(StorageMode::Server, TestServer::OwnFake);
         FAKE_SERVER_ONLY(ws, "scripted failures");
         sale(ws, "2024-05-10", 100);
         ws.server().script("GET", QStringLiteral("/api/income"), FakeReply::error(400, QStringLiteral("数据库繁忙")));
@@ -300,7 +300,7 @@ private slots:
     void beyondTheFirstPage_data() { addStorageModes(); }
     void beyondTheFirstPage() {
         QFETCH(StorageMode, mode);
-        DualModeWorkspace ws(mode);
+        DualModeWorkspace ws(mode, TestServer::OwnFake);
         storePastOnePage(ws, [&] { sale(ws, "2024-05-10", 1, 8); });
         sale(ws, "2020-01-01", 77);
         CustomerTransactionsScreen *screen = _open();

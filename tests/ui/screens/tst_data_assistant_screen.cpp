@@ -91,7 +91,7 @@ private slots:
         SnackBar::setDurationScaleForTests(1.0);
         _ws = std::make_unique<DualModeWorkspace>(StorageMode::Server);
         if (_ws->againstOtherServer())
-            QSKIP("needs the fake server");
+            QSKIP("needs the fake server: sets the API key in its settings store");
         _account = std::make_unique<AccountServer>(*_ws);
         _chat = std::make_unique<FakeChatServer>();
         ChatCompletionsAddress::setBaseUrl(_chat->baseUrl());

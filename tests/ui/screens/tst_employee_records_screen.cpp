@@ -64,7 +64,7 @@ private slots:
     void rowsFiguresAndTies_data() { addStorageModes(); }
     void rowsFiguresAndTies() {
         QFETCH(StorageMode, mode);
-        DualModeWorkspace ws(mode);
+        DualModeWorkspace ws(mode, TestServer::OwnFake);
         parties(ws);
         income(ws, "2024-05-11", 100, 1, 2.5);
         income(ws, "2024-05-10", -50, 1);
@@ -111,7 +111,7 @@ private slots:
     void typeAndRange_data() { addStorageModes(); }
     void typeAndRange() {
         QFETCH(StorageMode, mode);
-        DualModeWorkspace ws(mode);
+        DualModeWorkspace ws(mode, TestServer::OwnFake);
         parties(ws);
         income(ws, "2024-05-31T10:00:00", 10);
         income(ws, "2024-06-01", 20);
@@ -188,7 +188,7 @@ private slots:
     // A slow load for "进账" overtaken by a fast one for "汇款": the "汇款" rows, figures and
     // export labels stay.
     void newestLoadWins() {
-        DualModeWorkspace ws(StorageMode::Server);
+        DualModeWorkspace ws(StorageMode::Server, TestServer::OwnFake);
         FAKE_SERVER_ONLY(ws, "request log and delays");
         parties(ws);
         income(ws, "2024-05-10", 10);
@@ -219,7 +219,7 @@ private slots:
 
     // A failed reload keeps the table and figures; a screen closed during a load shows nothing.
     void failures() {
-        DualModeWorkspace ws(StorageMode::Server);
+        DualModeWorkspace ws(StorageMode::Server, TestServer::OwnFake);
         FAKE_SERVER_ONLY(ws, "scripted failures");
         parties(ws);
         income(ws, "2024-05-10", 10);
@@ -253,7 +253,7 @@ private slots:
     void beyondTheFirstPage_data() { addStorageModes(); }
     void beyondTheFirstPage() {
         QFETCH(StorageMode, mode);
-        DualModeWorkspace ws(mode);
+        DualModeWorkspace ws(mode, TestServer::OwnFake);
         if (ws.isLocal())
             execNow(QStringLiteral("PRAGMA synchronous = OFF"));
         else

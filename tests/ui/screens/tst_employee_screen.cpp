@@ -99,7 +99,7 @@ EmployeeScreen *TstEmployeeScreen::open(std::shared_ptr<PartyDialogScript> scrip
 
 void TstEmployeeScreen::textsSearchAndSort() {
     QFETCH(StorageMode, mode);
-    _ws = std::make_unique<DualModeWorkspace>(mode);
+    _ws = std::make_unique<DualModeWorkspace>(mode, TestServer::OwnFake);
     EmployeeScreen *screen = open();
     waitLoaded(screen);
     QCOMPARE(label(screen, "appBarTitle"), QStringLiteral("员工"));
@@ -157,7 +157,7 @@ void TstEmployeeScreen::textsSearchAndSort() {
 
 void TstEmployeeScreen::addThroughTheEmployeeDialog() {
     QFETCH(StorageMode, mode);
-    _ws = std::make_unique<DualModeWorkspace>(mode);
+    _ws = std::make_unique<DualModeWorkspace>(mode, TestServer::OwnFake);
     EmployeeScreen *screen = _fixture.show(new EmployeeScreen());
     waitLoaded(screen);
     QTest::mouseClick(screen->findChild<QToolButton *>("addButton"), Qt::LeftButton);
@@ -184,7 +184,7 @@ void TstEmployeeScreen::addThroughTheEmployeeDialog() {
 
 void TstEmployeeScreen::editEmptiesTheNote() {
     QFETCH(StorageMode, mode);
-    _ws = std::make_unique<DualModeWorkspace>(mode);
+    _ws = std::make_unique<DualModeWorkspace>(mode, TestServer::OwnFake);
     _ws->insertRecord("employees", {{"id", 1}, {"name", "甲"}, {"note", "出纳"}});
     _ws->insertRecord("employees", {{"id", 2}, {"name", "乙"}, {"note", nullptr}});
     auto script = std::make_shared<PartyDialogScript>();
@@ -208,7 +208,7 @@ void TstEmployeeScreen::editEmptiesTheNote() {
 
 void TstEmployeeScreen::deleteWarnsOfIncomes() {
     QFETCH(StorageMode, mode);
-    _ws = std::make_unique<DualModeWorkspace>(mode);
+    _ws = std::make_unique<DualModeWorkspace>(mode, TestServer::OwnFake);
     const qint64 id = _ws->addParty("employees", QStringLiteral("甲"));
     for (int i = 0; i < 4; ++i)
         _ws->insertRecord("income", {{"id", 100 + i}, {"incomeDate", "2024-05-10"}, {"amount", 10}, {"discount", 0},
@@ -241,7 +241,7 @@ void TstEmployeeScreen::deleteWarnsOfIncomes() {
 
 void TstEmployeeScreen::deleteWithoutRelatedRecords() {
     QFETCH(StorageMode, mode);
-    _ws = std::make_unique<DualModeWorkspace>(mode);
+    _ws = std::make_unique<DualModeWorkspace>(mode, TestServer::OwnFake);
     _ws->addParty("employees", QStringLiteral("乙"));
     EmployeeScreen *screen = open();
     waitLoaded(screen);
@@ -252,7 +252,7 @@ void TstEmployeeScreen::deleteWithoutRelatedRecords() {
 }
 
 void TstEmployeeScreen::failedCountKeepsThePlainConfirmation() {
-    _ws = std::make_unique<DualModeWorkspace>(StorageMode::Server);
+    _ws = std::make_unique<DualModeWorkspace>(StorageMode::Server, TestServer::OwnFake);
     FAKE_SERVER_ONLY(*_ws, "scripts a failed count");
     const qint64 id = _ws->addParty("employees", QStringLiteral("甲"));
     _ws->server().script("GET", QStringLiteral("/api/employees/%1/related-records").arg(id),
@@ -282,7 +282,7 @@ void TstEmployeeScreen::refusals_data() {
 void TstEmployeeScreen::refusals() {
     QFETCH(QByteArray, method);
     QFETCH(QString, message);
-    _ws = std::make_unique<DualModeWorkspace>(StorageMode::Server);
+    _ws = std::make_unique<DualModeWorkspace>(StorageMode::Server, TestServer::OwnFake);
     FAKE_SERVER_ONLY(*_ws, "scripts a refusal");
     const qint64 id = _ws->addParty("employees", QStringLiteral("甲"));
     _ws->addParty("employees", QStringLiteral("乙"));
@@ -307,7 +307,7 @@ void TstEmployeeScreen::refusals() {
 }
 
 void TstEmployeeScreen::tintOfEmployeeNotifications() {
-    _ws = std::make_unique<DualModeWorkspace>(StorageMode::Server);
+    _ws = std::make_unique<DualModeWorkspace>(StorageMode::Server, TestServer::OwnFake);
     FAKE_SERVER_ONLY(*_ws, "writes notifications into the fake's store");
     for (const auto &[id, name] : QList<std::pair<int, const char *>>{{5, "甲"}, {6, "乙"}, {8, "丁"}})
         _ws->insertRecord("employees", {{"id", id}, {"name", name}, {"created_at", "2024-05-01T09:00:00"},
@@ -389,7 +389,7 @@ void TstEmployeeScreen::tenThousandRowsOpenWithoutWidgets() {
 }
 
 void TstEmployeeScreen::closedWhileLoading() {
-    _ws = std::make_unique<DualModeWorkspace>(StorageMode::Server);
+    _ws = std::make_unique<DualModeWorkspace>(StorageMode::Server, TestServer::OwnFake);
     FAKE_SERVER_ONLY(*_ws, "delays the list");
     _ws->addParty("employees", QStringLiteral("甲"));
     _ws->server().fault("GET", QStringLiteral("/api/employees/all"), FakeFault::slow(200));

@@ -132,7 +132,7 @@ class TstMainScreen : public QObject {
 
 private slots:
     void init() {
-        _env = std::make_unique<SignedInServer>(QStringLiteral("alice"));
+        _env = std::make_unique<SignedInServer>(QStringLiteral("alice"), QStringLiteral("secret"), TestServer::OwnFake);
         NotificationSettingsService::resetForTests();
         SystemNotificationService::resetForTests();
         AutoBackupService::resetForTests();

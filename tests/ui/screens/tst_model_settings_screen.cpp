@@ -98,7 +98,7 @@ private slots:
         _env = std::make_unique<SignedInServer>();
         _uid = _env->userId();
         if (_env->againstOtherServer())
-            QSKIP("needs the fake server's settings store");
+            QSKIP("needs the fake server: reads and writes its settings store");
     }
     void cleanup() {
         QTRY_COMPARE(ApiService::instance().requestsInFlight(), 0);

@@ -75,7 +75,7 @@ private slots:
     void fixtureFiguresAndRows_data() { addStorageModes(); }
     void fixtureFiguresAndRows() {
         QFETCH(StorageMode, mode);
-        DualModeWorkspace ws(mode);
+        DualModeWorkspace ws(mode, TestServer::OwnFake);
         ws.addProduct(QStringLiteral("尿素"), 30, QStringLiteral("袋"));
         const qint64 supplier = ws.addParty(QStringLiteral("suppliers"), QStringLiteral("绿丰农资"));
         const qint64 customer = ws.addParty(QStringLiteral("customers"), QStringLiteral("王五"));
@@ -146,7 +146,7 @@ private slots:
     // "取消" changes nothing; the direction toggle reads nothing and is stored for the next
     // opening, the type order is not.
     void typeOrderAndDirection() {
-        DualModeWorkspace ws(StorageMode::Server);
+        DualModeWorkspace ws(StorageMode::Server, TestServer::OwnFake);
         FAKE_SERVER_ONLY(ws, "request log");
         sale(ws, "2024-05-01", 1, 10);
         purchase(ws, "2024-05-01", 1, 5);
@@ -229,7 +229,7 @@ private slots:
     // A failed reload keeps the table and figures; of two loads the one started last wins; a
     // screen closed during a load shows nothing.
     void failuresAndOverlaps() {
-        DualModeWorkspace ws(StorageMode::Server);
+        DualModeWorkspace ws(StorageMode::Server, TestServer::OwnFake);
         FAKE_SERVER_ONLY(ws, "scripted failures and delays");
         sale(ws, "2024-05-10", 1, 10);
         sale(ws, "2024-05-20", 2, 20);
@@ -279,7 +279,7 @@ private slots:
     void beyondTheFirstPage_data() { addStorageModes(); }
     void beyondTheFirstPage() {
         QFETCH(StorageMode, mode);
-        DualModeWorkspace ws(mode);
+        DualModeWorkspace ws(mode, TestServer::OwnFake);
         storePastOnePage(ws, [&] { sale(ws, "2024-05-10", 1, 1, Json(), "磷肥"); });
         sale(ws, "2020-01-01", 3, 77); // the oldest: listed last, on page 2
         ProductDetailScreen *screen = _open(productMap());

@@ -157,7 +157,7 @@ void TstProductFlows::supplierSyncAnswers_data() {
 void TstProductFlows::supplierSyncAnswers() {
     QFETCH(StorageMode, mode);
     QFETCH(QString, answer);
-    _ws = std::make_unique<DualModeWorkspace>(mode);
+    _ws = std::make_unique<DualModeWorkspace>(mode, TestServer::OwnFake);
     const qint64 a = _ws->addParty(QStringLiteral("suppliers"), QStringLiteral("甲"));
     const qint64 b = _ws->addParty(QStringLiteral("suppliers"), QStringLiteral("乙"));
     const qint64 id = putProduct(*_ws, 1, QStringLiteral("尿素"), 5, QStringLiteral("袋"), a);
@@ -205,7 +205,7 @@ void TstProductFlows::supplierSyncAnswers() {
 
 void TstProductFlows::successTexts() {
     QFETCH(StorageMode, mode);
-    _ws = std::make_unique<DualModeWorkspace>(mode);
+    _ws = std::make_unique<DualModeWorkspace>(mode, TestServer::OwnFake);
     const qint64 a = _ws->addParty(QStringLiteral("suppliers"), QStringLiteral("甲"));
     const qint64 id = putProduct(*_ws, 1, QStringLiteral("尿素"), 5, QStringLiteral("袋"), a);
     _ws->addRecord(QStringLiteral("purchases"), QStringLiteral("尿素"), a);
@@ -236,7 +236,7 @@ void TstProductFlows::successTexts() {
 
 void TstProductFlows::versionConflict() {
     QFETCH(StorageMode, mode);
-    _ws = std::make_unique<DualModeWorkspace>(mode);
+    _ws = std::make_unique<DualModeWorkspace>(mode, TestServer::OwnFake);
     FAKE_SERVER_ONLY(*_ws, "scripts a conflict");
     const qint64 id = putProduct(*_ws, 1, QStringLiteral("尿素"), 5, QStringLiteral("袋"));
     auto script = std::make_shared<DialogScript>();
@@ -257,7 +257,7 @@ void TstProductFlows::versionConflict() {
 }
 
 void TstProductFlows::refusedEditShowsItsMessage() {
-    _ws = std::make_unique<DualModeWorkspace>(StorageMode::Server);
+    _ws = std::make_unique<DualModeWorkspace>(StorageMode::Server, TestServer::OwnFake);
     FAKE_SERVER_ONLY(*_ws, "scripts a refusal");
     const qint64 id = putProduct(*_ws, 1, QStringLiteral("尿素"), 5, QStringLiteral("袋"));
     auto script = std::make_shared<DialogScript>();
@@ -295,7 +295,7 @@ void TstProductFlows::localCountFailureShowsItsCause() {
 // The server saves the edit and closes the connection instead of answering: the PUT went out
 // once, and the screen reloads before it says that it cannot tell whether the edit was saved.
 void TstProductFlows::editWhoseAnswerWasLostReloads() {
-    _ws = std::make_unique<DualModeWorkspace>(StorageMode::Server);
+    _ws = std::make_unique<DualModeWorkspace>(StorageMode::Server, TestServer::OwnFake);
     FAKE_SERVER_ONLY(*_ws, "drops an answer");
     const qint64 id = putProduct(*_ws, 1, QStringLiteral("尿素"), 5, QStringLiteral("袋"));
     auto script = std::make_shared<DialogScript>();
@@ -315,7 +315,7 @@ void TstProductFlows::editWhoseAnswerWasLostReloads() {
 
 void TstProductFlows::deleteWithRelatedRecords() {
     QFETCH(StorageMode, mode);
-    _ws = std::make_unique<DualModeWorkspace>(mode);
+    _ws = std::make_unique<DualModeWorkspace>(mode, TestServer::OwnFake);
     putProduct(*_ws, 1, QStringLiteral("尿素"), 5, QStringLiteral("斤"));
     putProduct(*_ws, 2, QStringLiteral("钾肥"), 2.5, QStringLiteral("袋"), std::nullopt, QStringLiteral(""));
     _ws->addRecord(QStringLiteral("purchases"), QStringLiteral("尿素"));
@@ -357,7 +357,7 @@ void TstProductFlows::deleteWithRelatedRecords() {
 }
 
 void TstProductFlows::failedCountStillWarns() {
-    _ws = std::make_unique<DualModeWorkspace>(StorageMode::Server);
+    _ws = std::make_unique<DualModeWorkspace>(StorageMode::Server, TestServer::OwnFake);
     FAKE_SERVER_ONLY(*_ws, "scripts a failed count");
     const qint64 id = putProduct(*_ws, 1, QStringLiteral("尿素"), 5, QStringLiteral("斤"));
     _ws->server().script("GET", QStringLiteral("/api/products/%1/related-records").arg(id),
@@ -378,7 +378,7 @@ void TstProductFlows::failedCountStillWarns() {
 
 void TstProductFlows::clearingSupplierAndDescription() {
     QFETCH(StorageMode, mode);
-    _ws = std::make_unique<DualModeWorkspace>(mode);
+    _ws = std::make_unique<DualModeWorkspace>(mode, TestServer::OwnFake);
     const qint64 a = _ws->addParty(QStringLiteral("suppliers"), QStringLiteral("甲"));
     const qint64 id = putProduct(*_ws, 1, QStringLiteral("尿素"), 5, QStringLiteral("袋"), a, QStringLiteral("高氮"));
     auto script = std::make_shared<DialogScript>();
@@ -402,7 +402,7 @@ void TstProductFlows::clearingSupplierAndDescription() {
 }
 
 void TstProductFlows::oneSaveOnePost() {
-    _ws = std::make_unique<DualModeWorkspace>(StorageMode::Server);
+    _ws = std::make_unique<DualModeWorkspace>(StorageMode::Server, TestServer::OwnFake);
     FAKE_SERVER_ONLY(*_ws, "request log");
     auto script = std::make_shared<DialogScript>();
     script->scriptProductDialog = false;
@@ -466,7 +466,7 @@ void TstProductFlows::duplicateNameLocally() {
 }
 
 void TstProductFlows::closedWhileAWriteWaits() {
-    _ws = std::make_unique<DualModeWorkspace>(StorageMode::Server);
+    _ws = std::make_unique<DualModeWorkspace>(StorageMode::Server, TestServer::OwnFake);
     FAKE_SERVER_ONLY(*_ws, "scripts a delayed answer");
     const qint64 id = putProduct(*_ws, 1, QStringLiteral("尿素"), 5, QStringLiteral("袋"));
     auto script = std::make_shared<DialogScript>();

@@ -101,7 +101,7 @@ void TstProductScreen::waitLoaded(ProductScreen *screen, int loads) { _fixture.w
 
 void TstProductScreen::rowsAndRequests() {
     QFETCH(StorageMode, mode);
-    _ws = std::make_unique<DualModeWorkspace>(mode);
+    _ws = std::make_unique<DualModeWorkspace>(mode, TestServer::OwnFake);
     const qint64 supplier = _ws->addParty(QStringLiteral("suppliers"), QStringLiteral("绿丰农资"));
     putProduct(*_ws, 1, QStringLiteral("尿素"), 5.0, QStringLiteral("斤"), supplier);
     putProduct(*_ws, 2, QStringLiteral("复合肥"), 2.5, QStringLiteral("公斤"), 0, QStringLiteral("高氮"));
@@ -137,7 +137,7 @@ void TstProductScreen::rowsAndRequests() {
 
 void TstProductScreen::everyProductIsListed() {
     QFETCH(StorageMode, mode);
-    _ws = std::make_unique<DualModeWorkspace>(mode);
+    _ws = std::make_unique<DualModeWorkspace>(mode, TestServer::OwnFake);
     seedProducts(*_ws, 1001);
     ProductScreen *screen = open();
     waitLoaded(screen);
@@ -157,7 +157,7 @@ void TstProductScreen::everyProductIsListed() {
 
 void TstProductScreen::supplierFilter() {
     QFETCH(StorageMode, mode);
-    _ws = std::make_unique<DualModeWorkspace>(mode);
+    _ws = std::make_unique<DualModeWorkspace>(mode, TestServer::OwnFake);
     const qint64 a = _ws->addParty(QStringLiteral("suppliers"), QStringLiteral("甲供应商"));
     const qint64 b = _ws->addParty(QStringLiteral("suppliers"), QStringLiteral("乙供应商"));
     putProduct(*_ws, 1, QStringLiteral("尿素"), 1, QStringLiteral("袋"), a);
@@ -210,7 +210,7 @@ void TstProductScreen::supplierFilter() {
 
 void TstProductScreen::searchAndSort() {
     QFETCH(StorageMode, mode);
-    _ws = std::make_unique<DualModeWorkspace>(mode);
+    _ws = std::make_unique<DualModeWorkspace>(mode, TestServer::OwnFake);
     putProduct(*_ws, 1, QStringLiteral("ABC饲料"), 1, QStringLiteral("袋"), std::nullopt, std::nullopt,
                QStringLiteral("2024-01-01T00:00:00"));
     putProduct(*_ws, 2, QStringLiteral("尿素"), 1, QStringLiteral("袋"), std::nullopt, QStringLiteral("含Abc成分"),
@@ -275,7 +275,7 @@ void TstProductScreen::creatorFilterRefusesNonIntegers() {
 
 void TstProductScreen::detailDialogAndTransactions() {
     QFETCH(StorageMode, mode);
-    _ws = std::make_unique<DualModeWorkspace>(mode);
+    _ws = std::make_unique<DualModeWorkspace>(mode, TestServer::OwnFake);
     const qint64 supplier = _ws->addParty(QStringLiteral("suppliers"), QStringLiteral("绿丰农资"));
     putProduct(*_ws, 1, QStringLiteral("尿素"), 5, QStringLiteral("斤"), supplier);
     putProduct(*_ws, 2, QStringLiteral("钾肥"), 1, QStringLiteral("袋"), 999);
@@ -331,7 +331,7 @@ void TstProductScreen::detailDialogAndTransactions() {
 }
 
 void TstProductScreen::failedReloadKeepsTheRows() {
-    _ws = std::make_unique<DualModeWorkspace>(StorageMode::Server);
+    _ws = std::make_unique<DualModeWorkspace>(StorageMode::Server, TestServer::OwnFake);
     FAKE_SERVER_ONLY(*_ws, "scripts a refused list");
     putProduct(*_ws, 1, QStringLiteral("尿素"), 1, QStringLiteral("袋"));
     ProductScreen *screen = open();
@@ -344,7 +344,7 @@ void TstProductScreen::failedReloadKeepsTheRows() {
 }
 
 void TstProductScreen::closedScreenIgnoresLateAnswers() {
-    _ws = std::make_unique<DualModeWorkspace>(StorageMode::Server);
+    _ws = std::make_unique<DualModeWorkspace>(StorageMode::Server, TestServer::OwnFake);
     FAKE_SERVER_ONLY(*_ws, "scripts a delayed answer");
     // A refusal, which is not tried again, that comes after the screen has gone.
     FakeReply slow = FakeReply::json(403, FakeJson::parse(R"({"success":false,"message":"无权限"})"));

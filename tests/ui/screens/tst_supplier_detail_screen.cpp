@@ -88,7 +88,7 @@ private slots:
     void mainFixtureInEveryLayout_data() { addStorageModes(); }
     void mainFixtureInEveryLayout() {
         QFETCH(StorageMode, mode);
-        DualModeWorkspace ws(mode);
+        DualModeWorkspace ws(mode, TestServer::OwnFake);
         mainFixture(ws);
         purchase(ws, "2024-05-01", 1, 999, 4);       // another supplier's
         purchase(ws, "2024-05-01", 1, 999, nullptr); // no supplier
@@ -188,7 +188,7 @@ private slots:
     void dateRangeAndBadDates_data() { addStorageModes(); }
     void dateRangeAndBadDates() {
         QFETCH(StorageMode, mode);
-        DualModeWorkspace ws(mode);
+        DualModeWorkspace ws(mode, TestServer::OwnFake);
         purchase(ws, "2024-02-29", 1, 1);
         purchase(ws, "2024-02-29T12:00:00", 1, 2);
         purchase(ws, "2024-03-01", 1, 3);
@@ -235,7 +235,7 @@ private slots:
     // A real read failure (500 on the try and the retry) shows the red bar; rows, figures and
     // what an export names stay those of the last load, while the date bar shows the new choice.
     void failedReloadKeepsTheStatement() {
-        DualModeWorkspace ws(StorageMode::Server);
+        DualModeWorkspace ws(StorageMode::Server, TestServer::OwnFake);
         FAKE_SERVER_ONLY(ws, "scripted failure");
         mainFixture(ws);
         SupplierDetailScreen *screen = _open();
@@ -268,7 +268,7 @@ private slots:
 
     // The first load is slow, the second quick: what shows is the second's.
     void newestLoadWins() {
-        DualModeWorkspace ws(StorageMode::Server);
+        DualModeWorkspace ws(StorageMode::Server, TestServer::OwnFake);
         FAKE_SERVER_ONLY(ws, "delays");
         purchase(ws, "2024-05-10", 1, 10);
         purchase(ws, "2024-05-20", 1, 20);
@@ -292,7 +292,7 @@ private slots:
     }
 
     void closedDuringLoadShowsNothing() {
-        DualModeWorkspace ws(StorageMode::Server);
+        DualModeWorkspace ws(StorageMode::Server, TestServer::OwnFake);
         FAKE_SERVER_ONLY(ws, "delays");
         purchase(ws, "2024-05-10", 1, 10);
         ws.server().fault("GET", QStringLiteral("/api/purchases"), FakeFault::slow(300));
@@ -311,7 +311,7 @@ private slots:
     void purchasesBeyondTheFirstPage_data() { addStorageModes(); }
     void purchasesBeyondTheFirstPage() {
         QFETCH(StorageMode, mode);
-        DualModeWorkspace ws(mode);
+        DualModeWorkspace ws(mode, TestServer::OwnFake);
         storePastOnePage(ws, [&] { purchase(ws, "2024-05-10", 1, 1); });
         SupplierDetailScreen *screen = _open();
         QCOMPARE(screen->records().size(), 10001);

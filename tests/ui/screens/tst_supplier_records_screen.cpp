@@ -55,7 +55,7 @@ private slots:
     void purchaseAndReturn_data() { addStorageModes(); }
     void purchaseAndReturn() {
         QFETCH(StorageMode, mode);
-        DualModeWorkspace ws(mode);
+        DualModeWorkspace ws(mode, TestServer::OwnFake);
         ws.addProduct(QStringLiteral("P"), 10, QStringLiteral("袋"));
         purchase(ws, "2024-05-10", 5, 50);
         purchase(ws, "2024-05-10", -5, -50);
@@ -97,7 +97,7 @@ private slots:
     void filtersAndBadData_data() { addStorageModes(); }
     void filtersAndBadData() {
         QFETCH(StorageMode, mode);
-        DualModeWorkspace ws(mode);
+        DualModeWorkspace ws(mode, TestServer::OwnFake);
         ws.addProduct(QStringLiteral("P"), 10, QStringLiteral("袋"));
         ws.addProduct(QStringLiteral("Q"), 10, QStringLiteral("件"));
         purchase(ws, "abc", 1, 10);
@@ -201,7 +201,7 @@ private slots:
     // Every change reads purchases and products again; the summary card reads nothing; of two
     // overlapping loads the one started last wins, with its export labels.
     void everyChangeReloads() {
-        DualModeWorkspace ws(StorageMode::Server);
+        DualModeWorkspace ws(StorageMode::Server, TestServer::OwnFake);
         FAKE_SERVER_ONLY(ws, "request log and delays");
         ws.addProduct(QStringLiteral("P"), 10, QStringLiteral("袋"));
         purchase(ws, "2024-05-10", 1, 10);
@@ -251,7 +251,7 @@ private slots:
 
     // A failed reload keeps the table and figures; a screen closed during a load shows nothing.
     void failures() {
-        DualModeWorkspace ws(StorageMode::Server);
+        DualModeWorkspace ws(StorageMode::Server, TestServer::OwnFake);
         FAKE_SERVER_ONLY(ws, "scripted failures");
         purchase(ws, "2024-05-10", 1, 10);
         SupplierRecordsScreen *screen = _open();
@@ -280,7 +280,7 @@ private slots:
     void beyondTheFirstPage_data() { addStorageModes(); }
     void beyondTheFirstPage() {
         QFETCH(StorageMode, mode);
-        DualModeWorkspace ws(mode);
+        DualModeWorkspace ws(mode, TestServer::OwnFake);
         storePastOnePage(ws, [&] { purchase(ws, "2024-05-10", 1, 1); });
         SupplierRecordsScreen *screen = _open();
         QCOMPARE(screen->records().size(), 10001);

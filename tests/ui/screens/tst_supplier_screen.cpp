@@ -117,7 +117,7 @@ EntityFilterPanel *TstSupplierScreen::openFilterSheet(SupplierScreen *screen) {
 
 void TstSupplierScreen::textsAndSearch() {
     QFETCH(StorageMode, mode);
-    _ws = std::make_unique<DualModeWorkspace>(mode);
+    _ws = std::make_unique<DualModeWorkspace>(mode, TestServer::OwnFake);
     SupplierScreen *screen = open();
     waitLoaded(screen);
     QCOMPARE(label(screen, "appBarTitle"), QStringLiteral("供应商"));
@@ -160,7 +160,7 @@ void TstSupplierScreen::textsAndSearch() {
 
 void TstSupplierScreen::sortMenuAndLetters() {
     QFETCH(StorageMode, mode);
-    _ws = std::make_unique<DualModeWorkspace>(mode);
+    _ws = std::make_unique<DualModeWorkspace>(mode, TestServer::OwnFake);
     _ws->insertRecord("suppliers", {{"id", 9}, {"name", "张三"}, {"created_at", "2024-03-01T10:00:00"}});
     _ws->insertRecord("suppliers", {{"id", 10}, {"name", "3号店"}, {"created_at", "2024-02-01T10:00:00"}});
     _ws->insertRecord("suppliers", {{"id", 100}, {"name", "阿宝"}, {"created_at", "2024-01-01T10:00:00"}});
@@ -199,7 +199,7 @@ void TstSupplierScreen::sortMenuAndLetters() {
 
 void TstSupplierScreen::filterSheet() {
     QFETCH(StorageMode, mode);
-    _ws = std::make_unique<DualModeWorkspace>(mode);
+    _ws = std::make_unique<DualModeWorkspace>(mode, TestServer::OwnFake);
     _ws->insertRecord("suppliers", {{"id", 1}, {"name", "阿宝"}, {"note", "化肥"}});
     _ws->insertRecord("suppliers", {{"id", 2}, {"name", "张三"}, {"note", "化肥"}});
     SupplierScreen *screen = open();
@@ -241,7 +241,7 @@ void TstSupplierScreen::filterSheet() {
 
 void TstSupplierScreen::addThroughTheSupplierDialog() {
     QFETCH(StorageMode, mode);
-    _ws = std::make_unique<DualModeWorkspace>(mode);
+    _ws = std::make_unique<DualModeWorkspace>(mode, TestServer::OwnFake);
     SupplierScreen *screen = openWithRealDialogs();
     waitLoaded(screen);
     QTest::mouseClick(screen->findChild<QToolButton *>("addButton"), Qt::LeftButton);
@@ -272,7 +272,7 @@ void TstSupplierScreen::addThroughTheSupplierDialog() {
 
 void TstSupplierScreen::editEmptiesTheNote() {
     QFETCH(StorageMode, mode);
-    _ws = std::make_unique<DualModeWorkspace>(mode);
+    _ws = std::make_unique<DualModeWorkspace>(mode, TestServer::OwnFake);
     _ws->insertRecord("suppliers", {{"id", 1}, {"name", "甲"}, {"note", "老朋友"}});
     _ws->insertRecord("suppliers", {{"id", 2}, {"name", "乙"}, {"note", nullptr}});
     auto script = std::make_shared<PartyDialogScript>();
@@ -297,7 +297,7 @@ void TstSupplierScreen::editEmptiesTheNote() {
 
 void TstSupplierScreen::deleteWarnsOfPurchasesAndProducts() {
     QFETCH(StorageMode, mode);
-    _ws = std::make_unique<DualModeWorkspace>(mode);
+    _ws = std::make_unique<DualModeWorkspace>(mode, TestServer::OwnFake);
     const qint64 id = _ws->addParty("suppliers", QStringLiteral("甲"));
     for (int i = 0; i < 3; ++i)
         _ws->addRecord("purchases", QStringLiteral("尿素"), id);
@@ -331,7 +331,7 @@ void TstSupplierScreen::deleteWarnsOfPurchasesAndProducts() {
 
 void TstSupplierScreen::deleteWithoutRelatedRecords() {
     QFETCH(StorageMode, mode);
-    _ws = std::make_unique<DualModeWorkspace>(mode);
+    _ws = std::make_unique<DualModeWorkspace>(mode, TestServer::OwnFake);
     _ws->addParty("suppliers", QStringLiteral("乙"));
     SupplierScreen *screen = open();
     waitLoaded(screen);
@@ -352,7 +352,7 @@ void TstSupplierScreen::refusals_data() {
 void TstSupplierScreen::refusals() {
     QFETCH(QByteArray, method);
     QFETCH(QString, message);
-    _ws = std::make_unique<DualModeWorkspace>(StorageMode::Server);
+    _ws = std::make_unique<DualModeWorkspace>(StorageMode::Server, TestServer::OwnFake);
     FAKE_SERVER_ONLY(*_ws, "scripts a refusal");
     const qint64 id = _ws->addParty("suppliers", QStringLiteral("甲"));
     const bool duplicate = message == QStringLiteral("供应商名称已存在");
@@ -378,7 +378,7 @@ void TstSupplierScreen::refusals() {
 }
 
 void TstSupplierScreen::failedFirstLoad() {
-    _ws = std::make_unique<DualModeWorkspace>(StorageMode::Server);
+    _ws = std::make_unique<DualModeWorkspace>(StorageMode::Server, TestServer::OwnFake);
     FAKE_SERVER_ONLY(*_ws, "scripts a refused list");
     _ws->addParty("suppliers", QStringLiteral("甲"));
     _ws->server().script("GET", "/api/suppliers/all", FakeReply::error(500, QStringLiteral("服务器错误")), -1);
@@ -391,7 +391,7 @@ void TstSupplierScreen::failedFirstLoad() {
 }
 
 void TstSupplierScreen::tintOfSupplierNotifications() {
-    _ws = std::make_unique<DualModeWorkspace>(StorageMode::Server);
+    _ws = std::make_unique<DualModeWorkspace>(StorageMode::Server, TestServer::OwnFake);
     FAKE_SERVER_ONLY(*_ws, "writes notifications into the fake's store");
     for (const auto &[id, name] : QList<std::pair<int, const char *>>{{5, "甲"}, {6, "乙"}, {7, "丙"}, {8, "丁"}})
         _ws->insertRecord("suppliers", {{"id", id}, {"name", name}, {"created_at", "2024-05-01T09:00:00"},

@@ -69,7 +69,7 @@ private slots:
     void entryTable_data() { addStorageModes(); }
     void entryTable() {
         QFETCH(StorageMode, mode);
-        DualModeWorkspace ws(mode);
+        DualModeWorkspace ws(mode, TestServer::OwnFake);
         const qint64 li = ws.insertRecord(QStringLiteral("employees"), {{"name", "李四"}});
         ws.addProduct(QStringLiteral("尿素"), 10, QStringLiteral("袋"));
         purchase(ws, "2024-05-10", -5, -100);
@@ -263,7 +263,7 @@ private slots:
     // No dealings: "暂无往来记录" and zeros. A failed read: the message after
     // "加载交易记录失败: " and "暂无往来记录". A screen closed during its load shows nothing.
     void emptyAndFailures() {
-        DualModeWorkspace ws(StorageMode::Server);
+        DualModeWorkspace ws(StorageMode::Server, TestServer::OwnFake);
         FAKE_SERVER_ONLY(ws, "scripted failures");
         purchase(ws, "2024-05-10", 1, 1, 9);
         {

@@ -64,8 +64,12 @@ class TstWorkspaceDataManagementScreen : public QObject {
     qint64 _workspaceId = 0;
 
     // The signed-in user's server workspace, where the user has `role` ("owner" makes it theirs).
+    // It is made in the fake's store: against another server nothing is made, and the case
+    // skips at its FAKE_SERVER_ONLY.
     void serverWorkspace(const QString &role) {
         _server = std::make_unique<SignedInServer>();
+        if (_server->againstOtherServer())
+            return;
         FakeState &state = _server->state();
         const qint64 owner = role == "owner" ? _server->userId() : _server->server().addUser("boss", "pw");
         _workspaceId = state.addWorkspace(owner, QStringLiteral("总店"), QStringLiteral("server"))["id"].get<qint64>();

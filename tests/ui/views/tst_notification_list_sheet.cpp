@@ -72,7 +72,7 @@ class TstNotificationListSheet : public QObject {
 
 private slots:
     void init() {
-        _env = std::make_unique<SignedInServer>();
+        _env = std::make_unique<SignedInServer>(QStringLiteral("alice"), QStringLiteral("secret"), TestServer::OwnFake);
         _workspace = _env->state().addWorkspace(_env->userId(), QStringLiteral("合伙账本"), QStringLiteral("server"))["id"].get<qint64>();
         _window = std::make_unique<QWidget>();
         _window->resize(480, 800);

@@ -92,7 +92,7 @@ class TstOnlineUsersIndicator : public QObject {
 
 private slots:
     void init() {
-        _env = std::make_unique<SignedInServer>(QStringLiteral("alice"));
+        _env = std::make_unique<SignedInServer>(QStringLiteral("alice"), QStringLiteral("secret"), TestServer::OwnFake);
         _workspace = _env->state().addWorkspace(_env->userId(), QStringLiteral("合伙账本"), QStringLiteral("server"))["id"].get<qint64>();
         ApiService::instance().setWorkspaceId(_workspace, QStringLiteral("合伙账本"), QStringLiteral("server"));
         NotificationSettingsService::resetForTests();
