@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -37,8 +38,14 @@ public:
     void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override {
         p->save();
         p->setRenderHint(QPainter::Antialiasing);
-        if (option.state & QStyle::State_MouseOver)
+        if (option.state & QStyle::State_Selected) {
+            // The keyboard's row: what Enter or Space picks.
+            QColor mark = _primary;
+            mark.setAlpha(36);
+            p->fillRect(option.rect, mark);
+        } else if (option.state & QStyle::State_MouseOver) {
             p->fillRect(option.rect, QColor(0, 0, 0, 10));
+        }
         const bool selected = index.data(SearchableDropdownModel::IsSelectedRole).toBool();
         QRect text = option.rect.adjusted(kRowPaddingX, 0, -kRowPaddingX, 0);
         if (selected) {
@@ -65,7 +72,8 @@ SearchableDropdownDialog::SearchableDropdownDialog(SearchableDropdownItems items
     : QDialog(window, Qt::Dialog | Qt::FramelessWindowHint), _window(window) {
     setObjectName(QStringLiteral("searchableDropdownDialog"));
     setWindowTitle(title);
-    setFocusPolicy(Qt::StrongFocus);
+    // It holds the focus as it opens, but is no Tab stop: Tab goes round the list and the search.
+    setFocusPolicy(Qt::ClickFocus);
     const AppTheme theme = AppStyleService::instance().getCurrentTheme();
     const QColor primary = theme.colorScheme.primary;
     const QColor onSurface = theme.colorScheme.onSurface;
@@ -114,8 +122,9 @@ SearchableDropdownDialog::SearchableDropdownDialog(SearchableDropdownItems items
     clearButton->setVisible(false);
     row->addWidget(clearButton);
     connect(clearButton, &QToolButton::clicked, _search, &QLineEdit::clear);
+    // Blanks alone search for nothing, so there is nothing to clear.
     connect(_search, &QLineEdit::textChanged, clearButton, [clearButton](const QString &text) {
-        clearButton->setVisible(!text.isEmpty());
+        clearButton->setVisible(!text.trimmed().isEmpty());
     });
     auto *searchRow = new QHBoxLayout();
     searchRow->setContentsMargins(12, 0, 12, 6);
@@ -130,7 +139,9 @@ SearchableDropdownDialog::SearchableDropdownDialog(SearchableDropdownItems items
     _list->setUniformItemSizes(true);
     _list->setMouseTracking(true);
     _list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    _list->setSelectionMode(QAbstractItemView::NoSelection);
+    // One row at a time is the keyboard's: arrows move it, Enter or Space picks it.
+    _list->setSelectionMode(QAbstractItemView::SingleSelection);
+    _list->installEventFilter(this);
     ComponentStyles::setRole(_list, "plainList");
     _list->viewport()->setAutoFillBackground(false);
     connect(_list, &QListView::clicked, this, &SearchableDropdownDialog::_onRowClicked);
@@ -143,6 +154,8 @@ SearchableDropdownDialog::SearchableDropdownDialog(SearchableDropdownItems items
     ComponentStyles::setRole(_noMatch, "noMatch");
     layout->addWidget(_noMatch);
 
+    // The rows come first: Tab, then Space picks as a list does; the next Tab reaches the search.
+    QWidget::setTabOrder(_list, _search);
     connect(_search, &QLineEdit::textChanged, this, &SearchableDropdownDialog::_onSearchChanged);
     _onSearchChanged(QString());
 }
@@ -178,8 +191,54 @@ void SearchableDropdownDialog::_onSearchChanged(const QString &text) {
     const bool empty = _model->rowCount() == 0;
     _list->setVisible(!empty);
     _noMatch->setVisible(empty);
+    // While a search narrows the list, Enter takes its first match.
+    if (!empty && !text.trimmed().isEmpty())
+        _setCurrentRow(0);
     if (isVisible())
         _fitToContents();
+}
+
+int SearchableDropdownDialog::_startRow() const {
+    for (int row = 0; row < _model->rowCount(); ++row)
+        if (_model->index(row, 0).data(SearchableDropdownModel::IsSelectedRole).toBool())
+            return row;
+    return 0;
+}
+
+void SearchableDropdownDialog::_setCurrentRow(int row) {
+    const QModelIndex index = _model->index(row, 0);
+    if (index.isValid())
+        _list->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+}
+
+bool SearchableDropdownDialog::_moveCurrent(QKeyEvent *event) {
+    switch (event->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+        break;
+    default:
+        return false;
+    }
+    if (_model->rowCount() == 0)
+        return true;
+    // The first move lands on the chosen entry (or the first one); later ones go from there.
+    if (!_list->currentIndex().isValid()) {
+        _setCurrentRow(_startRow());
+        return true;
+    }
+    QKeyEvent copy(event->type(), event->key(), event->modifiers(), event->text());
+    QCoreApplication::sendEvent(_list, &copy);
+    return true;
+}
+
+bool SearchableDropdownDialog::_pickCurrent() {
+    const QModelIndex index = _list->isHidden() ? QModelIndex() : _list->currentIndex();
+    if (!index.isValid())
+        return false;
+    _onRowClicked(index);
+    return true;
 }
 
 void SearchableDropdownDialog::_onRowClicked(const QModelIndex &index) {
@@ -213,6 +272,17 @@ bool SearchableDropdownDialog::eventFilter(QObject *watched, QEvent *event) {
         return false;
     }
     const auto type = event->type();
+    if (type == QEvent::KeyPress && (watched == _search || watched == _list)) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        // In the search input a space is text; in the list it picks, as Enter does.
+        if ((enter || (watched == _list && key->key() == Qt::Key_Space)) && _pickCurrent())
+            return true;
+        if (watched == _search && _moveCurrent(key))
+            return true;
+    }
+    if (watched == _list && type == QEvent::FocusIn && !_list->currentIndex().isValid())
+        _setCurrentRow(_startRow());
     if (isVisible() && (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick)) {
         // A press anywhere outside the dialog dismisses it and goes no further.
         auto *widget = qobject_cast<QWidget *>(watched);
@@ -226,6 +296,19 @@ bool SearchableDropdownDialog::eventFilter(QObject *watched, QEvent *event) {
         }
     }
     return QDialog::eventFilter(watched, event);
+}
+
+void SearchableDropdownDialog::keyPressEvent(QKeyEvent *event) {
+    // The dialog itself holds the focus when it opens: the arrows lead into the list.
+    if (_moveCurrent(event)) {
+        if (!_list->isHidden())
+            _list->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && _pickCurrent())
+        return;
+    QDialog::keyPressEvent(event);
 }
 
 void SearchableDropdownDialog::paintEvent(QPaintEvent *) {

@@ -163,7 +163,14 @@ QCoro::Task<> SearchableDropdownFormField::openSearchDialog() {
     const std::optional<SearchableDropdownItem> chosen = dialog ? dialog->chosenItem() : std::nullopt;
     if (dialog)
         dialog->deleteLater();
-    if (!self || !chosen)
+    if (!self)
+        co_return;
+    // Back to the field, so Tab goes on to the next control of the form.
+    if (isVisible() && isEnabled()) {
+        activateWindow();
+        setFocus(Qt::OtherFocusReason);
+    }
+    if (!chosen)
         co_return;
     _value = chosen->value;
     _refresh();

@@ -1,4 +1,5 @@
 #include "dropdown_labels.h"
+#include "type_text.h"
 #include "services/app_style_service.h"
 #include "test_support.h"
 #include "widgets/searchable_dropdown_dialog.h"
@@ -53,6 +54,10 @@ private slots:
     void dialogSizeLimits();
     void searchDoesNotTakeFocus();
     void modelIsConsistent();
+    void keyboardPicks_data();
+    void keyboardPicks();
+    void escapeClosesFromEveryPart();
+    void clearButtonOnlyWithText();
     void toolTipsShowNamesAsWritten();
 
 private:
@@ -317,6 +322,114 @@ void TstSearchableDropdown::modelIsConsistent() {
     model.setSearchText(QString());
     QCOMPARE(model.rowCount(), 4);
     QVERIFY(model.index(3, 0).data(SearchableDropdownModel::IsSelectedRole).toBool());
+}
+
+// The dialog's keyboard, from the key that opens it to the row taken: the keys go to whatever
+// holds the focus, as a user's do. "<" stands for Tab, "v" for Down, "^" for Up, "_" for Space,
+// "!" for Enter; any other character is typed.
+void TstSearchableDropdown::keyboardPicks_data() {
+    QTest::addColumn<QVariant>("initial");
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QVariant>("picked"); // none: the dialog stays open, nothing chosen
+    QTest::newRow("down, enter: the first row") << QVariant() << "v!" << QVariant(1);
+    QTest::newRow("down twice, up, down") << QVariant() << "vv^v!" << QVariant(2);
+    QTest::newRow("down starts at the chosen row") << QVariant(2) << "v!" << QVariant(2);
+    QTest::newRow("down past the chosen row") << QVariant(2) << "vv!" << QVariant(3);
+    QTest::newRow("enter with no row marked") << QVariant() << "!" << QVariant();
+    QTest::newRow("tab to the list, space") << QVariant() << "<_" << QVariant(1);
+    QTest::newRow("tab to the list marks the chosen row") << QVariant(3) << "<_" << QVariant(3);
+    QTest::newRow("a space in the search is text") << QVariant() << "<<_" << QVariant();
+    QTest::newRow("typed search, enter: the first match") << QVariant() << "<<五!" << QVariant(3);
+    QTest::newRow("arrows in the search go on from the marked row") << QVariant() << "<<vv!" << QVariant(3);
+    QTest::newRow("search, then back into the list") << QVariant(1) << "<<李<_" << QVariant(2);
+    QTest::newRow("no match: enter takes nothing") << QVariant() << "<<赵!" << QVariant();
+}
+
+void TstSearchableDropdown::keyboardPicks() {
+    QFETCH(QVariant, initial);
+    QFETCH(QString, keys);
+    QFETCH(QVariant, picked);
+    auto *field = makeField(customerItems(), initial);
+    field->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(field, Qt::Key_Space);
+    SearchableDropdownDialog *dialog = nullptr;
+    QVERIFY(QTest::qWaitFor([&] { return (dialog = _window->findChild<SearchableDropdownDialog *>()) && dialog->isVisible(); }));
+    QTRY_VERIFY(dialog->isActiveWindow());
+    QSignalSpy finished(dialog, &QDialog::finished);
+    for (const QChar key : keys) {
+        if (finished.count())
+            break;
+        QWidget *target = dialog->focusWidget() ? dialog->focusWidget() : dialog;
+        switch (key.unicode()) {
+        case '<': QTest::keyClick(target, Qt::Key_Tab); break;
+        case 'v': QTest::keyClick(target, Qt::Key_Down); break;
+        case '^': QTest::keyClick(target, Qt::Key_Up); break;
+        case '_': QTest::keyClick(target, Qt::Key_Space, Qt::NoModifier); break;
+        case '!': QTest::keyClick(target, Qt::Key_Return); break;
+        default: typeText(target, QString(key));
+        }
+    }
+    if (!picked.isValid()) {
+        QCOMPARE(finished.count(), 0);
+        QVERIFY(dialog->isVisible());
+        QVERIFY(_changes.isEmpty());
+        dialog->reject();
+        return;
+    }
+    QCOMPARE(finished.count(), 1);
+    QTRY_COMPARE(_changes.size(), 1);
+    QCOMPARE(_changes.first().toInt(), picked.toInt());
+    QCOMPARE(field->value().toInt(), picked.toInt());
+    // The field has the focus again, so Tab goes on to the next control of the form.
+    QTRY_VERIFY(field->hasFocus());
+}
+
+void TstSearchableDropdown::escapeClosesFromEveryPart() {
+    auto *field = makeField(customerItems(), 1);
+    for (const char *part : {"dialog", "searchInput", "resultList"}) {
+        field->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(field, Qt::Key_Down);
+        SearchableDropdownDialog *dialog = nullptr;
+        QVERIFY(QTest::qWaitFor([&] {
+            dialog = nullptr;
+            for (auto *d : _window->findChildren<SearchableDropdownDialog *>())
+                if (d->isVisible())
+                    dialog = d;
+            return dialog != nullptr;
+        }));
+        QWidget *target = dialog;
+        if (qstrcmp(part, "dialog") != 0) {
+            target = dialog->findChild<QWidget *>(QString::fromLatin1(part));
+            target->setFocus(Qt::TabFocusReason);
+        }
+        QSignalSpy finished(dialog, &QDialog::finished);
+        QTest::keyClick(target, Qt::Key_Escape);
+        QVERIFY2(finished.count() == 1, part);
+        QCOMPARE(dialog->result(), int(QDialog::Rejected));
+        QTRY_VERIFY2(field->hasFocus(), part);
+    }
+    QVERIFY(_changes.isEmpty());
+    QCOMPARE(field->value().toInt(), 1);
+}
+
+// The clear cross shows only while the search holds more than blanks: a blank typed after Tab
+// searches for nothing and has nothing to clear.
+void TstSearchableDropdown::clearButtonOnlyWithText() {
+    auto *dialog = open(makeField(textItems()));
+    auto *clear = dialog->findChild<QToolButton *>(QStringLiteral("clearSearchButton"));
+    auto *search = dialog->findChild<QLineEdit *>(QStringLiteral("searchInput"));
+    QVERIFY(!clear->isVisible());
+    search->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(search, Qt::Key_Space);
+    QCOMPARE(search->text(), QStringLiteral(" "));
+    QVERIFY(!clear->isVisible());
+    QCOMPARE(shownLabels(dialog).size(), 4);
+    QTest::keyClick(search, Qt::Key_A);
+    QVERIFY(clear->isVisible());
+    QCOMPARE(shownLabels(dialog), (QStringList{QStringLiteral("xabcx"), QStringLiteral("a bc")}));
+    QTest::keyClick(search, Qt::Key_Backspace);
+    QVERIFY(!clear->isVisible());
+    dialog->reject();
 }
 
 QTEST_MAIN(TstSearchableDropdown)
