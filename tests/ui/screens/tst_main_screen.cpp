@@ -327,6 +327,28 @@ private slots:
                     QVERIFY2(_navigator->routes().contains(tile.route), qPrintable(tile.route));
     }
 
+    // A tile that has the keyboard focus opens with Space, Return or the keypad's Enter.
+    void tilesOpenFromTheKeyboard_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("space") << int(Qt::Key_Space) << int(Qt::NoModifier);
+        QTest::newRow("return") << int(Qt::Key_Return) << int(Qt::NoModifier);
+        QTest::newRow("keypad enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+    }
+    void tilesOpenFromTheKeyboard() {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        makeWorkspace(QStringLiteral("server"), 0);
+        MainScreen *screen = open();
+        QTRY_COMPARE(screen->memberCount(), 1);
+        QWidget *sales = tile(screen, "/sales");
+        sales->setFocus(Qt::TabFocusReason);
+        QVERIFY(sales->hasFocus());
+        QTest::keyClick(sales, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(_navigator->depth(), 2);
+        QCOMPARE(_navigator->top()->property("routeName").toString(), QStringLiteral("/sales"));
+    }
+
     // No current workspace: the cached name or "选择Workspace", no bell, nothing fetched.
     // A workspace's name is its members' text: shown and hinted as written, never as markup.
     void workspaceNameIsPlainText() {

@@ -26,6 +26,7 @@
 
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
@@ -42,6 +43,23 @@ constexpr int actionSlotWidth = 40;
 QString badgeStyle() {
     return QStringLiteral("background:#F44336; color:white; font-weight:bold; border-radius:9px; padding:0 6px;");
 }
+
+// A feature tile: a row that opens its screen on a click, Space or Enter (a tool button takes
+// Space only).
+class TileButton : public QToolButton {
+public:
+    using QToolButton::QToolButton;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override {
+        const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+        if (enter && !(event->modifiers() & ~Qt::KeypadModifier) && !event->isAutoRepeat()) {
+            click();
+            return;
+        }
+        QToolButton::keyPressEvent(event);
+    }
+};
 
 // Whether a failed workspace load means the workspace is gone for this user, not merely out
 // of reach for now.
@@ -205,7 +223,7 @@ QWidget *MainScreen::_buildPage(int pageIndex) {
 }
 
 QWidget *MainScreen::_buildTile(const MainTile &tile) {
-    auto *button = new QToolButton();
+    auto *button = new TileButton();
     button->setObjectName(QStringLiteral("tile:") + tile.route);
     button->setAutoRaise(true);
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
