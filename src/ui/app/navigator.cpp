@@ -1,8 +1,13 @@
 #include "app/navigator.h"
 
 #include "app/page_guard.h"
+#include "widgets/page_app_bar.h"
 
+#include <QApplication>
+#include <QDialog>
+#include <QShortcut>
 #include <QStackedWidget>
+#include <QToolButton>
 
 #include <QCoroSignal>
 
@@ -29,6 +34,13 @@ signals:
 Navigator::Navigator(QStackedWidget *stack, RouteTable routes)
     : QObject(stack), _stack(stack), _routes(std::move(routes)) {
     setObjectName(QStringLiteral("navigator"));
+    // Escape and Alt+Left go back as the page's back arrow does. A dialog over the window keeps
+    // its keys (an open OverlayDialog already claims them); the check below covers the rest.
+    for (const QKeySequence &keys : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::ALT | Qt::Key_Left)}) {
+        auto *shortcut = new QShortcut(keys, stack);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, &Navigator::_goBackByKey);
+    }
 }
 
 Navigator::~Navigator() {
@@ -119,6 +131,32 @@ bool Navigator::pop(std::optional<QVariant> result) {
     _remove(top(), std::move(result));
     emit pagesChanged();
     return true;
+}
+
+QToolButton *Navigator::_backButtonOfTop() const {
+    QWidget *page = top();
+    if (!page)
+        return nullptr;
+    const QList<PageAppBar *> bars = page->findChildren<PageAppBar *>();
+    for (PageAppBar *bar : bars) {
+        QToolButton *back = bar->backButton();
+        if (back->isVisibleTo(page) && back->isEnabled())
+            return back;
+    }
+    return nullptr;
+}
+
+void Navigator::_goBackByKey() {
+    QWidget *window = _stack->window();
+    const QWidgetList tops = QApplication::topLevelWidgets();
+    for (QWidget *w : tops) {
+        auto *dialog = qobject_cast<QDialog *>(w);
+        if (dialog && dialog->isVisible() && dialog->parentWidget() && dialog->parentWidget()->window() == window)
+            return;
+    }
+    // Only a page with a back arrow has a way back; the arrow's own click does the rest.
+    if (QToolButton *back = _backButtonOfTop())
+        back->click();
 }
 
 void Navigator::_show(QWidget *page) {

@@ -15,6 +15,7 @@
 
 class PendingPageResult;
 class QStackedWidget;
+class QToolButton;
 class QWidget;
 
 // Navigation between the application's pages: a stack of pages over a QStackedWidget, of which
@@ -22,6 +23,9 @@ class QWidget;
 // every push) or directly; a page taken off the stack is closed and deleted.
 //
 // The navigator is a child of its stack; a page finds it with `Navigator::of(this)`.
+//
+// Keyboard: Escape (when no dialog is open over the window) and Alt+Left press the back arrow
+// of the top page's app bar; a page without one stays.
 class Navigator : public QObject {
     Q_OBJECT
 public:
@@ -70,6 +74,8 @@ private:
     void _remove(QWidget *page, std::optional<QVariant> result);
     void _showTop();
     static QCoro::Task<std::optional<QVariant>> _waitFor(std::shared_ptr<PendingPageResult> waiter);
+    QToolButton *_backButtonOfTop() const;
+    void _goBackByKey();
 
     QStackedWidget *_stack;
     RouteTable _routes;

@@ -9,8 +9,15 @@
 #include "services/preferences.h"
 #include "test_support.h"
 
+#include "widgets/overlay_dialog.h"
+#include "widgets/page_app_bar.h"
+
+#include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QStackedWidget>
+#include <QVBoxLayout>
+#include <QSignalSpy>
 #include <QtTest>
 
 #include <memory>
@@ -32,6 +39,22 @@ RouteTable labelRoutes() {
             label->setObjectName(name);
             return label;
         });
+    return t;
+}
+
+// The plain pages, and "/bar": a page with a back arrow and a search input.
+RouteTable barRoutes() {
+    RouteTable t = labelRoutes();
+    t.add(QStringLiteral("/bar"), [](const QVariant &) -> QWidget * {
+        auto *page = new QWidget();
+        page->setObjectName(QStringLiteral("/bar"));
+        auto *column = new QVBoxLayout(page);
+        column->addWidget(new PageAppBar(QStringLiteral("标题"), page));
+        auto *search = new QLineEdit(page);
+        search->setObjectName(QStringLiteral("search"));
+        column->addWidget(search);
+        return page;
+    });
     return t;
 }
 
@@ -168,6 +191,65 @@ private slots:
         QTRY_VERIFY(result.has_value());
         QVERIFY(!result->has_value());
         QCOMPARE(_navigator->depth(), 1);
+    }
+
+    // Escape and Alt+Left do what the back arrow does, from a search input as from nowhere;
+    // never past a dialog, on a page without a back arrow, or off the last page.
+    void backKeys() {
+        useRoutes(barRoutes());
+        _window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(_window.get()));
+        _navigator->pushNamed(QStringLiteral("/a"));
+        const auto pushBar = [this] {
+            _navigator->pushNamed(QStringLiteral("/bar"));
+            auto *search = _navigator->top()->findChild<QLineEdit *>(QStringLiteral("search"));
+            search->setFocus(Qt::TabFocusReason);
+            QTest::keyClicks(search, "ab");
+            return search;
+        };
+
+        QTest::keyClick(pushBar(), Qt::Key_Escape);
+        QCOMPARE(_navigator->depth(), 1);
+        QTest::keyClick(pushBar(), Qt::Key_Left, Qt::AltModifier);
+        QCOMPARE(_navigator->depth(), 1);
+        pushBar()->clearFocus();
+        QTest::keyClick(_window.get(), Qt::Key_Escape);
+        QCOMPARE(_navigator->depth(), 1);
+        // Left alone moves the cursor in the input and goes nowhere.
+        QLineEdit *search = pushBar();
+        QTest::keyClick(search, Qt::Key_Left);
+        QCOMPARE(search->cursorPosition(), 1);
+        QCOMPARE(_navigator->depth(), 2);
+
+        // An open dialog takes Escape: it closes, the page stays; the next Escape goes back.
+        auto *dialog = new OverlayDialog(_navigator->top(), true);
+        new QVBoxLayout(dialog);
+        dialog->layout()->addWidget(new QLabel(QStringLiteral("内容"), dialog));
+        dialog->showOverWindow();
+        QTRY_VERIFY(dialog->isActiveWindow());
+        QSignalSpy closed(dialog, &QDialog::finished);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left, Qt::AltModifier);
+        QCOMPARE(closed.count(), 0);
+        QCOMPARE(_navigator->depth(), 2);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QCOMPARE(closed.count(), 1);
+        QCOMPARE(_navigator->depth(), 2);
+        dialog->deleteLater();
+        QTRY_VERIFY(_window->isActiveWindow());
+        QTest::keyClick(search, Qt::Key_Escape);
+        QCOMPARE(_navigator->depth(), 1);
+
+        // No back arrow, no way back.
+        _navigator->pushNamed(QStringLiteral("/b"));
+        QTest::keyClick(_window.get(), Qt::Key_Escape);
+        QTest::keyClick(_window.get(), Qt::Key_Left, Qt::AltModifier);
+        QCOMPARE(_navigator->depth(), 2);
+
+        // The last page stays, back arrow or not.
+        _navigator->pushNamedAndRemoveAll(QStringLiteral("/bar"));
+        QTest::keyClick(_window.get(), Qt::Key_Escape);
+        QCOMPARE(_navigator->depth(), 1);
+        QCOMPARE(_navigator->top()->objectName(), QStringLiteral("/bar"));
     }
 
     void pageFindsItsNavigator() {
