@@ -14,6 +14,7 @@
 #include "widgets/page_app_bar.h"
 #include "widgets/painted_icons.h"
 #include "widgets/pull_to_refresh.h"
+#include "widgets/focus_keeper.h"
 
 #include <QActionGroup>
 #include <QHBoxLayout>
@@ -304,7 +305,7 @@ QCoro::Task<> EntityListPage::runAdd(std::function<QCoro::Task<>()> add) {
     const PageGuard self(this);
     const auto setAdding = [this](bool adding) {
         _adding = adding;
-        _addButton->setEnabled(!adding);
+        setEnabledKeepingFocus(_addButton, !adding);
     };
     setAdding(true);
     try {

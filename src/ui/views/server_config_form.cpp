@@ -8,6 +8,7 @@
 #include "views/connection_test_result_box.h"
 #include "views/server_url_field.h"
 #include "widgets/busy_button.h"
+#include "widgets/focus_keeper.h"
 #include "widgets/painted_icons.h"
 
 #include <QFrame>
@@ -188,9 +189,8 @@ void ServerConfigForm::_setSelected(QuickConfig which) {
 
 void ServerConfigForm::_refresh() {
     const bool editable = !_testing && !_saving;
-    _address->setEnabled(editable);
-    _https->setEnabled(editable);
-    _lan->setEnabled(editable);
+    for (ServerUrlField *field : {_address, _https, _lan})
+        setEnabledKeepingFocus(field, editable);
     _testButton->setBusy(_testing);
     _saveButton->setBusy(_saving);
     _result->setResult(_testResult, _testSucceeded, _responseTimeMs);

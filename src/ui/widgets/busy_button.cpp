@@ -1,5 +1,7 @@
 #include "widgets/busy_button.h"
 
+#include "widgets/focus_keeper.h"
+
 #include <QPainter>
 #include <QPixmap>
 #include <QTimer>
@@ -22,7 +24,7 @@ void BusyButton::setBusy(bool busy) {
     if (busy == _busy)
         return;
     _busy = busy;
-    setEnabled(!busy);
+    setEnabledKeepingFocus(this, !busy);
     setText(busy ? _busyText : _idleText);
     if (busy) {
         setIconSize(QSize(kSpinnerSize, kSpinnerSize));

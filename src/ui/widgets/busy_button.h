@@ -5,7 +5,8 @@
 class QTimer;
 
 // A button that shows a small turning spinner and a "busy" text while its work runs; it is
-// disabled meanwhile. `text()` is always what the button shows.
+// disabled meanwhile, and a button that had the keyboard focus has it again afterwards.
+// `text()` is always what the button shows.
 class BusyButton : public QPushButton {
     Q_OBJECT
 public:

@@ -247,6 +247,48 @@ private slots:
         QVERIFY(!result->has_value());
     }
 
+    // "测试连接" pressed with Space keeps the focus through the test, on the screen and in the
+    // dialog: the next Space tests again and saves nothing.
+    void testKeepsTheFocus() {
+        prefs().setString(QStringLiteral("server_url"), _server->baseUrl());
+        auto *screen = makeScreen();
+        std::optional<std::optional<bool>> result;
+        for (const bool inDialog : {false, true}) {
+            QCoro::Task<> runner;
+            ServerConfigForm *form = screen->form();
+            if (inDialog) {
+                runner = collect(_window.get(), &result);
+                QVERIFY(openDialog());
+                form = openDialog()->form();
+            }
+            setField(form->addressField(), _server->baseUrl() + QStringLiteral("/"));
+            form->testButton()->setFocus(Qt::TabFocusReason);
+            for (int round = 0; round < 2; ++round) {
+                QTest::keyClick(form->testButton(), Qt::Key_Space);
+                QVERIFY2(form->isTesting(), inDialog ? "dialog" : "screen");
+                QTRY_VERIFY_WITH_TIMEOUT(!form->isTesting(), 5000);
+                QVERIFY(form->resultBox()->isSuccess());
+                QVERIFY2(form->testButton()->hasFocus(), qPrintable(stopName(QApplication::focusWidget())));
+            }
+            QCOMPARE(prefs().getString(QStringLiteral("server_url")), _server->baseUrl()); // nothing saved
+            if (inDialog) {
+                QVERIFY(openDialog());
+                openDialog()->reject();
+                QTRY_VERIFY(result.has_value());
+            }
+        }
+        // Moved on during a test, the focus stays where the user put it.
+        auto *elsewhere = new QPushButton(QStringLiteral("别处"), _window.get());
+        _window->layout()->addWidget(elsewhere);
+        ServerConfigForm *form = screen->form();
+        form->testButton()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(form->testButton(), Qt::Key_Space);
+        elsewhere->setFocus(Qt::TabFocusReason);
+        QVERIFY(form->isTesting());
+        QTRY_VERIFY_WITH_TIMEOUT(!form->isTesting(), 5000);
+        QVERIFY(elsewhere->hasFocus());
+    }
+
     void probeIsPlainAndKeepsTrailingSlash() {
         auto *screen = makeScreen();
         ApiService::instance().setToken(QStringLiteral("secret-token"));

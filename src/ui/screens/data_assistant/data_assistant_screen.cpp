@@ -10,6 +10,7 @@
 #include "screens/data_assistant/long_press.h"
 #include "utils/detached.h"
 #include "widgets/busy_spinner.h"
+#include "widgets/focus_keeper.h"
 #include "widgets/footer_widget.h"
 #include "widgets/material_colors.h"
 #include "widgets/page_app_bar.h"
@@ -338,10 +339,10 @@ void DataAssistantScreen::_updateBusy() {
     _statusRow->setVisible(loading);
     const QString status = _flow->_statusText();
     _statusLabel->setText(status.isEmpty() ? QStringLiteral("正在分析数据...") : status);
-    _sendButton->setEnabled(!loading);
+    setEnabledKeepingFocus(_sendButton, !loading);
     _sendButton->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: none; border-radius: 25px; }")
                                    .arg((loading ? kGrey : kGreen).name()));
-    _refreshButton->setEnabled(!loading && !_snapshot._isRefreshing());
+    setEnabledKeepingFocus(_refreshButton, !loading && !_snapshot._isRefreshing());
 }
 
 void DataAssistantScreen::_copyToClipboard(const QString &text) {

@@ -15,6 +15,7 @@
 #include "utils/when_all.h"
 #include "widgets/busy_button.h"
 #include "widgets/busy_spinner.h"
+#include "widgets/focus_keeper.h"
 #include "widgets/footer_widget.h"
 #include "widgets/material_colors.h"
 #include "widgets/page_app_bar.h"
@@ -284,7 +285,7 @@ void DataCompareScreen::_refreshSide(SideWidgets &w, const SourceSelection &sele
 void DataCompareScreen::_refresh() {
     _refreshSide(_leftWidgets, _left);
     _refreshSide(_rightWidgets, _right);
-    _swapButton->setEnabled(!_running);
+    setEnabledKeepingFocus(_swapButton, !_running);
     const QColor swapColour = _running ? QColor(0xBD, 0xBD, 0xBD) : palette().color(QPalette::Highlight);
     _swapButton->setIcon(PaintedIcons::sync(_running ? QColor(0x9E, 0x9E, 0x9E) : QColor(Qt::white), 22));
     _swapButton->setStyleSheet(QStringLiteral("QToolButton { background: %1; border-radius: 20px; border: none; }").arg(swapColour.name()));

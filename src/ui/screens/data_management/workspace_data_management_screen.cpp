@@ -22,6 +22,7 @@
 #include "utils/failure.h"
 #include "widgets/action_row.h"
 #include "widgets/busy_spinner.h"
+#include "widgets/focus_keeper.h"
 #include "widgets/footer_widget.h"
 #include "widgets/page_app_bar.h"
 #include "widgets/painted_icons.h"
@@ -122,8 +123,8 @@ void WorkspaceDataManagementScreen::_refresh() {
     _importEntry->setVisible(allowed);
     _importRefused->setVisible(!allowed);
     // One import at a time: the entry is off while the file is read and the dialogs are open.
-    _importEntry->setEnabled(!_importing);
-    _exportEntry->setEnabled(!_exporting);
+    setEnabledKeepingFocus(_importEntry, !_importing);
+    setEnabledKeepingFocus(_exportEntry, !_exporting);
     _reading->setVisible(_importing);
 }
 

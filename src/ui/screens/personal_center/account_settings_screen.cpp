@@ -16,6 +16,7 @@
 #include "utils/detached.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/choice_dialog.h"
+#include "widgets/focus_keeper.h"
 #include "widgets/page_app_bar.h"
 #include "widgets/painted_icons.h"
 #include "widgets/progress_dialog.h"
@@ -284,7 +285,7 @@ QCoro::Task<> AccountSettingsScreen::_deleteAccount() {
     if (result != QDialog::Accepted || typed.isEmpty() || !self)
         co_return;
 
-    _deleteButton->setEnabled(false);
+    setEnabledKeepingFocus(_deleteButton, false);
     QPointer<ProgressDialog> progress = showProgressDialog(this, QStringLiteral("正在注销账户..."));
     progress->setObjectName(QStringLiteral("deleteProgressDialog"));
     std::optional<QString> failure;
@@ -301,7 +302,7 @@ QCoro::Task<> AccountSettingsScreen::_deleteAccount() {
     if (!self)
         co_return;
     if (failure) {
-        _deleteButton->setEnabled(true);
+        setEnabledKeepingFocus(_deleteButton, true);
         showErrorSnackBar(this, QStringLiteral("注销账户失败: ") + *failure);
         co_return;
     }

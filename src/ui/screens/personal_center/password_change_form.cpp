@@ -7,6 +7,7 @@
 #include "rules/password_rules.h"
 #include "services/auth_service.h"
 #include "utils/detached.h"
+#include "widgets/focus_keeper.h"
 #include "widgets/password_visibility_toggle.h"
 #include "widgets/validated_line_field.h"
 
@@ -60,7 +61,7 @@ QCoro::Task<> PasswordChangeForm::submit() {
         co_return;
     const PageGuard self(_page);
     const QPointer<PasswordChangeForm> form(this);
-    _submit->setEnabled(false);
+    setEnabledKeepingFocus(_submit, false);
     try {
         co_await AuthService::instance().changePassword(_current->text(), _new->text());
         if (!self)
@@ -73,5 +74,5 @@ QCoro::Task<> PasswordChangeForm::submit() {
             showErrorSnackBar(this, QStringLiteral("更新密码失败: ") + e.message);
     }
     if (form)
-        _submit->setEnabled(true);
+        setEnabledKeepingFocus(_submit, true);
 }

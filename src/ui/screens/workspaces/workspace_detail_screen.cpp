@@ -16,6 +16,7 @@
 #include "views/detail_parts.h"
 #include "views/workspace_look.h"
 #include "widgets/busy_spinner.h"
+#include "widgets/focus_keeper.h"
 #include "widgets/footer_widget.h"
 #include "widgets/material_colors.h"
 #include "widgets/page_app_bar.h"
@@ -308,7 +309,7 @@ void WorkspaceDetailScreen::_redraw() {
     _memberMenuButton->setVisible(!_isOwnerAnswer && cloud && _currentUserRole);
     for (QWidget *action : {static_cast<QWidget *>(_editButton), static_cast<QWidget *>(_ownerMenuButton),
                             static_cast<QWidget *>(_memberMenuButton)})
-        action->setEnabled(!_actionRunning);
+        setEnabledKeepingFocus(action, !_actionRunning);
     _redrawOverview();
 }
 

@@ -12,6 +12,7 @@
 #include "views/role_permissions_dialog.h"
 #include "widgets/dropdown_border_radius.h"
 #include "widgets/error_dialog.h"
+#include "widgets/focus_keeper.h"
 #include "widgets/footer_widget.h"
 #include "widgets/form_dialog.h"
 #include "widgets/material_colors.h"
@@ -167,7 +168,7 @@ QCoro::Task<> WorkspaceMembersScreen::_inviteMember() {
         co_return;
     const PageGuard self(this);
     _inviting = true;
-    _inviteButton->setEnabled(false);
+    setEnabledKeepingFocus(_inviteButton, false);
     auto *dialog = new FormDialog(this, QStringLiteral("邀请成员"), QStringLiteral("邀请"));
     dialog->setObjectName(QStringLiteral("inviteDialog"));
     dialog->body()->addWidget(fieldCaption(dialog, QStringLiteral("用户名 *")));
@@ -222,7 +223,7 @@ QCoro::Task<> WorkspaceMembersScreen::_inviteMember() {
     }
     if (self) {
         _inviting = false;
-        _inviteButton->setEnabled(true);
+        setEnabledKeepingFocus(_inviteButton, true);
     }
 }
 
