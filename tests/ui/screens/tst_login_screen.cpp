@@ -544,6 +544,32 @@ private slots:
         QCOMPARE(requestsTo("POST", "/api/auth/login"), 0);
     }
 
+    // Saved from the keyboard, the address dialog hands the focus to the user name: signing in
+    // comes next. Even a filled-in name takes it.
+    void savedAddressLeadsToTheUserName() {
+        open();
+        QTRY_COMPARE(status(), QStringLiteral("服务器已连接"));
+        fill(QStringLiteral("alice"), QString());
+        auto *serverButton = child<QToolButton>("serverConfigButton");
+        serverButton->setFocus();
+        QTest::keyClick(serverButton, Qt::Key_Space);
+        QTRY_VERIFY(visibleDialog<ServerConfigDialog>());
+        ServerConfigDialog *dialog = visibleDialog<ServerConfigDialog>();
+        QTRY_COMPARE(QApplication::focusWidget(), dialog->form()->addressField()->lineEdit());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), dialog->form()->saveButton());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QTRY_VERIFY(!visibleDialog<ServerConfigDialog>());
+        QCOMPARE(snack(), QStringLiteral("服务器地址已保存"));
+        QTRY_COMPARE(QApplication::focusWidget(), field("usernameField"));
+        // It stays there once the saved address has been probed again.
+        QTRY_COMPARE(status(), QStringLiteral("服务器已连接"));
+        ApiService::waitForRequestsForTests();
+        QCoreApplication::processEvents();
+        QCOMPARE(QApplication::focusWidget(), field("usernameField"));
+    }
+
     // Tab goes through the form top to bottom, then the help mark (while no server answers)
     // and the server button, and comes round; every stop shows a focus mark.
     void tabOrder_data() {

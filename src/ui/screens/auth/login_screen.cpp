@@ -490,6 +490,8 @@ QCoro::Task<> LoginScreen::_openServerConfig() {
     const std::optional<bool> saved = co_await showServerConfigDialog(this, timeout);
     if (!self || !saved.value_or(false))
         co_return;
+    // With the server set, signing in is what comes next.
+    _username->setFocus(Qt::OtherFocusReason);
     co_await _loadServerUrl();
 }
 
