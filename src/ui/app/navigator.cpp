@@ -5,11 +5,14 @@
 
 #include <QApplication>
 #include <QDialog>
-#include <QShortcut>
+#include <QKeyEvent>
+#include <QPointer>
 #include <QStackedWidget>
 #include <QToolButton>
 
 #include <QCoroSignal>
+
+#include <functional>
 
 // The pending result of a page pushed for one. It settles exactly once, so the waiting
 // coroutine is resumed exactly once.
@@ -31,16 +34,71 @@ signals:
     void settled();
 };
 
+namespace {
+
+bool dialogOpenOver(const QWidget *window) {
+    const QWidgetList tops = QApplication::topLevelWidgets();
+    for (const QWidget *w : tops) {
+        const auto *dialog = qobject_cast<const QDialog *>(w);
+        if (dialog && dialog->isVisible() && dialog->parentWidget() && dialog->parentWidget()->window() == window)
+            return true;
+    }
+    return false;
+}
+
+// Escape and Alt+Left on the window that holds the stack, going back when the top page has a
+// back arrow. A key that reaches the window was taken by no control of the page (a dialog's
+// keys stay in the dialog's own window), so a page's own use of those keys comes first.
+class BackKeyFilter : public QObject {
+public:
+    BackKeyFilter(QStackedWidget *stack, std::function<bool()> canGoBack, std::function<void()> goBack)
+        : QObject(stack), _stack(stack), _canGoBack(std::move(canGoBack)), _goBack(std::move(goBack)) {
+        stack->installEventFilter(this);
+        _watchWindow();
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (watched == _stack && event->type() == QEvent::ParentChange)
+            _watchWindow();
+        if (watched == _window && event->type() == QEvent::KeyPress) {
+            const auto *key = static_cast<QKeyEvent *>(event);
+            const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+            const bool back = (key->key() == Qt::Key_Escape && modifiers == Qt::NoModifier) ||
+                              (key->key() == Qt::Key_Left && modifiers == Qt::AltModifier);
+            if (back && _canGoBack()) {
+                _goBack();
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void _watchWindow() {
+        QWidget *window = _stack->window();
+        if (window == _window)
+            return;
+        if (_window && _window != _stack)
+            _window->removeEventFilter(this);
+        _window = window;
+        if (window != _stack)
+            window->installEventFilter(this);
+    }
+
+    QStackedWidget *_stack;
+    QPointer<QWidget> _window;
+    std::function<bool()> _canGoBack;
+    std::function<void()> _goBack;
+};
+
+} // namespace
+
 Navigator::Navigator(QStackedWidget *stack, RouteTable routes)
     : QObject(stack), _stack(stack), _routes(std::move(routes)) {
     setObjectName(QStringLiteral("navigator"));
-    // Escape and Alt+Left go back as the page's back arrow does. A dialog over the window keeps
-    // its keys (an open OverlayDialog already claims them); the check below covers the rest.
-    for (const QKeySequence &keys : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::ALT | Qt::Key_Left)}) {
-        auto *shortcut = new QShortcut(keys, stack);
-        shortcut->setContext(Qt::WindowShortcut);
-        connect(shortcut, &QShortcut::activated, this, &Navigator::_goBackByKey);
-    }
+    new BackKeyFilter(stack, [this] { return _backButtonOfTop() != nullptr && !dialogOpenOver(_stack->window()); },
+                      [this] { _goBackByKey(); });
 }
 
 Navigator::~Navigator() {
@@ -147,14 +205,7 @@ QToolButton *Navigator::_backButtonOfTop() const {
 }
 
 void Navigator::_goBackByKey() {
-    QWidget *window = _stack->window();
-    const QWidgetList tops = QApplication::topLevelWidgets();
-    for (QWidget *w : tops) {
-        auto *dialog = qobject_cast<QDialog *>(w);
-        if (dialog && dialog->isVisible() && dialog->parentWidget() && dialog->parentWidget()->window() == window)
-            return;
-    }
-    // Only a page with a back arrow has a way back; the arrow's own click does the rest.
+    // The arrow's own click does the rest.
     if (QToolButton *back = _backButtonOfTop())
         back->click();
 }
