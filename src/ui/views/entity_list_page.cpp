@@ -10,11 +10,11 @@
 #include "views/positioned_list_view.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/card_buttons_delegate.h"
+#include "widgets/focus_keeper.h"
 #include "widgets/footer_widget.h"
 #include "widgets/page_app_bar.h"
 #include "widgets/painted_icons.h"
 #include "widgets/pull_to_refresh.h"
-#include "widgets/focus_keeper.h"
 
 #include <QActionGroup>
 #include <QHBoxLayout>
