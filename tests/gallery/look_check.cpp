@@ -1,0 +1,280 @@
+#include "look_check.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QSet>
+#include <QStyleOptionButton>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QToolButton>
+
+namespace {
+
+// Pixels a measured text may exceed its room by before it counts as cut: rounding of
+// fractional advances, nothing a user sees.
+constexpr int kSlack = 1;
+
+QString where(const QWidget *w) {
+    QStringList chain;
+    for (const QWidget *p = w; p; p = p->parentWidget()) {
+        QString name = QString::fromLatin1(p->metaObject()->className());
+        if (!p->objectName().isEmpty())
+            name += QLatin1Char('#') + p->objectName();
+        chain.prepend(name);
+        if (p->isWindow())
+            break;
+    }
+    // The window, and the last three links: enough to find the widget, short enough to read.
+    if (chain.size() > 4)
+        chain = QStringList{chain.first(), QStringLiteral("…")} + chain.mid(chain.size() - 3);
+    return chain.join(QLatin1Char('/'));
+}
+
+QString shown(QString text) {
+    text.replace(QLatin1Char('\n'), QStringLiteral("⏎"));
+    return text.size() > 40 ? text.left(40) + QStringLiteral("…") : text;
+}
+
+// An elided text carries its full text as the tool tip.
+bool elidedWithTip(const QWidget *w, const QString &text) {
+    return text.contains(QChar(0x2026)) && !w->toolTip().isEmpty() && !w->toolTip().contains(QChar(0x2026));
+}
+
+bool visibleOnScreen(const QWidget *w) { return w->isVisible() && w->width() > 0 && w->height() > 0; }
+
+void checkLabel(QLabel *label, QStringList &out) {
+    const QString text = label->text();
+    if (text.trimmed().isEmpty() || !label->pixmap().isNull())
+        return;
+    if (label->wordWrap()) {
+        const int need = label->heightForWidth(label->width());
+        if (need > label->height() + kSlack)
+            out << QStringLiteral("%1: text cut, needs %2 px of height, has %3: \"%4\"")
+                       .arg(where(label))
+                       .arg(need)
+                       .arg(label->height())
+                       .arg(shown(text));
+        return;
+    }
+    const QSize need = label->minimumSizeHint();
+    if (need.width() > label->width() + kSlack && !elidedWithTip(label, text))
+        out << QStringLiteral("%1: text cut, needs %2 px of width, has %3: \"%4\"")
+                   .arg(where(label))
+                   .arg(need.width())
+                   .arg(label->width())
+                   .arg(shown(text));
+    else if (need.height() > label->height() + kSlack)
+        out << QStringLiteral("%1: text cut, needs %2 px of height, has %3: \"%4\"")
+                   .arg(where(label))
+                   .arg(need.height())
+                   .arg(label->height())
+                   .arg(shown(text));
+}
+
+QString withoutMnemonic(QString text) {
+    text.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+    text.remove(QLatin1Char('&'));
+    text.replace(QLatin1Char('\x01'), QLatin1Char('&'));
+    return text;
+}
+
+void checkButton(QAbstractButton *button, QStringList &out) {
+    const QString text = withoutMnemonic(button->text());
+    if (text.trimmed().isEmpty())
+        return;
+    const QFontMetrics fm = button->fontMetrics();
+    int room = button->width();
+    int need = fm.horizontalAdvance(text);
+    if (auto *push = qobject_cast<QPushButton *>(button)) {
+        // The size the style gives the button's contents: padding, border and margins around
+        // icon and text. Asked without the text, since some styles stretch any text button to
+        // a minimum width that says nothing about the text.
+        QStyleOptionButton option;
+        option.initFrom(push);
+        option.icon = push->icon();
+        option.iconSize = push->iconSize();
+        option.features = push->isFlat() ? QStyleOptionButton::Flat : QStyleOptionButton::None;
+        QSize contents(need, fm.height());
+        if (!push->icon().isNull())
+            contents.rwidth() += push->iconSize().width() + 4;
+        need = push->style()->sizeFromContents(QStyle::CT_PushButton, &option, contents, push).width();
+        room = push->width();
+    } else if (auto *tool = qobject_cast<QToolButton *>(button)) {
+        if (tool->toolButtonStyle() == Qt::ToolButtonIconOnly)
+            return;
+        need = tool->sizeHint().width();
+        room = tool->width();
+    } else {
+        return; // check boxes, radio buttons and switches draw their own text
+    }
+    if (need > room + kSlack && !elidedWithTip(button, text))
+        out << QStringLiteral("%1: button text cut, needs %2 px, has %3: \"%4\"")
+                   .arg(where(button))
+                   .arg(need)
+                   .arg(room)
+                   .arg(shown(text));
+    if (fm.height() > button->height() + kSlack)
+        out << QStringLiteral("%1: button text cut, needs %2 px of height, has %3: \"%4\"")
+                   .arg(where(button))
+                   .arg(fm.height())
+                   .arg(button->height())
+                   .arg(shown(text));
+}
+
+void checkTextView(QTextEdit *view, QStringList &out) {
+    if (view->document()->isEmpty())
+        return;
+    // A view that scrolls shows the rest on demand; one without a scroll bar must hold it all.
+    const QScrollBar *bar = view->verticalScrollBar();
+    const bool scrolls = bar->isVisible() && bar->maximum() > 0;
+    const int need = qCeil(view->document()->size().height());
+    const int has = view->viewport()->height();
+    if (!scrolls && need > has + kSlack && view->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff)
+        out << QStringLiteral("%1: text view cut, its document needs %2 px of height, shows %3: \"%4\"")
+                   .arg(where(view))
+                   .arg(need)
+                   .arg(has)
+                   .arg(shown(view->document()->toPlainText()));
+    else if (!scrolls && bar->value() > 0)
+        out << QStringLiteral("%1: text view scrolled away from its top without a scroll bar").arg(where(view));
+}
+
+// The content of a scroll area may be larger than the viewport that clips it.
+bool clipsItsChildren(const QWidget *parent) {
+    const auto *area = qobject_cast<const QAbstractScrollArea *>(parent->parentWidget());
+    return area && area->viewport() == parent;
+}
+
+// A list of rows as wide as itself that scrolls sideways by a few pixels: a bar for nothing.
+void checkListScrollsSideways(QListView *view, QStringList &out) {
+    const QScrollBar *bar = view->horizontalScrollBar();
+    if (!bar->isVisible() || bar->maximum() <= 0)
+        return;
+    if (bar->maximum() < bar->singleStep() + 24)
+        out << QStringLiteral("%1: scrolls sideways by only %2 px").arg(where(view)).arg(bar->maximum());
+}
+
+void checkInsideParent(QWidget *w, QStringList &out) {
+    QWidget *parent = w->parentWidget();
+    if (!parent || w->isWindow() || clipsItsChildren(parent))
+        return;
+    const QRect room = parent->rect().adjusted(-kSlack, -kSlack, kSlack, kSlack);
+    if (!room.contains(w->geometry()))
+        out << QStringLiteral("%1: drawn outside its parent (%2,%3 %4x%5 in %6x%7)")
+                   .arg(where(w))
+                   .arg(w->x())
+                   .arg(w->y())
+                   .arg(w->width())
+                   .arg(w->height())
+                   .arg(parent->width())
+                   .arg(parent->height());
+}
+
+// An open drop-down shows every entry while its screen has room for them.
+void checkDropDownList(QWidget *popup, QStringList &out) {
+    auto *combo = qobject_cast<QComboBox *>(popup->parentWidget());
+    auto *view = popup->findChild<QAbstractItemView *>();
+    if (!combo || !view || !view->model())
+        return;
+    const int rows = qMin(view->model()->rowCount(view->rootIndex()), combo->maxVisibleItems());
+    int need = 0;
+    for (int row = 0; row < rows; ++row)
+        need += view->sizeHintForRow(row);
+    const QScreen *screen = popup->screen();
+    const int room = screen ? screen->availableGeometry().height() : need;
+    if (need <= room && view->viewport()->height() + kSlack < need)
+        out << QStringLiteral("%1: drop-down list shows %2 px of its %3 px of entries")
+                   .arg(where(combo))
+                   .arg(view->viewport()->height())
+                   .arg(need);
+}
+
+void checkEnglish(QWidget *w, QStringList &out) {
+    QStringList texts;
+    if (auto *label = qobject_cast<QLabel *>(w))
+        texts << label->text();
+    else if (auto *button = qobject_cast<QAbstractButton *>(w))
+        texts << button->text();
+    else if (auto *edit = qobject_cast<QLineEdit *>(w))
+        texts << edit->placeholderText();
+    else if (auto *menu = qobject_cast<QMenu *>(w))
+        for (const QAction *action : menu->actions())
+            texts << action->text();
+    else if (auto *header = qobject_cast<QHeaderView *>(w); header && header->model())
+        for (int i = 0; i < header->count(); ++i)
+            texts << header->model()->headerData(i, header->orientation()).toString();
+    for (const QString &text : texts)
+        if (LookCheck::isQtEnglish(text))
+            out << QStringLiteral("%1: Qt's own text in English: \"%2\"").arg(where(w), text);
+}
+
+void checkWidget(QWidget *w, QStringList &out) {
+    if (!visibleOnScreen(w))
+        return;
+    if (auto *label = qobject_cast<QLabel *>(w))
+        checkLabel(label, out);
+    else if (auto *button = qobject_cast<QAbstractButton *>(w))
+        checkButton(button, out);
+    else if (auto *view = qobject_cast<QTextEdit *>(w))
+        checkTextView(view, out);
+    else if (auto *list = qobject_cast<QListView *>(w))
+        checkListScrollsSideways(list, out);
+    checkInsideParent(w, out);
+    checkEnglish(w, out);
+    if (w->isWindow() && w->inherits("QComboBoxPrivateContainer"))
+        checkDropDownList(w, out);
+    for (QObject *child : w->children())
+        if (auto *cw = qobject_cast<QWidget *>(child); cw && !cw->isWindow())
+            checkWidget(cw, out);
+}
+
+} // namespace
+
+namespace LookCheck {
+
+bool isQtEnglish(const QString &text) {
+    static const QSet<QString> english = {
+        // Standard buttons
+        "OK", "Cancel", "Save", "Open", "Close", "Apply", "Reset", "Yes", "No", "Help", "Discard", "Abort", "Retry",
+        "Ignore", "Yes to All", "No to All", "Save All", "Restore Defaults", "Don't Save", "Close without Saving",
+        // Context menus of text fields
+        "Undo", "Redo", "Cut", "Copy", "Paste", "Delete", "Select All", "Copy Link Location",
+        // The file dialog
+        "Look in:", "File name:", "Files of type:", "Back", "Forward", "Parent Directory", "Create New Folder",
+        "New Folder", "List View", "Detail View", "Name", "Size", "Type", "Date Modified", "Computer", "Recent Places",
+        "Show hidden files", "Rename", "Choose", "Directory:", "All Files (*)", "Save As", "Find Directory"};
+    QString plain = withoutMnemonic(text);
+    const qsizetype tab = plain.indexOf(QLatin1Char('\t'));
+    if (tab >= 0)
+        plain.truncate(tab);
+    return english.contains(plain.trimmed());
+}
+
+QStringList faults(QWidget *window) {
+    QStringList out;
+    if (window)
+        checkWidget(window, out);
+    return out;
+}
+
+QStringList faultsOfAllWindows() {
+    QStringList out;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (visibleOnScreen(w))
+            checkWidget(w, out);
+    out.removeDuplicates();
+    return out;
+}
+
+} // namespace LookCheck

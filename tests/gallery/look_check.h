@@ -1,0 +1,25 @@
+#pragma once
+
+// What a user sees wrong on a shown window, found by walking its widgets:
+// - a label, button or text view whose text does not fit its rectangle, unless the text is
+//   elided with "…" and the full text is the widget's tool tip;
+// - a text view without a scroll bar whose laid-out document is taller than the view;
+// - a widget drawn outside its parent (content inside a scroll area's viewport excepted);
+// - a drop-down list that is open and hides some of its entries although the screen has room;
+// - a text of Qt's own in English (file dialog, standard buttons, context menus).
+// Each fault is one line: where, what, and the text concerned.
+
+#include <QStringList>
+
+class QWidget;
+
+namespace LookCheck {
+
+// The faults of `window` and of every visible widget under it.
+QStringList faults(QWidget *window);
+// The faults of every visible top-level window of the application (pop-ups and dialogs too).
+QStringList faultsOfAllWindows();
+// True when `text` is one of Qt's own English texts (mnemonic marks and shortcuts ignored).
+bool isQtEnglish(const QString &text);
+
+} // namespace LookCheck

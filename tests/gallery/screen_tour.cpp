@@ -1,0 +1,302 @@
+#include "screen_tour.h"
+
+#include "shop_seed.h"
+
+#include "app/app_theme_applier.h"
+#include "app/main_window.h"
+#include "app/navigator.h"
+#include "app/route_table.h"
+#include "app/snack_bar.h"
+#include "app/startup.h"
+#include "database/database_helper.h"
+#include "dual_mode_workspace.h"
+#include "export/desktop_save_file_dialog.h"
+#include "models/system_notification.h"
+#include "screens/data_assistant/data_assistant_screen.h"
+#include "services/api_service.h"
+#include "services/app_style_service.h"
+#include "services/system_notification_service.h"
+#include "services/user_status_service.h"
+#include "test_support.h"
+#include "views/notification_list_sheet.h"
+#include "views/system_notification_popup.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QPainter>
+#include <QPixmap>
+#include <QScreen>
+#include <QStackedWidget>
+#include <QTest>
+
+#include <memory>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// Everything a screen started has ended: the server's answers, the database jobs queued before
+// a job of ours (the worker runs them in order), and the events they posted. Loads that start
+// further loads take another round.
+void settle() {
+    for (int round = 0; round < 3; ++round) {
+        QTest::qWaitFor([] { return ApiService::instance().requestsInFlight() == 0; }, 15000);
+        auto ping = [](Db &) { return 0; };
+        await(DatabaseHelper::instance().run(ping));
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+}
+
+// The windows over the application window: dialogs, pop-ups and menus.
+QList<QWidget *> windowsOver(QWidget *window) {
+    QList<QWidget *> out;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w != window && w->isVisible() && !w->inherits("QTipLabel"))
+            out << w;
+    // Dialogs first, then what pops up over them.
+    std::stable_sort(out.begin(), out.end(), [](QWidget *a, QWidget *b) {
+        const auto rank = [](QWidget *w) { return (w->windowType() == Qt::Popup || w->inherits("QComboBoxPrivateContainer")) ? 1 : 0; };
+        return rank(a) < rank(b);
+    });
+    return out;
+}
+
+void closeWindowsOver(QWidget *window) {
+    for (int pass = 0; pass < 3; ++pass) {
+        const QList<QWidget *> open = windowsOver(window);
+        if (open.isEmpty())
+            break;
+        for (QWidget *w : open) {
+            if (auto *dialog = qobject_cast<QDialog *>(w))
+                dialog->reject();
+            else
+                w->hide();
+        }
+        settle();
+    }
+    if (SnackBar *bar = SnackBar::current(window))
+        bar->dismiss();
+}
+
+template <typename T>
+T *visibleChild(QWidget *root, const QString &name) {
+    for (T *w : root->findChildren<T *>(name))
+        if (w->isVisible())
+            return w;
+    return nullptr;
+}
+
+// Every widget of that name, in every window.
+template <typename T>
+T *anywhere(const QString &name) {
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (!top->isVisible())
+            continue;
+        if (top->objectName() == name)
+            if (auto *t = qobject_cast<T *>(top))
+                return t;
+        if (T *w = visibleChild<T>(top, name))
+            return w;
+    }
+    return nullptr;
+}
+
+bool click(const QString &name) {
+    auto *button = anywhere<QWidget>(name);
+    if (!button)
+        return false;
+    if (auto *b = qobject_cast<QAbstractButton *>(button))
+        b->click();
+    else
+        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    settle();
+    return true;
+}
+
+bool openCombo(const QString &name) {
+    auto *box = anywhere<QComboBox>(name);
+    if (!box)
+        return false;
+    box->showPopup();
+    settle();
+    return true;
+}
+
+// A dialog of the walk: opened over a route by a few steps of the user's.
+struct DialogStep {
+    const char *name;
+    const char *route;
+    std::function<bool(QWidget *window)> open;
+};
+
+SystemNotification gallerySystemNotification() { return SystemNotification::fromJson(ShopSeed::systemNotificationJson()); }
+
+QList<DialogStep> dialogSteps() {
+    QList<DialogStep> steps;
+    for (const auto &[route, name] : {std::pair{"/sales", "sales-dialog"},
+                                      {"/purchases", "purchase-dialog"},
+                                      {"/returns", "returns-dialog"},
+                                      {"/income", "income-dialog"},
+                                      {"/remittance", "remittance-dialog"},
+                                      {"/products", "product-dialog"},
+                                      {"/customers", "customer-dialog"},
+                                      {"/suppliers", "supplier-dialog"},
+                                      {"/employees", "employee-dialog"}})
+        steps.append({name, route, [](QWidget *) { return click(QStringLiteral("addButton")); }});
+    steps.append({"income-dialog-handler-list", "/income", [](QWidget *) {
+                      return click(QStringLiteral("addButton")) && openCombo(QStringLiteral("employeePicker"));
+                  }});
+    steps.append({"income-dialog-payment-list", "/income", [](QWidget *) {
+                      return click(QStringLiteral("addButton")) && openCombo(QStringLiteral("paymentPicker"));
+                  }});
+    steps.append({"system-notification-popup", "/home", [](QWidget *window) {
+                      SystemNotificationPopup::showNotificationQueue(window, {gallerySystemNotification()});
+                      settle();
+                      return true;
+                  }});
+    steps.append({"notification-sheet", "/home", [](QWidget *window) {
+                      showNotificationListSheet(window, {}, ApiService::instance().getWorkspaceId().value_or(0));
+                      settle();
+                      return true;
+                  }});
+    steps.append({"online-devices-dialog", "/personal-center", [](QWidget *) {
+                      return click(QStringLiteral("onlineUsersBadge"));
+                  }});
+    steps.append({"save-file-dialog", "/sales", [](QWidget *window) {
+                      static DesktopSaveFileDialog files;
+                      files.chooseSavePath(window, QStringLiteral("导出销售记录"), QStringLiteral("销售记录.csv"),
+                                           {QStringLiteral("csv")});
+                      settle();
+                      return true;
+                  }});
+    steps.append({"text-field-menu", "/sales", [](QWidget *window) {
+                      auto *field = visibleChild<QLineEdit>(window, QString());
+                      if (!field)
+                          return false;
+                      QMenu *menu = field->createStandardContextMenu();
+                      menu->setAttribute(Qt::WA_DeleteOnClose);
+                      menu->popup(field->mapToGlobal(field->rect().center()));
+                      settle();
+                      return true;
+                  }});
+    steps.append({"audit-log-filter", "/audit-logs", [](QWidget *) { return click(QStringLiteral("filterButton")); }});
+    // The end of the conversation: the long answer and the last, short one.
+    steps.append({"data-assistant-last-answer", "/data_assistant", [](QWidget *window) {
+                      auto *screen = window->findChild<DataAssistantScreen *>();
+                      auto *list = screen ? visibleChild<QListView>(screen, QStringLiteral("messageList")) : nullptr;
+                      if (!list || list->model()->rowCount() == 0)
+                          return false;
+                      const int last = list->model()->rowCount() - 1;
+                      list->scrollToBottom();
+                      QTest::qWaitFor([&] { return screen->bubbleAt(last) != nullptr; }, 5000);
+                      settle();
+                      return true;
+                  }});
+    return steps;
+}
+
+const QStringList &routeNames() {
+    static const QStringList names = [] {
+        QStringList out = RouteTable::application().names();
+        // The first page of a signed-out start.
+        out.removeAll(QStringLiteral("/"));
+        out.prepend(QStringLiteral("/"));
+        return out;
+    }();
+    return names;
+}
+
+QString routeScreenName(const QString &route) {
+    if (route == QLatin1String("/"))
+        return QStringLiteral("login");
+    QString name = route.mid(1);
+    name.replace(QLatin1Char('_'), QLatin1Char('-'));
+    return name;
+}
+
+bool wanted(const TourOptions &options, const QString &name) {
+    if (options.only.isEmpty())
+        return true;
+    for (const QString &part : options.only)
+        if (name.contains(part))
+            return true;
+    return false;
+}
+
+} // namespace
+
+QStringList ScreenTour::screenNames() {
+    QStringList out;
+    for (const QString &route : routeNames())
+        out << routeScreenName(route);
+    for (const DialogStep &step : dialogSteps())
+        out << QString::fromLatin1(step.name);
+    return out;
+}
+
+QPixmap ScreenTour::grabScreen(QWidget *window) {
+    QPixmap out(window->size());
+    out.fill(Qt::white);
+    QPainter painter(&out);
+    painter.drawPixmap(0, 0, window->grab());
+    const QPoint origin = window->geometry().topLeft();
+    for (QWidget *w : windowsOver(window))
+        painter.drawPixmap(w->geometry().topLeft() - origin, w->grab());
+    return out;
+}
+
+void ScreenTour::run(const TourOptions &options, const Visitor &visit) {
+    const StorageMode mode = options.serverWorkspace ? StorageMode::Server : StorageMode::Local;
+    auto ws = std::make_unique<DualModeWorkspace>(mode, QStringLiteral("张老板"));
+    ShopSeed shop(*ws, options.recordsPerKind);
+    SnackBar::setDurationScaleForTests(100.0);
+    UserStatusService::resetForTests({3600s, 3600s});
+    SystemNotificationService::resetForTests();
+    SystemNotificationPopup::reset();
+
+    await(AppStyleService::instance().initialize());
+    auto window = Startup::createApplicationWindow();
+    QScreen *screen = QGuiApplication::primaryScreen();
+    window->setGeometry(screen->availableGeometry());
+    auto *navigator = Navigator::of(window->pages()->currentWidget());
+    window->show();
+    QTest::qWaitForWindowExposed(window.get());
+    settle();
+
+    for (const QString &route : routeNames()) {
+        const QString name = routeScreenName(route);
+        if (!wanted(options, name))
+            continue;
+        navigator->pushNamedAndRemoveAll(route);
+        settle();
+        closeWindowsOver(window.get());
+        visit(name, window.get());
+    }
+    for (const DialogStep &step : dialogSteps()) {
+        const QString name = QString::fromLatin1(step.name);
+        if (!wanted(options, name))
+            continue;
+        navigator->pushNamedAndRemoveAll(QString::fromLatin1(step.route));
+        settle();
+        closeWindowsOver(window.get());
+        if (!step.open(window.get()))
+            qWarning().noquote() << QStringLiteral("gallery: %1 could not be opened").arg(name);
+        visit(name, window.get());
+        closeWindowsOver(window.get());
+        SystemNotificationPopup::reset();
+    }
+
+    navigator->pushNamedAndRemoveAll(QStringLiteral("/"));
+    settle();
+    closeWindowsOver(window.get());
+    window.reset();
+    QTest::qWaitFor([] { return ApiService::instance().requestsInFlight() == 0; }, 15000);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    UserStatusService::instance().stopOnlineUsersUpdate();
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+// A walk through every screen of the application as a shop owner sees it: a signed-in user of
+// the fake business server whose current workspace (a server one, or a local one) holds a
+// realistic shop, the application window at the screen's size, every route opened in turn,
+// then the dialogs, pop-ups and drop-down lists that the screens open. After each screen has
+// loaded, the visitor is called with the screen's name; it may grab the screen or check it.
+
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QWidget;
+class QPixmap;
+
+struct TourOptions {
+    bool serverWorkspace = true;
+    // Records of each kind: a year of them in the gallery, a few in the suite's check.
+    int recordsPerKind = 12;
+    // Only the screens whose names contain one of these (all when empty).
+    QStringList only;
+};
+
+class ScreenTour {
+public:
+    using Visitor = std::function<void(const QString &name, QWidget *window)>;
+
+    // The names of every screen of the walk, in order.
+    static QStringList screenNames();
+    // Walks the screens; `window` is the application window, shown at the screen's full size.
+    static void run(const TourOptions &options, const Visitor &visit);
+    // The window with every dialog, pop-up and menu over it, as the screen shows them.
+    static QPixmap grabScreen(QWidget *window);
+};
