@@ -59,21 +59,36 @@ void appBarAndCards(QString &out, const AppTheme &t) {
 
 void buttons(QString &out, const AppTheme &t) {
     const auto &r = t.elevatedButton;
-    QString raised = QStringLiteral("background-color: %1; color: %2; border: none;")
-                         .arg(orDefault(r.background, t.colorScheme.primary), orDefault(r.foreground, t.colorScheme.onPrimary));
-    raised += padding(r.padding.value_or(themeInsets(16, 8))) + radius(r.radius >= 0 ? r.radius : 4) + font(r.text);
-    block(out, QStringLiteral("QPushButton"), raised);
+    // Only the buttons that ask for the filled look get it: a rule for every QPushButton would
+    // also reach Qt's own dialogs (the file dialog) and the text buttons that set a colour only.
+    // The border, in the fill's colour until the button has the keyboard's focus, shows where
+    // the focus is without changing the button's size.
     const QColor raisedBackground = r.background.isValid() ? r.background : t.colorScheme.primary;
-    block(out, QStringLiteral("QPushButton:hover"),
-          QStringLiteral("background-color: %1;").arg(css(raisedBackground.darker(108))));
-    block(out, QStringLiteral("QPushButton:disabled"),
-          QStringLiteral("background-color: rgba(0, 0, 0, 31); color: rgba(0, 0, 0, 97);"));
+    QString raised = QStringLiteral("background-color: %1; color: %2; border: 2px solid %1;")
+                         .arg(css(raisedBackground), orDefault(r.foreground, t.colorScheme.onPrimary));
+    raised += padding(r.padding.value_or(themeInsets(16, 8)), 2) + radius(r.radius >= 0 ? r.radius : 4) + font(r.text);
+    const QString filled = QStringLiteral("QPushButton[role=\"filledButton\"], QPushButton[role=\"fixedHeightButton\"]");
+    const auto each = [&filled](const char *pseudo) {
+        QStringList out;
+        for (const QString &selector : filled.split(QStringLiteral(", ")))
+            out << selector + QLatin1String(pseudo);
+        return out.join(QStringLiteral(", "));
+    };
+    block(out, filled, raised);
+    const QColor hover = raisedBackground.darker(108);
+    block(out, each(":hover"), QStringLiteral("background-color: %1; border-color: %1;").arg(css(hover)));
+    block(out, each(":focus"), QStringLiteral("border-color: %1; outline: none;").arg(css(raisedBackground.darker(170))));
+    block(out, each(":disabled"),
+          QStringLiteral("background-color: rgba(0, 0, 0, 31); border-color: transparent; color: rgba(0, 0, 0, 97);"));
 
     const auto &b = t.textButton;
     QString flat = QStringLiteral("background-color: transparent; border: none; color: %1;")
                        .arg(orDefault(b.foreground, t.colorScheme.primary));
-    flat += padding(b.padding.value_or(themeInsets(8, 8))) + font(b.text);
+    flat += padding(b.padding.value_or(themeInsets(8, 8)));
     block(out, QStringLiteral("QPushButton[role=\"textButton\"], QPushButton:flat"), flat);
+    // The font only by role: a font under the pseudo-state ":flat" is drawn but never given to
+    // the widget, which then measures its text in its own smaller font and cuts it.
+    block(out, QStringLiteral("QPushButton[role=\"textButton\"]"), font(b.text));
 
     const auto &o = t.outlinedButton;
     QString outlined = QStringLiteral("background-color: transparent; border: 1px solid %1; color: %2;")
@@ -101,6 +116,22 @@ void inputs(QString &out, const AppTheme &t) {
     for (const QString &e : editors.split(QStringLiteral(", ")))
         focusSelectors << e + QStringLiteral(":focus");
     block(out, focusSelectors.join(QStringLiteral(", ")), focused);
+    // Read-only texts (Markdown of notifications, help, answers) are no input boxes: the box's
+    // padding and border around their viewport cut the text that their height was fitted to.
+    block(out, QStringLiteral("QTextBrowser, QTextBrowser:focus"),
+          QStringLiteral("border: none; padding: 0px; background-color: transparent;"));
+    // A drop-down list opens below (or above) its box and shows up to its maximum of entries,
+    // then scrolls; the style's own pop-up over the box was cut to a row or two near the edges.
+    block(out, QStringLiteral("QComboBox"), QStringLiteral("combobox-popup: 0;"));
+    // The arrow sits in the box itself, without a frame of its own.
+    block(out, QStringLiteral("QComboBox::drop-down"),
+          QStringLiteral("subcontrol-origin: padding; subcontrol-position: center right; width: 20px; border: none; "
+                         "background: transparent;"));
+    // A plain triangle: the borders of an empty box, all but the top one transparent.
+    block(out, QStringLiteral("QComboBox::down-arrow"),
+          QStringLiteral("width: 0px; height: 0px; border-left: 5px solid transparent; border-right: 5px solid transparent; "
+                         "border-top: 6px solid %1; border-bottom: none;")
+              .arg(css(t.input.hint.color.isValid() ? t.input.hint.color : QColor(0x75, 0x75, 0x75))));
     block(out, QStringLiteral("QComboBox QAbstractItemView"),
           QStringLiteral("background-color: %1; border: none; selection-background-color: %2;")
               .arg(orDefault(t.dropdownMenu.background, t.colorScheme.surface), css(t.colorScheme.surfaceContainerHighest)));

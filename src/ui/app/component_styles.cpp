@@ -276,9 +276,16 @@ void recordDialogs(Sheet &s, const AppTheme &t) {
     s.add(state(role("QFrame", "dropdownBox"), "outlined", "true"), box(grey.shade(50), b.outline, 8));
     s.add(state(state(role("QFrame", "dropdownBox"), "outlined", "true"), "focused", "true"),
           QStringLiteral("border: 2px solid %1;").arg(colourCss(b.accent)));
-    const QString note = role("QPlainTextEdit", "outlinedText");
-    s.add(note, box(grey.shade(50), b.outline, 8) + QStringLiteral(" padding: 4px 6px;") + textStyle(b.text, 15));
-    s.add(note + QStringLiteral(":focus"), QStringLiteral("border: 2px solid %1; padding: 3px 5px;").arg(colourCss(b.accent)));
+    // One look for the counted text fields of a form, of one line or several: outlined at rest,
+    // accent while focused, red while refused.
+    for (const char *editor : {"QPlainTextEdit", "QLineEdit"}) {
+        const QString note = role(editor, "outlinedText");
+        s.add(note, box(grey.shade(50), b.outline, 8) + QStringLiteral(" padding: 4px 6px;") + textStyle(b.text, 15));
+        s.add(note + QStringLiteral(":focus"), QStringLiteral("border: 2px solid %1; padding: 3px 5px;").arg(colourCss(b.accent)));
+        s.add(state(note, "invalid", "true"), QStringLiteral("border: 1px solid %1;").arg(colourCss(b.fieldError)));
+        s.add(state(note, "invalid", "true") + QStringLiteral(":focus"),
+              QStringLiteral("border: 2px solid %1; padding: 3px 5px;").arg(colourCss(b.fieldError)));
+    }
 }
 
 } // namespace
@@ -294,6 +301,12 @@ QString styleSheetFor(const AppTheme &theme) {
     dropdowns(sheet, theme);
     recordDialogs(sheet, theme);
     return sheet.text();
+}
+
+QString filledButtonSheet(const QColor &fill, const QString &declarations) {
+    return QStringLiteral("QPushButton { background: %1; color: white; border: 2px solid %1; %2 }"
+                          "QPushButton:focus { border-color: %3; outline: none; }")
+        .arg(fill.name(), declarations, fill.darker(170).name());
 }
 
 void setRole(QWidget *widget, const char *role) { widget->setProperty("role", QString::fromLatin1(role)); }

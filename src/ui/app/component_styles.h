@@ -26,6 +26,11 @@ void setRole(QWidget *widget, const char *role);
 // only when a widget is polished).
 void setState(QWidget *widget, const char *name, const QVariant &value);
 
+// The style sheet of one filled button of its own colour (white text on `fill`) with the rest
+// of its look in `declarations` (radius, padding, font). Its border, in the fill's colour, turns
+// dark while the button has the keyboard's focus: a visible focus mark, the size unchanged.
+QString filledButtonSheet(const QColor &fill, const QString &declarations);
+
 // Gives `widget` a black drop shadow of `blur` radius, `offset` and `alpha` (0-255) opacity.
 void setShadow(QWidget *widget, qreal blur, QPointF offset, int alpha);
 

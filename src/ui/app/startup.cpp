@@ -34,18 +34,25 @@ QStringList fontFolders() {
     return folders;
 }
 
-// Qt's own texts (context menus of text fields, standard buttons) in Chinese.
+// Qt's own texts (the file dialog, context menus of text fields, standard buttons) in Chinese:
+// qtbase_zh_CN from Qt's translations folder (Debian's qt6-translations-l10n), else from a
+// "translations" folder beside the application, where a Windows package ships it.
 void installQtTranslations() {
     static bool installed = false;
     if (installed)
         return;
     installed = true;
     auto *translator = new QTranslator(QCoreApplication::instance());
-    if (translator->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),
-                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QCoreApplication::installTranslator(translator);
-    else
-        delete translator;
+    const QLocale chinese(QLocale::Chinese, QLocale::China);
+    for (const QString &folder : {QLibraryInfo::path(QLibraryInfo::TranslationsPath),
+                                  QCoreApplication::applicationDirPath() + QStringLiteral("/translations")}) {
+        if (translator->load(chinese, QStringLiteral("qtbase"), QStringLiteral("_"), folder)) {
+            QCoreApplication::installTranslator(translator);
+            return;
+        }
+    }
+    qInfo().noquote() << QStringLiteral("未找到 Qt 的中文翻译 qtbase_zh_CN，Qt 自带的文字将显示为英文");
+    delete translator;
 }
 
 } // namespace

@@ -200,7 +200,7 @@ NotificationMarkdownBody::NotificationMarkdownBody(const QString &markdown, doub
 
 QVariant NotificationMarkdownBody::loadResource(int, const QUrl &) { return {}; }
 
-int NotificationMarkdownBody::heightForWidth(int width) const { return documentHeightAt(document(), width); }
+int NotificationMarkdownBody::heightForWidth(int width) const { return textViewHeightForWidth(this, width); }
 
 QSize NotificationMarkdownBody::sizeHint() const {
     const int w = width() > 0 ? width() : 400;
@@ -209,8 +209,5 @@ QSize NotificationMarkdownBody::sizeHint() const {
 
 void NotificationMarkdownBody::resizeEvent(QResizeEvent *event) {
     QTextBrowser::resizeEvent(event);
-    document()->setTextWidth(viewport()->width());
-    const int h = int(std::ceil(document()->size().height()));
-    if (height() != h)
-        setFixedHeight(h);
+    fitTextViewHeight(this);
 }

@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QStyle>
 #include <QTimer>
 
 namespace {
@@ -239,8 +240,10 @@ void OnlineUsersIndicator::_rebuild() {
 }
 
 void OnlineUsersIndicator::_place() {
+    // The pages beneath scroll: room is kept for their scroll bar, which the chip would cover.
     if (QWidget *area = parentWidget())
-        move(area->width() - width() - edgeGap, edgeGap);
+        move(area->width() - width() - edgeGap - area->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, area),
+             edgeGap);
     raise();
 }
 

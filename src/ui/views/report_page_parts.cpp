@@ -1,5 +1,7 @@
 #include "views/report_page_parts.h"
 
+#include "app/component_styles.h"
+
 #include "reports/record_report_table.h"
 #include "widgets/list_page_parts.h"
 #include "widgets/painted_icons.h"
@@ -114,9 +116,7 @@ ReportBody makeReportBody(const QColor &accent, const QIcon &emptyIcon, QWidget 
     body.emptyClear = new QPushButton(PaintedIcons::clear(Qt::white, 18), QStringLiteral("清除筛选条件"), empty);
     body.emptyClear->setObjectName(QStringLiteral("emptyClearButton"));
     body.emptyClear->setCursor(Qt::PointingHandCursor);
-    body.emptyClear->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 8px;"
-                                                  " padding: 8px 16px; }")
-                                       .arg(accent.name()));
+    body.emptyClear->setStyleSheet(ComponentStyles::filledButtonSheet(accent, QStringLiteral("border-radius: 8px; padding: 6px 14px;")));
     emptyParts.layout->addSpacing(8);
     emptyParts.layout->addWidget(body.emptyClear, 0, Qt::AlignCenter);
     emptyParts.layout->addStretch(1);

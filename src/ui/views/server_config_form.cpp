@@ -65,6 +65,8 @@ ServerConfigForm::ServerConfigForm(Kind kind, QWidget *owner, std::chrono::milli
     _testButton->setObjectName(QStringLiteral("testButton"));
     _saveButton = new BusyButton(QStringLiteral("保存配置"), QStringLiteral("保存中..."), owner);
     _saveButton->setObjectName(QStringLiteral("saveButton"));
+    for (QPushButton *button : {static_cast<QPushButton *>(_testButton), static_cast<QPushButton *>(_saveButton)})
+        ComponentStyles::setRole(button, "filledButton");
     _result = new ConnectionTestResultBox(owner);
 
     connect(_testButton, &QPushButton::clicked, this, [this] { testConnection(); });

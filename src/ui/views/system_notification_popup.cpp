@@ -1,5 +1,7 @@
 #include "views/system_notification_popup.h"
 
+#include "app/component_styles.h"
+
 #include "app/dialog_waiter.h"
 #include "app/notification_links.h"
 #include "app/system_notification_navigation.h"
@@ -171,7 +173,7 @@ _NotificationDialog::_NotificationDialog(const SystemNotification &notification,
     if (notification.hasAction()) {
         auto *action = new QPushButton(notification.actionCaption(), _buttons);
         action->setObjectName(QStringLiteral("notificationActionButton"));
-        action->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; %2 }").arg(colour.name(), rounded));
+        action->setStyleSheet(ComponentStyles::filledButtonSheet(colour, rounded));
         connect(action, &QPushButton::clicked, this, &_NotificationDialog::_handleAction);
         buttons->addWidget(action);
     }

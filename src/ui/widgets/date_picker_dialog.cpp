@@ -65,6 +65,17 @@ void setUpPickerCalendar(QCalendarWidget *calendar, const QDate &firstDay, const
     weekend.setForeground(palette.color(QPalette::Text));
     calendar->setWeekdayTextFormat(Qt::Saturday, weekend);
     calendar->setWeekdayTextFormat(Qt::Sunday, weekend);
+    // Days outside the range cannot be picked: they are drawn faint, not as the days that can.
+    // The calendar shows no month beyond the range, so six weeks on either side cover every
+    // grid it can show.
+    QTextCharFormat outside;
+    outside.setForeground(QColor(0xBD, 0xBD, 0xBD));
+    for (int day = 1; day <= 42; ++day) {
+        if (lastDay.isValid())
+            calendar->setDateTextFormat(lastDay.addDays(day), outside);
+        if (firstDay.isValid())
+            calendar->setDateTextFormat(firstDay.addDays(-day), outside);
+    }
 }
 
 std::pair<QPushButton *, QPushButton *> addPickerButtons(QWidget *dialog, QBoxLayout *layout) {

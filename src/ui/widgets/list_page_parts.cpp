@@ -27,6 +27,9 @@ void setUpCardList(QListView *list) {
     list->setSelectionMode(QAbstractItemView::NoSelection);
     list->setFocusPolicy(Qt::NoFocus);
     list->setFrameShape(QFrame::NoFrame);
+    // Cards take the list's width: nothing to scroll sideways. A bar would show while the
+    // vertical one appears and the rows are still as wide as the list was without it.
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list->setMouseTracking(true);
     list->setStyleSheet(QStringLiteral("QListView { background: #F5F5F5; }"));
 }

@@ -1,5 +1,7 @@
 #include "widgets/load_state_view.h"
 
+#include "app/component_styles.h"
+
 #include "widgets/busy_spinner.h"
 #include "widgets/painted_icons.h"
 
@@ -37,6 +39,7 @@ LoadStateView::LoadStateView(QWidget *parent) : QStackedWidget(parent) {
     error->addWidget(_errorText);
     _retry = new QPushButton(PaintedIcons::refresh(Qt::white, 18), QStringLiteral("重试"), _error);
     _retry->setObjectName(QStringLiteral("retryButton"));
+    ComponentStyles::setRole(_retry, "filledButton");
     connect(_retry, &QPushButton::clicked, this, &LoadStateView::retryRequested);
     error->addWidget(_retry, 0, Qt::AlignHCenter);
     error->addStretch(1);

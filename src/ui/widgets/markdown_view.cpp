@@ -4,6 +4,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextEdit>
 
 #include <cmath>
 #include <memory>
@@ -85,7 +86,27 @@ int documentHeightAt(const QTextDocument *document, int width) {
     return int(std::ceil(doc->size().height()));
 }
 
-int MarkdownView::heightForWidth(int width) const { return documentHeightAt(document(), width); }
+QSize textViewChrome(const QTextEdit *view) {
+    const QWidget *viewport = view->viewport();
+    // Until the view is laid out its viewport keeps a size of its own.
+    if (!view->testAttribute(Qt::WA_Resized) && !view->isVisible())
+        return QSize(2 * view->frameWidth(), 2 * view->frameWidth());
+    return QSize(qMax(0, view->width() - viewport->width()), qMax(0, view->height() - viewport->height()));
+}
+
+int textViewHeightForWidth(const QTextEdit *view, int width) {
+    const QSize chrome = textViewChrome(view);
+    return documentHeightAt(view->document(), qMax(1, width - chrome.width())) + chrome.height();
+}
+
+void fitTextViewHeight(QTextEdit *view) {
+    view->document()->setTextWidth(view->viewport()->width());
+    const int h = int(std::ceil(view->document()->size().height())) + textViewChrome(view).height();
+    if (view->height() != h)
+        view->setFixedHeight(h);
+}
+
+int MarkdownView::heightForWidth(int width) const { return textViewHeightForWidth(this, width); }
 
 QSize MarkdownView::sizeHint() const {
     if (!_fitHeight)

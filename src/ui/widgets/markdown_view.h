@@ -5,6 +5,7 @@
 #include <QTextBrowser>
 
 class QTextBlock;
+class QTextEdit;
 class QTextDocument;
 class QTextCursor;
 
@@ -21,6 +22,14 @@ void prepareMarkdownBrowser(QTextBrowser *browser, double bodyPixels, bool fitHe
 
 // The height `document` takes when laid out `width` wide (the document itself is not changed).
 int documentHeightAt(const QTextDocument *document, int width);
+
+// What the frame, border and padding of a text view take around its viewport, across and down.
+QSize textViewChrome(const QTextEdit *view);
+// The height a text view `width` wide needs to show all of its document: the document laid out
+// at the viewport's width, and the chrome around it.
+int textViewHeightForWidth(const QTextEdit *view, int width);
+// Sets the view's fixed height to what its document needs at the view's present width.
+void fitTextViewHeight(QTextEdit *view);
 
 // How a Markdown text is shown: body size and line height, heading sizes of levels 1 to 4 (in
 // pixels at 96 dpi) and optional heading colours.

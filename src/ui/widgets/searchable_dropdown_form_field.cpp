@@ -173,6 +173,9 @@ QCoro::Task<> SearchableDropdownFormField::openSearchDialog() {
     if (!chosen)
         co_return;
     _value = chosen->value;
+    // A refusal shown by a failed save goes once the choice answers it.
+    if (!_errorText.isEmpty())
+        _errorText = _validator ? _validator(_value).value_or(QString()) : QString();
     _refresh();
     emit valueChanged(_value);
     if (_onChanged)

@@ -115,6 +115,8 @@ void TextFieldWithCounter::setSupportingText(const QString &text, bool isError) 
     _supporting->setVisible(!text.isEmpty());
     const AppTheme::Brand brand = ComponentStyles::brand();
     _supporting->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg((isError ? brand.strongError : brand.mutedText).name()));
+    // The field's border turns red with its error, as an outlined input does.
+    ComponentStyles::setState(editor(), "invalid", isError);
 }
 
 TextEditingValue TextFieldWithCounter::_editorValue() const {

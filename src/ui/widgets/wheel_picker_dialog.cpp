@@ -109,6 +109,10 @@ WheelPickerDialog::WheelPickerDialog(QWidget *context, const QString &title, con
     settle->setInterval(150);
     connect(settle, &QTimer::timeout, this, &WheelPickerDialog::_snap);
     connect(_wheel->verticalScrollBar(), &QScrollBar::valueChanged, this, [this, settle](int value) {
+        // Until the wheel is laid out at its height its scroll range may be cut short, and the
+        // value with it: only the user's turning of a shown wheel picks.
+        if (!_wheel->isVisible())
+            return;
         const int picked = qBound(0, (value + kRowHeight / 2) / kRowHeight, qMax(0, _count() - 1));
         if (picked != _picked) {
             _picked = picked;
@@ -141,6 +145,12 @@ void WheelPickerDialog::setPickedIndex(int index) {
     _wheel->doItemsLayout();
     _wheel->verticalScrollBar()->setValue(_picked * kRowHeight);
     _wheel->viewport()->update();
+}
+
+void WheelPickerDialog::showEvent(QShowEvent *event) {
+    OverlayDialog::showEvent(event);
+    // Now laid out: the picked row moves into the middle band.
+    setPickedIndex(_picked);
 }
 
 void WheelPickerDialog::_snap() {

@@ -36,6 +36,9 @@ public:
     static QCoro::Task<std::optional<int>> pick(QWidget *context, QString title, QStringList labels, int startIndex,
                                                 QColor accent);
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void _snap();
     int _count() const;

@@ -1,6 +1,7 @@
 #include "screens/data_assistant/answer_markdown.h"
 
 #include "assistant/markdown_tables.h"
+#include "widgets/markdown_view.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QFontDatabase>
@@ -101,10 +102,8 @@ QVariant AnswerMarkdownBody::loadResource(int, const QUrl &) { return {}; }
 
 int AnswerMarkdownBody::heightForWidth(int width) const {
     if (!_wrap)
-        return int(std::ceil(document()->size().height()));
-    std::unique_ptr<QTextDocument> doc(document()->clone());
-    doc->setTextWidth(std::max(1, width));
-    return int(std::ceil(doc->size().height()));
+        return int(std::ceil(document()->size().height())) + textViewChrome(this).height();
+    return textViewHeightForWidth(this, width);
 }
 
 QSize AnswerMarkdownBody::sizeHint() const {
@@ -118,12 +117,8 @@ QSize AnswerMarkdownBody::minimumSizeHint() const { return _wrap ? QSize(0, 0) :
 
 void AnswerMarkdownBody::resizeEvent(QResizeEvent *event) {
     QTextBrowser::resizeEvent(event);
-    if (!_wrap)
-        return;
-    document()->setTextWidth(viewport()->width());
-    const int h = int(std::ceil(document()->size().height()));
-    if (height() != h)
-        setFixedHeight(h);
+    if (_wrap)
+        fitTextViewHeight(this);
 }
 
 ScrollableMarkdownTable::ScrollableMarkdownTable(const QString &content, const AnswerMarkdownBody::Style &style,

@@ -1,5 +1,7 @@
 #include "screens/data_compare/data_compare_screen.h"
 
+#include "app/component_styles.h"
+
 #include "app/dialog_waiter.h"
 #include "app/page_guard.h"
 #include "app/snack_bar_extension.h"
@@ -124,9 +126,9 @@ DataCompareScreen::DataCompareScreen(std::optional<QString> workspaceKey, std::o
     _runButton = new BusyButton(QStringLiteral("开始对比"), QStringLiteral("正在对比"), content);
     _runButton->setObjectName(QStringLiteral("runButton"));
     _runButton->setMinimumHeight(44);
-    _runButton->setStyleSheet(QStringLiteral("QPushButton { background: #4CAF50; color: white; border-radius: 8px; "
-                                             "font-size: 16px; font-weight: bold; } "
-                                             "QPushButton:disabled { background: #A5D6A7; }"));
+    _runButton->setStyleSheet(ComponentStyles::filledButtonSheet(QColor(0x4C, 0xAF, 0x50),
+                                                                 QStringLiteral("border-radius: 8px; font-size: 16px; font-weight: bold;")) +
+                              QStringLiteral("QPushButton:disabled { background: #A5D6A7; border-color: #A5D6A7; }"));
     connect(_runButton, &QPushButton::clicked, this, [this] { detached(_runCompare(), QStringLiteral("对比失败: ")); });
     column->addWidget(_runButton);
 

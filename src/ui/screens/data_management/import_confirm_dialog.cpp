@@ -1,5 +1,7 @@
 #include "screens/data_management/import_confirm_dialog.h"
 
+#include "app/component_styles.h"
+
 #include "screens/audit_log/log_detail_tables.h"
 
 #include <QHBoxLayout>
@@ -98,6 +100,7 @@ ImportConfirmDialog::ImportConfirmDialog(QWidget *context, const WorkspaceImport
                                           "font-weight: bold; }"));
     auto *cancel = new QPushButton(QStringLiteral("取消"), _buttons);
     cancel->setObjectName(QStringLiteral("cancelButton"));
+    ComponentStyles::setRole(cancel, "outlinedButton");
     for (QPushButton *b : {confirm, cancel}) {
         b->setCursor(Qt::PointingHandCursor);
         b->setAutoDefault(false);

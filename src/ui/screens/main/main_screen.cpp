@@ -1,5 +1,7 @@
 #include "screens/main/main_screen.h"
 
+#include "app/component_styles.h"
+
 #include "app/navigator.h"
 #include "app/page_guard.h"
 #include "app/shell_notification_owners.h"
@@ -158,6 +160,7 @@ void MainScreen::_buildUi() {
     retryLayout->addWidget(_retryText, 1);
     auto *retry = new QPushButton(QStringLiteral("重试"), _retryBar);
     retry->setObjectName(QStringLiteral("workspaceRetryButton"));
+    ComponentStyles::setRole(retry, "filledButton");
     connect(retry, &QPushButton::clicked, this,
             [this] { detached(_loadCurrentWorkspace(), QStringLiteral("加载当前workspace失败: ")); });
     retryLayout->addWidget(retry);

@@ -1,5 +1,7 @@
 #include "screens/notifications/system_notification_screen.h"
 
+#include "app/component_styles.h"
+
 #include "screens/notifications/system_notification_list_model.h"
 
 #include "app/navigator.h"
@@ -395,9 +397,7 @@ _NotificationDetailPage::_NotificationDetailPage(const SystemNotification &notif
         auto *action = new QPushButton(notification.actionCaption(), content);
         action->setObjectName(QStringLiteral("detailActionButton"));
         action->setIcon(navigate ? PaintedIcons::arrowForward(Qt::white, 18) : PaintedIcons::openInNew(Qt::white, 18));
-        action->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 8px; "
-                                             "min-height: 44px; font-size: 15px; }")
-                                  .arg(colour.name()));
+        action->setStyleSheet(ComponentStyles::filledButtonSheet(colour, QStringLiteral("border-radius: 8px; min-height: 44px; font-size: 15px;")));
         connect(action, &QPushButton::clicked, this, &_NotificationDetailPage::_runAction);
         auto *actionRow = new QHBoxLayout();
         actionRow->setContentsMargins(16, 0, 16, 0);

@@ -1,13 +1,14 @@
 #include "screens/personal_center/online_users_badge_widget.h"
 
+#include "app/component_styles.h"
 #include "app/page_guard.h"
 #include "services/notification_settings_service.h"
 #include "services/user_status_service.h"
 #include "utils/detached.h"
+#include "widgets/overlay_dialog.h"
 #include "widgets/painted_icons.h"
 
 #include <QDialog>
-#include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
@@ -130,16 +131,19 @@ _OnlineUsersBadgeWidget::DeviceRow _OnlineUsersBadgeWidget::deviceRow(const Onli
 }
 
 QDialog *_OnlineUsersBadgeWidget::showOnlineUsersDialog() {
-    auto *dialog = new QDialog(this);
+    // Laid over the window like every other dialog of the application: a card on a dimmed
+    // window, closed by its button or a press outside.
+    auto *dialog = new OverlayDialog(this, true);
     dialog->setObjectName(QStringLiteral("onlineDevicesDialog"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowTitle(QStringLiteral("在线设备"));
-    dialog->setMinimumWidth(360);
     auto *layout = new QVBoxLayout(dialog);
+    layout->setContentsMargins(24, 20, 24, 16);
+    layout->setSpacing(12);
     auto *title = new QLabel(QStringLiteral("在线设备 (%1)").arg(_onlineCount), dialog);
     title->setObjectName(QStringLiteral("onlineDevicesTitle"));
     title->setAlignment(Qt::AlignCenter);
-    title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: bold;"));
+    ComponentStyles::setRole(title, "overlayTitle");
     layout->addWidget(title);
     if (_onlineUsers.isEmpty()) {
         auto *none = new QLabel(QStringLiteral("暂无在线设备"), dialog);
@@ -163,16 +167,20 @@ QDialog *_OnlineUsersBadgeWidget::showOnlineUsersDialog() {
         }
         auto *list = new QListView(dialog);
         list->setObjectName(QStringLiteral("onlineDevicesList"));
+        list->setFrameShape(QFrame::NoFrame);
         list->setModel(model);
         list->setIconSize(QSize(32, 32));
         list->setSpacing(4);
-        layout->addWidget(list);
+        list->setMinimumWidth(300);
+        layout->addWidget(list, 1);
     }
-    auto *buttons = new QDialogButtonBox(dialog);
-    QPushButton *close = buttons->addButton(QStringLiteral("关闭"), QDialogButtonBox::RejectRole);
+    auto *close = new QPushButton(QStringLiteral("关闭"), dialog);
     close->setObjectName(QStringLiteral("closeOnlineDevices"));
-    connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-    layout->addWidget(buttons);
-    dialog->open();
+    close->setFlat(true);
+    close->setStyleSheet(QStringLiteral("font-size: 15px; font-weight: 600;"));
+    close->setCursor(Qt::PointingHandCursor);
+    connect(close, &QPushButton::clicked, dialog, &QDialog::reject);
+    layout->addWidget(close, 0, Qt::AlignRight);
+    dialog->showOverWindow();
     return dialog;
 }

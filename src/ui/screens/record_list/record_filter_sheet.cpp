@@ -123,9 +123,7 @@ RecordFilterSheet::RecordFilterSheet(QWidget *context, const QList<FilterCriteri
     apply->setAutoDefault(false);
     apply->setCursor(Qt::PointingHandCursor);
     apply->setFixedHeight(48);
-    apply->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 8px;"
-                                        " font-size: 15px; font-weight: 600; }")
-                             .arg(accent.name()));
+    apply->setStyleSheet(ComponentStyles::filledButtonSheet(accent, QStringLiteral("border-radius: 8px; font-size: 15px; font-weight: 600;")));
     layout->addSpacing(12);
     layout->addWidget(apply);
 

@@ -1,5 +1,7 @@
 #include "screens/reports/date_jump_dialog.h"
 
+#include "app/component_styles.h"
+
 #include "app/snack_bar_extension.h"
 #include "reports/financial_statistics.h"
 #include "widgets/material_colors.h"
@@ -163,10 +165,14 @@ DateJumpDialog::DateJumpDialog(QWidget *context, Mode mode, QSet<QString> availa
     actions->addStretch(1);
     auto *cancel = new QPushButton(QStringLiteral("取消"), this);
     cancel->setObjectName(QStringLiteral("cancelButton"));
+    ComponentStyles::setRole(cancel, "outlinedAccentButton");
+    cancel->setMinimumHeight(36);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     actions->addWidget(cancel);
     auto *jump = new QPushButton(QStringLiteral("跳转"), this);
     jump->setObjectName(QStringLiteral("jumpButton"));
+    ComponentStyles::setRole(jump, "accentButton");
+    jump->setMinimumHeight(36);
     connect(jump, &QPushButton::clicked, this, &DateJumpDialog::_confirm);
     actions->addWidget(jump);
     layout->addLayout(actions);

@@ -18,6 +18,7 @@
 #include "widgets/app_bar_icon_button.h"
 #include "widgets/dropdown_border_radius.h"
 #include "widgets/footer_widget.h"
+#include "widgets/icon_tab_bar.h"
 #include "widgets/list_page_parts.h"
 #include "widgets/material_colors.h"
 #include "widgets/page_app_bar.h"
@@ -244,7 +245,7 @@ void FinancialStatisticsScreen::_build() {
     bar->addTrailingWidget(exportButton);
     layout->addWidget(bar);
 
-    _tabs = new QTabBar(this);
+    _tabs = new IconTabBar(this);
     _tabs->setObjectName(QStringLiteral("statisticsTabs"));
     _tabs->setExpanding(true);
     _tabs->setDrawBase(false);

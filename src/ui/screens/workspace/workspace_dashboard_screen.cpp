@@ -1,5 +1,7 @@
 #include "screens/workspace/workspace_dashboard_screen.h"
 
+#include "app/component_styles.h"
+
 #include "app/dialog_waiter.h"
 #include "app/navigator.h"
 #include "app/page_guard.h"
@@ -109,9 +111,8 @@ WorkspaceDashboardScreen::WorkspaceDashboardScreen(std::function<void(int)> onTo
     _createButton = new QPushButton(PaintedIcons::addCircle(Qt::white, 18), QStringLiteral("创建 Workspace"), titleBar);
     _createButton->setObjectName(QStringLiteral("createButton"));
     _createButton->setCursor(Qt::PointingHandCursor);
-    _createButton->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 8px;"
-                                                " padding: 7px 14px; font-weight: bold; }")
-                                     .arg(primary.name()));
+    _createButton->setStyleSheet(
+        ComponentStyles::filledButtonSheet(primary, QStringLiteral("border-radius: 8px; padding: 5px 12px; font-weight: bold;")));
     connect(_createButton, &QPushButton::clicked, this, [this] { detached(_createWorkspace(), QStringLiteral("创建Workspace失败: ")); });
     titleRow->addWidget(_createButton);
     layout->addWidget(titleBar);

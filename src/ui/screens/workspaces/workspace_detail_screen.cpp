@@ -1,5 +1,7 @@
 #include "screens/workspaces/workspace_detail_screen.h"
 
+#include "app/component_styles.h"
+
 #include "app/navigator.h"
 #include "app/page_guard.h"
 #include "app/snack_bar_extension.h"
@@ -116,9 +118,8 @@ WorkspaceDetailScreen::WorkspaceDetailScreen(Workspace workspace, QWidget *paren
     _switchButton->setObjectName(QStringLiteral("switchButton"));
     _switchButton->setCursor(Qt::PointingHandCursor);
     _switchButton->setMinimumHeight(44);
-    _switchButton->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 8px;"
-                                                " font-size: 15px; font-weight: bold; }")
-                                     .arg(palette().color(QPalette::Highlight).name()));
+    _switchButton->setStyleSheet(ComponentStyles::filledButtonSheet(palette().color(QPalette::Highlight),
+                                                                    QStringLiteral("border-radius: 8px; font-size: 15px; font-weight: bold;")));
     connect(_switchButton, &QPushButton::clicked, this, [this] { detached(_selectWorkspace(), QStringLiteral("切换Workspace失败: ")); });
     column->addWidget(_switchButton);
     _buildMembersCard(column);
@@ -207,9 +208,8 @@ void WorkspaceDetailScreen::_buildHeader(QVBoxLayout *column) {
     _memberBadge = new QPushButton(_timeRow);
     _memberBadge->setObjectName(QStringLiteral("memberBadge"));
     _memberBadge->setCursor(Qt::PointingHandCursor);
-    _memberBadge->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; font-weight: bold; font-size: 12px;"
-                                               " border: none; border-radius: 10px; padding: 2px 10px; }")
-                                    .arg(MaterialColors::grey.shade(500).name()));
+    _memberBadge->setStyleSheet(ComponentStyles::filledButtonSheet(
+        MaterialColors::grey.shade(500), QStringLiteral("font-weight: bold; font-size: 12px; border-radius: 10px; padding: 0px 8px;")));
     connect(_memberBadge, &QPushButton::clicked, this, [this] {
         _showWorkspaceId = !_showWorkspaceId;
         _changed();
