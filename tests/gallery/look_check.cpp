@@ -219,6 +219,41 @@ void checkEnglish(QWidget *w, QStringList &out) {
             out << QStringLiteral("%1: Qt's own text in English: \"%2\"").arg(where(w), text);
 }
 
+// Visible vertical scroll bars of a window, in its coordinates.
+void collectScrollBars(QWidget *w, QWidget *window, QList<std::pair<QScrollBar *, QRect>> &bars) {
+    if (!visibleOnScreen(w))
+        return;
+    if (auto *bar = qobject_cast<QScrollBar *>(w); bar && bar->orientation() == Qt::Vertical && bar->maximum() > 0)
+        bars.append({bar, QRect(bar->mapTo(window, QPoint(0, 0)), bar->size())});
+    for (QObject *child : w->children())
+        if (auto *cw = qobject_cast<QWidget *>(child); cw && !cw->isWindow())
+            collectScrollBars(cw, window, bars);
+}
+
+// A widget laid over a scroll bar (a chip, a counter) hides the bar and is hidden by it in turn.
+void checkScrollBarsUncovered(QWidget *w, QWidget *window, const QList<std::pair<QScrollBar *, QRect>> &bars,
+                              QStringList &out) {
+    if (!visibleOnScreen(w))
+        return;
+    const QRect rect(w->mapTo(window, QPoint(0, 0)), w->size());
+    for (const auto &[bar, barRect] : bars) {
+        if (w == bar || w->isAncestorOf(bar) || bar->isAncestorOf(w) || w->parentWidget() == bar->parentWidget())
+            continue;
+        // What lies over the whole scrolling area (a dialog's dimming) hides the bar with it.
+        QWidget *area = bar->parentWidget() ? bar->parentWidget()->parentWidget() : nullptr;
+        if (area && rect.contains(QRect(area->mapTo(window, QPoint(0, 0)), area->size())))
+            continue;
+        const QRect overlap = rect.intersected(barRect);
+        if (overlap.width() > 2 && overlap.height() > 2 && !w->testAttribute(Qt::WA_TransparentForMouseEvents))
+            out << QStringLiteral("%1: covers the scroll bar of %2").arg(where(w), where(bar));
+        else if (overlap.width() > 2 && overlap.height() > 2 && qobject_cast<QLabel *>(w))
+            out << QStringLiteral("%1: covered by the scroll bar of %2").arg(where(w), where(bar));
+    }
+    for (QObject *child : w->children())
+        if (auto *cw = qobject_cast<QWidget *>(child); cw && !cw->isWindow())
+            checkScrollBarsUncovered(cw, window, bars, out);
+}
+
 void checkWidget(QWidget *w, QStringList &out) {
     if (!visibleOnScreen(w))
         return;
@@ -261,10 +296,18 @@ bool isQtEnglish(const QString &text) {
     return english.contains(plain.trimmed());
 }
 
+void checkWindow(QWidget *window, QStringList &out) {
+    checkWidget(window, out);
+    QList<std::pair<QScrollBar *, QRect>> bars;
+    collectScrollBars(window, window, bars);
+    if (!bars.isEmpty())
+        checkScrollBarsUncovered(window, window, bars, out);
+}
+
 QStringList faults(QWidget *window) {
     QStringList out;
     if (window)
-        checkWidget(window, out);
+        checkWindow(window, out);
     return out;
 }
 
@@ -272,7 +315,7 @@ QStringList faultsOfAllWindows() {
     QStringList out;
     for (QWidget *w : QApplication::topLevelWidgets())
         if (visibleOnScreen(w))
-            checkWidget(w, out);
+            checkWindow(w, out);
     out.removeDuplicates();
     return out;
 }

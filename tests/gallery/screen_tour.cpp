@@ -22,6 +22,7 @@
 #include "views/system_notification_popup.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
@@ -157,6 +158,15 @@ QList<DialogStep> dialogSteps() {
                   }});
     steps.append({"system-notification-popup", "/home", [](QWidget *window) {
                       SystemNotificationPopup::showNotificationQueue(window, {gallerySystemNotification()});
+                      settle();
+                      return true;
+                  }});
+    steps.append({"system-notification-detail", "/system_notifications", [](QWidget *window) {
+                      auto *list = visibleChild<QAbstractItemView>(window, QStringLiteral("notificationList"));
+                      if (!list || list->model()->rowCount() == 0)
+                          return false;
+                      const QRect row = list->visualRect(list->model()->index(0, 0));
+                      QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row.center());
                       settle();
                       return true;
                   }});

@@ -209,5 +209,9 @@ QSize NotificationMarkdownBody::sizeHint() const {
 
 void NotificationMarkdownBody::resizeEvent(QResizeEvent *event) {
     QTextBrowser::resizeEvent(event);
-    fitTextViewHeight(this);
+    const int h = fittedTextViewHeight(this);
+    if (height() != h) {
+        setFixedHeight(h);
+        setViewportMargins(viewportMargins());
+    }
 }

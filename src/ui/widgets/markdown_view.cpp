@@ -99,11 +99,9 @@ int textViewHeightForWidth(const QTextEdit *view, int width) {
     return documentHeightAt(view->document(), qMax(1, width - chrome.width())) + chrome.height();
 }
 
-void fitTextViewHeight(QTextEdit *view) {
+int fittedTextViewHeight(QTextEdit *view) {
     view->document()->setTextWidth(view->viewport()->width());
-    const int h = int(std::ceil(view->document()->size().height())) + textViewChrome(view).height();
-    if (view->height() != h)
-        view->setFixedHeight(h);
+    return int(std::ceil(view->document()->size().height())) + textViewChrome(view).height();
 }
 
 int MarkdownView::heightForWidth(int width) const { return textViewHeightForWidth(this, width); }

@@ -28,8 +28,11 @@ QSize textViewChrome(const QTextEdit *view);
 // The height a text view `width` wide needs to show all of its document: the document laid out
 // at the viewport's width, and the chrome around it.
 int textViewHeightForWidth(const QTextEdit *view, int width);
-// Sets the view's fixed height to what its document needs at the view's present width.
-void fitTextViewHeight(QTextEdit *view);
+// The fixed height a view of its present width needs for its whole document (its document
+// laid out at the viewport's width). A view that sets it from its own resizeEvent lays its
+// viewport out again afterwards (setViewportMargins): QAbstractScrollArea ignores a resize
+// that arrives while it handles one, and would keep the viewport at the old height.
+int fittedTextViewHeight(QTextEdit *view);
 
 // How a Markdown text is shown: body size and line height, heading sizes of levels 1 to 4 (in
 // pixels at 96 dpi) and optional heading colours.

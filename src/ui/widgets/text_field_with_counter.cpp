@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QInputMethodEvent>
 #include <QLabel>
+#include <QScrollBar>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScopedValueRollback>
@@ -68,6 +69,7 @@ TextFieldWithCounter::TextFieldWithCounter(int maxLength, const InputDecoration 
                                2 * _plain->frameWidth() + 24 + fm.height());
         plain->setViewportMargins(0, 0, 0, fm.height());
         connect(_plain, &QPlainTextEdit::textChanged, this, &TextFieldWithCounter::_onEditorTextChanged);
+        _plain->verticalScrollBar()->installEventFilter(this);
         editorWidget = _plain;
     }
     editorWidget->setObjectName(QStringLiteral("textInput"));
@@ -229,12 +231,19 @@ void TextFieldWithCounter::_updateCounter() {
 
 void TextFieldWithCounter::_placeCounter() {
     QWidget *host = editor();
-    _counter->move(host->width() - kCounterRight - _counter->width(), host->height() - kCounterBottom - _counter->height());
+    // Left of the editor's scroll bar once a long text brings one, which would cover it.
+    int right = kCounterRight;
+    if (_plain && _plain->verticalScrollBar()->isVisible())
+        right += _plain->verticalScrollBar()->width();
+    _counter->move(host->width() - right - _counter->width(), host->height() - kCounterBottom - _counter->height());
     _counter->raise();
 }
 
 bool TextFieldWithCounter::eventFilter(QObject *watched, QEvent *event) {
-    if (watched == editor()) {
+    if (_plain && watched == _plain->verticalScrollBar()) {
+        if (event->type() == QEvent::Show || event->type() == QEvent::Hide)
+            _placeCounter();
+    } else if (watched == editor()) {
         if (event->type() == QEvent::Resize) {
             _placeCounter();
         } else if (event->type() == QEvent::InputMethod) {

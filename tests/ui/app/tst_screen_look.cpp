@@ -7,6 +7,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextBrowser>
 #include <QVBoxLayout>
@@ -22,7 +23,7 @@ private slots:
 
 void TstScreenLook::checkFindsWhatAUserSees() {
     QWidget window;
-    window.resize(300, 200);
+    window.resize(300, 270);
     auto *cut = new QLabel(QStringLiteral("请先在设置中配置您的DeepSeek API Key。"), &window);
     cut->setGeometry(0, 0, 60, 30);
     auto *elided = new QLabel(QStringLiteral("请先在…"), &window);
@@ -36,6 +37,11 @@ void TstScreenLook::checkFindsWhatAUserSees() {
     view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     view->setMarkdown(QStringLiteral("## 升级内容\n\n- 一\n- 二\n- 三\n"));
     view->setGeometry(150, 0, 140, 30);
+    auto *editor = new QPlainTextEdit(QStringLiteral("一\n二\n三\n四\n五\n六\n七\n八"), &window);
+    editor->setGeometry(0, 200, 140, 60);
+    auto *counter = new QLabel(QStringLiteral("15/200"), editor);
+    counter->setAttribute(Qt::WA_TransparentForMouseEvents);
+    counter->setGeometry(90, 30, 50, 20);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
@@ -45,16 +51,17 @@ void TstScreenLook::checkFindsWhatAUserSees() {
     QVERIFY2(faults.contains(QStringLiteral("drawn outside its parent")), qPrintable(faults));
     QVERIFY2(faults.contains(QStringLiteral("English: \"&Cancel\"")), qPrintable(faults));
     QVERIFY2(faults.contains(QStringLiteral("text view cut")), qPrintable(faults));
+    QVERIFY2(faults.contains(QStringLiteral("covered by the scroll bar")), qPrintable(faults));
 
     // The same widgets with room enough: nothing to report.
     cut->setGeometry(0, 0, 290, 30);
     outside->setGeometry(180, 150, 100, 40);
     english->setText(QStringLiteral("取消"));
     view->setGeometry(150, 0, 140, 200);
-    window.resize(300, 260);
+    counter->move(10, 30);
     view->setFixedHeight(qCeil(view->document()->size().height()) + 2 * view->frameWidth());
-    window.resize(300, qMax(260, view->height()));
-    QTRY_COMPARE(LookCheck::faults(&window), QStringList());
+    window.resize(300, qMax(270, view->height()));
+    QTRY_VERIFY2(LookCheck::faults(&window).isEmpty(), qPrintable(LookCheck::faults(&window).join(QLatin1Char('\n'))));
 }
 
 void TstScreenLook::everyScreenLooksRight() {

@@ -117,8 +117,13 @@ QSize AnswerMarkdownBody::minimumSizeHint() const { return _wrap ? QSize(0, 0) :
 
 void AnswerMarkdownBody::resizeEvent(QResizeEvent *event) {
     QTextBrowser::resizeEvent(event);
-    if (_wrap)
-        fitTextViewHeight(this);
+    if (!_wrap)
+        return;
+    const int h = fittedTextViewHeight(this);
+    if (height() != h) {
+        setFixedHeight(h);
+        setViewportMargins(viewportMargins());
+    }
 }
 
 ScrollableMarkdownTable::ScrollableMarkdownTable(const QString &content, const AnswerMarkdownBody::Style &style,
