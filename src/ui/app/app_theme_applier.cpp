@@ -2,8 +2,11 @@
 
 #include "app/component_styles.h"
 #include "services/app_style_service.h"
+#include "widgets/painted_icons.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QFont>
 #include <QStyle>
 #include <QStyleFactory>
@@ -97,6 +100,15 @@ void buttons(QString &out, const AppTheme &t) {
     block(out, QStringLiteral("QPushButton[role=\"outlinedButton\"]"), outlined);
 }
 
+// The drop-down arrow of `colour` as a PNG in the temporary folder, written once a colour; empty
+// when it cannot be written (the style's own arrow shows then).
+QString dropDownArrowFile(const QColor &colour) {
+    const QString path = QDir(QDir::tempPath()).filePath(QStringLiteral("valdrin-dropdown-arrow-%1.png").arg(colour.name(QColor::HexArgb).mid(1)));
+    if (QFileInfo::exists(path) || PaintedIcons::arrowDropDown(colour, 20).pixmap(20, 20).save(path))
+        return QDir::fromNativeSeparators(path);
+    return QString();
+}
+
 void inputs(QString &out, const AppTheme &t) {
     const auto &in = t.input;
     const QString editors = QStringLiteral("QLineEdit, QPlainTextEdit, QTextEdit, QSpinBox, QDoubleSpinBox, "
@@ -127,11 +139,11 @@ void inputs(QString &out, const AppTheme &t) {
     block(out, QStringLiteral("QComboBox::drop-down"),
           QStringLiteral("subcontrol-origin: padding; subcontrol-position: center right; width: 20px; border: none; "
                          "background: transparent;"));
-    // A plain triangle: the borders of an empty box, all but the top one transparent.
-    block(out, QStringLiteral("QComboBox::down-arrow"),
-          QStringLiteral("width: 0px; height: 0px; border-left: 5px solid transparent; border-right: 5px solid transparent; "
-                         "border-top: 6px solid %1; border-bottom: none;")
-              .arg(css(t.input.hint.color.isValid() ? t.input.hint.color : QColor(0x75, 0x75, 0x75))));
+    // The application's own arrow; a style sheet takes a picture only from a file.
+    const QString arrow = dropDownArrowFile(t.input.hint.color.isValid() ? t.input.hint.color : QColor(0x75, 0x75, 0x75));
+    if (!arrow.isEmpty())
+        block(out, QStringLiteral("QComboBox::down-arrow"),
+              QStringLiteral("image: url(%1); width: 20px; height: 20px;").arg(arrow));
     block(out, QStringLiteral("QComboBox QAbstractItemView"),
           QStringLiteral("background-color: %1; border: none; selection-background-color: %2;")
               .arg(orDefault(t.dropdownMenu.background, t.colorScheme.surface), css(t.colorScheme.surfaceContainerHighest)));

@@ -72,8 +72,10 @@ void TstScreenLook::everyScreenLooksRight() {
     options.recordsPerKind = 6;
     ScreenTour::run(options, [&](const QString &name, QWidget *) {
         visited << name;
-        for (const QString &fault : LookCheck::faultsOfAllWindows())
+        for (const QString &fault : LookCheck::faultsOfAllWindows()) {
             faults << name + QStringLiteral(": ") + fault;
+            qWarning().noquote() << faults.last(); // the failure text below is cut after a screenful
+        }
     });
     QCOMPARE(visited, ScreenTour::screenNames());
     QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("\n") + faults.join(QLatin1Char('\n'))));
