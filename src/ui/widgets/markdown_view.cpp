@@ -87,11 +87,10 @@ int documentHeightAt(const QTextDocument *document, int width) {
 }
 
 QSize textViewChrome(const QTextEdit *view) {
-    const QWidget *viewport = view->viewport();
-    // Until the view is laid out its viewport keeps a size of its own.
-    if (!view->testAttribute(Qt::WA_Resized) && !view->isVisible())
-        return QSize(2 * view->frameWidth(), 2 * view->frameWidth());
-    return QSize(qMax(0, view->width() - viewport->width()), qMax(0, view->height() - viewport->height()));
+    // From the frame and margins, not from the viewport, which keeps a size of its own until
+    // the view is laid out.
+    const QRect inside = view->contentsRect();
+    return QSize(qMax(0, view->width() - inside.width()), qMax(0, view->height() - inside.height()));
 }
 
 int textViewHeightForWidth(const QTextEdit *view, int width) {

@@ -7,11 +7,6 @@ TextFormFieldWithCounter::TextFormFieldWithCounter(int maxLength, const InputDec
     : TextFieldWithCounter(maxLength, decoration, std::move(onChanged), maxLines, false, std::move(formatters), parent),
       _validator(std::move(validator)), _helperText(decoration.helperText) {
     setObjectName(QStringLiteral("textFormFieldWithCounter"));
-    // A refusal shown by a failed save goes as soon as the text answers it.
-    connect(this, &TextFieldWithCounter::textChanged, this, [this] {
-        if (!_errorText.isEmpty())
-            validate();
-    });
 }
 
 bool TextFormFieldWithCounter::validate() {

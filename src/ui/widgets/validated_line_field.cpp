@@ -33,11 +33,6 @@ ValidatedLineField::ValidatedLineField(Validator validator, const InputDecoratio
     layout->addWidget(_error);
     connect(_edit, &QLineEdit::textChanged, this, &ValidatedLineField::textChanged);
     connect(_edit, &QLineEdit::textEdited, this, &ValidatedLineField::textEdited);
-    // A refusal shown by a failed save goes as soon as the text answers it.
-    connect(_edit, &QLineEdit::textChanged, this, [this] {
-        if (!_error->isHidden())
-            validate();
-    });
 }
 
 QString ValidatedLineField::text() const { return _edit->text(); }

@@ -163,6 +163,8 @@ void TstAppStyle::switchRestylesOpenWindow() {
     edit->setText(QStringLiteral("未提交的输入"));
     auto *button = new QPushButton(QStringLiteral("保存"), window.get());
     button->setObjectName(QStringLiteral("saveButton"));
+    // The filled look is asked for by role; a plain QPushButton (Qt's own dialogs) keeps the style's.
+    ComponentStyles::setRole(button, "filledButton");
     layout->addWidget(edit);
     layout->addWidget(button);
     window->resize(300, 200);

@@ -310,8 +310,9 @@ void TstSalesDialog::warningsAboutWhatIsGone() {
     d.pick(d.customerPicker(), QStringLiteral("李四"));
     QCOMPARE(d.warning("missingProductWarning"), QString());
     QCOMPARE(d.warning("missingCustomerWarning"), QString());
-    // The messages stay until the next press.
-    QCOMPARE(d.productPicker()->errorText(), productWarning.isEmpty() ? QString() : QStringLiteral("请选择产品"));
+    // A pick that answers a message takes it away at once.
+    QCOMPARE(d.productPicker()->errorText(), QString());
+    QCOMPARE(d.customerPicker()->errorText(), QString());
     d.save();
     QCOMPARE(d.errors(), QStringList(4));
 }

@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QTreeView>
+#include <QStyle>
 #include <QtTest>
 
 #include "widget_events.h"
@@ -155,7 +156,9 @@ private slots:
         QCOMPARE(chipText(indicator), QStringLiteral("成员: 2"));
         QVERIFY(indicator->findChild<QLabel *>("onlineUsersArrow")->isVisible());
         // Placed 8 from the top and the right of the area it is laid over.
-        QCOMPARE(indicator->geometry().right(), _window->width() - 1 - 8);
+        // Clear of the scroll bar that the page beneath may show.
+        QCOMPARE(indicator->geometry().right(),
+                 _window->width() - 1 - 8 - indicator->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, _window.get()));
         QCOMPARE(indicator->y(), 8);
 
         // Disposal stops the polling: its timers go with it (a request already on its way may
