@@ -41,12 +41,19 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// A wait of the walk that runs out ends it: what it would draw or check next is not the screen.
+void require(bool done, const char *what) {
+    if (!done)
+        qFatal("screen tour: %s did not happen in time", what);
+}
+
 // Everything a screen started has ended: the server's answers, the database jobs queued before
 // a job of ours (the worker runs them in order), and the events they posted. Loads that start
 // further loads take another round.
 void settle() {
     for (int round = 0; round < 3; ++round) {
-        QTest::qWaitFor([] { return ApiService::instance().requestsInFlight() == 0; }, 15000);
+        require(QTest::qWaitFor([] { return ApiService::instance().requestsInFlight() == 0; }, 15000),
+                "the screen's requests ending");
         auto ping = [](Db &) { return 0; };
         await(DatabaseHelper::instance().run(ping));
         QCoreApplication::sendPostedEvents();
@@ -204,7 +211,8 @@ QList<DialogStep> dialogSteps() {
                           return false;
                       const int last = list->model()->rowCount() - 1;
                       list->scrollToBottom();
-                      QTest::qWaitFor([&] { return screen->bubbleAt(last) != nullptr; }, 5000);
+                      require(QTest::qWaitFor([&] { return screen->bubbleAt(last) != nullptr; }, 5000),
+                              "the conversation's last bubble");
                       settle();
                       return true;
                   }});
@@ -276,7 +284,7 @@ void ScreenTour::run(const TourOptions &options, const Visitor &visit) {
     window->setGeometry(screen->availableGeometry());
     auto *navigator = Navigator::of(window->pages()->currentWidget());
     window->show();
-    QTest::qWaitForWindowExposed(window.get());
+    require(QTest::qWaitForWindowExposed(window.get()), "the window showing");
     settle();
 
     for (const QString &route : routeNames()) {
@@ -306,7 +314,8 @@ void ScreenTour::run(const TourOptions &options, const Visitor &visit) {
     settle();
     closeWindowsOver(window.get());
     window.reset();
-    QTest::qWaitFor([] { return ApiService::instance().requestsInFlight() == 0; }, 15000);
+    require(QTest::qWaitFor([] { return ApiService::instance().requestsInFlight() == 0; }, 15000),
+            "the closed window's requests ending");
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     UserStatusService::instance().stopOnlineUsersUpdate();
 }
