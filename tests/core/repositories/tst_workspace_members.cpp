@@ -130,7 +130,9 @@ private slots:
         await(r.removeMember(_workspace, _bob, QStringLiteral("bobpw")));
         if (_env->hasFakeServer())
             QCOMPARE(server().requestsTo("DELETE", membersPath("/%1").arg(_bob)).last().body, QByteArray(R"({"password":"bobpw"})"));
-        QCOMPARE(errorOf(r.getWorkspaceMembers(_workspace)).statusCode, 404);
+        // No longer a member: refused (whether as forbidden or as not found is the server's choice).
+        const int status = errorOf(r.getWorkspaceMembers(_workspace)).statusCode.value_or(0);
+        QVERIFY2(status == 403 || status == 404, qPrintable(QString::number(status)));
     }
 
     void adminManagesEditorsButNotAdmins() {

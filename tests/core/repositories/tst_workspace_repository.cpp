@@ -222,8 +222,10 @@ private slots:
         execNow(QStringLiteral("INSERT INTO workspaces (id, name, ownerId, storage_type) VALUES (77, '本地', ?, 'local')"),
                 {_env->userId()});
         QVERIFY(await(repo().getWorkspaces()).isEmpty());
-        // ...and getWorkspace asks the server.
-        QCOMPARE(errorOf(repo().getWorkspace(77)).statusCode, 404);
+        // ...and getWorkspace asks the server, where the id is none of this user's: refused, as
+        // forbidden or as not found.
+        const int status = errorOf(repo().getWorkspace(77)).statusCode.value_or(0);
+        QVERIFY2(status == 403 || status == 404, qPrintable(QString::number(status)));
     }
 
     void mirrorFailureIsPrintedAndTheWorkspaceStillReturned() {

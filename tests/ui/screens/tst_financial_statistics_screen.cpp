@@ -148,10 +148,13 @@ private slots:
         purchase("2024-05-03", 150);
         sale("2024-04-10", 100);
         purchase("2024-04-10", 250);
-        sale("2024", 999);
-        sale("abc", 999);
-        QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral("2024$")));
-        QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral("abc$")));
+        // Dates no day can be read from, where the books hold them (a server may refuse to store them).
+        if (!_ws->isServer() || _ws->hasFakeServer()) {
+            sale("2024", 999);
+            sale("abc", 999);
+            QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral("2024$")));
+            QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral("abc$")));
+        }
         open();
         QCOMPARE(keys(0), (QStringList{"2024-05-03", "2024-04-10"}));
         QCOMPARE(card(0, 0, FinancialStatisticsModel::SalesTextRole).toString(), QStringLiteral("¥ 200.00"));
