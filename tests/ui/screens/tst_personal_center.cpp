@@ -228,6 +228,8 @@ private slots:
         _fixture.server->script("GET", kOnline, FakeReply::ok(online(5, FakeJson::array())), -1);
         const int later = hits(kOnline);
         QTRY_VERIFY(hits(kOnline) >= later + 2);
+        // Asked for is not yet read: under load the answers may still be on their way.
+        QTRY_COMPARE(UserStatusService::instance().onlineCount(), 5);
         QVERIFY(badge->isHidden());
         // Told in the same turn of the event loop as the badge: it shows the polled values at
         // once, with no request in between. Only that first telling counts: a settings read sent
