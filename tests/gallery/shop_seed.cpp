@@ -2,18 +2,12 @@
 
 #include "assistant/chat_history_store.h"
 #include "database_test_support.h"
+#include "seeded_workspace.h"
 #include "services/preferences.h"
 
 #include <QDate>
 
 namespace {
-
-Json fields(std::initializer_list<std::pair<const char *, Json>> items) {
-    Json object = Json::object();
-    for (const auto &[key, value] : items)
-        object[key] = value;
-    return object;
-}
 
 std::string text(const QString &s) { return s.toStdString(); }
 

@@ -1,13 +1,11 @@
 #include "seeded_workspace.h"
 
-namespace {
 Json fields(std::initializer_list<std::pair<const char *, Json>> items) {
     Json object = Json::object();
     for (const auto &[key, value] : items)
         object[key] = value;
     return object;
 }
-} // namespace
 
 SeededWorkspace SeededWorkspace::seed(DualModeWorkspace &ws) {
     SeededWorkspace s;

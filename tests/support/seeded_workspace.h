@@ -6,6 +6,10 @@
 
 #include "dual_mode_workspace.h"
 
+// A JSON object of these fields in this order: {} for none, never null or an array, however
+// few the pairs (the seeding helpers' record bodies).
+Json fields(std::initializer_list<std::pair<const char *, Json>> items);
+
 struct SeededWorkspace {
     qint64 supplier = 0;      // "丰收农资", with a note
     qint64 otherSupplier = 0; // "绿源"
