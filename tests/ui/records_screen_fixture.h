@@ -10,6 +10,7 @@
 #include "repositories/purchase_repository.h"
 #include "repositories/sale_repository.h"
 #include "test_support.h"
+#include "utils/read_all_pages.h"
 #include "views/record_screen_parts.h"
 #include "widgets/summary_strip.h"
 
@@ -57,17 +58,21 @@ inline void store(DualModeWorkspace &ws, const char *collection, Json fields) {
     ws.insertRecord(QString::fromLatin1(collection), std::move(fields));
 }
 
-// Stores 10,001 records, one more than a page of 10,000, each by a call of `store`. A local
-// workspace is a throw-away file that need not wait for the disk; against the server two pages
-// of 10,000 records take a while under the sanitizers, so the client waits longer.
+// Whole-list reads made while a storePastOnePage result lives ask for pages of 250: reading
+// past the first page is the same work as with pages of 10,000, and 251 rows are still more
+// than a screen has widgets, so a widget per row would show.
+inline constexpr int kPastOnePage = 251;
+
+// Stores kPastOnePage records, one more than a page, each by a call of `store`, and keeps
+// whole-list reads at that page size while the returned object lives.
 template <typename Store>
-void storePastOnePage(DualModeWorkspace &ws, Store store) {
+[[nodiscard]] std::unique_ptr<FullReadPageSize> storePastOnePage(DualModeWorkspace &ws, Store store) {
     if (ws.isLocal())
         execNow(QStringLiteral("PRAGMA synchronous = OFF"));
-    else
-        ws.useTimeouts(fastTimeouts(std::chrono::seconds(20)));
-    for (int i = 0; i < 10001; ++i)
+    auto pages = std::make_unique<FullReadPageSize>(kPastOnePage - 1);
+    for (int i = 0; i < kPastOnePage; ++i)
         store();
+    return pages;
 }
 
 inline QStringList figureTexts(SummaryStrip *strip) {

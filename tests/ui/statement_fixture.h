@@ -27,6 +27,7 @@ namespace StatementFixture {
 
 using RecordsFixture::fixedClock;
 using RecordsFixture::kNow;
+using RecordsFixture::kPastOnePage;
 using RecordsFixture::rowTexts;
 using RecordsFixture::ScriptedRanges;
 using RecordsFixture::scriptedOpener;

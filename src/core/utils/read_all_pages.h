@@ -20,6 +20,23 @@
 // requests small, and readAllPages still follows with the next pages of a longer list.
 inline constexpr int kFullReadPageSize = 10000;
 
+// The page size whole-list reads use: kFullReadPageSize, unless a `FullReadPageSize` is alive.
+int fullReadPageSize();
+
+// Sets the page size of whole-list reads while it lives. Reading past the first page behaves
+// the same with pages of 100 as with pages of 10,000, and tests that show it then need a
+// hundred records instead of ten thousand.
+class FullReadPageSize {
+public:
+    explicit FullReadPageSize(int size);
+    ~FullReadPageSize();
+    FullReadPageSize(const FullReadPageSize &) = delete;
+    FullReadPageSize &operator=(const FullReadPageSize &) = delete;
+
+private:
+    int _previous;
+};
+
 // Every record of a list, and the total the last page read reported.
 template <typename T>
 struct AllRecords {

@@ -222,8 +222,8 @@ private slots:
     }
 
     void runsOnTheWorkerWithItsOwnCopy() {
-        const Json input = {{"leftData", shopWithCustomer("A", "老客户", 3000)},
-                            {"rightData", shopWithCustomer("B", "老客户", 3000)}};
+        const Json input = {{"leftData", shopWithCustomer("A", "老客户", 1000)},
+                            {"rightData", shopWithCustomer("B", "老客户", 1000)}};
         const Json before = input;
         auto thread = std::make_shared<QThread *>(nullptr);
         const Json report = await(awaitReport(runInBackground(input, [thread](const Json &in) {
@@ -233,9 +233,9 @@ private slots:
         QVERIFY(*thread && *thread != QThread::currentThread());
         QCOMPARE(input, before);
         const Json &sales = tableOf(report, "sales");
-        QCOMPARE(counts(sales), QStringLiteral("0/0/3000/20"));
+        QCOMPARE(counts(sales), QStringLiteral("0/0/1000/20"));
         QCOMPARE(sales["entries"].size(), size_t(300));
-        QCOMPARE(sales["omittedEntries"], Json(2700));
+        QCOMPARE(sales["omittedEntries"], Json(700));
         QCOMPARE(report, buildWorkspaceDiffReport(input, fixedClock()));
     }
 

@@ -291,7 +291,7 @@ private slots:
     void salesBeyondTheFirstPage() {
         QFETCH(StorageMode, mode);
         DualModeWorkspace ws(mode, TestServer::OwnFake);
-        storePastOnePage(ws, [&] { sale(ws, "2024-05-10", 1, 8); });
+        const auto smallPages = storePastOnePage(ws, [&] { sale(ws, "2024-05-10", 1, 8); });
         sale(ws, "2020-01-01", 77); // the oldest: listed last, on page 2
         CustomerDetailScreen *screen = _open();
         QCOMPARE(screen->records().size(), 1);

@@ -271,7 +271,7 @@ private slots:
     void beyondTheFirstPage() {
         QFETCH(StorageMode, mode);
         DualModeWorkspace ws(mode, TestServer::OwnFake);
-        storePastOnePage(ws, [&] { sale(ws, "2024-05-10", 1, 1, "化肥", 8); });
+        const auto smallPages = storePastOnePage(ws, [&] { sale(ws, "2024-05-10", 1, 1, "化肥", 8); });
         sale(ws, "2020-01-01", 1, 77); // the oldest: listed last, on page 2
         CustomerRecordsScreen *screen = _open();
         QCOMPARE(screen->records().size(), 1);

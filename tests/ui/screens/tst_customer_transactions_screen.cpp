@@ -301,7 +301,7 @@ private slots:
     void beyondTheFirstPage() {
         QFETCH(StorageMode, mode);
         DualModeWorkspace ws(mode, TestServer::OwnFake);
-        storePastOnePage(ws, [&] { sale(ws, "2024-05-10", 1, 8); });
+        const auto smallPages = storePastOnePage(ws, [&] { sale(ws, "2024-05-10", 1, 8); });
         sale(ws, "2020-01-01", 77);
         CustomerTransactionsScreen *screen = _open();
         QCOMPARE(screen->model()->rowCount(), 1);

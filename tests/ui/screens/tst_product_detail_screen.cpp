@@ -280,7 +280,7 @@ private slots:
     void beyondTheFirstPage() {
         QFETCH(StorageMode, mode);
         DualModeWorkspace ws(mode, TestServer::OwnFake);
-        storePastOnePage(ws, [&] { sale(ws, "2024-05-10", 1, 1, Json(), "磷肥"); });
+        const auto smallPages = storePastOnePage(ws, [&] { sale(ws, "2024-05-10", 1, 1, Json(), "磷肥"); });
         sale(ws, "2020-01-01", 3, 77); // the oldest: listed last, on page 2
         ProductDetailScreen *screen = _open(productMap());
         QCOMPARE(screen->records().size(), 1);

@@ -312,13 +312,13 @@ private slots:
     void purchasesBeyondTheFirstPage() {
         QFETCH(StorageMode, mode);
         DualModeWorkspace ws(mode, TestServer::OwnFake);
-        storePastOnePage(ws, [&] { purchase(ws, "2024-05-10", 1, 1); });
+        const auto smallPages = storePastOnePage(ws, [&] { purchase(ws, "2024-05-10", 1, 1); });
         SupplierDetailScreen *screen = _open();
-        QCOMPARE(screen->records().size(), 10001);
-        QCOMPARE(figureTexts(screen).first(), QStringLiteral("+¥10001.00"));
-        QCOMPARE(figureTexts(screen).last(), QStringLiteral("+¥10001.00"));
+        QCOMPARE(screen->records().size(), kPastOnePage);
+        QCOMPARE(figureTexts(screen).first(), QStringLiteral("+¥%1.00").arg(kPastOnePage));
+        QCOMPARE(figureTexts(screen).last(), QStringLiteral("+¥%1.00").arg(kPastOnePage));
         auto *table = screen->findChild<QTableView *>(QStringLiteral("unifiedTable"));
-        QCOMPARE(table->model()->rowCount(), 10001);
+        QCOMPARE(table->model()->rowCount(), kPastOnePage);
         QVERIFY(table->findChildren<QLabel *>().isEmpty());
         QVERIFY(screen->findChildren<QWidget *>().size() < 200);
     }

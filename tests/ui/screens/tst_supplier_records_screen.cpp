@@ -281,11 +281,11 @@ private slots:
     void beyondTheFirstPage() {
         QFETCH(StorageMode, mode);
         DualModeWorkspace ws(mode, TestServer::OwnFake);
-        storePastOnePage(ws, [&] { purchase(ws, "2024-05-10", 1, 1); });
+        const auto smallPages = storePastOnePage(ws, [&] { purchase(ws, "2024-05-10", 1, 1); });
         SupplierRecordsScreen *screen = _open();
-        QCOMPARE(screen->records().size(), 10001);
-        QCOMPARE(screen->table()->model()->rowCount(), 10002);
-        QCOMPARE(figure(screen->summaryStrip(), QStringLiteral("采购总额"))->text(), QStringLiteral("+¥10001.00"));
+        QCOMPARE(screen->records().size(), kPastOnePage);
+        QCOMPARE(screen->table()->model()->rowCount(), kPastOnePage + 1);
+        QCOMPARE(figure(screen->summaryStrip(), QStringLiteral("采购总额"))->text(), QStringLiteral("+¥%1.00").arg(kPastOnePage));
         QAbstractItemModelTester(screen->table()->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         QVERIFY(screen->findChildren<QWidget *>().size() < 200);
     }

@@ -54,14 +54,14 @@ QCoro::Task<> CustomerDetailScreen::_load(quint64 load, std::optional<DayRange> 
     // The repositories outlive a screen closed while its reads run.
     const std::shared_ptr<Repositories> repos = _repos;
     const IncomeFilter filter = CustomerStatement::incomeFilter(_customerId, range);
-    auto productPage = [repos](int page) { return repos->products.getProducts(page, kFullReadPageSize); };
-    auto salePage = [repos](int page) { return repos->sales.getSales(page, kFullReadPageSize); };
-    auto returnPage = [repos](int page) { return repos->returns.getReturns(page, kFullReadPageSize); };
-    auto incomePage = [repos, filter](int page) { return repos->incomes.getIncomes(page, kFullReadPageSize, filter); };
+    auto productPage = [repos](int page) { return repos->products.getProducts(page, fullReadPageSize()); };
+    auto salePage = [repos](int page) { return repos->sales.getSales(page, fullReadPageSize()); };
+    auto returnPage = [repos](int page) { return repos->returns.getReturns(page, fullReadPageSize()); };
+    auto incomePage = [repos, filter](int page) { return repos->incomes.getIncomes(page, fullReadPageSize(), filter); };
     auto [products, employees, sales, returns, incomes] =
-        co_await whenAll(readAllPages(productPage, kFullReadPageSize), repos->employees.getEmployees(),
-                         readAllPages(salePage, kFullReadPageSize), readAllPages(returnPage, kFullReadPageSize),
-                         readAllPages(incomePage, kFullReadPageSize));
+        co_await whenAll(readAllPages(productPage, fullReadPageSize()), repos->employees.getEmployees(),
+                         readAllPages(salePage, fullReadPageSize()), readAllPages(returnPage, fullReadPageSize()),
+                         readAllPages(incomePage, fullReadPageSize()));
     CustomerStatement::Records records{std::move(products.items), std::move(employees.items), std::move(sales.items),
                                        std::move(returns.items), std::move(incomes.items)};
     if (!self || !_isCurrentLoad(load))

@@ -66,12 +66,12 @@ QCoro::Task<> CustomerRecordsScreen::_load(quint64 load, CustomerRecords::Filter
     const PageGuard self(this);
     // The repositories outlive a screen closed while its reads run.
     const std::shared_ptr<Repositories> repos = _repos;
-    auto productPage = [repos](int page) { return repos->products.getProducts(page, kFullReadPageSize); };
-    auto salePage = [repos](int page) { return repos->sales.getSales(page, kFullReadPageSize); };
-    auto returnPage = [repos](int page) { return repos->returns.getReturns(page, kFullReadPageSize); };
-    auto [products, sales, returns] = co_await whenAll(readAllPages(productPage, kFullReadPageSize),
-                                                       readAllPages(salePage, kFullReadPageSize),
-                                                       readAllPages(returnPage, kFullReadPageSize));
+    auto productPage = [repos](int page) { return repos->products.getProducts(page, fullReadPageSize()); };
+    auto salePage = [repos](int page) { return repos->sales.getSales(page, fullReadPageSize()); };
+    auto returnPage = [repos](int page) { return repos->returns.getReturns(page, fullReadPageSize()); };
+    auto [products, sales, returns] = co_await whenAll(readAllPages(productPage, fullReadPageSize()),
+                                                       readAllPages(salePage, fullReadPageSize()),
+                                                       readAllPages(returnPage, fullReadPageSize()));
     if (!self || !_loads.isCurrent(load))
         co_return;
     const CustomerRecords::Sources sources{std::move(products.items), std::move(sales.items), std::move(returns.items)};

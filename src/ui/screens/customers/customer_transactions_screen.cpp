@@ -22,13 +22,13 @@ struct Repositories {
 // Every sale, return, income, product and employee, read together; the customer's entries
 // newest first. The reads keep their repositories alive while the screen may go away.
 QCoro::Task<Dealings::EntryList> readEntries(std::shared_ptr<Repositories> repos, qint64 customerId, Clock clock) {
-    auto salePage = [repos](int page) { return repos->sales.getSales(page, kFullReadPageSize); };
-    auto returnPage = [repos](int page) { return repos->returns.getReturns(page, kFullReadPageSize); };
-    auto incomePage = [repos](int page) { return repos->incomes.getIncomes(page, kFullReadPageSize); };
-    auto productPage = [repos](int page) { return repos->products.getProducts(page, kFullReadPageSize); };
+    auto salePage = [repos](int page) { return repos->sales.getSales(page, fullReadPageSize()); };
+    auto returnPage = [repos](int page) { return repos->returns.getReturns(page, fullReadPageSize()); };
+    auto incomePage = [repos](int page) { return repos->incomes.getIncomes(page, fullReadPageSize()); };
+    auto productPage = [repos](int page) { return repos->products.getProducts(page, fullReadPageSize()); };
     auto [sales, returns, incomes, products, employees] = co_await whenAll(
-        readAllPages(salePage, kFullReadPageSize), readAllPages(returnPage, kFullReadPageSize),
-        readAllPages(incomePage, kFullReadPageSize), readAllPages(productPage, kFullReadPageSize),
+        readAllPages(salePage, fullReadPageSize()), readAllPages(returnPage, fullReadPageSize()),
+        readAllPages(incomePage, fullReadPageSize()), readAllPages(productPage, fullReadPageSize()),
         repos->employees.getAllEmployees());
     CustomerDealings::Sources sources;
     sources.sales = std::move(sales.items);

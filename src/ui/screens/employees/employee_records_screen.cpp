@@ -147,13 +147,13 @@ QCoro::Task<> EmployeeRecordsScreen::_load(quint64 load, EmployeeRecords::Filter
     const PageGuard self(this);
     // The repositories outlive a screen closed while its reads run.
     const std::shared_ptr<Repositories> repos = _repos;
-    auto incomePage = [repos](int page) { return repos->incomeRepository.getIncomes(page, kFullReadPageSize); };
+    auto incomePage = [repos](int page) { return repos->incomeRepository.getIncomes(page, fullReadPageSize()); };
     auto remittancePage = [repos](int page) {
-        return repos->remittanceRepository.getRemittances(page, kFullReadPageSize);
+        return repos->remittanceRepository.getRemittances(page, fullReadPageSize());
     };
     auto [customers, suppliers, incomes, remittances] =
         co_await whenAll(repos->customerRepository.getAllCustomers(), repos->supplierRepository.getAllSuppliers(),
-                         readAllPages(incomePage, kFullReadPageSize), readAllPages(remittancePage, kFullReadPageSize));
+                         readAllPages(incomePage, fullReadPageSize()), readAllPages(remittancePage, fullReadPageSize()));
     if (!self || !_loads.isCurrent(load))
         co_return;
     const Sources sources{std::move(customers), std::move(suppliers), std::move(incomes.items),

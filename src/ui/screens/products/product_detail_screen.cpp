@@ -92,12 +92,12 @@ QCoro::Task<> ProductDetailScreen::_load(quint64 load, std::optional<DayRange> r
     const PageGuard self(this);
     // The repositories outlive a screen closed while its reads run.
     const std::shared_ptr<Repositories> repos = _repos;
-    auto purchasePage = [repos](int page) { return repos->purchases.getPurchases(page, kFullReadPageSize); };
-    auto salePage = [repos](int page) { return repos->sales.getSales(page, kFullReadPageSize); };
-    auto returnPage = [repos](int page) { return repos->returns.getReturns(page, kFullReadPageSize); };
+    auto purchasePage = [repos](int page) { return repos->purchases.getPurchases(page, fullReadPageSize()); };
+    auto salePage = [repos](int page) { return repos->sales.getSales(page, fullReadPageSize()); };
+    auto returnPage = [repos](int page) { return repos->returns.getReturns(page, fullReadPageSize()); };
     auto [purchases, sales, returns, suppliers, customers] =
-        co_await whenAll(readAllPages(purchasePage, kFullReadPageSize), readAllPages(salePage, kFullReadPageSize),
-                         readAllPages(returnPage, kFullReadPageSize), repos->suppliers.getAllSuppliers(),
+        co_await whenAll(readAllPages(purchasePage, fullReadPageSize()), readAllPages(salePage, fullReadPageSize()),
+                         readAllPages(returnPage, fullReadPageSize()), repos->suppliers.getAllSuppliers(),
                          repos->customers.getAllCustomers());
     const Sources sources{std::move(purchases.items), std::move(sales.items), std::move(returns.items),
                           std::move(suppliers), std::move(customers)};

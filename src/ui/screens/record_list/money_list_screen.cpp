@@ -89,8 +89,8 @@ QCoro::Task<MoneyListScreen::LoadEnd> MoneyListScreen::_fetchEmployees() {
 
 QCoro::Task<MoneyListScreen::LoadEnd> MoneyListScreen::_fetchRecords() {
     const auto list = _kind.list;
-    auto page = [list](int p) { return list(p, kFullReadPageSize); };
-    return _loadList<AllRecords<MoneyRecordFields>>(_recordLoads, readAllPages(page, kFullReadPageSize),
+    auto page = [list](int p) { return list(p, fullReadPageSize()); };
+    return _loadList<AllRecords<MoneyRecordFields>>(_recordLoads, readAllPages(page, fullReadPageSize()),
                                                     [this](AllRecords<MoneyRecordFields> all) { _records = std::move(all.items); });
 }
 

@@ -66,13 +66,13 @@ struct Repositories {
 // The four reads, started together; every page of each kind of record.
 QCoro::Task<Loaded> readEverything() {
     auto repos = std::make_shared<Repositories>();
-    auto productsPage = [repos](int page) { return repos->products.getProducts(page, kFullReadPageSize); };
-    auto salesPage = [repos](int page) { return repos->sales.getSales(page, kFullReadPageSize); };
-    auto returnsPage = [repos](int page) { return repos->returns.getReturns(page, kFullReadPageSize); };
-    auto purchasesPage = [repos](int page) { return repos->purchases.getPurchases(page, kFullReadPageSize); };
+    auto productsPage = [repos](int page) { return repos->products.getProducts(page, fullReadPageSize()); };
+    auto salesPage = [repos](int page) { return repos->sales.getSales(page, fullReadPageSize()); };
+    auto returnsPage = [repos](int page) { return repos->returns.getReturns(page, fullReadPageSize()); };
+    auto purchasesPage = [repos](int page) { return repos->purchases.getPurchases(page, fullReadPageSize()); };
     auto [products, sales, returns, purchases] =
-        co_await whenAll(readAllPages(productsPage, kFullReadPageSize), readAllPages(salesPage, kFullReadPageSize),
-                         readAllPages(returnsPage, kFullReadPageSize), readAllPages(purchasesPage, kFullReadPageSize));
+        co_await whenAll(readAllPages(productsPage, fullReadPageSize()), readAllPages(salesPage, fullReadPageSize()),
+                         readAllPages(returnsPage, fullReadPageSize()), readAllPages(purchasesPage, fullReadPageSize()));
     co_return Loaded{std::move(products.items), std::move(sales.items), std::move(returns.items),
                      std::move(purchases.items)};
 }

@@ -19,11 +19,11 @@ struct Repositories {
 
 // The three reads, started together; every page of each kind of record.
 QCoro::Task<PartyAnalysisScreen::Loaded> load(std::shared_ptr<Repositories> repos) {
-    auto purchasesPage = [repos](int page) { return repos->purchases.getPurchases(page, kFullReadPageSize); };
-    auto remittancesPage = [repos](int page) { return repos->remittances.getRemittances(page, kFullReadPageSize); };
+    auto purchasesPage = [repos](int page) { return repos->purchases.getPurchases(page, fullReadPageSize()); };
+    auto remittancesPage = [repos](int page) { return repos->remittances.getRemittances(page, fullReadPageSize()); };
     auto [suppliers, purchases, remittances] =
-        co_await whenAll(repos->suppliers.getAllSuppliers(), readAllPages(purchasesPage, kFullReadPageSize),
-                         readAllPages(remittancesPage, kFullReadPageSize));
+        co_await whenAll(repos->suppliers.getAllSuppliers(), readAllPages(purchasesPage, fullReadPageSize()),
+                         readAllPages(remittancesPage, fullReadPageSize()));
     co_return PartyAnalysisScreen::Loaded{
         std::move(suppliers), PartyDayAnalysis::purchaseRemittanceEntries(purchases.items, remittances.items)};
 }

@@ -191,7 +191,7 @@ namespace {
 
 template <typename Reader>
 QCoro::Task<QList<StockRecord>> readStockRecords(Reader readPage) {
-    const auto all = co_await readAllPages(readPage, kFullReadPageSize);
+    const auto all = co_await readAllPages(readPage, fullReadPageSize());
     QList<StockRecord> out;
     out.reserve(all.items.size());
     for (const auto &record : all.items)
@@ -206,10 +206,10 @@ QCoro::Task<std::function<void()>> RecordReportScreen::_read(bool descending) {
     const RecordReportVariant::Kind kind = _variant.kind;
     // The reads keep their repositories alive themselves: the screen may close meanwhile.
     const std::shared_ptr<Repositories> repos = _repos;
-    auto salesPage = [repos](int page) { return repos->sales.getSales(page, kFullReadPageSize); };
-    auto returnsPage = [repos](int page) { return repos->returns.getReturns(page, kFullReadPageSize); };
-    auto purchasesPage = [repos](int page) { return repos->purchases.getPurchases(page, kFullReadPageSize); };
-    auto productsPage = [repos](int page) { return repos->products.getProducts(page, kFullReadPageSize); };
+    auto salesPage = [repos](int page) { return repos->sales.getSales(page, fullReadPageSize()); };
+    auto returnsPage = [repos](int page) { return repos->returns.getReturns(page, fullReadPageSize()); };
+    auto purchasesPage = [repos](int page) { return repos->purchases.getPurchases(page, fullReadPageSize()); };
+    auto productsPage = [repos](int page) { return repos->products.getProducts(page, fullReadPageSize()); };
     // The three reads run together.
     QCoro::Task<QList<StockRecord>> recordsRead = kind == RecordReportVariant::Kind::sales     ? readStockRecords(salesPage)
                                                   : kind == RecordReportVariant::Kind::returns ? readStockRecords(returnsPage)
@@ -217,7 +217,7 @@ QCoro::Task<std::function<void()>> RecordReportScreen::_read(bool descending) {
     QCoro::Task<QList<Party>> partiesRead =
         kind == RecordReportVariant::Kind::purchases ? repos->suppliers.getAllSuppliers() : repos->customers.getAllCustomers();
     auto [records, parties, products] =
-        co_await whenAll(std::move(recordsRead), std::move(partiesRead), readAllPages(productsPage, kFullReadPageSize));
+        co_await whenAll(std::move(recordsRead), std::move(partiesRead), readAllPages(productsPage, fullReadPageSize()));
     RecordReport::sortByDate(records, descending, noun);
     co_return [this, records = std::move(records), parties = std::move(parties), products = std::move(products.items)] {
         _allRecords = records;

@@ -21,12 +21,12 @@ struct Repositories {
 
 // The four reads, started together; every page of each kind of record.
 QCoro::Task<PartyAnalysisScreen::Loaded> load(std::shared_ptr<Repositories> repos) {
-    auto salesPage = [repos](int page) { return repos->sales.getSales(page, kFullReadPageSize); };
-    auto returnsPage = [repos](int page) { return repos->returns.getReturns(page, kFullReadPageSize); };
-    auto incomesPage = [repos](int page) { return repos->incomes.getIncomes(page, kFullReadPageSize, IncomeFilter()); };
+    auto salesPage = [repos](int page) { return repos->sales.getSales(page, fullReadPageSize()); };
+    auto returnsPage = [repos](int page) { return repos->returns.getReturns(page, fullReadPageSize()); };
+    auto incomesPage = [repos](int page) { return repos->incomes.getIncomes(page, fullReadPageSize(), IncomeFilter()); };
     auto [customers, sales, returns, incomes] =
-        co_await whenAll(repos->customers.getAllCustomers(), readAllPages(salesPage, kFullReadPageSize),
-                         readAllPages(returnsPage, kFullReadPageSize), readAllPages(incomesPage, kFullReadPageSize));
+        co_await whenAll(repos->customers.getAllCustomers(), readAllPages(salesPage, fullReadPageSize()),
+                         readAllPages(returnsPage, fullReadPageSize()), readAllPages(incomesPage, fullReadPageSize()));
     co_return PartyAnalysisScreen::Loaded{
         std::move(customers), PartyDayAnalysis::salesIncomeEntries(sales.items, returns.items, incomes.items)};
 }

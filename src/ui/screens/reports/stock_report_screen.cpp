@@ -47,9 +47,9 @@ QCoro::Task<Loaded> readEverything() {
         SupplierRepository suppliers;
     };
     auto repos = std::make_shared<Repositories>();
-    auto productsPage = [repos](int page) { return repos->products.getProducts(page, kFullReadPageSize); };
+    auto productsPage = [repos](int page) { return repos->products.getProducts(page, fullReadPageSize()); };
     auto [products, suppliers] =
-        co_await whenAll(readAllPages(productsPage, kFullReadPageSize), repos->suppliers.getAllSuppliers());
+        co_await whenAll(readAllPages(productsPage, fullReadPageSize()), repos->suppliers.getAllSuppliers());
     co_return Loaded{std::move(products.items), std::move(suppliers)};
 }
 

@@ -184,12 +184,12 @@ TotalSalesReportScreen::~TotalSalesReportScreen() = default;
 QCoro::Task<std::function<void()>> TotalSalesReportScreen::_read(bool descending) {
     // The reads keep their repositories alive themselves: the screen may close meanwhile.
     const std::shared_ptr<Repositories> repos = _repos;
-    auto salesPage = [repos](int page) { return repos->sales.getSales(page, kFullReadPageSize); };
-    auto returnsPage = [repos](int page) { return repos->returns.getReturns(page, kFullReadPageSize); };
-    auto productsPage = [repos](int page) { return repos->products.getProducts(page, kFullReadPageSize); };
+    auto salesPage = [repos](int page) { return repos->sales.getSales(page, fullReadPageSize()); };
+    auto returnsPage = [repos](int page) { return repos->returns.getReturns(page, fullReadPageSize()); };
+    auto productsPage = [repos](int page) { return repos->products.getProducts(page, fullReadPageSize()); };
     auto [sales, returns, customers, products] =
-        co_await whenAll(readAllPages(salesPage, kFullReadPageSize), readAllPages(returnsPage, kFullReadPageSize),
-                         repos->customers.getAllCustomers(), readAllPages(productsPage, kFullReadPageSize));
+        co_await whenAll(readAllPages(salesPage, fullReadPageSize()), readAllPages(returnsPage, fullReadPageSize()),
+                         repos->customers.getAllCustomers(), readAllPages(productsPage, fullReadPageSize()));
     QList<Json> combined = TotalSalesReport::combine(sales.items, returns.items);
     TotalSalesReport::sortByDate(combined, descending);
     co_return [this, combined = std::move(combined), customers = std::move(customers), products = std::move(products.items)] {

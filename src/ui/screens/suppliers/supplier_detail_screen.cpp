@@ -50,14 +50,14 @@ QCoro::Task<> SupplierDetailScreen::_load(quint64 load, std::optional<DayRange> 
     const PageGuard self(this);
     // The repositories outlive a screen closed while its reads run.
     const std::shared_ptr<Repositories> repos = _repos;
-    auto productPage = [repos](int page) { return repos->products.getProducts(page, kFullReadPageSize); };
-    auto purchasePage = [repos](int page) { return repos->purchases.getPurchases(page, kFullReadPageSize); };
-    auto remittancePage = [repos](int page) { return repos->remittances.getRemittances(page, kFullReadPageSize); };
+    auto productPage = [repos](int page) { return repos->products.getProducts(page, fullReadPageSize()); };
+    auto purchasePage = [repos](int page) { return repos->purchases.getPurchases(page, fullReadPageSize()); };
+    auto remittancePage = [repos](int page) { return repos->remittances.getRemittances(page, fullReadPageSize()); };
     // The employees are the list's one fixed page: they only name the handlers.
     auto [products, employees, purchases, remittances] =
-        co_await whenAll(readAllPages(productPage, kFullReadPageSize), repos->employees.getEmployees(),
-                         readAllPages(purchasePage, kFullReadPageSize),
-                         readAllPages(remittancePage, kFullReadPageSize));
+        co_await whenAll(readAllPages(productPage, fullReadPageSize()), repos->employees.getEmployees(),
+                         readAllPages(purchasePage, fullReadPageSize()),
+                         readAllPages(remittancePage, fullReadPageSize()));
     SupplierStatement::Records records{std::move(products.items), std::move(employees.items),
                                        std::move(purchases.items), std::move(remittances.items)};
     if (!self || !_isCurrentLoad(load))

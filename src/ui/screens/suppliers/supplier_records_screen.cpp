@@ -64,10 +64,10 @@ QCoro::Task<> SupplierRecordsScreen::_load(quint64 load, SupplierRecords::Filter
     const PageGuard self(this);
     // The repositories outlive a screen closed while its reads run.
     const std::shared_ptr<Repositories> repos = _repos;
-    auto productPage = [repos](int page) { return repos->products.getProducts(page, kFullReadPageSize); };
-    auto purchasePage = [repos](int page) { return repos->purchases.getPurchases(page, kFullReadPageSize); };
+    auto productPage = [repos](int page) { return repos->products.getProducts(page, fullReadPageSize()); };
+    auto purchasePage = [repos](int page) { return repos->purchases.getPurchases(page, fullReadPageSize()); };
     auto [products, purchases] =
-        co_await whenAll(readAllPages(productPage, kFullReadPageSize), readAllPages(purchasePage, kFullReadPageSize));
+        co_await whenAll(readAllPages(productPage, fullReadPageSize()), readAllPages(purchasePage, fullReadPageSize()));
     if (!self || !_loads.isCurrent(load))
         co_return;
     const SupplierRecords::Sources sources{std::move(products.items), std::move(purchases.items)};

@@ -21,12 +21,12 @@ struct Repositories {
 // Every purchase, remittance, product and employee, read together; the supplier's entries in
 // read order. The reads keep their repositories alive while the screen may go away.
 QCoro::Task<Dealings::EntryList> readEntries(std::shared_ptr<Repositories> repos, qint64 supplierId) {
-    auto purchasePage = [repos](int page) { return repos->purchases.getPurchases(page, kFullReadPageSize); };
-    auto remittancePage = [repos](int page) { return repos->remittances.getRemittances(page, kFullReadPageSize); };
-    auto productPage = [repos](int page) { return repos->products.getProducts(page, kFullReadPageSize); };
+    auto purchasePage = [repos](int page) { return repos->purchases.getPurchases(page, fullReadPageSize()); };
+    auto remittancePage = [repos](int page) { return repos->remittances.getRemittances(page, fullReadPageSize()); };
+    auto productPage = [repos](int page) { return repos->products.getProducts(page, fullReadPageSize()); };
     auto [purchases, remittances, products, employees] =
-        co_await whenAll(readAllPages(purchasePage, kFullReadPageSize), readAllPages(remittancePage, kFullReadPageSize),
-                         readAllPages(productPage, kFullReadPageSize), repos->employees.getAllEmployees());
+        co_await whenAll(readAllPages(purchasePage, fullReadPageSize()), readAllPages(remittancePage, fullReadPageSize()),
+                         readAllPages(productPage, fullReadPageSize()), repos->employees.getAllEmployees());
     SupplierDealings::Sources sources;
     sources.purchases = std::move(purchases.items);
     sources.remittances = std::move(remittances.items);
