@@ -1,6 +1,7 @@
 // The refusals the business server makes and the fake server must make too, so that tests
 // meet the answers a user meets: an old or missing client version, values outside the
-// server's sets and types, a refused token, a workspace the caller is no member of, a role
+// server's sets and types, bodies that are no JSON object, methods a path does not take, paging
+// sent wrong, a refused token, a workspace the caller is no member of, a role
 // that may not do what it asks, taken names, stale versions and short stock. Requests go out
 // as any client's, through the REST API, and a refused request changes nothing.
 #include "api_seeder.h"
@@ -62,10 +63,12 @@ private slots:
         QTest::addColumn<QByteArray>("version"); // "-": no header
         QTest::addColumn<QString>("code");       // empty: served
         QTest::newRow("missing") << QByteArray("-") << "VERSION_REQUIRED";
-        QTest::newRow("unreadable") << QByteArray("2.x") << "VERSION_REQUIRED";
+        QTest::newRow("a part that is no number counts as 0") << QByteArray("2.x") << "VERSION_TOO_OLD";
         QTest::newRow("older") << QByteArray("2.3.9") << "VERSION_TOO_OLD";
         QTest::newRow("2.10 is newer than 2.4") << QByteArray("2.10") << "";
         QTest::newRow("the minimum") << QByteArray("2.4.0") << "";
+        QTest::newRow("a pre-release of the minimum") << QByteArray("2.4.0-beta") << "";
+        QTest::newRow("a fourth number") << QByteArray("2.3.9.9") << "VERSION_TOO_OLD";
     }
     void clientVersion() {
         QFETCH(QByteArray, version);
@@ -97,6 +100,22 @@ private slots:
         QTest::newRow("sale of nothing") << QByteArray("POST") << "/api/sales" << QByteArray(R"({"productName":"尿素","quantity":0})");
         QTest::newRow("unknown payment method")
             << QByteArray("POST") << "/api/income" << QByteArray(R"({"incomeDate":"2024-03-05","amount":5,"paymentMethod":"支付宝"})");
+        QTest::newRow("stock as text") << QByteArray("POST") << "/api/products" << QByteArray(R"({"name":"钾肥","stock":"1","unit":"袋"})");
+        QTest::newRow("empty product name") << QByteArray("POST") << "/api/products" << QByteArray(R"({"name":"","stock":1,"unit":"袋"})");
+        QTest::newRow("blank customer name") << QByteArray("POST") << "/api/customers" << QByteArray(R"({"name":"  "})");
+        QTest::newRow("negative sale") << QByteArray("POST") << "/api/sales" << QByteArray(R"({"productName":"尿素","quantity":-1})");
+        QTest::newRow("purchase of nothing") << QByteArray("POST") << "/api/purchases" << QByteArray(R"({"productName":"尿素","quantity":0})");
+        QTest::newRow("return of nothing") << QByteArray("POST") << "/api/returns" << QByteArray(R"({"productName":"尿素","quantity":0})");
+        QTest::newRow("sale total as text")
+            << QByteArray("POST") << "/api/sales" << QByteArray(R"({"productName":"尿素","quantity":1,"totalSalePrice":"9"})");
+        QTest::newRow("sale date of a year only")
+            << QByteArray("POST") << "/api/sales" << QByteArray(R"({"productName":"尿素","quantity":1,"saleDate":"2024"})");
+        QTest::newRow("purchase date that is no day")
+            << QByteArray("POST") << "/api/purchases" << QByteArray(R"({"productName":"尿素","quantity":1,"purchaseDate":"2024-02-30"})");
+        QTest::newRow("discount as text")
+            << QByteArray("POST") << "/api/income" << QByteArray(R"({"incomeDate":"2024-03-05","amount":5,"discount":"x"})");
+        QTest::newRow("remittance date of a year only")
+            << QByteArray("POST") << "/api/remittance" << QByteArray(R"({"remittanceDate":"2024","amount":5})");
         QTest::newRow("flag as a boolean") << QByteArray("PUT") << "/api/settings" << QByteArray(R"({"show_online_users":true})");
         QTest::newRow("flag out of range") << QByteArray("PUT") << "/api/settings" << QByteArray(R"({"allow_workspace_invite":2})");
     }
@@ -114,15 +133,58 @@ private slots:
         QVERIFY2(f, "the server accepted what it must refuse");
         QCOMPARE(f->status, 400);
         QCOMPARE(f->code, QStringLiteral("VALIDATION_ERROR"));
-        // Nothing was stored.
-        QCOMPARE(_api->get(QStringLiteral("/api/products?page=1&page_size=10"), _workspace)["total"].get<int>(), 1);
-        QCOMPARE(_api->get(QStringLiteral("/api/sales?page=1&page_size=10"), _workspace)["total"].get<int>(), 0);
+        // Nothing was stored, and the stock did not move.
+        const Json products = _api->get(QStringLiteral("/api/products?page=1&page_size=10"), _workspace);
+        QCOMPARE(products["total"].get<int>(), 1);
+        QCOMPARE(products["items"][0]["stock"].get<double>(), 5.0);
+        for (const char *collection : {"sales", "purchases", "returns", "income", "remittance", "customers"})
+            QVERIFY2(_api->get(QStringLiteral("/api/%1?page=1&page_size=10").arg(QLatin1String(collection)), _workspace)["total"]
+                             .get<int>() == 0,
+                     collection);
         const Json settings = _api->get(QStringLiteral("/api/settings"));
         QCOMPARE(settings["show_online_users"].get<int>(), 1);
         QCOMPARE(settings["allow_workspace_invite"].get<int>(), 0);
         // Keys without a value are left out, not sent as null.
         QVERIFY(!settings.contains("deepseek_api_key"));
         QVERIFY(!settings.contains("last_backup_time"));
+    }
+
+    // Requests no client makes: a body that is no JSON object is refused as such, never read as
+    // an empty one, and a path asked with a method it does not take answers 405, not 404.
+    void malformedRequests_data() {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("path"); // {product}: the product's id
+        QTest::addColumn<QByteArray>("body"); // empty: none
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("code");
+        QTest::newRow("broken JSON") << QByteArray("POST") << "/api/customers" << QByteArray(R"({"name":"王五")") << 400
+                                     << "INVALID_JSON";
+        QTest::newRow("array") << QByteArray("POST") << "/api/customers" << QByteArray(R"([{"name":"王五"}])") << 400
+                               << "INVALID_JSON";
+        QTest::newRow("text as an update") << QByteArray("PUT") << "/api/products/{product}" << QByteArray(R"("钾肥")") << 400
+                                           << "INVALID_JSON";
+        QTest::newRow("PATCH of a product") << QByteArray("PATCH") << "/api/products/{product}"
+                                            << QByteArray(R"({"stock":9})") << 405 << "METHOD_NOT_ALLOWED";
+        QTest::newRow("DELETE of a list") << QByteArray("DELETE") << "/api/products" << QByteArray() << 405
+                                          << "METHOD_NOT_ALLOWED";
+    }
+    void malformedRequests() {
+        QFETCH(QByteArray, method);
+        QFETCH(QString, path);
+        QFETCH(QByteArray, body);
+        QFETCH(int, status);
+        QFETCH(QString, code);
+        const qint64 product =
+            _api->get(QStringLiteral("/api/products?page=1&page_size=10"), _workspace)["items"][0]["id"].get<qint64>();
+        path.replace(QStringLiteral("{product}"), QString::number(product));
+        const QByteArray before = workspaceView();
+        const std::optional<ApiSeeder::Failure> f = refusal([&] {
+            _api->send(method, path, body.isEmpty() ? std::nullopt : std::optional<QByteArray>(body), _workspace);
+        });
+        QVERIFY2(f, "the server accepted what it must refuse");
+        QCOMPARE(f->status, status);
+        QCOMPARE(f->code, code);
+        QCOMPARE(workspaceView(), before);
     }
 
     // Callers: alice owns the workspace "店" (product "尿素" with stock 5, customer "张三"), bob is
@@ -152,6 +214,10 @@ private slots:
         row("another's workspace", "dave", "GET", "/api/workspaces/{ws}", "", false, 404, "NOT_FOUND");
         row("another's conversation", "dave", "GET", "/api/workspaces/{ws}/chat-history", "", false, 404, "NOT_FOUND");
         row("list without paging", "alice", "GET", "/api/products", "", true, 400, "VALIDATION_ERROR");
+        // Lists that stand in a default for missing paging still refuse paging that is sent wrong.
+        row("page 0", "alice", "GET", "/api/customers?page=0&page_size=10", "", true, 400, "VALIDATION_ERROR");
+        row("page size 0", "alice", "GET", "/api/audit-logs?page=1&page_size=0", "", true, 400, "VALIDATION_ERROR");
+        row("page that is no number", "alice", "GET", "/api/customers?page=x", "", true, 400, "VALIDATION_ERROR");
         // The rules of the records.
         row("taken product name", "alice", "POST", "/api/products", R"({"name":"尿素","stock":1,"unit":"袋"})", true, 400,
             "DUPLICATE");

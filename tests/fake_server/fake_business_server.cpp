@@ -10,7 +10,7 @@
 
 #include <zlib.h>
 
-#include <cctype>
+#include <array>
 
 namespace {
 
@@ -41,26 +41,18 @@ QByteArray methodName(QHttpServerRequest::Method m) {
     }
 }
 
-// "2.4.0" as its numbers; none for a text that is not dot-separated decimal numbers.
-std::optional<QList<int>> versionNumbers(const QByteArray &text) {
+// The first three numbers of a version, read as the client's update check reads them: a part
+// that is no whole number (an empty part, "0-beta", "rc1") counts as 0, missing parts as 0, and
+// parts after the third are ignored, so "2.4.0-beta" is 2.4.0 and no older than it.
+std::array<int, 3> versionNumbers(const QByteArray &text) {
+    std::array<int, 3> numbers{0, 0, 0};
     const QList<QByteArray> parts = text.trimmed().split('.');
-    QList<int> numbers;
-    for (const QByteArray &part : parts) {
+    for (qsizetype i = 0; i < parts.size() && i < 3; ++i) {
         bool ok = false;
-        const int n = part.toInt(&ok, 10);
-        if (!ok || n < 0 || part.isEmpty() || !std::isdigit(static_cast<unsigned char>(part.front())))
-            return std::nullopt;
-        numbers.append(n);
+        const int n = parts[i].toInt(&ok, 10);
+        numbers[size_t(i)] = ok && n >= 0 ? n : 0;
     }
     return numbers;
-}
-
-bool olderThan(QList<int> a, QList<int> b) {
-    while (a.size() < b.size())
-        a.append(0);
-    while (b.size() < a.size())
-        b.append(0);
-    return a < b;
 }
 
 QByteArray dump(const FakeJson &j) {
@@ -186,10 +178,9 @@ std::optional<FakeFault> FakeBusinessServer::_takeFault(const QString &key) {
 }
 
 std::optional<FakeReply> FakeBusinessServer::_versionRefusal(const FakeRequest &request) const {
-    const auto sent = versionNumbers(request.header("X-Client-Version"));
-    const auto minimum = versionNumbers(_minimumClientVersion.toLatin1());
-    const bool missing = !sent;
-    if (!missing && (!minimum || !olderThan(*sent, *minimum)))
+    const QByteArray sent = request.header("X-Client-Version").trimmed();
+    const bool missing = sent.isEmpty();
+    if (!missing && versionNumbers(sent) >= versionNumbers(_minimumClientVersion.toLatin1()))
         return std::nullopt;
     FakeJson body = FakeJson::object();
     body["success"] = false;
@@ -242,15 +233,21 @@ FakeReply FakeBusinessServer::_dispatch(const FakeRequest &request) {
             it->removeFirst();
         return reply;
     }
+    bool pathKnown = false;
     for (const Route &route : _routes) {
-        if (route.method != request.method)
-            continue;
         const QRegularExpressionMatch match = route.pattern.match(request.path);
         if (!match.hasMatch())
+            continue;
+        pathKnown = true;
+        if (route.method != request.method)
             continue;
         if (route.checksVersion)
             if (auto refusal = _versionRefusal(request))
                 return *refusal;
+        // A body is read as a JSON object before anything else looks at it: a body that is not
+        // one is refused, never taken for an empty object.
+        if (!request.body.trimmed().isEmpty() && !request.json().is_object())
+            return FakeReply::error(400, QStringLiteral("请求数据格式无效"), QStringLiteral("INVALID_JSON"));
         Caller caller;
         const QByteArray auth = request.header("Authorization");
         if (auth.startsWith("Bearer ")) {
@@ -270,6 +267,8 @@ FakeReply FakeBusinessServer::_dispatch(const FakeRequest &request) {
             return FakeReply::error(401, QStringLiteral("未授权"), QStringLiteral("UNAUTHORIZED"));
         return route.handler(request, match, caller);
     }
+    if (pathKnown)
+        return FakeReply::error(405, QStringLiteral("不支持的请求方法"), QStringLiteral("METHOD_NOT_ALLOWED"));
     return FakeReply::error(404, QStringLiteral("接口不存在"), QStringLiteral("NOT_FOUND"));
 }
 

@@ -11,6 +11,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QMap>
 #include <QRegularExpression>
 #include <QString>
 #include <QUrlQuery>
@@ -101,7 +102,9 @@ public:
 
     // Adds a route; `pattern` is a regular expression matched against the whole path.
     // Authenticated routes answer 401 unless a known bearer token is sent.
-    // Every route but the health probe checks the client version first.
+    // Every route but the health probe checks the client version first, then refuses a body
+    // that is not a JSON object (400 INVALID_JSON). A path that only other methods' routes
+    // match answers 405, one that no route matches 404.
     void route(const QByteArray &method, const QString &pattern, Handler handler, bool requiresAuth = true);
     void routeWithoutVersionCheck(const QByteArray &method, const QString &pattern, Handler handler);
 
@@ -116,7 +119,8 @@ public:
 
     // The oldest client version served (default "2.4.0") and the newest one the server knows,
     // named in its 426 answers. Every route but the health probe refuses a request whose
-    // X-Client-Version is missing, unreadable or older.
+    // X-Client-Version is missing or older, compared by its first three numbers (a part that is
+    // no number, such as "0-beta", counts as 0).
     void setMinimumClientVersion(const QString &version) { _minimumClientVersion = version; }
     void setCurrentClientVersion(const QString &version) { _currentClientVersion = version; }
 
@@ -190,3 +194,7 @@ void registerNotificationRoutes(FakeBusinessServer &server);
 void registerSystemNotificationRoutes(FakeBusinessServer &server);
 void registerChatHistoryRoutes(FakeBusinessServer &server);
 void registerHelpRoutes(FakeBusinessServer &server);
+
+// A short manual ("/api/help") and the two policy texts by path, for a fake served on its own
+// (whose help pages are otherwise empty) and for screen tours.
+QMap<QString, QByteArray> sampleHelpTexts();

@@ -28,11 +28,12 @@ const Kind kRemittance{QStringLiteral("remittance"), "remittanceDate", "supplier
 
 const QStringList kPaymentMethods{QStringLiteral("现金"), QStringLiteral("微信转账"), QStringLiteral("银行卡")};
 
-std::optional<FakeReply> badPaymentMethod(const FakeJson &body) {
+// The refusal of a payment method outside the three, or of a number or date of another form.
+std::optional<FakeReply> badFields(const Kind &kind, const FakeJson &body) {
     if (body.contains("paymentMethod") && !body["paymentMethod"].is_null() &&
         !kPaymentMethods.contains(text(body, "paymentMethod").value_or(QString())))
         return invalid(QStringLiteral("支付方式无效"));
-    return std::nullopt;
+    return badFieldTypes(body, {"amount", "discount", kind.partyKey, "employeeId"}, {kind.dateKey});
 }
 
 // "张三 (金额: ¥100.0)": the record as its audit-log entries name it.
@@ -80,7 +81,7 @@ FakeReply create(FakeBusinessServer &server, const Kind &kind, const FakeRequest
     const auto amount = number(body, "amount");
     if (!date || !amount)
         return invalid(QStringLiteral("日期和金额不能为空"));
-    if (auto refusal = badPaymentMethod(body))
+    if (auto refusal = badFields(kind, body))
         return *refusal;
     const auto party = integer(body, kind.partyKey);
     const auto employee = integer(body, "employeeId");
@@ -109,7 +110,7 @@ FakeReply update(FakeBusinessServer &server, const Kind &kind, const FakeRequest
                  Table &records, qint64 id) {
     FakeJson record = records.value(id);
     const FakeJson body = r.json();
-    if (auto refusal = badPaymentMethod(body))
+    if (auto refusal = badFields(kind, body))
         return *refusal;
     const FakeJson before = auditData(record);
     const auto party = integer(body, kind.partyKey);

@@ -94,10 +94,10 @@ FakeJson cascadeInfo(FakeState &state, qint64 workspaceId, const FakePartyKind &
 // Takes the body's name and note; a refusal when the name is missing.
 std::optional<FakeReply> readBody(const FakeRequest &r, std::string &name, std::optional<FakeJson> &note) {
     const FakeJson body = r.json();
-    const auto nameValue = textField(body, "name");
-    if (!nameValue || nameValue->get<std::string>().empty())
-        return FakeReply::error(400, QStringLiteral("名称不能为空"), QStringLiteral("VALIDATION_ERROR"));
-    name = nameValue->get<std::string>();
+    const auto nameValue = filledText(body, "name");
+    if (!nameValue)
+        return invalid(QStringLiteral("名称不能为空"));
+    name = nameValue->toStdString();
     note = textField(body, "note");
     return std::nullopt;
 }

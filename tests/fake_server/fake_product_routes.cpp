@@ -14,10 +14,13 @@ const QString kNoun = QStringLiteral("产品");
 const std::array<QString, 3> kRecordTables{QStringLiteral("purchases"), QStringLiteral("sales"), QStringLiteral("returns")};
 const QStringList kUnits{QStringLiteral("斤"), QStringLiteral("公斤"), QStringLiteral("袋"), QStringLiteral("件"), QStringLiteral("瓶")};
 
-// The refusal of a unit outside the five or of a negative stock.
+// The refusal of a unit outside the five, of a stock or supplier that is no number, or of a
+// negative stock.
 std::optional<FakeReply> badStockOrUnit(const FakeJson &body) {
     if (body.contains("unit") && !body["unit"].is_null() && !kUnits.contains(text(body, "unit").value_or(QString())))
         return invalid(QStringLiteral("单位无效"));
+    if (auto refusal = badFieldTypes(body, {"stock", "supplierId"}))
+        return refusal;
     if (number(body, "stock").value_or(0) < 0)
         return invalid(QStringLiteral("库存不能为负数"));
     return std::nullopt;
@@ -88,7 +91,7 @@ FakeReply listProducts(FakeBusinessServer &server, const FakeRequest &r, qint64 
 
 FakeReply createProduct(FakeBusinessServer &server, const FakeRequest &r, const Caller &caller, qint64 ws) {
     const FakeJson body = r.json();
-    const auto name = text(body, "name");
+    const auto name = filledText(body, "name");
     if (!name)
         return invalid(QStringLiteral("产品名称不能为空"));
     Table &products = table(server, kProducts, ws);
@@ -121,7 +124,7 @@ FakeReply updateProduct(FakeBusinessServer &server, const FakeRequest &r, const 
     const FakeJson body = r.json();
     Table &products = table(server, kProducts, ws);
     FakeJson p = products.value(id);
-    const auto name = text(body, "name");
+    const auto name = filledText(body, "name");
     const auto version = integer(body, "version");
     if (!name || !version)
         return invalid(QStringLiteral("产品名称和版本号不能为空"));

@@ -1,5 +1,7 @@
 #include "fake_record_helpers.h"
 
+#include <QDate>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -48,17 +50,21 @@ bool exists(FakeBusinessServer &server, const QString &collection, qint64 worksp
 }
 
 namespace {
-std::optional<qint64> positiveParam(const FakeRequest &r, const char *key) {
+// A paging value: none when it is not sent, 0 when it is sent but is no positive whole number.
+std::optional<qint64> pagingParam(const FakeRequest &r, const char *key) {
+    const QString name = QString::fromLatin1(key);
+    if (!r.query.hasQueryItem(name))
+        return std::nullopt;
     bool ok = false;
-    const qint64 value = r.queryValue(QString::fromLatin1(key)).toLongLong(&ok, 10);
-    return ok && value > 0 ? std::optional<qint64>(value) : std::nullopt;
+    const qint64 value = r.queryValue(name).toLongLong(&ok, 10);
+    return ok && value > 0 ? value : 0;
 }
 } // namespace
 
 FakeReply pageReply(const QList<const FakeJson *> &rows, const FakeRequest &request, const Paging &paging) {
-    const auto pageParam = positiveParam(request, "page");
-    const auto sizeParam = positiveParam(request, "page_size");
-    if (!paging.defaultPageSize && (!pageParam || !sizeParam))
+    const auto pageParam = pagingParam(request, "page");
+    const auto sizeParam = pagingParam(request, "page_size");
+    if (pageParam == 0 || sizeParam == 0 || (!paging.defaultPageSize && (!pageParam || !sizeParam)))
         return invalid(QStringLiteral("分页参数无效"));
     const qint64 page = pageParam.value_or(1);
     const qint64 pageSize = sizeParam ? *sizeParam : *paging.defaultPageSize;
@@ -122,6 +128,28 @@ std::optional<QString> text(const FakeJson &object, const char *key) {
     if (!object.is_object() || !object.contains(key) || !object[key].is_string())
         return std::nullopt;
     return QString::fromStdString(object[key].get<std::string>());
+}
+
+std::optional<QString> filledText(const FakeJson &object, const char *key) {
+    const auto value = text(object, key);
+    return value && !value->trimmed().isEmpty() ? value : std::nullopt;
+}
+
+std::optional<FakeReply> badFieldTypes(const FakeJson &body, std::initializer_list<const char *> numbers,
+                                       std::initializer_list<const char *> dates) {
+    const auto given = [&body](const char *key) { return body.contains(key) && !body[key].is_null(); };
+    for (const char *key : numbers)
+        if (given(key) && !body[key].is_number())
+            return invalid(QStringLiteral("%1 必须是数字").arg(QLatin1String(key)));
+    for (const char *key : dates) {
+        if (!given(key))
+            continue;
+        const QString value = text(body, key).value_or(QString());
+        const bool timeFollows = value.size() > 10 && (value[10] == QLatin1Char('T') || value[10] == QLatin1Char(' '));
+        if ((value.size() != 10 && !timeFollows) || !QDate::fromString(value.left(10), QStringLiteral("yyyy-MM-dd")).isValid())
+            return invalid(QStringLiteral("%1 日期格式无效，应为 YYYY-MM-DD").arg(QLatin1String(key)));
+    }
+    return std::nullopt;
 }
 
 FakeJson idOrNull(std::optional<qint64> id) { return id ? FakeJson(*id) : FakeJson(); }

@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <functional>
+#include <initializer_list>
 #include <optional>
 
 namespace FakeRecords {
@@ -59,9 +60,9 @@ WorkspaceHandler onRecord(FakeBusinessServer &server, const QString &collection,
 Table &table(FakeBusinessServer &server, const QString &collection, qint64 workspaceId);
 bool exists(FakeBusinessServer &server, const QString &collection, qint64 workspaceId, qint64 id);
 
-// How a list reads the request's "page" and "page_size". Without a default page size a value
-// that is missing or not a positive number refuses the request (400 "分页参数无效"); with one,
-// page 1 and that size stand in for it.
+// How a list reads the request's "page" and "page_size". A value that is sent and is not a
+// positive whole number refuses the request (400 "分页参数无效"), and so does a missing one
+// without a default page size; with one, page 1 and that size stand in for missing values.
 struct Paging {
     const char *itemsKey = "items";
     std::optional<qint64> defaultPageSize;
@@ -81,6 +82,14 @@ QList<const FakeJson *> highestIdFirst(const Table &records);
 std::optional<qint64> integer(const FakeJson &object, const char *key);
 std::optional<double> number(const FakeJson &object, const char *key);
 std::optional<QString> text(const FakeJson &object, const char *key);
+
+// The text under `key` when it holds more than blanks; none otherwise.
+std::optional<QString> filledText(const FakeJson &object, const char *key);
+// The refusal (400 VALIDATION_ERROR) of a body that holds something else than a number under
+// one of `numbers`, or something else than a "yyyy-MM-dd" date (a time may follow) under one of
+// `dates`; absent and null values pass. The server reads "1" as no number and "2024" as no date.
+std::optional<FakeReply> badFieldTypes(const FakeJson &body, std::initializer_list<const char *> numbers,
+                                       std::initializer_list<const char *> dates = {});
 
 FakeJson idOrNull(std::optional<qint64> id);
 std::string stdText(const QString &text);

@@ -91,14 +91,15 @@ void apply(const QList<Move> &moves) {
     }
 }
 
-// The refusal of a body without a product name or a quantity, or of a sale of nothing.
+// The refusal of a body without a product name or a quantity, of a sale of less than something,
+// of a purchase or return of nothing, or of a number or date of another form.
 std::optional<FakeReply> badBody(const Kind &kind, const FakeJson &body) {
-    if (text(body, "productName").value_or(QString()).isEmpty())
+    if (!filledText(body, "productName"))
         return invalid(QStringLiteral("产品名称不能为空"));
     const auto quantity = number(body, "quantity");
-    if (!quantity || (kind.collection == QLatin1String("sales") && *quantity == 0))
+    if (!quantity || *quantity == 0 || (kind.collection == QLatin1String("sales") && *quantity < 0))
         return invalid(QStringLiteral("数量无效"));
-    return std::nullopt;
+    return badFieldTypes(body, {kind.party, kind.total}, {kind.date});
 }
 
 // "尿素 (数量: 5.0)": the record as its audit-log entries name it.

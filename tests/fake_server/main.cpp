@@ -15,6 +15,7 @@ int main(int argc, char *argv[]) {
     parser.process(app);
 
     FakeBusinessServer server;
+    server.state().helpTexts = sampleHelpTexts();
     const quint16 port = server.start(quint16(parser.value(portOption).toUShort()));
     if (port == 0) {
         std::fprintf(stderr, "无法监听端口 %s\n", qPrintable(parser.value(portOption)));

@@ -38,17 +38,6 @@ QString conversation() {
     return QLatin1Char('[') + messages.join(QLatin1Char(',')) + QLatin1Char(']');
 }
 
-QByteArray helpDocument() {
-    return QStringLiteral(
-               "# Valdrin 使用手册\n\n欢迎使用 Valdrin。本手册说明日常记账的做法。\n\n"
-               "## 第一章 开始使用\n\n登录后先创建一个 Workspace，再添加产品、客户和供应商。\n\n"
-               "## 第二章 进货与销售\n\n进货会增加库存，销售和退货会改变库存。\n\n- 进货：记录供应商和进货价\n"
-               "- 销售：记录客户和售价\n- 退货：记录退回的数量\n\n"
-               "## 第三章 进账与汇款\n\n进账记录客户付给您的钱，汇款记录您付给供应商的钱。\n\n"
-               "## 第四章 报表\n\n报表按日期汇总销售、进货和库存。\n")
-        .toUtf8();
-}
-
 } // namespace
 
 Json ShopSeed::systemNotificationJson() {
@@ -139,7 +128,7 @@ ShopSeed::ShopSeed(DualModeWorkspace &ws, int recordsPerKind) : _ws(ws), _accoun
 
     FakeState &state = server().state();
     state.addSystemNotification(systemNotificationJson());
-    state.helpTexts[QStringLiteral("/api/help")] = helpDocument();
+    state.helpTexts[QStringLiteral("/api/help")] = sampleHelpTexts().value(QStringLiteral("/api/help"));
     if (ws.isServer())
         state.chatHistories[ws.workspaceId()][ws.userId()] = conversation();
     else

@@ -16,7 +16,8 @@ ApiSeeder::Account ApiSeeder::registerUser(const QString &baseUrl, const QString
     Json body = Json::object();
     body["username"] = JsonUtils::toStd(username);
     body["password"] = JsonUtils::toStd(password);
-    const Json data = _send(baseUrl, {}, QByteArray(AppVersion::version), "POST", QStringLiteral("/api/auth/register"), body, std::nullopt);
+    const Json data = _send(baseUrl, {}, QByteArray(AppVersion::version), "POST", QStringLiteral("/api/auth/register"),
+                            JsonUtils::dumpUtf8(body), std::nullopt);
     Account account;
     account.userId = data.at("user").at("id").get<qint64>();
     account.token = JsonUtils::toQString(data.at("token").get<std::string>());
@@ -28,19 +29,24 @@ Json ApiSeeder::get(const QString &pathAndQuery, std::optional<qint64> workspace
 }
 
 Json ApiSeeder::post(const QString &path, const Json &body, std::optional<qint64> workspaceId) const {
-    return _send(_baseUrl, _token, _version, "POST", path, body, workspaceId);
+    return _send(_baseUrl, _token, _version, "POST", path, JsonUtils::dumpUtf8(body), workspaceId);
 }
 
 Json ApiSeeder::put(const QString &path, const Json &body, std::optional<qint64> workspaceId) const {
-    return _send(_baseUrl, _token, _version, "PUT", path, body, workspaceId);
+    return _send(_baseUrl, _token, _version, "PUT", path, JsonUtils::dumpUtf8(body), workspaceId);
 }
 
 void ApiSeeder::remove(const QString &path, std::optional<qint64> workspaceId) const {
     _send(_baseUrl, _token, _version, "DELETE", path, std::nullopt, workspaceId);
 }
 
+Json ApiSeeder::send(const QByteArray &method, const QString &path, const std::optional<QByteArray> &body,
+                     std::optional<qint64> workspaceId) const {
+    return _send(_baseUrl, _token, _version, method, path, body, workspaceId);
+}
+
 Json ApiSeeder::_send(const QString &baseUrl, const QString &token, const std::optional<QByteArray> &version,
-                      const QByteArray &method, const QString &path, const std::optional<Json> &body,
+                      const QByteArray &method, const QString &path, const std::optional<QByteArray> &body,
                       std::optional<qint64> workspaceId) {
     QNetworkAccessManager network;
     QNetworkRequest request(QUrl(baseUrl + path));
@@ -54,9 +60,8 @@ Json ApiSeeder::_send(const QString &baseUrl, const QString &token, const std::o
     if (workspaceId)
         request.setRawHeader("X-Workspace-ID", QByteArray::number(*workspaceId));
     request.setTransferTimeout(20000);
-    const QByteArray payload = body ? JsonUtils::dumpUtf8(*body) : QByteArray();
     QBuffer buffer;
-    buffer.setData(payload);
+    buffer.setData(body.value_or(QByteArray()));
     QNetworkReply *reply = network.sendCustomRequest(request, method, body ? &buffer : nullptr);
     QEventLoop loop;
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);

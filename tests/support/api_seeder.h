@@ -39,10 +39,14 @@ public:
     Json post(const QString &path, const Json &body, std::optional<qint64> workspaceId = std::nullopt) const;
     Json put(const QString &path, const Json &body, std::optional<qint64> workspaceId = std::nullopt) const;
     void remove(const QString &path, std::optional<qint64> workspaceId = std::nullopt) const;
+    // Any method, with the body's bytes sent as they stand (none: no body), for requests that
+    // no well-behaved client makes.
+    Json send(const QByteArray &method, const QString &path, const std::optional<QByteArray> &body,
+              std::optional<qint64> workspaceId = std::nullopt) const;
 
 private:
     static Json _send(const QString &baseUrl, const QString &token, const std::optional<QByteArray> &version,
-                      const QByteArray &method, const QString &path, const std::optional<Json> &body,
+                      const QByteArray &method, const QString &path, const std::optional<QByteArray> &body,
                       std::optional<qint64> workspaceId);
 
     QString _baseUrl;

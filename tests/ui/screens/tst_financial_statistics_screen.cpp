@@ -148,10 +148,15 @@ private slots:
         purchase("2024-05-03", 150);
         sale("2024-04-10", 100);
         purchase("2024-04-10", 250);
-        // Dates no day can be read from, where the books hold them (a server may refuse to store them).
+        // Dates no day can be read from, written straight into the books: a server refuses to
+        // store them, so only the local file and the fake's store can hold them.
         if (!_ws->isServer() || _ws->hasFakeServer()) {
-            sale("2024", 999);
-            sale("abc", 999);
+            qint64 id = 90000; // past every id the case makes
+            for (const char *date : {"2024", "abc"}) {
+                Json fields = goodsFields(QStringLiteral("尿素"), 1, std::nullopt, QString::fromUtf8(date), 999);
+                fields["id"] = ++id;
+                _ws->insertRecord(QStringLiteral("sales"), fields);
+            }
             QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral("2024$")));
             QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral("abc$")));
         }
