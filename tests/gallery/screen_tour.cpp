@@ -271,7 +271,9 @@ QPixmap ScreenTour::grabScreen(QWidget *window) {
 
 void ScreenTour::run(const TourOptions &options, const Visitor &visit) {
     const StorageMode mode = options.serverWorkspace ? StorageMode::Server : StorageMode::Local;
-    auto ws = std::make_unique<DualModeWorkspace>(mode, QStringLiteral("张老板"));
+    // The shop is seeded into the fake's store (fixed ids, help texts, conversations): a fake of
+    // the tour's own also while the suite runs against another business server.
+    auto ws = std::make_unique<DualModeWorkspace>(mode, QStringLiteral("张老板"), TestServer::OwnFake);
     ShopSeed shop(*ws, options.recordsPerKind);
     SnackBar::setDurationScaleForTests(100.0);
     UserStatusService::resetForTests({3600s, 3600s});
