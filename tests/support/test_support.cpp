@@ -9,7 +9,9 @@
 #include <QNetworkProxy>
 #include <QStandardPaths>
 #include <QTcpSocket>
+#include <QTimer>
 
+#include <algorithm>
 #include <mutex>
 
 SilentServer::SilentServer(QObject *parent) : QTcpServer(parent) {
@@ -50,6 +52,22 @@ RecordingProxy::RecordingProxy(QObject *parent) : QTcpServer(parent) {
 }
 
 RecordingProxy::~RecordingProxy() { QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::NoProxy)); }
+
+void TestWait::processEventsOrWait(int ms) {
+    // The timer bounds the wait: a condition that changes without an event (a flag another
+    // thread sets) is still looked at every `ms`.
+    QTimer wake;
+    wake.setSingleShot(true);
+    wake.start(std::max(ms, 1));
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+QElapsedTimer TestWait::started() {
+    QElapsedTimer clock;
+    clock.start();
+    return clock;
+}
 
 QString closedPortUrl() {
     QTcpServer probe;

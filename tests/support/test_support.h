@@ -8,7 +8,9 @@
 #include "models/api_error.h"
 #include "services/api_service.h"
 
+#include <QElapsedTimer>
 #include <QTcpServer>
+#include <QtTest>
 #include <QEventLoop>
 #include <QTemporaryDir>
 
@@ -19,6 +21,28 @@
 #include <functional>
 #include <memory>
 #include <optional>
+
+// Qt's QTRY_ macros look at their condition once every 50 ms and sleep in between, so each
+// wait for an answer idles on after the answer came, up to 50 ms; over a thousand of them that
+// is minutes of a run spent asleep. Here the condition is looked at again after every batch of
+// events, and the waiting in between is done in the event loop, which wakes on the next event.
+namespace TestWait {
+// Handles the events that are waiting; with none, waits for the next one, at most `ms`.
+void processEventsOrWait(int ms);
+QElapsedTimer started();
+} // namespace TestWait
+
+#undef QTRY_LOOP_IMPL
+#define QTRY_LOOP_IMPL(expr, timeoutValue, step)                                                          \
+    if (!(expr)) {                                                                                        \
+        QTest::qWait(0);                                                                                  \
+    }                                                                                                     \
+    int qt_test_i = 0;                                                                                    \
+    for (QElapsedTimer qt_test_clock = TestWait::started();                                               \
+         qt_test_i < (timeoutValue) && !(QTest::runningTest() && QTest::currentTestFailed()) && !(expr);  \
+         qt_test_i = int(qt_test_clock.elapsed())) {                                                      \
+        TestWait::processEventsOrWait(qMin(int(step), int(timeoutValue) - qt_test_i));                    \
+    }
 
 // Accepts connections and never answers; counts them.
 class SilentServer : public QTcpServer {
