@@ -3,7 +3,9 @@
 // readAllPages in pages of 1,000 against one SELECT of the same rows in the same order, and
 // 1,000 createSale calls (customer and product reads, then the stock move, the insert and the
 // audit-log row in one transaction). BM_GetSalesPage_WorkerJob runs a page's two statements
-// through the database worker alone, to tell the worker's share from the repository's.
+// through the database worker alone, to tell the worker's share from the repository's. Each
+// repository benchmark reports its direct counterpart measured in the same run beside it
+// ("raw_ms") and its own time as a multiple of that ("x_raw").
 //
 // BENCH_WITHOUT_PAGING_INDEX=1 drops the sales' paging index after seeding, to measure paging
 // as it was without it.
@@ -23,7 +25,11 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <QElapsedTimer>
+
+#include <algorithm>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -101,43 +107,89 @@ double readPage(sqlite3_stmt *stmt) {
     return sum;
 }
 
+// The median time of `runs` runs of `work`, in milliseconds.
+template <typename Work>
+double medianMs(Work work, int runs = 5) {
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        work();
+        times.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+// Reports the repository's time per iteration beside the same work done directly, measured
+// in the same run: "raw_ms" and the ratio "x_raw".
+void reportAgainstRaw(benchmark::State &state, double elapsedMs, double rawMs) {
+    const double perIteration = elapsedMs / double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["raw_ms"] = rawMs;
+    state.counters["x_raw"] = perIteration / rawMs;
+}
+
 const char *const kSalesInOrder = "SELECT * FROM sales WHERE userId = ? AND workspaceId = ? "
                                   "ORDER BY COALESCE(saleDate, created_at) DESC, id DESC";
 
+// One page as getSales reads it, with the statements run directly: the user, the count, the page.
+// The signed-in user's id, as every repository call looks it up first.
+qint64 userIdOf(Raw &raw) {
+    sqlite3_stmt *who = raw.prepare("SELECT id FROM users WHERE username = ?");
+    Raw::bindText(who, 1, "alice");
+    sqlite3_step(who);
+    const qint64 userId = sqlite3_column_int64(who, 0);
+    sqlite3_finalize(who);
+    return userId;
+}
+
+void rawPage(Raw &raw, qint64 workspaceId, qint64 page) {
+    const qint64 userId = userIdOf(raw);
+    sqlite3_stmt *count = raw.prepare("SELECT COUNT(*) as count FROM sales WHERE userId = ? AND workspaceId = ?");
+    sqlite3_bind_int64(count, 1, userId);
+    sqlite3_bind_int64(count, 2, workspaceId);
+    sqlite3_step(count);
+    benchmark::DoNotOptimize(sqlite3_column_int64(count, 0));
+    sqlite3_finalize(count);
+    sqlite3_stmt *rows = raw.prepare((QByteArray(kSalesInOrder) + " LIMIT ? OFFSET ?").constData());
+    sqlite3_bind_int64(rows, 1, userId);
+    sqlite3_bind_int64(rows, 2, workspaceId);
+    sqlite3_bind_int(rows, 3, kPageSize);
+    sqlite3_bind_int64(rows, 4, qint64(kPageSize) * (page - 1));
+    benchmark::DoNotOptimize(readPage(rows));
+    sqlite3_finalize(rows);
+}
+
+// Every sale in the list's order with one statement.
+void rawReadAll(Raw &raw, qint64 userId, qint64 workspaceId) {
+    sqlite3_stmt *all = raw.prepare(kSalesInOrder);
+    sqlite3_bind_int64(all, 1, userId);
+    sqlite3_bind_int64(all, 2, workspaceId);
+    benchmark::DoNotOptimize(readPage(all));
+    sqlite3_finalize(all);
+}
+
 // state.range(0) is the page number.
 void BM_GetSalesPage_Repository(benchmark::State &state) {
+    Workspace &w = workspace();
     SaleRepository repo;
     const int page = int(state.range(0));
+    QElapsedTimer timer;
+    timer.start();
     for (auto _ : state) {
         const auto read = await(repo.getSales(page, kPageSize));
         benchmark::DoNotOptimize(read.items.size());
     }
+    const double elapsed = double(timer.nsecsElapsed()) / 1e6;
+    Raw raw(w.path);
+    reportAgainstRaw(state, elapsed, medianMs([&] { rawPage(raw, w.ws.workspaceId(), page); }, 21));
 }
 
 void BM_GetSalesPage_RawSqlite(benchmark::State &state) {
     Workspace &w = workspace();
     Raw raw(w.path);
-    const QByteArray user = "alice";
-    for (auto _ : state) {
-        sqlite3_stmt *who = raw.prepare("SELECT id FROM users WHERE username = ?");
-        Raw::bindText(who, 1, user);
-        sqlite3_step(who);
-        const qint64 userId = sqlite3_column_int64(who, 0);
-        sqlite3_finalize(who);
-        sqlite3_stmt *count = raw.prepare("SELECT COUNT(*) as count FROM sales WHERE userId = ? AND workspaceId = ?");
-        sqlite3_bind_int64(count, 1, userId);
-        sqlite3_bind_int64(count, 2, w.ws.workspaceId());
-        sqlite3_step(count);
-        benchmark::DoNotOptimize(sqlite3_column_int64(count, 0));
-        sqlite3_finalize(count);
-        sqlite3_stmt *page = raw.prepare((QByteArray(kSalesInOrder) + " LIMIT ? OFFSET ?").constData());
-        sqlite3_bind_int64(page, 1, userId);
-        sqlite3_bind_int64(page, 2, w.ws.workspaceId());
-        sqlite3_bind_int(page, 3, kPageSize);
-        sqlite3_bind_int64(page, 4, qint64(kPageSize) * (state.range(0) - 1));
-        benchmark::DoNotOptimize(readPage(page));
-        sqlite3_finalize(page);
-    }
+    for (auto _ : state)
+        rawPage(raw, w.ws.workspaceId(), state.range(0));
 }
 
 // The same two statements through the database worker's statement API, without the repository.
@@ -155,51 +207,33 @@ void BM_GetSalesPage_WorkerJob(benchmark::State &state) {
 
 // Every sale through the shared reader, page after page of 1,000.
 void BM_ReadAllSales_Repository(benchmark::State &state) {
+    Workspace &w = workspace();
     SaleRepository repo;
     auto readPage = [&repo](int page) { return repo.getSales(page, kPageSize); };
+    QElapsedTimer timer;
+    timer.start();
     for (auto _ : state) {
         const auto all = await(readAllPages(readPage, kPageSize));
         if (all.items.size() != kSales)
             state.SkipWithError("not every sale was read");
         benchmark::DoNotOptimize(all.items.size());
     }
+    const double elapsed = double(timer.nsecsElapsed()) / 1e6;
+    Raw raw(w.path);
+    reportAgainstRaw(state, elapsed, medianMs([&] { rawReadAll(raw, w.ws.userId(), w.ws.workspaceId()); }));
 }
 
 // The same rows in the same order with one statement.
 void BM_ReadAllSales_RawSqlite(benchmark::State &state) {
     Workspace &w = workspace();
     Raw raw(w.path);
-    for (auto _ : state) {
-        sqlite3_stmt *all = raw.prepare(kSalesInOrder);
-        sqlite3_bind_int64(all, 1, w.ws.userId());
-        sqlite3_bind_int64(all, 2, w.ws.workspaceId());
-        benchmark::DoNotOptimize(readPage(all));
-        sqlite3_finalize(all);
-    }
-}
-
-void BM_CreateSales_Repository(benchmark::State &state) {
-    Workspace &w = workspace();
-    SaleRepository repo;
-    SaleCreate body;
-    body.productName = kProduct;
-    body.quantity = 2;
-    body.customerId = w.customerId;
-    body.saleDate = QStringLiteral("2024-03-05");
-    body.totalSalePrice = 25;
-    body.note = QStringLiteral("备注");
     for (auto _ : state)
-        for (int i = 0; i < kCreates; ++i)
-            benchmark::DoNotOptimize(await(repo.createSale(body)).id);
+        rawReadAll(raw, w.ws.userId(), w.ws.workspaceId());
 }
 
 // The statements of one createSale, in the same order and the same jobs' worth of work.
 void createDirectly(Raw &raw, qint64 workspaceId, qint64 customerId) {
-    sqlite3_stmt *who = raw.prepare("SELECT id FROM users WHERE username = ?");
-    Raw::bindText(who, 1, "alice");
-    sqlite3_step(who);
-    const qint64 userId = sqlite3_column_int64(who, 0);
-    sqlite3_finalize(who);
+    const qint64 userId = userIdOf(raw);
 
     sqlite3_stmt *customer = raw.prepare("SELECT id FROM customers WHERE id = ? AND userId = ? AND workspaceId = ?");
     sqlite3_bind_int64(customer, 1, customerId);
@@ -268,6 +302,29 @@ void createDirectly(Raw &raw, qint64 workspaceId, qint64 customerId) {
     sqlite3_step(log);
     sqlite3_finalize(log);
     raw.exec("COMMIT");
+}
+
+void BM_CreateSales_Repository(benchmark::State &state) {
+    Workspace &w = workspace();
+    SaleRepository repo;
+    SaleCreate body;
+    body.productName = kProduct;
+    body.quantity = 2;
+    body.customerId = w.customerId;
+    body.saleDate = QStringLiteral("2024-03-05");
+    body.totalSalePrice = 25;
+    body.note = QStringLiteral("备注");
+    QElapsedTimer timer;
+    timer.start();
+    for (auto _ : state)
+        for (int i = 0; i < kCreates; ++i)
+            benchmark::DoNotOptimize(await(repo.createSale(body)).id);
+    const double elapsed = double(timer.nsecsElapsed()) / 1e6;
+    Raw raw(w.path);
+    reportAgainstRaw(state, elapsed, medianMs([&] {
+                         for (int i = 0; i < kCreates; ++i)
+                             createDirectly(raw, w.ws.workspaceId(), w.customerId);
+                     }, 3));
 }
 
 void BM_CreateSales_RawSqlite(benchmark::State &state) {

@@ -4,6 +4,8 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
+
 namespace {
 // True when `rest` holds nothing but blanks and semicolons.
 bool onlyBlanks(const char *rest) {
@@ -37,7 +39,13 @@ QVariant columnValue(sqlite3_stmt *stmt, int i) {
 
 void Db::StatementDeleter::operator()(sqlite3_stmt *stmt) const { sqlite3_finalize(stmt); }
 
-Db::Db(sqlite3 *handle, QString path) : _handle(handle), _path(std::move(path)), _owner(std::this_thread::get_id()) {}
+namespace {
+// Numbers the connections of the process, so that no two share one, even at one address.
+std::atomic<quint64> connectionSerials{0};
+} // namespace
+
+Db::Db(sqlite3 *handle, QString path)
+    : _handle(handle), _serial(++connectionSerials), _path(std::move(path)), _owner(std::this_thread::get_id()) {}
 
 Db::~Db() { sqlite3_close_v2(_handle); }
 
@@ -183,6 +191,15 @@ int Db::exec(const QString &sql, const QVariantList &params) {
     while (_step(stmt.get())) {
     }
     return changes();
+}
+
+Db::DataStamp Db::dataStamp() {
+    _checkThread();
+    DataStamp stamp;
+    stamp.connection = _serial;
+    stamp.ownChanges = sqlite3_total_changes64(_handle);
+    stamp.othersCommits = scalar(QStringLiteral("PRAGMA data_version")).toLongLong();
+    return stamp;
 }
 
 Rows Db::query(const QString &sql, const QVariantList &params) {

@@ -104,6 +104,19 @@ public:
     // PRAGMA user_version.
     int userVersion();
 
+    // Whether the data may have changed since another stamp of the same connection was taken:
+    // a number of this connection alone, the rows it changed so far (rolled-back changes
+    // included) and the commits of other connections ("PRAGMA data_version"). Equal stamps mean
+    // that every read between them saw the same rows, so what one read learnt (a count, where a
+    // page ended) still holds for the next.
+    struct DataStamp {
+        quint64 connection = 0;
+        qint64 ownChanges = 0;
+        qint64 othersCommits = 0;
+        bool operator==(const DataStamp &) const = default;
+    };
+    DataStamp dataStamp();
+
     // Called with the text of every statement before it runs, on the owning thread.
     void setStatementObserver(StatementObserver observer) { _observer = std::move(observer); }
     // Whether the calling thread is the one that owns this connection.
@@ -125,6 +138,7 @@ private:
     bool _step(sqlite3_stmt *stmt);
 
     sqlite3 *_handle;
+    quint64 _serial;
     QString _path;
     std::thread::id _owner;
     StatementObserver _observer;

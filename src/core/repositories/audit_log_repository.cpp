@@ -224,10 +224,10 @@ QCoro::Task<PaginatedResponse<AuditLog>> AuditLogRepository::_getAuditLogsLocal(
     const std::pair<QString, QVariantList> conditions = localConditions(filter);
     const QString table = QStringLiteral("operation_logs");
     // Entries of the same second keep one order between pages: newest id first.
-    const QString order = QStringLiteral("operation_time DESC, id DESC");
+    const QString sortKey = QStringLiteral("operation_time");
     const LogRowReader reader(false);
     const std::function<AuditLog(const Row &)> read = [reader](const Row &row) { return reader.read(row); };
-    co_return co_await _localPage<AuditLog>(scope, table, order, page, pageSize, read, conditions.first,
+    co_return co_await _localPage<AuditLog>(scope, table, sortKey, page, pageSize, read, conditions.first,
                                             conditions.second);
 }
 

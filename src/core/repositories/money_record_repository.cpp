@@ -162,11 +162,11 @@ QCoro::Task<PaginatedResponse<MoneyRecordFields>> MoneyRecordRepository::_listLo
     } else if (filter.partyId) {
         where += QStringLiteral(" AND (%1 IS NULL OR %1 = 0)").arg(party);
     }
-    const QString order = QStringLiteral("COALESCE(%1, created_at) DESC, id DESC").arg(date);
+    const QString sortKey = QStringLiteral("COALESCE(%1, created_at)").arg(date);
     const std::function<MoneyRecordFields(const Row &)> read = [keys](const Row &row) {
         return MoneyRecordIo::fromRow(row, *keys);
     };
-    co_return co_await _localPage<MoneyRecordFields>(scope, _kind.table, order, page, pageSize, read, where, args);
+    co_return co_await _localPage<MoneyRecordFields>(scope, _kind.table, sortKey, page, pageSize, read, where, args);
 }
 
 QCoro::Task<MoneyRecordFields> MoneyRecordRepository::_createLocal(MoneyRecordBody body) {

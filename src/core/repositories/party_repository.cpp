@@ -230,9 +230,9 @@ QCoro::Task<RelatedRecordCounts> PartyRepository::_relatedRecordsLocal(qint64 id
 QCoro::Task<PaginatedResponse<Party>> PartyRepository::_firstPageLocal() {
     const LocalScope scope = co_await _localScope();
     const QString table = QString::fromLatin1(_kind.collection);
-    const QString order = QStringLiteral("created_at DESC, id DESC");
+    const QString sortKey = QStringLiteral("created_at");
     const std::function<Party(const Row &)> read = &Party::fromRow;
-    co_return co_await _localPage<Party>(scope, table, order, 1, 10000, read);
+    co_return co_await _localPage<Party>(scope, table, sortKey, 1, 10000, read);
 }
 
 // ---- Server forms ----

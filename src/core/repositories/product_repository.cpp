@@ -13,7 +13,7 @@ const QString kUpdateFailed = QStringLiteral("更新产品失败");
 const QString kDeleteFailed = QStringLiteral("删除产品失败");
 const QString kTable = QStringLiteral("products");
 // Rows of one creation time keep one order between pages: newest id first.
-const QString kOrder = QStringLiteral("created_at DESC, id DESC");
+const QString kSortKey = QStringLiteral("created_at");
 
 QString productPath(qint64 id) { return QStringLiteral("/api/products/") + QString::number(id); }
 
@@ -80,7 +80,7 @@ QCoro::Task<> ProductRepository::deleteProduct(qint64 id) {
 QCoro::Task<PaginatedResponse<Product>> ProductRepository::_getProductsLocal(int page, int pageSize) {
     const LocalScope scope = co_await _localScope();
     const std::function<Product(const Row &)> read = &Product::fromRow;
-    co_return co_await _localPage<Product>(scope, kTable, kOrder, page, pageSize, read);
+    co_return co_await _localPage<Product>(scope, kTable, kSortKey, page, pageSize, read);
 }
 
 QCoro::Task<Product> ProductRepository::_getProductLocal(qint64 id) {

@@ -25,6 +25,7 @@
 #include "database/database_helper.h"
 #include "models/api_error.h"
 #include "models/api_response.h"
+#include "repositories/local_page_reader.h"
 #include "services/api_service.h"
 #include "services/auth_service.h"
 #include "utils/failure.h"
@@ -112,37 +113,31 @@ protected:
     // id, failing in that order with a message-only ApiError.
     QCoro::Task<LocalScope> _localScope();
 
-    // One page of a table limited to the scope: COUNT(*), then ORDER BY / LIMIT / OFFSET.
-    // `table`, `orderBy` and the extra conditions `where` (appended to the scope's condition,
-    // e.g. " AND incomeDate >= ?", with their values in `whereArgs`) come from fixed texts in
-    // code, never from input. A page below 1 or a page size below 1 throws (the caller's
-    // failure text then applies).
+    // One page of a table limited to the scope, in the order "`sortKey` DESC, id DESC" (the
+    // order of the table's paging index), with the count of the whole list: the next page of a
+    // list just read continues where the last one ended (LocalPageReader). `table`, `sortKey`
+    // and the extra conditions `where` (appended to the scope's condition, e.g.
+    // " AND incomeDate >= ?", with their values in `whereArgs`) come from fixed texts in code,
+    // never from input. A page below 1 or a page size below 1 throws (the caller's failure text
+    // then applies).
     template <typename T>
-    QCoro::Task<PaginatedResponse<T>> _localPage(LocalScope scope, QString table, QString orderBy, int page, int pageSize,
+    QCoro::Task<PaginatedResponse<T>> _localPage(LocalScope scope, QString table, QString sortKey, int page, int pageSize,
                                                  std::function<T(const Row &)> fromRow, QString where = {},
                                                  QVariantList whereArgs = {}) {
         if (page < 1 || pageSize < 1)
             throw std::invalid_argument("invalid page");
-        auto job = [scope, table, orderBy, page, pageSize, where, whereArgs](Db &d) {
-            const QString condition = QStringLiteral("userId = ? AND workspaceId = ?") + where;
-            QVariantList args{scope.userId, scope.workspaceId};
-            args.append(whereArgs);
-            const qint64 total =
-                d.scalar(QStringLiteral("SELECT COUNT(*) as count FROM %1 WHERE %2").arg(table, condition), args).toLongLong();
-            args.append(pageSize);
-            args.append(qint64(pageSize) * (page - 1));
-            Rows rows = d.query(
-                QStringLiteral("SELECT * FROM %1 WHERE %2 ORDER BY %3 LIMIT ? OFFSET ?").arg(table, condition, orderBy), args);
-            return std::make_pair(total, rows);
-        };
-        const auto [total, rows] = co_await _db.run(job);
+        LocalPageQuery query{table, sortKey, QStringLiteral("userId = ? AND workspaceId = ?") + where,
+                             QVariantList{scope.userId, scope.workspaceId} + whereArgs};
+        auto job = [query, page, pageSize](Db &d) { return LocalPageReader::read(d, query, page, pageSize); };
+        const LocalPage read = co_await _db.run(job);
         PaginatedResponse<T> result;
-        for (const Row &row : rows)
+        result.items.reserve(read.rows.size());
+        for (const Row &row : read.rows)
             result.items.append(fromRow(row));
-        result.total = int(total);
+        result.total = int(read.total);
         result.page = page;
         result.pageSize = pageSize;
-        result.totalPages = pageCount(total, pageSize);
+        result.totalPages = pageCount(read.total, pageSize);
         co_return result;
     }
 

@@ -33,7 +33,7 @@ struct StockRecordKind {
     QString partyTable; // "customers"
     QString partyNoun;  // "客户"
     bool partyZeroIsNone; // purchases: supplier 0 is no supplier, never looked up, stored null
-    QString orderBy;
+    QString sortKey; // of the list order "<sortKey> DESC, id DESC"
     // The stock moves by `stockSign` × quantity while the record exists.
     double stockSign;
 

@@ -245,7 +245,7 @@ QCoro::Task<PaginatedResponse<StockRecord>> StockRecordRepository::_listLocal(in
     const LocalScope scope = co_await _localScope();
     const StockRecordKeys *keys = _kind.keys;
     const std::function<StockRecord(const Row &)> read = [keys](const Row &row) { return StockRecord::fromRow(row, *keys); };
-    co_return co_await _localPage<StockRecord>(scope, _kind.table, _kind.orderBy, page, pageSize, read);
+    co_return co_await _localPage<StockRecord>(scope, _kind.table, _kind.sortKey, page, pageSize, read);
 }
 
 QCoro::Task<StockRecord> StockRecordRepository::_createLocal(StockRecordBody body) {

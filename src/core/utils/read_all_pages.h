@@ -13,6 +13,9 @@
 #include <QCoroTask>
 
 #include <concepts>
+#include <deque>
+#include <exception>
+#include <optional>
 #include <type_traits>
 #include <utility>
 
@@ -72,17 +75,38 @@ struct PageTaskItem<QCoro::Task<PaginatedResponse<T>>> {
 // is kept once, at its first place (records may shift between pages while another user adds
 // some). A failure of any page is rethrown as it stands and nothing is returned.
 //
+// Once a page has named how many pages there are (its page count, else its total), the pages
+// up to it are asked for up to kPagesInFlight at a time, so that a server's round trips
+// overlap; they are still taken in page order, and one ends the read as it would alone. A page
+// asked for beyond the one that ended the read is waited for and dropped, its failure too.
+// Without a count, pages are asked for one after another.
+//
+// `onPage(all)` is called with what was read so far after each page taken, in page order (the
+// last call holds every record); returning false ends the read there, with what it holds. It
+// returns a bool or a QCoro::Task<bool>, which is awaited before the next page is taken (the
+// pages in flight go on meanwhile): a screen shows a page's rows before it takes the next.
+//
 // Pass the reader as a named local (g++ 12 trap with temporaries across co_await):
 //   auto page = [this](int p) { return _repo.getSales(p, 1000); };
 //   const auto all = co_await readAllPages(page, 1000);
-template <typename Reader, typename IdOf = RecordId,
+inline constexpr int kPagesInFlight = 4;
+
+namespace detail {
+template <typename R>
+inline constexpr bool isBoolTask = std::is_same_v<std::decay_t<R>, QCoro::Task<bool>>;
+} // namespace detail
+
+template <typename Reader, typename OnPage, typename IdOf = RecordId,
           typename T = typename detail::PageTaskItem<std::invoke_result_t<Reader &, int>>::type>
-QCoro::Task<AllRecords<T>> readAllPages(Reader readPage, int pageSize, IdOf idOf = {}) {
+    requires std::is_invocable_r_v<bool, OnPage &, const AllRecords<T> &> ||
+             detail::isBoolTask<std::invoke_result_t<OnPage &, const AllRecords<T> &>>
+QCoro::Task<AllRecords<T>> readAllPagesWithProgress(Reader readPage, int pageSize, OnPage onPage, IdOf idOf = {}) {
     using Id = std::decay_t<std::invoke_result_t<IdOf &, const T &>>;
+    using PageTask = std::invoke_result_t<Reader &, int>;
     AllRecords<T> all;
     QSet<Id> seen;
-    for (int page = 1;; ++page) {
-        const PaginatedResponse<T> current = co_await readPage(page);
+    // Takes one page in; false when it ends the read.
+    auto take = [&](const PaginatedResponse<T> &current, int page) {
         const qsizetype before = all.items.size();
         for (const T &item : current.items) {
             const Id id = idOf(item);
@@ -93,10 +117,70 @@ QCoro::Task<AllRecords<T>> readAllPages(Reader readPage, int pageSize, IdOf idOf
         }
         all.total = current.total;
         if (current.items.size() < pageSize || all.items.size() == before)
+            return false;
+        return !(current.totalPages > 0 ? page >= current.totalPages
+                                        : current.total > 0 && qint64(page) * pageSize >= current.total);
+    };
+    // The last page the latest page taken says there is; 0 when it says nothing.
+    auto lastPageOf = [pageSize](const PaginatedResponse<T> &current) -> qint64 {
+        if (current.totalPages > 0)
+            return current.totalPages;
+        return current.total > 0 ? (qint64(current.total) + pageSize - 1) / pageSize : 0;
+    };
+
+    // Whether the progress lets the read go on.
+    auto report = [&onPage, &all]() -> QCoro::Task<bool> {
+        if constexpr (detail::isBoolTask<std::invoke_result_t<OnPage &, const AllRecords<T> &>>)
+            co_return co_await onPage(std::as_const(all));
+        else
+            co_return onPage(std::as_const(all));
+    };
+
+    const PaginatedResponse<T> first = co_await readPage(1);
+    const bool more = take(first, 1);
+    const bool goOn = co_await report();
+    if (!more || !goOn)
+        co_return all;
+    qint64 lastPage = lastPageOf(first);
+    std::deque<std::pair<int, PageTask>> inFlight;
+    int next = 2;
+    bool ended = false;
+    std::exception_ptr failure;
+    for (;;) {
+        while (!ended && inFlight.size() < kPagesInFlight && (inFlight.empty() || next <= lastPage)) {
+            inFlight.emplace_back(next, readPage(next));
+            ++next;
+        }
+        if (inFlight.empty())
             break;
-        if (current.totalPages > 0 ? page >= current.totalPages
-                                   : current.total > 0 && qint64(page) * pageSize >= current.total)
-            break;
+        const int page = inFlight.front().first;
+        PageTask task = std::move(inFlight.front().second);
+        inFlight.pop_front();
+        std::optional<PaginatedResponse<T>> current;
+        try {
+            current = co_await std::move(task);
+        } catch (...) {
+            if (!ended)
+                failure = std::current_exception();
+            ended = true;
+        }
+        if (ended)
+            continue;
+        lastPage = lastPageOf(*current);
+        const bool morePages = take(*current, page);
+        const bool reported = co_await report();
+        if (!morePages || !reported)
+            ended = true;
     }
+    if (failure)
+        std::rethrow_exception(failure);
     co_return all;
+}
+
+// The whole read without progress: see readAllPagesWithProgress.
+template <typename Reader, typename IdOf = RecordId,
+          typename T = typename detail::PageTaskItem<std::invoke_result_t<Reader &, int>>::type>
+QCoro::Task<AllRecords<T>> readAllPages(Reader readPage, int pageSize, IdOf idOf = {}) {
+    auto noProgress = [](const AllRecords<T> &) { return true; };
+    co_return co_await readAllPagesWithProgress(std::move(readPage), pageSize, noProgress, std::move(idOf));
 }

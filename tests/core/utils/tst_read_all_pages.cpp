@@ -1,6 +1,7 @@
 // readAllPages over a scripted page reader (which pages it asks for, what it keeps, how a
-// failure ends it, what ends it without a page count) and over the sales repository in both
-// storage modes and against server answers that name their page count otherwise or not at all.
+// failure ends it, what ends it without a page count, how many pages it has in flight, what it
+// reports on the way) and over the sales repository in both storage modes and against server
+// answers that name their page count otherwise or not at all.
 #include "utils/read_all_pages.h"
 
 #include "dual_mode_workspace.h"
@@ -8,6 +9,8 @@
 #include "test_support.h"
 
 #include <QtTest>
+
+#include <QCoroTimer>
 
 namespace {
 
@@ -68,14 +71,15 @@ private slots:
         QTest::addColumn<int>("total");
         QTest::addColumn<QList<int>>("asked");
         QTest::addColumn<QList<qint64>>("ids");
-        // Page size 2 throughout.
+        // Page size 2 throughout. Pages up to the count a page names are asked for together,
+        // so a page that ends the read early may have had later ones asked for (and dropped).
         QTest::newRow("nothing") << Script{{{}, 0}} << 0 << QList<int>{1} << QList<qint64>{};
         QTest::newRow("one short page") << Script{{{7}, 1}} << 42 << QList<int>{1} << QList<qint64>{7};
         QTest::newRow("full pages up to total_pages")
             << Script{{{1, 2}, 3}, {{3, 4}, 3}, {{5, 6}, 3}} << 42 << QList<int>{1, 2, 3} << QList<qint64>{1, 2, 3, 4, 5, 6};
         QTest::newRow("short page ends before total_pages")
-            << Script{{{1, 2}, 5}, {{3}, 5}} << 42 << QList<int>{1, 2} << QList<qint64>{1, 2, 3};
-        QTest::newRow("empty page ends") << Script{{{1, 2}, 4}, {{}, 4}} << 42 << QList<int>{1, 2} << QList<qint64>{1, 2};
+            << Script{{{1, 2}, 5}, {{3}, 5}} << 42 << QList<int>{1, 2, 3, 4, 5} << QList<qint64>{1, 2, 3};
+        QTest::newRow("empty page ends") << Script{{{1, 2}, 4}, {{}, 4}} << 42 << QList<int>{1, 2, 3, 4} << QList<qint64>{1, 2};
         QTest::newRow("total_pages of the last page read wins")
             << Script{{{1, 2}, 1}} << 42 << QList<int>{1} << QList<qint64>{1, 2};
         QTest::newRow("pages added while reading")
@@ -120,8 +124,49 @@ private slots:
                 QCOMPARE(e.message, QStringLiteral("第%1页失败").arg(failing));
                 QCOMPARE(e.errorCode, QStringLiteral("SERVER_ERROR"));
             }
-            QCOMPARE(reader.asked.last(), failing);
+            QVERIFY(reader.asked.contains(failing));
         }
+    }
+
+    // Answers that come back out of turn (the later the page, the sooner its answer) are
+    // still taken in page order; never more than four pages are asked for at once, and the
+    // progress sees every page's records as they are taken.
+    void pagesInFlightTakenInOrder() {
+        int inFlight = 0, mostInFlight = 0;
+        auto readPage = [&inFlight, &mostInFlight](int page) -> QCoro::Task<PaginatedResponse<Rec>> {
+            mostInFlight = std::max(mostInFlight, ++inFlight);
+            for (int turn = page; turn < 10; ++turn)
+                co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+            --inFlight;
+            PaginatedResponse<Rec> p;
+            p.items = {Rec{page * 10}, Rec{page * 10 + 1}};
+            p.total = 20;
+            p.totalPages = 10;
+            co_return p;
+        };
+        QList<qsizetype> seen;
+        auto onPage = [&seen](const AllRecords<Rec> &soFar) {
+            seen << soFar.items.size();
+            return true;
+        };
+        const AllRecords<Rec> all = await(readAllPagesWithProgress(readPage, 2, onPage));
+        QList<qint64> ids;
+        for (int page = 1; page <= 10; ++page)
+            ids << page * 10 << page * 10 + 1;
+        QCOMPARE(idsOf(all.items), ids);
+        QCOMPARE(mostInFlight, kPagesInFlight);
+        QCOMPARE(seen, (QList<qsizetype>{2, 4, 6, 8, 10, 12, 14, 16, 18, 20}));
+    }
+
+    // A progress that says stop ends the read with what it holds; the pages already asked for
+    // are waited for, a failure among them dropped.
+    void progressEndsTheRead() {
+        ScriptedReader reader{Script{{{1, 2}, 6}, {{3, 4}, 6}, {{5, 6}, 6}, {{7, 8}, 6}, {{9, 10}, 6}, {{11, 12}, 6}}, 12, {}, 4};
+        auto readPage = [&reader](int page) { return reader.read(page); };
+        auto onPage = [](const AllRecords<Rec> &soFar) { return soFar.items.size() < 4; };
+        const AllRecords<Rec> all = await(readAllPagesWithProgress(readPage, 2, onPage));
+        QCOMPARE(idsOf(all.items), (QList<qint64>{1, 2, 3, 4}));
+        QCOMPARE(reader.asked, (QList<int>{1, 2, 3, 4, 5}));
     }
 
     void idTakenByACallable() {

@@ -1,0 +1,104 @@
+#include "repositories/local_page_reader.h"
+
+#include <deque>
+#include <mutex>
+
+namespace {
+
+// Where a page of a list ended, and what the data looked like then.
+struct PageEnd {
+    Db::DataStamp stamp;
+    LocalPageQuery query;
+    int page = 0;
+    int pageSize = 0;
+    qint64 total = 0;
+    QVariant lastKey; // null: the page ended among the rows without a sort key
+    qint64 lastId = 0;
+};
+
+// A few lists are read at once at most (a screen and its side panels); the oldest is dropped.
+constexpr std::size_t kRememberedLists = 8;
+
+std::mutex pageEndsLock;
+std::deque<PageEnd> &pageEnds() {
+    static std::deque<PageEnd> ends;
+    return ends;
+}
+
+QString orderBy(const LocalPageQuery &q) { return QStringLiteral(" ORDER BY %1 DESC, id DESC").arg(q.sortKey); }
+
+Rows concatenated(Rows head, const Rows &tail) {
+    if (tail.isEmpty())
+        return head;
+    QList<Row> rows = head.list();
+    rows.append(tail.list());
+    return Rows(tail.columns(), std::move(rows));
+}
+
+// The rows after `end`: first those with a smaller key (or the same key and a smaller id),
+// then, once the keyed rows are used up, the rows without a key.
+Rows rowsAfter(Db &d, const LocalPageQuery &q, const PageEnd &end, int pageSize) {
+    const QString select = QStringLiteral("SELECT * FROM %1 WHERE %2").arg(q.table, q.condition);
+    QVariantList args = q.args;
+    if (end.lastKey.isNull()) {
+        args << end.lastId << pageSize;
+        return d.query(select + QStringLiteral(" AND %1 IS NULL AND id < ?").arg(q.sortKey) + orderBy(q) + QStringLiteral(" LIMIT ?"),
+                       args);
+    }
+    // "key <= ?" is the range the index serves; the rest skips the rows of the last key
+    // already read.
+    args << end.lastKey << end.lastKey << end.lastId << pageSize;
+    Rows keyed = d.query(select + QStringLiteral(" AND %1 <= ? AND (%1 < ? OR id < ?)").arg(q.sortKey) + orderBy(q) +
+                             QStringLiteral(" LIMIT ?"),
+                         args);
+    if (keyed.size() == pageSize)
+        return keyed;
+    QVariantList rest = q.args;
+    rest << pageSize - keyed.size();
+    const Rows unkeyed =
+        d.query(select + QStringLiteral(" AND %1 IS NULL").arg(q.sortKey) + orderBy(q) + QStringLiteral(" LIMIT ?"), rest);
+    return concatenated(std::move(keyed), unkeyed);
+}
+
+} // namespace
+
+LocalPage LocalPageReader::read(Db &d, const LocalPageQuery &q, int page, int pageSize) {
+    const Db::DataStamp stamp = d.dataStamp();
+    std::optional<PageEnd> previous;
+    {
+        std::lock_guard lock(pageEndsLock);
+        for (const PageEnd &end : pageEnds())
+            if (end.stamp == stamp && end.page == page - 1 && end.pageSize == pageSize && end.query == q)
+                previous = end;
+    }
+    LocalPage result;
+    if (previous) {
+        result.total = previous->total;
+        result.rows = rowsAfter(d, q, *previous, pageSize);
+    } else {
+        result.total = d.scalar(QStringLiteral("SELECT COUNT(*) as count FROM %1 WHERE %2").arg(q.table, q.condition), q.args)
+                           .toLongLong();
+        QVariantList args = q.args;
+        args << pageSize << qint64(pageSize) * (page - 1);
+        result.rows = d.query(QStringLiteral("SELECT * FROM %1 WHERE %2").arg(q.table, q.condition) + orderBy(q) +
+                                  QStringLiteral(" LIMIT ? OFFSET ?"),
+                              args);
+    }
+    if (result.rows.size() < pageSize)
+        return result; // the list ends here: no next page to continue
+    PageEnd end;
+    end.stamp = stamp;
+    end.query = q;
+    end.page = page;
+    end.pageSize = pageSize;
+    end.total = result.total;
+    end.lastId = result.rows.list().last().integer(QStringLiteral("id")).value_or(0);
+    end.lastKey = d.scalar(QStringLiteral("SELECT %1 FROM %2 WHERE id = ?").arg(q.sortKey, q.table), {end.lastId});
+    std::lock_guard lock(pageEndsLock);
+    std::deque<PageEnd> &ends = pageEnds();
+    std::erase_if(ends, [&q, &stamp](const PageEnd &e) { return e.query == q || e.stamp.connection != stamp.connection; });
+    ends.push_back(std::move(end));
+    if (ends.size() > kRememberedLists)
+        ends.pop_front();
+    return result;
+}

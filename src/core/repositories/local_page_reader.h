@@ -1,0 +1,40 @@
+#pragma once
+
+// One page of a local list, in the order "<sort key> DESC, id DESC".
+//
+// A whole list is read page after page (readAllPages). With LIMIT/OFFSET alone, SQLite walks
+// every skipped row again for each page, and a COUNT is taken for each page too, so reading a
+// list costs the square of its length. The reader therefore remembers, per connection, where
+// the last pages of recent lists ended and what their count was; when the next page of the
+// same list is asked for and the data has not changed since (`Db::DataStamp`), that page
+// continues after the remembered row through the paging index (keyset paging) and the count
+// is reused. The rows are then exactly those LIMIT/OFFSET would give. Any other page, or any
+// change in between, takes the plain LIMIT/OFFSET and COUNT.
+//
+// The sort key is an expression of the table's paging index (DatabaseSchema::pagingIndexes);
+// it may be NULL for some rows, which SQLite sorts last in descending order.
+
+#include "database/db.h"
+
+#include <QString>
+#include <QVariantList>
+
+// A list limited to a condition: identifiers from fixed texts in code, values bound.
+struct LocalPageQuery {
+    QString table;
+    QString sortKey;     // "COALESCE(saleDate, created_at)"
+    QString condition;   // "userId = ? AND workspaceId = ? AND incomeDate >= ?"
+    QVariantList args;   // the condition's values
+    bool operator==(const LocalPageQuery &) const = default;
+};
+
+struct LocalPage {
+    qint64 total = 0;
+    Rows rows;
+};
+
+class LocalPageReader {
+public:
+    // Page `page` (from 1) of `pageSize` rows, inside a database job.
+    static LocalPage read(Db &d, const LocalPageQuery &query, int page, int pageSize);
+};
