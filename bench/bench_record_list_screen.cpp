@@ -19,6 +19,12 @@
 #include <QScrollBar>
 
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -55,18 +61,60 @@ struct Workspace {
 
 Workspace *current = nullptr;
 
+// One SELECT of every sale in the list's order through a connection of its own, read to the
+// last column (the median of three), in milliseconds.
+double rawReadMs() {
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(DatabaseHelper::instance().databasePath().toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    std::vector<double> times;
+    for (int run = 0; run < 3; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        sqlite3_stmt *stmt = nullptr;
+        sqlite3_prepare_v2(db, "SELECT * FROM sales ORDER BY COALESCE(saleDate, created_at) DESC, id DESC", -1, &stmt, nullptr);
+        qint64 bytes = 0;
+        while (sqlite3_step(stmt) == SQLITE_ROW)
+            for (int c = 0; c < sqlite3_column_count(stmt); ++c)
+                bytes += sqlite3_column_type(stmt, c) == SQLITE_TEXT ? sqlite3_column_bytes(stmt, c) : 8;
+        sqlite3_finalize(stmt);
+        benchmark::DoNotOptimize(bytes);
+        times.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+    sqlite3_close_v2(db);
+    std::sort(times.begin(), times.end());
+    return times[1];
+}
+
 SalesScreen *openScreen() { return openLoadedScreen<SalesScreen>(ListScreenOpener::standard(), &noDialog); }
 
+// Until every sale is listed with its count and search ready; "first_rows_ms" is when the
+// first rows were on screen (the longest of the iterations), "stall_ms" the longest stall of
+// the UI thread meanwhile, "raw_read_ms" one SELECT of every sale in the list's order.
 void BM_OpenSales(benchmark::State &state) {
-    qint64 stall = 0;
+    qint64 stall = 0, firstRows = 0;
     for (auto _ : state) {
-        SalesScreen *screen = openLoadedScreenMeasured<SalesScreen>(&stall, ListScreenOpener::standard(), &noDialog);
-        benchmark::DoNotOptimize(screen->shownRecords()->rowCount());
+        StallMeter meter;
+        QElapsedTimer timer;
+        timer.start();
+        auto *screen = new SalesScreen(ListScreenOpener::standard(), &noDialog);
+        screen->resize(480, 860);
+        screen->show();
+        while (screen->isLoading() && screen->shownRecords()->rowCount() == 0)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        firstRows = std::max(firstRows, timer.elapsed());
+        while (screen->isLoading())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        QCoreApplication::processEvents();
+        stall = std::max(stall, meter.longestMs());
+        if (screen->shownRecords()->rowCount() != kSales)
+            state.SkipWithError("not every sale was listed");
         state.PauseTiming();
         delete screen;
         state.ResumeTiming();
     }
     state.counters["stall_ms"] = double(stall);
+    state.counters["first_rows_ms"] = double(firstRows);
+    state.counters["raw_read_ms"] = rawReadMs();
 }
 
 void BM_SearchOneKeystroke(benchmark::State &state) {

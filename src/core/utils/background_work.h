@@ -15,7 +15,9 @@
 // The callable must be pure: it reads only its argument and what it captured by value, and
 // touches no widget, QObject, preference or database (the database has its own worker). The
 // awaiting side may be gone when the result arrives; the future keeps the result alive until
-// nobody holds it any more.
+// nobody holds it any more. The thread's copies of the input and the callable are released
+// before the result is handed over: an input that shares data which must end on the UI thread
+// (the pixmap of an icon) is safe while the caller keeps a copy of it until the await returns.
 
 #include <QFuture>
 #include <QPromise>
@@ -25,6 +27,7 @@
 #include <atomic>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <type_traits>
 #include <utility>
 
@@ -65,19 +68,24 @@ public:
     void run() override {
         try {
             if constexpr (std::is_void_v<Result>)
-                _work(std::as_const(_input));
+                (*_work)(std::as_const(*_input));
             else
-                _promise.addResult(_work(std::as_const(_input)));
+                _promise.addResult((*_work)(std::as_const(*_input)));
         } catch (...) {
             _promise.setException(std::current_exception());
         }
+        // Released before the result is handed over: the awaiting side still holds its own
+        // copies then, so shared data that must end on the UI thread (an icon's pixmap) ends
+        // there.
+        _input.reset();
+        _work.reset();
         _promise.finish();
     }
 
 private:
     QPromise<Result> _promise;
-    Input _input;
-    Work _work;
+    std::optional<Input> _input;
+    std::optional<Work> _work;
 };
 } // namespace detail
 

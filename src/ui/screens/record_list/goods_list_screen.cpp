@@ -4,12 +4,18 @@
 #include "repositories/customer_repository.h"
 #include "repositories/product_repository.h"
 #include "repositories/supplier_repository.h"
+#include "utils/background_work.h"
 #include "utils/format_quantity.h"
 #include "utils/money_utils.h"
 #include "utils/read_all_pages.h"
 #include "utils/record_day.h"
 #include "utils/when_all.h"
 #include "widgets/painted_icons.h"
+
+#include <QFuture>
+#include <QPromise>
+
+#include <QCoroFuture>
 
 #include <cmath>
 
@@ -50,76 +56,200 @@ GoodsListScreen::GoodsListScreen(GoodsListKind kind, GoodsDialogOpener dialog, L
       _customerRepo(std::make_shared<CustomerRepository>()), _supplierRepo(std::make_shared<SupplierRepository>()),
       _customerNames(kUnknownCustomer), _supplierNames(kUnknownSupplier) {}
 
-QCoro::Task<std::function<void()>> GoodsListScreen::fetchLists() {
+struct GoodsListScreen::RowInput {
+    QList<StockRecord> records;
+    PartyNames names;
+    QHash<QString, QString> units;
+    bool suppliers = false;
+    QString partyLabel;
+    QString amountLabel;
+    QIcon person, greyBox, inBox, outBox, money, note;
+    RecordBadge inBadge, outBadge;
+};
+
+namespace {
+
+QString unitIn(const QHash<QString, QString> &units, const QString &productName) {
+    return units.value(productName, ProductUnit(ProductUnit::kilogram).displayText());
+}
+
+// The unit text of the first product of each name.
+QHash<QString, QString> unitsOf(const QList<Product> &products) {
+    QHash<QString, QString> units;
+    for (const Product &product : products)
+        if (!units.contains(product.name))
+            units.insert(product.name, product.unit.displayText());
+    return units;
+}
+
+// The side lists a goods loading reads beside its records, and what the rows take from them.
+struct GoodsSideLists {
+    QList<Product> products;
+    QList<Customer> customers;
+    QList<Supplier> suppliers;
+    PartyNames customerNames;
+    PartyNames supplierNames;
+    QHash<QString, QString> units;
+    bool ready = false;
+};
+
+// The side lists of one loading as they come in: `done` finishes once they are in (`ready`)
+// or have failed, so that the records' parts can wait for the names they show.
+struct GoodsSide {
+    GoodsSideLists lists;
+    QPromise<void> done;
+    QFuture<void> doneFuture;
+    GoodsSide() {
+        done.start();
+        doneFuture = done.future();
+    }
+};
+
+QCoro::Task<> readSideLists(std::shared_ptr<GoodsSide> side, QCoro::Task<AllRecords<Product>> products,
+                            QCoro::Task<QList<Customer>> customers, QCoro::Task<QList<Supplier>> suppliers) {
+    std::exception_ptr failure;
+    try {
+        auto [productList, customerList, supplierList] =
+            co_await whenAll(std::move(products), std::move(customers), std::move(suppliers));
+        GoodsSideLists lists;
+        lists.products = std::move(productList.items);
+        lists.customers = std::move(customerList);
+        lists.suppliers = std::move(supplierList);
+        // The name and unit tables of long lists are built off the UI thread too.
+        side->lists = co_await runInBackground(std::move(lists), [](const GoodsSideLists &in) {
+            GoodsSideLists out = in;
+            out.customerNames = PartyNames::of(in.customers, kUnknownCustomer);
+            out.supplierNames = PartyNames::of(in.suppliers, kUnknownSupplier);
+            out.units = unitsOf(in.products);
+            out.ready = true;
+            return out;
+        });
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    side->done.finish();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+// "数量: 3 袋", "-3" for a purchase return.
+QString quantityLine(const StockRecord &r, const QHash<QString, QString> &units) {
+    const QString sign = r.quantity < 0 ? QStringLiteral("-") : QString();
+    return QStringLiteral("数量: ") + sign + formatQuantity(std::abs(r.quantity)) + QLatin1Char(' ') + unitIn(units, r.productName);
+}
+
+} // namespace
+
+QCoro::Task<RecordListScreen::LoadedLists> GoodsListScreen::fetchLists(PartReport report) {
     // Everything the requests use is copied first: the screen may be gone when they answer.
     const std::shared_ptr<ProductRepository> productRepo = _productRepo;
     const std::shared_ptr<CustomerRepository> customerRepo = _customerRepo;
     const std::shared_ptr<SupplierRepository> supplierRepo = _supplierRepo;
     const auto listRecords = _kind.list;
+    const bool supplierParty = _kind.supplierParty;
+    // The rows' look, taken while the screen is there; the records, names and units are filled
+    // in per part.
+    const RowInput look = _rowInput({}, PartyNames(), {});
     auto productPage = [productRepo](int page) { return productRepo->getProducts(page, kPageSize); };
-    auto recordPage = [listRecords](int page) { return listRecords(page, kPageSize); };
-    auto products = readAllPages(productPage, kPageSize);
+    const int recordPageSize = _kind.pageSize;
+    auto recordPage = [listRecords, recordPageSize](int page) { return listRecords(page, recordPageSize); };
+    auto side = std::make_shared<GoodsSide>();
     // Purchases name suppliers only: no customer is asked for.
-    auto customers = _kind.supplierParty ? noCustomers() : customerRepo->getAllCustomers();
-    auto suppliers = supplierRepo->getAllSuppliers();
-    auto records = readAllPages(recordPage, kPageSize);
-    auto [productList, customerList, supplierList, recordList] =
-        co_await whenAll(std::move(products), std::move(customers), std::move(suppliers), std::move(records));
-    co_return [this, productList = std::move(productList.items), customerList = std::move(customerList),
-               supplierList = std::move(supplierList), recordList = std::move(recordList.items)]() {
-        _products = productList;
-        _customers = customerList;
-        _suppliers = supplierList;
-        _records = recordList;
-        _customerNames = PartyNames::of(_customers, kUnknownCustomer);
-        _supplierNames = PartyNames::of(_suppliers, kUnknownSupplier);
-        _units.clear();
-        for (const Product &product : _products)
-            if (!_units.contains(product.name))
-                _units.insert(product.name, product.unit.displayText());
+    auto sideRead = readSideLists(side, readAllPages(productPage, kPageSize),
+                                  supplierParty ? noCustomers() : customerRepo->getAllCustomers(),
+                                  supplierRepo->getAllSuppliers());
+    // The rows of the records in since the last part, once the names and units are in (the
+    // pages in flight go on meanwhile); none when the side lists failed.
+    qsizetype reported = 0;
+    auto onPage = [&reported, side, look, supplierParty, report](const AllRecords<StockRecord> &soFar) -> QCoro::Task<bool> {
+        QList<StockRecord> fresh = soFar.items.mid(reported);
+        const qsizetype loaded = soFar.items.size();
+        const qsizetype total = std::max<qsizetype>(soFar.total, loaded);
+        reported = loaded;
+        if (!side->lists.ready) {
+            const QFuture<void> sideIn = side->doneFuture;
+            co_await sideIn;
+            if (!side->lists.ready)
+                co_return false;
+        }
+        RowInput input = look;
+        input.records = std::move(fresh);
+        input.names = supplierParty ? side->lists.supplierNames : side->lists.customerNames;
+        input.units = side->lists.units;
+        co_return co_await report(LoadedPart{[input] { return _buildRows(input); }, loaded, total});
     };
+    auto records = readAllPagesWithProgress(recordPage, recordPageSize, onPage);
+    auto [sideDone, recordList] = co_await whenAll(std::move(sideRead), std::move(records));
+    Q_UNUSED(sideDone);
+    const GoodsSideLists &sideLists = side->lists;
+    RowInput all = look;
+    all.records = recordList.items;
+    all.names = supplierParty ? sideLists.supplierNames : sideLists.customerNames;
+    all.units = sideLists.units;
+    LoadedLists lists;
+    lists.rowCount = all.records.size();
+    lists.buildRows = [all] { return _buildRows(all); };
+    lists.install = [this, sideLists, recordList = std::move(recordList.items)]() {
+        _products = sideLists.products;
+        _customers = sideLists.customers;
+        _suppliers = sideLists.suppliers;
+        _records = recordList;
+        _customerNames = sideLists.customerNames;
+        _supplierNames = sideLists.supplierNames;
+        _units = sideLists.units;
+    };
+    co_return lists;
 }
 
-QString GoodsListScreen::_unitOf(const QString &productName) const {
-    return _units.value(productName, ProductUnit(ProductUnit::kilogram).displayText());
-}
+QString GoodsListScreen::_unitOf(const QString &productName) const { return unitIn(_units, productName); }
 
-QString GoodsListScreen::_quantityLine(const StockRecord &r) const {
-    const QString sign = r.quantity < 0 ? QStringLiteral("-") : QString();
-    return QStringLiteral("数量: ") + sign + formatQuantity(std::abs(r.quantity)) + QLatin1Char(' ') + _unitOf(r.productName);
+QString GoodsListScreen::_quantityLine(const StockRecord &r) const { return quantityLine(r, _units); }
+
+GoodsListScreen::RowInput GoodsListScreen::_rowInput(QList<StockRecord> records, PartyNames names,
+                                                     QHash<QString, QString> units) const {
+    const QColor grey = MaterialColors::grey.shade(600);
+    RowInput in;
+    in.records = std::move(records);
+    in.names = std::move(names);
+    in.units = std::move(units);
+    in.suppliers = _kind.supplierParty;
+    in.person = in.suppliers ? PaintedIcons::business(MaterialColors::blue.shade(700), 16) : PaintedIcons::person(grey, 16);
+    in.partyLabel = in.suppliers ? QStringLiteral("供应商: ") : QStringLiteral("客户: ");
+    in.amountLabel = _kind.amountLabel;
+    in.greyBox = PaintedIcons::inventory(grey, 16);
+    in.inBox = PaintedIcons::inventory(MaterialColors::green.shade(700), 16);
+    in.outBox = PaintedIcons::inventory(MaterialColors::red.shade(700), 16);
+    in.inBadge = RecordBadge{QStringLiteral("采购"), MaterialColors::green.shade(800), MaterialColors::green.shade(100)};
+    in.outBadge = RecordBadge{QStringLiteral("退货"), MaterialColors::red.shade(800), MaterialColors::red.shade(100)};
+    in.money = PaintedIcons::money(_kind.amountIconColour, 16);
+    in.note = PaintedIcons::note(grey, 16);
+    return in;
 }
 
 QList<RecordRow> GoodsListScreen::buildRows() const {
-    const QColor grey = MaterialColors::grey.shade(600);
-    const bool suppliers = _kind.supplierParty;
-    const QIcon person = suppliers ? PaintedIcons::business(MaterialColors::blue.shade(700), 16) : PaintedIcons::person(grey, 16);
-    const QString partyLabel = suppliers ? QStringLiteral("供应商: ") : QStringLiteral("客户: ");
-    const QIcon greyBox = PaintedIcons::inventory(grey, 16);
-    const QIcon inBox = PaintedIcons::inventory(MaterialColors::green.shade(700), 16);
-    const QIcon outBox = PaintedIcons::inventory(MaterialColors::red.shade(700), 16);
-    const RecordBadge inBadge{QStringLiteral("采购"), MaterialColors::green.shade(800), MaterialColors::green.shade(100)};
-    const RecordBadge outBadge{QStringLiteral("退货"), MaterialColors::red.shade(800), MaterialColors::red.shade(100)};
-    const PartyNames &names = _partyNames();
-    const QIcon money = PaintedIcons::money(_kind.amountIconColour, 16);
-    const QIcon note = PaintedIcons::note(grey, 16);
+    return _buildRows(_rowInput(_records, _partyNames(), _units));
+}
+
+QList<RecordRow> GoodsListScreen::_buildRows(const RowInput &in) {
+    const bool suppliers = in.suppliers;
     QList<RecordRow> rows;
-    rows.reserve(_records.size());
-    for (const StockRecord &r : _records) {
+    rows.reserve(in.records.size());
+    for (const StockRecord &r : in.records) {
         RecordRow row;
         row.id = r.id;
         row.createdAt = r.createdAt;
         row.title = r.productName;
         const QString date = r.date.value_or(QString());
         row.dateText = date.isEmpty() ? QStringLiteral("未知日期") : date;
-        const QString customer = names.nameOf(r.partyId);
-        const QIcon &box = !suppliers ? greyBox : r.quantity < 0 ? outBox : inBox;
+        const QString customer = in.names.nameOf(r.partyId);
+        const QIcon &box = !suppliers ? in.greyBox : r.quantity < 0 ? in.outBox : in.inBox;
         if (suppliers)
-            row.badge = r.quantity < 0 ? outBadge : inBadge;
-        row.lines = {{person, partyLabel + customer},
-                     {box, _quantityLine(r)},
-                     {money, _kind.amountLabel + MoneyUtils::formatMoneyValue(r.total)}};
+            row.badge = r.quantity < 0 ? in.outBadge : in.inBadge;
+        row.lines = {{in.person, in.partyLabel + customer},
+                     {box, quantityLine(r, in.units)},
+                     {in.money, in.amountLabel + MoneyUtils::formatMoneyValue(r.total)}};
         if (r.note && !r.note->isEmpty())
-            row.lines.append({note, noteLine(*r.note)});
+            row.lines.append({in.note, noteLine(*r.note)});
         row.search.id = r.id;
         row.search.texts = {r.productName.toLower(),
                             customer.toLower(),

@@ -37,6 +37,7 @@ struct GoodsListKind {
     // tells a purchase (0 or more) from a return, shown on a badge and chosen in the sheet.
     bool supplierParty = false;
     std::function<QCoro::Task<PaginatedResponse<StockRecord>>(int page, int pageSize)> list;
+    int pageSize = 1000; // of the record pages `list` is asked for
     std::function<QCoro::Task<>(StockRecordBody body)> create;
     std::function<QCoro::Task<>(qint64 id, StockRecordBody body)> update;
     std::function<QCoro::Task<>(qint64 id)> remove;
@@ -56,7 +57,7 @@ protected:
     GoodsListScreen(GoodsListKind kind, GoodsDialogOpener dialog, ListScreenOpener opener, Clock clock,
                     QWidget *parent);
 
-    QCoro::Task<std::function<void()>> fetchLists() override;
+    QCoro::Task<LoadedLists> fetchLists(PartReport report) override;
     QList<RecordRow> buildRows() const override;
     QList<FilterCriterion> filterCriteria() const override;
     QCoro::Task<bool> addRecord() override;
@@ -66,6 +67,12 @@ protected:
     std::optional<RecordDetailRequest> detailRequest(qint64 id) const override;
 
 private:
+    // What the rows of some records are built from, copied, so that they can be built on any
+    // thread: the records, the names and units they show, and the icons (made on the UI thread).
+    struct RowInput;
+    RowInput _rowInput(QList<StockRecord> records, PartyNames names, QHash<QString, QString> units) const;
+    static QList<RecordRow> _buildRows(const RowInput &input);
+
     std::optional<StockRecord> _record(qint64 id) const;
     // The unit text of the first loaded product of this name, else "公斤".
     QString _unitOf(const QString &productName) const;

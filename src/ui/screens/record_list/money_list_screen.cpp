@@ -48,7 +48,9 @@ MoneyListScreen::MoneyListScreen(MoneyListKind kind, MoneyDialogOpener dialog, L
     useSeparateLoads();
 }
 
-QCoro::Task<std::function<void()>> MoneyListScreen::fetchLists() { co_return [] {}; }
+QCoro::Task<RecordListScreen::LoadedLists> MoneyListScreen::fetchLists(PartReport) {
+    co_return LoadedLists{[] {}, [] { return QList<RecordRow>(); }, 0};
+}
 
 template <typename T>
 QCoro::Task<MoneyListScreen::LoadEnd> MoneyListScreen::_loadList(LoadGeneration &generation, QCoro::Task<T> request,

@@ -61,7 +61,7 @@ protected:
     MoneyListScreen(MoneyListKind kind, MoneyDialogOpener dialog, ListScreenOpener opener, Clock clock,
                     QWidget *parent);
 
-    QCoro::Task<std::function<void()>> fetchLists() override;
+    QCoro::Task<LoadedLists> fetchLists(PartReport report) override;
     QCoro::Task<std::optional<ApiError>> fetchSeparately() override;
     QCoro::Task<bool> reloadRecords() override;
     QList<RecordRow> buildRows() const override;

@@ -10,6 +10,15 @@ void RecordListModel::setRows(QList<RecordRow> rows) {
     endResetModel();
 }
 
+void RecordListModel::appendRows(QList<RecordRow> rows) {
+    if (rows.isEmpty())
+        return;
+    const int first = int(_rows.size());
+    beginInsertRows({}, first, first + int(rows.size()) - 1);
+    _rows.append(std::move(rows));
+    endInsertRows();
+}
+
 void RecordListModel::setHighlight(HighlightInfo info) {
     _highlight = std::move(info);
     if (!_rows.isEmpty())

@@ -81,6 +81,8 @@ public:
     explicit RecordListModel(QObject *parent = nullptr);
 
     void setRows(QList<RecordRow> rows);
+    // Adds rows after the last one (a loading that shows its records as they come in).
+    void appendRows(QList<RecordRow> rows);
     const QList<RecordRow> &rows() const { return _rows; }
     const RecordRow &row(int position) const { return _rows.at(position); }
     // Replaces the highlight information the tints are drawn from.

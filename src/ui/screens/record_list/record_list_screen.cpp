@@ -8,6 +8,7 @@
 #include "screens/record_list/record_card_delegate.h"
 #include "services/api_service.h"
 #include "services/notification_service.h"
+#include "utils/background_work.h"
 #include "utils/detached.h"
 #include "utils/when_all.h"
 #include "widgets/footer_widget.h"
@@ -23,6 +24,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QListView>
 #include <QMouseEvent>
 #include <QPointer>
@@ -31,6 +33,8 @@
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <QCoroFuture>
 
 #include <algorithm>
 
@@ -256,6 +260,10 @@ QWidget *RecordListScreen::_buildBottomBar() {
 
 // --- the loading ------------------------------------------------------------------------------
 
+namespace {
+QCoro::Task<bool> notGoingOn() { co_return false; }
+} // namespace
+
 void RecordListScreen::_startLoading() { detached(_fetchData(false), _texts.noun + QStringLiteral("加载失败: ")); }
 
 QCoro::Task<> RecordListScreen::_fetchData(bool isRefresh) {
@@ -272,12 +280,21 @@ QCoro::Task<> RecordListScreen::_fetchData(bool isRefresh) {
         _loading = true;
         _updateListArea();
     }
+    // Parts are shown only in a list that shows nothing else (or the parts of an overtaken
+    // loading): rows a user is looking at stay until the complete loading replaces them.
+    _partsLoad = _model->rowCount() == 0 || _partsLoad != 0 ? load : 0;
+    _partsShown = 0;
+    _progressText.clear();
     // The highlight load runs beside the lists and is awaited after them.
     QCoro::Task<std::optional<HighlightInfo>> highlight = _loadHighlightedIds();
-    std::function<void()> install;
+    // Called from the loading's own coroutine, which outlives a closed screen.
+    const PartReport report = [this, self, load](LoadedPart part) {
+        return self ? _showPart(load, std::move(part)) : notGoingOn();
+    };
+    LoadedLists lists;
     std::optional<QString> failure;
     try {
-        install = co_await fetchLists();
+        lists = co_await fetchLists(report);
     } catch (const ApiError &e) {
         failure = e.message;
     } catch (const std::exception &e) {
@@ -297,15 +314,61 @@ QCoro::Task<> RecordListScreen::_fetchData(bool isRefresh) {
     }
     if (info)
         _model->setHighlight(*info);
-    _loading = false;
     if (failure) {
+        // The rows its parts showed stay.
+        _loading = false;
+        _partsLoad = 0;
+        _progressText.clear();
         _updateListArea();
         showErrorSnackBar(this, QStringLiteral("获取数据失败: ") + *failure);
-    } else {
-        install();
-        _showLoaded();
+        emit loadingEnded();
+        co_return;
     }
+    const bool shownByParts = _partsLoad == load && _partsShown == lists.rowCount && _model->rowCount() == _partsShown;
+    if (!shownByParts) {
+        QList<RecordRow> rows = co_await runInBackground(lists.buildRows, [](const std::function<QList<RecordRow>()> &build) {
+            return build();
+        });
+        if (!self)
+            co_return;
+        if (!_loads.isCurrent(load)) {
+            emit loadingEnded();
+            co_return;
+        }
+        _model->setRows(std::move(rows));
+    }
+    _loading = false;
+    _partsLoad = 0;
+    _progressText.clear();
+    lists.install();
+    _criteria = filterCriteria();
+    _chosen.resize(_criteria.size());
+    _filterRecords();
     emit loadingEnded();
+}
+
+QCoro::Task<bool> RecordListScreen::_showPart(quint64 load, LoadedPart part) {
+    const PageGuard self(this);
+    if (!_loads.isCurrent(load))
+        co_return false;
+    if (_partsLoad != load)
+        co_return true;
+    QList<RecordRow> rows = co_await runInBackground(part.buildNewRows, [](const std::function<QList<RecordRow>()> &build) {
+        return build();
+    });
+    if (!self || !_loads.isCurrent(load))
+        co_return false;
+    // The first part replaces what an overtaken loading's parts showed.
+    const qsizetype count = rows.size();
+    if (_partsShown == 0)
+        _model->setRows(std::move(rows));
+    else
+        _model->appendRows(std::move(rows));
+    _partsShown += count;
+    const QLocale grouped(QLocale::English);
+    _progressText = QStringLiteral("正在加载 %1 / %2").arg(grouped.toString(qint64(part.loaded)), grouped.toString(qint64(part.total)));
+    _updateListArea();
+    co_return true;
 }
 
 void RecordListScreen::_showLoaded() {
@@ -440,7 +503,7 @@ void RecordListScreen::_updateActiveFilters() {
 
 void RecordListScreen::_updateListArea() {
     const int shown = _proxy->rowCount();
-    _count->setText(QStringLiteral("共 %1 条记录").arg(shown));
+    _count->setText(_loading && !_progressText.isEmpty() ? _progressText : QStringLiteral("共 %1 条记录").arg(shown));
     if (_loading && _model->rowCount() == 0) {
         _area->setCurrentIndex(spinnerPage);
         return;

@@ -39,6 +39,12 @@ class RecordSearchField;
 // Each loading takes a number; one that a later loading has overtaken is dropped whole. After
 // a loading the search, the record-ID text and the criteria in force apply again.
 //
+// A loading into an empty list shows the records page by page as they come in, with
+// "正在加载 35,000 / 100,000" in place of the count; the count, the filter sheet's criteria and
+// the records that the flows read are those of the complete loading only. A loading whose later
+// pages fail keeps the rows it showed and reports the failure once. Rows are built off the UI
+// thread.
+//
 // The add, edit and delete flows run through runScreenAction with the screen's failure
 // handling: an ApiError shows its message in the error dialog "操作失败" (for an edit or
 // delete refused with 409 the conflict text, after starting a loading); any other failure
@@ -96,10 +102,28 @@ protected:
     // screen's constructor, once its overrides can run.
     void start();
 
-    // Runs the requests of one loading together and hands back what installs their results
-    // into the screen's lists, or fails with the first failure. It may not touch the screen
-    // after its first co_await: the screen may be gone by then.
-    virtual QCoro::Task<std::function<void()>> fetchLists() = 0;
+    // What one loading read: `install` stores it into the screen's lists; `buildRows` builds
+    // its rows from copies of its own, off the UI thread (it reads no member of the screen).
+    struct LoadedLists {
+        std::function<void()> install;
+        std::function<QList<RecordRow>()> buildRows;
+        qsizetype rowCount = 0; // the rows buildRows gives
+    };
+    // A part of a loading's records that came in: the rows of the records new since the last
+    // part (built off the UI thread, like LoadedLists::buildRows), and how many records are in
+    // of how many. Reporting one resolves to false once the loading has been overtaken: it
+    // then reads no further.
+    struct LoadedPart {
+        std::function<QList<RecordRow>()> buildNewRows;
+        qsizetype loaded = 0;
+        qsizetype total = 0;
+    };
+    using PartReport = std::function<QCoro::Task<bool>(LoadedPart part)>;
+
+    // Runs the requests of one loading together and hands back what it read, or fails with the
+    // first failure; on the way it may report the parts of its records that are in. It may not
+    // touch the screen after its first co_await: the screen may be gone by then.
+    virtual QCoro::Task<LoadedLists> fetchLists(PartReport report) = 0;
 
     // The second loading style (income, remittances), chosen by `useSeparateLoads` before
     // start(): each list loads on its own and is stored as soon as its request returns, so what
@@ -142,6 +166,7 @@ private:
     QCoro::Task<> _fetchSeparately(bool isRefresh);
     QCoro::Task<> _reloadRecords();
     void _showLoaded();
+    QCoro::Task<bool> _showPart(quint64 load, LoadedPart part);
     QCoro::Task<std::optional<HighlightInfo>> _loadHighlightedIds();
     void _startLoading();
     void _filterRecords();
@@ -169,6 +194,10 @@ private:
     LoadGeneration _highlightLoads;
     quint64 _refreshLoad = 0;
     bool _loading = false;
+    // The loading whose parts the list shows while they come in, and the text of its progress.
+    quint64 _partsLoad = 0;
+    qsizetype _partsShown = 0;
+    QString _progressText;
     bool _deleteMode = false;
     bool _filtered = false;
     QString _recordIdText;

@@ -5,9 +5,7 @@
 #include "widgets/material_colors.h"
 #include "widgets/painted_icons.h"
 
-namespace {
-
-GoodsListKind salesKind() {
+GoodsListKind SalesScreen::listKind() {
     GoodsListKind kind;
     kind.texts = {QStringLiteral("销售"), QStringLiteral("销售记录"), QStringLiteral("销售记录"),
                   QStringLiteral("搜索销售记录..."), QStringLiteral("添加销售"), QStringLiteral("sale")};
@@ -22,10 +20,8 @@ GoodsListKind salesKind() {
     return kind;
 }
 
-} // namespace
-
 SalesScreen::SalesScreen(ListScreenOpener opener, GoodsDialogOpener dialog, Clock clock, QWidget *parent)
-    : GoodsListScreen(salesKind(), std::move(dialog), std::move(opener), std::move(clock), parent) {
+    : GoodsListScreen(listKind(), std::move(dialog), std::move(opener), std::move(clock), parent) {
     setObjectName(QStringLiteral("salesScreen"));
     start();
 }

@@ -12,6 +12,9 @@ public:
                          GoodsDialogOpener dialog = openSalesDialog, Clock clock = systemClock(),
                          QWidget *parent = nullptr);
 
+    // What sets the sales list apart (its texts, look and repository calls).
+    static GoodsListKind listKind();
+
     // The real sale dialog.
     static QCoro::Task<std::optional<Json>> openSalesDialog(QWidget *context, QList<Product> products,
                                                             QList<Customer> customers, QList<Supplier> suppliers,
