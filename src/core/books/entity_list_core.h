@@ -17,6 +17,7 @@
 
 #include "books/entity_sort.h"
 #include "books/record_search.h"
+#include "utils/background_work.h"
 #include "models/party.h"
 #include "models/product.h"
 
@@ -215,6 +216,32 @@ private:
     QList<T> _records;
     EntitySearchTexts _texts;
 };
+
+// A loaded list sorted off the UI thread: the screen's sorted list with the new records in
+// order, and its keys cache with what the sort learnt (the pinyin keys of a long list are the
+// costly part). Both are copies: the screen swaps them in when the sort is done.
+template <typename T>
+struct SortedLoad {
+    SortedEntities<T> sorted;
+    EntitySortKeys keys;
+};
+
+template <typename T>
+QFuture<SortedLoad<T>> sortOffThread(SortedEntities<T> sorted, QList<T> records, QString field, bool ascending,
+                                     EntitySortKeys keys) {
+    struct Job {
+        SortedLoad<T> load;
+        QList<T> records;
+        QString field;
+        bool ascending;
+    };
+    Job job{{std::move(sorted), std::move(keys)}, std::move(records), std::move(field), ascending};
+    return runInBackground(std::move(job), [](const Job &in) {
+        SortedLoad<T> out = in.load;
+        out.sorted.setRecords(in.records, in.field, in.ascending, out.keys);
+        return out;
+    });
+}
 
 // The letter index of sorted rows: the letters in the order of their first row, each with
 // that row. Only the name order has one; `currentLetter` is the first letter, or none.

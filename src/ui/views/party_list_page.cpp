@@ -7,6 +7,8 @@
 #include "views/party_card_delegate.h"
 #include "widgets/confirm_dialog.h"
 
+#include <QCoroFuture>
+
 namespace {
 
 // The body of a create or update from the dialog's result. `previousNote` is the edited
@@ -70,8 +72,17 @@ QCoro::Task<> PartyListPage::_fetchParties(bool isRefresh) {
         auto [parties, highlight] = co_await whenAll(getAll(), loadHighlight(entityType));
         if (!self || !_loads.isCurrent(load))
             co_return;
+        const QString field = _sortField;
+        const bool ascending = _sortAscending;
+        SortedLoad<Party> sorted = co_await sortOffThread(_sortedParties, parties, field, ascending, _sortKeys);
+        if (!self || !_loads.isCurrent(load))
+            co_return;
         _parties = std::move(parties);
-        _sortedParties.setRecords(_parties, _sortField, _sortAscending, _sortKeys);
+        _sortedParties = std::move(sorted.sorted);
+        _sortKeys = std::move(sorted.keys);
+        // The order chosen while the sort ran.
+        if (field != _sortField || ascending != _sortAscending)
+            _reorderRows();
         if (highlight) {
             _highlightInfo = std::move(*highlight);
             _model->setHighlight(_highlightInfo);

@@ -28,6 +28,7 @@
 #include "widgets/material_colors.h"
 #include "widgets/painted_icons.h"
 
+#include <QCoroFuture>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -296,6 +297,11 @@ QCoro::Task<> ProductScreen::_fetchProducts(bool isRefresh) {
                                                                loadHighlight(QStringLiteral("product")));
         if (!self || !_loads.isCurrent(load))
             co_return;
+        const QString field = _sortField;
+        const bool ascending = _sortAscending;
+        SortedLoad<Product> sorted = co_await sortOffThread(_sortedProducts, all.items, field, ascending, _sortKeys);
+        if (!self || !_loads.isCurrent(load))
+            co_return;
         _products = std::move(all.items);
         _suppliers = std::move(supplierList);
         _supplierNames.clear();
@@ -306,7 +312,11 @@ QCoro::Task<> ProductScreen::_fetchProducts(bool isRefresh) {
             if (!_supplierIds.contains(supplier.name))
                 _supplierIds.insert(supplier.name, supplier.id);
         }
-        _sortedProducts.setRecords(_products, _sortField, _sortAscending, _sortKeys);
+        _sortedProducts = std::move(sorted.sorted);
+        _sortKeys = std::move(sorted.keys);
+        // The order chosen while the sort ran.
+        if (field != _sortField || ascending != _sortAscending)
+            _reorderRows();
         if (highlight) {
             _highlightInfo = std::move(*highlight);
             _model->setHighlight(_highlightInfo);
