@@ -10,7 +10,8 @@ PACKAGES=(
   qcoro-qt6-dev qtkeychain-qt6-dev
   libsqlite3-dev libicu-dev nlohmann-json3-dev zlib1g-dev
   libbenchmark-dev
-  fonts-noto-cjk fonts-droid-fallback fonts-dejavu-core xvfb xauth poppler-utils
+  fonts-noto-cjk fonts-droid-fallback fonts-dejavu-core fonts-material-design-icons-iconfont
+  xvfb xauth poppler-utils
   libqt6opengl6-dev libgl-dev libxkbcommon-dev
 )
 

@@ -2,7 +2,7 @@
 
 #include "app/component_styles.h"
 #include "services/app_style_service.h"
-#include "widgets/painted_icons.h"
+#include "widgets/material_icons.h"
 
 #include <QApplication>
 #include <QDir>
@@ -104,7 +104,7 @@ void buttons(QString &out, const AppTheme &t) {
 // when it cannot be written (the style's own arrow shows then).
 QString dropDownArrowFile(const QColor &colour) {
     const QString path = QDir(QDir::tempPath()).filePath(QStringLiteral("valdrin-dropdown-arrow-%1.png").arg(colour.name(QColor::HexArgb).mid(1)));
-    if (QFileInfo::exists(path) || PaintedIcons::arrowDropDown(colour, 20).pixmap(20, 20).save(path))
+    if (QFileInfo::exists(path) || MaterialIcons::icon("arrow_drop_down", colour, 20).pixmap(20, 20).save(path))
         return QDir::fromNativeSeparators(path);
     return QString();
 }

@@ -6,9 +6,10 @@
 #include "export/desktop_save_file_dialog.h"
 #include "export/desktop_share_service.h"
 #include "export/export_files.h"
-#include "export/export_icons.h"
 #include "export/export_sheet.h"
 #include "models/api_error.h"
+#include "widgets/material_colors.h"
+#include "widgets/material_icons.h"
 
 #include <QCoroTimer>
 
@@ -30,13 +31,16 @@ QString shownText(const ApiError &error) {
 
 // Rows of the sheets, built outside the coroutines (braced lists of them trip the compiler there).
 QList<ExportSheet::Row> formatRows() {
-    return {{QStringLiteral("csvRow"), ExportIcons::table(), QStringLiteral("CSV 文件")},
-            {QStringLiteral("pdfRow"), ExportIcons::pdf(), QStringLiteral("PDF 文件")}};
+    return {{QStringLiteral("csvRow"), MaterialIcons::icon("table_chart", MaterialColors::blue.primary(), 24),
+             QStringLiteral("CSV 文件")},
+            {QStringLiteral("pdfRow"), MaterialIcons::icon("picture_as_pdf", MaterialColors::red.primary(), 24),
+             QStringLiteral("PDF 文件")}};
 }
 
 QList<ExportSheet::Row> actionRows() {
-    return {{QStringLiteral("saveRow"), ExportIcons::folder(), QStringLiteral("保存到本地")},
-            {QStringLiteral("shareRow"), ExportIcons::share(), QStringLiteral("分享给其他应用")}};
+    const QColor grey = MaterialColors::grey.shade(700);
+    return {{QStringLiteral("saveRow"), MaterialIcons::icon("folder", grey, 24), QStringLiteral("保存到本地")},
+            {QStringLiteral("shareRow"), MaterialIcons::icon("share", grey, 24), QStringLiteral("分享给其他应用")}};
 }
 
 // Failures of an export step end in the error snack bar: `prefix` and the error's text.

@@ -2,7 +2,7 @@
 
 #include "app/component_styles.h"
 #include "services/server_health_check.h"
-#include "widgets/painted_icons.h"
+#include "widgets/material_icons.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -38,7 +38,7 @@ void ConnectionTestResultBox::setResult(const std::optional<QString> &verdict, b
     _text->setText(*verdict + (elapsedMs ? HealthCheckResult::elapsedSuffix(*elapsedMs) : QString()));
     ComponentStyles::setState(_text, "success", _success);
     ComponentStyles::setState(this, "success", _success);
-    const QIcon icon = _success ? PaintedIcons::checkCircle(brand.accentDark, 20) : PaintedIcons::errorCircle(brand.errorDark, 20);
+    const QIcon icon = _success ? MaterialIcons::icon("check_circle", brand.accentDark, 20) : MaterialIcons::icon("error", brand.errorDark, 20);
     _icon->setPixmap(icon.pixmap(20, 20));
     show();
 }

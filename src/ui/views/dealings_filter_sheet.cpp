@@ -6,7 +6,7 @@
 #include "widgets/dialog_button_row.h"
 #include "widgets/flow_layout.h"
 #include "widgets/material_colors.h"
-#include "widgets/painted_icons.h"
+#include "widgets/material_icons.h"
 #include "widgets/toggle_switch.h"
 
 #include <QButtonGroup>
@@ -49,7 +49,7 @@ QPushButton *chip(const QString &label, const QString &name, const QColor &colou
 // A checked chip shows a check mark in its colour.
 void markChecked(QAbstractButton *button) {
     const QColor colour = button->property("chipColour").value<QColor>();
-    button->setIcon(button->isChecked() ? PaintedIcons::check(colour, 16) : QIcon());
+    button->setIcon(button->isChecked() ? MaterialIcons::icon("check", colour, 16) : QIcon());
 }
 
 void checkValue(QButtonGroup *group, const QString &value) {
@@ -115,7 +115,7 @@ DealingsFilterSheet::DealingsFilterSheet(QWidget *context, Dealings::Filter &fil
     _endButton = new QPushButton(_customBox);
     _endButton->setObjectName(QStringLiteral("endDateButton"));
     for (QPushButton *button : {_startButton, _endButton}) {
-        button->setIcon(PaintedIcons::calendar(blue, 16));
+        button->setIcon(MaterialIcons::icon("calendar_today", blue, 16));
         button->setStyleSheet(QStringLiteral("QPushButton { background: white; border: 1px solid %1;"
                                              " border-radius: 6px; padding: 6px 10px; }")
                                   .arg(css(blue)));

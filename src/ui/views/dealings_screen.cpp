@@ -8,9 +8,9 @@
 #include "views/record_screen_parts.h"
 #include "widgets/footer_widget.h"
 #include "widgets/material_colors.h"
+#include "widgets/material_icons.h"
 #include "widgets/page_app_bar.h"
 #include "widgets/page_states.h"
-#include "widgets/painted_icons.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -157,7 +157,7 @@ void DealingsScreen::_buildView() {
     _list->setItemDelegate(new DealingsCardDelegate(_list));
     _list->setUniformItemSizes(false);
     _pages->addWidget(_list);
-    const QIcon receipt = PaintedIcons::receiptLong(MaterialColors::grey.shade(400), 64);
+    const QIcon receipt = MaterialIcons::icon("receipt_long", MaterialColors::grey.shade(400), 64);
     QWidget *noRecords = emptyStatePage(_pages, receipt, QStringLiteral("暂无往来记录"));
     noRecords->setObjectName(QStringLiteral("noRecordsPage"));
     _pages->addWidget(noRecords);
@@ -179,7 +179,7 @@ QWidget *DealingsScreen::_buildSearchRow() {
     _searchController = new QLineEdit(row);
     _searchController->setObjectName(QStringLiteral("searchField"));
     _searchController->setPlaceholderText(QStringLiteral("搜索产品、备注、金额等..."));
-    _searchController->addAction(PaintedIcons::search(MaterialColors::grey.shade(600), 20), QLineEdit::LeadingPosition);
+    _searchController->addAction(MaterialIcons::icon("search", MaterialColors::grey.shade(600), 20), QLineEdit::LeadingPosition);
     _searchController->setMinimumHeight(42);
     _searchController->setStyleSheet(
         QStringLiteral("QLineEdit { background: %1; border: 1px solid transparent; border-radius: 21px;"
@@ -190,7 +190,7 @@ QWidget *DealingsScreen::_buildSearchRow() {
     _clearSearch->setObjectName(QStringLiteral("clearSearchButton"));
     _clearSearch->setAutoRaise(true);
     _clearSearch->setCursor(Qt::PointingHandCursor);
-    _clearSearch->setIcon(PaintedIcons::clear(MaterialColors::grey.shade(600), 18));
+    _clearSearch->setIcon(MaterialIcons::icon("clear", MaterialColors::grey.shade(600), 18));
     _clearSearch->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
     auto *fieldLayout = new QHBoxLayout(_searchController);
     fieldLayout->setContentsMargins(0, 0, 8, 0);
@@ -227,7 +227,7 @@ QWidget *DealingsScreen::_buildSummaryBar() {
     auto *layout = new QHBoxLayout(bar);
     layout->setContentsMargins(12, 6, 6, 6);
     const QColor text = _setup.bandTextColour;
-    layout->addWidget(RecordScreenParts::iconLabel(PaintedIcons::info(text, 18), 18, bar));
+    layout->addWidget(RecordScreenParts::iconLabel(MaterialIcons::icon("info", text, 18), 18, bar));
     _summary = new QLabel(bar);
     _summary->setObjectName(QStringLiteral("summaryText"));
     _summary->setTextFormat(Qt::PlainText);
@@ -252,7 +252,7 @@ void DealingsScreen::_refresh() {
 
     const bool filtered = _filter.type != QLatin1String("all") || _filter.dateFilter != QLatin1String("all");
     _filterButton->setProperty("active", filtered);
-    _filterButton->setIcon(PaintedIcons::tune(filtered ? QColor(Qt::white) : MaterialColors::grey.shade(600), 22));
+    _filterButton->setIcon(MaterialIcons::icon("tune", filtered ? QColor(Qt::white) : MaterialColors::grey.shade(600), 22));
     _filterButton->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: none; border-radius: 12px; }")
                                      .arg(dealingsCss(filtered ? accent() : MaterialColors::grey.shade(100))));
 

@@ -10,7 +10,7 @@
 #include "utils/detached.h"
 #include "views/detail_parts.h"
 #include "widgets/busy_spinner.h"
-#include "widgets/painted_icons.h"
+#include "widgets/material_icons.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -193,7 +193,7 @@ QWidget *DetailDialogBase::_buildHeader(const QString &title) {
     auto *row = new QHBoxLayout(header);
     row->setContentsMargins(20, 16, 12, 16);
     row->setSpacing(12);
-    row->addWidget(iconLabel(header, PaintedIcons::info(_color.primary(), 28), 28), 0, Qt::AlignTop);
+    row->addWidget(iconLabel(header, MaterialIcons::icon("info", _color.primary(), 28), 28), 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     texts->addWidget(textLabel(header, title, _color.primary(), 18, 700, "dialogTitle"));
@@ -216,7 +216,7 @@ QWidget *DetailDialogBase::_buildRecordInfo() {
     auto *column = new QVBoxLayout(section);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
-    QHBoxLayout *heading = headingRow(section, PaintedIcons::note(_color.primary(), 20), QStringLiteral("完整数据"), "recordHeading");
+    QHBoxLayout *heading = headingRow(section, MaterialIcons::icon("note", _color.primary(), 20), QStringLiteral("完整数据"), "recordHeading");
     heading->addStretch(1);
     _toggleButton = new QPushButton(section);
     _toggleButton->setObjectName(QStringLiteral("toggleFieldsButton"));
@@ -243,7 +243,7 @@ QWidget *DetailDialogBase::_buildRecordInfo() {
 void DetailDialogBase::_buildFieldRows() {
     const QColor iconColour = _color.shade(700);
     _toggleButton->setText(_showAllFields ? QStringLiteral("隐藏系统字段") : QStringLiteral("显示全部字段"));
-    _toggleButton->setIcon(_showAllFields ? PaintedIcons::visibilityOff(iconColour, 16) : PaintedIcons::visibility(iconColour, 16));
+    _toggleButton->setIcon(_showAllFields ? MaterialIcons::icon("visibility_off", iconColour, 16) : MaterialIcons::icon("visibility", iconColour, 16));
 
     QLayout *rows = _fieldBox->layout();
     clearLayout(rows);
@@ -291,7 +291,7 @@ void DetailDialogBase::_buildFieldRows() {
                 button->setFixedSize(28, 28);
                 button->setAutoRaise(true);
                 button->setCursor(Qt::PointingHandCursor);
-                button->setIcon(PaintedIcons::search(_color.primary(), 16));
+                button->setIcon(MaterialIcons::icon("search", _color.primary(), 16));
                 button->setIconSize(QSize(16, 16));
                 button->setToolTip(lookupToolTip(key));
                 ComponentStyles::setRole(button, "iconButton");
@@ -329,7 +329,7 @@ QCoro::Task<> DetailDialogBase::_loadOperationHistory() {
 void DetailDialogBase::_buildOperationHistory() {
     auto *column = static_cast<QVBoxLayout *>(_historySection->layout());
     clearLayout(column);
-    QHBoxLayout *heading = headingRow(_historySection, PaintedIcons::history(_color.primary(), 20), QStringLiteral("操作历史"), "historyHeading");
+    QHBoxLayout *heading = headingRow(_historySection, MaterialIcons::icon("history", _color.primary(), 20), QStringLiteral("操作历史"), "historyHeading");
     if (!_loading)
         heading->addWidget(textLabel(_historySection, QStringLiteral("(%1条)").arg(_history.size()),
                                      MaterialColors::grey.shade(600), 13, -1, "historyCount"));
@@ -367,7 +367,7 @@ void DetailDialogBase::_buildOperationHistory() {
     auto *noteRow = new QHBoxLayout(note);
     noteRow->setContentsMargins(12, 10, 12, 10);
     noteRow->setSpacing(8);
-    noteRow->addWidget(iconLabel(note, PaintedIcons::info(MaterialColors::amber.shade(700), 18), 18), 0, Qt::AlignTop);
+    noteRow->addWidget(iconLabel(note, MaterialIcons::icon("info", MaterialColors::amber.shade(700), 18), 18), 0, Qt::AlignTop);
     auto *noteText = textLabel(note,
                                _texts.historyNote,
                                MaterialColors::amber.shade(800), 12, -1, "historyNoteText");
@@ -391,7 +391,7 @@ QWidget *DetailDialogBase::_buildLogItem(const AuditLog &log) {
     square->setFixedSize(32, 32);
     auto *squareLayout = new QVBoxLayout(square);
     squareLayout->setContentsMargins(0, 0, 0, 0);
-    squareLayout->addWidget(iconLabel(square, look.icon(colour, 18), 18), 0, Qt::AlignCenter);
+    squareLayout->addWidget(iconLabel(square, MaterialIcons::icon(look.icon, colour, 18), 18), 0, Qt::AlignCenter);
     line->addWidget(square, 0, Qt::AlignTop);
 
     auto *texts = new QVBoxLayout;
@@ -430,7 +430,7 @@ QWidget *DetailDialogBase::_buildLogItem(const AuditLog &log) {
         }
     }
     line->addLayout(texts, 1);
-    line->addWidget(iconLabel(row, PaintedIcons::chevronRight(MaterialColors::grey.shade(400), 20), 20), 0, Qt::AlignVCenter);
+    line->addWidget(iconLabel(row, MaterialIcons::icon("chevron_right", MaterialColors::grey.shade(400), 20), 20), 0, Qt::AlignVCenter);
 
     new TapFilter(row, [this, log] { _showLogDetail(log); });
     return row;

@@ -1,7 +1,7 @@
 #include "views/detail_parts.h"
 
 #include "app/component_styles.h"
-#include "widgets/painted_icons.h"
+#include "widgets/material_icons.h"
 
 #include <QDialog>
 #include <QPushButton>
@@ -108,35 +108,35 @@ QPushButton *closeTextButton(QDialog *dialog, QWidget *parent) {
 OperationLook operationLook(OperationType type) {
     switch (type) {
     case OperationType::update:
-        return {QStringLiteral("修改"), MaterialColors::blue, &PaintedIcons::edit};
+        return {QStringLiteral("修改"), MaterialColors::blue, "edit"};
     case OperationType::delete_:
-        return {QStringLiteral("删除"), MaterialColors::red, &PaintedIcons::deleteOutline};
+        return {QStringLiteral("删除"), MaterialColors::red, "delete_outline"};
     case OperationType::cover:
-        return {QStringLiteral("覆盖"), MaterialColors::purple, &PaintedIcons::restore};
+        return {QStringLiteral("覆盖"), MaterialColors::purple, "restore"};
     case OperationType::create:
         break;
     }
-    return {QStringLiteral("创建"), MaterialColors::green, &PaintedIcons::addCircle};
+    return {QStringLiteral("创建"), MaterialColors::green, "add_circle"};
 }
 
 CascadeLook cascadeLook(const QString &kind) {
-    const auto look = [](const MaterialSwatch &s, QIcon (*icon)(const QColor &, int)) {
+    const auto look = [](const MaterialSwatch &s, MaterialIcons::Glyph icon) {
         return CascadeLook{icon, s, s.shade(50), s.shade(200), s.shade(700)};
     };
     if (kind == QStringLiteral("product_name_sync") || kind == QStringLiteral("product_supplier_sync"))
-        return look(MaterialColors::blue, &PaintedIcons::sync);
+        return look(MaterialColors::blue, "sync");
     if (kind == QStringLiteral("product_supplier_no_sync"))
-        return {&PaintedIcons::syncDisabled, MaterialColors::grey, MaterialColors::grey.shade(100),
+        return {"sync_disabled", MaterialColors::grey, MaterialColors::grey.shade(100),
                 MaterialColors::grey.shade(300), MaterialColors::grey.shade(700)};
     if (kind == QStringLiteral("product_cascade_delete"))
-        return look(MaterialColors::red, &PaintedIcons::deleteSweep);
+        return look(MaterialColors::red, "delete_sweep");
     if (kind == QStringLiteral("customer_delete_update_relations"))
-        return look(MaterialColors::orange, &PaintedIcons::people);
+        return look(MaterialColors::orange, "people");
     if (kind == QStringLiteral("supplier_delete_update_relations"))
-        return look(MaterialColors::orange, &PaintedIcons::business);
+        return look(MaterialColors::orange, "business");
     if (kind == QStringLiteral("employee_delete_update_relations"))
-        return look(MaterialColors::orange, &PaintedIcons::person);
-    return look(MaterialColors::orange, &PaintedIcons::info);
+        return look(MaterialColors::orange, "person");
+    return look(MaterialColors::orange, "info");
 }
 
 CascadeFrame cascadeFrame(QWidget *parent, const QString &kind, const QString &title, const QColor &titleColour,
@@ -149,7 +149,7 @@ CascadeFrame cascadeFrame(QWidget *parent, const QString &kind, const QString &t
     column->setSpacing(8);
     auto *titleRow = new QHBoxLayout;
     titleRow->setSpacing(6);
-    titleRow->addWidget(iconLabel(section, look.icon(look.dark, iconSize), iconSize));
+    titleRow->addWidget(iconLabel(section, MaterialIcons::icon(look.icon, look.dark, iconSize), iconSize));
     titleRow->addWidget(textLabel(section, title, titleColour, titleSize, 700, "cascadeTitle"), 1);
     column->addLayout(titleRow);
     QFrame *frame = box(section, "cascadeBox", look.fill, look.border, 8);

@@ -6,6 +6,7 @@
 
 #include "models/audit_log.h"
 #include "widgets/material_colors.h"
+#include "widgets/material_icon_glyph.h"
 
 #include <QColor>
 #include <QIcon>
@@ -53,14 +54,14 @@ QPushButton *closeTextButton(QDialog *dialog, QWidget *parent);
 struct OperationLook {
     QString word;
     MaterialSwatch colour;
-    QIcon (*icon)(const QColor &, int);
+    MaterialIcons::Glyph icon;
 };
 OperationLook operationLook(OperationType type);
 
 // How a cascade box of `kind` (its "operation" text) shows: its icon and colour, the box's
 // very light fill and light border, and the dark shade of its icon and total.
 struct CascadeLook {
-    QIcon (*icon)(const QColor &, int);
+    MaterialIcons::Glyph icon;
     MaterialSwatch colour;
     QColor fill, border, dark;
 };

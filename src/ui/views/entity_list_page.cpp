@@ -12,8 +12,8 @@
 #include "widgets/card_buttons_delegate.h"
 #include "widgets/focus_keeper.h"
 #include "widgets/footer_widget.h"
+#include "widgets/material_icons.h"
 #include "widgets/page_app_bar.h"
-#include "widgets/painted_icons.h"
 #include "widgets/pull_to_refresh.h"
 
 #include <QActionGroup>
@@ -59,7 +59,7 @@ EntityListPage::EntityListPage(Look look, const MaterialSwatch &colour, QAbstrac
     auto *actionRow = new QHBoxLayout(actions);
     actionRow->setContentsMargins(0, 0, 0, 0);
     actionRow->setSpacing(2);
-    _sortButton = iconButton(actions, "sortButton", PaintedIcons::sort(_colour.shade(700), 22), QStringLiteral("排序方式"));
+    _sortButton = iconButton(actions, "sortButton", MaterialIcons::icon("sort", _colour.shade(700), 22), QStringLiteral("排序方式"));
     _buildSortMenu();
     _deleteModeButton = iconButton(actions, "deleteModeButton", {}, {});
     actionRow->addWidget(_sortButton);
@@ -97,7 +97,7 @@ QWidget *EntityListPage::_buildHeader() {
     auto *row = new QHBoxLayout(header);
     row->setContentsMargins(16, 10, 16, 6);
     auto *icon = new QLabel(header);
-    icon->setPixmap(_look.listIcon(_colour.shade(700), 22).pixmap(22, 22));
+    icon->setPixmap(MaterialIcons::icon(_look.listIcon, _colour.shade(700), 22).pixmap(22, 22));
     auto *title = new QLabel(_look.listTitle, header);
     title->setObjectName(QStringLiteral("listTitle"));
     title->setStyleSheet(QStringLiteral("color: %1; font-size: 17px; font-weight: 700;").arg(_colour.shade(800).name()));
@@ -150,7 +150,7 @@ QAbstractScrollArea *EntityListPage::_buildEmptyView() {
     auto *column = new QVBoxLayout(view);
     column->addStretch(1);
     auto *icon = new QLabel(view);
-    icon->setPixmap(_look.emptyIcon(MaterialColors::grey.shade(400), 72).pixmap(72, 72));
+    icon->setPixmap(MaterialIcons::icon(_look.emptyIcon, MaterialColors::grey.shade(400), 72).pixmap(72, 72));
     icon->setAlignment(Qt::AlignCenter);
     column->addWidget(icon);
     _emptyTitle = new QLabel(view);
@@ -185,7 +185,7 @@ QWidget *EntityListPage::_buildBottomBar() {
     auto *add = _addButton = new QToolButton(bar);
     add->setObjectName(QStringLiteral("addButton"));
     add->setToolTip(_look.addToolTip);
-    add->setIcon(PaintedIcons::addCircle(_colour.primary(), 40));
+    add->setIcon(MaterialIcons::icon("add_circle", _colour.primary(), 40));
     add->setIconSize(QSize(40, 40));
     add->setFixedSize(48, 48);
     add->setCursor(Qt::PointingHandCursor);
@@ -223,7 +223,7 @@ void EntityListPage::_updateSortMenu() {
     QPixmap empty(18, 18);
     empty.fill(Qt::transparent);
     const QIcon blank(empty);
-    const QIcon check = PaintedIcons::check(_colour.primary(), 18);
+    const QIcon check = MaterialIcons::icon("check", _colour.primary(), 18);
     for (QAction *action : _sortMenu->actions()) {
         const bool checked = action->data().toString() == current;
         action->setChecked(checked);
@@ -234,8 +234,8 @@ void EntityListPage::_updateSortMenu() {
 void EntityListPage::_setDeleteMode(bool on) {
     _isDeleteMode = on;
     _deleteModeChanged(on);
-    _deleteModeButton->setIcon(on ? PaintedIcons::clear(MaterialColors::grey.shade(800), 22)
-                                  : PaintedIcons::deleteOutline(MaterialColors::red.primary(), 22));
+    _deleteModeButton->setIcon(on ? MaterialIcons::icon("clear", MaterialColors::grey.shade(800), 22)
+                                  : MaterialIcons::icon("delete_outline", MaterialColors::red.primary(), 22));
     _deleteModeButton->setToolTip(on ? _look.leaveDeleteModeToolTip : _look.deleteModeToolTip);
     _list->viewport()->update();
 }
@@ -248,7 +248,7 @@ void EntityListPage::_toggleIdSearchMode() {
 
 void EntityListPage::_updateSearchButtons() {
     _filterButton->setIcon(
-        PaintedIcons::tune(_creatorIdFilter ? _colour.primary() : MaterialColors::grey.shade(600), 24));
+        MaterialIcons::icon("tune", _creatorIdFilter ? _colour.primary() : MaterialColors::grey.shade(600), 24));
 }
 
 void EntityListPage::updateBody() {

@@ -5,6 +5,7 @@
 #include "models/highlight_info.h"
 #include "utils/load_generation.h"
 #include "widgets/material_colors.h"
+#include "widgets/material_icon_glyph.h"
 #include "widgets/record_search_field.h"
 
 #include <QHash>
@@ -44,8 +45,8 @@ public:
     struct Look {
         QString title;     // "客户"
         QString listTitle; // "客户列表"
-        QIcon (*listIcon)(const QColor &, int);
-        QIcon (*emptyIcon)(const QColor &, int);
+        MaterialIcons::Glyph listIcon;
+        MaterialIcons::Glyph emptyIcon;
         QString countText; // "共 %1 位客户"
         QString emptyTitle, filteredEmptyTitle, emptyHint, filteredEmptyHint;
         RecordSearchField::Texts search;

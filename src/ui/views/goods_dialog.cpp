@@ -12,7 +12,7 @@
 #include "widgets/error_dialog.h"
 #include "widgets/form_boxes.h"
 #include "widgets/material_colors.h"
-#include "widgets/painted_icons.h"
+#include "widgets/material_icons.h"
 #include "widgets/record_form_frame.h"
 #include "widgets/searchable_dropdown_form_field.h"
 #include "widgets/tab_chain.h"
@@ -183,7 +183,7 @@ void GoodsDialog::_build() {
 
     _calculatorButton = new QPushButton(QStringLiteral("单价计算辅助"), _body);
     _calculatorButton->setObjectName(QStringLiteral("calculatorButton"));
-    _calculatorButton->setIcon(PaintedIcons::calculator(MaterialColors::orange.shade(700), 16));
+    _calculatorButton->setIcon(MaterialIcons::icon("calculate", MaterialColors::orange.shade(700), 16));
     _calculatorButton->setCursor(Qt::PointingHandCursor);
     ComponentStyles::setRole(_calculatorButton, "orangeTextButton");
     column->addWidget(_calculatorButton, 0, Qt::AlignRight);
@@ -196,7 +196,7 @@ void GoodsDialog::_build() {
     _dateField = new QPushButton(dateBox);
     _dateField->setObjectName(QStringLiteral("dateField"));
     _dateField->setMinimumHeight(40);
-    _dateField->setIcon(PaintedIcons::calendar(iconColour(), 20));
+    _dateField->setIcon(MaterialIcons::icon("calendar_today", iconColour(), 20));
     _dateField->setCursor(Qt::PointingHandCursor);
     ComponentStyles::setRole(_dateField, "dateField");
     addTrailingArrow(_dateField);
@@ -271,8 +271,8 @@ QWidget *GoodsDialog::_buildNumberRow(QWidget *parent) {
             return GoodsEntryRules::totalPriceError(text, _quantity->text());
         },
         InputDecoration{_kind.unitPriceLabel});
-    numberColumn(_quantity, PaintedIcons::numbers(iconColour(), 20), _quantityUnit, "quantityField");
-    numberColumn(_unitPrice, PaintedIcons::money(iconColour(), 20), _unitPriceUnit, "unitPriceField");
+    numberColumn(_quantity, MaterialIcons::icon("numbers", iconColour(), 20), _quantityUnit, "quantityField");
+    numberColumn(_unitPrice, MaterialIcons::icon("currency_yen", iconColour(), 20), _unitPriceUnit, "unitPriceField");
     _quantity->setText(_quantityPrefill);
     _unitPrice->setText(_unitPricePrefill);
     return row;

@@ -5,7 +5,7 @@
 #include "books/field_translator.h"
 #include "views/detail_parts.h"
 #include "widgets/material_colors.h"
-#include "widgets/painted_icons.h"
+#include "widgets/material_icons.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -42,7 +42,7 @@ LogDetailSubDialog::LogDetailSubDialog(const AuditLog &log, QWidget *context, Op
     auto *titleRow = new QHBoxLayout(_title);
     titleRow->setContentsMargins(0, 0, 0, 0);
     titleRow->setSpacing(8);
-    titleRow->addWidget(iconLabel(_title, look.icon(look.colour.primary(), 24), 24));
+    titleRow->addWidget(iconLabel(_title, MaterialIcons::icon(look.icon, look.colour.primary(), 24), 24));
     auto *heading = textLabel(_title, title, ComponentStyles::brand().text, 18, 700, "dialogTitle");
     titleRow->addWidget(heading, 1);
     layout->addWidget(_title);
@@ -153,7 +153,7 @@ void LogDetailSubDialog::_buildChangesRows(QVBoxLayout *column, const Json &chan
         oldText->setStyleSheet(oldText->styleSheet() + QStringLiteral(" text-decoration: line-through;"));
         oldText->setWordWrap(true);
         values->addWidget(oldText, 1);
-        values->addWidget(iconLabel(frame, PaintedIcons::chevronRight(MaterialColors::grey.primary(), 14), 14));
+        values->addWidget(iconLabel(frame, MaterialIcons::icon("chevron_right", MaterialColors::grey.primary(), 14), 14));
         auto *newText = textLabel(frame, after, MaterialColors::green.shade(700), 12, -1, "changeNew");
         newText->setWordWrap(true);
         values->addWidget(newText, 1);

@@ -2,7 +2,7 @@
 
 #include "app/component_styles.h"
 #include "widgets/material_colors.h"
-#include "widgets/painted_icons.h"
+#include "widgets/material_icons.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -22,13 +22,13 @@ constexpr qreal dragThreshold = 5;
 
 void MemberNotificationBanner::showOnlineNotification(QWidget *context, const QString &username,
                                                       std::chrono::milliseconds delay) {
-    _showNotification(context, PaintedIcons::personAdd(MaterialColors::green.primary(), 24),
+    _showNotification(context, MaterialIcons::icon("person_add", MaterialColors::green.primary(), 24),
                       username + QStringLiteral(" 已上线"), delay);
 }
 
 void MemberNotificationBanner::showOfflineNotification(QWidget *context, const QString &username,
                                                        std::chrono::milliseconds delay) {
-    _showNotification(context, PaintedIcons::personRemove(MaterialColors::orange.primary(), 24),
+    _showNotification(context, MaterialIcons::icon("person_remove", MaterialColors::orange.primary(), 24),
                       username + QStringLiteral(" 已离线"), delay);
 }
 

@@ -13,7 +13,7 @@
 #include "widgets/error_dialog.h"
 #include "widgets/form_boxes.h"
 #include "widgets/material_colors.h"
-#include "widgets/painted_icons.h"
+#include "widgets/material_icons.h"
 #include "widgets/record_form_frame.h"
 #include "widgets/searchable_dropdown_form_field.h"
 #include "widgets/tab_chain.h"
@@ -88,7 +88,7 @@ ValidatedLineField *MoneyDialog::makeAmountField(QWidget *parent, const QString 
         },
         InputDecoration{label, label}, parent);
     field->setObjectName(QStringLiteral("amountField"));
-    field->setLeadingIcon(PaintedIcons::money(_kind.accent, 20));
+    field->setLeadingIcon(MaterialIcons::icon("currency_yen", _kind.accent, 20));
     field->lineEdit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     return field;
 }
@@ -132,7 +132,7 @@ void MoneyDialog::build() {
     _dateField = new QPushButton(_body);
     _dateField->setObjectName(QStringLiteral("dateField"));
     _dateField->setMinimumHeight(40);
-    _dateField->setIcon(PaintedIcons::calendar(_kind.accent, 20));
+    _dateField->setIcon(MaterialIcons::icon("calendar_today", _kind.accent, 20));
     _dateField->setCursor(Qt::PointingHandCursor);
     ComponentStyles::setRole(_dateField, "dateField");
     addTrailingArrow(_dateField);

@@ -2,7 +2,7 @@
 
 #include "app/component_styles.h"
 #include "views/detail_parts.h"
-#include "widgets/painted_icons.h"
+#include "widgets/material_icons.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -24,7 +24,7 @@ NameLookupDialog::NameLookupDialog(const QString &label, qint64 id, const std::o
 
     auto *titleRow = new QHBoxLayout;
     titleRow->setSpacing(8);
-    titleRow->addWidget(iconLabel(this, PaintedIcons::info(colour.primary(), 24), 24));
+    titleRow->addWidget(iconLabel(this, MaterialIcons::icon("info", colour.primary(), 24), 24));
     titleRow->addWidget(textLabel(this, title, ComponentStyles::brand().text, 18, 700, "dialogTitle"), 1);
     layout->addLayout(titleRow);
 

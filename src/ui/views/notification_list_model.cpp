@@ -2,7 +2,7 @@
 
 #include "widgets/delegate_font.h"
 #include "widgets/material_colors.h"
-#include "widgets/painted_icons.h"
+#include "widgets/material_icons.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -34,14 +34,14 @@ QColor operationColour(const QString &operationType) {
 QIcon operationIcon(const QString &operationType, int size) {
     const QColor colour = operationColour(operationType);
     if (operationType == QLatin1String("CREATE"))
-        return PaintedIcons::addCircle(colour, size);
+        return MaterialIcons::icon("add_circle", colour, size);
     if (operationType == QLatin1String("UPDATE"))
-        return PaintedIcons::edit(colour, size);
+        return MaterialIcons::icon("edit", colour, size);
     if (operationType == QLatin1String("DELETE"))
-        return PaintedIcons::deleteOutline(colour, size);
+        return MaterialIcons::icon("delete_outline", colour, size);
     if (operationType == QLatin1String("COVER"))
-        return PaintedIcons::cloudUpload(colour, size);
-    return PaintedIcons::info(colour, size);
+        return MaterialIcons::icon("cloud_upload", colour, size);
+    return MaterialIcons::icon("info", colour, size);
 }
 
 QColor entityTypeColour(const QString &entityType) {

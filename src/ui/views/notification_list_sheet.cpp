@@ -8,7 +8,7 @@
 #include "views/notification_list_model.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/material_colors.h"
-#include "widgets/painted_icons.h"
+#include "widgets/material_icons.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -106,17 +106,17 @@ NotificationListSheet::NotificationListSheet(QWidget *context, qint64 workspaceI
     auto *header = new QHBoxLayout;
     header->setContentsMargins(16, 10, 12, 10);
     header->setSpacing(8);
-    header->addWidget(sheetIconLabel(this, PaintedIcons::bellOutline(MaterialColors::orange.primary(), 22), 22));
+    header->addWidget(sheetIconLabel(this, MaterialIcons::icon("notifications_none", MaterialColors::orange.primary(), 22), 22));
     _title->setObjectName(QStringLiteral("sheetTitle"));
     _title->setTextFormat(Qt::PlainText);
     _title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: bold; color: #212121;"));
     header->addWidget(_title, 1);
     _markReadButton->setObjectName(QStringLiteral("markAllReadButton"));
-    _markReadButton->setIcon(PaintedIcons::doneAll(MaterialColors::blue.primary(), 18));
+    _markReadButton->setIcon(MaterialIcons::icon("done_all", MaterialColors::blue.primary(), 18));
     _markReadButton->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 6px 8px; }")
                                        .arg(MaterialColors::blue.primary().name()));
     _clearButton->setObjectName(QStringLiteral("clearButton"));
-    _clearButton->setIcon(PaintedIcons::deleteOutline(MaterialColors::grey.shade(600), 18));
+    _clearButton->setIcon(MaterialIcons::icon("delete_outline", MaterialColors::grey.shade(600), 18));
     _clearButton->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 6px 8px; }")
                                     .arg(MaterialColors::grey.shade(600).name()));
     for (QPushButton *b : {_markReadButton, _clearButton}) {
@@ -141,7 +141,7 @@ NotificationListSheet::NotificationListSheet(QWidget *context, qint64 workspaceI
     auto *failed = new QWidget(_content);
     auto *failedLayout = new QVBoxLayout(failed);
     failedLayout->addStretch();
-    failedLayout->addWidget(sheetIconLabel(failed, PaintedIcons::errorCircle(MaterialColors::red.primary(), 48), 48));
+    failedLayout->addWidget(sheetIconLabel(failed, MaterialIcons::icon("error", MaterialColors::red.primary(), 48), 48));
     failedLayout->addWidget(textLabel(failed, QStringLiteral("errorText"), QStringLiteral("加载失败"),
                                       QStringLiteral("font-size: 15px; color: #616161;")));
     auto *retry = new QPushButton(QStringLiteral("重试"), failed);
@@ -156,7 +156,7 @@ NotificationListSheet::NotificationListSheet(QWidget *context, qint64 workspaceI
     auto *empty = new QWidget(_content);
     auto *emptyLayout = new QVBoxLayout(empty);
     emptyLayout->addStretch();
-    emptyLayout->addWidget(sheetIconLabel(empty, PaintedIcons::inbox(MaterialColors::grey.shade(400), 56), 56));
+    emptyLayout->addWidget(sheetIconLabel(empty, MaterialIcons::icon("inbox", MaterialColors::grey.shade(400), 56), 56));
     emptyLayout->addWidget(textLabel(empty, QStringLiteral("emptyText"), QStringLiteral("暂无消息"),
                                      QStringLiteral("font-size: 16px; color: #757575;")));
     emptyLayout->addWidget(textLabel(empty, QStringLiteral("emptyHint"), QStringLiteral("其他成员的操作会显示在这里"),

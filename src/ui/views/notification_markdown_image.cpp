@@ -2,7 +2,7 @@
 
 #include "services/api_service.h"
 #include "widgets/busy_spinner.h"
-#include "widgets/painted_icons.h"
+#include "widgets/material_icons.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -146,7 +146,7 @@ void _NotificationMarkdownImage::_fail(const QString &error) {
     _ring->hide();
     auto *icon = new QLabel(_box);
     icon->setObjectName(QStringLiteral("brokenImageIcon"));
-    icon->setPixmap(PaintedIcons::brokenImage(kGrey, 28).pixmap(28, 28));
+    icon->setPixmap(MaterialIcons::icon("broken_image", kGrey, 28).pixmap(28, 28));
     static_cast<QVBoxLayout *>(_box->layout())->insertWidget(0, icon, 0, Qt::AlignHCenter);
     _boxText->setText(QStringLiteral("图片加载失败"));
     updateGeometry();

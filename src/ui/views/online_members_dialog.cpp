@@ -6,7 +6,7 @@
 #include "utils/detached.h"
 #include "widgets/delegate_font.h"
 #include "widgets/material_colors.h"
-#include "widgets/painted_icons.h"
+#include "widgets/material_icons.h"
 
 #include <QDebug>
 #include <QHeaderView>
@@ -26,10 +26,10 @@ int countOnline(const QList<WorkspaceMemberOnlineDetail> &members) {
 
 QIcon platformIcon(const QString &platform, const QColor &colour) {
     if (platform == QLatin1String("Android") || platform == QLatin1String("iOS"))
-        return PaintedIcons::phone(colour, 20);
+        return MaterialIcons::icon("smartphone", colour, 20);
     if (platform == QLatin1String("macOS") || platform == QLatin1String("Windows") || platform == QLatin1String("Linux"))
-        return PaintedIcons::computer(colour, 20);
-    return PaintedIcons::devices(colour, 20);
+        return MaterialIcons::icon("computer", colour, 20);
+    return MaterialIcons::icon("devices", colour, 20);
 }
 
 } // namespace

@@ -10,7 +10,7 @@
 #include "views/online_members_dialog.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/material_colors.h"
-#include "widgets/painted_icons.h"
+#include "widgets/material_icons.h"
 
 #include <QDebug>
 #include <QEvent>
@@ -47,12 +47,12 @@ OnlineUsersIndicator::OnlineUsersIndicator(Report onMemberOnline, Report onMembe
     auto *row = new QHBoxLayout(_chip);
     row->setContentsMargins(10, 5, 10, 5);
     row->setSpacing(5);
-    _icon->setPixmap(PaintedIcons::people(Qt::white, 16).pixmap(16, 16));
+    _icon->setPixmap(MaterialIcons::icon("people", Qt::white, 16).pixmap(16, 16));
     _text->setObjectName(QStringLiteral("onlineUsersText"));
     _text->setTextFormat(Qt::PlainText);
     _text->setStyleSheet(QStringLiteral("color: white; font-size: 12px; font-weight: 500; background: transparent;"));
     _arrow->setObjectName(QStringLiteral("onlineUsersArrow"));
-    _arrow->setPixmap(PaintedIcons::arrowDropDown(Qt::white, 16).pixmap(16, 16));
+    _arrow->setPixmap(MaterialIcons::icon("arrow_drop_down", Qt::white, 16).pixmap(16, 16));
     row->addWidget(_spinner);
     row->addWidget(_icon);
     row->addWidget(_text);

@@ -2,7 +2,7 @@
 
 #include "views/party_list_model.h"
 #include "widgets/delegate_font.h"
-#include "widgets/painted_icons.h"
+#include "widgets/material_icons.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -22,9 +22,9 @@ PartyCardDelegate::PartyCardDelegate(MaterialSwatch colour, int cardHeight, QObj
     : CardButtonsDelegate(parent), _colour(colour), _cardHeight(cardHeight) {}
 
 QList<CardButtonsDelegate::Button> PartyCardDelegate::buttons(const QModelIndex &) const {
-    QList<Button> shown{{QStringLiteral("edit"), PaintedIcons::edit(_colour.primary(), 22), QStringLiteral("编辑")}};
+    QList<Button> shown{{QStringLiteral("edit"), MaterialIcons::icon("edit", _colour.primary(), 22), QStringLiteral("编辑")}};
     if (_deleteMode)
-        shown.push_back({QStringLiteral("delete"), PaintedIcons::deleteOutline(MaterialColors::red.primary(), 22),
+        shown.push_back({QStringLiteral("delete"), MaterialIcons::icon("delete_outline", MaterialColors::red.primary(), 22),
                          QStringLiteral("删除")});
     return shown;
 }

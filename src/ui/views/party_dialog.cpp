@@ -3,7 +3,7 @@
 #include "app/component_styles.h"
 #include "app/dialog_waiter.h"
 #include "widgets/dialog_button_row.h"
-#include "widgets/painted_icons.h"
+#include "widgets/material_icons.h"
 #include "widgets/tab_chain.h"
 #include "widgets/text_form_field_with_counter.h"
 
@@ -53,8 +53,8 @@ void PartyDialog::_build() {
     _nameController = new TextFormFieldWithCounter(kNameMaxLength, InputDecoration{_texts.nameLabel}, nameCheck, {}, 1);
     _nameController->setParent(this);
     _nameController->setObjectName(QStringLiteral("nameField"));
-    const auto nameIcon = _texts.nameIcon ? _texts.nameIcon : PaintedIcons::person;
-    _nameController->lineEdit()->addAction(nameIcon(_texts.colour.primary(), 20), QLineEdit::LeadingPosition);
+    const MaterialIcons::Glyph nameIcon = _texts.nameIcon ? _texts.nameIcon : MaterialIcons::Glyph("person");
+    _nameController->lineEdit()->addAction(MaterialIcons::icon(nameIcon, _texts.colour.primary(), 20), QLineEdit::LeadingPosition);
 
     _noteController = new TextFormFieldWithCounter(kNoteMaxLength, InputDecoration{QStringLiteral("备注")}, {}, {}, 2);
     _noteController->setParent(this);

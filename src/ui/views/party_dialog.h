@@ -2,6 +2,7 @@
 
 #include "utils/json_utils.h"
 #include "widgets/material_colors.h"
+#include "widgets/material_icon_glyph.h"
 #include "widgets/overlay_dialog.h"
 
 #include <QCoroTask>
@@ -28,7 +29,7 @@ public:
         QString nameRequired;  // "请输入客户名称"
         MaterialSwatch colour; // the leading icons
         // The name field's leading icon; a person unless said.
-        QIcon (*nameIcon)(const QColor &, int) = nullptr;
+        MaterialIcons::Glyph nameIcon = {};
     };
 
     static constexpr int kNameMaxLength = 30;

@@ -7,8 +7,8 @@
 #include "views/statement_columns.h"
 #include "widgets/dropdown_border_radius.h"
 #include "widgets/footer_widget.h"
+#include "widgets/material_icons.h"
 #include "widgets/page_app_bar.h"
-#include "widgets/painted_icons.h"
 #include "widgets/record_table_model.h"
 
 #include <QComboBox>
@@ -176,11 +176,11 @@ Page buildPage(QWidget *screen, const QString &partyName, const PageLook &look, 
     filters->setContentsMargins(16, 8, 16, 8);
     filters->setSpacing(12);
     if (look.filterIcons)
-        filters->addWidget(iconLabel(PaintedIcons::tune(swatch.primary(), 20), 20, filterBar));
+        filters->addWidget(iconLabel(MaterialIcons::icon("tune", swatch.primary(), 20), 20, filterBar));
     page.choiceBox = buildChoiceBox(filterBar, look.choiceBoxName, look.choiceHint, actions.choose);
     filters->addWidget(page.choiceBox, 1);
     if (look.filterIcons)
-        filters->addWidget(iconLabel(PaintedIcons::calendar(swatch.primary(), 20), 20, filterBar));
+        filters->addWidget(iconLabel(MaterialIcons::icon("calendar_today", swatch.primary(), 20), 20, filterBar));
     page.dateBox = buildDateBox(QStringLiteral("dateRangeBox"), swatch.shade(200), filterBar);
     page.dateBox.box->onClick = actions.pickRange;
     QObject::connect(page.dateBox.clear, &QToolButton::clicked, screen, actions.clearRange);
@@ -211,11 +211,11 @@ Page buildPage(QWidget *screen, const QString &partyName, const PageLook &look, 
 
 void showActions(const Page &page, bool descending, bool firstFirst, const RecordKinds &kinds) {
     const QColor fg = AppStyleService::instance().getCurrentTheme().appBar.foreground;
-    page.sortButton->setIcon(descending ? PaintedIcons::arrowDownward(fg, 22) : PaintedIcons::arrowUpward(fg, 22));
+    page.sortButton->setIcon(descending ? MaterialIcons::icon("arrow_downward", fg, 22) : MaterialIcons::icon("arrow_upward", fg, 22));
     page.sortButton->setToolTip(descending ? QStringLiteral("最新在前") : QStringLiteral("最早在前"));
-    page.tieButton->setIcon(PaintedIcons::swapVert(fg, 22));
+    page.tieButton->setIcon(MaterialIcons::icon("swap_vert", fg, 22));
     page.tieButton->setToolTip((firstFirst ? kinds.first : kinds.second) + QStringLiteral("在前"));
-    page.exportButton->setIcon(PaintedIcons::share(fg, 22));
+    page.exportButton->setIcon(MaterialIcons::icon("share", fg, 22));
 }
 
 } // namespace PartyRecordsView

@@ -2,7 +2,7 @@
 
 #include "views/product_list_model.h"
 #include "widgets/delegate_font.h"
-#include "widgets/painted_icons.h"
+#include "widgets/material_icons.h"
 
 #include <QPainter>
 
@@ -44,7 +44,7 @@ void ProductCardDelegate::paintTexts(QPainter *painter, const QRect &textRect, c
     if (!supplier.isEmpty() && supplierRoom > 0) {
         const QColor blue = MaterialColors::blue.shade(700);
         const int iconTop = top + (stockHeight - 12) / 2;
-        painter->drawPixmap(afterStock, iconTop, PaintedIcons::business(blue, 12).pixmap(12, 12));
+        painter->drawPixmap(afterStock, iconTop, MaterialIcons::icon("business", blue, 12).pixmap(12, 12));
         painter->setFont(supplierFont);
         painter->setPen(blue);
         painter->drawText(QRect(afterStock + 16, top, supplierRoom, stockHeight), Qt::AlignLeft | Qt::AlignVCenter,

@@ -9,8 +9,8 @@
 #include "views/statement_delegate.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/date_range_picker.h"
+#include "widgets/material_icons.h"
 #include "widgets/page_app_bar.h"
-#include "widgets/painted_icons.h"
 #include "widgets/plain_label.h"
 #include "widgets/summary_strip.h"
 
@@ -166,10 +166,10 @@ DateBox buildDateBox(const QString &name, const QColor &border, QWidget *parent)
     row->addWidget(parts.text, 1);
     parts.clear = actionButton(QStringLiteral("clearDateRangeButton"), parts.box);
     parts.clear->setIconSize(QSize(18, 18));
-    parts.clear->setIcon(PaintedIcons::clear(MaterialColors::grey.shade(600), 18));
+    parts.clear->setIcon(MaterialIcons::icon("clear", MaterialColors::grey.shade(600), 18));
     parts.clear->setToolTip(QStringLiteral("清除日期范围"));
     row->addWidget(parts.clear);
-    row->addWidget(iconLabel(PaintedIcons::arrowDropDown(MaterialColors::grey.shade(700), 20), 20, parts.box));
+    row->addWidget(iconLabel(MaterialIcons::icon("arrow_drop_down", MaterialColors::grey.shade(700), 20), 20, parts.box));
     return parts;
 }
 
@@ -228,8 +228,8 @@ SummaryCard buildSummaryCard(const MaterialSwatch &swatch, const QIcon &icon, co
 }
 
 void showSummaryExpanded(const SummaryCard &card, const MaterialSwatch &swatch, bool expanded) {
-    card.toggle->setIcon(expanded ? PaintedIcons::keyboardArrowDown(swatch.shade(700), 18)
-                                  : PaintedIcons::keyboardArrowUp(swatch.shade(700), 18));
+    card.toggle->setIcon(expanded ? MaterialIcons::icon("keyboard_arrow_down", swatch.shade(700), 18)
+                                  : MaterialIcons::icon("keyboard_arrow_up", swatch.shade(700), 18));
     card.body->setVisible(expanded);
 }
 
@@ -237,7 +237,7 @@ QFrame *buildInfoStrip(const MaterialSwatch &swatch, const QString &text, QLabel
     QFrame *strip = band(QStringLiteral("infoStrip"), swatch.shade(50), parent);
     auto *row = new QHBoxLayout(strip);
     row->setContentsMargins(16, 6, 16, 6);
-    row->addWidget(iconLabel(PaintedIcons::info(swatch.shade(800), 16), 16, strip));
+    row->addWidget(iconLabel(MaterialIcons::icon("info", swatch.shade(800), 16), 16, strip));
     QLabel *info = plainLabel(text, QStringLiteral("color: %1; font-size: 12px;").arg(css(swatch.shade(800))), strip);
     info->setObjectName(QStringLiteral("infoText"));
     row->addWidget(info, 1);

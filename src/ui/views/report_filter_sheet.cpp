@@ -2,7 +2,7 @@
 
 #include "widgets/bottom_sheet_placement.h"
 #include "widgets/list_page_parts.h"
-#include "widgets/painted_icons.h"
+#include "widgets/material_icons.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -24,7 +24,7 @@ ReportFilterSheet::ReportFilterSheet(QWidget *context, const QColor &accent, con
     auto *title = new QLabel(QStringLiteral("筛选与刷新"), this);
     title->setObjectName(QStringLiteral("sheetTitle"));
     title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 700;"));
-    auto *refresh = new QPushButton(PaintedIcons::refresh(accent, 18), QStringLiteral("刷新数据"), this);
+    auto *refresh = new QPushButton(MaterialIcons::icon("refresh", accent, 18), QStringLiteral("刷新数据"), this);
     refresh->setObjectName(QString::fromLatin1(kRefresh));
     refresh->setAutoDefault(false);
     refresh->setCursor(Qt::PointingHandCursor);
@@ -70,7 +70,7 @@ ReportFilterSheet::ReportFilterSheet(QWidget *context, const QColor &accent, con
         row->addLayout(texts, 1);
         if (entry.chevron) {
             auto *chevron = new QLabel(button);
-            chevron->setPixmap(PaintedIcons::chevronRight(QColor(0x9E, 0x9E, 0x9E), 20).pixmap(20, 20));
+            chevron->setPixmap(MaterialIcons::icon("chevron_right", QColor(0x9E, 0x9E, 0x9E), 20).pixmap(20, 20));
             chevron->setAttribute(Qt::WA_TransparentForMouseEvents);
             row->addWidget(chevron);
         }
@@ -79,7 +79,7 @@ ReportFilterSheet::ReportFilterSheet(QWidget *context, const QColor &accent, con
     }
 
     if (showClearAll) {
-        auto *clear = new QPushButton(PaintedIcons::clear(QColor(0x61, 0x61, 0x61), 18), QStringLiteral("清除所有筛选条件"), this);
+        auto *clear = new QPushButton(MaterialIcons::icon("clear", QColor(0x61, 0x61, 0x61), 18), QStringLiteral("清除所有筛选条件"), this);
         clear->setObjectName(QString::fromLatin1(kClearAll));
         clear->setAutoDefault(false);
         clear->setCursor(Qt::PointingHandCursor);

@@ -4,7 +4,7 @@
 
 #include "reports/record_report_table.h"
 #include "widgets/list_page_parts.h"
-#include "widgets/painted_icons.h"
+#include "widgets/material_icons.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -94,7 +94,7 @@ ReportHeading makeReportHeading(const QIcon &icon, const QString &text, const QC
 void showSortOrder(const ReportHeading &heading, bool descending, const QColor &accent) {
     heading.sortText->setText(QStringLiteral("排序: ") + (descending ? QStringLiteral("最新在前") : QStringLiteral("最早在前")));
     heading.sortIcon->setPixmap(
-        (descending ? PaintedIcons::arrowDownward(accent, 18) : PaintedIcons::arrowUpward(accent, 18)).pixmap(18, 18));
+        (descending ? MaterialIcons::icon("arrow_downward", accent, 18) : MaterialIcons::icon("arrow_upward", accent, 18)).pixmap(18, 18));
 }
 
 ReportBody makeReportBody(const QColor &accent, const QIcon &emptyIcon, QWidget *parent) {
@@ -113,7 +113,7 @@ ReportBody makeReportBody(const QColor &accent, const QIcon &emptyIcon, QWidget 
     const EmptyStateParts emptyParts = makeEmptyStateBody(empty, emptyIcon);
     body.emptyTitle = emptyParts.title;
     body.emptyHint = emptyParts.hint;
-    body.emptyClear = new QPushButton(PaintedIcons::clear(Qt::white, 18), QStringLiteral("清除筛选条件"), empty);
+    body.emptyClear = new QPushButton(MaterialIcons::icon("clear", Qt::white, 18), QStringLiteral("清除筛选条件"), empty);
     body.emptyClear->setObjectName(QStringLiteral("emptyClearButton"));
     body.emptyClear->setCursor(Qt::PointingHandCursor);
     body.emptyClear->setStyleSheet(ComponentStyles::filledButtonSheet(accent, QStringLiteral("border-radius: 8px; padding: 6px 14px;")));
@@ -158,13 +158,13 @@ QList<FilterChip> reportFilterChips(const ReportChips &chips, std::function<void
 
 QList<ReportFilterSheet::Entry> reportFilterEntries(const QString &partyEntry, bool descending, const MaterialSwatch &tone) {
     return {
-        {QString::fromLatin1(ReportSheetEntries::product), PaintedIcons::inventory(MaterialColors::green.shade(500), 24),
+        {QString::fromLatin1(ReportSheetEntries::product), MaterialIcons::icon("inventory_2", MaterialColors::green.shade(500), 24),
          QStringLiteral("按产品筛选"), {}, true},
-        {QString::fromLatin1(ReportSheetEntries::party), PaintedIcons::person(MaterialColors::orange.shade(500), 24),
+        {QString::fromLatin1(ReportSheetEntries::party), MaterialIcons::icon("person", MaterialColors::orange.shade(500), 24),
          partyEntry, {}, true},
-        {QString::fromLatin1(ReportSheetEntries::dates), PaintedIcons::calendar(tone.shade(500), 24),
+        {QString::fromLatin1(ReportSheetEntries::dates), MaterialIcons::icon("calendar_today", tone.shade(500), 24),
          QStringLiteral("按日期范围筛选"), {}, true},
-        {QString::fromLatin1(ReportSheetEntries::sort), PaintedIcons::sort(tone.shade(500), 24), QStringLiteral("切换排序顺序"),
+        {QString::fromLatin1(ReportSheetEntries::sort), MaterialIcons::icon("sort", tone.shade(500), 24), QStringLiteral("切换排序顺序"),
          descending ? QStringLiteral("当前: 最新在前") : QStringLiteral("当前: 最早在前"), false},
     };
 }

@@ -3,7 +3,7 @@
 #include "app/component_styles.h"
 #include "views/workspace_look.h"
 #include "widgets/material_colors.h"
-#include "widgets/painted_icons.h"
+#include "widgets/material_icons.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -54,22 +54,12 @@ bool allowed(const QString &roleKey, const QString &permissionKey) {
 namespace {
 const QColor kDarkText(0x21, 0x21, 0x21);
 
-// The marks are painted, so that they show the same where no font has the emoji: a white check
-// on a green square for "✅", a red cross for "❌".
+// The marks are icons, so that they show the same where no font has the emoji: a green checked
+// box for "✅", a red cross for "❌".
 QPixmap markPixmap(bool allowed, int size) {
-    return PaintedIcons::drawIcon(size, [allowed](QPainter &p) {
-    if (allowed) {
-        p.setPen(Qt::NoPen);
-        p.setBrush(MaterialColors::green.primary());
-        p.drawRoundedRect(QRectF(2, 2, 20, 20), 4, 4);
-        p.setPen(QPen(Qt::white, 2.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        p.drawPolyline(QPolygonF({QPointF(6.5, 12.5), QPointF(10.5, 16.5), QPointF(17.5, 8)}));
-    } else {
-        p.setPen(QPen(MaterialColors::red.primary(), 3.4, Qt::SolidLine, Qt::RoundCap));
-        p.drawLine(QPointF(5, 5), QPointF(19, 19));
-        p.drawLine(QPointF(19, 5), QPointF(5, 19));
-    }
-    }).pixmap(size, size);
+    const QIcon mark = allowed ? MaterialIcons::icon("check_box", MaterialColors::green.primary(), size)
+                               : MaterialIcons::icon("close", MaterialColors::red.primary(), size);
+    return mark.pixmap(size, size);
 }
 
 // One cell with the same inner spacing on every side: header cells bold and smaller; a centred
@@ -100,7 +90,7 @@ RolePermissionsDialog::RolePermissionsDialog(QWidget *context) : OverlayDialog(c
     auto *titleRow = new QHBoxLayout;
     titleRow->addStretch(1);
     auto *icon = new QLabel(this);
-    icon->setPixmap(PaintedIcons::info(MaterialColors::blue.primary(), 24).pixmap(24, 24));
+    icon->setPixmap(MaterialIcons::icon("info", MaterialColors::blue.primary(), 24).pixmap(24, 24));
     titleRow->addWidget(icon);
     auto *title = new QLabel(QStringLiteral("成员权限说明"), this);
     title->setObjectName(QStringLiteral("dialogTitle"));

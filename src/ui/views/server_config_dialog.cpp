@@ -7,7 +7,7 @@
 #include "views/connection_test_result_box.h"
 #include "views/server_url_field.h"
 #include "widgets/busy_button.h"
-#include "widgets/painted_icons.h"
+#include "widgets/material_icons.h"
 #include "widgets/tab_chain.h"
 
 #include <QHBoxLayout>
@@ -108,7 +108,7 @@ QWidget *ServerConfigDialog::_buildHeader() {
     badge->setFixedSize(40, 40);
     badge->setAlignment(Qt::AlignCenter);
     ComponentStyles::setRole(badge, "accentBadge");
-    badge->setPixmap(PaintedIcons::server(Qt::white, 22).pixmap(22, 22));
+    badge->setPixmap(MaterialIcons::icon("dns", Qt::white, 22).pixmap(22, 22));
     row->addWidget(badge);
     auto *title = new QLabel(QStringLiteral("服务器配置"), header);
     title->setObjectName(QStringLiteral("dialogTitle"));
@@ -136,8 +136,8 @@ void ServerConfigDialog::_updateQuickButtons() {
     const bool lan = which == ServerConfigForm::QuickConfig::lan;
     ComponentStyles::setState(_httpsButton, "selected", https);
     ComponentStyles::setState(_lanButton, "selected", lan);
-    _httpsButton->setIcon(PaintedIcons::lock(https ? brand.accentDark : brand.mutedText, 18));
-    _lanButton->setIcon(PaintedIcons::home(lan ? brand.accentDark : brand.mutedText, 18));
+    _httpsButton->setIcon(MaterialIcons::icon("lock", https ? brand.accentDark : brand.mutedText, 18));
+    _lanButton->setIcon(MaterialIcons::icon("home", lan ? brand.accentDark : brand.mutedText, 18));
 }
 
 void ServerConfigDialog::_saveServerUrl() {

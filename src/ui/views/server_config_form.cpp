@@ -9,7 +9,7 @@
 #include "views/server_url_field.h"
 #include "widgets/busy_button.h"
 #include "widgets/focus_keeper.h"
-#include "widgets/painted_icons.h"
+#include "widgets/material_icons.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -42,7 +42,7 @@ ServerConfigForm::ServerConfigForm(Kind kind, QWidget *owner, std::chrono::milli
     row->setContentsMargins(12, 10, 12, 10);
     row->setSpacing(8);
     auto *lockIcon = new QLabel(box);
-    lockIcon->setPixmap(PaintedIcons::lock(ComponentStyles::brand().mutedText, 18).pixmap(18, 18));
+    lockIcon->setPixmap(MaterialIcons::icon("lock", ComponentStyles::brand().mutedText, 18).pixmap(18, 18));
     row->addWidget(lockIcon);
     _currentText = new QLabel(box);
     _currentText->setObjectName(QStringLiteral("currentServerUrl"));

@@ -3,7 +3,7 @@
 #include "views/statement_columns.h"
 #include "widgets/delegate_font.h"
 #include "widgets/material_colors.h"
-#include "widgets/painted_icons.h"
+#include "widgets/material_icons.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -143,7 +143,7 @@ void StatementDelegate::_paintDay(QPainter *painter, const QStyleOptionViewItem 
 
     const int top = rect.top() + kDayPad;
     int x = left + kDayPad;
-    PaintedIcons::calendar(MaterialColors::blue.shade(700), 18).paint(painter, QRect(x, top + 3, 18, 18));
+    MaterialIcons::icon("calendar_today", MaterialColors::blue.shade(700), 18).paint(painter, QRect(x, top + 3, 18, 18));
     x += 24;
     const QFont labelFont = sizedFont(option.font, 14, QFont::Bold);
     painter->setFont(labelFont);
@@ -166,8 +166,8 @@ void StatementDelegate::_paintDay(QPainter *painter, const QStyleOptionViewItem 
 
     const auto *tree = qobject_cast<const QTreeView *>(_view);
     const bool open = tree && tree->isExpanded(index);
-    const QIcon arrow = open ? PaintedIcons::keyboardArrowDown(MaterialColors::blue.shade(700), 22)
-                             : PaintedIcons::keyboardArrowUp(MaterialColors::blue.shade(700), 22);
+    const QIcon arrow = open ? MaterialIcons::icon("keyboard_arrow_down", MaterialColors::blue.shade(700), 22)
+                             : MaterialIcons::icon("keyboard_arrow_up", MaterialColors::blue.shade(700), 22);
     arrow.paint(painter, QRect(left + visibleWidth - kDayPad - 22, top + 1, 22, 22));
 
     const auto chips = index.data(DayChipsRole).value<QList<SummaryChip::Chip>>();
@@ -186,7 +186,7 @@ void StatementDelegate::_paintHeading(QPainter *painter, const QStyleOptionViewI
     painter->save();
     painter->fillRect(option.rect, Qt::white);
     const QRect icon(option.rect.left() + 12, option.rect.center().y() - 8, 16, 16);
-    (section == Section::payment ? PaintedIcons::wallet(colour, 16) : PaintedIcons::shoppingCart(colour, 16))
+    (section == Section::payment ? MaterialIcons::icon("account_balance_wallet", colour, 16) : MaterialIcons::icon("shopping_cart", colour, 16))
         .paint(painter, icon);
     painter->setFont(sizedFont(option.font, 13, QFont::Bold));
     painter->setPen(colour);

@@ -8,8 +8,8 @@
 #include "views/statement_table_model.h"
 #include "widgets/footer_widget.h"
 #include "widgets/material_colors.h"
+#include "widgets/material_icons.h"
 #include "widgets/page_app_bar.h"
-#include "widgets/painted_icons.h"
 #include "widgets/plain_label.h"
 #include "widgets/summary_strip.h"
 
@@ -183,7 +183,7 @@ void StatementScreen::_buildView() {
     auto *exportButton = actionButton(QStringLiteral("exportButton"), bar);
     exportButton->setToolTip(QStringLiteral("导出"));
     const auto paintExport = [exportButton] {
-        exportButton->setIcon(PaintedIcons::share(AppStyleService::instance().getCurrentTheme().appBar.foreground, 22));
+        exportButton->setIcon(MaterialIcons::icon("share", AppStyleService::instance().getCurrentTheme().appBar.foreground, 22));
     };
     paintExport();
     connect(&AppStyleService::instance(), &AppStyleService::styleChanged, exportButton, paintExport);
@@ -207,7 +207,7 @@ QWidget *StatementScreen::_buildDateBar() {
     auto *bar = band(QStringLiteral("dateRangeBar"), MaterialColors::blue.shade(50), this);
     auto *row = new QHBoxLayout(bar);
     row->setContentsMargins(16, 8, 16, 8);
-    row->addWidget(iconLabel(PaintedIcons::calendar(MaterialColors::blue.shade(700), 22), 22, bar));
+    row->addWidget(iconLabel(MaterialIcons::icon("calendar_today", MaterialColors::blue.shade(700), 22), 22, bar));
     const DateBox box = buildDateBox(QStringLiteral("dateRangeBox"), MaterialColors::blue.shade(200), bar);
     box.box->onClick = [this] { _selectDateRange(); };
     connect(box.clear, &QToolButton::clicked, this, [this] { _clearDateRange(); });
@@ -220,7 +220,7 @@ QWidget *StatementScreen::_buildSummaryCard() {
     const QColor iconColour = MaterialColors::blue.shade(800);
     const bool supplier = _look.party == StatementRows::Counterparty::supplier;
     const SummaryCard card = RecordScreenParts::buildSummaryCard(
-        MaterialColors::blue, supplier ? PaintedIcons::business(iconColour, 20) : PaintedIcons::person(iconColour, 20),
+        MaterialColors::blue, supplier ? MaterialIcons::icon("business", iconColour, 20) : MaterialIcons::icon("person", iconColour, 20),
         _partyName, MaterialColors::blue.shade(700), this);
     connect(card.toggle, &QToolButton::clicked, this, [this] {
         _isSummaryExpanded = !_isSummaryExpanded;
@@ -240,7 +240,7 @@ QWidget *StatementScreen::_buildHeaderLine() {
 
 void StatementScreen::_buildContent() {
     const ContentPages pages =
-        buildContentPages(MaterialColors::blue.primary(), PaintedIcons::receiptLong(MaterialColors::grey.shade(400), 64), this);
+        buildContentPages(MaterialColors::blue.primary(), MaterialIcons::icon("receipt_long", MaterialColors::grey.shade(400), 64), this);
     _content = pages.stack;
     _content->setObjectName(QStringLiteral("statementContent"));
     _loadingPage = pages.loading;
@@ -269,7 +269,7 @@ void StatementScreen::_buildContent() {
         auto *heading = new QHBoxLayout();
         const QColor colour = sectionColour(kind);
         heading->addWidget(iconLabel(
-            kind == Section::payment ? PaintedIcons::wallet(colour, 18) : PaintedIcons::shoppingCart(colour, 18), 18, host));
+            kind == Section::payment ? MaterialIcons::icon("account_balance_wallet", colour, 18) : MaterialIcons::icon("shopping_cart", colour, 18), 18, host));
         heading->addWidget(plainLabel(sectionTitle(kind),
                                      QStringLiteral("color: %1; font-size: 14px; font-weight: bold;").arg(statementCss(colour)), host));
         heading->addStretch();
@@ -342,12 +342,12 @@ void StatementScreen::_refresh() {
 
 void StatementScreen::_refreshActions() {
     const QColor fg = AppStyleService::instance().getCurrentTheme().appBar.foreground;
-    _sortButton->setIcon(_sortDescending ? PaintedIcons::arrowDownward(fg, 22) : PaintedIcons::arrowUpward(fg, 22));
+    _sortButton->setIcon(_sortDescending ? MaterialIcons::icon("arrow_downward", fg, 22) : MaterialIcons::icon("arrow_upward", fg, 22));
     _sortButton->setToolTip(_sortDescending ? QStringLiteral("最新在前") : QStringLiteral("最早在前"));
     const bool unified = _viewMode == QLatin1String("unified");
-    _viewModeButton->setIcon(unified ? PaintedIcons::viewAgenda(fg, 22) : PaintedIcons::viewStream(fg, 22));
+    _viewModeButton->setIcon(unified ? MaterialIcons::icon("view_agenda", fg, 22) : MaterialIcons::icon("view_stream", fg, 22));
     _viewModeButton->setToolTip(unified ? QStringLiteral("切换到分组视图") : QStringLiteral("切换到统一视图"));
-    _groupButton->setIcon(_groupByDate ? PaintedIcons::calendarViewDay(fg, 22) : PaintedIcons::viewList(fg, 22));
+    _groupButton->setIcon(_groupByDate ? MaterialIcons::icon("calendar_view_day", fg, 22) : MaterialIcons::icon("view_list", fg, 22));
     _groupButton->setToolTip(_groupByDate ? QStringLiteral("取消日期分组") : QStringLiteral("按日期分组"));
 }
 

@@ -1,7 +1,7 @@
 #include "views/system_notification_look.h"
 
 #include "widgets/flow_layout.h"
-#include "widgets/painted_icons.h"
+#include "widgets/material_icons.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -21,13 +21,13 @@ QColor faded(const QColor &colour, double alpha) {
 QIcon categoryIcon(const NotificationCategory &category, int size) {
     const QColor c = category.colour();
     switch (category.value) {
-    case NotificationCategory::update: return PaintedIcons::systemUpdate(c, size);
-    case NotificationCategory::maintenance: return PaintedIcons::hardHat(c, size);
-    case NotificationCategory::tip: return PaintedIcons::lightBulb(c, size);
-    case NotificationCategory::promotion: return PaintedIcons::offerTag(c, size);
+    case NotificationCategory::update: return MaterialIcons::icon("system_update", c, size);
+    case NotificationCategory::maintenance: return MaterialIcons::icon("engineering", c, size);
+    case NotificationCategory::tip: return MaterialIcons::icon("lightbulb", c, size);
+    case NotificationCategory::promotion: return MaterialIcons::icon("local_offer", c, size);
     case NotificationCategory::announcement: break;
     }
-    return PaintedIcons::megaphone(c, size);
+    return MaterialIcons::icon("campaign", c, size);
 }
 
 QLabel *chip(const QString &text, const QColor &colour, const QColor &background, int pixelSize, bool medium, QWidget *parent) {

@@ -9,7 +9,7 @@
 #include "services/system_notification_service.h"
 #include "views/notification_markdown_content.h"
 #include "views/system_notification_look.h"
-#include "widgets/painted_icons.h"
+#include "widgets/material_icons.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -4,7 +4,7 @@
 #include "app/dialog_waiter.h"
 #include "books/goods_entry_rules.h"
 #include "widgets/material_colors.h"
-#include "widgets/painted_icons.h"
+#include "widgets/material_icons.h"
 #include "widgets/tab_chain.h"
 
 #include <QFrame>
@@ -45,7 +45,7 @@ UnitPriceCalculatorDialog::UnitPriceCalculatorDialog(QWidget *context, const QSt
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 20, 24, 16);
     layout->setSpacing(12);
-    addTitleRow(layout, PaintedIcons::calculator(MaterialColors::orange.primary(), 26), QStringLiteral("单价计算辅助"));
+    addTitleRow(layout, MaterialIcons::icon("calculate", MaterialColors::orange.primary(), 26), QStringLiteral("单价计算辅助"));
 
     auto *explanation = new QLabel(_texts.explanation, this);
     explanation->setObjectName(QStringLiteral("calculatorExplanation"));
@@ -57,7 +57,7 @@ UnitPriceCalculatorDialog::UnitPriceCalculatorDialog(QWidget *context, const QSt
         auto *text = new QLabel(QStringLiteral("请先在主表单中输入有效的数量"));
         text->setObjectName(QStringLiteral("calculatorWarningText"));
         ComponentStyles::setRole(text, "alertBoxText");
-        QFrame *warning = messageBox(this, "alertBox", PaintedIcons::warning(MaterialColors::red.shade(700), 18), text);
+        QFrame *warning = messageBox(this, "alertBox", MaterialIcons::icon("warning", MaterialColors::red.shade(700), 18), text);
         warning->setObjectName(QStringLiteral("calculatorWarning"));
         layout->addWidget(warning);
     }
@@ -66,7 +66,7 @@ UnitPriceCalculatorDialog::UnitPriceCalculatorDialog(QWidget *context, const QSt
     _input->setPlaceholderText(QStringLiteral("预计总价"));
     _input->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     _input->setMinimumHeight(40);
-    _input->addAction(PaintedIcons::money(MaterialColors::orange.primary(), 20), QLineEdit::LeadingPosition);
+    _input->addAction(MaterialIcons::icon("currency_yen", MaterialColors::orange.primary(), 20), QLineEdit::LeadingPosition);
     ComponentStyles::setRole(_input, "outlinedField");
     auto *caption = new QLabel(QStringLiteral("预计总价"), this);
     ComponentStyles::setRole(caption, "fieldCaption");

@@ -1,8 +1,9 @@
 #include "views/workspace_look.h"
 
 #include "widgets/material_colors.h"
-#include "widgets/painted_icons.h"
+#include "widgets/material_icons.h"
 
+#include <QGuiApplication>
 #include <QHash>
 #include <QLabel>
 #include <QPainter>
@@ -39,16 +40,21 @@ QColor iconColour(qint64 id) {
 }
 
 QPixmap iconTile(qint64 id, int size) {
-    const QPixmap work = PaintedIcons::work(iconColour(id), size * 28 / 48).pixmap(size * 28 / 48, size * 28 / 48);
-    return PaintedIcons::drawIcon(size, [id, work](QPainter &p) {
-               QColor background = iconColour(id);
-               background.setAlphaF(0.2);
-               p.setPen(Qt::NoPen);
-               p.setBrush(background);
-               p.drawRoundedRect(QRectF(0, 0, 24, 24), 6, 6);
-               p.drawPixmap(QRectF(5, 5, 14, 14), work, QRectF(QPointF(0, 0), work.size()));
-           })
-        .pixmap(size, size);
+    const qreal ratio = qApp->devicePixelRatio();
+    QPixmap tile(QSize(size, size) * ratio);
+    tile.setDevicePixelRatio(ratio);
+    tile.fill(Qt::transparent);
+    QPainter p(&tile);
+    p.setRenderHint(QPainter::Antialiasing);
+    QColor background = iconColour(id);
+    background.setAlphaF(0.2);
+    p.setPen(Qt::NoPen);
+    p.setBrush(background);
+    p.drawRoundedRect(QRectF(0, 0, size, size), size / 4.0, size / 4.0);
+    const int glyph = size * 28 / 48;
+    const int inset = (size - glyph) / 2;
+    MaterialIcons::icon("work_outline", iconColour(id), glyph).paint(&p, QRect(inset, inset, glyph, glyph));
+    return tile;
 }
 
 QString storageText(const QString &storageType) {

@@ -1,6 +1,6 @@
 #include "widgets/action_row.h"
 
-#include "widgets/painted_icons.h"
+#include "widgets/material_icons.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -34,7 +34,7 @@ ActionRow::ActionRow(const QIcon &icon, const QString &title, const QString &sub
     texts->addWidget(_subtitle);
     row->addLayout(texts, 1);
     _arrow = new QLabel(this);
-    _arrow->setPixmap(PaintedIcons::chevronRight(QColor(0x9E, 0x9E, 0x9E), 20).pixmap(20, 20));
+    _arrow->setPixmap(MaterialIcons::icon("chevron_right", QColor(0x9E, 0x9E, 0x9E), 20).pixmap(20, 20));
     row->addWidget(_arrow);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/material_icon_glyph.h"
+
 #include <QColor>
 #include <QIcon>
 #include <QString>
@@ -7,7 +9,6 @@
 class QToolButton;
 class QWidget;
 
-// An action of a page's title bar: an auto-raised tool button named `name` whose painted icon
-// (`paint`, one of PaintedIcons) takes the title bar's foreground colour and is painted again
-// whenever the style changes.
-QToolButton *appBarIconButton(const QString &name, QIcon (*paint)(const QColor &, int), QWidget *parent);
+// An action of a page's title bar: an auto-raised tool button named `name` whose icon (`glyph`)
+// takes the title bar's foreground colour and is drawn again whenever the style changes.
+QToolButton *appBarIconButton(const QString &name, MaterialIcons::Glyph glyph, QWidget *parent);

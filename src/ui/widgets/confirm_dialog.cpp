@@ -3,7 +3,7 @@
 #include "app/component_styles.h"
 #include "app/dialog_waiter.h"
 #include "widgets/material_colors.h"
-#include "widgets/painted_icons.h"
+#include "widgets/material_icons.h"
 #include "widgets/tab_chain.h"
 
 #include <QHBoxLayout>
@@ -21,7 +21,7 @@ ConfirmDialog::ConfirmDialog(const QString &title, const QString &text, QWidget 
     layout->setSpacing(14);
 
     if (look.warningIcon) {
-        addTitleRow(layout, PaintedIcons::warning(MaterialColors::orange.primary(), 26), title);
+        addTitleRow(layout, MaterialIcons::icon("warning", MaterialColors::orange.primary(), 26), title);
     } else {
         auto *heading = new QLabel(title, this);
         heading->setObjectName(QStringLiteral("dialogTitle"));

@@ -1,7 +1,7 @@
 #include "widgets/error_dialog.h"
 
 #include "app/component_styles.h"
-#include "widgets/painted_icons.h"
+#include "widgets/material_icons.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -14,7 +14,7 @@ ErrorDialog::ErrorDialog(const QString &message, const QString &title, QWidget *
     layout->setContentsMargins(24, 22, 24, 20);
     layout->setSpacing(14);
 
-    addTitleRow(layout, PaintedIcons::errorCircle(ComponentStyles::brand().error, 26), title);
+    addTitleRow(layout, MaterialIcons::icon("error", ComponentStyles::brand().error, 26), title);
 
     // Messages come from the server or from other users: never rendered as markup.
     auto *content = new QLabel(this);

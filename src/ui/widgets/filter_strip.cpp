@@ -1,7 +1,7 @@
 #include "widgets/filter_strip.h"
 
 #include "widgets/flow_layout.h"
-#include "widgets/painted_icons.h"
+#include "widgets/material_icons.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -21,7 +21,7 @@ QFrame *makeFilterChip(const QString &text, const QColor &background, QWidget *p
     label->setStyleSheet(QStringLiteral("font-size: 13px; color: #212121;"));
     auto *close = new QToolButton(frame);
     close->setObjectName(QStringLiteral("chipCloseButton"));
-    close->setIcon(PaintedIcons::clear(QColor(0x61, 0x61, 0x61), 14));
+    close->setIcon(MaterialIcons::icon("clear", QColor(0x61, 0x61, 0x61), 14));
     close->setIconSize(QSize(14, 14));
     close->setAutoRaise(true);
     close->setCursor(Qt::PointingHandCursor);
@@ -41,7 +41,7 @@ FilterStrip::FilterStrip(const QColor &band, const QColor &iconColour, QWidget *
     row->addWidget(_chipArea, 1);
     auto *clear = new QToolButton(this);
     clear->setObjectName(QStringLiteral("clearAllFiltersButton"));
-    clear->setIcon(PaintedIcons::refresh(iconColour, 22));
+    clear->setIcon(MaterialIcons::icon("refresh", iconColour, 22));
     clear->setIconSize(QSize(22, 22));
     clear->setToolTip(QStringLiteral("清除所有筛选"));
     clear->setAutoRaise(true);

@@ -2,7 +2,7 @@
 
 #include "app/component_styles.h"
 #include "widgets/material_colors.h"
-#include "widgets/painted_icons.h"
+#include "widgets/material_icons.h"
 #include "widgets/searchable_dropdown_form_field.h"
 
 #include <QFrame>
@@ -18,7 +18,7 @@ QFrame *makeWarningBox(QWidget *parent, const QString &objectName) {
     row->setContentsMargins(12, 10, 12, 10);
     row->setSpacing(8);
     auto *icon = new QLabel(box);
-    icon->setPixmap(PaintedIcons::warning(MaterialColors::orange.shade(800), 20).pixmap(20, 20));
+    icon->setPixmap(MaterialIcons::icon("warning", MaterialColors::orange.shade(800), 20).pixmap(20, 20));
     row->addWidget(icon, 0, Qt::AlignTop);
     auto *text = new QLabel(box);
     text->setObjectName(QStringLiteral("warningText"));
@@ -48,7 +48,7 @@ QFrame *makeInfoBox(QWidget *parent, const QString &objectName, const QString &t
     row->setContentsMargins(12, 8, 12, 8);
     row->setSpacing(8);
     auto *icon = new QLabel(box);
-    icon->setPixmap(PaintedIcons::info(MaterialColors::blue.primary(), 18).pixmap(18, 18));
+    icon->setPixmap(MaterialIcons::icon("info", MaterialColors::blue.primary(), 18).pixmap(18, 18));
     row->addWidget(icon);
     auto *label = new QLabel(text, box);
     label->setObjectName(objectName + QStringLiteral("Text"));
@@ -63,7 +63,7 @@ void addTrailingArrow(QWidget *field) {
     row->setContentsMargins(0, 0, 6, 0);
     row->addStretch(1);
     auto *arrow = new QLabel(field);
-    arrow->setPixmap(PaintedIcons::arrowDropDown(ComponentStyles::brand().mutedText, 24).pixmap(24, 24));
+    arrow->setPixmap(MaterialIcons::icon("arrow_drop_down", ComponentStyles::brand().mutedText, 24).pixmap(24, 24));
     arrow->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(arrow);
 }

@@ -3,7 +3,7 @@
 #include "app/component_styles.h"
 
 #include "widgets/busy_spinner.h"
-#include "widgets/painted_icons.h"
+#include "widgets/material_icons.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -28,7 +28,7 @@ LoadStateView::LoadStateView(QWidget *parent) : QStackedWidget(parent) {
     error->setContentsMargins(24, 24, 24, 24);
     error->addStretch(1);
     auto *icon = new QLabel(_error);
-    icon->setPixmap(PaintedIcons::errorCircle(QColor(0xF4, 0x43, 0x36), 64).pixmap(64, 64));
+    icon->setPixmap(MaterialIcons::icon("error", QColor(0xF4, 0x43, 0x36), 64).pixmap(64, 64));
     error->addWidget(icon, 0, Qt::AlignHCenter);
     _errorText = new QLabel(_error);
     _errorText->setObjectName(QStringLiteral("errorText"));
@@ -37,7 +37,7 @@ LoadStateView::LoadStateView(QWidget *parent) : QStackedWidget(parent) {
     _errorText->setAlignment(Qt::AlignCenter);
     _errorText->setStyleSheet(QStringLiteral("color: #F44336; font-size: 15px;"));
     error->addWidget(_errorText);
-    _retry = new QPushButton(PaintedIcons::refresh(Qt::white, 18), QStringLiteral("重试"), _error);
+    _retry = new QPushButton(MaterialIcons::icon("refresh", Qt::white, 18), QStringLiteral("重试"), _error);
     _retry->setObjectName(QStringLiteral("retryButton"));
     ComponentStyles::setRole(_retry, "filledButton");
     connect(_retry, &QPushButton::clicked, this, &LoadStateView::retryRequested);

@@ -1,7 +1,7 @@
 #include "widgets/notification_icon.h"
 
 #include "widgets/material_colors.h"
-#include "widgets/painted_icons.h"
+#include "widgets/material_icons.h"
 
 #include <QLabel>
 
@@ -13,7 +13,7 @@ NotificationIcon::NotificationIcon(int count, std::function<void()> onTap, QWidg
     : QToolButton(parent), _onTap(std::move(onTap)), _badge(new QLabel(this)) {
     setObjectName(QStringLiteral("notificationIcon"));
     setToolTip(QStringLiteral("通知"));
-    setIcon(PaintedIcons::bellOutline(QColor(0x42, 0x42, 0x42), 24));
+    setIcon(MaterialIcons::icon("notifications_none", QColor(0x42, 0x42, 0x42), 24));
     setIconSize(QSize(24, 24));
     setAutoRaise(true);
     setCursor(Qt::PointingHandCursor);

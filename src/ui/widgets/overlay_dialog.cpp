@@ -3,7 +3,7 @@
 #include "app/component_styles.h"
 #include "app/navigator.h"
 #include "app/page_guard.h"
-#include "widgets/painted_icons.h"
+#include "widgets/material_icons.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -85,7 +85,7 @@ QToolButton *OverlayDialog::makeCloseButton(QWidget *parent) {
     close->setObjectName(QStringLiteral("closeButton"));
     close->setAutoRaise(true);
     close->setCursor(Qt::PointingHandCursor);
-    close->setIcon(PaintedIcons::clear(ComponentStyles::brand().mutedText, 22));
+    close->setIcon(MaterialIcons::icon("clear", ComponentStyles::brand().mutedText, 22));
     close->setIconSize(QSize(22, 22));
     close->setToolTip(QStringLiteral("关闭"));
     ComponentStyles::setRole(close, "iconButton");

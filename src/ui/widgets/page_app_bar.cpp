@@ -2,7 +2,7 @@
 
 #include "app/navigator.h"
 #include "services/app_style_service.h"
-#include "widgets/painted_icons.h"
+#include "widgets/material_icons.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -23,7 +23,7 @@ PageAppBar::PageAppBar(const QString &title, QWidget *parent)
     _back->setIconSize(QSize(24, 24));
     _back->setToolTip(QStringLiteral("返回"));
     const auto paintBack = [this] {
-        _back->setIcon(PaintedIcons::arrowBack(AppStyleService::instance().getCurrentTheme().appBar.foreground, 24));
+        _back->setIcon(MaterialIcons::icon("arrow_back", AppStyleService::instance().getCurrentTheme().appBar.foreground, 24));
     };
     paintBack();
     connect(&AppStyleService::instance(), &AppStyleService::styleChanged, this, paintBack);

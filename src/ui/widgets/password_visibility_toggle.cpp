@@ -1,7 +1,7 @@
 #include "widgets/password_visibility_toggle.h"
 
 #include "app/component_styles.h"
-#include "widgets/painted_icons.h"
+#include "widgets/material_icons.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -10,7 +10,7 @@
 
 QToolButton *addPasswordVisibilityToggle(QLineEdit *field, const QString &name, bool *hidden) {
     field->setEchoMode(QLineEdit::Password);
-    auto *toggle = new QAction(PaintedIcons::visibilityOff(ComponentStyles::brand().mutedText, 20), QString(), field);
+    auto *toggle = new QAction(MaterialIcons::icon("visibility_off", ComponentStyles::brand().mutedText, 20), QString(), field);
     toggle->setObjectName(name);
     toggle->setToolTip(QStringLiteral("显示密码"));
     // A button of its own inside the field, not a field action: those take no keyboard focus.
@@ -31,7 +31,7 @@ QToolButton *addPasswordVisibilityToggle(QLineEdit *field, const QString &name, 
         *hidden = !*hidden;
         field->setEchoMode(*hidden ? QLineEdit::Password : QLineEdit::Normal);
         const QColor grey = ComponentStyles::brand().mutedText;
-        toggle->setIcon(*hidden ? PaintedIcons::visibilityOff(grey, 20) : PaintedIcons::visibility(grey, 20));
+        toggle->setIcon(*hidden ? MaterialIcons::icon("visibility_off", grey, 20) : MaterialIcons::icon("visibility", grey, 20));
         toggle->setToolTip(*hidden ? QStringLiteral("显示密码") : QStringLiteral("隐藏密码"));
     });
     return button;

@@ -1,6 +1,6 @@
 #include "widgets/record_search_field.h"
 
-#include "widgets/painted_icons.h"
+#include "widgets/material_icons.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -36,7 +36,7 @@ RecordSearchField::RecordSearchField(Texts texts, const QColor &accent, QWidget 
     _idButton->setIconSize(QSize(22, 22));
     _idButton->setCursor(Qt::PointingHandCursor);
     _clearButton->setObjectName(QStringLiteral("clearSearchButton"));
-    _clearButton->setIcon(PaintedIcons::clear(kGrey, 20));
+    _clearButton->setIcon(MaterialIcons::icon("clear", kGrey, 20));
     _clearButton->setIconSize(QSize(20, 20));
     _clearButton->setToolTip(QStringLiteral("清除"));
     _clearButton->setCursor(Qt::PointingHandCursor);
@@ -83,7 +83,7 @@ bool RecordSearchField::eventFilter(QObject *watched, QEvent *event) {
 void RecordSearchField::_updateLook() {
     _edit->setPlaceholderText(_idMode ? _texts.idHint : _texts.hint);
     _edit->setInputMethodHints(_idMode ? Qt::ImhFormattedNumbersOnly : Qt::ImhNone);
-    _idButton->setIcon(_idMode ? mirrored(PaintedIcons::search(_accent, 22), 22) : PaintedIcons::search(kGrey, 22));
+    _idButton->setIcon(_idMode ? mirrored(MaterialIcons::icon("search", _accent, 22), 22) : MaterialIcons::icon("search", kGrey, 22));
     _idButton->setToolTip(_idMode ? _texts.exitIdToolTip : _texts.idToolTip);
     const bool focused = _edit->hasFocus();
     setStyleSheet(QStringLiteral("#searchField { background: #FAFAFA; border: %1px solid %2; border-radius: 10px; }"

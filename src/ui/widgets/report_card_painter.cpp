@@ -1,6 +1,6 @@
 #include "widgets/report_card_painter.h"
 
-#include "widgets/painted_icons.h"
+#include "widgets/material_icons.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -33,7 +33,7 @@ ReportCardPainter::~ReportCardPainter() { _painter->restore(); }
 void ReportCardPainter::quantityAndParty(int y, const QString &quantity, const QColor &colour, const QString &unitSuffix,
                                          const QString &party) const {
     int x = _inner.left();
-    PaintedIcons::inventory(kCardGrey, 16).paint(_painter, QRect(x, y + 3, 16, 16));
+    MaterialIcons::icon("inventory_2", kCardGrey, 16).paint(_painter, QRect(x, y + 3, 16, 16));
     x += 20;
     _painter->setFont(_base);
     _painter->setPen(kText);
@@ -48,7 +48,7 @@ void ReportCardPainter::quantityAndParty(int y, const QString &quantity, const Q
     _painter->setPen(kText);
     _painter->drawText(QRect(x, y, 200, lineHeight), Qt::AlignVCenter, unitSuffix);
     x += QFontMetrics(_base).horizontalAdvance(unitSuffix) + 18;
-    PaintedIcons::person(kCardGrey, 16).paint(_painter, QRect(x, y + 3, 16, 16));
+    MaterialIcons::icon("person", kCardGrey, 16).paint(_painter, QRect(x, y + 3, 16, 16));
     x += 20;
     const int width = qMax(0, _inner.right() - x);
     _painter->drawText(QRect(x, y, width, lineHeight), Qt::AlignVCenter,

@@ -2,7 +2,7 @@
 
 #include "app/component_styles.h"
 #include "services/app_style_service.h"
-#include "widgets/painted_icons.h"
+#include "widgets/material_icons.h"
 #include "widgets/searchable_dropdown_model.h"
 
 #include <QApplication>
@@ -50,7 +50,7 @@ public:
         QRect text = option.rect.adjusted(kRowPaddingX, 0, -kRowPaddingX, 0);
         if (selected) {
             const QRect icon(text.right() - kIconSize + 1, text.center().y() - kIconSize / 2, kIconSize, kIconSize);
-            PaintedIcons::check(_primary, kIconSize).paint(p, icon);
+            MaterialIcons::icon("check", _primary, kIconSize).paint(p, icon);
             text.setRight(icon.left() - 16);
         }
         const QFont font = index.data(Qt::FontRole).value<QFont>();
@@ -103,7 +103,7 @@ SearchableDropdownDialog::SearchableDropdownDialog(SearchableDropdownItems items
     row->setContentsMargins(14, 12, 14, 12);
     row->setSpacing(10);
     auto *searchIcon = new QLabel(box);
-    searchIcon->setPixmap(PaintedIcons::search(theme.brand.mutedText, kIconSize).pixmap(kIconSize, kIconSize));
+    searchIcon->setPixmap(MaterialIcons::icon("search", theme.brand.mutedText, kIconSize).pixmap(kIconSize, kIconSize));
     row->addWidget(searchIcon);
     _search = new QLineEdit(box);
     _search->setObjectName(QStringLiteral("searchInput"));
@@ -115,7 +115,7 @@ SearchableDropdownDialog::SearchableDropdownDialog(SearchableDropdownItems items
     row->addWidget(_search, 1);
     auto *clearButton = new QToolButton(box);
     clearButton->setObjectName(QStringLiteral("clearSearchButton"));
-    clearButton->setIcon(PaintedIcons::clear(theme.brand.mutedText, kIconSize));
+    clearButton->setIcon(MaterialIcons::icon("clear", theme.brand.mutedText, kIconSize));
     clearButton->setIconSize(QSize(kIconSize, kIconSize));
     clearButton->setCursor(Qt::PointingHandCursor);
     clearButton->setFocusPolicy(Qt::NoFocus);

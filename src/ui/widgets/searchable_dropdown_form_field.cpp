@@ -3,7 +3,7 @@
 #include "app/component_styles.h"
 #include "app/dialog_waiter.h"
 #include "services/app_style_service.h"
-#include "widgets/painted_icons.h"
+#include "widgets/material_icons.h"
 #include "widgets/plain_tool_tip.h"
 #include "widgets/searchable_dropdown_dialog.h"
 
@@ -58,7 +58,7 @@ SearchableDropdownFormField::SearchableDropdownFormField(const InputDecoration &
     row->addWidget(_label, 1);
     auto *arrow = new QLabel(_box);
     arrow->setObjectName(QStringLiteral("dropdownArrow"));
-    arrow->setPixmap(PaintedIcons::arrowDropDown(theme.brand.mutedText, 24).pixmap(24, 24));
+    arrow->setPixmap(MaterialIcons::icon("arrow_drop_down", theme.brand.mutedText, 24).pixmap(24, 24));
     row->addWidget(arrow);
     layout->addWidget(_box);
 

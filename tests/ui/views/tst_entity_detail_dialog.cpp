@@ -13,7 +13,7 @@
 #include "views/entity_detail_dialog.h"
 #include "views/log_detail_sub_dialog.h"
 #include "views/name_lookup_dialog.h"
-#include "widgets/painted_icons.h"
+#include "widgets/material_icons.h"
 
 #include <QPushButton>
 #include <QScrollArea>
@@ -61,7 +61,7 @@ Json entry(qint64 id, const char *operation, const char *entityType = "customer"
 }
 
 EntityActionButton action(const QString &label, std::function<void()> onPressed = {}) {
-    return {PaintedIcons::viewList(MaterialColors::blue.primary(), 18), label, MaterialColors::blue.primary(),
+    return {MaterialIcons::icon("view_list", MaterialColors::blue.primary(), 18), label, MaterialColors::blue.primary(),
             std::move(onPressed)};
 }
 

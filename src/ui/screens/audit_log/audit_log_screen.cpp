@@ -15,8 +15,8 @@
 #include "widgets/footer_widget.h"
 #include "widgets/list_page_parts.h"
 #include "widgets/material_colors.h"
+#include "widgets/material_icons.h"
 #include "widgets/page_app_bar.h"
-#include "widgets/painted_icons.h"
 #include "widgets/pull_to_refresh.h"
 
 #include <QFrame>
@@ -133,13 +133,13 @@ void AuditLogScreen::_build() {
     layout->setSpacing(0);
 
     auto *bar = new PageAppBar(QStringLiteral("日志"), this);
-    _displayModeButton = actionButton(PaintedIcons::globe(MaterialColors::grey.shade(800), 24), {}, "displayModeButton", bar);
+    _displayModeButton = actionButton(MaterialIcons::icon("language", MaterialColors::grey.shade(800), 24), {}, "displayModeButton", bar);
     _displayModeBadge = new QLabel(_displayModeButton);
     _displayModeBadge->setObjectName(QStringLiteral("displayModeBadge"));
     _displayModeBadge->setAttribute(Qt::WA_TransparentForMouseEvents);
     _displayModeBadge->setAlignment(Qt::AlignCenter);
     connect(_displayModeButton, &QToolButton::clicked, this, &AuditLogScreen::_cycleDisplayMode);
-    auto *filter = actionButton(PaintedIcons::sort(MaterialColors::grey.shade(800), 24), QStringLiteral("筛选"),
+    auto *filter = actionButton(MaterialIcons::icon("filter_list", MaterialColors::grey.shade(800), 24), QStringLiteral("筛选"),
                                 "filterButton", bar);
     connect(filter, &QToolButton::clicked, this,
             [this] { detached(_showFilterDialog(), QStringLiteral("打开筛选失败: ")); });
@@ -157,7 +157,7 @@ void AuditLogScreen::_build() {
     headerRow->setContentsMargins(16, 10, 16, 8);
     headerRow->setSpacing(8);
     auto *headerIcon = new QLabel(header);
-    headerIcon->setPixmap(PaintedIcons::history(accent(), 20).pixmap(20, 20));
+    headerIcon->setPixmap(MaterialIcons::icon("history", accent(), 20).pixmap(20, 20));
     _count = new QLabel(header);
     _count->setObjectName(QStringLiteral("logCount"));
     _count->setStyleSheet(QStringLiteral("font-size: 15px; font-weight: 600; color: #424242;"));
@@ -181,7 +181,7 @@ void AuditLogScreen::_build() {
     empty->setFrameShape(QFrame::NoFrame);
     empty->setWidgetResizable(true);
     auto *emptyBody = new QWidget(empty);
-    const EmptyStateParts parts = makeEmptyStateBody(emptyBody, PaintedIcons::history(MaterialColors::grey.shade(400), 72));
+    const EmptyStateParts parts = makeEmptyStateBody(emptyBody, MaterialIcons::icon("history", MaterialColors::grey.shade(400), 72));
     parts.title->setText(QStringLiteral("暂无日志"));
     parts.hint->setText(QStringLiteral("进行创建、修改、删除操作后会显示在这里"));
     parts.layout->addStretch(1);
@@ -225,12 +225,12 @@ QWidget *AuditLogScreen::_buildSearchField() {
     row->setContentsMargins(10, 2, 4, 2);
     row->setSpacing(6);
     auto *icon = new QLabel(box);
-    icon->setPixmap(PaintedIcons::search(MaterialColors::grey.shade(600), 20).pixmap(20, 20));
+    icon->setPixmap(MaterialIcons::icon("search", MaterialColors::grey.shade(600), 20).pixmap(20, 20));
     _searchEdit = new QLineEdit(box);
     _searchEdit->setObjectName(QStringLiteral("searchField"));
     _searchEdit->setPlaceholderText(QStringLiteral("搜索实体名称、备注..."));
     _searchEdit->setMinimumHeight(36);
-    _clearSearchButton = actionButton(PaintedIcons::clear(MaterialColors::grey.shade(600), 18), QStringLiteral("清除"),
+    _clearSearchButton = actionButton(MaterialIcons::icon("clear", MaterialColors::grey.shade(600), 18), QStringLiteral("清除"),
                                       "clearSearchButton", box);
     _clearSearchButton->setFixedSize(32, 32);
     _clearSearchButton->hide();
@@ -256,7 +256,7 @@ QWidget *AuditLogScreen::_buildFilterBar() {
     row->setContentsMargins(16, 4, 8, 4);
     row->setSpacing(8);
     auto *icon = new QLabel(_filterBar);
-    icon->setPixmap(PaintedIcons::sort(accent(), 18).pixmap(18, 18));
+    icon->setPixmap(MaterialIcons::icon("filter_list", accent(), 18).pixmap(18, 18));
     auto *scroll = new QScrollArea(_filterBar);
     scroll->setObjectName(QStringLiteral("chipScroll"));
     scroll->setFrameShape(QFrame::NoFrame);

@@ -3,7 +3,7 @@
 #include "audit/audit_detail_text.h"
 #include "views/detail_parts.h"
 #include "widgets/material_colors.h"
-#include "widgets/painted_icons.h"
+#include "widgets/material_icons.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -181,8 +181,8 @@ CascadeLinesView::CascadeLinesView(const QList<CascadeInfo::Line> &lines, QWidge
             auto *cells = new QHBoxLayout(row);
             cells->setContentsMargins(0, 0, 0, 0);
             cells->setSpacing(6);
-            const QIcon mark = line.mark == Mark::remove ? PaintedIcons::deleteOutline(line.colour, 16)
-                                                         : PaintedIcons::edit(line.colour, 16);
+            const QIcon mark = line.mark == Mark::remove ? MaterialIcons::icon("delete_outline", line.colour, 16)
+                                                         : MaterialIcons::icon("edit", line.colour, 16);
             cells->addWidget(iconLabel(row, mark, 16));
             const QString label = line.text.left(line.text.size() - line.count.size() - 2);
             cells->addWidget(textLabel(row, label, MaterialColors::grey.shade(600), 13, -1, "countLabel"));

@@ -1,7 +1,7 @@
 #include "screens/auth/connection_failed_dialog.h"
 
 #include "app/component_styles.h"
-#include "widgets/painted_icons.h"
+#include "widgets/material_icons.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -18,7 +18,7 @@ ConnectionFailedDialog::ConnectionFailedDialog(QWidget *context) : OverlayDialog
     badge->setFixedSize(64, 64);
     badge->setAlignment(Qt::AlignCenter);
     ComponentStyles::setRole(badge, "warningBadge");
-    badge->setPixmap(PaintedIcons::warning(ComponentStyles::brand().warning, 34).pixmap(34, 34));
+    badge->setPixmap(MaterialIcons::icon("warning", ComponentStyles::brand().warning, 34).pixmap(34, 34));
     layout->addWidget(badge, 0, Qt::AlignHCenter);
 
     auto *title = new QLabel(QStringLiteral("服务器连接失败"), this);

@@ -20,7 +20,7 @@
 #include "views/server_config_dialog.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/footer_widget.h"
-#include "widgets/painted_icons.h"
+#include "widgets/material_icons.h"
 #include "widgets/password_visibility_toggle.h"
 #include "widgets/tab_chain.h"
 
@@ -83,7 +83,7 @@ LoginScreen::LoginScreen(Timings timings, QWidget *parent) : QWidget(parent), _t
     _serverButton->setToolTip(QStringLiteral("服务器配置"));
     _serverButton->setCursor(Qt::PointingHandCursor);
     _serverButton->setFixedSize(56, 56);
-    _serverButton->setIcon(PaintedIcons::server(ComponentStyles::brand().accent, 26));
+    _serverButton->setIcon(MaterialIcons::icon("dns", ComponentStyles::brand().accent, 26));
     _serverButton->setIconSize(QSize(26, 26));
     ComponentStyles::setRole(_serverButton, "floatingButton");
     ComponentStyles::setShadow(_serverButton, 12, QPointF(0, 3), 70);
@@ -170,10 +170,10 @@ QWidget *LoginScreen::_buildCard() {
     layout->addSpacing(4);
 
     const QColor iconGrey = ComponentStyles::brand().mutedText;
-    _username = _addField(card, QStringLiteral("用户名"), QStringLiteral("usernameField"), PaintedIcons::person(iconGrey, 20));
-    _password = _addField(card, QStringLiteral("密码"), QStringLiteral("passwordField"), PaintedIcons::lock(iconGrey, 20));
+    _username = _addField(card, QStringLiteral("用户名"), QStringLiteral("usernameField"), MaterialIcons::icon("person", iconGrey, 20));
+    _password = _addField(card, QStringLiteral("密码"), QStringLiteral("passwordField"), MaterialIcons::icon("lock", iconGrey, 20));
     _passwordToggle = addPasswordVisibilityToggle(_password, QStringLiteral("passwordVisibilityToggle"), &_hidePassword);
-    _confirm = _addField(card, QStringLiteral("确认密码"), QStringLiteral("confirmPasswordField"), PaintedIcons::lockOpen(iconGrey, 20));
+    _confirm = _addField(card, QStringLiteral("确认密码"), QStringLiteral("confirmPasswordField"), MaterialIcons::icon("lock_open", iconGrey, 20));
     _confirmToggle = addPasswordVisibilityToggle(_confirm, QStringLiteral("confirmVisibilityToggle"), &_hideConfirm);
     _confirmRow = _confirm->parentWidget();
 
@@ -229,7 +229,7 @@ QWidget *LoginScreen::_buildCard() {
     _statusHelp->setObjectName(QStringLiteral("connectionHelpButton"));
     _statusHelp->setAutoRaise(true);
     _statusHelp->setCursor(Qt::PointingHandCursor);
-    _statusHelp->setIcon(PaintedIcons::helpOutline(ComponentStyles::brand().error, 16));
+    _statusHelp->setIcon(MaterialIcons::icon("help_outline", ComponentStyles::brand().error, 16));
     _statusHelp->setIconSize(QSize(16, 16));
     ComponentStyles::setRole(_statusHelp, "iconButton");
     connect(_statusHelp, &QToolButton::clicked, this, [this] { _showConnectionFailedDialog(); });

@@ -1,7 +1,7 @@
 #include "screens/auth/update_required_dialog.h"
 
 #include "app/component_styles.h"
-#include "widgets/painted_icons.h"
+#include "widgets/material_icons.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -16,7 +16,7 @@ UpdateRequiredDialog::UpdateRequiredDialog(const QString &message, const std::op
     layout->setContentsMargins(24, 22, 24, 20);
     layout->setSpacing(14);
 
-    addTitleRow(layout, PaintedIcons::systemUpdate(ComponentStyles::brand().warning, 26), QStringLiteral("需要更新"));
+    addTitleRow(layout, MaterialIcons::icon("system_update", ComponentStyles::brand().warning, 26), QStringLiteral("需要更新"));
 
     if (minVersion) {
         auto *box = new QLabel(this);

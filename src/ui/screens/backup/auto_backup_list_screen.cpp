@@ -20,9 +20,9 @@
 #include "widgets/confirm_dialog.h"
 #include "widgets/footer_widget.h"
 #include "widgets/material_colors.h"
+#include "widgets/material_icons.h"
 #include "widgets/page_app_bar.h"
 #include "widgets/page_states.h"
-#include "widgets/painted_icons.h"
 #include "widgets/progress_dialog.h"
 #include "widgets/pull_to_refresh.h"
 
@@ -50,7 +50,7 @@ AutoBackupListScreen::AutoBackupListScreen(QWidget *parent, Clock clock) : QWidg
     auto *bar = new PageAppBar(QStringLiteral("备份列表"), this);
     _deleteAll = new QToolButton(bar);
     _deleteAll->setObjectName(QStringLiteral("deleteAllButton"));
-    _deleteAll->setIcon(PaintedIcons::deleteSweep(MaterialColors::red.primary(), 24));
+    _deleteAll->setIcon(MaterialIcons::icon("delete_sweep", MaterialColors::red.primary(), 24));
     _deleteAll->setIconSize(QSize(24, 24));
     _deleteAll->setToolTip(QStringLiteral("全部删除"));
     _deleteAll->setAutoRaise(true);
@@ -62,7 +62,7 @@ AutoBackupListScreen::AutoBackupListScreen(QWidget *parent, Clock clock) : QWidg
 
     _pages = new QStackedWidget(this);
     _pages->addWidget(loadingPage(_pages));
-    _pages->addWidget(emptyStatePage(_pages, PaintedIcons::history(MaterialColors::grey.shade(400), 72), QStringLiteral("暂无备份"),
+    _pages->addWidget(emptyStatePage(_pages, MaterialIcons::icon("history", MaterialColors::grey.shade(400), 72), QStringLiteral("暂无备份"),
                                      QStringLiteral("开启自动备份后将在这里显示")));
     _list = cardListView(_pages, QStringLiteral("backupList"));
     _list->setUniformItemSizes(false);

@@ -12,8 +12,8 @@
 #include "utils/failure.h"
 #include "widgets/action_row.h"
 #include "widgets/material_colors.h"
+#include "widgets/material_icons.h"
 #include "widgets/page_states.h"
-#include "widgets/painted_icons.h"
 #include "widgets/progress_dialog.h"
 #include "widgets/settings_page_parts.h"
 #include "widgets/toggle_switch.h"
@@ -74,15 +74,15 @@ AutoBackupScreen::AutoBackupScreen(QWidget *parent, Clock clock, std::chrono::mi
     const QColor accent = ComponentStyles::brand().accent;
 
     // Card "自动备份": the three switches and, while timed backup is on, the schedule.
-    QFrame *autoCard = addCard(page.column, QStringLiteral("自动备份"), PaintedIcons::history(accent, 24));
+    QFrame *autoCard = addCard(page.column, QStringLiteral("自动备份"), MaterialIcons::icon("history", accent, 24));
     auto *autoLayout = static_cast<QVBoxLayout *>(autoCard->layout());
-    _launchRow = new SwitchRow(PaintedIcons::exitToApp(accent, 24), QStringLiteral("启动时自动备份"),
+    _launchRow = new SwitchRow(MaterialIcons::icon("exit_to_app", accent, 24), QStringLiteral("启动时自动备份"),
                                QStringLiteral("每次进入此workspace时备份一次"), autoCard);
     _launchRow->toggle()->setObjectName(QStringLiteral("launchSwitch"));
-    _exitRow = new SwitchRow(PaintedIcons::exitToApp(accent, 24), QStringLiteral("退出时自动备份"),
+    _exitRow = new SwitchRow(MaterialIcons::icon("exit_to_app", accent, 24), QStringLiteral("退出时自动备份"),
                              QStringLiteral("每次退出此workspace前备份一次"), autoCard);
     _exitRow->toggle()->setObjectName(QStringLiteral("exitSwitch"));
-    _timedRow = new SwitchRow(PaintedIcons::clockFilled(accent, 24), QStringLiteral("定时自动备份"),
+    _timedRow = new SwitchRow(MaterialIcons::icon("access_time_filled", accent, 24), QStringLiteral("定时自动备份"),
                               QStringLiteral("设置执行备份的时间间隔"), autoCard);
     _timedRow->toggle()->setObjectName(QStringLiteral("timedSwitch"));
     for (SwitchRow *row : {_launchRow, _exitRow, _timedRow})
@@ -127,15 +127,15 @@ AutoBackupScreen::AutoBackupScreen(QWidget *parent, Clock clock, std::chrono::mi
     _scheduleBox = box;
 
     // Card "备份管理": the manual backup, the list, and how many to keep.
-    QFrame *manageCard = addCard(page.column, QStringLiteral("备份管理"), PaintedIcons::folderOutline(accent, 24));
+    QFrame *manageCard = addCard(page.column, QStringLiteral("备份管理"), MaterialIcons::icon("folder_open", accent, 24));
     auto *manageLayout = static_cast<QVBoxLayout *>(manageCard->layout());
-    auto *manual = new ActionRow(PaintedIcons::cloudUpload(MaterialColors::green.primary(), 24), QStringLiteral("立即备份"),
+    auto *manual = new ActionRow(MaterialIcons::icon("cloud_upload", MaterialColors::green.primary(), 24), QStringLiteral("立即备份"),
                                  QStringLiteral("手动执行一次数据备份"), manageCard);
     manual->setObjectName(QStringLiteral("manualBackupRow"));
     connect(manual, &ActionRow::clicked, this, [this] { detached(_manualBackup(), QStringLiteral("手动备份失败: ")); });
     manageLayout->addWidget(manual);
     manageLayout->addWidget(makeDivider(manageCard));
-    _listRow = new ActionRow(PaintedIcons::viewList(MaterialColors::blue.primary(), 24), QStringLiteral("查看所有备份"),
+    _listRow = new ActionRow(MaterialIcons::icon("view_list", MaterialColors::blue.primary(), 24), QStringLiteral("查看所有备份"),
                              QString(), manageCard);
     _listRow->setObjectName(QStringLiteral("backupListRow"));
     connect(_listRow, &ActionRow::clicked, this, [this] { detached(_openBackupList(), QStringLiteral("打开备份列表失败: ")); });
@@ -174,7 +174,7 @@ AutoBackupScreen::AutoBackupScreen(QWidget *parent, Clock clock, std::chrono::mi
     manageLayout->addLayout(sliderRow);
 
     // Card "使用说明".
-    QFrame *infoCard = addCard(page.column, QStringLiteral("使用说明"), PaintedIcons::info(MaterialColors::orange.primary(), 24));
+    QFrame *infoCard = addCard(page.column, QStringLiteral("使用说明"), MaterialIcons::icon("info", MaterialColors::orange.primary(), 24));
     auto *infoLayout = static_cast<QVBoxLayout *>(infoCard->layout());
     for (const char *line : {"自动备份仅在应用运行时生效", "备份文件保存在本地，不会上传到云端", "超过最大保留数量时，自动删除最旧的备份",
                              "恢复备份会覆盖当前数据并重新分配记录 ID，请谨慎操作"})

@@ -3,7 +3,7 @@
 #include "screens/backup/backup_list_model.h"
 #include "widgets/delegate_font.h"
 #include "widgets/material_colors.h"
-#include "widgets/painted_icons.h"
+#include "widgets/material_icons.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -32,14 +32,14 @@ bool isHeader(const QModelIndex &index) { return index.data(BackupListModel::IsH
 } // namespace
 
 BackupCardDelegate::BackupCardDelegate(QObject *parent) : CardButtonsDelegate(parent) {
-    _diff = Button{diffButton, PaintedIcons::findInPage(MaterialColors::blue.primary(), 20), QStringLiteral("差异")};
-    _delete = Button{deleteButton, PaintedIcons::deleteOutline(MaterialColors::red.primary(), 16), QString()};
+    _diff = Button{diffButton, MaterialIcons::icon("find_in_page", MaterialColors::blue.primary(), 20), QStringLiteral("差异")};
+    _delete = Button{deleteButton, MaterialIcons::icon("delete_outline", MaterialColors::red.primary(), 16), QString()};
 }
 
 QList<CardButtonsDelegate::Button> BackupCardDelegate::buttons(const QModelIndex &index) const {
     if (isHeader(index))
         return {};
-    const Button restore{restoreButton, PaintedIcons::restore(Qt::white, 16), _canRestore ? QString() : kRestoreRefused,
+    const Button restore{restoreButton, MaterialIcons::icon("restore", Qt::white, 16), _canRestore ? QString() : kRestoreRefused,
                          _canRestore};
     return {_diff, _delete, restore};
 }
@@ -99,7 +99,7 @@ void BackupCardDelegate::_paintCard(QPainter *painter, const QStyleOptionViewIte
     // The relative time, bold, beside a clock, left of the "差异" button.
     int y = card.top() + kPadding;
     const QRect diff = buttonRect(option.rect, index, 0);
-    PaintedIcons::clockFilled(MaterialColors::blue.primary(), kIcon)
+    MaterialIcons::icon("access_time_filled", MaterialColors::blue.primary(), kIcon)
         .paint(painter, QRect(inner, y + (kTopLine - kIcon) / 2, kIcon, kIcon));
     const QFont titleFont = sizedFont(option.font, 15, QFont::Bold);
     painter->setFont(titleFont);
@@ -118,7 +118,7 @@ void BackupCardDelegate::_paintCard(QPainter *painter, const QStyleOptionViewIte
     painter->drawText(QRect(inner, y, card.width() - 2 * kPadding, kTimeLine), Qt::AlignLeft | Qt::AlignVCenter,
                       index.data(BackupListModel::FullTimeRole).toString());
     y += kTimeLine + 4;
-    PaintedIcons::inventory(grey, 14).paint(painter, QRect(inner, y + (kSizeLine - 14) / 2, 14, 14));
+    MaterialIcons::icon("inventory_2", grey, 14).paint(painter, QRect(inner, y + (kSizeLine - 14) / 2, 14, 14));
     painter->drawText(QRect(inner + 20, y, card.width() - 2 * kPadding - 20, kSizeLine), Qt::AlignLeft | Qt::AlignVCenter,
                       index.data(BackupListModel::SizeTextRole).toString());
 
@@ -138,5 +138,5 @@ void BackupCardDelegate::_paintCard(QPainter *painter, const QStyleOptionViewIte
     QPainterPath fill;
     fill.addRoundedRect(QRectF(restore), 8, 8);
     painter->fillPath(fill, _canRestore ? MaterialColors::green.primary() : MaterialColors::grey.shade(400));
-    iconAndText(restore, PaintedIcons::restore(Qt::white, kIcon), QStringLiteral("恢复"), Qt::white);
+    iconAndText(restore, MaterialIcons::icon("restore", Qt::white, kIcon), QStringLiteral("恢复"), Qt::white);
 }

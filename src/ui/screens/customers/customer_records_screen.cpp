@@ -10,7 +10,7 @@
 #include "utils/when_all.h"
 #include "views/party_records_view.h"
 #include "widgets/material_colors.h"
-#include "widgets/painted_icons.h"
+#include "widgets/material_icons.h"
 #include "widgets/record_table_model.h"
 #include "widgets/summary_strip.h"
 
@@ -142,8 +142,8 @@ void CustomerRecordsScreen::_buildView() {
     actions.choose = [this](const QString &product) { _selectProduct(product); };
     _page = PartyRecordsView::buildPage(this, _customerName, {MaterialColors::orange, QStringLiteral("salesFirstButton"),
               QStringLiteral("横向和纵向滑动可查看完整表格，购买以绿色显示，退货以红色显示"), QStringLiteral("客户销售记录"),
-              PaintedIcons::person(MaterialColors::orange.shade(800), 20),
-              PaintedIcons::receiptLong(MaterialColors::grey.shade(400), 64), QString(), false}, actions);
+              MaterialIcons::icon("person", MaterialColors::orange.shade(800), 20),
+              MaterialIcons::icon("receipt_long", MaterialColors::grey.shade(400), 64), QString(), false}, actions);
 }
 
 void CustomerRecordsScreen::_fillTable() {

@@ -8,7 +8,7 @@
 #include "screens/customers/customer_transactions_screen.h"
 #include "views/party_card_delegate.h"
 #include "widgets/material_colors.h"
-#include "widgets/painted_icons.h"
+#include "widgets/material_icons.h"
 
 #include <QPointer>
 
@@ -23,8 +23,8 @@ PartyListConfig customerConfig() {
     EntityListPage::Look &look = config.look;
     look.title = QStringLiteral("客户");
     look.listTitle = QStringLiteral("客户列表");
-    look.listIcon = PaintedIcons::people;
-    look.emptyIcon = PaintedIcons::people;
+    look.listIcon = "people";
+    look.emptyIcon = "people";
     look.countText = QStringLiteral("共 %1 位客户");
     look.emptyTitle = QStringLiteral("暂无客户");
     look.filteredEmptyTitle = QStringLiteral("没有匹配的客户");
@@ -86,19 +86,19 @@ void CustomerScreen::_showCustomerDetailDialog(const Customer &customer) {
     const QPointer<CustomerScreen> self(this);
     // The pages are pushed above this screen; the dialog waits beneath them.
     QList<EntityActionButton> actions{
-        {PaintedIcons::receiptLong(MaterialColors::green.primary(), 18), QStringLiteral("对账单"),
+        {MaterialIcons::icon("receipt_long", MaterialColors::green.primary(), 18), QStringLiteral("对账单"),
          MaterialColors::green.primary(),
          [self, id, name] {
              if (Navigator *navigator = self ? Navigator::of(self) : nullptr)
                  navigator->push(new CustomerDetailScreen(id, name));
          }},
-        {PaintedIcons::wallet(MaterialColors::purple.primary(), 18), QStringLiteral("往来记录"),
+        {MaterialIcons::icon("account_balance_wallet", MaterialColors::purple.primary(), 18), QStringLiteral("往来记录"),
          MaterialColors::purple.primary(),
          [self, id, name] {
              if (self)
                  self->_viewCustomerTransactions(id, name);
          }},
-        {PaintedIcons::viewList(MaterialColors::blue.primary(), 18), QStringLiteral("销售记录"),
+        {MaterialIcons::icon("view_list", MaterialColors::blue.primary(), 18), QStringLiteral("销售记录"),
          MaterialColors::blue.primary(),
          [self, id, name] {
              if (self)

@@ -1,6 +1,6 @@
 #include "screens/data_assistant/answer_bubble.h"
 
-#include "widgets/painted_icons.h"
+#include "widgets/material_icons.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -68,7 +68,7 @@ AnswerBubble::AnswerBubble(QWidget *parent) : QWidget(parent) {
 
     _copy = new QToolButton(_bubble);
     _copy->setObjectName(QStringLiteral("copyButton"));
-    _copy->setIcon(PaintedIcons::contentCopy(QColor(0x9E, 0x9E, 0x9E), 16));
+    _copy->setIcon(MaterialIcons::icon("content_copy", QColor(0x9E, 0x9E, 0x9E), 16));
     _copy->setAutoRaise(true);
     _copy->setFixedSize(kCopyRow, kCopyRow);
     _copy->setToolTip(QStringLiteral("复制"));
@@ -96,7 +96,7 @@ void AnswerBubble::setMessage(const QString &content, const QString &reasoning, 
     _hasPanel = panel;
     _expanded = expanded;
     _panel->setVisible(panel);
-    _header->setIcon(expanded ? PaintedIcons::arrowDropDown(kPurple, 18) : PaintedIcons::chevronRight(kPurple, 18));
+    _header->setIcon(expanded ? MaterialIcons::icon("arrow_drop_down", kPurple, 18) : MaterialIcons::icon("chevron_right", kPurple, 18));
     _reasoningBody->setVisible(panel && expanded);
     if (panel && expanded)
         _reasoningBody->setMarkdownText(reasoning);

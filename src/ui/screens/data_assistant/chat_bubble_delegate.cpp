@@ -1,7 +1,7 @@
 #include "screens/data_assistant/chat_bubble_delegate.h"
 
 #include "assistant/chat_message_model.h"
-#include "widgets/painted_icons.h"
+#include "widgets/material_icons.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -76,7 +76,7 @@ void ChatBubbleDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     painter->setFont(textFont());
     painter->drawText(bubble.adjusted(padding, padding, -padding, -padding - copyIconSize),
                       Qt::TextWordWrap | Qt::TextWrapAnywhere, index.data(ChatMessageModel::ContentRole).toString());
-    PaintedIcons::contentCopy(QColor(0x9E, 0x9E, 0x9E), copyIconSize).paint(painter, copyIconRect(option.rect, index));
+    MaterialIcons::icon("content_copy", QColor(0x9E, 0x9E, 0x9E), copyIconSize).paint(painter, copyIconRect(option.rect, index));
     painter->restore();
 }
 

@@ -13,8 +13,8 @@
 #include "widgets/focus_keeper.h"
 #include "widgets/footer_widget.h"
 #include "widgets/material_colors.h"
+#include "widgets/material_icons.h"
 #include "widgets/page_app_bar.h"
-#include "widgets/painted_icons.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -46,7 +46,7 @@ QIcon turnedRefreshIcon(int angle) {
     p.translate(size / 2.0, size / 2.0);
     p.rotate(angle);
     p.translate(-size / 2.0, -size / 2.0);
-    PaintedIcons::refresh(QColor(0x42, 0x42, 0x42), size).paint(&p, QRect(0, 0, size, size));
+    MaterialIcons::icon("refresh", QColor(0x42, 0x42, 0x42), size).paint(&p, QRect(0, 0, size, size));
     return QIcon(pixmap);
 }
 
@@ -76,7 +76,7 @@ DataAssistantScreen::DataAssistantScreen(DataAssistantIntervals intervals, QWidg
     outer->setSpacing(0);
     auto *bar = new PageAppBar(QStringLiteral("数据分析助手"), this);
     _refreshButton = appBarAction("refreshButton", QStringLiteral("刷新业务数据"), turnedRefreshIcon(0), bar);
-    _clearButton = appBarAction("clearButton", QStringLiteral("清空对话"), PaintedIcons::deleteOutline(QColor(0x42, 0x42, 0x42), 24), bar);
+    _clearButton = appBarAction("clearButton", QStringLiteral("清空对话"), MaterialIcons::icon("delete_outline", QColor(0x42, 0x42, 0x42), 24), bar);
     auto *actions = new QWidget(bar);
     auto *actionRow = new QHBoxLayout(actions);
     actionRow->setContentsMargins(0, 0, 0, 0);
@@ -287,7 +287,7 @@ void DataAssistantScreen::_buildChat(QWidget *page) {
     _sendButton->setObjectName(QStringLiteral("sendButton"));
     _sendButton->setToolTip(QStringLiteral("发送"));
     _sendButton->setFixedSize(50, 50);
-    _sendButton->setIcon(PaintedIcons::send(Qt::white, 24));
+    _sendButton->setIcon(MaterialIcons::icon("send", Qt::white, 24));
     _sendButton->setIconSize(QSize(24, 24));
     _sendButton->setCursor(Qt::PointingHandCursor);
     connect(_sendButton, &QToolButton::clicked, this, &DataAssistantScreen::_send);

@@ -16,8 +16,8 @@
 #include "widgets/dropdown_border_radius.h"
 #include "widgets/footer_widget.h"
 #include "widgets/material_colors.h"
+#include "widgets/material_icons.h"
 #include "widgets/page_app_bar.h"
-#include "widgets/painted_icons.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -165,8 +165,8 @@ QWidget *ModelSettingsScreen::_buildCard() {
     _apiKeyField->setPlaceholderText(QStringLiteral("请输入API Key"));
     _apiKeyField->setEchoMode(QLineEdit::Password);
     _apiKeyField->setMinimumHeight(44);
-    _apiKeyField->addAction(PaintedIcons::lock(QColor(0x75, 0x75, 0x75), 20), QLineEdit::LeadingPosition);
-    _eyeAction = _apiKeyField->addAction(PaintedIcons::visibilityOff(QColor(0x75, 0x75, 0x75), 20), QLineEdit::TrailingPosition);
+    _apiKeyField->addAction(MaterialIcons::icon("lock", QColor(0x75, 0x75, 0x75), 20), QLineEdit::LeadingPosition);
+    _eyeAction = _apiKeyField->addAction(MaterialIcons::icon("visibility_off", QColor(0x75, 0x75, 0x75), 20), QLineEdit::TrailingPosition);
     _eyeAction->setObjectName(QStringLiteral("toggleKeyVisibility"));
     _eyeAction->setToolTip(QStringLiteral("显示或隐藏 API Key"));
     connect(_eyeAction, &QAction::triggered, this, [this] {
@@ -294,8 +294,8 @@ void ModelSettingsScreen::_refresh() {
     const bool reasoner = _selectedModel == Rules::reasonerModel;
     _stack->setCurrentIndex(_isLoading ? 0 : 1);
     _apiKeyField->setEchoMode(_obscureApiKey ? QLineEdit::Password : QLineEdit::Normal);
-    _eyeAction->setIcon(_obscureApiKey ? PaintedIcons::visibilityOff(QColor(0x75, 0x75, 0x75), 20)
-                                       : PaintedIcons::visibility(QColor(0x75, 0x75, 0x75), 20));
+    _eyeAction->setIcon(_obscureApiKey ? MaterialIcons::icon("visibility_off", QColor(0x75, 0x75, 0x75), 20)
+                                       : MaterialIcons::icon("visibility", QColor(0x75, 0x75, 0x75), 20));
     {
         const QSignalBlocker block(_modelDropdown);
         _modelDropdown->setCurrentIndex(std::max(0, int(Rules::availableModels().indexOf(_selectedModel))));

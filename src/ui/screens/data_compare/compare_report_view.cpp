@@ -3,7 +3,7 @@
 #include "screens/data_compare/entry_detail_dialog.h"
 #include "screens/data_compare/report_entry_list.h"
 #include "widgets/flow_layout.h"
-#include "widgets/painted_icons.h"
+#include "widgets/material_icons.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -50,24 +50,24 @@ QFrame *card(QWidget *parent, const char *name) {
 QIcon tableIcon(const QString &table) {
     const QColor green(0x4C, 0xAF, 0x50);
     if (table == QLatin1String("purchases"))
-        return PaintedIcons::store(green, 22);
+        return MaterialIcons::icon("store", green, 22);
     if (table == QLatin1String("sales"))
-        return PaintedIcons::money(green, 22);
+        return MaterialIcons::icon("currency_yen", green, 22);
     if (table == QLatin1String("returns"))
-        return PaintedIcons::restore(green, 22);
+        return MaterialIcons::icon("restore", green, 22);
     if (table == QLatin1String("income"))
-        return PaintedIcons::calculator(green, 22);
+        return MaterialIcons::icon("calculate", green, 22);
     if (table == QLatin1String("remittance"))
-        return PaintedIcons::arrowForward(green, 22);
+        return MaterialIcons::icon("arrow_forward", green, 22);
     if (table == QLatin1String("products"))
-        return PaintedIcons::inventory(green, 22);
+        return MaterialIcons::icon("inventory_2", green, 22);
     if (table == QLatin1String("customers"))
-        return PaintedIcons::people(green, 22);
+        return MaterialIcons::icon("people", green, 22);
     if (table == QLatin1String("suppliers"))
-        return PaintedIcons::business(green, 22);
+        return MaterialIcons::icon("business", green, 22);
     if (table == QLatin1String("employees"))
-        return PaintedIcons::person(green, 22);
-    return PaintedIcons::gridRounded(green, 22);
+        return MaterialIcons::icon("person", green, 22);
+    return MaterialIcons::icon("grid_view", green, 22);
 }
 
 QString counted(const char *text, qint64 count) { return QString::fromUtf8(text) + QString::number(count); }
@@ -147,7 +147,7 @@ QWidget *CompareReportView::_buildTableCard(QWidget *parent, const ReportTable &
     auto *chevron = new QLabel(frame);
     chevron->setStyleSheet(QStringLiteral("border: none;"));
     const QColor grey(0x75, 0x75, 0x75);
-    chevron->setPixmap(PaintedIcons::chevronRight(grey, 20).pixmap(20, 20));
+    chevron->setPixmap(MaterialIcons::icon("chevron_right", grey, 20).pixmap(20, 20));
     titleRow->addWidget(chevron);
     column->addLayout(titleRow);
 
@@ -173,7 +173,7 @@ QWidget *CompareReportView::_buildTableCard(QWidget *parent, const ReportTable &
         if (open && !content->layout())
             _buildSectionContent(content, table);
         content->setVisible(open);
-        chevron->setPixmap((open ? PaintedIcons::arrowDropDown(grey, 20) : PaintedIcons::chevronRight(grey, 20)).pixmap(20, 20));
+        chevron->setPixmap((open ? MaterialIcons::icon("arrow_drop_down", grey, 20) : MaterialIcons::icon("chevron_right", grey, 20)).pixmap(20, 20));
     });
     return frame;
 }

@@ -20,8 +20,8 @@
 #include "widgets/focus_keeper.h"
 #include "widgets/footer_widget.h"
 #include "widgets/material_colors.h"
+#include "widgets/material_icons.h"
 #include "widgets/page_app_bar.h"
-#include "widgets/painted_icons.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -201,14 +201,14 @@ QWidget *DataCompareScreen::_buildWorkspacePicker(QWidget *parent, bool isLeft) 
     SideWidgets &w = isLeft ? _leftWidgets : _rightWidgets;
     w.workspacePicker = new QWidget(parent);
     QVBoxLayout *column = pickerColumn(w.workspacePicker, "workspacePicker");
-    w.workspaceButton = pickerButton(w.workspacePicker, PaintedIcons::business(kPickerIconColour, 18), QString(),
+    w.workspaceButton = pickerButton(w.workspacePicker, MaterialIcons::icon("business", kPickerIconColour, 18), QString(),
                                      "workspacePickerButton");
     // The drop-down arrow at the button's right end.
     auto *arrowRow = new QHBoxLayout(w.workspaceButton);
     arrowRow->setContentsMargins(0, 0, 6, 0);
     arrowRow->addStretch(1);
     auto *arrow = new QLabel(w.workspaceButton);
-    arrow->setPixmap(PaintedIcons::arrowDropDown(kPickerIconColour, 20).pixmap(20, 20));
+    arrow->setPixmap(MaterialIcons::icon("arrow_drop_down", kPickerIconColour, 20).pixmap(20, 20));
     arrow->setAttribute(Qt::WA_TransparentForMouseEvents);
     arrowRow->addWidget(arrow);
     connect(w.workspaceButton, &QPushButton::clicked, this, [this, isLeft] {
@@ -237,7 +237,7 @@ QWidget *DataCompareScreen::_buildJsonPicker(QWidget *parent, bool isLeft) {
     SideWidgets &w = isLeft ? _leftWidgets : _rightWidgets;
     w.jsonPicker = new QWidget(parent);
     QVBoxLayout *column = pickerColumn(w.jsonPicker, "jsonPicker");
-    w.jsonButton = pickerButton(w.jsonPicker, PaintedIcons::cloudUpload(kPickerIconColour, 18), QStringLiteral("选择 JSON"),
+    w.jsonButton = pickerButton(w.jsonPicker, MaterialIcons::icon("cloud_upload", kPickerIconColour, 18), QStringLiteral("选择 JSON"),
                                 "jsonPickerButton");
     connect(w.jsonButton, &QPushButton::clicked, this,
             [this, isLeft] { detached(_pickJsonFile(isLeft), QStringLiteral("读取 JSON 失败: ")); });
@@ -255,7 +255,7 @@ void DataCompareScreen::_refreshSide(SideWidgets &w, const SourceSelection &sele
     const QColor green = MaterialColors::green.primary();
     for (QPushButton *button : {w.wsType, w.jsonType}) {
         const bool selected = (button == w.wsType) == workspace;
-        button->setIcon(selected ? PaintedIcons::check(green, 16) : QIcon());
+        button->setIcon(selected ? MaterialIcons::icon("check", green, 16) : QIcon());
         button->setStyleSheet(selected ? QStringLiteral("QPushButton { border: 2px solid %1; background: %2; border-radius: 8px; "
                                                         "color: %3; font-weight: bold; }")
                                              .arg(green.name(), MaterialColors::green.shade(50).name(),
@@ -289,7 +289,7 @@ void DataCompareScreen::_refresh() {
     _refreshSide(_rightWidgets, _right);
     setEnabledKeepingFocus(_swapButton, !_running);
     const QColor swapColour = _running ? QColor(0xBD, 0xBD, 0xBD) : palette().color(QPalette::Highlight);
-    _swapButton->setIcon(PaintedIcons::sync(_running ? QColor(0x9E, 0x9E, 0x9E) : QColor(Qt::white), 22));
+    _swapButton->setIcon(MaterialIcons::icon("sync", _running ? QColor(0x9E, 0x9E, 0x9E) : QColor(Qt::white), 22));
     _swapButton->setStyleSheet(QStringLiteral("QToolButton { background: %1; border-radius: 20px; border: none; }").arg(swapColour.name()));
     _spinner->setVisible(_loadingWorkspaces);
     _runButton->setBusy(_running);

@@ -1,11 +1,11 @@
 #include "screens/employees/employee_dialog.h"
 
-#include "widgets/painted_icons.h"
+#include "widgets/material_icons.h"
 
 EmployeeDialog::EmployeeDialog(QWidget *context, std::optional<Json> employee)
     : PartyDialog(context,
                   Texts{QStringLiteral("添加员工"), QStringLiteral("编辑员工"), QStringLiteral("员工姓名"),
-                        QStringLiteral("请输入员工姓名"), MaterialColors::purple, PaintedIcons::badge},
+                        QStringLiteral("请输入员工姓名"), MaterialColors::purple, "badge"},
                   std::move(employee)) {
     setObjectName(QStringLiteral("employeeDialog"));
 }

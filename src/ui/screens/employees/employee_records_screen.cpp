@@ -11,7 +11,7 @@
 #include "utils/when_all.h"
 #include "views/statement_columns.h"
 #include "widgets/material_colors.h"
-#include "widgets/painted_icons.h"
+#include "widgets/material_icons.h"
 #include "widgets/record_table_model.h"
 #include "widgets/summary_strip.h"
 
@@ -230,8 +230,8 @@ void EmployeeRecordsScreen::_buildView() {
     actions.choose = [this](const QString &type) { _selectType(type); };
     PartyRecordsView::PageLook look{MaterialColors::purple, QStringLiteral("incomeFirstButton"),
         QStringLiteral("横向和纵向滑动可查看完整表格，进账以绿色显示（进账退款为红色），汇款以红色显示（汇款退款为绿色）"),
-        QStringLiteral("员工业务记录"), PaintedIcons::person(MaterialColors::purple.shade(800), 20),
-        PaintedIcons::receiptLong(MaterialColors::grey.shade(400), 64), QStringLiteral("暂无业务记录"), true};
+        QStringLiteral("员工业务记录"), MaterialIcons::icon("person", MaterialColors::purple.shade(800), 20),
+        MaterialIcons::icon("receipt_long", MaterialColors::grey.shade(400), 64), QStringLiteral("暂无业务记录"), true};
     look.choiceBoxName = QStringLiteral("typeFilter");
     look.choiceHint = QStringLiteral("选择类型");
     look.columns = {QStringLiteral("日期"), QStringLiteral("类型"), QStringLiteral("客户/供应商"), QStringLiteral("金额"),

@@ -6,7 +6,7 @@
 #include "screens/employees/employee_records_screen.h"
 #include "views/party_card_delegate.h"
 #include "widgets/material_colors.h"
-#include "widgets/painted_icons.h"
+#include "widgets/material_icons.h"
 
 #include <QPointer>
 
@@ -21,8 +21,8 @@ PartyListConfig employeeConfig() {
     EntityListPage::Look &look = config.look;
     look.title = QStringLiteral("员工");
     look.listTitle = QStringLiteral("员工列表");
-    look.listIcon = PaintedIcons::person;
-    look.emptyIcon = PaintedIcons::person;
+    look.listIcon = "badge";
+    look.emptyIcon = "badge";
     look.countText = QStringLiteral("共 %1 位员工");
     look.emptyTitle = QStringLiteral("暂无员工");
     look.filteredEmptyTitle = QStringLiteral("没有匹配的员工");
@@ -81,7 +81,7 @@ void EmployeeScreen::_showEmployeeDetailDialog(const Employee &employee) {
     const QString name = employee.name;
     const QPointer<EmployeeScreen> self(this);
     QList<EntityActionButton> actions{
-        {PaintedIcons::viewList(MaterialColors::blue.primary(), 18), QStringLiteral("经办记录"),
+        {MaterialIcons::icon("view_list", MaterialColors::blue.primary(), 18), QStringLiteral("经办记录"),
          MaterialColors::blue.primary(),
          [self, id, name] {
              if (self)

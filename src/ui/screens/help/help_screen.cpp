@@ -7,8 +7,8 @@
 #include "widgets/footer_widget.h"
 #include "widgets/load_state_view.h"
 #include "widgets/markdown_view.h"
+#include "widgets/material_icons.h"
 #include "widgets/page_app_bar.h"
-#include "widgets/painted_icons.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -50,7 +50,7 @@ HelpScreen::HelpScreen(std::chrono::milliseconds timeout, QWidget *parent) : QWi
     _tocButton->setObjectName(QStringLiteral("tocButton"));
     _tocButton->setAutoRaise(true);
     _tocButton->setToolTip(QStringLiteral("大纲"));
-    _tocButton->setIcon(PaintedIcons::book(palette().color(QPalette::WindowText), 24));
+    _tocButton->setIcon(MaterialIcons::icon("menu_book", palette().color(QPalette::WindowText), 24));
     _tocButton->setIconSize(QSize(24, 24));
     _tocButton->hide();
     connect(_tocButton, &QToolButton::clicked, this, [this] { _showTocDrawer(); });
@@ -195,7 +195,7 @@ void HelpScreen::_showTocDrawer() {
     auto *row = new QHBoxLayout(header);
     row->setContentsMargins(16, 18, 16, 18);
     auto *icon = new QLabel(header);
-    icon->setPixmap(PaintedIcons::book(darkGreen, 24).pixmap(24, 24));
+    icon->setPixmap(MaterialIcons::icon("menu_book", darkGreen, 24).pixmap(24, 24));
     row->addWidget(icon);
     auto *title = new QLabel(QStringLiteral("大纲"), header);
     title->setStyleSheet(QStringLiteral("color: #1B5E20; font-size: 18px; font-weight: bold;"));

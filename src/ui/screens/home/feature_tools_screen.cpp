@@ -9,7 +9,7 @@
 #include "widgets/brand_banner.h"
 #include "widgets/count_badge.h"
 #include "widgets/material_colors.h"
-#include "widgets/painted_icons.h"
+#include "widgets/material_icons.h"
 
 #include <QLabel>
 #include <QScrollArea>
@@ -34,12 +34,12 @@ FeatureToolsScreen::FeatureToolsScreen(QWidget *parent) : QWidget(parent) {
     column->addWidget(heading);
 
     const QColor green = MaterialColors::green.primary();
-    auto *notices = new ActionRow(PaintedIcons::bellOutline(green, 24), QStringLiteral("系统通知"),
+    auto *notices = new ActionRow(MaterialIcons::icon("notifications_none", green, 24), QStringLiteral("系统通知"),
                                   QStringLiteral("查看官方公告、版本更新、维护通知等"), content);
     notices->setObjectName(QStringLiteral("systemNotificationsCard"));
     _badge = new CountBadge(99, notices->iconLabel());
     connect(notices, &ActionRow::clicked, this, [this] { _push(new SystemNotificationScreen()); });
-    auto *compare = new ActionRow(PaintedIcons::findInPage(green, 24), QStringLiteral("数据对比"),
+    auto *compare = new ActionRow(MaterialIcons::icon("find_in_page", green, 24), QStringLiteral("数据对比"),
                                   QStringLiteral("对比任意两侧数据源：Workspace 或 JSON 文件"), content);
     compare->setObjectName(QStringLiteral("dataCompareCard"));
     connect(compare, &ActionRow::clicked, this, [this] { _push(new DataCompareScreen()); });

@@ -8,7 +8,7 @@
 #include "services/notification_settings_service.h"
 #include "services/system_notification_service.h"
 #include "widgets/custom_bottom_navigation.h"
-#include "widgets/painted_icons.h"
+#include "widgets/material_icons.h"
 
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -30,9 +30,9 @@ HomeScreen::HomeScreen(int initialIndex, QWidget *parent) : QWidget(parent), _cu
     layout->addWidget(_pages, 1);
 
     const QColor icon(0x1C, 0x1B, 0x1F);
-    const QList<CustomBottomNavigationItem> items = {{PaintedIcons::speed(icon, 24), 0},
-                                                     {PaintedIcons::gridRounded(icon, 24), 0},
-                                                     {PaintedIcons::person(icon, 24), 0}};
+    const QList<CustomBottomNavigationItem> items = {{MaterialIcons::icon("speed", icon, 24), 0},
+                                                     {MaterialIcons::icon("grid_view", icon, 24), 0},
+                                                     {MaterialIcons::icon("person", icon, 24), 0}};
     _navigation = new CustomBottomNavigation(_currentIndex, [this](int index) { _setCurrentIndex(index); }, items, this);
     layout->addWidget(_navigation);
 

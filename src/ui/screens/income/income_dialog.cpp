@@ -4,7 +4,7 @@
 #include "utils/money_utils.h"
 #include "utils/read_typed_number.h"
 #include "widgets/material_colors.h"
-#include "widgets/painted_icons.h"
+#include "widgets/material_icons.h"
 #include "widgets/validated_line_field.h"
 
 #include <QHBoxLayout>
@@ -116,7 +116,7 @@ void IncomeDialog::buildAmountFields(QWidget *parent, QVBoxLayout *column) {
     layout->setSpacing(12);
     for (ValidatedLineField *field : {_discount, _preDiscount}) {
         field->setParent(row);
-        field->setLeadingIcon(PaintedIcons::money(icon, 20));
+        field->setLeadingIcon(MaterialIcons::icon("currency_yen", icon, 20));
         field->lineEdit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
         ComponentStyles::setState(field->lineEdit(), "filled", true);
         QSizePolicy policy = field->sizePolicy();

@@ -4,7 +4,7 @@
 #include "repositories/income_repository.h"
 #include "screens/income/income_dialog.h"
 #include "widgets/material_colors.h"
-#include "widgets/painted_icons.h"
+#include "widgets/material_icons.h"
 
 using namespace JsonUtils;
 
@@ -23,7 +23,7 @@ MoneyListKind incomeKind() {
                   QStringLiteral("搜索进账记录..."), QStringLiteral("添加进账记录"), QStringLiteral("income"),
                   QStringLiteral("开启删除模式"), QStringLiteral("取消删除模式"), QStringLiteral("点击右下角 + 按钮添加")};
     kind.look = {MaterialColors::teal.primary(), MaterialColors::teal.shade(700), MaterialColors::teal.shade(800),
-                 &PaintedIcons::wallet, MaterialColors::teal.primary()};
+                 "account_balance_wallet", MaterialColors::teal.primary()};
     kind.keys = &Income::keys();
     kind.partyNoun = QStringLiteral("客户");
     kind.paymentNoun = QStringLiteral("付款方式");

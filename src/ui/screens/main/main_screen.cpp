@@ -22,8 +22,8 @@
 #include "widgets/busy_spinner.h"
 #include "widgets/custom_bottom_navigation.h"
 #include "widgets/material_colors.h"
+#include "widgets/material_icons.h"
 #include "widgets/notification_icon.h"
-#include "widgets/painted_icons.h"
 #include "widgets/plain_tool_tip.h"
 
 #include <QFrame>
@@ -124,7 +124,7 @@ void MainScreen::_buildUi() {
     titleLayout->setSpacing(6);
     const QColor primary = MaterialColors::blue.primary();
     auto *titleIcon = new QLabel(titleBox);
-    titleIcon->setPixmap(PaintedIcons::business(primary, 22).pixmap(22, 22));
+    titleIcon->setPixmap(MaterialIcons::icon("workspaces", primary, 22).pixmap(22, 22));
     titleLayout->addWidget(titleIcon);
     _title = new QLabel(titleBox);
     _title->setObjectName(QStringLiteral("workspaceTitleText"));
@@ -133,7 +133,7 @@ void MainScreen::_buildUi() {
     _title->setMaximumWidth(260);
     titleLayout->addWidget(_title);
     auto *arrow = new QLabel(titleBox);
-    arrow->setPixmap(PaintedIcons::arrowDropDown(palette().color(QPalette::WindowText), 22).pixmap(22, 22));
+    arrow->setPixmap(MaterialIcons::icon("arrow_drop_down", palette().color(QPalette::WindowText), 22).pixmap(22, 22));
     titleLayout->addWidget(arrow);
     for (QLabel *label : {titleIcon, _title, arrow})
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -182,9 +182,9 @@ void MainScreen::_buildUi() {
 
     // Bottom navigation: three icon-only items with the page badges.
     const QColor icon(0x1C, 0x1B, 0x1F);
-    const QList<CustomBottomNavigationItem> items = {{PaintedIcons::apps(icon, 24), 0},
-                                                     {PaintedIcons::barChart(icon, 24), 0},
-                                                     {PaintedIcons::home(icon, 24), 0}};
+    const QList<CustomBottomNavigationItem> items = {{MaterialIcons::icon("apps", icon, 24), 0},
+                                                     {MaterialIcons::icon("bar_chart", icon, 24), 0},
+                                                     {MaterialIcons::icon("home", icon, 24), 0}};
     _navigation = new CustomBottomNavigation(_currentPageIndex, [this](int index) { setCurrentPageIndex(index); }, items, this);
     layout->addWidget(_navigation);
 }
@@ -235,7 +235,7 @@ QWidget *MainScreen::_buildTile(const MainTile &tile) {
     layout->setContentsMargins(16, 6, 12, 6);
     layout->setSpacing(12);
     auto *icon = new QLabel(button);
-    icon->setPixmap(tile.icon(MaterialColors::blue.primary(), 24).pixmap(24, 24));
+    icon->setPixmap(MaterialIcons::icon(tile.icon, MaterialColors::blue.primary(), 24).pixmap(24, 24));
     layout->addWidget(icon);
     auto *name = new QLabel(tile.name, button);
     name->setObjectName(QStringLiteral("tileName"));
@@ -256,7 +256,7 @@ QWidget *MainScreen::_buildTile(const MainTile &tile) {
     badge->hide();
     layout->addWidget(badge, 0, Qt::AlignVCenter);
     auto *arrow = new QLabel(button);
-    arrow->setPixmap(PaintedIcons::chevronRight(QColor(0x9E, 0x9E, 0x9E), 20).pixmap(20, 20));
+    arrow->setPixmap(MaterialIcons::icon("chevron_right", QColor(0x9E, 0x9E, 0x9E), 20).pixmap(20, 20));
     layout->addWidget(arrow);
     for (QLabel *label : {icon, name, cover, badge, arrow})
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -556,10 +556,10 @@ void MainScreen::_openWorkspaceSelector() {
     menu->setObjectName(QStringLiteral("workspaceMenu"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
     const QColor colour = palette().color(QPalette::WindowText);
-    QAction *dashboard = menu->addAction(PaintedIcons::home(colour, 20), QStringLiteral("返回我的工作台"));
+    QAction *dashboard = menu->addAction(MaterialIcons::icon("dashboard", colour, 20), QStringLiteral("返回我的工作台"));
     dashboard->setObjectName(QStringLiteral("dashboard"));
     menu->addSeparator();
-    QAction *change = menu->addAction(PaintedIcons::sync(colour, 20), QStringLiteral("切换 Workspace"));
+    QAction *change = menu->addAction(MaterialIcons::icon("swap_horiz", colour, 20), QStringLiteral("切换 Workspace"));
     change->setObjectName(QStringLiteral("switch"));
     connect(dashboard, &QAction::triggered, this,
             [this] { detached(_returnToDashboard(), QStringLiteral("返回我的工作台失败: ")); });

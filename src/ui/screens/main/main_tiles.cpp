@@ -1,43 +1,40 @@
 #include "screens/main/main_tiles.h"
 
-#include "widgets/painted_icons.h"
-
 #include <QHash>
 
 const QList<QList<MainTileGroup>> &mainTilePages() {
-    using namespace PaintedIcons;
     static const QList<QList<MainTileGroup>> pages = {
         {
             {QStringLiteral("基础功能"),
-             {{QStringLiteral("采购"), store, QStringLiteral("/purchases")},
-              {QStringLiteral("销售"), money, QStringLiteral("/sales")},
-              {QStringLiteral("退货"), restore, QStringLiteral("/returns")},
-              {QStringLiteral("进账"), inbox, QStringLiteral("/income")},
-              {QStringLiteral("汇款"), cloudUpload, QStringLiteral("/remittance")}}},
+             {{QStringLiteral("采购"), "shopping_cart", QStringLiteral("/purchases")},
+              {QStringLiteral("销售"), "point_of_sale", QStringLiteral("/sales")},
+              {QStringLiteral("退货"), "assignment_return", QStringLiteral("/returns")},
+              {QStringLiteral("进账"), "account_balance_wallet", QStringLiteral("/income")},
+              {QStringLiteral("汇款"), "send", QStringLiteral("/remittance")}}},
             {QStringLiteral("基础信息"),
-             {{QStringLiteral("产品"), inventory, QStringLiteral("/products")},
-              {QStringLiteral("客户"), people, QStringLiteral("/customers")},
-              {QStringLiteral("供应商"), business, QStringLiteral("/suppliers")},
-              {QStringLiteral("员工"), person, QStringLiteral("/employees")}}},
+             {{QStringLiteral("产品"), "inventory", QStringLiteral("/products")},
+              {QStringLiteral("客户"), "people", QStringLiteral("/customers")},
+              {QStringLiteral("供应商"), "business", QStringLiteral("/suppliers")},
+              {QStringLiteral("员工"), "badge", QStringLiteral("/employees")}}},
         },
         {
             {QStringLiteral("基础统计"),
-             {{QStringLiteral("库存"), numbers, QStringLiteral("/stock_report")},
-              {QStringLiteral("采购"), note, QStringLiteral("/purchase_report")},
-              {QStringLiteral("销售"), calculator, QStringLiteral("/sales_report")},
-              {QStringLiteral("退货"), restore, QStringLiteral("/returns_report")}}},
+             {{QStringLiteral("库存"), "assessment", QStringLiteral("/stock_report")},
+              {QStringLiteral("采购"), "receipt_long", QStringLiteral("/purchase_report")},
+              {QStringLiteral("销售"), "bar_chart", QStringLiteral("/sales_report")},
+              {QStringLiteral("退货"), "assignment_return", QStringLiteral("/returns_report")}}},
             {QStringLiteral("综合分析"),
-             {{QStringLiteral("销售汇总"), calculator, QStringLiteral("/total_sales_report")},
-              {QStringLiteral("销售与进账"), sync, QStringLiteral("/sales_income_analysis")},
-              {QStringLiteral("采购与汇款"), sync, QStringLiteral("/purchase_remittance_analysis")},
-              {QStringLiteral("财务统计"), money, QStringLiteral("/financial_statistics")}}},
-            {QStringLiteral("智能分析"), {{QStringLiteral("数据分析助手"), lightBulb, QStringLiteral("/data_assistant")}}},
+             {{QStringLiteral("销售汇总"), "bar_chart", QStringLiteral("/total_sales_report")},
+              {QStringLiteral("销售与进账"), "compare_arrows", QStringLiteral("/sales_income_analysis")},
+              {QStringLiteral("采购与汇款"), "sync_alt", QStringLiteral("/purchase_remittance_analysis")},
+              {QStringLiteral("财务统计"), "money", QStringLiteral("/financial_statistics")}}},
+            {QStringLiteral("智能分析"), {{QStringLiteral("数据分析助手"), "analytics", QStringLiteral("/data_assistant")}}},
         },
         {
             {QStringLiteral("系统工具"),
-             {{QStringLiteral("数据管理"), devices, QStringLiteral("/workspace-data-management")},
-              {QStringLiteral("数据备份"), cloudUpload, QStringLiteral("/auto_backup")},
-              {QStringLiteral("日志"), history, QStringLiteral("/audit-logs")}}},
+             {{QStringLiteral("数据管理"), "dataset", QStringLiteral("/workspace-data-management")},
+              {QStringLiteral("数据备份"), "backup", QStringLiteral("/auto_backup")},
+              {QStringLiteral("日志"), "history", QStringLiteral("/audit-logs")}}},
         },
     };
     return pages;

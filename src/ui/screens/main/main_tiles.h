@@ -3,6 +3,8 @@
 // The feature tiles of the workspace screen: three pages of groups of tiles, each tile opening
 // a named route; the tiles of record screens carry the entity type key of their unread counts.
 
+#include "widgets/material_icon_glyph.h"
+
 #include <QIcon>
 #include <QList>
 #include <QString>
@@ -12,7 +14,7 @@
 
 struct MainTile {
     QString name;
-    QIcon (*icon)(const QColor &colour, int size);
+    MaterialIcons::Glyph icon;
     QString route;
 };
 

@@ -16,8 +16,8 @@
 #include "views/system_notification_popup.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/footer_widget.h"
+#include "widgets/material_icons.h"
 #include "widgets/page_app_bar.h"
-#include "widgets/painted_icons.h"
 #include "widgets/plain_label.h"
 
 #include <QDebug>
@@ -143,7 +143,7 @@ SystemNotificationScreen::SystemNotificationScreen(Clock clock, QWidget *parent)
     refresh->setObjectName(QStringLiteral("refreshButton"));
     refresh->setAutoRaise(true);
     refresh->setIconSize(QSize(22, 22));
-    refresh->setIcon(PaintedIcons::refresh(kGrey, 22));
+    refresh->setIcon(MaterialIcons::icon("refresh", kGrey, 22));
     refresh->setToolTip(QStringLiteral("刷新"));
     connect(refresh, &QToolButton::clicked, this, [this] { _loadNotifications(1); });
     bar->addTrailingWidget(refresh);
@@ -202,7 +202,7 @@ SystemNotificationScreen::SystemNotificationScreen(Clock clock, QWidget *parent)
     auto *emptyLayout = new QVBoxLayout(empty);
     emptyLayout->addStretch();
     auto *bell = new QLabel(empty);
-    bell->setPixmap(PaintedIcons::bellOutline(kLightGrey, 80).pixmap(80, 80));
+    bell->setPixmap(MaterialIcons::icon("notifications_none", kLightGrey, 80).pixmap(80, 80));
     emptyLayout->addWidget(bell, 0, Qt::AlignHCenter);
     emptyLayout->addWidget(plainLabel(QStringLiteral("暂无通知"), QStringLiteral("color: #9E9E9E; font-size: 16px;"), empty), 0,
                            Qt::AlignHCenter);
@@ -258,7 +258,7 @@ QList<SystemNotification> SystemNotificationScreen::_sortedNotifications() const
 }
 
 void SystemNotificationScreen::_updateSortToggle() {
-    _sortToggle->setIcon(_sortByTime ? PaintedIcons::clockFilled(kGrey, 22) : PaintedIcons::sort(kGrey, 22));
+    _sortToggle->setIcon(_sortByTime ? MaterialIcons::icon("access_time_filled", kGrey, 22) : MaterialIcons::icon("sort", kGrey, 22));
     _sortToggle->setToolTip(_sortByTime ? QStringLiteral("当前: 按时间排序") : QStringLiteral("当前: 默认排序"));
 }
 
@@ -305,10 +305,10 @@ QWidget *SystemNotificationScreen::_pageRow() {
         b->setToolTip(tip);
         return b;
     };
-    QToolButton *previous = arrow("previousPage", PaintedIcons::chevronLeft(kGrey, 22), QStringLiteral("上一页"));
+    QToolButton *previous = arrow("previousPage", MaterialIcons::icon("chevron_left", kGrey, 22), QStringLiteral("上一页"));
     previous->setEnabled(_currentPage > 1);
     connect(previous, &QToolButton::clicked, this, [this] { _loadNotifications(_currentPage - 1); });
-    QToolButton *next = arrow("nextPage", PaintedIcons::chevronRight(kGrey, 22), QStringLiteral("下一页"));
+    QToolButton *next = arrow("nextPage", MaterialIcons::icon("chevron_right", kGrey, 22), QStringLiteral("下一页"));
     next->setEnabled(_currentPage < _totalPages);
     connect(next, &QToolButton::clicked, this, [this] { _loadNotifications(_currentPage + 1); });
     QLabel *label = plainLabel(QStringLiteral("%1 / %2").arg(_currentPage).arg(_totalPages), QStringLiteral("font-size: 14px;"), row);
@@ -396,7 +396,7 @@ _NotificationDetailPage::_NotificationDetailPage(const SystemNotification &notif
         const bool navigate = notification.actionType.value == NotificationActionType::navigate;
         auto *action = new QPushButton(notification.actionCaption(), content);
         action->setObjectName(QStringLiteral("detailActionButton"));
-        action->setIcon(navigate ? PaintedIcons::arrowForward(Qt::white, 18) : PaintedIcons::openInNew(Qt::white, 18));
+        action->setIcon(navigate ? MaterialIcons::icon("arrow_forward", Qt::white, 18) : MaterialIcons::icon("open_in_new", Qt::white, 18));
         action->setStyleSheet(ComponentStyles::filledButtonSheet(colour, QStringLiteral("border-radius: 8px; min-height: 44px; font-size: 15px;")));
         connect(action, &QPushButton::clicked, this, &_NotificationDetailPage::_runAction);
         auto *actionRow = new QHBoxLayout();

@@ -17,8 +17,8 @@
 #include "widgets/busy_spinner.h"
 #include "widgets/choice_dialog.h"
 #include "widgets/focus_keeper.h"
+#include "widgets/material_icons.h"
 #include "widgets/page_app_bar.h"
-#include "widgets/painted_icons.h"
 #include "widgets/progress_dialog.h"
 #include "widgets/settings_page_parts.h"
 #include "widgets/toggle_switch.h"
@@ -48,7 +48,7 @@ AccountSettingsScreen::AccountSettingsScreen(QWidget *parent) : QWidget(parent) 
     _deleteButton->setObjectName(QStringLiteral("deleteAccountButton"));
     _deleteButton->setAutoRaise(true);
     _deleteButton->setToolTip(QStringLiteral("注销账户"));
-    _deleteButton->setIcon(PaintedIcons::personRemove(palette().color(QPalette::WindowText), 24));
+    _deleteButton->setIcon(MaterialIcons::icon("person_remove", palette().color(QPalette::WindowText), 24));
     _deleteButton->setIconSize(QSize(24, 24));
     connect(_deleteButton, &QToolButton::clicked, this,
             [this] { detached(_deleteAccount(), QStringLiteral("注销账户失败: ")); });
@@ -119,8 +119,8 @@ void AccountSettingsScreen::_showInviteSwitch() {
     _inviteRow->toggle()->setChecked(_allowWorkspaceInvite);
     _inviteRow->subtitleLabel()->setText(_allowWorkspaceInvite ? QStringLiteral("其他用户可以邀请您加入他们的 Workspace")
                                                                : QStringLiteral("其他用户无法邀请您加入 Workspace"));
-    _inviteRow->setIcon(_allowWorkspaceInvite ? PaintedIcons::groupAdd(palette().color(QPalette::Highlight), 24)
-                                              : PaintedIcons::groupOff(QColor(0x9E, 0x9E, 0x9E), 24));
+    _inviteRow->setIcon(_allowWorkspaceInvite ? MaterialIcons::icon("group_add", palette().color(QPalette::Highlight), 24)
+                                              : MaterialIcons::icon("group_off", QColor(0x9E, 0x9E, 0x9E), 24));
 }
 
 QCoro::Task<> AccountSettingsScreen::_loadUsername() {

@@ -5,8 +5,8 @@
 #include "services/notification_settings_service.h"
 #include "services/user_status_service.h"
 #include "utils/detached.h"
+#include "widgets/material_icons.h"
 #include "widgets/overlay_dialog.h"
-#include "widgets/painted_icons.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -30,7 +30,7 @@ _OnlineUsersBadgeWidget::_OnlineUsersBadgeWidget(QWidget *parent) : QFrame(paren
     row->addWidget(_text);
     _arrow = new QLabel(this);
     _arrow->setObjectName(QStringLiteral("onlineUsersBadgeArrow"));
-    _arrow->setPixmap(PaintedIcons::arrowDropDown(Qt::white, 16).pixmap(16, 16));
+    _arrow->setPixmap(MaterialIcons::icon("arrow_drop_down", Qt::white, 16).pixmap(16, 16));
     row->addWidget(_arrow);
 
     NotificationSettingsService &settings = NotificationSettingsService::instance();
@@ -92,13 +92,13 @@ void _OnlineUsersBadgeWidget::_rebuild() {
     const QColor primary = palette().color(QPalette::Highlight);
     if (_isLoading) {
         setStyleSheet(QStringLiteral("#onlineUsersBadge { background: #EEEEEE; border-radius: 12px; } QLabel { color: #757575; font-size: 12px; }"));
-        _icon->setPixmap(PaintedIcons::refresh(QColor(0x75, 0x75, 0x75), 14).pixmap(14, 14));
+        _icon->setPixmap(MaterialIcons::icon("refresh", QColor(0x75, 0x75, 0x75), 14).pixmap(14, 14));
         _text->setText(QStringLiteral("加载中..."));
         _arrow->hide();
     } else {
         setStyleSheet(QStringLiteral("#onlineUsersBadge { background: %1; border-radius: 12px; } QLabel { color: white; font-size: 12px; }")
                           .arg(primary.name()));
-        _icon->setPixmap(PaintedIcons::devices(Qt::white, 16).pixmap(16, 16));
+        _icon->setPixmap(MaterialIcons::icon("devices", Qt::white, 16).pixmap(16, 16));
         _text->setText(QStringLiteral("设备: %1").arg(_onlineCount));
         _arrow->setVisible(_onlineCount > 0);
     }
@@ -156,9 +156,9 @@ QDialog *_OnlineUsersBadgeWidget::showOnlineUsersDialog() {
         auto *model = new QStandardItemModel(dialog);
         for (const OnlineUser &device : _onlineUsers) {
             const DeviceRow row = deviceRow(device);
-            const QIcon icon = row.icon == DeviceIcon::phone      ? PaintedIcons::phone(primary, 24)
-                               : row.icon == DeviceIcon::computer ? PaintedIcons::computer(primary, 24)
-                                                                  : PaintedIcons::devices(primary, 24);
+            const QIcon icon = row.icon == DeviceIcon::phone      ? MaterialIcons::icon("smartphone", primary, 24)
+                               : row.icon == DeviceIcon::computer ? MaterialIcons::icon("computer", primary, 24)
+                                                                  : MaterialIcons::icon("devices", primary, 24);
             auto *item = new QStandardItem(icon, row.title + QLatin1Char('\n') + row.subtitle.join(QLatin1Char('\n')));
             item->setData(row.title, Qt::UserRole);
             item->setData(int(row.icon), Qt::UserRole + 1);

@@ -3,19 +3,19 @@
 #include "app/navigator.h"
 #include "app/page_guard.h"
 #include "app/snack_bar_extension.h"
+#include "models/api_error.h"
 #include "screens/data_assistant/model_settings_screen.h"
 #include "screens/personal_center/account_settings_screen.h"
 #include "screens/personal_center/online_users_badge_widget.h"
 #include "screens/personal_center/personalization_settings_screen.h"
 #include "screens/personal_center/version_info_screen.h"
 #include "screens/settings/server_config_screen.h"
-#include "models/api_error.h"
 #include "services/auth_service.h"
 #include "utils/china_time.h"
 #include "utils/detached.h"
 #include "widgets/action_row.h"
 #include "widgets/brand_banner.h"
-#include "widgets/painted_icons.h"
+#include "widgets/material_icons.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -72,7 +72,7 @@ void PersonalCenterScreen::_buildUserInfoCard(QWidget *cardWidget) {
     avatar->setFixedSize(64, 64);
     avatar->setAlignment(Qt::AlignCenter);
     avatar->setStyleSheet(QStringLiteral("background: %1; border-radius: 32px;").arg(primary.lighter(180).name()));
-    avatar->setPixmap(PaintedIcons::person(primary, 36).pixmap(36, 36));
+    avatar->setPixmap(MaterialIcons::icon("person", primary, 36).pixmap(36, 36));
     grid->addWidget(avatar, 0, 0, Qt::AlignTop);
 
     auto *texts = new QVBoxLayout;
@@ -119,11 +119,11 @@ void PersonalCenterScreen::_buildQuickActions(QWidget *cardWidget) {
     column->addWidget(title);
     const QColor primary = palette().color(QPalette::Highlight);
     const QList<std::tuple<QIcon, QString, std::function<QWidget *()>>> rows = {
-        {PaintedIcons::person(primary, 24), QStringLiteral("账户"), [] { return new AccountSettingsScreen(); }},
-        {PaintedIcons::palette(primary, 24), QStringLiteral("个性"), [] { return new PersonalizationSettingsScreen(); }},
-        {PaintedIcons::tune(primary, 24), QStringLiteral("模型"), [] { return new ModelSettingsScreen(); }},
-        {PaintedIcons::server(primary, 24), QStringLiteral("服务器"), [] { return new ServerConfigScreen(); }},
-        {PaintedIcons::info(primary, 24), QStringLiteral("关于"), [] { return new VersionInfoScreen(); }},
+        {MaterialIcons::icon("account_circle", primary, 24), QStringLiteral("账户"), [] { return new AccountSettingsScreen(); }},
+        {MaterialIcons::icon("palette", primary, 24), QStringLiteral("个性"), [] { return new PersonalizationSettingsScreen(); }},
+        {MaterialIcons::icon("tune", primary, 24), QStringLiteral("模型"), [] { return new ModelSettingsScreen(); }},
+        {MaterialIcons::icon("dns", primary, 24), QStringLiteral("服务器"), [] { return new ServerConfigScreen(); }},
+        {MaterialIcons::icon("info_outline", primary, 24), QStringLiteral("关于"), [] { return new VersionInfoScreen(); }},
     };
     for (const auto &[icon, label, make] : rows) {
         auto *row = new ActionRow(icon, label, {}, cardWidget);

@@ -5,7 +5,7 @@
 #include "services/app_style_service.h"
 #include "utils/detached.h"
 #include "widgets/busy_spinner.h"
-#include "widgets/painted_icons.h"
+#include "widgets/material_icons.h"
 #include "widgets/settings_page_parts.h"
 #include "widgets/toggle_switch.h"
 
@@ -43,7 +43,7 @@ public:
                                 .arg(accent.name()));
         row->addWidget(_tag);
         _chevron = new QLabel(this);
-        _chevron->setPixmap(PaintedIcons::chevronRight(QColor(0x9E, 0x9E, 0x9E), 20).pixmap(20, 20));
+        _chevron->setPixmap(MaterialIcons::icon("chevron_right", QColor(0x9E, 0x9E, 0x9E), 20).pixmap(20, 20));
         _chevron->setStyleSheet(QStringLiteral("border: none; background: transparent;"));
         row->addWidget(_chevron);
     }
@@ -84,21 +84,21 @@ struct ToggleRowSpec {
     const char *name;
     const char *title;
     const char *subtitle;
-    QIcon (*icon)(const QColor &, int);
+    MaterialIcons::Glyph icon;
     bool (NotificationSettingsService::*value)() const;
     QCoro::Task<bool> (NotificationSettingsService::*set)(bool);
 };
 
 const ToggleRowSpec toggleRows[] = {
-    {"notifyWorkspaceUpdates", "成员操作通知", "显示云端 Workspace 中其他成员的操作通知", &PaintedIcons::history,
+    {"notifyWorkspaceUpdates", "成员操作通知", "显示云端 Workspace 中其他成员的操作通知", "history",
      &NotificationSettingsService::notifyWorkspaceUpdates, &NotificationSettingsService::setNotifyWorkspaceUpdates},
-    {"showOnlineDevices", "显示在线设备提示", "在个人中心显示当前账号在线设备数量", &PaintedIcons::devices,
+    {"showOnlineDevices", "显示在线设备提示", "在个人中心显示当前账号在线设备数量", "devices",
      &NotificationSettingsService::showOnlineDevices, &NotificationSettingsService::setShowOnlineDevices},
-    {"showOnlineUsers", "显示在线成员提示", "在 Workspace 主界面显示在线成员数量", &PaintedIcons::people,
+    {"showOnlineUsers", "显示在线成员提示", "在 Workspace 主界面显示在线成员数量", "people",
      &NotificationSettingsService::showOnlineUsers, &NotificationSettingsService::setShowOnlineUsers},
-    {"notifyDeviceOnline", "成员上线通知", "当有 Workspace 成员上线时显示通知", &PaintedIcons::personAdd,
+    {"notifyDeviceOnline", "成员上线通知", "当有 Workspace 成员上线时显示通知", "person_add",
      &NotificationSettingsService::notifyDeviceOnline, &NotificationSettingsService::setNotifyDeviceOnline},
-    {"notifyDeviceOffline", "成员离线通知", "当有 Workspace 成员离线时显示通知", &PaintedIcons::personRemove,
+    {"notifyDeviceOffline", "成员离线通知", "当有 Workspace 成员离线时显示通知", "person_remove",
      &NotificationSettingsService::notifyDeviceOffline, &NotificationSettingsService::setNotifyDeviceOffline},
 };
 } // namespace
@@ -112,7 +112,7 @@ PersonalizationSettingsScreen::PersonalizationSettingsScreen(QWidget *parent) : 
     page.column->addWidget(_spinner, 0, Qt::AlignCenter);
 
     const QColor primary = palette().color(QPalette::Highlight);
-    QFrame *styles = addCard(page.column, QStringLiteral("风格"), PaintedIcons::palette(primary, 24));
+    QFrame *styles = addCard(page.column, QStringLiteral("风格"), MaterialIcons::icon("palette", primary, 24));
     styles->setObjectName(QStringLiteral("styleCard"));
     auto *hint = new QLabel(QStringLiteral("选择您喜欢的界面风格"), styles);
     hint->setStyleSheet(QStringLiteral("color: #757575;"));
@@ -135,13 +135,13 @@ PersonalizationSettingsScreen::PersonalizationSettingsScreen(QWidget *parent) : 
         _styleOptions << option;
     }
 
-    QFrame *toggles = addCard(page.column, QStringLiteral("通知"), PaintedIcons::bellOutline(primary, 24));
+    QFrame *toggles = addCard(page.column, QStringLiteral("通知"), MaterialIcons::icon("notifications_none", primary, 24));
     toggles->setObjectName(QStringLiteral("notificationCard"));
     for (int i = 0; i < int(std::size(toggleRows)); ++i) {
         const ToggleRowSpec &spec = toggleRows[i];
         if (i > 0)
             toggles->layout()->addWidget(makeDivider(toggles));
-        auto *row = new SwitchRow(spec.icon(primary, 24), QString::fromUtf8(spec.title), QString::fromUtf8(spec.subtitle), toggles);
+        auto *row = new SwitchRow(MaterialIcons::icon(spec.icon, primary, 24), QString::fromUtf8(spec.title), QString::fromUtf8(spec.subtitle), toggles);
         row->setObjectName(QString::fromLatin1(spec.name));
         row->toggle()->setObjectName(QString::fromLatin1(spec.name) + QStringLiteral("Switch"));
         connect(row->toggle(), &QAbstractButton::clicked, this,

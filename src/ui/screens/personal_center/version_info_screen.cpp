@@ -14,7 +14,7 @@
 #include "widgets/choice_dialog.h"
 #include "widgets/footer_widget.h"
 #include "widgets/markdown_view.h"
-#include "widgets/painted_icons.h"
+#include "widgets/material_icons.h"
 #include "widgets/settings_page_parts.h"
 
 #include <QCoreApplication>
@@ -52,7 +52,7 @@ VersionInfoScreen::VersionInfoScreen(QWidget *parent) : QWidget(parent) {
     const ScrollingPage page = buildScrollingPage(this, QStringLiteral("关于"));
     const QColor primary = palette().color(QPalette::Highlight);
 
-    auto *help = new ActionRow(PaintedIcons::helpOutline(primary, 24), QStringLiteral("帮助文档"),
+    auto *help = new ActionRow(MaterialIcons::icon("help_outline", primary, 24), QStringLiteral("帮助文档"),
                                QStringLiteral("查看完整的使用说明和常见问题"));
     help->setObjectName(QStringLiteral("helpTile"));
     connect(help, &ActionRow::clicked, this, [this] {
@@ -61,24 +61,24 @@ VersionInfoScreen::VersionInfoScreen(QWidget *parent) : QWidget(parent) {
     });
     tileCard(page.column, QStringLiteral("使用帮助"), {help});
 
-    auto *agreement = new ActionRow(PaintedIcons::note(primary, 24), QStringLiteral("用户服务协议"),
+    auto *agreement = new ActionRow(MaterialIcons::icon("note", primary, 24), QStringLiteral("用户服务协议"),
                                     QStringLiteral("查看服务条款和使用规则"));
     agreement->setObjectName(QStringLiteral("agreementTile"));
     connect(agreement, &ActionRow::clicked, this,
             [this] { _showPolicy(QStringLiteral("用户服务协议"), QStringLiteral("/api/help/user-agreement")); });
-    auto *privacy = new ActionRow(PaintedIcons::lock(primary, 24), QStringLiteral("隐私保护政策"),
+    auto *privacy = new ActionRow(MaterialIcons::icon("lock", primary, 24), QStringLiteral("隐私保护政策"),
                                   QStringLiteral("了解我们如何保护您的隐私"));
     privacy->setObjectName(QStringLiteral("privacyTile"));
     connect(privacy, &ActionRow::clicked, this,
             [this] { _showPolicy(QStringLiteral("隐私保护政策"), QStringLiteral("/api/help/privacy-policy")); });
     tileCard(page.column, QStringLiteral("条款与政策"), {agreement, privacy});
 
-    _versionTile = new ActionRow(PaintedIcons::info(primary, 24), QStringLiteral("当前版本"),
+    _versionTile = new ActionRow(MaterialIcons::icon("info", primary, 24), QStringLiteral("当前版本"),
                                  QStringLiteral("v%1 (%2)").arg(_packageInfo->version, _packageInfo->buildNumber));
     _versionTile->setObjectName(QStringLiteral("versionTile"));
     connect(_versionTile, &ActionRow::clicked, this,
             [this] { detached(_showVersionDetails(), QStringLiteral("显示版本信息失败: ")); });
-    _checkTile = new ActionRow(PaintedIcons::systemUpdate(primary, 24), QStringLiteral("检查更新"),
+    _checkTile = new ActionRow(MaterialIcons::icon("system_update", primary, 24), QStringLiteral("检查更新"),
                                QStringLiteral("检查是否有新版本可用"));
     _checkTile->setObjectName(QStringLiteral("checkUpdateTile"));
     _checkSpinner = new BusySpinner(primary, 20, _checkTile->iconLabel());
@@ -86,10 +86,10 @@ VersionInfoScreen::VersionInfoScreen(QWidget *parent) : QWidget(parent) {
     connect(_checkTile, &ActionRow::clicked, this, [this] { detached(_checkForUpdate(), QStringLiteral("检查更新失败: ")); });
     tileCard(page.column, QStringLiteral("版本信息"), {_versionTile, _checkTile});
 
-    auto *mail = new ActionRow(PaintedIcons::mail(primary, 24), QStringLiteral("邮件支持"), ReleaseAddresses::current().supportMail);
+    auto *mail = new ActionRow(MaterialIcons::icon("mail_outline", primary, 24), QStringLiteral("邮件支持"), ReleaseAddresses::current().supportMail);
     mail->setObjectName(QStringLiteral("mailTile"));
     connect(mail, &ActionRow::clicked, this, [this] { _openMail(); });
-    auto *project = new ActionRow(PaintedIcons::globe(primary, 24), QStringLiteral("项目主页"),
+    auto *project = new ActionRow(MaterialIcons::icon("language", primary, 24), QStringLiteral("项目主页"),
                                   QStringLiteral("访问 GitHub 查看更多信息"));
     project->setObjectName(QStringLiteral("projectTile"));
     connect(project, &ActionRow::clicked, this, [this] { _openProjectPage(); });
@@ -114,7 +114,7 @@ void VersionInfoScreen::_showCheckTile() {
     _checkTile->arrowLabel()->setVisible(!_isCheckingUpdate);
     _checkSpinner->setVisible(_isCheckingUpdate);
     _checkTile->iconLabel()->setPixmap(_isCheckingUpdate ? QPixmap()
-                                                         : PaintedIcons::systemUpdate(palette().color(QPalette::Highlight), 24).pixmap(24, 24));
+                                                         : MaterialIcons::icon("system_update", palette().color(QPalette::Highlight), 24).pixmap(24, 24));
 }
 
 QCoro::Task<> VersionInfoScreen::_checkForUpdate() {
@@ -152,7 +152,7 @@ QCoro::Task<> VersionInfoScreen::_checkForUpdate() {
 QCoro::Task<> VersionInfoScreen::_showUpdateInfoDialog(UpdateInfo info) {
     const PageGuard self(this);
     auto *dialog = new ChoiceDialog(this, true, QStringLiteral("发现新版本 ") + info.version, {},
-                                    PaintedIcons::systemUpdate(palette().color(QPalette::Highlight), 26));
+                                    MaterialIcons::icon("system_update", palette().color(QPalette::Highlight), 26));
     dialog->setObjectName(QStringLiteral("updateInfoDialog"));
     if (!info.releaseNotes.isEmpty()) {
         MarkdownLook look;
@@ -182,7 +182,7 @@ QCoro::Task<> VersionInfoScreen::_showUpdateInfoDialog(UpdateInfo info) {
 
 QCoro::Task<> VersionInfoScreen::_showPlatformNotSupportedDialog() {
     auto *dialog = new ChoiceDialog(this, true, QStringLiteral("暂不支持自动更新"), {},
-                                    PaintedIcons::info(palette().color(QPalette::Highlight), 26));
+                                    MaterialIcons::icon("info", palette().color(QPalette::Highlight), 26));
     dialog->setObjectName(QStringLiteral("notSupportedDialog"));
     const ReleaseAddresses &addresses = ReleaseAddresses::current();
     const QString link = QStringLiteral("<a href=\"%1\" style=\"color:#4CAF50; text-decoration:underline;\">%2</a>");

@@ -20,8 +20,8 @@
 #include "views/statement_columns.h"
 #include "widgets/footer_widget.h"
 #include "widgets/material_colors.h"
+#include "widgets/material_icons.h"
 #include "widgets/page_app_bar.h"
-#include "widgets/painted_icons.h"
 #include "widgets/record_table_model.h"
 #include "widgets/summary_strip.h"
 
@@ -211,7 +211,7 @@ QWidget *ProductDetailScreen::_buildDateBar() {
     auto *bar = band(QStringLiteral("dateRangeBar"), MaterialColors::green.shade(50), this);
     auto *row = new QHBoxLayout(bar);
     row->setContentsMargins(16, 8, 16, 8);
-    row->addWidget(iconLabel(PaintedIcons::calendar(MaterialColors::green.shade(700), 22), 22, bar));
+    row->addWidget(iconLabel(MaterialIcons::icon("calendar_today", MaterialColors::green.shade(700), 22), 22, bar));
     _dateBox = buildDateBox(QStringLiteral("dateRangeBox"), MaterialColors::green.shade(200), bar);
     _dateBox.box->onClick = [this] { _selectDateRange(); };
     connect(_dateBox.clear, &QToolButton::clicked, this, [this] { _clearDateRange(); });
@@ -220,7 +220,7 @@ QWidget *ProductDetailScreen::_buildDateBar() {
 }
 
 QWidget *ProductDetailScreen::_buildCombinedInfoCard() {
-    _card = buildSummaryCard(MaterialColors::green, PaintedIcons::inventory(MaterialColors::green.primary(), 20), QString(),
+    _card = buildSummaryCard(MaterialColors::green, MaterialIcons::icon("inventory_2", MaterialColors::green.primary(), 20), QString(),
                              MaterialColors::green.shade(800), this);
     connect(_card.toggle, &QToolButton::clicked, this, [this] {
         _isSummaryExpanded = !_isSummaryExpanded;
@@ -230,7 +230,7 @@ QWidget *ProductDetailScreen::_buildCombinedInfoCard() {
 }
 
 void ProductDetailScreen::_buildTable() {
-    _pages = buildContentPages(MaterialColors::green.primary(), PaintedIcons::inventory(MaterialColors::grey.shade(400), 64),
+    _pages = buildContentPages(MaterialColors::green.primary(), MaterialIcons::icon("inventory_2", MaterialColors::grey.shade(400), 64),
                                this);
     _pages.stack->setObjectName(QStringLiteral("recordsContent"));
     _model = new RecordTableModel({QStringLiteral("日期"), QStringLiteral("类型"), QStringLiteral("数量"),
@@ -290,9 +290,9 @@ void ProductDetailScreen::_refresh() {
 
 void ProductDetailScreen::_refreshActions() {
     const QColor fg = AppStyleService::instance().getCurrentTheme().appBar.foreground;
-    _sortButton->setIcon(_sortDescending ? PaintedIcons::arrowDownward(fg, 22) : PaintedIcons::arrowUpward(fg, 22));
-    _typeOrderButton->setIcon(PaintedIcons::swapVert(fg, 22));
-    _exportButton->setIcon(PaintedIcons::share(fg, 22));
+    _sortButton->setIcon(_sortDescending ? MaterialIcons::icon("arrow_downward", fg, 22) : MaterialIcons::icon("arrow_upward", fg, 22));
+    _typeOrderButton->setIcon(MaterialIcons::icon("swap_vert", fg, 22));
+    _exportButton->setIcon(MaterialIcons::icon("share", fg, 22));
 }
 
 void ProductDetailScreen::_refreshSummary() {

@@ -6,7 +6,7 @@
 #include "widgets/dialog_button_row.h"
 #include "widgets/dropdown_border_radius.h"
 #include "widgets/material_colors.h"
-#include "widgets/painted_icons.h"
+#include "widgets/material_icons.h"
 #include "widgets/tab_chain.h"
 #include "widgets/text_form_field_with_counter.h"
 #include "widgets/validated_line_field.h"
@@ -100,7 +100,7 @@ void ProductDialog::_build() {
     _nameController = new TextFormFieldWithCounter(kNameMaxLength, InputDecoration{QStringLiteral("产品名称")}, nameCheck, {}, 1);
     _nameController->setParent(form);
     _nameController->setObjectName(QStringLiteral("nameField"));
-    _nameController->lineEdit()->addAction(PaintedIcons::store(kColour.primary(), 20), QLineEdit::LeadingPosition);
+    _nameController->lineEdit()->addAction(MaterialIcons::icon("shopping_bag", kColour.primary(), 20), QLineEdit::LeadingPosition);
     column->addWidget(_nameController);
 
     _warningBox = new QFrame(form);
@@ -111,7 +111,7 @@ void ProductDialog::_build() {
     warningRow->setContentsMargins(12, 12, 12, 12);
     warningRow->setSpacing(8);
     auto *warningIcon = new QLabel(_warningBox);
-    warningIcon->setPixmap(PaintedIcons::warning(MaterialColors::orange.shade(700), 20).pixmap(20, 20));
+    warningIcon->setPixmap(MaterialIcons::icon("warning", MaterialColors::orange.shade(700), 20).pixmap(20, 20));
     warningRow->addWidget(warningIcon, 0, Qt::AlignTop);
     _warningText = new QLabel(_warningBox);
     _warningText->setObjectName(QStringLiteral("deletedSupplierText"));
@@ -124,7 +124,7 @@ void ProductDialog::_build() {
 
     _supplierBox = dropdown(form, "supplierBox");
     _supplierBox->setPlaceholderText(QStringLiteral("未分配供应商"));
-    _supplierBox->addItem(PaintedIcons::business(kColour.primary(), 18), QStringLiteral("未分配供应商"));
+    _supplierBox->addItem(MaterialIcons::icon("business", kColour.primary(), 18), QStringLiteral("未分配供应商"));
     _supplierBox->setItemData(0, MaterialColors::grey.shade(600), Qt::ForegroundRole);
     for (const Supplier &supplier : std::as_const(_suppliers))
         _supplierBox->addItem(supplier.name, QString::number(supplier.id));
@@ -139,7 +139,7 @@ void ProductDialog::_build() {
     stockRow->setSpacing(12);
     _stockController = new ValidatedLineField(&ProductDialog::checkStock, InputDecoration{QStringLiteral("库存")}, form);
     _stockController->setObjectName(QStringLiteral("stockField"));
-    _stockController->setLeadingIcon(PaintedIcons::inventory(kColour.primary(), 20));
+    _stockController->setLeadingIcon(MaterialIcons::icon("inventory", kColour.primary(), 20));
     _stockController->lineEdit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     stockRow->addWidget(_stockController, 3);
     _unitBox = dropdown(form, "unitBox");

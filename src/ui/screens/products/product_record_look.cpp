@@ -2,7 +2,7 @@
 
 #include "books/product_records.h"
 #include "widgets/material_colors.h"
-#include "widgets/painted_icons.h"
+#include "widgets/material_icons.h"
 
 namespace ProductRecordLook {
 
@@ -16,10 +16,10 @@ QColor typeColour(const QString &type) {
 
 QIcon typeIcon(const QString &type, const QColor &colour, int size) {
     if (type == ProductRecords::purchaseType)
-        return PaintedIcons::arrowDownward(colour, size);
+        return MaterialIcons::icon("arrow_downward", colour, size);
     if (type == ProductRecords::saleType)
-        return PaintedIcons::arrowUpward(colour, size);
-    return PaintedIcons::swapVert(colour, size);
+        return MaterialIcons::icon("arrow_upward", colour, size);
+    return MaterialIcons::icon("swap_vert", colour, size);
 }
 
 QString typeKey(const QString &type) {

@@ -26,7 +26,7 @@
 #include "widgets/confirm_dialog.h"
 #include "widgets/dropdown_border_radius.h"
 #include "widgets/material_colors.h"
-#include "widgets/painted_icons.h"
+#include "widgets/material_icons.h"
 
 #include <QCoroFuture>
 #include <QComboBox>
@@ -43,8 +43,8 @@ EntityListPage::Look productLook() {
     EntityListPage::Look look;
     look.title = QStringLiteral("产品");
     look.listTitle = QStringLiteral("产品列表");
-    look.listIcon = PaintedIcons::store;
-    look.emptyIcon = PaintedIcons::inventory;
+    look.listIcon = "shopping_bag";
+    look.emptyIcon = "inventory";
     look.countText = QStringLiteral("共 %1 个品种");
     look.emptyTitle = QStringLiteral("暂无产品");
     look.filteredEmptyTitle = QStringLiteral("没有匹配的产品");
@@ -159,7 +159,7 @@ QCoro::Task<ProductFlowTexts::RelatedCounts> countLocalRelatedRecords(QString pr
 QCoro::Task<std::optional<bool>> askSupplierSync(QWidget *context, QString text) {
     enum Answer { sync = 11, keep = 12 };
     QPointer<ChoiceDialog> dialog = new ChoiceDialog(context, true, QStringLiteral("同步供应商信息"), text,
-                                                     PaintedIcons::sync(MaterialColors::blue.primary(), 24));
+                                                     MaterialIcons::icon("sync", MaterialColors::blue.primary(), 24));
     dialog->setObjectName(QStringLiteral("supplierSyncDialog"));
     dialog->addChoice(QStringLiteral("同步修改"), sync, QStringLiteral("syncButton"));
     dialog->addChoice(QStringLiteral("不修改"), keep, QStringLiteral("keepButton"));
@@ -226,7 +226,7 @@ QWidget *ProductScreen::_buildSupplierFilter() {
     row->setContentsMargins(16, 2, 16, 8);
     row->setSpacing(8);
     auto *icon = new QLabel(_supplierLine);
-    icon->setPixmap(PaintedIcons::tune(kProductColour.shade(700), 20).pixmap(20, 20));
+    icon->setPixmap(MaterialIcons::icon("tune", kProductColour.shade(700), 20).pixmap(20, 20));
     row->addWidget(icon);
     _supplierBox = new QComboBox(_supplierLine);
     _supplierBox->setObjectName(QStringLiteral("supplierFilter"));
@@ -379,7 +379,7 @@ void ProductScreen::_showProductDetailDialog(const Product &product) {
     const QPointer<ProductScreen> self(this);
     const Json fresh = product.toJson();
     QList<EntityActionButton> actions{
-        {PaintedIcons::viewList(MaterialColors::blue.primary(), 18), QStringLiteral("交易记录"),
+        {MaterialIcons::icon("view_list", MaterialColors::blue.primary(), 18), QStringLiteral("交易记录"),
          MaterialColors::blue.primary(),
          [self, fresh] {
              if (self)

@@ -3,7 +3,7 @@
 #include "repositories/purchase_repository.h"
 #include "screens/purchases/purchase_dialog.h"
 #include "widgets/material_colors.h"
-#include "widgets/painted_icons.h"
+#include "widgets/material_icons.h"
 
 namespace {
 
@@ -12,7 +12,7 @@ GoodsListKind purchaseKind() {
     kind.texts = {QStringLiteral("采购"), QStringLiteral("采购记录"), QStringLiteral("采购记录"),
                   QStringLiteral("搜索采购记录..."), QStringLiteral("添加采购"), QStringLiteral("purchase")};
     kind.look = {MaterialColors::green.primary(), MaterialColors::blue.shade(700), MaterialColors::blue.shade(800),
-                 &PaintedIcons::shoppingCart};
+                 "shopping_cart"};
     kind.keys = &Purchase::keys();
     kind.amountLabel = QStringLiteral("总进价: ");
     kind.amountIconColour = MaterialColors::green.shade(700);

@@ -10,7 +10,7 @@
 #include "utils/read_all_pages.h"
 #include "utils/record_day.h"
 #include "utils/when_all.h"
-#include "widgets/painted_icons.h"
+#include "widgets/material_icons.h"
 
 #include <QFuture>
 #include <QPromise>
@@ -213,16 +213,16 @@ GoodsListScreen::RowInput GoodsListScreen::_rowInput(QList<StockRecord> records,
     in.names = std::move(names);
     in.units = std::move(units);
     in.suppliers = _kind.supplierParty;
-    in.person = in.suppliers ? PaintedIcons::business(MaterialColors::blue.shade(700), 16) : PaintedIcons::person(grey, 16);
+    in.person = in.suppliers ? MaterialIcons::icon("business", MaterialColors::blue.shade(700), 16) : MaterialIcons::icon("person", grey, 16);
     in.partyLabel = in.suppliers ? QStringLiteral("供应商: ") : QStringLiteral("客户: ");
     in.amountLabel = _kind.amountLabel;
-    in.greyBox = PaintedIcons::inventory(grey, 16);
-    in.inBox = PaintedIcons::inventory(MaterialColors::green.shade(700), 16);
-    in.outBox = PaintedIcons::inventory(MaterialColors::red.shade(700), 16);
+    in.greyBox = MaterialIcons::icon("inventory_2", grey, 16);
+    in.inBox = MaterialIcons::icon("inventory_2", MaterialColors::green.shade(700), 16);
+    in.outBox = MaterialIcons::icon("inventory_2", MaterialColors::red.shade(700), 16);
     in.inBadge = RecordBadge{QStringLiteral("采购"), MaterialColors::green.shade(800), MaterialColors::green.shade(100)};
     in.outBadge = RecordBadge{QStringLiteral("退货"), MaterialColors::red.shade(800), MaterialColors::red.shade(100)};
-    in.money = PaintedIcons::money(_kind.amountIconColour, 16);
-    in.note = PaintedIcons::note(grey, 16);
+    in.money = MaterialIcons::icon("currency_yen", _kind.amountIconColour, 16);
+    in.note = MaterialIcons::icon("note", grey, 16);
     return in;
 }
 

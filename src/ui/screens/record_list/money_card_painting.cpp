@@ -4,7 +4,7 @@
 #include "screens/record_list/record_list_model.h"
 #include "widgets/delegate_font.h"
 #include "widgets/material_colors.h"
-#include "widgets/painted_icons.h"
+#include "widgets/material_icons.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -67,7 +67,7 @@ void RecordCardDelegate::_paintMoneyCard(QPainter *painter, const QStyleOptionVi
 
     // The first row: the date and the kind badge at the left, the buttons at the right.
     const QColor grey = MaterialColors::grey.shade(600);
-    PaintedIcons::calendar(grey, 16).paint(painter, QRect(inner, top + (kTopRow - 16) / 2, 16, 16));
+    MaterialIcons::icon("calendar_today", grey, 16).paint(painter, QRect(inner, top + (kTopRow - 16) / 2, 16, 16));
     const QFont dateFont = sizedFont(base, 13);
     painter->setFont(dateFont);
     painter->setPen(grey);

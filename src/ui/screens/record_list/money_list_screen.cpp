@@ -6,7 +6,7 @@
 #include "utils/read_all_pages.h"
 #include "utils/record_day.h"
 #include "utils/when_all.h"
-#include "widgets/painted_icons.h"
+#include "widgets/material_icons.h"
 
 namespace {
 
@@ -128,8 +128,8 @@ bool MoneyListScreen::_isRefund(const MoneyRecordFields &r) const { return Money
 
 QList<RecordRow> MoneyListScreen::buildRows() const {
     const QColor grey = MaterialColors::grey.shade(700);
-    const QIcon person = _kind.keys->hasDiscount ? PaintedIcons::person(grey, 16) : PaintedIcons::business(grey, 16);
-    const QIcon handler = PaintedIcons::person(grey, 16);
+    const QIcon person = _kind.keys->hasDiscount ? MaterialIcons::icon("person", grey, 16) : MaterialIcons::icon("business", grey, 16);
+    const QIcon handler = MaterialIcons::icon("person", grey, 16);
     const QString partyLabel = _kind.partyNoun + QStringLiteral(": ");
     const RecordBadge positive = badgeOf(_kind.positiveType, _kind.positiveColour);
     const RecordBadge negative = badgeOf(_kind.negativeType, _kind.negativeColour);

@@ -3,7 +3,7 @@
 #include "screens/record_list/record_list_model.h"
 #include "widgets/delegate_font.h"
 #include "widgets/material_colors.h"
-#include "widgets/painted_icons.h"
+#include "widgets/material_icons.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -26,8 +26,8 @@ RecordCardDelegate::RecordCardDelegate(QObject *parent) : CardButtonsDelegate(pa
 }
 
 void RecordCardDelegate::setEditColour(const QColor &colour) {
-    const Button edit{QStringLiteral("edit"), PaintedIcons::edit(colour, 20), QStringLiteral("编辑")};
-    const Button remove{QStringLiteral("delete"), PaintedIcons::deleteOutline(MaterialColors::red.primary(), 20),
+    const Button edit{QStringLiteral("edit"), MaterialIcons::icon("edit", colour, 20), QStringLiteral("编辑")};
+    const Button remove{QStringLiteral("delete"), MaterialIcons::icon("delete_outline", MaterialColors::red.primary(), 20),
                         QStringLiteral("删除")};
     _edit = {edit};
     _editAndDelete = {edit, remove};

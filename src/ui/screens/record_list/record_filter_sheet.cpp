@@ -4,7 +4,7 @@
 #include "widgets/bottom_sheet_placement.h"
 #include "widgets/dropdown_border_radius.h"
 #include "widgets/material_colors.h"
-#include "widgets/painted_icons.h"
+#include "widgets/material_icons.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -109,7 +109,7 @@ RecordFilterSheet::RecordFilterSheet(QWidget *context, const QList<FilterCriteri
     _dateBox->setObjectName(QStringLiteral("dateRangeBox"));
     _dateBox->setAutoDefault(false);
     _dateBox->setCursor(Qt::PointingHandCursor);
-    _dateBox->setIcon(PaintedIcons::calendar(MaterialColors::grey.shade(700), 20));
+    _dateBox->setIcon(MaterialIcons::icon("calendar_today", MaterialColors::grey.shade(700), 20));
     _dateBox->setLayoutDirection(Qt::RightToLeft); // the calendar icon at the right end
     connect(_dateBox, &QPushButton::clicked, this, [this] {
         if (onDateBox)

@@ -14,8 +14,8 @@
 #include "widgets/footer_widget.h"
 #include "widgets/list_page_parts.h"
 #include "widgets/material_colors.h"
+#include "widgets/material_icons.h"
 #include "widgets/page_app_bar.h"
-#include "widgets/painted_icons.h"
 #include "widgets/pull_to_refresh.h"
 #include "widgets/record_search_field.h"
 
@@ -109,7 +109,7 @@ void RecordListScreen::_buildUi() {
     headerRow->setContentsMargins(16, 12, 16, 10);
     headerRow->setSpacing(8);
     auto *headerIcon = new QLabel(header);
-    headerIcon->setPixmap(_look.icon(_look.headingIcon, 24).pixmap(24, 24));
+    headerIcon->setPixmap(MaterialIcons::icon(_look.icon, _look.headingIcon, 24).pixmap(24, 24));
     auto *heading = new QLabel(_texts.heading, header);
     heading->setObjectName(QStringLiteral("heading"));
     heading->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 700; color: %1;").arg(_look.heading.name()));
@@ -144,7 +144,7 @@ void RecordListScreen::_buildUi() {
     _empty->setFrameShape(QFrame::NoFrame);
     _empty->setWidgetResizable(true);
     auto *emptyBody = new QWidget(_empty);
-    const EmptyStateParts emptyParts = makeEmptyStateBody(emptyBody, _look.icon(MaterialColors::grey.shade(400), 72));
+    const EmptyStateParts emptyParts = makeEmptyStateBody(emptyBody, MaterialIcons::icon(_look.icon, MaterialColors::grey.shade(400), 72));
     _emptyTitle = emptyParts.title;
     _emptyHint = emptyParts.hint;
     emptyParts.layout->addStretch(1);
@@ -203,7 +203,7 @@ QWidget *RecordListScreen::_buildBottomBar() {
     chipRowLayout->setContentsMargins(8, 4, 4, 4);
     chipRowLayout->setSpacing(6);
     auto *filterIcon = new QLabel(_chipRow);
-    filterIcon->setPixmap(PaintedIcons::sort(_look.accent, 18).pixmap(18, 18));
+    filterIcon->setPixmap(MaterialIcons::icon("filter_list", _look.accent, 18).pixmap(18, 18));
     auto *chipScroll = new QScrollArea(_chipRow);
     chipScroll->setObjectName(QStringLiteral("chipScroll"));
     chipScroll->setFrameShape(QFrame::NoFrame);
@@ -218,7 +218,7 @@ QWidget *RecordListScreen::_buildBottomBar() {
     _chipLayout->setSpacing(6);
     _chipLayout->addStretch(1);
     chipScroll->setWidget(chipHolder);
-    auto *clearChips = iconButton(PaintedIcons::clear(_look.accent, 18), QStringLiteral("清除筛选"),
+    auto *clearChips = iconButton(MaterialIcons::icon("clear", _look.accent, 18), QStringLiteral("清除筛选"),
                                   QStringLiteral("clearFiltersButton"), _chipRow);
     clearChips->setIconSize(QSize(18, 18));
     connect(clearChips, &QToolButton::clicked, this, &RecordListScreen::_resetFilters);
@@ -233,7 +233,7 @@ QWidget *RecordListScreen::_buildBottomBar() {
     _searchField = new RecordSearchField(_texts.searchHint, _look.accent, bottom);
     connect(_searchField, &RecordSearchField::textChanged, this, &RecordListScreen::_filterRecords);
     connect(_searchField, &RecordSearchField::idModeButtonClicked, this, &RecordListScreen::_toggleRecordIdMode);
-    auto *advanced = iconButton(PaintedIcons::sort(MaterialColors::grey.shade(700), 24), QStringLiteral("高级搜索"),
+    auto *advanced = iconButton(MaterialIcons::icon("tune", MaterialColors::grey.shade(700), 24), QStringLiteral("高级搜索"),
                                 QStringLiteral("advancedSearchButton"), bottom);
     connect(advanced, &QToolButton::clicked, this,
             [this] { detached(_showAdvancedSearchDialog(), QStringLiteral("高级搜索失败: ")); });
@@ -546,8 +546,8 @@ void RecordListScreen::_toggleDeleteMode() {
 }
 
 void RecordListScreen::_updateDeleteModeButton() {
-    _deleteModeButton->setIcon(_deleteMode ? PaintedIcons::clear(MaterialColors::grey.shade(800), 24)
-                                           : PaintedIcons::deleteOutline(MaterialColors::grey.shade(800), 24));
+    _deleteModeButton->setIcon(_deleteMode ? MaterialIcons::icon("clear", MaterialColors::grey.shade(800), 24)
+                                           : MaterialIcons::icon("delete_outline", MaterialColors::grey.shade(800), 24));
     _deleteModeButton->setToolTip(_deleteMode ? _texts.deleteModeOnTip : _texts.deleteModeOffTip);
 }
 

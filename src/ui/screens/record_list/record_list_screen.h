@@ -5,6 +5,7 @@
 #include "screens/record_list/record_list_model.h"
 #include "utils/load_generation.h"
 #include "views/list_screen_opener.h"
+#include "widgets/material_icon_glyph.h"
 
 #include <QWidget>
 
@@ -69,7 +70,7 @@ public:
         QColor accent;       // the add button, chips, the picker, the search field's focus
         QColor headingIcon;
         QColor heading;
-        QIcon (*icon)(const QColor &colour, int size); // the header's and the empty state's icon
+        MaterialIcons::Glyph icon; // the header's and the empty state's icon
         QColor editIcon = {}; // the cards' edit pen; orange when not valid
     };
 

@@ -2,7 +2,7 @@
 
 #include "utils/money_utils.h"
 #include "widgets/material_colors.h"
-#include "widgets/painted_icons.h"
+#include "widgets/material_icons.h"
 #include "widgets/validated_line_field.h"
 
 #include <QLineEdit>

@@ -4,7 +4,7 @@
 #include "repositories/supplier_repository.h"
 #include "screens/remittance/remittance_dialog.h"
 #include "widgets/material_colors.h"
-#include "widgets/painted_icons.h"
+#include "widgets/material_icons.h"
 
 using namespace JsonUtils;
 
@@ -16,7 +16,7 @@ MoneyListKind remittanceKind() {
                   QStringLiteral("搜索汇款记录..."), QStringLiteral("添加汇款记录"), QStringLiteral("remittance"),
                   QStringLiteral("开启删除模式"), QStringLiteral("取消删除模式"), QStringLiteral("点击右下角 + 按钮添加")};
     kind.look = {MaterialColors::orange.primary(), MaterialColors::orange.shade(700), MaterialColors::orange.shade(800),
-                 &PaintedIcons::send};
+                 "send"};
     kind.keys = &Remittance::keys();
     kind.partyNoun = QStringLiteral("供应商");
     kind.paymentNoun = QStringLiteral("汇款方式");

@@ -21,8 +21,8 @@
 #include "widgets/icon_tab_bar.h"
 #include "widgets/list_page_parts.h"
 #include "widgets/material_colors.h"
+#include "widgets/material_icons.h"
 #include "widgets/page_app_bar.h"
-#include "widgets/painted_icons.h"
 #include "widgets/plain_label.h"
 
 #include <QComboBox>
@@ -235,10 +235,10 @@ void FinancialStatisticsScreen::_build() {
     layout->setSpacing(0);
 
     auto *bar = new PageAppBar(QStringLiteral("财务统计"), this);
-    _orderButton = appBarIconButton(QStringLiteral("orderButton"), &PaintedIcons::arrowDownward, bar);
+    _orderButton = appBarIconButton(QStringLiteral("orderButton"), "arrow_downward", bar);
     connect(_orderButton, &QToolButton::clicked, this, &FinancialStatisticsScreen::_toggleSortOrder);
     bar->addTrailingWidget(_orderButton);
-    auto *exportButton = appBarIconButton(QStringLiteral("exportButton"), &PaintedIcons::share, bar);
+    auto *exportButton = appBarIconButton(QStringLiteral("exportButton"), "share", bar);
     exportButton->setToolTip(QStringLiteral("导出"));
     connect(exportButton, &QToolButton::clicked, this,
             [this] { detached(_exportToCSV(), QStringLiteral("导出失败: ")); });
@@ -249,8 +249,8 @@ void FinancialStatisticsScreen::_build() {
     _tabs->setObjectName(QStringLiteral("statisticsTabs"));
     _tabs->setExpanding(true);
     _tabs->setDrawBase(false);
-    _tabs->addTab(PaintedIcons::calendarViewDay(kAccent, 18), QStringLiteral("每日统计"));
-    _tabs->addTab(PaintedIcons::calendar(kAccent, 18), QStringLiteral("每月统计"));
+    _tabs->addTab(MaterialIcons::icon("calendar_view_day", kAccent, 18), QStringLiteral("每日统计"));
+    _tabs->addTab(MaterialIcons::icon("calendar_today", kAccent, 18), QStringLiteral("每月统计"));
     connect(_tabs, &QTabBar::currentChanged, this, &FinancialStatisticsScreen::_selectTab);
     layout->addWidget(_tabs);
 
@@ -280,7 +280,7 @@ QWidget *FinancialStatisticsScreen::_buildFilterBand() {
     auto *band = DetailParts::box(this, "filterBand", Qt::white, QColor(), 0);
     auto *row = new QHBoxLayout(band);
     row->setContentsMargins(16, 8, 16, 8);
-    row->addWidget(DetailParts::iconLabel(band, PaintedIcons::tune(kAccent, 20), 20));
+    row->addWidget(DetailParts::iconLabel(band, MaterialIcons::icon("tune", kAccent, 20), 20));
     _productBox = new QComboBox(band);
     _productBox->setObjectName(QStringLiteral("productDropdown"));
     _productBox->setPlaceholderText(QStringLiteral("选择产品"));
@@ -298,7 +298,7 @@ QWidget *FinancialStatisticsScreen::_buildFilterBand() {
     calendarButton->setObjectName(QStringLiteral("calendarButton"));
     calendarButton->setAutoRaise(true);
     calendarButton->setCursor(Qt::PointingHandCursor);
-    calendarButton->setIcon(PaintedIcons::calendar(kAccent, 22));
+    calendarButton->setIcon(MaterialIcons::icon("calendar_today", kAccent, 22));
     calendarButton->setIconSize(QSize(22, 22));
     connect(calendarButton, &QToolButton::clicked, this, &FinancialStatisticsScreen::_showCalendarDialog);
     row->addWidget(calendarButton);
@@ -322,7 +322,7 @@ QWidget *FinancialStatisticsScreen::_buildStatisticsView(int tab) {
 
     auto *empty = new QWidget(page.states);
     empty->setObjectName(QStringLiteral("emptyState"));
-    const EmptyStateParts parts = makeEmptyStateBody(empty, PaintedIcons::barChart(MaterialColors::grey.shade(400), 72));
+    const EmptyStateParts parts = makeEmptyStateBody(empty, MaterialIcons::icon("bar_chart", MaterialColors::grey.shade(400), 72));
     page.emptyTitle = parts.title;
     page.emptyHint = parts.hint;
     parts.layout->addStretch(1);
@@ -334,8 +334,8 @@ QWidget *FinancialStatisticsScreen::_buildStatisticsView(int tab) {
 
 void FinancialStatisticsScreen::_refresh() {
     const QColor foreground = AppStyleService::instance().getCurrentTheme().appBar.foreground;
-    _orderButton->setIcon(_sortDescending ? PaintedIcons::arrowDownward(foreground, 22)
-                                          : PaintedIcons::arrowUpward(foreground, 22));
+    _orderButton->setIcon(_sortDescending ? MaterialIcons::icon("arrow_downward", foreground, 22)
+                                          : MaterialIcons::icon("arrow_upward", foreground, 22));
     _orderButton->setToolTip(orderText(_sortDescending));
     _orderText->setText(QStringLiteral("排序: ") + orderText(_sortDescending) + (_sortDescending ? QStringLiteral(" ↓")
                                                                                                  : QStringLiteral(" ↑")));

@@ -14,8 +14,8 @@
 #include "widgets/footer_widget.h"
 #include "widgets/list_page_parts.h"
 #include "widgets/material_colors.h"
+#include "widgets/material_icons.h"
 #include "widgets/page_app_bar.h"
-#include "widgets/painted_icons.h"
 #include "widgets/plain_label.h"
 #include "widgets/summary_strip.h"
 
@@ -205,10 +205,10 @@ void PartyAnalysisScreen::_build() {
     layout->setSpacing(0);
 
     auto *bar = new PageAppBar(_look.title, this);
-    auto *refresh = appBarIconButton(QStringLiteral("refreshButton"), &PaintedIcons::refresh, bar);
+    auto *refresh = appBarIconButton(QStringLiteral("refreshButton"), "refresh", bar);
     connect(refresh, &QToolButton::clicked, this, [this] { _startFetch(); });
     bar->addTrailingWidget(refresh);
-    auto *exportButton = appBarIconButton(QStringLiteral("exportButton"), &PaintedIcons::share, bar);
+    auto *exportButton = appBarIconButton(QStringLiteral("exportButton"), "share", bar);
     exportButton->setToolTip(QStringLiteral("导出"));
     connect(exportButton, &QToolButton::clicked, this,
             [this] { detached(_exportToCSV(), QStringLiteral("导出失败: ")); });
@@ -221,7 +221,7 @@ void PartyAnalysisScreen::_build() {
     auto *info = DetailParts::box(this, "infoBand", MaterialColors::blue.shade(50), QColor(), 0);
     auto *infoRow = new QHBoxLayout(info);
     infoRow->setContentsMargins(16, 6, 16, 6);
-    infoRow->addWidget(DetailParts::iconLabel(info, PaintedIcons::info(MaterialColors::blue.shade(800), 16), 16), 0,
+    infoRow->addWidget(DetailParts::iconLabel(info, MaterialIcons::icon("info", MaterialColors::blue.shade(800), 16), 16), 0,
                        Qt::AlignTop);
     auto *infoText = plainLabel(_look.information,
                                 QStringLiteral("color: %1; font-size: 12px;").arg(css(MaterialColors::blue.shade(800))), info);
@@ -271,7 +271,7 @@ QWidget *PartyAnalysisScreen::_buildFilterSection() {
     rangeBox->onClick = [this] { detached(_selectDateRange(), QStringLiteral("选择日期范围失败: ")); };
     auto *rangeRow = new QHBoxLayout(rangeBox);
     rangeRow->setContentsMargins(10, 7, 10, 7);
-    rangeRow->addWidget(DetailParts::iconLabel(rangeBox, PaintedIcons::calendar(kAccent, 18), 18));
+    rangeRow->addWidget(DetailParts::iconLabel(rangeBox, MaterialIcons::icon("calendar_today", kAccent, 18), 18));
     _rangeText = plainLabel(QString(), QString(), rangeBox);
     _rangeText->setObjectName(QStringLiteral("dateRangeText"));
     rangeRow->addWidget(_rangeText, 1);
@@ -374,7 +374,7 @@ QWidget *PartyAnalysisScreen::_buildDataTable() {
 
     auto *empty = new QWidget(_content);
     empty->setObjectName(QStringLiteral("emptyState"));
-    const EmptyStateParts parts = makeEmptyStateBody(empty, PaintedIcons::barChart(MaterialColors::grey.shade(400), 72));
+    const EmptyStateParts parts = makeEmptyStateBody(empty, MaterialIcons::icon("bar_chart", MaterialColors::grey.shade(400), 72));
     parts.title->setText(QStringLiteral("暂无分析数据"));
     parts.hint->hide();
     parts.layout->addStretch(1);
@@ -413,7 +413,7 @@ void PartyAnalysisScreen::_refreshFilters() {
         delete item;
     }
     const auto chip = [this](const QString &name, const QString &text, void (PartyAnalysisScreen::*clear)()) {
-        auto *button = new QPushButton(PaintedIcons::clear(MaterialColors::red.shade(700), 14), text, _chipRow);
+        auto *button = new QPushButton(MaterialIcons::icon("clear", MaterialColors::red.shade(700), 14), text, _chipRow);
         button->setObjectName(name);
         button->setLayoutDirection(Qt::RightToLeft);
         button->setCursor(Qt::PointingHandCursor);
@@ -435,8 +435,8 @@ void PartyAnalysisScreen::_refreshFilters() {
 }
 
 void PartyAnalysisScreen::_refreshSummary() {
-    _summaryToggle->setIcon(_isSummaryExpanded ? PaintedIcons::keyboardArrowDown(kDarkBlue, 20)
-                                               : PaintedIcons::keyboardArrowUp(kDarkBlue, 20));
+    _summaryToggle->setIcon(_isSummaryExpanded ? MaterialIcons::icon("keyboard_arrow_down", kDarkBlue, 20)
+                                               : MaterialIcons::icon("keyboard_arrow_up", kDarkBlue, 20));
     _summaryBody->setVisible(_isSummaryExpanded);
     QList<SummaryStrip::Item> items;
     for (const SummaryItem &item : _look.summary) {

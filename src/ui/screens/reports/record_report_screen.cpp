@@ -13,7 +13,7 @@
 #include "utils/read_all_pages.h"
 #include "utils/record_day.h"
 #include "utils/when_all.h"
-#include "widgets/painted_icons.h"
+#include "widgets/material_icons.h"
 #include "widgets/report_card_painter.h"
 
 #include <QLabel>
@@ -25,7 +25,7 @@
 namespace {
 
 ReportLook recordLook(const QString &objectName, const QString &noun, const QString &sortPreference, const MaterialSwatch &accent,
-                const MaterialSwatch &band, bool suppliers, std::function<QIcon(const QColor &, int)> icon) {
+                const MaterialSwatch &band, bool suppliers, MaterialIcons::Glyph icon) {
     const QString party = suppliers ? QStringLiteral("供应商") : QStringLiteral("客户");
     return ReportLook{objectName,
                       noun + QStringLiteral("统计"),
@@ -40,7 +40,7 @@ ReportLook recordLook(const QString &objectName, const QString &noun, const QStr
                       QStringLiteral("选择") + party,
                       QStringLiteral("所有") + party,
                       std::move(icon),
-                      &PaintedIcons::moreVert};
+                      "more_vert"};
 }
 
 } // namespace
@@ -51,7 +51,7 @@ const RecordReportVariant &RecordReportVariant::sales() {
     static const RecordReportVariant v{Kind::sales,
                                        recordLook(QStringLiteral("salesReportScreen"), QStringLiteral("销售"),
                                             QStringLiteral("sales_sort_descending"), MaterialColors::blue,
-                                            MaterialColors::blue, false, &PaintedIcons::receiptLong),
+                                            MaterialColors::blue, false, "receipt_long"),
                                        QStringLiteral("未知客户"), QStringLiteral("总售价: ¥"), &Sale::keys()};
     return v;
 }
@@ -60,7 +60,7 @@ const RecordReportVariant &RecordReportVariant::returns() {
     static const RecordReportVariant v{Kind::returns,
                                        recordLook(QStringLiteral("returnsReportScreen"), QStringLiteral("退货"),
                                             QStringLiteral("returns_sort_descending"), MaterialColors::red,
-                                            MaterialColors::red, false, &PaintedIcons::restore),
+                                            MaterialColors::red, false, "restore"),
                                        QStringLiteral("未知客户"), QStringLiteral("总退款: ¥"), &Return::keys()};
     return v;
 }
@@ -69,7 +69,7 @@ const RecordReportVariant &RecordReportVariant::purchases() {
     static const RecordReportVariant v{Kind::purchases,
                                        recordLook(QStringLiteral("purchaseReportScreen"), QStringLiteral("采购"),
                                             QStringLiteral("purchases_sort_descending"), MaterialColors::green,
-                                            MaterialColors::blue, true, &PaintedIcons::shoppingCart),
+                                            MaterialColors::blue, true, "shopping_cart"),
                                        QStringLiteral("未知供应商"), QString(), &Purchase::keys()};
     return v;
 }

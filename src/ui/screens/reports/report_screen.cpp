@@ -8,8 +8,8 @@
 #include "widgets/filter_strip.h"
 #include "widgets/footer_widget.h"
 #include "widgets/list_page_parts.h"
+#include "widgets/material_icons.h"
 #include "widgets/page_app_bar.h"
-#include "widgets/painted_icons.h"
 #include "widgets/pull_to_refresh.h"
 
 #include <QLabel>
@@ -41,9 +41,9 @@ void ReportScreen::_build(QAbstractItemModel *cards, QAbstractItemDelegate *dele
     layout->setSpacing(0);
 
     auto *bar = new PageAppBar(_look.title, this);
-    auto *table = makeReportBarButton(PaintedIcons::gridRounded(QColor(0x42, 0x42, 0x42), 24), QStringLiteral("表格视图"),
+    auto *table = makeReportBarButton(MaterialIcons::icon("grid_view", QColor(0x42, 0x42, 0x42), 24), QStringLiteral("表格视图"),
                                       QStringLiteral("tableViewButton"), bar);
-    auto *more = makeReportBarButton(_look.moreIcon(QColor(0x42, 0x42, 0x42), 24), QStringLiteral("更多选项"),
+    auto *more = makeReportBarButton(MaterialIcons::icon(_look.moreIcon, QColor(0x42, 0x42, 0x42), 24), QStringLiteral("更多选项"),
                                      QStringLiteral("moreOptionsButton"), bar);
     connect(table, &QToolButton::clicked, this, &ReportScreen::_navigateToTableView);
     connect(more, &QToolButton::clicked, this, [this] { detached(_showFilterOptions(), QStringLiteral("打开筛选失败: ")); });
@@ -58,11 +58,11 @@ void ReportScreen::_build(QAbstractItemModel *cards, QAbstractItemDelegate *dele
     _summary = makeReportSummaryCard(_look.accent, this);
     layout->addWidget(_summary.holder);
 
-    _heading = makeReportHeading(_look.icon(_look.accent.shade(500), 22), _look.heading, _look.accent.shade(700), this);
+    _heading = makeReportHeading(MaterialIcons::icon(_look.icon, _look.accent.shade(500), 22), _look.heading, _look.accent.shade(700), this);
     layout->addWidget(_heading.row);
     layout->addWidget(makeThinDivider(this));
 
-    _body = makeReportBody(accent, _look.icon(MaterialColors::grey.shade(400), 72), this);
+    _body = makeReportBody(accent, MaterialIcons::icon(_look.icon, MaterialColors::grey.shade(400), 72), this);
     _list = _body.list;
     cards->setParent(this);
     _list->setModel(cards);

@@ -14,6 +14,7 @@
 #include "views/list_screen_opener.h"
 #include "views/report_page_parts.h"
 #include "widgets/material_colors.h"
+#include "widgets/material_icon_glyph.h"
 
 #include <QIcon>
 #include <QWidget>
@@ -43,8 +44,8 @@ struct ReportLook {
     QString partyDialog;    // "选择客户"
     QString allParties;     // "所有客户"
     // The report's icon in a colour and size.
-    std::function<QIcon(const QColor &, int)> icon;
-    std::function<QIcon(const QColor &, int)> moreIcon;
+    MaterialIcons::Glyph icon;
+    MaterialIcons::Glyph moreIcon;
 };
 
 class ReportScreen : public QWidget {

@@ -5,8 +5,8 @@
 #include "utils/detached.h"
 #include "widgets/footer_widget.h"
 #include "widgets/material_colors.h"
+#include "widgets/material_icons.h"
 #include "widgets/page_app_bar.h"
-#include "widgets/painted_icons.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -148,7 +148,7 @@ void ReportTableScreen::_build() {
     auto *bar = new PageAppBar(_table->title(), this);
     auto *exportButton = new QToolButton(bar);
     exportButton->setObjectName(QStringLiteral("exportButton"));
-    exportButton->setIcon(PaintedIcons::share(MaterialColors::grey.shade(800), 24));
+    exportButton->setIcon(MaterialIcons::icon("share", MaterialColors::grey.shade(800), 24));
     exportButton->setIconSize(QSize(24, 24));
     exportButton->setToolTip(QStringLiteral("导出"));
     exportButton->setAutoRaise(true);
@@ -163,7 +163,7 @@ void ReportTableScreen::_build() {
     auto *hintRow = new QHBoxLayout(hint);
     hintRow->setContentsMargins(16, 8, 16, 8);
     auto *hintIcon = new QLabel(hint);
-    hintIcon->setPixmap(PaintedIcons::info(dark, 18).pixmap(18, 18));
+    hintIcon->setPixmap(MaterialIcons::icon("info", dark, 18).pixmap(18, 18));
     auto *hintText = new QLabel(QStringLiteral("横向和纵向滑动可查看完整表格，点击右上角图标可导出CSV/PDF文件"), hint);
     hintText->setObjectName(QStringLiteral("hintText"));
     hintText->setWordWrap(true);
@@ -233,7 +233,7 @@ void ReportTableScreen::_build() {
         column->addStretch(1);
         auto *icon = new QLabel(empty);
         icon->setObjectName(QStringLiteral("emptyIcon"));
-        icon->setPixmap(PaintedIcons::gridRounded(MaterialColors::grey.shade(400), 72).pixmap(72, 72));
+        icon->setPixmap(MaterialIcons::icon("grid_view", MaterialColors::grey.shade(400), 72).pixmap(72, 72));
         icon->setAlignment(Qt::AlignCenter);
         auto *text = new QLabel(_table->emptyText(), empty);
         text->setObjectName(QStringLiteral("emptyText"));

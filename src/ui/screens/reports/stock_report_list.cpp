@@ -3,7 +3,7 @@
 #include "utils/format_quantity.h"
 #include "widgets/delegate_font.h"
 #include "widgets/material_colors.h"
-#include "widgets/painted_icons.h"
+#include "widgets/material_icons.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -72,10 +72,10 @@ void StockReportDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
     painter->setPen(Qt::NoPen);
     painter->setBrush(MaterialColors::green.shade(50));
     painter->drawRoundedRect(tile, 8, 8);
-    PaintedIcons::inventory(green, 24).paint(painter, tile.adjusted(8, 8, -8, -8));
+    MaterialIcons::icon("inventory_2", green, 24).paint(painter, tile.adjusted(8, 8, -8, -8));
 
     const QRect icon = detailIconRect(option.rect);
-    PaintedIcons::viewList(MaterialColors::purple.shade(600), 24).paint(painter, icon.adjusted(4, 4, -4, -4));
+    MaterialIcons::icon("view_list", MaterialColors::purple.shade(600), 24).paint(painter, icon.adjusted(4, 4, -4, -4));
 
     const QFont base = option.font;
     const int left = tile.right() + 12;

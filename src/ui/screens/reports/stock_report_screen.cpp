@@ -14,8 +14,8 @@
 #include "widgets/footer_widget.h"
 #include "widgets/list_page_parts.h"
 #include "widgets/material_colors.h"
+#include "widgets/material_icons.h"
 #include "widgets/page_app_bar.h"
-#include "widgets/painted_icons.h"
 #include "widgets/pull_to_refresh.h"
 
 #include <QAction>
@@ -156,7 +156,7 @@ void StockReportScreen::_build() {
     _content->addWidget(_list);
     _empty = new QWidget(_content);
     _empty->setObjectName(QStringLiteral("emptyState"));
-    const EmptyStateParts parts = makeEmptyStateBody(_empty, PaintedIcons::inventory(MaterialColors::grey.shade(400), 72));
+    const EmptyStateParts parts = makeEmptyStateBody(_empty, MaterialIcons::icon("inventory_2", MaterialColors::grey.shade(400), 72));
     parts.layout->addStretch(1);
     _content->addWidget(_empty);
     layout->addWidget(_content, 1);
@@ -178,8 +178,8 @@ void StockReportScreen::_build() {
     _search = new QLineEdit(band);
     _search->setObjectName(QStringLiteral("searchField"));
     _search->setPlaceholderText(QStringLiteral("搜索产品..."));
-    _search->addAction(PaintedIcons::search(MaterialColors::grey.shade(600), 18), QLineEdit::LeadingPosition);
-    _clearAction = _search->addAction(PaintedIcons::clear(MaterialColors::grey.shade(600), 18), QLineEdit::TrailingPosition);
+    _search->addAction(MaterialIcons::icon("search", MaterialColors::grey.shade(600), 18), QLineEdit::LeadingPosition);
+    _clearAction = _search->addAction(MaterialIcons::icon("clear", MaterialColors::grey.shade(600), 18), QLineEdit::TrailingPosition);
     _clearAction->setObjectName(QStringLiteral("clearSearch"));
     connect(_clearAction, &QAction::triggered, this, &StockReportScreen::_clearFilters);
     _search->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid #E0E0E0; border-radius: 20px; padding: 8px 10px;"
@@ -190,7 +190,7 @@ void StockReportScreen::_build() {
     auto *filter = new QToolButton(band);
     filter->setObjectName(QStringLiteral("supplierFilterButton"));
     filter->setFixedSize(48, 48);
-    filter->setIcon(PaintedIcons::tune(Qt::white, 28));
+    filter->setIcon(MaterialIcons::icon("tune", Qt::white, 28));
     filter->setIconSize(QSize(28, 28));
     filter->setCursor(Qt::PointingHandCursor);
     filter->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: none; border-radius: 12px; }").arg(kAccent.name()));

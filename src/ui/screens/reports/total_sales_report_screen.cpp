@@ -13,7 +13,7 @@
 #include "utils/record_day.h"
 #include "utils/when_all.h"
 #include "widgets/material_colors.h"
-#include "widgets/painted_icons.h"
+#include "widgets/material_icons.h"
 #include "widgets/report_card_painter.h"
 
 #include <QLabel>
@@ -162,8 +162,8 @@ ReportLook totalSalesLook() {
                       QStringLiteral("按客户筛选"),
                       QStringLiteral("选择客户"),
                       QStringLiteral("所有客户"),
-                      &PaintedIcons::receiptLong,
-                      &PaintedIcons::tune};
+                      "receipt_long",
+                      "tune"};
 }
 
 } // namespace

@@ -3,7 +3,7 @@
 #include "repositories/return_repository.h"
 #include "screens/returns/returns_dialog.h"
 #include "widgets/material_colors.h"
-#include "widgets/painted_icons.h"
+#include "widgets/material_icons.h"
 
 namespace {
 
@@ -12,7 +12,7 @@ GoodsListKind returnsKind() {
     kind.texts = {QStringLiteral("退货"), QStringLiteral("退货记录"), QStringLiteral("退货记录"),
                   QStringLiteral("搜索退货记录..."), QStringLiteral("添加退货"), QStringLiteral("return")};
     kind.look = {MaterialColors::green.primary(), MaterialColors::orange.shade(700), MaterialColors::orange.shade(800),
-                 &PaintedIcons::restore};
+                 "assignment_return"};
     kind.keys = &Return::keys();
     kind.amountLabel = QStringLiteral("总退款: ");
     kind.amountIconColour = MaterialColors::red.shade(700);

@@ -3,14 +3,14 @@
 #include "repositories/sale_repository.h"
 #include "screens/sales/sales_dialog.h"
 #include "widgets/material_colors.h"
-#include "widgets/painted_icons.h"
+#include "widgets/material_icons.h"
 
 GoodsListKind SalesScreen::listKind() {
     GoodsListKind kind;
     kind.texts = {QStringLiteral("销售"), QStringLiteral("销售记录"), QStringLiteral("销售记录"),
                   QStringLiteral("搜索销售记录..."), QStringLiteral("添加销售"), QStringLiteral("sale")};
     kind.look = {MaterialColors::green.primary(), MaterialColors::green.shade(700), MaterialColors::green.shade(800),
-                 &PaintedIcons::store};
+                 "point_of_sale"};
     kind.keys = &Sale::keys();
     kind.amountLabel = QStringLiteral("总售价: ");
     kind.amountIconColour = MaterialColors::green.shade(700);

@@ -8,8 +8,8 @@
 #include "views/server_url_field.h"
 #include "widgets/busy_button.h"
 #include "widgets/footer_widget.h"
+#include "widgets/material_icons.h"
 #include "widgets/page_app_bar.h"
-#include "widgets/painted_icons.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -103,7 +103,7 @@ QWidget *ServerConfigScreen::_buildInfoCard() {
     auto *titleRow = new QHBoxLayout();
     titleRow->setSpacing(8);
     auto *icon = new QLabel(card);
-    icon->setPixmap(PaintedIcons::info(ComponentStyles::brand().info, 20).pixmap(20, 20));
+    icon->setPixmap(MaterialIcons::icon("info", ComponentStyles::brand().info, 20).pixmap(20, 20));
     titleRow->addWidget(icon);
     auto *title = new QLabel(QStringLiteral("配置说明"), card);
     ComponentStyles::setRole(title, "infoTitle");
@@ -138,8 +138,8 @@ void ServerConfigScreen::_updateChips() {
     const auto which = _form->selectedQuickConfig();
     ComponentStyles::setState(_httpsChip, "selected", which == ServerConfigForm::QuickConfig::https);
     ComponentStyles::setState(_lanChip, "selected", which == ServerConfigForm::QuickConfig::lan);
-    _httpsChip->setIcon(PaintedIcons::lock(grey, 18));
-    _lanChip->setIcon(PaintedIcons::home(grey, 18));
+    _httpsChip->setIcon(MaterialIcons::icon("lock", grey, 18));
+    _lanChip->setIcon(MaterialIcons::icon("home", grey, 18));
 }
 
 void ServerConfigScreen::_updateInfoCard() {

@@ -6,7 +6,7 @@
 #include "screens/personal_center/password_change_form.h"
 #include "services/auth_service.h"
 #include "utils/detached.h"
-#include "widgets/painted_icons.h"
+#include "widgets/material_icons.h"
 #include "widgets/settings_page_parts.h"
 #include "widgets/toggle_switch.h"
 
@@ -41,8 +41,8 @@ SettingsScreen::SettingsScreen(QWidget *parent) : QWidget(parent) {
     account->layout()->addWidget(_passwordForm);
 
     QFrame *presence = addCard(page.column, QStringLiteral("在线设备"));
-    const QIcon icons[] = {PaintedIcons::devices(primary, 24), PaintedIcons::personAdd(primary, 24),
-                           PaintedIcons::personRemove(primary, 24)};
+    const QIcon icons[] = {MaterialIcons::icon("devices", primary, 24), MaterialIcons::icon("person_add", primary, 24),
+                           MaterialIcons::icon("person_remove", primary, 24)};
     for (int i = 0; i < 3; ++i) {
         if (i == 1)
             presence->layout()->addWidget(makeDivider(presence));

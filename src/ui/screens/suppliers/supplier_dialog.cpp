@@ -1,11 +1,11 @@
 #include "screens/suppliers/supplier_dialog.h"
 
-#include "widgets/painted_icons.h"
+#include "widgets/material_icons.h"
 
 SupplierDialog::SupplierDialog(QWidget *context, std::optional<Json> supplier)
     : PartyDialog(context,
                   Texts{QStringLiteral("添加供应商"), QStringLiteral("编辑供应商"), QStringLiteral("供应商名称"),
-                        QStringLiteral("请输入供应商名称"), MaterialColors::blue, PaintedIcons::business},
+                        QStringLiteral("请输入供应商名称"), MaterialColors::blue, "business"},
                   std::move(supplier)) {
     setObjectName(QStringLiteral("supplierDialog"));
 }

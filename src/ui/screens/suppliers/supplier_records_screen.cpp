@@ -9,7 +9,7 @@
 #include "utils/when_all.h"
 #include "views/party_records_view.h"
 #include "widgets/material_colors.h"
-#include "widgets/painted_icons.h"
+#include "widgets/material_icons.h"
 #include "widgets/record_table_model.h"
 #include "widgets/summary_strip.h"
 
@@ -152,8 +152,8 @@ void SupplierRecordsScreen::_buildView() {
     actions.choose = [this](const QString &product) { _selectProduct(product); };
     _page = PartyRecordsView::buildPage(this, _supplierName, {MaterialColors::blue, QStringLiteral("purchaseFirstButton"),
               QStringLiteral("横向和纵向滑动可查看完整表格，采购以绿色显示，退货以红色显示"), QStringLiteral("供应商采购记录"),
-              PaintedIcons::business(MaterialColors::blue.shade(800), 20),
-              PaintedIcons::shoppingCart(MaterialColors::grey.shade(400), 64), QStringLiteral("暂无采购记录"), true}, actions);
+              MaterialIcons::icon("business", MaterialColors::blue.shade(800), 20),
+              MaterialIcons::icon("shopping_cart", MaterialColors::grey.shade(400), 64), QStringLiteral("暂无采购记录"), true}, actions);
 }
 
 void SupplierRecordsScreen::_fillTable() {

@@ -8,7 +8,7 @@
 #include "screens/suppliers/supplier_transactions_screen.h"
 #include "views/party_card_delegate.h"
 #include "widgets/material_colors.h"
-#include "widgets/painted_icons.h"
+#include "widgets/material_icons.h"
 
 #include <QPointer>
 
@@ -23,8 +23,8 @@ PartyListConfig supplierConfig() {
     EntityListPage::Look &look = config.look;
     look.title = QStringLiteral("供应商");
     look.listTitle = QStringLiteral("供应商列表");
-    look.listIcon = PaintedIcons::business;
-    look.emptyIcon = PaintedIcons::business;
+    look.listIcon = "business";
+    look.emptyIcon = "business";
     look.countText = QStringLiteral("共 %1 家供应商");
     look.emptyTitle = QStringLiteral("暂无供应商");
     look.filteredEmptyTitle = QStringLiteral("没有匹配的供应商");
@@ -86,19 +86,19 @@ void SupplierScreen::_showSupplierDetailDialog(const Supplier &supplier) {
     const QPointer<SupplierScreen> self(this);
     // The pages are pushed above this screen; the dialog waits beneath them.
     QList<EntityActionButton> actions{
-        {PaintedIcons::receiptLong(MaterialColors::green.primary(), 18), QStringLiteral("对账单"),
+        {MaterialIcons::icon("receipt_long", MaterialColors::green.primary(), 18), QStringLiteral("对账单"),
          MaterialColors::green.primary(),
          [self, id, name] {
              if (self)
                  self->_viewSupplierDetail(id, name);
          }},
-        {PaintedIcons::wallet(MaterialColors::purple.primary(), 18), QStringLiteral("往来记录"),
+        {MaterialIcons::icon("account_balance_wallet", MaterialColors::purple.primary(), 18), QStringLiteral("往来记录"),
          MaterialColors::purple.primary(),
          [self, id, name] {
              if (self)
                  self->_viewSupplierTransactions(id, name);
          }},
-        {PaintedIcons::viewList(MaterialColors::blue.primary(), 18), QStringLiteral("采购记录"),
+        {MaterialIcons::icon("view_list", MaterialColors::blue.primary(), 18), QStringLiteral("采购记录"),
          MaterialColors::blue.primary(),
          [self, id, name] {
              if (self)

@@ -21,8 +21,8 @@
 #include "widgets/brand_banner.h"
 #include "widgets/error_dialog.h"
 #include "widgets/material_colors.h"
+#include "widgets/material_icons.h"
 #include "widgets/page_states.h"
-#include "widgets/painted_icons.h"
 #include "widgets/text_field_with_counter.h"
 
 #include <QDebug>
@@ -103,12 +103,12 @@ WorkspaceDashboardScreen::WorkspaceDashboardScreen(std::function<void(int)> onTo
     auto *refresh = new QToolButton(titleBar);
     refresh->setObjectName(QStringLiteral("refreshButton"));
     refresh->setAutoRaise(true);
-    refresh->setIcon(PaintedIcons::refresh(MaterialColors::grey.shade(600), 22));
+    refresh->setIcon(MaterialIcons::icon("refresh", MaterialColors::grey.shade(600), 22));
     refresh->setIconSize(QSize(22, 22));
     refresh->setToolTip(QStringLiteral("刷新"));
     connect(refresh, &QToolButton::clicked, this, [this] { detached(_loadData(), QStringLiteral("加载数据失败: ")); });
     titleRow->addWidget(refresh);
-    _createButton = new QPushButton(PaintedIcons::addCircle(Qt::white, 18), QStringLiteral("创建 Workspace"), titleBar);
+    _createButton = new QPushButton(MaterialIcons::icon("add_circle", Qt::white, 18), QStringLiteral("创建 Workspace"), titleBar);
     _createButton->setObjectName(QStringLiteral("createButton"));
     _createButton->setCursor(Qt::PointingHandCursor);
     _createButton->setStyleSheet(
@@ -133,7 +133,7 @@ WorkspaceDashboardScreen::WorkspaceDashboardScreen(std::function<void(int)> onTo
     emptyLayout->setSpacing(12);
     emptyLayout->addStretch(1);
     auto *folder = new QLabel(empty);
-    folder->setPixmap(PaintedIcons::folderOutline(MaterialColors::grey.shade(400), 80).pixmap(80, 80));
+    folder->setPixmap(MaterialIcons::icon("folder_open", MaterialColors::grey.shade(400), 80).pixmap(80, 80));
     emptyLayout->addWidget(folder, 0, Qt::AlignHCenter);
     auto *emptyTitle = new QLabel(QStringLiteral("还没有 Workspace"), empty);
     emptyTitle->setObjectName(QStringLiteral("emptyTitle"));
@@ -143,7 +143,7 @@ WorkspaceDashboardScreen::WorkspaceDashboardScreen(std::function<void(int)> onTo
     emptyText->setAlignment(Qt::AlignCenter);
     emptyText->setStyleSheet(QStringLiteral("font-size: 14px; color: #757575;"));
     emptyLayout->addWidget(emptyText, 0, Qt::AlignHCenter);
-    auto *first = new QPushButton(PaintedIcons::addCircle(Qt::white, 18), QStringLiteral("创建第一个 Workspace"), empty);
+    auto *first = new QPushButton(MaterialIcons::icon("add_circle", Qt::white, 18), QStringLiteral("创建第一个 Workspace"), empty);
     first->setObjectName(QStringLiteral("createFirstButton"));
     first->setCursor(Qt::PointingHandCursor);
     first->setStyleSheet(_createButton->styleSheet());
@@ -345,7 +345,7 @@ void WorkspaceDashboardScreen::_applyFilter() {
     _model->setWorkspaces(_filteredWorkspaces);
     const QColor colour = filterColour(_filterType);
     _filterChip->setText(_getFilterLabel());
-    _filterChip->setIcon(PaintedIcons::arrowDropDown(colour, 18));
+    _filterChip->setIcon(MaterialIcons::icon("arrow_drop_down", colour, 18));
     QColor tint = colour;
     tint.setAlphaF(0.1);
     _filterChip->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: 1px solid %1; border-radius: 14px; padding: 3px 8px 3px 12px;"

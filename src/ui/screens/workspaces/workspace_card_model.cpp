@@ -8,7 +8,7 @@
 #include "widgets/count_badge.h"
 #include "widgets/delegate_font.h"
 #include "widgets/material_colors.h"
-#include "widgets/painted_icons.h"
+#include "widgets/material_icons.h"
 
 #include <QHelpEvent>
 #include <QMouseEvent>
@@ -274,7 +274,7 @@ void WorkspaceCardDelegate::paint(QPainter *p, const QStyleOptionViewItem &optio
         const QRect details = partRect(option.rect, Part::Details);
         const QFont buttonFont = sizedFont(option.font, 14, QFont::Medium);
         p->setFont(buttonFont);
-        p->drawPixmap(details.left() + 6, details.center().y() - 9, PaintedIcons::info(grey, 18).pixmap(18, 18));
+        p->drawPixmap(details.left() + 6, details.center().y() - 9, MaterialIcons::icon("info", grey, 18).pixmap(18, 18));
         p->setPen(grey);
         p->drawText(details.adjusted(28, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("详情"));
         const QRect enter = partRect(option.rect, Part::Enter);
@@ -283,7 +283,7 @@ void WorkspaceCardDelegate::paint(QPainter *p, const QStyleOptionViewItem &optio
         p->drawRoundedRect(enter, 8, 8);
         p->setPen(Qt::white);
         p->drawText(enter.adjusted(12, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("进入"));
-        p->drawPixmap(enter.right() - 26, enter.center().y() - 8, PaintedIcons::arrowForward(Qt::white, 16).pixmap(16, 16));
+        p->drawPixmap(enter.right() - 26, enter.center().y() - 8, MaterialIcons::icon("arrow_forward", Qt::white, 16).pixmap(16, 16));
     } else {
         if (!description.isEmpty()) {
             p->setFont(smallFont);
@@ -296,7 +296,7 @@ void WorkspaceCardDelegate::paint(QPainter *p, const QStyleOptionViewItem &optio
         paintShared();
         const QRect info = partRect(option.rect, Part::Info);
         p->drawPixmap(info.center().x() - 12, info.center().y() - 12,
-                      PaintedIcons::info(MaterialColors::green.primary(), 24).pixmap(24, 24));
+                      MaterialIcons::icon("info", MaterialColors::green.primary(), 24).pixmap(24, 24));
     }
     p->restore();
 }

@@ -14,7 +14,7 @@
 #include "views/detail_parts.h"
 #include "views/role_permissions_dialog.h"
 #include "widgets/material_colors.h"
-#include "widgets/painted_icons.h"
+#include "widgets/material_icons.h"
 
 #include <QDebug>
 #include <QFrame>
@@ -61,13 +61,13 @@ void WorkspaceDetailScreen::_buildMembersCard(QVBoxLayout *column) {
     auto *help = new QToolButton(frame);
     help->setObjectName(QStringLiteral("permissionsHelpButton"));
     help->setAutoRaise(true);
-    help->setIcon(PaintedIcons::helpOutline(MaterialColors::grey.shade(500), 18));
+    help->setIcon(MaterialIcons::icon("help_outline", MaterialColors::grey.shade(500), 18));
     help->setToolTip(QStringLiteral("权限说明"));
     help->setCursor(Qt::PointingHandCursor);
     connect(help, &QToolButton::clicked, this, [this] { showRolePermissionsHelp(this); });
     titleRow->addWidget(help);
     titleRow->addStretch(1);
-    _manageButton = new QPushButton(PaintedIcons::settings(palette().color(QPalette::Highlight), 18), QStringLiteral("管理成员"), frame);
+    _manageButton = new QPushButton(MaterialIcons::icon("settings", palette().color(QPalette::Highlight), 18), QStringLiteral("管理成员"), frame);
     _manageButton->setObjectName(QStringLiteral("manageMembersButton"));
     _manageButton->setFlat(true);
     _manageButton->setCursor(Qt::PointingHandCursor);

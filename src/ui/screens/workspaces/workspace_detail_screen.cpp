@@ -21,9 +21,9 @@
 #include "widgets/focus_keeper.h"
 #include "widgets/footer_widget.h"
 #include "widgets/material_colors.h"
+#include "widgets/material_icons.h"
 #include "widgets/page_app_bar.h"
 #include "widgets/page_states.h"
-#include "widgets/painted_icons.h"
 
 #include <QDebug>
 #include <QFrame>
@@ -72,21 +72,21 @@ WorkspaceDetailScreen::WorkspaceDetailScreen(Workspace workspace, QWidget *paren
     layout->setSpacing(0);
     _appBar = new PageAppBar(QStringLiteral("Workspace 详情"), this);
     const QColor ink = MaterialColors::grey.shade(800);
-    _editButton = appBarButton(_appBar, "editButton", PaintedIcons::edit(ink, 22), QStringLiteral("编辑"));
+    _editButton = appBarButton(_appBar, "editButton", MaterialIcons::icon("edit", ink, 22), QStringLiteral("编辑"));
     connect(_editButton, &QToolButton::clicked, this, [this] { _runAction(&WorkspaceDetailScreen::_editWorkspace); });
-    _ownerMenuButton = appBarButton(_appBar, "ownerMenuButton", PaintedIcons::moreVert(ink, 22), QStringLiteral("更多"));
+    _ownerMenuButton = appBarButton(_appBar, "ownerMenuButton", MaterialIcons::icon("more_vert", ink, 22), QStringLiteral("更多"));
     _ownerMenuButton->setPopupMode(QToolButton::InstantPopup);
     auto *ownerMenu = new QMenu(_ownerMenuButton);
     ownerMenu->setObjectName(QStringLiteral("ownerMenu"));
-    QAction *remove = ownerMenu->addAction(PaintedIcons::deleteOutline(MaterialColors::red.primary(), 20), QStringLiteral("删除"));
+    QAction *remove = ownerMenu->addAction(MaterialIcons::icon("delete_outline", MaterialColors::red.primary(), 20), QStringLiteral("删除"));
     remove->setObjectName(QStringLiteral("delete"));
     connect(remove, &QAction::triggered, this, [this] { _runAction(&WorkspaceDetailScreen::_deleteWorkspace); });
     _ownerMenuButton->setMenu(ownerMenu);
-    _memberMenuButton = appBarButton(_appBar, "memberMenuButton", PaintedIcons::moreVert(ink, 22), QStringLiteral("更多"));
+    _memberMenuButton = appBarButton(_appBar, "memberMenuButton", MaterialIcons::icon("more_vert", ink, 22), QStringLiteral("更多"));
     _memberMenuButton->setPopupMode(QToolButton::InstantPopup);
     auto *memberMenu = new QMenu(_memberMenuButton);
     memberMenu->setObjectName(QStringLiteral("memberMenu"));
-    QAction *leave = memberMenu->addAction(PaintedIcons::exitToApp(MaterialColors::orange.primary(), 20), QStringLiteral("退出"));
+    QAction *leave = memberMenu->addAction(MaterialIcons::icon("exit_to_app", MaterialColors::orange.primary(), 20), QStringLiteral("退出"));
     leave->setObjectName(QStringLiteral("leave"));
     connect(leave, &QAction::triggered, this, [this] { _runAction(&WorkspaceDetailScreen::_leaveWorkspace); });
     _memberMenuButton->setMenu(memberMenu);
@@ -114,7 +114,7 @@ WorkspaceDetailScreen::WorkspaceDetailScreen(Workspace workspace, QWidget *paren
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(14);
     _buildHeader(column);
-    _switchButton = new QPushButton(PaintedIcons::checkCircle(Qt::white, 20), QStringLiteral("切换到该 Workspace"), content);
+    _switchButton = new QPushButton(MaterialIcons::icon("check_circle", Qt::white, 20), QStringLiteral("切换到该 Workspace"), content);
     _switchButton->setObjectName(QStringLiteral("switchButton"));
     _switchButton->setCursor(Qt::PointingHandCursor);
     _switchButton->setMinimumHeight(44);

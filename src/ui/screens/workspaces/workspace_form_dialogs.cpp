@@ -4,7 +4,7 @@
 #include "app/snack_bar_extension.h"
 #include "views/workspace_look.h"
 #include "widgets/material_colors.h"
-#include "widgets/painted_icons.h"
+#include "widgets/material_icons.h"
 #include "widgets/text_field_with_counter.h"
 
 #include <QEasingCurve>
@@ -85,11 +85,11 @@ void StorageTypeSwitch::paintEvent(QPaintEvent *) {
     const struct {
         bool chosen;
         QColor colour;
-        QIcon (*icon)(const QColor &, int);
+        MaterialIcons::Glyph icon;
         QString text;
         qreal left;
-    } halves[2] = {{cloud, WorkspaceLook::storageColour(QStringLiteral("server")), PaintedIcons::cloud, QStringLiteral("云端"), track.left()},
-                   {!cloud, WorkspaceLook::storageColour(QStringLiteral("local")), PaintedIcons::computer, QStringLiteral("本地"),
+    } halves[2] = {{cloud, WorkspaceLook::storageColour(QStringLiteral("server")), "cloud", QStringLiteral("云端"), track.left()},
+                   {!cloud, WorkspaceLook::storageColour(QStringLiteral("local")), "computer", QStringLiteral("本地"),
                     track.left() + half}};
     QFont font = this->font();
     font.setPixelSize(14);
@@ -99,7 +99,7 @@ void StorageTypeSwitch::paintEvent(QPaintEvent *) {
         const QColor colour = h.chosen ? h.colour : grey;
         const int textWidth = QFontMetrics(font).horizontalAdvance(h.text);
         const qreal start = h.left + (half - 20 - 6 - textWidth) / 2;
-        p.drawPixmap(QPointF(start, track.center().y() - 10), h.icon(colour, 20).pixmap(20, 20));
+        p.drawPixmap(QPointF(start, track.center().y() - 10), MaterialIcons::icon(h.icon, colour, 20).pixmap(20, 20));
         p.setPen(colour);
         p.drawText(QRectF(start + 26, track.top(), textWidth + 2, track.height()), Qt::AlignLeft | Qt::AlignVCenter, h.text);
     }
@@ -137,7 +137,7 @@ WorkspaceCreateDialog::WorkspaceCreateDialog(QWidget *context)
     auto *help = new QToolButton(this);
     help->setObjectName(QStringLiteral("storageHelpButton"));
     help->setAutoRaise(true);
-    help->setIcon(PaintedIcons::helpOutline(MaterialColors::grey.shade(500), 18));
+    help->setIcon(MaterialIcons::icon("help_outline", MaterialColors::grey.shade(500), 18));
     help->setToolTip(QStringLiteral("存储类型说明"));
     typeRow->addWidget(help);
     typeRow->addStretch(1);
@@ -172,9 +172,9 @@ StorageTypeHelpDialog::StorageTypeHelpDialog(QWidget *context) : OverlayDialog(c
         QIcon icon;
         QString name;
         QString text;
-    } entries[2] = {{PaintedIcons::cloud(WorkspaceLook::storageColour(QStringLiteral("server")), 24), QStringLiteral("云端存储"),
+    } entries[2] = {{MaterialIcons::icon("cloud", WorkspaceLook::storageColour(QStringLiteral("server")), 24), QStringLiteral("云端存储"),
                      QStringLiteral("数据存储在服务器，支持多设备同步和团队协作共享。")},
-                    {PaintedIcons::computer(WorkspaceLook::storageColour(QStringLiteral("local")), 24), QStringLiteral("本地存储"),
+                    {MaterialIcons::icon("computer", WorkspaceLook::storageColour(QStringLiteral("local")), 24), QStringLiteral("本地存储"),
                      QStringLiteral("数据存储在本地设备，无需网络访问，不支持同步和共享。")}};
     for (const auto &e : entries) {
         auto *row = new QHBoxLayout;

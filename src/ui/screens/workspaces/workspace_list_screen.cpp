@@ -9,9 +9,9 @@
 #include "utils/detached.h"
 #include "widgets/footer_widget.h"
 #include "widgets/material_colors.h"
+#include "widgets/material_icons.h"
 #include "widgets/page_app_bar.h"
 #include "widgets/page_states.h"
-#include "widgets/painted_icons.h"
 
 #include <QLabel>
 #include <QListView>
@@ -33,7 +33,7 @@ WorkspaceListScreen::WorkspaceListScreen(QWidget *parent) : QWidget(parent) {
 
     _body = new QStackedWidget(this);
     _body->addWidget(loadingPage(_body));
-    _body->addWidget(emptyStatePage(_body, PaintedIcons::folderOutline(MaterialColors::grey.shade(500), 72),
+    _body->addWidget(emptyStatePage(_body, MaterialIcons::icon("folder_open", MaterialColors::grey.shade(500), 72),
                                     QStringLiteral("还没有 Workspace")));
     _model = new WorkspaceCardModel(this);
     _delegate = new WorkspaceCardDelegate(WorkspaceCardDelegate::Layout::List, this);

@@ -4,7 +4,7 @@
 #include "views/workspace_look.h"
 #include "widgets/delegate_font.h"
 #include "widgets/material_colors.h"
-#include "widgets/painted_icons.h"
+#include "widgets/material_icons.h"
 
 #include <QAbstractItemView>
 #include <QMouseEvent>
@@ -195,7 +195,7 @@ void WorkspaceMemberDelegate::paint(QPainter *p, const QStyleOptionViewItem &opt
         }
         if (index.data(WorkspaceMemberModel::HasMenuRole).toBool()) {
             const QRect menu = menuRect(option.rect);
-            p->drawPixmap(menu.center().x() - 11, menu.center().y() - 11, PaintedIcons::moreVert(grey, 22).pixmap(22, 22));
+            p->drawPixmap(menu.center().x() - 11, menu.center().y() - 11, MaterialIcons::icon("more_vert", grey, 22).pixmap(22, 22));
         }
     } else {
         if (!inviter.isEmpty())

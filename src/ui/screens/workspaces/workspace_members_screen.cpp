@@ -16,9 +16,9 @@
 #include "widgets/footer_widget.h"
 #include "widgets/form_dialog.h"
 #include "widgets/material_colors.h"
+#include "widgets/material_icons.h"
 #include "widgets/page_app_bar.h"
 #include "widgets/page_states.h"
-#include "widgets/painted_icons.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -75,7 +75,7 @@ WorkspaceMembersScreen::WorkspaceMembersScreen(Workspace workspace, QWidget *par
     auto *help = new QToolButton(actions);
     help->setObjectName(QStringLiteral("permissionsHelpButton"));
     help->setAutoRaise(true);
-    help->setIcon(PaintedIcons::helpOutline(ink, 22));
+    help->setIcon(MaterialIcons::icon("help_outline", ink, 22));
     help->setIconSize(QSize(22, 22));
     help->setToolTip(QStringLiteral("权限说明"));
     connect(help, &QToolButton::clicked, this, [this] { _showRolePermissionsHelp(); });
@@ -83,7 +83,7 @@ WorkspaceMembersScreen::WorkspaceMembersScreen(Workspace workspace, QWidget *par
     _inviteButton = new QToolButton(actions);
     _inviteButton->setObjectName(QStringLiteral("inviteButton"));
     _inviteButton->setAutoRaise(true);
-    _inviteButton->setIcon(PaintedIcons::personAdd(ink, 22));
+    _inviteButton->setIcon(MaterialIcons::icon("person_add", ink, 22));
     _inviteButton->setIconSize(QSize(22, 22));
     _inviteButton->setToolTip(QStringLiteral("邀请成员"));
     connect(_inviteButton, &QToolButton::clicked, this, [this] { detached(_inviteMember(), QStringLiteral("添加成员失败: ")); });
@@ -93,7 +93,7 @@ WorkspaceMembersScreen::WorkspaceMembersScreen(Workspace workspace, QWidget *par
 
     _body = new QStackedWidget(this);
     _body->addWidget(loadingPage(_body));
-    _body->addWidget(emptyStatePage(_body, PaintedIcons::people(MaterialColors::grey.shade(400), 72), QStringLiteral("还没有成员"),
+    _body->addWidget(emptyStatePage(_body, MaterialIcons::icon("people", MaterialColors::grey.shade(400), 72), QStringLiteral("还没有成员"),
                                     QStringLiteral("点击右上角的 + 按钮邀请成员")));
     _model = new WorkspaceMemberModel(this);
     _delegate = new WorkspaceMemberDelegate(WorkspaceMemberDelegate::Layout::ManagementCard, this);
@@ -152,9 +152,9 @@ void WorkspaceMembersScreen::_openMenu(int row, QPoint globalBelow) {
     auto *menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("memberActions"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    QAction *change = menu->addAction(PaintedIcons::edit(MaterialColors::grey.shade(700), 20), QStringLiteral("修改角色"));
+    QAction *change = menu->addAction(MaterialIcons::icon("edit", MaterialColors::grey.shade(700), 20), QStringLiteral("修改角色"));
     change->setObjectName(QStringLiteral("changeRole"));
-    QAction *remove = menu->addAction(PaintedIcons::personRemove(MaterialColors::red.primary(), 20), QStringLiteral("移除"));
+    QAction *remove = menu->addAction(MaterialIcons::icon("person_remove", MaterialColors::red.primary(), 20), QStringLiteral("移除"));
     remove->setObjectName(QStringLiteral("remove"));
     connect(change, &QAction::triggered, this,
             [this, member] { detached(_updateMemberRole(member), QStringLiteral("更新角色失败: ")); });
