@@ -237,7 +237,7 @@ QWidget *DataCompareScreen::_buildJsonPicker(QWidget *parent, bool isLeft) {
     SideWidgets &w = isLeft ? _leftWidgets : _rightWidgets;
     w.jsonPicker = new QWidget(parent);
     QVBoxLayout *column = pickerColumn(w.jsonPicker, "jsonPicker");
-    w.jsonButton = pickerButton(w.jsonPicker, MaterialIcons::icon("cloud_upload", kPickerIconColour, 18), QStringLiteral("选择 JSON"),
+    w.jsonButton = pickerButton(w.jsonPicker, MaterialIcons::icon("upload", kPickerIconColour, 18), QStringLiteral("选择 JSON"),
                                 "jsonPickerButton");
     connect(w.jsonButton, &QPushButton::clicked, this,
             [this, isLeft] { detached(_pickJsonFile(isLeft), QStringLiteral("读取 JSON 失败: ")); });

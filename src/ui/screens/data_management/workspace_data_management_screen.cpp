@@ -84,18 +84,18 @@ WorkspaceDataManagementScreen::WorkspaceDataManagementScreen(QWidget *parent, Cl
     note->setStyleSheet(QStringLiteral("color: #757575; padding: 6px 16px 12px 16px;"));
     card->addWidget(note);
     card->addWidget(divider(cardFrame));
-    _exportEntry = new ActionRow(MaterialIcons::icon("inbox", QColor(0x4C, 0xAF, 0x50), 24), QStringLiteral("导出 Workspace 数据"),
+    _exportEntry = new ActionRow(MaterialIcons::icon("download", QColor(0x4C, 0xAF, 0x50), 24), QStringLiteral("导出 Workspace 数据"),
                                  QStringLiteral("将当前 Workspace 的所有数据导出为JSON备份文件"), cardFrame);
     _exportEntry->setObjectName(QStringLiteral("exportEntry"));
     connect(_exportEntry, &ActionRow::clicked, this, [this] { detached(_exportWorkspaceData(), QStringLiteral("导出数据失败: ")); });
     card->addWidget(_exportEntry);
     card->addWidget(divider(cardFrame));
-    _importEntry = new ActionRow(MaterialIcons::icon("cloud_upload", QColor(0xFF, 0x98, 0x00), 24), QStringLiteral("导入数据（覆盖）"),
+    _importEntry = new ActionRow(MaterialIcons::icon("upload", QColor(0xFF, 0x98, 0x00), 24), QStringLiteral("导入数据（覆盖）"),
                                  QStringLiteral("从备份文件恢复数据，将完全替换当前 Workspace 的业务数据"), cardFrame);
     _importEntry->setObjectName(QStringLiteral("importEntry"));
     connect(_importEntry, &ActionRow::clicked, this, [this] { detached(_importWorkspaceData(), QStringLiteral("导入数据失败: ")); });
     card->addWidget(_importEntry);
-    _importRefused = new ActionRow(MaterialIcons::icon("cloud_upload", QColor(0x9E, 0x9E, 0x9E), 24), QStringLiteral("导入数据（覆盖）"),
+    _importRefused = new ActionRow(MaterialIcons::icon("upload", QColor(0x9E, 0x9E, 0x9E), 24), QStringLiteral("导入数据（覆盖）"),
                                    kNotAllowed, cardFrame);
     _importRefused->setObjectName(QStringLiteral("importEntryRefused"));
     _importRefused->titleLabel()->setStyleSheet(QStringLiteral("font-size: 16px; color: #9E9E9E;"));
