@@ -1,10 +1,12 @@
 #include "test_support.h"
 
+#include "database/database_helper.h"
 #include "fake_business_server.h"
 
 #include "services/preferences.h"
 #include "services/secret_store.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QNetworkProxy>
 #include <QStandardPaths>
@@ -107,7 +109,12 @@ TestEnvironment::TestEnvironment(ApiService::Timeouts timeouts) {
 }
 
 TestEnvironment::~TestEnvironment() {
-    ApiService::waitForRequestsForTests();
+    // A database job still running may go on to ask the server once it ends, and a request may
+    // go on to a job: both are waited for before the server client goes.
+    const QDeadlineTimer deadline(std::chrono::seconds(60));
+    while ((DatabaseHelper::instance().jobsAwaitedForTests() > 0 || ApiService::instance().requestsInFlight() > 0)
+           && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
     // The server client's connections go now, while the application still runs the events that
     // end them: left to the end of the process, an aborted download's leftovers leak.
     ApiService::resetForTests(fastTimeouts());

@@ -11,6 +11,7 @@
 #include <QFuture>
 #include <QString>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -143,6 +144,8 @@ public:
     void setStatementObserverForTests(Db::StatementObserver observer);
     // How many times the database file has been opened since the last reset.
     int openCountForTests() const;
+    // Jobs handed to the worker whose callers have not yet taken their results.
+    int jobsAwaitedForTests() const { return _jobsAwaited; }
 
 private:
     DatabaseHelper() = default;
@@ -153,6 +156,11 @@ private:
     QCoro::Task<R> _run(std::function<R(Db &)> job) {
         co_await database();
         QFuture<R> done = _worker.submit([this, job = std::move(job)]() mutable { return _runJob(job); });
+        ++_jobsAwaited;
+        struct Awaited {
+            std::atomic<int> &count;
+            ~Awaited() { --count; }
+        } awaited{_jobsAwaited};
         co_return co_await done;
     }
 
@@ -181,6 +189,7 @@ private:
     QString _databasePathLocked() const;
 
     DatabaseWorker _worker;
+    std::atomic<int> _jobsAwaited{0};
     std::unique_ptr<Db> _db; // touched on the worker thread only
 
     mutable std::mutex _mutex; // guards the members below
