@@ -34,6 +34,7 @@
 #include <QScreen>
 #include <QStackedWidget>
 #include <QTest>
+#include <QThreadPool>
 
 #include <memory>
 
@@ -48,14 +49,16 @@ void require(bool done, const char *what) {
 }
 
 // Everything a screen started has ended: the server's answers, the database jobs queued before
-// a job of ours (the worker runs them in order), and the events they posted. Loads that start
-// further loads take another round.
+// a job of ours (the worker runs them in order), the work handed to the thread pool (rows and
+// sort keys of a load), and the events they posted. Loads that start further loads take
+// another round.
 void settle() {
     for (int round = 0; round < 3; ++round) {
         require(QTest::qWaitFor([] { return ApiService::instance().requestsInFlight() == 0; }, 15000),
                 "the screen's requests ending");
         auto ping = [](Db &) { return 0; };
         await(DatabaseHelper::instance().run(ping));
+        require(QThreadPool::globalInstance()->waitForDone(15000), "the screen's background work ending");
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
     }
