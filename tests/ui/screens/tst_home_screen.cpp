@@ -45,10 +45,15 @@ class TstHomeScreen : public QObject {
         return qobject_cast<HomeScreen *>(_fixture.shell->navigator->top());
     }
     WorkspaceDashboardScreen *dashboard(HomeScreen *home) { return qobject_cast<WorkspaceDashboardScreen *>(home->page(0)); }
-    // Every load that opening the home started has been answered, the settings' first load and
-    // the badge's reload included: none of them can land in the middle of what a case does next,
-    // whatever order a loaded machine answers them in.
-    static void settle() { QTRY_COMPARE_WITH_TIMEOUT(ApiService::instance().requestsInFlight(), 0, 10000); }
+    // Every load that opening the home started has ended, the settings' first load and the
+    // badge's reload included, and so have the database reads that follow the answers (the
+    // workspace list merges the local books after its request): none of them can land in the
+    // middle of what a case does next, whatever order a loaded machine answers them in.
+    static void settle() {
+        QTRY_VERIFY_WITH_TIMEOUT(ApiService::instance().requestsInFlight() == 0
+                                     && DatabaseHelper::instance().jobsAwaitedForTests() == 0,
+                                 10000);
+    }
 
 private slots:
     void init() {
