@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <utility>
 
 namespace {
 // True when `rest` holds nothing but blanks and semicolons.
@@ -47,7 +48,37 @@ std::atomic<quint64> connectionSerials{0};
 Db::Db(sqlite3 *handle, QString path)
     : _handle(handle), _serial(++connectionSerials), _path(std::move(path)), _owner(std::this_thread::get_id()) {}
 
-Db::~Db() { sqlite3_close_v2(_handle); }
+// Ends its call: a kept statement is reset (which ends its read) and freed for the next call;
+// one compiled for this call alone is finalized.
+class Db::Lease {
+public:
+    explicit Lease(Cached &cached) : _stmt(cached.stmt.get()), _cached(&cached) { cached.busy = true; }
+    explicit Lease(Statement own) : _stmt(own.get()), _own(std::move(own)) {}
+    Lease(Lease &&other) noexcept
+        : _stmt(std::exchange(other._stmt, nullptr)), _cached(std::exchange(other._cached, nullptr)),
+          _own(std::move(other._own)) {}
+    Lease(const Lease &) = delete;
+    Lease &operator=(const Lease &) = delete;
+    Lease &operator=(Lease &&) = delete;
+    ~Lease() {
+        if (!_cached)
+            return;
+        sqlite3_reset(_stmt);
+        sqlite3_clear_bindings(_stmt);
+        _cached->busy = false;
+    }
+    sqlite3_stmt *get() const { return _stmt; }
+
+private:
+    sqlite3_stmt *_stmt;
+    Cached *_cached = nullptr;
+    Statement _own;
+};
+
+Db::~Db() {
+    _statements.clear(); // finalized before the connection closes
+    sqlite3_close_v2(_handle);
+}
 
 std::unique_ptr<Db> Db::_open(const QByteArray &name, const QString &path) {
     sqlite3 *handle = nullptr;
@@ -147,11 +178,36 @@ void Db::_bindAll(sqlite3_stmt *stmt, const QVariantList &params) {
         _bind(stmt, i + 1, params.at(i));
 }
 
-Db::Statement Db::_prepare(const QString &sql, const QVariantList &params) {
+Db::Lease Db::_lease(const QString &sql) {
+    const auto found = _statements.find(sql);
+    if (found != _statements.end()) {
+        if (!found->second.busy) {
+            found->second.lastUse = ++_uses;
+            return Lease(found->second);
+        }
+        return Lease(_compile(sql)); // the same text is still running: a statement of its own
+    }
+    Statement stmt = _compile(sql);
+    if (_statements.size() >= statementCacheSize) {
+        auto oldest = _statements.end();
+        for (auto it = _statements.begin(); it != _statements.end(); ++it)
+            if (!it->second.busy && (oldest == _statements.end() || it->second.lastUse < oldest->second.lastUse))
+                oldest = it;
+        if (oldest == _statements.end())
+            return Lease(std::move(stmt));
+        _statements.erase(oldest);
+    }
+    Cached &kept = _statements[sql];
+    kept.stmt = std::move(stmt);
+    kept.lastUse = ++_uses;
+    return Lease(kept);
+}
+
+Db::Lease Db::_prepare(const QString &sql, const QVariantList &params) {
     _checkThread();
     if (_observer)
         _observer(sql);
-    Statement stmt = _compile(sql);
+    Lease stmt = _lease(sql);
     _bindAll(stmt.get(), params);
     return stmt;
 }
@@ -187,7 +243,7 @@ bool Db::_step(sqlite3_stmt *stmt) {
 }
 
 int Db::exec(const QString &sql, const QVariantList &params) {
-    Statement stmt = _prepare(sql, params);
+    Lease stmt = _prepare(sql, params);
     while (_step(stmt.get())) {
     }
     return changes();
@@ -203,7 +259,10 @@ Db::DataStamp Db::dataStamp() {
 }
 
 Rows Db::query(const QString &sql, const QVariantList &params) {
-    Statement stmt = _prepare(sql, params);
+    Lease stmt = _prepare(sql, params);
+    bool more = _step(stmt.get());
+    // Read after the first step: a kept "SELECT *" that SQLite compiled again for a changed
+    // table has the table's columns of now.
     const int count = sqlite3_column_count(stmt.get());
     QStringList names;
     names.reserve(count);
@@ -211,7 +270,7 @@ Rows Db::query(const QString &sql, const QVariantList &params) {
         names.append(QString::fromUtf8(sqlite3_column_name(stmt.get(), i)));
     auto shared = std::make_shared<const QStringList>(names);
     QList<Row> rows;
-    while (_step(stmt.get())) {
+    for (; more; more = _step(stmt.get())) {
         QVariantList values;
         values.reserve(count);
         for (int i = 0; i < count; ++i)
@@ -229,7 +288,7 @@ std::optional<Row> Db::queryFirst(const QString &sql, const QVariantList &params
 }
 
 QVariant Db::scalar(const QString &sql, const QVariantList &params) {
-    Statement stmt = _prepare(sql, params);
+    Lease stmt = _prepare(sql, params);
     if (!_step(stmt.get()) || sqlite3_column_count(stmt.get()) == 0)
         return QVariant();
     return columnValue(stmt.get(), 0);

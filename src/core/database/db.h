@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <thread>
+#include <unordered_map>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -31,6 +32,12 @@ struct sqlite3_stmt;
 //
 // Each call runs exactly one statement; SQL with a second statement after the first throws.
 // Every SQLite failure throws DatabaseError with SQLite's message and extended result code.
+//
+// The connection keeps the statements it compiled, by SQL text, for the next call with the
+// same text (the most recently used `statementCacheSize`): compiling costs about as much as
+// running a small statement, and a list or a write runs the same few texts again and again.
+// A kept statement is reset and its values cleared when each call ends, so it holds no lock
+// between calls; SQLite compiles it afresh by itself when the schema has changed since.
 class Db {
     struct StatementDeleter {
         void operator()(sqlite3_stmt *stmt) const;
@@ -117,6 +124,11 @@ public:
     };
     DataStamp dataStamp();
 
+    // How many compiled statements the connection keeps (see the top of this file).
+    static constexpr std::size_t statementCacheSize = 64;
+    // How many it keeps now.
+    std::size_t cachedStatementCount() const { return _statements.size(); }
+
     // Called with the text of every statement before it runs, on the owning thread.
     void setStatementObserver(StatementObserver observer) { _observer = std::move(observer); }
     // Whether the calling thread is the one that owns this connection.
@@ -124,13 +136,26 @@ public:
 
 private:
     using Statement = std::unique_ptr<sqlite3_stmt, StatementDeleter>;
+    // A kept statement, and whether a call is running it now.
+    struct Cached {
+        Statement stmt;
+        quint64 lastUse = 0;
+        bool busy = false;
+    };
+    struct TextHash {
+        std::size_t operator()(const QString &text) const noexcept { return qHash(text); }
+    };
+    // One statement lent to one call (db.cpp).
+    class Lease;
 
     Db(sqlite3 *handle, QString path);
     // `path` is the file's path for the user's texts of a failure (empty in memory).
     static std::unique_ptr<Db> _open(const QByteArray &name, const QString &path);
     void _checkThread() const;
     [[noreturn]] void _fail(int code) const;
-    Statement _prepare(const QString &sql, const QVariantList &params);
+    Lease _prepare(const QString &sql, const QVariantList &params);
+    // The kept statement of this text, compiled and kept when there is none yet.
+    Lease _lease(const QString &sql);
     Statement _compile(const QString &sql);
     void _bindAll(sqlite3_stmt *stmt, const QVariantList &params);
     void _bind(sqlite3_stmt *stmt, int index, const QVariant &value);
@@ -142,4 +167,6 @@ private:
     QString _path;
     std::thread::id _owner;
     StatementObserver _observer;
+    std::unordered_map<QString, Cached, TextHash> _statements;
+    quint64 _uses = 0;
 };

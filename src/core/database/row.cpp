@@ -16,16 +16,24 @@ Row::Row(std::shared_ptr<const QStringList> columns, QVariantList values)
 
 const QStringList &Row::columns() const { return _columns ? *_columns : emptyColumns(); }
 
-bool Row::contains(const QString &column) const { return columns().contains(column); }
-
-qsizetype Row::_indexOf(const QString &column) const {
-    const qsizetype i = columns().indexOf(column);
-    if (i < 0)
-        throw DatabaseError(QStringLiteral("结果中没有列 ") + column, SQLITE_MISUSE);
-    return i;
+qsizetype Row::_find(QAnyStringView column) const {
+    const QStringList &names = columns();
+    for (qsizetype i = 0; i < names.size(); ++i)
+        if (QAnyStringView::equal(names.at(i), column))
+            return i;
+    return -1;
 }
 
-QVariant Row::value(const QString &column) const { return _values.at(_indexOf(column)); }
+bool Row::contains(QAnyStringView column) const { return _find(column) >= 0; }
+
+const QVariant &Row::_valueRef(QAnyStringView column) const {
+    const qsizetype i = _find(column);
+    if (i < 0)
+        throw DatabaseError(QStringLiteral("结果中没有列 ") + column.toString(), SQLITE_MISUSE);
+    return _values.at(i);
+}
+
+QVariant Row::value(QAnyStringView column) const { return _valueRef(column); }
 
 QVariant Row::at(qsizetype index) const {
     if (index < 0 || index >= _values.size())
@@ -33,22 +41,22 @@ QVariant Row::at(qsizetype index) const {
     return _values.at(index);
 }
 
-std::optional<qint64> Row::integer(const QString &column) const {
-    const QVariant v = value(column);
+std::optional<qint64> Row::integer(QAnyStringView column) const {
+    const QVariant &v = _valueRef(column);
     if (v.isNull())
         return std::nullopt;
     return v.toLongLong();
 }
 
-std::optional<double> Row::real(const QString &column) const {
-    const QVariant v = value(column);
+std::optional<double> Row::real(QAnyStringView column) const {
+    const QVariant &v = _valueRef(column);
     if (v.isNull())
         return std::nullopt;
     return v.toDouble();
 }
 
-std::optional<QString> Row::text(const QString &column) const {
-    const QVariant v = value(column);
+std::optional<QString> Row::text(QAnyStringView column) const {
+    const QVariant &v = _valueRef(column);
     if (v.isNull())
         return std::nullopt;
     return v.toString();

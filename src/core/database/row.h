@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAnyStringView>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -13,7 +14,9 @@
 // Values are what SQLite stored: NULL is a null QVariant (`isNull()`), INTEGER a qint64, REAL a
 // double, TEXT a QString and BLOB a QByteArray. Read them by column name; a name the statement
 // did not produce is a programming error and throws `DatabaseError`. When two columns share a
-// name (a join without aliases), the first one is read.
+// name (a join without aliases), the first one is read. A name is any string view
+// (`QLatin1StringView(keys.party)` needs no QString of its own: a list of 100,000 rows reads
+// a million values).
 class Row {
 public:
     Row() = default;
@@ -22,22 +25,23 @@ public:
     const QStringList &columns() const;
     qsizetype size() const { return _values.size(); }
     const QVariantList &values() const { return _values; }
-    bool contains(const QString &column) const;
+    bool contains(QAnyStringView column) const;
 
     // The stored value of a column (throws DatabaseError for an unknown column).
-    QVariant value(const QString &column) const;
+    QVariant value(QAnyStringView column) const;
     // The value at a position (throws DatabaseError when out of range).
     QVariant at(qsizetype index) const;
-    bool isNull(const QString &column) const { return value(column).isNull(); }
+    bool isNull(QAnyStringView column) const { return _valueRef(column).isNull(); }
 
     // Typed readers: std::nullopt for NULL, otherwise the value converted as QVariant converts
     // it (an INTEGER read as real, a number read as text gives its text).
-    std::optional<qint64> integer(const QString &column) const;
-    std::optional<double> real(const QString &column) const;
-    std::optional<QString> text(const QString &column) const;
+    std::optional<qint64> integer(QAnyStringView column) const;
+    std::optional<double> real(QAnyStringView column) const;
+    std::optional<QString> text(QAnyStringView column) const;
 
 private:
-    qsizetype _indexOf(const QString &column) const;
+    qsizetype _find(QAnyStringView column) const; // -1 when missing
+    const QVariant &_valueRef(QAnyStringView column) const;
 
     std::shared_ptr<const QStringList> _columns;
     QVariantList _values;

@@ -29,7 +29,7 @@ MoneyRecordFields MoneyRecordIo::fromRow(const Row &row, const MoneyRecordKeys &
     f.id = requiredInteger(row, "id");
     f.userId = requiredInteger(row, "userId");
     f.date = requiredText(row, keys.date);
-    f.partyId = row.integer(QString::fromLatin1(keys.party));
+    f.partyId = row.integer(QLatin1StringView(keys.party));
     f.amount = row.real(QStringLiteral("amount")).value_or(0.0);
     if (keys.hasDiscount)
         f.discount = row.real(QStringLiteral("discount")).value_or(0.0);

@@ -17,13 +17,13 @@ inline Json intOrNull(const std::optional<qint64> &value) { return value ? Json(
 
 // A column that must hold a value; NULL fails the reading like a missing JSON key.
 inline qint64 requiredInteger(const Row &row, const char *column) {
-    const auto value = row.integer(QString::fromLatin1(column));
+    const auto value = row.integer(QLatin1StringView(column));
     if (!value)
         throw JsonTypeError(std::string("缺少字段 ") + column);
     return *value;
 }
 inline QString requiredText(const Row &row, const char *column) {
-    const auto value = row.text(QString::fromLatin1(column));
+    const auto value = row.text(QLatin1StringView(column));
     if (!value)
         throw JsonTypeError(std::string("缺少字段 ") + column);
     return *value;

@@ -467,6 +467,41 @@ private slots:
         QVERIFY(rows.isEmpty());
     }
 
+    // The statements a connection keeps: a table changed by another connection is read with
+    // its new columns, a text kept by one connection reads the other's own rows, a statement
+    // whose run failed runs again, and no more than the cache's size are kept.
+    void keptStatementsFollowTheSchemaAndTheirConnection() {
+        const QString other = QFileInfo(_path).dir().filePath(QStringLiteral("other.db"));
+        QDir().mkpath(QFileInfo(_path).absolutePath());
+        std::unique_ptr<Db> first = Db::open(_path);
+        std::unique_ptr<Db> second = Db::open(_path);
+        std::unique_ptr<Db> elsewhere = Db::open(other);
+        for (Db *d : {first.get(), elsewhere.get()})
+            d->exec(QStringLiteral("CREATE TABLE IF NOT EXISTS t (x INTEGER UNIQUE)"));
+        first->exec(QStringLiteral("INSERT INTO t (x) VALUES (?)"), {1});
+        elsewhere->exec(QStringLiteral("INSERT INTO t (x) VALUES (?)"), {2});
+
+        const QString all = QStringLiteral("SELECT * FROM t ORDER BY x");
+        QCOMPARE(first->query(all).columns(), names({"x"}));
+        QCOMPARE(elsewhere->query(all).first().integer(QStringLiteral("x")), 2);
+
+        second->exec(QStringLiteral("ALTER TABLE t ADD COLUMN y TEXT DEFAULT 'new'"));
+        const Rows changed = first->query(all);
+        QCOMPARE(changed.columns(), names({"x", "y"}));
+        QCOMPARE(changed.first().text(QStringLiteral("y")), QStringLiteral("new"));
+        QCOMPARE(elsewhere->query(all).columns(), names({"x"}));
+
+        const QString insert = QStringLiteral("INSERT INTO t (x) VALUES (?)");
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, first->exec(insert, {1}));
+        QCOMPARE(first->exec(insert, {3}), 1);
+        QCOMPARE(first->scalar(QStringLiteral("SELECT count(*) FROM t")).toInt(), 2);
+
+        for (int i = 0; i < int(Db::statementCacheSize) + 10; ++i)
+            QCOMPARE(first->scalar(QStringLiteral("SELECT %1").arg(i)).toInt(), i);
+        QCOMPARE(first->cachedStatementCount(), Db::statementCacheSize);
+        QCOMPARE(first->query(all).size(), 2);
+    }
+
     void openWaitsForAnotherConnectionsLock() {
         await(db().database());
         useDocumentsFolder(_folder->documentsPath());
