@@ -1,5 +1,6 @@
 #include "repositories/local_page_reader.h"
 
+#include <algorithm>
 #include <deque>
 #include <mutex>
 
@@ -60,24 +61,58 @@ Rows rowsAfter(Db &d, const LocalPageQuery &q, const PageEnd &end, int pageSize)
     return concatenated(std::move(keyed), unkeyed);
 }
 
+// The sort key of a row read with "SELECT *", taken from its own columns when the key is a
+// column or a COALESCE of columns (the value SQLite's COALESCE gives: the first that is not
+// NULL); std::nullopt for any other key, which is then asked for.
+std::optional<QVariant> keyOfRow(const Row &row, const QString &sortKey) {
+    QStringView key(sortKey);
+    const QStringView coalesce(u"COALESCE(");
+    if (key.startsWith(coalesce) && key.endsWith(u')'))
+        key = key.sliced(coalesce.size(), key.size() - coalesce.size() - 1);
+    const auto isName = [](QStringView name) {
+        return !name.isEmpty() && std::all_of(name.begin(), name.end(), [](QChar c) {
+                   return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_';
+               });
+    };
+    QList<QStringView> names;
+    for (QStringView name : key.tokenize(u',')) {
+        name = name.trimmed();
+        if (!isName(name) || !row.contains(name))
+            return std::nullopt;
+        names << name;
+    }
+    for (QStringView name : names) {
+        QVariant value = row.value(name);
+        if (!value.isNull())
+            return value;
+    }
+    return QVariant();
+}
+
 } // namespace
 
 LocalPage LocalPageReader::read(Db &d, const LocalPageQuery &q, int page, int pageSize) {
     const Db::DataStamp stamp = d.dataStamp();
     std::optional<PageEnd> previous;
+    // The count of the same list on the same data, from any page of it.
+    std::optional<qint64> knownTotal;
     {
         std::lock_guard lock(pageEndsLock);
-        for (const PageEnd &end : pageEnds())
-            if (end.stamp == stamp && end.page == page - 1 && end.pageSize == pageSize && end.query == q)
+        for (const PageEnd &end : pageEnds()) {
+            if (end.stamp == stamp && end.query == q && end.page == page - 1 && end.pageSize == pageSize)
                 previous = end;
+            if (end.stamp == stamp && end.query == q)
+                knownTotal = end.total;
+        }
     }
     LocalPage result;
     if (previous) {
         result.total = previous->total;
         result.rows = rowsAfter(d, q, *previous, pageSize);
     } else {
-        result.total = d.scalar(QStringLiteral("SELECT COUNT(*) as count FROM %1 WHERE %2").arg(q.table, q.condition), q.args)
-                           .toLongLong();
+        result.total = knownTotal ? *knownTotal
+                                  : d.scalar(QStringLiteral("SELECT COUNT(*) as count FROM %1 WHERE %2").arg(q.table, q.condition), q.args)
+                                        .toLongLong();
         QVariantList args = q.args;
         args << pageSize << qint64(pageSize) * (page - 1);
         result.rows = d.query(QStringLiteral("SELECT * FROM %1 WHERE %2").arg(q.table, q.condition) + orderBy(q) +
@@ -92,8 +127,10 @@ LocalPage LocalPageReader::read(Db &d, const LocalPageQuery &q, int page, int pa
     end.page = page;
     end.pageSize = pageSize;
     end.total = result.total;
-    end.lastId = result.rows.list().last().integer(QStringLiteral("id")).value_or(0);
-    end.lastKey = d.scalar(QStringLiteral("SELECT %1 FROM %2 WHERE id = ?").arg(q.sortKey, q.table), {end.lastId});
+    const Row &last = result.rows.list().last();
+    end.lastId = last.integer(QStringLiteral("id")).value_or(0);
+    const std::optional<QVariant> key = keyOfRow(last, q.sortKey);
+    end.lastKey = key ? *key : d.scalar(QStringLiteral("SELECT %1 FROM %2 WHERE id = ?").arg(q.sortKey, q.table), {end.lastId});
     std::lock_guard lock(pageEndsLock);
     std::deque<PageEnd> &ends = pageEnds();
     std::erase_if(ends, [&q, &stamp](const PageEnd &e) { return e.query == q || e.stamp.connection != stamp.connection; });

@@ -9,7 +9,8 @@
 // same list is asked for and the data has not changed since (`Db::DataStamp`), that page
 // continues after the remembered row through the paging index (keyset paging) and the count
 // is reused. The rows are then exactly those LIMIT/OFFSET would give. Any other page, or any
-// change in between, takes the plain LIMIT/OFFSET and COUNT.
+// change in between, takes the plain LIMIT/OFFSET; its COUNT is taken again only when the data
+// changed since the count of that list was last taken (a list opened again shows at once).
 //
 // The sort key is an expression of the table's paging index (DatabaseSchema::pagingIndexes);
 // it may be NULL for some rows, which SQLite sorts last in descending order.

@@ -54,15 +54,17 @@ class TstLocalPageReader : public QObject {
     Q_OBJECT
 private slots:
     // Every page size, from one row a page to more than the list: the pages read in turn hold
-    // the list in its order, once each, with one COUNT and one OFFSET read for the whole list.
+    // the list in its order, once each, with one OFFSET read for the whole list, and one COUNT
+    // for all the reads (the data did not change in between).
     void followingPagesContinueTheList() {
         DualModeWorkspace ws(StorageMode::Local);
         seedSales(ws);
         const QList<qint64> expected = idsInOrder();
         QCOMPARE(expected.size(), 11);
-        for (int pageSize : {1, 2, 3, 4, 11, 12}) {
+        const QList<int> pageSizes{1, 2, 3, 4, 11, 12};
+        StatementLog log;
+        for (int pageSize : pageSizes) {
             SaleRepository repo;
-            StatementLog log;
             QList<qint64> read;
             for (int page = 1;; ++page) {
                 const PaginatedResponse<Sale> current = await(repo.getSales(page, pageSize));
@@ -72,9 +74,9 @@ private slots:
                     break;
             }
             QCOMPARE(read, expected);
-            QCOMPARE(log.containing(QStringLiteral("COUNT(*)")).size(), 1);
-            QCOMPARE(log.containing(QStringLiteral("OFFSET")).size(), 1);
         }
+        QCOMPARE(log.containing(QStringLiteral("OFFSET")).size(), pageSizes.size());
+        QCOMPARE(log.containing(QStringLiteral("COUNT(*)")).size(), 1);
     }
 
     // The continuing statement reads the paging index in its order, without sorting the table.
