@@ -12,6 +12,7 @@
 
 #include <QCoroTask>
 
+#include <algorithm>
 #include <concepts>
 #include <deque>
 #include <exception>
@@ -105,18 +106,27 @@ QCoro::Task<AllRecords<T>> readAllPagesWithProgress(Reader readPage, int pageSiz
     using PageTask = std::invoke_result_t<Reader &, int>;
     AllRecords<T> all;
     QSet<Id> seen;
-    // Takes one page in; false when it ends the read.
-    auto take = [&](const PaginatedResponse<T> &current, int page) {
+    // Takes one page in, moving its items; false when it ends the read.
+    auto take = [&](PaginatedResponse<T> &current, int page) {
         const qsizetype before = all.items.size();
-        for (const T &item : current.items) {
+        const qsizetype pageItems = current.items.size();
+        if (before == 0 && current.total > pageItems) {
+            // Room for the whole list at once: growing a list of 100,000 records step by step
+            // moves every record again at each step. A total beyond any real list is not
+            // trusted that far.
+            constexpr int kReserveAtMost = 1 << 18;
+            all.items.reserve(std::min(current.total, kReserveAtMost));
+            seen.reserve(std::min(current.total, kReserveAtMost));
+        }
+        for (T &item : current.items) {
             const Id id = idOf(item);
             if (seen.contains(id))
                 continue;
             seen.insert(id);
-            all.items.append(item);
+            all.items.append(std::move(item));
         }
         all.total = current.total;
-        if (current.items.size() < pageSize || all.items.size() == before)
+        if (pageItems < pageSize || all.items.size() == before)
             return false;
         return !(current.totalPages > 0 ? page >= current.totalPages
                                         : current.total > 0 && qint64(page) * pageSize >= current.total);
@@ -136,7 +146,7 @@ QCoro::Task<AllRecords<T>> readAllPagesWithProgress(Reader readPage, int pageSiz
             co_return onPage(std::as_const(all));
     };
 
-    const PaginatedResponse<T> first = co_await readPage(1);
+    PaginatedResponse<T> first = co_await readPage(1);
     const bool more = take(first, 1);
     const bool goOn = co_await report();
     if (!more || !goOn)

@@ -10,6 +10,8 @@
 
 #include <QtTest>
 
+#include <limits>
+
 #include <QCoroTimer>
 
 namespace {
@@ -82,6 +84,8 @@ private slots:
         QTest::newRow("empty page ends") << Script{{{1, 2}, 4}, {{}, 4}} << 42 << QList<int>{1, 2, 3, 4} << QList<qint64>{1, 2};
         QTest::newRow("total_pages of the last page read wins")
             << Script{{{1, 2}, 1}} << 42 << QList<int>{1} << QList<qint64>{1, 2};
+        QTest::newRow("a total beyond any real list")
+            << Script{{{1, 2}, 1}} << std::numeric_limits<int>::max() << QList<int>{1} << QList<qint64>{1, 2};
         QTest::newRow("pages added while reading")
             << Script{{{1, 2}, 2}, {{3, 4}, 3}, {{5}, 3}} << 42 << QList<int>{1, 2, 3} << QList<qint64>{1, 2, 3, 4, 5};
         QTest::newRow("id met twice kept once, first place")
