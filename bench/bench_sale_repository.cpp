@@ -8,7 +8,9 @@
 // ("raw_ms") and its own time as a multiple of that ("x_raw").
 //
 // BENCH_WITHOUT_PAGING_INDEX=1 drops the sales' paging index after seeding, to measure paging
-// as it was without it.
+// as it was without it. The direct connection keeps SQLite's default page cache (2 MiB);
+// BENCH_RAW_PAGE_CACHE=1 gives it the application's (DatabaseHelper::pageCacheKiB), to tell
+// what the larger cache saves from what the repository's own work costs.
 
 #include "bench_workspace_main.h"
 #include "dual_mode_workspace.h"
@@ -82,7 +84,11 @@ Workspace &workspace() { return *current; }
 // A second connection to the same file, for the statements run directly.
 struct Raw {
     sqlite3 *db = nullptr;
-    explicit Raw(const QString &path) { sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr); }
+    explicit Raw(const QString &path) {
+        sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+        if (qEnvironmentVariableIsSet("BENCH_RAW_PAGE_CACHE"))
+            exec(QByteArray("PRAGMA cache_size = -" + QByteArray::number(DatabaseHelper::pageCacheKiB)).constData());
+    }
     ~Raw() { sqlite3_close_v2(db); }
 
     sqlite3_stmt *prepare(const char *sql) {

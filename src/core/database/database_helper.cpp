@@ -154,6 +154,10 @@ void DatabaseHelper::_open(const QString &path) {
         });
         // Enforcement stays off for the whole process, whatever SQLite was built with.
         db->exec(QStringLiteral("PRAGMA foreign_keys = OFF"));
+        // The books of a few years (100,000 sales) fill tens of megabytes; in SQLite's default
+        // page cache of 2 MiB a list read again goes back to the file for nearly every row. The
+        // cache grows only as pages are read, up to this size (in KiB).
+        db->exec(QStringLiteral("PRAGMA cache_size = -%1").arg(pageCacheKiB));
         // SQLite reads the schema only when a statement needs it: read here, a damaged file is
         // refused at open instead of failing every list afterwards.
         db->scalar(QStringLiteral("SELECT count(*) FROM sqlite_master"));

@@ -61,6 +61,8 @@ class DatabaseHelper {
 public:
     static constexpr int schemaVersion = DatabaseSchema::version;
     static constexpr std::chrono::milliseconds busyTimeout{5000};
+    // The most the connection's page cache holds (SQLite's default is 2 MiB).
+    static constexpr int pageCacheKiB = 32 * 1024;
 
     static DatabaseHelper &instance();
 

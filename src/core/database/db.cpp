@@ -82,7 +82,10 @@ Db::~Db() {
 
 std::unique_ptr<Db> Db::_open(const QByteArray &name, const QString &path) {
     sqlite3 *handle = nullptr;
-    const int rc = sqlite3_open_v2(name.constData(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    // No mutex of SQLite's own around each call: a connection is used on its owner's thread
+    // alone (`_checkThread`), and a list of 100,000 rows makes millions of calls.
+    const int rc = sqlite3_open_v2(name.constData(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                                   nullptr);
     if (rc != SQLITE_OK) {
         const QString message = handle ? QString::fromUtf8(sqlite3_errmsg(handle)) : QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_close_v2(handle);
