@@ -60,8 +60,8 @@ struct Workspace {
 Workspace *current = nullptr;
 
 // Opening the screen until its first rows are in the model.
-void BM_CustomerScreen_FirstRows(benchmark::State &state) { benchFirstRows<CustomerScreen>(state, kCustomers); }
-BENCHMARK(BM_CustomerScreen_FirstRows)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+void BM_CustomerScreen_FirstRows(benchmark::State &state) { benchFirstRows<CustomerScreen>(state, kCustomers, 300); }
+BENCHMARK(BM_CustomerScreen_FirstRows)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 
 // The filter pass of one keystroke without widgets: filter the rows kept in order, then the
 // letter index.

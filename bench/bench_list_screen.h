@@ -8,6 +8,7 @@
 
 #include <QAbstractItemModel>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QSignalSpy>
 
@@ -23,23 +24,48 @@ inline void waitForLoad(QSignalSpy &loads, int count) {
         loads.wait(60000);
 }
 
-// Opens a new `Screen` per iteration until its first load has ended; `rows` is how many rows
-// it must show.
+// Opens a new `Screen` per iteration, shown at phone size, until its first load has ended; `rows`
+// is how many rows it must show then. The time is that to the first rows in the list (with
+// "goal_ratio", that time over `goalMs`); "all_ms" is the time until the whole load is in, and
+// "stall_ms" the longest stall of the UI thread while the load runs, from the screen shown
+// ("open_ms", making and showing the screen, the first time with the process's fonts and style).
 template <typename Screen>
-void benchFirstRows(benchmark::State &state, int rows) {
-    qint64 stall = 0;
+void benchFirstRows(benchmark::State &state, int rows, double goalMs) {
+    qint64 stall = 0, open = 0;
+    double firstTotal = 0, allTotal = 0;
     for (auto _ : state) {
-        StallMeter meter;
+        QElapsedTimer clock;
+        clock.start();
         auto *screen = new Screen();
+        qint64 firstMs = -1;
+        const auto seeRows = [&] {
+            if (firstMs < 0 && screen->model()->rowCount() > 0)
+                firstMs = clock.elapsed();
+        };
+        QObject::connect(screen->model(), &QAbstractItemModel::modelReset, seeRows);
+        QObject::connect(screen->model(), &QAbstractItemModel::rowsInserted, seeRows);
+        screen->resize(480, 860);
+        screen->show();
+        open = std::max(open, clock.elapsed());
+        StallMeter meter;
         QSignalSpy loads(screen, &Screen::loadFinished);
         waitForLoad(loads, 1);
+        const qint64 allMs = clock.elapsed();
         if (screen->model()->rowCount() != rows)
             state.SkipWithError("not every row was shown");
         stall = std::max(stall, meter.longestMs());
-        state.PauseTiming();
+        state.SetIterationTime(double(firstMs) / 1000.0);
+        firstTotal += double(firstMs);
+        allTotal += double(allMs);
+        // What the closed screen leaves goes before the next one opens.
         delete screen;
-        state.ResumeTiming();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
     }
+    const double n = double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["goal_ratio"] = firstTotal / n / goalMs;
+    state.counters["all_ms"] = allTotal / n;
+    state.counters["open_ms"] = double(open);
     state.counters["stall_ms"] = double(stall);
 }
 

@@ -56,8 +56,8 @@ struct Workspace {
 Workspace *current = nullptr;
 
 // Opening the screen until its first rows are in the model.
-void BM_ProductScreen_FirstRows(benchmark::State &state) { benchFirstRows<ProductScreen>(state, kProducts); }
-BENCHMARK(BM_ProductScreen_FirstRows)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+void BM_ProductScreen_FirstRows(benchmark::State &state) { benchFirstRows<ProductScreen>(state, kProducts, 400); }
+BENCHMARK(BM_ProductScreen_FirstRows)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 
 // One keystroke in the screen's search field, with and without a supplier chosen.
 void BM_ProductScreen_Keystroke(benchmark::State &state) {
