@@ -1,5 +1,7 @@
 #include "entity_list_core.h"
 
+#include <QLocale>
+
 QStringList partySearchTexts(const Party &party) { return {party.name, party.note.value_or(QString())}; }
 
 QStringList productSearchTexts(const Product &product) {
@@ -16,6 +18,11 @@ bool entityRowPasses(qint64 rowId, qint64 rowUserId, const QStringList &lowerTex
         return id && rowId == *id;
     return std::any_of(lowerTexts.cbegin(), lowerTexts.cend(),
                        [&](const QString &text) { return text.contains(lowerQuery); });
+}
+
+QString entityLoadProgressText(qsizetype loaded, qsizetype total) {
+    const QLocale grouped(QLocale::English, QLocale::UnitedStates);
+    return QStringLiteral("正在加载 %1 / %2").arg(grouped.toString(qlonglong(loaded)), grouped.toString(qlonglong(total)));
 }
 
 const QList<std::pair<QString, QString>> &entitySortMenuEntries() {
@@ -54,9 +61,12 @@ qint64 EntitySortKeys::instant(const std::optional<QString> &text) {
 
 const EntitySortKeys::NameKeys &EntitySortKeys::_name(const QString &name) {
     auto it = _names.constFind(name);
-    if (it == _names.constEnd())
-        it = _names.insert(name, NameKeys{EntitySort::buildPinyinSortKey(name),
-                                          EntitySort::getEntityIndexLetter(name)});
+    if (it == _names.constEnd()) {
+        QString key = EntitySort::buildPinyinSortKey(name);
+        const bool trimmed = name.isEmpty() || (!name.front().isSpace() && !name.back().isSpace());
+        QString letter = trimmed ? EntitySort::indexLetterOfKey(key) : EntitySort::getEntityIndexLetter(name);
+        it = _names.insert(name, NameKeys{std::move(key), std::move(letter)});
+    }
     return *it;
 }
 

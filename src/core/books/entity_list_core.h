@@ -41,6 +41,7 @@ struct EntityFilter {
 
     // A non-blank search text or a creator filter.
     bool isActive() const { return !searchText.trimmed().isEmpty() || creatorId.has_value(); }
+    bool operator==(const EntityFilter &) const = default;
 };
 
 // The lower-cased texts a search looks in, per row of one load, in the rows' order.
@@ -92,6 +93,10 @@ QList<T> filterEntities(const QList<T> &records, const EntitySearchTexts &texts,
     }
     return out;
 }
+
+// The line that stands in for a list's count while its pages come in:
+// "正在加载 35,000 / 100,000" (digits grouped by three).
+QString entityLoadProgressText(qsizetype loaded, qsizetype total);
 
 // The sort menu's entries, value and label, in the menu's order: "name_asc" "拼音升序" …
 // "id_desc" "序号降序".
@@ -201,6 +206,8 @@ public:
     // The rows that pass `filter`, in the list's order, as a new list.
     QList<T> filtered(const EntityFilter &filter) const { return filterEntities(_records, _texts, filter); }
     const QList<T> &records() const { return _records; }
+    // The records as they were given.
+    const QList<T> &loaded() const { return _loaded; }
 
 private:
     // From the loaded order each time, so equal rows stand as they were loaded whatever the
@@ -216,32 +223,6 @@ private:
     QList<T> _records;
     EntitySearchTexts _texts;
 };
-
-// A loaded list sorted off the UI thread: the screen's sorted list with the new records in
-// order, and its keys cache with what the sort learnt (the pinyin keys of a long list are the
-// costly part). Both are copies: the screen swaps them in when the sort is done.
-template <typename T>
-struct SortedLoad {
-    SortedEntities<T> sorted;
-    EntitySortKeys keys;
-};
-
-template <typename T>
-QFuture<SortedLoad<T>> sortOffThread(SortedEntities<T> sorted, QList<T> records, QString field, bool ascending,
-                                     EntitySortKeys keys) {
-    struct Job {
-        SortedLoad<T> load;
-        QList<T> records;
-        QString field;
-        bool ascending;
-    };
-    Job job{{std::move(sorted), std::move(keys)}, std::move(records), std::move(field), ascending};
-    return runInBackground(std::move(job), [](const Job &in) {
-        SortedLoad<T> out = in.load;
-        out.sorted.setRecords(in.records, in.field, in.ascending, out.keys);
-        return out;
-    });
-}
 
 // The letter index of sorted rows: the letters in the order of their first row, each with
 // that row. Only the name order has one; `currentLetter` is the first letter, or none.
@@ -266,6 +247,93 @@ LetterIndex buildLetterIndex(const QList<T> &sorted, const QString &sortField, E
     if (!index.letters.isEmpty())
         index.currentLetter = index.letters.first();
     return index;
+}
+
+// What a list shows after a filter pass: the rows that pass, their letter index and each
+// row's index letter (none unless in name order).
+template <typename T>
+struct ShownRows {
+    QList<T> rows;
+    LetterIndex index;
+    QStringList rowLetters;
+};
+
+// The rows of `sorted` that pass `filter` and `keep` (none keeps every row), in their order.
+template <typename T>
+ShownRows<T> shownRowsOf(const SortedEntities<T> &sorted, EntitySortKeys &keys, const QString &field,
+                         const EntityFilter &filter, const std::function<bool(const T &)> &keep = {}) {
+    ShownRows<T> out;
+    out.rows = sorted.filtered(filter);
+    if (keep)
+        out.rows.removeIf([&keep](const T &record) { return !keep(record); });
+    out.index = buildLetterIndex(out.rows, field, keys);
+    if (!out.index.letters.isEmpty()) {
+        out.rowLetters.reserve(out.rows.size());
+        for (const T &record : std::as_const(out.rows))
+            out.rowLetters.push_back(keys.indexLetter(record.name));
+    }
+    return out;
+}
+
+// A loaded list sorted, filtered and indexed off the UI thread: the screen's sorted list with
+// the new records in order, its keys cache with what the sort learnt (the pinyin keys of a long
+// list are the costly part), and what the list shows for the filter the pass was given. The
+// screen swaps them in when the pass is done, so the UI thread only hands the rows to its model.
+template <typename T>
+struct SortedLoad {
+    SortedEntities<T> sorted;
+    EntitySortKeys keys;
+    ShownRows<T> shown;
+};
+
+// The records come as the pages they were read in, joined on the pool's thread: a list that is
+// still growing on the UI thread would otherwise be copied there when it next grows.
+template <typename T>
+QFuture<SortedLoad<T>> sortPagesOffThread(SortedEntities<T> sorted, QList<QList<T>> pages, QString field,
+                                          bool ascending, EntitySortKeys keys, EntityFilter filter = {},
+                                          std::function<bool(const T &)> keep = {}) {
+    struct Job {
+        SortedLoad<T> load;
+        QList<QList<T>> pages;
+        QString field;
+        bool ascending;
+        EntityFilter filter;
+        std::function<bool(const T &)> keep;
+    };
+    Job job{{std::move(sorted), std::move(keys), {}}, std::move(pages), std::move(field), ascending,
+            std::move(filter), std::move(keep)};
+    return runInBackground(std::move(job), [](const Job &in) {
+        QList<T> records;
+        if (in.pages.size() == 1) {
+            records = in.pages.first();
+        } else {
+            qsizetype count = 0;
+            for (const QList<T> &page : in.pages)
+                count += page.size();
+            records.reserve(count);
+            for (const QList<T> &page : in.pages)
+                records.append(page);
+        }
+        SortedLoad<T> out = in.load;
+        out.sorted.setRecords(std::move(records), in.field, in.ascending, out.keys);
+        out.shown = shownRowsOf(out.sorted, out.keys, in.field, in.filter, in.keep);
+        return out;
+    });
+}
+
+template <typename T>
+QFuture<SortedLoad<T>> sortOffThread(SortedEntities<T> sorted, QList<T> records, QString field, bool ascending,
+                                     EntitySortKeys keys, EntityFilter filter = {},
+                                     std::function<bool(const T &)> keep = {}) {
+    return sortPagesOffThread(std::move(sorted), QList<QList<T>>{std::move(records)}, std::move(field), ascending,
+                              std::move(keys), std::move(filter), std::move(keep));
+}
+
+// Lets `old` go on a thread of the pool: the rows and keys of a 100,000-record list take longer
+// to free than a frame lasts. It must share no data that has to end on the UI thread.
+template <typename T>
+void releaseOffThread(T old) {
+    runInBackground(std::move(old), [](const T &) {});
 }
 
 // A row the list has laid out: its index and its leading and trailing edges as fractions of

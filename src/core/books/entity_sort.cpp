@@ -131,12 +131,13 @@ QString buildPinyinSortKey(const QString &name) {
 
 QString getEntityIndexLetter(const QString &name) {
     const QString trimmed = name.trimmed();
-    if (trimmed.isEmpty())
+    return indexLetterOfKey(buildPinyinSortKey(trimmed));
+}
+
+QString indexLetterOfKey(const QString &trimmedKey) {
+    if (trimmedKey.isEmpty())
         return QStringLiteral("#");
-    const QString key = buildPinyinSortKey(trimmed);
-    if (key.isEmpty())
-        return QStringLiteral("#");
-    const QChar first = key.front().toUpper();
+    const QChar first = trimmedKey.front().toUpper();
     if (first >= QLatin1Char('A') && first <= QLatin1Char('Z'))
         return QString(first);
     return QStringLiteral("#");

@@ -16,6 +16,9 @@ QString buildPinyinSortKey(const QString &name);
 
 // "A" to "Z" by the first letter of the trimmed name's sort key, else "#".
 QString getEntityIndexLetter(const QString &name);
+// The same letter from the sort key of a name that has no surrounding white space: the key of
+// such a name is already at hand in a sort, and reading it again costs as much as the key.
+QString indexLetterOfKey(const QString &trimmedKey);
 
 // Negative, zero or positive as date text a is earlier than, equal to or later than b;
 // reversed when `ascending` is false. Null, empty and unreadable texts count as the epoch.

@@ -109,15 +109,18 @@ QCoro::Task<PaginatedResponse<Party>> PartyRepository::_firstPage() {
 QCoro::Task<QList<Party>> PartyRepository::_getAllLocal() {
     const LocalScope scope = co_await _localScope();
     const QString table = QString::fromLatin1(_kind.collection);
+    // The records are made on the database worker: for a list of 100,000 parties that is
+    // longer than a frame of the UI thread.
     auto job = [scope, table](Db &d) {
-        return d.query(QStringLiteral("SELECT * FROM %1 WHERE %2 ORDER BY name ASC").arg(table, kScope),
-                       {scope.userId, scope.workspaceId});
+        const Rows rows = d.query(QStringLiteral("SELECT * FROM %1 WHERE %2 ORDER BY name ASC").arg(table, kScope),
+                                  {scope.userId, scope.workspaceId});
+        QList<Party> parties;
+        parties.reserve(rows.size());
+        for (const Row &row : rows)
+            parties.append(Party::fromRow(row));
+        return parties;
     };
-    const Rows rows = co_await _db.run(job);
-    QList<Party> parties;
-    for (const Row &row : rows)
-        parties.append(Party::fromRow(row));
-    co_return parties;
+    co_return co_await _db.run(job);
 }
 
 QCoro::Task<Party> PartyRepository::_getLocal(qint64 id) {

@@ -252,7 +252,7 @@ void EntityListPage::_updateSearchButtons() {
 }
 
 void EntityListPage::updateBody() {
-    _countLabel->setText(_look.countText.arg(shownRowCount()));
+    _countLabel->setText(_loadProgress ? *_loadProgress : _look.countText.arg(shownRowCount()));
     if (_isLoading && !hasLoadedRows()) {
         _body->setCurrentIndex(0);
     } else if (shownRowCount() > 0) {
@@ -274,6 +274,13 @@ void EntityListPage::showRows(LetterIndex index, bool activeFilter) {
     _currentLetter = std::move(index.currentLetter);
     _hasActiveFilter = activeFilter;
     _updateSearchButtons();
+    updateBody();
+}
+
+void EntityListPage::showLoadProgress(quint64 load, qsizetype loaded, qsizetype total) {
+    if (!_loads.isCurrent(load))
+        return;
+    _loadProgress = entityLoadProgressText(loaded, std::max(loaded, total));
     updateBody();
 }
 
@@ -328,6 +335,11 @@ ScreenActionOptions EntityListPage::loadOptions(quint64 load, bool isRefresh, co
     options.failureText = failureText;
     options.setBusy = [this, load, isRefresh](bool busy) {
         if (busy) {
+            // An older load's progress is no longer what comes in.
+            if (_loadProgress) {
+                _loadProgress.reset();
+                updateBody();
+            }
             if (!isRefresh) {
                 _isLoading = true;
                 updateBody();
@@ -339,6 +351,7 @@ ScreenActionOptions EntityListPage::loadOptions(quint64 load, bool isRefresh, co
         // Only the newest load says when loading is over.
         if (_loads.isCurrent(load)) {
             _isLoading = false;
+            _loadProgress.reset();
             updateBody();
             emit loadFinished();
         }

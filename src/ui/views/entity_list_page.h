@@ -124,6 +124,9 @@ protected:
     // Takes the letter index of a filter pass and whether it filtered at all; the caller has
     // handed the rows to its model.
     void showRows(LetterIndex index, bool activeFilter);
+    // While the pages of load `load` come in, the count's place says how many of `total` are
+    // in; the count comes back when the newest load ends.
+    void showLoadProgress(quint64 load, qsizetype loaded, qsizetype total);
     // The options of one load numbered `load`: the spinner of a first load or the pull of a
     // refresh while it runs, "loadFinished" once the newest load has ended, and a failure of the
     // newest one in the error snack bar after `failureText` + ": ".
@@ -151,6 +154,7 @@ protected:
     bool _letterUpdateScheduled = false;
     std::optional<QString> _pendingLetter;
     LoadGeneration _loads;
+    std::optional<QString> _loadProgress;
     int _refreshes = 0;
     bool _adding = false;
     EntitySortKeys _sortKeys;

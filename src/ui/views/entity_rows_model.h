@@ -1,5 +1,6 @@
 #pragma once
 
+#include "books/entity_list_core.h"
 #include "models/highlight_info.h"
 
 #include <QAbstractListModel>
@@ -47,6 +48,13 @@ protected:
         _headings = headingsOf(letters, count);
         endResetModel();
     }
+    // Lets the rows a reset replaced go: a long list on a thread of the pool, since freeing
+    // 100,000 records takes longer than a frame.
+    template <typename T>
+    static void releaseRows(QList<T> old) {
+        if (old.size() >= kLongList)
+            releaseOffThread(std::move(old));
+    }
     QString heading(int row) const { return row < _headings.size() ? _headings.at(row) : QString(); }
     // The shared roles of `record`; none for any other role.
     template <typename T>
@@ -70,6 +78,7 @@ protected:
     virtual QList<int> highlightRoles() const = 0;
 
 private:
+    static constexpr qsizetype kLongList = 10000;
     qsizetype _count = 0;
     QStringList _headings;
     HighlightInfo _highlight;

@@ -4,7 +4,7 @@ PartyListModel::PartyListModel(QObject *parent) : EntityRowsModel(parent) {}
 
 void PartyListModel::setRows(QList<Party> rows, const QStringList &letters) {
     const qsizetype count = rows.size();
-    resetRows(count, letters, [&] { _rows = std::move(rows); });
+    resetRows(count, letters, [&] { releaseRows(std::exchange(_rows, std::move(rows))); });
 }
 
 QVariant PartyListModel::data(const QModelIndex &index, int role) const {

@@ -74,20 +74,29 @@ QCoro::Task<> PartyListPage::_fetchParties(bool isRefresh) {
             co_return;
         const QString field = _sortField;
         const bool ascending = _sortAscending;
-        SortedLoad<Party> sorted = co_await sortOffThread(_sortedParties, parties, field, ascending, _sortKeys);
+        const EntityFilter filter = currentFilter();
+        SortedLoad<Party> sorted =
+            co_await sortOffThread(_sortedParties, parties, field, ascending, _sortKeys, filter);
         if (!self || !_loads.isCurrent(load))
             co_return;
+        releaseOffThread(std::make_tuple(std::move(_parties), std::move(_sortedParties), std::move(_sortKeys),
+                                         std::move(_filteredParties)));
         _parties = std::move(parties);
         _sortedParties = std::move(sorted.sorted);
         _sortKeys = std::move(sorted.keys);
-        // The order chosen while the sort ran.
-        if (field != _sortField || ascending != _sortAscending)
-            _reorderRows();
         if (highlight) {
             _highlightInfo = std::move(*highlight);
             _model->setHighlight(_highlightInfo);
         }
-        _filterParties();
+        // A sort or search chosen while the pass ran.
+        if (field != _sortField || ascending != _sortAscending) {
+            _reorderRows();
+            _filterParties();
+        } else if (filter != currentFilter()) {
+            _filterParties();
+        } else {
+            _showParties(std::move(sorted.shown), filter.isActive());
+        }
     };
     co_await runScreenAction(this, options, fetch);
 }
@@ -103,16 +112,13 @@ void PartyListPage::_refresh() { detached(_fetchParties(true), withColon(_config
 void PartyListPage::_filterParties() {
     const EntityFilter filter = currentFilter();
     // Filtering the sorted rows keeps their order: the same rows as sorting the filtered ones.
-    _filteredParties = _sortedParties.filtered(filter);
-    LetterIndex index = buildLetterIndex(_filteredParties, _sortField, _sortKeys);
-    QStringList rowLetters;
-    if (!index.letters.isEmpty()) {
-        rowLetters.reserve(_filteredParties.size());
-        for (const Party &party : std::as_const(_filteredParties))
-            rowLetters.push_back(_sortKeys.indexLetter(party.name));
-    }
-    _model->setRows(_filteredParties, rowLetters);
-    showRows(std::move(index), filter.isActive());
+    _showParties(shownRowsOf(_sortedParties, _sortKeys, _sortField, filter), filter.isActive());
+}
+
+void PartyListPage::_showParties(ShownRows<Party> shown, bool activeFilter) {
+    _filteredParties = std::move(shown.rows);
+    _model->setRows(_filteredParties, shown.rowLetters);
+    showRows(std::move(shown.index), activeFilter);
 }
 
 // --- writes ----------------------------------------------------------------------------

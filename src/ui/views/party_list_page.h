@@ -101,6 +101,9 @@ protected:
     const PartyListConfig _config;
 
 private:
+    // Hands the rows of a filter pass to the model and the page.
+    void _showParties(ShownRows<Party> shown, bool activeFilter);
+
     PartyListOpeners _openers;
     QList<Party> _parties;
     QList<Party> _filteredParties;

@@ -15,6 +15,11 @@ PositionedListView::PositionedListView(QWidget *parent) : QListView(parent) {
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setMouseTracking(true);
     verticalScrollBar()->setSingleStep(24);
+    // Rows differ in height (a letter heading above some), so the view asks each row's size:
+    // for 100,000 rows in one go that would hold the window for far longer than a frame. In
+    // batches the first rows show at once and the rest are laid out between events.
+    setLayoutMode(QListView::Batched);
+    setBatchSize(kLayoutBatch);
     // A model reset or new rows lay the list out again (updateGeometries) and report then.
 }
 

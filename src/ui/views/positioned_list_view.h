@@ -24,6 +24,9 @@ public:
     // is deleted meanwhile.
     QCoro::Task<> animateToRow(int row, std::chrono::milliseconds duration = std::chrono::milliseconds(220));
 
+    // Rows laid out per turn of the event loop.
+    static constexpr int kLayoutBatch = 2000;
+
 signals:
     // The rows or their places changed; read them with `visibleRows`.
     void visibleRowsChanged();

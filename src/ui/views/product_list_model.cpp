@@ -7,7 +7,7 @@ ProductListModel::ProductListModel(QObject *parent) : EntityRowsModel(parent) {}
 void ProductListModel::setRows(QList<Product> rows, const QStringList &letters, QHash<qint64, QString> supplierNames) {
     const qsizetype count = rows.size();
     resetRows(count, letters, [&] {
-        _rows = std::move(rows);
+        releaseRows(std::exchange(_rows, std::move(rows)));
         _supplierNames = std::move(supplierNames);
     });
 }

@@ -284,6 +284,17 @@ void ProductScreen::_reorderRows() { _sortedProducts.setOrder(_sortField, _sortA
 
 // --- loading ---------------------------------------------------------------------------
 
+// What a load's passes share: whether one runs, how many records the last one showed, and
+// whether the load has ended (a pass that comes back later is dropped).
+struct ProductScreen::PassState {
+    bool running = false;
+    qsizetype shown = 0;
+    bool ended = false;
+    // The records read so far, page by page: a pass takes these, never the growing whole.
+    QList<QList<Product>> pages;
+    qsizetype paged = 0;
+};
+
 QCoro::Task<> ProductScreen::_fetchProducts(bool isRefresh) {
     const quint64 load = _loads.start();
     const PageGuard self(this);
@@ -291,40 +302,144 @@ QCoro::Task<> ProductScreen::_fetchProducts(bool isRefresh) {
     auto suppliers = _supplierRepository;
     const ScreenActionOptions options = loadOptions(load, isRefresh, QStringLiteral("获取产品列表失败"));
     const std::function<QCoro::Task<>()> fetch = [this, self, load, products, suppliers]() -> QCoro::Task<> {
-        auto readPage = [products](int page) { return products->getProducts(page, kPageSize); };
-        auto [all, supplierList, highlight] = co_await whenAll(readAllPages(readPage, kPageSize),
-                                                               suppliers->getAllSuppliers(),
-                                                               loadHighlight(QStringLiteral("product")));
-        if (!self || !_loads.isCurrent(load))
-            co_return;
-        const QString field = _sortField;
-        const bool ascending = _sortAscending;
-        SortedLoad<Product> sorted = co_await sortOffThread(_sortedProducts, all.items, field, ascending, _sortKeys);
-        if (!self || !_loads.isCurrent(load))
-            co_return;
-        _products = std::move(all.items);
-        _suppliers = std::move(supplierList);
-        _supplierNames.clear();
-        _supplierIds.clear();
-        for (const Supplier &supplier : std::as_const(_suppliers)) {
-            if (!_supplierNames.contains(supplier.id))
-                _supplierNames.insert(supplier.id, supplier.name);
-            if (!_supplierIds.contains(supplier.name))
-                _supplierIds.insert(supplier.name, supplier.id);
+        const int pageSize = std::min(kPageSize, fullReadPageSize());
+        // The rows show their suppliers' names: page 1 comes with the suppliers, read side by side.
+        auto supplierList = std::make_shared<QList<Supplier>>();
+        auto readPage = [products, suppliers, pageSize, supplierList](int page) -> QCoro::Task<PaginatedResponse<Product>> {
+            if (page != 1)
+                co_return co_await products->getProducts(page, pageSize);
+            auto [first, list] = co_await whenAll(products->getProducts(1, pageSize), suppliers->getAllSuppliers());
+            *supplierList = std::move(list);
+            co_return first;
+        };
+        auto state = std::make_shared<PassState>();
+        // The rows in so far show while the rest comes in: page 1 before page 2 is taken, then
+        // each time the records have doubled, one pass at a time beside the reading, so the list
+        // settles in a few steps and the sorting adds up to about one more sort of the whole list.
+        auto onPage = [this, self, load, state, supplierList](const AllRecords<Product> &all) -> QCoro::Task<bool> {
+            if (!self || !_loads.isCurrent(load))
+                co_return false;
+            const qsizetype loaded = all.items.size();
+            if (loaded >= all.total)
+                co_return true;
+            showLoadProgress(load, loaded, all.total);
+            state->pages.push_back(all.items.mid(state->paged));
+            state->paged = loaded;
+            if (state->shown == 0 && !state->running) {
+                state->running = true;
+                co_await _showProductsSoFar(load, state, *supplierList);
+            } else if (!state->running && loaded >= 2 * state->shown) {
+                state->running = true;
+                detached(_showProductsSoFar(load, state, *supplierList), QStringLiteral("获取产品列表失败: "));
+            }
+            co_return bool(self) && _loads.isCurrent(load);
+        };
+        std::tuple<AllRecords<Product>, std::optional<HighlightInfo>> read;
+        try {
+            read = co_await whenAll(readAllPagesWithProgress(readPage, pageSize, onPage),
+                                    loadHighlight(QStringLiteral("product")));
+        } catch (...) {
+            // The rows shown so far stay; the failure is told once, by the load.
+            state->ended = true;
+            releaseOffThread(std::exchange(state->pages, {}));
+            throw;
         }
-        _sortedProducts = std::move(sorted.sorted);
-        _sortKeys = std::move(sorted.keys);
-        // The order chosen while the sort ran.
-        if (field != _sortField || ascending != _sortAscending)
-            _reorderRows();
+        state->ended = true;
+        // The pages' own lists are no longer needed: the whole list is in.
+        releaseOffThread(std::exchange(state->pages, {}));
+        auto &[all, highlight] = read;
+        if (!self || !_loads.isCurrent(load))
+            co_return;
+        const Pass pass = _currentPass(supplierIdsOf(*supplierList));
+        SortedLoad<Product> sorted = co_await sortOffThread(_sortedProducts, all.items, pass.field, pass.ascending,
+                                                            _sortKeys, pass.filter, pass.keep);
+        if (!self || !_loads.isCurrent(load))
+            co_return;
         if (highlight) {
             _highlightInfo = std::move(*highlight);
             _model->setHighlight(_highlightInfo);
         }
-        _updateSupplierFilter();
-        _filterProducts();
+        _takeLoad(std::move(all.items), std::move(*supplierList), std::move(sorted), pass, true);
     };
     co_await runScreenAction(this, options, fetch);
+}
+
+QCoro::Task<> ProductScreen::_showProductsSoFar(quint64 load, std::shared_ptr<PassState> state,
+                                                QList<Supplier> suppliers) {
+    const PageGuard self(this);
+    const Pass pass = _currentPass(supplierIdsOf(suppliers));
+    std::optional<SortedLoad<Product>> sorted;
+    try {
+        sorted = co_await sortPagesOffThread(_sortedProducts, state->pages, pass.field, pass.ascending, _sortKeys,
+                                             pass.filter, pass.keep);
+    } catch (...) {
+        state->running = false;
+        throw;
+    }
+    state->running = false;
+    if (!self || !_loads.isCurrent(load) || state->ended)
+        co_return;
+    QList<Product> items = sorted->sorted.loaded();
+    state->shown = items.size();
+    _takeLoad(std::move(items), std::move(suppliers), std::move(*sorted), pass, false);
+}
+
+QHash<QString, qint64> ProductScreen::supplierIdsOf(const QList<Supplier> &suppliers) {
+    QHash<QString, qint64> ids;
+    for (const Supplier &supplier : suppliers) {
+        if (!ids.contains(supplier.name))
+            ids.insert(supplier.name, supplier.id);
+    }
+    return ids;
+}
+
+ProductScreen::Pass ProductScreen::_currentPass(const QHash<QString, qint64> &supplierIds) const {
+    Pass pass;
+    pass.field = _sortField;
+    pass.ascending = _sortAscending;
+    pass.filter = currentFilter();
+    pass.supplierChoice = _selectedSupplierFilter;
+    if (_selectedSupplierFilter) {
+        const auto named = supplierIds.constFind(*_selectedSupplierFilter);
+        if (named != supplierIds.constEnd()) {
+            const qint64 id = *named;
+            pass.keep = [id](const Product &p) { return p.supplierId == id; };
+        } else {
+            pass.keep = [](const Product &p) { return !hasSupplier(p); };
+        }
+    }
+    return pass;
+}
+
+void ProductScreen::_takeLoad(QList<Product> items, QList<Supplier> suppliers, SortedLoad<Product> sorted,
+                              const Pass &pass, bool complete) {
+    releaseOffThread(std::make_tuple(std::move(_products), std::move(_sortedProducts), std::move(_sortKeys),
+                                     std::move(_filteredProducts)));
+    _products = std::move(items);
+    _suppliers = std::move(suppliers);
+    _supplierNames.clear();
+    for (const Supplier &supplier : std::as_const(_suppliers)) {
+        if (!_supplierNames.contains(supplier.id))
+            _supplierNames.insert(supplier.id, supplier.name);
+    }
+    _supplierIds = supplierIdsOf(_suppliers);
+    _sortedProducts = std::move(sorted.sorted);
+    _sortKeys = std::move(sorted.keys);
+    // The drop-down offers the suppliers once the whole list is in.
+    if (complete)
+        _updateSupplierFilter();
+    // A sort, search or supplier chosen while the pass ran.
+    if (pass.field != _sortField || pass.ascending != _sortAscending) {
+        _reorderRows();
+        _filterProducts();
+    } else if (pass.filter != currentFilter() || pass.supplierChoice != _selectedSupplierFilter) {
+        _filterProducts();
+    } else {
+        // The letter index offers letters of the whole list only.
+        if (!complete)
+            sorted.shown.index = LetterIndex{};
+        _showProducts(std::move(sorted.shown), pass.filter.isActive() || pass.supplierChoice.has_value());
+    }
 }
 
 void ProductScreen::_refresh() { detached(_fetchProducts(true), QStringLiteral("获取产品列表失败: ")); }
@@ -336,30 +451,16 @@ QCoro::Task<> ProductScreen::_reload() { return _fetchProducts(); }
 // --- filtering ---------------------------------------------------------------------------
 
 void ProductScreen::_filterProducts() {
-    const EntityFilter filter = currentFilter();
+    const Pass pass = _currentPass(_supplierIds);
     // Filtering the sorted rows keeps their order: the same rows as sorting the filtered ones.
-    QList<Product> rows = _sortedProducts.filtered(filter);
-    bool active = filter.isActive();
-    if (_selectedSupplierFilter) {
-        const auto named = _supplierIds.constFind(*_selectedSupplierFilter);
-        if (named != _supplierIds.constEnd()) {
-            const qint64 id = *named;
-            rows.removeIf([id](const Product &p) { return p.supplierId != id; });
-        } else {
-            rows.removeIf([](const Product &p) { return hasSupplier(p); });
-        }
-        active = true;
-    }
-    _filteredProducts = std::move(rows);
-    LetterIndex index = buildLetterIndex(_filteredProducts, _sortField, _sortKeys);
-    QStringList rowLetters;
-    if (!index.letters.isEmpty()) {
-        rowLetters.reserve(_filteredProducts.size());
-        for (const Product &product : std::as_const(_filteredProducts))
-            rowLetters.push_back(_sortKeys.indexLetter(product.name));
-    }
-    _model->setRows(_filteredProducts, rowLetters, _supplierNames);
-    showRows(std::move(index), active);
+    _showProducts(shownRowsOf(_sortedProducts, _sortKeys, _sortField, pass.filter, pass.keep),
+                  pass.filter.isActive() || pass.supplierChoice.has_value());
+}
+
+void ProductScreen::_showProducts(ShownRows<Product> shown, bool activeFilter) {
+    _filteredProducts = std::move(shown.rows);
+    _model->setRows(_filteredProducts, shown.rowLetters, _supplierNames);
+    showRows(std::move(shown.index), activeFilter);
 }
 
 QString ProductScreen::_getSupplierName(std::optional<qint64> supplierId) const {

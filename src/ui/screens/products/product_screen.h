@@ -95,6 +95,26 @@ private:
     void _startReload() override;
     QCoro::Task<> _reload() override;
     QWidget *_buildSupplierFilter();
+
+    // What one sort and filter pass was given: the order, the search, the supplier chosen and
+    // the rows that choice keeps (none keeps all).
+    struct Pass {
+        QString field;
+        bool ascending = true;
+        EntityFilter filter;
+        std::optional<QString> supplierChoice;
+        std::function<bool(const Product &)> keep;
+    };
+    struct PassState;
+    // The first supplier id of each name.
+    static QHash<QString, qint64> supplierIdsOf(const QList<Supplier> &suppliers);
+    Pass _currentPass(const QHash<QString, qint64> &supplierIds) const;
+    // Shows the records of the pages in so far, unless the load has ended or another started.
+    QCoro::Task<> _showProductsSoFar(quint64 load, std::shared_ptr<PassState> state, QList<Supplier> suppliers);
+    // Swaps in the records of a load (all of them when `complete`) and what the pass made.
+    void _takeLoad(QList<Product> items, QList<Supplier> suppliers, SortedLoad<Product> sorted, const Pass &pass,
+                   bool complete);
+    void _showProducts(ShownRows<Product> shown, bool activeFilter);
     // Refills the drop-down from `_suppliers`; a chosen supplier that is gone falls back to all.
     void _updateSupplierFilter();
 
