@@ -1,7 +1,8 @@
 // The product list read and used as its user does, against a local workspace file and the fake
 // business server: the load of every product with the suppliers, the rows, the supplier filter
 // across reloads, searching and sorting, the detail dialog and the page its action pushes, a
-// failed reload, a screen closed while its load is on the way, and a list of 10,000 products.
+// failed reload, a screen closed while its load is on the way, a list shown page by page (a later
+// page that fails, a newer load that overtakes it), and a list of 10,000 products.
 #include "app/snack_bar.h"
 #include "database/database_helper.h"
 #include "database_test_support.h"
@@ -16,6 +17,8 @@
 #include "services/app_style_service.h"
 #include "stub_routes.h"
 #include "test_support.h"
+#include "utils/detached.h"
+#include "utils/read_all_pages.h"
 #include "views/entity_detail_dialog.h"
 #include "views/entity_filter_panel.h"
 #include "views/positioned_list_view.h"
@@ -78,6 +81,8 @@ private slots:
     void detailDialogAndTransactions();
     void failedReloadKeepsTheRows();
     void closedScreenIgnoresLateAnswers();
+    void laterPageFailureKeepsTheShownRows();
+    void newerLoadWinsOverOneMidway();
     void modelPassesTester();
     void tenThousandProductsWithoutWidgets();
 
@@ -356,6 +361,82 @@ void TstProductScreen::closedScreenIgnoresLateAnswers() {
     QTRY_COMPARE_WITH_TIMEOUT(ApiService::instance().requestsInFlight(), 0, 5000);
     QCOMPARE(_ws->server().requestsTo("GET", QStringLiteral("/api/products")).size(), 1);
     QCOMPARE(snackText(_fixture.window.get()), QString());
+}
+
+namespace {
+
+// Counts the snack bars shown over a window.
+class SnackCounter : public QObject {
+public:
+    explicit SnackCounter(QWidget *window) { window->installEventFilter(this); }
+    int shown = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override {
+        if (event->type() == QEvent::ChildPolished &&
+            qobject_cast<SnackBar *>(static_cast<QChildEvent *>(event)->child()))
+            ++shown;
+        return false;
+    }
+};
+
+// The names in the order the list shows them by default.
+bool inNameOrder(const QStringList &names) {
+    EntitySortKeys keys;
+    for (qsizetype i = 1; i < names.size(); ++i) {
+        if (keys.pinyinKey(names.at(i - 1)) > keys.pinyinKey(names.at(i)))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void TstProductScreen::laterPageFailureKeepsTheShownRows() {
+    _ws = std::make_unique<DualModeWorkspace>(StorageMode::Server, TestServer::OwnFake);
+    FAKE_SERVER_ONLY(*_ws, "stores a product the client cannot read");
+    const FullReadPageSize pages(100);
+    seedProducts(*_ws, 250);
+    // Newest first: product 1 comes on the third page, and cannot be read.
+    _ws->server().state().records[QStringLiteral("products")][_ws->workspaceId()][1]["name"] = 123;
+    SnackCounter snacks(_fixture.window.get());
+    ProductScreen *screen = open();
+    waitLoaded(screen);
+    // Page 1 was shown before page 2 was asked for; a pass of page 2 may have come in too.
+    const QStringList names = shownNames(screen);
+    QVERIFY2(names.size() == 100 || names.size() == 200, qPrintable(QString::number(names.size())));
+    QVERIFY(inNameOrder(names));
+    QVERIFY(names.contains(QStringLiteral("产品249")));
+    QCOMPARE(label(screen, "countLabel"), QStringLiteral("共 %1 个品种").arg(names.size()));
+    QVERIFY(snackText(_fixture.window.get()).startsWith(QStringLiteral("获取产品列表失败: ")));
+    QCOMPARE(snacks.shown, 1);
+    // What was shown stays what the list works with.
+    screen->findChild<RecordSearchField *>()->edit()->setText(QStringLiteral("产品249"));
+    QCOMPARE(shownNames(screen), QStringList{"产品249"});
+}
+
+void TstProductScreen::newerLoadWinsOverOneMidway() {
+    _ws = std::make_unique<DualModeWorkspace>(StorageMode::Server, TestServer::OwnFake);
+    FAKE_SERVER_ONLY(*_ws, "slows the pages down");
+    const FullReadPageSize pages(100);
+    seedProducts(*_ws, 250);
+    _ws->server().fault("GET", QStringLiteral("/api/products"), FakeFault::slow(300), -1);
+    ProductScreen *screen = open();
+    // The first load's first page is on screen and its other pages on the way.
+    QTRY_COMPARE_WITH_TIMEOUT(screen->model()->rowCount(), 100, 10000);
+    QCOMPARE(label(screen, "countLabel"), QStringLiteral("正在加载 100 / 250"));
+    QVERIFY(screen->isLoading());
+    putProduct(*_ws, 251, QStringLiteral("新产品"), 1, QStringLiteral("袋"));
+    detached(screen->_fetchProducts(true), QString());
+    waitLoaded(screen);
+    QCOMPARE(screen->model()->rowCount(), 251);
+    // The first load's late pages change nothing.
+    QTRY_COMPARE_WITH_TIMEOUT(ApiService::instance().requestsInFlight(), 0, 10000);
+    QCoreApplication::processEvents();
+    QCOMPARE(screen->model()->rowCount(), 251);
+    QVERIFY(shownNames(screen).contains(QStringLiteral("新产品")));
+    QCOMPARE(label(screen, "countLabel"), QStringLiteral("共 251 个品种"));
+    QCOMPARE(_fixture.loadCount(), 1);
 }
 
 void TstProductScreen::modelPassesTester() {
