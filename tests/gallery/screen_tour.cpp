@@ -54,8 +54,7 @@ void require(bool done, const char *what) {
 // another round.
 void settle() {
     for (int round = 0; round < 3; ++round) {
-        require(QTest::qWaitFor([] { return ApiService::instance().requestsInFlight() == 0; }, 15000),
-                "the screen's requests ending");
+        require(waitForNoWorkInFlight(15s), "the screen's requests, database reads and background work ending");
         auto ping = [](Db &) { return 0; };
         await(DatabaseHelper::instance().run(ping));
         require(QThreadPool::globalInstance()->waitForDone(15000), "the screen's background work ending");
@@ -319,8 +318,7 @@ void ScreenTour::run(const TourOptions &options, const Visitor &visit) {
     settle();
     closeWindowsOver(window.get());
     window.reset();
-    require(QTest::qWaitFor([] { return ApiService::instance().requestsInFlight() == 0; }, 15000),
-            "the closed window's requests ending");
+    require(waitForNoWorkInFlight(15s), "the closed window's work ending");
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     UserStatusService::instance().stopOnlineUsersUpdate();
 }

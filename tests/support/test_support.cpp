@@ -11,6 +11,7 @@
 #include <QNetworkProxy>
 #include <QStandardPaths>
 #include <QTcpSocket>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <algorithm>
@@ -108,13 +109,36 @@ TestEnvironment::TestEnvironment(ApiService::Timeouts timeouts) {
     QDir(_dir.path()).mkpath(QStringLiteral("documents"));
 }
 
+namespace {
+bool nothingCounted() {
+    return ApiService::instance().requestsInFlight() == 0 && DatabaseHelper::instance().jobsAwaitedForTests() == 0
+           && QThreadPool::globalInstance()->activeThreadCount() == 0;
+}
+} // namespace
+
+bool noWorkInFlight() {
+    if (!nothingCounted())
+        return false;
+    QCoreApplication::processEvents();
+    return nothingCounted();
+}
+
+bool waitForNoWorkInFlight(std::chrono::milliseconds timeout) {
+    const QDeadlineTimer deadline(timeout);
+    while (!noWorkInFlight()) {
+        if (deadline.hasExpired())
+            return false;
+        // Bounded: a worker of the pool ends without an event for this thread.
+        TestWait::processEventsOrWait(50);
+    }
+    return true;
+}
+
 TestEnvironment::~TestEnvironment() {
-    // A database job still running may go on to ask the server once it ends, and a request may
-    // go on to a job: both are waited for before the server client goes.
-    const QDeadlineTimer deadline(std::chrono::seconds(60));
-    while ((DatabaseHelper::instance().jobsAwaitedForTests() > 0 || ApiService::instance().requestsInFlight() > 0)
-           && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+    // A database job or a background computation still running may go on to ask the server once
+    // it ends, and a request may go on to either: all are waited for before the server client goes.
+    if (!waitForNoWorkInFlight())
+        qWarning("test environment: work still in flight after 60 s");
     // The server client's connections go now, while the application still runs the events that
     // end them: left to the end of the process, an aborted download's leftovers leak.
     ApiService::resetForTests(fastTimeouts());

@@ -83,6 +83,16 @@ void pointAddressesAtClosedPort();
 // nothing).
 void forgetServerAddresses();
 
+// No work is in flight: no request of the server client, no database job whose caller has not
+// taken its result, and no work handed to the global thread pool (`runInBackground`) running or
+// queued. A screen's load may be any of the three, and one ending may start another, so all
+// three are looked at together. When they are all 0, the events waiting are handled first (a
+// worker that just ended has posted its result; the code awaiting it runs there and may start
+// more) and they are looked at again. For a settle: `QTRY_VERIFY(noWorkInFlight())`.
+bool noWorkInFlight();
+// Runs the event loop until `noWorkInFlight()` holds, at most `timeout`; false if it never did.
+bool waitForNoWorkInFlight(std::chrono::milliseconds timeout = std::chrono::seconds(60));
+
 // Time limits for the server client in tests: short enough that a test waiting out a silent
 // server stays quick, long enough that a loaded machine (two cores, sanitizers) never times out
 // a request that the fake server answers.
@@ -104,7 +114,8 @@ std::unique_ptr<FakeBusinessServer> startSignedInFakeServer();
 class TestEnvironment {
 public:
     explicit TestEnvironment(ApiService::Timeouts timeouts = fastTimeouts());
-    // Lets the requests still running end, so none is left suspended at exit.
+    // Lets the work still in flight end (`waitForNoWorkInFlight`), so none is left suspended at
+    // exit or goes on into the next case.
     ~TestEnvironment();
     QString path() const { return _dir.path(); }
     QString documentsPath() const;

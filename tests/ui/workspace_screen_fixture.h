@@ -53,7 +53,7 @@ struct WorkspaceScreenFixture {
         deleteOpenDialogs();
         stack.reset();
         // Requests of the closed screens still on their way end before the server goes.
-        QTRY_COMPARE_WITH_TIMEOUT(ApiService::instance().requestsInFlight(), 0, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(noWorkInFlight(), 10000);
         env.reset();
     }
 

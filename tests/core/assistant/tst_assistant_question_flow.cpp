@@ -27,13 +27,13 @@ struct Rig {
         // FAKE_SERVER_ONLY before it asks anything.
         if (!ws.againstOtherServer())
             setSetting("deepseek_api_key", kKey.toStdString());
-        flow = std::make_unique<AssistantQuestionFlow>(store, snapshot, tools, ChatTimeouts{300ms, 300ms, 300ms}, limits);
+        flow = std::make_unique<AssistantQuestionFlow>(store, snapshot, tools, ChatTimeouts{3000ms, 1000ms, 1000ms}, limits);
         QObject::connect(flow.get(), &AssistantQuestionFlow::statusTextChanged, flow.get(),
                          [this](const QString &s) { statuses << s; });
     }
     // Nothing of a case is left on its way when its servers go.
     ~Rig() {
-        if (!QTest::qWaitFor([this] { return !store.isSyncing() && ApiService::instance().requestsInFlight() == 0; }, 20000))
+        if (!QTest::qWaitFor([this] { return !store.isSyncing() && noWorkInFlight(); }, 20000))
             qWarning("a case left a request running");
     }
     FakeBusinessServer &business() { return ws.isServer() ? ws.server() : *account.localModeServer(); }

@@ -13,7 +13,7 @@ using Pieces = QList<QByteArray>;
 
 namespace {
 
-ChatTimeouts fast() { return {300ms, 300ms, 300ms}; }
+ChatTimeouts fast() { return {3000ms, 1000ms, 1000ms}; }
 
 ChatRequest sampleRequest(const QString &model, std::optional<double> temperature) {
     ChatRequest r;

@@ -78,7 +78,7 @@ private slots:
         }
         QCOMPARE(await(auth().autoLogin()), std::nullopt);
         QVERIFY(api().getToken()); // nobody refused it
-        ApiService::waitForRequestsForTests();
+        QVERIFY(waitForNoWorkInFlight());
         QCOMPARE(proxy.requestLines(), QStringList());
     }
 

@@ -241,7 +241,7 @@ private slots:
         QCOMPARE(_told, (QList<int>{1, 0}));
         QVERIFY(!service().isFetching());
         // The held-back answer lands after the reset.
-        ApiService::waitForRequestsForTests();
+        QVERIFY(waitForNoWorkInFlight());
         QTRY_COMPARE(SystemNotificationService::requestsInFlight(), 0);
         QCOMPARE(service().unreadCount(), 0);
         QVERIFY(service().unreadNotifications().isEmpty());

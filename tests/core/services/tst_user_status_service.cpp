@@ -117,7 +117,7 @@ private slots:
         QTRY_VERIFY(log.contains(QStringLiteral("获取在线用户列表失败：未授权，停止自动更新")));
         QVERIFY(!status().onlineUsersTimer());
         // Polls already on their way end; no timer of the service is left to send another.
-        ApiService::waitForRequestsForTests();
+        QVERIFY(waitForNoWorkInFlight());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         for (const QTimer *timer : status().findChildren<QTimer *>())
             QVERIFY(!timer->isActive());

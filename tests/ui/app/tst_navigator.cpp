@@ -91,7 +91,7 @@ private slots:
     void cleanup() {
         _window.reset();
         // The loads of the screens that went are answered before the server goes.
-        QTRY_COMPARE(ApiService::instance().requestsInFlight(), 0);
+        QTRY_VERIFY(noWorkInFlight());
         _server.reset();
         _env.reset();
     }

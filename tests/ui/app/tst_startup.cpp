@@ -169,7 +169,7 @@ private slots:
         // The sign-in screen's start-up work (queued until it is on its stack) runs and its
         // requests end: none of them checks a token.
         QCoreApplication::processEvents();
-        ApiService::waitForRequestsForTests();
+        QVERIFY(waitForNoWorkInFlight());
         QVERIFY(_server->requestsTo("GET", QStringLiteral("/api/auth/me")).isEmpty());
     }
 
@@ -195,7 +195,7 @@ private slots:
         navigator->pushAndRemoveAll(new LoginScreen);
         // Its queued hand-off of the automatic sign-in runs, and what it sends ends.
         QCoreApplication::processEvents();
-        ApiService::waitForRequestsForTests();
+        QVERIFY(waitForNoWorkInFlight());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCOMPARE(topClass(*window), QStringLiteral("LoginScreen"));
         QCOMPARE(navigator->depth(), 1);

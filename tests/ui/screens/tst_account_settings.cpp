@@ -183,7 +183,7 @@ private slots:
         QCOMPARE((QStringList{field(s, "currentPassword")->errorText(), field(s, "newPassword")->errorText(),
                               field(s, "confirmPassword")->errorText()}),
                  errors);
-        ApiService::waitForRequestsForTests();
+        QVERIFY(waitForNoWorkInFlight());
         QVERIFY(_fixture.server->requestsTo("POST", kChange).isEmpty());
     }
 
@@ -218,7 +218,7 @@ private slots:
         QTRY_VERIFY((confirm = openDialog(QStringLiteral("logoutDialog"))));
         clickButton(confirm, "cancelButton");
         QCoreApplication::processEvents(); // the page takes the dialog's answer
-        ApiService::waitForRequestsForTests();
+        QVERIFY(waitForNoWorkInFlight());
         QVERIFY(!openDialog(QStringLiteral("logoutDialog")));
         QVERIFY(UserStatusService::instance().isHeartbeatActive());
         QVERIFY(AuthService::instance().isLoggedIn());
@@ -306,7 +306,7 @@ private slots:
         QDialog *done = nullptr;
         QTRY_VERIFY((done = openDialog(QStringLiteral("accountDeletedDialog"))));
         // A heartbeat sent just before the timers stopped may still be on its way.
-        QTRY_COMPARE(ApiService::instance().requestsInFlight(), 0);
+        QTRY_VERIFY(noWorkInFlight());
         const int heartbeats = int(_fixture.server->requestsTo("POST", kHeartbeat).size());
         QVERIFY(!UserStatusService::instance().isHeartbeatActive());
         QCOMPARE(AutoBackupService::instance().calls(), QStringList{"stop"});
@@ -320,7 +320,7 @@ private slots:
         QVERIFY(done->isVisible());
         // No heartbeat follows: its timer is gone, not merely paused.
         QVERIFY(!UserStatusService::instance().heartbeatTimer());
-        ApiService::waitForRequestsForTests();
+        QVERIFY(waitForNoWorkInFlight());
         QCOMPARE(int(_fixture.server->requestsTo("POST", kHeartbeat).size()), heartbeats);
         QVERIFY(_fixture.server->requestsTo("POST", kLogout).isEmpty());
         clickButton(done, "okButton");

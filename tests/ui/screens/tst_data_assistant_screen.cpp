@@ -33,7 +33,7 @@ DataAssistantIntervals fast() {
     i.glide = 0ms;
     i.longPress = 150ms;
     i.repaint = 10ms;
-    i.chat = {300ms, 300ms, 300ms};
+    i.chat = {3000ms, 1000ms, 1000ms};
     return i;
 }
 
@@ -99,7 +99,7 @@ private slots:
         QGuiApplication::clipboard()->clear();
     }
     void cleanup() {
-        QTRY_COMPARE(ApiService::instance().requestsInFlight(), 0);
+        QTRY_VERIFY(noWorkInFlight());
         _chat.reset();
         _account.reset();
         _ws.reset();

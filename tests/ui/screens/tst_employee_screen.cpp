@@ -396,7 +396,7 @@ void TstEmployeeScreen::closedWhileLoading() {
     EmployeeScreen *screen = open();
     QTRY_COMPARE(_ws->server().requestsTo("GET", "/api/employees/all").size(), 1);
     delete screen;
-    QTRY_COMPARE_WITH_TIMEOUT(ApiService::instance().requestsInFlight(), 0, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(noWorkInFlight(), 5000);
     QCOMPARE(snackText(_fixture.window.get()), QString());
 }
 

@@ -154,7 +154,7 @@ private slots:
         }
         UserStatusService::resetForTests(UserStatusService::Intervals{});
         // A heartbeat of the dropped service still on its way ends before the server goes.
-        ApiService::waitForRequestsForTests();
+        QVERIFY(waitForNoWorkInFlight());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         _server.reset();
         _env.reset();
@@ -241,7 +241,7 @@ private slots:
         auto *serverButton = child<QToolButton>("serverConfigButton");
         QVERIFY(!SnackBar::current(_window.get())->geometry().intersects(serverButton->geometry()));
         QVERIFY(!_screen->isBusy());
-        ApiService::waitForRequestsForTests();
+        QVERIFY(waitForNoWorkInFlight());
         QCOMPARE(requestsTo("POST", "/api/auth/login"), 0);
         QCOMPARE(requestsTo("POST", "/api/auth/register"), 0);
     }
@@ -428,7 +428,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(status(), QStringLiteral("服务器未连接"), 3000);
         QVERIFY(_screen->isBusy());
         QTRY_VERIFY_WITH_TIMEOUT(!_screen->isBusy(), 5000);
-        ApiService::waitForRequestsForTests();
+        QVERIFY(waitForNoWorkInFlight());
         QCoreApplication::processEvents();
         QVERIFY(!visibleDialog<ConnectionFailedDialog>());
     }
@@ -451,7 +451,7 @@ private slots:
         QTRY_VERIFY(visibleDialog<ServerConfigDialog>());
         visibleDialog<ServerConfigDialog>()->reject();
         QCoreApplication::processEvents(); // the screen takes the dialog's answer
-        ApiService::waitForRequestsForTests();
+        QVERIFY(waitForNoWorkInFlight());
         QCOMPARE(requestsTo("GET", "/health"), probes + 1);
     }
 
@@ -468,7 +468,7 @@ private slots:
         QVERIFY(!PageGuard(_screen.data()));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!_screen);
-        ApiService::waitForRequestsForTests(); // the answer arrives after the screen has gone
+        QVERIFY(waitForNoWorkInFlight()); // the answer arrives after the screen has gone
         QCoreApplication::processEvents();
         QVERIFY(snack().isEmpty());
         QVERIFY(!visibleDialog<UpdateRequiredDialog>());
@@ -518,7 +518,7 @@ private slots:
         QTRY_VERIFY(!visibleDialog<UpdateRequiredDialog>());
         QTRY_COMPARE(QApplication::focusWidget(), password);
         QCoreApplication::processEvents();
-        ApiService::waitForRequestsForTests();
+        QVERIFY(waitForNoWorkInFlight());
         QCOMPARE(requestsTo("POST", "/api/auth/login"), 1);
         QVERIFY(!_screen->isBusy());
     }
@@ -540,7 +540,7 @@ private slots:
         QTRY_VERIFY(!visibleDialog<ServerConfigDialog>());
         QTRY_COMPARE(QApplication::focusWidget(), serverButton);
         QCoreApplication::processEvents();
-        ApiService::waitForRequestsForTests();
+        QVERIFY(waitForNoWorkInFlight());
         QCOMPARE(requestsTo("POST", "/api/auth/login"), 0);
     }
 
@@ -565,7 +565,7 @@ private slots:
         QTRY_COMPARE(QApplication::focusWidget(), field("usernameField"));
         // It stays there once the saved address has been probed again.
         QTRY_COMPARE(status(), QStringLiteral("服务器已连接"));
-        ApiService::waitForRequestsForTests();
+        QVERIFY(waitForNoWorkInFlight());
         QCoreApplication::processEvents();
         QCOMPARE(QApplication::focusWidget(), field("usernameField"));
     }
@@ -614,7 +614,7 @@ private slots:
         open(silentServerTimings(immediateGuide()));
         QTRY_COMPARE(silent.connectionCount(), 1);
         delete _screen.data();
-        ApiService::waitForRequestsForTests(); // the probe runs out its time limit
+        QVERIFY(waitForNoWorkInFlight()); // the probe runs out its time limit
         QCoreApplication::processEvents();
         QVERIFY(!visibleDialog<ConnectionFailedDialog>());
     }

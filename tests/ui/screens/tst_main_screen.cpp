@@ -151,7 +151,7 @@ private slots:
         _stack.reset();
         // Loads of the closed screen still on their way end before the server and services go.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        ApiService::waitForRequestsForTests();
+        QVERIFY(waitForNoWorkInFlight());
         _env.reset();
     }
 
@@ -218,7 +218,7 @@ private slots:
         QTRY_COMPARE(screen->currentWorkspace().has_value(), true);
         QTRY_VERIFY(!screen->isLoadingNotifications());
         // The start-up loads (workspace, members and counts, settings) all end first.
-        ApiService::waitForRequestsForTests();
+        QVERIFY(waitForNoWorkInFlight());
         QCoreApplication::processEvents();
         QCOMPARE(screen->isPolling(), polls);
         QCOMPARE(bellShown(screen), polls);
@@ -270,7 +270,7 @@ private slots:
         QVERIFY2(text.startsWith(QStringLiteral("本地数据库无法使用: ") + reason), qPrintable(text));
         QVERIFY2(text.endsWith(path), qPrintable(text));
         QVERIFY(!screen->currentWorkspace());
-        ApiService::waitForRequestsForTests();
+        QVERIFY(waitForNoWorkInFlight());
         QCOMPARE(server().requestsTo("GET", QStringLiteral("/api/workspaces/%1").arg(_workspace)).size(), 0);
     }
 
@@ -289,7 +289,7 @@ private slots:
         QCOMPARE(navBadge(screen, 2), QString());
         QVERIFY(!bellShown(screen));
         // The polling timer is gone; a poll already on its way lands.
-        ApiService::waitForRequestsForTests();
+        QVERIFY(waitForNoWorkInFlight());
         const int before = countPolls();
         QCoreApplication::processEvents();
         QCOMPARE(countPolls(), before);
@@ -366,7 +366,7 @@ private slots:
         ApiService::instance().clearWorkspaceId();
         MainScreen *screen = open();
         QCoreApplication::processEvents();
-        ApiService::waitForRequestsForTests();
+        QVERIFY(waitForNoWorkInFlight());
         QCOMPARE(screen->findChild<QLabel *>("workspaceTitleText")->text(), QStringLiteral("选择Workspace"));
         QVERIFY(!bellShown(screen));
         QVERIFY(!screen->isPolling());
@@ -510,7 +510,7 @@ private slots:
             // The list made no choice: the switch ends at once, before any hook.
             _navigator->pop();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            ApiService::waitForRequestsForTests();
+            QVERIFY(waitForNoWorkInFlight());
             QCOMPARE(ApiService::instance().getWorkspaceId(), std::optional<qint64>(a));
             QCOMPARE(AutoBackupService::instance().calls(), QStringList{"check"});
             QCOMPARE(screen->currentWorkspace()->id, a);
@@ -609,7 +609,7 @@ private slots:
         _navigator->pop();
         QTRY_COMPARE(AutoBackupService::instance().calls(), (QStringList{"check", "stop"}));
         QTRY_VERIFY(!screen->currentWorkspace());
-        ApiService::waitForRequestsForTests();
+        QVERIFY(waitForNoWorkInFlight());
         QCOMPARE(AutoBackupService::instance().calls(), (QStringList{"check", "stop"}));
     }
 
@@ -652,7 +652,7 @@ private slots:
         _navigator->replace(new QLabel(QStringLiteral("别处")));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!guard);
-        ApiService::waitForRequestsForTests();
+        QVERIFY(waitForNoWorkInFlight());
         const int afterClose = int(server().requestsTo("GET", path).size());
         QCoreApplication::processEvents();
         QCOMPARE(int(server().requestsTo("GET", path).size()), afterClose);
@@ -674,7 +674,7 @@ private slots:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!guard);
         // The held answer lands after the close.
-        ApiService::waitForRequestsForTests();
+        QVERIFY(waitForNoWorkInFlight());
         QCoreApplication::processEvents();
         // The answer came after the close: the current workspace was not touched.
         QCOMPARE(ApiService::instance().getWorkspaceId(), std::optional<qint64>(_workspace));

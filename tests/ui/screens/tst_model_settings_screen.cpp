@@ -101,7 +101,7 @@ private slots:
             QSKIP("needs the fake server: reads and writes its settings store");
     }
     void cleanup() {
-        QTRY_COMPARE(ApiService::instance().requestsInFlight(), 0);
+        QTRY_VERIFY(noWorkInFlight());
         _env.reset();
     }
 

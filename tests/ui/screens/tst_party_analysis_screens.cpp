@@ -411,7 +411,7 @@ private slots:
         open<SalesIncomeAnalysisScreen>(false);
         QTRY_COMPARE(_ws->server().requestsTo("GET", QStringLiteral("/api/sales")).size(), 1);
         close();
-        QTRY_COMPARE_WITH_TIMEOUT(ApiService::instance().requestsInFlight(), 0, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(noWorkInFlight(), 10000);
         QCoreApplication::processEvents();
         QCOMPARE(_host->snack(), QString());
     }

@@ -92,7 +92,7 @@ private slots:
         QTRY_VERIFY(!badge->isLoading());
         QTRY_VERIFY(NotificationSettingsService::instance().isInitialized());
         // The center's other loads end and their answers are shown before the reads are counted.
-        ApiService::waitForRequestsForTests();
+        QVERIFY(waitForNoWorkInFlight());
         QCoreApplication::processEvents();
         QVERIFY(!badge->isHidden());
         const int reads = int(_fixture.server->requestsTo("GET", kSettings).size());
@@ -125,7 +125,7 @@ private slots:
         for (const char *name : {"showOnlineDevices", "notifyDeviceOnline", "notifyDeviceOffline"})
             QVERIFY(!toggle(s, name)->isEnabled());
         QTest::mouseClick(toggle(s, "notifyDeviceOnline"), Qt::LeftButton);
-        ApiService::waitForRequestsForTests();
+        QVERIFY(waitForNoWorkInFlight());
         QVERIFY(_fixture.server->requestsTo("PUT", kSettings).isEmpty());
     }
 

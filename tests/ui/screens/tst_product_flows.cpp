@@ -138,7 +138,7 @@ private:
     // Lets queued events run and every request on its way end, with what follows its answer.
     static void settle() {
         QCoreApplication::processEvents();
-        ApiService::waitForRequestsForTests();
+        QVERIFY(waitForNoWorkInFlight());
         QCoreApplication::processEvents();
     }
 
@@ -478,7 +478,7 @@ void TstProductFlows::closedWhileAWriteWaits() {
     clickRow(screen, QStringLiteral("尿素"), QStringLiteral("edit"));
     QTRY_VERIFY(!_ws->server().requestsTo("PUT", QStringLiteral("/api/products/%1").arg(id)).isEmpty());
     delete _fixture.screen;
-    QTRY_COMPARE_WITH_TIMEOUT(ApiService::instance().requestsInFlight(), 0, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(noWorkInFlight(), 5000);
     settle();
     QVERIFY(script->errors.isEmpty());
     QCOMPARE(snack(_fixture.window.get()), QString());

@@ -358,7 +358,7 @@ void TstProductScreen::closedScreenIgnoresLateAnswers() {
     open();
     QTRY_VERIFY(!_ws->server().requestsTo("GET", QStringLiteral("/api/products")).isEmpty());
     delete _fixture.screen;
-    QTRY_COMPARE_WITH_TIMEOUT(ApiService::instance().requestsInFlight(), 0, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(noWorkInFlight(), 5000);
     QCOMPARE(_ws->server().requestsTo("GET", QStringLiteral("/api/products")).size(), 1);
     QCOMPARE(snackText(_fixture.window.get()), QString());
 }

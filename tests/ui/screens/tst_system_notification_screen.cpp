@@ -236,7 +236,7 @@ private slots:
         _screen->_loadNotifications(1);
         QTRY_COMPARE(titles(), QStringList{"通知8"});
         // The slow earlier answer lands now.
-        ApiService::waitForRequestsForTests();
+        QVERIFY(waitForNoWorkInFlight());
         QCoreApplication::processEvents();
         QCOMPARE(titles(), QStringList{"通知8"});
     }
@@ -287,7 +287,7 @@ private slots:
         QVERIFY(qobject_cast<_NotificationDetailPage *>(_shell->navigator->top()));
         // Whatever the click sent has been answered.
         QCoreApplication::processEvents();
-        ApiService::waitForRequestsForTests();
+        QVERIFY(waitForNoWorkInFlight());
         QCOMPARE(SystemNotificationService::requestsInFlight(), 0);
         QCOMPARE(_server->requestsTo("POST", "/api/system-notifications/2/read").size(), 0);
         QCOMPARE(_server->requestsTo("POST", "/api/system-notifications/1/read").size(), 1);
@@ -335,7 +335,7 @@ private slots:
         _shell->navigator->pop();
         QTRY_VERIFY(!_screen);
         // The answer lands on a screen that is gone.
-        ApiService::waitForRequestsForTests();
+        QVERIFY(waitForNoWorkInFlight());
         QCoreApplication::processEvents();
         QCOMPARE(historyGets(), 1);
     }

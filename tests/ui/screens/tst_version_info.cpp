@@ -66,7 +66,7 @@ private slots:
     void cleanup() {
         deleteOpenDialogs();
         _fixture.stop();
-        QTRY_COMPARE(ApiService::instance().requestsInFlight(), 0);
+        QTRY_VERIFY(noWorkInFlight());
         _releases.reset();
         ReleaseAddresses::setForTests(std::nullopt);
     }
@@ -137,7 +137,7 @@ private slots:
         QTRY_COMPARE(s->updateError().value_or(QString()), QStringLiteral("无法连接到更新服务器，请手动访问 GitHub Releases 下载更新。"));
         QCOMPARE(checkSubtitle(s), *s->updateError());
         QVERIFY(s->findChild<ActionRow *>("checkUpdateTile")->subtitleLabel()->styleSheet().contains("#F44336"));
-        ApiService::waitForRequestsForTests();
+        QVERIFY(waitForNoWorkInFlight());
         QCoreApplication::processEvents();
         QVERIFY(!openDialog(QStringLiteral("updateInfoDialog")));
     }
@@ -161,7 +161,7 @@ private slots:
         QTRY_COMPARE(releaseRequests(), 2);
         check(s);
         QVERIFY(s->isCheckingUpdate());
-        ApiService::waitForRequestsForTests();
+        QVERIFY(waitForNoWorkInFlight());
         QCOMPARE(releaseRequests(), 2);
         QTRY_COMPARE(snackText(window()), QStringLiteral("当前已是最新版本"));
 
@@ -172,7 +172,7 @@ private slots:
         _fixture.shell->navigator->pop();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!guard);
-        ApiService::waitForRequestsForTests(); // the check ends after the page has gone
+        QVERIFY(waitForNoWorkInFlight()); // the check ends after the page has gone
         QCoreApplication::processEvents();
         // No new message: at most the one of the first check is still on view.
         QVERIFY(!SnackBar::current(window()) || SnackBar::current(window()) == earlier.data());

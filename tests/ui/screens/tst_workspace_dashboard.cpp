@@ -92,7 +92,7 @@ private slots:
         QCOMPARE(cell(screen, QStringLiteral("合伙的"), WorkspaceCardModel::RoleNameRole).toString(), QString());
         // The slow answer lacks the user: no badge; the next load reads the real list.
         QTRY_COMPARE(f.requests("GET", QStringLiteral("/api/workspaces/%1/members").arg(shared)), 1);
-        ApiService::waitForRequestsForTests();
+        QVERIFY(waitForNoWorkInFlight());
         QCoreApplication::processEvents();
         QCOMPARE(cell(screen, QStringLiteral("合伙的"), WorkspaceCardModel::RoleNameRole).toString(), QString());
         QCOMPARE(cell(screen, QStringLiteral("出错的"), WorkspaceCardModel::RoleNameRole).toString(), QString());
@@ -141,7 +141,7 @@ private slots:
         if (local)
             f.addLocal(QStringLiteral("本地账本"));
         WorkspaceDashboardScreen *screen = open();
-        ApiService::waitForRequestsForTests();
+        QVERIFY(waitForNoWorkInFlight());
         QCOMPARE(f.requests("GET", batchPath), 0);
         QCOMPARE(_totals, local ? QList<int>{0} : QList<int>{});
         QCOMPARE(emptyShown(screen), !local);
@@ -288,7 +288,7 @@ private slots:
         // dashboard loading at once.
         QCoreApplication::processEvents();
         QTRY_VERIFY(screen->isLoaded() && !screen->isLoading());
-        ApiService::waitForRequestsForTests();
+        QVERIFY(waitForNoWorkInFlight());
         QCOMPARE(f.requests("GET", QStringLiteral("/api/workspaces")) - before, reloads);
     }
 

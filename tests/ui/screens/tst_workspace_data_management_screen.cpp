@@ -121,7 +121,7 @@ private slots:
     }
     void cleanup() {
         if (_server)
-            QTRY_COMPARE(ApiService::instance().requestsInFlight(), 0);
+            QTRY_VERIFY(noWorkInFlight());
         _shell.reset();
         _server.reset();
         OpenFileDialog::resetForTests();
@@ -413,7 +413,7 @@ private slots:
         QVERIFY(progress->isVisible());
         QVERIFY(_shell->navigator->pop());
         QTRY_VERIFY(!guard);
-        QTRY_COMPARE(ApiService::instance().requestsInFlight(), 0);
+        QTRY_VERIFY(noWorkInFlight());
         QTRY_VERIFY(!_shell->window->findChild<ProgressDialog *>() || !_shell->window->findChild<ProgressDialog *>()->isVisible());
         QCOMPARE(snackBar(), QStringLiteral("<none>"));
     }

@@ -233,7 +233,7 @@ private slots:
         WorkspaceDetailScreen *s = open(id);
         QTRY_COMPARE(memberNames(s), (QStringList{"alice", "Bob"}));
         QTRY_VERIFY(statusHits(id) >= 1);
-        ApiService::waitForRequestsForTests();
+        QVERIFY(waitForNoWorkInFlight());
         QCoreApplication::processEvents();
         WorkspaceMemberModel *m = s->memberModel();
         QVERIFY(m->index(0).data(WorkspaceMemberModel::IsCurrentUserRole).toBool());
@@ -302,7 +302,7 @@ private slots:
         QTRY_VERIFY(qobject_cast<WorkspaceMembersScreen *>(f.navigator->top()));
         // The members screen's own loads have ended before the counts are taken.
         QTRY_VERIFY(!static_cast<WorkspaceMembersScreen *>(f.navigator->top())->isLoading());
-        ApiService::waitForRequestsForTests();
+        QVERIFY(waitForNoWorkInFlight());
         const int reloads = f.requests("GET", QStringLiteral("/api/workspaces/%1").arg(id));
         const int memberLoads = f.requests("GET", QStringLiteral("/api/workspaces/%1/members").arg(id));
         f.navigator->pop();
@@ -326,7 +326,7 @@ private slots:
                           FakeReply::ok(FakeJson::array({onlineState(bob, true)})), -1);
         WorkspaceDetailScreen *slow = open(id);
         QTRY_COMPARE(statusHits(id), 2);
-        ApiService::waitForRequestsForTests();
+        QVERIFY(waitForNoWorkInFlight());
         QCOMPARE(statusHits(id), 2);
         QVERIFY(slow->isPolling());
         // The next fetch waits for the hour's tick.
@@ -334,7 +334,7 @@ private slots:
         QPointer<WorkspaceDetailScreen> first(slow);
         f.navigator->pop();
         QTRY_VERIFY(!first);
-        ApiService::waitForRequestsForTests();
+        QVERIFY(waitForNoWorkInFlight());
 
         WorkspaceDetailScreen *s = open(id, 150ms);
         QTRY_VERIFY(s->isPolling());
@@ -343,7 +343,7 @@ private slots:
         const int hits = statusHits(id);
         const int me = f.requests("GET", QStringLiteral("/api/auth/me"));
         QTRY_VERIFY_WITH_TIMEOUT(statusHits(id) >= hits + 3, 10000);
-        ApiService::waitForRequestsForTests();
+        QVERIFY(waitForNoWorkInFlight());
         const int ticks = statusHits(id) - hits;
         QVERIFY2(ticks >= 3, qPrintable(QString::number(ticks)));
         QVERIFY2(qAbs(f.requests("GET", QStringLiteral("/api/auth/me")) - me - ticks) <= 2,
@@ -361,7 +361,7 @@ private slots:
         f.navigator->pop();
         QTRY_VERIFY(!closing);
         QVERIFY(!poll);
-        ApiService::waitForRequestsForTests();
+        QVERIFY(waitForNoWorkInFlight());
         const int after = statusHits(id);
         QCoreApplication::processEvents();
         QCOMPARE(statusHits(id), after);
@@ -423,7 +423,7 @@ private slots:
         d->reject();
         // The action has ended once its dialog is gone.
         QTRY_VERIFY(!cancelled);
-        ApiService::waitForRequestsForTests();
+        QVERIFY(waitForNoWorkInFlight());
         QCOMPARE(f.snackText(), QString());
         trigger(s, menu, action);
         d = passwordDialog(s);

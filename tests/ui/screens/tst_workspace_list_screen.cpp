@@ -122,7 +122,7 @@ private slots:
         f.navigator->pop();
         QTRY_COMPARE(f.requests("GET", QStringLiteral("/api/workspaces")), loads + 1);
         QTRY_VERIFY(!s->isLoading());
-        ApiService::waitForRequestsForTests();
+        QVERIFY(waitForNoWorkInFlight());
         QCOMPARE(f.requests("GET", QStringLiteral("/api/workspaces")), loads + 1);
         QVERIFY(current(s, QStringLiteral("乙")));
 

@@ -170,7 +170,7 @@ private slots:
         QTest::mouseClick(d->confirmButton(), Qt::LeftButton);
         // The action has ended once its dialog is gone; anything it sent has been answered.
         QTRY_VERIFY(!unchanged);
-        ApiService::waitForRequestsForTests();
+        QVERIFY(waitForNoWorkInFlight());
         QCOMPARE(f.requests("PUT", membersPath() + QStringLiteral("/%1").arg(bob)), 0);
         QCOMPARE(f.snackText(), QString());
 
@@ -216,7 +216,7 @@ private slots:
         QPointer<FormDialog> cancelled(d);
         d->cancelButton()->click();
         QTRY_VERIFY(!cancelled);
-        ApiService::waitForRequestsForTests();
+        QVERIFY(waitForNoWorkInFlight());
         QCOMPARE(f.requests("DELETE", path), 0);
         menuOf(s, s->model()->rowOfName(QStringLiteral("bob")))->findChild<QAction *>("remove")->trigger();
         d = dialogNamed(s, "removeDialog");

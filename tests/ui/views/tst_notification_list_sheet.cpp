@@ -84,7 +84,7 @@ private slots:
     void cleanup() {
         deleteOpenDialogs();
         // Loads still on their way end before the server goes; the closed sheet is deleted.
-        ApiService::waitForRequestsForTests();
+        QVERIFY(waitForNoWorkInFlight());
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         _running.clear();
@@ -235,7 +235,7 @@ private slots:
             QCoreApplication::processEvents();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             QVERIFY(!s->findChild<QDialog *>("clearHistoryDialog"));
-            ApiService::waitForRequestsForTests();
+            QVERIFY(waitForNoWorkInFlight());
             QVERIFY(server().requestsTo("POST", "/api/notifications/clear").isEmpty());
             QVERIFY(sheet() && sheet()->isVisible());
         }
@@ -320,7 +320,7 @@ private slots:
         QTest::keyClick(s, Qt::Key_Escape);
         QTRY_VERIFY(_returned);
         // The held-back answer arrives after the close.
-        ApiService::waitForRequestsForTests();
+        QVERIFY(waitForNoWorkInFlight());
         QCoreApplication::processEvents();
         QCOMPARE(_closed, 1);
         QVERIFY(!SnackBar::current(_window.get()));
@@ -336,7 +336,7 @@ private slots:
         s->findChild<QAction *>("refreshAction")->trigger();
         QTRY_COMPARE(title(), QStringLiteral("通知 (3)"));
         // The slow first answer lands after the second.
-        ApiService::waitForRequestsForTests();
+        QVERIFY(waitForNoWorkInFlight());
         QCoreApplication::processEvents();
         QCOMPARE(title(), QStringLiteral("通知 (3)"));
         QCOMPARE(s->findChild<QListView *>("notificationList")->model()->rowCount(), 3);

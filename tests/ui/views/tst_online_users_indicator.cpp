@@ -109,7 +109,7 @@ private slots:
         _window.reset();
         // Dialogs closed above go, and requests still on their way end before the server goes.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        ApiService::waitForRequestsForTests();
+        QVERIFY(waitForNoWorkInFlight());
         _env.reset();
     }
 
@@ -168,7 +168,7 @@ private slots:
         delete indicator;
         for (const QPointer<QTimer> &timer : timers)
             QVERIFY(!timer);
-        ApiService::waitForRequestsForTests();
+        QVERIFY(waitForNoWorkInFlight());
         const int after = polls();
         QCoreApplication::processEvents();
         QCOMPARE(polls(), after);
@@ -188,7 +188,7 @@ private slots:
             ApiService::instance().clearWorkspaceId();
         OnlineUsersIndicator *indicator = make({50ms, 50ms, 50ms});
         QTRY_VERIFY(!indicator->isLoading());
-        ApiService::waitForRequestsForTests();
+        QVERIFY(waitForNoWorkInFlight());
         QCoreApplication::processEvents();
         // Neither the poll nor the settings reload was started.
         const QList<QPointer<QTimer>> timers = ownTimers(indicator);
@@ -284,7 +284,7 @@ private slots:
         dialog->reject();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!closed);
-        ApiService::waitForRequestsForTests();
+        QVERIFY(waitForNoWorkInFlight());
         const int after = polls();
         QCoreApplication::processEvents();
         QCOMPARE(polls(), after);
@@ -298,7 +298,7 @@ private slots:
         OnlineUsersIndicator *indicator = make({60ms, 1h, 1h});
         QTRY_VERIFY(polls() >= 6);
         // The held answer, sent before the later polls, lands and is dropped.
-        ApiService::waitForRequestsForTests();
+        QVERIFY(waitForNoWorkInFlight());
         QVERIFY2(_reports.isEmpty(), qPrintable(_reports.join(',')));
         QCOMPARE(indicator->onlineCount(), 0);
     }

@@ -540,7 +540,7 @@ private slots:
         QVERIFY(form->isTesting());
         delete screen.data();
         QTRY_COMPARE(_server->requests().size(), 1);
-        ApiService::waitForRequestsForTests(); // the answer arrives after the screen has gone
+        QVERIFY(waitForNoWorkInFlight()); // the answer arrives after the screen has gone
         QCoreApplication::processEvents();
         QVERIFY(!form);
         QVERIFY(!SnackBar::current(_window.get()));
@@ -558,7 +558,7 @@ private slots:
         QVERIFY(!result->has_value());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!dialog); // deleted once closed
-        ApiService::waitForRequestsForTests(); // its test's answer arrives after it has gone
+        QVERIFY(waitForNoWorkInFlight()); // its test's answer arrives after it has gone
         QCoreApplication::processEvents();
     }
 
