@@ -73,11 +73,16 @@ QElapsedTimer TestWait::started() {
 }
 
 QString closedPortUrl() {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return QStringLiteral("http://127.0.0.1:%1").arg(port);
+    // The port stays bound, never listening, until the process ends: a port merely found free
+    // and let go may be taken by the server of a test running beside this one, which then
+    // answers. Bound without sharing, no other socket can take it.
+    static QList<QTcpSocket *> reserved; // reachable to the end, on purpose
+    auto *socket = new QTcpSocket;
+    socket->setProxy(QNetworkProxy::NoProxy); // a proxy in force (RecordingProxy) cannot bind
+    if (!socket->bind(QHostAddress::LocalHost, 0, QAbstractSocket::DontShareAddress))
+        qFatal("cannot reserve a closed loopback port: %s", qPrintable(socket->errorString()));
+    reserved.append(socket);
+    return QStringLiteral("http://127.0.0.1:%1").arg(socket->localPort());
 }
 
 void pointAddressesAtClosedPort() {
@@ -123,6 +128,9 @@ bool noWorkInFlight() {
     return nothingCounted();
 }
 
+// The settles use this rather than a QTRY with its 5 s: a chain of a request, a database job and
+// another request takes seconds on two loaded cores with sanitizers, and a settle checks that the
+// work ends, not how fast.
 bool waitForNoWorkInFlight(std::chrono::milliseconds timeout) {
     const QDeadlineTimer deadline(timeout);
     while (!noWorkInFlight()) {

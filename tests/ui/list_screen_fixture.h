@@ -38,7 +38,7 @@ public:
         delete screen;
         window.reset();
         // Loads the closed screen started (a reload after a write) end before the server goes.
-        QTRY_VERIFY_WITH_TIMEOUT(noWorkInFlight(), 10000);
+        QVERIFY(waitForNoWorkInFlight());
         ends();
         SnackBar::setDurationScaleForTests(1.0);
     }

@@ -39,7 +39,7 @@ struct SystemNotificationFixture {
         // Dismissals and marks of closed pop-ups and cards are answered before the server goes.
         QTRY_COMPARE(SystemNotificationService::requestsInFlight(), 0);
         // So are the loads of the screens that went: none is left waiting when the process ends.
-        QTRY_VERIFY(noWorkInFlight());
+        QVERIFY(waitForNoWorkInFlight());
         server.reset();
         env.reset();
     }

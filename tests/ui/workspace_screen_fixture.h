@@ -53,7 +53,7 @@ struct WorkspaceScreenFixture {
         deleteOpenDialogs();
         stack.reset();
         // Requests of the closed screens still on their way end before the server goes.
-        QTRY_VERIFY_WITH_TIMEOUT(noWorkInFlight(), 10000);
+        QVERIFY(waitForNoWorkInFlight());
         env.reset();
     }
 

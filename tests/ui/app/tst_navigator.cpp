@@ -91,7 +91,7 @@ private slots:
     void cleanup() {
         _window.reset();
         // The loads of the screens that went are answered before the server goes.
-        QTRY_VERIFY(noWorkInFlight());
+        QVERIFY(waitForNoWorkInFlight());
         _server.reset();
         _env.reset();
     }

@@ -306,7 +306,7 @@ private slots:
         QDialog *done = nullptr;
         QTRY_VERIFY((done = openDialog(QStringLiteral("accountDeletedDialog"))));
         // A heartbeat sent just before the timers stopped may still be on its way.
-        QTRY_VERIFY(noWorkInFlight());
+        QVERIFY(waitForNoWorkInFlight());
         const int heartbeats = int(_fixture.server->requestsTo("POST", kHeartbeat).size());
         QVERIFY(!UserStatusService::instance().isHeartbeatActive());
         QCOMPARE(AutoBackupService::instance().calls(), QStringList{"stop"});

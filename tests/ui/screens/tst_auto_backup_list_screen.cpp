@@ -134,7 +134,7 @@ private slots:
     void init() { SnackBar::setDurationScaleForTests(100.0); }
     void cleanup() {
         if (_f.server)
-            QTRY_VERIFY(noWorkInFlight());
+            QVERIFY(waitForNoWorkInFlight());
         _shell.reset();
         _f.finish();
         SnackBar::setDurationScaleForTests(1.0);

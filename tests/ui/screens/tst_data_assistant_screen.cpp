@@ -99,7 +99,7 @@ private slots:
         QGuiApplication::clipboard()->clear();
     }
     void cleanup() {
-        QTRY_VERIFY(noWorkInFlight());
+        QVERIFY(waitForNoWorkInFlight());
         _chat.reset();
         _account.reset();
         _ws.reset();

@@ -350,7 +350,7 @@ private slots:
         QVERIFY(screen->isRunning());
         QVERIFY(_shell->navigator->pop());
         QTRY_VERIFY(!guard);
-        QTRY_VERIFY(noWorkInFlight());
+        QVERIFY(waitForNoWorkInFlight());
         for (int i = 0; i < 5; ++i)
             QCoreApplication::processEvents();
         QCOMPARE(snackBar(), QStringLiteral("<none>"));

@@ -396,7 +396,7 @@ void TstEmployeeScreen::closedWhileLoading() {
     EmployeeScreen *screen = open();
     QTRY_COMPARE(_ws->server().requestsTo("GET", "/api/employees/all").size(), 1);
     delete screen;
-    QTRY_VERIFY_WITH_TIMEOUT(noWorkInFlight(), 5000);
+    QVERIFY(waitForNoWorkInFlight());
     QCOMPARE(snackText(_fixture.window.get()), QString());
 }
 

@@ -367,7 +367,7 @@ private slots:
         open(false);
         QTRY_COMPARE(_ws->server().requestsTo("GET", QStringLiteral("/api/sales")).size(), 1);
         close();
-        QTRY_VERIFY_WITH_TIMEOUT(noWorkInFlight(), 10000);
+        QVERIFY(waitForNoWorkInFlight());
         QCoreApplication::processEvents();
         QCOMPARE(_host->snack(), QString());
     }

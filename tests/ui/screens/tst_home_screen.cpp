@@ -50,7 +50,7 @@ class TstHomeScreen : public QObject {
     // workspace list merges the local books after its request): none of them can land in the
     // middle of what a case does next, whatever order a loaded machine answers them in.
     static void settle() {
-        QTRY_VERIFY_WITH_TIMEOUT(noWorkInFlight(), 10000);
+        QVERIFY(waitForNoWorkInFlight());
     }
 
 private slots:

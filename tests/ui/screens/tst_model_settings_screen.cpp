@@ -101,7 +101,7 @@ private slots:
             QSKIP("needs the fake server: reads and writes its settings store");
     }
     void cleanup() {
-        QTRY_VERIFY(noWorkInFlight());
+        QVERIFY(waitForNoWorkInFlight());
         _env.reset();
     }
 

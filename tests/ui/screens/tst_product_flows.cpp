@@ -478,7 +478,7 @@ void TstProductFlows::closedWhileAWriteWaits() {
     clickRow(screen, QStringLiteral("尿素"), QStringLiteral("edit"));
     QTRY_VERIFY(!_ws->server().requestsTo("PUT", QStringLiteral("/api/products/%1").arg(id)).isEmpty());
     delete _fixture.screen;
-    QTRY_VERIFY_WITH_TIMEOUT(noWorkInFlight(), 5000);
+    QVERIFY(waitForNoWorkInFlight());
     settle();
     QVERIFY(script->errors.isEmpty());
     QCOMPARE(snack(_fixture.window.get()), QString());

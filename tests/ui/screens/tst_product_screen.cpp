@@ -358,7 +358,7 @@ void TstProductScreen::closedScreenIgnoresLateAnswers() {
     open();
     QTRY_VERIFY(!_ws->server().requestsTo("GET", QStringLiteral("/api/products")).isEmpty());
     delete _fixture.screen;
-    QTRY_VERIFY_WITH_TIMEOUT(noWorkInFlight(), 5000);
+    QVERIFY(waitForNoWorkInFlight());
     QCOMPARE(_ws->server().requestsTo("GET", QStringLiteral("/api/products")).size(), 1);
     QCOMPARE(snackText(_fixture.window.get()), QString());
 }

@@ -451,7 +451,7 @@ private slots:
         QTRY_VERIFY(!_ws->server().requestsTo("GET", QStringLiteral("/api/products")).isEmpty());
         _host->navigator->pop();
         QTRY_VERIFY(!_screen);
-        QTRY_VERIFY_WITH_TIMEOUT(noWorkInFlight(), 10000);
+        QVERIFY(waitForNoWorkInFlight());
         QCoreApplication::processEvents();
         QCOMPARE(_host->snack(), QString());
     }

@@ -200,7 +200,7 @@ private slots:
         QTRY_COMPARE(_ws->server().requestsTo("GET", QStringLiteral("/api/products")).size(), 1);
         _host->navigator->pop();
         QTRY_VERIFY(!_screen);
-        QTRY_VERIFY_WITH_TIMEOUT(noWorkInFlight(), 10000);
+        QVERIFY(waitForNoWorkInFlight());
         QCoreApplication::processEvents();
         QCOMPARE(_host->snack(), QString());
     }

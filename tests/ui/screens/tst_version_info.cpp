@@ -66,7 +66,7 @@ private slots:
     void cleanup() {
         deleteOpenDialogs();
         _fixture.stop();
-        QTRY_VERIFY(noWorkInFlight());
+        QVERIFY(waitForNoWorkInFlight());
         _releases.reset();
         ReleaseAddresses::setForTests(std::nullopt);
     }

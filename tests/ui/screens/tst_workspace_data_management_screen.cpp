@@ -121,7 +121,7 @@ private slots:
     }
     void cleanup() {
         if (_server)
-            QTRY_VERIFY(noWorkInFlight());
+            QVERIFY(waitForNoWorkInFlight());
         _shell.reset();
         _server.reset();
         OpenFileDialog::resetForTests();
@@ -413,7 +413,7 @@ private slots:
         QVERIFY(progress->isVisible());
         QVERIFY(_shell->navigator->pop());
         QTRY_VERIFY(!guard);
-        QTRY_VERIFY(noWorkInFlight());
+        QVERIFY(waitForNoWorkInFlight());
         QTRY_VERIFY(!_shell->window->findChild<ProgressDialog *>() || !_shell->window->findChild<ProgressDialog *>()->isVisible());
         QCOMPARE(snackBar(), QStringLiteral("<none>"));
     }
