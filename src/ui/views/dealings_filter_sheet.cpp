@@ -19,7 +19,6 @@
 
 namespace {
 
-QString css(const QColor &c) { return c.name(QColor::HexArgb); }
 
 QLabel *heading(const QString &text, QWidget *parent) {
     auto *label = new QLabel(text, parent);
@@ -41,8 +40,10 @@ QPushButton *chip(const QString &label, const QString &name, const QColor &colou
     button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3;"
                                          " border-radius: 12px; padding: 4px 12px; }"
                                          "QPushButton:checked { background: %4; color: %5; border-color: %5; }")
-                              .arg(css(MaterialColors::grey.shade(100)), css(MaterialColors::grey.shade(800)),
-                                   css(MaterialColors::grey.shade(300)), css(tint), css(colour.darker(115))));
+                              .arg(MaterialColors::grey.shade(100).name(QColor::HexArgb),
+                                   MaterialColors::grey.shade(800).name(QColor::HexArgb),
+                                   MaterialColors::grey.shade(300).name(QColor::HexArgb), tint.name(QColor::HexArgb),
+                                   colour.darker(115).name(QColor::HexArgb)));
     return button;
 }
 
@@ -105,7 +106,7 @@ DealingsFilterSheet::DealingsFilterSheet(QWidget *context, Dealings::Filter &fil
     _customBox->setObjectName(QStringLiteral("customRangeBox"));
     _customBox->setAttribute(Qt::WA_StyledBackground);
     _customBox->setStyleSheet(QStringLiteral("#customRangeBox { background: %1; border-radius: 8px; }")
-                                  .arg(css(MaterialColors::blue.shade(50))));
+                                  .arg(MaterialColors::blue.shade(50).name(QColor::HexArgb)));
     auto *custom = new QVBoxLayout(_customBox);
     custom->setContentsMargins(12, 10, 12, 10);
     custom->addWidget(heading(QStringLiteral("选择日期范围:"), _customBox));
@@ -118,7 +119,7 @@ DealingsFilterSheet::DealingsFilterSheet(QWidget *context, Dealings::Filter &fil
         button->setIcon(MaterialIcons::icon("calendar_today", blue, 16));
         button->setStyleSheet(QStringLiteral("QPushButton { background: white; border: 1px solid %1;"
                                              " border-radius: 6px; padding: 6px 10px; }")
-                                  .arg(css(blue)));
+                                  .arg(blue.name(QColor::HexArgb)));
     }
     buttons->addWidget(_startButton, 1);
     buttons->addWidget(new QLabel(QStringLiteral("至"), _customBox));

@@ -47,7 +47,6 @@ namespace RecordScreenParts {
 
 namespace {
 
-QString css(const QColor &colour) { return colour.name(); }
 
 // Any failure of a load as an ApiError, so the snack bar names what went wrong.
 QCoro::Task<> failingAsApiError(std::function<QCoro::Task<>()> action) {
@@ -118,7 +117,7 @@ QFrame *band(const QString &name, const QColor &background, QWidget *parent) {
     auto *frame = new QFrame(parent);
     frame->setObjectName(name);
     frame->setAttribute(Qt::WA_StyledBackground, true);
-    frame->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; }").arg(name, css(background)));
+    frame->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; }").arg(name, background.name()));
     return frame;
 }
 
@@ -139,7 +138,7 @@ void styleTable(QTableView *table, const QColor &heading, int rowHeight) {
                                         "QHeaderView::section { background: %2; color: #424242; font-weight: bold;"
                                         " padding: 6px 8px; border: none; border-bottom: 1px solid %1;"
                                         " border-right: 1px solid %1; }")
-                             .arg(css(MaterialColors::grey.shade(300)), css(heading)));
+                             .arg(MaterialColors::grey.shade(300).name(), heading.name()));
     table->setItemDelegate(new StatementDelegate(table, rowHeight));
 }
 
@@ -158,7 +157,7 @@ DateBox buildDateBox(const QString &name, const QColor &border, QWidget *parent)
     parts.box->setObjectName(name);
     parts.box->setCursor(Qt::PointingHandCursor);
     parts.box->setStyleSheet(
-        QStringLiteral("QFrame#%1 { background: white; border: 1px solid %2; border-radius: 6px; }").arg(name, css(border)));
+        QStringLiteral("QFrame#%1 { background: white; border: 1px solid %2; border-radius: 6px; }").arg(name, border.name()));
     auto *row = new QHBoxLayout(parts.box);
     row->setContentsMargins(12, 6, 8, 6);
     parts.text = plainLabel(QString(), QString(), parts.box);
@@ -193,13 +192,13 @@ SummaryCard buildSummaryCard(const MaterialSwatch &swatch, const QIcon &icon, co
     parts.card = new QFrame(parent);
     parts.card->setObjectName(QStringLiteral("summaryCard"));
     parts.card->setStyleSheet(QStringLiteral("QFrame#summaryCard { background: %1; border: 1px solid %2; border-radius: 10px; }")
-                                  .arg(css(swatch.shade(50)), css(swatch.shade(100))));
+                                  .arg(swatch.shade(50).name(), swatch.shade(100).name()));
     auto *column = new QVBoxLayout(parts.card);
     column->setContentsMargins(12, 8, 12, 8);
     column->setSpacing(4);
     auto *header = new QHBoxLayout();
     header->addWidget(iconLabel(icon, 20, parts.card));
-    parts.title = plainLabel(title, QStringLiteral("color: %1; font-size: 15px; font-weight: bold;").arg(css(swatch.shade(800))),
+    parts.title = plainLabel(title, QStringLiteral("color: %1; font-size: 15px; font-weight: bold;").arg(swatch.shade(800).name()),
                              parts.card);
     parts.title->setObjectName(QStringLiteral("summaryTitle"));
     header->addWidget(parts.title, 1);
@@ -208,7 +207,7 @@ SummaryCard buildSummaryCard(const MaterialSwatch &swatch, const QIcon &icon, co
     parts.toggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     parts.toggle->setLayoutDirection(Qt::RightToLeft);
     parts.toggle->setIconSize(QSize(18, 18));
-    parts.toggle->setStyleSheet(QStringLiteral("color: %1;").arg(css(swatch.shade(700))));
+    parts.toggle->setStyleSheet(QStringLiteral("color: %1;").arg(swatch.shade(700).name()));
     header->addWidget(parts.toggle);
     column->addLayout(header);
 
@@ -218,7 +217,7 @@ SummaryCard buildSummaryCard(const MaterialSwatch &swatch, const QIcon &icon, co
     body->setSpacing(4);
     auto *line = new QFrame(parts.body);
     line->setFrameShape(QFrame::HLine);
-    line->setStyleSheet(QStringLiteral("color: %1;").arg(css(swatch.shade(100))));
+    line->setStyleSheet(QStringLiteral("color: %1;").arg(swatch.shade(100).name()));
     body->addWidget(line);
     parts.strip = new SummaryStrip(thumb, parts.body);
     parts.strip->setObjectName(QStringLiteral("summaryStrip"));
@@ -238,7 +237,7 @@ QFrame *buildInfoStrip(const MaterialSwatch &swatch, const QString &text, QLabel
     auto *row = new QHBoxLayout(strip);
     row->setContentsMargins(16, 6, 16, 6);
     row->addWidget(iconLabel(MaterialIcons::icon("info", swatch.shade(800), 16), 16, strip));
-    QLabel *info = plainLabel(text, QStringLiteral("color: %1; font-size: 12px;").arg(css(swatch.shade(800))), strip);
+    QLabel *info = plainLabel(text, QStringLiteral("color: %1; font-size: 12px;").arg(swatch.shade(800).name()), strip);
     info->setObjectName(QStringLiteral("infoText"));
     row->addWidget(info, 1);
     if (label)
@@ -253,7 +252,7 @@ ListHeading buildListHeading(const QString &letter, const QString &title, const 
     row->setContentsMargins(16, 8, 16, 8);
     auto *avatar = plainLabel(letter,
                              QStringLiteral("background: %1; color: white; border-radius: 14px; font-weight: bold;")
-                                 .arg(css(badge)),
+                                 .arg(badge.name()),
                              parts.line);
     avatar->setObjectName(QStringLiteral("avatarLetter"));
     avatar->setFixedSize(28, 28);

@@ -38,7 +38,7 @@
 #include <QCoroFuture>
 
 namespace {
-enum Page { loading = 0, empty = 1, list = 2 };
+enum BackupsPage { backupsLoading = 0, noBackups = 1, backupRows = 2 };
 
 } // namespace
 
@@ -99,9 +99,9 @@ void AutoBackupListScreen::_refresh() {
     const bool none = _model->entries().isEmpty();
     // A pull keeps the list in sight under its own spinner.
     if (_isLoading && !_pull->isRefreshing())
-        _pages->setCurrentIndex(loading);
+        _pages->setCurrentIndex(backupsLoading);
     else if (!_isLoading)
-        _pages->setCurrentIndex(none ? empty : list);
+        _pages->setCurrentIndex(none ? noBackups : backupRows);
     _deleteAll->setVisible(!none);
     if (_delegate->canRestore() != _canRestore()) {
         _delegate->setCanRestore(_canRestore());

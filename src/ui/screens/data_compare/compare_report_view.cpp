@@ -16,11 +16,11 @@ struct Tone {
     QColor background;
     QColor text;
 };
-const Tone kYellow{QColor(0xFF, 0xF9, 0xC4), QColor(0xF5, 0x7F, 0x17)};
-const Tone kRed{QColor(0xFF, 0xEB, 0xEE), QColor(0xC6, 0x28, 0x28)};
-const Tone kBlue{QColor(0xE3, 0xF2, 0xFD), QColor(0x15, 0x65, 0xC0)};
-const Tone kGreen{QColor(0xE8, 0xF5, 0xE9), QColor(0x2E, 0x7D, 0x32)};
-const Tone kGrey{QColor(0xEE, 0xEE, 0xEE), QColor(0x61, 0x61, 0x61)};
+const Tone kAddedTone{QColor(0xFF, 0xF9, 0xC4), QColor(0xF5, 0x7F, 0x17)};
+const Tone kRemovedTone{QColor(0xFF, 0xEB, 0xEE), QColor(0xC6, 0x28, 0x28)};
+const Tone kModifiedTone{QColor(0xE3, 0xF2, 0xFD), QColor(0x15, 0x65, 0xC0)};
+const Tone kUnchangedTone{QColor(0xE8, 0xF5, 0xE9), QColor(0x2E, 0x7D, 0x32)};
+const Tone kCountTone{QColor(0xEE, 0xEE, 0xEE), QColor(0x61, 0x61, 0x61)};
 constexpr int kMaxListHeight = 520;
 
 // A rounded label: a summary chip (larger) or a table's count tag.
@@ -38,7 +38,7 @@ QLabel *metricLabel(QWidget *parent, const Tone &tone, const QString &text, cons
     return label;
 }
 
-QFrame *card(QWidget *parent, const char *name) {
+QFrame *sectionCard(QWidget *parent, const char *name) {
     auto *frame = new QFrame(parent);
     frame->setObjectName(QString::fromLatin1(name));
     frame->setStyleSheet(QStringLiteral("#%1 { background: white; border-radius: 12px; border: 1px solid #E0E0E0; }")
@@ -97,7 +97,7 @@ void CompareReportView::setReport(const std::optional<Json> &report) {
 }
 
 QWidget *CompareReportView::_buildSummary(QWidget *parent) {
-    QFrame *frame = card(parent, "summaryCard");
+    QFrame *frame = sectionCard(parent, "summaryCard");
     auto *column = new QVBoxLayout(frame);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(8);
@@ -117,16 +117,16 @@ QWidget *CompareReportView::_buildSummary(QWidget *parent) {
     auto *chipBox = new QWidget(frame);
     auto *chips = new FlowLayout(8, 8, true, chipBox);
     chips->setContentsMargins(0, 0, 0, 0);
-    chips->addWidget(metricLabel(chipBox, kYellow, counted("新增 ", _report.added), "addedChip", true));
-    chips->addWidget(metricLabel(chipBox, kRed, counted("删除 ", _report.removed), "removedChip", true));
-    chips->addWidget(metricLabel(chipBox, kBlue, counted("修改 ", _report.modified), "modifiedChip", true));
-    chips->addWidget(metricLabel(chipBox, kGreen, counted("相同 ", _report.unchanged), "unchangedChip", true));
+    chips->addWidget(metricLabel(chipBox, kAddedTone, counted("新增 ", _report.added), "addedChip", true));
+    chips->addWidget(metricLabel(chipBox, kRemovedTone, counted("删除 ", _report.removed), "removedChip", true));
+    chips->addWidget(metricLabel(chipBox, kModifiedTone, counted("修改 ", _report.modified), "modifiedChip", true));
+    chips->addWidget(metricLabel(chipBox, kUnchangedTone, counted("相同 ", _report.unchanged), "unchangedChip", true));
     column->addWidget(chipBox);
     return frame;
 }
 
 QWidget *CompareReportView::_buildTableCard(QWidget *parent, const ReportTable &table) {
-    QFrame *frame = card(parent, "tableSection");
+    QFrame *frame = sectionCard(parent, "tableSection");
     frame->setProperty("table", table.table);
     auto *column = new QVBoxLayout(frame);
     column->setContentsMargins(12, 8, 12, 10);
@@ -155,12 +155,12 @@ QWidget *CompareReportView::_buildTableCard(QWidget *parent, const ReportTable &
     tagBox->setStyleSheet(QStringLiteral("border: none;"));
     auto *tags = new FlowLayout(6, 6, false, tagBox);
     tags->setContentsMargins(0, 0, 0, 0);
-    tags->addWidget(metricLabel(tagBox, kGrey, counted("左 ", table.leftCount), "leftTag", false));
-    tags->addWidget(metricLabel(tagBox, kGrey, counted("右 ", table.rightCount), "rightTag", false));
-    tags->addWidget(metricLabel(tagBox, kYellow, counted("新增 ", table.added), "addedTag", false));
-    tags->addWidget(metricLabel(tagBox, kRed, counted("删除 ", table.removed), "removedTag", false));
-    tags->addWidget(metricLabel(tagBox, kBlue, counted("修改 ", table.modified), "modifiedTag", false));
-    tags->addWidget(metricLabel(tagBox, kGreen, counted("相同 ", table.unchanged), "unchangedTag", false));
+    tags->addWidget(metricLabel(tagBox, kCountTone, counted("左 ", table.leftCount), "leftTag", false));
+    tags->addWidget(metricLabel(tagBox, kCountTone, counted("右 ", table.rightCount), "rightTag", false));
+    tags->addWidget(metricLabel(tagBox, kAddedTone, counted("新增 ", table.added), "addedTag", false));
+    tags->addWidget(metricLabel(tagBox, kRemovedTone, counted("删除 ", table.removed), "removedTag", false));
+    tags->addWidget(metricLabel(tagBox, kModifiedTone, counted("修改 ", table.modified), "modifiedTag", false));
+    tags->addWidget(metricLabel(tagBox, kUnchangedTone, counted("相同 ", table.unchanged), "unchangedTag", false));
     column->addWidget(tagBox);
 
     auto *content = new QWidget(frame);

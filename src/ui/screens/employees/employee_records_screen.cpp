@@ -17,22 +17,30 @@
 
 #include <QLabel>
 
-using namespace EmployeeRecords;
 using namespace RecordScreenParts;
 
 namespace {
 
-enum Column { dateColumn, typeColumn, relatedColumn, amountColumn, discountColumn, paymentColumn, noteColumn };
+enum RecordColumn {
+    recordDateColumn,
+    recordTypeColumn,
+    recordRelatedColumn,
+    recordAmountColumn,
+    recordDiscountColumn,
+    recordPaymentColumn,
+    recordNoteColumn
+};
 
 QColor directionColour(bool moneyIn) { return moneyIn ? MaterialColors::green.primary() : MaterialColors::red.primary(); }
 
-QList<SummaryStrip::Item> summaryItems(const QList<RecordRow> &rows, const Summary &s) {
-    const auto money = [](const MoneyText &m) { return std::pair(m.text, directionColour(m.moneyIn)); };
-    const auto [income, incomeColour] = money(moneyText(MoneyPlace::incomeFigure, s.totalIncome));
-    const auto [remittance, remittanceColour] = money(moneyText(MoneyPlace::remittanceFigure, s.totalRemittance));
-    const auto [net, netColour] = money(moneyText(MoneyPlace::incomeFigure, s.netIncome));
-    const auto [avgIncome, avgIncomeColour] = money(averageIncome(s));
-    const auto [avgRemittance, avgRemittanceColour] = money(averageRemittance(s));
+QList<SummaryStrip::Item> summaryItems(const QList<EmployeeRecords::RecordRow> &rows, const EmployeeRecords::Summary &s) {
+    using EmployeeRecords::MoneyPlace;
+    const auto money = [](const EmployeeRecords::MoneyText &m) { return std::pair(m.text, directionColour(m.moneyIn)); };
+    const auto [income, incomeColour] = money(EmployeeRecords::moneyText(MoneyPlace::incomeFigure, s.totalIncome));
+    const auto [remittance, remittanceColour] = money(EmployeeRecords::moneyText(MoneyPlace::remittanceFigure, s.totalRemittance));
+    const auto [net, netColour] = money(EmployeeRecords::moneyText(MoneyPlace::incomeFigure, s.netIncome));
+    const auto [avgIncome, avgIncomeColour] = money(EmployeeRecords::averageIncome(s));
+    const auto [avgRemittance, avgRemittanceColour] = money(EmployeeRecords::averageRemittance(s));
     return {
         {QStringLiteral("业务记录数"), QString::number(rows.size()), MaterialColors::blue.primary()},
         {QStringLiteral("进账记录数"), QString::number(s.incomeCount), MaterialColors::green.primary()},
@@ -45,55 +53,55 @@ QList<SummaryStrip::Item> summaryItems(const QList<RecordRow> &rows, const Summa
     };
 }
 
-QVariant recordCell(const RecordRow &row, int column, int role) {
-    const MoneyText amount = rowAmount(row);
+QVariant recordCell(const EmployeeRecords::RecordRow &row, int column, int role) {
+    const EmployeeRecords::MoneyText amount = EmployeeRecords::rowAmount(row);
     switch (role) {
     case Qt::DisplayRole:
-        switch (Column(column)) {
-        case dateColumn: return row.date;
-        case typeColumn: return row.type;
-        case relatedColumn: return row.relatedName;
-        case amountColumn: return amount.text;
-        case discountColumn: return discountText(row.discount);
-        case paymentColumn: return row.paymentMethod;
-        case noteColumn: return row.note;
+        switch (RecordColumn(column)) {
+        case recordDateColumn: return row.date;
+        case recordTypeColumn: return row.type;
+        case recordRelatedColumn: return row.relatedName;
+        case recordAmountColumn: return amount.text;
+        case recordDiscountColumn: return EmployeeRecords::discountText(row.discount);
+        case recordPaymentColumn: return row.paymentMethod;
+        case recordNoteColumn: return row.note;
         }
         return {};
     case StatementView::ChipColourRole:
-        if (column == typeColumn)
+        if (column == recordTypeColumn)
             return directionColour(amount.moneyIn);
-        return column == paymentColumn ? QVariant(MaterialColors::grey.shade(700)) : QVariant();
+        return column == recordPaymentColumn ? QVariant(MaterialColors::grey.shade(700)) : QVariant();
     case Qt::ForegroundRole:
-        switch (Column(column)) {
-        case amountColumn: return directionColour(amount.moneyIn);
-        case discountColumn: return MaterialColors::orange.shade(700);
-        case noteColumn: return MaterialColors::grey.shade(700);
+        switch (RecordColumn(column)) {
+        case recordAmountColumn: return directionColour(amount.moneyIn);
+        case recordDiscountColumn: return MaterialColors::orange.shade(700);
+        case recordNoteColumn: return MaterialColors::grey.shade(700);
         default: return {};
         }
     case Qt::FontRole:
-        if (column == amountColumn)
+        if (column == recordAmountColumn)
             return cellFont(true);
-        return column == noteColumn ? QVariant(cellFont(false, true)) : QVariant();
+        return column == recordNoteColumn ? QVariant(cellFont(false, true)) : QVariant();
     default:
         return {};
     }
 }
 
-QVariant totalCell(const Summary &s, int column, int role) {
+QVariant totalCell(const EmployeeRecords::Summary &s, int column, int role) {
     switch (role) {
     case Qt::DisplayRole:
-        switch (Column(column)) {
-        case typeColumn: return QStringLiteral("总计");
-        case amountColumn: return moneyText(MoneyPlace::incomeFigure, s.netIncome).text;
-        case discountColumn: return discountText(s.totalDiscount);
+        switch (RecordColumn(column)) {
+        case recordTypeColumn: return QStringLiteral("总计");
+        case recordAmountColumn: return EmployeeRecords::moneyText(EmployeeRecords::MoneyPlace::incomeFigure, s.netIncome).text;
+        case recordDiscountColumn: return EmployeeRecords::discountText(s.totalDiscount);
         default: return QString();
         }
     case Qt::ForegroundRole:
-        if (column == amountColumn)
+        if (column == recordAmountColumn)
             return directionColour(!MoneyUtils::isNegative(s.netIncome));
-        return column == discountColumn ? QVariant(MaterialColors::orange.shade(700)) : QVariant();
+        return column == recordDiscountColumn ? QVariant(MaterialColors::orange.shade(700)) : QVariant();
     default:
-        return totalRowLook(role, column == typeColumn);
+        return totalRowLook(role, column == recordTypeColumn);
     }
 }
 
@@ -156,9 +164,9 @@ QCoro::Task<> EmployeeRecordsScreen::_load(quint64 load, EmployeeRecords::Filter
                          readAllPages(incomePage, fullReadPageSize()), readAllPages(remittancePage, fullReadPageSize()));
     if (!self || !_loads.isCurrent(load))
         co_return;
-    const Sources sources{std::move(customers), std::move(suppliers), std::move(incomes.items),
+    const EmployeeRecords::Sources sources{std::move(customers), std::move(suppliers), std::move(incomes.items),
                           std::move(remittances.items)};
-    QList<RecordRow> rows = buildRows(sources, filter);
+    QList<EmployeeRecords::RecordRow> rows = EmployeeRecords::buildRows(sources, filter);
     _customers = sources.customers;
     _suppliers = sources.suppliers;
     _records = std::move(rows);
@@ -169,8 +177,8 @@ QCoro::Task<> EmployeeRecordsScreen::_load(quint64 load, EmployeeRecords::Filter
     _refresh();
 }
 
-void EmployeeRecordsScreen::_calculateSummary(const QList<RecordRow> &rows) {
-    const Summary s = calculateSummary(rows);
+void EmployeeRecordsScreen::_calculateSummary(const QList<EmployeeRecords::RecordRow> &rows) {
+    const EmployeeRecords::Summary s = EmployeeRecords::calculateSummary(rows);
     _totalIncome = s.totalIncome;
     _totalRemittance = s.totalRemittance;
     _totalDiscount = s.totalDiscount;
@@ -180,7 +188,7 @@ void EmployeeRecordsScreen::_calculateSummary(const QList<RecordRow> &rows) {
     _refreshSummary();
 }
 
-Summary EmployeeRecordsScreen::summary() const {
+EmployeeRecords::Summary EmployeeRecordsScreen::summary() const {
     return {_totalIncome, _totalRemittance, _totalDiscount, _netIncome, _incomeCount, _remittanceCount};
 }
 
@@ -199,17 +207,17 @@ QCoro::Task<> EmployeeRecordsScreen::_selectDateRange() { return _flow.selectDat
 void EmployeeRecordsScreen::_clearDateRange() { _flow.clearDateRange(); }
 
 QString EmployeeRecordsScreen::_exportText() const {
-    ExportInput input;
+    EmployeeRecords::ExportInput input;
     input.rows = _records;
     input.summary = summary();
     input.employeeName = _employeeName;
     input.type = _loadedFilter.type;
     input.range = _loadedFilter.range;
     input.username = AuthService::instance().getCurrentUsername();
-    return exportText(input, _clock);
+    return EmployeeRecords::exportText(input, _clock);
 }
 
-QString EmployeeRecordsScreen::_exportBaseName() const { return exportBaseName(_employeeName, _loadedFilter.type); }
+QString EmployeeRecordsScreen::_exportBaseName() const { return EmployeeRecords::exportBaseName(_employeeName, _loadedFilter.type); }
 
 QCoro::Task<> EmployeeRecordsScreen::_exportToCSV() { return _flow.exportCsv(_exportBaseName(), _exportText()); }
 
@@ -243,7 +251,7 @@ void EmployeeRecordsScreen::_buildView() {
 
 void EmployeeRecordsScreen::_fillTable() {
     // The rows, then the total row.
-    const Summary s = summary();
+    const EmployeeRecords::Summary s = summary();
     _page.model->setContent(int(_records.size()) + 1, [this, s](int row, int column, int role) {
         if (row == _records.size())
             return totalCell(s, column, role);
@@ -253,7 +261,9 @@ void EmployeeRecordsScreen::_fillTable() {
 
 void EmployeeRecordsScreen::_refresh() {
     _refreshActions();
-    PartyRecordsView::showChoices(_page.choiceBox, {allTypes, incomeType, remittanceType}, _selectedType);
+    PartyRecordsView::showChoices(_page.choiceBox,
+                                  {EmployeeRecords::allTypes, EmployeeRecords::incomeType, EmployeeRecords::remittanceType},
+                                  _selectedType);
     showRange(_page.dateBox, _dateRange, QStringLiteral("日期范围"));
     _page.card.title->setText(_employeeName + QStringLiteral("  ") + _selectedType);
     _refreshSummary();
@@ -261,7 +271,7 @@ void EmployeeRecordsScreen::_refresh() {
 }
 
 void EmployeeRecordsScreen::_refreshActions() {
-    static const PartyRecords::RecordKinds kinds{incomeType, remittanceType};
+    static const PartyRecords::RecordKinds kinds{EmployeeRecords::incomeType, EmployeeRecords::remittanceType};
     PartyRecordsView::showActions(_page, _sortDescending, _incomeFirst, kinds);
 }
 
@@ -274,6 +284,6 @@ void EmployeeRecordsScreen::_refreshContent() {
     _page.countChip->setText(countText(_records.size()));
     const QString type = _loadedFilter.type;
     showContent(_page.pages, _page.table, !_records.isEmpty(), _isLoading,
-                type == allTypes ? QStringLiteral("该员工还没有经办进账或汇款记录")
+                type == EmployeeRecords::allTypes ? QStringLiteral("该员工还没有经办进账或汇款记录")
                                  : QStringLiteral("该员工还没有经办 ") + type + QStringLiteral(" 记录"));
 }

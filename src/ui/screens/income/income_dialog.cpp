@@ -20,7 +20,7 @@ const QString kRefundLine = QStringLiteral("⚠️ 退款模式：优惠金额�
 const QString kDiscountNegative = QStringLiteral("优惠金额不能为负数");
 const QString kPreDiscountTooSmall = QStringLiteral("应不小于实际进账金额");
 
-MoneyDialog::Kind incomeKind() {
+MoneyDialog::Kind incomeDialogKind() {
     return MoneyDialog::Kind{
         .addTitle = QStringLiteral("添加进账记录"),
         .editTitle = QStringLiteral("编辑进账记录"),
@@ -58,7 +58,7 @@ qint64 centsApart(double amount, double discount, double preDiscount) {
 
 IncomeDialog::IncomeDialog(QWidget *context, QList<Customer> customers, QList<Employee> employees,
                            std::optional<Income> income, const Clock &clock)
-    : MoneyDialog(context, incomeKind(), std::move(customers), std::move(employees), income ? std::optional(income->toFields()) : std::nullopt, clock) {
+    : MoneyDialog(context, incomeDialogKind(), std::move(customers), std::move(employees), income ? std::optional(income->toFields()) : std::nullopt, clock) {
     if (income) {
         _amountPrefill = MoneyUtils::formatEditableNumber(income->amount);
         _discountPrefill = MoneyUtils::formatEditableNumber(income->discount);

@@ -9,10 +9,10 @@
 #include <QTextLayout>
 
 namespace {
-constexpr int kPad = 16;
-constexpr int kGap = 8; // between cards, and between the rows of a card
-constexpr int kTopRow = 22;
-constexpr int kBottomRow = 20;
+constexpr int kNoticePadding = 16;
+constexpr int kNoticeSpacing = 8; // between cards, and between the rows of a card
+constexpr int kChipRowHeight = 22;
+constexpr int kTagRowHeight = 20;
 
 // A chip's width for `text` at `font`.
 int chipWidth(const QFont &font, const QString &text) { return QFontMetrics(font).horizontalAdvance(text) + 12; }
@@ -67,8 +67,9 @@ QVariant SystemNotificationListModel::data(const QModelIndex &index, int role) c
 QSize SystemNotificationCardDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const {
     const QFontMetrics title(sizedFont(option.font, 16, QFont::Bold));
     const int previewLine = int(QFontMetrics(sizedFont(option.font, 14)).lineSpacing() * 1.4);
-    const int height = kPad + kTopRow + kGap + title.height() + kGap + 2 * previewLine + kGap + kBottomRow + kPad;
-    return QSize(option.rect.width() > 0 ? option.rect.width() : 400, height + kGap);
+    const int height = kNoticePadding + kChipRowHeight + kNoticeSpacing + title.height() + kNoticeSpacing + 2 * previewLine
+                       + kNoticeSpacing + kTagRowHeight + kNoticePadding;
+    return QSize(option.rect.width() > 0 ? option.rect.width() : 400, height + kNoticeSpacing);
 }
 
 void SystemNotificationCardDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const {
@@ -83,7 +84,7 @@ void SystemNotificationCardDelegate::paint(QPainter *p, const QStyleOptionViewIt
     p->setRenderHint(QPainter::Antialiasing);
     p->setRenderHint(QPainter::TextAntialiasing);
 
-    const QRect card = option.rect.adjusted(2, kGap / 2, -2, -kGap / 2);
+    const QRect card = option.rect.adjusted(2, kNoticeSpacing / 2, -2, -kNoticeSpacing / 2);
     p->setPen(unread ? QPen(faded(colour, 0.3), 1.5) : QPen(QColor(0, 0, 0, 18), 1));
     p->setBrush((option.state & QStyle::State_MouseOver) ? QColor(0xFA, 0xFA, 0xFA) : QColor(Qt::white));
     p->drawRoundedRect(QRectF(card).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
@@ -93,10 +94,10 @@ void SystemNotificationCardDelegate::paint(QPainter *p, const QStyleOptionViewIt
         p->drawRoundedRect(QRectF(card).adjusted(1, 1, -1, -1), 12, 12);
     }
 
-    const QRect inner = card.adjusted(kPad, kPad, -kPad, -kPad);
+    const QRect inner = card.adjusted(kNoticePadding, kNoticePadding, -kNoticePadding, -kNoticePadding);
     int y = inner.top();
     // First row: icon, chips, unread dot.
-    const int rowCentre = y + kTopRow / 2;
+    const int rowCentre = y + kChipRowHeight / 2;
     p->drawPixmap(inner.left(), rowCentre - 9, categoryIcon(n.category, 18).pixmap(18, 18));
     const QFont chipFont = sizedFont(option.font, 11, QFont::Medium);
     int x = drawChip(p, inner.left() + 26, rowCentre, chipFont, n.category.label(), colour, faded(colour, 0.1));
@@ -107,7 +108,7 @@ void SystemNotificationCardDelegate::paint(QPainter *p, const QStyleOptionViewIt
         p->setBrush(colour);
         p->drawEllipse(QPointF(inner.right() - 4, rowCentre), 4, 4);
     }
-    y += kTopRow + kGap;
+    y += kChipRowHeight + kNoticeSpacing;
 
     const QFont titleFont = sizedFont(option.font, 16, unread ? QFont::Bold : QFont::Medium);
     const QFontMetrics titleMetrics(titleFont);
@@ -115,7 +116,7 @@ void SystemNotificationCardDelegate::paint(QPainter *p, const QStyleOptionViewIt
     p->setPen(QColor(0x21, 0x21, 0x21));
     p->drawText(QRect(inner.left(), y, inner.width(), titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
                 titleMetrics.elidedText(n.title, Qt::ElideRight, inner.width()));
-    y += titleMetrics.height() + kGap;
+    y += titleMetrics.height() + kNoticeSpacing;
 
     const QFont previewFont = sizedFont(option.font, 14);
     const int previewLine = int(QFontMetrics(previewFont).lineSpacing() * 1.4);
@@ -124,10 +125,10 @@ void SystemNotificationCardDelegate::paint(QPainter *p, const QStyleOptionViewIt
     const QStringList lines = wrappedLines(index.data(SystemNotificationListModel::PreviewRole).toString(), previewFont, inner.width(), 2);
     for (qsizetype i = 0; i < lines.size(); ++i)
         p->drawText(QRect(inner.left(), y + int(i) * previewLine, inner.width(), previewLine), Qt::AlignLeft | Qt::AlignVCenter, lines[i]);
-    y += 2 * previewLine + kGap;
+    y += 2 * previewLine + kNoticeSpacing;
 
     // Last row: three tags, the time at the right.
-    const int bottomCentre = y + kBottomRow / 2;
+    const int bottomCentre = y + kTagRowHeight / 2;
     const QFont timeFont = sizedFont(option.font, 12);
     const QString time = index.data(SystemNotificationListModel::TimeRole).toString();
     const int timeWidth = QFontMetrics(timeFont).horizontalAdvance(time);
@@ -141,6 +142,6 @@ void SystemNotificationCardDelegate::paint(QPainter *p, const QStyleOptionViewIt
     }
     p->setFont(timeFont);
     p->setPen(QColor(0x9E, 0x9E, 0x9E));
-    p->drawText(QRect(inner.right() - timeWidth, y, timeWidth, kBottomRow), Qt::AlignRight | Qt::AlignVCenter, time);
+    p->drawText(QRect(inner.right() - timeWidth, y, timeWidth, kTagRowHeight), Qt::AlignRight | Qt::AlignVCenter, time);
     p->restore();
 }

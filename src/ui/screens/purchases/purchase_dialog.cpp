@@ -3,7 +3,7 @@
 #include "books/goods_entry_rules.h"
 
 namespace {
-GoodsDialog::Kind purchaseKind() {
+GoodsDialog::Kind purchaseDialogKind() {
     return GoodsDialog::Kind{
         .addTitle = QStringLiteral("添加采购/退货"),
         .editTitle = QStringLiteral("编辑采购/退货"),
@@ -24,7 +24,7 @@ GoodsDialog::Kind purchaseKind() {
 
 PurchaseDialog::PurchaseDialog(QWidget *context, QList<Product> products, QList<Supplier> suppliers,
                                std::optional<Purchase> purchase, const Clock &clock)
-    : GoodsDialog(context, purchaseKind(), std::move(products), {}, std::move(suppliers),
+    : GoodsDialog(context, purchaseDialogKind(), std::move(products), {}, std::move(suppliers),
                   purchase ? std::optional<StockRecord>(purchase->toRecord()) : std::nullopt, clock) {
     setObjectName(QStringLiteral("purchaseDialog"));
 }

@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr int kPageSize = 1000;
+constexpr int kProductPageSize = 1000;
 const QString kUnknownCustomer = QStringLiteral("未知客户");
 const QString kUnknownSupplier = QStringLiteral("未知供应商");
 
@@ -150,12 +150,12 @@ QCoro::Task<RecordListScreen::LoadedLists> GoodsListScreen::fetchLists(PartRepor
     // The rows' look, taken while the screen is there; the records, names and units are filled
     // in per part.
     const RowInput look = _rowInput({}, PartyNames(), {});
-    auto productPage = [productRepo](int page) { return productRepo->getProducts(page, kPageSize); };
+    auto productPage = [productRepo](int page) { return productRepo->getProducts(page, kProductPageSize); };
     const int recordPageSize = _kind.pageSize;
     auto recordPage = [listRecords, recordPageSize](int page) { return listRecords(page, recordPageSize); };
     auto side = std::make_shared<GoodsSide>();
     // Purchases name suppliers only: no customer is asked for.
-    auto sideRead = readSideLists(side, readAllPages(productPage, kPageSize),
+    auto sideRead = readSideLists(side, readAllPages(productPage, kProductPageSize),
                                   supplierParty ? noCustomers() : customerRepo->getAllCustomers(),
                                   supplierRepo->getAllSuppliers());
     // The rows of the records in since the last part, once the names and units are in (the

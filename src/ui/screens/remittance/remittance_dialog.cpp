@@ -10,7 +10,7 @@
 
 namespace {
 
-MoneyDialog::Kind remittanceKind() {
+MoneyDialog::Kind remittanceDialogKind() {
     return MoneyDialog::Kind{
         .addTitle = QStringLiteral("添加汇款记录"),
         .editTitle = QStringLiteral("编辑汇款记录"),
@@ -28,7 +28,7 @@ MoneyDialog::Kind remittanceKind() {
 
 RemittanceDialog::RemittanceDialog(QWidget *context, QList<Supplier> suppliers, QList<Employee> employees,
                                    std::optional<Remittance> remittance, const Clock &clock)
-    : MoneyDialog(context, remittanceKind(), std::move(suppliers), std::move(employees), remittance ? std::optional(remittance->toFields()) : std::nullopt, clock) {
+    : MoneyDialog(context, remittanceDialogKind(), std::move(suppliers), std::move(employees), remittance ? std::optional(remittance->toFields()) : std::nullopt, clock) {
     if (remittance)
         _amountPrefill = MoneyUtils::formatEditableNumber(remittance->amount);
     build();

@@ -33,17 +33,16 @@ using namespace PartyDayAnalysis;
 
 namespace {
 
-const QDate kEarliestDay(2000, 1, 1);
+const QDate kEarliestPickableDay(2000, 1, 1);
 constexpr int kRowHeight = 36;
 constexpr int kColumnSpacing = 16;
 constexpr int kCellPixels = 14;
 constexpr int kHeadingPixels = 15;
-const QColor kAccent = MaterialColors::blue.shade(700);
+const QColor kBlueAccent = MaterialColors::blue.shade(700);
 const QColor kDarkBlue = MaterialColors::blue.shade(900);
 
-enum Page { spinnerPage, tablePage, emptyPage };
+enum AnalysisView { analysisLoading, analysisRows, noAnalysis };
 
-QString css(const QColor &colour) { return colour.name(); }
 
 // A bold label above a white rounded box, one half of the filter section.
 QWidget *filterHalf(const QString &label, QWidget *content, QWidget *parent) {
@@ -161,10 +160,10 @@ QCoro::Task<> PartyAnalysisScreen::_exportToCSV() {
 QCoro::Task<> PartyAnalysisScreen::_selectDateRange() {
     const PageGuard self(this);
     DateRangeRequest request;
-    request.earliest = kEarliestDay;
+    request.earliest = kEarliestPickableDay;
     request.latest = DayRange::today(_clock);
     request.initial = _dateRange;
-    request.accent = kAccent;
+    request.accent = kBlueAccent;
     request.clock = _clock;
     request.preselectLast30Days = true;
     const std::optional<DayRange> chosen = co_await _opener.pickRange(this, request);
@@ -224,7 +223,7 @@ void PartyAnalysisScreen::_build() {
     infoRow->addWidget(DetailParts::iconLabel(info, MaterialIcons::icon("info", MaterialColors::blue.shade(800), 16), 16), 0,
                        Qt::AlignTop);
     auto *infoText = plainLabel(_look.information,
-                                QStringLiteral("color: %1; font-size: 12px;").arg(css(MaterialColors::blue.shade(800))), info);
+                                QStringLiteral("color: %1; font-size: 12px;").arg(MaterialColors::blue.shade(800).name()), info);
     infoText->setObjectName(QStringLiteral("infoText"));
     infoText->setWordWrap(true);
     infoRow->addWidget(infoText, 1);
@@ -244,7 +243,7 @@ QWidget *PartyAnalysisScreen::_buildFilterSection() {
 
     const QString boxStyle =
         QStringLiteral("QFrame#%1 { background: white; border: 1px solid %2; border-radius: 8px; }").arg(QStringLiteral("%1"),
-                                                                                                        css(MaterialColors::grey.shade(300)));
+                                                                                                        MaterialColors::grey.shade(300).name());
     auto *partyFrame = new QFrame(section);
     partyFrame->setObjectName(QStringLiteral("partyBox"));
     partyFrame->setStyleSheet(boxStyle.arg(QStringLiteral("partyBox")));
@@ -258,7 +257,7 @@ QWidget *PartyAnalysisScreen::_buildFilterSection() {
     _partyBox->setStyleSheet(QStringLiteral("QComboBox { border: none; background: transparent; padding: 4px 6px; }"
                                             "QComboBox QAbstractItemView { border: 1px solid %1; border-radius: %2px;"
                                             " background: white; }")
-                                 .arg(css(MaterialColors::grey.shade(300)))
+                                 .arg(MaterialColors::grey.shade(300).name())
                                  .arg(getDropdownBorderRadius()));
     connect(_partyBox, &QComboBox::activated, this, &PartyAnalysisScreen::_choosePartyAt);
     partyRow->addWidget(_partyBox);
@@ -271,7 +270,7 @@ QWidget *PartyAnalysisScreen::_buildFilterSection() {
     rangeBox->onClick = [this] { detached(_selectDateRange(), QStringLiteral("选择日期范围失败: ")); };
     auto *rangeRow = new QHBoxLayout(rangeBox);
     rangeRow->setContentsMargins(10, 7, 10, 7);
-    rangeRow->addWidget(DetailParts::iconLabel(rangeBox, MaterialIcons::icon("calendar_today", kAccent, 18), 18));
+    rangeRow->addWidget(DetailParts::iconLabel(rangeBox, MaterialIcons::icon("calendar_today", kBlueAccent, 18), 18));
     _rangeText = plainLabel(QString(), QString(), rangeBox);
     _rangeText->setObjectName(QStringLiteral("dateRangeText"));
     rangeRow->addWidget(_rangeText, 1);
@@ -299,7 +298,7 @@ QWidget *PartyAnalysisScreen::_buildSummaryCard() {
     column->setSpacing(4);
     auto *header = new QHBoxLayout();
     header->addWidget(plainLabel(QStringLiteral("汇总统计"),
-                                 QStringLiteral("color: %1; font-size: 15px; font-weight: bold;").arg(css(kDarkBlue)), card));
+                                 QStringLiteral("color: %1; font-size: 15px; font-weight: bold;").arg(kDarkBlue.name()), card));
     header->addStretch(1);
     _summaryToggle = new QToolButton(card);
     _summaryToggle->setObjectName(QStringLiteral("summaryToggle"));
@@ -319,7 +318,7 @@ QWidget *PartyAnalysisScreen::_buildSummaryCard() {
     body->setContentsMargins(0, 0, 0, 0);
     body->setSpacing(4);
     body->addWidget(DetailParts::divider(_summaryBody));
-    _strip = new SummaryStrip(kAccent, _summaryBody);
+    _strip = new SummaryStrip(kBlueAccent, _summaryBody);
     _strip->setObjectName(QStringLiteral("summaryStrip"));
     body->addWidget(_strip);
     column->addWidget(_summaryBody);
@@ -329,7 +328,7 @@ QWidget *PartyAnalysisScreen::_buildSummaryCard() {
 QWidget *PartyAnalysisScreen::_buildDataTable() {
     _content = new QStackedWidget(this);
     _content->setObjectName(QStringLiteral("tableArea"));
-    _content->addWidget(makeSpinnerPage(kAccent, _content));
+    _content->addWidget(makeSpinnerPage(kBlueAccent, _content));
 
     _model = new PartyAnalysisModel(_definition, _look.cells, this);
     _table = new QTableView(_content);
@@ -360,10 +359,10 @@ QWidget *PartyAnalysisScreen::_buildDataTable() {
                                          "QHeaderView::section { background: %1; color: %2; font-weight: bold;"
                                          " font-size: %3px; padding: 8px %4px; border: none;"
                                          " border-bottom: 1px solid %5; }")
-                              .arg(css(MaterialColors::blue.shade(50)), css(kDarkBlue))
+                              .arg(MaterialColors::blue.shade(50).name(), kDarkBlue.name())
                               .arg(kHeadingPixels)
                               .arg(PartyAnalysisDelegate::kMargin)
-                              .arg(css(MaterialColors::grey.shade(300))));
+                              .arg(MaterialColors::grey.shade(300).name()));
     // The view never sorts by itself: a tap names the column's key, and the arrow follows the
     // screen's own order, whatever the header flipped on the tap.
     connect(header, &QHeaderView::sectionClicked, this, [this](int section) {
@@ -419,7 +418,7 @@ void PartyAnalysisScreen::_refreshFilters() {
         button->setCursor(Qt::PointingHandCursor);
         button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 12px;"
                                              " padding: 3px 10px; font-size: 12px; }")
-                                  .arg(css(MaterialColors::red.shade(50)), css(MaterialColors::red.shade(800))));
+                                  .arg(MaterialColors::red.shade(50).name(), MaterialColors::red.shade(800).name()));
         connect(button, &QPushButton::clicked, this, clear);
         _chipLayout->addWidget(button);
     };
@@ -455,9 +454,9 @@ void PartyAnalysisScreen::_refreshTable() {
                                                  _sortDescending ? Qt::AscendingOrder : Qt::DescendingOrder);
     _fitColumns();
     if (_isLoading)
-        _content->setCurrentIndex(spinnerPage);
+        _content->setCurrentIndex(analysisLoading);
     else
-        _content->setCurrentIndex(_analysisData.isEmpty() ? emptyPage : tablePage);
+        _content->setCurrentIndex(_analysisData.isEmpty() ? noAnalysis : analysisRows);
 }
 
 // Each column as wide as its longest text, heading and sort arrow included: widths follow from

@@ -11,14 +11,14 @@
 
 namespace {
 
-struct Repositories {
+struct PurchaseRemittanceRepositories {
     SupplierRepository suppliers;
     PurchaseRepository purchases;
     RemittanceRepository remittances;
 };
 
 // The three reads, started together; every page of each kind of record.
-QCoro::Task<PartyAnalysisScreen::Loaded> load(std::shared_ptr<Repositories> repos) {
+QCoro::Task<PartyAnalysisScreen::Loaded> loadPurchasesAndRemittances(std::shared_ptr<PurchaseRemittanceRepositories> repos) {
     auto purchasesPage = [repos](int page) { return repos->purchases.getPurchases(page, fullReadPageSize()); };
     auto remittancesPage = [repos](int page) { return repos->remittances.getRemittances(page, fullReadPageSize()); };
     auto [suppliers, purchases, remittances] =
@@ -28,7 +28,7 @@ QCoro::Task<PartyAnalysisScreen::Loaded> load(std::shared_ptr<Repositories> repo
         std::move(suppliers), PartyDayAnalysis::purchaseRemittanceEntries(purchases.items, remittances.items)};
 }
 
-PartyAnalysisScreen::Look look() {
+PartyAnalysisScreen::Look purchaseRemittanceLook() {
     const QColor blue = MaterialColors::blue.shade(700);
     const QColor orange = MaterialColors::orange.shade(800);
     const QColor red = MaterialColors::red.shade(700);
@@ -55,6 +55,6 @@ PurchaseRemittanceAnalysisScreen::PurchaseRemittanceAnalysisScreen(QWidget *pare
     : PurchaseRemittanceAnalysisScreen(ListScreenOpener::standard(), systemClock(), parent) {}
 
 PurchaseRemittanceAnalysisScreen::PurchaseRemittanceAnalysisScreen(ListScreenOpener opener, Clock clock, QWidget *parent)
-    : PartyAnalysisScreen(PartyDayAnalysis::purchaseRemittance(), look(),
-                          [repos = std::make_shared<Repositories>()] { return load(repos); }, std::move(opener),
+    : PartyAnalysisScreen(PartyDayAnalysis::purchaseRemittance(), purchaseRemittanceLook(),
+                          [repos = std::make_shared<PurchaseRemittanceRepositories>()] { return loadPurchasesAndRemittances(repos); }, std::move(opener),
                           std::move(clock), parent) {}

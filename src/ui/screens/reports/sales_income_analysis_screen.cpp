@@ -12,7 +12,7 @@
 
 namespace {
 
-struct Repositories {
+struct SalesIncomeRepositories {
     CustomerRepository customers;
     SaleRepository sales;
     ReturnRepository returns;
@@ -20,7 +20,7 @@ struct Repositories {
 };
 
 // The four reads, started together; every page of each kind of record.
-QCoro::Task<PartyAnalysisScreen::Loaded> load(std::shared_ptr<Repositories> repos) {
+QCoro::Task<PartyAnalysisScreen::Loaded> loadSalesAndIncome(std::shared_ptr<SalesIncomeRepositories> repos) {
     auto salesPage = [repos](int page) { return repos->sales.getSales(page, fullReadPageSize()); };
     auto returnsPage = [repos](int page) { return repos->returns.getReturns(page, fullReadPageSize()); };
     auto incomesPage = [repos](int page) { return repos->incomes.getIncomes(page, fullReadPageSize(), IncomeFilter()); };
@@ -31,7 +31,7 @@ QCoro::Task<PartyAnalysisScreen::Loaded> load(std::shared_ptr<Repositories> repo
         std::move(customers), PartyDayAnalysis::salesIncomeEntries(sales.items, returns.items, incomes.items)};
 }
 
-PartyAnalysisScreen::Look look() {
+PartyAnalysisScreen::Look salesIncomeLook() {
     const QColor blue = MaterialColors::blue.shade(700);
     const QColor green = MaterialColors::green.shade(700);
     const QColor orange = MaterialColors::orange.shade(800);
@@ -62,6 +62,6 @@ SalesIncomeAnalysisScreen::SalesIncomeAnalysisScreen(QWidget *parent)
     : SalesIncomeAnalysisScreen(ListScreenOpener::standard(), systemClock(), parent) {}
 
 SalesIncomeAnalysisScreen::SalesIncomeAnalysisScreen(ListScreenOpener opener, Clock clock, QWidget *parent)
-    : PartyAnalysisScreen(PartyDayAnalysis::salesIncome(), look(),
-                          [repos = std::make_shared<Repositories>()] { return load(repos); }, std::move(opener),
+    : PartyAnalysisScreen(PartyDayAnalysis::salesIncome(), salesIncomeLook(),
+                          [repos = std::make_shared<SalesIncomeRepositories>()] { return loadSalesAndIncome(repos); }, std::move(opener),
                           std::move(clock), parent) {}

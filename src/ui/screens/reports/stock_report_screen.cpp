@@ -31,17 +31,17 @@
 
 namespace {
 
-const QColor kAccent = MaterialColors::green.shade(700);
+const QColor kGreenAccent = MaterialColors::green.shade(700);
 
-enum Page { spinnerPage, listPage, emptyPage };
+enum StockView { stockLoading, stockRows, noStock };
 
-struct Loaded {
+struct ProductsAndSuppliers {
     QList<Product> products;
     QList<Supplier> suppliers;
 };
 
 // Both reads, started together; every page of products.
-QCoro::Task<Loaded> readEverything() {
+QCoro::Task<ProductsAndSuppliers> readProductsAndSuppliers() {
     struct Repositories {
         ProductRepository products;
         SupplierRepository suppliers;
@@ -50,7 +50,7 @@ QCoro::Task<Loaded> readEverything() {
     auto productsPage = [repos](int page) { return repos->products.getProducts(page, fullReadPageSize()); };
     auto [products, suppliers] =
         co_await whenAll(readAllPages(productsPage, fullReadPageSize()), repos->suppliers.getAllSuppliers());
-    co_return Loaded{std::move(products.items), std::move(suppliers)};
+    co_return ProductsAndSuppliers{std::move(products.items), std::move(suppliers)};
 }
 
 } // namespace
@@ -70,7 +70,7 @@ QCoro::Task<> StockReportScreen::_fetchData(bool isRefresh) {
         _isLoading = true;
         _refresh();
     }
-    ScreenLoad<Loaded> done = co_await awaitScreenLoad(this, _loads, load, readEverything());
+    ScreenLoad<ProductsAndSuppliers> done = co_await awaitScreenLoad(this, _loads, load, readProductsAndSuppliers());
     if (done.outcome == ScreenLoadOutcome::closed)
         co_return;
     if (done.outcome == ScreenLoadOutcome::overtaken) {
@@ -85,7 +85,7 @@ QCoro::Task<> StockReportScreen::_fetchData(bool isRefresh) {
         emit loadingEnded();
         co_return;
     }
-    Loaded &loaded = *done.value;
+    ProductsAndSuppliers &loaded = *done.value;
     _suppliers = std::move(loaded.suppliers);
     // The model points into the index: it lets go before the index is replaced.
     _model->setRows(nullptr, {});
@@ -107,7 +107,7 @@ QCoro::Task<> StockReportScreen::_showSupplierFilterDialog() {
     for (const Supplier &s : _suppliers)
         entries.append({s.id, s.name});
     const auto picked = co_await pickFilterKey<qint64>(_opener.pickWheel, this, QStringLiteral("选择供应商"),
-                                                       QStringLiteral("所有供应商"), entries, _selectedSupplierId, kAccent);
+                                                       QStringLiteral("所有供应商"), entries, _selectedSupplierId, kGreenAccent);
     if (!self || !picked)
         co_return;
     _selectedSupplierId = *picked;
@@ -143,7 +143,7 @@ void StockReportScreen::_build() {
 
     _content = new QStackedWidget(this);
     _content->setObjectName(QStringLiteral("listArea"));
-    _content->addWidget(makeSpinnerPage(kAccent, _content));
+    _content->addWidget(makeSpinnerPage(kGreenAccent, _content));
     _model = new StockReportModel(this);
     _list = new QListView(_content);
     _list->setObjectName(QStringLiteral("stockList"));
@@ -161,7 +161,7 @@ void StockReportScreen::_build() {
     _content->addWidget(_empty);
     layout->addWidget(_content, 1);
 
-    _pull = new PullToRefresh(this, kAccent);
+    _pull = new PullToRefresh(this, kGreenAccent);
     _pull->watch(_list);
     connect(_pull, &PullToRefresh::refreshRequested, this, [this] {
         _pull->setRefreshing(true);
@@ -193,7 +193,7 @@ void StockReportScreen::_build() {
     filter->setIcon(MaterialIcons::icon("tune", Qt::white, 28));
     filter->setIconSize(QSize(28, 28));
     filter->setCursor(Qt::PointingHandCursor);
-    filter->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: none; border-radius: 12px; }").arg(kAccent.name()));
+    filter->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: none; border-radius: 12px; }").arg(kGreenAccent.name()));
     connect(filter, &QToolButton::clicked, this,
             [this] { detached(_showSupplierFilterDialog(), QStringLiteral("选择供应商失败: ")); });
     row->addWidget(filter);
@@ -209,7 +209,7 @@ void StockReportScreen::_refresh() {
     title->setText(_isFiltering ? QStringLiteral("没有匹配的产品") : QStringLiteral("暂无产品库存信息"));
     hint->setText(_isFiltering ? QStringLiteral("请尝试其他搜索条件") : QStringLiteral("请先添加产品"));
     if (_model->rowCount() > 0)
-        _content->setCurrentIndex(listPage);
+        _content->setCurrentIndex(stockRows);
     else
-        _content->setCurrentIndex(_isLoading && _index.products().isEmpty() ? spinnerPage : emptyPage);
+        _content->setCurrentIndex(_isLoading && _index.products().isEmpty() ? stockLoading : noStock);
 }

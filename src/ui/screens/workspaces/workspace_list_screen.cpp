@@ -19,7 +19,7 @@
 #include <QVBoxLayout>
 
 namespace {
-enum BodyPage { Loading = 0, Empty = 1, Cards = 2 };
+enum WorkspacesBody { workspacesLoading = 0, noWorkspaces = 1, workspaceCardList = 2 };
 }
 
 WorkspaceListScreen::WorkspaceListScreen(QWidget *parent) : QWidget(parent) {
@@ -64,9 +64,9 @@ WorkspaceListScreen::WorkspaceListScreen(QWidget *parent) : QWidget(parent) {
 
 void WorkspaceListScreen::_showBody() {
     if (_isLoading)
-        _body->setCurrentIndex(Loading);
+        _body->setCurrentIndex(workspacesLoading);
     else
-        _body->setCurrentIndex(_workspaces.isEmpty() ? Empty : Cards);
+        _body->setCurrentIndex(_workspaces.isEmpty() ? noWorkspaces : workspaceCardList);
 }
 
 QCoro::Task<> WorkspaceListScreen::_loadWorkspaces() {

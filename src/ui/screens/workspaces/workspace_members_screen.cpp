@@ -32,7 +32,7 @@
 #include <QVBoxLayout>
 
 namespace {
-enum BodyPage { Loading = 0, Empty = 1, Members = 2 };
+enum MembersBody { membersLoading = 0, membersEmpty = 1, memberRows = 2 };
 
 QLabel *fieldCaption(QWidget *parent, const QString &text) {
     auto *label = new QLabel(text, parent);
@@ -113,9 +113,9 @@ QString WorkspaceMembersScreen::_formatDateTime(const std::optional<QString> &te
 
 void WorkspaceMembersScreen::_showBody() {
     if (_isLoading)
-        _body->setCurrentIndex(Loading);
+        _body->setCurrentIndex(membersLoading);
     else
-        _body->setCurrentIndex(_members.isEmpty() ? Empty : Members);
+        _body->setCurrentIndex(_members.isEmpty() ? membersEmpty : memberRows);
 }
 
 QCoro::Task<> WorkspaceMembersScreen::_loadMembers() {
