@@ -73,15 +73,13 @@ QElapsedTimer TestWait::started() {
 }
 
 QString closedPortUrl() {
-    // The port stays bound, never listening, until the process ends: a port merely found free
+    // The port stays bound, never listening, until the application ends: a port merely found free
     // and let go may be taken by the server of a test running beside this one, which then
     // answers. Bound without sharing, no other socket can take it.
-    static QList<QTcpSocket *> reserved; // reachable to the end, on purpose
-    auto *socket = new QTcpSocket;
+    auto *socket = new QTcpSocket(QCoreApplication::instance());
     socket->setProxy(QNetworkProxy::NoProxy); // a proxy in force (RecordingProxy) cannot bind
     if (!socket->bind(QHostAddress::LocalHost, 0, QAbstractSocket::DontShareAddress))
         qFatal("cannot reserve a closed loopback port: %s", qPrintable(socket->errorString()));
-    reserved.append(socket);
     return QStringLiteral("http://127.0.0.1:%1").arg(socket->localPort());
 }
 
