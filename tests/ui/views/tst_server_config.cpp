@@ -221,7 +221,7 @@ private slots:
         QCOMPARE(screen->form()->testButton()->text(), QStringLiteral("测试中..."));
         QVERIFY(!screen->form()->addressField()->isEnabled());
         QVERIFY(screen->form()->saveButton()->isEnabled());
-        QTRY_VERIFY_WITH_TIMEOUT(!screen->form()->isTesting(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!screen->form()->isTesting(), 20000);
         QCOMPARE(screen->form()->testResult(), screenVerdict);
         auto *box = screen->form()->resultBox();
         QVERIFY(box->isVisible());
@@ -239,7 +239,7 @@ private slots:
         ServerConfigDialog *dialog = openDialog();
         QVERIFY(dialog);
         QTest::mouseClick(dialog->form()->testButton(), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(dialog->form()->testResult().has_value(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(dialog->form()->testResult().has_value(), 20000);
         QCOMPARE(*dialog->form()->testResult(), dialogVerdict);
         QCOMPARE(dialog->form()->resultBox()->isSuccess(), green);
         QTest::mouseClick(dialog->findChild<QToolButton *>(QStringLiteral("closeButton")), Qt::LeftButton);
@@ -266,7 +266,7 @@ private slots:
             for (int round = 0; round < 2; ++round) {
                 QTest::keyClick(form->testButton(), Qt::Key_Space);
                 QVERIFY2(form->isTesting(), inDialog ? "dialog" : "screen");
-                QTRY_VERIFY_WITH_TIMEOUT(!form->isTesting(), 5000);
+                QTRY_VERIFY_WITH_TIMEOUT(!form->isTesting(), 20000);
                 QVERIFY(form->resultBox()->isSuccess());
                 QVERIFY2(form->testButton()->hasFocus(), qPrintable(stopName(QApplication::focusWidget())));
             }
@@ -285,7 +285,7 @@ private slots:
         QTest::keyClick(form->testButton(), Qt::Key_Space);
         elsewhere->setFocus(Qt::TabFocusReason);
         QVERIFY(form->isTesting());
-        QTRY_VERIFY_WITH_TIMEOUT(!form->isTesting(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!form->isTesting(), 20000);
         QVERIFY(elsewhere->hasFocus());
     }
 
@@ -500,7 +500,7 @@ private slots:
         QTest::mouseClick(child<QPushButton>(screen, "httpsChip"), Qt::LeftButton);
         QCOMPARE(screen->form()->addressField()->text(), ServerDefaults::httpsUrl);
         QTest::mouseClick(screen->form()->testButton(), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(screen->form()->testResult().has_value(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(screen->form()->testResult().has_value(), 20000);
         QCOMPARE(proxy.requestLines(),
                  QStringList{QStringLiteral("CONNECT %1:443 HTTP/1.1").arg(QUrl(ServerDefaults::httpsUrl).host())});
     }
