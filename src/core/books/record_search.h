@@ -81,6 +81,7 @@ struct RecordSearchCriteria {
 
     // Whether anything narrows the list: a token, a choice, a record-ID text or a date range.
     bool inForce() const;
+    bool operator==(const RecordSearchCriteria &) const = default;
 };
 
 // The test of one record against the criteria, prepared once per search.

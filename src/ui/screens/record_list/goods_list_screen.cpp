@@ -189,6 +189,9 @@ QCoro::Task<RecordListScreen::LoadedLists> GoodsListScreen::fetchLists(PartRepor
     LoadedLists lists;
     lists.rowCount = all.records.size();
     lists.buildRows = [all] { return _buildRows(all); };
+    const CriteriaInput criteria{sideLists.products, supplierParty ? sideLists.suppliers : sideLists.customers, all.names,
+                                 recordList.items, supplierParty};
+    lists.buildCriteria = [criteria] { return _criteriaOf(criteria); };
     lists.install = [this, sideLists, recordList = std::move(recordList.items)]() {
         _products = sideLists.products;
         _customers = sideLists.customers;
@@ -268,23 +271,27 @@ QList<RecordRow> GoodsListScreen::_buildRows(const RowInput &in) {
 }
 
 QList<FilterCriterion> GoodsListScreen::filterCriteria() const {
+    return _criteriaOf({_products, _kind.supplierParty ? _suppliers : _customers, _partyNames(), _records, _kind.supplierParty});
+}
+
+QList<FilterCriterion> GoodsListScreen::_criteriaOf(const CriteriaInput &in) {
     FilterCriterion product{QStringLiteral("按产品筛选:"), QStringLiteral("选择产品"), QStringLiteral("全部产品"),
                             QStringLiteral("产品: "), false, {}};
-    for (const Product &p : _products)
+    for (const Product &p : in.products)
         product.options.append({p.name, p.name, p.name});
-    const bool suppliers = _kind.supplierParty;
+    const bool suppliers = in.suppliers;
     FilterCriterion party = suppliers ? FilterCriterion{QStringLiteral("按供应商筛选:"), QStringLiteral("选择供应商"),
                                                         QStringLiteral("全部供应商"), QStringLiteral("供应商: "), true, {}}
                                       : FilterCriterion{QStringLiteral("按客户筛选:"), QStringLiteral("选择客户"),
                                                         QStringLiteral("全部客户"), QStringLiteral("客户: "), true, {}};
-    for (const Party &c : suppliers ? _suppliers : _customers) {
+    for (const Party &c : in.parties) {
         // The first party of a name stands for it.
-        const std::optional<qint64> id = _partyNames().firstIdNamed(c.name);
+        const std::optional<qint64> id = in.names.firstIdNamed(c.name);
         party.options.append({c.name, c.name, QString::number(id.value_or(c.id))});
     }
     QList<qint64> creators;
-    creators.reserve(_records.size());
-    for (const StockRecord &r : _records)
+    creators.reserve(in.records.size());
+    for (const StockRecord &r : in.records)
         creators.append(r.userId);
     if (!suppliers)
         return {product, party, creatorCriterion(creators)};

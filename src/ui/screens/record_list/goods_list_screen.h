@@ -72,6 +72,15 @@ private:
     struct RowInput;
     RowInput _rowInput(QList<StockRecord> records, PartyNames names, QHash<QString, QString> units) const;
     static QList<RecordRow> _buildRows(const RowInput &input);
+    // The sheet's criteria from copies of the lists, so that they can be gathered on any thread.
+    struct CriteriaInput {
+        QList<Product> products;
+        QList<Party> parties; // the customers, or for purchases the suppliers
+        PartyNames names;
+        QList<StockRecord> records;
+        bool suppliers = false;
+    };
+    static QList<FilterCriterion> _criteriaOf(const CriteriaInput &input);
 
     std::optional<StockRecord> _record(qint64 id) const;
     // The unit text of the first loaded product of this name, else "公斤".

@@ -83,6 +83,10 @@ public:
     void setRows(QList<RecordRow> rows);
     // Adds rows after the last one (a loading that shows its records as they come in).
     void appendRows(QList<RecordRow> rows);
+    // Makes room for `count` rows in all. A loading that knows its total makes room once:
+    // growing by appends moves every row already in at each doubling, on the UI thread, and at
+    // 75,000 rows one such move keeps the window from painting for a tenth of a second.
+    void reserveRows(qsizetype count) { _rows.reserve(count); }
     const QList<RecordRow> &rows() const { return _rows; }
     const RecordRow &row(int position) const { return _rows.at(position); }
     // Replaces the highlight information the tints are drawn from.

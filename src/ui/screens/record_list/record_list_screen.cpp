@@ -262,6 +262,26 @@ QWidget *RecordListScreen::_buildBottomBar() {
 
 namespace {
 QCoro::Task<bool> notGoingOn() { co_return false; }
+
+// What a loading's lists give once built off the UI thread: their rows when asked for, and the
+// criteria when the lists gather them themselves (over every record of a long list).
+struct BuiltLists {
+    std::optional<QList<RecordRow>> rows;
+    std::optional<QList<FilterCriterion>> criteria;
+};
+using RowsWork = std::function<QList<RecordRow>()>;
+using CriteriaWork = std::function<QList<FilterCriterion>()>;
+
+QFuture<BuiltLists> buildOffThread(RowsWork rows, CriteriaWork criteria) {
+    return runInBackground(std::pair(std::move(rows), std::move(criteria)), [](const std::pair<RowsWork, CriteriaWork> &work) {
+        BuiltLists built;
+        if (work.first)
+            built.rows = work.first();
+        if (work.second)
+            built.criteria = work.second();
+        return built;
+    });
+}
 } // namespace
 
 void RecordListScreen::_startLoading() { detached(_fetchData(false), _texts.noun + QStringLiteral("加载失败: ")); }
@@ -325,23 +345,20 @@ QCoro::Task<> RecordListScreen::_fetchData(bool isRefresh) {
         co_return;
     }
     const bool shownByParts = _partsLoad == load && _partsShown == lists.rowCount && _model->rowCount() == _partsShown;
-    if (!shownByParts) {
-        QList<RecordRow> rows = co_await runInBackground(lists.buildRows, [](const std::function<QList<RecordRow>()> &build) {
-            return build();
-        });
-        if (!self)
-            co_return;
-        if (!_loads.isCurrent(load)) {
-            emit loadingEnded();
-            co_return;
-        }
-        _model->setRows(std::move(rows));
+    BuiltLists built = co_await buildOffThread(shownByParts ? nullptr : lists.buildRows, lists.buildCriteria);
+    if (!self)
+        co_return;
+    if (!_loads.isCurrent(load)) {
+        emit loadingEnded();
+        co_return;
     }
+    if (built.rows)
+        _model->setRows(std::move(*built.rows));
     _loading = false;
     _partsLoad = 0;
     _progressText.clear();
     lists.install();
-    _criteria = filterCriteria();
+    _criteria = built.criteria ? std::move(*built.criteria) : filterCriteria();
     _chosen.resize(_criteria.size());
     _filterRecords();
     emit loadingEnded();
@@ -353,16 +370,16 @@ QCoro::Task<bool> RecordListScreen::_showPart(quint64 load, LoadedPart part) {
         co_return false;
     if (_partsLoad != load)
         co_return true;
-    QList<RecordRow> rows = co_await runInBackground(part.buildNewRows, [](const std::function<QList<RecordRow>()> &build) {
-        return build();
-    });
+    BuiltLists built = co_await buildOffThread(part.buildNewRows, nullptr);
     if (!self || !_loads.isCurrent(load))
         co_return false;
+    QList<RecordRow> rows = std::move(*built.rows);
     // The first part replaces what an overtaken loading's parts showed.
     const qsizetype count = rows.size();
-    if (_partsShown == 0)
+    if (_partsShown == 0) {
         _model->setRows(std::move(rows));
-    else
+        _model->reserveRows(part.total);
+    } else
         _model->appendRows(std::move(rows));
     _partsShown += count;
     const QLocale grouped(QLocale::English);
@@ -469,7 +486,10 @@ void RecordListScreen::_filterRecords() {
     }
     criteria.range = _range;
     _filtered = criteria.inForce();
-    _proxy->setFilter(RecordFilter(std::move(criteria)));
+    // The same search again (a loading ending, its parts already filtered as they came in)
+    // leaves the shown rows as they are: filtering 100,000 rows anew stalls the window.
+    if (criteria != _proxy->filter().criteria())
+        _proxy->setFilter(RecordFilter(std::move(criteria)));
     _updateActiveFilters();
     _updateListArea();
 }

@@ -104,11 +104,14 @@ protected:
     void start();
 
     // What one loading read: `install` stores it into the screen's lists; `buildRows` builds
-    // its rows from copies of its own, off the UI thread (it reads no member of the screen).
+    // its rows, and `buildCriteria` (when given) the filter sheet's criteria, from copies of
+    // their own, off the UI thread (they read no member of the screen). Without
+    // `buildCriteria`, filterCriteria() gives them after `install`.
     struct LoadedLists {
         std::function<void()> install;
         std::function<QList<RecordRow>()> buildRows;
         qsizetype rowCount = 0; // the rows buildRows gives
+        std::function<QList<FilterCriterion>()> buildCriteria;
     };
     // A part of a loading's records that came in: the rows of the records new since the last
     // part (built off the UI thread, like LoadedLists::buildRows), and how many records are in
