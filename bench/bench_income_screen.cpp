@@ -56,16 +56,9 @@ Workspace *current = nullptr;
 
 IncomeScreen *openScreen() { return openLoadedScreen<IncomeScreen>(ListScreenOpener::standard(), &noDialog); }
 
+// Until every record is listed with its count and search ready (see benchOpenRecordList).
 void BM_OpenIncome(benchmark::State &state) {
-    qint64 stall = 0;
-    for (auto _ : state) {
-        IncomeScreen *screen = openLoadedScreenMeasured<IncomeScreen>(&stall, ListScreenOpener::standard(), &noDialog);
-        benchmark::DoNotOptimize(screen->shownRecords()->rowCount());
-        state.PauseTiming();
-        delete screen;
-        state.ResumeTiming();
-    }
-    state.counters["stall_ms"] = double(stall);
+    benchOpenRecordList<IncomeScreen>(state, kIncomes, ListScreenOpener::standard(), &noDialog);
 }
 
 void BM_SearchOneKeystroke(benchmark::State &state) {

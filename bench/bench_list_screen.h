@@ -92,6 +92,42 @@ Screen *openLoadedScreen(Args &&...args) {
     return openLoadedScreenMeasured<Screen>(nullptr, std::forward<Args>(args)...);
 }
 
+// Opens a new list screen made with `args` per iteration until every record is listed with
+// its count and search ready (`rows` of them). Reports "first_rows_ms", when the first rows
+// were on screen (the longest of the iterations), and "stall_ms", the longest stall of the UI
+// thread meanwhile past the first iteration; "cold_stall_ms" is the first's, when the process
+// also loads its typefaces as it first paints (that stall is the same with ten rows).
+template <typename Screen, typename... Args>
+void benchOpenRecordList(benchmark::State &state, int rows, Args... args) {
+    qint64 stall = 0, coldStall = 0, firstRows = 0;
+    bool cold = true;
+    for (auto _ : state) {
+        StallMeter meter;
+        QElapsedTimer timer;
+        timer.start();
+        auto *screen = new Screen(args...);
+        screen->resize(480, 860);
+        screen->show();
+        while (screen->isLoading() && screen->shownRecords()->rowCount() == 0)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        firstRows = std::max(firstRows, timer.elapsed());
+        while (screen->isLoading())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        QCoreApplication::processEvents();
+        qint64 &longest = cold ? coldStall : stall;
+        longest = std::max(longest, meter.longestMs());
+        cold = false;
+        if (screen->shownRecords()->rowCount() != rows)
+            state.SkipWithError("not every record was listed");
+        state.PauseTiming();
+        delete screen;
+        state.ResumeTiming();
+    }
+    state.counters["stall_ms"] = double(stall);
+    state.counters["cold_stall_ms"] = double(coldStall);
+    state.counters["first_rows_ms"] = double(firstRows);
+}
+
 // --- both kinds ---
 
 // Types the texts of `typed` in turn into `search`, one per iteration, and lets the screen

@@ -87,40 +87,10 @@ double rawReadMs() {
 
 SalesScreen *openScreen() { return openLoadedScreen<SalesScreen>(ListScreenOpener::standard(), &noDialog); }
 
-// Until every sale is listed with its count and search ready; "first_rows_ms" is when the
-// first rows were on screen (the longest of the iterations), "stall_ms" the longest stall of
-// the UI thread meanwhile (past the first iteration; "cold_stall_ms" is the first's, when the
-// process also loads its typefaces), "raw_read_ms" one SELECT of every sale in the list's order.
+// Until every sale is listed with its count and search ready (see benchOpenRecordList), and
+// "raw_read_ms", one SELECT of every sale in the list's order.
 void BM_OpenSales(benchmark::State &state) {
-    qint64 stall = 0, coldStall = 0, firstRows = 0;
-    bool cold = true;
-    for (auto _ : state) {
-        StallMeter meter;
-        QElapsedTimer timer;
-        timer.start();
-        auto *screen = new SalesScreen(ListScreenOpener::standard(), &noDialog);
-        screen->resize(480, 860);
-        screen->show();
-        while (screen->isLoading() && screen->shownRecords()->rowCount() == 0)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        firstRows = std::max(firstRows, timer.elapsed());
-        while (screen->isLoading())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        QCoreApplication::processEvents();
-        // The first screen of the process also loads the typeface's glyphs as it first paints:
-        // that stall is reported apart, it is the same with ten rows.
-        qint64 &longest = cold ? coldStall : stall;
-        longest = std::max(longest, meter.longestMs());
-        cold = false;
-        if (screen->shownRecords()->rowCount() != kSales)
-            state.SkipWithError("not every sale was listed");
-        state.PauseTiming();
-        delete screen;
-        state.ResumeTiming();
-    }
-    state.counters["stall_ms"] = double(stall);
-    state.counters["cold_stall_ms"] = double(coldStall);
-    state.counters["first_rows_ms"] = double(firstRows);
+    benchOpenRecordList<SalesScreen>(state, kSales, ListScreenOpener::standard(), &noDialog);
     state.counters["raw_read_ms"] = rawReadMs();
 }
 

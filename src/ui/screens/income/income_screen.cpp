@@ -17,7 +17,9 @@ std::optional<double> discountOf(const Json &result, std::optional<double> amoun
     return optDouble(result, {"discount"});
 }
 
-MoneyListKind incomeKind() {
+} // namespace
+
+MoneyListKind IncomeScreen::listKind() {
     MoneyListKind kind;
     kind.texts = {QStringLiteral("进账"), QStringLiteral("进账记录"), QStringLiteral("进账记录"),
                   QStringLiteral("搜索进账记录..."), QStringLiteral("添加进账记录"), QStringLiteral("income"),
@@ -45,7 +47,6 @@ MoneyListKind incomeKind() {
     return kind;
 }
 
-} // namespace
 
 IncomeCreate incomeCreateFromResult(const Json &result) {
     IncomeCreateFields f;
@@ -74,7 +75,7 @@ IncomeUpdate incomeUpdateFromResult(const Json &result, const std::optional<QStr
 }
 
 IncomeScreen::IncomeScreen(ListScreenOpener opener, MoneyDialogOpener dialog, Clock clock, QWidget *parent)
-    : MoneyListScreen(incomeKind(), std::move(dialog), std::move(opener), std::move(clock), parent) {
+    : MoneyListScreen(listKind(), std::move(dialog), std::move(opener), std::move(clock), parent) {
     setObjectName(QStringLiteral("incomeScreen"));
     start();
 }

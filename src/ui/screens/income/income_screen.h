@@ -14,6 +14,9 @@ public:
                           MoneyDialogOpener dialog = openIncomeDialog, Clock clock = systemClock(),
                           QWidget *parent = nullptr);
 
+    // What sets the income list apart, with its calls bound to repositories of their own.
+    static MoneyListKind listKind();
+
     // The real income dialog.
     static QCoro::Task<std::optional<Json>> openIncomeDialog(QWidget *context, QList<Party> customers,
                                                              QList<Employee> employees,

@@ -229,10 +229,6 @@ GoodsListScreen::RowInput GoodsListScreen::_rowInput(QList<StockRecord> records,
     return in;
 }
 
-QList<RecordRow> GoodsListScreen::buildRows() const {
-    return _buildRows(_rowInput(_records, _partyNames(), _units));
-}
-
 QList<RecordRow> GoodsListScreen::_buildRows(const RowInput &in) {
     const bool suppliers = in.suppliers;
     QList<RecordRow> rows;

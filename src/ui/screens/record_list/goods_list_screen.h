@@ -58,7 +58,6 @@ protected:
                     QWidget *parent);
 
     QCoro::Task<LoadedLists> fetchLists(PartReport report) override;
-    QList<RecordRow> buildRows() const override;
     QList<FilterCriterion> filterCriteria() const override;
     QCoro::Task<bool> addRecord() override;
     QCoro::Task<bool> editRecord(qint64 id) override;

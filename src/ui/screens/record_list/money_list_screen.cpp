@@ -8,6 +8,10 @@
 #include "utils/when_all.h"
 #include "widgets/material_icons.h"
 
+#include <QCoroFuture>
+
+#include <algorithm>
+
 namespace {
 
 const QString kUnspecified = QStringLiteral("未指定");
@@ -89,20 +93,77 @@ QCoro::Task<MoneyListScreen::LoadEnd> MoneyListScreen::_fetchEmployees() {
     });
 }
 
-QCoro::Task<MoneyListScreen::LoadEnd> MoneyListScreen::_fetchRecords() {
-    const auto list = _kind.list;
-    auto page = [list](int p) { return list(p, fullReadPageSize()); };
-    return _loadList<AllRecords<MoneyRecordFields>>(_recordLoads, readAllPages(page, fullReadPageSize()),
-                                                    [this](AllRecords<MoneyRecordFields> all) { _records = std::move(all.items); });
+namespace {
+
+QString nameIn(const PartyNames &names, std::optional<qint64> id) {
+    const QString name = id && *id != 0 ? names.nameOf(id) : kUnspecified;
+    return name.isEmpty() ? kUnspecified : name;
 }
 
-QCoro::Task<std::optional<ApiError>> MoneyListScreen::fetchSeparately() {
+} // namespace
+
+struct MoneyListScreen::RowInput {
+    QList<MoneyRecordFields> records;
+    PartyNames partyNames;
+    PartyNames employeeNames;
+    bool hasDiscount = false;
+    QIcon person, handler;
+    QString partyLabel;
+    QString positiveType, negativeType;
+    RecordBadge positive, negative;
+    QColor positiveAmount, negativeAmount;
+    QColor paymentForeground, paymentBackground;
+};
+
+struct MoneyListScreen::CriteriaInput {
+    QList<Party> parties;
+    QList<Employee> employees;
+    QList<MoneyRecordFields> records;
+    QString partyNoun, paymentNoun, positiveType, negativeType;
+    QColor positiveDot, negativeDot;
+};
+
+QCoro::Task<std::pair<MoneyListScreen::LoadEnd, MoneyListScreen::LoadEnd>>
+MoneyListScreen::_fetchNames(std::shared_ptr<QPromise<void>> done) {
     auto parties = _fetchParties();
     auto employees = _fetchEmployees();
-    auto records = _fetchRecords();
-    const auto [partyEnd, employeeEnd, recordEnd] =
-        co_await whenAll(std::move(parties), std::move(employees), std::move(records));
-    for (const LoadEnd &end : {partyEnd, employeeEnd, recordEnd})
+    auto [partyEnd, employeeEnd] = co_await whenAll(std::move(parties), std::move(employees));
+    done->finish();
+    co_return std::pair(partyEnd, employeeEnd);
+}
+
+QCoro::Task<MoneyListScreen::LoadEnd> MoneyListScreen::_fetchRecords(PartReport report, QFuture<void> namesIn) {
+    const auto list = _kind.list;
+    auto page = [list](int p) { return list(p, fullReadPageSize()); };
+    const auto store = [this](AllRecords<MoneyRecordFields> all) { _records = std::move(all.items); };
+    if (!report)
+        co_return co_await _loadList<AllRecords<MoneyRecordFields>>(_recordLoads, readAllPages(page, fullReadPageSize()), store);
+    // Called from the read's own coroutine, which outlives a closed screen.
+    const QPointer<MoneyListScreen> screen(this);
+    qsizetype reported = 0;
+    auto onPage = [&reported, screen, report, namesIn](const AllRecords<MoneyRecordFields> &soFar) -> QCoro::Task<bool> {
+        QList<MoneyRecordFields> fresh = soFar.items.mid(reported);
+        const qsizetype loaded = soFar.items.size();
+        const qsizetype total = std::max<qsizetype>(soFar.total, loaded);
+        reported = loaded;
+        const QFuture<void> names = namesIn;
+        co_await names;
+        if (!screen)
+            co_return false;
+        const RowInput input = screen->_rowInput(std::move(fresh));
+        co_return co_await report(LoadedPart{[input] { return _buildRows(input); }, loaded, total});
+    };
+    co_return co_await _loadList<AllRecords<MoneyRecordFields>>(
+        _recordLoads, readAllPagesWithProgress(page, fullReadPageSize(), onPage), store);
+}
+
+QCoro::Task<std::optional<ApiError>> MoneyListScreen::fetchSeparately(PartReport report) {
+    auto namesDone = std::make_shared<QPromise<void>>();
+    namesDone->start();
+    auto names = _fetchNames(namesDone);
+    auto records = _fetchRecords(std::move(report), namesDone->future());
+    const auto [nameEnds, recordEnd] = co_await whenAll(std::move(names), std::move(records));
+    for (const LoadEnd &end : {nameEnds.first, nameEnds.second, recordEnd})
         if (end.failure)
             co_return end.failure;
     co_return std::nullopt;
@@ -114,31 +175,34 @@ QCoro::Task<bool> MoneyListScreen::reloadRecords() {
     co_return end.stored;
 }
 
-QString MoneyListScreen::_getPartyName(std::optional<qint64> id) const {
-    const QString name = id && *id != 0 ? _partyNames.nameOf(id) : kUnspecified;
-    return name.isEmpty() ? kUnspecified : name;
-}
-
-QString MoneyListScreen::_getEmployeeName(std::optional<qint64> id) const {
-    const QString name = id && *id != 0 ? _employeeNames.nameOf(id) : kUnspecified;
-    return name.isEmpty() ? kUnspecified : name;
-}
-
-bool MoneyListScreen::_isRefund(const MoneyRecordFields &r) const { return MoneyUtils::isNegative(r.amount); }
-
-QList<RecordRow> MoneyListScreen::buildRows() const {
+MoneyListScreen::RowInput MoneyListScreen::_rowInput(QList<MoneyRecordFields> records) const {
     const QColor grey = MaterialColors::grey.shade(700);
-    const QIcon person = _kind.keys->hasDiscount ? MaterialIcons::icon("person", grey, 16) : MaterialIcons::icon("business", grey, 16);
-    const QIcon handler = MaterialIcons::icon("person", grey, 16);
-    const QString partyLabel = _kind.partyNoun + QStringLiteral(": ");
-    const RecordBadge positive = badgeOf(_kind.positiveType, _kind.positiveColour);
-    const RecordBadge negative = badgeOf(_kind.negativeType, _kind.negativeColour);
+    RowInput in;
+    in.records = std::move(records);
+    in.partyNames = _partyNames;
+    in.employeeNames = _employeeNames;
+    in.hasDiscount = _kind.keys->hasDiscount;
+    in.person = in.hasDiscount ? MaterialIcons::icon("person", grey, 16) : MaterialIcons::icon("business", grey, 16);
+    in.handler = MaterialIcons::icon("person", grey, 16);
+    in.partyLabel = _kind.partyNoun + QStringLiteral(": ");
+    in.positiveType = _kind.positiveType;
+    in.negativeType = _kind.negativeType;
+    in.positive = badgeOf(_kind.positiveType, _kind.positiveColour);
+    in.negative = badgeOf(_kind.negativeType, _kind.negativeColour);
+    in.positiveAmount = _kind.positiveColour.shade(600);
+    in.negativeAmount = _kind.negativeColour.shade(600);
+    in.paymentForeground = _kind.paymentColour.shade(700);
+    in.paymentBackground = _kind.paymentColour.shade(50);
+    return in;
+}
+
+QList<RecordRow> MoneyListScreen::_buildRows(const RowInput &in) {
     QList<RecordRow> rows;
-    rows.reserve(_records.size());
-    for (const MoneyRecordFields &r : _records) {
-        const bool refund = _isRefund(r);
-        const QString party = _getPartyName(r.partyId);
-        const QString employee = _getEmployeeName(r.employeeId);
+    rows.reserve(in.records.size());
+    for (const MoneyRecordFields &r : in.records) {
+        const bool refund = MoneyUtils::isNegative(r.amount);
+        const QString party = nameIn(in.partyNames, r.partyId);
+        const QString employee = nameIn(in.employeeNames, r.employeeId);
         const QString payment = r.paymentMethod.displayText();
         const double discount = r.discount.value_or(0);
         RecordRow row;
@@ -147,26 +211,26 @@ QList<RecordRow> MoneyListScreen::buildRows() const {
         // A date that reads as a day is shown as one; any other text as stored.
         const std::optional<QDate> day = recordDay(r.date);
         row.dateText = day ? day->toString(QStringLiteral("yyyy-MM-dd")) : r.date;
-        row.badge = refund ? negative : positive;
-        row.lines = {{person, partyLabel + party}, {handler, QStringLiteral("经办人: ") + employee}};
+        row.badge = refund ? in.negative : in.positive;
+        row.lines = {{in.person, in.partyLabel + party}, {in.handler, QStringLiteral("经办人: ") + employee}};
         MoneyCardParts money;
         money.amountText = MoneyUtils::formatSignedMoney(r.amount);
-        money.amountColour = (refund ? _kind.negativeColour : _kind.positiveColour).shade(600);
-        if (_kind.keys->hasDiscount && !refund && MoneyUtils::isPositive(discount)) {
+        money.amountColour = refund ? in.negativeAmount : in.positiveAmount;
+        if (in.hasDiscount && !refund && MoneyUtils::isPositive(discount)) {
             money.originalPrice = QStringLiteral("原价: ¥") + MoneyUtils::formatMoneyValue(r.amount + discount);
             money.discount = QStringLiteral("优惠: ¥") + MoneyUtils::formatMoneyValue(discount);
         }
-        money.payment = RecordBadge{payment, _kind.paymentColour.shade(700), _kind.paymentColour.shade(50)};
+        money.payment = RecordBadge{payment, in.paymentForeground, in.paymentBackground};
         if (r.note && !r.note->isEmpty())
             money.note = moneyNoteLine(*r.note);
         row.money = std::move(money);
         row.search.id = r.id;
         row.search.texts = {party.toLower(), employee.toLower(), r.date.toLower(), r.note.value_or(QString()).toLower(),
                             JsonUtils::realText(r.amount)};
-        if (_kind.keys->hasDiscount)
+        if (in.hasDiscount)
             row.search.texts << JsonUtils::realText(discount);
         row.search.texts << payment.toLower();
-        row.search.facets = {party, employee, payment, refund ? _kind.negativeType : _kind.positiveType,
+        row.search.facets = {party, employee, payment, refund ? in.negativeType : in.positiveType,
                              QString::number(r.userId)};
         row.search.day = day;
         rows.append(std::move(row));
@@ -174,26 +238,41 @@ QList<RecordRow> MoneyListScreen::buildRows() const {
     return rows;
 }
 
-QList<FilterCriterion> MoneyListScreen::filterCriteria() const {
+MoneyListScreen::CriteriaInput MoneyListScreen::_criteriaInput() const {
+    return {_parties, _employees, _records, _kind.partyNoun, _kind.paymentNoun, _kind.positiveType, _kind.negativeType,
+            _kind.positiveColour.primary(), _kind.negativeColour.primary()};
+}
+
+RecordListScreen::LoadedLists MoneyListScreen::storedLists() const {
+    LoadedLists lists;
+    lists.rowCount = _records.size();
+    lists.buildRows = [rows = _rowInput(_records)] { return _buildRows(rows); };
+    lists.buildCriteria = [criteria = _criteriaInput()] { return _criteriaOf(criteria); };
+    return lists;
+}
+
+QList<FilterCriterion> MoneyListScreen::filterCriteria() const { return _criteriaOf(_criteriaInput()); }
+
+QList<FilterCriterion> MoneyListScreen::_criteriaOf(const CriteriaInput &in) {
     const auto named = [](const QString &noun, const QString &chooseNoun) {
         return FilterCriterion{QStringLiteral("按") + noun + QStringLiteral("筛选:"), QStringLiteral("选择") + chooseNoun,
                                QStringLiteral("全部") + chooseNoun, noun + QStringLiteral(": "), false, {}};
     };
-    FilterCriterion party = named(_kind.partyNoun, _kind.partyNoun);
-    for (const Party &p : _parties)
+    FilterCriterion party = named(in.partyNoun, in.partyNoun);
+    for (const Party &p : in.parties)
         party.options.append({p.name, p.name, p.name});
     FilterCriterion employee = named(QStringLiteral("员工"), QStringLiteral("员工"));
-    for (const Employee &e : _employees)
+    for (const Employee &e : in.employees)
         employee.options.append({e.name, e.name, e.name});
-    FilterCriterion payment = named(_kind.paymentNoun, _kind.paymentNoun);
+    FilterCriterion payment = named(in.paymentNoun, in.paymentNoun);
     for (const PaymentMethod method : {PaymentMethod::cash, PaymentMethod::wechat, PaymentMethod::bankCard})
         payment.options.append({method.displayText(), method.displayText(), method.displayText()});
     FilterCriterion type = named(QStringLiteral("类型"), QStringLiteral("类型"));
-    type.options = {{_kind.positiveType, _kind.positiveType, _kind.positiveType, _kind.positiveColour.primary()},
-                    {_kind.negativeType, _kind.negativeType, _kind.negativeType, _kind.negativeColour.primary()}};
+    type.options = {{in.positiveType, in.positiveType, in.positiveType, in.positiveDot},
+                    {in.negativeType, in.negativeType, in.negativeType, in.negativeDot}};
     QList<qint64> creators;
-    creators.reserve(_records.size());
-    for (const MoneyRecordFields &r : _records)
+    creators.reserve(in.records.size());
+    for (const MoneyRecordFields &r : in.records)
         creators.append(r.userId);
     return {party, employee, payment, type, creatorCriterion(creators)};
 }

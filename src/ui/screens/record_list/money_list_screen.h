@@ -6,7 +6,11 @@
 #include "models/party.h"
 #include "screens/record_list/record_list_screen.h"
 
+#include <QFuture>
+#include <QPromise>
+
 #include <memory>
+#include <utility>
 
 class EmployeeRepository;
 
@@ -62,9 +66,9 @@ protected:
                     QWidget *parent);
 
     QCoro::Task<LoadedLists> fetchLists(PartReport report) override;
-    QCoro::Task<std::optional<ApiError>> fetchSeparately() override;
+    QCoro::Task<std::optional<ApiError>> fetchSeparately(PartReport report) override;
     QCoro::Task<bool> reloadRecords() override;
-    QList<RecordRow> buildRows() const override;
+    LoadedLists storedLists() const override;
     QList<FilterCriterion> filterCriteria() const override;
     QCoro::Task<bool> addRecord() override;
     QCoro::Task<bool> editRecord(qint64 id) override;
@@ -83,11 +87,22 @@ private:
     QCoro::Task<LoadEnd> _loadList(LoadGeneration &generation, QCoro::Task<T> request, std::function<void(T)> store);
     QCoro::Task<LoadEnd> _fetchParties();
     QCoro::Task<LoadEnd> _fetchEmployees();
-    QCoro::Task<LoadEnd> _fetchRecords();
+    // The parties and employees loads together; `done` finishes once both have ended.
+    QCoro::Task<std::pair<LoadEnd, LoadEnd>> _fetchNames(std::shared_ptr<QPromise<void>> done);
+    // Every record; with a report, each part of them as it comes in, once `namesIn` has
+    // finished (the rows show the names the loading stored).
+    QCoro::Task<LoadEnd> _fetchRecords(PartReport report = {}, QFuture<void> namesIn = {});
     std::optional<MoneyRecordFields> _record(qint64 id) const;
-    QString _getPartyName(std::optional<qint64> id) const;
-    QString _getEmployeeName(std::optional<qint64> id) const;
-    bool _isRefund(const MoneyRecordFields &r) const;
+
+    // What the rows of some records are built from, copied, so that they can be built on any
+    // thread: the records, the names they show, and the look (icons made on the UI thread).
+    struct RowInput;
+    RowInput _rowInput(QList<MoneyRecordFields> records) const;
+    static QList<RecordRow> _buildRows(const RowInput &input);
+    // The sheet's criteria from copies of the lists, likewise.
+    struct CriteriaInput;
+    CriteriaInput _criteriaInput() const;
+    static QList<FilterCriterion> _criteriaOf(const CriteriaInput &input);
 
     const MoneyListKind _kind;
     const MoneyDialogOpener _dialog;

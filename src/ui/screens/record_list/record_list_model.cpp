@@ -4,9 +4,16 @@
 
 RecordListModel::RecordListModel(QObject *parent) : QAbstractListModel(parent) {}
 
-void RecordListModel::setRows(QList<RecordRow> rows) {
+void RecordListModel::setRows(QList<RecordRow> rows, qsizetype room) {
     beginResetModel();
-    _rows = std::move(rows);
+    if (room > rows.size()) {
+        // Made empty first: QList::reserve copies the rows it holds rather than moving them.
+        _rows = QList<RecordRow>();
+        _rows.reserve(room);
+        _rows.append(std::move(rows));
+    } else {
+        _rows = std::move(rows);
+    }
     endResetModel();
 }
 

@@ -80,13 +80,13 @@ public:
 
     explicit RecordListModel(QObject *parent = nullptr);
 
-    void setRows(QList<RecordRow> rows);
+    // `room`: the rows expected in all, when more are to be appended. A loading that knows its
+    // total makes room once: growing by appends moves every row already in at each doubling,
+    // on the UI thread, and at 75,000 rows one such move keeps the window from painting for a
+    // tenth of a second.
+    void setRows(QList<RecordRow> rows, qsizetype room = 0);
     // Adds rows after the last one (a loading that shows its records as they come in).
     void appendRows(QList<RecordRow> rows);
-    // Makes room for `count` rows in all. A loading that knows its total makes room once:
-    // growing by appends moves every row already in at each doubling, on the UI thread, and at
-    // 75,000 rows one such move keeps the window from painting for a tenth of a second.
-    void reserveRows(qsizetype count) { _rows.reserve(count); }
     const QList<RecordRow> &rows() const { return _rows; }
     const RecordRow &row(int position) const { return _rows.at(position); }
     // Replaces the highlight information the tints are drawn from.

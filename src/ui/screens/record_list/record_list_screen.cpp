@@ -37,6 +37,7 @@
 #include <QCoroFuture>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -272,13 +273,15 @@ struct BuiltLists {
 using RowsWork = std::function<QList<RecordRow>()>;
 using CriteriaWork = std::function<QList<FilterCriterion>()>;
 
-QFuture<BuiltLists> buildOffThread(RowsWork rows, CriteriaWork criteria) {
+// Handed over behind a pointer: the future's own copy of a list would share its rows, and the
+// model's first append or reserve would then copy every row on the UI thread.
+QFuture<std::shared_ptr<BuiltLists>> buildOffThread(RowsWork rows, CriteriaWork criteria) {
     return runInBackground(std::pair(std::move(rows), std::move(criteria)), [](const std::pair<RowsWork, CriteriaWork> &work) {
-        BuiltLists built;
+        auto built = std::make_shared<BuiltLists>();
         if (work.first)
-            built.rows = work.first();
+            built->rows = work.first();
         if (work.second)
-            built.criteria = work.second();
+            built->criteria = work.second();
         return built;
     });
 }
@@ -345,20 +348,20 @@ QCoro::Task<> RecordListScreen::_fetchData(bool isRefresh) {
         co_return;
     }
     const bool shownByParts = _partsLoad == load && _partsShown == lists.rowCount && _model->rowCount() == _partsShown;
-    BuiltLists built = co_await buildOffThread(shownByParts ? nullptr : lists.buildRows, lists.buildCriteria);
+    const std::shared_ptr<BuiltLists> built = co_await buildOffThread(shownByParts ? nullptr : lists.buildRows, lists.buildCriteria);
     if (!self)
         co_return;
     if (!_loads.isCurrent(load)) {
         emit loadingEnded();
         co_return;
     }
-    if (built.rows)
-        _model->setRows(std::move(*built.rows));
+    if (built->rows)
+        _model->setRows(std::move(*built->rows));
     _loading = false;
     _partsLoad = 0;
     _progressText.clear();
     lists.install();
-    _criteria = built.criteria ? std::move(*built.criteria) : filterCriteria();
+    _criteria = built->criteria ? std::move(*built->criteria) : filterCriteria();
     _chosen.resize(_criteria.size());
     _filterRecords();
     emit loadingEnded();
@@ -370,16 +373,15 @@ QCoro::Task<bool> RecordListScreen::_showPart(quint64 load, LoadedPart part) {
         co_return false;
     if (_partsLoad != load)
         co_return true;
-    BuiltLists built = co_await buildOffThread(part.buildNewRows, nullptr);
+    const std::shared_ptr<BuiltLists> built = co_await buildOffThread(part.buildNewRows, nullptr);
     if (!self || !_loads.isCurrent(load))
         co_return false;
-    QList<RecordRow> rows = std::move(*built.rows);
+    QList<RecordRow> rows = std::move(*built->rows);
     // The first part replaces what an overtaken loading's parts showed.
     const qsizetype count = rows.size();
-    if (_partsShown == 0) {
-        _model->setRows(std::move(rows));
-        _model->reserveRows(part.total);
-    } else
+    if (_partsShown == 0)
+        _model->setRows(std::move(rows), part.total);
+    else
         _model->appendRows(std::move(rows));
     _partsShown += count;
     const QLocale grouped(QLocale::English);
@@ -388,11 +390,20 @@ QCoro::Task<bool> RecordListScreen::_showPart(quint64 load, LoadedPart part) {
     co_return true;
 }
 
-void RecordListScreen::_showLoaded() {
-    _model->setRows(buildRows());
-    _criteria = filterCriteria();
+QCoro::Task<bool> RecordListScreen::_showStored(bool withRows) {
+    const PageGuard self(this);
+    const quint64 show = _shows.start();
+    // Kept until the work is done: the rows' icons end on the UI thread.
+    const LoadedLists stored = storedLists();
+    const std::shared_ptr<BuiltLists> built = co_await buildOffThread(withRows ? stored.buildRows : nullptr, stored.buildCriteria);
+    if (!self || !_shows.isCurrent(show))
+        co_return false;
+    if (built->rows)
+        _model->setRows(std::move(*built->rows));
+    _criteria = built->criteria ? std::move(*built->criteria) : filterCriteria();
     _chosen.resize(_criteria.size());
     _filterRecords();
+    co_return true;
 }
 
 QCoro::Task<> RecordListScreen::_fetchSeparately(bool isRefresh) {
@@ -405,9 +416,15 @@ QCoro::Task<> RecordListScreen::_fetchSeparately(bool isRefresh) {
         _loading = true;
         _updateListArea();
     }
+    _partsLoad = _model->rowCount() == 0 || _partsLoad != 0 ? load : 0;
+    _partsShown = 0;
+    _progressText.clear();
     const quint64 highlightLoad = _highlightLoads.start();
     QCoro::Task<std::optional<HighlightInfo>> highlight = _loadHighlightedIds();
-    QCoro::Task<std::optional<ApiError>> lists = fetchSeparately();
+    const PartReport report = [this, self, load](LoadedPart part) {
+        return self ? _showPart(load, std::move(part)) : notGoingOn();
+    };
+    QCoro::Task<std::optional<ApiError>> lists = fetchSeparately(report);
     auto [failure, info] = co_await whenAll(std::move(lists), std::move(highlight));
     if (!self)
         co_return;
@@ -418,9 +435,19 @@ QCoro::Task<> RecordListScreen::_fetchSeparately(bool isRefresh) {
     // The highlights of a newer loading stand; the flag is the newest loading's to clear.
     if (info && _highlightLoads.isCurrent(highlightLoad))
         _model->setHighlight(*info);
-    if (_loads.isCurrent(load))
+    // The rows its parts showed stand when they hold every stored record, and stay when the
+    // records failed after some parts.
+    const bool partsShown = _loads.isCurrent(load) && _partsLoad == load && _partsShown > 0;
+    const bool allShown = partsShown && _partsShown == storedLists().rowCount && _model->rowCount() == _partsShown;
+    co_await _showStored(!allShown && !(partsShown && failure));
+    if (!self)
+        co_return;
+    if (_loads.isCurrent(load)) {
         _loading = false;
-    _showLoaded();
+        _partsLoad = 0;
+        _progressText.clear();
+        _updateListArea();
+    }
     if (failure)
         showErrorSnackBar(this, QStringLiteral("获取数据失败: ") + failure->toString());
     emit loadingEnded();
@@ -431,7 +458,9 @@ QCoro::Task<> RecordListScreen::_reloadRecords() {
     const bool stored = co_await reloadRecords();
     if (!self || !stored)
         co_return;
-    _showLoaded();
+    const bool shown = co_await _showStored(true);
+    if (!self || !shown)
+        co_return;
     emit loadingEnded();
 }
 

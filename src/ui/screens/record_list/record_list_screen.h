@@ -134,16 +134,20 @@ protected:
     // one load stored stays when another fails. A loading then clears its flag and searches
     // again whatever the loads gave, and shows "获取数据失败: " with the failure's full text
     // (`ApiError::toString`). After a save only the records load again (not awaited, without
-    // the loading flag, a failure silent), and no status gets a branch of its own.
+    // the loading flag, a failure silent), and no status gets a branch of its own. The records
+    // show page by page as in the other style, with the same progress; when their later pages
+    // fail, the rows shown stay.
     //
-    // `fetchSeparately` runs the loads of one loading together and returns the first failure of
-    // a load that was still the newest of its list; it never throws and checks PageGuard itself.
+    // `fetchSeparately` runs the loads of one loading together, reporting the parts of its
+    // records that are in, and returns the first failure of a load that was still the newest of
+    // its list; it never throws and checks PageGuard itself.
     void useSeparateLoads() { _separateLoads = true; }
-    virtual QCoro::Task<std::optional<ApiError>> fetchSeparately() { co_return std::nullopt; }
+    virtual QCoro::Task<std::optional<ApiError>> fetchSeparately(PartReport) { co_return std::nullopt; }
     // The record reload after a save: true when it stored the records.
     virtual QCoro::Task<bool> reloadRecords() { co_return false; }
-    // The rows of the lists installed last, in their loaded order.
-    virtual QList<RecordRow> buildRows() const = 0;
+    // The lists stored last, as the work that builds their rows and criteria off the UI thread
+    // (`install` is not called): the separate-load style shows them through this.
+    virtual LoadedLists storedLists() const { return {}; }
     // The criteria of the advanced filter sheet with the items of the lists installed last.
     virtual QList<FilterCriterion> filterCriteria() const = 0;
     // The flows' own parts. The add and edit flows open their dialog and save; false when the
@@ -169,7 +173,10 @@ private:
     QCoro::Task<> _fetchData(bool isRefresh);
     QCoro::Task<> _fetchSeparately(bool isRefresh);
     QCoro::Task<> _reloadRecords();
-    void _showLoaded();
+    // Shows the lists stored last, built off the UI thread: their rows (unless `withRows` is
+    // false: the rows shown stay) and criteria, and searches again. False when a later showing
+    // has overtaken it or the screen is gone.
+    QCoro::Task<bool> _showStored(bool withRows);
     QCoro::Task<bool> _showPart(quint64 load, LoadedPart part);
     QCoro::Task<std::optional<HighlightInfo>> _loadHighlightedIds();
     void _startLoading();
@@ -196,6 +203,7 @@ private:
     bool _separateLoads = false;
     LoadGeneration _loads;
     LoadGeneration _highlightLoads;
+    LoadGeneration _shows;
     quint64 _refreshLoad = 0;
     bool _loading = false;
     // The loading whose parts the list shows while they come in, and the text of its progress.
