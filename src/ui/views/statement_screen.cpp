@@ -181,6 +181,7 @@ void StatementScreen::_buildView() {
     connect(_groupButton, &QToolButton::clicked, this, [this] { _toggleGroupByDate(); });
     bar->addTrailingWidget(_groupButton);
     auto *exportButton = actionButton(QStringLiteral("exportButton"), bar);
+    _exportButton = exportButton;
     exportButton->setToolTip(QStringLiteral("导出"));
     const auto paintExport = [exportButton] {
         exportButton->setIcon(MaterialIcons::icon("share", AppStyleService::instance().getCurrentTheme().appBar.foreground, 22));
@@ -349,6 +350,8 @@ void StatementScreen::_refreshActions() {
     _viewModeButton->setToolTip(unified ? QStringLiteral("切换到分组视图") : QStringLiteral("切换到统一视图"));
     _groupButton->setIcon(_groupByDate ? MaterialIcons::icon("calendar_view_day", fg, 22) : MaterialIcons::icon("view_list", fg, 22));
     _groupButton->setToolTip(_groupByDate ? QStringLiteral("取消日期分组") : QStringLiteral("按日期分组"));
+    // What an export writes is one complete load: none is offered while one is running.
+    _exportButton->setEnabled(!_isLoading);
 }
 
 void StatementScreen::_refreshSummary() {

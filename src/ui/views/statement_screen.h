@@ -145,6 +145,7 @@ private:
     QToolButton *_sortButton = nullptr;
     QToolButton *_viewModeButton = nullptr;
     QToolButton *_groupButton = nullptr;
+    QToolButton *_exportButton = nullptr;
     RecordScreenParts::DateBox _dateBox;
     RecordScreenParts::SummaryCard _summaryCard;
     SummaryStrip *_strip = nullptr;

@@ -238,11 +238,11 @@ void FinancialStatisticsScreen::_build() {
     _orderButton = appBarIconButton(QStringLiteral("orderButton"), "arrow_downward", bar);
     connect(_orderButton, &QToolButton::clicked, this, &FinancialStatisticsScreen::_toggleSortOrder);
     bar->addTrailingWidget(_orderButton);
-    auto *exportButton = appBarIconButton(QStringLiteral("exportButton"), "share", bar);
-    exportButton->setToolTip(QStringLiteral("导出"));
-    connect(exportButton, &QToolButton::clicked, this,
+    _exportButton = appBarIconButton(QStringLiteral("exportButton"), "share", bar);
+    _exportButton->setToolTip(QStringLiteral("导出"));
+    connect(_exportButton, &QToolButton::clicked, this,
             [this] { detached(_exportToCSV(), QStringLiteral("导出失败: ")); });
-    bar->addTrailingWidget(exportButton);
+    bar->addTrailingWidget(_exportButton);
     layout->addWidget(bar);
 
     _tabs = new IconTabBar(this);
@@ -337,6 +337,8 @@ void FinancialStatisticsScreen::_refresh() {
     _orderButton->setIcon(_sortDescending ? MaterialIcons::icon("arrow_downward", foreground, 22)
                                           : MaterialIcons::icon("arrow_upward", foreground, 22));
     _orderButton->setToolTip(orderText(_sortDescending));
+    // What an export writes is one complete load: none is offered while one is running.
+    _exportButton->setEnabled(!_isLoading);
     _orderText->setText(QStringLiteral("排序: ") + orderText(_sortDescending) + (_sortDescending ? QStringLiteral(" ↓")
                                                                                                  : QStringLiteral(" ↑")));
     const bool daily = _selectedTabIndex == 0;

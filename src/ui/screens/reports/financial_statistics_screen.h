@@ -92,6 +92,7 @@ private:
     bool _isLoading = false;
 
     QToolButton *_orderButton = nullptr;
+    QToolButton *_exportButton = nullptr;
     QTabBar *_tabs = nullptr;
     QComboBox *_productBox = nullptr;
     QLabel *_heading = nullptr;

@@ -207,11 +207,11 @@ void PartyAnalysisScreen::_build() {
     auto *refresh = appBarIconButton(QStringLiteral("refreshButton"), "refresh", bar);
     connect(refresh, &QToolButton::clicked, this, [this] { _startFetch(); });
     bar->addTrailingWidget(refresh);
-    auto *exportButton = appBarIconButton(QStringLiteral("exportButton"), "share", bar);
-    exportButton->setToolTip(QStringLiteral("导出"));
-    connect(exportButton, &QToolButton::clicked, this,
+    _exportButton = appBarIconButton(QStringLiteral("exportButton"), "share", bar);
+    _exportButton->setToolTip(QStringLiteral("导出"));
+    connect(_exportButton, &QToolButton::clicked, this,
             [this] { detached(_exportToCSV(), QStringLiteral("导出失败: ")); });
-    bar->addTrailingWidget(exportButton);
+    bar->addTrailingWidget(_exportButton);
     layout->addWidget(bar);
 
     layout->addWidget(_buildFilterSection());
@@ -453,6 +453,8 @@ void PartyAnalysisScreen::_refreshTable() {
     _table->horizontalHeader()->setSortIndicator(_getSortColumnIndex(),
                                                  _sortDescending ? Qt::AscendingOrder : Qt::DescendingOrder);
     _fitColumns();
+    // What an export writes is one complete load: none is offered while one is running.
+    _exportButton->setEnabled(!_isLoading);
     if (_isLoading)
         _content->setCurrentIndex(analysisLoading);
     else

@@ -131,6 +131,7 @@ private:
     QWidget *_chipRow = nullptr;
     QHBoxLayout *_chipLayout = nullptr;
     QToolButton *_summaryToggle = nullptr;
+    QToolButton *_exportButton = nullptr;
     QWidget *_summaryBody = nullptr;
     SummaryStrip *_strip = nullptr;
     QStackedWidget *_content = nullptr;

@@ -185,6 +185,8 @@ void SupplierRecordsScreen::_refreshSummary() {
 void SupplierRecordsScreen::_refreshContent() {
     _page.countChip->setText(countText(_records.size()));
     const QString product = _loadedFilter.product;
+    // What an export writes is one complete load: none is offered while one is running.
+    _page.exportButton->setEnabled(!_isLoading);
     showContent(_page.pages, _page.table, !_records.isEmpty(), _isLoading,
                 product == allProducts ? QStringLiteral("该供应商还没有采购记录")
                                        : QStringLiteral("该供应商还没有采购 ") + product + QStringLiteral(" 的记录"));

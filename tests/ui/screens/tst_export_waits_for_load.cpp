@@ -1,0 +1,123 @@
+// What an export writes is one complete load: while a screen that exports its list is still
+// loading, its export button is off and a click on it opens no export; once the load is in,
+// the file holds every record, the one on the last page too. The server holds back the first
+// read of the sales, so the screens are caught mid-load.
+#include "screens/customers/customer_detail_screen.h"
+#include "screens/customers/customer_records_screen.h"
+#include "screens/reports/financial_statistics_screen.h"
+#include "screens/reports/sales_income_analysis_screen.h"
+#include "statement_fixture.h"
+
+#include <QDialog>
+#include <QToolButton>
+#include <QtTest>
+
+#include <functional>
+
+using namespace StatementFixture;
+
+namespace {
+
+constexpr qint64 kCustomer = 7;
+
+qint64 nextId = 1000;
+void sale(DualModeWorkspace &ws, const char *date, double total, qint64 customer) {
+    ws.insertRecord(QStringLiteral("sales"), {{"id", ++nextId}, {"productName", "尿素"}, {"quantity", 2.0},
+                                              {"customerId", customer}, {"saleDate", date}, {"totalSalePrice", total}});
+}
+
+// A screen that exports what it loaded, and whether it is still loading.
+struct Opened {
+    QWidget *screen = nullptr;
+    std::function<bool()> isLoading;
+};
+
+template <typename Screen>
+Opened opened(Screen *screen) {
+    return {screen, [screen] { return screen->isLoading(); }};
+}
+
+using Opener = std::function<Opened(QWidget *window)>;
+
+bool exportSheetShown(QWidget *window) {
+    for (QDialog *dialog : window->findChildren<QDialog *>(QStringLiteral("exportFormatSheet")))
+        if (dialog->isVisible())
+            return true;
+    return false;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Opener)
+
+class TstExportWaitsForLoad : public QObject {
+    Q_OBJECT
+private slots:
+    void init() {
+        _window = makeWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(_window.get()));
+    }
+    void cleanup() {
+        _window.reset();
+        resetEnvironment();
+    }
+
+    void notOfferedWhileLoading_data() {
+        QTest::addColumn<Opener>("open");
+        QTest::newRow("statement") << Opener([](QWidget *window) {
+            return opened(new CustomerDetailScreen(kCustomer, QStringLiteral("王五"), fixedClock(), {}, window));
+        });
+        QTest::newRow("customer records") << Opener([](QWidget *window) {
+            return opened(new CustomerRecordsScreen(kCustomer, QStringLiteral("王五"), fixedClock(), {}, window));
+        });
+        QTest::newRow("financial statistics") << Opener([](QWidget *window) {
+            return opened(new FinancialStatisticsScreen(fixedClock(), {}, window));
+        });
+        QTest::newRow("party analysis") << Opener([](QWidget *window) {
+            return opened(new SalesIncomeAnalysisScreen(ListScreenOpener::standard(), fixedClock(), window));
+        });
+    }
+    void notOfferedWhileLoading() {
+        QFETCH(Opener, open);
+        DualModeWorkspace ws(StorageMode::Server, TestServer::OwnFake);
+        sale(ws, "2024-05-10", 120, kCustomer);
+        ws.server().fault("GET", QStringLiteral("/api/sales"), FakeFault::slow(300));
+        const Opened screen = open(_window.get());
+        _window->layout()->addWidget(screen.screen);
+        screen.screen->show();
+        auto *exportButton = screen.screen->findChild<QToolButton *>(QStringLiteral("exportButton"));
+        QVERIFY(exportButton);
+        QVERIFY(screen.isLoading());
+        QVERIFY(!exportButton->isEnabled());
+        QTest::mouseClick(exportButton, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        QVERIFY(!exportSheetShown(_window.get()));
+
+        QTRY_VERIFY_WITH_TIMEOUT(!screen.isLoading(), 10000);
+        QVERIFY(exportButton->isEnabled());
+    }
+
+    // Once the statement's load is in, the file holds the customer's sale on the last page.
+    void statementExportHoldsTheLastPage() {
+        DualModeWorkspace ws(StorageMode::Server, TestServer::OwnFake);
+        const auto smallPages = storePastOnePage(ws, [&] { sale(ws, "2024-05-10", 1, 8); });
+        sale(ws, "2020-01-01", 77, kCustomer); // the oldest: listed last, on page 2
+        ws.server().fault("GET", QStringLiteral("/api/sales"), FakeFault::slow(300));
+        auto *screen = new CustomerDetailScreen(kCustomer, QStringLiteral("王五"), fixedClock(), {}, _window.get());
+        _window->layout()->addWidget(screen);
+        screen->show();
+        QVERIFY(screen->isLoading());
+        QTRY_VERIFY_WITH_TIMEOUT(!screen->isLoading(), 30000);
+        SharedFile shared;
+        shareExport(_window.get(), screen, shared);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(shared.text.contains(QStringLiteral("\r\n2020-01-01,销售,尿素,2,")));
+    }
+
+private:
+    std::unique_ptr<QWidget> _window;
+};
+
+QTEST_MAIN(TstExportWaitsForLoad)
+#include "tst_export_waits_for_load.moc"
