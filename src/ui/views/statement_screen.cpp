@@ -350,8 +350,9 @@ void StatementScreen::_refreshActions() {
     _viewModeButton->setToolTip(unified ? QStringLiteral("切换到分组视图") : QStringLiteral("切换到统一视图"));
     _groupButton->setIcon(_groupByDate ? MaterialIcons::icon("calendar_view_day", fg, 22) : MaterialIcons::icon("view_list", fg, 22));
     _groupButton->setToolTip(_groupByDate ? QStringLiteral("取消日期分组") : QStringLiteral("按日期分组"));
-    // What an export writes is one complete load: none is offered while one is running.
-    _exportButton->setEnabled(!_isLoading);
+    // What an export writes is one complete load: none is offered before the first is in (a
+    // later load keeps the rows on screen, and they export as loaded).
+    _exportButton->setEnabled(!_isLoading || _rowsVersion > 0);
 }
 
 void StatementScreen::_refreshSummary() {

@@ -1,7 +1,8 @@
-// What an export writes is one complete load: while a screen that exports its list is still
-// loading, its export button is off and a click on it opens no export; once the load is in,
-// the file holds every record, the one on the last page too. The server holds back the first
-// read of the sales, so the screens are caught mid-load.
+// What an export writes is one complete load: while a screen that exports its list runs its
+// first load, its export button is off and a click on it opens no export; once the load is in,
+// the file holds every record, the one on the last page too. (A later load keeps the rows on
+// screen, and an export then writes them as loaded: the screens' own tests show that.) The
+// server holds back the first read of the sales, so the screens are caught mid-load.
 #include "screens/customers/customer_detail_screen.h"
 #include "screens/customers/customer_records_screen.h"
 #include "screens/reports/financial_statistics_screen.h"

@@ -182,8 +182,9 @@ void CustomerRecordsScreen::_refreshSummary() {
 void CustomerRecordsScreen::_refreshContent() {
     _page.countChip->setText(countText(_records.size()));
     const QString product = _loadedFilter.product;
-    // What an export writes is one complete load: none is offered while one is running.
-    _page.exportButton->setEnabled(!_isLoading);
+    // What an export writes is one complete load: none is offered before one is in (a later
+    // load keeps the rows on screen, and they export as loaded).
+    _page.exportButton->setEnabled(!_isLoading || !_records.isEmpty());
     showContent(_page.pages, _page.table, !_records.isEmpty(), _isLoading,
                 product == allProducts ? QStringLiteral("该客户还没有购买或退货记录")
                                        : QStringLiteral("该客户还没有购买或退货 ") + product + QStringLiteral(" 的记录"));

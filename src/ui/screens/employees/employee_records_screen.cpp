@@ -283,8 +283,9 @@ void EmployeeRecordsScreen::_refreshSummary() {
 void EmployeeRecordsScreen::_refreshContent() {
     _page.countChip->setText(countText(_records.size()));
     const QString type = _loadedFilter.type;
-    // What an export writes is one complete load: none is offered while one is running.
-    _page.exportButton->setEnabled(!_isLoading);
+    // What an export writes is one complete load: none is offered before one is in (a later
+    // load keeps the rows on screen, and they export as loaded).
+    _page.exportButton->setEnabled(!_isLoading || !_records.isEmpty());
     showContent(_page.pages, _page.table, !_records.isEmpty(), _isLoading,
                 type == EmployeeRecords::allTypes ? QStringLiteral("该员工还没有经办进账或汇款记录")
                                  : QStringLiteral("该员工还没有经办 ") + type + QStringLiteral(" 记录"));

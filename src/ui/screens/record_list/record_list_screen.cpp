@@ -273,17 +273,31 @@ struct BuiltLists {
 using RowsWork = std::function<QList<RecordRow>()>;
 using CriteriaWork = std::function<QList<FilterCriterion>()>;
 
+using ListsWork = std::pair<RowsWork, CriteriaWork>;
+
 // Handed over behind a pointer: the future's own copy of a list would share its rows, and the
 // model's first append or reserve would then copy every row on the UI thread.
+std::shared_ptr<BuiltLists> buildNow(const ListsWork &work) {
+    auto built = std::make_shared<BuiltLists>();
+    if (work.first)
+        built->rows = work.first();
+    if (work.second)
+        built->criteria = work.second();
+    return built;
+}
+
 QFuture<std::shared_ptr<BuiltLists>> buildOffThread(RowsWork rows, CriteriaWork criteria) {
-    return runInBackground(std::pair(std::move(rows), std::move(criteria)), [](const std::pair<RowsWork, CriteriaWork> &work) {
-        auto built = std::make_shared<BuiltLists>();
-        if (work.first)
-            built->rows = work.first();
-        if (work.second)
-            built->criteria = work.second();
-        return built;
-    });
+    return runInBackground(ListsWork(std::move(rows), std::move(criteria)), &buildNow);
+}
+
+// Lists of up to this many records are built at once at the end of a loading: for them a trip
+// through the thread pool would only hold the loading's end up by a turn of the event loop.
+constexpr qsizetype kBuiltAtOnce = 2000;
+
+QCoro::Task<std::shared_ptr<BuiltLists>> buildLists(RowsWork rows, CriteriaWork criteria, qsizetype records) {
+    if (records <= kBuiltAtOnce)
+        co_return buildNow(ListsWork(std::move(rows), std::move(criteria)));
+    co_return co_await buildOffThread(std::move(rows), std::move(criteria));
 }
 } // namespace
 
@@ -348,7 +362,8 @@ QCoro::Task<> RecordListScreen::_fetchData(bool isRefresh) {
         co_return;
     }
     const bool shownByParts = _partsLoad == load && _partsShown == lists.rowCount && _model->rowCount() == _partsShown;
-    const std::shared_ptr<BuiltLists> built = co_await buildOffThread(shownByParts ? nullptr : lists.buildRows, lists.buildCriteria);
+    const std::shared_ptr<BuiltLists> built =
+        co_await buildLists(shownByParts ? nullptr : lists.buildRows, lists.buildCriteria, lists.rowCount);
     if (!self)
         co_return;
     if (!_loads.isCurrent(load)) {
@@ -395,7 +410,8 @@ QCoro::Task<bool> RecordListScreen::_showStored(bool withRows) {
     const quint64 show = _shows.start();
     // Kept until the work is done: the rows' icons end on the UI thread.
     const LoadedLists stored = storedLists();
-    const std::shared_ptr<BuiltLists> built = co_await buildOffThread(withRows ? stored.buildRows : nullptr, stored.buildCriteria);
+    const std::shared_ptr<BuiltLists> built =
+        co_await buildLists(withRows ? stored.buildRows : nullptr, stored.buildCriteria, stored.rowCount);
     if (!self || !_shows.isCurrent(show))
         co_return false;
     if (built->rows)

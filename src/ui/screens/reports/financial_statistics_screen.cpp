@@ -337,7 +337,8 @@ void FinancialStatisticsScreen::_refresh() {
     _orderButton->setIcon(_sortDescending ? MaterialIcons::icon("arrow_downward", foreground, 22)
                                           : MaterialIcons::icon("arrow_upward", foreground, 22));
     _orderButton->setToolTip(orderText(_sortDescending));
-    // What an export writes is one complete load: none is offered while one is running.
+    // What an export writes is one complete load: none is offered before the first is in (a
+    // later load keeps the rows on screen, and they export as loaded).
     _exportButton->setEnabled(!_isLoading);
     _orderText->setText(QStringLiteral("排序: ") + orderText(_sortDescending) + (_sortDescending ? QStringLiteral(" ↓")
                                                                                                  : QStringLiteral(" ↑")));

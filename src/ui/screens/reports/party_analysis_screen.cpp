@@ -453,7 +453,8 @@ void PartyAnalysisScreen::_refreshTable() {
     _table->horizontalHeader()->setSortIndicator(_getSortColumnIndex(),
                                                  _sortDescending ? Qt::AscendingOrder : Qt::DescendingOrder);
     _fitColumns();
-    // What an export writes is one complete load: none is offered while one is running.
+    // What an export writes is one complete load: none is offered before the first is in (a
+    // later load keeps the rows on screen, and they export as loaded).
     _exportButton->setEnabled(!_isLoading);
     if (_isLoading)
         _content->setCurrentIndex(analysisLoading);
