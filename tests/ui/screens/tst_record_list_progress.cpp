@@ -160,8 +160,15 @@ class TstRecordListProgress : public QObject, public ListScreenCase {
     }
 
 private slots:
-    void init() { setUpWorkspace(StorageMode::Local); }
-    void cleanup() { tearDown(); }
+    // The error's snack bar stays up while a loaded machine gets round to reading it.
+    void init() {
+        SnackBar::setDurationScaleForTests(100);
+        setUpWorkspace(StorageMode::Local);
+    }
+    void cleanup() {
+        tearDown();
+        SnackBar::setDurationScaleForTests(1.0);
+    }
 
     // While later pages are held, the rows in so far show with the progress; once the last
     // page is in, the count of every record replaces it.
