@@ -88,7 +88,7 @@ void forgetServerAddresses();
 // queued. A screen's load may be any of the three, and one ending may start another, so all
 // three are looked at together. When they are all 0, the events waiting are handled first (a
 // worker that just ended has posted its result; the code awaiting it runs there and may start
-// more) and they are looked at again. For a settle: `QTRY_VERIFY(noWorkInFlight())`.
+// more) and they are looked at again. For a settle: `QVERIFY(waitForNoWorkInFlight())`.
 bool noWorkInFlight();
 // Runs the event loop until `noWorkInFlight()` holds, at most `timeout`; false if it never did.
 bool waitForNoWorkInFlight(std::chrono::milliseconds timeout = std::chrono::seconds(60));

@@ -431,7 +431,7 @@ void TstProductScreen::newerLoadWinsOverOneMidway() {
     waitLoaded(screen);
     QCOMPARE(screen->model()->rowCount(), 251);
     // The first load's late pages change nothing.
-    QTRY_COMPARE_WITH_TIMEOUT(ApiService::instance().requestsInFlight(), 0, 10000);
+    QVERIFY(waitForNoWorkInFlight());
     QCoreApplication::processEvents();
     QCOMPARE(screen->model()->rowCount(), 251);
     QVERIFY(shownNames(screen).contains(QStringLiteral("新产品")));
