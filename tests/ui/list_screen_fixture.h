@@ -6,9 +6,11 @@
 // for before the server goes.
 
 #include "app/snack_bar.h"
+#include "books/entity_list_core.h"
 #include "services/api_service.h"
 #include "services/app_style_service.h"
 
+#include <QChildEvent>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QVBoxLayout>
@@ -69,3 +71,28 @@ public:
 private:
     std::unique_ptr<QSignalSpy> _loads;
 };
+
+// Counts the snack bars shown over a window.
+class SnackCounter : public QObject {
+public:
+    explicit SnackCounter(QWidget *window) { window->installEventFilter(this); }
+    int shown = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override {
+        if (event->type() == QEvent::ChildPolished &&
+            qobject_cast<SnackBar *>(static_cast<QChildEvent *>(event)->child()))
+            ++shown;
+        return false;
+    }
+};
+
+// Whether the names stand in the order a list shows them by default.
+inline bool inNameOrder(const QStringList &names) {
+    EntitySortKeys keys;
+    for (qsizetype i = 1; i < names.size(); ++i) {
+        if (keys.pinyinKey(names.at(i - 1)) > keys.pinyinKey(names.at(i)))
+            return false;
+    }
+    return true;
+}

@@ -208,7 +208,8 @@ void DatabaseSchema::onCreate(Db &db) {
 }
 
 QList<DatabaseSchema::PagingIndex> DatabaseSchema::pagingIndexes() {
-    // The ORDER BY texts of the stock records, the money records, products and the audit log;
+    // The ORDER BY texts of the stock records, the money records, products, the parties and the
+    // audit log;
     // SQLite matches an expression index only against the very same expression.
     const std::pair<const char *, const char *> sortKeys[] = {
         {"sales", "COALESCE(saleDate, created_at)"},
@@ -217,6 +218,9 @@ QList<DatabaseSchema::PagingIndex> DatabaseSchema::pagingIndexes() {
         {"income", "COALESCE(incomeDate, created_at)"},
         {"remittance", "COALESCE(remittanceDate, created_at)"},
         {"products", "created_at"},
+        {"customers", "created_at"},
+        {"suppliers", "created_at"},
+        {"employees", "created_at"},
         {"operation_logs", "operation_time"},
     };
     QList<PagingIndex> indexes;

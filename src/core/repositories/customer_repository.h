@@ -11,6 +11,8 @@ public:
 
     // All of the workspace's customers, not paged (locally by name).
     QCoro::Task<QList<Customer>> getAllCustomers() { return _getAll(); }
+    // A page of the list screen's read: see PartyRepository::_listPage.
+    QCoro::Task<PaginatedResponse<Customer>> getCustomerListPage(int page, int pageSize) { return _listPage(page, pageSize); }
     QCoro::Task<Customer> getCustomer(qint64 id) { return _get(id); }
     QCoro::Task<Customer> createCustomer(CustomerCreate body) { return _create(std::move(body)); }
     QCoro::Task<Customer> updateCustomer(qint64 id, CustomerUpdate body) { return _update(id, std::move(body)); }

@@ -13,6 +13,8 @@ public:
     QCoro::Task<PaginatedResponse<Employee>> getEmployees() { return _firstPage(); }
     // All of the workspace's employees, not paged (locally by name).
     QCoro::Task<QList<Employee>> getAllEmployees() { return _getAll(); }
+    // A page of the list screen's read: see PartyRepository::_listPage.
+    QCoro::Task<PaginatedResponse<Employee>> getEmployeeListPage(int page, int pageSize) { return _listPage(page, pageSize); }
     QCoro::Task<Employee> getEmployee(qint64 id) { return _get(id); }
     QCoro::Task<Employee> createEmployee(EmployeeCreate body) { return _create(std::move(body)); }
     QCoro::Task<Employee> updateEmployee(qint64 id, EmployeeUpdate body) { return _update(id, std::move(body)); }

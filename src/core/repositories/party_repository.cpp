@@ -104,6 +104,13 @@ QCoro::Task<PaginatedResponse<Party>> PartyRepository::_firstPage() {
     co_return co_await withFailureText(std::move(form), text);
 }
 
+QCoro::Task<PaginatedResponse<Party>> PartyRepository::_listPage(int page, int pageSize) {
+    const QString text = _failureText("获取", "列表");
+    const bool local = co_await _isLocal();
+    auto form = local ? _listPageLocal(page, pageSize) : _listPageServer(page);
+    co_return co_await withFailureText(std::move(form), text);
+}
+
 // ---- Local forms ----
 
 QCoro::Task<QList<Party>> PartyRepository::_getAllLocal() {
@@ -230,12 +237,14 @@ QCoro::Task<RelatedRecordCounts> PartyRepository::_relatedRecordsLocal(qint64 id
     co_return co_await _db.run(job);
 }
 
-QCoro::Task<PaginatedResponse<Party>> PartyRepository::_firstPageLocal() {
+QCoro::Task<PaginatedResponse<Party>> PartyRepository::_firstPageLocal() { return _listPageLocal(1, 10000); }
+
+QCoro::Task<PaginatedResponse<Party>> PartyRepository::_listPageLocal(int page, int pageSize) {
     const LocalScope scope = co_await _localScope();
     const QString table = QString::fromLatin1(_kind.collection);
     const QString sortKey = QStringLiteral("created_at");
     const std::function<Party(const Row &)> read = &Party::fromRow;
-    co_return co_await _localPage<Party>(scope, table, sortKey, 1, 10000, read);
+    co_return co_await _localPage<Party>(scope, table, sortKey, page, pageSize, read);
 }
 
 // ---- Server forms ----
@@ -286,6 +295,17 @@ QCoro::Task<RelatedRecordCounts> PartyRepository::_relatedRecordsServer(qint64 i
     RelatedRecordCounts result;
     for (const PartyReference &ref : _kind.references)
         result.counts.append({QString::fromLatin1(ref.countKey), JsonUtils::optInt(data, {ref.countKey}).value_or(0)});
+    co_return result;
+}
+
+QCoro::Task<PaginatedResponse<Party>> PartyRepository::_listPageServer(int page) {
+    PaginatedResponse<Party> result;
+    if (page == 1)
+        result.items = co_await _getAllServer();
+    result.total = int(result.items.size());
+    result.page = page;
+    result.pageSize = int(result.items.size());
+    result.totalPages = 1;
     co_return result;
 }
 

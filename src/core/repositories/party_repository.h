@@ -52,6 +52,10 @@ protected:
     QCoro::Task<RelatedRecordCounts> _relatedRecords(qint64 id);
     // Page 1 of 10000, newest first (the employees' paged list).
     QCoro::Task<PaginatedResponse<Party>> _firstPage();
+    // A page of the whole list as a list screen reads it: locally newest first through the
+    // paging index; a server has no paged form of it, so page 1 is the whole list and the
+    // only page.
+    QCoro::Task<PaginatedResponse<Party>> _listPage(int page, int pageSize);
 
 private:
     QString _failureText(const char *verb, const char *what = "") const;
@@ -70,6 +74,8 @@ private:
     QCoro::Task<RelatedRecordCounts> _relatedRecordsServer(qint64 id);
     QCoro::Task<PaginatedResponse<Party>> _firstPageLocal();
     QCoro::Task<PaginatedResponse<Party>> _firstPageServer();
+    QCoro::Task<PaginatedResponse<Party>> _listPageLocal(int page, int pageSize);
+    QCoro::Task<PaginatedResponse<Party>> _listPageServer(int page);
 
     QString _path(qint64 id = 0, const char *suffix = "") const;
 

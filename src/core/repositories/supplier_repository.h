@@ -12,6 +12,8 @@ public:
 
     // All of the workspace's suppliers, not paged (locally by name).
     QCoro::Task<QList<Supplier>> getAllSuppliers() { return _getAll(); }
+    // A page of the list screen's read: see PartyRepository::_listPage.
+    QCoro::Task<PaginatedResponse<Supplier>> getSupplierListPage(int page, int pageSize) { return _listPage(page, pageSize); }
     QCoro::Task<Supplier> getSupplier(qint64 id) { return _get(id); }
     QCoro::Task<Supplier> createSupplier(SupplierCreate body) { return _create(std::move(body)); }
     QCoro::Task<Supplier> updateSupplier(qint64 id, SupplierUpdate body) { return _update(id, std::move(body)); }

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "app/page_guard.h"
 #include "app/screen_action.h"
 #include "books/entity_list_core.h"
 #include "models/highlight_info.h"
+#include "utils/detached.h"
+#include "utils/read_all_pages.h"
 #include "utils/load_generation.h"
 #include "widgets/material_colors.h"
 #include "widgets/material_icon_glyph.h"
@@ -15,6 +18,9 @@
 
 #include <QCoroTask>
 
+#include <algorithm>
+#include <functional>
+#include <memory>
 #include <optional>
 
 class BusySpinner;
@@ -28,6 +34,30 @@ class QMenu;
 class QStackedWidget;
 class QToolButton;
 class QVBoxLayout;
+
+// The page size of a list shown while it loads: the first rows wait for one page's read and
+// sort only, and a list of 100,000 comes in a hundred steps.
+inline constexpr int kShownPageSize = 1000;
+
+// A whole-list load shown while its pages come in, between its pages.
+template <typename T>
+struct PagesSoFar {
+    // A pass sorts the records in so far; one runs at a time.
+    bool running = false;
+    // How many records the last pass showed.
+    qsizetype shown = 0;
+    // The read has ended, completely or not: a pass still running shows nothing.
+    bool ended = false;
+    // The records read so far, page by page: a pass takes these, never the growing whole.
+    QList<QList<T>> pages;
+    qsizetype paged = 0;
+
+    void end() {
+        ended = true;
+        // Once the read has ended the whole list (if it came) is elsewhere.
+        releaseOffThread(std::exchange(pages, {}));
+    }
+};
 
 // The page every master-data list (customers, products, suppliers, employees) is built on:
 // the title bar with the sort menu and the delete-mode switch, the list's heading and count,
@@ -127,6 +157,62 @@ protected:
     // While the pages of load `load` come in, the count's place says how many of `total` are
     // in; the count comes back when the newest load ends.
     void showLoadProgress(quint64 load, qsizetype loaded, qsizetype total);
+    // Takes what load `load` has read so far (readAllPagesWithProgress's progress) and answers
+    // whether the read goes on. The rows in so far show while the rest comes in: page 1 before
+    // page 2 is taken, then each time the records have doubled, one pass at a time beside the
+    // reading, so the list settles in a few steps and the sorting adds up to about one more
+    // sort of the whole list. `pass` starts one pass over `state->pages` that sets
+    // `state->running` back to false; it must hold what it needs in its own task (a member
+    // coroutine taking its values), since it may outlive this call. Its failure is printed
+    // after `failurePrefix`.
+    // `page` is the page `alive` was made of when the load started: the read may go on after
+    // the page has gone, and then nothing of it is touched.
+    template <typename T>
+    static QCoro::Task<bool> takePageSoFar(EntityListPage *page, PageGuard alive, quint64 load,
+                                           std::shared_ptr<PagesSoFar<T>> state, const AllRecords<T> &all,
+                                           std::function<QCoro::Task<>()> pass, QString failurePrefix) {
+        if (!alive || !page->_loads.isCurrent(load))
+            co_return false;
+        const qsizetype loaded = all.items.size();
+        if (loaded >= all.total)
+            co_return true;
+        page->showLoadProgress(load, loaded, all.total);
+        state->pages.push_back(all.items.mid(state->paged));
+        state->paged = loaded;
+        if (state->shown == 0 && !state->running) {
+            state->running = true;
+            co_await pass();
+        } else if (!state->running && loaded >= 2 * state->shown) {
+            state->running = true;
+            detached(pass(), failurePrefix);
+        }
+        co_return bool(alive) && page->_loads.isCurrent(load);
+    }
+    // One pass over the pages load `load` has read so far (see takePageSoFar), off the UI
+    // thread: what it made of them, or none when the load has ended or another has started
+    // meanwhile (the page then stays as it is).
+    template <typename T>
+    QCoro::Task<std::optional<SortedLoad<T>>> sortPagesSoFar(quint64 load, std::shared_ptr<PagesSoFar<T>> state,
+                                                             SortedEntities<T> sorted, QString field, bool ascending,
+                                                             EntityFilter filter,
+                                                             std::function<bool(const T &)> keep = {}) {
+        const PageGuard self(this);
+        std::optional<SortedLoad<T>> out;
+        try {
+            out = co_await sortPagesOffThread(std::move(sorted), state->pages, field, ascending, _sortKeys, filter,
+                                              keep);
+        } catch (...) {
+            state->running = false;
+            throw;
+        }
+        state->running = false;
+        if (!self || !_loads.isCurrent(load) || state->ended)
+            co_return std::nullopt;
+        state->shown = out->sorted.loaded().size();
+        co_return out;
+    }
+    // The page size of a list shown while it loads; smaller while a `FullReadPageSize` is.
+    static int shownPageSize() { return std::min(kShownPageSize, fullReadPageSize()); }
     // The options of one load numbered `load`: the spinner of a first load or the pull of a
     // refresh while it runs, "loadFinished" once the newest load has ended, and a failure of the
     // newest one in the error snack bar after `failureText` + ": ".

@@ -65,40 +65,78 @@ void PartyListPage::_reorderRows() { _sortedParties.setOrder(_sortField, _sortAs
 QCoro::Task<> PartyListPage::_fetchParties(bool isRefresh) {
     const quint64 load = _loads.start();
     const PageGuard self(this);
-    const auto getAll = _config.getAll;
+    const auto getPage = _config.getPage;
     const QString entityType = _config.entityType;
+    const QString failurePrefix = withColon(_config.loadFailure);
     const ScreenActionOptions options = loadOptions(load, isRefresh, _config.loadFailure);
-    const std::function<QCoro::Task<>()> fetch = [this, self, load, getAll, entityType]() -> QCoro::Task<> {
-        auto [parties, highlight] = co_await whenAll(getAll(), loadHighlight(entityType));
+    const std::function<QCoro::Task<>()> fetch = [this, self, load, getPage, entityType,
+                                                  failurePrefix]() -> QCoro::Task<> {
+        const int pageSize = shownPageSize();
+        auto readPage = [getPage, pageSize](int page) { return getPage(page, pageSize); };
+        auto state = std::make_shared<PagesSoFar<Party>>();
+        auto onPage = [this, self, load, state, failurePrefix](const AllRecords<Party> &all) {
+            const std::function<QCoro::Task<>()> pass = [this, load, state] { return _showPartiesSoFar(load, state); };
+            return takePageSoFar(this, self, load, state, all, pass, failurePrefix);
+        };
+        std::tuple<AllRecords<Party>, std::optional<HighlightInfo>> read;
+        try {
+            read = co_await whenAll(readAllPagesWithProgress(readPage, pageSize, onPage), loadHighlight(entityType));
+        } catch (...) {
+            // The rows shown so far stay; the failure is told once, by the load.
+            state->end();
+            throw;
+        }
+        state->end();
+        auto &[all, highlight] = read;
         if (!self || !_loads.isCurrent(load))
             co_return;
         const QString field = _sortField;
         const bool ascending = _sortAscending;
         const EntityFilter filter = currentFilter();
         SortedLoad<Party> sorted =
-            co_await sortOffThread(_sortedParties, parties, field, ascending, _sortKeys, filter);
+            co_await sortOffThread(_sortedParties, all.items, field, ascending, _sortKeys, filter);
         if (!self || !_loads.isCurrent(load))
             co_return;
-        releaseOffThread(std::make_tuple(std::move(_parties), std::move(_sortedParties), std::move(_sortKeys),
-                                         std::move(_filteredParties)));
-        _parties = std::move(parties);
-        _sortedParties = std::move(sorted.sorted);
-        _sortKeys = std::move(sorted.keys);
         if (highlight) {
             _highlightInfo = std::move(*highlight);
             _model->setHighlight(_highlightInfo);
         }
-        // A sort or search chosen while the pass ran.
-        if (field != _sortField || ascending != _sortAscending) {
-            _reorderRows();
-            _filterParties();
-        } else if (filter != currentFilter()) {
-            _filterParties();
-        } else {
-            _showParties(std::move(sorted.shown), filter.isActive());
-        }
+        _takeLoad(std::move(all.items), std::move(sorted), field, ascending, filter, true);
     };
     co_await runScreenAction(this, options, fetch);
+}
+
+QCoro::Task<> PartyListPage::_showPartiesSoFar(quint64 load, std::shared_ptr<PagesSoFar<Party>> state) {
+    const QString field = _sortField;
+    const bool ascending = _sortAscending;
+    const EntityFilter filter = currentFilter();
+    std::optional<SortedLoad<Party>> sorted =
+        co_await sortPagesSoFar(load, state, _sortedParties, field, ascending, filter);
+    if (!sorted)
+        co_return;
+    QList<Party> items = sorted->sorted.loaded();
+    _takeLoad(std::move(items), std::move(*sorted), field, ascending, filter, false);
+}
+
+void PartyListPage::_takeLoad(QList<Party> items, SortedLoad<Party> sorted, const QString &field, bool ascending,
+                              const EntityFilter &filter, bool complete) {
+    releaseOffThread(std::make_tuple(std::move(_parties), std::move(_sortedParties), std::move(_sortKeys),
+                                     std::move(_filteredParties)));
+    _parties = std::move(items);
+    _sortedParties = std::move(sorted.sorted);
+    _sortKeys = std::move(sorted.keys);
+    // A sort or search chosen while the pass ran.
+    if (field != _sortField || ascending != _sortAscending) {
+        _reorderRows();
+        _filterParties();
+    } else if (filter != currentFilter()) {
+        _filterParties();
+    } else {
+        // The letter index offers letters of the whole list only.
+        if (!complete)
+            sorted.shown.index = LetterIndex{};
+        _showParties(std::move(sorted.shown), filter.isActive());
+    }
 }
 
 void PartyListPage::_startReload() { detached(_fetchParties(), withColon(_config.loadFailure)); }

@@ -16,6 +16,7 @@
 #include <QCoroTask>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class PartyCardDelegate;
@@ -38,7 +39,8 @@ struct PartyListConfig {
     QString deleteFailure; // "删除供应商失败"
 
     // The repository calls, each holding its repository for as long as a call runs.
-    std::function<QCoro::Task<QList<Party>>()> getAll;
+    // A page of the whole list (PartyRepository::_listPage).
+    std::function<QCoro::Task<PaginatedResponse<Party>>(int page, int pageSize)> getPage;
     std::function<QCoro::Task<Party>(PartyBody)> create;
     std::function<QCoro::Task<Party>(qint64, PartyBody)> update;
     std::function<QCoro::Task<>(qint64)> remove;
@@ -53,7 +55,7 @@ struct PartyListOpeners {
     std::function<QCoro::Task<std::optional<Json>>(QWidget *context, std::optional<Json> party)> partyDialog;
 };
 
-// Every party of the current workspace, loaded at once and then searched, filtered, sorted and
+// Every party of the current workspace, shown while its pages come in and then searched, filtered, sorted and
 // indexed by pinyin letter by the entity-list page. Adds, edits and deletes parties through the
 // configured repository calls and tints the ones other members of a server workspace created or
 // changed. A list gives its texts and calls (`PartyListConfig`) and the actions of its detail
@@ -101,6 +103,12 @@ protected:
     const PartyListConfig _config;
 
 private:
+    // Shows the records of the pages in so far, unless the load has ended or another started.
+    QCoro::Task<> _showPartiesSoFar(quint64 load, std::shared_ptr<PagesSoFar<Party>> state);
+    // Swaps in the records of a load (all of them when `complete`) and what the pass made of
+    // them for the order and filter it was given.
+    void _takeLoad(QList<Party> items, SortedLoad<Party> sorted, const QString &field, bool ascending,
+                   const EntityFilter &filter, bool complete);
     // Hands the rows of a filter pass to the model and the page.
     void _showParties(ShownRows<Party> shown, bool activeFilter);
 

@@ -1,8 +1,11 @@
 // The customer list read and used as its user does, against a local workspace file and the
 // fake business server: loading and the empty view, searching, the sort menu and letter index,
 // the filter panel, the add, edit and delete flows with their texts, the change tint, loads
-// that overlap, refusals, and a screen closed while answers are on their way.
+// that overlap, refusals, a screen closed while answers are on their way, and a local list shown
+// page by page (every customer in order at the end, a later page that fails, a newer load that
+// overtakes one midway).
 #include "app/snack_bar.h"
+#include "database/database_error.h"
 #include "database/database_helper.h"
 #include "dual_mode_workspace.h"
 #include "goods_dialog_driver.h"
@@ -15,6 +18,8 @@
 #include "services/app_style_service.h"
 #include "stub_routes.h"
 #include "test_support.h"
+#include "utils/detached.h"
+#include "utils/read_all_pages.h"
 #include "views/entity_detail_dialog.h"
 #include "views/entity_filter_panel.h"
 #include "views/party_card_delegate.h"
@@ -29,12 +34,15 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QtTest>
 
+#include <atomic>
 #include <deque>
 #include <memory>
 
@@ -97,6 +105,10 @@ private slots:
     void pullAndKeyRefresh();
     void modelPassesTester();
     void tenThousandRowsOpenWithoutWidgets();
+    void pagedLoadListsEveryCustomer_data() { addStorageModes(); }
+    void pagedLoadListsEveryCustomer();
+    void laterPageFailureKeepsTheShownRows();
+    void newerLoadWinsOverOneMidway();
     void markupNameShowsLiterally();
     void detailDialogLeadsToTheCustomersPages();
 
@@ -717,6 +729,111 @@ void TstCustomerScreen::tenThousandRowsOpenWithoutWidgets() {
     QCOMPARE(screen->model()->rowCount(), 10000);
     QCOMPARE(label(screen, "countLabel"), QStringLiteral("共 10000 位客户"));
     QCOMPARE(screen->listView()->viewport()->findChildren<QWidget *>().size(), fewChildren);
+}
+
+void TstCustomerScreen::pagedLoadListsEveryCustomer() {
+    QFETCH(StorageMode, mode);
+    _ws = std::make_unique<DualModeWorkspace>(mode, TestServer::OwnFake);
+    const FullReadPageSize pages(100);
+    // Neither the ids nor the creation times follow the names.
+    const QString surnames = QStringLiteral("张王李赵陈");
+    QStringList names;
+    for (int i = 0; i < 250; ++i) {
+        names << surnames.at(i % 5) + QString::number(1000 - i * 7 % 250);
+        _ws->insertRecord("customers", {{"id", i + 1},
+                                        {"name", names.last().toStdString()},
+                                        {"created_at", QStringLiteral("2024-01-%1T10:00:00")
+                                                           .arg(1 + i * 11 % 28, 2, 10, QChar('0'))
+                                                           .toStdString()}});
+    }
+    CustomerScreen *screen = open();
+    waitLoaded(screen);
+    QStringList shown = shownNames(screen);
+    QVERIFY(inNameOrder(shown));
+    QCOMPARE(label(screen, "countLabel"), QStringLiteral("共 250 位客户"));
+    QCOMPARE(screen->indexLetters(), (QStringList{"C", "L", "W", "Z"}));
+    shown.sort();
+    names.sort();
+    QCOMPARE(shown, names);
+    // A server has no paged form of the list: one request brings all of it.
+    if (_ws->hasFakeServer())
+        QCOMPARE(_ws->server().requestsTo("GET", "/api/customers/all").size(), 1);
+}
+
+void TstCustomerScreen::laterPageFailureKeepsTheShownRows() {
+    _ws = std::make_unique<DualModeWorkspace>(StorageMode::Local);
+    const FullReadPageSize pages(100);
+    seedCustomers(*_ws, 250, [](int i) { return QStringLiteral("客户%1").arg(i, 3, 10, QChar('0')); });
+    // The second read of the rows, page 2's, fails.
+    auto reads = std::make_shared<std::atomic_int>(0);
+    DatabaseHelper::instance().setStatementObserverForTests([reads](const QString &sql) {
+        if (sql.startsWith(QLatin1String("SELECT * FROM customers")) && reads->fetch_add(1) == 1)
+            throw DatabaseError(QStringLiteral("磁盘读取失败"), 10);
+    });
+    const auto noObserver = qScopeGuard([] { DatabaseHelper::instance().setStatementObserverForTests({}); });
+    SnackCounter snacks(_fixture.window.get());
+    CustomerScreen *screen = open();
+    waitLoaded(screen);
+    // Newest first: page 1 is the last 100 made, shown in name order.
+    const QStringList names = shownNames(screen);
+    QCOMPARE(names.size(), 100);
+    QVERIFY(inNameOrder(names));
+    QCOMPARE(names.first(), QStringLiteral("客户150"));
+    QCOMPARE(names.last(), QStringLiteral("客户249"));
+    QCOMPARE(label(screen, "countLabel"), QStringLiteral("共 100 位客户"));
+    QVERIFY(snackText(_fixture.window.get()).startsWith(QStringLiteral("获取客户列表失败: ")));
+    QCOMPARE(snacks.shown, 1);
+    // What was shown stays what the list works with.
+    screen->findChild<RecordSearchField *>()->edit()->setText(QStringLiteral("客户249"));
+    QCOMPARE(shownNames(screen), QStringList{"客户249"});
+}
+
+void TstCustomerScreen::newerLoadWinsOverOneMidway() {
+    _ws = std::make_unique<DualModeWorkspace>(StorageMode::Local);
+    const FullReadPageSize pages(100);
+    seedCustomers(*_ws, 250, [](int i) { return QStringLiteral("客户%1").arg(i, 3, 10, QChar('0')); });
+    // The first load's page 2 holds the database worker until the gate opens.
+    struct Gate {
+        std::atomic_int reads{0};
+        std::atomic_bool held{false};
+        QSemaphore open;
+    };
+    auto gate = std::make_shared<Gate>();
+    DatabaseHelper::instance().setStatementObserverForTests([gate](const QString &sql) {
+        if (sql.startsWith(QLatin1String("SELECT * FROM customers")) && gate->reads.fetch_add(1) == 1) {
+            gate->held = true;
+            gate->open.acquire();
+        }
+    });
+    const auto release = qScopeGuard([gate] {
+        gate->open.release();
+        DatabaseHelper::instance().setStatementObserverForTests({});
+    });
+    CustomerScreen *screen = open();
+    QTRY_VERIFY_WITH_TIMEOUT(gate->held, 10000);
+    QCOMPARE(screen->model()->rowCount(), 100);
+    QCOMPARE(label(screen, "countLabel"), QStringLiteral("正在加载 100 / 250"));
+    QVERIFY(screen->isLoading());
+    // A customer added meanwhile and a reload after it, both queued behind the held page.
+    const qint64 user = _ws->userId(), workspace = _ws->workspaceId();
+    const auto add = [user, workspace](Db &d) {
+        d.exec(QStringLiteral("INSERT INTO customers (userId, workspaceId, name, created_at, updated_at) "
+                              "VALUES (?, ?, ?, ?, ?)"),
+               {user, workspace, QStringLiteral("新客户"), QStringLiteral("2024-01-02T00:00:00"),
+                QStringLiteral("2024-01-02T00:00:00")});
+    };
+    detached(DatabaseHelper::instance().run(add), QString());
+    detached(screen->_fetchCustomers(true), QString());
+    gate->open.release();
+    waitLoaded(screen);
+    QCOMPARE(screen->model()->rowCount(), 251);
+    // The first load's late pages change nothing.
+    QTRY_COMPARE_WITH_TIMEOUT(DatabaseHelper::instance().jobsAwaitedForTests(), 0, 10000);
+    QCoreApplication::processEvents();
+    QCOMPARE(screen->model()->rowCount(), 251);
+    QVERIFY(shownNames(screen).contains(QStringLiteral("新客户")));
+    QCOMPARE(label(screen, "countLabel"), QStringLiteral("共 251 位客户"));
+    QCOMPARE(_fixture.loadCount(), 1);
 }
 
 void TstCustomerScreen::markupNameShowsLiterally() {

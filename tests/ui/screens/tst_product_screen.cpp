@@ -363,35 +363,6 @@ void TstProductScreen::closedScreenIgnoresLateAnswers() {
     QCOMPARE(snackText(_fixture.window.get()), QString());
 }
 
-namespace {
-
-// Counts the snack bars shown over a window.
-class SnackCounter : public QObject {
-public:
-    explicit SnackCounter(QWidget *window) { window->installEventFilter(this); }
-    int shown = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override {
-        if (event->type() == QEvent::ChildPolished &&
-            qobject_cast<SnackBar *>(static_cast<QChildEvent *>(event)->child()))
-            ++shown;
-        return false;
-    }
-};
-
-// The names in the order the list shows them by default.
-bool inNameOrder(const QStringList &names) {
-    EntitySortKeys keys;
-    for (qsizetype i = 1; i < names.size(); ++i) {
-        if (keys.pinyinKey(names.at(i - 1)) > keys.pinyinKey(names.at(i)))
-            return false;
-    }
-    return true;
-}
-
-} // namespace
-
 void TstProductScreen::laterPageFailureKeepsTheShownRows() {
     _ws = std::make_unique<DualModeWorkspace>(StorageMode::Server, TestServer::OwnFake);
     FAKE_SERVER_ONLY(*_ws, "stores a product the client cannot read");

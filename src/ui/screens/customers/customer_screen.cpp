@@ -54,7 +54,7 @@ PartyListConfig customerConfig() {
     config.updateFailure = QStringLiteral("更新客户失败");
     config.deleteFailure = QStringLiteral("删除客户失败");
     auto repository = std::make_shared<CustomerRepository>();
-    config.getAll = [repository] { return repository->getAllCustomers(); };
+    config.getPage = [repository](int page, int pageSize) { return repository->getCustomerListPage(page, pageSize); };
     config.create = [repository](PartyBody body) { return repository->createCustomer(std::move(body)); };
     config.update = [repository](qint64 id, PartyBody body) { return repository->updateCustomer(id, std::move(body)); };
     config.remove = [repository](qint64 id) { return repository->deleteCustomer(id); };

@@ -50,7 +50,7 @@ PartyListConfig employeeConfig() {
     config.updateFailure = QStringLiteral("更新员工失败");
     config.deleteFailure = QStringLiteral("删除员工失败");
     auto repository = std::make_shared<EmployeeRepository>();
-    config.getAll = [repository] { return repository->getAllEmployees(); };
+    config.getPage = [repository](int page, int pageSize) { return repository->getEmployeeListPage(page, pageSize); };
     config.create = [repository](PartyBody body) { return repository->createEmployee(std::move(body)); };
     config.update = [repository](qint64 id, PartyBody body) { return repository->updateEmployee(id, std::move(body)); };
     config.remove = [repository](qint64 id) { return repository->deleteEmployee(id); };

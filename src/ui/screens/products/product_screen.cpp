@@ -37,7 +37,6 @@
 namespace {
 
 constexpr const MaterialSwatch &kProductColour = MaterialColors::green;
-constexpr int kPageSize = 1000;
 
 EntityListPage::Look productLook() {
     EntityListPage::Look look;
@@ -286,15 +285,6 @@ void ProductScreen::_reorderRows() { _sortedProducts.setOrder(_sortField, _sortA
 
 // What a load's passes share: whether one runs, how many records the last one showed, and
 // whether the load has ended (a pass that comes back later is dropped).
-struct ProductScreen::PassState {
-    bool running = false;
-    qsizetype shown = 0;
-    bool ended = false;
-    // The records read so far, page by page: a pass takes these, never the growing whole.
-    QList<QList<Product>> pages;
-    qsizetype paged = 0;
-};
-
 QCoro::Task<> ProductScreen::_fetchProducts(bool isRefresh) {
     const quint64 load = _loads.start();
     const PageGuard self(this);
@@ -302,7 +292,7 @@ QCoro::Task<> ProductScreen::_fetchProducts(bool isRefresh) {
     auto suppliers = _supplierRepository;
     const ScreenActionOptions options = loadOptions(load, isRefresh, QStringLiteral("获取产品列表失败"));
     const std::function<QCoro::Task<>()> fetch = [this, self, load, products, suppliers]() -> QCoro::Task<> {
-        const int pageSize = std::min(kPageSize, fullReadPageSize());
+        const int pageSize = shownPageSize();
         // The rows show their suppliers' names: page 1 comes with the suppliers, read side by side.
         auto supplierList = std::make_shared<QList<Supplier>>();
         auto readPage = [products, suppliers, pageSize, supplierList](int page) -> QCoro::Task<PaginatedResponse<Product>> {
@@ -312,27 +302,12 @@ QCoro::Task<> ProductScreen::_fetchProducts(bool isRefresh) {
             *supplierList = std::move(list);
             co_return first;
         };
-        auto state = std::make_shared<PassState>();
-        // The rows in so far show while the rest comes in: page 1 before page 2 is taken, then
-        // each time the records have doubled, one pass at a time beside the reading, so the list
-        // settles in a few steps and the sorting adds up to about one more sort of the whole list.
-        auto onPage = [this, self, load, state, supplierList](const AllRecords<Product> &all) -> QCoro::Task<bool> {
-            if (!self || !_loads.isCurrent(load))
-                co_return false;
-            const qsizetype loaded = all.items.size();
-            if (loaded >= all.total)
-                co_return true;
-            showLoadProgress(load, loaded, all.total);
-            state->pages.push_back(all.items.mid(state->paged));
-            state->paged = loaded;
-            if (state->shown == 0 && !state->running) {
-                state->running = true;
-                co_await _showProductsSoFar(load, state, *supplierList);
-            } else if (!state->running && loaded >= 2 * state->shown) {
-                state->running = true;
-                detached(_showProductsSoFar(load, state, *supplierList), QStringLiteral("获取产品列表失败: "));
-            }
-            co_return bool(self) && _loads.isCurrent(load);
+        auto state = std::make_shared<PagesSoFar<Product>>();
+        auto onPage = [this, self, load, state, supplierList](const AllRecords<Product> &all) {
+            const std::function<QCoro::Task<>()> pass = [this, load, state, supplierList] {
+                return _showProductsSoFar(load, state, *supplierList);
+            };
+            return takePageSoFar(this, self, load, state, all, pass, QStringLiteral("获取产品列表失败: "));
         };
         std::tuple<AllRecords<Product>, std::optional<HighlightInfo>> read;
         try {
@@ -340,13 +315,10 @@ QCoro::Task<> ProductScreen::_fetchProducts(bool isRefresh) {
                                     loadHighlight(QStringLiteral("product")));
         } catch (...) {
             // The rows shown so far stay; the failure is told once, by the load.
-            state->ended = true;
-            releaseOffThread(std::exchange(state->pages, {}));
+            state->end();
             throw;
         }
-        state->ended = true;
-        // The pages' own lists are no longer needed: the whole list is in.
-        releaseOffThread(std::exchange(state->pages, {}));
+        state->end();
         auto &[all, highlight] = read;
         if (!self || !_loads.isCurrent(load))
             co_return;
@@ -364,23 +336,14 @@ QCoro::Task<> ProductScreen::_fetchProducts(bool isRefresh) {
     co_await runScreenAction(this, options, fetch);
 }
 
-QCoro::Task<> ProductScreen::_showProductsSoFar(quint64 load, std::shared_ptr<PassState> state,
+QCoro::Task<> ProductScreen::_showProductsSoFar(quint64 load, std::shared_ptr<PagesSoFar<Product>> state,
                                                 QList<Supplier> suppliers) {
-    const PageGuard self(this);
     const Pass pass = _currentPass(supplierIdsOf(suppliers));
-    std::optional<SortedLoad<Product>> sorted;
-    try {
-        sorted = co_await sortPagesOffThread(_sortedProducts, state->pages, pass.field, pass.ascending, _sortKeys,
-                                             pass.filter, pass.keep);
-    } catch (...) {
-        state->running = false;
-        throw;
-    }
-    state->running = false;
-    if (!self || !_loads.isCurrent(load) || state->ended)
+    std::optional<SortedLoad<Product>> sorted =
+        co_await sortPagesSoFar(load, state, _sortedProducts, pass.field, pass.ascending, pass.filter, pass.keep);
+    if (!sorted)
         co_return;
     QList<Product> items = sorted->sorted.loaded();
-    state->shown = items.size();
     _takeLoad(std::move(items), std::move(suppliers), std::move(*sorted), pass, false);
 }
 

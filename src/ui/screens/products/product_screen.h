@@ -105,12 +105,12 @@ private:
         std::optional<QString> supplierChoice;
         std::function<bool(const Product &)> keep;
     };
-    struct PassState;
     // The first supplier id of each name.
     static QHash<QString, qint64> supplierIdsOf(const QList<Supplier> &suppliers);
     Pass _currentPass(const QHash<QString, qint64> &supplierIds) const;
     // Shows the records of the pages in so far, unless the load has ended or another started.
-    QCoro::Task<> _showProductsSoFar(quint64 load, std::shared_ptr<PassState> state, QList<Supplier> suppliers);
+    QCoro::Task<> _showProductsSoFar(quint64 load, std::shared_ptr<PagesSoFar<Product>> state,
+                                     QList<Supplier> suppliers);
     // Swaps in the records of a load (all of them when `complete`) and what the pass made.
     void _takeLoad(QList<Product> items, QList<Supplier> suppliers, SortedLoad<Product> sorted, const Pass &pass,
                    bool complete);

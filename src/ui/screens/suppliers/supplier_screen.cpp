@@ -54,7 +54,7 @@ PartyListConfig supplierConfig() {
     config.updateFailure = QStringLiteral("更新供应商失败");
     config.deleteFailure = QStringLiteral("删除供应商失败");
     auto repository = std::make_shared<SupplierRepository>();
-    config.getAll = [repository] { return repository->getAllSuppliers(); };
+    config.getPage = [repository](int page, int pageSize) { return repository->getSupplierListPage(page, pageSize); };
     config.create = [repository](PartyBody body) { return repository->createSupplier(std::move(body)); };
     config.update = [repository](qint64 id, PartyBody body) { return repository->updateSupplier(id, std::move(body)); };
     config.remove = [repository](qint64 id) { return repository->deleteSupplier(id); };
