@@ -36,8 +36,12 @@ Rows concatenated(Rows head, const Rows &tail) {
     return Rows(tail.columns(), std::move(rows));
 }
 
-// The rows after `end`: first those with a smaller key (or the same key and a smaller id),
-// then, once the keyed rows are used up, the rows without a key.
+// The rows after `end`: first the rest of the last key's rows, then those with a smaller key,
+// then, once the keyed rows are used up, the rows without a key. The last key's rest is asked
+// for apart ("key = ? AND id < ?"), so the index is entered at the last row read: one range
+// over key and id together enters it at the top of the key and walks every row of that key
+// read before, page after page, and a list whose rows share a date (a day's sales, customers
+// brought in at once) would again cost the square of its length.
 Rows rowsAfter(Db &d, const LocalPageQuery &q, const PageEnd &end, int pageSize) {
     const QString select = QStringLiteral("SELECT * FROM %1 WHERE %2").arg(q.table, q.condition);
     QVariantList args = q.args;
@@ -46,12 +50,16 @@ Rows rowsAfter(Db &d, const LocalPageQuery &q, const PageEnd &end, int pageSize)
         return d.query(select + QStringLiteral(" AND %1 IS NULL AND id < ?").arg(q.sortKey) + orderBy(q) + QStringLiteral(" LIMIT ?"),
                        args);
     }
-    // "key <= ?" is the range the index serves; the rest skips the rows of the last key
-    // already read.
-    args << end.lastKey << end.lastKey << end.lastId << pageSize;
-    Rows keyed = d.query(select + QStringLiteral(" AND %1 <= ? AND (%1 < ? OR id < ?)").arg(q.sortKey) + orderBy(q) +
-                             QStringLiteral(" LIMIT ?"),
-                         args);
+    args << end.lastKey << end.lastId << pageSize;
+    // One key: the order is the ids' (ordered by the key too, SQLite sorts what the index gives).
+    Rows keyed = d.query(select + QStringLiteral(" AND %1 = ? AND id < ? ORDER BY id DESC LIMIT ?").arg(q.sortKey), args);
+    if (keyed.size() < pageSize) {
+        QVariantList smaller = q.args;
+        smaller << end.lastKey << pageSize - keyed.size();
+        keyed = concatenated(std::move(keyed), d.query(select + QStringLiteral(" AND %1 < ?").arg(q.sortKey) + orderBy(q) +
+                                                           QStringLiteral(" LIMIT ?"),
+                                                       smaller));
+    }
     if (keyed.size() == pageSize)
         return keyed;
     QVariantList rest = q.args;

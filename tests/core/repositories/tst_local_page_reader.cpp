@@ -79,7 +79,9 @@ private slots:
         QCOMPARE(log.containing(QStringLiteral("COUNT(*)")).size(), 1);
     }
 
-    // The continuing statement reads the paging index in its order, without sorting the table.
+    // The continuing statements read the paging index in its order, without sorting the table,
+    // and the rest of the last key's rows is entered at the last row read, not at the key's
+    // first: rows that share a date would otherwise be walked again on every page.
     void continuationUsesThePagingIndex() {
         DualModeWorkspace ws(StorageMode::Local);
         seedSales(ws);
@@ -88,15 +90,20 @@ private slots:
         StatementLog log;
         await(repo.getSales(2, 3));
         const QStringList continued = log.containing(QStringLiteral("ORDER BY"));
-        QCOMPARE(continued.size(), 1);
-        QVariantList nulls;
-        for (qsizetype i = 0; i < continued.first().count(QLatin1Char('?')); ++i)
-            nulls << QVariant();
-        QStringList plan;
-        for (const Row &row : queryNow(QStringLiteral("EXPLAIN QUERY PLAN ") + continued.first(), nulls))
-            plan << row.text(QStringLiteral("detail")).value_or(QString());
-        QVERIFY2(plan.join(' ').contains(QStringLiteral("idx_sales_paging")), qPrintable(plan.join(' ')));
-        QVERIFY2(!plan.join(' ').contains(QStringLiteral("TEMP B-TREE")), qPrintable(plan.join(' ')));
+        QVERIFY(!continued.isEmpty());
+        QStringList plans;
+        for (const QString &statement : continued) {
+            QVariantList nulls;
+            for (qsizetype i = 0; i < statement.count(QLatin1Char('?')); ++i)
+                nulls << QVariant();
+            QStringList plan;
+            for (const Row &row : queryNow(QStringLiteral("EXPLAIN QUERY PLAN ") + statement, nulls))
+                plan << row.text(QStringLiteral("detail")).value_or(QString());
+            QVERIFY2(plan.join(' ').contains(QStringLiteral("idx_sales_paging")), qPrintable(plan.join(' ')));
+            QVERIFY2(!plan.join(' ').contains(QStringLiteral("TEMP B-TREE")), qPrintable(plan.join(' ')));
+            plans << plan.join(' ');
+        }
+        QVERIFY2(plans.first().contains(QStringLiteral("=? AND id<?")), qPrintable(plans.first()));
     }
 
     // A change between two pages (a sale added before the end of page 1, one deleted) makes
