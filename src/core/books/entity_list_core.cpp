@@ -20,7 +20,7 @@ bool entityRowPasses(qint64 rowId, qint64 rowUserId, const QStringList &lowerTex
                        [&](const QString &text) { return text.contains(lowerQuery); });
 }
 
-QString entityLoadProgressText(qsizetype loaded, qsizetype total) {
+QString loadProgressText(qsizetype loaded, qsizetype total) {
     const QLocale grouped(QLocale::English, QLocale::UnitedStates);
     return QStringLiteral("正在加载 %1 / %2").arg(grouped.toString(qlonglong(loaded)), grouped.toString(qlonglong(total)));
 }

@@ -96,7 +96,7 @@ QList<T> filterEntities(const QList<T> &records, const EntitySearchTexts &texts,
 
 // The line that stands in for a list's count while its pages come in:
 // "正在加载 35,000 / 100,000" (digits grouped by three).
-QString entityLoadProgressText(qsizetype loaded, qsizetype total);
+QString loadProgressText(qsizetype loaded, qsizetype total);
 
 // The sort menu's entries, value and label, in the menu's order: "name_asc" "拼音升序" …
 // "id_desc" "序号降序".

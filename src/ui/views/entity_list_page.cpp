@@ -280,7 +280,7 @@ void EntityListPage::showRows(LetterIndex index, bool activeFilter) {
 void EntityListPage::showLoadProgress(quint64 load, qsizetype loaded, qsizetype total) {
     if (!_loads.isCurrent(load))
         return;
-    _loadProgress = entityLoadProgressText(loaded, std::max(loaded, total));
+    _loadProgress = loadProgressText(loaded, std::max(loaded, total));
     updateBody();
 }
 

@@ -5,6 +5,7 @@
 #include "app/page_guard.h"
 #include "app/screen_action.h"
 #include "app/snack_bar_extension.h"
+#include "books/entity_list_core.h"
 #include "screens/record_list/record_card_delegate.h"
 #include "services/api_service.h"
 #include "services/notification_service.h"
@@ -24,7 +25,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QListView>
 #include <QMouseEvent>
 #include <QPointer>
@@ -399,8 +399,7 @@ QCoro::Task<bool> RecordListScreen::_showPart(quint64 load, LoadedPart part) {
     else
         _model->appendRows(std::move(rows));
     _partsShown += count;
-    const QLocale grouped(QLocale::English);
-    _progressText = QStringLiteral("正在加载 %1 / %2").arg(grouped.toString(qint64(part.loaded)), grouped.toString(qint64(part.total)));
+    _progressText = loadProgressText(part.loaded, part.total);
     _updateListArea();
     co_return true;
 }
