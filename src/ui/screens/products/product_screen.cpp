@@ -283,8 +283,6 @@ void ProductScreen::_reorderRows() { _sortedProducts.setOrder(_sortField, _sortA
 
 // --- loading ---------------------------------------------------------------------------
 
-// What a load's passes share: whether one runs, how many records the last one showed, and
-// whether the load has ended (a pass that comes back later is dropped).
 QCoro::Task<> ProductScreen::_fetchProducts(bool isRefresh) {
     const quint64 load = _loads.start();
     const PageGuard self(this);
