@@ -303,13 +303,7 @@ QCoro::Task<std::shared_ptr<BuiltLists>> buildLists(RowsWork rows, CriteriaWork 
 
 void RecordListScreen::_startLoading() { detached(_fetchData(false), _texts.noun + QStringLiteral("加载失败: ")); }
 
-QCoro::Task<> RecordListScreen::_fetchData(bool isRefresh) {
-    if (_separateLoads) {
-        co_await _fetchSeparately(isRefresh);
-        co_return;
-    }
-    const PageGuard self(this);
-    const quint64 load = _loads.start();
+RecordListScreen::PartReport RecordListScreen::_beginLoading(quint64 load, bool isRefresh) {
     if (isRefresh) {
         _refreshLoad = load;
         _pull->setRefreshing(true);
@@ -322,12 +316,21 @@ QCoro::Task<> RecordListScreen::_fetchData(bool isRefresh) {
     _partsLoad = _model->rowCount() == 0 || _partsLoad != 0 ? load : 0;
     _partsShown = 0;
     _progressText.clear();
+    // Called from the loading's own coroutine, which outlives a closed screen.
+    const PageGuard self(this);
+    return [this, self, load](LoadedPart part) { return self ? _showPart(load, std::move(part)) : notGoingOn(); };
+}
+
+QCoro::Task<> RecordListScreen::_fetchData(bool isRefresh) {
+    if (_separateLoads) {
+        co_await _fetchSeparately(isRefresh);
+        co_return;
+    }
+    const PageGuard self(this);
+    const quint64 load = _loads.start();
+    const PartReport report = _beginLoading(load, isRefresh);
     // The highlight load runs beside the lists and is awaited after them.
     QCoro::Task<std::optional<HighlightInfo>> highlight = _loadHighlightedIds();
-    // Called from the loading's own coroutine, which outlives a closed screen.
-    const PartReport report = [this, self, load](LoadedPart part) {
-        return self ? _showPart(load, std::move(part)) : notGoingOn();
-    };
     LoadedLists lists;
     std::optional<QString> failure;
     try {
@@ -424,21 +427,9 @@ QCoro::Task<bool> RecordListScreen::_showStored(bool withRows) {
 QCoro::Task<> RecordListScreen::_fetchSeparately(bool isRefresh) {
     const PageGuard self(this);
     const quint64 load = _loads.start();
-    if (isRefresh) {
-        _refreshLoad = load;
-        _pull->setRefreshing(true);
-    } else {
-        _loading = true;
-        _updateListArea();
-    }
-    _partsLoad = _model->rowCount() == 0 || _partsLoad != 0 ? load : 0;
-    _partsShown = 0;
-    _progressText.clear();
+    const PartReport report = _beginLoading(load, isRefresh);
     const quint64 highlightLoad = _highlightLoads.start();
     QCoro::Task<std::optional<HighlightInfo>> highlight = _loadHighlightedIds();
-    const PartReport report = [this, self, load](LoadedPart part) {
-        return self ? _showPart(load, std::move(part)) : notGoingOn();
-    };
     QCoro::Task<std::optional<ApiError>> lists = fetchSeparately(report);
     auto [failure, info] = co_await whenAll(std::move(lists), std::move(highlight));
     if (!self)

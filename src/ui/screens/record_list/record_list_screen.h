@@ -172,6 +172,9 @@ private:
     QWidget *_buildBottomBar();
     QCoro::Task<> _fetchData(bool isRefresh);
     QCoro::Task<> _fetchSeparately(bool isRefresh);
+    // Sets the flags of loading `load` (the spinner, or the pull of a refresh) and readies the
+    // list for its parts; gives the report its parts go through.
+    PartReport _beginLoading(quint64 load, bool isRefresh);
     QCoro::Task<> _reloadRecords();
     // Shows the lists stored last, built off the UI thread: their rows (unless `withRows` is
     // false: the rows shown stay) and criteria, and searches again. False when a later showing
