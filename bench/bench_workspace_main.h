@@ -3,6 +3,7 @@
 // The main() of the benchmarks that run on a local workspace made with the tests' fixtures.
 
 #include "services/preferences.h"
+#include "utils/background_work.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -23,6 +24,7 @@ inline QString benchFolderOf(const QString &databasePath) {
 // asked for, and removes the folder again. Benchmarks of screens pass QApplication as `App`.
 template <typename W, typename App = QCoreApplication>
 int runBenchmarksOnWorkspace(int argc, char **argv, W *&current) {
+    keepHeapLocksShort(); // as the application does
     App app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

@@ -4,6 +4,7 @@
 #include "export/export_files.h"
 #include "services/api_service.h"
 #include "services/keychain_secret_store.h"
+#include "utils/background_work.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -36,6 +37,7 @@ QCoro::Task<> startApplication(std::unique_ptr<MainWindow> &window) {
 } // namespace
 
 int main(int argc, char *argv[]) {
+    keepHeapLocksShort();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Valdrin"));
     QApplication::setOrganizationName(QStringLiteral("Valdrin"));

@@ -18,6 +18,7 @@
 #include "services/system_notification_service.h"
 #include "services/user_status_service.h"
 #include "test_support.h"
+#include "utils/background_work.h"
 #include "views/notification_list_sheet.h"
 #include "views/system_notification_popup.h"
 
@@ -57,7 +58,7 @@ void settle() {
         require(waitForNoWorkInFlight(15s), "the screen's requests, database reads and background work ending");
         auto ping = [](Db &) { return 0; };
         await(DatabaseHelper::instance().run(ping));
-        require(QThreadPool::globalInstance()->waitForDone(15000), "the screen's background work ending");
+        require(backgroundThreadPool().waitForDone(15000), "the screen's background work ending");
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
     }

@@ -5,6 +5,7 @@
 
 #include "services/preferences.h"
 #include "services/secret_store.h"
+#include "utils/background_work.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -115,7 +116,7 @@ TestEnvironment::TestEnvironment(ApiService::Timeouts timeouts) {
 namespace {
 bool nothingCounted() {
     return ApiService::instance().requestsInFlight() == 0 && DatabaseHelper::instance().jobsAwaitedForTests() == 0
-           && QThreadPool::globalInstance()->activeThreadCount() == 0;
+           && backgroundThreadPool().activeThreadCount() == 0;
 }
 } // namespace
 

@@ -84,7 +84,7 @@ void pointAddressesAtClosedPort();
 void forgetServerAddresses();
 
 // No work is in flight: no request of the server client, no database job whose caller has not
-// taken its result, and no work handed to the global thread pool (`runInBackground`) running or
+// taken its result, and no work handed to the background pool (`runInBackground`) running or
 // queued. A screen's load may be any of the three, and one ending may start another, so all
 // three are looked at together. When they are all 0, the events waiting are handled first (a
 // worker that just ended has posted its result; the code awaiting it runs there and may start

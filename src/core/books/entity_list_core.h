@@ -289,7 +289,7 @@ struct SortedLoad {
 // The records come as the pages they were read in, joined on the pool's thread: a list that is
 // still growing on the UI thread would otherwise be copied there when it next grows.
 template <typename T>
-QFuture<SortedLoad<T>> sortPagesOffThread(SortedEntities<T> sorted, QList<QList<T>> pages, QString field,
+QCoro::Task<SortedLoad<T>> sortPagesOffThread(SortedEntities<T> sorted, QList<QList<T>> pages, QString field,
                                           bool ascending, EntitySortKeys keys, EntityFilter filter = {},
                                           std::function<bool(const T &)> keep = {}) {
     struct Job {
@@ -322,7 +322,7 @@ QFuture<SortedLoad<T>> sortPagesOffThread(SortedEntities<T> sorted, QList<QList<
 }
 
 template <typename T>
-QFuture<SortedLoad<T>> sortOffThread(SortedEntities<T> sorted, QList<T> records, QString field, bool ascending,
+QCoro::Task<SortedLoad<T>> sortOffThread(SortedEntities<T> sorted, QList<T> records, QString field, bool ascending,
                                      EntitySortKeys keys, EntityFilter filter = {},
                                      std::function<bool(const T &)> keep = {}) {
     return sortPagesOffThread(std::move(sorted), QList<QList<T>>{std::move(records)}, std::move(field), ascending,

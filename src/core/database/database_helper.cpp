@@ -250,7 +250,7 @@ QCoro::Task<QString> DatabaseHelper::checkEngine() {
         std::unique_ptr<Db> probe = Db::openInMemory();
         return probe->scalar(QStringLiteral("SELECT sqlite_version()")).toString();
     });
-    co_return co_await done;
+    co_return co_await takenResult(std::move(done));
 }
 
 void DatabaseHelper::resetForTests(const QString &documentsDir) {

@@ -5,6 +5,7 @@
 #include "database_worker.h"
 #include "db.h"
 #include "transaction.h"
+#include "utils/background_work.h"
 
 #include <QCoroFuture>
 #include <QCoroTask>
@@ -163,7 +164,10 @@ private:
             std::atomic<int> &count;
             ~Awaited() { --count; }
         } awaited{_jobsAwaited};
-        co_return co_await done;
+        if constexpr (std::is_void_v<R>)
+            co_await done;
+        else
+            co_return co_await takenResult(std::move(done));
     }
 
     template <typename R>

@@ -128,17 +128,21 @@ protected:
             throw std::invalid_argument("invalid page");
         LocalPageQuery query{table, sortKey, QStringLiteral("userId = ? AND workspaceId = ?") + where,
                              QVariantList{scope.userId, scope.workspaceId} + whereArgs};
-        auto job = [query, page, pageSize](Db &d) { return LocalPageReader::read(d, query, page, pageSize); };
-        const LocalPage read = co_await _db.run(job);
-        PaginatedResponse<T> result;
-        result.items.reserve(read.rows.size());
-        for (const Row &row : read.rows)
-            result.items.append(fromRow(row));
-        result.total = int(read.total);
-        result.page = page;
-        result.pageSize = pageSize;
-        result.totalPages = pageCount(read.total, pageSize);
-        co_return result;
+        // The rows become records on the database worker: a page of a large list read on the
+        // UI thread would hold it for a frame or more.
+        auto job = [query, page, pageSize, fromRow = std::move(fromRow)](Db &d) {
+            const LocalPage read = LocalPageReader::read(d, query, page, pageSize);
+            PaginatedResponse<T> result;
+            result.items.reserve(read.rows.size());
+            for (const Row &row : read.rows)
+                result.items.append(fromRow(row));
+            result.total = int(read.total);
+            result.page = page;
+            result.pageSize = pageSize;
+            result.totalPages = pageCount(read.total, pageSize);
+            return result;
+        };
+        co_return co_await _db.run(job);
     }
 
     // Server forms: GET a page of "/api/<collection>" with "page", "page_size" and extra filters.

@@ -1,3 +1,17 @@
 #include "background_work.h"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+Q_GLOBAL_STATIC(QThreadPool, backgroundPool)
+
+QThreadPool &backgroundThreadPool() { return *backgroundPool(); }
+
 const char *WorkCancelled::what() const noexcept { return "计算已取消"; }
+
+void keepHeapLocksShort() {
+#if defined(__GLIBC__)
+    mallopt(M_MXFAST, 0);
+#endif
+}

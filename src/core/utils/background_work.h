@@ -2,19 +2,19 @@
 
 // Heavy pure computations (a difference report, decoding a large file) off the UI event loop.
 //
-// `runInBackground` runs a callable on a thread of Qt's global thread pool with its own copy of
-// the input and hands back a QFuture that a coroutine on the event loop awaits through QCoro:
+// `runInBackground` runs a callable on a thread of the background pool with its own copy of
+// the input and hands back a task that a coroutine on the event loop awaits:
 //
 //   CancelFlag cancel;                                  // kept by the screen, set when it closes
-//   QFuture<Json> report = runInBackground(input, [cancel](const Json &in) {
+//   QCoro::Task<Json> report = runInBackground(input, [cancel](const Json &in) {
 //       return buildWorkspaceDiffReport(in, systemClock(), cancel);
 //   });
-//   const Json done = co_await report;                  // rethrows what the callable threw
+//   const Json done = co_await std::move(report);       // rethrows what the callable threw
 //   if (!guard) co_return;                              // the screen may be gone by now
 //
 // The callable must be pure: it reads only its argument and what it captured by value, and
 // touches no widget, QObject, preference or database (the database has its own worker). The
-// awaiting side may be gone when the result arrives; the future keeps the result alive until
+// awaiting side may be gone when the result arrives; the task keeps the result alive until
 // nobody holds it any more. The thread's copies of the input and the callable are released
 // before the result is handed over: an input that shares data which must end on the UI thread
 // (the pixmap of an icon) is safe while the caller keeps a copy of it until the await returns.
@@ -23,6 +23,9 @@
 #include <QPromise>
 #include <QRunnable>
 #include <QThreadPool>
+
+#include <QCoroFuture>
+#include <QCoroTask>
 
 #include <atomic>
 #include <exception>
@@ -89,14 +92,48 @@ private:
 };
 } // namespace detail
 
-// Runs `work(input)` on the global thread pool. `input` is taken by value: the caller's own
+// The threads `runInBackground` runs on: a pool of the application's own, not Qt's global one.
+// Qt splits a large image conversion while painting (a shadow, a scaled pixmap) over the global
+// pool and waits for its parts on the UI thread: queued behind a sort of 100,000 rows, a paint
+// would wait for tens of milliseconds.
+QThreadPool &backgroundThreadPool();
+
+// Sets the C library's heap up for work that frees a long list on a background thread while the
+// UI thread paints. glibc keeps small freed blocks aside and merges them all at once, holding
+// the heap's lock, when a larger block is next asked for: after the rows of 100,000 records had
+// been freed that way, a paint on the UI thread waited for the lock for tens of milliseconds.
+// Without that store each block is merged as it is freed. Called first thing in main, before
+// any other thread starts; does nothing on other C libraries.
+void keepHeapLocksShort();
+
+// The result of `future` once it has finished, moved out of the future; rethrows what the work
+// threw. Awaiting the future itself hands back a copy and leaves the future's own to be freed
+// by whoever lets go of the future last, on the UI thread and after the caller has moved its
+// copy on or changed it: for the rows of a long list that is one more copy, and a free longer
+// than a frame. A future that ended without a result (its work was never run) fails with
+// WorkCancelled.
+template <typename T>
+QCoro::Task<T> takenResult(QFuture<T> future) {
+    static_assert(std::is_nothrow_move_constructible_v<T>, "a result that cannot be moved out is copied");
+    co_await QFuture<void>(future);
+    if (future.resultCount() == 0)
+        throw WorkCancelled();
+    co_return future.takeResult();
+}
+
+// Runs `work(input)` on the background pool. `input` is taken by value: the caller's own
 // data is never read from the other thread (a `Json` copy shares no nodes with its source).
 // The result type must be void or movable; a failure of `work` reaches the awaiting side
-// unchanged (an ApiError stays an ApiError).
+// unchanged (an ApiError stays an ApiError). A result comes as a task that hands it over by
+// `takenResult`; without one it comes as the QFuture<void> of the work.
 template <typename Input, typename Work>
-auto runInBackground(Input input, Work work) -> QFuture<std::invoke_result_t<Work &, const Input &>> {
+auto runInBackground(Input input, Work work) {
+    using Result = std::invoke_result_t<Work &, const Input &>;
     auto *runnable = new detail::BackgroundRunnable<Input, Work>(std::move(input), std::move(work));
-    auto future = runnable->future();
-    QThreadPool::globalInstance()->start(runnable);
-    return future;
+    QFuture<Result> future = runnable->future();
+    backgroundThreadPool().start(runnable);
+    if constexpr (std::is_void_v<Result>)
+        return future;
+    else
+        return takenResult(std::move(future));
 }

@@ -11,8 +11,10 @@
 #include <QSet>
 
 #include <QCoroTask>
+#include <QCoroTimer>
 
 #include <algorithm>
+#include <chrono>
 #include <concepts>
 #include <deque>
 #include <exception>
@@ -86,6 +88,7 @@ struct PageTaskItem<QCoro::Task<PaginatedResponse<T>>> {
 // last call holds every record); returning false ends the read there, with what it holds. It
 // returns a bool or a QCoro::Task<bool>, which is awaited before the next page is taken (the
 // pages in flight go on meanwhile): a screen shows a page's rows before it takes the next.
+// Each page is taken on a turn of the event loop of its own, also when several have come.
 //
 // Pass the reader as a named local (g++ 12 trap with temporaries across co_await):
 //   auto page = [this](int p) { return _repo.getSales(p, 1000); };
@@ -181,6 +184,10 @@ QCoro::Task<AllRecords<T>> readAllPagesWithProgress(Reader readPage, int pageSiz
         const bool reported = co_await report();
         if (!morePages || !reported)
             ended = true;
+        else if (!inFlight.empty() && inFlight.front().second.isReady())
+            // The next page is in already: it is taken on the next turn of the event loop, so
+            // that input and painting run between pages rather than after all that have come.
+            co_await QCoro::sleepFor(std::chrono::milliseconds(0));
     }
     if (failure)
         std::rethrow_exception(failure);

@@ -206,8 +206,11 @@ protected:
             throw;
         }
         state->running = false;
-        if (!self || !_loads.isCurrent(load) || state->ended)
+        if (!self || !_loads.isCurrent(load) || state->ended) {
+            // Sorted rows of a long list take longer to free than a frame lasts.
+            releaseOffThread(std::move(out));
             co_return std::nullopt;
+        }
         state->shown = out->sorted.loaded().size();
         co_return out;
     }

@@ -103,8 +103,6 @@ Json purchaseRows(const std::vector<OracleRow> &rows) {
     return list;
 }
 
-QCoro::Task<Json> awaitReport(QFuture<Json> future) { co_return co_await future; }
-
 } // namespace
 
 class TstWorkspaceDiffMatching : public QObject {
@@ -226,10 +224,10 @@ private slots:
                             {"rightData", shopWithCustomer("B", "老客户", 1000)}};
         const Json before = input;
         auto thread = std::make_shared<QThread *>(nullptr);
-        const Json report = await(awaitReport(runInBackground(input, [thread](const Json &in) {
+        const Json report = await(runInBackground(input, [thread](const Json &in) {
             *thread = QThread::currentThread();
             return buildWorkspaceDiffReport(in, fixedClock());
-        })));
+        }));
         QVERIFY(*thread && *thread != QThread::currentThread());
         QCOMPARE(input, before);
         const Json &sales = tableOf(report, "sales");
@@ -243,8 +241,8 @@ private slots:
         Json left = shopWithCustomer("A", "老客户", 3);
         left["sales"][1]["quantity"] = "NaN";
         const Json input = {{"leftData", left}, {"rightData", shopWithCustomer("A", "老客户", 3)}};
-        const ApiError error = errorOf(awaitReport(
-            runInBackground(input, [](const Json &in) { return buildWorkspaceDiffReport(in, fixedClock()); })));
+        const ApiError error = errorOf(
+            runInBackground(input, [](const Json &in) { return buildWorkspaceDiffReport(in, fixedClock()); }));
         QVERIFY(error.isRaisedByApplication());
         QCOMPARE(QStringLiteral("对比失败：") + failureTextForm(error),
                  QStringLiteral("对比失败：Exception: 数据中含有非有限数值（NaN 或无穷大），无法对比"));
@@ -263,13 +261,13 @@ private slots:
         const Json before = input;
         CancelFlag cancel;
         auto started = std::make_shared<QSemaphore>();
-        QFuture<Json> future = runInBackground(input, [cancel, started](const Json &in) {
+        QCoro::Task<Json> report = runInBackground(input, [cancel, started](const Json &in) {
             started->release();
             return buildWorkspaceDiffReport(in, fixedClock(), cancel);
         });
         started->acquire();
         cancel.cancel();
-        errorOf<WorkCancelled>(awaitReport(future));
+        errorOf<WorkCancelled>(std::move(report));
         QCOMPARE(input, before);
 
         // A flag set before the run starts stops it as well.

@@ -53,6 +53,13 @@ int modeOf(const QString &path) {
     return mode;
 }
 
+// How many hold the result of `task` right after it has been awaited: 1 when it was handed over,
+// more when a copy stayed behind (in a finished future) to be freed later on the UI thread.
+QCoro::Task<long> holdersAfterAwait(QCoro::Task<std::shared_ptr<int>> task) {
+    const std::shared_ptr<int> result = co_await std::move(task);
+    co_return result.use_count();
+}
+
 QStringList names(std::initializer_list<const char *> list) {
     QStringList out;
     for (const char *n : list)
@@ -700,6 +707,16 @@ private slots:
         QVERIFY2(version.startsWith(QStringLiteral("3.")), qPrintable(version));
         QCOMPARE(db().openCountForTests(), 0); // the database file is not opened by it
         QVERIFY(!QFileInfo::exists(_path));
+    }
+
+    // The rows of a long list are freed where they are used, not on a later turn of the event
+    // loop by whoever let the finished future go last.
+    void resultsAreHandedOverNotCopied() {
+        auto job = [](Db &) { return std::make_shared<int>(7); };
+        QCOMPARE(await(holdersAfterAwait(db().run(job))), 1L);
+        QCOMPARE(await(holdersAfterAwait(db().transaction(job))), 1L);
+        auto work = [](int value) { return std::make_shared<int>(value); };
+        QCOMPARE(await(holdersAfterAwait(runInBackground(8, work))), 1L);
     }
 };
 

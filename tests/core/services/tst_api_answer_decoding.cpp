@@ -3,6 +3,7 @@
 #include "fake_business_server.h"
 #include "services/api_service.h"
 #include "test_support.h"
+#include "utils/background_work.h"
 
 #include <QSemaphore>
 #include <QThreadPool>
@@ -16,12 +17,12 @@ constexpr qsizetype kLarge = 1024 * 1024;
 
 QByteArray filler() { return QByteArray(kLarge, 'f'); }
 
-// Every worker of the global pool held until `open` is called: work handed to the pool waits.
+// Every worker of the background pool held until `open` is called: work handed to the pool waits.
 class HeldPool {
 public:
-    HeldPool() : _workers(QThreadPool::globalInstance()->maxThreadCount()) {
+    HeldPool() : _workers(backgroundThreadPool().maxThreadCount()) {
         for (int i = 0; i < _workers; ++i)
-            QThreadPool::globalInstance()->start([this] {
+            backgroundThreadPool().start([this] {
                 _started.release();
                 _gate.acquire();
             });

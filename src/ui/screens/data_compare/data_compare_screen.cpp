@@ -425,10 +425,10 @@ QCoro::Task<> DataCompareScreen::_runCompare() {
         input["rightLabel"] = JsonUtils::toStd(right.label);
         const CancelFlag cancel = _cancel;
         const Clock clock = _clock;
-        QFuture<Json> computing = runInBackground(std::move(input), [cancel, clock](const Json &in) {
+        QCoro::Task<Json> computing = runInBackground(std::move(input), [cancel, clock](const Json &in) {
             return buildWorkspaceDiffReport(in, clock, cancel);
         });
-        Json report = co_await computing;
+        Json report = co_await std::move(computing);
         if (!self)
             co_return;
         _setReport(std::move(report));
@@ -460,13 +460,13 @@ QCoro::Task<> DataCompareScreen::_pickJsonFile(bool isLeft) {
         if (!self || !file || (!file->bytes && !file->path))
             co_return;
         // Reading and decoding a file of tens of megabytes is kept off the UI thread.
-        QFuture<DecodedFile> decoding = runInBackground(*file, [](const PickedFile &f) {
+        QCoro::Task<DecodedFile> decoding = runInBackground(*file, [](const PickedFile &f) {
             Json root = ComparisonSelection::decodeFile(f.bytes ? *f.bytes : ComparisonSelection::readFile(*f.path));
             if (!root.is_object())
                 return DecodedFile{nullptr, QStringLiteral("文件格式错误：根节点必须是 JSON 对象")};
             return DecodedFile{std::make_shared<const Json>(std::move(root)), QString()};
         });
-        const DecodedFile decoded = co_await decoding;
+        const DecodedFile decoded = co_await std::move(decoding);
         if (!self)
             co_return;
         if (!decoded.data) {

@@ -220,11 +220,11 @@ QCoro::Task<> WorkspaceDataManagementScreen::_importWorkspaceData() {
         if (self && picked && (picked->bytes || picked->path)) {
             fileName = picked->name;
             // A file of tens of megabytes is read and decoded off the UI thread.
-            QFuture<std::shared_ptr<const Json>> reading = runInBackground(*picked, [](const PickedFile &f) {
+            QCoro::Task<std::shared_ptr<const Json>> reading = runInBackground(*picked, [](const PickedFile &f) {
                 return std::make_shared<const Json>(
                     WorkspaceImportFile::decode(f.bytes ? *f.bytes : ComparisonSelection::readFile(*f.path)));
             });
-            file = co_await reading;
+            file = co_await std::move(reading);
             if (self)
                 summary = WorkspaceImportFile::summarize(*file, *username, *workspaceId);
         }

@@ -286,7 +286,7 @@ std::shared_ptr<BuiltLists> buildNow(const ListsWork &work) {
     return built;
 }
 
-QFuture<std::shared_ptr<BuiltLists>> buildOffThread(RowsWork rows, CriteriaWork criteria) {
+QCoro::Task<std::shared_ptr<BuiltLists>> buildOffThread(RowsWork rows, CriteriaWork criteria) {
     return runInBackground(ListsWork(std::move(rows), std::move(criteria)), &buildNow);
 }
 
