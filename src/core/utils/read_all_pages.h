@@ -50,6 +50,13 @@ struct AllRecords {
     int total = 0;
 };
 
+// The records of `all` from position `from` on, in a list of their own. `all.items.mid(0)`
+// would share the whole list, and the read's next page would then copy every record in it.
+template <typename T>
+QList<T> recordsSince(const AllRecords<T> &all, qsizetype from) {
+    return QList<T>(all.items.cbegin() + from, all.items.cend());
+}
+
 // The id a record is known by: its `id` member. Pass another callable to readAllPages for
 // records that carry their id elsewhere.
 struct RecordId {

@@ -177,7 +177,7 @@ protected:
         if (loaded >= all.total)
             co_return true;
         page->showLoadProgress(load, loaded, all.total);
-        state->pages.push_back(all.items.mid(state->paged));
+        state->pages.push_back(recordsSince(all, state->paged));
         state->paged = loaded;
         if (state->shown == 0 && !state->running) {
             state->running = true;

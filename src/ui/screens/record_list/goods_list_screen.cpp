@@ -162,7 +162,7 @@ QCoro::Task<RecordListScreen::LoadedLists> GoodsListScreen::fetchLists(PartRepor
     // pages in flight go on meanwhile); none when the side lists failed.
     qsizetype reported = 0;
     auto onPage = [&reported, side, look, supplierParty, report](const AllRecords<StockRecord> &soFar) -> QCoro::Task<bool> {
-        QList<StockRecord> fresh = soFar.items.mid(reported);
+        QList<StockRecord> fresh = recordsSince(soFar, reported);
         const qsizetype loaded = soFar.items.size();
         const qsizetype total = std::max<qsizetype>(soFar.total, loaded);
         reported = loaded;

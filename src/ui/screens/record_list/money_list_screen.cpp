@@ -142,7 +142,7 @@ QCoro::Task<MoneyListScreen::LoadEnd> MoneyListScreen::_fetchRecords(PartReport 
     const QPointer<MoneyListScreen> screen(this);
     qsizetype reported = 0;
     auto onPage = [&reported, screen, report, namesIn](const AllRecords<MoneyRecordFields> &soFar) -> QCoro::Task<bool> {
-        QList<MoneyRecordFields> fresh = soFar.items.mid(reported);
+        QList<MoneyRecordFields> fresh = recordsSince(soFar, reported);
         const qsizetype loaded = soFar.items.size();
         const qsizetype total = std::max<qsizetype>(soFar.total, loaded);
         reported = loaded;

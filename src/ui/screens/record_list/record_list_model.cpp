@@ -2,17 +2,19 @@
 
 #include "widgets/material_colors.h"
 
+#include <algorithm>
+
 RecordListModel::RecordListModel(QObject *parent) : QAbstractListModel(parent) {}
 
-void RecordListModel::setRows(QList<RecordRow> rows, qsizetype room) {
+void RecordListModel::setRows(QList<RecordRow> rows) {
     beginResetModel();
-    if (room > rows.size()) {
-        // Made empty first: QList::reserve copies the rows it holds rather than moving them.
-        _rows = QList<RecordRow>();
-        _rows.reserve(room);
-        _rows.append(std::move(rows));
-    } else {
-        _rows = std::move(rows);
+    _parts.clear();
+    _partStarts.clear();
+    _rowCount = 0;
+    if (!rows.isEmpty()) {
+        _rowCount = int(rows.size());
+        _parts.append(std::move(rows));
+        _partStarts.append(0);
     }
     endResetModel();
 }
@@ -20,24 +22,34 @@ void RecordListModel::setRows(QList<RecordRow> rows, qsizetype room) {
 void RecordListModel::appendRows(QList<RecordRow> rows) {
     if (rows.isEmpty())
         return;
-    const int first = int(_rows.size());
+    const int first = _rowCount;
     beginInsertRows({}, first, first + int(rows.size()) - 1);
-    _rows.append(std::move(rows));
+    _rowCount += int(rows.size());
+    _parts.append(std::move(rows));
+    _partStarts.append(first);
     endInsertRows();
+}
+
+const RecordRow &RecordListModel::row(int position) const {
+    Q_ASSERT(position >= 0 && position < _rowCount);
+    // The last part starting at or before the position.
+    const auto part = std::upper_bound(_partStarts.cbegin(), _partStarts.cend(), position) - 1;
+    const qsizetype at = part - _partStarts.cbegin();
+    return _parts.at(at).at(position - *part);
 }
 
 void RecordListModel::setHighlight(HighlightInfo info) {
     _highlight = std::move(info);
-    if (!_rows.isEmpty())
-        emit dataChanged(index(0), index(int(_rows.size()) - 1), {Qt::BackgroundRole, HighlightOpRole});
+    if (_rowCount > 0)
+        emit dataChanged(index(0), index(_rowCount - 1), {Qt::BackgroundRole, HighlightOpRole});
 }
 
-int RecordListModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(_rows.size()); }
+int RecordListModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : _rowCount; }
 
 QVariant RecordListModel::data(const QModelIndex &index, int role) const {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
-    const RecordRow &r = _rows.at(index.row());
+    const RecordRow &r = row(index.row());
     if (role >= FirstLineRole && role < FirstLineRole + 100) {
         const int line = role - FirstLineRole;
         return line < r.lines.size() ? QVariant(r.lines.at(line).text) : QVariant();

@@ -80,15 +80,10 @@ public:
 
     explicit RecordListModel(QObject *parent = nullptr);
 
-    // `room`: the rows expected in all, when more are to be appended. A loading that knows its
-    // total makes room once: growing by appends moves every row already in at each doubling,
-    // on the UI thread, and at 75,000 rows one such move keeps the window from painting for a
-    // tenth of a second.
-    void setRows(QList<RecordRow> rows, qsizetype room = 0);
+    void setRows(QList<RecordRow> rows);
     // Adds rows after the last one (a loading that shows its records as they come in).
     void appendRows(QList<RecordRow> rows);
-    const QList<RecordRow> &rows() const { return _rows; }
-    const RecordRow &row(int position) const { return _rows.at(position); }
+    const RecordRow &row(int position) const;
     // Replaces the highlight information the tints are drawn from.
     void setHighlight(HighlightInfo info);
 
@@ -96,7 +91,12 @@ public:
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
 
 private:
-    QList<RecordRow> _rows;
+    // The rows in the parts they came in, and the position of each part's first row. A part is
+    // kept as it came: joining parts into one list moved every row again, on the UI thread, and
+    // touched the memory of a list of 100,000 rows there for the first time.
+    QList<QList<RecordRow>> _parts;
+    QList<int> _partStarts;
+    int _rowCount = 0;
     HighlightInfo _highlight;
 };
 

@@ -398,7 +398,7 @@ QCoro::Task<bool> RecordListScreen::_showPart(quint64 load, LoadedPart part) {
     // The first part replaces what an overtaken loading's parts showed.
     const qsizetype count = rows.size();
     if (_partsShown == 0)
-        _model->setRows(std::move(rows), part.total);
+        _model->setRows(std::move(rows));
     else
         _model->appendRows(std::move(rows));
     _partsShown += count;
