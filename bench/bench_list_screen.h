@@ -27,11 +27,14 @@ inline void waitForLoad(QSignalSpy &loads, int count) {
 // Opens a new `Screen` per iteration, shown at phone size, until its first load has ended; `rows`
 // is how many rows it must show then. The time is that to the first rows in the list (with
 // "goal_ratio", that time over `goalMs`); "all_ms" is the time until the whole load is in, and
-// "stall_ms" the longest stall of the UI thread while the load runs, from the screen shown
-// ("open_ms", making and showing the screen, the first time with the process's fonts and style).
+// "stall_ms" the longest stall of the UI thread while the load runs, from the screen shown, past
+// the first iteration; "cold_stall_ms" is the first's, when the process also loads its typefaces
+// and lays its first screen out ("open_ms", making and showing the screen, the first time with
+// the process's fonts and style).
 template <typename Screen>
 void benchFirstRows(benchmark::State &state, int rows, double goalMs) {
-    qint64 stall = 0, open = 0;
+    qint64 stall = 0, coldStall = 0, open = 0;
+    bool cold = true;
     double firstTotal = 0, allTotal = 0;
     for (auto _ : state) {
         QElapsedTimer clock;
@@ -53,7 +56,9 @@ void benchFirstRows(benchmark::State &state, int rows, double goalMs) {
         const qint64 allMs = clock.elapsed();
         if (screen->model()->rowCount() != rows)
             state.SkipWithError("not every row was shown");
-        stall = std::max(stall, meter.longestMs());
+        qint64 &longest = cold ? coldStall : stall;
+        longest = std::max(longest, meter.longestMs());
+        cold = false;
         state.SetIterationTime(double(firstMs) / 1000.0);
         firstTotal += double(firstMs);
         allTotal += double(allMs);
@@ -67,6 +72,7 @@ void benchFirstRows(benchmark::State &state, int rows, double goalMs) {
     state.counters["all_ms"] = allTotal / n;
     state.counters["open_ms"] = double(open);
     state.counters["stall_ms"] = double(stall);
+    state.counters["cold_stall_ms"] = double(coldStall);
 }
 
 // --- record lists (sales, income, ...): they report loading through isLoading() ---

@@ -59,6 +59,20 @@ struct PagesSoFar {
     }
 };
 
+// Awaits `read`, the read whose pages `state` shows, and ends `state` however the read ends: when
+// it fails the rows shown so far stay, and the failure is told once, by the load.
+template <typename T, typename R>
+QCoro::Task<R> endingPagesSoFar(std::shared_ptr<PagesSoFar<T>> state, QCoro::Task<R> read) {
+    try {
+        R result = co_await std::move(read);
+        state->end();
+        co_return result;
+    } catch (...) {
+        state->end();
+        throw;
+    }
+}
+
 // The page every master-data list (customers, products, suppliers, employees) is built on:
 // the title bar with the sort menu and the delete-mode switch, the list's heading and count,
 // the painted card list (or the spinner of a first load, or the empty state) under pull to

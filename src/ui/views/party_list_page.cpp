@@ -78,16 +78,8 @@ QCoro::Task<> PartyListPage::_fetchParties(bool isRefresh) {
             const std::function<QCoro::Task<>()> pass = [this, load, state] { return _showPartiesSoFar(load, state); };
             return takePageSoFar(this, self, load, state, all, pass, failurePrefix);
         };
-        std::tuple<AllRecords<Party>, std::optional<HighlightInfo>> read;
-        try {
-            read = co_await whenAll(readAllPagesWithProgress(readPage, pageSize, onPage), loadHighlight(entityType));
-        } catch (...) {
-            // The rows shown so far stay; the failure is told once, by the load.
-            state->end();
-            throw;
-        }
-        state->end();
-        auto &[all, highlight] = read;
+        auto [all, highlight] = co_await endingPagesSoFar(
+            state, whenAll(readAllPagesWithProgress(readPage, pageSize, onPage), loadHighlight(entityType)));
         if (!self || !_loads.isCurrent(load))
             co_return;
         const QString field = _sortField;

@@ -307,17 +307,8 @@ QCoro::Task<> ProductScreen::_fetchProducts(bool isRefresh) {
             };
             return takePageSoFar(this, self, load, state, all, pass, QStringLiteral("获取产品列表失败: "));
         };
-        std::tuple<AllRecords<Product>, std::optional<HighlightInfo>> read;
-        try {
-            read = co_await whenAll(readAllPagesWithProgress(readPage, pageSize, onPage),
-                                    loadHighlight(QStringLiteral("product")));
-        } catch (...) {
-            // The rows shown so far stay; the failure is told once, by the load.
-            state->end();
-            throw;
-        }
-        state->end();
-        auto &[all, highlight] = read;
+        auto [all, highlight] = co_await endingPagesSoFar(
+            state, whenAll(readAllPagesWithProgress(readPage, pageSize, onPage), loadHighlight(QStringLiteral("product"))));
         if (!self || !_loads.isCurrent(load))
             co_return;
         const Pass pass = _currentPass(supplierIdsOf(*supplierList));
