@@ -249,13 +249,15 @@ LetterIndex buildLetterIndex(const QList<T> &sorted, const QString &sortField, E
     return index;
 }
 
-// What a list shows after a filter pass: the rows that pass, their letter index and each
-// row's index letter (none unless in name order).
+// What a list shows after a filter pass: the rows that pass, their letter index and, in name
+// order, the heading above each row: its index letter above the first row of each run of one
+// letter, "" elsewhere (none in any other order). A pass off the UI thread makes the headings
+// there: for 100,000 rows they took the UI thread most of a frame.
 template <typename T>
 struct ShownRows {
     QList<T> rows;
     LetterIndex index;
-    QStringList rowLetters;
+    QStringList headings;
 };
 
 // The rows of `sorted` that pass `filter` and `keep` (none keeps every row), in their order.
@@ -268,9 +270,13 @@ ShownRows<T> shownRowsOf(const SortedEntities<T> &sorted, EntitySortKeys &keys, 
         out.rows.removeIf([&keep](const T &record) { return !keep(record); });
     out.index = buildLetterIndex(out.rows, field, keys);
     if (!out.index.letters.isEmpty()) {
-        out.rowLetters.reserve(out.rows.size());
-        for (const T &record : std::as_const(out.rows))
-            out.rowLetters.push_back(keys.indexLetter(record.name));
+        out.headings.reserve(out.rows.size());
+        QString previous;
+        for (const T &record : std::as_const(out.rows)) {
+            QString letter = keys.indexLetter(record.name);
+            out.headings.push_back(out.headings.isEmpty() || letter != previous ? letter : QString());
+            previous = std::move(letter);
+        }
     }
     return out;
 }

@@ -10,16 +10,6 @@ void EntityRowsModel::setHighlight(HighlightInfo highlight) {
 
 int EntityRowsModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(_count); }
 
-QStringList EntityRowsModel::headingsOf(const QStringList &letters, qsizetype count) {
-    QStringList headings;
-    if (letters.size() != count)
-        return headings;
-    headings.reserve(count);
-    for (qsizetype i = 0; i < count; ++i)
-        headings.push_back(i == 0 || letters.at(i - 1) != letters.at(i) ? letters.at(i) : QString());
-    return headings;
-}
-
 QColor EntityRowsModel::tintOf(const std::optional<QString> &op) {
     if (op == QLatin1String("CREATE"))
         return MaterialColors::green.shade(50);

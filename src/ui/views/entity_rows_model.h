@@ -30,22 +30,19 @@ public:
 
     int rowCount(const QModelIndex &parent = {}) const override;
 
-    // The heading above each of `count` rows from their index letters: the letter above the
-    // first row of each run of one letter, "" elsewhere; no headings unless there is a letter
-    // for every row.
-    static QStringList headingsOf(const QStringList &letters, qsizetype count);
     // The row tint of a highlight operation: green 50 for "CREATE", blue 50 for "UPDATE",
     // an invalid colour otherwise.
     static QColor tintOf(const std::optional<QString> &op);
 
 protected:
     // Replaces the rows: `assign` swaps the records in, which now number `count`.
+    // `headings` (ShownRows::headings) stand above the rows only when there is one per row.
     template <typename Assign>
-    void resetRows(qsizetype count, const QStringList &letters, Assign assign) {
+    void resetRows(qsizetype count, QStringList headings, Assign assign) {
         beginResetModel();
         assign();
         _count = count;
-        _headings = headingsOf(letters, count);
+        _headings = headings.size() == count ? std::move(headings) : QStringList();
         endResetModel();
     }
     // Lets the rows a reset replaced go: a long list on a thread of the pool, since freeing

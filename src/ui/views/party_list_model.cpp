@@ -2,9 +2,9 @@
 
 PartyListModel::PartyListModel(QObject *parent) : EntityRowsModel(parent) {}
 
-void PartyListModel::setRows(QList<Party> rows, const QStringList &letters) {
+void PartyListModel::setRows(QList<Party> rows, QStringList headings) {
     const qsizetype count = rows.size();
-    resetRows(count, letters, [&] { releaseRows(std::exchange(_rows, std::move(rows))); });
+    resetRows(count, std::move(headings), [&] { releaseRows(std::exchange(_rows, std::move(rows))); });
 }
 
 QVariant PartyListModel::data(const QModelIndex &index, int role) const {

@@ -20,9 +20,8 @@ public:
 
     explicit PartyListModel(QObject *parent = nullptr);
 
-    // Replaces the rows. `letters` holds each row's index letter when the list is in name
-    // order (a heading stands above the first row of each run of one letter), else is empty.
-    void setRows(QList<Party> rows, const QStringList &letters);
+    // Replaces the rows, with the heading above each (ShownRows::headings; empty for none).
+    void setRows(QList<Party> rows, QStringList headings);
 
     const QList<Party> &rows() const { return _rows; }
     const Party &party(int row) const { return _rows.at(row); }

@@ -147,7 +147,7 @@ void PartyListPage::_filterParties() {
 
 void PartyListPage::_showParties(ShownRows<Party> shown, bool activeFilter) {
     _filteredParties = std::move(shown.rows);
-    _model->setRows(_filteredParties, shown.rowLetters);
+    _model->setRows(_filteredParties, std::move(shown.headings));
     showRows(std::move(shown.index), activeFilter);
 }
 

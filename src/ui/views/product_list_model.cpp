@@ -4,9 +4,9 @@
 
 ProductListModel::ProductListModel(QObject *parent) : EntityRowsModel(parent) {}
 
-void ProductListModel::setRows(QList<Product> rows, const QStringList &letters, QHash<qint64, QString> supplierNames) {
+void ProductListModel::setRows(QList<Product> rows, QStringList headings, QHash<qint64, QString> supplierNames) {
     const qsizetype count = rows.size();
-    resetRows(count, letters, [&] {
+    resetRows(count, std::move(headings), [&] {
         releaseRows(std::exchange(_rows, std::move(rows)));
         _supplierNames = std::move(supplierNames);
     });

@@ -26,9 +26,9 @@ public:
 
     explicit ProductListModel(QObject *parent = nullptr);
 
-    // Replaces the rows; `letters` as PartyListModel::setRows. `supplierNames` maps the loaded
+    // Replaces the rows; `headings` as PartyListModel::setRows. `supplierNames` maps the loaded
     // suppliers' ids to their names.
-    void setRows(QList<Product> rows, const QStringList &letters, QHash<qint64, QString> supplierNames);
+    void setRows(QList<Product> rows, QStringList headings, QHash<qint64, QString> supplierNames);
 
     const Product &product(int row) const { return _rows.at(row); }
 

@@ -411,7 +411,7 @@ void ProductScreen::_filterProducts() {
 
 void ProductScreen::_showProducts(ShownRows<Product> shown, bool activeFilter) {
     _filteredProducts = std::move(shown.rows);
-    _model->setRows(_filteredProducts, shown.rowLetters, _supplierNames);
+    _model->setRows(_filteredProducts, std::move(shown.headings), _supplierNames);
     showRows(std::move(shown.index), activeFilter);
 }
 
