@@ -37,7 +37,6 @@
 #include <QCoroFuture>
 
 #include <algorithm>
-#include <memory>
 
 namespace {
 
@@ -275,18 +274,16 @@ using CriteriaWork = std::function<QList<FilterCriterion>()>;
 
 using ListsWork = std::pair<RowsWork, CriteriaWork>;
 
-// Handed over behind a pointer: the future's own copy of a list would share its rows, and the
-// model's first append or reserve would then copy every row on the UI thread.
-std::shared_ptr<BuiltLists> buildNow(const ListsWork &work) {
-    auto built = std::make_shared<BuiltLists>();
+BuiltLists buildNow(const ListsWork &work) {
+    BuiltLists built;
     if (work.first)
-        built->rows = work.first();
+        built.rows = work.first();
     if (work.second)
-        built->criteria = work.second();
+        built.criteria = work.second();
     return built;
 }
 
-QCoro::Task<std::shared_ptr<BuiltLists>> buildOffThread(RowsWork rows, CriteriaWork criteria) {
+QCoro::Task<BuiltLists> buildOffThread(RowsWork rows, CriteriaWork criteria) {
     return runInBackground(ListsWork(std::move(rows), std::move(criteria)), &buildNow);
 }
 
@@ -294,7 +291,7 @@ QCoro::Task<std::shared_ptr<BuiltLists>> buildOffThread(RowsWork rows, CriteriaW
 // through the thread pool would only hold the loading's end up by a turn of the event loop.
 constexpr qsizetype kBuiltAtOnce = 2000;
 
-QCoro::Task<std::shared_ptr<BuiltLists>> buildLists(RowsWork rows, CriteriaWork criteria, qsizetype records) {
+QCoro::Task<BuiltLists> buildLists(RowsWork rows, CriteriaWork criteria, qsizetype records) {
     if (records <= kBuiltAtOnce)
         co_return buildNow(ListsWork(std::move(rows), std::move(criteria)));
     co_return co_await buildOffThread(std::move(rows), std::move(criteria));
@@ -365,7 +362,7 @@ QCoro::Task<> RecordListScreen::_fetchData(bool isRefresh) {
         co_return;
     }
     const bool shownByParts = _partsLoad == load && _partsShown == lists.rowCount && _model->rowCount() == _partsShown;
-    const std::shared_ptr<BuiltLists> built =
+    BuiltLists built =
         co_await buildLists(shownByParts ? nullptr : lists.buildRows, lists.buildCriteria, lists.rowCount);
     if (!self)
         co_return;
@@ -373,13 +370,13 @@ QCoro::Task<> RecordListScreen::_fetchData(bool isRefresh) {
         emit loadingEnded();
         co_return;
     }
-    if (built->rows)
-        _model->setRows(std::move(*built->rows));
+    if (built.rows)
+        _model->setRows(std::move(*built.rows));
     _loading = false;
     _partsLoad = 0;
     _progressText.clear();
     lists.install();
-    _criteria = built->criteria ? std::move(*built->criteria) : filterCriteria();
+    _criteria = built.criteria ? std::move(*built.criteria) : filterCriteria();
     _chosen.resize(_criteria.size());
     _filterRecords();
     emit loadingEnded();
@@ -391,10 +388,10 @@ QCoro::Task<bool> RecordListScreen::_showPart(quint64 load, LoadedPart part) {
         co_return false;
     if (_partsLoad != load)
         co_return true;
-    const std::shared_ptr<BuiltLists> built = co_await buildOffThread(part.buildNewRows, nullptr);
+    BuiltLists built = co_await buildOffThread(part.buildNewRows, nullptr);
     if (!self || !_loads.isCurrent(load))
         co_return false;
-    QList<RecordRow> rows = std::move(*built->rows);
+    QList<RecordRow> rows = std::move(*built.rows);
     // The first part replaces what an overtaken loading's parts showed.
     const qsizetype count = rows.size();
     if (_partsShown == 0)
@@ -412,13 +409,13 @@ QCoro::Task<bool> RecordListScreen::_showStored(bool withRows) {
     const quint64 show = _shows.start();
     // Kept until the work is done: the rows' icons end on the UI thread.
     const LoadedLists stored = storedLists();
-    const std::shared_ptr<BuiltLists> built =
+    BuiltLists built =
         co_await buildLists(withRows ? stored.buildRows : nullptr, stored.buildCriteria, stored.rowCount);
     if (!self || !_shows.isCurrent(show))
         co_return false;
-    if (built->rows)
-        _model->setRows(std::move(*built->rows));
-    _criteria = built->criteria ? std::move(*built->criteria) : filterCriteria();
+    if (built.rows)
+        _model->setRows(std::move(*built.rows));
+    _criteria = built.criteria ? std::move(*built.criteria) : filterCriteria();
     _chosen.resize(_criteria.size());
     _filterRecords();
     co_return true;
