@@ -28,11 +28,11 @@ constexpr int kCustomers = 100000;
 
 // Names as a shop's customer list holds them: a surname and one or two given-name characters,
 // some with a shop suffix or Latin letters, some notes.
-struct Workspace {
+struct BenchFixture {
     DualModeWorkspace ws{StorageMode::Local};
     QString folder;
 
-    Workspace() {
+    BenchFixture() {
         folder = benchFolderOf(DatabaseHelper::instance().databasePath());
         const qint64 user = ws.userId(), workspace = ws.workspaceId();
         const auto seed = [user, workspace](Db &d) {
@@ -57,7 +57,7 @@ struct Workspace {
     }
 };
 
-Workspace *current = nullptr;
+BenchFixture *current = nullptr;
 
 // Opening the screen until its first rows are in the model.
 void BM_CustomerScreen_FirstRows(benchmark::State &state) { benchFirstRows<CustomerScreen>(state, kCustomers, 300); }
@@ -109,5 +109,5 @@ BENCHMARK(BM_FilterPass_Screen)->Unit(benchmark::kMillisecond);
 int main(int argc, char **argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    return runBenchmarksOnWorkspace<Workspace, QApplication>(argc, argv, current);
+    return runBenchmarksOnWorkspace<BenchFixture, QApplication>(argc, argv, current);
 }

@@ -19,8 +19,8 @@ namespace {
 constexpr int kRows = 10000;
 constexpr qint64 kCustomer = 7;
 
-struct Workspace : StatementWorkspace {
-    Workspace()
+struct BenchFixture : StatementWorkspace {
+    BenchFixture()
         : StatementWorkspace(
               kRows,
               [](Db &d, qint64 user, qint64 workspace, int i, const QString &date) {
@@ -39,7 +39,7 @@ struct Workspace : StatementWorkspace {
               }) {}
 };
 
-Workspace *current = nullptr;
+BenchFixture *current = nullptr;
 
 void waitLoaded(CustomerDetailScreen *screen) {
     while (screen->isLoading())
@@ -100,4 +100,4 @@ BENCHMARK(BM_SwitchLayout)->DenseRange(1, 3)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char **argv) { return runBenchmarksOnWorkspace<Workspace, QApplication>(argc, argv, current); }
+int main(int argc, char **argv) { return runBenchmarksOnWorkspace<BenchFixture, QApplication>(argc, argv, current); }

@@ -25,11 +25,11 @@ QCoro::Task<std::optional<Json>> noDialog(QWidget *, QList<Party>, QList<Employe
     co_return std::nullopt;
 }
 
-struct Workspace {
+struct BenchFixture {
     DualModeWorkspace ws{StorageMode::Local};
     QString folder;
 
-    Workspace() {
+    BenchFixture() {
         folder = benchFolderOf(DatabaseHelper::instance().databasePath());
         for (const char *table : {"customers", "employees"})
             execNow(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
@@ -52,7 +52,7 @@ struct Workspace {
     }
 };
 
-Workspace *current = nullptr;
+BenchFixture *current = nullptr;
 
 IncomeScreen *openScreen() { return openLoadedScreen<IncomeScreen>(ListScreenOpener::standard(), &noDialog); }
 
@@ -76,5 +76,5 @@ BENCHMARK(BM_SearchOneKeystroke)->Unit(benchmark::kMillisecond);
 int main(int argc, char **argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    return runBenchmarksOnWorkspace<Workspace, QApplication>(argc, argv, current);
+    return runBenchmarksOnWorkspace<BenchFixture, QApplication>(argc, argv, current);
 }

@@ -25,11 +25,11 @@ constexpr int kSuppliers = 50;
 
 // Products as a shop names them, a kind and a grade with a number, a third with a
 // description, most with one of 50 suppliers.
-struct Workspace {
+struct BenchFixture {
     DualModeWorkspace ws{StorageMode::Local};
     QString folder;
 
-    Workspace() {
+    BenchFixture() {
         folder = benchFolderOf(DatabaseHelper::instance().databasePath());
         const qint64 user = ws.userId(), workspace = ws.workspaceId();
         const auto seed = [user, workspace](Db &d) {
@@ -53,7 +53,7 @@ struct Workspace {
     }
 };
 
-Workspace *current = nullptr;
+BenchFixture *current = nullptr;
 
 // Opening the screen until its first rows are in the model.
 void BM_ProductScreen_FirstRows(benchmark::State &state) { benchFirstRows<ProductScreen>(state, kProducts, 400); }
@@ -76,5 +76,5 @@ BENCHMARK(BM_ProductScreen_Keystroke)->Arg(0)->Arg(1)->Unit(benchmark::kMillisec
 int main(int argc, char **argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    return runBenchmarksOnWorkspace<Workspace, QApplication>(argc, argv, current);
+    return runBenchmarksOnWorkspace<BenchFixture, QApplication>(argc, argv, current);
 }

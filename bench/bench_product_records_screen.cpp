@@ -20,11 +20,11 @@ namespace {
 constexpr int kRows = 10000;
 constexpr qint64 kCustomer = 7;
 
-struct Workspace {
+struct BenchFixture {
     DualModeWorkspace ws{StorageMode::Local};
     QString folder;
 
-    Workspace() {
+    BenchFixture() {
         folder = benchFolderOf(DatabaseHelper::instance().databasePath());
         const qint64 user = ws.userId(), workspace = ws.workspaceId();
         auto seed = [user, workspace](Db &d) {
@@ -50,7 +50,7 @@ struct Workspace {
     }
 };
 
-Workspace *current = nullptr;
+BenchFixture *current = nullptr;
 
 Json productMap() {
     Json map = Json::object();
@@ -139,4 +139,4 @@ BENCHMARK(BM_ReloadCustomerRecords)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char **argv) { return runBenchmarksOnWorkspace<Workspace, QApplication>(argc, argv, current); }
+int main(int argc, char **argv) { return runBenchmarksOnWorkspace<BenchFixture, QApplication>(argc, argv, current); }

@@ -35,11 +35,11 @@ QCoro::Task<std::optional<Json>> noDialog(QWidget *, QList<Product>, QList<Custo
     co_return std::nullopt;
 }
 
-struct Workspace {
+struct BenchFixture {
     DualModeWorkspace ws{StorageMode::Local};
     QString folder;
 
-    Workspace() {
+    BenchFixture() {
         ws.addProduct(QStringLiteral("尿素"), 1e12);
         ws.addProduct(QStringLiteral("复合肥"), 1e12);
         const qint64 customer = ws.addParty(QStringLiteral("customers"), QStringLiteral("老王"));
@@ -59,7 +59,7 @@ struct Workspace {
     }
 };
 
-Workspace *current = nullptr;
+BenchFixture *current = nullptr;
 
 // One SELECT of every sale in the list's order through a connection of its own, read to the
 // last column (the median of three), in milliseconds.
@@ -124,5 +124,5 @@ BENCHMARK(BM_ScrollToTheEnd)->Unit(benchmark::kMillisecond);
 int main(int argc, char **argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    return runBenchmarksOnWorkspace<Workspace, QApplication>(argc, argv, current);
+    return runBenchmarksOnWorkspace<BenchFixture, QApplication>(argc, argv, current);
 }

@@ -42,13 +42,13 @@ const QString kProduct = QStringLiteral("尿素");
 
 // The local workspace with its sales, made once for all benchmarks. It owns the temporary
 // folder and closes the database when it goes, so main() ends it before the application object.
-struct Workspace {
+struct BenchFixture {
     DualModeWorkspace ws{StorageMode::Local};
     qint64 customerId = 0;
     QString path;
     QString folder; // the temporary folder of the documents, the database and the preferences
 
-    Workspace() {
+    BenchFixture() {
         ws.addProduct(kProduct, 1e12);
         ws.addProduct(QStringLiteral("复合肥"), 1e12);
         customerId = ws.addParty(QStringLiteral("customers"), QStringLiteral("老王"));
@@ -77,9 +77,9 @@ struct Workspace {
     }
 };
 
-Workspace *current = nullptr;
+BenchFixture *current = nullptr;
 
-Workspace &workspace() { return *current; }
+BenchFixture &workspace() { return *current; }
 
 // A second connection to the same file, for the statements run directly.
 struct Raw {
@@ -177,7 +177,7 @@ void rawReadAll(Raw &raw, qint64 userId, qint64 workspaceId) {
 
 // state.range(0) is the page number.
 void BM_GetSalesPage_Repository(benchmark::State &state) {
-    Workspace &w = workspace();
+    BenchFixture &w = workspace();
     SaleRepository repo;
     const int page = int(state.range(0));
     QElapsedTimer timer;
@@ -192,7 +192,7 @@ void BM_GetSalesPage_Repository(benchmark::State &state) {
 }
 
 void BM_GetSalesPage_RawSqlite(benchmark::State &state) {
-    Workspace &w = workspace();
+    BenchFixture &w = workspace();
     Raw raw(w.path);
     for (auto _ : state)
         rawPage(raw, w.ws.workspaceId(), state.range(0));
@@ -200,7 +200,7 @@ void BM_GetSalesPage_RawSqlite(benchmark::State &state) {
 
 // The same two statements through the database worker's statement API, without the repository.
 void BM_GetSalesPage_WorkerJob(benchmark::State &state) {
-    Workspace &w = workspace();
+    BenchFixture &w = workspace();
     const qint64 user = w.ws.userId(), ws = w.ws.workspaceId();
     const qint64 offset = qint64(kPageSize) * (state.range(0) - 1);
     auto job = [user, ws, offset](Db &d) {
@@ -213,7 +213,7 @@ void BM_GetSalesPage_WorkerJob(benchmark::State &state) {
 
 // Every sale through the shared reader, page after page of 1,000.
 void BM_ReadAllSales_Repository(benchmark::State &state) {
-    Workspace &w = workspace();
+    BenchFixture &w = workspace();
     SaleRepository repo;
     auto readPage = [&repo](int page) { return repo.getSales(page, kPageSize); };
     QElapsedTimer timer;
@@ -231,7 +231,7 @@ void BM_ReadAllSales_Repository(benchmark::State &state) {
 
 // The same rows in the same order with one statement.
 void BM_ReadAllSales_RawSqlite(benchmark::State &state) {
-    Workspace &w = workspace();
+    BenchFixture &w = workspace();
     Raw raw(w.path);
     for (auto _ : state)
         rawReadAll(raw, w.ws.userId(), w.ws.workspaceId());
@@ -311,7 +311,7 @@ void createDirectly(Raw &raw, qint64 workspaceId, qint64 customerId) {
 }
 
 void BM_CreateSales_Repository(benchmark::State &state) {
-    Workspace &w = workspace();
+    BenchFixture &w = workspace();
     SaleRepository repo;
     SaleCreate body;
     body.productName = kProduct;
@@ -334,7 +334,7 @@ void BM_CreateSales_Repository(benchmark::State &state) {
 }
 
 void BM_CreateSales_RawSqlite(benchmark::State &state) {
-    Workspace &w = workspace();
+    BenchFixture &w = workspace();
     Raw raw(w.path);
     for (auto _ : state)
         for (int i = 0; i < kCreates; ++i)

@@ -17,8 +17,8 @@ namespace {
 constexpr int kRows = 20000;
 constexpr qint64 kSupplier = 3;
 
-struct Workspace : StatementWorkspace {
-    Workspace()
+struct BenchFixture : StatementWorkspace {
+    BenchFixture()
         : StatementWorkspace(
               kRows,
               [](Db &d, qint64 user, qint64 workspace, int i, const QString &date) {
@@ -34,7 +34,7 @@ struct Workspace : StatementWorkspace {
               }) {}
 };
 
-Workspace *current = nullptr;
+BenchFixture *current = nullptr;
 
 // Arg 0: the unified table; 1: the unified day groups.
 void BM_OpenStatement(benchmark::State &state) {
@@ -60,4 +60,4 @@ BENCHMARK(BM_OpenStatement)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char **argv) { return runBenchmarksOnWorkspace<Workspace, QApplication>(argc, argv, current); }
+int main(int argc, char **argv) { return runBenchmarksOnWorkspace<BenchFixture, QApplication>(argc, argv, current); }

@@ -256,9 +256,11 @@ QCoro::Task<bool> AutoBackupService::_runGuarded(Target target, QString username
         }
         const QString name = JsonUtils::textAt(*record, {"name"});
         _currentWorkspaceId = target.id;
-        QString storage = JsonUtils::textAt(*record, {"storage_type", "storageType"});
+        // The storage type the workspace was named by decides whose books are read; the record
+        // only fills in an unknown one.
+        QString storage = target.storageType;
         if (storage.isEmpty())
-            storage = target.storageType;
+            storage = JsonUtils::textAt(*record, {"storage_type", "storageType"});
 
         // The tables and the folder together; the version is the running application's.
         auto gathering = WorkspaceDataFile::gatherData(WorkspaceTarget{target.id, storage == QStringLiteral("local")});
@@ -294,7 +296,9 @@ QCoro::Task<bool> AutoBackupService::_runGuarded(Target target, QString username
 
 QCoro::Task<std::optional<Json>> AutoBackupService::_workspaceRecord(Target target) {
     ApiService &api = ApiService::instance();
-    if (api.getWorkspaceId() == target.id)
+    // The current workspace only when it is the same one: a local and a server workspace may
+    // share the id.
+    if (api.getWorkspaceId() == target.id && api.getWorkspaceStorageType().value_or(QString()) == target.storageType)
         co_return co_await api.getCurrentWorkspace();
     // The workspace just left: read by its id, leaving the current workspace's preferences alone.
     if (target.storageType != QStringLiteral("server")) {

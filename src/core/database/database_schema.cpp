@@ -40,6 +40,7 @@ const std::pair<const char *, const char *> kTables[] = {
     is_shared INTEGER DEFAULT 0,
     created_at TEXT DEFAULT (datetime('now')),
     updated_at TEXT DEFAULT (datetime('now')),
+    server_id INTEGER,
     FOREIGN KEY (ownerId) REFERENCES users (id)
 )"},
     {"products", R"(

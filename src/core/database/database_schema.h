@@ -11,7 +11,7 @@ class Db;
 // from the same definitions.
 class DatabaseSchema {
 public:
-    static constexpr int version = 17;
+    static constexpr int version = 18;
 
     enum class Create { Plain, IfNotExists };
 

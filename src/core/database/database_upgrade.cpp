@@ -111,6 +111,8 @@ void DatabaseUpgrade::onUpgrade(Db &db, int oldVersion, int newVersion) {
         _rebuildProducts(db);
     if (oldVersion < 17)
         _rebuildOperationLogs(db);
+    if (oldVersion < 18)
+        _addWorkspaceServerIds(db);
     printLine(QStringLiteral("数据库升级完成！所有数据已保留。"));
 }
 
@@ -213,4 +215,15 @@ void DatabaseUpgrade::_rebuildOperationLogs(Db &db) {
     for (const QString &index : DatabaseSchema::operationLogIndexes())
         db.exec(index);
     printLine(QStringLiteral("✓ 升级到版本17完成：operation_logs 表已支持 COVER 操作类型"));
+}
+
+// A local workspace registered while another local workspace of the file had the same id (the
+// two came from different servers) keeps its books under a key of its own; this column holds
+// the id its server knows it by. Rows of earlier files keep it empty: their key is that id.
+void DatabaseUpgrade::_addWorkspaceServerIds(Db &db) {
+    printLine(QStringLiteral("升级到版本18: 为 workspaces 表添加 server_id 列"));
+    const QString table = QStringLiteral("workspaces");
+    if (db.tableExists(table))
+        addColumnOnce(db, table, QStringLiteral("server_id"), QStringLiteral("INTEGER"));
+    printLine(QStringLiteral("✓ 升级到版本18完成"));
 }

@@ -19,4 +19,5 @@ private:
     static void _addOperationLogs(Db &db);                     // step 6, old < 15
     static void _rebuildProducts(Db &db);                      // step 7, old < 16
     static void _rebuildOperationLogs(Db &db);                 // step 8, old < 17
+    static void _addWorkspaceServerIds(Db &db);                // step 9, old < 18
 };

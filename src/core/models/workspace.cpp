@@ -38,6 +38,8 @@ Workspace Workspace::fromRow(const Row &row) {
     w.is_shared = row.integer(QStringLiteral("is_shared")) == 1;
     w.created_at = row.text(QStringLiteral("created_at"));
     w.updated_at = row.text(QStringLiteral("updated_at"));
+    if (row.contains(QStringLiteral("server_id")))
+        w.serverId = row.integer(QStringLiteral("server_id"));
     return w;
 }
 

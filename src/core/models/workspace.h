@@ -13,6 +13,13 @@ class Row;
 
 // One set of books. Every workspace is registered with the business server, which assigns
 // its id; the records of a "local" one live in the local database.
+//
+// A local workspace and a server workspace may carry the same id (two servers hand out the same
+// ids), so a workspace is always named by its storage type and id together (`WorkspaceTarget`).
+// A local workspace's `id` is the key of its books in the local file; it is the server's id,
+// except when another local workspace of the file already had that id when this one was
+// registered: its books were then kept apart under a key of their own (below zero, so no server
+// id ever meets it) and `serverId` holds the id the server knows it by.
 struct Workspace {
     qint64 id = 0;
     QString name;
@@ -22,8 +29,12 @@ struct Workspace {
     bool is_shared = false;
     std::optional<QString> created_at;
     std::optional<QString> updated_at;
+    // The server's id of a local workspace kept under a key of its own; never written to JSON.
+    std::optional<qint64> serverId;
 
     bool isLocal() const { return storage_type == QLatin1String("local"); }
+    // The id the business server knows this workspace by.
+    qint64 registrationId() const { return serverId.value_or(id); }
 
     // "ownerId" is read before "owner_id"; the other two-word keys snake_case first. A value of
     // another JSON type (an integer under "is_shared" included) throws JsonTypeError.
@@ -31,6 +42,15 @@ struct Workspace {
     // A row of the local `workspaces` table; `is_shared` is true when the column holds 1.
     static Workspace fromRow(const Row &row);
     Json toJson() const;
+};
+
+// A workspace named by its storage type and id: the id alone never says which workspace is meant.
+struct WorkspaceTarget {
+    qint64 id = 0;
+    bool local = false;
+
+    static WorkspaceTarget of(const Workspace &workspace) { return {workspace.id, workspace.isLocal()}; }
+    bool operator==(const WorkspaceTarget &) const = default;
 };
 
 // The body that creates a workspace.

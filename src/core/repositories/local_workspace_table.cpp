@@ -6,7 +6,7 @@
 
 namespace {
 const QString kWorkspaceColumns =
-    QStringLiteral("id, name, description, ownerId, storage_type, is_shared, created_at, updated_at");
+    QStringLiteral("id, name, description, ownerId, storage_type, is_shared, created_at, updated_at, server_id");
 
 QString selectWhere(const QString &condition) {
     return QStringLiteral("SELECT ") + kWorkspaceColumns + QStringLiteral(" FROM workspaces WHERE ") + condition;
@@ -22,6 +22,54 @@ std::optional<Workspace> firstWorkspace(Db &d, const QString &sql, const QVarian
 QVariant nullableText(const std::optional<QString> &text) { return text ? QVariant(*text) : QVariant(); }
 
 QString nowText() { return TimeText::localIso(std::chrono::system_clock::now()); }
+
+// Whether `id` keys no books of the file yet: no workspace row has it, and no record or
+// audit-log row names it (those of a deleted workspace stay behind with their key).
+bool booksKeyFree(Db &d, qint64 id) {
+    if (d.queryFirst(QStringLiteral("SELECT id FROM workspaces WHERE id = ?"), {id}))
+        return false;
+    QStringList tables = WorkspaceOverview::tableNames();
+    tables.append(QStringLiteral("operation_logs"));
+    // The table names are fixed in code, never input.
+    for (const QString &table : tables)
+        if (d.columnNames(table).contains(QStringLiteral("workspaceId")) &&
+            d.queryFirst(QStringLiteral("SELECT 1 FROM ") + table + QStringLiteral(" WHERE workspaceId = ? LIMIT 1"), {id}))
+            return false;
+    return true;
+}
+
+// Writes a local workspace's row (and its owner's `users` row when the name has none) inside
+// the caller's transaction; returns the row as stored (see insertMirror).
+Workspace storeRow(Db &d, Workspace workspace, const QString &username, qint64 ownerServerId, const QString &now) {
+    const QVariant existing = d.scalar(QStringLiteral("SELECT id FROM users WHERE username = ?"), {username});
+    qint64 ownerId = 0;
+    if (!existing.isNull()) {
+        ownerId = existing.toLongLong();
+    } else if (d.queryFirst(QStringLiteral("SELECT id FROM users WHERE id = ?"), {ownerServerId})) {
+        // Another name holds the server's id (an account of another server): the engine gives
+        // this name the next free one.
+        ownerId = d.insert(QStringLiteral("INSERT INTO users (username, password) VALUES (?, ?)"), {username, QString()});
+    } else {
+        d.exec(QStringLiteral("INSERT INTO users (id, username, password) VALUES (?, ?, ?)"), {ownerServerId, username, QString()});
+        ownerId = ownerServerId;
+    }
+    const qint64 serverId = workspace.registrationId();
+    workspace.serverId.reset();
+    workspace.id = serverId;
+    if (!booksKeyFree(d, serverId)) {
+        const qint64 lowest = d.scalar(QStringLiteral("SELECT MIN(id) FROM workspaces")).toLongLong();
+        workspace.id = std::min<qint64>(lowest, 0) - 1;
+        workspace.serverId = serverId;
+    }
+    workspace.ownerId = ownerId;
+    workspace.created_at = workspace.created_at.value_or(now);
+    workspace.updated_at = workspace.updated_at.value_or(now);
+    d.exec(QStringLiteral("INSERT INTO workspaces (") + kWorkspaceColumns + QStringLiteral(") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+           {workspace.id, workspace.name, nullableText(workspace.description), ownerId, workspace.storage_type,
+            workspace.is_shared ? 1 : 0, *workspace.created_at, *workspace.updated_at,
+            workspace.serverId ? QVariant(*workspace.serverId) : QVariant()});
+    return workspace;
+}
 
 // Record tables in the order they are emptied: the records that name parties and products
 // first, then the products, then the parties they name.
@@ -46,6 +94,17 @@ QCoro::Task<std::optional<Workspace>> LocalWorkspaceTable::findOwned(qint64 id, 
     co_return co_await DatabaseHelper::instance().run(job);
 }
 
+QCoro::Task<std::optional<Workspace>> LocalWorkspaceTable::findRegistered(qint64 serverId, qint64 localUserId) {
+    co_await DatabaseHelper::instance().ensureWorkspacesTableExists();
+    auto job = [serverId, localUserId](Db &d) {
+        return firstWorkspace(d,
+                              selectWhere(QStringLiteral("ownerId = ? AND ((id = ? AND server_id IS NULL) OR server_id = ?) "
+                                                         "ORDER BY server_id IS NOT NULL, id DESC")),
+                              {localUserId, serverId, serverId});
+    };
+    co_return co_await DatabaseHelper::instance().run(job);
+}
+
 QCoro::Task<QList<Workspace>> LocalWorkspaceTable::listLocal(qint64 localUserId) {
     co_await DatabaseHelper::instance().ensureWorkspacesTableExists();
     auto job = [localUserId](Db &d) {
@@ -59,30 +118,40 @@ QCoro::Task<QList<Workspace>> LocalWorkspaceTable::listLocal(qint64 localUserId)
     co_return co_await DatabaseHelper::instance().run(job);
 }
 
-QCoro::Task<> LocalWorkspaceTable::insertMirror(Workspace workspace, QString username, qint64 ownerServerId) {
+QCoro::Task<Workspace> LocalWorkspaceTable::insertMirror(Workspace workspace, QString username, qint64 ownerServerId) {
     co_await DatabaseHelper::instance().ensureWorkspacesTableExists();
     const QString now = nowText();
     auto job = [workspace, username, ownerServerId, now](Db &d) {
-        const QVariant existing = d.scalar(QStringLiteral("SELECT id FROM users WHERE username = ?"), {username});
-        qint64 ownerId = ownerServerId;
-        if (existing.isNull())
-            d.exec(QStringLiteral("INSERT INTO users (id, username, password) VALUES (?, ?, ?)"),
-                   {ownerServerId, username, QString()});
-        else
-            ownerId = existing.toLongLong();
-        d.exec(QStringLiteral("INSERT INTO workspaces (") + kWorkspaceColumns + QStringLiteral(") VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-               {workspace.id, workspace.name, nullableText(workspace.description), ownerId, workspace.storage_type,
-                workspace.is_shared ? 1 : 0, workspace.created_at.value_or(now), workspace.updated_at.value_or(now)});
+        return storeRow(d, workspace, username, ownerServerId, now);
     };
-    co_await DatabaseHelper::instance().transaction(job);
+    co_return co_await DatabaseHelper::instance().transaction(job);
 }
 
-QCoro::Task<bool> LocalWorkspaceTable::updateDetails(Workspace workspace) {
+QCoro::Task<> LocalWorkspaceTable::checkStorable(QString username, qint64 ownerServerId) {
+    co_await DatabaseHelper::instance().ensureWorkspacesTableExists();
+    const QString now = nowText();
+    // Thrown once the rows are written, so that the transaction rolls them back.
+    struct Storable {};
+    auto job = [username, ownerServerId, now](Db &d) {
+        Workspace probe;
+        probe.id = std::min<qint64>(d.scalar(QStringLiteral("SELECT MIN(id) FROM workspaces")).toLongLong(), 0) - 1;
+        probe.name = QStringLiteral("probe");
+        probe.storage_type = QStringLiteral("local");
+        storeRow(d, probe, username, ownerServerId, now);
+        throw Storable{};
+    };
+    try {
+        co_await DatabaseHelper::instance().transaction(job);
+    } catch (const Storable &) {
+    }
+}
+
+QCoro::Task<bool> LocalWorkspaceTable::updateDetails(qint64 id, Workspace workspace) {
     co_await DatabaseHelper::instance().ensureWorkspacesTableExists();
     const QString updatedAt = workspace.updated_at.value_or(nowText());
-    auto job = [workspace, updatedAt](Db &d) {
+    auto job = [id, workspace, updatedAt](Db &d) {
         return d.exec(QStringLiteral("UPDATE workspaces SET name = ?, description = ?, updated_at = ? WHERE id = ?"),
-                      {workspace.name, nullableText(workspace.description), updatedAt, workspace.id}) > 0;
+                      {workspace.name, nullableText(workspace.description), updatedAt, id}) > 0;
     };
     co_return co_await DatabaseHelper::instance().run(job);
 }

@@ -10,27 +10,40 @@
 #include <optional>
 
 // The local `workspaces` table: the rows of the local workspaces of the users of this
-// computer, each keyed by the id the server assigned, with `ownerId` the owner's local user
-// id. Every call first makes sure the table exists and runs on the database worker; failures
-// are DatabaseError.
+// computer, with `ownerId` the owner's local user id. A row's `id` keys the workspace's books
+// in the file (the `workspaceId` of its records and audit-log rows): the id the server
+// assigned, or, when another workspace of the file already had that id, a key below zero with
+// the server's id in `server_id` (see Workspace). Every call first makes sure the table exists
+// and runs on the database worker; failures are DatabaseError.
 class LocalWorkspaceTable {
 public:
-    // The row with that id, whatever its owner and type.
+    // The row with that key, whatever its owner and type.
     static QCoro::Task<std::optional<Workspace>> find(qint64 id);
-    // The row with that id owned by the local user.
+    // The row with that key owned by the local user.
     static QCoro::Task<std::optional<Workspace>> findOwned(qint64 id, qint64 localUserId);
+    // The local user's row that the server knows by `serverId`, if any: one kept under that
+    // key or under a key of its own with that server id. Several can match when the user
+    // brought workspaces from different servers; the one kept under that very key comes first.
+    static QCoro::Task<std::optional<Workspace>> findRegistered(qint64 serverId, qint64 localUserId);
     // The user's local workspaces, newest first.
     static QCoro::Task<QList<Workspace>> listLocal(qint64 localUserId);
 
-    // Writes the row of a newly created local workspace, in one transaction: when `username`
-    // has no `users` row yet, one is inserted with the id `ownerServerId` and the empty
-    // password; the workspace row gets the user's local id as `ownerId`, and the current time
-    // where the workspace has no creation or update time. A row already there for that id
-    // fails the call and nothing is written.
-    static QCoro::Task<> insertMirror(Workspace workspace, QString username, qint64 ownerServerId);
+    // Writes the row of a newly registered local workspace, in one transaction, and returns it
+    // as stored. When `username` has no `users` row yet, one is inserted with the id
+    // `ownerServerId` (or, when another name already holds that id, the next free one) and the
+    // empty password; the workspace row gets the user's local id as `ownerId`, and the current
+    // time where the workspace has no creation or update time. When the server's id already
+    // keys other books of the file (a workspace row, records or audit-log rows), the new
+    // workspace gets a key of its own below zero and the server's id in `server_id`: the books
+    // of two workspaces never mix.
+    static QCoro::Task<Workspace> insertMirror(Workspace workspace, QString username, qint64 ownerServerId);
+    // Whether a new local workspace of `username` could be stored now: its rows are written as
+    // insertMirror writes them and rolled back. Fails as insertMirror would (a damaged or
+    // foreign table, a read-only file, a full disk).
+    static QCoro::Task<> checkStorable(QString username, qint64 ownerServerId);
     // Puts the name and description the server now holds (and its update time, else now) into
-    // the row with that id; false when there is no such row.
-    static QCoro::Task<bool> updateDetails(Workspace workspace);
+    // the row with the key `id`; false when there is no such row.
+    static QCoro::Task<bool> updateDetails(qint64 id, Workspace workspace);
     // Removes, in one transaction, the workspace's rows from the nine record tables (of every
     // user) and then its `workspaces` row; its audit-log rows stay. The records go before the
     // parties and products they name, so the deletion completes also under foreign-key

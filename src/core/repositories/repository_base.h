@@ -25,6 +25,7 @@
 #include "database/database_helper.h"
 #include "models/api_error.h"
 #include "models/api_response.h"
+#include "models/workspace.h"
 #include "repositories/local_page_reader.h"
 #include "services/api_service.h"
 #include "services/auth_service.h"
@@ -40,12 +41,6 @@ struct LocalScope {
     qint64 userId = 0;
     qint64 workspaceId = 0;
     QString username;
-};
-
-// A workspace named in place of the current one: its id and whether it is a local one.
-struct WorkspaceTarget {
-    qint64 id = 0;
-    bool local = false;
 };
 
 // The envelope's data read by `fromJson`; raw when T is Json and no reader is given.

@@ -1,5 +1,6 @@
 #include "repositories/workspace_repository.h"
 
+#include "database/database_error.h"
 #include "database/database_helper.h"
 #include "repositories/local_workspace_table.h"
 #include "repositories/server_envelope.h"
@@ -22,8 +23,18 @@ QCoro::Task<std::optional<qint64>> signedInLocalUserId() {
     co_return co_await DatabaseHelper::instance().getCurrentUserId(*username);
 }
 
-bool containsId(const QList<Workspace> &list, qint64 id) {
-    return std::any_of(list.begin(), list.end(), [id](const Workspace &w) { return w.id == id; });
+ApiError notFoundError() {
+    return ApiError(QStringLiteral("Workspace 不存在或无权限访问"), QString(ErrorCodes::notFound));
+}
+
+// What went wrong with the local file, for the user: the file's own problem when it has one
+// (full disk, read-only, damaged), else the cause's text.
+QString localFailureText(const std::exception &e) {
+    if (const auto *database = dynamic_cast<const DatabaseError *>(&e); database && database->userMessage())
+        return *database->userMessage();
+    if (const auto *api = dynamic_cast<const ApiError *>(&e))
+        return api->message;
+    return failureText(e);
 }
 
 // Whether the change-password request was refused for its password by the server itself. A
@@ -45,20 +56,20 @@ QCoro::Task<QList<Workspace>> WorkspaceRepository::getWorkspaces() {
     return withFailureText(_getWorkspaces(), QStringLiteral("获取 Workspace 列表失败"));
 }
 
-QCoro::Task<Workspace> WorkspaceRepository::getWorkspace(qint64 id) {
-    return withFailureText(_getWorkspace(id), QStringLiteral("获取 Workspace 详情失败"));
+QCoro::Task<Workspace> WorkspaceRepository::getWorkspace(WorkspaceTarget workspace) {
+    return withFailureText(_getWorkspace(workspace), QStringLiteral("获取 Workspace 详情失败"));
 }
 
 QCoro::Task<Workspace> WorkspaceRepository::createWorkspace(WorkspaceCreate body) {
     return withFailureText(_createWorkspace(std::move(body)), QStringLiteral("创建 Workspace 失败"));
 }
 
-QCoro::Task<Workspace> WorkspaceRepository::updateWorkspace(qint64 id, WorkspaceUpdate body) {
-    return withFailureText(_updateWorkspace(id, std::move(body)), QStringLiteral("更新 Workspace 失败"));
+QCoro::Task<Workspace> WorkspaceRepository::updateWorkspace(WorkspaceTarget workspace, WorkspaceUpdate body) {
+    return withFailureText(_updateWorkspace(workspace, std::move(body)), QStringLiteral("更新 Workspace 失败"));
 }
 
-QCoro::Task<> WorkspaceRepository::deleteWorkspace(qint64 id, QString password) {
-    return withFailureText(_deleteWorkspace(id, std::move(password)), QStringLiteral("删除 Workspace 失败"));
+QCoro::Task<> WorkspaceRepository::deleteWorkspace(WorkspaceTarget workspace, QString password) {
+    return withFailureText(_deleteWorkspace(workspace, std::move(password)), QStringLiteral("删除 Workspace 失败"));
 }
 
 QCoro::Task<WorkspaceOverview> WorkspaceRepository::getWorkspaceOverview(qint64 id) {
@@ -116,15 +127,20 @@ QCoro::Task<QList<Workspace>> WorkspaceRepository::_getWorkspaces() {
     if (response.success && response.data)
         list = ServerEnvelope::readList(*response.data, &Workspace::fromJson);
 
-    // The user's local workspaces; those the server listed already are not shown twice.
+    // The user's local workspaces, every one of them: a server workspace or another server's
+    // registration with the same id never hides one. The server's own entry for a local
+    // workspace whose row is here gives way to the row, which keys its books.
     try {
         co_await DatabaseHelper::instance().ensureWorkspacesTableExists();
         const std::optional<qint64> localUserId = co_await signedInLocalUserId();
         if (localUserId) {
             const QList<Workspace> local = co_await LocalWorkspaceTable::listLocal(*localUserId);
-            for (const Workspace &w : local)
-                if (!containsId(list, w.id))
-                    list.append(w);
+            list.removeIf([&local](const Workspace &listed) {
+                return listed.isLocal() && std::any_of(local.begin(), local.end(), [&listed](const Workspace &row) {
+                           return row.registrationId() == listed.id;
+                       });
+            });
+            list.append(local);
         }
     } catch (const std::exception &e) {
         qInfo().noquote() << QStringLiteral("从本地数据库获取本地 Workspace 失败: ") + failureText(e);
@@ -132,7 +148,14 @@ QCoro::Task<QList<Workspace>> WorkspaceRepository::_getWorkspaces() {
     co_return list;
 }
 
-QCoro::Task<Workspace> WorkspaceRepository::_getWorkspace(qint64 id) {
+QCoro::Task<Workspace> WorkspaceRepository::_getWorkspace(WorkspaceTarget target) {
+    if (target.local)
+        co_return co_await _getLocalWorkspace(target.id);
+    const QString path = workspacePath(target.id);
+    co_return Workspace::fromJson(requireData(co_await ServerEnvelope::get(_api, path)));
+}
+
+QCoro::Task<Workspace> WorkspaceRepository::_getLocalWorkspace(qint64 id) {
     try {
         const std::optional<qint64> localUserId = co_await signedInLocalUserId();
         if (localUserId) {
@@ -143,45 +166,91 @@ QCoro::Task<Workspace> WorkspaceRepository::_getWorkspace(qint64 id) {
     } catch (const std::exception &e) {
         qInfo().noquote() << QStringLiteral("从本地数据库获取 Workspace 失败: ") + failureText(e);
     }
+    // No row here: the server's registration of a local workspace whose books this file does
+    // not hold yet. A key below zero was never the server's.
+    if (id <= 0)
+        throw notFoundError();
     const QString path = workspacePath(id);
-    co_return Workspace::fromJson(requireData(co_await ServerEnvelope::get(_api, path)));
+    const Workspace workspace = Workspace::fromJson(requireData(co_await ServerEnvelope::get(_api, path)));
+    if (!workspace.isLocal())
+        throw notFoundError();
+    co_return workspace;
 }
 
 QCoro::Task<Workspace> WorkspaceRepository::_createWorkspace(WorkspaceCreate body) {
+    const bool local = body.storage_type == QStringLiteral("local");
+    std::optional<QString> username;
+    if (local) {
+        // The local file is checked before anything is registered: a workspace registered on
+        // the server whose row cannot be stored here would be half made.
+        username = AuthService::instance().getCurrentUsername();
+        if (!username)
+            throw ApiError(QStringLiteral("未登录"));
+        try {
+            const std::optional<UserInfo> self = AuthService::instance().getCachedUserInfo();
+            co_await LocalWorkspaceTable::checkStorable(*username, self ? self->id : 0);
+        } catch (const std::exception &e) {
+            throw ApiError(QStringLiteral("无法创建本地 Workspace：") + localFailureText(e));
+        }
+    }
     const QString path = QStringLiteral("/api/workspaces");
     const Json payload = body.toJson();
     const Workspace workspace = Workspace::fromJson(requireData(co_await ServerEnvelope::post(_api, path, payload)));
     if (!workspace.isLocal())
         co_return workspace;
+    if (!username) // the server made a local workspace of a server one
+        co_return workspace;
     try {
-        const std::optional<QString> username = AuthService::instance().getCurrentUsername();
-        if (username)
-            co_await LocalWorkspaceTable::insertMirror(workspace, *username, workspace.ownerId);
+        co_return co_await LocalWorkspaceTable::insertMirror(workspace, *username, workspace.ownerId);
     } catch (const std::exception &e) {
         qInfo().noquote() << QStringLiteral("存储本地 Workspace 到数据库失败: ") + failureText(e);
+        throw ApiError(QStringLiteral("Workspace 已在服务器上登记，但未能保存到本地数据库：") + localFailureText(e));
     }
-    co_return workspace;
 }
 
-QCoro::Task<Workspace> WorkspaceRepository::_updateWorkspace(qint64 id, WorkspaceUpdate body) {
-    const QString path = workspacePath(id);
+QCoro::Task<Workspace> WorkspaceRepository::_updateWorkspace(WorkspaceTarget target, WorkspaceUpdate body) {
+    if (target.local)
+        co_return co_await _updateLocalWorkspace(target.id, std::move(body));
+    const QString path = workspacePath(target.id);
     const Json payload = body.toJson();
-    const Workspace workspace = Workspace::fromJson(requireData(co_await ServerEnvelope::put(_api, path, payload)));
-    // A local workspace's row follows the server's copy, so local lists show the new name.
+    co_return Workspace::fromJson(requireData(co_await ServerEnvelope::put(_api, path, payload)));
+}
+
+QCoro::Task<Workspace> WorkspaceRepository::_updateLocalWorkspace(qint64 id, WorkspaceUpdate body) {
+    const std::optional<Workspace> row = co_await LocalWorkspaceTable::find(id);
+    // Without a row here the workspace is only the server's registration: its id is the key.
+    const qint64 serverId = row ? row->registrationId() : id;
+    const QString path = workspacePath(serverId);
+    const Json payload = body.toJson();
+    const Workspace updated = Workspace::fromJson(requireData(co_await ServerEnvelope::put(_api, path, payload)));
+    if (!row)
+        co_return updated;
+    // The row follows the server's copy, so local lists show the new name; the workspace
+    // stays the one of this row, under its own key.
+    Workspace result = *row;
+    result.name = updated.name;
+    result.description = updated.description;
+    result.updated_at = updated.updated_at;
     try {
-        co_await LocalWorkspaceTable::updateDetails(workspace);
+        co_await LocalWorkspaceTable::updateDetails(id, updated);
+        const std::optional<Workspace> stored = co_await LocalWorkspaceTable::find(id);
+        if (stored)
+            result = *stored;
     } catch (const std::exception &e) {
         qInfo().noquote() << QStringLiteral("更新本地 Workspace 信息失败: ") + failureText(e);
     }
-    co_return workspace;
+    co_return result;
 }
 
-QCoro::Task<> WorkspaceRepository::_deleteWorkspace(qint64 id, QString password) {
-    const std::optional<Workspace> row = co_await LocalWorkspaceTable::find(id);
-    if (row)
-        co_await _deleteWorkspaceLocal(*row, password);
-    else
-        co_await _deleteWorkspaceServer(id, password);
+QCoro::Task<> WorkspaceRepository::_deleteWorkspace(WorkspaceTarget target, QString password) {
+    if (!target.local) {
+        co_await _deleteWorkspaceServer(target.id, password);
+        co_return;
+    }
+    const std::optional<Workspace> row = co_await LocalWorkspaceTable::find(target.id);
+    if (!row)
+        throw ApiError(QStringLiteral("本地 Workspace 不存在"), QString(ErrorCodes::notFound));
+    co_await _deleteWorkspaceLocal(*row, password);
 }
 
 QCoro::Task<> WorkspaceRepository::_deleteWorkspaceLocal(Workspace workspace, QString password) {

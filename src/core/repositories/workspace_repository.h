@@ -23,21 +23,33 @@ class WorkspaceRepository {
 public:
     WorkspaceRepository();
 
-    // The server's list, then the user's local rows that the server did not list. An
-    // unsuccessful envelope gives the local rows alone; a failure to reach the server raises.
+    // A local and a server workspace may carry the same id: every operation on one workspace
+    // takes its storage type with the id (WorkspaceTarget), and a local one is never answered
+    // by a server workspace or the reverse.
+
+    // The server's list, then the user's local rows. The server's own entries for local
+    // workspaces whose rows are here are left out (the row stands for them); all local rows
+    // stay, whatever the server lists. An unsuccessful envelope gives the local rows alone; a
+    // failure to reach the server raises.
     QCoro::Task<QList<Workspace>> getWorkspaces();
-    // The user's own local row when there is one, else the server's workspace.
-    QCoro::Task<Workspace> getWorkspace(qint64 id);
+    // A local workspace: the user's own local row with that key (or, when there is none, the
+    // server's registration of a local workspace whose books are not in this file yet). A
+    // server workspace: the server's.
+    QCoro::Task<Workspace> getWorkspace(WorkspaceTarget workspace);
     // Creates the workspace on the server (which assigns the id); a local one also gets its
-    // local row (a failure there is printed; the workspace is still returned).
+    // local row, kept apart from any other books of the file that had the same id. The local
+    // file is checked before the server is asked; should storing the row still fail, the
+    // failure is raised with its cause.
     QCoro::Task<Workspace> createWorkspace(WorkspaceCreate body);
-    // Changes the server's copy, and the local row when there is one.
-    QCoro::Task<Workspace> updateWorkspace(qint64 id, WorkspaceUpdate body);
-    // A local workspace (one with a local row): only its owner may delete it, after the
-    // server has accepted the password; its records go with it in one transaction, its
-    // registration on the server and its audit-log rows stay. A server workspace: deleted on
-    // the server with the password.
-    QCoro::Task<> deleteWorkspace(qint64 id, QString password);
+    // Changes the server's copy (of a local workspace: under the id the server knows it by),
+    // and the local row of a local one.
+    QCoro::Task<Workspace> updateWorkspace(WorkspaceTarget workspace, WorkspaceUpdate body);
+    // A local workspace (its local row): only its owner may delete it, after the server has
+    // accepted the password; its records go with it in one transaction, its registration on
+    // the server and its audit-log rows stay. A server workspace: deleted on the server with
+    // the password; no local row is touched.
+    QCoro::Task<> deleteWorkspace(WorkspaceTarget workspace, QString password);
+    // The counts the server holds for a server workspace.
     QCoro::Task<WorkspaceOverview> getWorkspaceOverview(qint64 id);
     // How long the server may take over an import before it counts as failed: it replaces a
     // whole workspace, which for a large file takes far longer than an ordinary request.
@@ -58,10 +70,13 @@ public:
 
 private:
     QCoro::Task<QList<Workspace>> _getWorkspaces();
-    QCoro::Task<Workspace> _getWorkspace(qint64 id);
+    QCoro::Task<Workspace> _getWorkspace(WorkspaceTarget workspace);
+    QCoro::Task<Workspace> _getLocalWorkspace(qint64 id);
     QCoro::Task<Workspace> _createWorkspace(WorkspaceCreate body);
-    QCoro::Task<Workspace> _updateWorkspace(qint64 id, WorkspaceUpdate body);
-    QCoro::Task<> _deleteWorkspace(qint64 id, QString password);
+    QCoro::Task<Workspace> _storeLocalWorkspace(Workspace workspace);
+    QCoro::Task<Workspace> _updateWorkspace(WorkspaceTarget workspace, WorkspaceUpdate body);
+    QCoro::Task<Workspace> _updateLocalWorkspace(qint64 id, WorkspaceUpdate body);
+    QCoro::Task<> _deleteWorkspace(WorkspaceTarget workspace, QString password);
     QCoro::Task<> _deleteWorkspaceLocal(Workspace workspace, QString password);
     QCoro::Task<> _deleteWorkspaceServer(qint64 id, QString password);
     QCoro::Task<WorkspaceOverview> _getWorkspaceOverview(qint64 id);

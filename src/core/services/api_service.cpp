@@ -191,7 +191,7 @@ QList<std::pair<QByteArray, QByteArray>> ApiService::_buildHeaders(bool includeA
             headers.append({"Authorization", "Bearer " + token->toUtf8()});
     }
     if (!workspaceId)
-        workspaceId = getWorkspaceId();
+        workspaceId = currentRegistrationId();
     if (workspaceId)
         headers.append({"X-Workspace-ID", QByteArray::number(*workspaceId)});
     return headers;

@@ -2,6 +2,7 @@
 
 #include "models/api_error.h"
 #include "models/api_response.h"
+#include "models/workspace.h"
 #include "services/server_addresses.h"
 #include "utils/failure.h"
 #include "utils/json_utils.h"
@@ -110,6 +111,14 @@ public:
     void setWorkspaceId(std::optional<qint64> id, const QString &name = {},
                         std::optional<QString> storageType = std::nullopt);
     void clearWorkspaceId() { setWorkspaceId(std::nullopt); }
+    // Makes `workspace` the current one (id, name, storage type), and remembers the id the
+    // server knows it by when its local books have a key of their own.
+    void setCurrentWorkspace(const Workspace &workspace);
+    // The current workspace as its storage type and id; none when none is set.
+    std::optional<WorkspaceTarget> currentWorkspaceTarget() const;
+    // The id the server knows the current workspace by (what "X-Workspace-ID" names); none
+    // when none is set or its local books have a key the server never gave.
+    std::optional<qint64> currentRegistrationId() const;
     std::optional<QString> getWorkspaceStorageType() const;
     std::optional<QString> getCachedWorkspaceName() const;
 

@@ -3,6 +3,7 @@
 #include "services/api_service.h"
 
 #include "models/workspace.h"
+#include "database/database_helper.h"
 #include "repositories/local_workspace_table.h"
 #include "services/auth_service.h"
 #include "services/preferences.h"
@@ -12,6 +13,7 @@ namespace {
 const QString kWorkspaceIdKey = QStringLiteral("current_workspace_id");
 const QString kWorkspaceTypeKey = QStringLiteral("current_workspace_storage_type");
 const QString kWorkspaceNameKey = QStringLiteral("current_workspace_name");
+const QString kWorkspaceServerIdKey = QStringLiteral("current_workspace_server_id");
 
 // A text value under the first present key; anything else (absent, a number, an object)
 // reads as no text, so an odd answer never fails a caller that only asks "is it local?".
@@ -26,17 +28,30 @@ Json rowMap(const Workspace &workspace) {
     return map;
 }
 
+// The local user id of the signed-in user name; none when nobody is signed in or the name has
+// no local row.
+QCoro::Task<std::optional<qint64>> signedInLocalUserId() {
+    const std::optional<QString> username = AuthService::instance().getCurrentUsername();
+    if (!username)
+        co_return std::nullopt;
+    co_return co_await DatabaseHelper::instance().getCurrentUserId(*username);
+}
+
 // Mirrors a local workspace's registration into the local tables, when it is the signed-in
-// user's own and not mirrored yet.
-QCoro::Task<> mirrorLocalWorkspace(qint64 id, Json data) {
+// user's own and none of the user's rows stands for it yet; returns the row as stored (its
+// books may have been given a key of their own), or none when nothing was written.
+QCoro::Task<std::optional<Workspace>> mirrorLocalWorkspace(qint64 id, Json data) {
     const auto username = AuthService::instance().getCurrentUsername();
     if (!username)
-        co_return;
-    const bool alreadyMirrored = bool(co_await LocalWorkspaceTable::find(id));
-    if (alreadyMirrored)
-        co_return;
+        co_return std::nullopt;
+    if (const std::optional<qint64> localUserId = co_await signedInLocalUserId()) {
+        const bool alreadyMirrored = bool(co_await LocalWorkspaceTable::findRegistered(id, *localUserId));
+        if (alreadyMirrored)
+            co_return std::nullopt;
+    }
     Workspace workspace = Workspace::fromJson(data);
     workspace.id = id;
+    workspace.serverId.reset();
     // The signed-in user's own id: the cached record, else the server's answer for "me".
     std::optional<qint64> selfId;
     if (const auto cached = AuthService::instance().getCachedUserInfo(); cached && cached->username == *username)
@@ -44,9 +59,10 @@ QCoro::Task<> mirrorLocalWorkspace(qint64 id, Json data) {
     else
         selfId = (co_await AuthService::instance().getCurrentUser()).id;
     if (*selfId != workspace.ownerId)
-        co_return; // somebody else's local workspace is not copied into this user's file
-    co_await LocalWorkspaceTable::insertMirror(workspace, *username, workspace.ownerId);
+        co_return std::nullopt; // somebody else's local workspace is not copied into this user's file
+    const Workspace stored = co_await LocalWorkspaceTable::insertMirror(workspace, *username, workspace.ownerId);
     qInfo().noquote() << QStringLiteral("✓ 本地 Workspace 信息已同步到本地数据库");
+    co_return stored;
 }
 
 } // namespace
@@ -55,6 +71,7 @@ std::optional<qint64> ApiService::getWorkspaceId() const { return Preferences::i
 
 void ApiService::setWorkspaceId(std::optional<qint64> id, const QString &name, std::optional<QString> storageType) {
     Preferences &prefs = Preferences::instance();
+    prefs.remove(kWorkspaceServerIdKey);
     if (!id) {
         prefs.remove(kWorkspaceIdKey);
         prefs.remove(kWorkspaceTypeKey);
@@ -65,6 +82,29 @@ void ApiService::setWorkspaceId(std::optional<qint64> id, const QString &name, s
     if (storageType)
         prefs.setString(kWorkspaceTypeKey, *storageType);
     prefs.setString(kWorkspaceNameKey, name);
+}
+
+void ApiService::setCurrentWorkspace(const Workspace &workspace) {
+    setWorkspaceId(workspace.id, workspace.name, workspace.storage_type);
+    if (workspace.serverId)
+        Preferences::instance().setString(kWorkspaceServerIdKey, QString::number(*workspace.serverId));
+}
+
+std::optional<WorkspaceTarget> ApiService::currentWorkspaceTarget() const {
+    const std::optional<qint64> id = getWorkspaceId();
+    if (!id)
+        return std::nullopt;
+    return WorkspaceTarget{*id, getWorkspaceStorageType() == QStringLiteral("local")};
+}
+
+std::optional<qint64> ApiService::currentRegistrationId() const {
+    if (const std::optional<qint64> serverId = Preferences::instance().getInt(kWorkspaceServerIdKey))
+        return serverId;
+    const std::optional<qint64> id = getWorkspaceId();
+    // A key below zero keys local books only; the server never gave it.
+    if (id && *id <= 0)
+        return std::nullopt;
+    return id;
 }
 
 std::optional<QString> ApiService::getWorkspaceStorageType() const {
@@ -127,7 +167,13 @@ QCoro::Task<std::optional<Json>> ApiService::_getWorkspaceFromServer(qint64 id) 
         Preferences::instance().setString(kWorkspaceTypeKey, type);
     if (type == QStringLiteral("local")) {
         try {
-            co_await mirrorLocalWorkspace(id, workspace);
+            const std::optional<Workspace> stored = co_await mirrorLocalWorkspace(id, workspace);
+            // Books of another workspace of the file had this id: this one's were given a key
+            // of their own, which is the current workspace from now on.
+            if (stored && stored->id != id && getWorkspaceId() == id) {
+                setCurrentWorkspace(*stored);
+                co_return rowMap(*stored);
+            }
         } catch (const std::exception &e) {
             qInfo().noquote() << QStringLiteral("同步本地 Workspace 到数据库失败: ") + QString::fromUtf8(e.what());
         }

@@ -110,13 +110,13 @@ private slots:
         for (const DatabaseSchema::PagingIndex &index : DatabaseSchema::pagingIndexes())
             indexes << index.name;
         QCOMPARE(schemaNames(QStringLiteral("index")), indexes);
-        QCOMPARE(queryNow(QStringLiteral("PRAGMA user_version")).first().at(0).toInt(), 17);
+        QCOMPARE(queryNow(QStringLiteral("PRAGMA user_version")).first().at(0).toInt(), 18);
         QCOMPARE(queryNow(QStringLiteral("PRAGMA foreign_keys")).first().at(0).toInt(), 0);
 
         const QStringList party = names({"id", "userId", "workspaceId", "name", "note", "created_at", "updated_at"});
         const QList<QStringList> columns = {
             names({"id", "username", "password"}),
-            names({"id", "name", "description", "ownerId", "storage_type", "is_shared", "created_at", "updated_at"}),
+            names({"id", "name", "description", "ownerId", "storage_type", "is_shared", "created_at", "updated_at", "server_id"}),
             names({"id", "userId", "workspaceId", "name", "description", "stock", "unit", "supplierId", "version",
                    "created_at", "updated_at"}),
             party,
@@ -348,7 +348,7 @@ private slots:
         const qsizetype missing = lines.indexOf(QStringLiteral("workspaces 表不存在，正在创建..."));
         QVERIFY(missing >= 0);
         QCOMPARE(lines.value(missing + 1), QStringLiteral("✓ workspaces 表已创建"));
-        QCOMPARE(columnsOf(QStringLiteral("workspaces")).size(), 8);
+        QCOMPARE(columnsOf(QStringLiteral("workspaces")).size(), 9);
     }
 
     void transactionsCommitOrRollBackAsOneJob() {
@@ -550,7 +550,7 @@ private slots:
         // Nothing of the refusal is kept: once writable, the file opens and is upgraded.
         QVERIFY(QFile::setPermissions(_path, writable));
         await(db().database());
-        QCOMPARE(queryNow(QStringLiteral("PRAGMA user_version")).first().at(0).toInt(), 17);
+        QCOMPARE(queryNow(QStringLiteral("PRAGMA user_version")).first().at(0).toInt(), 18);
     }
 
     // A file that cannot serve as the books is refused at open with the user's text of what is

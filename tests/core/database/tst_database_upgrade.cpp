@@ -1,4 +1,4 @@
-// The local database: bringing files of older schema versions up to version 17.
+// The local database: bringing files of older schema versions up to version 18.
 // Fixtures are written here with plain SQL and PRAGMA user_version, then opened through
 // DatabaseHelper.
 
@@ -7,6 +7,7 @@
 #include "database_test_support.h"
 #include "test_support.h"
 
+#include <QRegularExpression>
 #include <QtTest>
 
 #include <sqlite3.h>
@@ -105,7 +106,8 @@ QStringList legacyFixture(Legacy o) {
 }
 
 // A file from version 14 on: the tables of a new file as they stood at `version` (before 15
-// without operation_logs, before 16 with the three old units, before 17 without "COVER"),
+// without operation_logs, before 16 with the three old units, before 17 without "COVER",
+// before 18 without workspaces.server_id),
 // with rows in products and operation_logs.
 QStringList workspaceFixture(int version) {
     QStringList sql;
@@ -117,6 +119,8 @@ QStringList workspaceFixture(int version) {
             create.replace(s(", '件', '瓶'"), QString());
         if (table == s("operation_logs") && version < 17)
             create.replace(s(", 'COVER'"), QString());
+        if (table == s("workspaces") && version < 18)
+            create.replace(QRegularExpression(s("\\s*server_id INTEGER,")), QString());
         sql << create;
     }
     sql << s("INSERT INTO users (id, username, password) VALUES (1, 'alice', '')")
@@ -159,7 +163,7 @@ bool refused(const QString &sql) {
     return false;
 }
 
-const QStringList kLinesTo14To17 = list({
+const QStringList kLinesFrom14 = list({
     "升级到版本14: 添加 workspaces 表",
     "✓ 升级到版本14完成：已添加 workspaces 表",
     "升级到版本15: 添加 operation_logs 表",
@@ -168,8 +172,18 @@ const QStringList kLinesTo14To17 = list({
     "✓ 升级到版本16完成：products 表已支持新单位（件、瓶）",
     "升级到版本17: 修复 operation_logs 表的 CHECK 约束",
     "✓ 升级到版本17完成：operation_logs 表已支持 COVER 操作类型",
+    "升级到版本18: 为 workspaces 表添加 server_id 列",
+    "✓ 已为 workspaces 表添加 server_id 列",
+    "✓ 升级到版本18完成",
     "数据库升级完成！所有数据已保留。",
 });
+// From before 14: step 5 makes the workspaces table in its current shape, so step 9 finds its
+// column there already.
+const QStringList kLinesWithNewWorkspacesTable = [] {
+    QStringList lines = kLinesFrom14;
+    lines.removeAll(QStringLiteral("✓ 已为 workspaces 表添加 server_id 列"));
+    return lines;
+}();
 } // namespace
 
 class TstDatabaseUpgrade : public QObject {
@@ -198,7 +212,7 @@ private slots:
 
         QTest::newRow("4") << legacyFixture({}) << 4
                            << list({
-                                  "数据库升级: 从版本 4 到版本 17",
+                                  "数据库升级: 从版本 4 到版本 18",
                                   "升级到版本5: 添加employees, income, remittance表",
                                   "升级到版本11: 为products表添加supplierId字段",
                                   "✓ 已为products表添加supplierId列，现有产品的供应商设为未分配",
@@ -231,13 +245,13 @@ private slots:
                                   "✓ 已为 income 表添加 created_at 列",
                                   "✓ 已为 remittance 表添加 created_at 列",
                                   "✓ 升级到版本13完成：已添加 workspaceId 支持",
-                              }) + kLinesTo14To17;
+                              }) + kLinesWithNewWorkspacesTable;
         QTest::newRow("12, some columns already there")
             << legacyFixture({.sinceVersion5 = true, .supplierColumn = true, .backupColumns = true,
                               .someWorkspaceColumns = true})
             << 12
             << list({
-                   "数据库升级: 从版本 12 到版本 17",
+                   "数据库升级: 从版本 12 到版本 18",
                    "升级到版本13: 添加 workspaceId 支持本地存储",
                    "✓ 已为 customers 表添加 workspaceId 列",
                    "✓ 已为 employees 表添加 workspaceId 列",
@@ -255,11 +269,11 @@ private slots:
                    "✓ 已为 returns 表添加 created_at 列",
                    "✓ 已为 remittance 表添加 created_at 列",
                    "✓ 升级到版本13完成：已添加 workspaceId 支持",
-               }) + kLinesTo14To17;
+               }) + kLinesWithNewWorkspacesTable;
         QTest::newRow("14: steps 3, 6, 7, 8") << workspaceFixture(14) << 14
-                                              << list({"数据库升级: 从版本 14 到版本 17"}) + kLinesTo14To17.mid(2);
+                                              << list({"数据库升级: 从版本 14 到版本 18"}) + kLinesFrom14.mid(2);
         QTest::newRow("16: steps 3 and 8") << workspaceFixture(16) << 16
-                                           << list({"数据库升级: 从版本 16 到版本 17"}) + kLinesTo14To17.mid(6);
+                                           << list({"数据库升级: 从版本 16 到版本 18"}) + kLinesFrom14.mid(6);
     }
 
     void stepsRunByVersionWithTheirConsoleLines() {
@@ -269,7 +283,7 @@ private slots:
         LogCapture log;
         open(fixture, version);
         QCOMPARE(upgradeLines(log), lines);
-        QCOMPARE(userVersion(), 17);
+        QCOMPARE(userVersion(), 18);
         QStringList tables = schemaNames();
         tables.sort();
         QStringList expected = DatabaseSchema::tableNames();
@@ -285,6 +299,7 @@ private slots:
         QVERIFY(!refused(s("INSERT INTO products (userId, workspaceId, name, unit) VALUES (1, 9, '新品', '瓶')")));
         QVERIFY(!refused(s("INSERT INTO operation_logs (userId, username, operation_type, entity_type) "
                            "VALUES (1, 'alice', 'COVER', 'workspace_data')")));
+        QVERIFY(columnsOf(s("workspaces")).contains(s("server_id")));
     }
 
     void alternativeLinesWhenColumnsArePresent() {
@@ -383,11 +398,11 @@ private slots:
     }
 
     void newerFileIsLeftAsItIs() {
-        writeFixture(_path, workspaceFixture(17) << s("CREATE TABLE later_things (id INTEGER PRIMARY KEY)"), 18);
+        writeFixture(_path, workspaceFixture(17) << s("CREATE TABLE later_things (id INTEGER PRIMARY KEY)"), 19);
         const QByteArray before = fileBytes(_path);
         LogCapture log;
         await(DatabaseHelper::instance().database());
-        QCOMPARE(userVersion(), 18);
+        QCOMPARE(userVersion(), 19);
         QVERIFY(schemaNames().contains(s("later_things")));
         QVERIFY(upgradeLines(log).isEmpty());
         QCOMPARE(fileBytes(_path), before);
@@ -420,7 +435,7 @@ private slots:
         }
         await(helper.database());
         QCOMPARE(helper.openCountForTests(), 3);
-        QCOMPARE(userVersion(), 17);
+        QCOMPARE(userVersion(), 18);
         QVERIFY(!schemaNames().contains(s("products_new")));
         QVERIFY(!refused(s("INSERT INTO products (userId, workspaceId, name, unit) VALUES (1, 7, '农药', '件')")));
     }

@@ -141,19 +141,19 @@ private slots:
 
         WorkspaceUpdate rename;
         rename.name = QStringLiteral("新账本");
-        QCOMPARE(await(r.updateWorkspace(created.id, rename)).name, QStringLiteral("新账本"));
+        QCOMPARE(await(r.updateWorkspace(WorkspaceTarget::of(created), rename)).name, QStringLiteral("新账本"));
         if (_env->hasFakeServer()) {
             QCOMPARE(server().requestsTo("PUT", QStringLiteral("/api/workspaces/%1").arg(created.id)).first().body,
                      QByteArray(R"({"name":"新账本"})"));
             server().clearRequests();
         }
-        const Workspace read = await(r.getWorkspace(created.id));
+        const Workspace read = await(r.getWorkspace(WorkspaceTarget::of(created)));
         QCOMPARE(read.name, QStringLiteral("新账本")); // the local row follows the rename
         QCOMPARE(read.description, QStringLiteral("门店"));
         if (_env->hasFakeServer())
             QVERIFY(server().requests().isEmpty());
 
-        await(r.deleteWorkspace(created.id, kPassword));
+        await(r.deleteWorkspace(WorkspaceTarget::of(created), kPassword));
         QCOMPARE(countOf(QStringLiteral("SELECT COUNT(*) FROM workspaces")), 0);
         if (_env->hasFakeServer()) {
             const FakeRequest check = server().requestsTo("POST", "/api/auth/change-password").first();
@@ -168,29 +168,29 @@ private slots:
         QCOMPARE(created.storage_type, QStringLiteral("server"));
         QCOMPARE(countOf(QStringLiteral("SELECT COUNT(*) FROM workspaces")), 0);
         QCOMPARE(await(r.getWorkspaces()).size(), 1);
-        QCOMPARE(await(r.getWorkspace(created.id)).name, QStringLiteral("总账"));
+        QCOMPARE(await(r.getWorkspace(WorkspaceTarget::of(created))).name, QStringLiteral("总账"));
 
         WorkspaceUpdate rename;
         rename.name = QStringLiteral("新总账");
         rename.description = QStringLiteral("说明");
-        const Workspace renamed = await(r.updateWorkspace(created.id, rename));
+        const Workspace renamed = await(r.updateWorkspace(WorkspaceTarget::of(created), rename));
         QCOMPARE(renamed.description, QStringLiteral("说明"));
         QCOMPARE(countOf(QStringLiteral("SELECT COUNT(*) FROM workspaces")), 0);
 
         if (_env->hasFakeServer())
             server().clearRequests();
-        ApiError e = errorOf(r.deleteWorkspace(created.id, QString()));
+        ApiError e = errorOf(r.deleteWorkspace(WorkspaceTarget::of(created), QString()));
         QCOMPARE(e.message, QStringLiteral("删除服务器 Workspace 需要密码验证"));
         QCOMPARE(e.errorCode, QStringLiteral("PASSWORD_REQUIRED"));
         if (_env->hasFakeServer())
             QVERIFY(server().requests().isEmpty());
 
         // The server's refusal reaches the caller unchanged.
-        e = errorOf(r.deleteWorkspace(created.id, QStringLiteral("wrong")));
+        e = errorOf(r.deleteWorkspace(WorkspaceTarget::of(created), QStringLiteral("wrong")));
         QCOMPARE(e.errorCode, QStringLiteral("INVALID_PASSWORD"));
         QCOMPARE(e.statusCode, 400);
 
-        await(r.deleteWorkspace(created.id, kPassword));
+        await(r.deleteWorkspace(WorkspaceTarget::of(created), kPassword));
         if (_env->hasFakeServer())
             QCOMPARE(server().requestsTo("POST", QStringLiteral("/api/workspaces/%1/delete").arg(created.id)).last().body,
                      QByteArray(R"({"password":"secret"})"));
@@ -224,20 +224,26 @@ private slots:
         QVERIFY(await(repo().getWorkspaces()).isEmpty());
         // ...and getWorkspace asks the server, where the id is none of this user's: refused, as
         // forbidden or as not found.
-        const int status = errorOf(repo().getWorkspace(77)).statusCode.value_or(0);
+        const int status = errorOf(repo().getWorkspace(WorkspaceTarget{77, true})).statusCode.value_or(0);
         QVERIFY2(status == 403 || status == 404, qPrintable(QString::number(status)));
     }
 
-    void mirrorFailureIsPrintedAndTheWorkspaceStillReturned() {
+    // The server hands out an id that another local workspace of the file already keys (it came
+    // from another server): the new one is kept apart under a key of its own.
+    void aLocalWorkspaceWhoseIdIsTakenIsKeptApart() {
         FAKE_SERVER_ONLY(*_env, "the local row takes the id the fake gives first");
         insertUser(_env->userId(), _env->username());
         execNow(QStringLiteral("INSERT INTO workspaces (id, name, ownerId, storage_type) VALUES (1, '旧的', ?, 'local')"),
                 {_env->userId()});
-        LogCapture log;
         const Workspace created = await(repo().createWorkspace(createBody(QStringLiteral("新的"), QStringLiteral("local"))));
-        QCOMPARE(created.id, 1); // the fake server's first id
-        QVERIFY(log.contains(QStringLiteral("存储本地 Workspace 到数据库失败: ")));
-        QCOMPARE(queryNow(QStringLiteral("SELECT name FROM workspaces WHERE id = 1")).first().values(), QVariantList{"旧的"});
+        QCOMPARE(created.registrationId(), 1); // the fake server's first id
+        QVERIFY(created.id < 0);
+        QCOMPARE(queryNow(QStringLiteral("SELECT name, server_id FROM workspaces WHERE id = 1")).first().values(),
+                 (QVariantList{"旧的", QVariant()}));
+        QCOMPARE(queryNow(QStringLiteral("SELECT name, server_id FROM workspaces WHERE id = ?"), {created.id}).first().values(),
+                 (QVariantList{"新的", 1}));
+        QCOMPARE(await(repo().getWorkspace(WorkspaceTarget::of(created))).name, QStringLiteral("新的"));
+        QCOMPARE(await(repo().getWorkspace(WorkspaceTarget{1, true})).name, QStringLiteral("旧的"));
     }
 
     void createOfALocalWorkspaceFailsBeforeWritingWhenTheServerIsUnreachable() {
@@ -284,7 +290,7 @@ private slots:
         else if (how == QLatin1String("other user"))
             _env->signIn(QStringLiteral("other"), kPassword);
 
-        const ApiError e = errorOf(repo().deleteWorkspace(a, password));
+        const ApiError e = errorOf(repo().deleteWorkspace(WorkspaceTarget{a, true}, password));
         QCOMPARE(e.errorCode, code);
         if (!message.isEmpty())
             QCOMPARE(e.message, message);
@@ -308,7 +314,7 @@ private slots:
         const qint64 auditRows = countOf(QStringLiteral("SELECT COUNT(*) FROM operation_logs"));
         if (foreignKeysOn)
             execNow(QStringLiteral("PRAGMA foreign_keys = ON"));
-        await(repo().deleteWorkspace(a, kPassword));
+        await(repo().deleteWorkspace(WorkspaceTarget{a, true}, kPassword));
         checkDeletedCompletely(a, b, auditRows);
         if (!foreignKeysOn)
             QCOMPARE(countOf(QStringLiteral("SELECT COUNT(*) FROM operation_logs WHERE workspaceId = ?"), {a}), 2);
@@ -334,12 +340,12 @@ private slots:
         FakeJson reply = FakeJson::parse(json.constData());
         server().script("GET", "/api/workspaces/1", FakeReply::ok(reply));
         if (!readable) {
-            const ApiError e = errorOf(repo().getWorkspace(1));
+            const ApiError e = errorOf(repo().getWorkspace(WorkspaceTarget{1, false}));
             QCOMPARE(e.message, QStringLiteral("获取 Workspace 详情失败"));
             QCOMPARE(e.errorCode, QStringLiteral("UNKNOWN_ERROR"));
             return;
         }
-        const Workspace w = await(repo().getWorkspace(1));
+        const Workspace w = await(repo().getWorkspace(WorkspaceTarget{1, false}));
         QCOMPARE(w.storage_type, storageType);
         QCOMPARE(w.ownerId, ownerId);
         QVERIFY(!w.is_shared);

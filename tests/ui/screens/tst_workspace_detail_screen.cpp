@@ -49,7 +49,11 @@ class TstWorkspaceDetailScreen : public QObject {
     static QCoro::Task<> watch(Navigator *navigator, QWidget *page, std::optional<std::optional<QVariant>> *closed) {
         *closed = co_await navigator->pushForResult(page);
     }
-    Workspace workspaceOf(qint64 id) { return await(WorkspaceRepository().getWorkspace(id)); }
+    // The fixture's workspaces have ids of their own: a local row, else the server's workspace.
+    Workspace workspaceOf(qint64 id) {
+        const bool local = !queryNow(QStringLiteral("SELECT id FROM workspaces WHERE id = ?"), {id}).isEmpty();
+        return await(WorkspaceRepository().getWorkspace(WorkspaceTarget{id, local}));
+    }
     WorkspaceDetailScreen *open(const Workspace &w, std::chrono::milliseconds poll = 1h) {
         auto *screen = new WorkspaceDetailScreen(w, nullptr, poll);
         _closed.reset();

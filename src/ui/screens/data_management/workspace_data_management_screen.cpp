@@ -140,11 +140,12 @@ QCoro::Task<> WorkspaceDataManagementScreen::_loadUserRole() {
     const PageGuard self(this);
     _isLoading = true;
     _refresh();
-    const std::optional<qint64> workspaceId = ApiService::instance().getWorkspaceId();
-    if (workspaceId) {
+    const std::optional<WorkspaceTarget> target = ApiService::instance().currentWorkspaceTarget();
+    if (target) {
+        const std::optional<qint64> workspaceId = target->id;
         try {
             WorkspaceRepository workspaces;
-            const Workspace workspace = co_await workspaces.getWorkspace(*workspaceId);
+            const Workspace workspace = co_await workspaces.getWorkspace(*target);
             if (!self)
                 co_return;
             _currentWorkspace = workspace;
@@ -204,11 +205,14 @@ QCoro::Task<> WorkspaceDataManagementScreen::_importWorkspaceData() {
         showSnackBar(this, QStringLiteral("请先登录"));
         co_return;
     }
-    const std::optional<qint64> workspaceId = ApiService::instance().getWorkspaceId();
-    if (!workspaceId) {
+    // The import goes to the workspace whose role was checked, named by its storage type and
+    // id: a local and a server workspace may share the id.
+    const std::optional<WorkspaceTarget> target = ApiService::instance().currentWorkspaceTarget();
+    if (!target || WorkspaceTarget::of(*_currentWorkspace) != *target) {
         showSnackBar(this, QStringLiteral("请先选择 Workspace"));
         co_return;
     }
+    const std::optional<qint64> workspaceId = target->id;
     _importing = true;
     _refresh();
     std::shared_ptr<const Json> file;
@@ -241,7 +245,7 @@ QCoro::Task<> WorkspaceDataManagementScreen::_importWorkspaceData() {
                 [this, dialog, file, fileName] { _openDataCompareFromImportDialog(dialog, file, fileName); });
         const bool confirmed = co_await showAndTake(dialog, [](ImportConfirmDialog &d) { return d.result() == QDialog::Accepted; });
         if (self && confirmed)
-            co_await _overwrite(*workspaceId, file);
+            co_await _overwrite(*target, file);
     }
     if (!self)
         co_return;
@@ -249,9 +253,10 @@ QCoro::Task<> WorkspaceDataManagementScreen::_importWorkspaceData() {
     _refresh();
 }
 
-QCoro::Task<> WorkspaceDataManagementScreen::_overwrite(qint64 workspaceId, std::shared_ptr<const Json> file) {
+QCoro::Task<> WorkspaceDataManagementScreen::_overwrite(WorkspaceTarget target, std::shared_ptr<const Json> file) {
     const PageGuard self(this);
-    const bool server = _currentWorkspace && !_currentWorkspace->isLocal();
+    const bool server = !target.local;
+    const qint64 workspaceId = target.id;
     // The screen may be closed while the overwrite runs; the marker is still written then.
     const Clock clock = _clock;
     QPointer<ProgressDialog> progress = showProgressDialog(this, QStringLiteral("正在导入数据..."));

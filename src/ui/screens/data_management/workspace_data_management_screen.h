@@ -45,7 +45,7 @@ public:
     void _openDataCompareFromImportDialog(OverlayDialog *dialog, std::shared_ptr<const Json> file, const QString &fileName);
 
 private:
-    QCoro::Task<> _overwrite(qint64 workspaceId, std::shared_ptr<const Json> file);
+    QCoro::Task<> _overwrite(WorkspaceTarget target, std::shared_ptr<const Json> file);
     void _refresh();
 
     const Clock _clock;

@@ -356,8 +356,8 @@ QCoro::Task<> MainScreen::_loadNotificationSettings() {
 QCoro::Task<> MainScreen::_loadCurrentWorkspace() {
     const PageGuard self(this);
     const quint64 load = _workspaceLoads.start();
-    const std::optional<qint64> id = ApiService::instance().getWorkspaceId();
-    if (!id) {
+    const std::optional<WorkspaceTarget> target = ApiService::instance().currentWorkspaceTarget();
+    if (!target) {
         _currentWorkspace.reset();
         _memberCount = 0;
         _totalUnreadCount = 0;
@@ -369,10 +369,10 @@ QCoro::Task<> MainScreen::_loadCurrentWorkspace() {
         // A local workspace is its database file: one that cannot be opened (read-only, locked,
         // damaged ...) is told here once, with what to do, before any tile shows it as a failed
         // list of its own.
-        if (ApiService::instance().getWorkspaceStorageType() == QStringLiteral("local"))
+        if (target->local)
             co_await withFailureText(DatabaseHelper::instance().database(), QStringLiteral("打开本地数据库失败"));
         const auto repository = _workspaceRepository;
-        Workspace workspace = co_await repository->getWorkspace(*id);
+        Workspace workspace = co_await repository->getWorkspace(*target);
         if (!self || !_workspaceLoads.isCurrent(load))
             co_return;
         _currentWorkspace = std::move(workspace);

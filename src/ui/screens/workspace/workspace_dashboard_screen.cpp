@@ -411,7 +411,7 @@ QCoro::Task<> WorkspaceDashboardScreen::_switchWorkspace(Workspace workspace) {
 
 QCoro::Task<> WorkspaceDashboardScreen::_enterWorkspace(Workspace workspace) {
     try {
-        ApiService::instance().setWorkspaceId(workspace.id, workspace.name, workspace.storage_type);
+        ApiService::instance().setCurrentWorkspace(workspace);
         if (!PageGuard(this))
             co_return;
         if (Navigator *navigator = Navigator::of(this))

@@ -90,7 +90,7 @@ QVariant WorkspaceCardModel::data(const QModelIndex &index, int role) const {
 
 void switchToWorkspace(QWidget *page, WorkspaceCardModel *model, const Workspace &workspace, const QString &successPrefix) {
     try {
-        ApiService::instance().setWorkspaceId(workspace.id, workspace.name, workspace.storage_type);
+        ApiService::instance().setCurrentWorkspace(workspace);
         if (!PageGuard(page))
             return;
         model->setCurrent(workspace.id, workspace.storage_type);

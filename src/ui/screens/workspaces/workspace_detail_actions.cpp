@@ -79,11 +79,11 @@ QCoro::Task<> WorkspaceDetailScreen::_editWorkspace() {
     ScreenActionOptions options = prefixedSnackBarFailures(this, QStringLiteral("更新 Workspace 失败: "));
     options.reloadAfterUnknownOutcome = [this] { return _loadAllData(); };
     const WorkspaceUpdate body = *update;
-    const qint64 id = _workspace.id;
-    const std::function<QCoro::Task<>()> action = [this, body, id]() -> QCoro::Task<> {
+    const WorkspaceTarget target = WorkspaceTarget::of(_workspace);
+    const std::function<QCoro::Task<>()> action = [this, body, target]() -> QCoro::Task<> {
         const PageGuard guard(this);
         const auto repository = _workspaceRepository;
-        Workspace updated = co_await repository->updateWorkspace(id, body);
+        Workspace updated = co_await repository->updateWorkspace(target, body);
         if (!guard)
             co_return;
         _workspace = std::move(updated);
@@ -126,7 +126,7 @@ QCoro::Task<> WorkspaceDetailScreen::_deleteWorkspace() {
     const std::function<QCoro::Task<>()> action = [this, typed, workspace]() -> QCoro::Task<> {
         const PageGuard guard(this);
         const auto repository = _workspaceRepository;
-        co_await repository->deleteWorkspace(workspace.id, typed);
+        co_await repository->deleteWorkspace(WorkspaceTarget::of(workspace), typed);
         clearCurrentIf(workspace);
         if (!guard)
             co_return;

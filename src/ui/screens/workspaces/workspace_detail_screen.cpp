@@ -334,7 +334,7 @@ QCoro::Task<> WorkspaceDetailScreen::_loadWorkspace() {
     const PageGuard self(this);
     try {
         const auto repository = _workspaceRepository;
-        Workspace workspace = co_await repository->getWorkspace(_workspace.id);
+        Workspace workspace = co_await repository->getWorkspace(WorkspaceTarget::of(_workspace));
         if (!self)
             co_return;
         _workspace = std::move(workspace);
@@ -408,7 +408,7 @@ QCoro::Task<> WorkspaceDetailScreen::_askOwner() {
 
 QCoro::Task<> WorkspaceDetailScreen::_selectWorkspace() {
     try {
-        ApiService::instance().setWorkspaceId(_workspace.id, _workspace.name, _workspace.storage_type);
+        ApiService::instance().setCurrentWorkspace(_workspace);
         if (!PageGuard(this))
             co_return;
         showSuccessSnackBar(this, QStringLiteral("已切换到 Workspace: ") + _workspace.name);
