@@ -3,12 +3,36 @@
 // writes them, plus "created_at".
 #include "fake_record_helpers.h"
 
+#include <algorithm>
+#include <charconv>
 #include <functional>
+#include <initializer_list>
+#include <string_view>
 #include <variant>
 
 using namespace FakeRecords;
 
 namespace {
+
+// The server holds stock and quantities as decimals: a sum has no more decimal places than its
+// terms as they were written (100 purchases of 0.1 make 10, not 9.99999999999998). Here: the
+// binary sum rounded to the most decimal places among the terms' shortest texts.
+double decimalSum(std::initializer_list<double> terms) {
+    char buffer[400];
+    double sum = 0;
+    int places = 0;
+    for (double term : terms) {
+        sum += term;
+        const auto written = std::to_chars(buffer, buffer + sizeof buffer, term, std::chars_format::fixed);
+        const std::string_view text(buffer, written.ec == std::errc() ? written.ptr - buffer : 0);
+        if (const auto point = text.find('.'); point != std::string_view::npos)
+            places = std::max(places, int(text.size() - point - 1));
+    }
+    const auto rounded = std::to_chars(buffer, buffer + sizeof buffer, sum, std::chars_format::fixed, places);
+    if (rounded.ec == std::errc())
+        std::from_chars(buffer, rounded.ptr, sum);
+    return sum == 0 ? 0.0 : sum;
+}
 
 // The stock a move needs, as the end of the message "库存不足，当前库存：…", or empty when
 // the stock covers it.
@@ -140,7 +164,7 @@ FakeReply create(FakeBusinessServer &server, const Kind &kind, const FakeRequest
     const double stock = number(*product, "stock").value_or(0);
     if (const QString need = kind.create(stock, q); !need.isEmpty())
         return insufficient(stock, need);
-    apply({{product, stock + kind.sign * q}});
+    apply({{product, decimalSum({stock, kind.sign * q})}});
 
     const qint64 id = server.state().nextRecordId++;
     FakeJson record = FakeJson::object();
@@ -171,20 +195,21 @@ std::variant<QList<Move>, FakeReply> updateMoves(const Kind &kind, Table &produc
         return productMissing(newName);
     const double stock = number(*product, "stock").value_or(0);
     if (oldName == newName) {
-        if (const QString need = kind.update(stock, q1 - q0); !need.isEmpty())
+        const double change = decimalSum({q1, -q0});
+        if (const QString need = kind.update(stock, change); !need.isEmpty())
             return insufficient(stock, need);
-        return QList<Move>{{product, stock + kind.sign * (q1 - q0)}};
+        return QList<Move>{{product, decimalSum({stock, kind.sign * change})}};
     }
     QList<Move> moves;
     if (FakeJson *stored = productNamed(products, oldName)) {
         const double storedStock = number(*stored, "stock").value_or(0);
         if (const QString need = kind.moveStored(storedStock, q0); !need.isEmpty())
             return insufficient(storedStock, need);
-        moves.append({stored, storedStock - kind.sign * q0});
+        moves.append({stored, decimalSum({storedStock, -kind.sign * q0})});
     }
     if (const QString need = kind.moveNew(stock, q1); !need.isEmpty())
         return insufficient(stock, need);
-    moves.append({product, stock + kind.sign * q1});
+    moves.append({product, decimalSum({stock, kind.sign * q1})});
     return moves;
 }
 
@@ -218,7 +243,7 @@ FakeReply removeRecord(FakeBusinessServer &server, const Kind &kind, const FakeR
         const double stock = number(*product, "stock").value_or(0);
         if (const QString need = kind.remove(stock, q); !need.isEmpty())
             return insufficient(stock, need);
-        apply({{product, stock - kind.sign * q}});
+        apply({{product, decimalSum({stock, -kind.sign * q})}});
     }
     records.remove(id);
     logChange(server.state(), ws, caller, "DELETE", kind.entityType, id, entityName(record), auditData(record), nullptr);

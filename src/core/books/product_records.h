@@ -76,7 +76,7 @@ struct Summary {
     double returnAmount = 0;
     double netProfit = 0;
 };
-// Amount sums to the cent after every addition, quantity sums as QuantitySum rounds them; net
+// Amount sums to the cent after every addition, quantity sums exact for the decimals entered; net
 // profit is sales - purchases - returns.
 Summary calculateSummary(const QList<TransactionRow> &rows);
 

@@ -102,7 +102,7 @@ QString signedQuantity(double quantity) {
     return (isSupplierReturn(quantity) ? QStringLiteral("-") : QStringLiteral("+")) + formatQuantity(std::abs(quantity));
 }
 
-QString netQuantity(double quantity) { return (roundQuantity(quantity) >= 0 ? QStringLiteral("+") : QString()) + formatQuantity(quantity); }
+QString netQuantity(double quantity) { return (quantity >= 0 ? QStringLiteral("+") : QString()) + formatQuantity(quantity); }
 
 CashAmount cashAmount(const std::optional<double> &total) {
     const double v = total.value_or(0);

@@ -27,7 +27,7 @@ struct Filters {
 };
 
 struct Totals {
-    double quantity = 0; // summed as QuantitySum rounds it
+    double quantity = 0; // exact for the decimals entered (QuantitySum)
     double amount = 0;   // rounded to cents after every record
 };
 

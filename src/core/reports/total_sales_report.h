@@ -39,6 +39,7 @@ QList<Json> apply(const QList<Json> &records, const Filters &filters);
 
 // Sales subtract their quantity and add their total; returns add their quantity and subtract
 // their total. The amount is rounded to cents after every record; a missing total counts 0.
+// The net quantity is exact for the decimals entered.
 Totals totals(const QList<Json> &records);
 
 // The record's "date" text, none when absent.

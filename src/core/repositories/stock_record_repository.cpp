@@ -29,7 +29,7 @@ struct StockMove {
     double stock = 0;
 };
 
-// The stock after a move, rounded to the digits of what was added: a sale of 0.3 after
+// The stock after a move, exact for the decimals of the stock and the moves: a sale of 0.3 after
 // purchases of 0.1 and 0.2 leaves 0, not the residue 5.55e-17 that every later sum would carry.
 double movedStock(double stock, std::initializer_list<double> changes) {
     QuantitySum sum;
@@ -330,7 +330,8 @@ QCoro::Task<StockRecord> StockRecordRepository::_updateLocal(qint64 id, StockRec
     std::vector<StockMove> moves;
     const ProductStock product = *reads.product;
     if (sameProduct) {
-        requireStock(kind->updateTest, product.stock, q1 - q0);
+        // The change itself exact, so that 0.8 after 0.1 needs 0.7 and not 0.7000000000000001.
+        requireStock(kind->updateTest, product.stock, QuantitySum::of({q1, -q0}));
         moves.push_back({product, movedStock(product.stock, {kind->stockSign * q1, -kind->stockSign * q0})});
     } else {
         // The whole stored quantity goes back to the stored product (when it still exists),

@@ -2,6 +2,9 @@
 
 #include <QString>
 
+#include <cstdint>
+#include <initializer_list>
+
 // The text of a quantity (stock, amounts of goods, sums of them): the value rounded to 15
 // significant digits, written in plain decimal form with no exponent and no trailing zeros,
 // so sums of reals show as people expect: 0.1 + 0.2 -> "0.3", 2.50 -> "2.5", 1e16 ->
@@ -14,10 +17,21 @@ QString formatQuantity(double value);
 // Non-finite values come back unchanged.
 double roundQuantity(double value);
 
-// A sum of quantities, rounded to the digits its terms carry. Each term holds 15 significant
-// digits, so a total is good to 15 digits of the largest term added, and anything below that
-// is the residue of binary addition: 0.1 + 0.2 - 0.3 leaves 5.55e-17, which must show as 0 and
-// must not turn a zero quantity into a divisor. The terms add up plainly; value() rounds once.
+// The one way quantities are summed, subtracted and netted anywhere in the books (totals,
+// net quantities, stock after a move): exact for the decimals the terms were entered with.
+//
+// Each term counts as its shortest decimal text, the text that reads back as the same double
+// (0.1 is "0.1", not 0.1000000000000000055...), and the terms are added as whole numbers of the
+// finest decimal place among them: 100 x 0.1 is exactly 10, 1000 x 0.1 - 100 is exactly 0, and a
+// sum of one-decimal quantities never has a second decimal. value() is the double nearest to that
+// exact decimal sum, so it compares equal to the same number typed by hand. Binary addition
+// cannot give this: its error grows with the number of terms, and no fixed count of significant
+// digits tells that error from a real small quantity.
+//
+// A sum beyond 64-bit whole numbers of its finest place (near 1e18 of them: 1e15 with three
+// decimals, or terms such as 1e-30) falls back to binary addition rounded to the terms' most
+// decimal places and to 15 significant digits of the largest term; typed quantities (at most
+// 1e12 and 15 significant digits) stay far inside the exact range.
 class QuantitySum {
 public:
     QuantitySum &operator+=(double quantity);
@@ -25,10 +39,19 @@ public:
     // The other sum's terms count as terms of this one (a net of two totals).
     QuantitySum &operator+=(const QuantitySum &other);
     QuantitySum &operator-=(const QuantitySum &other);
-    // The sum rounded to 15 significant digits of the largest term; 0 without terms, never -0.
+    // The exact sum as the nearest double; 0 without terms, never -0. A non-finite term makes
+    // the sum that non-finite value (or NaN).
     double value() const;
 
+    // The value of a short sum or difference: of({stock, -quantity}).
+    static double of(std::initializer_list<double> terms);
+
 private:
-    double _sum = 0;
+    void _add(const QuantitySum &other, int sign);
+
+    std::int64_t _units = 0; // the exact sum in units of 10^-_places, while _exact
+    int _places = 0;         // the most decimal places among the terms
+    bool _exact = true;
+    double _sum = 0;   // the binary sum, kept for the fallback
     double _scale = 0; // the largest magnitude added
 };

@@ -64,6 +64,16 @@ QStringList keys(const QList<RecordRow> &rows) {
     return out;
 }
 
+// The supplier's rows of these sources and their figures, as the screen exports them.
+ExportInput supplierExportInput(const SupplierRecords::Sources &s) {
+    SupplierRecords::Filter filter;
+    filter.supplierId = kSupplier;
+    ExportInput input;
+    input.rows = SupplierRecords::buildRows(s, filter);
+    input.summary = SupplierRecords::calculateSummary(input.rows);
+    return input;
+}
+
 } // namespace
 
 class TstPartyRecords : public QObject {
@@ -144,7 +154,7 @@ private slots:
         QCOMPARE(sum.totalCount, 4);
         QCOMPARE(sum.firstCount, 3);
         QCOMPARE(sum.secondCount, 1);
-        QCOMPARE(sum.firstQuantity, 0.1 + 0.2 + 0.2);
+        QCOMPARE(sum.firstQuantity, 0.5);
         QCOMPARE(sum.firstAmount, 0.3);
         QCOMPARE(sum.secondAmount, 12.5);
         QCOMPARE(sum.netAmount, -12.2);
@@ -283,11 +293,7 @@ private slots:
         SupplierRecords::Sources s;
         s.purchases = {purchase(QStringLiteral("2024-05-01"), 0.1, 1), purchase(QStringLiteral("2024-05-02"), 0.2, 2),
                        purchase(QStringLiteral("2024-05-03"), -0.3, -3)};
-        SupplierRecords::Filter filter;
-        filter.supplierId = kSupplier;
-        ExportInput input;
-        input.rows = SupplierRecords::buildRows(s, filter);
-        input.summary = SupplierRecords::calculateSummary(input.rows);
+        ExportInput input = supplierExportInput(s);
         QCOMPARE(input.summary.firstQuantity, 0.3);
         QCOMPARE(input.summary.secondQuantity, 0.3);
         QCOMPARE(input.summary.netQuantity, 0.0);
@@ -295,6 +301,36 @@ private slots:
         input.partyName = QStringLiteral("绿丰");
         const QString text = PartyRecords::exportText(input, SupplierRecords::kinds(), fixedClock());
         QVERIFY2(text.contains(QStringLiteral("\r\n采购总量,0.3\r\n退货总量,0.3\r\n净数量,0\r\n")), qPrintable(text));
+    }
+
+    // 100 sales (or purchases) of 0.1 make 10 in the figures, the total row and the CSV, never
+    // 9.99999999999998.
+    void manyTenthsAddUpExactly() {
+        Sources c;
+        SupplierRecords::Sources p;
+        for (int i = 0; i < 100; ++i) {
+            c.sales.append(sale(QStringLiteral("2024-05-01"), 0.1, 1));
+            p.purchases.append(purchase(QStringLiteral("2024-05-01"), 0.1, 1));
+        }
+        Filter customer;
+        customer.customerId = kCustomer;
+        ExportInput bought;
+        bought.rows = buildRows(c, customer);
+        bought.summary = CustomerRecords::calculateSummary(bought.rows);
+        QCOMPARE(bought.summary.firstQuantity, 10.0);
+        QCOMPARE(bought.summary.netQuantity, 10.0);
+        const QString boughtText = CustomerRecords::exportText(bought, fixedClock());
+        QVERIFY2(boughtText.contains(QStringLiteral(",总计,,10,")) &&
+                     boughtText.contains(QStringLiteral("\r\n购买总量,10\r\n退货总量,0\r\n净数量,10\r\n")),
+                 qPrintable(boughtText));
+
+        const ExportInput purchased = supplierExportInput(p);
+        QCOMPARE(purchased.summary.netQuantity, 10.0);
+        QCOMPARE(netQuantityText(purchased.summary.netQuantity), QStringLiteral("+10"));
+        const QString purchasedText = PartyRecords::exportText(purchased, SupplierRecords::kinds(), fixedClock());
+        QVERIFY2(purchasedText.contains(QStringLiteral(",总计,,+10,")) &&
+                     purchasedText.contains(QStringLiteral("\r\n采购总量,10\r\n退货总量,0\r\n净数量,10\r\n")),
+                 qPrintable(purchasedText));
     }
 
     // The supplier CSV byte for byte, and with no rows.

@@ -104,7 +104,7 @@ private slots:
         QVERIFY(!std::signbit(none.netProfit));
     }
 
-    // Amounts are kept in cents at every addition; quantities add plainly.
+    // Amounts are kept in cents at every addition; quantities add exactly for their decimals.
     void sumsInCents() {
         Sources s;
         s.sales = {sale(1, 0.1, 0.1), sale(2, 0.2, 0.2)};
@@ -112,10 +112,29 @@ private slots:
         const Summary sum = calculateSummary(buildRows(s, QStringLiteral("尿素"), std::nullopt));
         QCOMPARE(qRound64(sum.saleAmount * 100), 30);
         QCOMPARE(sum.saleAmount, 0.3);
-        QCOMPARE(sum.saleQuantity, 0.1 + 0.2);
+        QCOMPARE(sum.saleQuantity, 0.3);
         // A purchase of -2 for -20 lowers the purchase quantity and sum.
         QCOMPARE(sum.purchaseQuantity, -2.0);
         QCOMPARE(sum.purchaseAmount, 20.0);
+    }
+
+    // 100 sales of 0.1 after a purchase of 10: the totals and the change are whole, in the
+    // figures and in the export, with no residue of binary addition (9.99999999999998).
+    void manyTenthsAddUpExactly() {
+        Sources s;
+        s.purchases = {purchase(1, 10, 100)};
+        for (int i = 0; i < 100; ++i)
+            s.sales.append(sale(2 + i, 0.1, 1));
+        ExportInput input;
+        input.rows = buildRows(s, QStringLiteral("尿素"), std::nullopt);
+        input.summary = calculateSummary(input.rows);
+        QCOMPARE(input.summary.saleQuantity, 10.0);
+        QCOMPARE(input.summary.quantityChange, 0.0);
+        QVERIFY(!std::signbit(input.summary.quantityChange));
+        input.productName = QStringLiteral("尿素");
+        input.unit = QStringLiteral("袋");
+        const QString text = ProductRecords::exportText(input, fixedClock());
+        QVERIFY2(text.contains(QStringLiteral("\n销售总量,10,袋\n退货总量,0,袋\n总量变化,0,袋\n")), qPrintable(text));
     }
 
     void rowTexts_data() {

@@ -126,6 +126,13 @@ private slots:
         const RecordReport::Totals net = RecordReport::totals({record(1, {}, 0.1, 1), record(2, {}, 0.2, 2), record(3, {}, -0.3, -3)});
         QCOMPARE(net.quantity, 0.0);
         QCOMPARE(RecordReport::netQuantity(net.quantity), QStringLiteral("+0"));
+        // 100 purchases of 0.1 make 10, not 9.99999999999998.
+        QList<StockRecord> tenths;
+        for (int i = 0; i < 100; ++i)
+            tenths.append(record(i + 1, {}, 0.1, 1));
+        const RecordReport::Totals ten = RecordReport::totals(tenths);
+        QCOMPARE(ten.quantity, 10.0);
+        QCOMPARE(RecordReport::netQuantity(ten.quantity), QStringLiteral("+10"));
     }
 
     // The first product of a name and the first party of an id; "公斤" and none otherwise.

@@ -304,6 +304,41 @@ private slots:
         QCOMPARE(_ws->versionOf(b), versionB + (op == QLatin1String("move") ? 1 : 0));
         QCOMPARE(records.total, op == QLatin1String("delete") ? 0 : 1);
     }
+
+    // Stock moved by decimal quantities stays exact: 100 purchases of 0.1 make 10, which a sale
+    // of 10 takes whole; the last 0.1 can be sold; an update needs exactly its change (0.1 to
+    // 0.8 needs 0.7, not 0.7000000000000001).
+    void decimalStockMovesStayExact_data() {
+        QTest::addColumn<int>("mode");
+        for (Mode mode : {Mode::Local, Mode::Server})
+            QTest::newRow(qPrintable(storageModeName(mode))) << int(mode);
+    }
+    void decimalStockMovesStayExact() {
+        QFETCH(int, mode);
+        _ws = std::make_unique<DualModeWorkspace>(Mode(mode));
+        const StockRecordOps &purchases = StockRecordOps::named(QStringLiteral("purchases"));
+        const StockRecordOps &sales = StockRecordOps::named(QStringLiteral("sales"));
+        const QString urea = QStringLiteral("尿素");
+        _ws->addProduct(urea, 0);
+        const auto stock = [&] { return _ws->stockOf(urea).value_or(-1); };
+
+        for (int i = 0; i < 100; ++i)
+            await(purchases.create(recordBody(urea, 0.1)));
+        QCOMPARE(stock(), 10.0);
+        const StockRecord all = await(sales.create(recordBody(urea, 10)));
+        QCOMPARE(stock(), 0.0);
+        await(sales.remove(all.id));
+        QCOMPARE(stock(), 10.0);
+
+        await(sales.create(recordBody(urea, 9.9)));
+        QCOMPARE(stock(), 0.1);
+        const StockRecord last = await(sales.create(recordBody(urea, 0.1)));
+        QCOMPARE(stock(), 0.0);
+
+        await(purchases.create(recordBody(urea, 0.7)));
+        await(sales.update(last.id, recordBody(urea, 0.8)));
+        QCOMPARE(stock(), 0.0);
+    }
 };
 
 QTEST_GUILESS_MAIN(TstStockRecordContract)

@@ -1,16 +1,39 @@
-// Quantities written from the value rounded to 15 significant digits without exponent, and
-// numbers typed by the user read with the C locale, finite only.
+// Quantities written from the value rounded to 15 significant digits without exponent, sums of
+// quantities exact for the decimals entered, and numbers typed by the user read with the C locale,
+// finite only.
 #include "utils/format_quantity.h"
 #include "utils/read_typed_number.h"
 
 #include <QtTest>
 
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <optional>
 
 using OptDouble = std::optional<double>;
 Q_DECLARE_METATYPE(OptDouble)
+
+// The double a typed decimal gives: units × 10^-places, read from its text.
+double valueOf(std::int64_t units, int places) {
+    const QByteArray text = QByteArray::number(qlonglong(units)) + "e-" + QByteArray::number(places);
+    double value = 0;
+    std::from_chars(text.constData(), text.constData() + text.size(), value);
+    return value;
+}
+
+// Thousandths as a decimal text without trailing zeros: 1500 -> "1.5", -20 -> "-0.02".
+QString exactText(std::int64_t thousandths) {
+    const std::int64_t magnitude = thousandths < 0 ? -thousandths : thousandths;
+    QString text = QString::number(qlonglong(magnitude / 1000));
+    QString fraction = QStringLiteral("%1").arg(qlonglong(magnitude % 1000), 3, 10, QLatin1Char('0'));
+    while (fraction.endsWith(QLatin1Char('0')))
+        fraction.chop(1);
+    if (!fraction.isEmpty())
+        text += QLatin1Char('.') + fraction;
+    return (thousandths < 0 ? QStringLiteral("-") : QString()) + text;
+}
 
 class TstNumberTexts : public QObject {
     Q_OBJECT
@@ -57,7 +80,16 @@ private slots:
         QTest::newRow("a real small remainder stays") << QList<double>{1e-6, 1e-6, -1.5e-6} << 5e-7 << "0.0000005";
         QTest::newRow("large and small") << QList<double>{100000.5, 0.25, -100000.75} << 0.0 << "0";
         QTest::newRow("15 digits of the largest term") << QList<double>{123456789.123456, -123456789.0} << 0.123456 << "0.123456";
-        QTest::newRow("beyond 1e15") << QList<double>{1e16, 2.0} << 1e16 << "10000000000000000";
+        QTest::newRow("beyond 1e15, still exact") << QList<double>{1e16, 2.0} << 10000000000000002.0 << "10000000000000000";
+        QTest::newRow("100 x 0.1") << QList<double>(100, 0.1) << 10.0 << "10";
+        QTest::newRow("1000 x 0.1 - 100") << (QList<double>(1000, 0.1) << -100.0) << 0.0 << "0";
+        QTest::newRow("100 x 0.1 - 10 + 0.1") << (QList<double>(100, 0.1) << -10.0 << 0.1) << 0.1 << "0.1";
+        QTest::newRow("one decimal stays one decimal") << QList<double>{781.3, 0.1, 0.2, 0.1} << 781.7 << "781.7";
+        QTest::newRow("mixed places") << QList<double>{0.005, 1.25, -0.3} << 0.955 << "0.955";
+        QTest::newRow("1e-30 alone") << QList<double>{1e-30} << 1e-30 << ::formatQuantity(1e-30);
+        // Past 64-bit units of the finest place: binary addition rounded to the terms' places.
+        QTest::newRow("fallback keeps the places") << QList<double>{1e-30, 1e12, 0.1, 0.2, -0.3} << 1e12 << "1000000000000";
+        QTest::newRow("fallback, large") << QList<double>{1e300, 1e300, -1e300} << 1e300 << ::formatQuantity(1e300);
         QTest::newRow("a nonzero net") << QList<double>{5.0, -5.5} << -0.5 << "-0.5";
     }
     void quantitySum() {
@@ -84,6 +116,47 @@ private slots:
         QCOMPARE(net.value(), 0.0);
         net += out;
         QCOMPARE(net.value(), 0.3);
+    }
+
+    // Sums of many random quantities with one to three decimals, each as the double its typed
+    // text gives, against the same sum added in whole thousandths: the nearest double to the
+    // exact sum every time, and its text never longer than the exact decimal.
+    void quantitySumMatchesIntegerReference() {
+        QRandomGenerator random(20240501);
+        int differences = 0;
+        QStringList firstDifferences;
+        for (int list = 0; list < 5000; ++list) {
+            const int count = 1 + int(random.bounded(300));
+            QuantitySum sum, sold, bought;
+            std::int64_t thousandths = 0, soldThousandths = 0;
+            for (int i = 0; i < count; ++i) {
+                const int places = 1 + int(random.bounded(3));
+                const std::int64_t scale = places == 1 ? 100 : places == 2 ? 10 : 1;
+                const std::int64_t units = std::int64_t(random.bounded(2000000)) - 500000; // up to ±2000 at 3 places
+                const double term = valueOf(units, places);
+                sum += term;
+                thousandths += units * scale;
+                // A second reading of the same terms: bought minus sold, netted at the end.
+                if (units < 0) {
+                    sold += -term;
+                    soldThousandths += -units * scale;
+                } else {
+                    bought += term;
+                }
+            }
+            QuantitySum net = bought;
+            net -= sold;
+            const double expected = valueOf(thousandths, 3);
+            const QString text = exactText(thousandths);
+            const bool same = sum.value() == expected && net.value() == expected && ::formatQuantity(sum.value()) == text &&
+                              sold.value() == valueOf(soldThousandths, 3);
+            if (!same) {
+                ++differences;
+                if (firstDifferences.size() < 5)
+                    firstDifferences << text + QStringLiteral(" != ") + ::formatQuantity(sum.value());
+            }
+        }
+        QVERIFY2(differences == 0, qPrintable(firstDifferences.join(QStringLiteral("; "))));
     }
 
     // A typed number past what a double holds as typed, by size or by digits; both sides of

@@ -277,6 +277,26 @@ private slots:
         QVERIFY(table->table().csvText(QStringLiteral("李四"), systemClock()).contains(QStringLiteral("\n净数量,0\n")));
     }
 
+    // 100 purchases of 0.1 make a net of 10, not 9.99999999999998, in the summary, the average
+    // divided out of it, the table and its CSV.
+    void manyTenthsMakeWhole_data() { addStorageModes(); }
+    void manyTenthsMakeWhole() {
+        QFETCH(StorageMode, mode);
+        setUpWorkspace(mode);
+        _ws->addProduct(QStringLiteral("钾肥"), 100, QStringLiteral("袋"));
+        for (int i = 0; i < 100; ++i)
+            purchase(QStringLiteral("钾肥"), 0.1, std::nullopt, QStringLiteral("2024-05-01"), 1);
+        open(Kind::purchases);
+        pick("productFilterEntry", QStringLiteral("钾肥"));
+        QCOMPARE(label("summaryQuantity"), QStringLiteral("净数量: +10 袋"));
+        QCOMPARE(label("summaryAverage"), QStringLiteral("平均单价: ¥10.00/袋"));
+        click("tableViewButton");
+        auto *table = qobject_cast<PurchaseTableScreen *>(_host->navigator->top());
+        QVERIFY(table);
+        QCOMPARE(table->table().data().totalQuantity, 10.0);
+        QVERIFY(table->table().csvText(QStringLiteral("李四"), systemClock()).contains(QStringLiteral("\n净数量,10\n")));
+    }
+
     // The filters through the sheet, the wheels and the date dialog; the chips, the summary, the
     // no-match state and the three ways of clearing; none of it reloads.
     void filtersAndChips_data() { addStorageModes(); }

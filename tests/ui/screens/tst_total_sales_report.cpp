@@ -266,6 +266,38 @@ private slots:
         QCOMPARE(cardColumn(TotalSalesCardModel::ProductRole), (QStringList{"磷肥", "尿素"}));
     }
 
+    // 1,000 sales of 0.1 (¥1 each) and a return of 100 (¥10) of the selected product leave a net
+    // of exactly nothing: "+0", and no average divided by a residue.
+    void tenthsNetToNothing_data() { addStorageModes(); }
+    void tenthsNetToNothing() {
+        QFETCH(StorageMode, mode);
+        setUpWorkspace(mode);
+        _ws->addProduct(QStringLiteral("尿素"), 100, QStringLiteral("袋"));
+        // In one statement locally (a row at a time takes a transaction each) and with ids on the
+        // server (stored as they are, without a thousand requests).
+        if (_ws->isLocal()) {
+            execNow(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000) "
+                                   "INSERT INTO sales (id, userId, workspaceId, productName, quantity, saleDate, "
+                                   "totalSalePrice) SELECT i, ?, ?, ?, ?, '2024-05-01', 1 FROM n"),
+                    {_ws->userId(), _ws->workspaceId(), QStringLiteral("尿素"), 0.1});
+        } else {
+            for (int i = 0; i < 1000; ++i) {
+                Json fields = goodsFields(QStringLiteral("尿素"), 0.1, std::nullopt, QStringLiteral("2024-05-01"), 1);
+                fields["id"] = i + 1;
+                _ws->insertRecord(QStringLiteral("sales"), fields);
+            }
+        }
+        Json back = goodsFields(QStringLiteral("尿素"), 100, std::nullopt, QStringLiteral("2024-05-02"), 10, "returnDate",
+                                "totalReturnPrice");
+        back["id"] = 1;
+        _ws->insertRecord(QStringLiteral("returns"), back);
+        open();
+        pickWheel("product", QStringLiteral("尿素"));
+        QCOMPARE(label("summaryQuantity"), QStringLiteral("净销量: +0 袋"));
+        QCOMPARE(label("summaryAmount"), QStringLiteral("净销售额: +¥990.00"));
+        QCOMPARE(label("summaryAverage"), QString());
+    }
+
     void totals() {
         const auto r = [](const char *type, double q, Json total) {
             return Json{{"type", type}, {"quantity", q}, {"totalPrice", total}};
@@ -288,6 +320,13 @@ private slots:
             QCOMPARE(t.netQuantity, c.quantity);
             QCOMPARE(MoneyUtils::formatMoneyValue(t.netAmount), QString::fromUtf8(c.amount));
         }
+        // 1,000 sales of 0.1 and a return of 100 leave exactly nothing, not 1e-12.
+        QList<Json> tenths(1000, r("销售", 0.1, 1));
+        tenths.append(r("退货", 100, 10));
+        const TotalSalesReport::Totals none = TotalSalesReport::totals(tenths);
+        QCOMPARE(none.netQuantity, 0.0);
+        QVERIFY(!std::signbit(none.netQuantity));
+        QCOMPARE(MoneyUtils::formatMoneyValue(none.netAmount), QStringLiteral("990.00"));
         QCOMPARE(formatQuantity(-(0.1 + 0.2)), QStringLiteral("-0.3"));
     }
 

@@ -248,17 +248,16 @@ void RecordReportScreen::_calculateTotals(const QList<StockRecord> &records) {
 
 void RecordReportScreen::_fillSummary(const ReportSummaryCard &card) {
     const QString unit = _unitOfSelected();
-    const double quantity = roundQuantity(_totalQuantity);
     card.count->setText(QStringLiteral("总记录数: ") + QString::number(_filteredRecords.size()));
     bool average = false;
     if (_variant.isPurchases()) {
         card.quantity->setText(QStringLiteral("净数量: ") + RecordReport::netQuantity(_totalQuantity) + QLatin1Char(' ') + unit);
         card.amount->setText(QStringLiteral("总采购额: ") + RecordReport::cashAmount(_totalAmount).text);
-        average = _filters.product && quantity != 0;
+        average = _filters.product && _totalQuantity != 0;
     } else {
         card.quantity->setText(QStringLiteral("总数量: ") + formatQuantity(_totalQuantity) + QLatin1Char(' ') + unit);
         card.amount->setText(_variant.amountLabel + MoneyUtils::formatMoneyValue(_totalAmount));
-        average = _filters.product && quantity > 0;
+        average = _filters.product && _totalQuantity > 0;
     }
     card.average->setVisible(average);
     card.average->setText(average ? QStringLiteral("平均单价: ¥") +

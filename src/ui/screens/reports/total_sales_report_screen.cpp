@@ -226,7 +226,7 @@ void TotalSalesReportScreen::_fillSummary(const ReportSummaryCard &card) {
     card.quantity->setText(QStringLiteral("净销量: ") + (_netQuantity >= 0 ? QStringLiteral("+") : QString()) +
                            formatQuantity(_netQuantity) + QLatin1Char(' ') + unit);
     card.amount->setText(QStringLiteral("净销售额: ") + StatementRows::signedMoney(_netAmount, true));
-    const bool average = _filters.product && roundQuantity(_netQuantity) != 0 && _netAmount != 0;
+    const bool average = _filters.product && _netQuantity != 0 && _netAmount != 0;
     card.average->setVisible(average);
     card.average->setText(average ? QStringLiteral("平均单价: ¥") +
                                         MoneyUtils::formatMoneyValue(std::abs(_netAmount / _netQuantity)) +

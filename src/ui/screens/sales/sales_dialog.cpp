@@ -1,6 +1,7 @@
 #include "screens/sales/sales_dialog.h"
 
 #include "books/goods_entry_rules.h"
+#include "utils/format_quantity.h"
 
 namespace {
 GoodsDialog::Kind saleKind() {
@@ -38,7 +39,7 @@ void SalesDialog::_updateAvailableStock() {
     _availableStock = product->stock;
     // The stock the edited sale already took is available to it again.
     if (record() && record()->productName == *name)
-        _availableStock += record()->quantity;
+        _availableStock = QuantitySum::of({product->stock, record()->quantity});
 }
 
 void SalesDialog::selectedProductChanged() {
