@@ -1,12 +1,22 @@
 // The PDF of a 10,000-row report: classifying the text and laying out the document, with the
-// document size, its page count and the peak memory of the process.
+// document size, its page count and the peak memory of the process. And the whole PDF build of
+// a 10,000-row customer statement with the typeface the application ships: loading its two
+// files, classifying, laying out and mending the text layer.
 
+#include "books/customer_statement.h"
+#include "constants/font_defaults.h"
+#include "export/chinese_font_loader.h"
+#include "export/csv_pdf_builder.h"
+#include "export/customer_statement_csv.h"
 #include "export/pdf_table_model.h"
 #include "export/pdf_table_renderer.h"
+#include "export/pdf_text_layer.h"
 
 #include <QFont>
 #include <QFontDatabase>
 #include <QGuiApplication>
+
+#include <QCoroTask>
 
 #include <benchmark/benchmark.h>
 
@@ -67,6 +77,75 @@ void BM_RenderPdf(benchmark::State &state) {
     state.counters["peak_rss_mb"] = peakMemoryMb();
 }
 BENCHMARK(BM_RenderPdf)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A customer's statement of 5,000 sales and 5,000 payments, in its export's own CSV.
+QString statementCsv(int rows) {
+    QList<Json> records;
+    const QHash<QString, QString> units{{QStringLiteral("复合肥 50kg/袋"), QStringLiteral("袋")}};
+    const QHash<qint64, QString> employees{{3, QStringLiteral("王经理")}};
+    for (int i = 0; i < rows / 2; ++i) {
+        const QString day = QDate(2024, 1, 1).addDays(i % 365).toString(Qt::ISODate);
+        Sale sale;
+        sale.id = i + 1;
+        sale.productName = QStringLiteral("复合肥 50kg/袋");
+        sale.quantity = 1 + i % 40;
+        sale.customerId = 7;
+        sale.saleDate = day;
+        sale.totalSalePrice = 125.5 * (1 + i % 40);
+        sale.note = QStringLiteral("第 %1 笔，送货上门").arg(i + 1);
+        records.append(CustomerStatement::saleRow(sale, units));
+        Income income;
+        income.id = i + 1;
+        income.customerId = 7;
+        income.incomeDate = day;
+        income.amount = 100 + i % 500;
+        income.employeeId = 3;
+        income.paymentMethod = PaymentMethod::wechat;
+        records.append(CustomerStatement::incomeRow(income, employees));
+    }
+    CustomerStatementCsv::Input input;
+    input.rows = records;
+    input.summary = StatementRows::calculateSummary(records);
+    input.customerName = QStringLiteral("王大明");
+    input.username = QStringLiteral("李四");
+    return CustomerStatementCsv::build(input, systemClock());
+}
+
+// Second argument 1: the shipped Noto Sans SC; 0: no asset, the installed fallback (Droid Sans
+// Fallback), for comparison.
+void BM_StatementPdf(benchmark::State &state) {
+    const QString csv = statementCsv(static_cast<int>(state.range(0)));
+    ChineseFontLoader::Options options;
+    if (state.range(1) == 1)
+        options.assetDirs = {QStringLiteral(VALDRIN_SHIPPED_FONT_DIR)};
+    else
+        options.systemFamilies = FontDefaults::systemFamilies;
+    qsizetype bytes = 0;
+    for (auto _ : state) {
+        const QByteArray pdf =
+            QCoro::waitFor(CsvPdfBuilder::createPdfFromCsv(csv, QStringLiteral("王大明_对账单"), ChineseFontLoader(options)));
+        bytes = pdf.size();
+        benchmark::DoNotOptimize(pdf.data());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    state.counters["pdf_kb"] = bytes / 1024.0;
+    state.counters["peak_rss_mb"] = peakMemoryMb();
+}
+BENCHMARK(BM_StatementPdf)->Args({10000, 1})->Args({10000, 0})->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Its parts that do not grow with the rows: loading the two shipped font files, and the map of
+// the radicals that share glyphs with common characters, which the text layer is mended with.
+void BM_LoadShippedFonts(benchmark::State &state) {
+    ChineseFontLoader::Options options;
+    options.assetDirs = {QStringLiteral(VALDRIN_SHIPPED_FONT_DIR)};
+    const ChineseFontLoader loader(options);
+    for (auto _ : state) {
+        const LoadedFont regular = QCoro::waitFor(loader.load(false));
+        const LoadedFont bold = QCoro::waitFor(loader.load(true));
+        benchmark::DoNotOptimize(PdfTextLayer::radicalsSharingGlyphs({regular.font(), bold.font()}).size());
+    }
+}
+BENCHMARK(BM_LoadShippedFonts)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 

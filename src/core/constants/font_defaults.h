@@ -9,10 +9,10 @@ namespace FontDefaults {
 // Files looked for in the application's font folder.
 inline const QString regularAsset = QStringLiteral("NotoSansSC-Regular.ttf");
 inline const QString boldAsset = QStringLiteral("NotoSansSC-Bold.ttf");
-// Installed typefaces used, in this order, when neither the asset files nor a download give the
-// font. Droid Sans Fallback (Debian's fonts-droid-fallback) comes first: it has TrueType outlines
-// and no Kangxi radicals sharing glyphs with common characters, so the text of the PDF reads back
-// as written. Noto Sans CJK has CFF outlines whose glyphs the radicals share, and the PDF's text
+// Installed typefaces used, in this order, when the asset files are missing, before any
+// download. Droid Sans Fallback (Debian's fonts-droid-fallback) comes first: it has TrueType
+// outlines and no Kangxi radicals sharing glyphs with common characters, so the text of the PDF
+// reads back as written. Noto Sans CJK has CFF outlines whose glyphs the radicals share, and the PDF's text
 // layer then gives 户 as ⼾ and loses digits beside Latin letters; it is kept only as the last
 // resort, for drawing. The window's own typeface is set elsewhere and stays Noto Sans SC.
 inline const QStringList systemFamilies = {QStringLiteral("Droid Sans Fallback"),

@@ -2,7 +2,6 @@
 
 #include "constants/font_defaults.h"
 #include "models/api_error.h"
-#include "services/api_service.h"
 #include "services/preferences.h"
 
 #include <QCoreApplication>
@@ -11,6 +10,12 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QHostAddress>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QTimer>
+
+#include <QCoroNetworkReply>
 
 #include <algorithm>
 #include <chrono>
@@ -30,11 +35,34 @@ bool redirectAllowed(const QUrl &from, const QUrl &to) {
     return sameOrigin && QHostAddress(from.host()).isLoopback();
 }
 
+// The font downloads' own client, apart from the business server's: no headers, cookies or
+// credentials of the signed-in session, no turn to wait among its requests, and a stalled font
+// host holds none of its connections. Redirects come back as answers; the loader decides.
+QNetworkAccessManager &fontClient() {
+    static QPointer<QNetworkAccessManager> client;
+    if (!client) {
+        client = new QNetworkAccessManager(QCoreApplication::instance());
+        client->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    }
+    return *client;
+}
+
 } // namespace
+
+struct ChineseFontLoader::Fetched {
+    enum class Outcome { answered, failed, timedOut, tooLarge, cancelled };
+    Outcome outcome = Outcome::failed;
+    int status = 0;
+    QByteArray body;
+    QUrl redirectTarget;
+    QString errorText;
+};
 
 const QString ChineseFontLoader::failureMessage =
     QStringLiteral("无法加载中文字体，PDF 导出失败。请将字体文件放到 assets/fonts/ 目录。");
 const QString ChineseFontLoader::failureCode = QStringLiteral("FONT_UNAVAILABLE");
+const QString ChineseFontLoader::cancelledMessage = QStringLiteral("已取消下载中文字体，PDF 未导出");
+const QString ChineseFontLoader::cancelledCode = QStringLiteral("FONT_DOWNLOAD_CANCELLED");
 
 LoadedFont::LoadedFont(QFont font, int applicationFontId) : _font(std::move(font)) {
     if (applicationFontId >= 0)
@@ -59,53 +87,158 @@ ChineseFontLoader::Options ChineseFontLoader::Options::fromSettings() {
 ChineseFontLoader::ChineseFontLoader(Options options) : _options(std::move(options)) {}
 
 QCoro::Task<LoadedFont> ChineseFontLoader::load(bool bold) const {
+    // The shipped files first, then an installed family: a download is the last resort, and on a
+    // shop PC behind a slow or filtered connection it may take its full time limit.
     if (auto font = _fromAssets(bold))
+        co_return *font;
+    if (auto font = _fromSystem(bold))
         co_return *font;
 
     const QString weight = bold ? QStringLiteral("700") : QStringLiteral("400");
     QString weightUrl = _options.weightFontUrl;
     weightUrl.replace(QStringLiteral("{weight}"), weight);
     const QStringList addresses{_options.fontUrl, weightUrl};
-    for (const QString &address : addresses) {
+    for (int i = 0; i < addresses.size(); ++i) {
+        const QString &address = addresses.at(i);
         if (address.isEmpty())
             continue;
         qInfo().noquote() << QStringLiteral("下载中文字体: %1").arg(address);
-        const QUrl url(address);
-        const std::optional<QByteArray> bytes = co_await _download(url);
+        FontDownloadProgress progress;
+        progress.bold = bold;
+        progress.address = i + 1;
+        const std::optional<QByteArray> bytes = co_await _download(QUrl(address), progress);
+        if (_options.cancel.isCancelled())
+            throw ApiError(cancelledMessage, cancelledCode);
         if (!bytes)
             continue;
         if (auto font = _fromBytes(*bytes, bold))
             co_return *font;
         qInfo().noquote() << QStringLiteral("下载的字体数据无法使用: %1").arg(address);
     }
-    if (auto font = _fromSystem(bold))
-        co_return *font;
     throw ApiError(failureMessage, failureCode);
 }
 
-QCoro::Task<std::optional<QByteArray>> ChineseFontLoader::_download(QUrl address) const {
+QCoro::Task<std::optional<QByteArray>> ChineseFontLoader::_download(QUrl address, FontDownloadProgress progress) const {
     const QDeadlineTimer deadline(_options.timeout);
     QUrl current = address;
     for (int redirects = 0;; ++redirects) {
         const auto left = std::chrono::milliseconds(std::max<qint64>(deadline.remainingTime(), 1));
-        const HttpResult result = co_await ApiService::instance().plainGet(current, left, _options.maxFontBytes);
-        if (result.answered && result.status == 200 && !result.tooLarge && !result.body.isEmpty())
+        const Fetched result = co_await _fetch(current, left, progress);
+        using Outcome = Fetched::Outcome;
+        if (result.outcome == Outcome::answered && result.status == 200 && !result.body.isEmpty())
             co_return result.body;
-        if (result.answered && !result.redirectTarget.isEmpty() && redirects < kMaxRedirects &&
+        if (result.outcome == Outcome::answered && !result.redirectTarget.isEmpty() && redirects < kMaxRedirects &&
             redirectAllowed(current, result.redirectTarget)) {
             current = result.redirectTarget;
             continue;
         }
-        if (result.timedOut)
+        if (result.outcome == Outcome::cancelled)
+            qInfo().noquote() << QStringLiteral("字体下载已取消: %1").arg(address.toString());
+        else if (result.outcome == Outcome::timedOut)
             qInfo().noquote() << QStringLiteral("字体下载超时: %1").arg(address.toString());
-        else if (result.tooLarge)
+        else if (result.outcome == Outcome::tooLarge)
             qInfo().noquote() << QStringLiteral("字体文件过大，已停止下载: %1").arg(address.toString());
-        else if (result.answered)
+        else if (result.outcome == Outcome::answered)
             qInfo().noquote() << QStringLiteral("字体下载失败，状态码 %1: %2").arg(result.status).arg(current.toString());
         else
             qInfo().noquote() << QStringLiteral("字体下载失败: %1 %2").arg(address.toString(), result.errorText);
         co_return std::nullopt;
     }
+}
+
+QCoro::Task<ChineseFontLoader::Fetched> ChineseFontLoader::_fetch(QUrl url, std::chrono::milliseconds timeLeft,
+                                                                  FontDownloadProgress progress) const {
+    using Outcome = Fetched::Outcome;
+    Fetched result;
+    const auto report = [this, &progress] {
+        if (_options.onDownload)
+            _options.onDownload(progress);
+    };
+    if (_options.cancel.isCancelled()) {
+        result.outcome = Outcome::cancelled;
+        co_return result;
+    }
+    progress.received = 0;
+    progress.total = -1;
+    report(); // before any byte: a host that never answers is shown waiting too
+
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    QNetworkReply *reply = fontClient().get(request);
+    // Without a bound Qt's network thread reads on ahead of this thread and of the size limit.
+    reply->setReadBufferSize(qint64(1024) * 1024);
+
+    // The time limit and a cancel abort the reply, which then finishes like any other (a wait
+    // for `finished` with a limit of its own could resume this coroutine twice).
+    std::optional<Outcome> stoppedAs;
+    const auto stop = [reply, &stoppedAs](Outcome why) {
+        if (!stoppedAs) {
+            stoppedAs = why;
+            reply->abort();
+        }
+    };
+    QTimer limit;
+    limit.setSingleShot(true);
+    limit.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&limit, &QTimer::timeout, reply, [&stop] { stop(Outcome::timedOut); });
+    QTimer cancelCheck;
+    QObject::connect(&cancelCheck, &QTimer::timeout, reply, [this, &stop] {
+        if (_options.cancel.isCancelled())
+            stop(Outcome::cancelled);
+    });
+    QByteArray received;
+    const qint64 maxBytes = _options.maxFontBytes;
+    const auto take = [reply, &received, &progress, &stop, &stoppedAs, &report, maxBytes] {
+        if (stoppedAs)
+            return;
+        const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
+        received += reply->readAll();
+        if ((announced.isValid() && announced.toLongLong() > maxBytes) || received.size() > maxBytes) {
+            received.clear();
+            stop(Outcome::tooLarge);
+            return;
+        }
+        if (announced.isValid())
+            progress.total = announced.toLongLong();
+        if (progress.received != received.size()) {
+            progress.received = received.size();
+            report();
+        }
+    };
+    const QMetaObject::Connection reading = QObject::connect(reply, &QNetworkReply::readyRead, reply, take);
+    const QMetaObject::Connection announcing = QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, take);
+    limit.start(timeLeft);
+    cancelCheck.start(_options.cancelCheckInterval);
+    if (!reply->isFinished())
+        co_await qCoro(reply).waitForFinished();
+    limit.stop();
+    cancelCheck.stop();
+    QObject::disconnect(reading);
+    QObject::disconnect(announcing);
+    take();
+    reply->deleteLater();
+    if (stoppedAs) {
+        result.outcome = *stoppedAs;
+        co_return result;
+    }
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    // A connection that closed mid-body may end without an error: what came is no whole file.
+    const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
+    const bool cutShort = announced.isValid() && received.size() < announced.toLongLong();
+    if (!status.isValid() || cutShort ||
+        (reply->error() != QNetworkReply::NoError && status.toInt() == 200)) {
+        result.errorText = cutShort ? QStringLiteral("连接在文件传完前关闭") : reply->errorString();
+        co_return result;
+    }
+    result.outcome = Outcome::answered;
+    result.status = status.toInt();
+    if (result.status >= 300 && result.status < 400) {
+        const QUrl target = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
+        if (target.isValid())
+            result.redirectTarget = url.resolved(target);
+    }
+    result.body = received;
+    co_return result;
 }
 
 std::optional<LoadedFont> ChineseFontLoader::_fromAssets(bool bold) const {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "utils/background_work.h"
+
 #include <QByteArray>
 #include <QFont>
 #include <QString>
@@ -10,6 +12,7 @@
 #include <QCoroTask>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -27,9 +30,18 @@ private:
     std::shared_ptr<void> _registration;
 };
 
-// Loads the Noto Sans SC typeface for the PDF export, anew for every export: the font files of
-// the application's font folder, else a download from the two configured addresses (one time
-// limit each), else the first installed family of a short list (see FontDefaults).
+// Where a font download stands, for whoever shows it.
+struct FontDownloadProgress {
+    bool bold = false;
+    int address = 1;     // which of the two addresses is being read: 1 or 2
+    qint64 received = 0; // bytes so far
+    qint64 total = -1;   // the size the host announced; -1 when it announced none
+};
+
+// Loads the Noto Sans SC typeface for the PDF export, anew for every export: the font files that
+// ship in the application's font folder, else the first installed family of a short list (see
+// FontDefaults), else a download from the two configured addresses (one time limit each), which
+// the caller can watch and cancel.
 class ChineseFontLoader {
 public:
     struct Options {
@@ -41,6 +53,13 @@ public:
         // A downloaded file larger than this is refused as soon as it passes it: 64 MiB, room for
         // any CJK font file (the variable Noto Sans SC is about 17 MiB).
         qint64 maxFontBytes = qint64(64) * 1024 * 1024;
+        // Told when a download starts and as its bytes come in; never when the font needs none.
+        std::function<void(const FontDownloadProgress &)> onDownload;
+        // Set to stop the download under way at once (a stalled one too): loading then fails
+        // with `cancelledCode` and tries nothing further.
+        CancelFlag cancel;
+        // How often a running download looks at `cancel`.
+        std::chrono::milliseconds cancelCheckInterval{100};
 
         // The application's font folder, the addresses of the settings and the installed families.
         static Options fromSettings();
@@ -48,10 +67,13 @@ public:
 
     static const QString failureMessage;
     static const QString failureCode;
+    static const QString cancelledMessage;
+    static const QString cancelledCode;
 
     explicit ChineseFontLoader(Options options);
 
-    // Throws ApiError(failureMessage, failureCode) when no source gives the font.
+    // Throws ApiError(failureMessage, failureCode) when no source gives the font, and
+    // ApiError(cancelledMessage, cancelledCode) once `cancel` is set during a download.
     QCoro::Task<LoadedFont> load(bool bold) const;
 
     const Options &options() const { return _options; }
@@ -61,7 +83,10 @@ private:
     std::optional<LoadedFont> _fromSystem(bool bold) const;
     // One download, following at most a few redirects, each to an https address (or, for tests,
     // within the same loopback origin). No credentials are ever sent.
-    QCoro::Task<std::optional<QByteArray>> _download(QUrl address) const;
+    QCoro::Task<std::optional<QByteArray>> _download(QUrl address, FontDownloadProgress progress) const;
+    struct Fetched;
+    // One GET within the time left, reported to `onDownload` as it comes in.
+    QCoro::Task<Fetched> _fetch(QUrl url, std::chrono::milliseconds timeLeft, FontDownloadProgress progress) const;
     static std::optional<LoadedFont> _fromBytes(const QByteArray &bytes, bool bold);
 
     Options _options;

@@ -47,7 +47,8 @@ qsizetype quotedRecordEnd(const QString &text, qsizetype start) {
 
 QList<CsvRecord> readRecords(const QString &text) {
     QList<CsvRecord> records;
-    qsizetype start = 0;
+    // The byte-order mark that CSV files written for the user begin with is no part of a cell.
+    qsizetype start = text.startsWith(QChar(0xFEFF)) ? 1 : 0;
     while (start <= text.size()) {
         qsizetype end = quotedRecordEnd(text, start);
         if (end < 0) {

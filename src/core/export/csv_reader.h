@@ -18,7 +18,8 @@ namespace CsvReader {
 // The cells of one record (at least one: an empty text gives one empty cell).
 QStringList parseLine(const QString &line);
 
-// Splits the text into records at every line feed outside quotes. A quote that is never closed
+// Splits the text into records at every line feed outside quotes; a leading byte-order mark
+// (U+FEFF) is skipped. A quote that is never closed
 // does not swallow the rest of the text: that record ends at its own first line feed.
 QList<CsvRecord> readRecords(const QString &text);
 

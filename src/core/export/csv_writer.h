@@ -19,4 +19,11 @@ QString writeLine(const QStringList &fields);
 // The lines joined by "\r\n"; an empty list gives an empty text.
 QString write(const QList<QStringList> &lines);
 
+// The text as a spreadsheet may open it: a cell whose text begins with "=", "+", "-", "@", a tab
+// or a carriage return would start a formula there (names and notes come from other members of
+// a shared workspace), so it gets a leading "'", inside its quotes when it has them. A number
+// ("-450.00", "+¥ 35.00", "1,200") stays a number. Everything else stays as it stands. Only the
+// file gets this form; the PDF is built from the text itself and shows what was typed.
+QString spreadsheetSafe(const QString &csvText);
+
 } // namespace CsvWriter

@@ -1,5 +1,6 @@
 #include "export/export_files.h"
 
+#include "export/csv_writer.h"
 #include "models/api_error.h"
 #include "utils/owner_only_files.h"
 
@@ -112,6 +113,10 @@ ExportFiles::TempFile ExportFiles::writeTempFile(const QString &dir, const QStri
 
 ExportFiles::TempFile ExportFiles::writeTempText(const QString &dir, const QString &fileName, const QString &text) {
     return writeTempFile(dir, fileName, text.toUtf8());
+}
+
+QByteArray ExportFiles::csvFileBytes(const QString &csvText) {
+    return QByteArray("\xEF\xBB\xBF") + CsvWriter::spreadsheetSafe(csvText).toUtf8();
 }
 
 void ExportFiles::removeTempFiles(const QString &dir) {

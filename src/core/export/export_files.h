@@ -64,6 +64,11 @@ public:
     static TempFile writeTempFile(const QString &dir, const QString &fileName, const QByteArray &bytes);
     // The text as UTF-8 without a byte-order mark, line ends as they stand.
     static TempFile writeTempText(const QString &dir, const QString &fileName, const QString &text);
+    // The bytes of a CSV file written for the user: the UTF-8 byte-order mark (without it a
+    // spreadsheet on a Chinese Windows PC reads the file as GBK and garbles every Chinese text),
+    // then the text in its spreadsheet-safe form (CsvWriter::spreadsheetSafe) as UTF-8, line ends
+    // as they stand.
+    static QByteArray csvFileBytes(const QString &csvText);
 
     // Removes whatever the temporary folder holds: files of exports that a program that died
     // left behind, and shared files kept for their receiving application. Run at start-up.

@@ -19,9 +19,13 @@ inline constexpr double pointSizeStep = 0.5;
 inline constexpr double headerPaddingPt = 6;
 inline constexpr double dataPaddingPt = 4;
 
+// Unshaped: Han and Latin need no shaping, and a glyph that shaping puts in place of the
+// character's own (digits beside Latin letters in Noto Sans SC) has no way back to its character
+// in the PDF's text layer, so search and copy would lose it.
 inline QFont sized(QFont font, double points, bool bold) {
     font.setPointSizeF(points);
     font.setWeight(bold ? QFont::Bold : QFont::Normal);
+    font.setStyleStrategy(QFont::StyleStrategy(font.styleStrategy() | QFont::PreferNoShaping));
     return font;
 }
 

@@ -1,6 +1,7 @@
 #include "export/pdf_table_renderer.h"
 
 #include "export/pdf_table_grid.h"
+#include "export/pdf_text_layer.h"
 
 #include <QBuffer>
 #include <QFontMetricsF>
@@ -354,5 +355,5 @@ QByteArray PdfTableRenderer::render(const PdfTableModel &model) const {
             }
         }
     }
-    return bytes;
+    return PdfTextLayer::readAsWritten(bytes, PdfTextLayer::radicalsSharingGlyphs({_fonts.regular, _fonts.bold}));
 }

@@ -10,6 +10,7 @@
 #include "models/api_error.h"
 #include "widgets/material_colors.h"
 #include "widgets/material_icons.h"
+#include "widgets/progress_dialog.h"
 
 #include <QCoroTimer>
 
@@ -55,8 +56,76 @@ ScreenActionOptions failureOptions(QWidget *context, const QString &failureText,
 }
 
 ScreenActionOptions exportFailureOptions(QWidget *context) {
-    return failureOptions(context, QStringLiteral("导出失败"), QStringLiteral("导出失败："));
+    ScreenActionOptions options = failureOptions(context, QStringLiteral("导出失败"), QStringLiteral("导出失败："));
+    // A font download the user cancelled is no failure: it is said plainly, as a cancelled save is.
+    options.showApiError = [context = QPointer<QWidget>(context), shown = options.showApiError](const ApiError &error) {
+        if (error.errorCode == ChineseFontLoader::cancelledCode)
+            showSnackBar(context, error.message);
+        else
+            shown(error);
+    };
+    return options;
 }
+
+// The PDF export's busy state while a font has to be downloaded: a progress dialog over the
+// screen that tells which weight is coming from which address and how much of it has arrived,
+// with a "取消" button that stops the download. Nothing shows while no download runs; the
+// dialog goes with this object.
+class FontDownloadBusyState {
+public:
+    explicit FontDownloadBusyState(QWidget *context) : _context(context) {}
+    ~FontDownloadBusyState() {
+        if (_dialog)
+            _dialog->accept();
+    }
+    FontDownloadBusyState(const FontDownloadBusyState &) = delete;
+    FontDownloadBusyState &operator=(const FontDownloadBusyState &) = delete;
+
+    // The loader's options with this state watching their downloads and able to cancel them.
+    ChineseFontLoader::Options watch(ChineseFontLoader::Options options) {
+        options.cancel = _cancel;
+        options.onDownload = [this](const FontDownloadProgress &progress) { _show(progress); };
+        return options;
+    }
+
+private:
+    static QString _megabytes(qint64 bytes) {
+        return QString::number(double(bytes) / (1024 * 1024), 'f', 1) + QStringLiteral(" MB");
+    }
+
+    static QString _text(const FontDownloadProgress &progress) {
+        const QString weight = progress.bold ? QStringLiteral("粗体") : QStringLiteral("常规");
+        QString amount = _megabytes(progress.received);
+        if (progress.total >= 0)
+            amount += QStringLiteral(" / ") + _megabytes(progress.total);
+        return QStringLiteral("正在下载中文字体（%1）…\n第 %2 个下载地址，已下载 %3").arg(weight).arg(progress.address).arg(amount);
+    }
+
+    void _show(const FontDownloadProgress &progress) {
+        if (_cancel.isCancelled())
+            return; // the dialog says it is cancelling
+        if (_dialog) {
+            _dialog->setText(_text(progress));
+            return;
+        }
+        if (!_context)
+            return;
+        auto *dialog = new ProgressDialog(_text(progress), _context);
+        dialog->setObjectName(QStringLiteral("fontDownloadDialog"));
+        dialog->addCancelButton();
+        QObject::connect(dialog, &ProgressDialog::cancelRequested, dialog, [cancel = _cancel, dialog]() mutable {
+            cancel.cancel();
+            dialog->setText(QStringLiteral("正在取消下载…"));
+        });
+        QObject::connect(dialog, &QDialog::finished, dialog, &QObject::deleteLater);
+        dialog->showOverWindow();
+        _dialog = dialog;
+    }
+
+    QPointer<QWidget> _context;
+    QPointer<ProgressDialog> _dialog;
+    CancelFlag _cancel;
+};
 
 } // namespace
 
@@ -130,7 +199,8 @@ QCoro::Task<> ExportService::exportCSV(ExportAction action, QString baseName, QW
     const ScreenActionOptions options = exportFailureOptions(context);
     const std::function<QCoro::Task<>()> run = [=]() -> QCoro::Task<> {
         const QString fileName = ExportFiles::generateFileName(baseName, QStringLiteral("csv"), environment.clock);
-        ExportFiles::TempFile path = ExportFiles::writeTempText(environment.tempDir, fileName, csvText);
+        ExportFiles::TempFile path =
+            ExportFiles::writeTempFile(environment.tempDir, fileName, ExportFiles::csvFileBytes(csvText));
         if (action == ExportAction::share) {
             co_await environment.share->shareFile(screen, path.keep(), shareText(QStringLiteral("CSV")));
         } else {
@@ -148,8 +218,14 @@ QCoro::Task<> ExportService::exportPDF(ExportAction action, QString baseName, QW
     const ScreenActionOptions options = exportFailureOptions(context);
     const std::function<QCoro::Task<>()> run = [=]() -> QCoro::Task<> {
         const QString fileName = ExportFiles::generateFileName(baseName, QStringLiteral("pdf"), environment.clock);
-        const QByteArray pdf = co_await CsvPdfBuilder::createPdfFromCsv(csvText, baseName,
-                                                                        ChineseFontLoader(environment.fontOptions()));
+        QByteArray pdf;
+        {
+            // Shows only while a font is being downloaded, with its progress and a way out; it
+            // is gone before the save dialog opens.
+            FontDownloadBusyState busy(screen);
+            const ChineseFontLoader fonts(busy.watch(environment.fontOptions()));
+            pdf = co_await CsvPdfBuilder::createPdfFromCsv(csvText, baseName, fonts);
+        }
         ExportFiles::TempFile path = ExportFiles::writeTempFile(environment.tempDir, fileName, pdf);
         if (!screen)
             co_return; // the screen was closed during the build

@@ -5,12 +5,18 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
 
 ProgressDialog::ProgressDialog(const QString &text, QWidget *context) : OverlayDialog(context, false) {
     setObjectName(QStringLiteral("progressDialog"));
-    auto *layout = new QHBoxLayout(this);
-    layout->setContentsMargins(24, 22, 24, 22);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(24, 22, 24, 22);
+    outer->setSpacing(16);
+    auto *layout = new QHBoxLayout;
+    layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(16);
+    outer->addLayout(layout);
 
     auto *spinner = new BusySpinner(ComponentStyles::brand().accent, 28, this, 3.0);
     spinner->setObjectName(QStringLiteral("progressSpinner"));
@@ -28,6 +34,22 @@ ProgressDialog::ProgressDialog(const QString &text, QWidget *context) : OverlayD
 void ProgressDialog::setText(const QString &text) { _label->setText(text); }
 
 QString ProgressDialog::text() const { return _label->text(); }
+
+void ProgressDialog::addCancelButton() {
+    if (_cancel)
+        return;
+    _cancel = new QPushButton(QStringLiteral("取消"), this);
+    _cancel->setObjectName(QStringLiteral("cancelButton"));
+    _cancel->setCursor(Qt::PointingHandCursor);
+    _cancel->setFixedHeight(40);
+    ComponentStyles::setRole(_cancel, "outlinedAccentButton");
+    static_cast<QVBoxLayout *>(layout())->addWidget(_cancel, 0, Qt::AlignRight);
+    connect(_cancel, &QPushButton::clicked, this, [this] {
+        _cancel->setEnabled(false);
+        emit cancelRequested();
+    });
+    setInitialFocus(_cancel);
+}
 
 QSize ProgressDialog::maximumSizeFor(const QSize &windowSize) const {
     return QSize(qMin(360, int(windowSize.width() * 0.9)), qMax(120, windowSize.height() - 48));

@@ -137,6 +137,9 @@ QString supplierStatementCsv() {
     return SupplierStatementCsv::build(input, systemClock());
 }
 
+// The font folder of the built application, where the build put the shipped Noto Sans SC files.
+const QString shippedFontDir = QStringLiteral(VALDRIN_SHIPPED_FONT_DIR);
+
 ChineseFontLoader::Options noSources() {
     ChineseFontLoader::Options options;
     options.timeout = 300ms;
@@ -195,11 +198,19 @@ private slots:
 
     // Search and copy find what was written: common characters, not the Kangxi radicals that share
     // their shapes, and digits beside Latin letters.
+    void textLayerReadsBackAsWritten_data() {
+        QTest::addColumn<bool>("shipped");
+        QTest::newRow("the shipped Noto Sans SC") << true;
+        QTest::newRow("the installed fallback") << false;
+    }
     void textLayerReadsBackAsWritten() {
+        QFETCH(bool, shipped);
         if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
             QSKIP("pdftotext is not installed (scripts/install-deps.sh installs poppler-utils)");
         ChineseFontLoader::Options options = noSources();
         options.systemFamilies = FontDefaults::systemFamilies;
+        if (shipped)
+            options.assetDirs = {shippedFontDir};
         const QStringList texts{"客户", "金额", "王大明", "户", "用", "日", "行", "门",
                                 "50kg/袋", "A1", "500ml", "1.5L", "15-15-15"};
         QString csv = QStringLiteral("日期,客户,产品,规格,金额\n");
@@ -456,6 +467,74 @@ private slots:
                  qPrintable(fonts));
     }
 
+    // With the font at hand no download is tried, so a missing or filtered network costs nothing:
+    // the shipped files first, then an installed family, both download addresses on a closed port.
+    void noDownloadWhileAFontIsAtHand_data() {
+        QTest::addColumn<bool>("shipped");
+        QTest::addColumn<QStringList>("embedded"); // names pdffonts lists, embedded
+        QTest::newRow("the shipped asset") << true << QStringList{"NotoSansSC-Regular", "NotoSansSC-Bold"};
+        QTest::newRow("no asset: the installed family") << false << QStringList{"DroidSansFallback"};
+    }
+    void noDownloadWhileAFontIsAtHand() {
+        QFETCH(bool, shipped);
+        QFETCH(QStringList, embedded);
+        ChineseFontLoader::Options options = noSources();
+        options.assetDirs = {shipped ? shippedFontDir : QStringLiteral("/nonexistent")};
+        options.systemFamilies = FontDefaults::systemFamilies;
+        options.fontUrl = closedPortUrl() + QStringLiteral("/all.ttf");
+        options.weightFontUrl = closedPortUrl() + QStringLiteral("/{weight}.ttf");
+        int downloads = 0;
+        options.onDownload = [&downloads](const FontDownloadProgress &) { ++downloads; };
+
+        const QByteArray pdf = await(CsvPdfBuilder::createPdfFromCsv(report(3), QStringLiteral("销售统计"),
+                                                                     ChineseFontLoader(options)));
+        QVERIFY(pdf.startsWith("%PDF"));
+        QCOMPARE(downloads, 0);
+        keepForLooking(pdf, QString::fromUtf8(QTest::currentDataTag()));
+        const QString fonts = popplerOutput(QStringLiteral("pdffonts"), pdf);
+        if (fonts.isEmpty())
+            QSKIP("pdffonts is not installed");
+        for (const QString &name : embedded)
+            QVERIFY2(fonts.contains(QRegularExpression(QStringLiteral("\\b") + name +
+                                                       QStringLiteral("\\s.*TrueType.*\\byes\\b"))),
+                     qPrintable(name + QStringLiteral(" in:\n") + fonts));
+    }
+
+    // A download that stalls can be stopped: the cancel ends it at once, nothing further is
+    // tried, and the failure says it was cancelled.
+    void stalledDownloadCanBeCancelled() {
+        SilentServer silent;
+        FakeBusinessServer server;
+        server.start(0);
+        ChineseFontLoader::Options options = noSources();
+        options.assetDirs = {QStringLiteral("/nonexistent")};
+        options.fontUrl = silent.baseUrl() + QStringLiteral("/all.ttf");
+        options.weightFontUrl = server.baseUrl() + QStringLiteral("/fonts/{weight}.ttf");
+        options.timeout = 60s;
+        options.cancelCheckInterval = 5ms;
+        QList<FontDownloadProgress> reports;
+        options.onDownload = [&reports](const FontDownloadProgress &progress) { reports.append(progress); };
+        // The user cancels once the stalled connection is open.
+        QTimer cancel;
+        QObject::connect(&cancel, &QTimer::timeout, &silent, [&silent, &options] {
+            if (silent.connectionCount() > 0)
+                options.cancel.cancel();
+        });
+        cancel.start(1);
+
+        QElapsedTimer timer;
+        timer.start();
+        const ApiError error = errorOf(ChineseFontLoader(options).load(false));
+        QCOMPARE(error.errorCode, ChineseFontLoader::cancelledCode);
+        QCOMPARE(error.message, QStringLiteral("已取消下载中文字体，PDF 未导出"));
+        QVERIFY2(timer.elapsed() < 30000, qPrintable(QString::number(timer.elapsed())));
+        QVERIFY(server.requests().isEmpty()); // the second address is not tried
+        QCOMPARE(reports.size(), 1);          // shown as waiting from the start, before any byte
+        QCOMPARE(reports.first().address, 1);
+        QCOMPARE(reports.first().received, 0);
+        QVERIFY(!reports.first().bold);
+    }
+
     void fontsDownloadedWhenAssetsAreMissing_data() {
         QTest::addColumn<int>("firstStatus");
         QTest::addColumn<QStringList>("paths");
@@ -478,6 +557,8 @@ private slots:
         options.fontUrl = server.baseUrl() + QStringLiteral("/fonts/all.ttf");
         options.weightFontUrl = server.baseUrl() + QStringLiteral("/fonts/{weight}.ttf");
         options.timeout = 10s;
+        QList<FontDownloadProgress> reports;
+        options.onDownload = [&reports](const FontDownloadProgress &progress) { reports.append(progress); };
 
         const QByteArray pdf = await(CsvPdfBuilder::createPdfFromCsv(QStringLiteral("产品,数量\n尿素,1\n"),
                                                                      QStringLiteral("库存"), ChineseFontLoader(options)));
@@ -486,6 +567,18 @@ private slots:
         for (const FakeRequest &request : server.requests())
             requested.append(request.path);
         QCOMPARE(requested, paths);
+        // Each weight's download is shown from its start to its last byte, at the address it comes from.
+        for (const bool bold : {false, true}) {
+            QList<FontDownloadProgress> weight;
+            for (const FontDownloadProgress &progress : reports)
+                if (progress.bold == bold)
+                    weight.append(progress);
+            QVERIFY(weight.size() >= 2);
+            QCOMPARE(weight.first().received, 0);
+            QCOMPARE(weight.last().received, font.size());
+            QCOMPARE(weight.last().total, font.size());
+            QCOMPARE(weight.last().address, firstStatus == 200 ? 1 : 2);
+        }
         const QString fonts = popplerOutput(QStringLiteral("pdffonts"), pdf);
         if (fonts.isEmpty())
             QSKIP("pdffonts is not installed");

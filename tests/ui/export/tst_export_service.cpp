@@ -1,4 +1,6 @@
 #include "app/snack_bar.h"
+#include "export/csv_reader.h"
+#include "export/csv_writer.h"
 #include "export/desktop_save_file_dialog.h"
 #include "export/export_service.h"
 #include "export/export_sheet.h"
@@ -15,7 +17,9 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -79,7 +83,7 @@ private slots:
         _env.reset();
     }
 
-    void csvSavedAsItsTextUnchanged() {
+    void csvSavedAsItsTextWithAByteOrderMark() {
         const QString chosen = QDir(_env->documentsPath()).filePath(QStringLiteral("chosen.csv"));
         _dialog->answer = chosen;
         await(ExportService::exportCSV(ExportAction::saveToLocal, QStringLiteral(" a/b:c "), _screen, reportCsv));
@@ -88,7 +92,12 @@ private slots:
         QCOMPARE(_dialog->calls.at(0).title, QStringLiteral("保存 CSV 文件"));
         QCOMPARE(_dialog->calls.at(0).suggestion, QStringLiteral("a_b_c_20240305_140709.csv"));
         QCOMPARE(_dialog->calls.at(0).extensions, QStringList{"csv"});
-        QCOMPARE(readAll(chosen), reportCsv.toUtf8()); // UTF-8, no byte-order mark, CRLF kept
+        // The UTF-8 byte-order mark, so that a spreadsheet does not take the file for GBK, then
+        // the text as UTF-8 with its CRLF; it reads back as the text.
+        const QByteArray bytes = readAll(chosen);
+        QCOMPARE(bytes, QByteArray("\xEF\xBB\xBF") + reportCsv.toUtf8());
+        QCOMPARE(QString::fromUtf8(bytes), reportCsv);
+        QCOMPARE(CsvReader::readRecords(QString::fromUtf8(bytes)).size(), CsvReader::readRecords(reportCsv).size());
         QVERIFY(QDir(_tempDir).isEmpty()); // the temporary file is gone once saved
         _expectMessage(QStringLiteral("导出成功"), QColor(0x4C, 0xAF, 0x50));
     }
@@ -205,6 +214,51 @@ private slots:
         _expectMessage(QStringLiteral("导出失败：Exception: ") + fontFailure, QColor(0xF4, 0x43, 0x36));
         QVERIFY(_dialog->calls.isEmpty());
         QVERIFY(QDir(_tempDir).isEmpty());
+    }
+
+    // Names and notes that would be formulas in a spreadsheet are made text in the CSV file only:
+    // the PDF of the same text shows them as typed.
+    void formulaTextsAreGuardedInTheCsvFileOnly() {
+        const QString csv = CsvWriter::write({{"日期", "客户", "金额", "备注"}, {"2024-03-05", "=HYPERLINK(\"x\")", "-450.00", "@SUM(1)"}});
+        _export(QStringLiteral("csv"), ExportAction::share, csv);
+        _export(QStringLiteral("pdf"), ExportAction::share, csv);
+        QCOMPARE(_share->shared.size(), 2);
+        QCOMPARE(QString::fromUtf8(readAll(_share->shared.at(0).first)),
+                 QStringLiteral("日期,客户,金额,备注\r\n2024-03-05,\"'=HYPERLINK(\"\"x\"\")\",-450.00,'@SUM(1)"));
+        const QString pdf = _pdfText(_share->shared.at(1).first);
+        if (pdf.isEmpty())
+            QSKIP("pdftotext is not installed (scripts/install-deps.sh installs poppler-utils)");
+        QVERIFY2(pdf.contains(QStringLiteral("=HYPERLINK(")) && pdf.contains(QStringLiteral("@SUM(1)")) &&
+                     pdf.contains(QStringLiteral("-450.00")) && !pdf.contains(u'\''),
+                 qPrintable(pdf));
+    }
+
+    // A font download shows itself over the screen with its progress, and the user can stop a
+    // stalled one: the export then ends, says so, and saves nothing.
+    void stalledFontDownloadCanBeCancelled() {
+        SilentServer silent;
+        ChineseFontLoader::Options fonts;
+        fonts.assetDirs = {QDir(_env->path()).filePath(QStringLiteral("no-fonts"))};
+        fonts.fontUrl = silent.baseUrl() + QStringLiteral("/all.ttf");
+        fonts.timeout = 60s;
+        fonts.cancelCheckInterval = 5ms;
+        _useFonts(fonts);
+        _dialog->answer = QDir(_env->documentsPath()).filePath(QStringLiteral("report.pdf"));
+
+        QCoro::Task<> running = ExportService::exportPDF(ExportAction::saveToLocal, QStringLiteral("采购统计"), _screen, reportCsv);
+        QDialog *busy = _sheet(QStringLiteral("fontDownloadDialog"));
+        QVERIFY(busy);
+        QCOMPARE(busy->findChild<QLabel *>(QStringLiteral("progressText"))->text(),
+                 QStringLiteral("正在下载中文字体（常规）…\n第 1 个下载地址，已下载 0.0 MB"));
+        QTRY_COMPARE(silent.connectionCount(), 1);
+        QTest::mouseClick(busy->findChild<QPushButton *>(QStringLiteral("cancelButton")), Qt::LeftButton);
+        await(std::move(running));
+
+        _expectMessage(QStringLiteral("已取消下载中文字体，PDF 未导出"), QColor(0x4C, 0xAF, 0x50));
+        QVERIFY(!_sheet(QStringLiteral("fontDownloadDialog"), 0ms));
+        QVERIFY(_dialog->calls.isEmpty());
+        QVERIFY(QDir(_tempDir).isEmpty());
+        QVERIFY(QDir(_env->documentsPath()).isEmpty());
     }
 
     void pdfEndsQuietlyWhenTheScreenClosesDuringTheBuild() {
@@ -327,13 +381,23 @@ private:
         ExportService::setEnvironmentForTests({_dialog, _share, fixedClock(), _tempDir, [fonts] { return fonts; }});
     }
 
-    void _export(const QString &format, ExportAction action) {
+    void _export(const QString &format, ExportAction action, const QString &csv = reportCsv) {
         if (format == QStringLiteral("csv"))
-            await(ExportService::exportCSV(action, QStringLiteral("采购统计"), _screen, reportCsv));
+            await(ExportService::exportCSV(action, QStringLiteral("采购统计"), _screen, csv));
         else if (format == QStringLiteral("pdf"))
-            await(ExportService::exportPDF(action, QStringLiteral("采购统计"), _screen, reportCsv));
+            await(ExportService::exportPDF(action, QStringLiteral("采购统计"), _screen, csv));
         else
             await(ExportService::exportJSON(action, _screen, QStringLiteral("backup"), QStringLiteral("{}")));
+    }
+
+    // The text layer of a PDF file; empty without pdftotext.
+    static QString _pdfText(const QString &path) {
+        if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+            return {};
+        QProcess process;
+        process.start(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
+        process.waitForFinished(60000);
+        return QString::fromUtf8(process.readAllStandardOutput());
     }
 
     void _expectMessage(const QString &text, const QColor &colour) {

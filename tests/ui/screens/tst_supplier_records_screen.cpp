@@ -307,7 +307,8 @@ private slots:
         const QString text = QString::fromUtf8(file.readAll());
         QVERIFY(text.startsWith(QStringLiteral("供应商采购记录 - 用户: 李四\r\n导出时间: 2024-06-01 10:00:00\r\n供应商: 绿丰\r\n"
                                                "产品筛选: 所有产品\r\n日期筛选: 所有日期\r\n")));
-        QVERIFY(text.contains(QStringLiteral("\r\n2024-05-10,采购,P,2,公斤,12.00,\"=急,到\"\r\n,总计,,+2,,12.00,\r\n")));
+        // A note that a spreadsheet would take for a formula is written as text, with a leading "'".
+        QVERIFY(text.contains(QStringLiteral("\r\n2024-05-10,采购,P,2,公斤,12.00,\"'=急,到\"\r\n,总计,,+2,,12.00,\r\n")));
     }
 
 private:
