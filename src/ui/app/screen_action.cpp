@@ -10,7 +10,9 @@
 namespace {
 
 void show(QWidget *page, const ScreenActionOptions &options, const QString &message) {
-    if (options.display == FailureDisplay::errorDialog)
+    if (options.showText)
+        options.showText(message);
+    else if (options.display == FailureDisplay::errorDialog)
         showErrorDialog(page, message);
     else
         showErrorSnackBar(page, message, options.snackBarDuration);

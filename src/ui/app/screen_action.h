@@ -33,6 +33,10 @@ struct ScreenActionOptions {
     // The screen's own way of showing an ApiError (another text, another dialog), in place of
     // its message in the snack bar or error dialog.
     std::function<void(const ApiError &)> showApiError;
+    // The screen's own way of showing the text of a failure that is no ApiError (its failure
+    // text and cause), in place of the snack bar or error dialog: a load keeps it for its
+    // failure state.
+    std::function<void(const QString &)> showText;
     // For a load that may be overtaken: whether it is still the screen's newest. Once it says
     // no, a failure of any kind is printed only, never shown (a newer load speaks for the screen).
     std::function<bool()> isCurrent;

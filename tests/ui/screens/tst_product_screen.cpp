@@ -379,7 +379,8 @@ void TstProductScreen::laterPageFailureKeepsTheShownRows() {
     QVERIFY(inNameOrder(names));
     QVERIFY(names.contains(QStringLiteral("产品249")));
     QCOMPARE(label(screen, "countLabel"), QStringLiteral("共 %1 个品种").arg(names.size()));
-    QVERIFY(snackText(_fixture.window.get()).startsWith(QStringLiteral("获取产品列表失败: ")));
+    // The operation once, not "获取产品列表失败: 获取产品列表失败".
+    QCOMPARE(snackText(_fixture.window.get()), QStringLiteral("获取产品列表失败"));
     QCOMPARE(snacks.shown, 1);
     // What was shown stays what the list works with.
     screen->findChild<RecordSearchField *>()->edit()->setText(QStringLiteral("产品249"));
