@@ -51,6 +51,11 @@ struct ScreenActionOptions {
 // What a screen says once it has reloaded after a write whose outcome is unknown.
 QString unknownOutcomeReloadedText();
 
+// What a screen says of a write's ApiError: `prefix` + its message ("保存设置失败: " ...), but
+// a write whose outcome cannot be known is no failure ("…失败" would send the user to do it
+// again): its own message alone.
+QString writeFailureText(const QString &prefix, const ApiError &e);
+
 // Options that show an ApiError in an error snack bar after `prefix` ("更新角色失败: " + message),
 // any other failure after the same prefix with its text form.
 ScreenActionOptions prefixedSnackBarFailures(QWidget *page, const QString &prefix);

@@ -217,7 +217,7 @@ QCoro::Task<> WorkspaceMembersScreen::_inviteMember() {
                     _showErrorDialog(e.message);
                     return;
                 }
-            showErrorSnackBar(this, e.isOutcomeUnknown() ? e.message : QStringLiteral("添加成员失败: ") + e.message);
+            showErrorSnackBar(this, writeFailureText(QStringLiteral("添加成员失败: "), e));
         };
         const WorkspaceInviteRequest body = *request;
         const std::function<QCoro::Task<>()> action = [this, body]() -> QCoro::Task<> {
