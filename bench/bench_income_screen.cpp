@@ -21,7 +21,7 @@ namespace {
 constexpr int kIncomes = 10500;
 constexpr int kParties = 1000;
 
-QCoro::Task<std::optional<Json>> noDialog(QWidget *, QList<Party>, QList<Employee>, std::optional<MoneyRecordFields>) {
+QCoro::Task<std::optional<Json>> noDialog(QWidget *, QList<Party>, QList<Employee>, std::optional<MoneyRecordFields>, RecordSave) {
     co_return std::nullopt;
 }
 

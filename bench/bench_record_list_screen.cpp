@@ -31,7 +31,7 @@ namespace {
 constexpr int kSales = 100000;
 
 QCoro::Task<std::optional<Json>> noDialog(QWidget *, QList<Product>, QList<Customer>, QList<Supplier>,
-                                          std::optional<StockRecord>) {
+                                          std::optional<StockRecord>, RecordSave) {
     co_return std::nullopt;
 }
 

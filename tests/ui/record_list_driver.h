@@ -77,10 +77,27 @@ struct ScriptedDialogs {
         return o;
     }
 
+    // What a dialog held when its save failed and it stayed open (the answers it gave).
+    QList<Json> keptOpen;
+
+    // A dialog's answers through its save as the real dialogs run it: each answer is saved,
+    // and one whose save failed keeps the dialog open for the next answer (none: cancelled).
+    static QCoro::Task<std::optional<Json>> answerThrough(ScriptedDialogs *dialogs, RecordSave save) {
+        for (;;) {
+            std::optional<Json> answer = dialogs->nextRecordAnswer();
+            if (!answer || !save)
+                co_return answer;
+            const bool saved = co_await save(*answer);
+            if (saved)
+                co_return answer;
+            dialogs->keptOpen << *answer;
+        }
+    }
+
     MoneyDialogOpener moneyDialog() {
-        return [this](QWidget *, QList<Party>, QList<Employee>, std::optional<MoneyRecordFields> record) {
+        return [this](QWidget *, QList<Party>, QList<Employee>, std::optional<MoneyRecordFields> record, RecordSave save) {
             moneyRecords << record;
-            return readyJson(nextRecordAnswer());
+            return answerThrough(this, std::move(save));
         };
     }
 
@@ -94,10 +111,11 @@ struct ScriptedDialogs {
     }
 
     GoodsDialogOpener dialog() {
-        return [this](QWidget *, QList<Product> products, QList<Customer>, QList<Supplier>, std::optional<StockRecord> record) {
+        return [this](QWidget *, QList<Product> products, QList<Customer>, QList<Supplier>, std::optional<StockRecord> record,
+                      RecordSave save) {
             dialogRecords << record;
             dialogProducts << products;
-            return readyJson(nextRecordAnswer());
+            return answerThrough(this, std::move(save));
         };
     }
 };

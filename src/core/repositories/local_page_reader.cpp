@@ -139,6 +139,14 @@ LocalPage LocalPageReader::read(Db &d, const LocalPageQuery &q, int page, int pa
     end.lastId = last.integer(QStringLiteral("id")).value_or(0);
     const std::optional<QVariant> key = keyOfRow(last, q.sortKey);
     end.lastKey = key ? *key : d.scalar(QStringLiteral("SELECT %1 FROM %2 WHERE id = ?").arg(q.sortKey, q.table), {end.lastId});
+    // A key stored as text that is not valid UTF-8 (another program wrote the file) comes back
+    // with its bad bytes replaced, and bound again it names another place in the order: the
+    // next page would repeat or skip rows. Such a list is not continued from its key; its next
+    // page is read by its offset.
+    if (end.lastKey.typeId() == QMetaType::QString &&
+        d.scalar(QStringLiteral("SELECT %1 = ? FROM %2 WHERE id = ?").arg(q.sortKey, q.table), {end.lastKey, end.lastId})
+                .toLongLong() != 1)
+        return result;
     std::lock_guard lock(pageEndsLock);
     std::deque<PageEnd> &ends = pageEnds();
     std::erase_if(ends, [&q, &stamp](const PageEnd &e) { return e.query == q || e.stamp.connection != stamp.connection; });

@@ -5,6 +5,7 @@
 // Counts, totals, searches, statements and exports are built on every record, never on the
 // first page only.
 
+#include "models/api_error.h"
 #include "models/api_response.h"
 
 #include <QList>
@@ -57,6 +58,11 @@ QList<T> recordsSince(const AllRecords<T> &all, qsizetype from) {
     return QList<T>(all.items.cbegin() + from, all.items.cend());
 }
 
+// The failure of a whole read that ended with `read` distinct records of the `total` the server
+// stated: "数据读取不完整：共 1234 条记录，只读取到 250 条", code "INCOMPLETE_READ". What was read
+// is no list to count, back up or export.
+ApiError incompleteReadError(qsizetype read, qint64 total);
+
 // The id a record is known by: its `id` member. Pass another callable to readAllPages for
 // records that carry their id elsewhere.
 struct RecordId {
@@ -84,6 +90,12 @@ struct PageTaskItem<QCoro::Task<PaginatedResponse<T>>> {
 // that ignores "page" cannot keep the read going. A record whose id was met on an earlier page
 // is kept once, at its first place (records may shift between pages while another user adds
 // some). A failure of any page is rethrown as it stands and nothing is returned.
+//
+// A server may serve smaller pages than asked for and say so in "page_size" (a page that holds
+// exactly that many): the read then counts its pages at that size. A read that ends (every
+// page taken) with fewer distinct records than the "total" the last page stated fails with
+// `incompleteReadError`: a server that ignores "page", stops early or loses a row on the way
+// must not make a part of the books look like all of them.
 //
 // Once a page has named how many pages there are (its page count, else its total), the pages
 // up to it are asked for up to kPagesInFlight at a time, so that a server's round trips
@@ -116,6 +128,8 @@ QCoro::Task<AllRecords<T>> readAllPagesWithProgress(Reader readPage, int pageSiz
     using PageTask = std::invoke_result_t<Reader &, int>;
     AllRecords<T> all;
     QSet<Id> seen;
+    // The page size the pages come in: the one asked for, or the server's smaller one.
+    int size = pageSize;
     // Takes one page in, moving its items; false when it ends the read.
     auto take = [&](PaginatedResponse<T> &current, int page) {
         const qsizetype before = all.items.size();
@@ -136,17 +150,21 @@ QCoro::Task<AllRecords<T>> readAllPagesWithProgress(Reader readPage, int pageSiz
             all.items.append(std::move(item));
         }
         all.total = current.total;
-        if (pageItems < pageSize || all.items.size() == before)
+        if (page == 1 && current.pageSize > 0 && current.pageSize < size && pageItems == current.pageSize)
+            size = current.pageSize;
+        if (pageItems < size || all.items.size() == before)
             return false;
         return !(current.totalPages > 0 ? page >= current.totalPages
-                                        : current.total > 0 && qint64(page) * pageSize >= current.total);
+                                        : current.total > 0 && qint64(page) * size >= current.total);
     };
     // The last page the latest page taken says there is; 0 when it says nothing.
-    auto lastPageOf = [pageSize](const PaginatedResponse<T> &current) -> qint64 {
+    auto lastPageOf = [&size](const PaginatedResponse<T> &current) -> qint64 {
         if (current.totalPages > 0)
             return current.totalPages;
-        return current.total > 0 ? (qint64(current.total) + pageSize - 1) / pageSize : 0;
+        return current.total > 0 ? (qint64(current.total) + size - 1) / size : 0;
     };
+    // Whether what was read is all the server says there is.
+    auto complete = [&all]() { return all.total <= 0 || all.items.size() >= all.total; };
 
     // Whether the progress lets the read go on.
     auto report = [&onPage, &all]() -> QCoro::Task<bool> {
@@ -159,12 +177,18 @@ QCoro::Task<AllRecords<T>> readAllPagesWithProgress(Reader readPage, int pageSiz
     PaginatedResponse<T> first = co_await readPage(1);
     const bool more = take(first, 1);
     const bool goOn = co_await report();
-    if (!more || !goOn)
+    if (!goOn)
         co_return all;
+    if (!more) {
+        if (!complete())
+            throw incompleteReadError(all.items.size(), all.total);
+        co_return all;
+    }
     qint64 lastPage = lastPageOf(first);
     std::deque<std::pair<int, PageTask>> inFlight;
     int next = 2;
     bool ended = false;
+    bool stopped = false; // by the caller's progress
     std::exception_ptr failure;
     for (;;) {
         while (!ended && inFlight.size() < kPagesInFlight && (inFlight.empty() || next <= lastPage)) {
@@ -189,6 +213,7 @@ QCoro::Task<AllRecords<T>> readAllPagesWithProgress(Reader readPage, int pageSiz
         lastPage = lastPageOf(*current);
         const bool morePages = take(*current, page);
         const bool reported = co_await report();
+        stopped = !reported;
         if (!morePages || !reported)
             ended = true;
         else if (!inFlight.empty() && inFlight.front().second.isReady())
@@ -198,6 +223,8 @@ QCoro::Task<AllRecords<T>> readAllPagesWithProgress(Reader readPage, int pageSiz
     }
     if (failure)
         std::rethrow_exception(failure);
+    if (!stopped && !complete())
+        throw incompleteReadError(all.items.size(), all.total);
     co_return all;
 }
 

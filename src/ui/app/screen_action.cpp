@@ -10,7 +10,9 @@
 namespace {
 
 void show(QWidget *page, const ScreenActionOptions &options, const QString &message) {
-    if (options.display == FailureDisplay::errorDialog)
+    if (options.showText)
+        options.showText(message);
+    else if (options.display == FailureDisplay::errorDialog)
         showErrorDialog(page, message);
     else
         showErrorSnackBar(page, message, options.snackBarDuration);
@@ -22,14 +24,16 @@ QString unknownOutcomeReloadedText() {
     return QStringLiteral("连接在请求发出后中断，无法确定操作是否成功，已重新加载列表");
 }
 
+QString writeFailureText(const QString &prefix, const ApiError &e) {
+    return e.isOutcomeUnknown() ? e.message : prefix + e.message;
+}
+
 ScreenActionOptions prefixedSnackBarFailures(QWidget *page, const QString &prefix) {
     ScreenActionOptions options;
     options.failureText = prefix.endsWith(QStringLiteral(": ")) ? prefix.chopped(2) : prefix;
     options.failurePrefix = prefix;
     // "更新角色失败: " would call failed what may have been done.
-    options.showApiError = [page, prefix](const ApiError &e) {
-        showErrorSnackBar(page, e.isOutcomeUnknown() ? e.message : prefix + e.message);
-    };
+    options.showApiError = [page, prefix](const ApiError &e) { showErrorSnackBar(page, writeFailureText(prefix, e)); };
     return options;
 }
 

@@ -33,6 +33,10 @@ struct ScreenActionOptions {
     // The screen's own way of showing an ApiError (another text, another dialog), in place of
     // its message in the snack bar or error dialog.
     std::function<void(const ApiError &)> showApiError;
+    // The screen's own way of showing the text of a failure that is no ApiError (its failure
+    // text and cause), in place of the snack bar or error dialog: a load keeps it for its
+    // failure state.
+    std::function<void(const QString &)> showText;
     // For a load that may be overtaken: whether it is still the screen's newest. Once it says
     // no, a failure of any kind is printed only, never shown (a newer load speaks for the screen).
     std::function<bool()> isCurrent;
@@ -46,6 +50,11 @@ struct ScreenActionOptions {
 
 // What a screen says once it has reloaded after a write whose outcome is unknown.
 QString unknownOutcomeReloadedText();
+
+// What a screen says of a write's ApiError: `prefix` + its message ("保存设置失败: " ...), but
+// a write whose outcome cannot be known is no failure ("…失败" would send the user to do it
+// again): its own message alone.
+QString writeFailureText(const QString &prefix, const ApiError &e);
 
 // Options that show an ApiError in an error snack bar after `prefix` ("更新角色失败: " + message),
 // any other failure after the same prefix with its text form.

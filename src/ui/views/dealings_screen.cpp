@@ -6,6 +6,7 @@
 #include "views/dealings_card_delegate.h"
 #include "views/dealings_list_model.h"
 #include "views/record_screen_parts.h"
+#include "widgets/load_state_view.h"
 #include "widgets/footer_widget.h"
 #include "widgets/material_colors.h"
 #include "widgets/material_icons.h"
@@ -24,7 +25,7 @@
 
 namespace {
 
-enum Page { loadingPageIndex, listPageIndex, noRecordsPageIndex, noMatchesPageIndex };
+enum Page { loadingPageIndex, listPageIndex, noRecordsPageIndex, noMatchesPageIndex, failedPageIndex };
 
 QString dealingsCss(const QColor &c) { return c.name(QColor::HexArgb); }
 
@@ -52,10 +53,12 @@ DealingsScreen::~DealingsScreen() {
 QCoro::Task<> DealingsScreen::_fetchTransactions() {
     const quint64 load = _loads->start();
     _isLoading = true;
+    _failure.reset();
     _refresh();
     const std::function<QCoro::Task<>()> action = [this] { return _load(); };
-    const std::function<void()> stopLoading = [this] {
+    const std::function<void(const QString &)> stopLoading = [this](const QString &failure) {
         _isLoading = false;
+        _failure = failure;
         _refresh();
     };
     co_await RecordScreenParts::runRecordsLoad(this, *_loads, load, QStringLiteral("加载交易记录失败: "), stopLoading,
@@ -165,6 +168,10 @@ void DealingsScreen::_buildView() {
         emptyStatePage(_pages, receipt, QStringLiteral("没有符合条件的记录"), QStringLiteral("请尝试调整搜索或筛选条件"));
     noMatches->setObjectName(QStringLiteral("noMatchesPage"));
     _pages->addWidget(noMatches);
+    _failedPage = new LoadStateView(_pages);
+    _failedPage->setObjectName(QStringLiteral("loadFailedState"));
+    connect(_failedPage, &LoadStateView::retryRequested, this, [this] { _fetchTransactions(); });
+    _pages->addWidget(_failedPage);
     layout->addWidget(_pages, 1);
     layout->addWidget(new FooterWidget(this));
 }
@@ -245,7 +252,8 @@ QWidget *DealingsScreen::_buildSummaryBar() {
 }
 
 void DealingsScreen::_refresh() {
-    _summary->setText(_setup.summaryText(_filteredTransactions));
+    _summary->setText(_failure && _allTransactions.isEmpty() ? QStringLiteral("加载失败")
+                                                              : _setup.summaryText(_filteredTransactions));
     _filter.query = _searchController->text();
     _clearFilters->setVisible(Dealings::offersClear(_filter));
     _clearSearch->setVisible(_hasActiveFilters);
@@ -260,6 +268,9 @@ void DealingsScreen::_refresh() {
         _pages->setCurrentIndex(loadingPageIndex);
     else if (!_filteredTransactions.isEmpty())
         _pages->setCurrentIndex(listPageIndex);
-    else
+    else if (_allTransactions.isEmpty() && _failure) {
+        _failedPage->showError(*_failure);
+        _pages->setCurrentIndex(failedPageIndex);
+    } else
         _pages->setCurrentIndex(_allTransactions.isEmpty() ? noRecordsPageIndex : noMatchesPageIndex);
 }

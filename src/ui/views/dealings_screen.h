@@ -10,6 +10,7 @@
 #include "utils/json_utils.h"
 #include "views/dealings_filter_sheet.h"
 
+#include <optional>
 #include <QPointer>
 #include <QWidget>
 
@@ -18,6 +19,7 @@
 #include <functional>
 #include <memory>
 
+class LoadStateView;
 class DealingsListModel;
 class LoadGeneration;
 class QLabel;
@@ -90,6 +92,9 @@ private:
     Dealings::EntryList _allTransactions;
     Dealings::EntryList _filteredTransactions;
     bool _isLoading = true;
+    // Why the newest load failed: shown in place of an empty list.
+    std::optional<QString> _failure;
+    LoadStateView *_failedPage = nullptr;
     bool _hasActiveFilters = false;
     // The search text, `_typeFilter`, `_dateFilter`, `_customStartDate`, `_customEndDate`,
     // `_sortBy` and `_sortAscending`, shared with the filter sheet.

@@ -12,6 +12,8 @@
 #include "widgets/card_buttons_delegate.h"
 #include "widgets/focus_keeper.h"
 #include "widgets/footer_widget.h"
+#include "widgets/load_failure_bar.h"
+#include "widgets/load_state_view.h"
 #include "widgets/material_icons.h"
 #include "widgets/page_app_bar.h"
 #include "widgets/pull_to_refresh.h"
@@ -136,6 +138,13 @@ QWidget *EntityListPage::_buildBody(QAbstractItemModel *model, CardButtonsDelega
     _emptyView = _buildEmptyView();
     _emptyView->viewport()->installEventFilter(this);
     _body->addWidget(_emptyView);
+    _failedView = new LoadStateView(_body);
+    _failedView->setObjectName(QStringLiteral("loadFailedState"));
+    connect(_failedView, &LoadStateView::retryRequested, this, [this] { _startReload(); });
+    _body->addWidget(_failedView);
+    _failureBar = new LoadFailureBar(box);
+    connect(_failureBar, &LoadFailureBar::retryRequested, this, [this] { _startReload(); });
+    column->addWidget(_failureBar);
     column->addWidget(_body, 1);
     return box;
 }
@@ -252,9 +261,19 @@ void EntityListPage::_updateSearchButtons() {
 }
 
 void EntityListPage::updateBody() {
-    _countLabel->setText(_loadProgress ? *_loadProgress : _look.countText.arg(shownRowCount()));
+    const bool failedEmpty = _loadFailure && !hasLoadedRows();
+    _countLabel->setText(_loadProgress ? *_loadProgress
+                         : failedEmpty ? QStringLiteral("加载失败")
+                                       : _look.countText.arg(shownRowCount()));
+    if (_loadFailure && !failedEmpty)
+        _failureBar->showFailure(*_loadFailure);
+    else
+        _failureBar->hide();
     if (_isLoading && !hasLoadedRows()) {
         _body->setCurrentIndex(0);
+    } else if (failedEmpty) {
+        _failedView->showError(*_loadFailure);
+        _body->setCurrentWidget(_failedView);
     } else if (shownRowCount() > 0) {
         _body->setCurrentWidget(_list);
     } else {
@@ -336,8 +355,9 @@ ScreenActionOptions EntityListPage::loadOptions(quint64 load, bool isRefresh, co
     options.setBusy = [this, load, isRefresh](bool busy) {
         if (busy) {
             // An older load's progress is no longer what comes in.
-            if (_loadProgress) {
+            if (_loadProgress || _loadFailure) {
                 _loadProgress.reset();
+                _loadFailure.reset();
                 updateBody();
             }
             if (!isRefresh) {
@@ -359,9 +379,17 @@ ScreenActionOptions EntityListPage::loadOptions(quint64 load, bool isRefresh, co
     // An overtaken load says nothing of its failure, whatever its kind.
     options.isCurrent = [this, load] { return _loads.isCurrent(load); };
     options.showApiError = [this, failureText](const ApiError &e) {
-        showErrorSnackBar(this, failureText + QStringLiteral(": ") + e.message);
+        // A failure the repository already named after the operation is not named twice.
+        _showLoadFailure(e.message.startsWith(failureText) ? e.message : failureText + QStringLiteral(": ") + e.message);
     };
+    options.showText = [this](const QString &text) { _showLoadFailure(text); };
     return options;
+}
+
+void EntityListPage::_showLoadFailure(const QString &text) {
+    _loadFailure = text;
+    updateBody();
+    showErrorSnackBar(this, text);
 }
 
 QCoro::Task<std::optional<HighlightInfo>> EntityListPage::loadHighlight(QString entityType) {

@@ -24,6 +24,8 @@
 #include <optional>
 
 class BusySpinner;
+class LoadFailureBar;
+class LoadStateView;
 class CardButtonsDelegate;
 class PositionedListView;
 class PullToRefresh;
@@ -75,8 +77,8 @@ QCoro::Task<R> endingPagesSoFar(std::shared_ptr<PagesSoFar<T>> state, QCoro::Tas
 
 // The page every master-data list (customers, products, suppliers, employees) is built on:
 // the title bar with the sort menu and the delete-mode switch, the list's heading and count,
-// the painted card list (or the spinner of a first load, or the empty state) under pull to
-// refresh, and the bottom bar with the search field, the filter button and the add button.
+// the painted card list (or the spinner of a first load, or the empty state, or the failure of
+// a load with "重试" when no row is loaded: never the empty state) under pull to refresh, and the bottom bar with the search field, the filter button and the add button.
 // It keeps what the lists share: the search mode, the sort choice, the creator filter, the
 // letter index and the letter of the row at the top, and the generations of the loads.
 //
@@ -119,6 +121,8 @@ public:
     const QHash<QString, int> &letterFirstIndex() const { return _letterFirstIndex; }
     const std::optional<QString> &currentLetter() const { return _currentLetter; }
     bool isLoading() const { return _isLoading; }
+    // Why the newest load failed; none once a load starts again.
+    const std::optional<QString> &loadFailure() const { return _loadFailure; }
     bool isDeleteMode() const { return _isDeleteMode; }
     bool hasActiveFilter() const { return _hasActiveFilter; }
     bool isIdSearchMode() const { return _isIdSearchMode; }
@@ -232,7 +236,8 @@ protected:
     static int shownPageSize() { return std::min(kShownPageSize, fullReadPageSize()); }
     // The options of one load numbered `load`: the spinner of a first load or the pull of a
     // refresh while it runs, "loadFinished" once the newest load has ended, and a failure of the
-    // newest one in the error snack bar after `failureText` + ": ".
+    // newest one in the error snack bar after `failureText` + ": ", and as the page's failure
+    // state (a line over the rows kept, or the failure with "重试" in place of an empty list).
     ScreenActionOptions loadOptions(quint64 load, bool isRefresh, const QString &failureText);
     // The tint of `entityType` in a server workspace; none in a local one or on any failure.
     static QCoro::Task<std::optional<HighlightInfo>> loadHighlight(QString entityType);
@@ -258,6 +263,7 @@ protected:
     std::optional<QString> _pendingLetter;
     LoadGeneration _loads;
     std::optional<QString> _loadProgress;
+    std::optional<QString> _loadFailure;
     int _refreshes = 0;
     bool _adding = false;
     EntitySortKeys _sortKeys;
@@ -276,6 +282,7 @@ private:
     void _toggleIdSearchMode();
     void _updateSearchButtons();
     void _updateSortMenu();
+    void _showLoadFailure(const QString &text);
 
     const Look _look;
     QVBoxLayout *_layout = nullptr;
@@ -283,6 +290,8 @@ private:
     QStackedWidget *_body = nullptr;
     BusySpinner *_spinner = nullptr;
     QAbstractScrollArea *_emptyView = nullptr;
+    LoadStateView *_failedView = nullptr;
+    LoadFailureBar *_failureBar = nullptr;
     QLabel *_emptyTitle = nullptr;
     QLabel *_emptyHint = nullptr;
     QToolButton *_filterButton = nullptr;

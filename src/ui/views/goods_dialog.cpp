@@ -208,6 +208,7 @@ void GoodsDialog::_build() {
     _actions = actions.row;
     _saveButton = actions.left;
     _cancelButton = actions.right;
+    _saving.setUp(this, actions);
 
     if (_supplierFilter)
         connect(_supplierFilter, &QComboBox::currentIndexChanged, this, [this](int index) {
@@ -431,8 +432,7 @@ void GoodsDialog::_save() {
     result[keys.date] = JsonUtils::toStd(_selectedDate.toString(QStringLiteral("yyyy-MM-dd")));
     result[keys.total] = MoneyUtils::roundToMoney(_total);
     result["note"] = JsonUtils::toStd(_note->text());
-    _result = std::move(result);
-    accept();
+    _saving.finish(std::move(result), [this](Json saved) { _result = std::move(saved); });
 }
 
 QSize GoodsDialog::maximumSizeFor(const QSize &windowSize) const { return formDialogMaximumSize(windowSize); }
@@ -442,6 +442,13 @@ int GoodsDialog::contentHeightFor(int width) const {
     return scrollingFormHeight(layout(), _title, _body, _actions, width);
 }
 
-QCoro::Task<std::optional<Json>> GoodsDialog::showAndWait(GoodsDialog *dialog) {
+void GoodsDialog::done(int result) {
+    if (_saving.isSaving() && result != Accepted)
+        return;
+    OverlayDialog::done(result);
+}
+
+QCoro::Task<std::optional<Json>> GoodsDialog::showAndWait(GoodsDialog *dialog, RecordSave save) {
+    dialog->_saving.setSave(std::move(save));
     co_return co_await showAndTake(dialog, [](GoodsDialog &d) { return d.result(); });
 }

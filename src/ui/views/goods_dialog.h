@@ -7,6 +7,7 @@
 #include "views/unit_price_calculator_dialog.h"
 #include "widgets/material_colors.h"
 #include "widgets/overlay_dialog.h"
+#include "widgets/record_form_save.h"
 #include "widgets/searchable_dropdown_item.h"
 
 #include <QDate>
@@ -71,9 +72,14 @@ public:
     std::optional<qint64> selectedCustomer() const { return _selectedCustomer; }
     double total() const { return _total; }
 
-    // Shows `dialog` over its window and waits until it closes: its result, or none. The
-    // dialog is deleted afterwards.
-    static QCoro::Task<std::optional<Json>> showAndWait(GoodsDialog *dialog);
+    // Shows `dialog` over its window and waits until it closes: its result, or none. With a
+    // `save`, the dialog runs it on "保存" and stays open until it went through (RecordFormSave).
+    // The dialog is deleted afterwards.
+    static QCoro::Task<std::optional<Json>> showAndWait(GoodsDialog *dialog, RecordSave save = {});
+
+    bool isSaving() const { return _saving.isSaving(); }
+    // While a save is on its way the dialog only closes accepted.
+    void done(int result) override;
 
 protected:
     GoodsDialog(QWidget *context, Kind kind, QList<Product> products, QList<Customer> customers,
@@ -148,4 +154,5 @@ private:
     TextFormFieldWithCounter *_note = nullptr;
     QPushButton *_saveButton = nullptr;
     QPushButton *_cancelButton = nullptr;
+    RecordFormSave _saving;
 };

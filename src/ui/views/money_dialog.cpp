@@ -168,6 +168,7 @@ void MoneyDialog::build() {
     _actions = actions.row;
     _saveButton = actions.left;
     _cancelButton = actions.right;
+    _saving.setUp(this, actions);
 
     connect(_dateField, &QPushButton::clicked, this,
             [this] { detached(_selectDate(), QStringLiteral("选择日期失败: ")); });
@@ -263,8 +264,7 @@ void MoneyDialog::_save() {
     result["paymentMethod"] = JsonUtils::toStd(_paymentMethod);
     const QString note = _note->text().trimmed();
     result["note"] = note.isEmpty() ? Json() : Json(JsonUtils::toStd(note));
-    _result = std::move(result);
-    accept();
+    _saving.finish(std::move(result), [this](Json saved) { _result = std::move(saved); });
 }
 
 QSize MoneyDialog::maximumSizeFor(const QSize &windowSize) const { return formDialogMaximumSize(windowSize); }
@@ -274,6 +274,13 @@ int MoneyDialog::contentHeightFor(int width) const {
     return scrollingFormHeight(layout(), _title, _body, _actions, width);
 }
 
-QCoro::Task<std::optional<Json>> MoneyDialog::showAndWait(MoneyDialog *dialog) {
+void MoneyDialog::done(int result) {
+    if (_saving.isSaving() && result != Accepted)
+        return;
+    OverlayDialog::done(result);
+}
+
+QCoro::Task<std::optional<Json>> MoneyDialog::showAndWait(MoneyDialog *dialog, RecordSave save) {
+    dialog->_saving.setSave(std::move(save));
     co_return co_await showAndTake(dialog, [](MoneyDialog &d) { return d.result(); });
 }

@@ -5,6 +5,7 @@
 #include "utils/day_range.h"
 #include "utils/json_utils.h"
 #include "widgets/overlay_dialog.h"
+#include "widgets/record_form_save.h"
 
 #include <QColor>
 #include <QDate>
@@ -61,9 +62,14 @@ public:
     QDate firstPickableDay() const;
     QDate lastPickableDay() const;
 
-    // Shows `dialog` over its window and waits until it closes: its result, or none. The
-    // dialog is deleted afterwards.
-    static QCoro::Task<std::optional<Json>> showAndWait(MoneyDialog *dialog);
+    // Shows `dialog` over its window and waits until it closes: its result, or none. With a
+    // `save`, the dialog runs it on "保存" and stays open until it went through (RecordFormSave).
+    // The dialog is deleted afterwards.
+    static QCoro::Task<std::optional<Json>> showAndWait(MoneyDialog *dialog, RecordSave save = {});
+
+    bool isSaving() const { return _saving.isSaving(); }
+    // While a save is on its way the dialog only closes accepted.
+    void done(int result) override;
 
 protected:
     MoneyDialog(QWidget *context, Kind kind, QList<Party> parties, QList<Employee> employees,
@@ -132,6 +138,7 @@ private:
     TextFormFieldWithCounter *_note = nullptr;
     QPushButton *_saveButton = nullptr;
     QPushButton *_cancelButton = nullptr;
+    RecordFormSave _saving;
 };
 
 // A typed amount read to the cent (MoneyUtils::roundToMoney of readTypedNumber); none for a

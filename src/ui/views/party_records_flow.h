@@ -17,6 +17,7 @@
 #include <QCoroTask>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class PartyRecordsFlow {
@@ -42,8 +43,11 @@ public:
 
     // Starts a load: takes the next load number, shows the page loading and runs `load` with
     // that number. When it fails while still the newest, the loading ends and the snack bar
-    // says `failurePrefix` and the failure's text. Never throws.
+    // says `failurePrefix` and the failure's text, which `failure()` then gives until the next
+    // load starts. Never throws.
     QCoro::Task<> fetch(QString failurePrefix, std::function<QCoro::Task<>(quint64 load)> load);
+    // Why the newest load failed, for the page's failure state (showContent).
+    const std::optional<QString> &failure() const { return *_failure; }
     // Opens the picker on the current range (the last 30 days without one); a confirmed range
     // replaces it and reloads, a cancel changes nothing.
     QCoro::Task<> selectDateRange();
@@ -56,6 +60,8 @@ public:
     const Clock &clock() const { return _clock; }
 
 private:
+    // Shared with the loads in flight, which may end after the flow is gone.
+    std::shared_ptr<std::optional<QString>> _failure = std::make_shared<std::optional<QString>>();
     void _flip(bool *flag);
 
     QPointer<QWidget> _page;

@@ -7,6 +7,7 @@
 #include "views/statement_columns.h"
 #include "widgets/dropdown_border_radius.h"
 #include "widgets/footer_widget.h"
+#include "widgets/load_state_view.h"
 #include "widgets/material_icons.h"
 #include "widgets/page_app_bar.h"
 #include "widgets/record_table_model.h"
@@ -199,6 +200,7 @@ Page buildPage(QWidget *screen, const QString &partyName, const PageLook &look, 
     layout->addWidget(RecordScreenParts::divider(screen));
 
     page.pages = buildContentPages(swatch.primary(), look.emptyIcon, screen);
+    QObject::connect(page.pages.failed, &LoadStateView::retryRequested, screen, actions.reload);
     page.pages.stack->setObjectName(QStringLiteral("recordsContent"));
     if (!look.emptyTitle.isEmpty())
         page.pages.emptyTitle->setText(look.emptyTitle);

@@ -71,6 +71,7 @@ struct PageActions {
     std::function<void()> toggleSummary;
     std::function<void()> restyle; // the app's style changed
     std::function<void(const QString &)> choose; // a choice in the drop-down
+    std::function<void()> reload;                // "重试" after a failed load
 };
 // The widgets of a records screen that change after it is built.
 struct Page {

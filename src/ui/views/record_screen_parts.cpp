@@ -8,6 +8,7 @@
 #include "views/statement_columns.h"
 #include "views/statement_delegate.h"
 #include "widgets/busy_spinner.h"
+#include "widgets/load_state_view.h"
 #include "widgets/date_range_picker.h"
 #include "widgets/material_icons.h"
 #include "widgets/page_app_bar.h"
@@ -62,13 +63,14 @@ QCoro::Task<> failingAsApiError(std::function<QCoro::Task<>()> action) {
 } // namespace
 
 QCoro::Task<> runRecordsLoad(QWidget *page, const LoadGeneration &loads, quint64 load, QString prefix,
-                             std::function<void()> stopLoading, std::function<QCoro::Task<>()> action) {
+                             std::function<void(const QString &failure)> stopLoading,
+                             std::function<QCoro::Task<>()> action) {
     ScreenActionOptions options;
     options.failureText = prefix.chopped(2);
     options.showApiError = [page, &loads, load, prefix, stopLoading](const ApiError &e) {
         if (!loads.isCurrent(load))
             return;
-        stopLoading();
+        stopLoading(prefix + e.message);
         showErrorSnackBar(page, prefix + e.message);
     };
     const std::function<QCoro::Task<>()> guarded = [action] { return failingAsApiError(action); };
@@ -297,6 +299,9 @@ ContentPages buildContentPages(const QColor &accent, const QIcon &emptyIcon, QWi
     empty->addWidget(parts.emptyHint, 0, Qt::AlignHCenter);
     empty->addStretch();
     parts.stack->addWidget(parts.empty);
+    parts.failed = new LoadStateView(parts.stack);
+    parts.failed->setObjectName(QStringLiteral("loadFailedState"));
+    parts.stack->addWidget(parts.failed);
     return parts;
 }
 
@@ -313,11 +318,15 @@ QTableView *addTable(const ContentPages &pages, const QString &name, QAbstractIt
     return table;
 }
 
-void showContent(const ContentPages &pages, QTableView *table, bool hasRows, bool loading, const QString &hint) {
+void showContent(const ContentPages &pages, QTableView *table, bool hasRows, bool loading, const QString &hint,
+                 const std::optional<QString> &failure) {
     if (hasRows) {
         pages.stack->setCurrentWidget(table);
     } else if (loading) {
         pages.stack->setCurrentWidget(pages.loading);
+    } else if (failure) {
+        pages.failed->showError(*failure);
+        pages.stack->setCurrentWidget(pages.failed);
     } else {
         pages.emptyHint->setText(hint);
         pages.stack->setCurrentWidget(pages.empty);

@@ -42,15 +42,18 @@ QCoro::Task<std::optional<DayRange>> pickRecordRange(DateRangeOpener open, QWidg
                                                      std::optional<DayRange> current, QColor accent, Clock clock);
 
 class LoadGeneration;
+class LoadStateView;
 
 namespace RecordScreenParts {
 
 // Runs one load of a records screen through the screen-action helper. When it fails while it
-// is still the newest load and the page is still shown, `stopLoading` runs and the snack bar
-// says `prefix` + the ApiError's message, or + the failure's own text for any other failure;
-// the failure of a load that a newer one has overtaken is dropped. Never throws.
+// is still the newest load and the page is still shown, `stopLoading` runs with the failure's
+// text, `prefix` + the ApiError's message (or + the failure's own text for any other failure),
+// which the snack bar says too; the screen keeps it for its failure state (showContent). The
+// failure of a load that a newer one has overtaken is dropped. Never throws.
 QCoro::Task<> runRecordsLoad(QWidget *page, const LoadGeneration &loads, quint64 load, QString prefix,
-                             std::function<void()> stopLoading, std::function<QCoro::Task<>()> action);
+                             std::function<void(const QString &failure)> stopLoading,
+                             std::function<QCoro::Task<>()> action);
 
 QLabel *iconLabel(const QIcon &icon, int size, QWidget *parent);
 // A flat icon button of the app bar.
@@ -116,12 +119,14 @@ struct ListHeading {
 ListHeading buildListHeading(const QString &letter, const QString &title, const QColor &badge, QWidget *parent);
 QString countText(qsizetype count); // "共 N 条记录"
 
-// The body of a records screen: a busy page, the empty page (icon, "暂无交易记录" and a hint)
-// and the pages the screen adds.
+// The body of a records screen: a busy page, the empty page (icon, "暂无交易记录" and a hint),
+// the failure of a load with "重试" (`failed`: the screen connects its retry), and the pages
+// the screen adds.
 struct ContentPages {
     QStackedWidget *stack = nullptr;
     QWidget *loading = nullptr;
     QWidget *empty = nullptr;
+    LoadStateView *failed = nullptr;
     QLabel *emptyTitle = nullptr; // "暂无交易记录" until a screen names its own
     QLabel *emptyHint = nullptr;
 };
@@ -129,9 +134,11 @@ ContentPages buildContentPages(const QColor &accent, const QIcon &emptyIcon, QWi
 // A flat table over `model` added to the pages, with its column widths (the last one stretches).
 QTableView *addTable(const ContentPages &pages, const QString &name, QAbstractItemModel *model, const QColor &heading,
                      const QList<int> &widths, int rowHeight);
-// The table while there are rows; else the busy page while a load runs; else the empty page
+// The table while there are rows; else the busy page while a load runs; else the failure of
+// the latest load when it failed (never the empty page: nothing was read); else the empty page
 // with `hint`.
-void showContent(const ContentPages &pages, QTableView *table, bool hasRows, bool loading, const QString &hint);
+void showContent(const ContentPages &pages, QTableView *table, bool hasRows, bool loading, const QString &hint,
+                 const std::optional<QString> &failure = std::nullopt);
 // A bold or italic cell font of the record tables.
 QFont cellFont(bool bold, bool italic = false);
 // The look every "总计" row of the record tables shares: the subtotal kind, a light grey fill,

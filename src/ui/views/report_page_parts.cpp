@@ -3,6 +3,7 @@
 #include "app/component_styles.h"
 
 #include "reports/record_report_table.h"
+#include "widgets/load_state_view.h"
 #include "widgets/list_page_parts.h"
 #include "widgets/material_icons.h"
 
@@ -121,13 +122,19 @@ ReportBody makeReportBody(const QColor &accent, const QIcon &emptyIcon, QWidget 
     emptyParts.layout->addWidget(body.emptyClear, 0, Qt::AlignCenter);
     emptyParts.layout->addStretch(1);
     body.stack->addWidget(empty);
+    body.failed = new LoadStateView(body.stack);
+    body.failed->setObjectName(QStringLiteral("loadFailedState"));
+    body.stack->addWidget(body.failed);
     return body;
 }
 
 void showReportBody(const ReportBody &body, bool loadingWithNothing, bool anyShown, bool anyLoaded,
-                    const QString &emptyTitle, const QString &emptyHint) {
+                    const QString &emptyTitle, const QString &emptyHint, const std::optional<QString> &failure) {
     if (loadingWithNothing) {
         body.stack->setCurrentIndex(spinnerPage);
+    } else if (failure && !anyLoaded) {
+        body.failed->showError(*failure);
+        body.stack->setCurrentWidget(body.failed);
     } else if (anyShown) {
         body.stack->setCurrentIndex(listPage);
     } else {

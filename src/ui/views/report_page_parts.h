@@ -22,6 +22,7 @@
 #include <optional>
 #include <utility>
 
+class LoadStateView;
 class QLabel;
 class QListView;
 class QPushButton;
@@ -67,13 +68,16 @@ struct ReportBody {
     QLabel *emptyTitle = nullptr;
     QLabel *emptyHint = nullptr;
     QPushButton *emptyClear = nullptr;
+    LoadStateView *failed = nullptr; // the screen connects its retry
 };
 ReportBody makeReportBody(const QColor &accent, const QIcon &emptyIcon, QWidget *parent);
 // The spinner while a loading runs with nothing loaded; the list while something is shown;
 // "没有符合条件的记录" with the clear button when the filters hide every loaded record; else
-// the report's own empty texts without a button.
+// the report's own empty texts without a button; but the failure of the latest load with
+// "重试" when it failed and nothing is loaded (never a report of no record).
 void showReportBody(const ReportBody &body, bool loadingWithNothing, bool anyShown, bool anyLoaded,
-                    const QString &emptyTitle, const QString &emptyHint);
+                    const QString &emptyTitle, const QString &emptyHint,
+                    const std::optional<QString> &failure = std::nullopt);
 
 // The chips of the filters set, in order: "产品: P" on light green, "<party>: name" on light
 // orange (`partyName` "未知" when the party has gone), "时间: a 至 b" ("无限制" for an open end)

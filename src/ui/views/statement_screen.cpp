@@ -6,6 +6,7 @@
 #include "views/statement_delegate.h"
 #include "views/statement_group_model.h"
 #include "views/statement_table_model.h"
+#include "widgets/load_state_view.h"
 #include "widgets/footer_widget.h"
 #include "widgets/material_colors.h"
 #include "widgets/material_icons.h"
@@ -88,12 +89,14 @@ QCoro::Task<> StatementScreen::_fetchAllRecords() {
     const std::optional<DayRange> range = _dateRange;
     const bool descending = _sortDescending;
     _isLoading = true;
+    _failure.reset();
     _refresh();
     const std::function<QCoro::Task<>()> action = [this, load, range, descending] {
         return _load(load, range, descending);
     };
-    const std::function<void()> stopLoading = [this] {
+    const std::function<void(const QString &)> stopLoading = [this](const QString &failure) {
         _isLoading = false;
+        _failure = failure;
         _refresh();
     };
     co_await runRecordsLoad(this, _loads, load, QStringLiteral("加载数据失败: "), stopLoading, action);
@@ -247,6 +250,8 @@ void StatementScreen::_buildContent() {
     _loadingPage = pages.loading;
     _emptyPage = pages.empty;
     _emptyHint = pages.emptyHint;
+    _failedPage = pages.failed;
+    connect(_failedPage, &LoadStateView::retryRequested, this, [this] { _fetchAllRecords(); });
 
     _unifiedModel = new StatementTableModel(this);
     _unifiedTable = new QTableView(_content);
@@ -336,7 +341,7 @@ void StatementScreen::_refresh() {
     _refreshActions();
     showRange(_dateBox, _dateRange, QStringLiteral("选择日期范围"));
     _infoText->setText(_groupByDate ? _look.groupedNotice : _look.flatNotice);
-    _countChip->setText(countText(_records.size()));
+    _countChip->setText(_failure && _records.isEmpty() ? QStringLiteral("加载失败") : countText(_records.size()));
     _refreshSummary();
     _refreshContent();
 }
@@ -363,6 +368,11 @@ void StatementScreen::_refreshSummary() {
 void StatementScreen::_refreshContent() {
     if (_isLoading) {
         _content->setCurrentWidget(_loadingPage);
+        return;
+    }
+    if (_records.isEmpty() && _failure) {
+        _failedPage->showError(*_failure);
+        _content->setCurrentWidget(_failedPage);
         return;
     }
     if (_records.isEmpty()) {

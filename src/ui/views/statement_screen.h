@@ -28,6 +28,7 @@
 #include <functional>
 #include <optional>
 
+class LoadStateView;
 class QLabel;
 class QScrollArea;
 class QStackedWidget;
@@ -134,6 +135,9 @@ private:
     QList<Employee> _employees;
     QList<Product> _products;
     bool _isLoading = true;
+    // Why the newest load failed: shown in place of an empty statement.
+    std::optional<QString> _failure;
+    LoadStateView *_failedPage = nullptr;
     bool _sortDescending = true;
     bool _isSummaryExpanded = true;
     QString _viewMode = QStringLiteral("unified");

@@ -202,14 +202,35 @@ private slots:
         QVERIFY(!c.service().isBackingUp());
     }
 
-    // A failing read fails the run: no file, no time of a last backup.
+    // A failing read fails the run: no file, no time of a last backup. So does a read that
+    // ends short of the total the server states (a server that ignores "page" or stops early):
+    // a part of the books is no backup.
+    void aFailingReadWritesNothing_data() {
+        QTest::addColumn<bool>("shortRead");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("500") << false << QStringLiteral("自动备份失败（API错误）: 服务器出错");
+        QTest::newRow("short read") << true
+                                    << QStringLiteral("自动备份失败（API错误）: 数据读取不完整：共 5 条记录，只读取到 1 条");
+    }
     void aFailingReadWritesNothing() {
+        QFETCH(bool, shortRead);
+        QFETCH(QString, logged);
         Case c(StorageMode::Server);
         FAKE_SERVER_ONLY(c.ws, "scripts a failure");
-        c.ws.server().script("GET", QStringLiteral("/api/sales"), FakeReply::error(500, QStringLiteral("服务器出错")), -1);
+        FakeJson page = FakeJson::object();
+        page["items"] = FakeJson::array({FakeJson{{"id", 1}, {"userId", 1}, {"productName", "尿素"}, {"quantity", 1},
+                                                  {"customerId", nullptr}, {"saleDate", "2024-03-05"},
+                                                  {"totalSalePrice", 1}, {"note", nullptr},
+                                                  {"created_at", "2024-03-05T10:00:00"}}});
+        page["total"] = 5;
+        page["page"] = 1;
+        page["page_size"] = 10000;
+        page["total_pages"] = 1;
+        c.ws.server().script("GET", QStringLiteral("/api/sales"),
+                             shortRead ? FakeReply::ok(page) : FakeReply::error(500, QStringLiteral("服务器出错")), -1);
         LogCapture log;
         QVERIFY(!await(c.service().performAutoBackup()));
-        QVERIFY2(log.contains(QStringLiteral("自动备份失败（API错误）: 服务器出错")), qPrintable(log.lines().join('\n')));
+        QVERIFY2(log.contains(logged), qPrintable(log.lines().join('\n')));
         QVERIFY(c.backups().isEmpty());
         QVERIFY(!prefs().contains(key("last_backup_time", c.w())));
     }

@@ -56,6 +56,28 @@ private slots:
     // Every page size, from one row a page to more than the list: the pages read in turn hold
     // the list in its order, once each, with one OFFSET read for the whole list, and one COUNT
     // for all the reads (the data did not change in between).
+    // Sort keys that another program stored as text that is not valid UTF-8: every page size
+    // still reads each row once, in the list's order.
+    void keysThatAreNotUtf8ReadEveryRowOnce() {
+        DualModeWorkspace ws(StorageMode::Local);
+        seedSales(ws);
+        execNow(QStringLiteral("UPDATE sales SET saleDate = CAST(X'FF3230323401' || CAST(id AS TEXT) AS TEXT) "
+                               "WHERE saleDate IS NOT NULL AND id % 2 = 0"));
+        const QList<qint64> expected = idsInOrder();
+        QCOMPARE(expected.size(), 11);
+        for (int pageSize : {1, 2, 3, 4}) {
+            SaleRepository repo;
+            QList<qint64> read;
+            for (int page = 1;; ++page) {
+                const PaginatedResponse<Sale> current = await(repo.getSales(page, pageSize));
+                read << idsOf(current.items);
+                if (current.items.size() < pageSize || page > 20)
+                    break;
+            }
+            QCOMPARE(read, expected);
+        }
+    }
+
     void followingPagesContinueTheList() {
         DualModeWorkspace ws(StorageMode::Local);
         seedSales(ws);

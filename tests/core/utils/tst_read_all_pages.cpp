@@ -76,20 +76,18 @@ private slots:
         // Page size 2 throughout. Pages up to the count a page names are asked for together,
         // so a page that ends the read early may have had later ones asked for (and dropped).
         QTest::newRow("nothing") << Script{{{}, 0}} << 0 << QList<int>{1} << QList<qint64>{};
-        QTest::newRow("one short page") << Script{{{7}, 1}} << 42 << QList<int>{1} << QList<qint64>{7};
+        QTest::newRow("one short page") << Script{{{7}, 1}} << 1 << QList<int>{1} << QList<qint64>{7};
         QTest::newRow("full pages up to total_pages")
-            << Script{{{1, 2}, 3}, {{3, 4}, 3}, {{5, 6}, 3}} << 42 << QList<int>{1, 2, 3} << QList<qint64>{1, 2, 3, 4, 5, 6};
+            << Script{{{1, 2}, 3}, {{3, 4}, 3}, {{5, 6}, 3}} << 6 << QList<int>{1, 2, 3} << QList<qint64>{1, 2, 3, 4, 5, 6};
         QTest::newRow("short page ends before total_pages")
-            << Script{{{1, 2}, 5}, {{3}, 5}} << 42 << QList<int>{1, 2, 3, 4, 5} << QList<qint64>{1, 2, 3};
-        QTest::newRow("empty page ends") << Script{{{1, 2}, 4}, {{}, 4}} << 42 << QList<int>{1, 2, 3, 4} << QList<qint64>{1, 2};
+            << Script{{{1, 2}, 5}, {{3}, 5}} << 3 << QList<int>{1, 2, 3, 4, 5} << QList<qint64>{1, 2, 3};
+        QTest::newRow("empty page ends") << Script{{{1, 2}, 4}, {{}, 4}} << 2 << QList<int>{1, 2, 3, 4} << QList<qint64>{1, 2};
         QTest::newRow("total_pages of the last page read wins")
-            << Script{{{1, 2}, 1}} << 42 << QList<int>{1} << QList<qint64>{1, 2};
-        QTest::newRow("a total beyond any real list")
-            << Script{{{1, 2}, 1}} << std::numeric_limits<int>::max() << QList<int>{1} << QList<qint64>{1, 2};
+            << Script{{{1, 2}, 1}} << 2 << QList<int>{1} << QList<qint64>{1, 2};
         QTest::newRow("pages added while reading")
-            << Script{{{1, 2}, 2}, {{3, 4}, 3}, {{5}, 3}} << 42 << QList<int>{1, 2, 3} << QList<qint64>{1, 2, 3, 4, 5};
+            << Script{{{1, 2}, 2}, {{3, 4}, 3}, {{5}, 3}} << 5 << QList<int>{1, 2, 3} << QList<qint64>{1, 2, 3, 4, 5};
         QTest::newRow("id met twice kept once, first place")
-            << Script{{{9, 8}, 3}, {{8, 7}, 3}, {{7, 9}, 3}} << 42 << QList<int>{1, 2, 3} << QList<qint64>{9, 8, 7};
+            << Script{{{9, 8}, 3}, {{8, 7}, 3}, {{7, 9}, 3}} << 3 << QList<int>{1, 2, 3} << QList<qint64>{9, 8, 7};
         // Without a page count (missing or 0) full pages go on: up to "total" rows when given,
         // else to a short or empty page.
         QTest::newRow("no page count, on to total")
@@ -115,6 +113,56 @@ private slots:
         QCOMPARE(reader.asked, asked);
         QCOMPARE(idsOf(all.items), ids);
         QCOMPARE(all.total, total);
+    }
+
+    // A whole read that ends with fewer distinct records than the stated total fails, saying how
+    // many of how many it read: a server that ignores "page", one that serves smaller pages
+    // than asked for (followed when it says so in "page_size", and the read is then whole), an
+    // empty page before the end, a page one row short, and a total beyond any real list.
+    void shortReads_data() {
+        QTest::addColumn<int>("statedPageSize"); // 0: the page size asked for (4)
+        QTest::addColumn<bool>("ignoresPage");
+        QTest::addColumn<QList<int>>("pageLengths"); // rows served on pages 1, 2 ...
+        QTest::addColumn<int>("total");
+        QTest::addColumn<QString>("failure"); // empty: the read is whole
+        QTest::newRow("page ignored") << 0 << true << QList<int>{4, 4, 4} << 12
+                                      << QStringLiteral("数据读取不完整：共 12 条记录，只读取到 4 条");
+        QTest::newRow("smaller pages, said") << 2 << false << QList<int>{2, 2, 2, 2, 2, 1} << 11 << QString();
+        QTest::newRow("smaller pages, not said") << 0 << false << QList<int>{2, 2, 2, 2, 2, 1} << 11
+                                                 << QStringLiteral("数据读取不完整：共 11 条记录，只读取到 2 条");
+        QTest::newRow("empty page 2") << 0 << false << QList<int>{4, 0, 4} << 12
+                                      << QStringLiteral("数据读取不完整：共 12 条记录，只读取到 4 条");
+        QTest::newRow("page 2 one row short") << 0 << false << QList<int>{4, 3, 4} << 12
+                                              << QStringLiteral("数据读取不完整：共 12 条记录，只读取到 7 条");
+        QTest::newRow("a total beyond any real list") << 0 << false << QList<int>{4, 1} << std::numeric_limits<int>::max()
+                                                      << QStringLiteral("数据读取不完整：共 2147483647 条记录，只读取到 5 条");
+    }
+
+    void shortReads() {
+        QFETCH(int, statedPageSize);
+        QFETCH(bool, ignoresPage);
+        QFETCH(QList<int>, pageLengths);
+        QFETCH(int, total);
+        QFETCH(QString, failure);
+        auto readPage = [&](int page) -> QCoro::Task<PaginatedResponse<Rec>> {
+            const int served = ignoresPage ? 1 : page;
+            PaginatedResponse<Rec> p;
+            const int size = statedPageSize > 0 ? statedPageSize : 4;
+            for (int i = 0; i < pageLengths.value(served - 1); ++i)
+                p.items.append(Rec{qint64(served - 1) * size + i + 1});
+            p.total = total;
+            p.page = served;
+            p.pageSize = size;
+            co_return p;
+        };
+        try {
+            const AllRecords<Rec> all = await(readAllPages(readPage, 4));
+            QVERIFY2(failure.isEmpty(), "the read succeeded");
+            QCOMPARE(all.items.size(), total);
+        } catch (const ApiError &e) {
+            QCOMPARE(e.message, failure);
+            QCOMPARE(e.errorCode, QStringLiteral("INCOMPLETE_READ"));
+        }
     }
 
     void failureOfAnyPageFailsTheWholeRead() {
@@ -178,7 +226,7 @@ private slots:
             PaginatedResponse<Coded> p;
             p.items = page == 1 ? QList<Coded>{{QStringLiteral("a")}, {QStringLiteral("b")}}
                                 : QList<Coded>{{QStringLiteral("b")}, {QStringLiteral("c")}};
-            p.total = 4;
+            p.total = 3;
             p.totalPages = 2;
             co_return p;
         };

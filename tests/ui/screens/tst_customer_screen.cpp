@@ -781,7 +781,8 @@ void TstCustomerScreen::laterPageFailureKeepsTheShownRows() {
     QCOMPARE(names.first(), QStringLiteral("客户150"));
     QCOMPARE(names.last(), QStringLiteral("客户249"));
     QCOMPARE(label(screen, "countLabel"), QStringLiteral("共 100 位客户"));
-    QVERIFY(snackText(_fixture.window.get()).startsWith(QStringLiteral("获取客户列表失败: ")));
+    // The operation once, not "获取客户列表失败: 获取客户列表失败".
+    QCOMPARE(snackText(_fixture.window.get()), QStringLiteral("获取客户列表失败"));
     QCOMPARE(snacks.shown, 1);
     // What was shown stays what the list works with.
     screen->findChild<RecordSearchField *>()->edit()->setText(QStringLiteral("客户249"));

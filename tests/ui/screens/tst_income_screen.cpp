@@ -212,7 +212,10 @@ void TstIncomeScreen::oneLoadFailingLeavesTheOthers() {
     openScripted();
     QTRY_COMPARE(_host->snack(), snack);
     if (card.isEmpty()) {
-        QCOMPARE(_host->emptyState(), QStringList({"暂无进账记录", "点击右下角 + 按钮添加进账记录"}));
+        // Not "暂无进账记录": the records were not read.
+        QVERIFY(_host->emptyState().isEmpty());
+        QCOMPARE(_host->count(), QStringLiteral("加载失败"));
+        QCOMPARE(_host->screen->loadFailure(), std::optional<QString>(snack));
         // The lists that loaded are there for the sheet.
         QCOMPARE(static_cast<MoneyListScreen *>(_host->screen.data())->loadedParties().size(), 1);
         QCOMPARE(static_cast<MoneyListScreen *>(_host->screen.data())->loadedEmployees().size(), 1);
@@ -340,10 +343,10 @@ void TstIncomeScreen::bodiesOfAddAndEdit() {
     QVERIFY(!role(id, RecordListModel::NoteRole).isValid());
     QCOMPARE(money(id).first(), QStringLiteral("-¥50.00"));
 
-    // After a save only the records load again.
+    // Each save loads the list again, as a new loading (one that overtakes any still running).
     QCOMPARE(getsTo("/api/income"), 2);
-    for (const char *path : {"/api/customers/all", "/api/employees/all", "/api/notifications"})
-        QCOMPARE(getsTo(path), 0);
+    for (const char *path : {"/api/customers/all", "/api/employees/all"})
+        QCOMPARE(getsTo(path), 2);
 }
 
 void TstIncomeScreen::clearedNoteAndFlowsLocally() {
@@ -453,8 +456,7 @@ void TstIncomeScreen::successSnackBeforeTheReload() {
     QTRY_COMPARE(_host->snack(), QStringLiteral("进账记录添加成功"));
     // The reload was asked for, and its answer has not come yet.
     QTRY_COMPARE(getsTo("/api/income"), 1);
-    QCOMPARE(_host->count(), QStringLiteral("共 0 条记录"));
-    QVERIFY(!_host->screen->isLoading());
+    QVERIFY(_host->screen->isLoading());
     _host->waitLoadings(loadings, 1);
     QCOMPARE(_host->count(), QStringLiteral("共 1 条记录"));
 }

@@ -455,6 +455,25 @@ private slots:
         QCOMPARE(requestsTo("GET", "/health"), probes + 1);
     }
 
+    // The status line follows the latest word from the server: a sign-in that cannot reach it
+    // after a probe that did turns it to "服务器未连接", one that the server answers back.
+    void statusFollowsTheLatestSignIn() {
+        open();
+        QTRY_COMPARE(status(), QStringLiteral("服务器已连接"));
+        _server->script("POST", QStringLiteral("/api/auth/login"), FakeReply::dropped(), -1);
+        fill(QStringLiteral("alice"), QStringLiteral("pw1"));
+        submit();
+        QTRY_VERIFY_WITH_TIMEOUT(!_screen->isBusy(), 20000);
+        QCOMPARE(status(), QStringLiteral("服务器未连接"));
+        _server->clearScripts();
+        _server->script("POST", QStringLiteral("/api/auth/login"),
+                        FakeReply::json(401, parsed(R"({"success":false,"message":"x"})")), -1);
+        submit();
+        QTRY_VERIFY_WITH_TIMEOUT(!_screen->isBusy(), 20000);
+        QTRY_COMPARE(status(), QStringLiteral("服务器已连接"));
+        QVERIFY(waitForNoWorkInFlight());
+    }
+
     void closedDuringSignInShowsNothing() {
         FakeReply slow = FakeReply::json(401, parsed(R"({"success":false,"message":"x"})"));
         slow.delayMs = 150; // within the client's time limit

@@ -24,6 +24,8 @@
 #include "views/positioned_list_view.h"
 #include "views/product_card_delegate.h"
 #include "views/product_list_model.h"
+#include "widgets/load_failure_bar.h"
+#include "widgets/load_state_view.h"
 #include "widgets/record_search_field.h"
 
 #include <QAbstractItemModelTester>
@@ -80,6 +82,7 @@ private slots:
     void detailDialogAndTransactions_data() { addStorageModes(); }
     void detailDialogAndTransactions();
     void failedReloadKeepsTheRows();
+    void failedFirstLoadShowsTheFailure();
     void closedScreenIgnoresLateAnswers();
     void laterPageFailureKeepsTheShownRows();
     void newerLoadWinsOverOneMidway();
@@ -348,6 +351,36 @@ void TstProductScreen::failedReloadKeepsTheRows() {
     QVERIFY(!screen->isLoading());
 }
 
+// A first load that fails shows the failure with its reason and "重试" in place of the list,
+// never "暂无产品" or "共 0 个品种"; "重试" loads again. A later failure keeps the rows under a
+// line that says why.
+void TstProductScreen::failedFirstLoadShowsTheFailure() {
+    _ws = std::make_unique<DualModeWorkspace>(StorageMode::Server, TestServer::OwnFake);
+    FAKE_SERVER_ONLY(*_ws, "scripts a refused list");
+    putProduct(*_ws, 1, QStringLiteral("尿素"), 1, QStringLiteral("袋"));
+    _ws->server().script("GET", "/api/products", FakeReply::error(500, QStringLiteral("服务器错误")), -1);
+    ProductScreen *screen = open();
+    waitLoaded(screen);
+    auto *failed = screen->findChild<LoadStateView *>(QStringLiteral("loadFailedState"));
+    QVERIFY(failed->isVisibleTo(screen));
+    QCOMPARE(failed->errorLabel()->text(), QStringLiteral("获取产品列表失败: 服务器错误"));
+    QCOMPARE(label(screen, "countLabel"), QStringLiteral("加载失败"));
+    QVERIFY(!screen->findChild<QWidget *>(QStringLiteral("emptyView"))->isVisibleTo(screen));
+
+    _ws->server().clearScripts();
+    QSignalSpy loads(screen, &EntityListPage::loadFinished);
+    QTest::mouseClick(failed->retryButton(), Qt::LeftButton);
+    QTRY_VERIFY(loads.count() >= 1);
+    QCOMPARE(shownNames(screen), QStringList{"尿素"});
+    QVERIFY(!screen->loadFailure());
+    QCOMPARE(label(screen, "countLabel"), QStringLiteral("共 1 个品种"));
+
+    _ws->server().script("GET", "/api/products", FakeReply::error(500, QStringLiteral("服务器错误")), -1);
+    await(screen->_fetchProducts());
+    QCOMPARE(shownNames(screen), QStringList{"尿素"});
+    QVERIFY(screen->findChild<LoadFailureBar *>()->isVisibleTo(screen));
+}
+
 void TstProductScreen::closedScreenIgnoresLateAnswers() {
     _ws = std::make_unique<DualModeWorkspace>(StorageMode::Server, TestServer::OwnFake);
     FAKE_SERVER_ONLY(*_ws, "scripts a delayed answer");
@@ -379,7 +412,8 @@ void TstProductScreen::laterPageFailureKeepsTheShownRows() {
     QVERIFY(inNameOrder(names));
     QVERIFY(names.contains(QStringLiteral("产品249")));
     QCOMPARE(label(screen, "countLabel"), QStringLiteral("共 %1 个品种").arg(names.size()));
-    QVERIFY(snackText(_fixture.window.get()).startsWith(QStringLiteral("获取产品列表失败: ")));
+    // The operation once, not "获取产品列表失败: 获取产品列表失败".
+    QCOMPARE(snackText(_fixture.window.get()), QStringLiteral("获取产品列表失败"));
     QCOMPARE(snacks.shown, 1);
     // What was shown stays what the list works with.
     screen->findChild<RecordSearchField *>()->edit()->setText(QStringLiteral("产品249"));

@@ -1,13 +1,18 @@
 // A record list whose records come in page after page (two records a page): the rows of each
 // page show as it comes in, with the progress in place of the count; later pages that fail
-// keep what was shown and report the failure once; a newer loading wins over an older one that
-// is still reading. The pages are served from memory, held back where a case needs it. Goods
+// keep what was shown and report the failure once, above the rows kept; a first loading that
+// fails shows the failure with "重试", never the empty state; a newer loading wins over an older
+// one that is still reading, also one started by a save; a row pressed before the loading is
+// complete says that the list is still loading. The pages are served from memory, held back where a case needs it. Goods
 // lists (sales) and money lists (income, whose parties load apart) both.
 #include "record_list_driver.h"
 #include "screens/income/income_screen.h"
 #include "screens/record_list/money_list_screen.h"
 #include "screens/sales/sales_screen.h"
 #include "utils/read_all_pages.h"
+
+#include "widgets/load_failure_bar.h"
+#include "widgets/load_state_view.h"
 
 #include <QCoroSignal>
 
@@ -116,15 +121,32 @@ MoneyListKind scriptedMoneyKind(std::shared_ptr<ScriptedList<MoneyRecordFields>>
     return kind;
 }
 
+// An add stores income 12 and lets every page answer at once.
+QCoro::Task<> addIncome12(std::shared_ptr<ScriptedList<MoneyRecordFields>> list) {
+    list->records << incomes(12, 1);
+    list->heldFrom.reset();
+    co_return;
+}
+
 class ScriptedMoneyScreen : public MoneyListScreen {
 public:
     ScriptedMoneyScreen(std::shared_ptr<ScriptedList<MoneyRecordFields>> list, std::shared_ptr<ScriptedParties> parties,
                         ScriptedDialogs &dialogs)
-        : MoneyListScreen(scriptedMoneyKind(std::move(list), std::move(parties)), nullptr, dialogs.opener(),
-                          systemClock(), nullptr) {
+        : MoneyListScreen(withAdd(scriptedMoneyKind(list, std::move(parties)), list), dialogs.moneyDialog(),
+                          dialogs.opener(), systemClock(), nullptr) {
         start();
     }
+
+private:
+    static MoneyListKind withAdd(MoneyListKind kind, std::shared_ptr<ScriptedList<MoneyRecordFields>> list) {
+        kind.create = [list](Json) { return addIncome12(list); };
+        return kind;
+    }
 };
+
+QString areaPage(RecordListScreen *screen) {
+    return screen->findChild<QStackedWidget *>(QStringLiteral("listArea"))->currentWidget()->objectName();
+}
 
 } // namespace
 
@@ -157,6 +179,14 @@ class TstRecordListProgress : public QObject, public ListScreenCase {
         QCOMPARE(_host->shownIds(), (QList<qint64>{100, 101, 102}));
         QCOMPARE(_host->count(), QStringLiteral("共 3 条记录"));
         QVERIFY(!_host->screen->isLoading());
+    }
+
+    // The income list of incomes 1 to 11 from `list`, its first loading waiting for page 3.
+    void openHeldIncome(std::shared_ptr<ScriptedList<MoneyRecordFields>> list) {
+        list->records = incomes(1, 11);
+        list->heldFrom = 3;
+        _host->push(new ScriptedMoneyScreen(list, std::make_shared<ScriptedParties>(), _dialogs));
+        QTRY_COMPARE(_host->shownCount(), 4);
     }
 
 private slots:
@@ -201,6 +231,97 @@ private slots:
         QCOMPARE(_host->snack(), QStringLiteral("获取数据失败: 第3页读取失败"));
         QCOMPARE(errorSnackBars(), 1);
         QCOMPARE(_host->count(), QStringLiteral("共 4 条记录"));
+        // The rows may not be all: the line above them says so, with "重试".
+        auto *bar = _host->screen->findChild<LoadFailureBar *>();
+        QVERIFY(bar->isVisible());
+        QCOMPARE(bar->textLabel()->text(), QStringLiteral("获取数据失败: 第3页读取失败"));
+        list->failingPages.clear();
+        QSignalSpy loadings(_host->screen, &RecordListScreen::loadingEnded);
+        QTest::mouseClick(bar->retryButton(), Qt::LeftButton);
+        _host->waitLoadings(loadings, 1);
+        QCOMPARE(_host->shownIds(), (QList<qint64>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
+        QVERIFY(!bar->isVisible());
+    }
+
+    // A first loading that fails before any row came (goods or money): the failure with its
+    // reason and "重试" in place of the list, never "暂无…" or "共 0"; "重试" loads again.
+    void failedFirstLoadingShowsTheFailure_data() {
+        QTest::addColumn<bool>("money");
+        QTest::newRow("sales") << false;
+        QTest::newRow("income") << true;
+    }
+    void failedFirstLoadingShowsTheFailure() {
+        QFETCH(bool, money);
+        const FullReadPageSize pages(2);
+        auto goods = std::make_shared<ScriptedList<StockRecord>>();
+        auto incomeList = std::make_shared<ScriptedList<MoneyRecordFields>>();
+        goods->records = records(1, 3);
+        incomeList->records = incomes(1, 3);
+        goods->failingPages = incomeList->failingPages = {1};
+        if (money)
+            _host->push(new ScriptedMoneyScreen(incomeList, std::make_shared<ScriptedParties>(), _dialogs));
+        else
+            _host->push(new ScriptedGoodsScreen(goods, _dialogs));
+        _host->waitLoaded();
+        QCoreApplication::processEvents();
+        QCOMPARE(areaPage(_host->screen), QStringLiteral("loadFailedState"));
+        QVERIFY(_host->emptyState().isEmpty());
+        QCOMPARE(_host->count(), QStringLiteral("加载失败"));
+        auto *state = _host->screen->findChild<LoadStateView *>(QStringLiteral("loadFailedState"));
+        QVERIFY(state->errorLabel()->text().startsWith(QStringLiteral("获取数据失败: ")));
+        QVERIFY(state->errorLabel()->text().contains(QStringLiteral("第1页读取失败")));
+
+        goods->failingPages.clear();
+        incomeList->failingPages.clear();
+        QSignalSpy loadings(_host->screen, &RecordListScreen::loadingEnded);
+        QTest::mouseClick(state->retryButton(), Qt::LeftButton);
+        _host->waitLoadings(loadings, 1);
+        QCOMPARE(_host->shownIds(), (QList<qint64>{1, 2, 3}));
+        QCOMPARE(_host->count(), QStringLiteral("共 3 条记录"));
+        QVERIFY(!_host->screen->loadFailure());
+    }
+
+    // A card pressed while the first loading is still reading: the list says it is still
+    // loading (its records are read once the loading is complete), and opens nothing.
+    void rowPressedBeforeTheLoadingEndsSaysSo() {
+        auto list = std::make_shared<ScriptedList<StockRecord>>();
+        list->records = records(1, 7);
+        list->heldFrom = 3;
+        _host->push(new ScriptedGoodsScreen(list, _dialogs));
+        QTRY_COMPARE(_host->shownCount(), 4);
+        _host->clickCard(1);
+        QCOMPARE(_host->snack(), QStringLiteral("列表仍在加载，请稍后再试"));
+        QVERIFY(_dialogs.details.isEmpty());
+        emit list->gate.opened();
+        _host->waitLoaded();
+        _host->clickCard(1);
+        QCOMPARE(_dialogs.details.size(), 1);
+    }
+
+    // An income added while the first loading still waits for its third page: the reload
+    // after the save overtakes it, and the list ends with exactly the records of a fresh
+    // loading, each once.
+    void moneyAddDuringTheFirstLoadingEndsWithAFreshLoading() {
+        const FullReadPageSize pages(2);
+        auto list = std::make_shared<ScriptedList<MoneyRecordFields>>();
+        openHeldIncome(list);
+        auto *screen = static_cast<MoneyListScreen *>(_host->screen.data());
+        Json answer = Json::object();
+        answer["amount"] = 10;
+        _dialogs.recordAnswers.push_back(answer);
+        QSignalSpy loadings(screen, &RecordListScreen::loadingEnded);
+        _host->clickTool("addButton");
+        QTRY_COMPARE(_host->snack(), QStringLiteral("进账记录添加成功"));
+        _host->waitLoadings(loadings, 1);
+        emit list->gate.opened();
+        QTRY_VERIFY(!screen->isLoading());
+        QCoreApplication::processEvents();
+        QList<qint64> fresh;
+        for (qint64 id = 1; id <= 12; ++id)
+            fresh << id;
+        QCOMPARE(_host->shownIds(), fresh);
+        QCOMPARE(_host->count(), QStringLiteral("共 12 条记录"));
+        QCOMPARE(screen->loadedRecords().size(), 12);
     }
 
     // A refresh started while the first loading waits for its third page: the refresh's
@@ -261,11 +382,8 @@ private slots:
     void moneyNewerLoadingWinsMidStream() {
         const FullReadPageSize pages(2);
         auto list = std::make_shared<ScriptedList<MoneyRecordFields>>();
-        list->records = incomes(1, 11);
-        list->heldFrom = 3;
-        auto *screen = new ScriptedMoneyScreen(list, std::make_shared<ScriptedParties>(), _dialogs);
-        _host->push(screen);
-        QTRY_COMPARE(_host->shownCount(), 4);
+        openHeldIncome(list);
+        auto *screen = static_cast<MoneyListScreen *>(_host->screen.data());
         refreshWhileHeld(list, incomes(100, 3));
         QCOMPARE(screen->loadedRecords().size(), 3);
     }

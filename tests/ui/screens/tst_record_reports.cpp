@@ -438,8 +438,8 @@ private slots:
         QCOMPARE(_wheels->requests.last().startIndex, 0);
     }
 
-    // A 500 on both attempts: the first load leaves the empty state, a later one the list, each
-    // under "加载数据失败: " and the message.
+    // A 500 on both attempts: the first load shows the failure with "重试" (not the empty state:
+    // nothing was read), a later one keeps the list, each under "加载数据失败: " and the message.
     void failedLoads() {
         setUpWorkspace(StorageMode::Server);
         FAKE_SERVER_ONLY(*_ws, "scripts a failure");
@@ -447,7 +447,9 @@ private slots:
         _ws->server().script("GET", QStringLiteral("/api/sales"), FakeReply::error(500, QStringLiteral("服务器出错了")), 2);
         open(Kind::sales);
         QTRY_COMPARE(_host->snack(), QStringLiteral("加载数据失败: 服务器出错了"));
-        QCOMPARE(label("emptyTitle"), QStringLiteral("暂无销售记录"));
+        QCOMPARE(_screen->findChild<QStackedWidget *>(QStringLiteral("content"))->currentWidget()->objectName(),
+                 QStringLiteral("loadFailedState"));
+        QCOMPARE(_screen->findChild<QLabel *>(QStringLiteral("errorText"))->text(), QStringLiteral("加载数据失败: 服务器出错了"));
         QSignalSpy loads(_screen.data(), &RecordReportScreen::loadingEnded);
         clickInReportSheet(_screen, ReportFilterSheet::kRefresh);
         QTRY_VERIFY_WITH_TIMEOUT(loads.count() >= 1, 10000);

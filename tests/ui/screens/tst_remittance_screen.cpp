@@ -197,9 +197,10 @@ void TstRemittanceScreen::sheetAndBodies() {
              QStringLiteral("{\"remittanceDate\":\"2024-03-06\",\"supplierId\":%1,\"amount\":80.0,\"employeeId\":0,"
                             "\"paymentMethod\":\"现金\",\"note\":\"\"}")
                  .arg(green));
+    // Each save loads the list again, as a new loading (one that overtakes any still running).
     QCOMPARE(getsTo("/api/remittance"), 2);
-    for (const char *path : {"/api/suppliers/all", "/api/employees/all", "/api/notifications"})
-        QCOMPARE(getsTo(path), 0);
+    for (const char *path : {"/api/suppliers/all", "/api/employees/all"})
+        QCOMPARE(getsTo(path), 2);
 
     // Delete: dismissed deletes nothing; a refusal shows its message and reloads nothing.
     _host->clickTool("deleteModeButton");

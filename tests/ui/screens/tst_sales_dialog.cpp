@@ -1,5 +1,6 @@
 // The sale dialog driven as its user drives it: adding and editing, the supplier filter and
-// the product picker, the checks on "保存", the calculator, the date picker and the result.
+// the product picker, the checks on "保存", the calculator, the date picker and the result, and
+// a save run by the dialog, which stays open with what was typed until the save went through.
 #include "app/app_theme_applier.h"
 #include "goods_dialog_driver.h"
 #include "screens/sales/sales_dialog.h"
@@ -9,6 +10,8 @@
 #include "type_text.h"
 
 #include <QtTest>
+
+#include <QCoroSignal>
 
 #include <memory>
 
@@ -34,6 +37,13 @@ Sale sale(const QString &productName, double quantity, std::optional<double> tot
     return s;
 }
 
+// The answer of a save the test gives when it chooses.
+class SaveAnswer : public QObject {
+    Q_OBJECT
+signals:
+    void given(bool saved);
+};
+
 } // namespace
 
 class TstSalesDialog : public QObject {
@@ -58,6 +68,7 @@ private slots:
     void noteIsLimitedByVisualLength();
     void cancelEscapeAndOutsidePressGiveNothing_data();
     void cancelEscapeAndOutsidePressGiveNothing();
+    void saveRunsWhileTheDialogStaysOpen();
     void datePicker();
     void storedDateReadAsItsDay_data();
     void storedDateReadAsItsDay();
@@ -437,6 +448,48 @@ void TstSalesDialog::cancelEscapeAndOutsidePressGiveNothing() {
         QTest::mouseClick(_window.get(), Qt::LeftButton, {}, QPoint(5, 5));
     const std::optional<Json> result = await(std::move(task));
     QVERIFY(!result);
+}
+
+// "保存" runs the screen's save: meanwhile the button reads "保存中..." and the dialog cannot be
+// closed; a failed save leaves it open with every entry as typed; one that went through closes
+// it with the result.
+void TstSalesDialog::saveRunsWhileTheDialogStaysOpen() {
+    SaveAnswer answer;
+    QList<Json> saved;
+    const RecordSave save = [&answer, &saved](Json result) -> QCoro::Task<bool> {
+        saved << result;
+        const bool ok = co_await qCoro(&answer, &SaveAnswer::given);
+        co_return ok;
+    };
+    auto task = showSalesDialog(_window.get(), products(), fixtureCustomers(), fixtureSuppliers(),
+                                sale(QStringLiteral("磷肥"), 5, 100), save);
+    auto *dialog = shownTopLevel<SalesDialog>();
+    QVERIFY(dialog);
+    GoodsDialogDriver d(dialog);
+    d.type(d.quantity(), QStringLiteral("2"));
+    auto *saveButton = d.child<QPushButton>("saveButton");
+    d.save();
+    QCOMPARE(saved.size(), 1);
+    QCOMPARE(saveButton->text(), QStringLiteral("保存中..."));
+    QVERIFY(!saveButton->isEnabled());
+    QVERIFY(!d.child<QPushButton>("cancelButton")->isEnabled());
+    QTest::keyClick(d.quantity()->lineEdit(), Qt::Key_Escape);
+    QVERIFY(dialog->isVisible());
+
+    emit answer.given(false);
+    QTRY_COMPARE(saveButton->text(), QStringLiteral("保存"));
+    QVERIFY(dialog->isVisible());
+    QVERIFY(saveButton->isEnabled());
+    QCOMPARE(d.quantity()->text(), QStringLiteral("2"));
+    QVERIFY(!task.isReady());
+
+    d.save();
+    QCOMPARE(saved.size(), 2);
+    QCOMPARE(saved.last(), saved.first());
+    emit answer.given(true);
+    const std::optional<Json> result = await(std::move(task));
+    QVERIFY(result);
+    QCOMPARE(*result, saved.last());
 }
 
 void TstSalesDialog::datePicker() {

@@ -1,7 +1,10 @@
 // The sales screen as its user meets it, in a local workspace and against the fake server: the
 // loading and its requests, the tints, the cards and their search texts, record-ID mode, the
-// advanced filter sheet and its chips, the add, edit and delete flows with their failures, a
-// failed loading, a screen closed while a request runs, and an overtaken loading.
+// advanced filter sheet and its chips, the add, edit and delete flows with their failures (a
+// failed save keeps the dialog open with what was typed; a save whose answer was lost reloads
+// and says so; a slow save shows that it is saving), a failed loading, a screen closed while a
+// request runs, and an overtaken loading.
+#include "app/screen_action.h"
 #include "models/sale.h"
 #include "record_list_driver.h"
 #include "screens/record_list/record_filter_sheet.h"
@@ -94,7 +97,11 @@ private slots:
     void localEditToAnotherProductMovesBothStocks();
     void failedLoadingKeepsTheLists_data();
     void failedLoadingKeepsTheLists();
-    void failedFirstLoadingLeavesTheEmptyState();
+    void failedFirstLoadingShowsTheFailure();
+    void saveWhoseAnswerWasLostReloads_data();
+    void saveWhoseAnswerWasLostReloads();
+    void slowSaveShowsThatItIsSaving();
+    void failedSaveKeepsWhatWasTyped();
     void closedWhileRunning_data();
     void closedWhileRunning();
     void overtakenRefreshIsDropped();
@@ -605,12 +612,97 @@ void TstSalesScreen::failedLoadingKeepsTheLists() {
     QVERIFY(!_host->screen->isLoading());
 }
 
-void TstSalesScreen::failedFirstLoadingLeavesTheEmptyState() {
+void TstSalesScreen::failedFirstLoadingShowsTheFailure() {
     setUpWorkspace(StorageMode::Server);
     server().script("GET", QStringLiteral("/api/sales"), FakeReply::error(500, QStringLiteral("服务器内部错误")), -1);
     openScripted();
     QCOMPARE(_host->snack(), QStringLiteral("获取数据失败: 服务器内部错误"));
-    QCOMPARE(_host->emptyState(), QStringList({"暂无销售记录", "点击下方 + 按钮添加销售记录"}));
+    // Not the empty state of a book with no sale, nor its count.
+    QVERIFY(_host->emptyState().isEmpty());
+    QCOMPARE(_host->count(), QStringLiteral("加载失败"));
+    QCOMPARE(_host->screen->loadFailure(), std::optional<QString>(QStringLiteral("获取数据失败: 服务器内部错误")));
+}
+
+void TstSalesScreen::saveWhoseAnswerWasLostReloads_data() {
+    QTest::addColumn<QByteArray>("method");
+    QTest::newRow("add") << QByteArray("POST");
+    QTest::newRow("edit") << QByteArray("PUT");
+    QTest::newRow("delete") << QByteArray("DELETE");
+}
+
+// The server applies the save and the connection breaks before its answer: the screen cannot
+// know the outcome, says so, reloads and shows what the server holds; the dialog closes (saving
+// it again could enter the sale twice).
+void TstSalesScreen::saveWhoseAnswerWasLostReloads() {
+    QFETCH(QByteArray, method);
+    setUpWorkspace(StorageMode::Server);
+    _ws->addProduct(QStringLiteral("尿素"), 100);
+    const qint64 id = addSale(goodsFields(QStringLiteral("尿素"), 1, std::nullopt, QStringLiteral("2024-03-05"), 1));
+    openScripted();
+    const QString path = method == "POST" ? QStringLiteral("/api/sales") : QStringLiteral("/api/sales/%1").arg(id);
+    server().fault(method, path, FakeFault::dropped());
+    QSignalSpy loadings(_host->screen, &RecordListScreen::loadingEnded);
+    if (method == "POST") {
+        _dialogs.recordAnswers.push_back(saleResult(QStringLiteral("尿素"), 2));
+        _host->clickTool("addButton");
+    } else if (method == "PUT") {
+        _dialogs.recordAnswers.push_back(saleResult(QStringLiteral("尿素"), 3));
+        _host->clickCardButton(id, QStringLiteral("edit"));
+    } else {
+        _host->clickTool("deleteModeButton");
+        _dialogs.confirmAnswers.push_back(true);
+        _host->clickCardButton(id, QStringLiteral("delete"));
+    }
+    QTRY_COMPARE(_dialogs.errors, QStringList({unknownOutcomeReloadedText()}));
+    QVERIFY(loadings.count() >= 1);
+    QVERIFY(_dialogs.keptOpen.isEmpty());
+    QVERIFY(!server().requestsTo(method, path).isEmpty());
+    if (method == "POST")
+        QCOMPARE(_host->shownCount(), int(_ws->records(QStringLiteral("sales")).size()));
+    else if (method == "PUT")
+        QCOMPARE(_host->card(id).at(3), QStringLiteral("数量: 3 袋"));
+    else
+        QCOMPARE(_host->shownCount(), 0);
+    QVERIFY(!_host->screen->isSaving());
+}
+
+// While a slow save is on its way the header says so and the add button is off; once it
+// has gone through, both come back.
+void TstSalesScreen::slowSaveShowsThatItIsSaving() {
+    setUpWorkspace(StorageMode::Server);
+    _ws->addProduct(QStringLiteral("尿素"), 100);
+    openScripted();
+    server().fault("POST", QStringLiteral("/api/sales"), FakeFault::slow(400));
+    _dialogs.recordAnswers.push_back(saleResult(QStringLiteral("尿素"), 2));
+    _host->clickTool("addButton");
+    QTRY_VERIFY(_host->screen->isSaving());
+    QCOMPARE(_host->count(), QStringLiteral("正在保存..."));
+    auto *add = _host->child<QToolButton>("addButton");
+    QVERIFY(!add->isEnabled());
+    QTRY_COMPARE(_host->snack(), QStringLiteral("销售记录添加成功"));
+    QVERIFY(!_host->screen->isSaving());
+    QVERIFY(add->isEnabled());
+    _host->waitLoaded();
+    QTRY_COMPARE(_host->shownCount(), 1);
+}
+
+// A save the server refuses (500) or that never reaches it (nothing listens): the failure
+// shows and the dialog stays open with what was typed, so the next "保存" sends it again.
+void TstSalesScreen::failedSaveKeepsWhatWasTyped() {
+    setUpWorkspace(StorageMode::Server);
+    _ws->addProduct(QStringLiteral("尿素"), 100);
+    openScripted();
+    server().script("POST", QStringLiteral("/api/sales"), FakeReply::error(500, QStringLiteral("服务器内部错误")));
+    const Json typed = saleResult(QStringLiteral("尿素"), 2);
+    _dialogs.recordAnswers.push_back(typed);
+    _dialogs.recordAnswers.push_back(typed);
+    _host->clickTool("addButton");
+    QTRY_COMPARE(_host->snack(), QStringLiteral("销售记录添加成功"));
+    QCOMPARE(_dialogs.errors, QStringList({"服务器内部错误"}));
+    QCOMPARE(_dialogs.keptOpen, QList<Json>({typed}));
+    QCOMPARE(_dialogs.dialogRecords.size(), 1); // one dialog, kept open
+    _host->waitLoaded();
+    QTRY_COMPARE(_host->shownCount(), 1);
 }
 
 void TstSalesScreen::closedWhileRunning_data() {

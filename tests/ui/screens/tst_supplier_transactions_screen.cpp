@@ -281,8 +281,12 @@ private slots:
         SnackBar *bar = SnackBar::current(_window.get());
         QVERIFY(bar);
         QCOMPARE(bar->message(), QStringLiteral("加载交易记录失败: 数据库繁忙"));
+        // Not "暂无往来记录": nothing was read. The failure shows with "重试", and the summary
+        // counts nothing.
         QCOMPARE(screen->findChild<QStackedWidget *>(QStringLiteral("contentPages"))->currentWidget()->objectName(),
-                 QStringLiteral("noRecordsPage"));
+                 QStringLiteral("loadFailedState"));
+        QCOMPARE(screen->findChild<QLabel *>(QStringLiteral("errorText"))->text(), QStringLiteral("加载交易记录失败: 数据库繁忙"));
+        QCOMPARE(screen->findChild<QLabel *>(QStringLiteral("summaryText"))->text(), QStringLiteral("加载失败"));
         bar->deleteLater();
         delete screen;
         QTRY_VERIFY(!SnackBar::current(_window.get()));

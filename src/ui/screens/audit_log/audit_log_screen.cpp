@@ -11,6 +11,7 @@
 #include "screens/record_list/record_filter_sheet.h"
 #include "utils/detached.h"
 #include "views/detail_parts.h"
+#include "widgets/load_state_view.h"
 #include "widgets/filter_strip.h"
 #include "widgets/footer_widget.h"
 #include "widgets/list_page_parts.h"
@@ -34,7 +35,7 @@
 
 namespace {
 
-enum Page { spinnerPage, listPage, emptyPage };
+enum Page { spinnerPage, listPage, emptyPage, failedPage };
 
 QColor accent() { return MaterialColors::green.primary(); }
 
@@ -188,6 +189,13 @@ void AuditLogScreen::_build() {
     empty->setWidget(emptyBody);
     _empty = empty;
     _area->addWidget(_empty);
+    _failed = new LoadStateView(_area);
+    _failed->setObjectName(QStringLiteral("loadFailedState"));
+    connect(_failed, &LoadStateView::retryRequested, this, [this] {
+        _currentPage = 1;
+        _startFetch();
+    });
+    _area->addWidget(_failed);
     layout->addWidget(_area, 1);
     layout->addWidget(new FooterWidget(this));
 
@@ -332,8 +340,12 @@ void AuditLogScreen::_updateFilterBar() {
 }
 
 void AuditLogScreen::_updateListArea() {
-    _count->setText(QStringLiteral("操作记录 (%1)").arg(_totalCount));
-    if (_model->logs().isEmpty())
+    const bool failedEmpty = _failure && !_isLoading && _model->logs().isEmpty();
+    _count->setText(failedEmpty ? QStringLiteral("操作记录 (加载失败)") : QStringLiteral("操作记录 (%1)").arg(_totalCount));
+    if (failedEmpty) {
+        _failed->showError(*_failure);
+        _area->setCurrentIndex(failedPage);
+    } else if (_model->logs().isEmpty())
         _area->setCurrentIndex(_isLoading ? spinnerPage : emptyPage);
     else
         _area->setCurrentIndex(listPage);
@@ -387,6 +399,7 @@ QCoro::Task<> AuditLogScreen::_fetchLogs(bool isRefresh) {
     quint64 generation = _listGeneration;
     if (page == 1) {
         generation = _loads.start();
+        _failure.reset();
         if (isRefresh) {
             _refreshLoad = generation;
             _pull->setRefreshing(true);
@@ -425,6 +438,8 @@ QCoro::Task<> AuditLogScreen::_fetchLogs(bool isRefresh) {
             _currentPage = page - 1;
             _retryHeld = true;
         }
+        if (page == 1)
+            _failure = QStringLiteral("加载日志失败: ") + failure;
         _updateListArea();
         showErrorSnackBar(this, QStringLiteral("加载日志失败: ") + failure);
         emit loadEnded();

@@ -10,6 +10,7 @@
 #include "utils/load_generation.h"
 #include "views/list_screen_opener.h"
 
+#include <optional>
 #include <QWidget>
 
 #include <QCoroTask>
@@ -17,6 +18,7 @@
 #include <chrono>
 #include <memory>
 
+class LoadStateView;
 class AuditLogCardDelegate;
 class AuditLogListModel;
 class AuditLogListView;
@@ -100,6 +102,9 @@ private:
     quint64 _refreshLoad = 0;
 
     bool _isLoading = false;
+    // Why the newest first page failed: shown in place of an empty log.
+    std::optional<QString> _failure;
+    LoadStateView *_failed = nullptr;
     bool _hasMore = true;
     bool _isLoadingMore = false;
     int _currentPage = 1;

@@ -440,6 +440,16 @@ void LoginScreen::_showLoginFailure(const ApiError &error) {
         _showUpdateRequiredDialog(error.message, error.minVersion());
         return;
     }
+    // The status line follows the latest word from the server: a sign-in that could not reach
+    // it is newer than the probe that did, and one that was answered is too.
+    const bool unreachable = error.isTimeoutError() || error.isNetworkError();
+    if (!error.isLocalDatabaseError() && !error.isRaisedByApplication() &&
+        (unreachable || error.statusCode.has_value())) {
+        ++_probeGeneration;
+        _checking = false;
+        _connected = !unreachable;
+        _refreshStatus();
+    }
     QString text = error.message;
     if (error.isTimeoutError())
         text = kTimeoutText;

@@ -16,6 +16,7 @@
 #include "utils/background_work.h"
 #include "utils/detached.h"
 #include "utils/failure.h"
+#include "widgets/load_state_view.h"
 #include "widgets/choice_dialog.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/footer_widget.h"
@@ -38,7 +39,7 @@
 #include <QCoroFuture>
 
 namespace {
-enum BackupsPage { backupsLoading = 0, noBackups = 1, backupRows = 2 };
+enum BackupsPage { backupsLoading = 0, noBackups = 1, backupRows = 2, backupsFailed = 3 };
 
 } // namespace
 
@@ -72,6 +73,11 @@ AutoBackupListScreen::AutoBackupListScreen(QWidget *parent, Clock clock) : QWidg
     _list->setItemDelegate(_delegate);
     connect(_delegate, &CardButtonsDelegate::buttonClicked, this, &AutoBackupListScreen::_onButton);
     _pages->addWidget(_list);
+    _failed = new LoadStateView(_pages);
+    _failed->setObjectName(QStringLiteral("loadFailedState"));
+    connect(_failed, &LoadStateView::retryRequested, this,
+            [this] { detached(_loadBackupList(), QStringLiteral("加载备份列表失败: ")); });
+    _pages->addWidget(_failed);
     outer->addWidget(_pages, 1);
     outer->addWidget(new FooterWidget(this));
 
@@ -100,7 +106,10 @@ void AutoBackupListScreen::_refresh() {
     // A pull keeps the list in sight under its own spinner.
     if (_isLoading && !_pull->isRefreshing())
         _pages->setCurrentIndex(backupsLoading);
-    else if (!_isLoading)
+    else if (!_isLoading && none && _failure) {
+        _failed->showError(*_failure);
+        _pages->setCurrentIndex(backupsFailed);
+    } else if (!_isLoading)
         _pages->setCurrentIndex(none ? noBackups : backupRows);
     _deleteAll->setVisible(!none);
     if (_delegate->canRestore() != _canRestore()) {
@@ -114,6 +123,7 @@ QCoro::Task<> AutoBackupListScreen::_loadBackupList() {
     const PageGuard self(this);
     const quint64 load = _loads.start();
     _isLoading = true;
+    _failure.reset();
     _refresh();
     QList<AutoBackupService::BackupEntry> entries;
     std::optional<QString> failure;
@@ -126,6 +136,8 @@ QCoro::Task<> AutoBackupListScreen::_loadBackupList() {
         co_return;
     if (!failure)
         _model->setEntries(entries);
+    else
+        _failure = QStringLiteral("加载备份列表失败: ") + *failure;
     _isLoading = false;
     _pull->setRefreshing(false);
     _refresh();

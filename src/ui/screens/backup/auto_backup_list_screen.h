@@ -11,6 +11,7 @@
 
 #include <optional>
 
+class LoadStateView;
 class BackupCardDelegate;
 class BackupListModel;
 class PullToRefresh;
@@ -62,6 +63,9 @@ private:
 
     const Clock _clock;
     bool _isLoading = true;
+    // Why the newest load failed: shown in place of an empty list.
+    std::optional<QString> _failure;
+    LoadStateView *_failed = nullptr;
     std::optional<QString> _userRole;
     bool _roleLoaded = false;
     LoadGeneration _loads;

@@ -134,6 +134,7 @@ void CustomerRecordsScreen::_buildView() {
     actions.exportRecords = [this] { _exportToCSV(); };
     actions.pickRange = [this] { _selectDateRange(); };
     actions.clearRange = [this] { _clearDateRange(); };
+    actions.reload = [this] { _fetchRecords(); };
     actions.toggleSummary = [this] {
         _summaryExpanded = !_summaryExpanded;
         _refreshSummary();
@@ -180,12 +181,12 @@ void CustomerRecordsScreen::_refreshSummary() {
 }
 
 void CustomerRecordsScreen::_refreshContent() {
-    _page.countChip->setText(countText(_records.size()));
+    _page.countChip->setText(_flow.failure() && _records.isEmpty() ? QStringLiteral("加载失败") : countText(_records.size()));
     const QString product = _loadedFilter.product;
     // What an export writes is one complete load: none is offered before one is in (a later
     // load keeps the rows on screen, and they export as loaded).
     _page.exportButton->setEnabled(!_isLoading || !_records.isEmpty());
     showContent(_page.pages, _page.table, !_records.isEmpty(), _isLoading,
                 product == allProducts ? QStringLiteral("该客户还没有购买或退货记录")
-                                       : QStringLiteral("该客户还没有购买或退货 ") + product + QStringLiteral(" 的记录"));
+                                       : QStringLiteral("该客户还没有购买或退货 ") + product + QStringLiteral(" 的记录"), _flow.failure());
 }

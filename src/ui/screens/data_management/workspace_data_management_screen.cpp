@@ -3,6 +3,7 @@
 #include "app/dialog_waiter.h"
 #include "app/navigator.h"
 #include "app/page_guard.h"
+#include "app/screen_action.h"
 #include "app/snack_bar_extension.h"
 #include "backup/auto_backup_service.h"
 #include "backup/self_cover_marker.h"
@@ -286,7 +287,7 @@ QCoro::Task<> WorkspaceDataManagementScreen::_overwrite(WorkspaceTarget target, 
     } catch (const ApiError &e) {
         closeProgress();
         if (self)
-            showErrorSnackBar(this, QStringLiteral("导入失败: ") + e.message);
+            showErrorSnackBar(this, writeFailureText(QStringLiteral("导入失败: "), e));
     } catch (const std::exception &e) {
         closeProgress();
         if (self)

@@ -230,6 +230,7 @@ void EmployeeRecordsScreen::_buildView() {
     actions.exportRecords = [this] { _exportToCSV(); };
     actions.pickRange = [this] { _selectDateRange(); };
     actions.clearRange = [this] { _clearDateRange(); };
+    actions.reload = [this] { _fetchRecords(); };
     actions.toggleSummary = [this] {
         _isSummaryExpanded = !_isSummaryExpanded;
         _refreshSummary();
@@ -281,12 +282,12 @@ void EmployeeRecordsScreen::_refreshSummary() {
 }
 
 void EmployeeRecordsScreen::_refreshContent() {
-    _page.countChip->setText(countText(_records.size()));
+    _page.countChip->setText(_flow.failure() && _records.isEmpty() ? QStringLiteral("加载失败") : countText(_records.size()));
     const QString type = _loadedFilter.type;
     // What an export writes is one complete load: none is offered before one is in (a later
     // load keeps the rows on screen, and they export as loaded).
     _page.exportButton->setEnabled(!_isLoading || !_records.isEmpty());
     showContent(_page.pages, _page.table, !_records.isEmpty(), _isLoading,
                 type == EmployeeRecords::allTypes ? QStringLiteral("该员工还没有经办进账或汇款记录")
-                                 : QStringLiteral("该员工还没有经办 ") + type + QStringLiteral(" 记录"));
+                                 : QStringLiteral("该员工还没有经办 ") + type + QStringLiteral(" 记录"), _flow.failure());
 }

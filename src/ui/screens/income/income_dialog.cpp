@@ -262,7 +262,8 @@ void IncomeDialog::writeAmounts(Json &result) const {
 }
 
 QCoro::Task<std::optional<Json>> showIncomeDialog(QWidget *context, QList<Customer> customers, QList<Employee> employees,
-                                                  std::optional<Income> income) {
+                                                  std::optional<Income> income, RecordSave save) {
     co_return co_await MoneyDialog::showAndWait(
-        new IncomeDialog(context, std::move(customers), std::move(employees), std::move(income)));
+        new IncomeDialog(context, std::move(customers), std::move(employees), std::move(income)),
+        std::move(save));
 }

@@ -62,4 +62,5 @@ private:
 // Shows the income dialog over the window of `context` and waits for it: the entered fields,
 // or none when it was closed without saving.
 QCoro::Task<std::optional<Json>> showIncomeDialog(QWidget *context, QList<Customer> customers, QList<Employee> employees,
-                                                  std::optional<Income> income = std::nullopt);
+                                                  std::optional<Income> income = std::nullopt,
+    RecordSave save = {});

@@ -20,7 +20,8 @@ public:
     // The real income dialog.
     static QCoro::Task<std::optional<Json>> openIncomeDialog(QWidget *context, QList<Party> customers,
                                                              QList<Employee> employees,
-                                                             std::optional<MoneyRecordFields> record);
+                                                             std::optional<MoneyRecordFields> record,
+        RecordSave save);
 };
 
 // The create and update bodies from an income dialog's result: a refund carries the discount

@@ -4,6 +4,7 @@
 #include "app/dialog_waiter.h"
 #include "app/navigator.h"
 #include "app/page_guard.h"
+#include "app/screen_action.h"
 #include "app/slide_from_left_route.h"
 #include "app/snack_bar_extension.h"
 #include "backup/auto_backup_service.h"
@@ -172,6 +173,7 @@ QCoro::Task<> AccountSettingsScreen::_updateAllowWorkspaceInvite(bool value) {
     const auto repository = _settingsRepository;
     UserSettingsUpdate update;
     update.allow_workspace_invite = value;
+    bool unknown = false; // reloaded below: no co_await inside a handler
     try {
         co_await repository->updateUserSettings(update);
         if (self)
@@ -179,10 +181,16 @@ QCoro::Task<> AccountSettingsScreen::_updateAllowWorkspaceInvite(bool value) {
     } catch (const ApiError &e) {
         if (!self)
             co_return;
-        _allowWorkspaceInvite = !value;
-        _showInviteSwitch();
-        showErrorSnackBar(this, QStringLiteral("更新设置失败: ") + e.message);
+        showErrorSnackBar(this, writeFailureText(QStringLiteral("更新设置失败: "), e));
+        unknown = e.isOutcomeUnknown();
+        if (!unknown) {
+            _allowWorkspaceInvite = !value;
+            _showInviteSwitch();
+        }
     }
+    // The switch then shows what the server holds, whichever way the change went.
+    if (unknown && self)
+        co_await _loadInviteSetting();
 }
 
 QCoro::Task<> AccountSettingsScreen::_logout() {

@@ -2,6 +2,7 @@
 
 #include "app/component_styles.h"
 #include "app/page_guard.h"
+#include "app/screen_action.h"
 #include "app/snack_bar_extension.h"
 #include "models/api_error.h"
 #include "rules/password_rules.h"
@@ -71,7 +72,7 @@ QCoro::Task<> PasswordChangeForm::submit() {
             field->setText(QString());
     } catch (const ApiError &e) {
         if (self)
-            showErrorSnackBar(this, QStringLiteral("更新密码失败: ") + e.message);
+            showErrorSnackBar(this, writeFailureText(QStringLiteral("更新密码失败: "), e));
     }
     if (form)
         setEnabledKeepingFocus(_submit, true);

@@ -18,6 +18,7 @@
 #include "utils/read_all_pages.h"
 #include "utils/when_all.h"
 #include "views/statement_columns.h"
+#include "widgets/load_state_view.h"
 #include "widgets/footer_widget.h"
 #include "widgets/material_colors.h"
 #include "widgets/material_icons.h"
@@ -233,6 +234,7 @@ void ProductDetailScreen::_buildTable() {
     _pages = buildContentPages(MaterialColors::green.primary(), MaterialIcons::icon("inventory_2", MaterialColors::grey.shade(400), 64),
                                this);
     _pages.stack->setObjectName(QStringLiteral("recordsContent"));
+    connect(_pages.failed, &LoadStateView::retryRequested, this, [this] { _fetchData(); });
     _model = new RecordTableModel({QStringLiteral("日期"), QStringLiteral("类型"), QStringLiteral("数量"),
                                    QStringLiteral("单位"), QStringLiteral("交易方"), QStringLiteral("金额"),
                                    QStringLiteral("备注")},
@@ -318,8 +320,9 @@ void ProductDetailScreen::_refreshSummary() {
 }
 
 void ProductDetailScreen::_refreshContent() {
-    _countChip->setText(countText(_records.size()));
+    _countChip->setText(_flow.failure() && _records.isEmpty() ? QStringLiteral("加载失败") : countText(_records.size()));
     showContent(_pages, _table, !_records.isEmpty(), _isLoading,
                 _dateRange ? QStringLiteral("该产品在选定日期范围内没有交易记录\n请尝试调整日期范围")
-                           : QStringLiteral("该产品还没有任何交易记录\n可在采购、销售或退货页面添加记录"));
+                           : QStringLiteral("该产品还没有任何交易记录\n可在采购、销售或退货页面添加记录"),
+                _flow.failure());
 }

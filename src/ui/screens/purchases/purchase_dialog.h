@@ -22,4 +22,5 @@ protected:
 // Shows the purchase dialog over the window of `context` and waits for it: the entered fields,
 // or none when it was closed without saving.
 QCoro::Task<std::optional<Json>> showPurchaseDialog(QWidget *context, QList<Product> products, QList<Supplier> suppliers,
-                                                    std::optional<Purchase> purchase = std::nullopt);
+                                                    std::optional<Purchase> purchase = std::nullopt,
+    RecordSave save = {});

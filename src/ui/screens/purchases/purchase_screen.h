@@ -16,5 +16,6 @@ public:
     // The real purchase dialog; it is given no customers.
     static QCoro::Task<std::optional<Json>> openPurchaseDialog(QWidget *context, QList<Product> products,
                                                                QList<Customer> customers, QList<Supplier> suppliers,
-                                                               std::optional<StockRecord> record);
+                                                               std::optional<StockRecord> record,
+        RecordSave save);
 };

@@ -307,14 +307,12 @@ std::optional<StockRecord> GoodsListScreen::_record(qint64 id) const {
 }
 
 QCoro::Task<bool> GoodsListScreen::addRecord() {
-    const PageGuard self(this);
     const auto create = _kind.create;
     const StockRecordKeys *keys = _kind.keys;
-    const std::optional<Json> result = co_await _dialog(this, _products, _customers, _suppliers, std::nullopt);
-    if (!self || !result)
-        co_return false;
-    co_await create(goodsBodyFromResult(*result, *keys));
-    co_return true;
+    const RecordSave save =
+        flowSave(Flow::add, [create, keys](Json result) { return create(goodsBodyFromResult(result, *keys)); });
+    const std::optional<Json> result = co_await _dialog(this, _products, _customers, _suppliers, std::nullopt, save);
+    co_return result.has_value();
 }
 
 QCoro::Task<bool> GoodsListScreen::editRecord(qint64 id) {
@@ -324,11 +322,10 @@ QCoro::Task<bool> GoodsListScreen::editRecord(qint64 id) {
         co_return false;
     const auto update = _kind.update;
     const StockRecordKeys *keys = _kind.keys;
-    const std::optional<Json> result = co_await _dialog(this, _products, _customers, _suppliers, record);
-    if (!self || !result)
-        co_return false;
-    co_await update(id, goodsBodyFromResult(*result, *keys));
-    co_return true;
+    const RecordSave save = flowSave(
+        Flow::edit, [update, id, keys](Json result) { return update(id, goodsBodyFromResult(result, *keys)); });
+    const std::optional<Json> result = co_await _dialog(this, _products, _customers, _suppliers, record, save);
+    co_return result.has_value();
 }
 
 QCoro::Task<> GoodsListScreen::deleteRecord(qint64 id) {

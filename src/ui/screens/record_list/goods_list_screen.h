@@ -16,11 +16,12 @@ class SupplierRepository;
 
 // The goods dialog of a goods list (sale, return, purchase): shown with the loaded products,
 // customers and suppliers and, for an edit, the record; gives the entered fields keyed by the
-// record's JSON names, or none when cancelled. Screens take one in their constructor, the real
+// record's JSON names, or none when cancelled. The dialog runs `save` on "保存" and stays open
+// until it went through (RecordFormSave). Screens take one in their constructor, the real
 // dialog by default; tests hand in "this result".
 using GoodsDialogOpener = std::function<QCoro::Task<std::optional<Json>>(
     QWidget *context, QList<Product> products, QList<Customer> customers, QList<Supplier> suppliers,
-    std::optional<StockRecord> record)>;
+    std::optional<StockRecord> record, RecordSave save)>;
 
 // What sets one goods list apart: its texts and colours, its record keys, the lines its cards
 // name, and its repository's calls. The calls keep their repository alive themselves (a

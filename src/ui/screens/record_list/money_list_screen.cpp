@@ -86,8 +86,15 @@ QCoro::Task<MoneyListScreen::LoadEnd> MoneyListScreen::_fetchParties() {
     });
 }
 
+namespace {
+// The read holds its repository: the screen (and its pointer to the repository) may go first.
+QCoro::Task<QList<Employee>> allEmployees(std::shared_ptr<EmployeeRepository> repo) {
+    co_return co_await repo->getAllEmployees();
+}
+} // namespace
+
 QCoro::Task<MoneyListScreen::LoadEnd> MoneyListScreen::_fetchEmployees() {
-    return _loadList<QList<Employee>>(_employeeLoads, _employeeRepo->getAllEmployees(), [this](QList<Employee> employees) {
+    return _loadList<QList<Employee>>(_employeeLoads, allEmployees(_employeeRepo), [this](QList<Employee> employees) {
         _employees = std::move(employees);
         _employeeNames = PartyNames::of(_employees, kUnspecified);
     });
@@ -136,8 +143,6 @@ QCoro::Task<MoneyListScreen::LoadEnd> MoneyListScreen::_fetchRecords(PartReport 
     const auto list = _kind.list;
     auto page = [list](int p) { return list(p, fullReadPageSize()); };
     const auto store = [this](AllRecords<MoneyRecordFields> all) { _records = std::move(all.items); };
-    if (!report)
-        co_return co_await _loadList<AllRecords<MoneyRecordFields>>(_recordLoads, readAllPages(page, fullReadPageSize()), store);
     // Called from the read's own coroutine, which outlives a closed screen.
     const QPointer<MoneyListScreen> screen(this);
     qsizetype reported = 0;
@@ -167,12 +172,6 @@ QCoro::Task<std::optional<ApiError>> MoneyListScreen::fetchSeparately(PartReport
         if (end.failure)
             co_return end.failure;
     co_return std::nullopt;
-}
-
-QCoro::Task<bool> MoneyListScreen::reloadRecords() {
-    // A failure here stays silent: the save itself succeeded and said so.
-    const LoadEnd end = co_await _fetchRecords();
-    co_return end.stored;
 }
 
 MoneyListScreen::RowInput MoneyListScreen::_rowInput(QList<MoneyRecordFields> records) const {
@@ -285,13 +284,10 @@ std::optional<MoneyRecordFields> MoneyListScreen::_record(qint64 id) const {
 }
 
 QCoro::Task<bool> MoneyListScreen::addRecord() {
-    const PageGuard self(this);
     const auto create = _kind.create;
-    const std::optional<Json> result = co_await _dialog(this, _parties, _employees, std::nullopt);
-    if (!self || !result)
-        co_return false;
-    co_await create(*result);
-    co_return true;
+    const RecordSave save = flowSave(Flow::add, [create](Json result) { return create(std::move(result)); });
+    const std::optional<Json> result = co_await _dialog(this, _parties, _employees, std::nullopt, save);
+    co_return result.has_value();
 }
 
 QCoro::Task<bool> MoneyListScreen::editRecord(qint64 id) {
@@ -300,11 +296,10 @@ QCoro::Task<bool> MoneyListScreen::editRecord(qint64 id) {
     if (!record)
         co_return false;
     const auto update = _kind.update;
-    const std::optional<Json> result = co_await _dialog(this, _parties, _employees, record);
-    if (!self || !result)
-        co_return false;
-    co_await update(id, *result, *record);
-    co_return true;
+    const RecordSave save =
+        flowSave(Flow::edit, [update, id, record = *record](Json result) { return update(id, std::move(result), record); });
+    const std::optional<Json> result = co_await _dialog(this, _parties, _employees, record, save);
+    co_return result.has_value();
 }
 
 QCoro::Task<> MoneyListScreen::deleteRecord(qint64 id) {

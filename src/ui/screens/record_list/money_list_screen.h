@@ -16,10 +16,12 @@ class EmployeeRepository;
 
 // The money dialog of a money list (income, remittance): shown with the loaded parties and
 // employees and, for an edit, the record; gives the entered fields keyed by the record's JSON
-// names, or none when cancelled. Screens take one in their constructor, the real dialog by
-// default; tests hand in "this result".
+// names, or none when cancelled. The dialog runs `save` on "保存" and stays open until it went
+// through (RecordFormSave). Screens take one in their constructor, the real dialog by default;
+// tests hand in "this result".
 using MoneyDialogOpener = std::function<QCoro::Task<std::optional<Json>>(
-    QWidget *context, QList<Party> parties, QList<Employee> employees, std::optional<MoneyRecordFields> record)>;
+    QWidget *context, QList<Party> parties, QList<Employee> employees, std::optional<MoneyRecordFields> record,
+    RecordSave save)>;
 
 // What sets one money list apart: its texts and colours, its party, its kinds of record by the
 // amount's sign, and its repository's calls. The calls keep their repository alive themselves
@@ -67,7 +69,6 @@ protected:
 
     QCoro::Task<LoadedLists> fetchLists(PartReport report) override;
     QCoro::Task<std::optional<ApiError>> fetchSeparately(PartReport report) override;
-    QCoro::Task<bool> reloadRecords() override;
     LoadedLists storedLists() const override;
     QList<FilterCriterion> filterCriteria() const override;
     QCoro::Task<bool> addRecord() override;
@@ -89,9 +90,9 @@ private:
     QCoro::Task<LoadEnd> _fetchEmployees();
     // The parties and employees loads together; `done` finishes once both have ended.
     QCoro::Task<std::pair<LoadEnd, LoadEnd>> _fetchNames(std::shared_ptr<QPromise<void>> done);
-    // Every record; with a report, each part of them as it comes in, once `namesIn` has
+    // Every record, reporting each part of them as it comes in once `namesIn` has
     // finished (the rows show the names the loading stored).
-    QCoro::Task<LoadEnd> _fetchRecords(PartReport report = {}, QFuture<void> namesIn = {});
+    QCoro::Task<LoadEnd> _fetchRecords(PartReport report, QFuture<void> namesIn);
     std::optional<MoneyRecordFields> _record(qint64 id) const;
 
     // What the rows of some records are built from, copied, so that they can be built on any

@@ -14,6 +14,8 @@
 #include "utils/when_all.h"
 #include "widgets/footer_widget.h"
 #include "widgets/list_page_parts.h"
+#include "widgets/load_failure_bar.h"
+#include "widgets/load_state_view.h"
 #include "widgets/material_colors.h"
 #include "widgets/material_icons.h"
 #include "widgets/page_app_bar.h"
@@ -43,7 +45,7 @@ namespace {
 const QDate kEarliestDay(2000, 1, 1);
 const QDate kLatestDay(2101, 1, 1);
 
-enum Page { spinnerPage, listPage, emptyPage };
+enum Page { spinnerPage, listPage, emptyPage, failedPage };
 
 QToolButton *iconButton(const QIcon &icon, const QString &toolTip, const QString &name, QWidget *parent) {
     auto *button = new QToolButton(parent);
@@ -124,6 +126,9 @@ void RecordListScreen::_buildUi() {
     header->installEventFilter(this);
 
     layout->addWidget(makeThinDivider(this));
+    _failureBar = new LoadFailureBar(this);
+    connect(_failureBar, &LoadFailureBar::retryRequested, this, &RecordListScreen::_startLoading);
+    layout->addWidget(_failureBar);
 
     _area = new QStackedWidget(this);
     _area->setObjectName(QStringLiteral("listArea"));
@@ -150,6 +155,10 @@ void RecordListScreen::_buildUi() {
     emptyParts.layout->addStretch(1);
     _empty->setWidget(emptyBody);
     _area->addWidget(_empty);
+    _failed = new LoadStateView(_area);
+    _failed->setObjectName(QStringLiteral("loadFailedState"));
+    connect(_failed, &LoadStateView::retryRequested, this, &RecordListScreen::_startLoading);
+    _area->addWidget(_failed);
     layout->addWidget(_area, 1);
 
     _pull = new PullToRefresh(this, _look.accent);
@@ -165,6 +174,9 @@ void RecordListScreen::_buildUi() {
     connect(_delegate, &CardButtonsDelegate::buttonClicked, this, [this](const QModelIndex &index, const QString &name) {
         const qint64 id = index.data(RecordListModel::IdRole).toLongLong();
         _dropSearchFocus();
+        // One save at a time: the header says that one is on its way.
+        if (_saving || !_isLoaded(id))
+            return;
         if (name == QLatin1String("edit"))
             detached(_runFlow(Flow::edit, [this, id] { return editRecord(id); }), QStringLiteral("编辑失败: "));
         else if (name == QLatin1String("delete"))
@@ -172,7 +184,9 @@ void RecordListScreen::_buildUi() {
     });
     connect(_delegate, &CardButtonsDelegate::cardClicked, this, [this](const QModelIndex &index) {
         _dropSearchFocus();
-        _showRecordDetail(index.data(RecordListModel::IdRole).toLongLong());
+        const qint64 id = index.data(RecordListModel::IdRole).toLongLong();
+        if (_isLoaded(id))
+            _showRecordDetail(id);
     });
     connect(_list->verticalScrollBar(), &QScrollBar::valueChanged, this, &RecordListScreen::_dropSearchFocus);
     for (QObject *background : {static_cast<QObject *>(this), static_cast<QObject *>(_list->viewport()),
@@ -237,7 +251,7 @@ QWidget *RecordListScreen::_buildBottomBar() {
                                 QStringLiteral("advancedSearchButton"), bottom);
     connect(advanced, &QToolButton::clicked, this,
             [this] { detached(_showAdvancedSearchDialog(), QStringLiteral("高级搜索失败: ")); });
-    auto *add = new QToolButton(bottom);
+    auto *add = _addButton = new QToolButton(bottom);
     add->setObjectName(QStringLiteral("addButton"));
     add->setToolTip(_texts.addToolTip);
     add->setText(QStringLiteral("+"));
@@ -245,7 +259,8 @@ QWidget *RecordListScreen::_buildBottomBar() {
     add->setFixedSize(44, 44);
     add->setStyleSheet(QStringLiteral("QToolButton { background: %1; color: white; border: none; border-radius: 22px;"
                                       " font-size: 26px; font-weight: 500; padding-bottom: 3px; }"
-                                      "QToolButton:hover { background: %2; }")
+                                      "QToolButton:hover { background: %2; }"
+                                      "QToolButton:disabled { background: #BDBDBD; }")
                            .arg(_look.accent.name(), _look.accent.darker(112).name()));
     connect(add, &QToolButton::clicked, this, [this] {
         _dropSearchFocus();
@@ -300,6 +315,16 @@ QCoro::Task<BuiltLists> buildLists(RowsWork rows, CriteriaWork criteria, qsizety
 
 void RecordListScreen::_startLoading() { detached(_fetchData(false), _texts.noun + QStringLiteral("加载失败: ")); }
 
+void RecordListScreen::_failLoading(const QString &text) {
+    // The rows shown stay: an earlier loading's, or the parts that came in.
+    _loading = false;
+    _partsLoad = 0;
+    _progressText.clear();
+    _failure = text;
+    _updateListArea();
+    showErrorSnackBar(this, text);
+}
+
 RecordListScreen::PartReport RecordListScreen::_beginLoading(quint64 load, bool isRefresh) {
     if (isRefresh) {
         _refreshLoad = load;
@@ -313,6 +338,8 @@ RecordListScreen::PartReport RecordListScreen::_beginLoading(quint64 load, bool 
     _partsLoad = _model->rowCount() == 0 || _partsLoad != 0 ? load : 0;
     _partsShown = 0;
     _progressText.clear();
+    _failure.reset();
+    _updateListArea();
     // Called from the loading's own coroutine, which outlives a closed screen.
     const PageGuard self(this);
     return [this, self, load](LoadedPart part) { return self ? _showPart(load, std::move(part)) : notGoingOn(); };
@@ -352,12 +379,7 @@ QCoro::Task<> RecordListScreen::_fetchData(bool isRefresh) {
     if (info)
         _model->setHighlight(*info);
     if (failure) {
-        // The rows its parts showed stay.
-        _loading = false;
-        _partsLoad = 0;
-        _progressText.clear();
-        _updateListArea();
-        showErrorSnackBar(this, QStringLiteral("获取数据失败: ") + *failure);
+        _failLoading(QStringLiteral("获取数据失败: ") + *failure);
         emit loadingEnded();
         co_return;
     }
@@ -438,32 +460,30 @@ QCoro::Task<> RecordListScreen::_fetchSeparately(bool isRefresh) {
     // The highlights of a newer loading stand; the flag is the newest loading's to clear.
     if (info && _highlightLoads.isCurrent(highlightLoad))
         _model->setHighlight(*info);
+    // Overtaken: the newer loading shows its own parts and lists, and speaks for the screen.
+    if (!_loads.isCurrent(load)) {
+        emit loadingEnded();
+        co_return;
+    }
     // The rows its parts showed stand when they hold every stored record, and stay when the
     // records failed after some parts.
-    const bool partsShown = _loads.isCurrent(load) && _partsLoad == load && _partsShown > 0;
+    const bool partsShown = _partsLoad == load && _partsShown > 0;
     const bool allShown = partsShown && _partsShown == storedLists().rowCount && _model->rowCount() == _partsShown;
     co_await _showStored(!allShown && !(partsShown && failure));
     if (!self)
         co_return;
-    if (_loads.isCurrent(load)) {
+    if (!_loads.isCurrent(load)) {
+        emit loadingEnded();
+        co_return;
+    }
+    if (failure) {
+        _failLoading(QStringLiteral("获取数据失败: ") + failure->toString());
+    } else {
         _loading = false;
         _partsLoad = 0;
         _progressText.clear();
         _updateListArea();
     }
-    if (failure)
-        showErrorSnackBar(this, QStringLiteral("获取数据失败: ") + failure->toString());
-    emit loadingEnded();
-}
-
-QCoro::Task<> RecordListScreen::_reloadRecords() {
-    const PageGuard self(this);
-    const bool stored = co_await reloadRecords();
-    if (!self || !stored)
-        co_return;
-    const bool shown = co_await _showStored(true);
-    if (!self || !shown)
-        co_return;
     emit loadingEnded();
 }
 
@@ -555,9 +575,22 @@ void RecordListScreen::_updateActiveFilters() {
 
 void RecordListScreen::_updateListArea() {
     const int shown = _proxy->rowCount();
-    _count->setText(_loading && !_progressText.isEmpty() ? _progressText : QStringLiteral("共 %1 条记录").arg(shown));
+    const bool failedEmpty = _failure && _model->rowCount() == 0;
+    _count->setText(_saving                                  ? QStringLiteral("正在保存...")
+                    : _loading && !_progressText.isEmpty() ? _progressText
+                    : failedEmpty                          ? QStringLiteral("加载失败")
+                                                           : QStringLiteral("共 %1 条记录").arg(shown));
+    if (_failure && !failedEmpty)
+        _failureBar->showFailure(*_failure);
+    else
+        _failureBar->hide();
     if (_loading && _model->rowCount() == 0) {
         _area->setCurrentIndex(spinnerPage);
+        return;
+    }
+    if (failedEmpty) {
+        _failed->showError(*_failure);
+        _area->setCurrentIndex(failedPage);
         return;
     }
     if (shown > 0) {
@@ -647,11 +680,33 @@ QCoro::Task<> RecordListScreen::_pickRange(QPointer<RecordFilterSheet> sheet) {
 // --- the flows --------------------------------------------------------------------------------
 
 QCoro::Task<> RecordListScreen::_runFlow(Flow flow, std::function<QCoro::Task<bool>()> body) {
+    // The add and edit dialogs save through flowSave; what is left here is a failure to open.
+    ScreenActionOptions options;
+    options.failureText = (flow == Flow::add ? QStringLiteral("添加") : QStringLiteral("更新")) + _texts.noun +
+                          QStringLiteral("失败");
+    options.display = FailureDisplay::errorDialog;
+    options.showApiError = [this](const ApiError &e) { _opener.showError(this, e.message); };
+    const std::function<QCoro::Task<>()> action = [body]() -> QCoro::Task<> { co_await body(); };
+    co_await runScreenAction(this, options, action);
+}
+
+RecordSave RecordListScreen::flowSave(Flow flow, std::function<QCoro::Task<>(Json result)> write) {
+    const QPointer<RecordListScreen> screen(this);
+    return [screen, flow, write](Json result) -> QCoro::Task<bool> {
+        // A screen closed under its dialog: the dialog closes without saving.
+        if (!screen)
+            co_return true;
+        co_return co_await screen->_save(flow, [write, result]() { return write(result); });
+    };
+}
+
+QCoro::Task<bool> RecordListScreen::_save(Flow flow, std::function<QCoro::Task<>()> write) {
     const QString verb = flow == Flow::add ? QStringLiteral("添加") : flow == Flow::edit ? QStringLiteral("更新")
                                                                                          : QStringLiteral("删除");
     ScreenActionOptions options;
     options.failureText = verb + _texts.noun + QStringLiteral("失败");
     options.display = FailureDisplay::errorDialog;
+    options.setBusy = [this](bool busy) { _setSaving(busy); };
     options.showApiError = [this, flow](const ApiError &e) {
         if (!_separateLoads && flow != Flow::add && e.statusCode == 409) {
             _startLoading();
@@ -660,29 +715,46 @@ QCoro::Task<> RecordListScreen::_runFlow(Flow flow, std::function<QCoro::Task<bo
         }
         _opener.showError(this, e.message);
     };
-    options.reloadAfterUnknownOutcome = [this] { return _separateLoads ? _reloadRecords() : _fetchData(false); };
+    options.reloadAfterUnknownOutcome = [this] { return _fetchData(false); };
     const QString prefix = options.failureText + QStringLiteral(": ");
     const QString success = _texts.noun + verb + QStringLiteral("成功");
-    const std::function<QCoro::Task<>()> action = [this, body, prefix, success]() -> QCoro::Task<> {
+    // Whether the outcome cannot be known: the dialog then closes, since the reloaded list shows
+    // whether the record is there, and saving it again could enter it twice.
+    bool unknown = false;
+    const std::function<QCoro::Task<>()> action = [this, write, prefix, success, &unknown]() -> QCoro::Task<> {
         const PageGuard self(this);
-        bool saved = false;
         try {
-            saved = co_await body();
-        } catch (const ApiError &) {
+            co_await write();
+        } catch (const ApiError &e) {
+            unknown = e.isOutcomeUnknown();
             throw;
         } catch (const std::exception &e) {
             // A failure that is no ApiError shows the flow's failure text and its own words.
             throw ApiError(prefix + QString::fromUtf8(e.what()));
         }
-        if (!self || !saved)
+        if (!self)
             co_return;
-        if (_separateLoads)
-            detached(_reloadRecords(), _texts.noun + QStringLiteral("加载失败: "));
-        else
-            _startLoading();
+        _startLoading();
         showSuccessSnackBar(this, success);
     };
-    co_await runScreenAction(this, options, action);
+    const bool saved = co_await runScreenAction(this, options, action);
+    co_return saved || unknown;
+}
+
+void RecordListScreen::_setSaving(bool saving) {
+    _saving = saving;
+    _addButton->setEnabled(!saving);
+    _updateListArea();
+}
+
+bool RecordListScreen::_isLoaded(qint64 id) {
+    if (detailRequest(id))
+        return true;
+    // A row of a loading's parts, before the loading is complete: the records it stands for
+    // are read once the loading has ended.
+    if (_loading || _partsLoad != 0)
+        showPlainSnackBar(this, QStringLiteral("列表仍在加载，请稍后再试"));
+    return false;
 }
 
 QCoro::Task<> RecordListScreen::_deleteFlow(qint64 id) {
@@ -693,10 +765,7 @@ QCoro::Task<> RecordListScreen::_deleteFlow(qint64 id) {
     const bool yes = co_await _opener.confirm(this, QStringLiteral("确认删除"), *text);
     if (!self || !yes)
         co_return;
-    co_await _runFlow(Flow::remove, [this, id]() -> QCoro::Task<bool> {
-        co_await deleteRecord(id);
-        co_return true;
-    });
+    co_await _save(Flow::remove, [this, id]() { return deleteRecord(id); });
 }
 
 void RecordListScreen::_showRecordDetail(qint64 id) {

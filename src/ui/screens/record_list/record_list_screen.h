@@ -6,6 +6,7 @@
 #include "utils/load_generation.h"
 #include "views/list_screen_opener.h"
 #include "widgets/material_icon_glyph.h"
+#include "widgets/record_form_save.h"
 
 #include <QWidget>
 
@@ -21,6 +22,8 @@ class QListView;
 class QScrollArea;
 class QStackedWidget;
 class QToolButton;
+class LoadFailureBar;
+class LoadStateView;
 class PullToRefresh;
 class RecordCardDelegate;
 class RecordSearchField;
@@ -42,15 +45,20 @@ class RecordSearchField;
 //
 // A loading into an empty list shows the records page by page as they come in, with
 // "正在加载 35,000 / 100,000" in place of the count; the count, the filter sheet's criteria and
-// the records that the flows read are those of the complete loading only. A loading whose later
-// pages fail keeps the rows it showed and reports the failure once. Rows are built off the UI
-// thread.
+// the records that the flows read are those of the complete loading only; a row pressed before
+// then says that the list is still loading. A failed loading keeps the rows shown (an earlier
+// loading's, or the parts that came in) under a line that says why, with "重试"; a list with no
+// row then shows the failure with "重试" in place of the empty state, and the count no "共 0".
+// Rows are built off the UI thread.
 //
-// The add, edit and delete flows run through runScreenAction with the screen's failure
+// The add, edit and delete saves run through runScreenAction with the screen's failure
 // handling: an ApiError shows its message in the error dialog "操作失败" (for an edit or
 // delete refused with 409 the conflict text, after starting a loading); any other failure
-// shows the flow's failure text and its cause. On success the loading starts (not awaited) and
-// a success snack bar shows. Nothing is shown once the screen is closed.
+// shows the flow's failure text and its cause; a save whose outcome cannot be known reloads
+// and says so. On success the loading starts (not awaited) and a success snack bar shows.
+// The add and edit dialogs run their save themselves and stay open, with what was typed,
+// until it went through. While a save is on its way the header says so and the add and edit
+// buttons do nothing. Nothing is shown once the screen is closed.
 class RecordListScreen : public QWidget {
     Q_OBJECT
 public:
@@ -78,6 +86,9 @@ public:
 
     // What tests and the user read.
     bool isLoading() const { return _loading; }
+    bool isSaving() const { return _saving; }
+    // Why the latest loading failed; none after a loading that did not.
+    std::optional<QString> loadFailure() const { return _failure; }
     bool isDeleteMode() const { return _deleteMode; }
     bool isFiltered() const { return _filtered; }
     bool isRecordIdMode() const;
@@ -133,18 +144,15 @@ protected:
     // start(): each list loads on its own and is stored as soon as its request returns, so what
     // one load stored stays when another fails. A loading then clears its flag and searches
     // again whatever the loads gave, and shows "获取数据失败: " with the failure's full text
-    // (`ApiError::toString`). After a save only the records load again (not awaited, without
-    // the loading flag, a failure silent), and no status gets a branch of its own. The records
-    // show page by page as in the other style, with the same progress; when their later pages
-    // fail, the rows shown stay.
+    // (`ApiError::toString`). No status gets a branch of its own. The records show page by
+    // page as in the other style, with the same progress; when their later pages fail, the
+    // rows shown stay.
     //
     // `fetchSeparately` runs the loads of one loading together, reporting the parts of its
     // records that are in, and returns the first failure of a load that was still the newest of
     // its list; it never throws and checks PageGuard itself.
     void useSeparateLoads() { _separateLoads = true; }
     virtual QCoro::Task<std::optional<ApiError>> fetchSeparately(PartReport) { co_return std::nullopt; }
-    // The record reload after a save: true when it stored the records.
-    virtual QCoro::Task<bool> reloadRecords() { co_return false; }
     // The lists stored last, as the work that builds their rows and criteria off the UI thread
     // (`install` is not called): the separate-load style shows them through this.
     virtual LoadedLists storedLists() const { return {}; }
@@ -159,6 +167,11 @@ protected:
     virtual std::optional<QString> deleteConfirmation(qint64 id) const = 0;
     virtual std::optional<RecordDetailRequest> detailRequest(qint64 id) const = 0;
 
+    enum class Flow { add, edit, remove };
+    // The save an add or edit dialog runs on "保存": `write` with the dialog's result, through
+    // the flow's failure handling, busy state, reload and success snack bar (RecordSave).
+    RecordSave flowSave(Flow flow, std::function<QCoro::Task<>(Json result)> write);
+
     const ListScreenOpener &opener() const { return _opener; }
     const Texts &texts() const { return _texts; }
 
@@ -166,8 +179,6 @@ protected:
     static FilterCriterion creatorCriterion(QList<qint64> userIds);
 
 private:
-    enum class Flow { add, edit, remove };
-
     void _buildUi();
     QWidget *_buildBottomBar();
     QCoro::Task<> _fetchData(bool isRefresh);
@@ -175,7 +186,6 @@ private:
     // Sets the flags of loading `load` (the spinner, or the pull of a refresh) and readies the
     // list for its parts; gives the report its parts go through.
     PartReport _beginLoading(quint64 load, bool isRefresh);
-    QCoro::Task<> _reloadRecords();
     // Shows the lists stored last, built off the UI thread: their rows (unless `withRows` is
     // false: the rows shown stay) and criteria, and searches again. False when a later showing
     // has overtaken it or the screen is gone.
@@ -183,6 +193,8 @@ private:
     QCoro::Task<bool> _showPart(quint64 load, LoadedPart part);
     QCoro::Task<std::optional<HighlightInfo>> _loadHighlightedIds();
     void _startLoading();
+    // Ends the newest loading as failed with `text` (the error snack bar and the failure state).
+    void _failLoading(const QString &text);
     void _filterRecords();
     void _updateActiveFilters();
     void _updateListArea();
@@ -193,6 +205,10 @@ private:
     QCoro::Task<> _showAdvancedSearchDialog();
     QCoro::Task<> _pickRange(QPointer<RecordFilterSheet> sheet);
     QCoro::Task<> _runFlow(Flow flow, std::function<QCoro::Task<bool>()> body);
+    QCoro::Task<bool> _save(Flow flow, std::function<QCoro::Task<>()> write);
+    void _setSaving(bool saving);
+    // False, after saying that the list is still loading, when record `id` is not loaded yet.
+    bool _isLoaded(qint64 id);
     QCoro::Task<> _deleteFlow(qint64 id);
     void _showRecordDetail(qint64 id);
     void _dropSearchFocus();
@@ -209,6 +225,8 @@ private:
     LoadGeneration _shows;
     quint64 _refreshLoad = 0;
     bool _loading = false;
+    bool _saving = false;
+    std::optional<QString> _failure;
     // The loading whose parts the list shows while they come in, and the text of its progress.
     quint64 _partsLoad = 0;
     qsizetype _partsShown = 0;
@@ -225,10 +243,13 @@ private:
     RecordFilterProxy *_proxy;
     RecordCardDelegate *_delegate;
     QToolButton *_deleteModeButton = nullptr;
+    QToolButton *_addButton = nullptr;
     QLabel *_count = nullptr;
     QStackedWidget *_area = nullptr;
     QListView *_list = nullptr;
     QScrollArea *_empty = nullptr;
+    LoadStateView *_failed = nullptr;
+    LoadFailureBar *_failureBar = nullptr;
     QLabel *_emptyTitle = nullptr;
     QLabel *_emptyHint = nullptr;
     QFrame *_chipRow = nullptr;

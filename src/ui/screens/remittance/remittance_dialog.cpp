@@ -52,7 +52,8 @@ bool RemittanceDialog::validateAmountFields() { return _amount->validate(); }
 void RemittanceDialog::writeAmounts(Json &result) const { result["amount"] = typedMoney(_amount->text()).value_or(0); }
 
 QCoro::Task<std::optional<Json>> showRemittanceDialog(QWidget *context, QList<Supplier> suppliers,
-                                                      QList<Employee> employees, std::optional<Remittance> remittance) {
+                                                      QList<Employee> employees, std::optional<Remittance> remittance, RecordSave save) {
     co_return co_await MoneyDialog::showAndWait(
-        new RemittanceDialog(context, std::move(suppliers), std::move(employees), std::move(remittance)));
+        new RemittanceDialog(context, std::move(suppliers), std::move(employees), std::move(remittance)),
+        std::move(save));
 }

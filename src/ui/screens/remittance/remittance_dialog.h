@@ -35,4 +35,5 @@ private:
 // fields, or none when it was closed without saving.
 QCoro::Task<std::optional<Json>> showRemittanceDialog(QWidget *context, QList<Supplier> suppliers,
                                                       QList<Employee> employees,
-                                                      std::optional<Remittance> remittance = std::nullopt);
+                                                      std::optional<Remittance> remittance = std::nullopt,
+    RecordSave save = {});

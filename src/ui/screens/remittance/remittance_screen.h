@@ -17,7 +17,8 @@ public:
     // The real remittance dialog.
     static QCoro::Task<std::optional<Json>> openRemittanceDialog(QWidget *context, QList<Party> suppliers,
                                                                  QList<Employee> employees,
-                                                                 std::optional<MoneyRecordFields> record);
+                                                                 std::optional<MoneyRecordFields> record,
+        RecordSave save);
 };
 
 // The create and update bodies from a remittance dialog's result: an add without handler names

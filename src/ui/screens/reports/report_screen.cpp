@@ -5,9 +5,11 @@
 #include "app/screen_action.h"
 #include "services/preferences.h"
 #include "utils/detached.h"
+#include "utils/failure.h"
 #include "widgets/filter_strip.h"
 #include "widgets/footer_widget.h"
 #include "widgets/list_page_parts.h"
+#include "widgets/load_state_view.h"
 #include "widgets/material_icons.h"
 #include "widgets/page_app_bar.h"
 #include "widgets/pull_to_refresh.h"
@@ -63,6 +65,7 @@ void ReportScreen::_build(QAbstractItemModel *cards, QAbstractItemDelegate *dele
     layout->addWidget(makeThinDivider(this));
 
     _body = makeReportBody(accent, MaterialIcons::icon(_look.icon, MaterialColors::grey.shade(400), 72), this);
+    connect(_body.failed, &LoadStateView::retryRequested, this, [this] { detached(_fetchData(), QStringLiteral("加载数据失败: ")); });
     _list = _body.list;
     cards->setParent(this);
     _list->setModel(cards);
@@ -96,6 +99,7 @@ QCoro::Task<> ReportScreen::_load(bool isRefresh) {
         _pull->setRefreshing(true);
     }
     _isLoading = true;
+    _failure.reset();
     _refresh();
     std::exception_ptr failure;
     std::function<void()> install;
@@ -117,6 +121,11 @@ QCoro::Task<> ReportScreen::_load(bool isRefresh) {
     }
     _isLoading = false;
     if (failure) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const std::exception &e) {
+            _failure = QStringLiteral("加载数据失败: ") + failureMessage(e);
+        }
         _refresh();
         emit loadingEnded();
         // Shown by the screen-action helper.
@@ -165,7 +174,8 @@ void ReportScreen::_refresh() {
     if (summary)
         _fillSummary(_summary);
     showSortOrder(_heading, _isDescending, _look.accent.primary());
-    showReportBody(_body, _isLoading && !_anyLoaded(), _anyShown(), _anyLoaded(), _look.emptyTitle, _look.emptyHint);
+    showReportBody(_body, _isLoading && !_anyLoaded(), _anyShown(), _anyLoaded(), _look.emptyTitle, _look.emptyHint,
+                   _failure);
 }
 
 void ReportScreen::_refreshStrip() {

@@ -16,6 +16,7 @@
 #include "widgets/material_colors.h"
 #include "widgets/material_icon_glyph.h"
 
+#include <optional>
 #include <QIcon>
 #include <QWidget>
 
@@ -119,6 +120,8 @@ private:
     LoadGeneration _loads;
     quint64 _refreshLoad = 0;
     bool _isLoading = false;
+    // Why the newest load failed: shown in place of an empty report.
+    std::optional<QString> _failure;
     bool _isDescending = true;
 
     FilterStrip *_strip = nullptr;

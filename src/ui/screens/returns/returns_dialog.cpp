@@ -23,7 +23,8 @@ ReturnsDialog::ReturnsDialog(QWidget *context, QList<Product> products, QList<Cu
 
 QCoro::Task<std::optional<Json>> showReturnsDialog(QWidget *context, QList<Product> products,
                                                    QList<Customer> customers, QList<Supplier> suppliers,
-                                                   std::optional<Return> record) {
+                                                   std::optional<Return> record, RecordSave save) {
     co_return co_await GoodsDialog::showAndWait(
-        new ReturnsDialog(context, std::move(products), std::move(customers), std::move(suppliers), std::move(record)));
+        new ReturnsDialog(context, std::move(products), std::move(customers), std::move(suppliers), std::move(record)),
+        std::move(save));
 }

@@ -18,4 +18,5 @@ public:
 // or none when it was closed without saving.
 QCoro::Task<std::optional<Json>> showReturnsDialog(QWidget *context, QList<Product> products,
                                                    QList<Customer> customers, QList<Supplier> suppliers,
-                                                   std::optional<Return> record = std::nullopt);
+                                                   std::optional<Return> record = std::nullopt,
+    RecordSave save = {});

@@ -15,5 +15,6 @@ public:
     // The real return dialog.
     static QCoro::Task<std::optional<Json>> openReturnsDialog(QWidget *context, QList<Product> products,
                                                               QList<Customer> customers, QList<Supplier> suppliers,
-                                                            std::optional<StockRecord> record);
+                                                            std::optional<StockRecord> record,
+        RecordSave save);
 };

@@ -29,4 +29,5 @@ private:
 // Shows the sale dialog over the window of `context` and waits for it: the entered fields, or
 // none when it was closed without saving.
 QCoro::Task<std::optional<Json>> showSalesDialog(QWidget *context, QList<Product> products, QList<Customer> customers,
-                                                 QList<Supplier> suppliers, std::optional<Sale> sale = std::nullopt);
+                                                 QList<Supplier> suppliers, std::optional<Sale> sale = std::nullopt,
+    RecordSave save = {});

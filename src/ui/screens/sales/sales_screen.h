@@ -18,5 +18,6 @@ public:
     // The real sale dialog.
     static QCoro::Task<std::optional<Json>> openSalesDialog(QWidget *context, QList<Product> products,
                                                             QList<Customer> customers, QList<Supplier> suppliers,
-                                                            std::optional<StockRecord> record);
+                                                            std::optional<StockRecord> record,
+        RecordSave save);
 };

@@ -1,6 +1,7 @@
 #include "screens/settings/settings_screen.h"
 
 #include "app/page_guard.h"
+#include "app/screen_action.h"
 #include "app/snack_bar_extension.h"
 #include "models/api_error.h"
 #include "screens/personal_center/password_change_form.h"
@@ -106,7 +107,7 @@ QCoro::Task<bool> SettingsScreen::_saveSettings(int row, bool value) {
         co_return true;
     } catch (const ApiError &e) {
         if (self)
-            showErrorSnackBar(this, QStringLiteral("保存设置失败: ") + e.message);
+            showErrorSnackBar(this, writeFailureText(QStringLiteral("保存设置失败: "), e));
     }
     co_return false;
 }

@@ -144,6 +144,7 @@ void SupplierRecordsScreen::_buildView() {
     actions.exportRecords = [this] { _exportToCSV(); };
     actions.pickRange = [this] { _selectDateRange(); };
     actions.clearRange = [this] { _clearDateRange(); };
+    actions.reload = [this] { _fetchRecords(); };
     actions.toggleSummary = [this] {
         _isSummaryExpanded = !_isSummaryExpanded;
         _refreshSummary();
@@ -183,12 +184,12 @@ void SupplierRecordsScreen::_refreshSummary() {
 }
 
 void SupplierRecordsScreen::_refreshContent() {
-    _page.countChip->setText(countText(_records.size()));
+    _page.countChip->setText(_flow.failure() && _records.isEmpty() ? QStringLiteral("加载失败") : countText(_records.size()));
     const QString product = _loadedFilter.product;
     // What an export writes is one complete load: none is offered before one is in (a later
     // load keeps the rows on screen, and they export as loaded).
     _page.exportButton->setEnabled(!_isLoading || !_records.isEmpty());
     showContent(_page.pages, _page.table, !_records.isEmpty(), _isLoading,
                 product == allProducts ? QStringLiteral("该供应商还没有采购记录")
-                                       : QStringLiteral("该供应商还没有采购 ") + product + QStringLiteral(" 的记录"));
+                                       : QStringLiteral("该供应商还没有采购 ") + product + QStringLiteral(" 的记录"), _flow.failure());
 }

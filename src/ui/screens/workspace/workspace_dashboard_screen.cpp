@@ -461,7 +461,7 @@ QCoro::Task<> WorkspaceDashboardScreen::_createWorkspace() {
                 _showErrorDialog(e.message);
                 return;
             }
-        showErrorSnackBar(this, e.isOutcomeUnknown() ? e.message : QStringLiteral("创建 Workspace 失败: ") + e.message);
+        showErrorSnackBar(this, writeFailureText(QStringLiteral("创建 Workspace 失败: "), e));
     };
     const WorkspaceCreate create = *body;
     const std::function<QCoro::Task<>()> action = [this, create]() -> QCoro::Task<> {

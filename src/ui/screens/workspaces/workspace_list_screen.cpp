@@ -7,6 +7,7 @@
 #include "screens/workspaces/workspace_detail_screen.h"
 #include "services/api_service.h"
 #include "utils/detached.h"
+#include "widgets/load_state_view.h"
 #include "widgets/footer_widget.h"
 #include "widgets/material_colors.h"
 #include "widgets/material_icons.h"
@@ -19,7 +20,7 @@
 #include <QVBoxLayout>
 
 namespace {
-enum WorkspacesBody { workspacesLoading = 0, noWorkspaces = 1, workspaceCardList = 2 };
+enum WorkspacesBody { workspacesLoading = 0, noWorkspaces = 1, workspaceCardList = 2, workspacesFailed = 3 };
 }
 
 WorkspaceListScreen::WorkspaceListScreen(QWidget *parent) : QWidget(parent) {
@@ -54,6 +55,11 @@ WorkspaceListScreen::WorkspaceListScreen(QWidget *parent) : QWidget(parent) {
             detached(_selectWorkspace(_model->workspaceAt(index.row())), QStringLiteral("切换Workspace失败: "));
     });
     _body->addWidget(_list);
+    _failed = new LoadStateView(_body);
+    _failed->setObjectName(QStringLiteral("loadFailedState"));
+    connect(_failed, &LoadStateView::retryRequested, this,
+            [this] { detached(_loadWorkspaces(), QStringLiteral("加载 Workspace 列表失败: ")); });
+    _body->addWidget(_failed);
     layout->addWidget(_body, 1);
     layout->addWidget(new FooterWidget(this));
     _showBody();
@@ -63,9 +69,12 @@ WorkspaceListScreen::WorkspaceListScreen(QWidget *parent) : QWidget(parent) {
 }
 
 void WorkspaceListScreen::_showBody() {
-    if (_isLoading)
+    if (_isLoading) {
         _body->setCurrentIndex(workspacesLoading);
-    else
+    } else if (_workspaces.isEmpty() && _failure) {
+        _failed->showError(*_failure);
+        _body->setCurrentIndex(workspacesFailed);
+    } else
         _body->setCurrentIndex(_workspaces.isEmpty() ? noWorkspaces : workspaceCardList);
 }
 
@@ -73,6 +82,7 @@ QCoro::Task<> WorkspaceListScreen::_loadWorkspaces() {
     const PageGuard self(this);
     const quint64 load = _loads.start();
     _isLoading = true;
+    _failure.reset();
     _showBody();
     try {
         const auto repository = _repository;
@@ -87,8 +97,9 @@ QCoro::Task<> WorkspaceListScreen::_loadWorkspaces() {
         if (!self || !_loads.isCurrent(load))
             co_return;
         _isLoading = false;
+        _failure = QStringLiteral("加载 Workspace 列表失败: ") + e.message;
         _showBody();
-        showErrorSnackBar(this, QStringLiteral("加载 Workspace 列表失败: ") + e.message);
+        showErrorSnackBar(this, *_failure);
     }
 }
 

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 
+class LoadStateView;
 class QListView;
 class QStackedWidget;
 class WorkspaceCardDelegate;
@@ -44,6 +45,9 @@ private:
     LoadGeneration _loads;
     QList<Workspace> _workspaces;
     bool _isLoading = true;
+    // Why the newest load failed: shown in place of an empty list.
+    std::optional<QString> _failure;
+    LoadStateView *_failed = nullptr;
 
     QStackedWidget *_body;
     QListView *_list;

@@ -10,6 +10,7 @@
 #include "utils/detached.h"
 #include "utils/failure.h"
 #include "views/role_permissions_dialog.h"
+#include "widgets/load_state_view.h"
 #include "widgets/dropdown_border_radius.h"
 #include "widgets/error_dialog.h"
 #include "widgets/focus_keeper.h"
@@ -32,7 +33,7 @@
 #include <QVBoxLayout>
 
 namespace {
-enum MembersBody { membersLoading = 0, membersEmpty = 1, memberRows = 2 };
+enum MembersBody { membersLoading = 0, membersEmpty = 1, memberRows = 2, membersFailed = 3 };
 
 QLabel *fieldCaption(QWidget *parent, const QString &text) {
     auto *label = new QLabel(text, parent);
@@ -103,6 +104,11 @@ WorkspaceMembersScreen::WorkspaceMembersScreen(Workspace workspace, QWidget *par
     _list->setStyleSheet(QStringLiteral("QListView { background: transparent; padding: 8px 16px; }"));
     connect(_delegate, &WorkspaceMemberDelegate::menuRequested, this, &WorkspaceMembersScreen::_openMenu);
     _body->addWidget(_list);
+    _failed = new LoadStateView(_body);
+    _failed->setObjectName(QStringLiteral("loadFailedState"));
+    connect(_failed, &LoadStateView::retryRequested, this,
+            [this] { detached(_loadMembers(), QStringLiteral("加载成员列表失败: ")); });
+    _body->addWidget(_failed);
     layout->addWidget(_body, 1);
     layout->addWidget(new FooterWidget(this));
     _showBody();
@@ -112,9 +118,12 @@ WorkspaceMembersScreen::WorkspaceMembersScreen(Workspace workspace, QWidget *par
 QString WorkspaceMembersScreen::_formatDateTime(const std::optional<QString> &text) { return ChinaTime::displayText(text); }
 
 void WorkspaceMembersScreen::_showBody() {
-    if (_isLoading)
+    if (_isLoading) {
         _body->setCurrentIndex(membersLoading);
-    else
+    } else if (_members.isEmpty() && _failure) {
+        _failed->showError(*_failure);
+        _body->setCurrentIndex(membersFailed);
+    } else
         _body->setCurrentIndex(_members.isEmpty() ? membersEmpty : memberRows);
 }
 
@@ -122,6 +131,7 @@ QCoro::Task<> WorkspaceMembersScreen::_loadMembers() {
     const PageGuard self(this);
     const quint64 load = _loads.start();
     _isLoading = true;
+    _failure.reset();
     _showBody();
     try {
         const auto repository = _workspaceRepository;
@@ -140,8 +150,9 @@ QCoro::Task<> WorkspaceMembersScreen::_loadMembers() {
         if (!self || !_loads.isCurrent(load))
             co_return;
         _isLoading = false;
+        _failure = QStringLiteral("加载成员列表失败: ") + failureMessage(e);
         _showBody();
-        showErrorSnackBar(this, QStringLiteral("加载成员列表失败: ") + failureMessage(e));
+        showErrorSnackBar(this, *_failure);
     }
 }
 
@@ -206,7 +217,7 @@ QCoro::Task<> WorkspaceMembersScreen::_inviteMember() {
                     _showErrorDialog(e.message);
                     return;
                 }
-            showErrorSnackBar(this, e.isOutcomeUnknown() ? e.message : QStringLiteral("添加成员失败: ") + e.message);
+            showErrorSnackBar(this, writeFailureText(QStringLiteral("添加成员失败: "), e));
         };
         const WorkspaceInviteRequest body = *request;
         const std::function<QCoro::Task<>()> action = [this, body]() -> QCoro::Task<> {

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 
+class LoadStateView;
 class QComboBox;
 class QListView;
 class QStackedWidget;
@@ -50,6 +51,9 @@ private:
     LoadGeneration _loads;
     QList<WorkspaceMember> _members;
     bool _isLoading = true;
+    // Why the newest load failed: shown in place of an empty list.
+    std::optional<QString> _failure;
+    LoadStateView *_failed = nullptr;
     bool _inviting = false;
     std::optional<qint64> _currentUserId;
 

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "utils/json_utils.h"
+#include "widgets/dialog_button_row.h"
+
+#include <QPointer>
+#include <QString>
+
+#include <QCoroTask>
+
+#include <functional>
+
+class QDialog;
+
+// The save a record dialog runs itself before it closes, given what was entered: true when
+// it went through, or when its outcome cannot be known (the list then reloads and shows what
+// the server holds); false when it failed, with the failure already shown.
+using RecordSave = std::function<QCoro::Task<bool>(Json result)>;
+
+// Keeps a record dialog open while its save is on its way, so that a failed save gives back
+// everything the user typed: "保存" reads "保存中..." and, like "取消", is off, and the dialog
+// cannot be closed meanwhile (`isSaving`: the dialog's `done` refuses anything but accepting).
+// The dialog closes (accepted) once the save went through, and stays open as it was when it
+// failed. Without a save the dialog closes at once, as a plain form.
+class RecordFormSave {
+public:
+    RecordFormSave() = default;
+    void setUp(QDialog *dialog, DialogButtonRow buttons);
+    void setSave(RecordSave save) { _save = std::move(save); }
+    bool isSaving() const { return _saving; }
+
+    // Saves `result` and then hands it to `keep` and accepts the dialog.
+    void finish(Json result, std::function<void(Json)> keep);
+
+private:
+    QCoro::Task<> _run(Json result, std::function<void(Json)> keep);
+    void _showSaving(bool saving);
+
+    QPointer<QDialog> _dialog;
+    DialogButtonRow _buttons{};
+    QString _idleText;
+    RecordSave _save;
+    bool _saving = false;
+};
