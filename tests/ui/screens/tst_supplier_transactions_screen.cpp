@@ -278,12 +278,10 @@ private slots:
         purchase(ws, "2024-05-10", 1, 1);
         ws.server().script("GET", QStringLiteral("/api/remittance"), FakeReply::error(400, QStringLiteral("数据库繁忙")));
         SupplierTransactionsScreen *screen = _open();
-        SnackBar *bar = SnackBar::current(_window.get());
-        QVERIFY(bar);
-        QCOMPARE(bar->message(), QStringLiteral("加载交易记录失败: 数据库繁忙"));
+        QTRY_COMPARE(snackText(_window.get()), QStringLiteral("加载交易记录失败: 数据库繁忙"));
         QCOMPARE(screen->findChild<QStackedWidget *>(QStringLiteral("contentPages"))->currentWidget()->objectName(),
                  QStringLiteral("noRecordsPage"));
-        bar->deleteLater();
+        SnackBar::current(_window.get())->deleteLater();
         delete screen;
         QTRY_VERIFY(!SnackBar::current(_window.get()));
 
