@@ -118,6 +118,14 @@ private slots:
             << QByteArray("POST") << "/api/remittance" << QByteArray(R"({"remittanceDate":"2024","amount":5})");
         QTest::newRow("flag as a boolean") << QByteArray("PUT") << "/api/settings" << QByteArray(R"({"show_online_users":true})");
         QTest::newRow("flag out of range") << QByteArray("PUT") << "/api/settings" << QByteArray(R"({"allow_workspace_invite":2})");
+        QTest::newRow("product without a stock") << QByteArray("POST") << "/api/products" << QByteArray(R"({"name":"钾肥","unit":"袋"})");
+        // Numbers the books cannot hold: more than 10^12.
+        QTest::newRow("stock beyond the books")
+            << QByteArray("POST") << "/api/products" << QByteArray(R"({"name":"钾肥","stock":1e13,"unit":"袋"})");
+        QTest::newRow("sale of a quantity beyond the books")
+            << QByteArray("POST") << "/api/sales" << QByteArray(R"({"productName":"尿素","quantity":1e300})");
+        QTest::newRow("income beyond the books")
+            << QByteArray("POST") << "/api/income" << QByteArray(R"({"incomeDate":"2024-03-05","amount":-2e12})");
     }
     void valuesOutsideTheServersSetsAreRefused() {
         QFETCH(QByteArray, method);
@@ -167,6 +175,8 @@ private slots:
                                             << QByteArray(R"({"stock":9})") << 405 << "METHOD_NOT_ALLOWED";
         QTest::newRow("DELETE of a list") << QByteArray("DELETE") << "/api/products" << QByteArray() << 405
                                           << "METHOD_NOT_ALLOWED";
+        QTest::newRow("byte-order mark") << QByteArray("POST") << "/api/customers"
+                                         << QByteArray("\xEF\xBB\xBF") + QByteArray(R"({"name":"王五"})") << 400 << "INVALID_JSON";
     }
     void malformedRequests() {
         QFETCH(QByteArray, method);
@@ -187,10 +197,11 @@ private slots:
         QCOMPARE(workspaceView(), before);
     }
 
-    // Callers: alice owns the workspace "店" (product "尿素" with stock 5, customer "张三"), bob is
-    // its admin, carol its editor; dave allows invitations but is no member, erin allows none;
-    // "nobody" sends no token, "stranger" a token the server never gave. Paths name the
-    // workspace as {ws}, the product as {product}, alice and bob by {alice} and {bob}.
+    // Callers: alice owns the workspaces "店" (product "尿素" with stock 5, customer "张三") and
+    // "分店"; bob is the admin of "店", carol its editor, vic its viewer; dave allows invitations
+    // but is no member, erin allows none; "nobody" sends no token, "stranger" a token the server
+    // never gave. Paths name the workspace "店" as {ws}, the product as {product}, the customer
+    // as {customer}, alice, bob and carol by {alice}, {bob} and {carol}.
     void refusals_data() {
         QTest::addColumn<QString>("caller");
         QTest::addColumn<QByteArray>("method");
@@ -232,9 +243,24 @@ private slots:
         row("taken customer name", "alice", "POST", "/api/customers", R"({"name":"张三"})", true, 400, "DUPLICATE");
         row("change of a missing record", "alice", "PUT", "/api/customers/987654321", R"({"name":"王五"})", true, 404,
             "NOT_FOUND");
+        row("product update without a stock", "alice", "PUT", "/api/products/{product}",
+            R"({"name":"尿素","unit":"袋","version":1})", true, 400, "VALIDATION_ERROR");
+        // What each role may do to records: a viewer reads only, an editor deletes nothing.
+        row("viewer sells", "vic", "POST", "/api/sales", R"({"productName":"尿素","quantity":1})", true, 403,
+            "PERMISSION_DENIED");
+        row("viewer adds a customer", "vic", "POST", "/api/customers", R"({"name":"王五"})", true, 403, "PERMISSION_DENIED");
+        row("viewer changes a product's stock", "vic", "PUT", "/api/products/{product}",
+            R"({"name":"尿素","stock":95,"unit":"袋","version":1})", true, 403, "PERMISSION_DENIED");
+        row("viewer deletes a customer", "vic", "DELETE", "/api/customers/{customer}", "", true, 403, "PERMISSION_DENIED");
+        row("editor deletes a customer", "carol", "DELETE", "/api/customers/{customer}", "", true, 403, "PERMISSION_DENIED");
+        row("editor deletes a product", "carol", "DELETE", "/api/products/{product}", "", true, 403, "PERMISSION_DENIED");
         // Accounts.
         row("taken user name", "nobody", "POST", "/api/auth/register", R"({"username":"alice","password":"secret"})", false,
             400, "DUPLICATE");
+        row("taken user name with blanks around", "nobody", "POST", "/api/auth/register",
+            R"({"username":" alice ","password":"secret"})", false, 400, "DUPLICATE");
+        row("user name of blanks", "nobody", "POST", "/api/auth/register", R"({"username":"   ","password":"secret"})", false,
+            400, "VALIDATION_ERROR");
         row("wrong password at sign-in", "nobody", "POST", "/api/auth/login", R"({"username":"alice","password":"wrong"})",
             false, 401, "INVALID_CREDENTIALS");
         row("wrong old password", "alice", "POST", "/api/auth/change-password",
@@ -244,11 +270,18 @@ private slots:
         // Workspaces and their members.
         row("taken workspace name", "alice", "POST", "/api/workspaces", R"({"name":"店","storage_type":"server"})", false, 400,
             "DUPLICATE");
+        row("renamed to a taken name", "alice", "PUT", "/api/workspaces/{ws}", R"({"name":"分店"})", false, 400, "DUPLICATE");
         row("editor renames the workspace", "carol", "PUT", "/api/workspaces/{ws}", R"({"name":"新店"})", false, 403,
             "FORBIDDEN");
         row("admin deletes the workspace", "bob", "POST", "/api/workspaces/{ws}/delete", R"({"password":"secret"})", false,
             403, "FORBIDDEN");
         row("workspace deletion with a wrong password", "alice", "POST", "/api/workspaces/{ws}/delete",
+            R"({"password":"wrong"})", false, 400, "INVALID_PASSWORD");
+        row("workspace deletion without a password", "alice", "POST", "/api/workspaces/{ws}/delete", "{}", false, 400,
+            "PASSWORD_REQUIRED");
+        row("leaving without a password", "carol", "DELETE", "/api/workspaces/{ws}/members/{carol}", "", false, 400,
+            "PASSWORD_REQUIRED");
+        row("leaving with a wrong password", "carol", "DELETE", "/api/workspaces/{ws}/members/{carol}",
             R"({"password":"wrong"})", false, 400, "INVALID_PASSWORD");
         row("editor imports data", "carol", "POST", "/api/workspaces/{ws}/import-data", R"({"data":{}})", false, 403,
             "FORBIDDEN");
@@ -279,24 +312,29 @@ private slots:
         QFETCH(QString, code);
 
         const QString url = _server->baseUrl();
-        _api->post(QStringLiteral("/api/customers"), Json::parse(R"({"name":"张三"})"), _workspace);
+        const qint64 customer = _api->post(QStringLiteral("/api/customers"), Json::parse(R"({"name":"张三"})"), _workspace)["id"]
+                                    .get<qint64>();
+        _api->post(QStringLiteral("/api/workspaces"), Json::parse(R"({"name":"分店","storage_type":"server"})"));
         const qint64 product =
             _api->get(QStringLiteral("/api/products?page=1&page_size=10"), _workspace)["items"][0]["id"].get<qint64>();
         QHash<QString, ApiSeeder::Account> accounts;
         accounts.insert(QStringLiteral("alice"), {_api->get(QStringLiteral("/api/auth/me"))["id"].get<qint64>(), {}});
-        for (const char *name : {"bob", "carol", "dave", "erin"})
+        for (const char *name : {"bob", "carol", "vic", "dave", "erin"})
             accounts.insert(QLatin1String(name), ApiSeeder::registerUser(url, QLatin1String(name), QStringLiteral("secret")));
         const Json allowInvites = Json::parse(R"({"allow_workspace_invite":1})");
-        for (const char *name : {"bob", "carol", "dave"})
+        for (const char *name : {"bob", "carol", "vic", "dave"})
             ApiSeeder(url, accounts.value(QLatin1String(name)).token).put(QStringLiteral("/api/settings"), allowInvites);
         const QString invite = QStringLiteral("/api/workspaces/%1/members/invite").arg(_workspace);
         _api->post(invite, Json::parse(R"({"username":"bob","role":"admin"})"));
         _api->post(invite, Json::parse(R"({"username":"carol","role":"editor"})"));
+        _api->post(invite, Json::parse(R"({"username":"vic","role":"viewer"})"));
 
         const QString token = caller == QLatin1String("stranger") ? QStringLiteral("never-issued") : accounts.value(caller).token;
         const ApiSeeder as = caller == QLatin1String("alice") ? *_api : ApiSeeder(url, token);
         path.replace(QStringLiteral("{ws}"), QString::number(_workspace))
             .replace(QStringLiteral("{product}"), QString::number(product))
+            .replace(QStringLiteral("{customer}"), QString::number(customer))
+            .replace(QStringLiteral("{carol}"), QString::number(accounts.value(QStringLiteral("carol")).userId))
             .replace(QStringLiteral("{alice}"), QString::number(accounts.value(QStringLiteral("alice")).userId))
             .replace(QStringLiteral("{bob}"), QString::number(accounts.value(QStringLiteral("bob")).userId));
         const std::optional<qint64> workspace = inWorkspace ? std::optional<qint64>(_workspace) : std::nullopt;
@@ -310,6 +348,8 @@ private slots:
                 as.post(path, json, workspace);
             else if (method == "PUT")
                 as.put(path, json, workspace);
+            else if (!body.isEmpty())
+                as.send(method, path, body, workspace);
             else
                 as.remove(path, workspace);
         });
@@ -323,6 +363,54 @@ private slots:
             ApiSeeder(url, {}).post(QStringLiteral("/api/auth/login"), Json::parse(R"({"username":"alice","password":"secret"})"));
         });
         QVERIFY2(!signIn, signIn ? signIn->what() : "");
+    }
+
+    // What the server keeps per account: the devices it lists as online, the system
+    // notifications' read and dismissed marks with the heartbeat's count of the rest, and the
+    // user name as registered, without the blanks around it.
+    void eachUserHasStateOfTheirOwn() {
+        const QString url = _server->baseUrl();
+        const ApiSeeder::Account bobAccount = ApiSeeder::registerUser(url, QStringLiteral("  bob "), QStringLiteral("secret"));
+        const ApiSeeder bob(url, bobAccount.token);
+        QCOMPARE(bob.get(QStringLiteral("/api/auth/me"))["username"].get<std::string>(), std::string("bob"));
+        const auto beat = [](const ApiSeeder &as, const char *device) {
+            Json body = Json::object();
+            body["device_id"] = device;
+            body["platform"] = "Windows";
+            body["include_system_notification_count"] = true;
+            return as.post(QStringLiteral("/api/users/heartbeat"), body)["system_notification_count"].get<int>();
+        };
+        Json notice = Json::object();
+        notice["title"] = "维护通知";
+        const qint64 first = _server->state().addSystemNotification(notice);
+        _server->state().addSystemNotification(notice);
+        QCOMPARE(beat(*_api, "device_a"), 2);
+        QCOMPARE(beat(bob, "device_b"), 2);
+
+        const Json online = _api->get(QStringLiteral("/api/users/online"));
+        QCOMPARE(online["count"].get<int>(), 1);
+        QCOMPARE(online["online_users"].size(), size_t(1));
+        QCOMPARE(online["online_users"][0]["device_id"].get<std::string>(), std::string("device_a"));
+
+        _api->post(QStringLiteral("/api/system-notifications/%1/read").arg(first), Json::object());
+        QCOMPARE(beat(*_api, "device_a"), 1);
+        QCOMPARE(beat(bob, "device_b"), 2);
+        QCOMPARE(bob.get(QStringLiteral("/api/system-notifications/unread"))["notifications"].size(), size_t(2));
+        const Json mine = _api->get(QStringLiteral("/api/system-notifications?page=1&page_size=20"))["notifications"];
+        QCOMPARE(mine[0]["is_read"].get<bool>(), true);
+        bob.post(QStringLiteral("/api/system-notifications/%1/dismiss").arg(first), Json::object());
+        QCOMPARE(beat(bob, "device_b"), 1);
+        QCOMPARE(_api->get(QStringLiteral("/api/system-notifications/unread"))["notifications"].size(), size_t(1));
+    }
+
+    // A short stock's message names both numbers in full, however large the one asked for.
+    void shortStockMessageNamesTheNumbers() {
+        const std::optional<ApiSeeder::Failure> f = refusal([this] {
+            _api->post(QStringLiteral("/api/sales"), Json::parse(R"({"productName":"尿素","quantity":1e12})"), _workspace);
+        });
+        QVERIFY2(f, "the server accepted what it must refuse");
+        QCOMPARE(f->code, QStringLiteral("INSUFFICIENT_STOCK"));
+        QVERIFY2(QString::fromUtf8(f->what()).contains(QStringLiteral("库存不足，当前库存：5.0，需要：1000000000000.0")), f->what());
     }
 };
 

@@ -53,10 +53,11 @@ void registerAuthRoutes(FakeBusinessServer &server) {
 
     server.route("POST", QStringLiteral("/api/auth/register"), [&server](const FakeRequest &r, const auto &, const auto &) {
         const FakeJson body = r.json();
-        const QString name = bodyText(body, "username");
+        // A name is kept without the blanks around it; one of blanks only is no name.
+        const QString name = bodyText(body, "username").trimmed();
         const QString password = bodyText(body, "password");
         if (name.isEmpty() || password.size() < 3)
-            return FakeReply::error(400, QStringLiteral("用户名或密码无效"));
+            return FakeReply::error(400, QStringLiteral("用户名或密码无效"), QStringLiteral("VALIDATION_ERROR"));
         if (server.state().userByName(name))
             return FakeReply::error(400, QStringLiteral("用户名已存在"), QStringLiteral("DUPLICATE"));
         FakeUser user = server.state().users.value(server.addUser(name, password));
@@ -114,15 +115,16 @@ void registerPresenceRoutes(FakeBusinessServer &server) {
         data["device_id"] = device.deviceId.toStdString();
         data["last_heartbeat"] = device.lastHeartbeat.toString(Qt::ISODateWithMs).toStdString();
         if (body.is_object() && body.value("include_system_notification_count", false))
-            data["system_notification_count"] = server.state().systemNotificationCount;
+            data["system_notification_count"] = server.state().unreadSystemNotifications(caller.userId);
         return FakeReply::ok(data);
     });
 
-    server.route("GET", QStringLiteral("/api/users/online"), [&server](const FakeRequest &, const auto &, const auto &) {
+    // The signed-in account's own devices: other users' presence is told only per workspace.
+    server.route("GET", QStringLiteral("/api/users/online"), [&server](const FakeRequest &, const auto &, const auto &caller) {
         FakeJson list = FakeJson::array();
         const QDateTime cutoff = QDateTime::currentDateTime().addSecs(-60);
         for (const FakeDevice &d : server.state().devices) {
-            if (d.lastHeartbeat < cutoff)
+            if (d.lastHeartbeat < cutoff || d.userId != caller.userId)
                 continue;
             FakeJson u = FakeJson::object();
             u["user_id"] = d.userId;

@@ -245,8 +245,8 @@ FakeReply FakeBusinessServer::_dispatch(const FakeRequest &request) {
             if (auto refusal = _versionRefusal(request))
                 return *refusal;
         // A body is read as a JSON object before anything else looks at it: a body that is not
-        // one is refused, never taken for an empty object.
-        if (!request.body.trimmed().isEmpty() && !request.json().is_object())
+        // one is refused, never taken for an empty object. JSON text carries no byte-order mark.
+        if (!request.body.trimmed().isEmpty() && (request.body.startsWith("\xEF\xBB\xBF") || !request.json().is_object()))
             return FakeReply::error(400, QStringLiteral("请求数据格式无效"), QStringLiteral("INVALID_JSON"));
         Caller caller;
         const QByteArray auth = request.header("Authorization");
@@ -282,6 +282,8 @@ bool FakeBusinessServer::handleRequest(const QHttpServerRequest &request, QTcpSo
     r.body = request.body();
     r.peerAddress = request.remoteAddress().toString();
     _requests.append(r);
+    if (_observer)
+        _observer(r);
 
     FakeReply reply = _dispatch(r);
     _replies.append(reply);

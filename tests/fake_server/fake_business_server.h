@@ -103,8 +103,8 @@ public:
     // Adds a route; `pattern` is a regular expression matched against the whole path.
     // Authenticated routes answer 401 unless a known bearer token is sent.
     // Every route but the health probe checks the client version first, then refuses a body
-    // that is not a JSON object (400 INVALID_JSON). A path that only other methods' routes
-    // match answers 405, one that no route matches 404.
+    // that is not a JSON object, or begins with a byte-order mark (400 INVALID_JSON). A path
+    // that only other methods' routes match answers 405, one that no route matches 404.
     void route(const QByteArray &method, const QString &pattern, Handler handler, bool requiresAuth = true);
     void routeWithoutVersionCheck(const QByteArray &method, const QString &pattern, Handler handler);
 
@@ -133,6 +133,8 @@ public:
         _requests.clear();
         _replies.clear();
     }
+    // Told of every request as it arrives (the executable's request log).
+    void setRequestObserver(std::function<void(const FakeRequest &)> observer) { _observer = std::move(observer); }
 
     FakeState &state() { return _state; }
 
@@ -176,6 +178,7 @@ private:
     QList<FakeRequest> _requests;
     QList<FakeReply> _replies;
     std::vector<std::shared_ptr<QHttpServerResponder>> _held; // silent answers
+    std::function<void(const FakeRequest &)> _observer;
     FakeState _state;
 };
 

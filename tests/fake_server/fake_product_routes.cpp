@@ -14,9 +14,11 @@ const QString kNoun = QStringLiteral("产品");
 const std::array<QString, 3> kRecordTables{QStringLiteral("purchases"), QStringLiteral("sales"), QStringLiteral("returns")};
 const QStringList kUnits{QStringLiteral("斤"), QStringLiteral("公斤"), QStringLiteral("袋"), QStringLiteral("件"), QStringLiteral("瓶")};
 
-// The refusal of a unit outside the five, of a stock or supplier that is no number, or of a
-// negative stock.
+// The refusal of a unit outside the five, of a missing stock, of a stock or supplier that is
+// no number, or of a negative stock.
 std::optional<FakeReply> badStockOrUnit(const FakeJson &body) {
+    if (!body.contains("stock") || body["stock"].is_null())
+        return invalid(QStringLiteral("库存不能为空"));
     if (body.contains("unit") && !body["unit"].is_null() && !kUnits.contains(text(body, "unit").value_or(QString())))
         return invalid(QStringLiteral("单位无效"));
     if (auto refusal = badFieldTypes(body, {"stock", "supplierId"}))

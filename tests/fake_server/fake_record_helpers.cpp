@@ -24,13 +24,33 @@ FakeBusinessServer::Handler inWorkspace(FakeBusinessServer &server, WorkspaceHan
     };
 }
 
+std::optional<FakeReply> roleRefusal(FakeState &state, const Caller &caller, RecordWrite write) {
+    const QString role = state.roleOf(*caller.workspaceId, caller.userId);
+    if (role == QLatin1String("viewer"))
+        return FakeReply::error(403, QStringLiteral("权限不足：查看者只能查看数据"), QStringLiteral("PERMISSION_DENIED"));
+    if (write == RecordWrite::Delete && role == QLatin1String("editor"))
+        return FakeReply::error(403, QStringLiteral("权限不足：编辑者不能删除数据"), QStringLiteral("PERMISSION_DENIED"));
+    return std::nullopt;
+}
+
+namespace {
+// A write route of a kind of record: the caller's role is asked before the body is read.
+WorkspaceHandler withRole(FakeBusinessServer &server, RecordWrite write, WorkspaceHandler handler) {
+    return [&server, write, handler](const FakeRequest &r, const Match &m, const Caller &caller, qint64 ws) {
+        if (auto refusal = roleRefusal(server.state(), caller, write))
+            return *refusal;
+        return handler(r, m, caller, ws);
+    };
+}
+} // namespace
+
 void registerRecordRoutes(FakeBusinessServer &server, const QString &collection, const RecordRoutes &routes) {
     const QString base = QStringLiteral("/api/") + collection;
     const QString one = base + QStringLiteral("/(\\d+)");
     server.route("GET", base, inWorkspace(server, routes.list));
-    server.route("POST", base, inWorkspace(server, routes.create));
-    server.route("PUT", one, inWorkspace(server, routes.update));
-    server.route("DELETE", one, inWorkspace(server, routes.remove));
+    server.route("POST", base, inWorkspace(server, withRole(server, RecordWrite::CreateOrUpdate, routes.create)));
+    server.route("PUT", one, inWorkspace(server, withRole(server, RecordWrite::CreateOrUpdate, routes.update)));
+    server.route("DELETE", one, inWorkspace(server, withRole(server, RecordWrite::Delete, routes.remove)));
 }
 
 WorkspaceHandler onRecord(FakeBusinessServer &server, const QString &collection, const FakeReply &missing,
@@ -135,12 +155,24 @@ std::optional<QString> filledText(const FakeJson &object, const char *key) {
     return value && !value->trimmed().isEmpty() ? value : std::nullopt;
 }
 
+std::optional<FakeReply> beyondTheBooks(const FakeJson &body, const char *key) {
+    const auto value = number(body, key);
+    if (!value || std::abs(*value) <= kLargestNumber)
+        return std::nullopt;
+    return invalid(QStringLiteral("%1 不能超过1000000000000").arg(QLatin1String(key)));
+}
+
 std::optional<FakeReply> badFieldTypes(const FakeJson &body, std::initializer_list<const char *> numbers,
                                        std::initializer_list<const char *> dates) {
     const auto given = [&body](const char *key) { return body.contains(key) && !body[key].is_null(); };
-    for (const char *key : numbers)
-        if (given(key) && !body[key].is_number())
+    for (const char *key : numbers) {
+        if (!given(key))
+            continue;
+        if (!body[key].is_number())
             return invalid(QStringLiteral("%1 必须是数字").arg(QLatin1String(key)));
+        if (auto refusal = beyondTheBooks(body, key))
+            return refusal;
+    }
     for (const char *key : dates) {
         if (!given(key))
             continue;
@@ -243,8 +275,11 @@ FakeJson auditData(const FakeJson &record) {
 }
 
 QString realText(double v) {
-    char buf[64];
+    // The longest shortest fixed form of a double (the smallest subnormal) has 326 characters.
+    char buf[400];
     const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+    if (res.ec != std::errc())
+        return QString::number(v, 'g', 17);
     QString text = QString::fromLatin1(buf, res.ptr - buf);
     return text.contains(QLatin1Char('.')) ? text : text + QStringLiteral(".0");
 }

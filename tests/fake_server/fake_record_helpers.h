@@ -24,13 +24,19 @@ using Match = FakeBusinessServer::Match;
 // caller may use the workspace in X-Workspace-ID.
 std::optional<FakeReply> workspaceRefusal(const FakeState &state, const Caller &caller);
 
+// What a role may do to records: a viewer only reads, an editor creates and changes but
+// deletes nothing, owners and admins do all three. The refusal (403 PERMISSION_DENIED) of a
+// member whose role does not allow the write; none when it does.
+enum class RecordWrite { CreateOrUpdate, Delete };
+std::optional<FakeReply> roleRefusal(FakeState &state, const Caller &caller, RecordWrite write);
+
 // A route handler that runs only for a member of the request's workspace, and gets its id.
 using WorkspaceHandler = std::function<FakeReply(const FakeRequest &, const Match &, const Caller &, qint64 workspaceId)>;
 FakeBusinessServer::Handler inWorkspace(FakeBusinessServer &server, WorkspaceHandler handler);
 
 // The four routes of a kind of record: GET and POST /api/<collection>, PUT and DELETE
 // /api/<collection>/<id> (the id is the match's first capture). Each runs for members of the
-// request's workspace only.
+// request's workspace only, and the writes for the roles that may make them.
 struct RecordRoutes {
     WorkspaceHandler list, create, update, remove;
 };
@@ -85,9 +91,15 @@ std::optional<QString> text(const FakeJson &object, const char *key);
 
 // The text under `key` when it holds more than blanks; none otherwise.
 std::optional<QString> filledText(const FakeJson &object, const char *key);
+// The largest magnitude of a number the books hold (a quantity, stock, price or amount).
+constexpr double kLargestNumber = 1e12;
+// The refusal (400 VALIDATION_ERROR) of a number under `key` beyond kLargestNumber; none for
+// any other value.
+std::optional<FakeReply> beyondTheBooks(const FakeJson &body, const char *key);
 // The refusal (400 VALIDATION_ERROR) of a body that holds something else than a number under
-// one of `numbers`, or something else than a "yyyy-MM-dd" date (a time may follow) under one of
-// `dates`; absent and null values pass. The server reads "1" as no number and "2024" as no date.
+// one of `numbers`, a number beyond kLargestNumber there, or something else than a
+// "yyyy-MM-dd" date (a time may follow) under one of `dates`; absent and null values pass. The
+// server reads "1" as no number and "2024" as no date.
 std::optional<FakeReply> badFieldTypes(const FakeJson &body, std::initializer_list<const char *> numbers,
                                        std::initializer_list<const char *> dates = {});
 

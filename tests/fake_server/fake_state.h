@@ -18,13 +18,9 @@ struct FakeUser {
     QString password;
     QString createdAt;
     QString lastLoginAt;
-
-    // System notifications (fake_system_notification_routes.cpp). `addSystemNotification`
-    // appends one (the next id when it has none) and returns its id; every change sets
-    // systemNotificationCount to the number neither read nor dismissed.
-    qint64 addSystemNotification(nlohmann::ordered_json notification);
-    void syncSystemNotificationCount();
-    bool isSystemNotificationUnread(qint64 id) const;
+    // The system notifications this user has read or dismissed, by id.
+    QSet<qint64> systemNotificationsRead;
+    QSet<qint64> systemNotificationsDismissed;
 };
 
 struct FakeDevice {
@@ -33,13 +29,6 @@ struct FakeDevice {
     QString platform;
     QString deviceName;
     QDateTime lastHeartbeat;
-
-    // System notifications (fake_system_notification_routes.cpp). `addSystemNotification`
-    // appends one (the next id when it has none) and returns its id; every change sets
-    // systemNotificationCount to the number neither read nor dismissed.
-    qint64 addSystemNotification(nlohmann::ordered_json notification);
-    void syncSystemNotificationCount();
-    bool isSystemNotificationUnread(qint64 id) const;
 };
 
 // A member's standing in a workspace.
@@ -48,13 +37,6 @@ struct FakeMembership {
     QString role;  // "owner", "admin", "editor" or "viewer"
     std::optional<qint64> invitedBy;
     QString joinedAt;
-
-    // System notifications (fake_system_notification_routes.cpp). `addSystemNotification`
-    // appends one (the next id when it has none) and returns its id; every change sets
-    // systemNotificationCount to the number neither read nor dismissed.
-    qint64 addSystemNotification(nlohmann::ordered_json notification);
-    void syncSystemNotificationCount();
-    bool isSystemNotificationUnread(qint64 id) const;
 };
 
 struct FakeState {
@@ -71,9 +53,6 @@ struct FakeState {
     // writes them).
     QMap<QString, QMap<qint64, QMap<qint64, nlohmann::ordered_json>>> records;
     qint64 nextRecordId = 1;
-    // The unread system notifications the heartbeat reports; the system-notification calls
-    // below keep it in step with the list and its marks (a test may also set it alone).
-    int systemNotificationCount = 0;
 
     // Roles of the members, by workspace and user id, kept in step with workspaceMembers by
     // the member calls below.
@@ -91,11 +70,9 @@ struct FakeState {
     // its "userId" and "workspaceId"), in the server's order: newest first.
     QList<nlohmann::ordered_json> notifications;
     qint64 nextNotificationId = 1;
-    // System notifications as the server answers them (without the user's marks), in the
-    // server's order, and the ids the user has read or dismissed.
+    // System notifications as the server answers them (without a user's marks), in the
+    // server's order; each user's read and dismissed marks are kept with the user.
     QList<nlohmann::ordered_json> systemNotifications;
-    QSet<qint64> systemNotificationsRead;
-    QSet<qint64> systemNotificationsDismissed;
 
     std::optional<FakeUser> userByName(const QString &username) const;
     std::optional<qint64> userIdForToken(const QString &token) const;
@@ -123,9 +100,10 @@ struct FakeState {
     void notifyMembers(qint64 workspaceId, qint64 operatorId, const nlohmann::ordered_json &operation);
 
     // System notifications (fake_system_notification_routes.cpp). `addSystemNotification`
-    // appends one (the next id when it has none) and returns its id; every change sets
-    // systemNotificationCount to the number neither read nor dismissed.
+    // appends one for every user (the next id when it has none) and returns its id;
+    // `unreadSystemNotifications` is the number of them the user has neither read nor
+    // dismissed, the count the heartbeat reports.
     qint64 addSystemNotification(nlohmann::ordered_json notification);
-    void syncSystemNotificationCount();
-    bool isSystemNotificationUnread(qint64 id) const;
+    bool isSystemNotificationUnread(qint64 userId, qint64 id) const;
+    int unreadSystemNotifications(qint64 userId) const;
 };

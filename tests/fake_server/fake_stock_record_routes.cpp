@@ -123,6 +123,8 @@ std::optional<FakeReply> badBody(const Kind &kind, const FakeJson &body) {
     const auto quantity = number(body, "quantity");
     if (!quantity || *quantity == 0 || (kind.collection == QLatin1String("sales") && *quantity < 0))
         return invalid(QStringLiteral("数量无效"));
+    if (auto refusal = beyondTheBooks(body, "quantity"))
+        return refusal;
     return badFieldTypes(body, {kind.party, kind.total}, {kind.date});
 }
 

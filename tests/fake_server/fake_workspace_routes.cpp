@@ -1,6 +1,7 @@
 // Workspaces, their members and presence, and the user's settings. Member management is
 // refused as the real server refuses it: only the owner and admins manage members, an admin
-// only editors and viewers, and nobody changes or removes the owner.
+// only editors and viewers, and nobody changes or removes the owner. Deleting or leaving a
+// workspace asks for the account password.
 #include "fake_record_helpers.h"
 
 namespace {
@@ -47,6 +48,30 @@ QString fieldText(const FakeJson &body, const char *key) {
 }
 
 qint64 idAt(const Match &m, int index = 1) { return m.captured(index).toLongLong(); }
+
+// Whether the owner already has a workspace of that name other than `exceptId`.
+bool nameTaken(const FakeState &state, qint64 ownerId, const QString &name, qint64 exceptId = 0) {
+    for (auto it = state.workspaces.cbegin(); it != state.workspaces.cend(); ++it)
+        if (it.key() != exceptId && it->value("owner_id", qint64(0)) == ownerId &&
+            it->value("name", std::string()) == name.toStdString())
+            return true;
+    return false;
+}
+
+FakeReply duplicateName(const QString &name) {
+    return FakeReply::error(400, QStringLiteral("已有名为“%1”的 Workspace，请换一个名称").arg(name), QStringLiteral("DUPLICATE"));
+}
+
+// The check of the account password that deleting or leaving a workspace asks for: none when
+// the body carries the caller's password.
+std::optional<FakeReply> passwordRefusal(const FakeState &state, const Caller &c, const FakeJson &body) {
+    const QString password = fieldText(body, "password");
+    if (password.isEmpty())
+        return FakeReply::error(400, QStringLiteral("需要密码验证"), QStringLiteral("PASSWORD_REQUIRED"));
+    if (state.users.value(c.userId).password != password)
+        return FakeReply::error(400, QStringLiteral("密码错误"), QStringLiteral("INVALID_PASSWORD"));
+    return std::nullopt;
+}
 
 FakeReply notFound() { return FakeReply::error(404, QStringLiteral("Workspace 不存在"), QStringLiteral("NOT_FOUND")); }
 
@@ -184,10 +209,8 @@ void registerWorkspaceCrud(FakeBusinessServer &server) {
             return FakeReply::error(400, QStringLiteral("Workspace 名称不能为空"), QStringLiteral("VALIDATION_ERROR"));
         if (type != QLatin1String("local") && type != QLatin1String("server"))
             return FakeReply::error(400, QStringLiteral("存储类型无效"), QStringLiteral("VALIDATION_ERROR"));
-        for (const FakeJson &w : state.workspaces)
-            if (w.value("owner_id", qint64(0)) == c.userId && w.value("name", std::string()) == name.toStdString())
-                return FakeReply::error(400, QStringLiteral("已有名为“%1”的 Workspace，请换一个名称").arg(name),
-                                        QStringLiteral("DUPLICATE"));
+        if (nameTaken(state, c.userId, name))
+            return duplicateName(name);
         return FakeReply::ok(state.addWorkspace(c.userId, name, type, fieldText(body, "description")), QStringLiteral("创建成功"));
     });
 
@@ -201,6 +224,8 @@ void registerWorkspaceCrud(FakeBusinessServer &server) {
                          return FakeReply::error(400, QStringLiteral("Workspace 名称不能为空"),
                                                  QStringLiteral("VALIDATION_ERROR"));
                      FakeJson &w = state.workspaces[id];
+                     if (nameTaken(state, w.value("owner_id", qint64(0)), name, id))
+                         return duplicateName(name);
                      w["name"] = name.toStdString();
                      if (body.contains("description"))
                          w["description"] = body["description"];
@@ -212,8 +237,8 @@ void registerWorkspaceCrud(FakeBusinessServer &server) {
                  membersOnly(state, [&state](const FakeRequest &r, const Match &, const Caller &c, qint64 id) {
                      if (state.roleOf(id, c.userId) != QLatin1String("owner"))
                          return forbidden(QStringLiteral("只有所有者可以删除 Workspace"));
-                     if (state.users.value(c.userId).password != fieldText(r.json(), "password"))
-                         return FakeReply::error(400, QStringLiteral("密码错误"), QStringLiteral("INVALID_PASSWORD"));
+                     if (auto refusal = passwordRefusal(state, c, r.json()))
+                         return *refusal;
                      state.workspaces.remove(id);
                      state.workspaceMembers.remove(id);
                      state.memberships.remove(id);
@@ -346,10 +371,8 @@ void registerMemberRoutes(FakeBusinessServer &server) {
                          if (callerRole == QLatin1String("owner"))
                              return FakeReply::error(400, QStringLiteral("所有者不能退出 Workspace"),
                                                      QStringLiteral("VALIDATION_ERROR"));
-                         const FakeJson body = r.json();
-                         if (body.is_object() && body.contains("password") &&
-                             state.users.value(c.userId).password != fieldText(body, "password"))
-                             return FakeReply::error(400, QStringLiteral("密码错误"), QStringLiteral("INVALID_PASSWORD"));
+                         if (auto refusal = passwordRefusal(state, c, r.json()))
+                             return *refusal;
                      } else if (!mayManage(callerRole, state.roleOf(id, target))) {
                          return forbidden(kMemberRefusal);
                      }

@@ -239,6 +239,18 @@ qint64 DualModeWorkspace::addRecord(const QString &collection, const QString &pr
     return insertRecord(collection, fields, workspaceId);
 }
 
+void DualModeWorkspace::importRecords(const Json &tables) {
+    Json info = Json::object();
+    info["username"] = JsonUtils::toStd(_username);
+    info["exportTime"] = "2024-05-01T08:00:00.000";
+    info["workspaceName"] = "店";
+    info["workspaceId"] = _workspaceId;
+    Json body = Json::object();
+    body["exportInfo"] = info;
+    body["data"] = tables;
+    _api->post(QStringLiteral("/api/workspaces/%1/import-data").arg(_workspaceId), body, _workspaceId);
+}
+
 QStringList DualModeWorkspace::records(const QString &collection, std::optional<qint64> workspaceId) const {
     const char *party = partyKey(collection);
     QStringList out;

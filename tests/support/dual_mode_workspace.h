@@ -54,6 +54,18 @@ enum class TestServer {
     QSKIP("needs the fake server: " reason)
 Q_DECLARE_METATYPE(StorageMode)
 
+// Whether a check that only the fake server can make (its request log, its store) is made in a
+// case that otherwise runs against any server: true when the case has the fake. Against another
+// server the run prints the check it leaves out, so that no check is dropped in silence; in the
+// local mode, which has no server, it is false and prints nothing. `env` is a DualModeWorkspace
+// or a SignedInServer.
+template <typename Env>
+bool onFakeServer(const Env &env, const char *check) {
+    if (env.againstOtherServer())
+        qInfo("not checked against another server: %s", check);
+    return env.hasFakeServer();
+}
+
 // "local" or "server": the data row name of a mode and the storage type of its workspaces.
 QString storageModeName(StorageMode mode);
 // Adds the column "mode" with the rows "local" and "server".
@@ -117,6 +129,10 @@ public:
     // the product gets one first (stock 100).
     qint64 addRecord(const QString &collection, const QString &productName, std::optional<qint64> partyId = std::nullopt,
                      std::optional<qint64> workspaceId = std::nullopt);
+    // Server mode: replaces the records of the current workspace by `tables` (the "data" of a
+    // workspace data file: table name to rows) through one import request, as a restore does,
+    // for the cases that need many records at once. The server gives the rows new ids.
+    void importRecords(const Json &tables);
     // The records of a collection as "productName/partyId" texts ("-" for no party), sorted.
     QStringList records(const QString &collection, std::optional<qint64> workspaceId = std::nullopt) const;
 

@@ -64,3 +64,22 @@ QString SignedInServer::nameOf(const QString &username) const {
 ApiSeeder SignedInServer::apiAs(const QString &username) const {
     return ApiSeeder(_baseUrl, _users.value(username).account.token);
 }
+
+qint64 SignedInServer::workspaceWithRole(const QString &role, const QString &name) {
+    const bool own = role == QLatin1String("owner");
+    const QString owner = own ? _firstName : QStringLiteral("boss");
+    if (!own && !_users.contains(owner))
+        registerUser(owner, QStringLiteral("bosspw"));
+    Json body = Json::object();
+    body["name"] = JsonUtils::toStd(name);
+    body["storage_type"] = "server";
+    const qint64 id = apiAs(owner).post(QStringLiteral("/api/workspaces"), body)["id"].get<qint64>();
+    if (!own) {
+        apiAs(_firstName).put(QStringLiteral("/api/settings"), Json::parse(R"({"allow_workspace_invite":1})"));
+        Json invite = Json::object();
+        invite["username"] = JsonUtils::toStd(username());
+        invite["role"] = JsonUtils::toStd(role);
+        apiAs(owner).post(QStringLiteral("/api/workspaces/%1/members/invite").arg(id), invite);
+    }
+    return id;
+}

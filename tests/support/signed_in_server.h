@@ -48,6 +48,10 @@ public:
     QString nameOf(const QString &username) const;
     // REST calls as a user made here.
     ApiSeeder apiAs(const QString &username) const;
+    // A server workspace named `name` in which the signed-in user has `role`: their own for
+    // "owner", else one that the user "boss" (made when missing) owns and invites them to with
+    // that role, all through the REST API. Returns its id; the current workspace is not set.
+    qint64 workspaceWithRole(const QString &role, const QString &name);
 
 private:
     struct Known {

@@ -6,6 +6,7 @@
 
 #include "app/snack_bar.h"
 #include "goods_dialog_driver.h"
+#include "screen_dialogs.h"
 #include "utils/json_utils.h"
 #include "views/party_card_delegate.h"
 #include "views/party_list_page.h"
@@ -88,11 +89,6 @@ inline QStringList shownNames(PartyListPage *screen) {
 }
 
 inline int rowOf(PartyListPage *screen, const QString &name) { return int(shownNames(screen).indexOf(name)); }
-
-inline QString snackText(QWidget *window) {
-    SnackBar *bar = SnackBar::current(window);
-    return bar ? bar->message() : QString();
-}
 
 // Clicks the painted button ("edit", "delete") of a row's card.
 inline void clickRowButton(PartyListPage *screen, int row, const QString &button) {

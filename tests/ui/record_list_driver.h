@@ -311,14 +311,18 @@ inline void choose(RecordFilterSheet *sheet, int criterion, const QString &text)
 class ListScreenCase {
 protected:
     // A server that answers is never timed out, however loaded the machine: a page of ten
-    // thousand records under the sanitizers takes seconds. List screens are read against the
-    // fake's fixed ids and request log, so the server is always a fake of the case's own.
-    void setUpWorkspace(StorageMode mode, std::chrono::milliseconds attempt = std::chrono::seconds(60)) {
-        _ws = std::make_unique<DualModeWorkspace>(mode, TestServer::OwnFake);
+    // thousand records under the sanitizers takes seconds. Most cases read the fake's fixed
+    // ids, scripts and request log and keep a fake of their own; a case that only reads and
+    // writes through the screen and the API passes TestServer::FromEnvironment and meets the
+    // suite's server.
+    void setUpWorkspace(StorageMode mode, std::chrono::milliseconds attempt = std::chrono::seconds(60),
+                        TestServer choice = TestServer::OwnFake) {
+        _ws = std::make_unique<DualModeWorkspace>(mode, choice);
         _ws->useTimeouts(fastTimeouts(attempt));
         _dialogs = ScriptedDialogs();
         _host = std::make_unique<ListScreenHost>();
     }
+    void setUpWorkspace(StorageMode mode, TestServer choice) { setUpWorkspace(mode, std::chrono::seconds(60), choice); }
     void tearDown() {
         _host.reset();
         deleteDialogsLeft();

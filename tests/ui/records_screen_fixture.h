@@ -9,6 +9,7 @@
 #include "dual_mode_workspace.h"
 #include "repositories/purchase_repository.h"
 #include "repositories/sale_repository.h"
+#include "screen_dialogs.h"
 #include "test_support.h"
 #include "utils/read_all_pages.h"
 #include "views/record_screen_parts.h"

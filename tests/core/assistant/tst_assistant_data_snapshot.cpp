@@ -95,7 +95,7 @@ private slots:
             ws.server().script("GET", QStringLiteral("/api/workspaces/%1/members").arg(ws.workspaceId()),
                                FakeReply::ok(members), -1);
         }
-        if (ws.hasFakeServer())
+        if (onFakeServer(ws, "the member list asked for only when needed, from the fake's request log"))
             ws.server().clearRequests();
         LogCapture log;
         AssistantDataSnapshot snapshot;
@@ -103,7 +103,7 @@ private slots:
         const Json data = await(snapshot._fetchSystemData());
         QVERIFY2(!data.contains("error"), data.dump().c_str());
         QVERIFY2(JsonUtils::dump(data["currentAsker"]).contains(asker), data["currentAsker"].dump().c_str());
-        if (ws.hasFakeServer())
+        if (onFakeServer(ws, "the member list asked for only when needed, from the fake's request log"))
             QCOMPARE(ws.server().requestsTo("GET", QStringLiteral("/api/workspaces/%1/members").arg(ws.workspaceId())).size(),
                      asksMembers ? 1 : 0);
         QCOMPARE(log.contains(QStringLiteral("获取用户角色失败: ")), memberRole == QLatin1String("-"));
@@ -118,29 +118,30 @@ private slots:
 
     void everyPageInOrder() {
         DualModeWorkspace ws(StorageMode::Server);
-        FAKE_SERVER_ONLY(ws, "fills the store with 25,000 sales");
         ws.useTimeouts(fastTimeouts(std::chrono::seconds(30)));
-        auto &sales = ws.server().state().records["sales"][ws.workspaceId()];
+        Json sales = Json::array();
         for (qint64 id = 1; id <= 25000; ++id) {
             Json sale = Json::object();
             sale["id"] = id;
-            sale["userId"] = ws.userId();
-            sale["workspaceId"] = ws.workspaceId();
             sale["productName"] = "尿素";
             sale["quantity"] = 1;
             sale["saleDate"] = "2024-03-05T08:00:00";
             sale["totalSalePrice"] = 10;
-            sales.insert(id, sale);
+            sales.push_back(sale);
         }
-        ws.server().clearRequests();
+        ws.importRecords(Json::object({{"sales", sales}}));
+        if (ws.hasFakeServer())
+            ws.server().clearRequests();
         AssistantDataSnapshot snapshot;
         snapshot.setWorkspace(ws.workspaceId(), QStringLiteral("server"));
         const Json data = await(snapshot._fetchSystemData());
         QVERIFY2(!data.contains("error"), data.dump().substr(0, 300).c_str());
-        QStringList pages;
-        for (const FakeRequest &r : ws.server().requestsTo("GET", QStringLiteral("/api/sales")))
-            pages << r.queryValue(QStringLiteral("page")) + QLatin1Char('/') + r.queryValue(QStringLiteral("page_size"));
-        QCOMPARE(pages, QStringList({"1/10000", "2/10000", "3/10000"}));
+        if (onFakeServer(ws, "the pages as asked for, from the fake's request log")) {
+            QStringList pages;
+            for (const FakeRequest &r : ws.server().requestsTo("GET", QStringLiteral("/api/sales")))
+                pages << r.queryValue(QStringLiteral("page")) + QLatin1Char('/') + r.queryValue(QStringLiteral("page_size"));
+            QCOMPARE(pages, QStringList({"1/10000", "2/10000", "3/10000"}));
+        }
         QCOMPARE(data["sales"].size(), std::size_t(25000));
         QList<qint64> order;
         for (const Json &s : data["sales"])
@@ -149,12 +150,14 @@ private slots:
         QCOMPARE(QSet<qint64>(order.begin(), order.end()).size(), 25000);
 
         // fetchAllPages is the same reader with pages of 10000.
-        ws.server().clearRequests();
+        if (ws.hasFakeServer())
+            ws.server().clearRequests();
         SaleRepository repo;
         auto reader = [&repo](int page, int pageSize) { return repo.getSales(page, pageSize); };
         const auto all = await(fetchAllPages(reader));
         QCOMPARE(all.items.size(), 25000);
-        QCOMPARE(ws.server().requestsTo("GET", QStringLiteral("/api/sales")).size(), 3);
+        if (onFakeServer(ws, "three pages read, from the fake's request log"))
+            QCOMPARE(ws.server().requestsTo("GET", QStringLiteral("/api/sales")).size(), 3);
     }
 
     void failingReadLoadsNothing() {

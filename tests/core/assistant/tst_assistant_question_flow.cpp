@@ -2,12 +2,14 @@
 // audit log, conversation) and the fake chat-completions service: passes with tools, status
 // texts, reasoning panels, what is stored, and every way a question can fail.
 #include "account_server.h"
+#include "api_seeder.h"
 #include "assistant/assistant_audit_tools.h"
 #include "assistant/assistant_data_snapshot.h"
 #include "assistant/assistant_question_flow.h"
 #include "assistant/chat_history_store.h"
 #include "dual_mode_workspace.h"
 #include "fake_chat_server.h"
+#include "services/api_service.h"
 #include "services/preferences.h"
 
 #include <QSignalSpy>
@@ -23,10 +25,7 @@ const QString kKey = QStringLiteral("sk-secret-123");
 struct Rig {
     explicit Rig(StorageMode mode = StorageMode::Server, ChatReplyLimits limits = {}) : ws(mode), account(ws) {
         ChatCompletionsAddress::setBaseUrl(chat.baseUrl());
-        // The key is put into the fake's store: against another server the case skips at its
-        // FAKE_SERVER_ONLY before it asks anything.
-        if (!ws.againstOtherServer())
-            setSetting("deepseek_api_key", kKey.toStdString());
+        setSetting("deepseek_api_key", kKey.toStdString());
         flow = std::make_unique<AssistantQuestionFlow>(store, snapshot, tools, ChatTimeouts{3000ms, 1000ms, 1000ms}, limits);
         QObject::connect(flow.get(), &AssistantQuestionFlow::statusTextChanged, flow.get(),
                          [this](const QString &s) { statuses << s; });
@@ -37,7 +36,12 @@ struct Rig {
             qWarning("a case left a request running");
     }
     FakeBusinessServer &business() { return ws.isServer() ? ws.server() : *account.localModeServer(); }
-    void setSetting(const char *key, const Json &value) { business().state().settingsOf(account.userId())[key] = value; }
+    // Changes one of the user's settings through the REST API, as the user's other client would.
+    void setSetting(const char *key, const Json &value) { api().put(QStringLiteral("/api/settings"), Json::object({{key, value}})); }
+    // REST calls as the signed-in user, to the server the client talks to.
+    ApiSeeder api() const {
+        return ApiSeeder(ApiService::instance().baseUrl(), ApiService::instance().getToken().value_or(QString()));
+    }
     // Start-up as the screen runs it, then the snapshot's load.
     void start() {
         await(store._initializeAndLoadHistory());
@@ -75,7 +79,6 @@ class TstAssistantQuestionFlow : public QObject {
 private slots:
     void blankQuestionAndMissingKey() {
         Rig rig;
-        FAKE_SERVER_ONLY(rig.ws, "sets the user's settings");
         rig.start();
         const QString before = rig.stored();
         rig.ask(QStringLiteral("   "));
@@ -96,7 +99,6 @@ private slots:
     void toolLoop() {
         QFETCH(StorageMode, mode);
         Rig rig(mode);
-        FAKE_SERVER_ONLY(rig.ws, "sets the user's settings");
         rig.start();
         rig.store._messages().append(Json::object({{"role", "assistant"}, {"content", "旧错误"}}));
         rig.chat.enqueue(toolPass(QStringLiteral("call_1"), QStringLiteral("{\"page\":1}")));
@@ -132,8 +134,8 @@ private slots:
         QVERIFY(local.endsWith(expected));
         if (mode == StorageMode::Server) {
             QTRY_VERIFY(!rig.store.isSyncing());
-            const QString onServer = rig.ws.server().state().chatHistories[rig.ws.workspaceId()][rig.ws.userId()];
-            QVERIFY(onServer.endsWith(expected));
+            const Json onServer = rig.api().get(QStringLiteral("/api/workspaces/%1/chat-history").arg(rig.ws.workspaceId()));
+            QVERIFY(JsonUtils::toQString(onServer["chat_data"].get<std::string>()).endsWith(expected));
         }
         QVERIFY(!log.lines().join(QLatin1Char('\n')).contains(kKey));
     }
@@ -142,7 +144,6 @@ private slots:
     // streaming, the last pass's reasoning stored; the panel opens, closes once, opens again.
     void reasoner() {
         Rig rig;
-        FAKE_SERVER_ONLY(rig.ws, "sets the user's settings");
         rig.setSetting("deepseek_model", "deepseek-reasoner");
         rig.start();
         rig.chat.enqueue(toolPass(QStringLiteral("c1"), QStringLiteral("{}"), ChatScript::reasoning(QStringLiteral("想一"))));
@@ -173,7 +174,6 @@ private slots:
 
     void tenToolPasses() {
         Rig rig;
-        FAKE_SERVER_ONLY(rig.ws, "sets the user's settings");
         rig.start();
         rig.chat.enqueue(toolPass(QStringLiteral("c"), QStringLiteral("not json"), ChatScript::reasoning(QStringLiteral("想"))));
         rig.ask(QStringLiteral("问"));
@@ -198,7 +198,7 @@ private slots:
     void toolCallsPerPass() {
         QFETCH(int, calls);
         Rig rig;
-        FAKE_SERVER_ONLY(rig.ws, "sets the user's settings");
+        FAKE_SERVER_ONLY(rig.ws, "counts the audit-log searches in its request log");
         rig.start();
         QList<QByteArray> pieces;
         for (int i = 0; i < calls; ++i)
@@ -323,7 +323,6 @@ private slots:
     // The flow's owner goes while the answer streams: the request is aborted, nothing is written.
     void ownerClosedMidStream() {
         Rig rig;
-        FAKE_SERVER_ONLY(rig.ws, "sets the user's settings");
         rig.start();
         ChatScript slow = ChatScript::events({ChatScript::content(QStringLiteral("a")), ChatScript::content(QStringLiteral("b"))});
         slow.pieceDelayMs = 200;

@@ -125,7 +125,7 @@ private slots:
         const QString expected = QLatin1Char('[') + welcomeStored +
                                  QStringLiteral(R"(,{"role":"user","content":"q"},{"role":"assistant","content":"a"}])");
         QCOMPARE(localCopy(account.userId(), ws.workspaceId()), std::optional<QString>(expected));
-        if (ws.hasFakeServer()) {
+        if (onFakeServer(ws, "the stored conversation and the body as sent, from the fake's store and request log")) {
             QTRY_COMPARE(ws.server().state().chatHistories[ws.workspaceId()].value(ws.userId()), expected);
             const auto puts = ws.server().requestsTo("PUT", chatPath(ws.workspaceId()));
             QCOMPARE(puts.last().body, JsonUtils::dumpUtf8(Json::object({{"chat_data", JsonUtils::toStd(expected)}})));

@@ -46,7 +46,7 @@ class TstAutoBackupFiles : public QObject {
         }
         // The POSTs of imports the fake server saw (none in the local mode).
         int importPosts() const {
-            if (!ws.hasFakeServer())
+            if (!onFakeServer(ws, "no import request, from the fake's request log"))
                 return 0;
             return int(ws.server().requestsTo("POST", QStringLiteral("/api/workspaces/%1/import-data").arg(ws.workspaceId())).size());
         }

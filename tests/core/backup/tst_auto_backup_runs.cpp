@@ -341,7 +341,7 @@ private slots:
         QCOMPARE(file["backupInfo"]["workspaceId"], Json(a));
         QCOMPARE(file["backupInfo"]["workspaceName"], Json("店"));
         QCOMPARE(int(file["data"]["products"].size()), SeededWorkspace::seededCounts().at(0));
-        if (c.ws.hasFakeServer()) {
+        if (onFakeServer(c.ws, "the workspace header of each read, from the fake's request log")) {
             for (const FakeRequest &r : c.ws.server().requests())
                 if (r.method == "GET" && (r.path.startsWith(QStringLiteral("/api/products")) ||
                                           r.path == QStringLiteral("/api/workspaces/%1").arg(a)))

@@ -85,7 +85,6 @@ private slots:
     void everyRecordIsGathered() {
         QFETCH(StorageMode, mode);
         DualModeWorkspace ws(mode);
-        FAKE_SERVER_ONLY(ws, "puts 25,000 sales straight into the store");
         int expected = 0;
         const char *table = nullptr;
         if (ws.isLocal()) {
@@ -104,21 +103,19 @@ private slots:
             table = "sales";
             // Pages of 10000 sales take the fake server longer than the tests' usual limit.
             ws.useTimeouts(ApiService::Timeouts());
-            auto &sales = ws.server().state().records["sales"][ws.workspaceId()];
+            Json sales = Json::array();
             for (int i = 1; i <= expected; ++i) {
                 Json sale = Json::object();
                 sale["id"] = i;
-                sale["userId"] = ws.userId();
                 sale["productName"] = "尿素";
                 sale["quantity"] = 1.0;
                 sale["customerId"] = nullptr;
                 sale["saleDate"] = "2024-05-01";
                 sale["totalSalePrice"] = nullptr;
                 sale["note"] = nullptr;
-                sale["created_at"] = "2024-05-01T08:00:00";
-                sales.insert(i, sale);
+                sales.push_back(sale);
             }
-            ws.server().clearRequests();
+            ws.importRecords(Json::object({{"sales", sales}}));
         }
         const Json data = await(WorkspaceDataFile::gatherData());
         QCOMPARE(int(data[table].size()), expected);
@@ -126,7 +123,7 @@ private slots:
         for (const Json &row : data[table])
             ids.insert(row["id"].get<qint64>());
         QCOMPARE(int(ids.size()), expected);
-        if (ws.isServer()) {
+        if (onFakeServer(ws, "the pages as asked for, from the fake's request log")) {
             QStringList pages;
             for (const FakeRequest &r : ws.server().requestsTo("GET", QStringLiteral("/api/sales")))
                 pages << r.queryValue(QStringLiteral("page")) + QLatin1Char('/') + r.queryValue(QStringLiteral("page_size"));

@@ -67,7 +67,7 @@ private slots:
         prefs().setString(QStringLiteral("current_workspace_id"), QStringLiteral("abc"));
         QVERIFY(!await(api().getCurrentWorkspace()));
         QVERIFY(!await(api().isLocalWorkspace()));
-        if (_env->hasFakeServer()) // the server is not asked
+        if (onFakeServer(*_env, "no request, from the fake's request log")) // the server is not asked
             QVERIFY(server().requests().isEmpty());
     }
 
@@ -76,7 +76,7 @@ private slots:
         QVERIFY(await(api().isLocalWorkspace()));
         // The row is gone: none, and the server is not asked.
         QVERIFY(!await(api().getCurrentWorkspace()));
-        if (_env->hasFakeServer())
+        if (onFakeServer(*_env, "no request, from the fake's request log"))
             QVERIFY(server().requests().isEmpty());
 
         insertWorkspaceRow(5, QStringLiteral("本地"), 1, QStringLiteral("local"));
@@ -96,7 +96,7 @@ private slots:
         prefs().setString(QStringLiteral("current_workspace_id"), QStringLiteral("6"));
         QVERIFY(!await(api().isLocalWorkspace()));
         QCOMPARE(prefs().getString(kTypeKey), QStringLiteral("server"));
-        if (_env->hasFakeServer())
+        if (onFakeServer(*_env, "no request, from the fake's request log"))
             QVERIFY(server().requests().isEmpty());
     }
 
@@ -189,7 +189,7 @@ private slots:
         prefs().remove(QStringLiteral("cached_user_id"));
         const qint64 id = addWorkspaceOnServer(QStringLiteral("local"));
         await(api()._getWorkspaceFromServer(id));
-        if (_env->hasFakeServer())
+        if (onFakeServer(*_env, "one user fetch, from the fake's request log"))
             QCOMPARE(server().requestsTo("GET", "/api/auth/me").size(), 1);
         QCOMPARE(countOf(QStringLiteral("SELECT COUNT(*) AS n FROM workspaces WHERE ownerId = ?"), {_env->userId()}), 1);
     }

@@ -192,7 +192,7 @@ private slots:
         QCOMPARE(await(ops.get(beta.id)), renamed);
 
         if (ws.isServer()) {
-            if (ws.hasFakeServer()) { // the bodies as sent, from the fake's request log
+            if (onFakeServer(ws, "the bodies as sent, from the fake's request log")) { // the bodies as sent, from the fake's request log
                 const QString path = QStringLiteral("/api/") + ops.collection + QStringLiteral("/%1").arg(beta.id);
                 const auto puts = ws.server().requestsTo("PUT", path);
                 QCOMPARE(puts.first().body, QByteArray(R"({"name":"Beta"})"));
@@ -343,7 +343,7 @@ private slots:
         QCOMPARE(page.page, 1);
         QCOMPARE(page.pageSize, 10000);
         QCOMPARE(page.totalPages, 1);
-        if (ws.isServer() && ws.hasFakeServer())
+        if (ws.isServer() && onFakeServer(ws, "the paging as sent, from the fake's request log"))
             QCOMPARE(ws.server().requestsTo("GET", "/api/employees").last().rawQuery, QStringLiteral("page=1&page_size=10000"));
     }
 

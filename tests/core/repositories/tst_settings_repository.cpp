@@ -69,13 +69,13 @@ private slots:
         const auto lastBody = [this] { return server().requestsTo("PUT", "/api/settings").last().body; };
         UserSettingsUpdate none;
         await(repo.updateUserSettings(none));
-        if (_env->hasFakeServer())
+        if (onFakeServer(*_env, "the body as sent, from the fake's request log"))
             QCOMPARE(lastBody(), QByteArray("{}"));
 
         UserSettingsUpdate invite;
         invite.allow_workspace_invite = false;
         await(repo.updateUserSettings(invite));
-        if (_env->hasFakeServer())
+        if (onFakeServer(*_env, "the body as sent, from the fake's request log"))
             QCOMPARE(lastBody(), QByteArray(R"({"allow_workspace_invite":0})"));
 
         UserSettingsUpdate switches;
@@ -83,7 +83,7 @@ private slots:
         switches.deepseek_temperature = 1;
         switches.notify_device_offline = false;
         const UserSettings stored = await(repo.updateUserSettings(switches));
-        if (_env->hasFakeServer())
+        if (onFakeServer(*_env, "the body as sent, from the fake's request log"))
             QCOMPARE(lastBody(), QByteArray(R"({"deepseek_temperature":1.0,"show_online_users":0,"notify_device_offline":0})"));
         // The server kept the rest and answered the whole record.
         QCOMPARE(stored.show_online_users, false);

@@ -47,15 +47,20 @@ class TstWorkspaceMembers : public QObject {
     WorkspaceInviteRequest inviteOf(const QString &username, const QString &role) const {
         return invite(nameOf(username), role);
     }
-    // A refusal with the status, code and text the server sent last, as the client must pass
-    // it on; only the fake's log holds them, another server's refusal is checked for its status.
-    void checkRefusedAsSent(const ApiError &e) {
+    // A refused member call: 403 with the server's code, passed on unchanged (against the fake
+    // also its very code and text, from its log), and the members and roles as they were.
+    template <typename Call>
+    void checkRefusedAsSent(Call call) {
+        const QByteArray before = JsonUtils::dumpUtf8(as(QStringLiteral("alice")).get(membersPath()));
+        const ApiError e = errorOf(call());
         QCOMPARE(e.statusCode, 403);
-        if (!_env->hasFakeServer())
-            return;
-        const FakeJson refusal = FakeJson::parse(server().replies().last().body.constData());
-        QCOMPARE(e.errorCode, QString::fromStdString(refusal["error_code"].get<std::string>()));
-        QCOMPARE(e.message, QString::fromStdString(refusal["message"].get<std::string>()));
+        QVERIFY2(e.errorCode && !e.errorCode->isEmpty(), qPrintable(e.message));
+        if (onFakeServer(*_env, "the code and text as sent, from the fake's log")) {
+            const FakeJson refusal = FakeJson::parse(server().replies().last().body.constData());
+            QCOMPARE(e.errorCode, QString::fromStdString(refusal["error_code"].get<std::string>()));
+            QCOMPARE(e.message, QString::fromStdString(refusal["message"].get<std::string>()));
+        }
+        QCOMPARE(JsonUtils::dumpUtf8(as(QStringLiteral("alice")).get(membersPath())), before);
     }
     QString membersPath(const char *rest = "") const {
         return QStringLiteral("/api/workspaces/%1/members").arg(_workspace) + QString::fromLatin1(rest);
@@ -76,7 +81,7 @@ private slots:
     void ownerInvitesChangesAndRemoves() {
         WorkspaceRepository r;
         await(r.inviteMember(_workspace, inviteOf(QStringLiteral("bob"), QStringLiteral("viewer"))));
-        if (_env->hasFakeServer()) // the bodies as sent, from the fake's request log
+        if (onFakeServer(*_env, "the body as sent, from the fake's request log")) // the bodies as sent, from the fake's request log
             QCOMPARE(server().requestsTo("POST", membersPath("/invite")).first().body,
                      QByteArray(R"({"username":"bob","role":"viewer"})"));
 
@@ -92,12 +97,12 @@ private slots:
         QCOMPARE(bob.invited_by_username, nameOf(QStringLiteral("alice")));
 
         await(r.updateMemberRole(_workspace, _bob, roleChange(QStringLiteral("editor"))));
-        if (_env->hasFakeServer())
+        if (onFakeServer(*_env, "the body as sent, from the fake's request log"))
             QCOMPARE(server().requestsTo("PUT", membersPath("/%1").arg(_bob)).first().body, QByteArray(R"({"role":"editor"})"));
         QCOMPARE(await(r.getWorkspaceMembers(_workspace))[1].role, QStringLiteral("editor"));
 
         await(r.removeMember(_workspace, _bob));
-        if (_env->hasFakeServer())
+        if (onFakeServer(*_env, "a DELETE without a body, from the fake's request log"))
             QCOMPARE(server().requestsTo("DELETE", membersPath("/%1").arg(_bob)).first().body, QByteArray());
         QCOMPARE(await(r.getWorkspaceMembers(_workspace)).size(), 1);
     }
@@ -105,7 +110,7 @@ private slots:
     void inviteeMustAllowInvitations() {
         addUser(QStringLiteral("dave"), QStringLiteral("davepw"), false);
         WorkspaceRepository r;
-        checkRefusedAsSent(errorOf(r.inviteMember(_workspace, inviteOf(QStringLiteral("dave"), QStringLiteral("editor")))));
+        checkRefusedAsSent([&] { return r.inviteMember(_workspace, inviteOf(QStringLiteral("dave"), QStringLiteral("editor"))); });
         QCOMPARE(await(r.getWorkspaceMembers(_workspace)).size(), 1);
 
         as(QStringLiteral("dave")).put(QStringLiteral("/api/settings"), Json::parse(R"({"allow_workspace_invite":1})"));
@@ -120,15 +125,15 @@ private slots:
         WorkspaceRepository r;
 
         // Whatever the server's code and text, the client passes them on unchanged.
-        checkRefusedAsSent(errorOf(r.inviteMember(_workspace, inviteOf(QStringLiteral("alice"), QStringLiteral("viewer")))));
-        checkRefusedAsSent(errorOf(r.updateMemberRole(_workspace, _carol, roleChange(QStringLiteral("viewer")))));
-        checkRefusedAsSent(errorOf(r.removeMember(_workspace, _carol)));
+        checkRefusedAsSent([&] { return r.inviteMember(_workspace, inviteOf(QStringLiteral("alice"), QStringLiteral("viewer"))); });
+        checkRefusedAsSent([&] { return r.updateMemberRole(_workspace, _carol, roleChange(QStringLiteral("viewer"))); });
+        checkRefusedAsSent([&] { return r.removeMember(_workspace, _carol); });
         QCOMPARE(await(r.getWorkspaceMembers(_workspace))[2].role, QStringLiteral("editor"));
 
         // Leaving is the viewer's own right, with the password.
         QCOMPARE(errorOf(r.removeMember(_workspace, _bob, QStringLiteral("nope"))).errorCode, QStringLiteral("INVALID_PASSWORD"));
         await(r.removeMember(_workspace, _bob, QStringLiteral("bobpw")));
-        if (_env->hasFakeServer())
+        if (onFakeServer(*_env, "the body as sent, from the fake's request log"))
             QCOMPARE(server().requestsTo("DELETE", membersPath("/%1").arg(_bob)).last().body, QByteArray(R"({"password":"bobpw"})"));
         // No longer a member: refused (whether as forbidden or as not found is the server's choice).
         const int status = errorOf(r.getWorkspaceMembers(_workspace)).statusCode.value_or(0);
@@ -142,8 +147,8 @@ private slots:
         WorkspaceRepository r;
         await(r.updateMemberRole(_workspace, _carol, roleChange(QStringLiteral("editor"))));
         QCOMPARE(await(r.getWorkspaceMembers(_workspace))[2].role, QStringLiteral("editor"));
-        QCOMPARE(errorOf(r.updateMemberRole(_workspace, _carol, roleChange(QStringLiteral("admin")))).statusCode, 403);
-        QCOMPARE(errorOf(r.removeMember(_workspace, _alice)).statusCode, 403);
+        checkRefusedAsSent([&] { return r.updateMemberRole(_workspace, _carol, roleChange(QStringLiteral("admin"))); });
+        checkRefusedAsSent([&] { return r.removeMember(_workspace, _alice); });
     }
 
     void presence() {

@@ -100,7 +100,7 @@ class TstWorkspaceRepository : public QObject {
         }
         QCOMPARE(countOf(QStringLiteral("SELECT COUNT(*) FROM workspaces WHERE id = ?"), {deleted}), 0);
         QCOMPARE(countOf(QStringLiteral("SELECT COUNT(*) FROM operation_logs")), auditRowsBefore);
-        if (_env->hasFakeServer()) { // the server's registration of a local workspace stays
+        if (onFakeServer(*_env, "no delete request for a local workspace, from the fake's request log")) { // the server's registration of a local workspace stays
             QVERIFY(server().requestsTo("POST", QStringLiteral("/api/workspaces/%1/delete").arg(deleted)).isEmpty());
             QVERIFY(server().state().workspaces.contains(deleted));
         }
@@ -115,7 +115,7 @@ private slots:
         WorkspaceCreate body = createBody(QStringLiteral("家里账本"), QStringLiteral("local"));
         body.description = QStringLiteral("门店");
         const Workspace created = await(r.createWorkspace(body));
-        if (_env->hasFakeServer()) // the body as sent, from the fake's request log
+        if (onFakeServer(*_env, "the body as sent, from the fake's request log")) // the body as sent, from the fake's request log
             QCOMPARE(server().requestsTo("POST", "/api/workspaces").first().body,
                      QByteArray(R"({"name":"家里账本","description":"门店","storage_type":"local"})"));
         QCOMPARE(created.ownerId, _env->userId());
@@ -142,7 +142,7 @@ private slots:
         WorkspaceUpdate rename;
         rename.name = QStringLiteral("新账本");
         QCOMPARE(await(r.updateWorkspace(WorkspaceTarget::of(created), rename)).name, QStringLiteral("新账本"));
-        if (_env->hasFakeServer()) {
+        if (onFakeServer(*_env, "the body as sent, from the fake's request log")) {
             QCOMPARE(server().requestsTo("PUT", QStringLiteral("/api/workspaces/%1").arg(created.id)).first().body,
                      QByteArray(R"({"name":"新账本"})"));
             server().clearRequests();
@@ -150,12 +150,12 @@ private slots:
         const Workspace read = await(r.getWorkspace(WorkspaceTarget::of(created)));
         QCOMPARE(read.name, QStringLiteral("新账本")); // the local row follows the rename
         QCOMPARE(read.description, QStringLiteral("门店"));
-        if (_env->hasFakeServer())
+        if (onFakeServer(*_env, "no request for a local read, from the fake's request log"))
             QVERIFY(server().requests().isEmpty());
 
         await(r.deleteWorkspace(WorkspaceTarget::of(created), kPassword));
         QCOMPARE(countOf(QStringLiteral("SELECT COUNT(*) FROM workspaces")), 0);
-        if (_env->hasFakeServer()) {
+        if (onFakeServer(*_env, "the password check as sent, from the fake's request log")) {
             const FakeRequest check = server().requestsTo("POST", "/api/auth/change-password").first();
             QCOMPARE(check.body, QByteArray(R"({"old_password":"secret","new_password":"secret"})"));
             QVERIFY(server().state().workspaces.contains(created.id));
@@ -177,12 +177,12 @@ private slots:
         QCOMPARE(renamed.description, QStringLiteral("说明"));
         QCOMPARE(countOf(QStringLiteral("SELECT COUNT(*) FROM workspaces")), 0);
 
-        if (_env->hasFakeServer())
+        if (onFakeServer(*_env, "no request for an empty password, from the fake's request log"))
             server().clearRequests();
         ApiError e = errorOf(r.deleteWorkspace(WorkspaceTarget::of(created), QString()));
         QCOMPARE(e.message, QStringLiteral("删除服务器 Workspace 需要密码验证"));
         QCOMPARE(e.errorCode, QStringLiteral("PASSWORD_REQUIRED"));
-        if (_env->hasFakeServer())
+        if (onFakeServer(*_env, "no request for an empty password, from the fake's request log"))
             QVERIFY(server().requests().isEmpty());
 
         // The server's refusal reaches the caller unchanged.
@@ -191,7 +191,7 @@ private slots:
         QCOMPARE(e.statusCode, 400);
 
         await(r.deleteWorkspace(WorkspaceTarget::of(created), kPassword));
-        if (_env->hasFakeServer())
+        if (onFakeServer(*_env, "the body as sent, from the fake's request log"))
             QCOMPARE(server().requestsTo("POST", QStringLiteral("/api/workspaces/%1/delete").arg(created.id)).last().body,
                      QByteArray(R"({"password":"secret"})"));
         QVERIFY(await(r.getWorkspaces()).isEmpty());
@@ -279,7 +279,7 @@ private slots:
         }
         const auto [a, b] = twoSeededLocalWorkspaces();
         const qint64 auditRows = countOf(QStringLiteral("SELECT COUNT(*) FROM operation_logs"));
-        if (_env->hasFakeServer())
+        if (onFakeServer(*_env, "the number of password checks, from the fake's request log"))
             server().clearRequests();
         if (how == QLatin1String("refuse"))
             server().script("POST", "/api/auth/change-password", FakeReply::error(400, QStringLiteral("新密码不符合要求")));
@@ -294,7 +294,7 @@ private slots:
         QCOMPARE(e.errorCode, code);
         if (!message.isEmpty())
             QCOMPARE(e.message, message);
-        if (_env->hasFakeServer())
+        if (onFakeServer(*_env, "the number of password checks, from the fake's request log"))
             QCOMPARE(server().requestsTo("POST", "/api/auth/change-password").size(), passwordChecks);
         for (const QString &table : kRecordTables)
             QCOMPARE(rowsOf(table, a), 2);
@@ -380,7 +380,7 @@ private slots:
         const qint64 id = await(repo().createWorkspace(createBody(QStringLiteral("总账"), QStringLiteral("server")))).id;
         const Json data = importFile();
         const Json reply = await(repo().importWorkspaceData(id, data));
-        if (_env->hasFakeServer())
+        if (onFakeServer(*_env, "the body as sent, from the fake's request log"))
             QCOMPARE(server().requestsTo("POST", QStringLiteral("/api/workspaces/%1/import-data").arg(id)).first().body,
                      JsonUtils::dumpUtf8(data));
         QCOMPARE(JsonUtils::dump(reply.at("counts")),

@@ -223,7 +223,7 @@ private slots:
 
         await(service().dismissNotification(3));
         QCOMPARE(service().unreadCount(), 1);
-        QCOMPARE(_server->state().systemNotificationCount, 1); // only 2 left
+        QCOMPARE(_server->state().unreadSystemNotifications(_server->state().users.firstKey()), 1); // only 2 left
     }
 
     void resetDropsListenersAndLateFetches() {

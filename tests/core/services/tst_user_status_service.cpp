@@ -30,7 +30,11 @@ private slots:
     void firstHeartbeatThenTicks() {
         QList<int> counts;
         status().onSystemNotificationCount = [&](int n) { counts.append(n); };
-        _server->state().systemNotificationCount = 3;
+        for (int i = 1; i <= 3; ++i) {
+            FakeJson notice = FakeJson::object();
+            notice["title"] = "通知";
+            _server->state().addSystemNotification(notice);
+        }
         await(status().startHeartbeat());
         await(status().startHeartbeat()); // already active: nothing
         auto beats = _server->requestsTo("POST", "/api/users/heartbeat");

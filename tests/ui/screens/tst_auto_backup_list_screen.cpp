@@ -54,19 +54,12 @@ class TstAutoBackupListScreen : public QObject {
     qint64 _workspaceId = 0;
     QString _workspaceName;
 
-    // The signed-in user's server workspace "总店", where the user has `role`. It is made in the
-    // fake's store: against another server nothing is made, and the case skips at its
-    // FAKE_SERVER_ONLY.
+    // The signed-in user's server workspace "总店", where the user has `role`, made through the
+    // REST API.
     void serverWorkspace(const QString &role) {
         _f.start(kNow);
-        if (_f.server->againstOtherServer())
-            return;
-        FakeState &state = _f.server->state();
-        const qint64 owner = role == "owner" ? _f.server->userId() : _f.server->server().addUser("boss", "pw");
         _workspaceName = QStringLiteral("总店");
-        _workspaceId = state.addWorkspace(owner, _workspaceName, QStringLiteral("server"))["id"].get<qint64>();
-        if (role != "owner")
-            state.addMember(_workspaceId, _f.server->userId(), role);
+        _workspaceId = _f.server->workspaceWithRole(role, _workspaceName);
         ApiService::instance().setWorkspaceId(_workspaceId, _workspaceName, QStringLiteral("server"));
     }
     // A local workspace "门市" owned by `owner` (the signed-in user when none), with one customer.
@@ -198,7 +191,9 @@ private slots:
             localWorkspace(setup == "local other" ? std::optional<qint64>(999) : std::nullopt);
         else
             serverWorkspace(setup == "members refused" ? QStringLiteral("admin") : setup);
-        FAKE_SERVER_ONLY(*_f.server, "makes memberships in the store");
+        if (setup == "members refused") {
+            FAKE_SERVER_ONLY(*_f.server, "scripts a refused member list");
+        }
         const QString file = QStringLiteral("auto_backup_x.json");
         backup(file, kNow.addSecs(-60));
         if (setup == "members refused")
@@ -253,7 +248,6 @@ private slots:
             localWorkspace();
         else
             serverWorkspace(QStringLiteral("owner"));
-        FAKE_SERVER_ONLY(*_f.server, "reads the request log");
         const QString file = QStringLiteral("auto_backup_店_20250305_130000.json");
         backup(file, kNow.addSecs(-3600));
         AutoBackupListScreen *screen = open();
@@ -292,8 +286,10 @@ private slots:
             QCOMPARE(customers.size(), qsizetype(1));
             QCOMPARE(customers.first().value(QStringLiteral("name")).toString(), QStringLiteral("新客户"));
         } else {
-            QCOMPARE(_f.server->server().requestsTo("POST", QStringLiteral("/api/workspaces/%1/import-data").arg(_workspaceId)).size(),
-                     qsizetype(1));
+            const Json customers = _f.server->apiAs(QStringLiteral("alice"))
+                                       .get(QStringLiteral("/api/customers?page=1&page_size=10"), _workspaceId)["items"];
+            QCOMPARE(customers.size(), size_t(1));
+            QCOMPARE(customers[0]["name"].get<std::string>(), std::string("新客户"));
         }
         QCOMPARE(_shell->navigator->top(), screen);
         QTest::mouseClick(done->findChild<QPushButton *>("okButton"), Qt::LeftButton);
@@ -328,7 +324,9 @@ private slots:
         QFETCH(QString, failure);
         QFETCH(QString, message);
         localWorkspace();
-        FAKE_SERVER_ONLY(*_f.server, "scripts the server");
+        if (failure == "me") {
+            FAKE_SERVER_ONLY(*_f.server, "scripts a failed sign-in check");
+        }
         const QString file = QStringLiteral("auto_backup_门市_1.json");
         const QString path = backup(file, kNow.addSecs(-60));
         AutoBackupListScreen *screen = open();
@@ -375,7 +373,6 @@ private slots:
     // Five listed, one of which the service refuses meanwhile: four deleted, one left.
     void deletingAll() {
         serverWorkspace(QStringLiteral("viewer"));
-        FAKE_SERVER_ONLY(*_f.server, "makes a membership in the store");
         QStringList names;
         for (int i = 1; i <= 5; ++i)
             names << QStringLiteral("auto_backup_总店_%1.json").arg(i);
@@ -417,7 +414,6 @@ private slots:
             localWorkspace();
         else
             serverWorkspace(QStringLiteral("editor"));
-        FAKE_SERVER_ONLY(*_f.server, "makes a membership in the store");
         const QString file = QStringLiteral("auto_backup_bom.json");
         const QString path = backup(file, kNow.addSecs(-60));
         QFile f(path);

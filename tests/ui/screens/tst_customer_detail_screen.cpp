@@ -262,9 +262,8 @@ private slots:
         sale(ws, "2024-05-11", 5);
         screen->findChild<QToolButton *>(QStringLiteral("sortOrderButton"))->click();
         QTRY_VERIFY(!screen->isLoading());
+        QTRY_COMPARE(snackText(_window.get()), QStringLiteral("加载数据失败: 数据库繁忙"));
         SnackBar *bar = SnackBar::current(_window.get());
-        QVERIFY(bar);
-        QCOMPARE(bar->message(), QStringLiteral("加载数据失败: 数据库繁忙"));
         QCOMPARE(bar->backgroundColor(), QColor(0xF4, 0x43, 0x36));
         QCOMPARE(screen->records().size(), 1);
         QCOMPARE(figureTexts(screen), figures);

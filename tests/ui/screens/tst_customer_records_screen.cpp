@@ -249,12 +249,10 @@ private slots:
         ws.server().script("GET", QStringLiteral("/api/returns"), FakeReply::error(400, QStringLiteral("数据库繁忙")));
         screen->findChild<QToolButton *>(QStringLiteral("sortOrderButton"))->click();
         QTRY_VERIFY(!screen->isLoading());
-        SnackBar *bar = SnackBar::current(_window.get());
-        QVERIFY(bar);
-        QCOMPARE(bar->message(), QStringLiteral("加载记录失败: 数据库繁忙"));
+        QTRY_COMPARE(snackText(_window.get()), QStringLiteral("加载记录失败: 数据库繁忙"));
         QCOMPARE(screen->records().size(), 1);
         QCOMPARE(figureTexts(screen->summaryStrip()), figures);
-        bar->deleteLater();
+        SnackBar::current(_window.get())->deleteLater();
 
         ws.server().clearRequests();
         ws.server().fault("GET", QStringLiteral("/api/sales"), FakeFault::slow(200));

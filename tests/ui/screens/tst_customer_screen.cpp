@@ -241,7 +241,7 @@ void TstCustomerScreen::sortMenuAndLetters() {
 
 void TstCustomerScreen::addCustomer() {
     QFETCH(StorageMode, mode);
-    _ws = std::make_unique<DualModeWorkspace>(mode, TestServer::OwnFake);
+    _ws = std::make_unique<DualModeWorkspace>(mode, TestServer::FromEnvironment);
     auto script = std::make_shared<DialogScript>();
     // What the dialog returns for " 张三 " and a note of spaces.
     script->dialogResults = {result(QStringLiteral("张三")), std::nullopt, result(QStringLiteral("张三"))};
@@ -254,7 +254,7 @@ void TstCustomerScreen::addCustomer() {
     waitLoaded(screen, 2);
     QCOMPARE(shownNames(screen), QStringList{"张三"});
     QCOMPARE(script->dialogShown, QList<std::optional<Json>>{std::nullopt});
-    if (_ws->hasFakeServer()) {
+    if (onFakeServer(*_ws, "the body as sent and the reads, from the fake's request log")) {
         const auto posts = _ws->server().requestsTo("POST", "/api/customers");
         QCOMPARE(posts.size(), 1);
         QCOMPARE(QString::fromUtf8(posts.first().body), QStringLiteral(R"({"name":"张三"})"));
@@ -273,7 +273,7 @@ void TstCustomerScreen::addCustomer() {
     QTest::mouseClick(error->findChild<QPushButton *>("okButton"), Qt::LeftButton);
     QCOMPARE(_fixture.loadCount(), 2);
     QCOMPARE(screen->customers().size(), 1);
-    if (_ws->hasFakeServer())
+    if (onFakeServer(*_ws, "one POST per confirmed add, from the fake's request log"))
         QCOMPARE(_ws->server().requestsTo("POST", "/api/customers").size(), 2);
 }
 
@@ -299,7 +299,7 @@ void TstCustomerScreen::editCustomer() {
 
     clickRowButton(screen, rowOf(screen, "李四"), QStringLiteral("edit"));
     waitLoaded(screen, 3);
-    if (_ws->hasFakeServer()) {
+    if (onFakeServer(*_ws, "the bodies as sent, from the fake's request log")) {
         const auto puts1 = _ws->server().requestsTo("PUT", "/api/customers/1");
         const auto puts2 = _ws->server().requestsTo("PUT", "/api/customers/2");
         QCOMPARE(QString::fromUtf8(puts1.last().body), QStringLiteral(R"({"name":"张三","note":""})"));
@@ -346,7 +346,7 @@ void TstCustomerScreen::deleteWithRelatedRecords() {
 
 void TstCustomerScreen::deleteWithoutRelatedRecords() {
     QFETCH(StorageMode, mode);
-    _ws = std::make_unique<DualModeWorkspace>(mode, TestServer::OwnFake);
+    _ws = std::make_unique<DualModeWorkspace>(mode, TestServer::FromEnvironment);
     _ws->addParty("customers", QStringLiteral("Y"));
     CustomerScreen *screen = open();
     waitLoaded(screen);
@@ -756,7 +756,7 @@ void TstCustomerScreen::pagedLoadListsEveryCustomer() {
     names.sort();
     QCOMPARE(shown, names);
     // A server has no paged form of the list: one request brings all of it.
-    if (_ws->hasFakeServer())
+    if (onFakeServer(*_ws, "one request for the whole list, from the fake's request log"))
         QCOMPARE(_ws->server().requestsTo("GET", "/api/customers/all").size(), 1);
 }
 
@@ -774,6 +774,8 @@ void TstCustomerScreen::laterPageFailureKeepsTheShownRows() {
     SnackCounter snacks(_fixture.window.get());
     CustomerScreen *screen = open();
     waitLoaded(screen);
+    // The failure of page 2 is told once it has come back.
+    QTRY_VERIFY(snackText(_fixture.window.get()).startsWith(QStringLiteral("获取客户列表失败: ")));
     // Newest first: page 1 is the last 100 made, shown in name order.
     const QStringList names = shownNames(screen);
     QCOMPARE(names.size(), 100);
@@ -782,7 +784,7 @@ void TstCustomerScreen::laterPageFailureKeepsTheShownRows() {
     QCOMPARE(names.last(), QStringLiteral("客户249"));
     QCOMPARE(label(screen, "countLabel"), QStringLiteral("共 100 位客户"));
     // The operation once, not "获取客户列表失败: 获取客户列表失败".
-    QCOMPARE(snackText(_fixture.window.get()), QStringLiteral("获取客户列表失败"));
+    QTRY_COMPARE(snackText(_fixture.window.get()), QStringLiteral("获取客户列表失败"));
     QCOMPARE(snacks.shown, 1);
     // What was shown stays what the list works with.
     screen->findChild<RecordSearchField *>()->edit()->setText(QStringLiteral("客户249"));

@@ -157,7 +157,7 @@ void TstEmployeeScreen::textsSearchAndSort() {
 
 void TstEmployeeScreen::addThroughTheEmployeeDialog() {
     QFETCH(StorageMode, mode);
-    _ws = std::make_unique<DualModeWorkspace>(mode, TestServer::OwnFake);
+    _ws = std::make_unique<DualModeWorkspace>(mode, TestServer::FromEnvironment);
     EmployeeScreen *screen = _fixture.show(new EmployeeScreen());
     waitLoaded(screen);
     QTest::mouseClick(screen->findChild<QToolButton *>("addButton"), Qt::LeftButton);
@@ -175,7 +175,7 @@ void TstEmployeeScreen::addThroughTheEmployeeDialog() {
     QTRY_COMPARE(snackText(_fixture.window.get()), QStringLiteral("员工添加成功"));
     waitLoaded(screen, 2);
     QCOMPARE(shownNames(screen), QStringList{"王五"});
-    if (_ws->hasFakeServer()) {
+    if (onFakeServer(*_ws, "the body as sent, from the fake's request log")) {
         const auto posts = _ws->server().requestsTo("POST", "/api/employees");
         QCOMPARE(posts.size(), 1);
         QCOMPARE(QString::fromUtf8(posts.first().body), QStringLiteral(R"({"name":"王五"})"));
@@ -198,7 +198,7 @@ void TstEmployeeScreen::editEmptiesTheNote() {
     QCOMPARE(screen->model()->index(rowOf(screen, "甲")).data(PartyListModel::NoteRole).toString(), QString());
     clickRowButton(screen, rowOf(screen, "乙"), QStringLiteral("edit"));
     waitLoaded(screen, 3);
-    if (_ws->hasFakeServer()) {
+    if (onFakeServer(*_ws, "the bodies as sent, from the fake's request log")) {
         QCOMPARE(QString::fromUtf8(_ws->server().requestsTo("PUT", "/api/employees/1").last().body),
                  QStringLiteral(R"({"name":"甲","note":""})"));
         QCOMPARE(QString::fromUtf8(_ws->server().requestsTo("PUT", "/api/employees/2").last().body),
@@ -227,7 +227,7 @@ void TstEmployeeScreen::deleteWarnsOfIncomes() {
     // A press outside the confirmation.
     QTest::mouseClick(_fixture.window.get(), Qt::LeftButton, {}, QPoint(5, 5));
     QTRY_VERIFY(!shownTopLevel<ConfirmDialog>());
-    if (_ws->hasFakeServer())
+    if (onFakeServer(*_ws, "no DELETE after a cancel, from the fake's request log"))
         QVERIFY(_ws->server().requestsTo("DELETE", QStringLiteral("/api/employees/%1").arg(id)).isEmpty());
     QCOMPARE(screen->model()->rowCount(), 1);
 

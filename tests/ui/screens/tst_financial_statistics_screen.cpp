@@ -143,14 +143,14 @@ private slots:
     void profitAndLossCards_data() { addStorageModes(); }
     void profitAndLossCards() {
         QFETCH(StorageMode, mode);
-        setUpWorkspace(mode);
+        setUpWorkspace(mode, TestServer::FromEnvironment);
         sale("2024-05-03T10:00:00", 200);
         purchase("2024-05-03", 150);
         sale("2024-04-10", 100);
         purchase("2024-04-10", 250);
         // Dates no day can be read from, written straight into the books: a server refuses to
         // store them, so only the local file and the fake's store can hold them.
-        if (!_ws->isServer() || _ws->hasFakeServer()) {
+        if (!_ws->isServer() || onFakeServer(*_ws, "dates no day can be read from, written straight into the fake's store")) {
             qint64 id = 90000; // past every id the case makes
             for (const char *date : {"2024", "abc"}) {
                 Json fields = goodsFields(QStringLiteral("尿素"), 1, std::nullopt, QString::fromUtf8(date), 999);

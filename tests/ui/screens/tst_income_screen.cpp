@@ -395,7 +395,7 @@ void TstIncomeScreen::untouchedBlankNoteStays() {
     QTRY_COMPARE(_host->snack(), QStringLiteral("进账记录更新成功"));
     _host->waitLoadings(loadings, 1);
     QCOMPARE(_ws->record(QStringLiteral("income"), id)["note"], Json("   "));
-    if (_ws->hasFakeServer()) {
+    if (onFakeServer(*_ws, "the body as sent, from the fake's request log")) {
         const QList<FakeRequest> puts = _ws->server().requestsTo("PUT", QStringLiteral("/api/income/%1").arg(id));
         QCOMPARE(puts.size(), 1);
         QVERIFY2(!puts.first().json().contains("note"), puts.first().json().dump().c_str());

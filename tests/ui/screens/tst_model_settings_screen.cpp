@@ -65,9 +65,44 @@ class TstModelSettingsScreen : public QObject {
     std::unique_ptr<SignedInServer> _env;
     qint64 _uid = 0;
 
-    FakeJson &settings() { return _env->state().settingsOf(_uid); }
     QList<FakeRequest> puts() { return _env->server().requestsTo("PUT", QStringLiteral("/api/settings")); }
     QString putBody(int i) { return QString::fromUtf8(puts().at(i).body); }
+    ApiSeeder api() const { return _env->apiAs(QStringLiteral("alice")); }
+    // Changes the stored settings as another client of the user would, through the REST API;
+    // the fake's request log starts after it.
+    void store(const Json &changes) {
+        api().put(QStringLiteral("/api/settings"), changes);
+        if (_env->hasFakeServer())
+            _env->server().clearRequests();
+    }
+    // The screen's save number `i` (from 0) sent `body`: against the fake as its request log
+    // holds it, against another server as the stored settings show it once it is in.
+    void checkSaved(int i, const QString &body) {
+        if (onFakeServer(*_env, "the saves as sent, from the fake's request log")) {
+            QTRY_COMPARE(puts().size(), i + 1);
+            QCOMPARE(putBody(i), body);
+            return;
+        }
+        const Json sent = Json::parse(body.toStdString());
+        const auto stored = [&] {
+            const Json settings = api().get(QStringLiteral("/api/settings"));
+            for (const auto &[key, value] : sent.items()) {
+                const Json kept = settings.value(key, Json());
+                const bool same = value == "" ? kept.is_null() || kept == ""
+                                  : value.is_number() && kept.is_number() ? kept.get<double>() == value.get<double>()
+                                                                           : kept == value;
+                if (!same)
+                    return false;
+            }
+            return true;
+        };
+        QTRY_VERIFY2(stored(), qPrintable(body));
+    }
+    // No save was sent (checked in the fake's request log).
+    void checkNothingSaved() {
+        if (onFakeServer(*_env, "no save, from the fake's request log"))
+            QCOMPARE(puts().size(), 0);
+    }
     QString mirror(const char *suffix) const { return ModelSettingsScreen::mirrorKey(_uid, suffix); }
     std::unique_ptr<ModelSettingsScreen> open(std::chrono::milliseconds delay = 100ms) {
         auto screen = std::make_unique<ModelSettingsScreen>(delay);
@@ -97,8 +132,6 @@ private slots:
         SnackBar::setDurationScaleForTests(1.0);
         _env = std::make_unique<SignedInServer>();
         _uid = _env->userId();
-        if (_env->againstOtherServer())
-            QSKIP("needs the fake server: reads and writes its settings store");
     }
     void cleanup() {
         QVERIFY(waitForNoWorkInFlight());
@@ -106,11 +139,8 @@ private slots:
     }
 
     void loadsFromTheServerAndWritesTheMirror() {
-        settings()["deepseek_api_key"] = "sk-abc";
-        settings()["deepseek_model"] = "deepseek-reasoner";
-        settings()["deepseek_temperature"] = 0.7;
-        settings()["deepseek_max_tokens"] = 40000;
-        settings()["show_reasoning_content"] = 0;
+        store(Json::parse(R"({"deepseek_api_key":"sk-abc","deepseek_model":"deepseek-reasoner","deepseek_temperature":0.7,)"
+                          R"("deepseek_max_tokens":40000,"show_reasoning_content":0})"));
         LogCapture log;
         auto screen = open();
         Preferences &prefs = Preferences::instance();
@@ -131,11 +161,11 @@ private slots:
         QCOMPARE(text(screen.get(), "maxTokensValue"), QStringLiteral("40K"));
         QCOMPARE(text(screen.get(), "temperatureValue"), QStringLiteral("0.7"));
         QVERIFY(!child<QCheckBox>(screen.get(), "showReasoningSwitch")->isChecked());
-        QCOMPARE(puts().size(), 0);
+        checkNothingSaved();
         QVERIFY(!log.lines().join(QLatin1Char('\n')).contains(QStringLiteral("sk-abc")));
 
         // An empty key on the server removes the entry.
-        settings().erase("deepseek_api_key");
+        store(Json::parse(R"({"deepseek_api_key":null})"));
         screen = open();
         QVERIFY(!SecretStore::instance().read(mirror("deepseek_api_key")));
         QCOMPARE(child<QLineEdit>(screen.get(), "apiKeyField")->text(), QString());
@@ -149,6 +179,7 @@ private slots:
     }
     void loadsWithoutTheServer() {
         QFETCH(QString, kind);
+        FAKE_SERVER_ONLY(*_env, "scripts a failing settings read");
         auto platform = std::make_shared<QHash<QString, QString>>();
         const QString token = SecretStore::instance().read(ApiService::tokenKey()).value_or(QString());
         SecretStore::install(std::make_unique<PlatformLikeSecretStore>(platform));
@@ -189,7 +220,7 @@ private slots:
             child<QSlider>(screen.get(), "maxTokensSlider")->setValue(3);
             // Nothing was even started: without a user no save leaves the screen.
             QCOMPARE(ApiService::instance().requestsInFlight(), 0);
-            QCOMPARE(puts().size(), 0);
+            checkNothingSaved();
         }
     }
 
@@ -209,16 +240,17 @@ private slots:
         QFETCH(int, stored);
         QFETCH(QString, to);
         QFETCH(int, expected);
-        settings()["deepseek_model"] = from.toStdString();
-        settings()["deepseek_max_tokens"] = stored;
-        settings()["show_reasoning_content"] = 1;
+        Json stored_ = Json::object();
+        stored_["deepseek_model"] = JsonUtils::toStd(from);
+        stored_["deepseek_max_tokens"] = stored;
+        stored_["show_reasoning_content"] = 1;
+        store(stored_);
         auto screen = open();
         auto *model = child<QComboBox>(screen.get(), "modelDropdown");
         const int index = model->findText(to);
         model->setCurrentIndex(index);
         emit model->activated(index);
-        QTRY_COMPARE(puts().size(), 1);
-        QCOMPARE(putBody(0), QStringLiteral("{\"deepseek_model\":\"%1\",\"deepseek_max_tokens\":%2}").arg(to).arg(expected));
+        checkSaved(0, QStringLiteral("{\"deepseek_model\":\"%1\",\"deepseek_max_tokens\":%2}").arg(to).arg(expected));
         QCOMPARE(text(screen.get(), "maxTokensValue"), ModelSettingsRules::maxTokensText(expected));
         const bool reasoner = to == QLatin1String("deepseek-reasoner");
         QCOMPARE(child<QWidget>(screen.get(), "showReasoningRow")->isVisible(), reasoner);
@@ -233,8 +265,7 @@ private slots:
     }
 
     void sliders() {
-        settings()["deepseek_temperature"] = 3.5; // written by another client
-        settings()["deepseek_max_tokens"] = 9000;
+        store(Json::parse(R"({"deepseek_temperature":3.5,"deepseek_max_tokens":9000})")); // written by another client
         auto screen = open();
         if (qEnvironmentVariableIsSet("VALDRIN_GRAB"))
             screen->grab().save(qEnvironmentVariable("VALDRIN_GRAB") + QStringLiteral("/model_settings.png"));
@@ -258,17 +289,14 @@ private slots:
             QCOMPARE(ModelSettingsRules::maxTokensAt(QStringLiteral("deepseek-reasoner"), k), qint64(500 + 500 * k));
 
         tokens->setValue(14); // from the keyboard: saved at once
-        QTRY_COMPARE(puts().size(), 1);
-        QCOMPARE(putBody(0), QStringLiteral("{\"deepseek_max_tokens\":7500}"));
+        checkSaved(0, QStringLiteral("{\"deepseek_max_tokens\":7500}"));
         tokens->setValue(15);
-        QTRY_COMPARE(puts().size(), 2);
-        QCOMPARE(putBody(1), QStringLiteral("{\"deepseek_max_tokens\":8000}"));
+        checkSaved(1, QStringLiteral("{\"deepseek_max_tokens\":8000}"));
         temperature->setSliderDown(true);
         temperature->setValue(4);
         QCOMPARE(text(screen.get(), "temperatureValue"), QStringLiteral("0.4"));
         temperature->setSliderDown(false); // letting go saves
-        QTRY_COMPARE(puts().size(), 3);
-        QCOMPARE(putBody(2), QStringLiteral("{\"deepseek_temperature\":0.4}"));
+        checkSaved(2, QStringLiteral("{\"deepseek_temperature\":0.4}"));
         // The mirror is written once the answer to the PUT is in.
         QTRY_COMPARE(Preferences::instance().getDouble(mirror("deepseek_temperature")), std::optional<double>(0.4));
 
@@ -292,9 +320,8 @@ private slots:
         auto *field = child<QLineEdit>(screen.get(), "apiKeyField");
         LogCapture log;
         typeText(field, QStringLiteral("  sk-1 "));
-        QCOMPARE(puts().size(), 0);
-        QTRY_COMPARE(puts().size(), 1); // one save after the pause
-        QCOMPARE(putBody(0), QStringLiteral("{\"deepseek_api_key\":\"sk-1\"}"));
+        checkNothingSaved();
+        checkSaved(0, QStringLiteral("{\"deepseek_api_key\":\"sk-1\"}")); // one save after the pause
         QCOMPARE(field->text(), QStringLiteral("  sk-1 "));
         QTRY_COMPARE(SecretStore::instance().read(mirror("deepseek_api_key")), std::optional<QString>(QStringLiteral("sk-1")));
 
@@ -302,27 +329,25 @@ private slots:
         QTest::keyClick(field, Qt::Key_Backspace);
         typeText(field, QStringLiteral("2"));
         QTest::keyClick(field, Qt::Key_Return);
-        QTRY_COMPARE(puts().size(), 2);
-        QCOMPARE(putBody(1), QStringLiteral("{\"deepseek_api_key\":\"sk-12\"}"));
+        checkSaved(1, QStringLiteral("{\"deepseek_api_key\":\"sk-12\"}"));
 
         // Clearing the field clears the key and removes the entry.
         field->selectAll();
         QTest::keyClick(field, Qt::Key_Backspace);
-        QTRY_COMPARE(puts().size(), 3);
-        QCOMPARE(putBody(2), QStringLiteral("{\"deepseek_api_key\":\"\"}"));
+        checkSaved(2, QStringLiteral("{\"deepseek_api_key\":\"\"}"));
         QTRY_VERIFY(!SecretStore::instance().read(mirror("deepseek_api_key")));
 
         // Leaving within the pause still saves.
         auto slow = open(10s);
         typeText(child<QLineEdit>(slow.get(), "apiKeyField"), QStringLiteral("sk-9"));
         slow.reset();
-        QTRY_COMPARE(puts().size(), 4);
-        QCOMPARE(putBody(3), QStringLiteral("{\"deepseek_api_key\":\"sk-9\"}"));
+        checkSaved(3, QStringLiteral("{\"deepseek_api_key\":\"sk-9\"}"));
         QVERIFY(!preferencesText().contains(QStringLiteral("sk-9")));
         QVERIFY(!log.lines().join(QLatin1Char('\n')).contains(QStringLiteral("sk-")));
     }
 
     void refusedSave() {
+        FAKE_SERVER_ONLY(*_env, "scripts a refused save");
         auto screen = open();
         _env->server().script("PUT", QStringLiteral("/api/settings"), FakeReply::error(400, QStringLiteral("不允许")), -1);
         LogCapture log;

@@ -167,7 +167,7 @@ private slots:
     void mainFixture_data() { addStorageModes(); }
     void mainFixture() {
         QFETCH(StorageMode, mode);
-        setUpWorkspace(mode);
+        setUpWorkspace(mode, TestServer::FromEnvironment);
         const qint64 customer = _ws->addParty(QStringLiteral("customers"), QStringLiteral("张三"));
         sale(customer, "2024-05-03", 100);
         _ws->insertRecord(QStringLiteral("returns"), goodsFields(QStringLiteral("尿素"), 1, customer, QStringLiteral("2024-05-03"),

@@ -241,9 +241,7 @@ private slots:
         _ranges->answers = {days(5, 10, 5, 10)};
         clickBox(screen, "dateRangeBox");
         QTRY_VERIFY(!screen->isLoading());
-        SnackBar *bar = SnackBar::current(_window.get());
-        QVERIFY(bar);
-        QCOMPARE(bar->message(), QStringLiteral("加载数据失败: 数据库繁忙"));
+        QTRY_COMPARE(snackText(_window.get()), QStringLiteral("加载数据失败: 数据库繁忙"));
         QCOMPARE(screen->records().size(), 2);
         QCOMPARE(figureTexts(screen->summaryStrip()), figures);
 

@@ -232,7 +232,7 @@ void TstPurchaseScreen::dateRangeOnThePurchaseDate() {
 
 void TstPurchaseScreen::flows() {
     QFETCH(StorageMode, mode);
-    setUpWorkspace(mode);
+    setUpWorkspace(mode, TestServer::FromEnvironment);
     _ws->addProduct(QStringLiteral("尿素"), 10);
     const qint64 supplier = _ws->addParty(QStringLiteral("suppliers"), QStringLiteral("绿丰农资"));
     openScripted();

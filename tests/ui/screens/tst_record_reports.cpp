@@ -517,16 +517,20 @@ private slots:
     void pastOnePage() {
         // Ten thousand records a page keep the event loop busy for seconds on a loaded machine:
         // no request of this case may time out meanwhile.
-        setUpWorkspace(StorageMode::Server, std::chrono::seconds(20));
-        FAKE_SERVER_ONLY(*_ws, "stores many records at once");
-        _ws->addProduct(QStringLiteral("尿素"), 100, QStringLiteral("袋"));
+        setUpWorkspace(StorageMode::Server, std::chrono::seconds(20), TestServer::FromEnvironment);
+        // Put in place in one import, as a restore does.
+        Json sales = Json::array();
         for (int i = 0; i < 10001; ++i)
-            sale(QStringLiteral("尿素"), 1, std::nullopt, QStringLiteral("2024-05-01"), 1.5);
+            sales.push_back(goodsFields(QStringLiteral("尿素"), 1, std::nullopt, QStringLiteral("2024-05-01"), 1.5));
+        const Json urea = Json::parse(R"({"name":"尿素","stock":100,"unit":"袋"})");
+        _ws->importRecords(Json::object({{"products", Json::array({urea})}, {"sales", sales}}));
         open(Kind::sales);
-        const QList<FakeRequest> reads = _ws->server().requestsTo("GET", QStringLiteral("/api/sales"));
-        QCOMPARE(reads.size(), 2);
-        QCOMPARE(reads.at(0).queryValue(QStringLiteral("page_size")), QStringLiteral("10000"));
-        QCOMPARE(reads.at(1).queryValue(QStringLiteral("page")), QStringLiteral("2"));
+        if (onFakeServer(*_ws, "the pages as asked for, from the fake's request log")) {
+            const QList<FakeRequest> reads = _ws->server().requestsTo("GET", QStringLiteral("/api/sales"));
+            QCOMPARE(reads.size(), 2);
+            QCOMPARE(reads.at(0).queryValue(QStringLiteral("page_size")), QStringLiteral("10000"));
+            QCOMPARE(reads.at(1).queryValue(QStringLiteral("page")), QStringLiteral("2"));
+        }
         QCOMPARE(_screen->cards()->rowCount(), 10001);
         const qsizetype widgets = _screen->findChildren<QWidget *>().size();
         _screen->listView()->scrollToBottom();

@@ -160,7 +160,7 @@ void TstReturnsScreen::dateRangeOnTheReturnDate() {
 
 void TstReturnsScreen::flows() {
     QFETCH(StorageMode, mode);
-    setUpWorkspace(mode);
+    setUpWorkspace(mode, TestServer::FromEnvironment);
     _ws->addProduct(QStringLiteral("尿素"), 10);
     openScripted();
     QSignalSpy loadings(_host->screen, &RecordListScreen::loadingEnded);

@@ -470,7 +470,7 @@ void TstSalesScreen::addFlow() {
 
 void TstSalesScreen::addReloadsWithTheSearchInForce() {
     QFETCH(StorageMode, mode);
-    setUpWorkspace(mode);
+    setUpWorkspace(mode, TestServer::FromEnvironment);
     _ws->addProduct(QStringLiteral("尿素"), 100);
     _ws->addProduct(QStringLiteral("磷肥"), 100);
     _customer = _ws->addParty(QStringLiteral("customers"), QStringLiteral("张三"));

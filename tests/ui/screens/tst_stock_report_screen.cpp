@@ -77,7 +77,7 @@ private slots:
     void searchSupplierAndClear_data() { addStorageModes(); }
     void searchSupplierAndClear() {
         QFETCH(StorageMode, mode);
-        setUpWorkspace(mode);
+        setUpWorkspace(mode, TestServer::FromEnvironment);
         const qint64 supplier = _ws->addParty(QStringLiteral("suppliers"), QStringLiteral("丰收农资"));
         _ws->insertRecord(QStringLiteral("products"), {{"name", "abc肥料"}, {"stock", 12.0}, {"unit", "袋"}});
         // The server refuses a supplier id 0; a local workspace may hold one.

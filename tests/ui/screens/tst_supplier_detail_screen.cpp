@@ -247,9 +247,8 @@ private slots:
         _ranges->answers = {days(QDate(2024, 5, 1), QDate(2024, 5, 2))};
         clickRangeBox(screen);
         QTRY_VERIFY(screen->dateRange() && !screen->isLoading());
+        QTRY_COMPARE(snackText(_window.get()), QStringLiteral("加载数据失败: 服务器内部错误"));
         SnackBar *bar = SnackBar::current(_window.get());
-        QVERIFY(bar);
-        QCOMPARE(bar->message(), QStringLiteral("加载数据失败: 服务器内部错误"));
         QCOMPARE(bar->backgroundColor(), kRed);
         QCOMPARE(screen->records().size(), 4);
         QCOMPARE(figureTexts(screen), figures);

@@ -241,7 +241,7 @@ void TstSupplierScreen::filterSheet() {
 
 void TstSupplierScreen::addThroughTheSupplierDialog() {
     QFETCH(StorageMode, mode);
-    _ws = std::make_unique<DualModeWorkspace>(mode, TestServer::OwnFake);
+    _ws = std::make_unique<DualModeWorkspace>(mode, TestServer::FromEnvironment);
     SupplierScreen *screen = openWithRealDialogs();
     waitLoaded(screen);
     QTest::mouseClick(screen->findChild<QToolButton *>("addButton"), Qt::LeftButton);
@@ -263,7 +263,7 @@ void TstSupplierScreen::addThroughTheSupplierDialog() {
     waitLoaded(screen, 2);
     QCOMPARE(shownNames(screen), QStringList{"甲"});
     QCOMPARE(screen->suppliers().size(), 1);
-    if (_ws->hasFakeServer()) {
+    if (onFakeServer(*_ws, "the body as sent, from the fake's request log")) {
         const auto posts = _ws->server().requestsTo("POST", "/api/suppliers");
         QCOMPARE(posts.size(), 1);
         QCOMPARE(QString::fromUtf8(posts.first().body), QStringLiteral(R"({"name":"甲"})"));
@@ -287,7 +287,7 @@ void TstSupplierScreen::editEmptiesTheNote() {
 
     clickRowButton(screen, rowOf(screen, "乙"), QStringLiteral("edit"));
     waitLoaded(screen, 3);
-    if (_ws->hasFakeServer()) {
+    if (onFakeServer(*_ws, "the bodies as sent, from the fake's request log")) {
         QCOMPARE(QString::fromUtf8(_ws->server().requestsTo("PUT", "/api/suppliers/1").last().body),
                  QStringLiteral(R"({"name":"甲","note":""})"));
         QCOMPARE(QString::fromUtf8(_ws->server().requestsTo("PUT", "/api/suppliers/2").last().body),
@@ -317,7 +317,7 @@ void TstSupplierScreen::deleteWarnsOfPurchasesAndProducts() {
     QVERIFY(dialog->findChild<QPushButton *>("confirmButton")->property("danger").toBool());
     QTest::mouseClick(dialog->findChild<QPushButton *>("cancelButton"), Qt::LeftButton);
     QTRY_VERIFY(!shownTopLevel<ConfirmDialog>());
-    if (_ws->hasFakeServer())
+    if (onFakeServer(*_ws, "no DELETE after a cancel, from the fake's request log"))
         QVERIFY(_ws->server().requestsTo("DELETE", QStringLiteral("/api/suppliers/%1").arg(id)).isEmpty());
 
     clickRowButton(screen, 0, QStringLiteral("delete"));
@@ -384,7 +384,7 @@ void TstSupplierScreen::failedFirstLoad() {
     _ws->server().script("GET", "/api/suppliers/all", FakeReply::error(500, QStringLiteral("服务器错误")), -1);
     SupplierScreen *screen = open();
     waitLoaded(screen);
-    QCOMPARE(snackText(_fixture.window.get()), QStringLiteral("获取供应商列表失败: 服务器错误"));
+    QTRY_COMPARE(snackText(_fixture.window.get()), QStringLiteral("获取供应商列表失败: 服务器错误"));
     QCOMPARE(screen->model()->rowCount(), 0);
     QVERIFY(!screen->findChild<BusySpinner *>("loadingSpinner")->isVisibleTo(screen));
     QCOMPARE(label(screen, "emptyTitle"), QStringLiteral("暂无供应商"));

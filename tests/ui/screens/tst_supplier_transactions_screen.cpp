@@ -278,16 +278,14 @@ private slots:
         purchase(ws, "2024-05-10", 1, 1);
         ws.server().script("GET", QStringLiteral("/api/remittance"), FakeReply::error(400, QStringLiteral("数据库繁忙")));
         SupplierTransactionsScreen *screen = _open();
-        SnackBar *bar = SnackBar::current(_window.get());
-        QVERIFY(bar);
-        QCOMPARE(bar->message(), QStringLiteral("加载交易记录失败: 数据库繁忙"));
+        QTRY_COMPARE(snackText(_window.get()), QStringLiteral("加载交易记录失败: 数据库繁忙"));
         // Not "暂无往来记录": nothing was read. The failure shows with "重试", and the summary
         // counts nothing.
         QCOMPARE(screen->findChild<QStackedWidget *>(QStringLiteral("contentPages"))->currentWidget()->objectName(),
                  QStringLiteral("loadFailedState"));
         QCOMPARE(screen->findChild<QLabel *>(QStringLiteral("errorText"))->text(), QStringLiteral("加载交易记录失败: 数据库繁忙"));
         QCOMPARE(screen->findChild<QLabel *>(QStringLiteral("summaryText"))->text(), QStringLiteral("加载失败"));
-        bar->deleteLater();
+        SnackBar::current(_window.get())->deleteLater();
         delete screen;
         QTRY_VERIFY(!SnackBar::current(_window.get()));
 

@@ -260,7 +260,7 @@ private slots:
     void openingMarksRead() {
         _server->state().addSystemNotification(notice(1, "2024-03-05T09:58:30Z"));
         _server->state().addSystemNotification(notice(2, nullptr));
-        _server->state().systemNotificationsRead.insert(2);
+        _server->state().users.first().systemNotificationsRead.insert(2); // the one user's mark
         open();
         QTRY_COMPARE(cardCount(), 2);
         QCOMPARE(cardTime(0), QStringLiteral("1分钟前"));

@@ -85,7 +85,7 @@ private slots:
     void netsFiltersChipsAndTable_data() { addStorageModes(); }
     void netsFiltersChipsAndTable() {
         QFETCH(StorageMode, mode);
-        setUpWorkspace(mode);
+        setUpWorkspace(mode, TestServer::FromEnvironment);
         _ws->addProduct(QStringLiteral("尿素"), 100, QStringLiteral("袋"));
         _ws->addProduct(QStringLiteral("磷肥"), 100, QStringLiteral("袋"));
         const qint64 zhang = _ws->addParty(QStringLiteral("customers"), QStringLiteral("张三"));

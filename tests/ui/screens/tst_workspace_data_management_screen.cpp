@@ -63,18 +63,11 @@ class TstWorkspaceDataManagementScreen : public QObject {
     std::shared_ptr<FakeOpenFileDialog> _files;
     qint64 _workspaceId = 0;
 
-    // The signed-in user's server workspace, where the user has `role` ("owner" makes it theirs).
-    // It is made in the fake's store: against another server nothing is made, and the case
-    // skips at its FAKE_SERVER_ONLY.
+    // The signed-in user's server workspace, where the user has `role` ("owner" makes it theirs),
+    // made through the REST API.
     void serverWorkspace(const QString &role) {
         _server = std::make_unique<SignedInServer>();
-        if (_server->againstOtherServer())
-            return;
-        FakeState &state = _server->state();
-        const qint64 owner = role == "owner" ? _server->userId() : _server->server().addUser("boss", "pw");
-        _workspaceId = state.addWorkspace(owner, QStringLiteral("总店"), QStringLiteral("server"))["id"].get<qint64>();
-        if (role != "owner")
-            state.addMember(_workspaceId, _server->userId(), role);
+        _workspaceId = _server->workspaceWithRole(role, QStringLiteral("总店"));
         ApiService::instance().setWorkspaceId(_workspaceId, QStringLiteral("总店"), QStringLiteral("server"));
         Preferences::instance().setString(QStringLiteral("current_username"), _server->username());
     }
@@ -150,7 +143,6 @@ private slots:
         } else {
             serverWorkspace(setup);
         }
-        FAKE_SERVER_ONLY(*_server, "makes memberships in the store");
         WorkspaceDataManagementScreen *screen = open();
         QCOMPARE(screen->_canImportData(), allowed);
         QCOMPARE(screen->findChild<ActionRow *>("importEntry")->isVisible(), allowed);
@@ -164,7 +156,7 @@ private slots:
 
     void theExportEntryExportsTheWorkspace() {
         serverWorkspace("viewer");
-        FAKE_SERVER_ONLY(*_server, "makes a membership in the store");
+        FAKE_SERVER_ONLY(*_server, "slows the workspace read and counts the requests");
         auto share = std::make_shared<FakeShare>();
         const QString temp = QDir(_server->documentsPath()).filePath(QStringLiteral("tmp"));
         QDir().mkpath(temp);
