@@ -38,6 +38,7 @@ QCoro::Task<> startApplication(std::unique_ptr<MainWindow> &window) {
 
 int main(int argc, char *argv[]) {
     keepHeapLocksShort();
+    Startup::useChineseSystemLocale();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Valdrin"));
     QApplication::setOrganizationName(QStringLiteral("Valdrin"));

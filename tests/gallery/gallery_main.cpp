@@ -7,6 +7,8 @@
 #include "look_check.h"
 #include "screen_tour.h"
 
+#include "app/startup.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -51,6 +53,7 @@ int main(int argc, char *argv[]) {
                                   .arg(wh[0], wh[1]);
     }
     qputenv("QT_QPA_PLATFORM", QStringLiteral("offscreen:configfile=%1").arg(configFile).toLocal8Bit());
+    Startup::useChineseSystemLocale();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Valdrin"));
 

@@ -6,10 +6,12 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -18,6 +20,8 @@
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QToolButton>
+
+#include <cmath>
 
 namespace {
 
@@ -53,10 +57,38 @@ bool elidedWithTip(const QWidget *w, const QString &text) {
 
 bool visibleOnScreen(const QWidget *w) { return w->isVisible() && w->width() > 0 && w->height() > 0; }
 
+// The whole of an elided text: the "fullText" a widget keeps, else its plain tool tip.
+QString fullTextOf(const QWidget *w) {
+    const QVariant kept = w->property("fullText");
+    if (kept.isValid())
+        return kept.toString();
+    QTextDocument tip;
+    tip.setHtml(w->toolTip());
+    return tip.toPlainText();
+}
+
+// An elided text is cut to its room once; a widget that has grown since shows "…" for nothing.
+void checkElidedWithRoom(QLabel *label, const QString &text, QStringList &out) {
+    if (!text.contains(QChar(0x2026)) || label->wordWrap())
+        return;
+    const QString full = fullTextOf(label);
+    if (full.isEmpty() || full.contains(QChar(0x2026)) || full == text)
+        return;
+    const int need = label->fontMetrics().horizontalAdvance(full);
+    const int room = label->contentsRect().width();
+    if (need <= room)
+        out << QStringLiteral("%1: text elided although its %2 px hold the whole (%3 px): \"%4\"")
+                   .arg(where(label))
+                   .arg(room)
+                   .arg(need)
+                   .arg(shown(full));
+}
+
 void checkLabel(QLabel *label, QStringList &out) {
     const QString text = label->text();
     if (text.trimmed().isEmpty() || !label->pixmap().isNull())
         return;
+    checkElidedWithRoom(label, text, out);
     if (label->wordWrap()) {
         const int need = label->heightForWidth(label->width());
         if (need > label->height() + kSlack)
@@ -200,6 +232,62 @@ void checkDropDownList(QWidget *popup, QStringList &out) {
                    .arg(need);
 }
 
+// WCAG's relative luminance and contrast ratio.
+double luminance(const QColor &c) {
+    const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+QColor over(const QColor &top, const QColor &below) {
+    const double a = top.alphaF();
+    return QColor::fromRgbF(float(top.redF() * a + below.redF() * (1 - a)), float(top.greenF() * a + below.greenF() * (1 - a)),
+                            float(top.blueF() * a + below.blueF() * (1 - a)));
+}
+
+double contrast(const QColor &a, const QColor &b) {
+    const double la = luminance(a), lb = luminance(b);
+    return (qMax(la, lb) + 0.05) / (qMin(la, lb) + 0.05);
+}
+
+// The chosen row of an open list is painted in the view's highlight colours: its text must stay
+// readable on its background (3:1, the least for large text).
+void checkSelectedRowContrast(QWidget *popup, QStringList &out) {
+    auto *view = popup->findChild<QAbstractItemView *>();
+    if (!view)
+        return;
+    const QPalette palette = view->palette();
+    const QColor background = over(palette.color(QPalette::Active, QPalette::Highlight), palette.color(QPalette::Active, QPalette::Base));
+    const QColor text = over(palette.color(QPalette::Active, QPalette::HighlightedText), background);
+    const double ratio = contrast(text, background);
+    if (ratio < 3.0)
+        out << QStringLiteral("%1: the chosen row's text has a contrast of %2:1 on its background (%3 on %4)")
+                   .arg(where(popup->parentWidget() ? popup->parentWidget() : popup))
+                   .arg(ratio, 0, 'f', 1)
+                   .arg(text.name(), background.name());
+}
+
+// A pop-up (a drop-down list, a menu) opens within the window it belongs to.
+void checkPopupInsideItsWindow(QWidget *popup, QStringList &out) {
+    QWidget *owner = popup->parentWidget();
+    if (!owner)
+        return;
+    QWidget *window = owner->window();
+    if (!window || window == popup)
+        return;
+    const QRect room(window->mapToGlobal(QPoint(0, 0)), window->size());
+    if (!room.adjusted(-kSlack, -kSlack, kSlack, kSlack).contains(popup->geometry()))
+        out << QStringLiteral("%1: pop-up leaves its window (%2,%3 %4x%5 outside %6,%7 %8x%9)")
+                   .arg(where(owner))
+                   .arg(popup->x())
+                   .arg(popup->y())
+                   .arg(popup->width())
+                   .arg(popup->height())
+                   .arg(room.x())
+                   .arg(room.y())
+                   .arg(room.width())
+                   .arg(room.height());
+}
+
 void checkEnglish(QWidget *w, QStringList &out) {
     QStringList texts;
     if (auto *label = qobject_cast<QLabel *>(w))
@@ -267,16 +355,76 @@ void checkWidget(QWidget *w, QStringList &out) {
         checkListScrollsSideways(list, out);
     checkInsideParent(w, out);
     checkEnglish(w, out);
-    if (w->isWindow() && w->inherits("QComboBoxPrivateContainer"))
+    if (w->isWindow() && w->inherits("QComboBoxPrivateContainer")) {
         checkDropDownList(w, out);
+        checkSelectedRowContrast(w, out);
+    }
+    if (w->isWindow() && (w->inherits("QComboBoxPrivateContainer") || qobject_cast<QMenu *>(w)))
+        checkPopupInsideItsWindow(w, out);
     for (QObject *child : w->children())
         if (auto *cw = qobject_cast<QWidget *>(child); cw && !cw->isWindow())
             checkWidget(cw, out);
 }
 
+// Controls that take the keyboard's focus by Tab: buttons and lists, whose look is all they
+// have to show it (a text field shows its caret).
+void collectFocusable(QWidget *w, QList<QWidget *> &out) {
+    if (!visibleOnScreen(w) || !w->isEnabled())
+        return;
+    if ((w->focusPolicy() & Qt::TabFocus) && !w->focusProxy() &&
+        (qobject_cast<QAbstractButton *>(w) || qobject_cast<QAbstractItemView *>(w)))
+        out << w;
+    for (QObject *child : w->children())
+        if (auto *cw = qobject_cast<QWidget *>(child); cw && !cw->isWindow())
+            collectFocusable(cw, out);
+}
+
+QImage lookOf(const QPointer<QWidget> &w) {
+    QCoreApplication::processEvents();
+    return w ? w->grab().toImage() : QImage();
+}
+
 } // namespace
 
 namespace LookCheck {
+
+void checkFocusShows(QWidget *window, QStringList &out) {
+    // Only the active window's controls can take the focus, and not while a pop-up holds it;
+    // Qt's own file dialog draws its controls as the platform does.
+    if (window != QApplication::activeWindow() || QApplication::activePopupWidget() || window->inherits("QFileDialog"))
+        return;
+    QList<QWidget *> found;
+    collectFocusable(window, found);
+    // A control may go while the others are focused (a page reacting to a focus change).
+    QList<QPointer<QWidget>> controls;
+    for (QWidget *w : std::as_const(found))
+        controls << w;
+    const QPointer<QWidget> before = QApplication::focusWidget();
+    // As Tab does: the styles draw the focus of a control reached by the keyboard only.
+    const bool keyboardBefore = window->testAttribute(Qt::WA_KeyboardFocusChange);
+    window->setAttribute(Qt::WA_KeyboardFocusChange);
+    for (const QPointer<QWidget> &control : std::as_const(controls)) {
+        if (!control)
+            continue;
+        if (control->hasFocus())
+            control->clearFocus();
+        const QImage without = lookOf(control);
+        if (!control)
+            continue;
+        control->setFocus(Qt::TabFocusReason);
+        if (!control->hasFocus())
+            continue;
+        const QImage with = lookOf(control);
+        if (!control)
+            continue;
+        control->clearFocus();
+        if (with == without)
+            out << QStringLiteral("%1: takes the keyboard's focus but shows no sign of it").arg(where(control));
+    }
+    if (before)
+        before->setFocus(Qt::OtherFocusReason);
+    window->setAttribute(Qt::WA_KeyboardFocusChange, keyboardBefore);
+}
 
 bool isQtEnglish(const QString &text) {
     static const QSet<QString> english = {
@@ -302,6 +450,7 @@ void checkWindow(QWidget *window, QStringList &out) {
     collectScrollBars(window, window, bars);
     if (!bars.isEmpty())
         checkScrollBarsUncovered(window, window, bars, out);
+    checkFocusShows(window, out);
 }
 
 QStringList faults(QWidget *window) {

@@ -6,7 +6,12 @@
 // - a text view without a scroll bar whose laid-out document is taller than the view;
 // - a widget drawn outside its parent (content inside a scroll area's viewport excepted);
 // - a drop-down list that is open and hides some of its entries although the screen has room;
-// - a text of Qt's own in English (file dialog, standard buttons, context menus).
+// - a text of Qt's own in English (file dialog, standard buttons, context menus);
+// - an open drop-down list whose chosen row's text has too little contrast on its background;
+// - a drop-down list or menu that leaves the window it belongs to;
+// - a text elided with "…" in a label that has room for the whole of it;
+// - a button or list of the active window that takes the keyboard's focus without showing it
+//   (each is given the focus in turn, and the focus is given back afterwards).
 // Each fault is one line: where, what, and the text concerned.
 
 #include <QStringList>

@@ -139,9 +139,32 @@ bool openCombo(const QString &name) {
     return true;
 }
 
+// Opens the first card of the list `name` as its user would from the keyboard: focus, Enter.
+bool openFirstCard(QWidget *window, const QString &name) {
+    auto *list = visibleChild<QAbstractItemView>(window, name);
+    if (!list || !list->model() || list->model()->rowCount() == 0)
+        return false;
+    list->setFocus(Qt::TabFocusReason);
+    list->setCurrentIndex(list->model()->index(0, 0));
+    QTest::keyClick(list, Qt::Key_Return);
+    settle();
+    return true;
+}
+
+// Clicks the first row of the list `name` where it is drawn.
+bool clickFirstRow(QWidget *window, const QString &name) {
+    auto *list = visibleChild<QAbstractItemView>(window, name);
+    if (!list || !list->model() || list->model()->rowCount() == 0)
+        return false;
+    const QRect row = list->visualRect(list->model()->index(0, 0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row.center());
+    settle();
+    return true;
+}
+
 // A dialog of the walk: opened over a route by a few steps of the user's.
 struct DialogStep {
-    const char *name;
+    QByteArray name;
     const char *route;
     std::function<bool(QWidget *window)> open;
 };
@@ -206,6 +229,37 @@ QList<DialogStep> dialogSteps() {
                       return true;
                   }});
     steps.append({"audit-log-filter", "/audit-logs", [](QWidget *) { return click(QStringLiteral("filterButton")); }});
+    steps.append({"audit-log-detail", "/audit-logs",
+                  [](QWidget *window) { return clickFirstRow(window, QStringLiteral("logList")); }});
+    steps.append({"register-tab", "/", [](QWidget *) { return click(QStringLiteral("registerModeButton")); }});
+    for (const auto &[route, name] : {std::pair{"/sales_report", "sales-report"},
+                                      {"/purchase_report", "purchase-report"},
+                                      {"/returns_report", "returns-report"},
+                                      {"/total_sales_report", "total-sales-report"}}) {
+        steps.append({QByteArray(name) + "-table-view", route,
+                      [](QWidget *) { return click(QStringLiteral("tableViewButton")); }});
+        steps.append({QByteArray(name) + "-filter-sheet", route,
+                      [](QWidget *) { return click(QStringLiteral("moreOptionsButton")); }});
+    }
+    for (const auto &[route, name, list] : {std::tuple{"/sales", "sale-detail", "recordList"},
+                                            {"/income", "income-detail", "recordList"},
+                                            {"/customers", "customer-detail", "customerList"},
+                                            {"/suppliers", "supplier-detail", "supplierList"},
+                                            {"/products", "product-detail", "productList"}})
+        steps.append({name, route, [list = QString::fromLatin1(list)](QWidget *window) { return openFirstCard(window, list); }});
+    steps.append({"sale-delete-confirmation", "/sales", [](QWidget *window) {
+                      if (!click(QStringLiteral("deleteModeButton")))
+                          return false;
+                      auto *list = visibleChild<QAbstractItemView>(window, QStringLiteral("recordList"));
+                      if (!list || list->model()->rowCount() == 0)
+                          return false;
+                      list->setFocus(Qt::TabFocusReason);
+                      list->setCurrentIndex(list->model()->index(0, 0));
+                      QTest::keyClick(list, Qt::Key_Delete);
+                      settle();
+                      return true;
+                  }});
+    steps.append({"personalization", "/personal-center", [](QWidget *) { return click(QStringLiteral("quickAction_个性")); }});
     // The end of the conversation: the long answer and the last, short one.
     steps.append({"data-assistant-last-answer", "/data_assistant", [](QWidget *window) {
                       auto *screen = window->findChild<DataAssistantScreen *>();

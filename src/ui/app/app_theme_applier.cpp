@@ -5,11 +5,11 @@
 #include "widgets/material_icons.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <QFont>
 #include <QStyle>
 #include <QStyleFactory>
+
+#include <tuple>
 
 namespace {
 
@@ -100,14 +100,7 @@ void buttons(QString &out, const AppTheme &t) {
     block(out, QStringLiteral("QPushButton[role=\"outlinedButton\"]"), outlined);
 }
 
-// The drop-down arrow of `colour` as a PNG in the temporary folder, written once a colour; empty
-// when it cannot be written (the style's own arrow shows then).
-QString dropDownArrowFile(const QColor &colour) {
-    const QString path = QDir(QDir::tempPath()).filePath(QStringLiteral("valdrin-dropdown-arrow-%1.png").arg(colour.name(QColor::HexArgb).mid(1)));
-    if (QFileInfo::exists(path) || MaterialIcons::icon("arrow_drop_down", colour, 20).pixmap(20, 20).save(path))
-        return QDir::fromNativeSeparators(path);
-    return QString();
-}
+void dropDownLists(QString &out, const AppTheme &t);
 
 void inputs(QString &out, const AppTheme &t) {
     const auto &in = t.input;
@@ -139,14 +132,45 @@ void inputs(QString &out, const AppTheme &t) {
     block(out, QStringLiteral("QComboBox::drop-down"),
           QStringLiteral("subcontrol-origin: padding; subcontrol-position: center right; width: 20px; border: none; "
                          "background: transparent;"));
-    // The application's own arrow; a style sheet takes a picture only from a file.
-    const QString arrow = dropDownArrowFile(t.input.hint.color.isValid() ? t.input.hint.color : QColor(0x75, 0x75, 0x75));
-    if (!arrow.isEmpty())
-        block(out, QStringLiteral("QComboBox::down-arrow"),
-              QStringLiteral("image: url(%1); width: 20px; height: 20px;").arg(arrow));
+    // The application's own arrow, compiled into its resources: a style sheet takes a picture
+    // only from a file, and one written to a shared folder could be planted by someone else.
+    block(out, QStringLiteral("QComboBox::down-arrow"),
+          QStringLiteral("image: url(:/assets/images/dropdown-arrow.png); width: 20px; height: 20px;"));
+    dropDownLists(out, t);
+}
+
+// The open list of a drop-down: a white menu with a hairline edge (a pop-up window has no
+// shadow of its own to show, and no see-through corners to round), its chosen row tinted in the
+// primary colour with dark text, so that the row stays readable in every style.
+void dropDownLists(QString &out, const AppTheme &t) {
+    const auto &menu = t.dropdownMenu;
+    const QColor surface = menu.background.isValid() ? menu.background : t.colorScheme.surface;
+    QColor selected = t.colorScheme.primary;
+    selected.setAlpha(51);
+    block(out, QStringLiteral("QComboBoxPrivateContainer"),
+          QStringLiteral("background-color: %1; border: 1px solid %2; padding: 4px 0px;")
+              .arg(css(surface), css(menu.shadow.isValid() ? menu.shadow : QColor(0, 0, 0, 66))));
     block(out, QStringLiteral("QComboBox QAbstractItemView"),
-          QStringLiteral("background-color: %1; border: none; selection-background-color: %2;")
-              .arg(orDefault(t.dropdownMenu.background, t.colorScheme.surface), css(t.colorScheme.surfaceContainerHighest)));
+          QStringLiteral("background-color: %1; border: none; outline: none; color: %2; "
+                         "selection-background-color: %3; selection-color: %2;")
+              .arg(css(surface), css(t.colorScheme.onSurface), css(selected)));
+    block(out, QStringLiteral("QComboBox QAbstractItemView::item"), QStringLiteral("min-height: 32px; padding: 0px 12px;"));
+}
+
+// One scroll bar everywhere: a grey thumb on a clear track, wide enough to find and to grab.
+void scrollBars(QString &out) {
+    for (const auto &[orientation, across, along] : {std::tuple{"vertical", "width", "min-height"},
+                                                      std::tuple{"horizontal", "height", "min-width"}}) {
+        block(out, QStringLiteral("QScrollBar:%1").arg(QLatin1String(orientation)),
+              QStringLiteral("background: transparent; %1: 10px; margin: 0px; border: none;").arg(QLatin1String(across)));
+        block(out, QStringLiteral("QScrollBar::handle:%1").arg(QLatin1String(orientation)),
+              QStringLiteral("background: rgba(0, 0, 0, 97); border-radius: 3px; %1: 32px; margin: 2px;").arg(QLatin1String(along)));
+    }
+    block(out, QStringLiteral("QScrollBar::handle:hover, QScrollBar::handle:pressed"),
+          QStringLiteral("background: rgba(0, 0, 0, 138);"));
+    block(out, QStringLiteral("QScrollBar::add-line, QScrollBar::sub-line"),
+          QStringLiteral("width: 0px; height: 0px; border: none; background: none;"));
+    block(out, QStringLiteral("QScrollBar::add-page, QScrollBar::sub-page"), QStringLiteral("background: none;"));
 }
 
 void listsAndTables(QString &out, const AppTheme &t) {
@@ -232,6 +256,7 @@ QString styleSheetFor(const AppTheme &t) {
     buttons(out, t);
     inputs(out, t);
     listsAndTables(out, t);
+    scrollBars(out);
     dialogsMenusTabs(out, t);
     // Last, so that a component's look wins over the plain widget rules above.
     out += ComponentStyles::styleSheetFor(t);

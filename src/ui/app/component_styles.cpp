@@ -134,7 +134,9 @@ void buttons(Sheet &s, const AppTheme &t) {
         focusRing(s, icon, b.accent);
     }
     const QString floating = role("QToolButton", "floatingButton");
-    s.add(floating, box(b.surface, QColor(), 28) + clearBorder());
+    // A radius past half the button's side draws no border at all, and so no focus ring: 24
+    // fits the 48 of a list's "+" and rounds the 56 of the sign-in screen's button.
+    s.add(floating, box(b.surface, QColor(), 24) + clearBorder());
     s.add(floating + QStringLiteral(":hover"), QStringLiteral("background-color: %1;").arg(colourCss(b.accentHoverSurface)));
     focusRing(s, floating, b.accent);
 }

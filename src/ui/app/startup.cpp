@@ -1,6 +1,8 @@
 #include "app/startup.h"
 
 #include "app/app_theme_applier.h"
+#include "app/drop_down_placement.h"
+#include "app/keyboard_activation.h"
 #include "app/main_window.h"
 #include "app/navigator.h"
 #include "app/route_table.h"
@@ -34,6 +36,23 @@ QStringList fontFolders() {
     return folders;
 }
 
+// The few texts of Qt's own that its translation file lacks: the file dialog's type of a
+// folder (and of a drive) was moved to a new context that the Chinese file does not cover.
+class MissingQtTexts : public QTranslator {
+public:
+    using QTranslator::QTranslator;
+    bool isEmpty() const override { return false; }
+    QString translate(const char *context, const char *sourceText, const char *, int) const override {
+        if (qstrcmp(context, "QAbstractFileIconProvider") != 0)
+            return {};
+        if (qstrcmp(sourceText, "Folder") == 0)
+            return QStringLiteral("文件夹");
+        if (qstrcmp(sourceText, "Drive") == 0)
+            return QStringLiteral("驱动器");
+        return {};
+    }
+};
+
 // Qt's own texts (the file dialog, context menus of text fields, standard buttons) in Chinese:
 // qtbase_zh_CN from Qt's translations folder (Debian's qt6-translations-l10n), else from a
 // "translations" folder beside the application, where a Windows package ships it.
@@ -42,6 +61,8 @@ void installQtTranslations() {
     if (installed)
         return;
     installed = true;
+    // Asked last: a translator installed later is asked first.
+    QCoreApplication::installTranslator(new MissingQtTexts(QCoreApplication::instance()));
     auto *translator = new QTranslator(QCoreApplication::instance());
     const QLocale chinese(QLocale::Chinese, QLocale::China);
     for (const QString &folder : {QLibraryInfo::path(QLibraryInfo::TranslationsPath),
@@ -56,6 +77,13 @@ void installQtTranslations() {
 }
 
 } // namespace
+
+void Startup::useChineseSystemLocale() {
+#if !defined(Q_OS_WIN) && !defined(Q_OS_MACOS)
+    qputenv("LC_ALL", "zh_CN.UTF-8");
+    qputenv("LANGUAGE", "zh_CN");
+#endif
+}
 
 std::optional<UserInfo> Startup::autoLoginUser() { return parkedUser(); }
 
@@ -129,6 +157,8 @@ std::unique_ptr<MainWindow> Startup::createApplicationWindow() {
     // The theme of the current style, with the Noto Sans SC typeface; applied again at every
     // change of style, to the open window in place.
     AppThemeApplier::install();
+    DropDownPlacement::install();
+    KeyboardActivation::install();
 
     auto window = std::make_unique<MainWindow>();
     window->setWindowTitle(QStringLiteral("Valdrin"));

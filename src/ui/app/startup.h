@@ -34,6 +34,11 @@ public:
     // Noto Sans SC typeface, Chinese locale, the navigator at route "/".
     static std::unique_ptr<MainWindow> createApplicationWindow();
 
+    // Before the application object: the platform's own locale, which Qt's file dialog uses
+    // for its dates and sizes (and a native dialog for its words), becomes Simplified Chinese.
+    // Where the platform takes it from the environment (Linux), that is where it is set.
+    static void useChineseSystemLocale();
+
     // Font files shipped in assets/fonts, when there are any; gives the families loaded.
     static QStringList loadBundledFonts();
 };

@@ -10,6 +10,7 @@
 #include "views/positioned_list_view.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/card_buttons_delegate.h"
+#include "widgets/card_list_keyboard.h"
 #include "widgets/focus_keeper.h"
 #include "widgets/footer_widget.h"
 #include "widgets/load_failure_bar.h"
@@ -130,6 +131,7 @@ QWidget *EntityListPage::_buildBody(QAbstractItemModel *model, CardButtonsDelega
     _list->setObjectName(_look.listName);
     _list->setModel(model);
     _list->setItemDelegate(delegate);
+    makeCardsKeyboardReachable(_list, delegate);
     _list->setFrameShape(QFrame::NoFrame);
     ComponentStyles::setRole(_list, "plainList");
     _list->viewport()->installEventFilter(this);

@@ -84,7 +84,7 @@ void PartyCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     const int textLeft = avatar.right() + 14;
     paintTexts(painter, QRect(textLeft, card.top(), qMax(0, edit.left() - 8 - textLeft), card.height()), base, index);
 
-    paintButtons(painter, option.rect, index);
+    paintButtons(painter, option, index);
     painter->restore();
 }
 

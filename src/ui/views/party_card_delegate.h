@@ -19,6 +19,7 @@ public:
 
     // The card itself in the row's rectangle `itemRect`, below its heading.
     QRect cardRect(const QRect &itemRect, const QModelIndex &index) const;
+    QRect focusRect(const QRect &itemRect, const QModelIndex &index) const override { return cardRect(itemRect, index); }
 
     QList<Button> buttons(const QModelIndex &index) const override;
     QRect buttonRect(const QRect &itemRect, const QModelIndex &index, int position) const override;

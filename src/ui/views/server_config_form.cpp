@@ -119,7 +119,8 @@ ServerConfigForm::QuickConfig ServerConfigForm::_quickConfigFor(const QString &a
 void ServerConfigForm::selectQuickConfig(QuickConfig which) {
     if (which == QuickConfig::none)
         return;
-    _address->setText(quickAddress(which));
+    // The field's own text, also when it is empty: the built-in address is only its hint.
+    _address->setText((which == QuickConfig::https ? _https : _lan)->trimmedText());
     _setSelected(which);
 }
 

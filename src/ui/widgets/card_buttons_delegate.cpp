@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStyle>
 #include <QToolTip>
 
 QString CardButtonsDelegate::buttonAt(const QRect &cardRect, const QModelIndex &index, const QPoint &point) const {
@@ -40,13 +41,30 @@ void CardButtonsDelegate::paintCardSurface(QPainter *painter, const QRect &card,
     painter->fillPath(body, fill);
 }
 
-void CardButtonsDelegate::paintButtons(QPainter *painter, const QRect &cardRect, const QModelIndex &index) const {
+QRect CardButtonsDelegate::focusRect(const QRect &itemRect, const QModelIndex &) const { return itemRect; }
+
+bool CardButtonsDelegate::pressButton(const QModelIndex &index, const QString &name) {
+    if (!index.isValid() || !_isEnabled(index, name))
+        return false;
+    emit buttonClicked(index, name);
+    return true;
+}
+
+void CardButtonsDelegate::paintButtons(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const {
     const QList<Button> shown = buttons(index);
     for (int i = 0; i < shown.size(); ++i) {
-        const QRect place = buttonRect(cardRect, index, i);
+        const QRect place = buttonRect(option.rect, index, i);
         const int side = qMin(place.width(), place.height()) - 8;
         const QRect icon(place.center().x() - side / 2, place.center().y() - side / 2, side, side);
         shown.at(i).icon.paint(painter, icon);
+    }
+    if (option.state & QStyle::State_HasFocus) {
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setBrush(Qt::NoBrush);
+        painter->setPen(QPen(option.palette.color(QPalette::Highlight), 2));
+        painter->drawRoundedRect(QRectF(focusRect(option.rect, index)).adjusted(1, 1, -1, -1), 9, 9);
+        painter->restore();
     }
 }
 

@@ -33,6 +33,14 @@ public:
     // `cardRect`.
     virtual QRect buttonRect(const QRect &cardRect, const QModelIndex &index, int position) const = 0;
 
+    // The card within the row's rectangle `itemRect`, where the keyboard's ring is drawn; the
+    // whole row unless a subclass leaves room around its cards.
+    virtual QRect focusRect(const QRect &itemRect, const QModelIndex &index) const;
+
+    // Presses the button `name` of `index` as a click would: tells `buttonClicked` when the row
+    // shows that button enabled, and returns whether it did.
+    bool pressButton(const QModelIndex &index, const QString &name);
+
     // The button named `name` of `index` as drawn in `view`; an empty rectangle when the row
     // shows no such button. Tests click there.
     QRect buttonRectIn(const class QAbstractItemView *view, const QModelIndex &index, const QString &name) const;
@@ -50,8 +58,9 @@ protected:
     // Paints a card's surface: rounded (radius 10), in `fill`, over a soft darker edge that
     // gives it a low elevation.
     static void paintCardSurface(QPainter *painter, const QRect &card, const QColor &fill);
-    // Paints the row's buttons at their places; subclasses call it from `paint`.
-    void paintButtons(QPainter *painter, const QRect &cardRect, const QModelIndex &index) const;
+    // Paints the row's buttons at their places and, on the list's current row while the list has
+    // the keyboard's focus, a ring around the card; subclasses call it from `paint`.
+    void paintButtons(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const;
     // The name of the button at `point`, or an empty text.
     QString buttonAt(const QRect &cardRect, const QModelIndex &index, const QPoint &point) const;
 

@@ -4,6 +4,7 @@
 #include "services/app_style_service.h"
 #include "widgets/material_icons.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QToolButton>
@@ -16,6 +17,17 @@ PageAppBar::PageAppBar(const QString &title, QWidget *parent)
     setFixedHeight(56);
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(8, 0, 8, 0);
+    // The back button at the start and the actions at the end sit in two boxes kept equally
+    // wide, so that the title is centred on the bar whatever the actions take.
+    _leading = new QWidget(this);
+    auto *leading = new QHBoxLayout(_leading);
+    leading->setContentsMargins(0, 0, 0, 0);
+    leading->setSpacing(0);
+    _trailing = new QWidget(this);
+    auto *trailing = new QHBoxLayout(_trailing);
+    trailing->setContentsMargins(0, 0, 0, 0);
+    trailing->setSpacing(qMax(0, layout->spacing()));
+    trailing->addStretch(1);
 
     _back->setObjectName(QStringLiteral("backButton"));
     _back->setAutoRaise(true);
@@ -31,7 +43,9 @@ PageAppBar::PageAppBar(const QString &title, QWidget *parent)
         if (Navigator *navigator = Navigator::of(this))
             navigator->pop();
     });
-    layout->addWidget(_back);
+    leading->addWidget(_back);
+    leading->addStretch(1);
+    layout->addWidget(_leading);
 
     _title->setObjectName(QStringLiteral("appBarTitle"));
     _title->setProperty("role", QStringLiteral("appBarTitle"));
@@ -39,14 +53,28 @@ PageAppBar::PageAppBar(const QString &title, QWidget *parent)
     _title->setText(title);
     _title->setAlignment(Qt::AlignCenter);
     layout->addWidget(_title, 1);
-    // Keeps the title centred against the back button.
-    layout->addSpacing(_back->sizeHint().width());
+    layout->addWidget(_trailing);
+    for (QWidget *side : {_leading, _trailing})
+        side->installEventFilter(this);
+    _balance();
 }
 
 void PageAppBar::addTrailingWidget(QWidget *widget) {
-    auto *row = static_cast<QHBoxLayout *>(layout());
-    if (QLayoutItem *last = row->itemAt(row->count() - 1); last && last->spacerItem())
-        delete row->takeAt(row->count() - 1);
-    widget->setParent(this);
-    row->addWidget(widget);
+    widget->setParent(_trailing);
+    _trailing->layout()->addWidget(widget);
+    _balance();
+}
+
+void PageAppBar::_balance() {
+    const int side = qMax(_leading->layout()->sizeHint().width(), _trailing->layout()->sizeHint().width());
+    for (QWidget *box : {_leading, _trailing})
+        if (box->minimumWidth() != side)
+            box->setMinimumWidth(side);
+}
+
+bool PageAppBar::eventFilter(QObject *watched, QEvent *event) {
+    // An action shown, hidden or resized changes its box's width: the other follows.
+    if ((watched == _leading || watched == _trailing) && event->type() == QEvent::LayoutRequest)
+        _balance();
+    return QFrame::eventFilter(watched, event);
 }

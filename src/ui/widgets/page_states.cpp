@@ -47,6 +47,9 @@ QListView *cardListView(QWidget *parent, const QString &name) {
     view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     view->setMouseTracking(true);
     view->setSelectionMode(QAbstractItemView::NoSelection);
-    view->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    // A list reached by Tab shows it with a ring of its own; the transparent edge keeps the cards
+    // where they are when the ring appears.
+    view->setStyleSheet(QStringLiteral("QListView { background: transparent; border: 2px solid transparent; border-radius: 8px; }"
+                                       "QListView:focus { border-color: palette(highlight); }"));
     return view;
 }

@@ -88,7 +88,8 @@ void RecordSearchField::_updateLook() {
     const bool focused = _edit->hasFocus();
     setStyleSheet(QStringLiteral("#searchField { background: #FAFAFA; border: %1px solid %2; border-radius: 10px; }"
                                  "#searchField QLineEdit { background: transparent; border: none; font-size: 15px; }"
-                                 "#searchField QToolButton { background: transparent; border: none; }")
+                                 "#searchField QToolButton { background: transparent; border: 2px solid transparent; border-radius: 6px; }"
+                                 "#searchField QToolButton:focus { border-color: %3; }")
                       .arg(focused ? 2 : 1)
-                      .arg(focused ? _accent.name() : QStringLiteral("#BDBDBD")));
+                      .arg(focused ? _accent.name() : QStringLiteral("#BDBDBD"), _accent.name()));
 }

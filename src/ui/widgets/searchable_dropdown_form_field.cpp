@@ -56,6 +56,7 @@ SearchableDropdownFormField::SearchableDropdownFormField(const InputDecoration &
     _label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     ComponentStyles::setRole(_label, "dropdownValue");
     row->addWidget(_label, 1);
+    _label->installEventFilter(this);
     auto *arrow = new QLabel(_box);
     arrow->setObjectName(QStringLiteral("dropdownArrow"));
     arrow->setPixmap(MaterialIcons::icon("arrow_drop_down", theme.brand.mutedText, 24).pixmap(24, 24));
@@ -101,8 +102,8 @@ void SearchableDropdownFormField::_refresh() {
     // An empty field shows its label (or hint) inside, as an empty input does.
     const QString shown = empty ? (_decoration.labelText.isEmpty() ? _decoration.hintText : _decoration.labelText) : label;
     _label->setProperty("fullText", shown);
-    _label->setText(_label->fontMetrics().elidedText(shown, Qt::ElideRight, qMax(0, _label->width())));
     ComponentStyles::setState(_label, "empty", empty);
+    _fitLabel();
     _label->setToolTip(empty ? QString() : plainToolTip(label));
 
     const QString error = !_errorText.isEmpty() ? _errorText : _decoration.errorText;
@@ -114,8 +115,25 @@ void SearchableDropdownFormField::_refresh() {
 
 void SearchableDropdownFormField::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
-    _label->setText(_label->fontMetrics().elidedText(_label->property("fullText").toString(), Qt::ElideRight,
-                                                     qMax(0, _label->width())));
+    _fitLabel();
+}
+
+// The chosen text is cut to the label's own room in its own font. The label gets its width from
+// the box's layout after the field's resize, and its font from the style sheet when polished:
+// each of those fits the text again, so a text cut while the dialog was being laid out is shown
+// whole once there is room for it.
+void SearchableDropdownFormField::_fitLabel() {
+    const QString full = _label->property("fullText").toString();
+    const QString fitted = _label->fontMetrics().elidedText(full, Qt::ElideRight, qMax(0, _label->contentsRect().width()));
+    if (fitted != _label->text())
+        _label->setText(fitted);
+}
+
+bool SearchableDropdownFormField::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == _label &&
+        (event->type() == QEvent::Resize || event->type() == QEvent::FontChange || event->type() == QEvent::Polish))
+        _fitLabel();
+    return QWidget::eventFilter(watched, event);
 }
 
 // The box shows the keyboard focus, as an input does.

@@ -84,8 +84,11 @@ void SummaryStrip::setItems(const QList<Item> &items) {
         delete item->widget();
         delete item;
     }
+    if (_centred)
+        _figuresLayout->addStretch();
     for (const Item &item : items) {
-        QWidget *figure = buildSummaryItem(item.label, item.value, item.colour, _figures);
+        QWidget *figure = buildSummaryItem(item.label, item.value, item.colour, _figures,
+                                           _centred ? Qt::AlignHCenter : Qt::AlignLeft);
         _figuresLayout->addWidget(figure);
         // Shown now, not when the layout gets to it: the height below counts only shown figures.
         figure->show();
@@ -94,8 +97,13 @@ void SummaryStrip::setItems(const QList<Item> &items) {
     _scroll->setFixedHeight(_figures->sizeHint().height());
 }
 
+void SummaryStrip::setCentred(bool centred) {
+    _centred = centred;
+    _indicator->setVisible(!centred);
+}
+
 QWidget *SummaryStrip::buildSummaryItem(const QString &label, const QString &value, const QColor &colour,
-                                        QWidget *parent) {
+                                        QWidget *parent, Qt::Alignment alignment) {
     auto *item = new QWidget(parent);
     item->setObjectName(QStringLiteral("summaryItem"));
     auto *column = new QVBoxLayout(item);
@@ -111,8 +119,8 @@ QWidget *SummaryStrip::buildSummaryItem(const QString &label, const QString &val
     figure->setTextFormat(Qt::PlainText);
     figure->setText(value);
     figure->setStyleSheet(QStringLiteral("color: %1; font-size: 15px; font-weight: bold;").arg(colour.name()));
-    column->addWidget(name, 0, Qt::AlignLeft);
-    column->addWidget(figure, 0, Qt::AlignLeft);
+    column->addWidget(name, 0, alignment);
+    column->addWidget(figure, 0, alignment);
     return item;
 }
 

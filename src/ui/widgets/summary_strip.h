@@ -39,9 +39,12 @@ public:
 
     // Replaces the figures.
     void setItems(const QList<Item> &items);
+    // The figures centred in the line, each over its centre, with no indicator below (a row
+    // that still scrolls sideways when it is wider than the strip). Set before `setItems`.
+    void setCentred(bool centred);
     // One figure: the label in small grey type above the value in bold type of the colour.
     static QWidget *buildSummaryItem(const QString &label, const QString &value, const QColor &colour,
-                                     QWidget *parent = nullptr);
+                                     QWidget *parent = nullptr, Qt::Alignment alignment = Qt::AlignLeft);
 
     // The scroller's last known offset and maximum offset.
     double scrollOffset() const { return _offset; }
@@ -56,6 +59,8 @@ signals:
 
 private:
     void _onSummaryScroll();
+
+    bool _centred = false;
 
     QScrollArea *_scroll;
     QWidget *_figures;

@@ -3,6 +3,8 @@
 #include <QPainter>
 #include <QVariantAnimation>
 
+#include <utility>
+
 ToggleSwitch::ToggleSwitch(QWidget *parent) : QAbstractButton(parent) {
     setCheckable(true);
     setCursor(Qt::PointingHandCursor);
@@ -14,11 +16,23 @@ ToggleSwitch::ToggleSwitch(QWidget *parent) : QAbstractButton(parent) {
         update();
     });
     connect(this, &QAbstractButton::toggled, this, [this](bool on) {
+        const bool slide = std::exchange(_userTurn, false) && isVisible();
         _slide->stop();
+        if (!slide) {
+            _position = on ? 1.0 : 0.0;
+            update();
+            return;
+        }
         _slide->setStartValue(_position);
         _slide->setEndValue(on ? 1.0 : 0.0);
         _slide->start();
     });
+}
+
+void ToggleSwitch::nextCheckState() {
+    _userTurn = true;
+    QAbstractButton::nextCheckState();
+    _userTurn = false;
 }
 
 void ToggleSwitch::setActiveColour(const QColor &colour) {
@@ -44,4 +58,9 @@ void ToggleSwitch::paintEvent(QPaintEvent *) {
     p.setBrush(isEnabled() ? Qt::white : QColor(0xF5, 0xF5, 0xF5));
     p.setPen(QPen(QColor(0, 0, 0, 40), 1));
     p.drawEllipse(QRectF(x, 2, d, d));
+    if (hasFocus()) {
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(active, 2));
+        p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), (height() - 2) / 2.0, (height() - 2) / 2.0);
+    }
 }

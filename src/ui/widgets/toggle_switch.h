@@ -6,6 +6,7 @@ class QVariantAnimation;
 
 // An on/off switch: a rounded track with a round thumb that slides across when it is turned.
 // It is a checkable button: `toggled` reports every change, `clicked(bool)` only the user's.
+// The thumb slides when the user turns the switch; a value set in code shows at once.
 class ToggleSwitch : public QAbstractButton {
     Q_OBJECT
 public:
@@ -17,8 +18,11 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void nextCheckState() override;
 
 private:
+    // Only a turn by the user slides; a value set by the page shows at once.
+    bool _userTurn = false;
     QColor _active;
     qreal _position = 0;
     QVariantAnimation *_slide;

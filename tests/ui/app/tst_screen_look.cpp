@@ -5,7 +5,11 @@
 #include "look_check.h"
 #include "screen_tour.h"
 
+#include "app/drop_down_placement.h"
+#include "widgets/toggle_switch.h"
+
 #include <QComboBox>
+#include <QToolButton>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -18,6 +22,7 @@ class TstScreenLook : public QObject {
 private slots:
     // The check itself: each kind of fault on a small window of its own, and what is not one.
     void checkFindsWhatAUserSees();
+    void checkFindsListsElisionAndFocusFaults();
     void everyScreenLooksRight();
 };
 
@@ -62,6 +67,67 @@ void TstScreenLook::checkFindsWhatAUserSees() {
     view->setFixedHeight(qCeil(view->document()->size().height()) + 2 * view->frameWidth());
     window.resize(300, qMax(270, view->height()));
     QTRY_VERIFY2(LookCheck::faults(&window).isEmpty(), qPrintable(LookCheck::faults(&window).join(QLatin1Char('\n'))));
+}
+
+// An open list's chosen row unreadable and hanging out of its window, a text elided in a label
+// wide enough for it, a button that takes the focus without showing it; then each mended.
+void TstScreenLook::checkFindsListsElisionAndFocusFaults() {
+    QWidget window;
+    window.resize(320, 220);
+    auto *layout = new QVBoxLayout(&window);
+    auto *elided = new QLabel(QStringLiteral("复合肥 50k…"), &window);
+    elided->setProperty("fullText", QStringLiteral("复合肥 50kg 装"));
+    layout->addWidget(elided);
+    auto *silent = new QToolButton(&window);
+    silent->setObjectName(QStringLiteral("silentButton"));
+    silent->setFocusPolicy(Qt::StrongFocus);
+    silent->setText(QStringLiteral("筛选"));
+    silent->setStyleSheet(QStringLiteral("QToolButton { border: none; background: white; } QToolButton:focus { outline: none; }"));
+    layout->addWidget(silent);
+    auto *toggle = new ToggleSwitch(&window);
+    layout->addWidget(toggle);
+    layout->addStretch(1);
+    auto *combo = new QComboBox(&window);
+    combo->setObjectName(QStringLiteral("handlerPicker"));
+    for (int i = 0; i < 12; ++i)
+        combo->addItem(QStringLiteral("经办人 %1").arg(i + 1));
+    combo->setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; } QComboBox QAbstractItemView { "
+                                        "background: white; selection-background-color: #F2F2F7; selection-color: white; }"));
+    layout->addWidget(combo);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+
+    const auto faultsWith = [&](const QString &what) {
+        QStringList found;
+        for (const QString &fault : LookCheck::faultsOfAllWindows())
+            if (fault.contains(what))
+                found << fault;
+        return found.join(QLatin1Char('\n'));
+    };
+    QVERIFY(faultsWith(QStringLiteral("text elided although")).contains(QStringLiteral("复合肥 50kg 装")));
+    const QString unseen = faultsWith(QStringLiteral("shows no sign of it"));
+    QVERIFY2(unseen.contains(QStringLiteral("silentButton")), qPrintable(unseen));
+    QVERIFY2(!unseen.contains(QStringLiteral("ToggleSwitch")), qPrintable(unseen));
+    combo->showPopup();
+    QTRY_VERIFY(QApplication::activePopupWidget());
+    QVERIFY(faultsWith(QStringLiteral("chosen row's text has a contrast")).contains(QStringLiteral("handlerPicker")));
+    QVERIFY(faultsWith(QStringLiteral("pop-up leaves its window")).contains(QStringLiteral("handlerPicker")));
+    combo->hidePopup();
+
+    // Mended: the whole text, a focus ring, a dark chosen text, the list placed inside the window.
+    elided->setText(QStringLiteral("复合肥 50kg 装"));
+    silent->setStyleSheet(QStringLiteral("QToolButton { border: 2px solid transparent; background: white; } "
+                                         "QToolButton:focus { border-color: #28A745; outline: none; }"));
+    combo->setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; } QComboBox QAbstractItemView { "
+                                        "background: white; selection-background-color: #D4EDDA; selection-color: black; }"));
+    DropDownPlacement::install();
+    for (const char *what : {"text elided although", "shows no sign of it"})
+        QVERIFY2(faultsWith(QString::fromLatin1(what)).isEmpty(), qPrintable(faultsWith(QString::fromLatin1(what))));
+    combo->showPopup();
+    QTRY_VERIFY(QApplication::activePopupWidget());
+    for (const char *what : {"chosen row's text has a contrast", "pop-up leaves its window"})
+        QVERIFY2(faultsWith(QString::fromLatin1(what)).isEmpty(), qPrintable(faultsWith(QString::fromLatin1(what))));
+    combo->hidePopup();
 }
 
 void TstScreenLook::everyScreenLooksRight() {

@@ -160,6 +160,9 @@ private slots:
         window->show();
         QCOMPARE(window->windowTitle(), QStringLiteral("Valdrin"));
         QCOMPARE(QLocale().name(), QStringLiteral("zh_CN"));
+        // Qt's own words in its file dialog, also those its translation file lacks.
+        QCOMPARE(QCoreApplication::translate("QAbstractFileIconProvider", "Folder", "All other platforms"),
+                 QStringLiteral("文件夹"));
         QCOMPARE(window->pages()->count(), 1);
         QCOMPARE(topClass(*window), QStringLiteral("LoginScreen"));
         QCOMPARE(window->pages()->currentWidget()->property("routeName").toString(), QStringLiteral("/"));

@@ -417,6 +417,26 @@ private slots:
         QTRY_VERIFY(!visibleDialog<ConnectionFailedDialog>());
     }
 
+    // A first start: no address at all. Nothing failed; the guide says no server is set and
+    // leads to the server-address dialog, whose save probes the new address.
+    void firstStartWithoutAnAddressLeadsToTheServerSetting() {
+        setAddresses(QString(), QString(), QString());
+        open(immediateGuide());
+        QTRY_COMPARE(status(), QStringLiteral("尚未设置服务器"));
+        QTRY_VERIFY(visibleDialog<ConnectionFailedDialog>());
+        ConnectionFailedDialog *guide = visibleDialog<ConnectionFailedDialog>();
+        QCOMPARE(guide->findChild<QLabel *>(QStringLiteral("dialogTitle"))->text(), QStringLiteral("尚未设置服务器"));
+        QVERIFY(!guide->findChild<QPushButton *>(QStringLiteral("okButton")));
+        QTest::mouseClick(guide->findChild<QPushButton *>(QStringLiteral("configureServerButton")), Qt::LeftButton);
+        QTRY_VERIFY(visibleDialog<ServerConfigDialog>());
+        ServerConfigDialog *dialog = visibleDialog<ServerConfigDialog>();
+        dialog->form()->addressField()->lineEdit()->setText(_server->baseUrl());
+        QTest::mouseClick(dialog->form()->saveButton(), Qt::LeftButton);
+        QTRY_VERIFY(!visibleDialog<ServerConfigDialog>());
+        QTRY_COMPARE(status(), QStringLiteral("服务器已连接"));
+        QCOMPARE(prefs().getString(QStringLiteral("server_url")), _server->baseUrl());
+    }
+
     void noConnectionDialogWhileSigningIn() {
         SilentServer silent;
         setAddresses(silent.baseUrl(), silent.baseUrl(), silent.baseUrl());

@@ -3,7 +3,8 @@
 // advanced filter sheet and its chips, the add, edit and delete flows with their failures (a
 // failed save keeps the dialog open with what was typed; a save whose answer was lost reloads
 // and says so; a slow save shows that it is saving), a failed loading, a screen closed while a
-// request runs, and an overtaken loading.
+// request runs, an overtaken loading, and the cards by keyboard.
+#include "app/keyboard_activation.h"
 #include "app/screen_action.h"
 #include "models/sale.h"
 #include "record_list_driver.h"
@@ -15,6 +16,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QMenu>
 #include <QPushButton>
 
 namespace {
@@ -106,6 +108,7 @@ private slots:
     void closedWhileRunning();
     void overtakenRefreshIsDropped();
     void cardTapOpensTheDetail();
+    void cardsByKeyboard();
 };
 
 void TstSalesScreen::loadsFromTheRoute() {
@@ -778,6 +781,66 @@ void TstSalesScreen::cardTapOpensTheDetail() {
     QCOMPARE(r.colour.primary(), QColor(0x21, 0x96, 0xF3));
     QCOMPARE(JsonUtils::dump(r.recordData).left(40), JsonUtils::dump(Sale::fromJson(r.recordData).toJson()).left(40));
     QCOMPARE(r.recordData.begin().key(), std::string("id"));
+}
+
+// Without a mouse: Tab lands on a card of the list; the arrows move from card to card, Enter
+// opens the detail, F2 the edit dialog; Delete deletes once delete mode (reached by Tab and
+// Enter) shows the card's delete button; the menu key lists the card's buttons.
+void TstSalesScreen::cardsByKeyboard() {
+    KeyboardActivation::install();
+    setUpWorkspace(StorageMode::Local);
+    _ws->addProduct(QStringLiteral("尿素"), 100);
+    const qint64 first = addSale(goodsFields(QStringLiteral("尿素"), 2, std::nullopt, QStringLiteral("2024-03-06"), 24));
+    const qint64 second = addSale(goodsFields(QStringLiteral("尿素"), 1, std::nullopt, QStringLiteral("2024-03-05"), 12));
+    openScripted();
+    QCOMPARE(_host->shownIds(), QList<qint64>({first, second}));
+    _host->window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(_host->window.get()));
+    QListView *list = _host->screen->listView();
+    QCOMPARE(list->focusPolicy(), Qt::StrongFocus);
+    list->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(list->hasFocus());
+    QCOMPARE(list->currentIndex().row(), 0);
+
+    QTest::keyClick(list, Qt::Key_Down);
+    QCOMPARE(list->currentIndex().row(), 1);
+    QTest::keyClick(list, Qt::Key_Return);
+    QCOMPARE(_dialogs.details.size(), 1);
+    QCOMPARE(_dialogs.details.first().recordId, second);
+
+    QTest::keyClick(list, Qt::Key_Up);
+    QTest::keyClick(list, Qt::Key_F2);
+    QTRY_COMPARE(_dialogs.dialogRecords.size(), 1);
+    QVERIFY(_dialogs.dialogRecords.first().has_value());
+    QCOMPARE(_dialogs.dialogRecords.first()->id, first);
+
+    // Delete mode off: the card shows no delete button, and Delete does nothing.
+    QTest::keyClick(list, Qt::Key_Delete);
+    spin(20);
+    QVERIFY(_dialogs.confirmTexts.isEmpty());
+    auto *toggle = _host->child<QToolButton>("deleteModeButton");
+    toggle->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(toggle, Qt::Key_Return);
+    QVERIFY(_host->screen->isDeleteMode());
+    list->setFocus(Qt::TabFocusReason);
+    QCOMPARE(list->currentIndex().row(), 0); // the current card is kept while away
+    _dialogs.confirmAnswers.push_back(true);
+    QTest::keyClick(list, Qt::Key_Delete);
+    QTRY_COMPARE(_dialogs.confirmTexts.size(), 1);
+    QTRY_COMPARE(_host->shownIds(), QList<qint64>({second}));
+
+    // Reloaded, the list has no current card: the first key shows the ring on the first card.
+    QTest::keyClick(list, Qt::Key_Menu);
+    QCOMPARE(list->currentIndex().row(), 0);
+    QVERIFY(!list->findChild<QMenu *>(QStringLiteral("cardButtonsMenu")));
+    QTest::keyClick(list, Qt::Key_Menu);
+    QMenu *menu = nullptr;
+    QTRY_VERIFY((menu = list->findChild<QMenu *>(QStringLiteral("cardButtonsMenu"))) && menu->isVisible());
+    QStringList entries;
+    for (QAction *action : menu->actions())
+        entries << action->objectName();
+    QCOMPARE(entries, QStringList({QStringLiteral("edit"), QStringLiteral("delete")}));
+    menu->close();
 }
 
 QTEST_MAIN(TstSalesScreen)

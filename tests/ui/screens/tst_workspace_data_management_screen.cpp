@@ -198,7 +198,7 @@ private slots:
         auto *counts = dialog->findChild<QTableView *>("countsTable");
         QCOMPARE(tableRow(counts, 0), QStringLiteral("产品|供应商|客户|员工|采购|销售|退货|进账|汇款"));
         QCOMPARE(tableRow(counts, 1), QStringLiteral("1|1|2|0|0|0|0|0|0"));
-        QCOMPARE(counts->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+        QCOMPARE(counts->horizontalScrollBarPolicy(), Qt::ScrollBarAsNeeded); // a bar only with something to scroll
         // Same user, same workspace: only the two fixed paragraphs.
         QVERIFY(!dialog->findChild<QLabel *>("otherUserWarning"));
         QVERIFY(!dialog->findChild<QLabel *>("otherWorkspaceWarning"));

@@ -400,20 +400,20 @@ private slots:
         QCOMPARE(form->selectedQuickConfig(), QuickConfig::lan);
         QVERIFY(lanChip->property("selected").toBool());
         QVERIFY(!httpsChip->property("selected").toBool());
-        // A chip of an empty field is the one-click choice of its built-in address.
+        // A chip takes its field's text; the chip of an emptied field empties the address field
+        // (the built-in address is only the field's hint).
         setField(form->lanField(), QString());
-        QTest::mouseClick(httpsChip, Qt::LeftButton);
-        QCOMPARE(form->addressField()->text(), ServerDefaults::httpsUrl);
-        QCOMPARE(form->selectedQuickConfig(), QuickConfig::https);
         QTest::mouseClick(lanChip, Qt::LeftButton);
-        QCOMPARE(form->addressField()->text(), ServerDefaults::lanUrl);
+        QCOMPARE(form->addressField()->text(), QString());
         QCOMPARE(form->selectedQuickConfig(), QuickConfig::lan);
-        // Picked, it is stored only by the save, and only as the address in use.
+        setField(form->httpsField(), QStringLiteral(" https://shop.example "));
+        QTest::mouseClick(httpsChip, Qt::LeftButton);
+        QCOMPARE(form->addressField()->text(), QStringLiteral("https://shop.example"));
+        QCOMPARE(form->selectedQuickConfig(), QuickConfig::https);
+        // Picked, it is stored only by the save.
         QVERIFY(!prefs().contains(QStringLiteral("server_url")));
         QTest::mouseClick(form->saveButton(), Qt::LeftButton);
-        QCOMPARE(prefs().getString(QStringLiteral("server_url")), ServerDefaults::lanUrl);
-        QCOMPARE(ApiService::instance().baseUrl(), ServerDefaults::lanUrl);
-        QVERIFY(!prefs().contains(QStringLiteral("https_url")));
+        QCOMPARE(prefs().getString(QStringLiteral("server_url")), QStringLiteral("https://shop.example"));
     }
 
     void dialogHighlightAtOpeningAndNotWhileTyping_data() {
@@ -440,8 +440,8 @@ private slots:
         QCOMPARE(form->selectedQuickConfig(), expected); // typing leaves it
         QTest::mouseClick(lanButton, Qt::LeftButton);
         QCOMPARE(form->selectedQuickConfig(), QuickConfig::lan);
-        QCOMPARE(form->addressField()->text(),
-                 serverIsLan ? QStringLiteral("http://10.0.0.9:9000") : ServerDefaults::lanUrl);
+        // An empty LAN field empties the address field: its built-in address is only a hint.
+        QCOMPARE(form->addressField()->text(), serverIsLan ? QStringLiteral("http://10.0.0.9:9000") : QString());
         dialog->reject();
         QTRY_VERIFY(result.has_value());
     }
@@ -494,11 +494,9 @@ private slots:
         QCOMPARE(proxy.requestLines(), QStringList());
         QCOMPARE(prefs().getString(QStringLiteral("server_url")), down);
 
-        // Picked with one click, a built-in address is asked (here it reaches the proxy only).
+        // Typed in, the built-in address is asked (here it reaches the proxy only).
         auto *screen = makeScreen();
-        setField(screen->form()->httpsField(), QString());
-        QTest::mouseClick(child<QPushButton>(screen, "httpsChip"), Qt::LeftButton);
-        QCOMPARE(screen->form()->addressField()->text(), ServerDefaults::httpsUrl);
+        setField(screen->form()->addressField(), ServerDefaults::httpsUrl);
         QTest::mouseClick(screen->form()->testButton(), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(screen->form()->testResult().has_value(), 20000);
         QCOMPARE(proxy.requestLines(),

@@ -59,6 +59,7 @@ private slots:
     void escapeClosesFromEveryPart();
     void clearButtonOnlyWithText();
     void toolTipsShowNamesAsWritten();
+    void chosenNameFitsEveryWidth();
 
 private:
     SearchableDropdownFormField *makeField(SearchableDropdownItems items, QVariant initial = {});
@@ -198,6 +199,21 @@ void TstSearchableDropdown::toolTipsShowNamesAsWritten() {
     auto *dialog = open(field);
     auto *model = dialog->findChild<QListView *>(QStringLiteral("resultList"))->model();
     QCOMPARE(shownToolTip(model->index(0, 0).data(Qt::ToolTipRole).toString()), name);
+}
+
+// The chosen name is cut with "…" only while the field is too narrow for it, and shown whole
+// again once the field has room, however the width came (a dialog laid out after the pick).
+void TstSearchableDropdown::chosenNameFitsEveryWidth() {
+    const QString name = QStringLiteral("复合肥 50kg 装（高氮型）");
+    auto *field = makeField({{1, name}}, 1);
+    auto *label = field->findChild<QLabel *>(QStringLiteral("selectedLabel"));
+    QTRY_COMPARE(label->text(), name);
+    field->setFixedWidth(120);
+    QTRY_VERIFY(label->text().endsWith(QChar(0x2026)));
+    QVERIFY(label->fontMetrics().horizontalAdvance(label->text()) <= label->contentsRect().width());
+    field->setMinimumWidth(0);
+    field->setMaximumWidth(QWIDGETSIZE_MAX);
+    QTRY_COMPARE(label->text(), name);
 }
 
 void TstSearchableDropdown::pickingSelectedItemFiresAgain() {

@@ -134,7 +134,7 @@ void AuditLogScreen::_build() {
     layout->setSpacing(0);
 
     auto *bar = new PageAppBar(QStringLiteral("日志"), this);
-    _displayModeButton = actionButton(MaterialIcons::icon("language", MaterialColors::grey.shade(800), 24), {}, "displayModeButton", bar);
+    _displayModeButton = actionButton(MaterialIcons::icon("translate", MaterialColors::grey.shade(800), 24), {}, "displayModeButton", bar);
     _displayModeBadge = new QLabel(_displayModeButton);
     _displayModeBadge->setObjectName(QStringLiteral("displayModeBadge"));
     _displayModeBadge->setAttribute(Qt::WA_TransparentForMouseEvents);

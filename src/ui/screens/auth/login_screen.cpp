@@ -324,12 +324,17 @@ QCoro::Task<> LoginScreen::_showConnectionFailedDialog() {
     // One at a time: a second failure while it is open adds nothing.
     if (_connectionDialog && PageGuard(_connectionDialog.data()))
         co_return;
-    QPointer<ConnectionFailedDialog> dialog = new ConnectionFailedDialog(this);
+    const PageGuard self(this);
+    // A first start has no address to fail on: the way on is to set one.
+    const bool noAddressSet = ServerAddresses::candidates().isEmpty();
+    QPointer<ConnectionFailedDialog> dialog = new ConnectionFailedDialog(this, noAddressSet);
     _connectionDialog = dialog;
     dialog->showOverWindow();
-    co_await DialogWaiter::finished(dialog.data());
+    const int result = co_await DialogWaiter::finished(dialog.data());
     if (dialog)
         dialog->deleteLater();
+    if (self && noAddressSet && result == QDialog::Accepted)
+        co_await _openServerConfig();
 }
 
 // Hand-off of the automatic sign-in ----------------------------------------------------------
@@ -532,9 +537,10 @@ void LoginScreen::_refreshStatus() {
     const char *status = _checking ? "checking" : _connected ? "connected" : "disconnected";
     ComponentStyles::setState(_statusDot, "status", QString::fromLatin1(status));
     ComponentStyles::setState(_statusText, "status", QString::fromLatin1(status));
-    _statusText->setText(_checking    ? QStringLiteral("检查连接中...")
-                         : _connected ? QStringLiteral("服务器已连接")
-                                      : QStringLiteral("服务器未连接"));
+    _statusText->setText(_checking                                  ? QStringLiteral("检查连接中...")
+                         : _connected                               ? QStringLiteral("服务器已连接")
+                         : ServerAddresses::candidates().isEmpty() ? QStringLiteral("尚未设置服务器")
+                                                                    : QStringLiteral("服务器未连接"));
     _statusHelp->setVisible(!_checking && !_connected);
 }
 

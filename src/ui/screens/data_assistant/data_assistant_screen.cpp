@@ -340,8 +340,10 @@ void DataAssistantScreen::_updateBusy() {
     const QString status = _flow->_statusText();
     _statusLabel->setText(status.isEmpty() ? QStringLiteral("正在分析数据...") : status);
     setEnabledKeepingFocus(_sendButton, !loading);
-    _sendButton->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: none; border-radius: 25px; }")
-                                   .arg((loading ? kGrey : kGreen).name()));
+    const QColor fill = loading ? kGrey : kGreen;
+    _sendButton->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: 2px solid %1; border-radius: 25px; }"
+                                              "QToolButton:focus { border-color: %2; }")
+                                   .arg(fill.name(), fill.darker(170).name()));
     setEnabledKeepingFocus(_refreshButton, !loading && !_snapshot._isRefreshing());
 }
 

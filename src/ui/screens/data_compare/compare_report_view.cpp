@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
+#include <QMouseEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -50,15 +51,15 @@ QFrame *sectionCard(QWidget *parent, const char *name) {
 QIcon tableIcon(const QString &table) {
     const QColor green(0x4C, 0xAF, 0x50);
     if (table == QLatin1String("purchases"))
-        return MaterialIcons::icon("store", green, 22);
+        return MaterialIcons::icon("shopping_cart", green, 22);
     if (table == QLatin1String("sales"))
-        return MaterialIcons::icon("currency_yen", green, 22);
+        return MaterialIcons::icon("point_of_sale", green, 22);
     if (table == QLatin1String("returns"))
-        return MaterialIcons::icon("restore", green, 22);
+        return MaterialIcons::icon("assignment_return", green, 22);
     if (table == QLatin1String("income"))
-        return MaterialIcons::icon("calculate", green, 22);
+        return MaterialIcons::icon("account_balance_wallet", green, 22);
     if (table == QLatin1String("remittance"))
-        return MaterialIcons::icon("arrow_forward", green, 22);
+        return MaterialIcons::icon("send", green, 22);
     if (table == QLatin1String("products"))
         return MaterialIcons::icon("inventory_2", green, 22);
     if (table == QLatin1String("customers"))
@@ -66,8 +67,8 @@ QIcon tableIcon(const QString &table) {
     if (table == QLatin1String("suppliers"))
         return MaterialIcons::icon("business", green, 22);
     if (table == QLatin1String("employees"))
-        return MaterialIcons::icon("person", green, 22);
-    return MaterialIcons::icon("grid_view", green, 22);
+        return MaterialIcons::icon("badge", green, 22);
+    return MaterialIcons::icon("table_chart", green, 22);
 }
 
 QString counted(const char *text, qint64 count) { return QString::fromUtf8(text) + QString::number(count); }
@@ -169,6 +170,13 @@ QWidget *CompareReportView::_buildTableCard(QWidget *parent, const ReportTable &
     content->hide();
     column->addWidget(content);
     // The section's contents are made when it is first opened.
+    // The whole head of the card opens and closes it, as its chevron promises: the counts and
+    // the chevron pass a press on to the title.
+    for (QWidget *part : {static_cast<QWidget *>(chevron), tagBox}) {
+        part->setCursor(Qt::PointingHandCursor);
+        part->setProperty("sectionHeader", QVariant::fromValue(static_cast<QObject *>(header)));
+        part->installEventFilter(this);
+    }
     connect(header, &QToolButton::toggled, this, [this, content, chevron, grey, table](bool open) {
         if (open && !content->layout())
             _buildSectionContent(content, table);
@@ -176,6 +184,15 @@ QWidget *CompareReportView::_buildTableCard(QWidget *parent, const ReportTable &
         chevron->setPixmap((open ? MaterialIcons::icon("arrow_drop_down", grey, 20) : MaterialIcons::icon("chevron_right", grey, 20)).pixmap(20, 20));
     });
     return frame;
+}
+
+bool CompareReportView::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
+        if (auto *header = qobject_cast<QToolButton *>(watched->property("sectionHeader").value<QObject *>())) {
+            header->toggle();
+            return true;
+        }
+    return QWidget::eventFilter(watched, event);
 }
 
 void CompareReportView::_buildSectionContent(QWidget *content, const ReportTable &table) {

@@ -19,6 +19,9 @@ public:
 
     void setReport(const std::optional<Json> &report);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     QWidget *_buildSummary(QWidget *parent);
     QWidget *_buildTableCard(QWidget *parent, const ReportTable &table);

@@ -290,7 +290,10 @@ void DataCompareScreen::_refresh() {
     setEnabledKeepingFocus(_swapButton, !_running);
     const QColor swapColour = _running ? QColor(0xBD, 0xBD, 0xBD) : palette().color(QPalette::Highlight);
     _swapButton->setIcon(MaterialIcons::icon("sync", _running ? QColor(0x9E, 0x9E, 0x9E) : QColor(Qt::white), 22));
-    _swapButton->setStyleSheet(QStringLiteral("QToolButton { background: %1; border-radius: 20px; border: none; }").arg(swapColour.name()));
+    // A border in the fill's colour that darkens with the keyboard's focus: the ring moves nothing.
+    _swapButton->setStyleSheet(QStringLiteral("QToolButton { background: %1; border-radius: 20px; border: 2px solid %1; }"
+                                              "QToolButton:focus { border-color: %2; }")
+                                   .arg(swapColour.name(), swapColour.darker(170).name()));
     _spinner->setVisible(_loadingWorkspaces);
     _runButton->setBusy(_running);
     emit stateChanged();

@@ -33,7 +33,8 @@ QFrame *card(QWidget *parent, const char *name, const QString &style) {
 }
 
 // A table whose columns take their contents' width; wider than the dialog, it scrolls sideways
-// with its scroll bar always shown.
+// with its scroll bar shown (room is kept for the bar, which shows only when there is something
+// to scroll).
 QTableView *sidewaysTable(DetailTableModel *model, QWidget *parent, const char *name) {
     auto *table = new QTableView(parent);
     table->setObjectName(QString::fromLatin1(name));
@@ -45,7 +46,7 @@ QTableView *sidewaysTable(DetailTableModel *model, QWidget *parent, const char *
     table->setSelectionMode(QAbstractItemView::NoSelection);
     table->setFocusPolicy(Qt::NoFocus);
     table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    table->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     table->setStyleSheet(QStringLiteral("QTableView { border: 1px solid #E0E0E0; border-radius: 6px; gridline-color: #E0E0E0; "
                                         "background: white; } QTableView::item { padding: 4px 10px; }"));
     table->resizeColumnsToContents();

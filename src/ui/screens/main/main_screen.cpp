@@ -11,6 +11,7 @@
 #include "models/api_error.h"
 #include "screens/main/main_tiles.h"
 #include "screens/workspaces/workspace_list_screen.h"
+#include "services/app_style_service.h"
 #include "services/api_service.h"
 #include "services/preferences.h"
 #include "services/system_notification_service.h"
@@ -62,6 +63,9 @@ protected:
         QToolButton::keyPressEvent(event);
     }
 };
+
+// The theme's primary colour: titles, group headings and tile icons follow the chosen style.
+QColor themePrimary() { return AppStyleService::instance().getCurrentTheme().colorScheme.primary; }
 
 // Whether a failed workspace load means the workspace is gone for this user, not merely out
 // of reach for now.
@@ -122,7 +126,7 @@ void MainScreen::_buildUi() {
     auto *titleLayout = new QHBoxLayout(titleBox);
     titleLayout->setContentsMargins(0, 0, 0, 0);
     titleLayout->setSpacing(6);
-    const QColor primary = MaterialColors::blue.primary();
+    const QColor primary = themePrimary();
     auto *titleIcon = new QLabel(titleBox);
     titleIcon->setPixmap(MaterialIcons::icon("workspaces", primary, 22).pixmap(22, 22));
     titleLayout->addWidget(titleIcon);
@@ -201,7 +205,7 @@ QWidget *MainScreen::_buildPage(int pageIndex) {
     for (const MainTileGroup &group : mainTilePages().at(pageIndex)) {
         auto *title = new QLabel(group.title, content);
         title->setStyleSheet(QStringLiteral("font-weight:bold; font-size:15px; color:%1; margin-top:8px;")
-                                 .arg(MaterialColors::blue.primary().name()));
+                                 .arg(themePrimary().name()));
         layout->addWidget(title);
         auto *card = new QFrame(content);
         card->setObjectName(QStringLiteral("tileCard"));
@@ -235,7 +239,7 @@ QWidget *MainScreen::_buildTile(const MainTile &tile) {
     layout->setContentsMargins(16, 6, 12, 6);
     layout->setSpacing(12);
     auto *icon = new QLabel(button);
-    icon->setPixmap(MaterialIcons::icon(tile.icon, MaterialColors::blue.primary(), 24).pixmap(24, 24));
+    icon->setPixmap(MaterialIcons::icon(tile.icon, themePrimary(), 24).pixmap(24, 24));
     layout->addWidget(icon);
     auto *name = new QLabel(tile.name, button);
     name->setObjectName(QStringLiteral("tileName"));

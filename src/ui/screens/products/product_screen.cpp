@@ -101,15 +101,15 @@ ProductUpdate updateFrom(const Json &result, const Product &product) {
 
 // The local user and workspace the screen's own counts are scoped to, fetched in the order the
 // data layer defines: the database, the workspace, the user name, the user id.
-struct LocalScope {
+struct ProductLocalScope {
     QVariant userId;
     QVariant workspaceId;
 };
 
-QCoro::Task<LocalScope> localScope() {
+QCoro::Task<ProductLocalScope> localScope() {
     DatabaseHelper &database = DatabaseHelper::instance();
     co_await database.database();
-    LocalScope scope;
+    ProductLocalScope scope;
     if (const std::optional<qint64> workspace = ApiService::instance().getWorkspaceId())
         scope.workspaceId = *workspace;
     if (const std::optional<QString> username = AuthService::instance().getCurrentUsername()) {
@@ -124,7 +124,7 @@ qint64 countOf(Db &d, const QString &sql, const QVariantList &params) { return d
 
 // The product's purchases that still carry its old supplier, on the database worker.
 QCoro::Task<qint64> countLocalPurchasesOfSupplier(QString productName, qint64 supplierId) {
-    const LocalScope scope = co_await localScope();
+    const ProductLocalScope scope = co_await localScope();
     const auto count = [productName, supplierId, scope](Db &d) {
         return countOf(d,
                        QStringLiteral("SELECT COUNT(*) as count FROM purchases WHERE productName = ? AND userId = ? "
@@ -136,7 +136,7 @@ QCoro::Task<qint64> countLocalPurchasesOfSupplier(QString productName, qint64 su
 
 // The purchases, sales and returns naming the product, in one job on the database worker.
 QCoro::Task<ProductFlowTexts::RelatedCounts> countLocalRelatedRecords(QString productName) {
-    const LocalScope scope = co_await localScope();
+    const ProductLocalScope scope = co_await localScope();
     const auto count = [productName, scope](Db &d) {
         const QVariantList params{productName, scope.userId, scope.workspaceId};
         ProductFlowTexts::RelatedCounts counts;

@@ -26,7 +26,7 @@ const QString kUnknownCustomer = QStringLiteral("未知客户");
 const QString kUnknownSupplier = QStringLiteral("未知供应商");
 
 // The type of a purchase by its quantity's sign, as the sheet's type criterion compares it.
-QString purchaseType(double quantity) { return quantity < 0 ? QStringLiteral("return") : QStringLiteral("purchase"); }
+QString purchaseFacet(double quantity) { return quantity < 0 ? QStringLiteral("return") : QStringLiteral("purchase"); }
 
 QCoro::Task<QList<Customer>> noCustomers() { co_return QList<Customer>(); }
 
@@ -258,7 +258,7 @@ QList<RecordRow> GoodsListScreen::_buildRows(const RowInput &in) {
                             JsonUtils::realText(r.total.value_or(0))};
         row.search.facets = {r.productName, r.partyId ? QString::number(*r.partyId) : QString()};
         if (suppliers)
-            row.search.facets.append(purchaseType(r.quantity));
+            row.search.facets.append(purchaseFacet(r.quantity));
         row.search.facets.append(QString::number(r.userId));
         row.search.day = recordDay(date);
         rows.append(std::move(row));

@@ -80,7 +80,7 @@ void RecordCardDelegate::_paintMoneyCard(QPainter *painter, const QStyleOptionVi
                    index.data(RecordListModel::BadgeColourRole).value<QColor>(),
                    index.data(RecordListModel::BadgeBackgroundRole).value<QColor>(), inner + 22 + dateWidth + 10,
                    top + 3, kTopRow - 6, true);
-    paintButtons(painter, option.rect, index);
+    paintButtons(painter, option, index);
 
     // The lines at the left, the money column at the right.
     const int bodyTop = top + kTopRow + kGap;

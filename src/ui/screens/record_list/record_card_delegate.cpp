@@ -107,7 +107,7 @@ void RecordCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
                       QFontMetrics(titleFont).elidedText(index.data(RecordListModel::TitleRole).toString(),
                                                          Qt::ElideRight, titleRect.width()));
 
-    paintButtons(painter, option.rect, index);
+    paintButtons(painter, option, index);
 
     // The lines, each with its icon, left of the buttons.
     const QFont lineFont = sizedFont(base, 13);

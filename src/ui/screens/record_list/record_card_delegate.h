@@ -30,6 +30,7 @@ public:
 
     // The card within a row's rectangle.
     static QRect cardRect(const QRect &rowRect);
+    QRect focusRect(const QRect &rowRect, const QModelIndex &) const override { return cardRect(rowRect); }
 
 private:
     static bool _isMoneyCard(const QModelIndex &index);

@@ -12,6 +12,7 @@
 #include "utils/background_work.h"
 #include "utils/detached.h"
 #include "utils/when_all.h"
+#include "widgets/card_list_keyboard.h"
 #include "widgets/footer_widget.h"
 #include "widgets/list_page_parts.h"
 #include "widgets/load_failure_bar.h"
@@ -142,6 +143,7 @@ void RecordListScreen::_buildUi() {
     _list->setLayoutMode(QListView::Batched);
     _list->setBatchSize(200);
     setUpCardList(_list);
+    makeCardsKeyboardReachable(_list, _delegate);
     _area->addWidget(_list);
 
     _empty = new QScrollArea(_area);
@@ -257,11 +259,13 @@ QWidget *RecordListScreen::_buildBottomBar() {
     add->setText(QStringLiteral("+"));
     add->setCursor(Qt::PointingHandCursor);
     add->setFixedSize(44, 44);
-    add->setStyleSheet(QStringLiteral("QToolButton { background: %1; color: white; border: none; border-radius: 22px;"
+    // Its edge, in the fill's colour, darkens with the keyboard's focus.
+    add->setStyleSheet(QStringLiteral("QToolButton { background: %1; color: white; border: 2px solid %1; border-radius: 22px;"
                                       " font-size: 26px; font-weight: 500; padding-bottom: 3px; }"
-                                      "QToolButton:hover { background: %2; }"
-                                      "QToolButton:disabled { background: #BDBDBD; }")
-                           .arg(_look.accent.name(), _look.accent.darker(112).name()));
+                                      "QToolButton:hover { background: %2; border-color: %2; }"
+                                      "QToolButton:focus { border-color: %3; }"
+                                      "QToolButton:disabled { background: #BDBDBD; border-color: #BDBDBD; }")
+                           .arg(_look.accent.name(), _look.accent.darker(112).name(), _look.accent.darker(170).name()));
     connect(add, &QToolButton::clicked, this, [this] {
         _dropSearchFocus();
         detached(_runFlow(Flow::add, [this] { return addRecord(); }), QStringLiteral("添加失败: "));

@@ -320,6 +320,7 @@ QWidget *PartyAnalysisScreen::_buildSummaryCard() {
     body->addWidget(DetailParts::divider(_summaryBody));
     _strip = new SummaryStrip(kBlueAccent, _summaryBody);
     _strip->setObjectName(QStringLiteral("summaryStrip"));
+    _strip->setCentred(true);
     body->addWidget(_strip);
     column->addWidget(_summaryBody);
     return host;

@@ -43,7 +43,7 @@ void ReportScreen::_build(QAbstractItemModel *cards, QAbstractItemDelegate *dele
     layout->setSpacing(0);
 
     auto *bar = new PageAppBar(_look.title, this);
-    auto *table = makeReportBarButton(MaterialIcons::icon("grid_view", QColor(0x42, 0x42, 0x42), 24), QStringLiteral("表格视图"),
+    auto *table = makeReportBarButton(MaterialIcons::icon("table_chart", QColor(0x42, 0x42, 0x42), 24), QStringLiteral("表格视图"),
                                       QStringLiteral("tableViewButton"), bar);
     auto *more = makeReportBarButton(MaterialIcons::icon(_look.moreIcon, QColor(0x42, 0x42, 0x42), 24), QStringLiteral("更多选项"),
                                      QStringLiteral("moreOptionsButton"), bar);

@@ -233,7 +233,7 @@ void ReportTableScreen::_build() {
         column->addStretch(1);
         auto *icon = new QLabel(empty);
         icon->setObjectName(QStringLiteral("emptyIcon"));
-        icon->setPixmap(MaterialIcons::icon("grid_view", MaterialColors::grey.shade(400), 72).pixmap(72, 72));
+        icon->setPixmap(MaterialIcons::icon("table_chart", MaterialColors::grey.shade(400), 72).pixmap(72, 72));
         icon->setAlignment(Qt::AlignCenter);
         auto *text = new QLabel(_table->emptyText(), empty);
         text->setObjectName(QStringLiteral("emptyText"));

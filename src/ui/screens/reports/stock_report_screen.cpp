@@ -193,7 +193,10 @@ void StockReportScreen::_build() {
     filter->setIcon(MaterialIcons::icon("tune", Qt::white, 28));
     filter->setIconSize(QSize(28, 28));
     filter->setCursor(Qt::PointingHandCursor);
-    filter->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: none; border-radius: 12px; }").arg(kGreenAccent.name()));
+    // Its edge, in the fill's colour, darkens with the keyboard's focus.
+    filter->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: 2px solid %1; border-radius: 12px; }"
+                                         "QToolButton:focus { border-color: %2; }")
+                              .arg(kGreenAccent.name(), kGreenAccent.darker(170).name()));
     connect(filter, &QToolButton::clicked, this,
             [this] { detached(_showSupplierFilterDialog(), QStringLiteral("选择供应商失败: ")); });
     row->addWidget(filter);
