@@ -9,11 +9,10 @@ namespace DatabaseOwnership {
 
 namespace {
 
-// The tables of the first version of the file, which no upgrade adds.
+// Tables every version of the file has had from its first; a file of ours may lack others
+// (they are added when missing).
 const QStringList &firstVersionTables() {
-    static const QStringList tables{QStringLiteral("users"),     QStringLiteral("products"), QStringLiteral("suppliers"),
-                                    QStringLiteral("customers"), QStringLiteral("purchases"), QStringLiteral("sales"),
-                                    QStringLiteral("returns")};
+    static const QStringList tables{QStringLiteral("users"), QStringLiteral("products")};
     return tables;
 }
 
@@ -54,7 +53,7 @@ bool lacksColumns(Db &db) {
         return false;
     for (const QString &table : DatabaseSchema::tableNames()) {
         if (!db.tableExists(table))
-            return true;
+            continue;
         const QStringList present = db.columnNames(table);
         for (const QString &column : columnsOf(table))
             if (!present.contains(column))

@@ -8,11 +8,12 @@ class Db;
 namespace DatabaseOwnership {
 
 // A file that is not this program's: tables but no version (never created here), or a version
-// of ours without the tables every version of ours has.
+// of ours without the users and products tables every version of ours has had.
 bool isForeign(Db &db);
 
-// A file of this version (after its upgrade) whose tables lack a column of ours: damaged, or
-// changed by another program. Every list and write would fail on it.
+// A file of this version (after its upgrade) with a table of ours that lacks one of its
+// columns: damaged, or changed by another program. Every list and write of that table would fail
+// on it. (A missing table is added where it is needed.)
 bool lacksColumns(Db &db);
 
 } // namespace DatabaseOwnership

@@ -473,7 +473,10 @@ QCoro::Task<HttpResult> ApiService::_executeRequest(QByteArray method, QUrl url,
             break;
     }
     // A write that went out and got no whole answer, in time or at all, may have been applied.
-    if (isWrite && !neverReachedServer(last)) {
+    // A request sent without the sign-in token (signing in, registering) touches no books: its
+    // time-out stays a time-out, which its screen explains.
+    const bool unknownWhenTimedOut = isWrite && includeAuth;
+    if (isWrite && !neverReachedServer(last) && (!last.timedOut || unknownWhenTimedOut)) {
         qInfo().noquote() << (last.timedOut ? QStringLiteral("写请求已发出但超时，结果未知")
                                             : QStringLiteral("写请求已发出但连接中断，结果未知"));
         throw ApiError::outcomeUnknown();

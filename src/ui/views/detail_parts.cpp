@@ -17,7 +17,7 @@ namespace DetailParts {
 
 namespace {
 // The most of one value a detail shows; a note or name is far shorter.
-constexpr qsizetype maxLabelChars = 5000;
+constexpr qsizetype maxLabelChars = 20000;
 } // namespace
 
 QColor tint(const QColor &colour, double opacity) {

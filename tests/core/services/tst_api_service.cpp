@@ -223,6 +223,19 @@ private slots:
         QCOMPARE(silent ? silent->connectionCount() : int(_server->requestsTo(method, "/api/sales").size()), 1);
     }
 
+    // Signing in touches no books: a sign-in (sent without the token) that gets no answer in
+    // time has timed out, as its screen says.
+    void signInThatTimedOutIsATimeOut() {
+        SilentServer silent;
+        api().setBaseUrl(silent.baseUrl());
+        ApiService::Options withoutToken;
+        withoutToken.includeAuth = false;
+        withoutToken.body = Json::object();
+        const ApiError e = errorOf(api().post<Json>(QStringLiteral("/api/auth/login"), {}, withoutToken));
+        QCOMPARE(e.errorCode, QStringLiteral("TIMEOUT_ERROR"));
+        QCOMPARE(silent.connectionCount(), 1);
+    }
+
     // A connection that could not be opened carried nothing: the write is tried again, and fails
     // as a plain network error.
     void writeIsRetriedWhenItNeverReachedTheServer_data() { addWriteRows(); }

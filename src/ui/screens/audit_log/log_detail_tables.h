@@ -14,7 +14,7 @@ class DetailTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     // The most of one value a cell shows.
-    static constexpr qsizetype maxCellChars = 5000;
+    static constexpr qsizetype maxCellChars = 20000;
 
     struct Row {
         QStringList cells;
