@@ -11,6 +11,8 @@
 
 #include <QPointer>
 
+#include <utility>
+
 namespace {
 
 const QString kReasoner = QStringLiteral("deepseek-reasoner");
@@ -53,7 +55,13 @@ QString AssistantQuestionFlow::passLimitNotice() {
 
 QString AssistantQuestionFlow::toolCallLimitNotice() {
     return QStringLiteral("模型一次请求了超过 %1 个工具调用，已超出上限，未执行任何调用，请精简问题后重试。")
-        .arg(ToolCallMerger::maxCalls);
+        .arg(ToolCallMerger::maxKeptCalls);
+}
+
+QString AssistantQuestionFlow::toolCallNotRunResult() {
+    return JsonUtils::dump(Json::object(
+        {{"error", JsonUtils::toStd(QStringLiteral("本次请求的工具调用超过 %1 个，此调用未执行。请根据已有结果回答，或在下一次请求中减少调用数量。")
+                                        .arg(ToolCallMerger::maxCalls))}}));
 }
 
 void AssistantQuestionFlow::toggleReasoning(int row) { _setExpanded(row, !_expanded.contains(row)); }
@@ -170,17 +178,26 @@ QCoro::Task<> AssistantQuestionFlow::_answer() {
     QString reasoning;
     bool endedInTools = false;
 
-    const auto onContent = [this, &answer, &reasoning, answerIndex](const QString &delta) {
+    // The shown message follows the stream piece by piece; after a pass that ended in tools it
+    // is set whole once, at the next piece.
+    bool shownBehind = false;
+    const auto show = [this, &answer, &reasoning, &shownBehind](const QString &contentPiece, const QString &reasoningPiece) {
+        if (std::exchange(shownBehind, false))
+            _store._updateAssistantMessage(answer, reasoning);
+        else
+            _store._appendToAssistantMessage(contentPiece, reasoningPiece);
+    };
+    const auto onContent = [this, &answer, &reasoning, answerIndex, show](const QString &delta) {
         answer += delta;
         if (!delta.isEmpty() && !_autoCollapsed && !reasoning.isEmpty()) {
             _autoCollapsed = true;
             _setExpanded(answerIndex, false);
         }
-        _store._updateAssistantMessage(answer, reasoning);
+        show(delta, QString());
     };
-    const auto onReasoning = [this, &answer, &reasoning](const QString &delta) {
+    const auto onReasoning = [&reasoning, show](const QString &delta) {
         reasoning += delta;
-        _store._updateAssistantMessage(answer, reasoning);
+        show(QString(), delta);
     };
 
     for (int pass = 0; pass < maxPasses; ++pass) {
@@ -216,14 +233,20 @@ QCoro::Task<> AssistantQuestionFlow::_answer() {
         if (reasoner && !result.reasoningContent.isEmpty())
             turn["reasoning_content"] = JsonUtils::toStd(result.reasoningContent);
         messages.push_back(std::move(turn));
+        int callNumber = 0;
         for (const Json &call : result.toolCalls) {
-            const Json function = call.value("function", Json::object());
-            const QString name = JsonUtils::textAt(function, {"name"});
-            _setStatus(name == QLatin1String("search_audit_logs") ? QStringLiteral("正在检索操作日志...")
-                                                                  : QStringLiteral("正在获取日志详情..."));
-            const QString output = co_await tools->_executeToolCall(name, decodeArguments(JsonUtils::textAt(function, {"arguments"})));
-            if (!self)
-                co_return;
+            // Calls past the cap are not run, but each gets its answer: the model learns why and
+            // can ask again or answer with what it has.
+            QString output = toolCallNotRunResult();
+            if (++callNumber <= ToolCallMerger::maxCalls) {
+                const Json function = call.value("function", Json::object());
+                const QString name = JsonUtils::textAt(function, {"name"});
+                _setStatus(name == QLatin1String("search_audit_logs") ? QStringLiteral("正在检索操作日志...")
+                                                                      : QStringLiteral("正在获取日志详情..."));
+                output = co_await tools->_executeToolCall(name, decodeArguments(JsonUtils::textAt(function, {"arguments"})));
+                if (!self)
+                    co_return;
+            }
             messages.push_back(Json::object({{"role", "tool"},
                                              {"tool_call_id", call.value("id", Json(""))},
                                              {"content", JsonUtils::toStd(output)}}));
@@ -231,6 +254,7 @@ QCoro::Task<> AssistantQuestionFlow::_answer() {
         if (!reasoning.isEmpty())
             reasoning += kToolSeparator;
         answer.clear();
+        shownBehind = true;
         _autoCollapsed = false;
         if (_store._showReasoning())
             _setExpanded(answerIndex, true);

@@ -2,9 +2,9 @@
 
 // One question of the data assistant, from the typed text to the stored answer: the user's
 // model settings read per question, the snapshot made sure of, up to ten streamed requests with
-// the audit-log tools the model asks for in between (at most 16 calls a request; a request that
-// asks for more ends the question with a notice), the answer shown as it streams and stored
-// at the end. Every failure ends as an assistant message in the chat; nothing is raised.
+// the audit-log tools the model asks for in between (at most 16 calls run a request, each call
+// after them answered as not run; a request that asks for more than 128 ends the question with a
+// notice), the answer shown as it streams and stored at the end. Every failure ends as an assistant message in the chat; nothing is raised.
 //
 // The screen owns it (with the conversation, the snapshot and the tools) and shows its busy
 // state, status text and open reasoning panels; tests drive it without a screen. Destroying it
@@ -36,8 +36,11 @@ public:
     static constexpr int maxPasses = 10;
     // What an answer holds when every pass ended in tool calls.
     static QString passLimitNotice();
-    // What an answer holds when one pass asked for more than `ToolCallMerger::maxCalls` calls.
+    // What an answer holds when one pass asked for more than `ToolCallMerger::maxKeptCalls` calls.
     static QString toolCallLimitNotice();
+    // The result given to the model for a call past `ToolCallMerger::maxCalls` of one pass,
+    // which is not run.
+    static QString toolCallNotRunResult();
 
     bool _isLoading() const { return _loading; }
     // Empty: the screen's default wording.

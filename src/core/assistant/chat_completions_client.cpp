@@ -1,8 +1,10 @@
 #include "chat_completions_client.h"
 
 #include "constants/server_defaults.h"
+#include "services/flooded_connections.h"
 #include "services/one_shot_body.h"
 #include "services/preferences.h"
+#include "utils/http_body.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -39,11 +41,16 @@ bool isConnectionError(QNetworkReply::NetworkError error) {
 }
 
 QString statusFailure(int status, const QString &body) {
+    // The service's own text is shown bounded; a gateway's page not at all.
+    const QString trimmed = body.trimmed();
+    const QString shown = trimmed.isEmpty() || trimmed.startsWith(QLatin1Char('{'))
+                              ? HttpBody::boundedMessage(body)
+                              : HttpBody::unrecognisedAnswerMessage(body, status);
     if (status == 400 && body.contains(QLatin1String("maximum context length")))
         return QStringLiteral("数据量超出模型上下文限制（128K tokens）。\n建议：\n1. 清空对话记录后重试\n2. "
                               "如果业务数据量很大，可尝试精简提问\n\n详细信息: ") +
-               body;
-    return QStringLiteral("API请求失败。\n错误代码: ") + QString::number(status) + QStringLiteral("\n错误详情: ") + body;
+               shown;
+    return QStringLiteral("API请求失败。\n错误代码: ") + QString::number(status) + QStringLiteral("\n错误详情: ") + shown;
 }
 
 } // namespace
@@ -116,9 +123,12 @@ QCoro::Task<StreamResult> ChatCompletionsClient::_makeStreamRequest(ChatRequest 
     }
     // Every stop goes through abort(), which reports a cancelled operation: which timer fired is
     // what tells a time-out from a connection failure.
-    const auto expire = [&fired, reply](Fired which) {
+    const auto expire = [&fired, &headSeen, reply](Fired which) {
         if (fired == Fired::none)
             fired = which;
+        // Header lines without end hold the network thread that would read the abort.
+        if (!headSeen)
+            FloodedConnections::cutOff(reply->url());
         reply->abort();
     };
     const auto stopWith = [&failure, reply](QString text) {
@@ -203,6 +213,10 @@ QCoro::Task<StreamResult> ChatCompletionsClient::_makeStreamRequest(ChatRequest 
 
     const QNetworkReply::NetworkError error = reply->error();
     const QString errorText = reply->errorString();
+    // An answer that ended with "[DONE]" is whole: a connection closed or gone quiet after it
+    // takes nothing from it.
+    if (headSeen && status == 200 && parser.sawDone())
+        co_return parser.finish();
     if (failure)
         co_return StreamResult::failure(QStringLiteral("请求异常：") + *failure);
     if (fired == Fired::connect)

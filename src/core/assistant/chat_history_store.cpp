@@ -260,10 +260,21 @@ void ChatHistoryStore::_addAssistantMessage(const QString &content) {
     emit scrollToBottomRequested(true);
 }
 
-void ChatHistoryStore::_updateAssistantMessage(const QString &content, const QString &reasoning) {
+bool ChatHistoryStore::_lastIsAssistant() const {
     const QList<Json> &messages = _model.messages();
-    if (messages.isEmpty() || messages.last().value("role", std::string()) != "assistant")
+    return !messages.isEmpty() && messages.last().value("role", std::string()) == "assistant";
+}
+
+void ChatHistoryStore::_updateAssistantMessage(const QString &content, const QString &reasoning) {
+    if (!_lastIsAssistant())
         return;
     _model.updateLast(content, reasoning);
+    emit scrollToBottomRequested(false);
+}
+
+void ChatHistoryStore::_appendToAssistantMessage(const QString &contentPiece, const QString &reasoningPiece) {
+    if (!_lastIsAssistant())
+        return;
+    _model.appendToLast(contentPiece, reasoningPiece);
     emit scrollToBottomRequested(false);
 }

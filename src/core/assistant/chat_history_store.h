@@ -61,6 +61,9 @@ public:
     void _addUserMessage(const QString &content);
     void _addAssistantMessage(const QString &content);
     void _updateAssistantMessage(const QString &content, const QString &reasoning);
+    // Adds streamed pieces to the last assistant message: the cost of a piece is its own length,
+    // not the answer's.
+    void _appendToAssistantMessage(const QString &contentPiece, const QString &reasoningPiece);
 
 signals:
     void loadingHistoryChanged(bool loading);
@@ -70,6 +73,7 @@ signals:
     void answerAdded();
 
 private:
+    bool _lastIsAssistant() const;
     struct PutChain;
     QCoro::Task<> _initialize();
     void _setLoadingHistory(bool loading);

@@ -46,6 +46,22 @@ void ChatMessageModel::updateLast(const QString &content, const QString &reasoni
     emit dataChanged(at, at);
 }
 
+void ChatMessageModel::appendToLast(const QString &contentPiece, const QString &reasoningPiece) {
+    if (_messages.isEmpty())
+        return;
+    Json &last = _messages.last();
+    const auto appendTo = [&last](const char *key, const QString &piece) {
+        Json &field = last[key];
+        if (!field.is_string())
+            field = std::string();
+        field.get_ref<std::string &>() += JsonUtils::toStd(piece);
+    };
+    appendTo("content", contentPiece);
+    appendTo("reasoning_content", reasoningPiece);
+    const QModelIndex at = index(int(_messages.size()) - 1);
+    emit dataChanged(at, at);
+}
+
 void ChatMessageModel::removeLast() {
     if (_messages.isEmpty())
         return;

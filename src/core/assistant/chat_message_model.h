@@ -29,6 +29,8 @@ public:
     void reset(QList<Json> messages);
     // Sets "content" and "reasoning_content" of the last message.
     void updateLast(const QString &content, const QString &reasoning);
+    // Appends to "content" and "reasoning_content" of the last message in place.
+    void appendToLast(const QString &contentPiece, const QString &reasoningPiece);
     void removeLast();
 
     // The stored form: compact JSON of an array, each message with "role" and "content" and,

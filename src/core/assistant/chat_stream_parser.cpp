@@ -44,7 +44,7 @@ void ToolCallMerger::merge(const Json &fragment) {
     if (!index)
         return;
     const auto known = _byIndex.find(*index);
-    if (known == _byIndex.end() && _calls.size() >= std::size_t(maxCalls)) {
+    if (known == _byIndex.end() && _calls.size() >= std::size_t(maxKeptCalls)) {
         _overflowed = true;
         return;
     }
@@ -96,8 +96,10 @@ bool ChatStreamParser::handleLine(const QString &raw) {
     if (!line.startsWith(QLatin1String("data: ")))
         return true;
     const QString payload = line.mid(6).trimmed();
-    if (payload == QLatin1String("[DONE]"))
+    if (payload == QLatin1String("[DONE]")) {
+        _done = true;
         return false;
+    }
     if (payload.isEmpty())
         return true;
     Json event;

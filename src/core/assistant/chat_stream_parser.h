@@ -24,7 +24,7 @@ struct StreamResult {
     // The merged tool calls, each {"id","type","function":{"name","arguments"}}; empty unless
     // the stream finished with "tool_calls" and at least one call was merged.
     Json toolCalls = Json::array();
-    // The stream finished with "tool_calls" but asked for more than `ToolCallMerger::maxCalls`
+    // The stream finished with "tool_calls" but asked for more than `ToolCallMerger::maxKeptCalls`
     // calls: `toolCalls` holds the first of them only, and none of them is to be run.
     bool tooManyToolCalls = false;
     // A complete, user-readable failure text; when set, the other fields mean nothing.
@@ -57,18 +57,20 @@ private:
 };
 
 // Joins tool-call fragments by their "index", in the order in which indexes first appeared.
-// A stream may hold millions of fragments, so a fragment finds its call by a hash of the index,
-// and only the first `maxCalls` indexes are kept: each call may become a server request, and
-// a pass asking for more is refused whole (`overflowed`).
+// A stream may hold millions of fragments, so a fragment finds its call by a hash of the index.
+// Each call may become a server request: only the first `maxCalls` of a pass are run, and the
+// calls after them, up to `maxKeptCalls` in all, are kept so that each can be answered that it
+// was not run. A pass asking for more than that is refused whole (`overflowed`).
 class ToolCallMerger {
 public:
     static constexpr int maxCalls = 16;
+    static constexpr int maxKeptCalls = 128;
 
     void merge(const Json &fragment);
     // The calls merged so far.
     Json calls() const;
     bool isEmpty() const { return _calls.empty(); }
-    // A fragment with a new index came after `maxCalls` calls.
+    // A fragment with a new index came after `maxKeptCalls` calls.
     bool overflowed() const { return _overflowed; }
 
 private:
@@ -89,6 +91,8 @@ public:
     void feedPiece(const QString &piece);
     // The stream has ended: the carry is dropped unread.
     StreamResult finish() const;
+    // "[DONE]" came: the answer is whole, however the connection ends after it.
+    bool sawDone() const { return _done; }
 
     // One "data: " line of the stream; false when it was "[DONE]".
     bool handleLine(const QString &line);
@@ -103,4 +107,5 @@ private:
     QString _reasoning;
     Json _finishReason;
     ToolCallMerger _toolCalls;
+    bool _done = false;
 };

@@ -147,6 +147,11 @@ qint64 LocalAuditLogService::logInTransaction(Db &transaction, const AuditEntry 
         savepoint.release();
         return id;
     } catch (const std::exception &e) {
+        // SQLite ends the whole transaction itself on some failures (a full disk, an I/O
+        // error): the caller's work is gone with it, and its COMMIT would only say that no
+        // transaction is open. The real cause ends the caller's job instead.
+        if (!transaction.isInTransaction())
+            throw;
         printFailure(e);
         return 0;
     }

@@ -2,6 +2,7 @@
 
 #include "database_schema.h"
 #include "database_upgrade.h"
+#include "database/database_ownership.h"
 #include "utils/owner_only_files.h"
 
 #include <QCoreApplication>
@@ -161,7 +162,15 @@ void DatabaseHelper::_open(const QString &path) {
         // SQLite reads the schema only when a statement needs it: read here, a damaged file is
         // refused at open instead of failing every list afterwards.
         db->scalar(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+        // Another program's file is refused before anything is written into it; a file of ours
+        // that lacks columns would fail every list with a bare operation text.
+        if (DatabaseOwnership::isForeign(*db))
+            throw DatabaseError(QStringLiteral("not this program's database"), SQLITE_NOTADB,
+                                DatabaseError::describeFileProblem(SQLITE_NOTADB, path));
         _initDatabase(*db);
+        if (DatabaseOwnership::lacksColumns(*db))
+            throw DatabaseError(QStringLiteral("tables lack columns"), SQLITE_CORRUPT,
+                                DatabaseError::describeFileProblem(SQLITE_CORRUPT, path));
         DatabaseSchema::ensurePagingIndexes(*db);
         _db = std::move(db);
         std::lock_guard lock(_mutex);

@@ -266,6 +266,10 @@ QCoro::Task<> WorkspaceRepository::_deleteWorkspaceLocal(Workspace workspace, QS
     } catch (const ApiError &e) {
         if (isPasswordRefusal(e))
             throw ApiError(QStringLiteral("密码不正确，无法删除 Workspace"), QString(ErrorCodes::passwordInvalid));
+        // The check changes nothing whatever became of it, and nothing was deleted: an unknown
+        // outcome of the check is no unknown outcome of the deletion.
+        if (e.isOutcomeUnknown())
+            throw ApiError(QStringLiteral("未能验证密码：服务器没有完整答复，Workspace 未删除，请稍后重试"), QString(ErrorCodes::network));
         throw;
     }
 

@@ -1,6 +1,7 @@
 #include "services/api_service.h"
 
 #include "constants/app_version.h"
+#include "services/flooded_connections.h"
 #include "services/one_shot_body.h"
 #include "services/secret_store.h"
 #include "services/server_health_check.h"
@@ -41,6 +42,24 @@ bool neverReachedServer(const HttpResult &r) {
            (r.error == QNetworkReply::ConnectionRefusedError || r.error == QNetworkReply::HostNotFoundError);
 }
 
+// Whether an answer of 502, 503 or 504 came from a gateway rather than from the server: the
+// server's own failure is a JSON object in its envelope's terms; a gateway sends a page of its
+// own, or nothing.
+bool gatewayFailure(const HttpResult &r) {
+    if (r.status != 502 && r.status != 503 && r.status != 504)
+        return false;
+    // The server's own failures are small: a large body is read no further here.
+    constexpr qsizetype mostRead = 64 * 1024;
+    if (r.tooLarge || r.body.isEmpty() || r.body.size() > mostRead)
+        return true;
+    try {
+        const Json parsed = JsonUtils::parse(HttpBody::toText(r.body, r.contentType));
+        return !JsonUtils::find(parsed, {"success", "message", "error_code", "detail"});
+    } catch (const std::exception &) {
+        return true;
+    }
+}
+
 // Whether the transfer itself broke, as opposed to an error Qt derives from the answer's status
 // (404 is ContentNotFoundError): the connection failed or was closed under the reply.
 bool brokenTransfer(QNetworkReply::NetworkError e) {
@@ -57,12 +76,22 @@ QString tooLargeMessage() {
     return QStringLiteral("服务器返回的数据过大（超过 %1 MiB），已停止接收").arg(HttpBody::maxBodyBytes / (1024 * 1024));
 }
 
+// Whether a text that failed to parse began as JSON does: an object or a list.
+bool looksLikeJson(const QString &text) {
+    for (const QChar c : text) {
+        if (!c.isSpace())
+            return c == QLatin1Char('{') || c == QLatin1Char('[');
+    }
+    return false;
+}
+
 // Bodies up to this size are decoded where they arrive: handing them to a worker would cost
 // more than the decoding. A page of a few thousand records is well past it.
 constexpr qsizetype decodeOnUiThreadUpTo = 256 * 1024;
 
 // The envelope object of an answer (an empty object for an empty 2xx body), or the ApiError
-// it stands for. Pure: it may run on any thread.
+// it stands for. Pure: it may run on any thread. What the user reads of a body that is no JSON
+// object is bounded: a gateway's error page of megabytes is never the message.
 Json decodeAnswer(const HttpResult &response) {
     if (response.tooLarge)
         throw ApiError::server(response.status, tooLargeMessage());
@@ -74,13 +103,18 @@ Json decodeAnswer(const HttpResult &response) {
         } catch (const JsonParseError &e) {
             if (e.reason() == JsonParseError::Reason::tooDeep)
                 throw ApiError::server(response.status, JsonUtils::parseFailureText(e));
-            throw ApiError::server(response.status, text);
+            if (e.reason() == JsonParseError::Reason::endedEarly && looksLikeJson(text))
+                throw ApiError::server(response.status, HttpBody::incompleteAnswerMessage());
+            throw ApiError::server(response.status, HttpBody::unrecognisedAnswerMessage(text, response.status));
         }
         if (!parsed->is_object())
-            throw ApiError::server(response.status, text);
+            throw ApiError::server(response.status, HttpBody::unrecognisedAnswerMessage(text, response.status));
     }
-    if (response.status < 200 || response.status > 299)
-        throw ApiError::fromHttpResponse(response.status, parsed);
+    if (response.status < 200 || response.status > 299) {
+        ApiError error = ApiError::fromHttpResponse(response.status, parsed);
+        error.message = HttpBody::boundedMessage(error.message);
+        throw error;
+    }
     return parsed.value_or(Json::object());
 }
 
@@ -250,11 +284,16 @@ QCoro::Task<HttpResult> ApiService::_sendOnce(QByteArray method, QUrl url,
     // `finished` with a time limit of its own can resume this coroutine twice when the answer
     // and the limit arrive together.)
     bool timedOut = false;
+    bool headCame = false;
     QTimer limit;
     limit.setSingleShot(true);
     limit.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&limit, &QTimer::timeout, reply, [reply, &timedOut] {
+    QObject::connect(&limit, &QTimer::timeout, reply, [reply, &timedOut, &headCame, url] {
         timedOut = true;
+        // Without its head the answer may be header lines without end, holding the network
+        // thread that would read the abort (see FloodedConnections).
+        if (!headCame)
+            FloodedConnections::cutOff(url);
         reply->abort();
     });
     // The body is taken as it comes, so a server that sends without end is cut off at the size
@@ -274,7 +313,10 @@ QCoro::Task<HttpResult> ApiService::_sendOnce(QByteArray method, QUrl url,
     };
     const QMetaObject::Connection reading = QObject::connect(reply, &QNetworkReply::readyRead, reply, takeBody);
     const QMetaObject::Connection announcing =
-        QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, takeBody);
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [&headCame, takeBody] {
+            headCame = true;
+            takeBody();
+        });
     limit.start(timeout);
     if (!reply->isFinished())
         co_await qCoro(reply).waitForFinished();
@@ -293,12 +335,17 @@ QCoro::Task<HttpResult> ApiService::_sendOnce(QByteArray method, QUrl url,
     // Qt ends an answer whose connection closed mid-body now with an error, now as complete,
     // whatever its Content-Length said (Qt drops that header when it inflates the body itself).
     const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
-    const bool cutShort = announced.isValid() && received.size() < announced.toLongLong();
+    // A chunked answer cut before its first chunk can end without an error and without a byte;
+    // the server never answers with nothing that way (every answer is an envelope).
+    const bool chunkedWithNothing = reply->rawHeader("Transfer-Encoding").toLower().contains("chunked") && received.isEmpty();
+    const bool cutShort = (announced.isValid() && received.size() < announced.toLongLong()) || chunkedWithNothing;
     if (status.isValid() && !tooLarge && (cutShort || brokenTransfer(reply->error()))) {
         // The status line came, the rest did not: what was received is no answer, and a write
         // may or may not have been applied.
         result.error = QNetworkReply::RemoteHostClosedError;
         result.errorText = QStringLiteral("服务器未发完答复就关闭了连接");
+        result.cutShort = true;
+        result.status = status.toInt();
     } else if (status.isValid()) {
         result.answered = true;
         result.status = status.toInt();
@@ -402,6 +449,12 @@ QCoro::Task<HttpResult> ApiService::_executeRequest(QByteArray method, QUrl url,
                 throw ApiError::unauthorized();
             if (last.status < 500)
                 co_return last;
+            // A gateway's 502, 503 or 504 does not say whether the server behind it applied the
+            // write: only the server's own answer does.
+            if (isWrite && gatewayFailure(last)) {
+                qInfo().noquote() << QStringLiteral("写请求由网关答复 %1，结果未知").arg(last.status);
+                throw ApiError::outcomeUnknown();
+            }
             // A write's answer stands, whatever it says.
             if (attempt == 1 && !isWrite) {
                 qInfo().noquote() << QStringLiteral("服务器错误，准备重试...");
@@ -419,13 +472,23 @@ QCoro::Task<HttpResult> ApiService::_executeRequest(QByteArray method, QUrl url,
         else
             break;
     }
+    // A write that went out and got no whole answer, in time or at all, may have been applied.
+    // A request sent without the sign-in token (signing in, registering) touches no books: its
+    // time-out stays a time-out, which its screen explains.
+    const bool unknownWhenTimedOut = isWrite && includeAuth;
+    if (isWrite && !neverReachedServer(last) && (!last.timedOut || unknownWhenTimedOut)) {
+        qInfo().noquote() << (last.timedOut ? QStringLiteral("写请求已发出但超时，结果未知")
+                                            : QStringLiteral("写请求已发出但连接中断，结果未知"));
+        throw ApiError::outcomeUnknown();
+    }
     if (last.timedOut) {
         qInfo().noquote() << QStringLiteral("所有重试失败：超时");
         throw ApiError::timeout();
     }
-    if (isWrite && !neverReachedServer(last)) {
-        qInfo().noquote() << QStringLiteral("写请求已发出但连接中断，结果未知");
-        throw ApiError::outcomeUnknown();
+    if (last.cutShort) {
+        // The server answered, and the answer broke off: not a connection that could not be made.
+        qInfo().noquote() << QStringLiteral("所有重试失败：答复不完整");
+        throw ApiError::server(last.status, HttpBody::incompleteAnswerMessage());
     }
     qInfo().noquote() << QStringLiteral("所有重试失败：网络错误");
     throw ApiError::network();

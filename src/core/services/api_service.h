@@ -51,6 +51,9 @@ struct HttpResult {
     bool timedOut = false;
     QNetworkReply::NetworkError error = QNetworkReply::NoError;
     QString errorText;
+    // The status line came and the answer broke off before its end (`status` is set, nothing
+    // else of it is).
+    bool cutShort = false;
     // An answer whose body passed its size limit: the transfer was aborted and `body` is empty.
     bool tooLarge = false;
     // A 3xx answer's Location, resolved against the request address (redirects are not followed).
@@ -223,15 +226,15 @@ private:
 
     template <typename T>
     QCoro::Task<ApiResponse<T>> _send(QByteArray method, QString path, Options options, FromJson<T> fromJsonT) {
-        const Json envelope = co_await _request(method, path, options);
+        Json envelope = co_await _request(method, path, options);
         const QByteArray failureText = method + " 请求失败";
-        co_return _convert<T>(envelope, fromJsonT, failureText.constData());
+        co_return _convert<T>(std::move(envelope), fromJsonT, failureText.constData());
     }
 
     template <typename T>
-    static ApiResponse<T> _convert(const Json &envelope, const FromJson<T> &fromJsonT, const char *failureText) {
+    static ApiResponse<T> _convert(Json &&envelope, const FromJson<T> &fromJsonT, const char *failureText) {
         try {
-            return ApiResponse<T>::fromJson(envelope, fromJsonT);
+            return ApiResponse<T>::fromJson(std::move(envelope), fromJsonT);
         } catch (const ApiError &) {
             throw;
         } catch (const std::exception &e) {

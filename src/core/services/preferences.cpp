@@ -1,5 +1,8 @@
 #include "services/preferences.h"
 
+#include "utils/owner_only_files.h"
+
+#include <QFileInfo>
 #include <QLocale>
 
 #include <cmath>
@@ -12,8 +15,25 @@ std::unique_ptr<Preferences> &preferencesSlot() {
 }
 } // namespace
 
+namespace {
+// The settings hold server addresses, the workspace in use and whole conversations with the
+// assistant: like the database, they are their owner's alone, folder and files. A file QSettings
+// makes anew is restricted once it is written; a rewrite keeps the rights of the file it replaces.
+void restrictStore(const QSettings *store, bool folderToo) {
+    if (!store)
+        return;
+    const QString file = store->fileName();
+    if (folderToo)
+        OwnerOnlyFiles::prepareFolder(QFileInfo(file).path());
+    OwnerOnlyFiles::restrictExisting(file);
+}
+} // namespace
+
 Preferences::Preferences(std::unique_ptr<QSettings> settings, std::unique_ptr<QSettings> largeValues)
-    : _settings(std::move(settings)), _largeValues(std::move(largeValues)) {}
+    : _settings(std::move(settings)), _largeValues(std::move(largeValues)) {
+    restrictStore(_settings.get(), true);
+    restrictStore(_largeValues.get(), true);
+}
 
 QSettings &Preferences::_store(const QString &key) const {
     if (_largeValues && key.startsWith(QLatin1String("chat_history_")))
@@ -88,6 +108,8 @@ void Preferences::sync() {
     _settings->sync();
     if (_largeValues)
         _largeValues->sync();
+    restrictStore(_settings.get(), false);
+    restrictStore(_largeValues.get(), false);
 }
 
 void Preferences::flush() {

@@ -1,5 +1,6 @@
 #include "services/server_health_check.h"
 
+#include "utils/http_body.h"
 #include "utils/json_utils.h"
 
 #include <QElapsedTimer>
@@ -46,7 +47,7 @@ HealthCheckResult fromOkBody(const QByteArray &body) {
         r.kind = HealthCheckResult::Kind::healthy;
     } else {
         r.kind = HealthCheckResult::Kind::oddStatus;
-        r.statusValue = JsonUtils::toQString(status->get<std::string>());
+        r.statusValue = HttpBody::boundedMessage(JsonUtils::toQString(status->get<std::string>()));
     }
     return r;
 }

@@ -4,6 +4,7 @@
 #include "constants/release_addresses.h"
 #include "models/api_error.h"
 #include "services/api_service.h"
+#include "utils/http_body.h"
 
 #include <QCoreApplication>
 #include <QUrl>
@@ -20,6 +21,10 @@ std::optional<QString> setAddress(const QString &address) {
 
 // A failure of one source, with the text the source's failure is known by.
 [[noreturn]] void fail(const QString &text) { throw ApiError(text, QStringLiteral("UNKNOWN_ERROR")); }
+
+// A source that answered, but with a release record that cannot be used: its reason is worth
+// more to the user than "could not connect".
+const QString kUnusableAnswer = QStringLiteral("RELEASE_UNUSABLE");
 
 // Every part is a whole number or counts as 0; three parts, padded with 0.
 QList<qint64> versionParts(const QString &version) {
@@ -77,6 +82,8 @@ std::optional<UpdateInfo> readRelease(const HttpResult &reply, const QString &cu
 struct SourceOutcome {
     std::optional<UpdateInfo> info;
     bool answered = false;
+    // Why an answer of this source could not be used (none: it answered usably, or not at all).
+    std::optional<QString> unusable;
 };
 
 QCoro::Task<SourceOutcome> ask(DownloadSource source, QString currentVersion, std::chrono::milliseconds timeout) {
@@ -84,8 +91,11 @@ QCoro::Task<SourceOutcome> ask(DownloadSource source, QString currentVersion, st
     try {
         outcome.info = co_await UpdateService::checkFromSource(source, currentVersion, timeout);
         outcome.answered = true;
-    } catch (const std::exception &) {
+    } catch (const ApiError &e) {
         // A source that fails counts as not answered; only all of them failing is shown.
+        if (e.errorCode == kUnusableAnswer)
+            outcome.unusable = e.message;
+    } catch (const std::exception &) {
     }
     co_return outcome;
 }
@@ -120,8 +130,11 @@ QCoro::Task<std::optional<UpdateInfo>> UpdateService::checkForUpdate(std::chrono
         outcomes.push_back(co_await std::move(query));
     std::optional<UpdateInfo> best;
     bool anyAnswered = false;
+    std::optional<QString> unusable;
     for (const SourceOutcome &outcome : outcomes) {
         anyAnswered = anyAnswered || outcome.answered;
+        if (!unusable)
+            unusable = outcome.unusable;
         if (!outcome.info)
             continue;
         // Of two sources with the same version the earlier one's record stays.
@@ -132,7 +145,12 @@ QCoro::Task<std::optional<UpdateInfo>> UpdateService::checkForUpdate(std::chrono
         co_return best;
     if (anyAnswered)
         co_return std::nullopt;
-    co_return fallbackRecord();
+    UpdateInfo fallback = fallbackRecord();
+    // A server was reached: what was wrong with its answer is said, not a connection failure.
+    if (unusable)
+        fallback.releaseNotes =
+            QStringLiteral("更新服务器的回答无法使用（%1），请手动访问 GitHub Releases 下载更新。").arg(HttpBody::boundedMessage(*unusable));
+    co_return fallback;
 }
 
 QCoro::Task<std::optional<UpdateInfo>> UpdateService::checkFromSource(DownloadSource source, QString currentVersion,
@@ -150,7 +168,14 @@ QCoro::Task<std::optional<UpdateInfo>> UpdateService::checkFromSource(DownloadSo
             fail(QStringLiteral("SSL握手失败: ") + reply.errorText);
         fail(QStringLiteral("网络连接失败: ") + reply.errorText);
     }
-    co_return readRelease(reply, currentVersion);
+    try {
+        co_return readRelease(reply, currentVersion);
+    } catch (const ApiError &e) {
+        // Only an answer of 200 was read as a release: any other status is the source failing.
+        if (reply.status != 200)
+            throw;
+        throw ApiError(e.message, kUnusableAnswer);
+    }
 }
 
 int UpdateService::_compareVersions(const QString &a, const QString &b) {

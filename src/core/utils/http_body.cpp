@@ -1,8 +1,12 @@
 #include "utils/http_body.h"
 
+#include "utils/code_point_text.h"
+
 #include <QList>
 #include <QStringDecoder>
 
+#include <algorithm>
+#include <optional>
 #include <stdexcept>
 
 #include <zlib.h>
@@ -11,11 +15,16 @@ namespace HttpBody {
 
 namespace {
 
-QByteArray inflateBytes(const QByteArray &raw, int windowBits, qsizetype maxBytes) {
+struct Inflated {
+    QByteArray bytes;
+    bool complete = false; // the stream reached its end marker
+};
+
+Inflated inflateBytes(const QByteArray &raw, int windowBits, qsizetype maxBytes) {
     z_stream stream{};
     if (inflateInit2(&stream, windowBits) != Z_OK)
         throw std::runtime_error("inflate init failed");
-    QByteArray out;
+    Inflated out;
     stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(raw.constData()));
     stream.avail_in = uInt(raw.size());
     char chunk[64 * 1024];
@@ -32,11 +41,12 @@ QByteArray inflateBytes(const QByteArray &raw, int windowBits, qsizetype maxByte
             inflateEnd(&stream);
             throw std::runtime_error("inflate failed");
         }
-        out.append(chunk, qsizetype(sizeof chunk - stream.avail_out));
-        if (out.size() > maxBytes) {
+        out.bytes.append(chunk, qsizetype(sizeof chunk - stream.avail_out));
+        if (out.bytes.size() > maxBytes) {
             inflateEnd(&stream);
             throw TooLarge("inflated body too large");
         }
+        out.complete = rc == Z_STREAM_END;
         if (rc == Z_STREAM_END || (stream.avail_in == 0 && stream.avail_out != 0))
             break;
     }
@@ -51,16 +61,32 @@ QByteArray decode(const QByteArray &raw, const QByteArray &contentEncoding, qsiz
     if (raw.isEmpty())
         return raw;
     if (encoding == "gzip" || encoding == "x-gzip")
-        return inflateBytes(raw, 16 + MAX_WBITS, maxBytes);
+        return inflateBytes(raw, 16 + MAX_WBITS, maxBytes).bytes;
     if (encoding == "deflate") {
-        // Servers send either zlib-wrapped or raw deflate data under this name.
+        // Servers send either zlib-wrapped or raw deflate data under this name, and the first two
+        // bytes of a raw stream can read as a zlib header: the zlib reading holds only when it
+        // reaches its stream end. When neither form does (a body cut short), the one that could
+        // be read at all gives what its complete part inflates to.
+        std::optional<Inflated> wrapped;
         try {
-            return inflateBytes(raw, MAX_WBITS, maxBytes);
+            wrapped = inflateBytes(raw, MAX_WBITS, maxBytes);
+            if (wrapped->complete)
+                return wrapped->bytes;
         } catch (const TooLarge &) {
             throw; // inflating it again without the wrapper would only take as long again
         } catch (const std::runtime_error &) {
-            return inflateBytes(raw, -MAX_WBITS, maxBytes);
         }
+        try {
+            Inflated bare = inflateBytes(raw, -MAX_WBITS, maxBytes);
+            if (bare.complete || !wrapped)
+                return bare.bytes;
+        } catch (const TooLarge &) {
+            throw;
+        } catch (const std::runtime_error &) {
+            if (!wrapped)
+                throw;
+        }
+        return wrapped->bytes;
     }
     return raw;
 }
@@ -93,5 +119,29 @@ QString toText(const QByteArray &body, const QByteArray &contentType) {
         throw std::runtime_error("invalid bytes for charset");
     return text;
 }
+
+QString boundedMessage(const QString &text) {
+    if (codePointCount(text) <= maxMessageChars)
+        return text;
+    return codePointPrefix(text, maxMessageChars) + QStringLiteral("…");
+}
+
+QString unrecognisedAnswerMessage(const QString &text, int status) {
+    const QString unrecognised = QStringLiteral("服务器返回了无法识别的内容（状态码 %1）").arg(status);
+    // A page of megabytes is not looked through (a code point is at most two units).
+    if (text.size() > 4 * maxMessageChars && codePointCount(text.trimmed()) > maxMessageChars)
+        return unrecognised;
+    const QString trimmed = text.trimmed();
+    // Markup (an error page of a gateway) or control characters are never shown as they stand.
+    const bool plain = std::none_of(trimmed.cbegin(), trimmed.cend(), [](QChar c) {
+        return c == QLatin1Char('<') || (c.category() == QChar::Other_Control && c != QLatin1Char('\n') &&
+                                          c != QLatin1Char('\t') && c != QLatin1Char('\r'));
+    });
+    if (plain && !trimmed.isEmpty() && codePointCount(trimmed) <= maxMessageChars)
+        return trimmed;
+    return unrecognised;
+}
+
+QString incompleteAnswerMessage() { return QStringLiteral("服务器的回答不完整"); }
 
 } // namespace HttpBody

@@ -23,7 +23,8 @@ public:
 // Undoes a "gzip" or "deflate" Content-Encoding (the client asks for both itself, so Qt leaves
 // the answer compressed). Other encodings and plain bodies come back unchanged. A truncated
 // body gives what its complete part inflates to, whatever its length; a body that cannot be
-// inflated throws std::runtime_error; inflating stops as soon as the output passes `maxBytes`
+// inflated throws std::runtime_error; a "deflate" body is read zlib-wrapped only when that
+// reading reaches the stream's end, else as raw deflate; inflating stops as soon as the output passes `maxBytes`
 // and throws TooLarge.
 QByteArray decode(const QByteArray &raw, const QByteArray &contentEncoding, qsizetype maxBytes = maxBodyBytes);
 
@@ -31,5 +32,19 @@ QByteArray decode(const QByteArray &raw, const QByteArray &contentEncoding, qsiz
 // one is UTF-8; any other type without one is ISO-8859-1. Bytes that are not valid in their
 // charset, or an unknown charset, throw std::runtime_error.
 QString toText(const QByteArray &body, const QByteArray &contentType);
+
+// The most code points of a server's own text (a "message" of an answer) that reach the user.
+constexpr qsizetype maxMessageChars = 300;
+
+// A server's text as the user may read it: cut after `maxMessageChars` code points with "…".
+QString boundedMessage(const QString &text);
+
+// What the user reads of an answer body that is not the JSON it should be: a short plain text
+// as it stands (trimmed); anything else, a gateway's HTML page above all, only that something
+// unrecognisable came, with the status.
+QString unrecognisedAnswerMessage(const QString &text, int status);
+
+// An answer that ended before its end: "服务器的回答不完整".
+QString incompleteAnswerMessage();
 
 } // namespace HttpBody

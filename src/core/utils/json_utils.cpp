@@ -124,8 +124,11 @@ public:
         // only the position is kept. A number beyond a double's range is its error 406.
         if (e.id == 406)
             throw JsonParseError("JSON 数值超出范围");
-        if (const auto *p = dynamic_cast<const Json::parse_error *>(&e))
-            throw JsonParseError("JSON 解析失败，位置 " + std::to_string(p->byte));
+        if (const auto *p = dynamic_cast<const Json::parse_error *>(&e)) {
+            // nlohmann counts the end of the input as one byte past the text.
+            const auto reason = p->byte > _textBytes ? JsonParseError::Reason::endedEarly : JsonParseError::Reason::invalid;
+            throw JsonParseError("JSON 解析失败，位置 " + std::to_string(p->byte), reason);
+        }
         throw JsonParseError("JSON 解析失败");
     }
 

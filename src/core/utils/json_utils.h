@@ -36,7 +36,8 @@ public:
 // double ("1e400"), or nesting deeper than `JsonUtils::maxDepth`. The one failure of parsing.
 class JsonParseError : public std::runtime_error {
 public:
-    enum class Reason { invalid, tooDeep };
+    // `endedEarly`: the text stopped inside a value, as an answer cut off in transit does.
+    enum class Reason { invalid, tooDeep, endedEarly };
     explicit JsonParseError(const std::string &what, Reason reason = Reason::invalid)
         : std::runtime_error(what), _reason(reason) {}
     Reason reason() const { return _reason; }

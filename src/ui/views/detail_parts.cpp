@@ -1,6 +1,7 @@
 #include "views/detail_parts.h"
 
 #include "app/component_styles.h"
+#include "utils/layout_text.h"
 #include "widgets/material_icons.h"
 
 #include <QDialog>
@@ -13,6 +14,11 @@
 #include <QVBoxLayout>
 
 namespace DetailParts {
+
+namespace {
+// The most of one value a detail shows; a note or name is far shorter.
+constexpr qsizetype maxLabelChars = 20000;
+} // namespace
 
 QColor tint(const QColor &colour, double opacity) {
     QColor out = colour;
@@ -32,7 +38,8 @@ QLabel *textLabel(QWidget *parent, const QString &text, const QColor &colour, in
     if (objectName)
         label->setObjectName(QString::fromLatin1(objectName));
     label->setTextFormat(Qt::PlainText);
-    label->setText(text);
+    // Values other people typed: a long run without a space must not stall the layout.
+    label->setText(LayoutText::bounded(text, maxLabelChars));
     QString style = QStringLiteral("color: %1; font-size: %2px; background: transparent; border: none;").arg(cssColour(colour)).arg(size);
     if (weight > 0)
         style += QStringLiteral(" font-weight: %1;").arg(weight);

@@ -1,5 +1,6 @@
 #include "views/notification_markdown_content.h"
 
+#include "utils/layout_text.h"
 #include "widgets/markdown_view.h"
 
 #include "app/notification_links.h"
@@ -53,7 +54,7 @@ NotificationMarkdownContent::NotificationMarkdownContent(const QString &content,
     setObjectName(QStringLiteral("notificationMarkdown"));
     _layout->setContentsMargins(insets.value_or(QMargins()));
     _layout->setSpacing(0);
-    for (const _MarkdownSegment &segment : _splitSegments(content)) {
+    for (const _MarkdownSegment &segment : _splitSegments(LayoutText::bounded(content, maxShownChars))) {
         if (segment.alignment == _MarkdownAlignment::normal)
             _buildMarkdownBlock(segment.text);
         else

@@ -20,6 +20,11 @@ class QVBoxLayout;
 class NotificationMarkdownContent : public QWidget {
     Q_OBJECT
 public:
+    // The most of a notification's text that is laid out; the rest is left out behind "…".
+    static constexpr qsizetype maxShownChars = 20000;
+    // The same for a notification's title, shown above its text.
+    static constexpr qsizetype maxTitleChars = 500;
+
     enum class _MarkdownAlignment { normal, center, right };
     struct _MarkdownSegment {
         QString text;

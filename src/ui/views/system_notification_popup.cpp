@@ -7,6 +7,7 @@
 #include "app/system_notification_navigation.h"
 #include "services/auth_service.h"
 #include "services/system_notification_service.h"
+#include "utils/layout_text.h"
 #include "views/notification_markdown_content.h"
 #include "views/system_notification_look.h"
 #include "widgets/material_icons.h"
@@ -143,7 +144,7 @@ _NotificationDialog::_NotificationDialog(const SystemNotification &notification,
     auto *title = new QLabel(_header);
     title->setObjectName(QStringLiteral("notificationTitle"));
     title->setTextFormat(Qt::PlainText);
-    title->setText(notification.title);
+    title->setText(LayoutText::bounded(notification.title, NotificationMarkdownContent::maxTitleChars));
     title->setWordWrap(true);
     title->setAlignment(Qt::AlignHCenter);
     title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: bold; color: #212121;"));

@@ -1,5 +1,7 @@
 #include "widgets/markdown_view.h"
 
+#include "utils/layout_text.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -30,7 +32,7 @@ MarkdownView::MarkdownView(const QString &markdown, const MarkdownLook &look, bo
     : QTextBrowser(parent), _fitHeight(fitHeight) {
     setObjectName(QStringLiteral("markdownView"));
     prepareMarkdownBrowser(this, look.body, fitHeight);
-    document()->setMarkdown(markdown, QTextDocument::MarkdownDialectGitHub);
+    document()->setMarkdown(LayoutText::bounded(markdown, maxShownChars), QTextDocument::MarkdownDialectGitHub);
     QTextCursor cursor(document());
     for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
         QTextBlockFormat format = block.blockFormat();

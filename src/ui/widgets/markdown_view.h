@@ -49,6 +49,10 @@ struct MarkdownLook {
 class MarkdownView : public QTextBrowser {
     Q_OBJECT
 public:
+    // The most of a text that is laid out (release notes, help and policy pages come from
+    // outside); the rest is left out behind "…".
+    static constexpr qsizetype maxShownChars = 50000;
+
     MarkdownView(const QString &markdown, const MarkdownLook &look, bool fitHeight, QWidget *parent = nullptr);
 
     bool hasHeightForWidth() const override { return _fitHeight; }

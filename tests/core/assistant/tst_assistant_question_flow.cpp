@@ -189,11 +189,14 @@ private slots:
         QVERIFY(!rig.flow->_isLoading());
     }
 
-    // Each call may be a request to the business server: a pass may ask for 16, not one more.
+    // Each call may be a request to the business server: a pass runs 16 and answers the calls
+    // after them as not run, so the model still answers; a pass asking for more than the calls
+    // kept runs none.
     void toolCallsPerPass_data() {
         QTest::addColumn<int>("calls");
         QTest::newRow("at the cap: all run") << ToolCallMerger::maxCalls;
-        QTest::newRow("past the cap: none run") << ToolCallMerger::maxCalls + 1;
+        QTest::newRow("one past the cap: 16 run") << ToolCallMerger::maxCalls + 1;
+        QTest::newRow("past the calls kept: none run") << ToolCallMerger::maxKeptCalls + 1;
     }
     void toolCallsPerPass() {
         QFETCH(int, calls);
@@ -210,16 +213,21 @@ private slots:
         const qsizetype before = searches();
         rig.ask(QStringLiteral("问"));
         QVERIFY(!rig.flow->_isLoading());
-        if (calls <= ToolCallMerger::maxCalls) {
+        if (calls <= ToolCallMerger::maxKeptCalls) {
             QCOMPARE(rig.chat.requestCount(), 2);
-            QCOMPARE(rig.chat.json(1)["messages"].size(), std::size_t(3 + calls));
-            QCOMPARE(searches() - before, qsizetype(calls));
+            const Json sent = rig.chat.json(1)["messages"];
+            QCOMPARE(sent.size(), std::size_t(3 + calls));
+            QCOMPARE(searches() - before, qsizetype(std::min(calls, ToolCallMerger::maxCalls)));
+            // Every call has its answer, by its id.
+            QCOMPARE(sent.back()["tool_call_id"], Json(JsonUtils::toStd(QStringLiteral("c%1").arg(calls - 1))));
+            if (calls > ToolCallMerger::maxCalls)
+                QCOMPARE(JsonUtils::toQString(sent.back()["content"].get<std::string>()), AssistantQuestionFlow::toolCallNotRunResult());
             QCOMPARE(content(rig.lastMessage()), QStringLiteral("答"));
         } else {
             QCOMPARE(rig.chat.requestCount(), 1);
             QCOMPARE(searches(), before);
             QCOMPARE(content(rig.lastMessage()), AssistantQuestionFlow::toolCallLimitNotice());
-            QVERIFY(AssistantQuestionFlow::toolCallLimitNotice().contains(QLatin1String("16")));
+            QVERIFY(AssistantQuestionFlow::toolCallLimitNotice().contains(QLatin1String("128")));
         }
     }
 

@@ -4,8 +4,10 @@
 #include "assistant/assistant_audit_tools.h"
 #include "assistant/chat_completions_client.h"
 #include "fake_chat_server.h"
+#include "raw_http_server.h"
 #include "test_support.h"
 
+#include <QTcpSocket>
 #include <QTest>
 
 using namespace std::chrono_literals;
@@ -166,6 +168,12 @@ private slots:
                                    << QStringLiteral("API请求失败。\n错误代码: 400\n错误详情: {\"error\":\"bad\"}");
         QTest::newRow("500") << 500 << QByteArray("服务器错误") << QStringLiteral("API请求失败。\n错误代码: 500\n错误详情: 服务器错误");
         QTest::newRow("401 empty") << 401 << QByteArray() << QStringLiteral("API请求失败。\n错误代码: 401\n错误详情: ");
+        // A gateway's page is not shown; a long text of the service is cut.
+        QTest::newRow("502 page") << 502 << QByteArray("<html><body><h1>502 Bad Gateway</h1></body></html>")
+                                  << QStringLiteral("API请求失败。\n错误代码: 502\n错误详情: 服务器返回了无法识别的内容（状态码 502）");
+        QTest::newRow("long JSON") << 400 << "{\"error\":\"" + QByteArray(400, 'e') + "\"}"
+                                   << QStringLiteral("API请求失败。\n错误代码: 400\n错误详情: {\"error\":\"") + QString(290, QLatin1Char('e')) +
+                                          QStringLiteral("…");
     }
     void refusals() {
         QFETCH(int, status);
@@ -233,6 +241,30 @@ private slots:
         QVERIFY(!result.error->contains(QLatin1String("sk-t")));
         QVERIFY(!log.lines().join(QLatin1Char('\n')).contains(QLatin1String("sk-t")));
         QTRY_COMPARE(chat.openConnections(), 0); // the transfer was ended, not left running
+    }
+
+    // An answer that ended with "[DONE]" stands, however the connection ends after it: reset at
+    // once, or left open and silent until the time limit.
+    void doneAnswerStands_data() {
+        QTest::addColumn<bool>("reset");
+        QTest::newRow("reset after [DONE]") << true;
+        QTest::newRow("silent after [DONE]") << false;
+    }
+    void doneAnswerStands() {
+        QFETCH(bool, reset);
+        RawHttpServer server([reset](QTcpSocket *socket, int, int) {
+            socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\n\r\n" +
+                          line("{\"choices\":[{\"delta\":{\"content\":\"答\"},\"finish_reason\":\"stop\"}]}") + "data: [DONE]\n\n");
+            if (reset) {
+                socket->flush();
+                socket->abort();
+            }
+        });
+        ChatCompletionsAddress::setBaseUrl(server.baseUrl());
+        ChatCompletionsClient client(fast());
+        const StreamResult result = run(client);
+        QVERIFY2(!result.error, qPrintable(result.error.value_or(QString())));
+        QCOMPARE(result.content, std::optional<QString>(QStringLiteral("答")));
     }
 
     // Destroying the client aborts its request; nothing is called back afterwards.

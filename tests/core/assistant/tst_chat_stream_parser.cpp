@@ -57,7 +57,7 @@ private slots:
         }());
     }
 
-    // A hundred thousand fragments of new indexes: the first 16 calls, in order, the stream
+    // A hundred thousand fragments of new indexes: the first 128 calls, in order, the stream
     // marked as asking for too many; fragments of a kept call still join it.
     void toolCallsPastTheCapAreRefused() {
         ChatStreamParser parser(nullptr, nullptr, qsizetype(8) * 1024 * 1024);
@@ -70,24 +70,24 @@ private slots:
         parser.feedPiece(fragmentsLine(indexes, "tool_calls"));
         const StreamResult result = parser.finish();
         QVERIFY(result.tooManyToolCalls);
-        QCOMPARE(result.toolCalls.size(), size_t(ToolCallMerger::maxCalls));
+        QCOMPARE(result.toolCalls.size(), size_t(ToolCallMerger::maxKeptCalls));
         QCOMPARE(result.toolCalls[0]["id"], Json("c5"));
         QCOMPARE(result.toolCalls[0]["function"]["arguments"], Json("{\"a\":1}"));
         QCOMPARE(result.toolCalls[1]["function"]["arguments"], Json(""));
         QCOMPARE(result.toolCalls.back()["id"], Json(""));
     }
 
-    // Exactly the cap is allowed; many fragments of one call join in place.
+    // Exactly the calls kept are allowed; many fragments of one call join in place.
     void callsUpToTheCapAreKept() {
         ChatStreamParser parser(nullptr, nullptr, qsizetype(1) * 1024 * 1024);
-        for (int i = 0; i < ToolCallMerger::maxCalls; ++i)
+        for (int i = 0; i < ToolCallMerger::maxKeptCalls; ++i)
             parser.feedPiece(callLine(1000 - i, "id", "{"));
         for (int i = 0; i < 20000; ++i)
-            parser.feedPiece(callLine(985, "", "x"));
+            parser.feedPiece(callLine(1000 - ToolCallMerger::maxKeptCalls + 1, "", "x"));
         parser.feedPiece(callLine(1000, "", "}", "tool_calls"));
         const StreamResult result = parser.finish();
         QVERIFY(!result.tooManyToolCalls);
-        QCOMPARE(result.toolCalls.size(), size_t(ToolCallMerger::maxCalls));
+        QCOMPARE(result.toolCalls.size(), size_t(ToolCallMerger::maxKeptCalls));
         QCOMPARE(result.toolCalls[0]["function"]["arguments"], Json("{}"));
         QCOMPARE(result.toolCalls.back()["function"]["arguments"].get<std::string>().size(), size_t(20001));
     }

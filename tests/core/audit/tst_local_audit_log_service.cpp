@@ -19,6 +19,15 @@ std::chrono::system_clock::time_point at(const QDateTime &local) {
     return std::chrono::system_clock::time_point(std::chrono::milliseconds(local.toMSecsSinceEpoch()));
 }
 
+// Adds a customer and, in the same job, its audit entry; the entry's id (0: not written).
+qint64 addCustomerWithEntry(Db &d, qint64 userId, qint64 workspaceId) {
+    d.exec(QStringLiteral("INSERT INTO customers (userId, workspaceId, name) VALUES (?, ?, '甲')"), {userId, workspaceId});
+    AuditEntry entry;
+    entry.entityId = d.lastInsertRowId();
+    entry.newData = Json::object();
+    return LocalAuditLogService::logInTransaction(d, entry, userId, QStringLiteral("alice"), workspaceId);
+}
+
 QString text(const Row &row, const char *column) { return row.text(QString::fromLatin1(column)).value_or(QStringLiteral("<NULL>")); }
 
 } // namespace
@@ -147,11 +156,7 @@ private slots:
         const qint64 userId = _ws->userId();
         const qint64 workspaceId = _ws->workspaceId();
         auto job = [userId, workspaceId](Db &d) {
-            d.exec(QStringLiteral("INSERT INTO customers (userId, workspaceId, name) VALUES (?, ?, '甲')"), {userId, workspaceId});
-            AuditEntry entry;
-            entry.entityId = d.lastInsertRowId();
-            entry.newData = Json::object();
-            const qint64 id = LocalAuditLogService::logInTransaction(d, entry, userId, QStringLiteral("alice"), workspaceId);
+            const qint64 id = addCustomerWithEntry(d, userId, workspaceId);
             d.exec(QStringLiteral("INSERT INTO customers (userId, workspaceId, name) VALUES (?, ?, '乙')"), {userId, workspaceId});
             return id;
         };
@@ -162,6 +167,24 @@ private slots:
 
         // On its own, too.
         QCOMPARE(await(writer().logDelete(1, QStringLiteral("x"), EntityType::customer, json("{}"))), qint64(0));
+    }
+
+    // A failure after which SQLite has ended the whole transaction (as it may on a full disk):
+    // the caller's job ends with that failure, not with a COMMIT that finds no transaction.
+    void insertFailureThatEndedTheTransactionEndsTheJob() {
+        execNow(QStringLiteral("CREATE TRIGGER end_all BEFORE INSERT ON operation_logs "
+                               "BEGIN SELECT RAISE(ROLLBACK, 'database or disk is full'); END"));
+        const qint64 userId = _ws->userId();
+        const qint64 workspaceId = _ws->workspaceId();
+        auto job = [userId, workspaceId](Db &d) { return addCustomerWithEntry(d, userId, workspaceId); };
+        QString failure;
+        try {
+            await(DatabaseHelper::instance().transaction(job));
+        } catch (const std::exception &e) {
+            failure = QString::fromUtf8(e.what());
+        }
+        QCOMPARE(failure, QStringLiteral("database or disk is full"));
+        QCOMPARE(queryNow(QStringLiteral("SELECT name FROM customers")).size(), 0);
     }
 
     void typesFromText_data() {

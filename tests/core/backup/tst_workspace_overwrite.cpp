@@ -319,11 +319,11 @@ private slots:
         const Json answer = await(service.overwriteServer(ws.workspaceId(), parse(R"({"exportInfo": {}, "data": {}})"), 5s));
         QVERIFY(answer.contains("counts"));
         QCOMPARE(ws.server().requestsTo("POST", path).size(), 1);
-        // Past its own limit it fails, still after one POST.
+        // Past its own limit it fails, still after one POST, and the server may have applied it.
         ws.server().fault("POST", path, FakeFault::slow(600));
         ws.server().clearRequests();
         const ApiError e = errorOf(service.overwriteServer(ws.workspaceId(), parse(R"({"exportInfo": {}, "data": {}})"), 300ms));
-        QVERIFY(e.isTimeoutError());
+        QVERIFY(e.isOutcomeUnknown());
         QCOMPARE(ws.server().requestsTo("POST", path).size(), 1);
     }
 

@@ -564,6 +564,10 @@ private slots:
         QTest::newRow("folder without write permission, no file yet") << "folder" << false;
         QTest::newRow("foreign file (random bytes)") << "foreign" << true;
         QTest::newRow("damaged file (pages overwritten)") << "damaged" << true;
+        // SQLite files of another program: nothing is written into them.
+        QTest::newRow("another program's file with a products table") << "sqlite0" << true;
+        QTest::newRow("another program's file at this version") << "sqlite17" << true;
+        QTest::newRow("a table of ours without a column") << "column" << true;
     }
     void unusableFileIsRefusedAtOpenWithTheUsersText() {
         QFETCH(QString, kind);
@@ -586,6 +590,15 @@ private slots:
             QFile file(_path);
             QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
             QCOMPARE(file.write(bytes), bytes.size());
+        }
+        if (kind == QLatin1String("sqlite0") || kind == QLatin1String("sqlite17")) {
+            QVERIFY(QFile::remove(_path));
+            const std::unique_ptr<Db> other = Db::open(_path);
+            other->exec(QStringLiteral("CREATE TABLE products (code TEXT, label TEXT)"));
+            if (kind == QLatin1String("sqlite17"))
+                other->exec(QStringLiteral("PRAGMA user_version = 17"));
+        } else if (kind == QLatin1String("column")) {
+            Db::open(_path)->exec(QStringLiteral("ALTER TABLE products DROP COLUMN description"));
         }
         const QFile::Permissions folderRights = QFile::permissions(folder);
         if (kind == QLatin1String("folder"))
@@ -637,7 +650,9 @@ private slots:
             QVERIFY(QFile::setPermissions(folder, shared | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther));
             other = Db::open(_path);
             other->exec(QStringLiteral("PRAGMA journal_mode = WAL"));
+            // Written to, and left without a table: not another program's file.
             other->exec(QStringLiteral("CREATE TABLE earlier (x)"));
+            other->exec(QStringLiteral("DROP TABLE earlier"));
             for (const char *suffix : {"", "-wal", "-shm"}) {
                 QVERIFY(QFileInfo::exists(_path + QLatin1String(suffix)));
                 QVERIFY(QFile::setPermissions(_path + QLatin1String(suffix), shared));

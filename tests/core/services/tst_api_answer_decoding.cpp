@@ -113,14 +113,15 @@ private slots:
                                  << "-" << "好" << -1;
         QTest::newRow("refusal with code") << 400 << QByteArray("{\"success\":false,\"message\":\"m\",\"error_code\":\"X\",\"f\":\"") + filler() + "\"}"
                                            << json << "X" << "m" << 400;
-        const QByteArray broken = "{\"a\":" + filler();
-        QTest::newRow("not JSON") << 200 << broken << json << "SERVER_ERROR" << QString::fromLatin1(broken) << 200;
+        const QString unrecognised = QStringLiteral("服务器返回了无法识别的内容（状态码 200）");
+        QTest::newRow("not JSON") << 200 << "{\"a\":" + filler() << json << "SERVER_ERROR" << unrecognised << 200;
+        QTest::newRow("cut short") << 200 << "{\"a\":\"" + filler() << json << "SERVER_ERROR" << "服务器的回答不完整" << 200;
         const QByteArray list = "[\"" + filler() + "\"]";
-        QTest::newRow("a list") << 200 << list << json << "SERVER_ERROR" << QString::fromLatin1(list) << 200;
+        QTest::newRow("a list") << 200 << list << json << "SERVER_ERROR" << unrecognised << 200;
         QTest::newRow("nested without end") << 200 << QByteArray(kLarge + 1, '[') << json << "SERVER_ERROR"
                                             << "服务器返回的数据嵌套过深（超过 512 层），无法读取" << 200;
         QTest::newRow("number beyond a double") << 200 << QByteArray("{\"success\":true,\"n\":1e400,\"f\":\"") + filler() + "\"}" << json
-                                                << "SERVER_ERROR" << QString() << 200;
+                                                << "SERVER_ERROR" << unrecognised << 200;
         QTest::newRow("invalid UTF-8") << 200 << "{\"message\":\"\xff" + filler() + "\"}" << json << "UNKNOWN_ERROR"
                                        << "GET 请求失败" << -1;
         QTest::newRow("details not an object") << 400 << QByteArray("{\"message\":\"m\",\"details\":5,\"f\":\"") + filler() + "\"}" << json
@@ -143,8 +144,7 @@ private slots:
         }
         const ApiError e = errorOf(api().get(QStringLiteral("/api/t")));
         QCOMPARE(e.errorCode.value_or(QString()), code);
-        // An unreadable answer's text is its whole body.
-        QCOMPARE(e.message, message.isEmpty() ? QString::fromLatin1(body) : message);
+        QCOMPARE(e.message, message);
         QCOMPARE(e.statusCode.value_or(-1), errorStatus);
     }
 };

@@ -103,8 +103,15 @@ private slots:
                              << "VERSION_TOO_OLD" << "您的客户端版本过低，请更新到最新版本" << 426;
         QTest::newRow("426 non-json") << 426 << QByteArray("upgrade") << QByteArray("text/plain") << "VERSION_TOO_OLD"
                                       << "您的客户端版本过低，请更新到最新版本" << 426;
+        // A gateway's page is never the message, nor is a long text or a server's long message.
         QTest::newRow("html error page") << 502 << QByteArray("<html>bad gateway</html>") << QByteArray("text/html")
-                                         << "SERVER_ERROR" << "<html>bad gateway</html>" << 502;
+                                         << "SERVER_ERROR" << "服务器返回了无法识别的内容（状态码 502）" << 502;
+        QTest::newRow("long plain text") << 200 << QByteArray(301, 'x') << QByteArray("text/plain") << "SERVER_ERROR"
+                                         << "服务器返回了无法识别的内容（状态码 200）" << 200;
+        QTest::newRow("long message") << 400 << "{\"message\":\"" + QByteArray(400, 'm') + "\"}" << QByteArray("application/json")
+                                      << "" << QString(300, QLatin1Char('m')) + QStringLiteral("…") << 400;
+        QTest::newRow("JSON cut short") << 200 << QByteArray(R"({"success":true,"data":[1,)") << QByteArray("application/json")
+                                        << "SERVER_ERROR" << "服务器的回答不完整" << 200;
         QTest::newRow("invalid utf-8") << 200 << QByteArray("{\"message\":\"\xff\xfe\"}") << QByteArray("application/json")
                                        << "UNKNOWN_ERROR" << "GET 请求失败" << -1;
         QTest::newRow("latin-1 without charset") << 200 << QByteArray("{\"success\":true,\"message\":\"caf\xe9\"}")
@@ -174,17 +181,58 @@ private slots:
     }
 
     // A write that reached the server may have been applied: it is never sent twice, whether the
-    // server failed it or never answered.
-    void writeIsNeverSentTwiceOnceItReachedTheServer_data() { addWriteRows(); }
-    void writeIsNeverSentTwiceOnceItReachedTheServer() {
+    // server failed it or never answered. Without the server's own answer (no answer in time, or
+    // a gateway's 502/503/504) its outcome is unknown; the server's own refusal is a failure.
+    void writeOutcomes_data() {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<int>("status"); // 0: no answer within the time limit
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("message");
+        const QString unknown = QStringLiteral("连接在请求发出后中断，无法确定操作是否成功，请刷新后查看结果");
+        const QByteArray page("<html><head><title>502 Bad Gateway</title></head><body>nginx</body></html>");
+        for (const char *method : {"POST", "PUT", "DELETE"}) {
+            const QByteArray m(method);
+            QTest::newRow(m + " timed out") << m << 0 << QByteArray() << "OUTCOME_UNKNOWN" << unknown;
+            QTest::newRow(m + " 502 page") << m << 502 << page << "OUTCOME_UNKNOWN" << unknown;
+            QTest::newRow(m + " 503 empty") << m << 503 << QByteArray() << "OUTCOME_UNKNOWN" << unknown;
+            QTest::newRow(m + " 504 JSON of a gateway") << m << 504 << QByteArray(R"({"status":504})") << "OUTCOME_UNKNOWN" << unknown;
+            QTest::newRow(m + " 503 of the server") << m << 503 << QByteArray(R"({"success":false,"message":"维护中"})") << "" << "维护中";
+            QTest::newRow(m + " 500 page") << m << 500 << page << "SERVER_ERROR" << "服务器返回了无法识别的内容（状态码 500）";
+            QTest::newRow(m + " 409 of the server") << m << 409 << QByteArray(R"({"success":false,"message":"冲突","error_code":"VERSION_CONFLICT"})")
+                                                   << "VERSION_CONFLICT" << "冲突";
+        }
+    }
+    void writeOutcomes() {
         QFETCH(QByteArray, method);
-        _server->script(method, "/api/sales", FakeReply::raw(503, ""), -1);
-        QCOMPARE(errorOf(sendWrite(method, QStringLiteral("/api/sales"))).statusCode, 503);
-        QCOMPARE(_server->requestsTo(method, "/api/sales").size(), 1);
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, code);
+        QFETCH(QString, message);
+        std::unique_ptr<SilentServer> silent;
+        if (status == 0) {
+            silent = std::make_unique<SilentServer>();
+            api().setBaseUrl(silent->baseUrl());
+        } else {
+            const QByteArray type = body.startsWith('{') ? "application/json" : "text/html";
+            _server->script(method, "/api/sales", FakeReply::raw(status, body, type), -1);
+        }
+        const ApiError e = errorOf(sendWrite(method, QStringLiteral("/api/sales")));
+        QCOMPARE(e.errorCode.value_or(QString()), code);
+        QCOMPARE(e.message, message);
+        QCOMPARE(silent ? silent->connectionCount() : int(_server->requestsTo(method, "/api/sales").size()), 1);
+    }
 
+    // Signing in touches no books: a sign-in (sent without the token) that gets no answer in
+    // time has timed out, as its screen says.
+    void signInThatTimedOutIsATimeOut() {
         SilentServer silent;
         api().setBaseUrl(silent.baseUrl());
-        QCOMPARE(errorOf(sendWrite(method, QStringLiteral("/api/sales"))).errorCode, QStringLiteral("TIMEOUT_ERROR"));
+        ApiService::Options withoutToken;
+        withoutToken.includeAuth = false;
+        withoutToken.body = Json::object();
+        const ApiError e = errorOf(api().post<Json>(QStringLiteral("/api/auth/login"), {}, withoutToken));
+        QCOMPARE(e.errorCode, QStringLiteral("TIMEOUT_ERROR"));
         QCOMPARE(silent.connectionCount(), 1);
     }
 
@@ -304,7 +352,7 @@ private slots:
         _server->script("GET", "/api/huge", FakeReply::raw(200, huge));
         const ApiError e = errorOf(api().get(QStringLiteral("/api/huge")));
         QCOMPARE(e.errorCode, QStringLiteral("SERVER_ERROR"));
-        QCOMPARE(e.message.size(), huge.size());
+        QCOMPARE(e.message, QStringLiteral("服务器返回了无法识别的内容（状态码 200）"));
 
         _server->script("GET", "/api/deep", FakeReply::raw(200, QByteArray(100000, '['), "application/json"));
         QCOMPARE(errorOf(api().get(QStringLiteral("/api/deep"))).errorCode, QStringLiteral("SERVER_ERROR"));

@@ -29,11 +29,11 @@ void answerOk(QTcpSocket *socket) {
                   QByteArray::number(body.size()) + "\r\n\r\n" + body);
 }
 
-// Writes `head` and then bytes without end, a few MiB ahead of the reader, until the client
-// goes (or a quarter GiB, should it never go), counting the body bytes in `written`.
-void pour(QTcpSocket *socket, const QByteArray &head, std::shared_ptr<std::atomic<qint64>> written) {
+// Writes `head` and then `chunk` without end, a few MiB ahead of the reader, until the client
+// goes (or a quarter GiB, should it never go), counting the bytes after the head in `written`.
+void pour(QTcpSocket *socket, const QByteArray &head, std::shared_ptr<std::atomic<qint64>> written,
+          const QByteArray &chunk = QByteArray(1024 * 1024, 'x')) {
     socket->write(head);
-    const QByteArray chunk(1024 * 1024, 'x');
     const auto more = [socket, written, chunk] {
         while (socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() < 4 * chunk.size() &&
                *written < 256 * chunk.size()) {
@@ -47,11 +47,21 @@ void pour(QTcpSocket *socket, const QByteArray &head, std::shared_ptr<std::atomi
 
 const QByteArray endlessHead("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n\r\n");
 
-// Pours an endless answer to every request from a thread of its own, so that it goes on while
-// the test's thread is blocked.
+// A status line and then header lines without end, 1 MiB of them a chunk.
+const QByteArray headerFloodHead("HTTP/1.1 200 OK\r\n");
+QByteArray headerLines() {
+    QByteArray lines;
+    while (lines.size() < 1024 * 1024)
+        lines += "X-Filler: aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\r\n";
+    return lines;
+}
+
+// Pours an endless answer (`head`, then `chunk` without end) to every request from a thread of
+// its own, so that it goes on while the test's thread is blocked.
 class PouringThread : public QThread {
 public:
-    PouringThread() {
+    explicit PouringThread(QByteArray head = endlessHead, QByteArray chunk = QByteArray(1024 * 1024, 'x'))
+        : _head(std::move(head)), _chunk(std::move(chunk)) {
         start();
         _listening.acquire();
     }
@@ -74,7 +84,7 @@ protected:
                     socket->readAll();
                     if (!socket->property("pouring").toBool()) {
                         socket->setProperty("pouring", true);
-                        pour(socket, endlessHead, _written);
+                        pour(socket, _head, _written, _chunk);
                     }
                 });
             }
@@ -84,6 +94,8 @@ protected:
     }
 
 private:
+    QByteArray _head;
+    QByteArray _chunk;
     QSemaphore _listening;
     quint16 _port = 0;
     std::shared_ptr<std::atomic<qint64>> _written = std::make_shared<std::atomic<qint64>>(0);
@@ -200,13 +212,36 @@ private slots:
         QCOMPARE(e.message, QStringLiteral("服务器返回的数据过大（超过 32 MiB），已停止接收"));
     }
 
+    // Header lines without end: each attempt fails at its time limit and its flooding connection
+    // is cut, so the network thread reading it is free again: the next request, to a healthy
+    // server, is answered at its first attempt.
+    void headerLinesWithoutEnd() {
+        ApiService::resetForTests(fastTimeouts(std::chrono::milliseconds(500)));
+        PouringThread flood(headerFloodHead, headerLines());
+        api().setBaseUrl(flood.baseUrl());
+        LogCapture log;
+        const ApiError e = errorOf(api().get(QStringLiteral("/api/flood")));
+        QCOMPARE(e.errorCode, QStringLiteral("TIMEOUT_ERROR"));
+        QCOMPARE(log.lines().filter(QStringLiteral("已切断 1 个未发完答复头的连接")).size(), 2);
+
+        // The network thread may still be reading what the sockets held before the cut: the
+        // next request has a time limit of a loaded machine, and needs only one attempt.
+        RawHttpServer healthy([](QTcpSocket *socket, int, int) { answerOk(socket); });
+        api().setBaseUrl(healthy.baseUrl());
+        ApiService::Options generous;
+        generous.timeout = std::chrono::milliseconds(10000);
+        QCOMPARE(await(api().get<Json>(QStringLiteral("/api/ok"), {}, generous)).data->get<int>(), 1);
+        QCOMPARE(healthy.count("GET", "/api/ok"), 1);
+    }
+
     // An answer that ends before its announced end is no answer, however readable its start: a
-    // GET fails after its retry, and a write, sent once, has an unknown outcome.
+    // GET fails after its retry, saying the answer was incomplete, and a write, sent once, has an
+    // unknown outcome.
     void shortBodyIsAFailure_data() {
         QTest::addColumn<QByteArray>("method");
         QTest::addColumn<QString>("errorCode");
         QTest::addColumn<int>("arrivals");
-        QTest::newRow("GET") << QByteArray("GET") << "NETWORK_ERROR" << 2;
+        QTest::newRow("GET") << QByteArray("GET") << "SERVER_ERROR" << 2;
         QTest::newRow("POST") << QByteArray("POST") << "OUTCOME_UNKNOWN" << 1;
         QTest::newRow("PUT") << QByteArray("PUT") << "OUTCOME_UNKNOWN" << 1;
         QTest::newRow("DELETE") << QByteArray("DELETE") << "OUTCOME_UNKNOWN" << 1;
@@ -226,7 +261,51 @@ private slots:
         const QString path = QStringLiteral("/api/short");
         const ApiError e = method == "GET" ? errorOf(api().get(path)) : errorOf(sendWrite(method, path));
         QCOMPARE(e.errorCode, errorCode);
+        if (method == "GET")
+            QCOMPARE(e.message, QStringLiteral("服务器的回答不完整"));
         QCOMPARE(server.count(method, "/api/short"), arrivals);
+    }
+
+    // A chunked answer cut off (closed or reset) before its end, at any point: never data, never
+    // an empty success, whatever Qt makes of the cut. Each shape is tried a few times: Qt has
+    // taken some cuts as complete in a few runs of a hundred. (Qt 6.4 does not tell an answer
+    // that lacks only its last, empty chunk from a whole one; what came is then one whole JSON
+    // value, and is taken.)
+    void cutChunkedAnswerIsNeverData_data() {
+        QTest::addColumn<QByteArray>("sent");
+        QTest::addColumn<bool>("reset");
+        const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n";
+        const QByteArray body = R"({"success":true,"message":"ok","data":[1,2,3]})";
+        const auto chunk = [](const QByteArray &part) { return QByteArray::number(part.size(), 16) + "\r\n" + part + "\r\n"; };
+        const QByteArray first = chunk(body.left(20));
+        for (const bool reset : {false, true}) {
+            const QByteArray how = reset ? " then reset" : " then closed";
+            QTest::newRow("head only" + how) << head << reset;
+            QTest::newRow("inside the first chunk" + how) << head + first.left(12) << reset;
+            QTest::newRow("after the first chunk" + how) << head + first << reset;
+            QTest::newRow("inside the second chunk" + how) << head + first + chunk(body.mid(20)).left(10) << reset;
+        }
+    }
+    void cutChunkedAnswerIsNeverData() {
+        QFETCH(QByteArray, sent);
+        QFETCH(bool, reset);
+        RawHttpServer server([sent, reset](QTcpSocket *socket, int, int) {
+            socket->write(sent);
+            socket->flush();
+            if (reset)
+                socket->abort();
+            else
+                socket->disconnectFromHost();
+        });
+        api().setBaseUrl(server.baseUrl());
+        for (int run = 0; run < 10; ++run) {
+            try {
+                const ApiResponse<Json> r = await(api().get(QStringLiteral("/api/list")));
+                QFAIL(qPrintable(QStringLiteral("taken as an answer: success %1, message \"%2\"").arg(r.success).arg(r.message)));
+            } catch (const ApiError &e) {
+                QVERIFY2(e.message == QStringLiteral("服务器的回答不完整") || e.isNetworkError(), qPrintable(e.toString()));
+            }
+        }
     }
 
     void compressionBombIsRefused() {

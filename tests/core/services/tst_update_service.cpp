@@ -36,6 +36,8 @@ FakeReply answer(const QString &what) {
         return FakeReply::raw(404, "Not Found");
     if (what == QLatin1String("500"))
         return FakeReply::raw(500, "boom");
+    if (what == QLatin1String("unusable"))
+        return FakeReply::raw(200, R"({"name":"x"})", "application/json");
     return releaseReply(release(what));
 }
 } // namespace
@@ -111,6 +113,7 @@ private slots:
         QTest::newRow("neither newer") << "2.4.0" << "v2.3.9" << "";
         QTest::newRow("V tag never newer") << "V2.9.0" << "release-2.9.0" << "";
         QTest::newRow("both fail") << "404" << "500" << "未知";
+        QTest::newRow("one unusable, one fails") << "unusable" << "500" << "未知";
     }
     void sourceSelection() {
         QFETCH(QString, manifest);
@@ -122,7 +125,9 @@ private slots:
         const std::optional<UpdateInfo> info = await(UpdateService::checkForUpdate(300ms));
         QCOMPARE(info ? info->version : QString(), version);
         if (version == QStringLiteral("未知")) {
-            QCOMPARE(info->releaseNotes, QStringLiteral("无法连接到更新服务器，请手动访问 GitHub Releases 下载更新。"));
+            QCOMPARE(info->releaseNotes, manifest == QLatin1String("unusable")
+                                             ? QStringLiteral("更新服务器的回答无法使用（未知错误: 无效的API响应格式），请手动访问 GitHub Releases 下载更新。")
+                                             : QStringLiteral("无法连接到更新服务器，请手动访问 GitHub Releases 下载更新。"));
             QVERIFY(!info->downloadUrl);
             QCOMPARE(info->releaseUrl, QStringLiteral("https://example.invalid/releases/latest"));
         } else if (info) {

@@ -47,6 +47,18 @@ private slots:
         QCOMPARE(HttpBody::decode(compressed(text, cut, false), "gzip"), text);
     }
 
+    // A raw deflate stream whose first two bytes also form a valid zlib header (0x78 0x5E): read
+    // as zlib it is a stored block of 65,441 bytes that never ends; only the raw reading reaches
+    // its end, and that is the body.
+    void rawDeflateThatReadsAsZlib() {
+        const QByteArray data = QByteArray("\x5e\x00", 2) + QByteArray(92, 'x');
+        QByteArray raw("\x78", 1);                    // a stored block, not the last
+        raw += QByteArray("\x5e\x00\xa1\xff", 4) + data; // its length 94 and that length's complement
+        raw += QByteArray("\x01\x00\x00\xff\xff", 5);    // the last block, empty
+        QCOMPARE(HttpBody::decode(raw, "deflate"), data);
+        QCOMPARE(HttpBody::decode(compressed(data, data.size(), false, MAX_WBITS), "deflate"), data);
+    }
+
     void inflatingStopsAtTheLimit_data() {
         QTest::addColumn<QByteArray>("encoding");
         QTest::addColumn<int>("windowBits");

@@ -1,5 +1,6 @@
 #include "screens/audit_log/log_detail_tables.h"
 
+#include "utils/layout_text.h"
 #include "views/detail_parts.h"
 #include "widgets/material_colors.h"
 
@@ -9,8 +10,13 @@
 DetailTableModel::DetailTableModel(QStringList header, QList<Row> rows, QObject *parent)
     : QAbstractTableModel(parent), _header(std::move(header)), _rows(std::move(rows)) {
     _columns = int(_header.size());
-    for (const Row &row : _rows)
+    // Values other people typed or another workspace holds: a long run without a space must not
+    // stall the layout of a wrapping cell.
+    for (Row &row : _rows) {
         _columns = qMax(_columns, int(row.cells.size()));
+        for (QString &cell : row.cells)
+            cell = LayoutText::bounded(cell, maxCellChars);
+    }
 }
 
 int DetailTableModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(_rows.size()); }

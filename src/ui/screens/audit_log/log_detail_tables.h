@@ -13,6 +13,9 @@
 class DetailTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
+    // The most of one value a cell shows.
+    static constexpr qsizetype maxCellChars = 20000;
+
     struct Row {
         QStringList cells;
         QColor background;                 // invalid: plain

@@ -1,6 +1,7 @@
 #include "screens/data_assistant/answer_markdown.h"
 
 #include "assistant/markdown_tables.h"
+#include "utils/layout_text.h"
 #include "widgets/markdown_view.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -50,7 +51,8 @@ void AnswerMarkdownBody::setMarkdownText(const QString &markdown) {
     if (markdown == _markdown && !document()->isEmpty())
         return;
     _markdown = markdown;
-    document()->setMarkdown(markdown, QTextDocument::MarkdownFeatures(QTextDocument::MarkdownDialectGitHub |
+    document()->setMarkdown(LayoutText::bounded(markdown, maxShownChars),
+                            QTextDocument::MarkdownFeatures(QTextDocument::MarkdownDialectGitHub |
                                                                       QTextDocument::MarkdownNoHTML));
     _styleBlocks();
     if (_wrap) {

@@ -12,6 +12,9 @@
 class AnswerMarkdownBody : public QTextBrowser {
     Q_OBJECT
 public:
+    // The most of an answer that is laid out; the rest is left out behind "…".
+    static constexpr qsizetype maxShownChars = 100000;
+
     struct Style {
         double fontSize = 16;  // pixels
         QColor colour = QColor(0x21, 0x21, 0x21);

@@ -11,6 +11,7 @@
 #include "services/system_notification_service.h"
 #include "utils/china_time.h"
 #include "utils/code_point_text.h"
+#include "utils/layout_text.h"
 #include "views/notification_markdown_content.h"
 #include "views/system_notification_look.h"
 #include "views/system_notification_popup.h"
@@ -367,7 +368,7 @@ _NotificationDetailPage::_NotificationDetailPage(const SystemNotification &notif
     head->setContentsMargins(20, 20, 20, 20);
     head->setSpacing(10);
     head->addWidget(categoryRow(notification, 20, 12, 0.15, true, header));
-    QLabel *title = plainLabel(notification.title, QStringLiteral("font-size: 20px; font-weight: bold; color: #212121;"), header);
+    QLabel *title = plainLabel(LayoutText::bounded(notification.title, NotificationMarkdownContent::maxTitleChars), QStringLiteral("font-size: 20px; font-weight: bold; color: #212121;"), header);
     title->setObjectName(QStringLiteral("detailTitle"));
     title->setWordWrap(true);
     title->setAlignment(Qt::AlignHCenter);

@@ -1,0 +1,21 @@
+#pragma once
+
+// Outside text (a server's notification, release notes, a model's answer, values other people
+// typed) made safe to lay out. Qt lays a run without a line-break opportunity out in time that
+// grows with the square of its length (64 KiB of letters without a space took 20 s), and lays
+// out all of a text however long: what is shown is bounded, and a long unbroken run gets break
+// opportunities so that it wraps anywhere.
+
+#include <QString>
+
+namespace LayoutText {
+
+// The longest run without a line-break opportunity that is left as it is, in UTF-16 units.
+constexpr qsizetype maxRunUnits = 200;
+
+// `text` cut after `maxChars` code points ("…" in place of the rest), with a zero-width space
+// after every `maxRunUnits` units of a run that has no line-break opportunity (a surrogate pair
+// is never split). Text without such runs comes back unchanged when it is short enough.
+QString bounded(const QString &text, qsizetype maxChars);
+
+} // namespace LayoutText
