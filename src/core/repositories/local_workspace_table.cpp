@@ -1,6 +1,7 @@
 #include "repositories/local_workspace_table.h"
 
 #include "database/database_helper.h"
+#include "services/auth_service.h"
 
 #include <chrono>
 
@@ -79,6 +80,13 @@ const QStringList kRecordTablesInDeleteOrder{
     QStringLiteral("suppliers"), QStringLiteral("customers"), QStringLiteral("employees"),
 };
 } // namespace
+
+QCoro::Task<std::optional<qint64>> LocalWorkspaceTable::signedInOwnerId() {
+    const std::optional<QString> username = AuthService::instance().getCurrentUsername();
+    if (!username)
+        co_return std::nullopt;
+    co_return co_await DatabaseHelper::instance().getCurrentUserId(*username);
+}
 
 QCoro::Task<std::optional<Workspace>> LocalWorkspaceTable::find(qint64 id) {
     co_await DatabaseHelper::instance().ensureWorkspacesTableExists();

@@ -17,6 +17,9 @@
 // and runs on the database worker; failures are DatabaseError.
 class LocalWorkspaceTable {
 public:
+    // The local user id of the signed-in user name (the owner id of that user's rows); none when
+    // nobody is signed in or the name has no local row.
+    static QCoro::Task<std::optional<qint64>> signedInOwnerId();
     // The row with that key, whatever its owner and type.
     static QCoro::Task<std::optional<Workspace>> find(qint64 id);
     // The row with that key owned by the local user.

@@ -14,15 +14,6 @@ QString workspacePath(qint64 id, const char *rest = "") {
 
 QString failureText(const std::exception &e) { return QString::fromUtf8(e.what()); }
 
-// The local user id of the signed-in user name; none when nobody is signed in or the name has
-// no local row.
-QCoro::Task<std::optional<qint64>> signedInLocalUserId() {
-    const std::optional<QString> username = AuthService::instance().getCurrentUsername();
-    if (!username)
-        co_return std::nullopt;
-    co_return co_await DatabaseHelper::instance().getCurrentUserId(*username);
-}
-
 ApiError notFoundError() {
     return ApiError(QStringLiteral("Workspace 不存在或无权限访问"), QString(ErrorCodes::notFound));
 }
@@ -132,7 +123,7 @@ QCoro::Task<QList<Workspace>> WorkspaceRepository::_getWorkspaces() {
     // workspace whose row is here gives way to the row, which keys its books.
     try {
         co_await DatabaseHelper::instance().ensureWorkspacesTableExists();
-        const std::optional<qint64> localUserId = co_await signedInLocalUserId();
+        const std::optional<qint64> localUserId = co_await LocalWorkspaceTable::signedInOwnerId();
         if (localUserId) {
             const QList<Workspace> local = co_await LocalWorkspaceTable::listLocal(*localUserId);
             list.removeIf([&local](const Workspace &listed) {
@@ -157,7 +148,7 @@ QCoro::Task<Workspace> WorkspaceRepository::_getWorkspace(WorkspaceTarget target
 
 QCoro::Task<Workspace> WorkspaceRepository::_getLocalWorkspace(qint64 id) {
     try {
-        const std::optional<qint64> localUserId = co_await signedInLocalUserId();
+        const std::optional<qint64> localUserId = co_await LocalWorkspaceTable::signedInOwnerId();
         if (localUserId) {
             const std::optional<Workspace> row = co_await LocalWorkspaceTable::findOwned(id, *localUserId);
             if (row)
@@ -254,7 +245,7 @@ QCoro::Task<> WorkspaceRepository::_deleteWorkspace(WorkspaceTarget target, QStr
 }
 
 QCoro::Task<> WorkspaceRepository::_deleteWorkspaceLocal(Workspace workspace, QString password) {
-    const std::optional<qint64> localUserId = co_await signedInLocalUserId();
+    const std::optional<qint64> localUserId = co_await LocalWorkspaceTable::signedInOwnerId();
     if (localUserId != workspace.ownerId)
         throw ApiError(QStringLiteral("只有 Workspace 的所有者可以删除本地 Workspace"), QStringLiteral("PERMISSION_DENIED"));
     if (password.isEmpty())

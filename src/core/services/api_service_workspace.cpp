@@ -28,15 +28,6 @@ Json rowMap(const Workspace &workspace) {
     return map;
 }
 
-// The local user id of the signed-in user name; none when nobody is signed in or the name has
-// no local row.
-QCoro::Task<std::optional<qint64>> signedInLocalUserId() {
-    const std::optional<QString> username = AuthService::instance().getCurrentUsername();
-    if (!username)
-        co_return std::nullopt;
-    co_return co_await DatabaseHelper::instance().getCurrentUserId(*username);
-}
-
 // Mirrors a local workspace's registration into the local tables, when it is the signed-in
 // user's own and none of the user's rows stands for it yet; returns the row as stored (its
 // books may have been given a key of their own), or none when nothing was written.
@@ -44,7 +35,7 @@ QCoro::Task<std::optional<Workspace>> mirrorLocalWorkspace(qint64 id, Json data)
     const auto username = AuthService::instance().getCurrentUsername();
     if (!username)
         co_return std::nullopt;
-    if (const std::optional<qint64> localUserId = co_await signedInLocalUserId()) {
+    if (const std::optional<qint64> localUserId = co_await LocalWorkspaceTable::signedInOwnerId()) {
         const bool alreadyMirrored = bool(co_await LocalWorkspaceTable::findRegistered(id, *localUserId));
         if (alreadyMirrored)
             co_return std::nullopt;

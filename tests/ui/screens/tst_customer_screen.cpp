@@ -775,7 +775,8 @@ void TstCustomerScreen::laterPageFailureKeepsTheShownRows() {
     CustomerScreen *screen = open();
     waitLoaded(screen);
     // The failure of page 2 is told once it has come back.
-    QTRY_VERIFY(snackText(_fixture.window.get()).startsWith(QStringLiteral("获取客户列表失败: ")));
+    // The operation once, not "获取客户列表失败: 获取客户列表失败".
+    QTRY_COMPARE(snackText(_fixture.window.get()), QStringLiteral("获取客户列表失败"));
     // Newest first: page 1 is the last 100 made, shown in name order.
     const QStringList names = shownNames(screen);
     QCOMPARE(names.size(), 100);
@@ -783,8 +784,6 @@ void TstCustomerScreen::laterPageFailureKeepsTheShownRows() {
     QCOMPARE(names.first(), QStringLiteral("客户150"));
     QCOMPARE(names.last(), QStringLiteral("客户249"));
     QCOMPARE(label(screen, "countLabel"), QStringLiteral("共 100 位客户"));
-    // The operation once, not "获取客户列表失败: 获取客户列表失败".
-    QTRY_COMPARE(snackText(_fixture.window.get()), QStringLiteral("获取客户列表失败"));
     QCOMPARE(snacks.shown, 1);
     // What was shown stays what the list works with.
     screen->findChild<RecordSearchField *>()->edit()->setText(QStringLiteral("客户249"));

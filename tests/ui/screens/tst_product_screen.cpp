@@ -407,15 +407,14 @@ void TstProductScreen::laterPageFailureKeepsTheShownRows() {
     ProductScreen *screen = open();
     waitLoaded(screen);
     // The failure of page 3 is told once it has come back.
-    QTRY_VERIFY(snackText(_fixture.window.get()).startsWith(QStringLiteral("获取产品列表失败: ")));
+    // The operation once, not "获取产品列表失败: 获取产品列表失败".
+    QTRY_COMPARE(snackText(_fixture.window.get()), QStringLiteral("获取产品列表失败"));
     // Page 1 was shown before page 2 was asked for; a pass of page 2 may have come in too.
     const QStringList names = shownNames(screen);
     QVERIFY2(names.size() == 100 || names.size() == 200, qPrintable(QString::number(names.size())));
     QVERIFY(inNameOrder(names));
     QVERIFY(names.contains(QStringLiteral("产品249")));
     QCOMPARE(label(screen, "countLabel"), QStringLiteral("共 %1 个品种").arg(names.size()));
-    // The operation once, not "获取产品列表失败: 获取产品列表失败".
-    QTRY_COMPARE(snackText(_fixture.window.get()), QStringLiteral("获取产品列表失败"));
     QCOMPARE(snacks.shown, 1);
     // What was shown stays what the list works with.
     screen->findChild<RecordSearchField *>()->edit()->setText(QStringLiteral("产品249"));
