@@ -32,7 +32,14 @@ fi
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 echo "正在取得字体包 $PACKAGE@$VERSION"
-(cd "$work" && npm pack --silent "$PACKAGE@$VERSION" >/dev/null)
+# A machine that cannot reach the registry builds without the typeface (the build says so, and
+# the application then takes an installed font or downloads one); a package that is there but
+# differs from its hash is refused.
+if ! (cd "$work" && npm pack --silent "$PACKAGE@$VERSION" >/dev/null 2>"$work/npm.log"); then
+  echo "无法取得字体包 $PACKAGE@$VERSION，本次不安装 Noto Sans SC 字体：" >&2
+  tail -n 3 "$work/npm.log" >&2 || true
+  exit 0
+fi
 tarball=("$work"/*.tgz)
 if ! echo "$TARBALL_SHA512  ${tarball[0]}" | sha512sum --check --status; then
   echo "字体包 $PACKAGE@$VERSION 的校验值不符，未安装" >&2

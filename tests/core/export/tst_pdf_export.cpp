@@ -140,6 +140,9 @@ QString supplierStatementCsv() {
 // The font folder of the built application, where the build put the shipped Noto Sans SC files.
 const QString shippedFontDir = QStringLiteral(VALDRIN_SHIPPED_FONT_DIR);
 
+// A build on a machine that could not fetch the typeface carries none (the build said so).
+bool fontShipped() { return QFile::exists(shippedFontDir + QStringLiteral("/NotoSansSC-Regular.ttf")); }
+
 ChineseFontLoader::Options noSources() {
     ChineseFontLoader::Options options;
     options.timeout = 300ms;
@@ -205,6 +208,8 @@ private slots:
     }
     void textLayerReadsBackAsWritten() {
         QFETCH(bool, shipped);
+        if (shipped && !fontShipped())
+            QSKIP("this build carries no Noto Sans SC (scripts/install-fonts.sh could not fetch it)");
         if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
             QSKIP("pdftotext is not installed (scripts/install-deps.sh installs poppler-utils)");
         ChineseFontLoader::Options options = noSources();
@@ -478,6 +483,8 @@ private slots:
     void noDownloadWhileAFontIsAtHand() {
         QFETCH(bool, shipped);
         QFETCH(QStringList, embedded);
+        if (shipped && !fontShipped())
+            QSKIP("this build carries no Noto Sans SC (scripts/install-fonts.sh could not fetch it)");
         ChineseFontLoader::Options options = noSources();
         options.assetDirs = {shipped ? shippedFontDir : QStringLiteral("/nonexistent")};
         options.systemFamilies = FontDefaults::systemFamilies;
