@@ -39,6 +39,11 @@ bool booksKeyFree(Db &d, qint64 id) {
     return true;
 }
 
+// A key below every workspace row's and below zero: no server id and no other row has it.
+qint64 keyApart(Db &d) {
+    return std::min<qint64>(d.scalar(QStringLiteral("SELECT MIN(id) FROM workspaces")).toLongLong(), 0) - 1;
+}
+
 // Writes a local workspace's row (and its owner's `users` row when the name has none) inside
 // the caller's transaction; returns the row as stored (see insertMirror).
 Workspace storeRow(Db &d, Workspace workspace, const QString &username, qint64 ownerServerId, const QString &now) {
@@ -58,8 +63,7 @@ Workspace storeRow(Db &d, Workspace workspace, const QString &username, qint64 o
     workspace.serverId.reset();
     workspace.id = serverId;
     if (!booksKeyFree(d, serverId)) {
-        const qint64 lowest = d.scalar(QStringLiteral("SELECT MIN(id) FROM workspaces")).toLongLong();
-        workspace.id = std::min<qint64>(lowest, 0) - 1;
+        workspace.id = keyApart(d);
         workspace.serverId = serverId;
     }
     workspace.ownerId = ownerId;
@@ -142,7 +146,7 @@ QCoro::Task<> LocalWorkspaceTable::checkStorable(QString username, qint64 ownerS
     struct Storable {};
     auto job = [username, ownerServerId, now](Db &d) {
         Workspace probe;
-        probe.id = std::min<qint64>(d.scalar(QStringLiteral("SELECT MIN(id) FROM workspaces")).toLongLong(), 0) - 1;
+        probe.id = keyApart(d);
         probe.name = QStringLiteral("probe");
         probe.storage_type = QStringLiteral("local");
         storeRow(d, probe, username, ownerServerId, now);

@@ -392,10 +392,6 @@ QCoro::Task<HttpResult> ApiService::plainGet(QUrl url, std::chrono::milliseconds
     co_return co_await _plainGet(url, timeout, headers, HttpBody::maxBodyBytes);
 }
 
-QCoro::Task<HttpResult> ApiService::plainGet(QUrl url, std::chrono::milliseconds timeout, qint64 maxBodyBytes) {
-    const QList<std::pair<QByteArray, QByteArray>> noHeaders;
-    co_return co_await _plainGet(url, timeout, noHeaders, maxBodyBytes);
-}
 
 QCoro::Task<HttpResult> ApiService::_plainGet(QUrl url, std::chrono::milliseconds timeout,
                                               QList<std::pair<QByteArray, QByteArray>> headers, qint64 maxBodyBytes) {

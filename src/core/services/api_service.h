@@ -178,8 +178,6 @@ public:
     // The same with the given headers only (a connection test that asks for JSON).
     QCoro::Task<HttpResult> plainGet(QUrl url, std::chrono::milliseconds timeout,
                                      QList<std::pair<QByteArray, QByteArray>> headers);
-    // A plain GET of a file with a size limit of its own (a font is larger than any answer).
-    QCoro::Task<HttpResult> plainGet(QUrl url, std::chrono::milliseconds timeout, qint64 maxBodyBytes);
 
     const Timeouts &timeouts() const { return _timeouts; }
 

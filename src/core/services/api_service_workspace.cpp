@@ -3,7 +3,6 @@
 #include "services/api_service.h"
 
 #include "models/workspace.h"
-#include "database/database_helper.h"
 #include "repositories/local_workspace_table.h"
 #include "services/auth_service.h"
 #include "services/preferences.h"
@@ -51,7 +50,7 @@ QCoro::Task<std::optional<Workspace>> mirrorLocalWorkspace(qint64 id, Json data)
         selfId = (co_await AuthService::instance().getCurrentUser()).id;
     if (*selfId != workspace.ownerId)
         co_return std::nullopt; // somebody else's local workspace is not copied into this user's file
-    const Workspace stored = co_await LocalWorkspaceTable::insertMirror(workspace, *username, workspace.ownerId);
+    Workspace stored = co_await LocalWorkspaceTable::insertMirror(workspace, *username, workspace.ownerId);
     qInfo().noquote() << QStringLiteral("✓ 本地 Workspace 信息已同步到本地数据库");
     co_return stored;
 }

@@ -5,7 +5,6 @@
 #include "app/navigator.h"
 #include "app/page_guard.h"
 #include "app/snack_bar_extension.h"
-#include "database/database_helper.h"
 #include "repositories/local_workspace_table.h"
 #include "screens/workspaces/workspace_member_model.h"
 #include "screens/workspaces/workspace_overview_charts.h"
@@ -380,10 +379,7 @@ QCoro::Task<bool> WorkspaceDetailScreen::_isOwner() {
     try {
         if (_workspace.storage_type == QLatin1String("local")) {
             const qint64 ownerId = _workspace.ownerId;
-            const std::optional<QString> username = AuthService::instance().getCurrentUsername();
-            if (!username)
-                co_return false;
-            const std::optional<qint64> localId = co_await DatabaseHelper::instance().getCurrentUserId(*username);
+            const std::optional<qint64> localId = co_await LocalWorkspaceTable::signedInOwnerId();
             co_return localId && *localId == ownerId;
         }
         const qint64 ownerId = _workspace.ownerId;
