@@ -417,6 +417,10 @@ void checkFocusShows(QWidget *window, QStringList &out) {
         const QImage with = lookOf(control);
         if (!control)
             continue;
+        // The page took the focus elsewhere while the events ran (a timer of its own, a dialog
+        // that closed): the picture is of the control without it, which says nothing.
+        if (!control->hasFocus())
+            continue;
         control->clearFocus();
         if (with == without)
             out << QStringLiteral("%1: takes the keyboard's focus but shows no sign of it").arg(where(control));

@@ -11,11 +11,28 @@
 #include <QComboBox>
 #include <QToolButton>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextBrowser>
 #include <QVBoxLayout>
 #include <QtTest>
+
+namespace {
+// Takes the focus from `from` to `to` by a queued call each time `from` gets it.
+struct FocusTaker : QObject {
+    FocusTaker(QWidget *from, QWidget *to) : to(to) { from->installEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *event) override {
+        if (event->type() == QEvent::FocusIn) {
+            ++took;
+            QMetaObject::invokeMethod(to, [w = to] { w->setFocus(Qt::OtherFocusReason); }, Qt::QueuedConnection);
+        }
+        return false;
+    }
+    QPointer<QWidget> to;
+    int took = 0;
+};
+} // namespace
 
 class TstScreenLook : public QObject {
     Q_OBJECT
@@ -86,6 +103,17 @@ void TstScreenLook::checkFindsListsElisionAndFocusFaults() {
     layout->addWidget(silent);
     auto *toggle = new ToggleSwitch(&window);
     layout->addWidget(toggle);
+    // A page that moves the focus on by a queued call of its own (a timer, a dialog closing)
+    // while the check looks: the control is not to blame for the picture without its focus.
+    auto *ringed = new QToolButton(&window);
+    ringed->setObjectName(QStringLiteral("focusTakenAway"));
+    ringed->setFocusPolicy(Qt::StrongFocus);
+    ringed->setText(QStringLiteral("帮助"));
+    ringed->setStyleSheet(QStringLiteral("QToolButton { border: 2px solid transparent; } QToolButton:focus { border-color: #28A745; }"));
+    layout->addWidget(ringed);
+    auto *field = new QLineEdit(&window);
+    layout->addWidget(field);
+    FocusTaker taker(ringed, field);
     layout->addStretch(1);
     auto *combo = new QComboBox(&window);
     combo->setObjectName(QStringLiteral("handlerPicker"));
@@ -108,6 +136,8 @@ void TstScreenLook::checkFindsListsElisionAndFocusFaults() {
     const QString unseen = faultsWith(QStringLiteral("shows no sign of it"));
     QVERIFY2(unseen.contains(QStringLiteral("silentButton")), qPrintable(unseen));
     QVERIFY2(!unseen.contains(QStringLiteral("ToggleSwitch")), qPrintable(unseen));
+    QVERIFY2(!unseen.contains(QStringLiteral("focusTakenAway")), qPrintable(unseen));
+    QVERIFY(taker.took > 0);
     combo->showPopup();
     QTRY_VERIFY(QApplication::activePopupWidget());
     QVERIFY(faultsWith(QStringLiteral("chosen row's text has a contrast")).contains(QStringLiteral("handlerPicker")));
