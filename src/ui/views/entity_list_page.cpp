@@ -263,25 +263,29 @@ void EntityListPage::_updateSearchButtons() {
 }
 
 void EntityListPage::updateBody() {
-    const bool failedEmpty = _loadFailure && !hasLoadedRows();
-    _countLabel->setText(_loadProgress ? *_loadProgress
-                         : failedEmpty ? QStringLiteral("加载失败")
-                                       : _look.countText.arg(shownRowCount()));
-    if (_loadFailure && !failedEmpty)
-        _failureBar->showFailure(*_loadFailure);
+    const qsizetype loaded = hasLoadedRows() ? 1 : 0;
+    const qsizetype shown = shownRowCount();
+    _countLabel->setText(_state.countText(loaded, _look.countText.arg(shown)));
+    if (const std::optional<QString> failure = _state.failureOverRows(loaded))
+        _failureBar->showFailure(*failure);
     else
         _failureBar->hide();
-    if (_isLoading && !hasLoadedRows()) {
+    switch (_state.body(loaded, shown)) {
+    case ListLoadState::Body::spinner:
         _body->setCurrentIndex(0);
-    } else if (failedEmpty) {
-        _failedView->showError(*_loadFailure);
+        break;
+    case ListLoadState::Body::failed:
+        _failedView->showError(_state.failure().value_or(QString()));
         _body->setCurrentWidget(_failedView);
-    } else if (shownRowCount() > 0) {
+        break;
+    case ListLoadState::Body::rows:
         _body->setCurrentWidget(_list);
-    } else {
+        break;
+    case ListLoadState::Body::empty:
         _emptyTitle->setText(_hasActiveFilter ? _look.filteredEmptyTitle : _look.emptyTitle);
         _emptyHint->setText(_hasActiveFilter ? _look.filteredEmptyHint : _look.emptyHint);
         _body->setCurrentWidget(_emptyView);
+        break;
     }
 }
 
@@ -299,9 +303,9 @@ void EntityListPage::showRows(LetterIndex index, bool activeFilter) {
 }
 
 void EntityListPage::showLoadProgress(quint64 load, qsizetype loaded, qsizetype total) {
-    if (!_loads.isCurrent(load))
+    if (!_state.isCurrent(load))
         return;
-    _loadProgress = loadProgressText(loaded, std::max(loaded, total));
+    _state.setProgress(load, loaded, total);
     updateBody();
 }
 
@@ -347,49 +351,43 @@ QCoro::Task<> EntityListPage::runAdd(std::function<QCoro::Task<>()> add) {
         setAdding(false);
 }
 
-ScreenActionOptions EntityListPage::loadOptions(quint64 load, bool isRefresh, const QString &failureText) {
-    if (isRefresh) {
-        ++_refreshes;
+quint64 EntityListPage::startLoad(bool isRefresh) {
+    const quint64 load = _state.start(isRefresh, !hasLoadedRows());
+    if (isRefresh)
         _pull->setRefreshing(true);
-    }
+    return load;
+}
+
+ScreenActionOptions EntityListPage::loadOptions(quint64 load, bool isRefresh, const QString &failureText) {
     ScreenActionOptions options;
     options.failureText = failureText;
     options.setBusy = [this, load, isRefresh](bool busy) {
         if (busy) {
-            // An older load's progress is no longer what comes in.
-            if (_loadProgress || _loadFailure) {
-                _loadProgress.reset();
-                _loadFailure.reset();
-                updateBody();
-            }
-            if (!isRefresh) {
-                _isLoading = true;
-                updateBody();
-            }
+            updateBody();
             return;
         }
-        if (isRefresh && --_refreshes == 0)
+        if (isRefresh && _state.endRefresh())
             _pull->setRefreshing(false);
         // Only the newest load says when loading is over.
-        if (_loads.isCurrent(load)) {
-            _isLoading = false;
-            _loadProgress.reset();
+        if (_state.finish(load)) {
             updateBody();
             emit loadFinished();
         }
     };
     // An overtaken load says nothing of its failure, whatever its kind.
-    options.isCurrent = [this, load] { return _loads.isCurrent(load); };
-    options.showApiError = [this, failureText](const ApiError &e) {
+    options.isCurrent = [this, load] { return _state.isCurrent(load); };
+    options.showApiError = [this, load, failureText](const ApiError &e) {
         // A failure the repository already named after the operation is not named twice.
-        _showLoadFailure(e.message.startsWith(failureText) ? e.message : failureText + QStringLiteral(": ") + e.message);
+        _showLoadFailure(load, e.message.startsWith(failureText) ? e.message
+                                                                 : failureText + QStringLiteral(": ") + e.message);
     };
-    options.showText = [this](const QString &text) { _showLoadFailure(text); };
+    options.showText = [this, load](const QString &text) { _showLoadFailure(load, text); };
     return options;
 }
 
-void EntityListPage::_showLoadFailure(const QString &text) {
-    _loadFailure = text;
+void EntityListPage::_showLoadFailure(quint64 load, const QString &text) {
+    if (!_state.fail(load, text))
+        return;
     updateBody();
     showErrorSnackBar(this, text);
 }

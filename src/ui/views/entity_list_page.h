@@ -6,7 +6,7 @@
 #include "models/highlight_info.h"
 #include "utils/detached.h"
 #include "utils/read_all_pages.h"
-#include "utils/load_generation.h"
+#include "views/list_load_state.h"
 #include "widgets/material_colors.h"
 #include "widgets/material_icon_glyph.h"
 #include "widgets/record_search_field.h"
@@ -120,9 +120,9 @@ public:
     const QStringList &indexLetters() const { return _indexLetters; }
     const QHash<QString, int> &letterFirstIndex() const { return _letterFirstIndex; }
     const std::optional<QString> &currentLetter() const { return _currentLetter; }
-    bool isLoading() const { return _isLoading; }
+    bool isLoading() const { return _state.loading(); }
     // Why the newest load failed; none once a load starts again.
-    const std::optional<QString> &loadFailure() const { return _loadFailure; }
+    const std::optional<QString> &loadFailure() const { return _state.failure(); }
     bool isDeleteMode() const { return _isDeleteMode; }
     bool hasActiveFilter() const { return _hasActiveFilter; }
     bool isIdSearchMode() const { return _isIdSearchMode; }
@@ -189,7 +189,7 @@ protected:
     static QCoro::Task<bool> takePageSoFar(EntityListPage *page, PageGuard alive, quint64 load,
                                            std::shared_ptr<PagesSoFar<T>> state, const AllRecords<T> &all,
                                            std::function<QCoro::Task<>()> pass, QString failurePrefix) {
-        if (!alive || !page->_loads.isCurrent(load))
+        if (!alive || !page->_state.isCurrent(load))
             co_return false;
         const qsizetype loaded = all.items.size();
         if (loaded >= all.total)
@@ -204,7 +204,7 @@ protected:
             state->running = true;
             detached(pass(), failurePrefix);
         }
-        co_return bool(alive) && page->_loads.isCurrent(load);
+        co_return bool(alive) && page->_state.isCurrent(load);
     }
     // One pass over the pages load `load` has read so far (see takePageSoFar), off the UI
     // thread: what it made of them, or none when the load has ended or another has started
@@ -224,7 +224,7 @@ protected:
             throw;
         }
         state->running = false;
-        if (!self || !_loads.isCurrent(load) || state->ended) {
+        if (!self || !_state.isCurrent(load) || state->ended) {
             // Sorted rows of a long list take longer to free than a frame lasts.
             releaseOffThread(std::move(out));
             co_return std::nullopt;
@@ -234,7 +234,11 @@ protected:
     }
     // The page size of a list shown while it loads; smaller while a `FullReadPageSize` is.
     static int shownPageSize() { return std::min(kShownPageSize, fullReadPageSize()); }
-    // The options of one load numbered `load`: the spinner of a first load or the pull of a
+    // Starts a load and answers its number (every load started before is overtaken); a refresh
+    // shows the pull's indicator until it ends.
+    quint64 startLoad(bool isRefresh);
+    bool isCurrentLoad(quint64 load) const { return _state.isCurrent(load); }
+    // The options of load `load` (from startLoad): the spinner of a first load or the pull of a
     // refresh while it runs, "loadFinished" once the newest load has ended, and a failure of the
     // newest one in the error snack bar after `failureText` + ": ", and as the page's failure
     // state (a line over the rows kept, or the failure with "重试" in place of an empty list).
@@ -250,7 +254,6 @@ protected:
 
     const MaterialSwatch _colour;
     bool _isDeleteMode = false;
-    bool _isLoading = false;
     bool _hasActiveFilter = false;
     bool _isIdSearchMode = false;
     QString _sortField = QStringLiteral("name");
@@ -261,10 +264,7 @@ protected:
     std::optional<QString> _currentLetter;
     bool _letterUpdateScheduled = false;
     std::optional<QString> _pendingLetter;
-    LoadGeneration _loads;
-    std::optional<QString> _loadProgress;
-    std::optional<QString> _loadFailure;
-    int _refreshes = 0;
+    ListLoadState _state;
     bool _adding = false;
     EntitySortKeys _sortKeys;
 
@@ -282,7 +282,7 @@ private:
     void _toggleIdSearchMode();
     void _updateSearchButtons();
     void _updateSortMenu();
-    void _showLoadFailure(const QString &text);
+    void _showLoadFailure(quint64 load, const QString &text);
 
     const Look _look;
     QVBoxLayout *_layout = nullptr;

@@ -63,7 +63,7 @@ void PartyListPage::_reorderRows() { _sortedParties.setOrder(_sortField, _sortAs
 // --- loading ---------------------------------------------------------------------------
 
 QCoro::Task<> PartyListPage::_fetchParties(bool isRefresh) {
-    const quint64 load = _loads.start();
+    const quint64 load = startLoad(isRefresh);
     const PageGuard self(this);
     const auto getPage = _config.getPage;
     const QString entityType = _config.entityType;
@@ -80,14 +80,14 @@ QCoro::Task<> PartyListPage::_fetchParties(bool isRefresh) {
         };
         auto [all, highlight] = co_await endingPagesSoFar(
             state, whenAll(readAllPagesWithProgress(readPage, pageSize, onPage), loadHighlight(entityType)));
-        if (!self || !_loads.isCurrent(load))
+        if (!self || !isCurrentLoad(load))
             co_return;
         const QString field = _sortField;
         const bool ascending = _sortAscending;
         const EntityFilter filter = currentFilter();
         SortedLoad<Party> sorted =
             co_await sortOffThread(_sortedParties, all.items, field, ascending, _sortKeys, filter);
-        if (!self || !_loads.isCurrent(load))
+        if (!self || !isCurrentLoad(load))
             co_return;
         if (highlight) {
             _highlightInfo = std::move(*highlight);

@@ -284,7 +284,7 @@ void ProductScreen::_reorderRows() { _sortedProducts.setOrder(_sortField, _sortA
 // --- loading ---------------------------------------------------------------------------
 
 QCoro::Task<> ProductScreen::_fetchProducts(bool isRefresh) {
-    const quint64 load = _loads.start();
+    const quint64 load = startLoad(isRefresh);
     const PageGuard self(this);
     auto products = _productRepository;
     auto suppliers = _supplierRepository;
@@ -309,12 +309,12 @@ QCoro::Task<> ProductScreen::_fetchProducts(bool isRefresh) {
         };
         auto [all, highlight] = co_await endingPagesSoFar(
             state, whenAll(readAllPagesWithProgress(readPage, pageSize, onPage), loadHighlight(QStringLiteral("product"))));
-        if (!self || !_loads.isCurrent(load))
+        if (!self || !isCurrentLoad(load))
             co_return;
         const Pass pass = _currentPass(supplierIdsOf(*supplierList));
         SortedLoad<Product> sorted = co_await sortOffThread(_sortedProducts, all.items, pass.field, pass.ascending,
                                                             _sortKeys, pass.filter, pass.keep);
-        if (!self || !_loads.isCurrent(load))
+        if (!self || !isCurrentLoad(load))
             co_return;
         if (highlight) {
             _highlightInfo = std::move(*highlight);

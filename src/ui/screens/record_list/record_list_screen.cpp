@@ -5,7 +5,6 @@
 #include "app/page_guard.h"
 #include "app/screen_action.h"
 #include "app/snack_bar_extension.h"
-#include "books/entity_list_core.h"
 #include "screens/record_list/record_card_delegate.h"
 #include "services/api_service.h"
 #include "services/notification_service.h"
@@ -319,30 +318,17 @@ QCoro::Task<BuiltLists> buildLists(RowsWork rows, CriteriaWork criteria, qsizety
 
 void RecordListScreen::_startLoading() { detached(_fetchData(false), _texts.noun + QStringLiteral("加载失败: ")); }
 
-void RecordListScreen::_failLoading(const QString &text) {
+void RecordListScreen::_failLoading(quint64 load, const QString &text) {
     // The rows shown stay: an earlier loading's, or the parts that came in.
-    _loading = false;
-    _partsLoad = 0;
-    _progressText.clear();
-    _failure = text;
+    if (!_state.fail(load, text))
+        return;
     _updateListArea();
     showErrorSnackBar(this, text);
 }
 
 RecordListScreen::PartReport RecordListScreen::_beginLoading(quint64 load, bool isRefresh) {
-    if (isRefresh) {
-        _refreshLoad = load;
+    if (isRefresh)
         _pull->setRefreshing(true);
-    } else {
-        _loading = true;
-        _updateListArea();
-    }
-    // Parts are shown only in a list that shows nothing else (or the parts of an overtaken
-    // loading): rows a user is looking at stay until the complete loading replaces them.
-    _partsLoad = _model->rowCount() == 0 || _partsLoad != 0 ? load : 0;
-    _partsShown = 0;
-    _progressText.clear();
-    _failure.reset();
     _updateListArea();
     // Called from the loading's own coroutine, which outlives a closed screen.
     const PageGuard self(this);
@@ -355,7 +341,7 @@ QCoro::Task<> RecordListScreen::_fetchData(bool isRefresh) {
         co_return;
     }
     const PageGuard self(this);
-    const quint64 load = _loads.start();
+    const quint64 load = _state.start(isRefresh, _model->rowCount() == 0);
     const PartReport report = _beginLoading(load, isRefresh);
     // The highlight load runs beside the lists and is awaited after them.
     QCoro::Task<std::optional<HighlightInfo>> highlight = _loadHighlightedIds();
@@ -371,36 +357,33 @@ QCoro::Task<> RecordListScreen::_fetchData(bool isRefresh) {
     const std::optional<HighlightInfo> info = co_await std::move(highlight);
     if (!self)
         co_return;
-    if (_refreshLoad == load) {
-        _refreshLoad = 0;
+    if (isRefresh && _state.endRefresh())
         _pull->setRefreshing(false);
-    }
     // Overtaken by a later loading: dropped whole, its highlight included.
-    if (!_loads.isCurrent(load)) {
+    if (!_state.isCurrent(load)) {
         emit loadingEnded();
         co_return;
     }
     if (info)
         _model->setHighlight(*info);
     if (failure) {
-        _failLoading(QStringLiteral("获取数据失败: ") + *failure);
+        _failLoading(load, QStringLiteral("获取数据失败: ") + *failure);
         emit loadingEnded();
         co_return;
     }
-    const bool shownByParts = _partsLoad == load && _partsShown == lists.rowCount && _model->rowCount() == _partsShown;
+    const bool shownByParts = _state.showsParts(load) && _state.partsShown() == lists.rowCount &&
+                              _model->rowCount() == _state.partsShown();
     BuiltLists built =
         co_await buildLists(shownByParts ? nullptr : lists.buildRows, lists.buildCriteria, lists.rowCount);
     if (!self)
         co_return;
-    if (!_loads.isCurrent(load)) {
+    if (!_state.isCurrent(load)) {
         emit loadingEnded();
         co_return;
     }
     if (built.rows)
         _model->setRows(std::move(*built.rows));
-    _loading = false;
-    _partsLoad = 0;
-    _progressText.clear();
+    _state.finish(load);
     lists.install();
     _criteria = built.criteria ? std::move(*built.criteria) : filterCriteria();
     _chosen.resize(_criteria.size());
@@ -410,22 +393,21 @@ QCoro::Task<> RecordListScreen::_fetchData(bool isRefresh) {
 
 QCoro::Task<bool> RecordListScreen::_showPart(quint64 load, LoadedPart part) {
     const PageGuard self(this);
-    if (!_loads.isCurrent(load))
+    if (!_state.isCurrent(load))
         co_return false;
-    if (_partsLoad != load)
+    if (!_state.showsParts(load))
         co_return true;
     BuiltLists built = co_await buildOffThread(part.buildNewRows, nullptr);
-    if (!self || !_loads.isCurrent(load))
+    if (!self || !_state.isCurrent(load))
         co_return false;
     QList<RecordRow> rows = std::move(*built.rows);
     // The first part replaces what an overtaken loading's parts showed.
     const qsizetype count = rows.size();
-    if (_partsShown == 0)
+    if (_state.partsShown() == 0)
         _model->setRows(std::move(rows));
     else
         _model->appendRows(std::move(rows));
-    _partsShown += count;
-    _progressText = loadProgressText(part.loaded, part.total);
+    _state.partShown(load, count, part.loaded, part.total);
     _updateListArea();
     co_return true;
 }
@@ -449,7 +431,7 @@ QCoro::Task<bool> RecordListScreen::_showStored(bool withRows) {
 
 QCoro::Task<> RecordListScreen::_fetchSeparately(bool isRefresh) {
     const PageGuard self(this);
-    const quint64 load = _loads.start();
+    const quint64 load = _state.start(isRefresh, _model->rowCount() == 0);
     const PartReport report = _beginLoading(load, isRefresh);
     const quint64 highlightLoad = _highlightLoads.start();
     QCoro::Task<std::optional<HighlightInfo>> highlight = _loadHighlightedIds();
@@ -457,35 +439,32 @@ QCoro::Task<> RecordListScreen::_fetchSeparately(bool isRefresh) {
     auto [failure, info] = co_await whenAll(std::move(lists), std::move(highlight));
     if (!self)
         co_return;
-    if (_refreshLoad == load) {
-        _refreshLoad = 0;
+    if (isRefresh && _state.endRefresh())
         _pull->setRefreshing(false);
-    }
     // The highlights of a newer loading stand; the flag is the newest loading's to clear.
     if (info && _highlightLoads.isCurrent(highlightLoad))
         _model->setHighlight(*info);
     // Overtaken: the newer loading shows its own parts and lists, and speaks for the screen.
-    if (!_loads.isCurrent(load)) {
+    if (!_state.isCurrent(load)) {
         emit loadingEnded();
         co_return;
     }
     // The rows its parts showed stand when they hold every stored record, and stay when the
     // records failed after some parts.
-    const bool partsShown = _partsLoad == load && _partsShown > 0;
-    const bool allShown = partsShown && _partsShown == storedLists().rowCount && _model->rowCount() == _partsShown;
+    const qsizetype fromParts = _state.showsParts(load) ? _state.partsShown() : 0;
+    const bool partsShown = fromParts > 0;
+    const bool allShown = partsShown && fromParts == storedLists().rowCount && _model->rowCount() == fromParts;
     co_await _showStored(!allShown && !(partsShown && failure));
     if (!self)
         co_return;
-    if (!_loads.isCurrent(load)) {
+    if (!_state.isCurrent(load)) {
         emit loadingEnded();
         co_return;
     }
     if (failure) {
-        _failLoading(QStringLiteral("获取数据失败: ") + failure->toString());
+        _failLoading(load, QStringLiteral("获取数据失败: ") + failure->toString());
     } else {
-        _loading = false;
-        _partsLoad = 0;
-        _progressText.clear();
+        _state.finish(load);
         _updateListArea();
     }
     emit loadingEnded();
@@ -579,27 +558,26 @@ void RecordListScreen::_updateActiveFilters() {
 
 void RecordListScreen::_updateListArea() {
     const int shown = _proxy->rowCount();
-    const bool failedEmpty = _failure && _model->rowCount() == 0;
-    _count->setText(_saving                                  ? QStringLiteral("正在保存...")
-                    : _loading && !_progressText.isEmpty() ? _progressText
-                    : failedEmpty                          ? QStringLiteral("加载失败")
-                                                           : QStringLiteral("共 %1 条记录").arg(shown));
-    if (_failure && !failedEmpty)
-        _failureBar->showFailure(*_failure);
+    const qsizetype loaded = _model->rowCount();
+    _count->setText(_saving ? QStringLiteral("正在保存...")
+                            : _state.countText(loaded, QStringLiteral("共 %1 条记录").arg(shown)));
+    if (const std::optional<QString> failure = _state.failureOverRows(loaded))
+        _failureBar->showFailure(*failure);
     else
         _failureBar->hide();
-    if (_loading && _model->rowCount() == 0) {
+    switch (_state.body(loaded, shown)) {
+    case ListLoadState::Body::spinner:
         _area->setCurrentIndex(spinnerPage);
         return;
-    }
-    if (failedEmpty) {
-        _failed->showError(*_failure);
+    case ListLoadState::Body::failed:
+        _failed->showError(_state.failure().value_or(QString()));
         _area->setCurrentIndex(failedPage);
         return;
-    }
-    if (shown > 0) {
+    case ListLoadState::Body::rows:
         _area->setCurrentIndex(listPage);
         return;
+    case ListLoadState::Body::empty:
+        break;
     }
     _emptyTitle->setText(_filtered ? QStringLiteral("没有匹配的") + _texts.noun : QStringLiteral("暂无") + _texts.noun);
     _emptyHint->setText(_filtered ? QStringLiteral("请尝试其他搜索条件") : _texts.emptyHintLead + _texts.noun);
@@ -756,7 +734,7 @@ bool RecordListScreen::_isLoaded(qint64 id) {
         return true;
     // A row of a loading's parts, before the loading is complete: the records it stands for
     // are read once the loading has ended.
-    if (_loading || _partsLoad != 0)
+    if (_state.loading() || _state.showingParts())
         showPlainSnackBar(this, QStringLiteral("列表仍在加载，请稍后再试"));
     return false;
 }

@@ -4,6 +4,7 @@
 #include "screens/record_list/record_filter_sheet.h"
 #include "screens/record_list/record_list_model.h"
 #include "utils/load_generation.h"
+#include "views/list_load_state.h"
 #include "views/list_screen_opener.h"
 #include "widgets/material_icon_glyph.h"
 #include "widgets/record_form_save.h"
@@ -85,10 +86,10 @@ public:
     ~RecordListScreen() override;
 
     // What tests and the user read.
-    bool isLoading() const { return _loading; }
+    bool isLoading() const { return _state.loading(); }
     bool isSaving() const { return _saving; }
     // Why the latest loading failed; none after a loading that did not.
-    std::optional<QString> loadFailure() const { return _failure; }
+    std::optional<QString> loadFailure() const { return _state.failure(); }
     bool isDeleteMode() const { return _deleteMode; }
     bool isFiltered() const { return _filtered; }
     bool isRecordIdMode() const;
@@ -194,7 +195,7 @@ private:
     QCoro::Task<std::optional<HighlightInfo>> _loadHighlightedIds();
     void _startLoading();
     // Ends the newest loading as failed with `text` (the error snack bar and the failure state).
-    void _failLoading(const QString &text);
+    void _failLoading(quint64 load, const QString &text);
     void _filterRecords();
     void _updateActiveFilters();
     void _updateListArea();
@@ -220,17 +221,10 @@ private:
     const Clock _clock;
 
     bool _separateLoads = false;
-    LoadGeneration _loads;
+    ListLoadState _state;
     LoadGeneration _highlightLoads;
     LoadGeneration _shows;
-    quint64 _refreshLoad = 0;
-    bool _loading = false;
     bool _saving = false;
-    std::optional<QString> _failure;
-    // The loading whose parts the list shows while they come in, and the text of its progress.
-    quint64 _partsLoad = 0;
-    qsizetype _partsShown = 0;
-    QString _progressText;
     bool _deleteMode = false;
     bool _filtered = false;
     QString _recordIdText;

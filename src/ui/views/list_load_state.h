@@ -1,0 +1,77 @@
+#pragma once
+
+#include "utils/load_generation.h"
+
+#include <QString>
+
+#include <optional>
+
+// Where a list's loading stands, kept in one place for every list screen: which loading is the
+// newest (a later one overtakes an earlier, whose parts, end and failure are then dropped),
+// whether a first loading or refreshes are running, what the newest loading's parts have shown
+// and how far it has come, and why it failed. From that and the rows the screen holds it
+// answers what the list's body and count show, so that no list tells a failed or unfinished
+// loading apart from its books in a way of its own:
+// - a first loading into an empty list shows the spinner; rows already shown stay meanwhile;
+// - while parts come in, the count's place says how far ("正在加载 35,000 / 100,000");
+// - a failed loading keeps the rows shown under a line that says why; with no rows it shows the
+//   failure in place of the empty state, and the count says "加载失败", never "共 0";
+// - only when the newest loading succeeded with nothing to show is the list empty.
+//
+//   const quint64 load = _state.start(isRefresh, rowCount == 0);
+//   ... each part: if (!_state.isCurrent(load)) drop; if (_state.showsParts(load)) show it
+//   ... at the end: _state.finish(load) or _state.fail(load, text), then show what body() says
+class ListLoadState {
+public:
+    enum class Body { spinner, failed, rows, empty };
+
+    // Starts a loading and answers its number; every loading started before is overtaken. A
+    // refresh shows its own indicator (see refreshing()) and leaves the spinner off. The parts
+    // of this loading are shown when the list shows nothing else (`listEmpty`) or still shows
+    // the parts of the loading it overtakes; otherwise the rows stay until the loading is whole.
+    // The last loading's failure and progress are cleared.
+    quint64 start(bool isRefresh, bool listEmpty);
+    bool isCurrent(quint64 load) const { return _loads.isCurrent(load); }
+
+    // Whether the parts of `load` are shown as they come in; how many rows its parts have shown.
+    bool showsParts(quint64 load) const { return _partsLoad != 0 && _partsLoad == load; }
+    qsizetype partsShown() const { return _partsShown; }
+    // Whether any loading's parts are on the screen in place of a whole loading's rows.
+    bool showingParts() const { return _partsLoad != 0; }
+    // A part of `load` was shown (`rows` more rows): `loaded` of `total` records are in.
+    void partShown(quint64 load, qsizetype rows, qsizetype loaded, qsizetype total);
+    // `loaded` of `total` records of `load` are in, shown or not.
+    void setProgress(quint64 load, qsizetype loaded, qsizetype total);
+
+    // A refresh's own end: true when it was the last refresh running (its indicator then goes).
+    bool endRefresh();
+    bool refreshing() const { return _refreshes > 0; }
+
+    // The end of `load`: false (and nothing changes) when a later loading overtook it.
+    bool finish(quint64 load);
+    bool fail(quint64 load, const QString &text);
+
+    bool loading() const { return _loading; }
+    const std::optional<QString> &failure() const { return _failure; }
+    const QString &progressText() const { return _progressText; }
+
+    // What the list's body shows with `loadedRows` rows in the list, `shownRows` of them passing
+    // the filter in force.
+    Body body(qsizetype loadedRows, qsizetype shownRows) const;
+    // The count's text: the progress while parts come in, "加载失败" when a failed loading left
+    // no row, else `count` (the screen's own "共 N 条记录").
+    QString countText(qsizetype loadedRows, const QString &count) const;
+    // The failure to show over the rows kept, when there are rows and the newest loading failed.
+    std::optional<QString> failureOverRows(qsizetype loadedRows) const;
+
+private:
+    void _endLoading();
+
+    LoadGeneration _loads;
+    bool _loading = false;
+    int _refreshes = 0;
+    quint64 _partsLoad = 0;
+    qsizetype _partsShown = 0;
+    QString _progressText;
+    std::optional<QString> _failure;
+};
