@@ -141,6 +141,10 @@ private slots:
             QVERIFY(shownNames(screen).contains(QStringLiteral("李四")));
             QCOMPARE(_ws->server().requestsTo(method, path).size(), seeded + 1);
             QTRY_VERIFY(add->isEnabled());
+            // The error dialog outlives the dialog beneath it and still answers.
+            QTest::mouseClick(shownTopLevel<ErrorDialog>()->findChild<QPushButton *>(QStringLiteral("okButton")),
+                              Qt::LeftButton);
+            QTRY_VERIFY(!shownTopLevel<ErrorDialog>());
             return;
         }
         if (outcome == QLatin1String("500")) {

@@ -105,6 +105,8 @@ private slots:
     void editWhoseAnswerWasLostReloads();
     void dialogHeldUntilTheSaveEnds_data();
     void dialogHeldUntilTheSaveEnds();
+    void syncPromptOverTheHeldDialog_data();
+    void syncPromptOverTheHeldDialog();
     void deleteWithRelatedRecords_data() { addStorageModes(); }
     void deleteWithRelatedRecords();
     void failedCountStillWarns();
@@ -404,6 +406,50 @@ void TstProductFlows::dialogHeldUntilTheSaveEnds() {
     QCOMPARE(sent.size(), 2);
     QCOMPARE(sent.at(1).body, sent.at(0).body);
     QTRY_COMPARE(screen->products().first().name, QStringLiteral("钾肥"));
+}
+
+void TstProductFlows::syncPromptOverTheHeldDialog_data() {
+    QTest::addColumn<QString>("answer"); // the prompt's button
+    QTest::newRow("sync") << QStringLiteral("syncButton");
+    QTest::newRow("cancel") << QStringLiteral("cancelButton");
+}
+
+// The supplier-sync question comes while the real dialog is held by its save: an answer sends
+// the edit and closes the dialog; "取消" sends nothing and ends the edit, the dialog with it.
+void TstProductFlows::syncPromptOverTheHeldDialog() {
+    QFETCH(QString, answer);
+    _ws = std::make_unique<DualModeWorkspace>(StorageMode::Server, TestServer::OwnFake);
+    FAKE_SERVER_ONLY(*_ws, "request log");
+    const qint64 a = _ws->addParty(QStringLiteral("suppliers"), QStringLiteral("甲"));
+    _ws->addParty(QStringLiteral("suppliers"), QStringLiteral("乙"));
+    const qint64 id = putProduct(*_ws, 1, QStringLiteral("尿素"), 5, QStringLiteral("袋"), a);
+    _ws->addRecord(QStringLiteral("purchases"), QStringLiteral("尿素"), a);
+    auto script = std::make_shared<DialogScript>();
+    script->scriptProductDialog = false;
+    ProductScreen *screen = open(script);
+    clickRow(screen, QStringLiteral("尿素"), QStringLiteral("edit"));
+    auto *dialog = waitShown<ProductDialog>();
+    dialog->supplierBox()->setCurrentIndex(dialog->supplierBox()->findText(QStringLiteral("乙")));
+    QTest::mouseClick(dialog->findChild<QPushButton *>("saveButton"), Qt::LeftButton);
+    auto *prompt = waitShown<ChoiceDialog>();
+    // Beneath the question (which takes the keys, Escape included) the dialog is held.
+    QVERIFY(dialog->isVisible());
+    QVERIFY(dialog->isSaving());
+    QCOMPARE(screen->findChild<QLabel *>("countLabel")->text(), QStringLiteral("正在保存..."));
+    QTest::mouseClick(prompt->findChild<QPushButton *>(answer), Qt::LeftButton);
+    QTRY_VERIFY(!shownTopLevel<ProductDialog>());
+    QVERIFY(!shownTopLevel<ChoiceDialog>());
+    const QString path = QStringLiteral("/api/products/%1").arg(id);
+    if (answer == QLatin1String("cancelButton")) {
+        settle();
+        QVERIFY(_ws->server().requestsTo("PUT", path).isEmpty());
+        QCOMPARE(snack(_fixture.window.get()), QString());
+    } else {
+        QTRY_COMPARE(snack(_fixture.window.get()), QStringLiteral("产品已更新，供应商已同步到采购记录"));
+        QCOMPARE(_ws->server().requestsTo("PUT", path).size(), 1);
+    }
+    QTRY_VERIFY(!screen->isSaving());
+    QVERIFY(screen->findChild<QToolButton *>("addButton")->isEnabled());
 }
 
 void TstProductFlows::deleteWithRelatedRecords() {
