@@ -1,12 +1,14 @@
 #pragma once
 
 // Drives a party list (customers, suppliers) as its user does: scripted answers of its dialogs
-// and what the list asked them (the add or edit dialog's results in turn, the confirmations,
-// real or scripted), the rows it shows, its row buttons and what it says back.
+// and what the list asked them (the add or edit dialog's results in turn, saved as the real
+// dialog saves them, the confirmations, real or scripted), the rows it shows, its row buttons
+// and what it says back.
 
 #include "app/snack_bar.h"
 #include "goods_dialog_driver.h"
 #include "screen_dialogs.h"
+#include "scripted_form_saves.h"
 #include "utils/json_utils.h"
 #include "views/party_card_delegate.h"
 #include "views/party_list_page.h"
@@ -32,6 +34,7 @@
 struct PartyDialogScript {
     std::deque<std::optional<Json>> dialogResults;
     QList<std::optional<Json>> dialogShown; // the map each add or edit dialog was given
+    QList<Json> keptOpen;                    // the results whose save failed (the dialog stayed open)
     bool useRealConfirmation = true;
     std::deque<bool> confirmations;
     QList<std::pair<QString, ConfirmDialog::Look>> asked; // the text and look of each question
@@ -41,14 +44,9 @@ struct PartyDialogScript {
 // answered from `script`.
 template <typename Openers, typename DialogOpener>
 Openers scriptedPartyOpeners(Openers openers, std::shared_ptr<PartyDialogScript> script, DialogOpener Openers::*dialog) {
-    openers.*dialog = [script](QWidget *, std::optional<Json> party) -> QCoro::Task<std::optional<Json>> {
+    openers.*dialog = [script](QWidget *, std::optional<Json> party, RecordSave save) {
         script->dialogShown << party;
-        std::optional<Json> result;
-        if (!script->dialogResults.empty()) {
-            result = script->dialogResults.front();
-            script->dialogResults.pop_front();
-        }
-        co_return result;
+        return answerThroughSave(&script->dialogResults, std::move(save), &script->keptOpen);
     };
     auto real = openers.list.confirmWithLook;
     openers.list.confirmWithLook = [script, real](QWidget *context, QString title, QString text,

@@ -15,6 +15,7 @@
 #include "screens/record_list/money_list_screen.h"
 #include "screens/record_list/record_card_delegate.h"
 #include "screens/record_list/record_list_model.h"
+#include "scripted_form_saves.h"
 #include "widgets/pull_to_refresh.h"
 #include "widgets/record_search_field.h"
 #include "widget_events.h"
@@ -80,18 +81,9 @@ struct ScriptedDialogs {
     // What a dialog held when its save failed and it stayed open (the answers it gave).
     QList<Json> keptOpen;
 
-    // A dialog's answers through its save as the real dialogs run it: each answer is saved,
-    // and one whose save failed keeps the dialog open for the next answer (none: cancelled).
+    // A dialog's answers through its save as the real dialogs run it (answerThroughSave).
     static QCoro::Task<std::optional<Json>> answerThrough(ScriptedDialogs *dialogs, RecordSave save) {
-        for (;;) {
-            std::optional<Json> answer = dialogs->nextRecordAnswer();
-            if (!answer || !save)
-                co_return answer;
-            const bool saved = co_await save(*answer);
-            if (saved)
-                co_return answer;
-            dialogs->keptOpen << *answer;
-        }
+        return answerThroughSave(&dialogs->recordAnswers, std::move(save), &dialogs->keptOpen);
     }
 
     MoneyDialogOpener moneyDialog() {
@@ -101,14 +93,7 @@ struct ScriptedDialogs {
         };
     }
 
-    std::optional<Json> nextRecordAnswer() {
-        std::optional<Json> answer;
-        if (!recordAnswers.empty()) {
-            answer = recordAnswers.front();
-            recordAnswers.pop_front();
-        }
-        return answer;
-    }
+    std::optional<Json> nextRecordAnswer() { return ScriptedPickers::next(recordAnswers); }
 
     GoodsDialogOpener dialog() {
         return [this](QWidget *, QList<Product> products, QList<Customer>, QList<Supplier>, std::optional<StockRecord> record,

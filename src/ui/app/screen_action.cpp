@@ -88,3 +88,17 @@ QCoro::Task<bool> runScreenAction(QWidget *page, ScreenActionOptions options, st
         options.setBusy(false);
     co_return succeeded;
 }
+
+QCoro::Task<bool> runDialogSave(QWidget *page, ScreenActionOptions options, std::function<QCoro::Task<>()> action) {
+    bool unknown = false;
+    const std::function<QCoro::Task<>()> watched = [action, &unknown]() -> QCoro::Task<> {
+        try {
+            co_await action();
+        } catch (const ApiError &e) {
+            unknown = e.isOutcomeUnknown();
+            throw;
+        }
+    };
+    const bool saved = co_await runScreenAction(page, options, watched);
+    co_return saved || unknown;
+}

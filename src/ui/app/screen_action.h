@@ -76,3 +76,9 @@ ScreenActionOptions prefixedSnackBarFailures(QWidget *page, const QString &prefi
 //   co_await runScreenAction(this, options, save);
 QCoro::Task<bool> runScreenAction(QWidget *page, ScreenActionOptions options, std::function<QCoro::Task<>()> action);
 
+// Runs the save a form dialog waits for (RecordSave) as runScreenAction runs an action: true
+// when it went through, and also when its outcome cannot be known (`reloadAfterUnknownOutcome`
+// has then reloaded and the text said so): the dialog closes, since the reloaded list shows
+// whether it was saved and saving it again could enter it twice. False when it failed, with
+// the failure shown: the dialog stays open with what was typed.
+QCoro::Task<bool> runDialogSave(QWidget *page, ScreenActionOptions options, std::function<QCoro::Task<>()> action);

@@ -265,7 +265,7 @@ void EntityListPage::_updateSearchButtons() {
 void EntityListPage::updateBody() {
     const qsizetype loaded = hasLoadedRows() ? 1 : 0;
     const qsizetype shown = shownRowCount();
-    _countLabel->setText(_state.countText(loaded, _look.countText.arg(shown)));
+    _countLabel->setText(_saving ? QStringLiteral("正在保存...") : _state.countText(loaded, _look.countText.arg(shown)));
     if (const std::optional<QString> failure = _state.failureOverRows(loaded))
         _failureBar->showFailure(*failure);
     else
@@ -311,12 +311,13 @@ void EntityListPage::showLoadProgress(quint64 load, qsizetype loaded, qsizetype 
 
 void EntityListPage::_deleteModeChanged(bool) {}
 
-QCoro::Task<> EntityListPage::runWrite(QString failureText, std::function<QCoro::Task<QString>()> write,
-                                       std::function<void(const ApiError &)> showApiError) {
+QCoro::Task<bool> EntityListPage::runWrite(QString failureText, std::function<QCoro::Task<QString>()> write,
+                                           std::function<void(const ApiError &)> showApiError) {
     const PageGuard self(this);
     ScreenActionOptions options;
     options.failureText = std::move(failureText);
     options.display = FailureDisplay::errorDialog;
+    options.setBusy = [this](bool busy) { _setSaving(busy); };
     options.reloadAfterUnknownOutcome = [this] { return _reload(); };
     options.showApiError = showApiError ? std::move(showApiError)
                                         : std::function<void(const ApiError &)>(
@@ -328,16 +329,36 @@ QCoro::Task<> EntityListPage::runWrite(QString failureText, std::function<QCoro:
         _startReload();
         showSuccessSnackBar(this, done);
     };
-    co_await runScreenAction(this, options, action);
+    co_return co_await runDialogSave(this, options, action);
 }
 
+RecordSave EntityListPage::dialogSave(QString failureText, std::function<QCoro::Task<QString>(Json result)> write,
+                                      std::function<void(const ApiError &)> showApiError) {
+    const QPointer<EntityListPage> page(this);
+    return [page, failureText, write, showApiError](Json result) -> QCoro::Task<bool> {
+        if (!page)
+            co_return true;
+        const std::function<QCoro::Task<QString>()> once = [write, result]() { return write(result); };
+        co_return co_await page->runWrite(failureText, once, showApiError);
+    };
+}
+
+void EntityListPage::_setSaving(bool saving) {
+    _saving = saving;
+    _updateAddButton();
+    updateBody();
+}
+
+void EntityListPage::_updateAddButton() { setEnabledKeepingFocus(_addButton, !_adding && !_saving); }
+
 QCoro::Task<> EntityListPage::runAdd(std::function<QCoro::Task<>()> add) {
-    if (_adding)
+    // One write at a time: the count's place says that one is on its way.
+    if (_adding || _saving)
         co_return;
     const PageGuard self(this);
     const auto setAdding = [this](bool adding) {
         _adding = adding;
-        setEnabledKeepingFocus(_addButton, !adding);
+        _updateAddButton();
     };
     setAdding(true);
     try {

@@ -9,6 +9,7 @@
 #include "views/list_load_state.h"
 #include "widgets/material_colors.h"
 #include "widgets/material_icon_glyph.h"
+#include "widgets/record_form_save.h"
 #include "widgets/record_search_field.h"
 
 #include <QHash>
@@ -79,6 +80,8 @@ QCoro::Task<R> endingPagesSoFar(std::shared_ptr<PagesSoFar<T>> state, QCoro::Tas
 // the title bar with the sort menu and the delete-mode switch, the list's heading and count,
 // the painted card list (or the spinner of a first load, or the empty state, or the failure of
 // a load with "重试" when no row is loaded: never the empty state) under pull to refresh, and the bottom bar with the search field, the filter button and the add button.
+// While a write is on its way the count's place reads "正在保存...", the add button is off and
+// the rows' buttons start nothing (`isSaving`).
 // It keeps what the lists share: the search mode, the sort choice, the creator filter, the
 // letter index and the letter of the row at the top, and the generations of the loads.
 //
@@ -124,6 +127,8 @@ public:
     // Why the newest load failed; none once a load starts again.
     const std::optional<QString> &loadFailure() const { return _state.failure(); }
     bool isDeleteMode() const { return _isDeleteMode; }
+    // A write (an add, an edit or a delete) is on its way.
+    bool isSaving() const { return _saving; }
     bool hasActiveFilter() const { return _hasActiveFilter; }
     bool isIdSearchMode() const { return _isIdSearchMode; }
     QString sortField() const { return _sortField; }
@@ -157,11 +162,17 @@ protected:
     virtual void _showErrorDialog(const QString &message) = 0;
 
     // Runs one write: `write` answers the success text, or "" to end quietly (the user
-    // cancelled on the way). While the page is shown, a success starts the reload and shows
-    // its text at once; a failure shows in the error dialog, an ApiError by `showApiError`
-    // (its message by default), any other as `failureText`.
-    QCoro::Task<> runWrite(QString failureText, std::function<QCoro::Task<QString>()> write,
-                           std::function<void(const ApiError &)> showApiError = {});
+    // cancelled on the way). The page shows that it is saving meanwhile. While the page is
+    // shown, a success starts the reload and shows its text at once; a failure shows in the
+    // error dialog, an ApiError by `showApiError` (its message by default), any other as
+    // `failureText`; a write whose outcome is unknown reloads and says so. True unless it
+    // failed (runDialogSave).
+    QCoro::Task<bool> runWrite(QString failureText, std::function<QCoro::Task<QString>()> write,
+                               std::function<void(const ApiError &)> showApiError = {});
+    // The save an add or edit dialog runs before it closes: runWrite of `write` with what was
+    // entered. A page gone meanwhile saves nothing and lets the dialog close.
+    RecordSave dialogSave(QString failureText, std::function<QCoro::Task<QString>(Json result)> write,
+                          std::function<void(const ApiError &)> showApiError = {});
 
     // Runs one add: the add button is off from the dialog until the write has ended, and a press
     // meanwhile starts nothing (one add, one POST).
@@ -266,6 +277,7 @@ protected:
     std::optional<QString> _pendingLetter;
     ListLoadState _state;
     bool _adding = false;
+    bool _saving = false;
     EntitySortKeys _sortKeys;
 
     RecordSearchField *_searchController = nullptr;
@@ -283,6 +295,8 @@ private:
     void _updateSearchButtons();
     void _updateSortMenu();
     void _showLoadFailure(quint64 load, const QString &text);
+    void _setSaving(bool saving);
+    void _updateAddButton();
 
     const Look _look;
     QVBoxLayout *_layout = nullptr;

@@ -443,7 +443,7 @@ int GoodsDialog::contentHeightFor(int width) const {
 }
 
 void GoodsDialog::done(int result) {
-    if (_saving.isSaving() && result != Accepted)
+    if (_saving.holdsOpen(result))
         return;
     OverlayDialog::done(result);
 }

@@ -275,7 +275,7 @@ int MoneyDialog::contentHeightFor(int width) const {
 }
 
 void MoneyDialog::done(int result) {
-    if (_saving.isSaving() && result != Accepted)
+    if (_saving.holdsOpen(result))
         return;
     OverlayDialog::done(result);
 }

@@ -75,6 +75,7 @@ void PartyDialog::_build() {
     // Enter in the name field saves, as the dialog's main action.
     _saveButton->setDefault(true);
     outer->addWidget(actions.row);
+    _saving.setUp(this, actions);
 
     connect(_saveButton, &QPushButton::clicked, this, &PartyDialog::_onSave);
     connect(_cancelButton, &QPushButton::clicked, this, &QDialog::reject);
@@ -91,14 +92,20 @@ void PartyDialog::_onSave() {
     std::optional<Json> result = save();
     if (!result)
         return;
-    _result = std::move(result);
-    accept();
+    _saving.finish(std::move(*result), [this](Json saved) { _result = std::move(saved); });
+}
+
+void PartyDialog::done(int result) {
+    if (_saving.holdsOpen(result))
+        return;
+    OverlayDialog::done(result);
 }
 
 QSize PartyDialog::maximumSizeFor(const QSize &windowSize) const {
     return QSize(qMin(440, int(windowSize.width() * 0.9)), qMax(240, windowSize.height() - 48));
 }
 
-QCoro::Task<std::optional<Json>> PartyDialog::showAndWait(PartyDialog *dialog) {
+QCoro::Task<std::optional<Json>> PartyDialog::showAndWait(PartyDialog *dialog, RecordSave save) {
+    dialog->_saving.setSave(std::move(save));
     co_return co_await showAndTake(dialog, [](PartyDialog &d) { return d.result(); });
 }

@@ -4,6 +4,7 @@
 #include "widgets/material_colors.h"
 #include "widgets/material_icon_glyph.h"
 #include "widgets/overlay_dialog.h"
+#include "widgets/record_form_save.h"
 
 #include <QCoroTask>
 #include <QIcon>
@@ -15,9 +16,10 @@ class QPushButton;
 class TextFormFieldWithCounter;
 
 // The form in which a customer, supplier or employee is added or changed: a required name of at
-// most 30 visual units and a note of at most 200 on two lines. It writes nothing: "保存" checks
-// the name and closes with {"name": the trimmed name, "note": the trimmed note or null}; "取消",
-// Escape or a press outside close it with no result, whatever was typed.
+// most 30 visual units and a note of at most 200 on two lines. "保存" checks the name and closes
+// with {"name": the trimmed name, "note": the trimmed note or null}, after the save it was given
+// has gone through (RecordFormSave: a failed save keeps it open as typed); "取消", Escape or a
+// press outside close it with no result, whatever was typed.
 class PartyDialog : public OverlayDialog {
     Q_OBJECT
 public:
@@ -47,9 +49,14 @@ public:
     // message shown) when the name is blank.
     std::optional<Json> save();
 
-    // Shows `dialog` over its window and waits until it closes: its result, or none. The
-    // dialog is deleted afterwards.
-    static QCoro::Task<std::optional<Json>> showAndWait(PartyDialog *dialog);
+    // Shows `dialog` over its window and waits until it closes: its result, or none. With a
+    // `save`, the dialog runs it on "保存" and stays open until it went through. The dialog is
+    // deleted afterwards.
+    static QCoro::Task<std::optional<Json>> showAndWait(PartyDialog *dialog, RecordSave save = {});
+
+    bool isSaving() const { return _saving.isSaving(); }
+    // While a save is on its way the dialog only closes accepted.
+    void done(int result) override;
 
 protected:
     QSize maximumSizeFor(const QSize &windowSize) const override;
@@ -66,6 +73,7 @@ private:
     TextFormFieldWithCounter *_noteController = nullptr;
     QPushButton *_saveButton = nullptr;
     QPushButton *_cancelButton = nullptr;
+    RecordFormSave _saving;
 };
 
 // The result of a party dialog from its two texts: {"name": trimmed, "note": trimmed or null}.

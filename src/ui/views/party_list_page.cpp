@@ -36,7 +36,8 @@ PartyListPage::PartyListPage(PartyListConfig config, PartyListOpeners openers, P
       _openers(std::move(openers)), _model(model), _delegate(delegate) {
     setObjectName(_config.objectName);
     connect(_delegate, &CardButtonsDelegate::buttonClicked, this, [this](const QModelIndex &index, const QString &name) {
-        if (index.row() >= _filteredParties.size())
+        // One write at a time: the count's place says that one is on its way.
+        if (_saving || index.row() >= _filteredParties.size())
             return;
         const Party party = _filteredParties.at(index.row());
         if (name == QLatin1String("edit"))
@@ -154,37 +155,32 @@ void PartyListPage::_showParties(ShownRows<Party> shown, bool activeFilter) {
 // --- writes ----------------------------------------------------------------------------
 
 QCoro::Task<> PartyListPage::_addParty() {
-    const std::function<QCoro::Task<>()> add = [this]() -> QCoro::Task<> {
-        const PageGuard self(this);
-        const std::optional<Json> result = co_await _openers.partyDialog(this, std::nullopt);
-        if (!self || !result)
-            co_return;
-        const PartyBody body = bodyFrom(*result, std::nullopt);
-        const auto create = _config.create;
-        const QString done = _config.addedText;
-        const std::function<QCoro::Task<QString>()> write = [create, body, done]() -> QCoro::Task<QString> {
-            co_await create(body);
-            co_return done;
-        };
-        co_await runWrite(_config.addFailure, write);
+    const auto create = _config.create;
+    const QString done = _config.addedText;
+    const std::function<QCoro::Task<QString>(Json)> write = [create, done](Json result) -> QCoro::Task<QString> {
+        co_await create(bodyFrom(result, std::nullopt));
+        co_return done;
+    };
+    // The dialog saves before it closes, and stays open with what was typed when that fails.
+    const RecordSave save = dialogSave(_config.addFailure, write);
+    const std::function<QCoro::Task<>()> add = [this, save]() -> QCoro::Task<> {
+        co_await _openers.partyDialog(this, std::nullopt, save);
     };
     co_await runAdd(add);
 }
 
 QCoro::Task<> PartyListPage::_editParty(Party party) {
-    const PageGuard self(this);
-    const std::optional<Json> result = co_await _openers.partyDialog(this, party.toJson());
-    if (!self || !result)
-        co_return;
-    const PartyBody body = bodyFrom(*result, party.note);
     const auto update = _config.update;
     const qint64 id = party.id;
+    const std::optional<QString> previousNote = party.note;
     const QString done = _config.updatedText;
-    const std::function<QCoro::Task<QString>()> write = [update, id, body, done]() -> QCoro::Task<QString> {
-        co_await update(id, body);
+    const std::function<QCoro::Task<QString>(Json)> write = [update, id, previousNote,
+                                                             done](Json result) -> QCoro::Task<QString> {
+        co_await update(id, bodyFrom(result, previousNote));
         co_return done;
     };
-    co_await runWrite(_config.updateFailure, write);
+    const RecordSave save = dialogSave(_config.updateFailure, write);
+    co_await _openers.partyDialog(this, party.toJson(), save);
 }
 
 QCoro::Task<> PartyListPage::_deleteParty(Party party) {

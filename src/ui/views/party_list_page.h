@@ -51,8 +51,10 @@ struct PartyListConfig {
 struct PartyListOpeners {
     // The delete confirmation and the error dialog.
     ListScreenOpener list;
-    // The add or edit dialog: {"name", "note" or null}, or none when it was left.
-    std::function<QCoro::Task<std::optional<Json>>(QWidget *context, std::optional<Json> party)> partyDialog;
+    // The add or edit dialog, which runs `save` with what was entered before it closes:
+    // {"name", "note" or null}, or none when it was left.
+    std::function<QCoro::Task<std::optional<Json>>(QWidget *context, std::optional<Json> party, RecordSave save)>
+        partyDialog;
 };
 
 // Every party of the current workspace, shown while its pages come in and then searched, filtered, sorted and

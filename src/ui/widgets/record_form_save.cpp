@@ -11,6 +11,8 @@ void RecordFormSave::setUp(QDialog *dialog, DialogButtonRow buttons) {
     _idleText = buttons.left->text();
 }
 
+bool RecordFormSave::holdsOpen(int result) const { return _saving && result != QDialog::Accepted; }
+
 void RecordFormSave::finish(Json result, std::function<void(Json)> keep) {
     if (_saving)
         return;

@@ -2,14 +2,17 @@
 // workspace file and the fake business server: the supplier-sync prompt and its three answers,
 // the success texts, a version conflict, refusals, the delete confirmation with the records it
 // takes along (and with a count that failed), clearing a supplier and a description, one POST
-// per save, the screen's own counts, and a screen closed while a write is waiting.
+// per save, the screen's own counts, a screen closed while a write is waiting, and the product
+// dialog held open while its save is on its way (kept as typed when the save fails).
 #include "app/snack_bar.h"
 #include "database_test_support.h"
 #include "dual_mode_workspace.h"
 #include "goods_dialog_driver.h"
 #include "list_screen_fixture.h"
+#include "save_outcomes.h"
 #include "product_fixture.h"
 #include "screen_dialogs.h"
+#include "scripted_form_saves.h"
 #include "screens/products/product_dialog.h"
 #include "screens/products/product_screen.h"
 #include "views/positioned_list_view.h"
@@ -37,21 +40,17 @@ struct DialogScript {
     bool scriptProductDialog = true;
     QStringList errors;
     QList<std::pair<QString, ConfirmDialog::Look>> asked;
+    QList<Json> keptOpen; // the results whose save failed (the dialog stayed open)
 };
 
 ProductScreen::Openers scripted(std::shared_ptr<DialogScript> script) {
     ProductScreen::Openers openers = ProductScreen::defaultOpeners();
     auto realDialog = openers.productDialog;
     openers.productDialog = [script, realDialog](QWidget *context, std::optional<Product> product,
-                                                 QList<Supplier> suppliers) -> QCoro::Task<std::optional<Json>> {
+                                                 QList<Supplier> suppliers, RecordSave save) {
         if (!script->scriptProductDialog)
-            co_return co_await realDialog(context, std::move(product), std::move(suppliers));
-        std::optional<Json> result;
-        if (!script->productResults.empty()) {
-            result = script->productResults.front();
-            script->productResults.pop_front();
-        }
-        co_return result;
+            return realDialog(context, std::move(product), std::move(suppliers), std::move(save));
+        return answerThroughSave(&script->productResults, std::move(save), &script->keptOpen);
     };
     openers.list.showError = [script](QWidget *, QString message) { script->errors << message; };
     auto realConfirm = openers.list.confirmWithLook;
@@ -104,6 +103,10 @@ private slots:
     void refusedEditShowsItsMessage();
     void localCountFailureShowsItsCause();
     void editWhoseAnswerWasLostReloads();
+    void dialogHeldUntilTheSaveEnds_data();
+    void dialogHeldUntilTheSaveEnds();
+    void syncPromptOverTheHeldDialog_data();
+    void syncPromptOverTheHeldDialog();
     void deleteWithRelatedRecords_data() { addStorageModes(); }
     void deleteWithRelatedRecords();
     void failedCountStillWarns();
@@ -311,6 +314,142 @@ void TstProductFlows::editWhoseAnswerWasLostReloads() {
     QCOMPARE(screen->products().first().name, QStringLiteral("钾肥"));
     QCOMPARE(_ws->server().requestsTo("PUT", path).size(), 1);
     QCOMPARE(snack(_fixture.window.get()), QString());
+}
+
+void TstProductFlows::dialogHeldUntilTheSaveEnds_data() {
+    QTest::addColumn<bool>("edit");
+    QTest::addColumn<QString>("outcome");
+    QTest::newRow("add, slow") << false << "slow";
+    QTest::newRow("add, 500") << false << "500";
+    QTest::newRow("add, answer lost") << false << "dropped";
+    QTest::newRow("edit, 500") << true << "500";
+    QTest::newRow("edit, answer lost") << true << "dropped";
+}
+
+// The real dialog saves before it closes. On its way: "保存中...", both buttons off, Escape
+// ignored, "正在保存..." over the list and the add button off. Gone through: the dialog closes
+// and the list reloads. Failed (500): the failure shows and the dialog stays with everything
+// typed, so "保存" sends it again. Answer lost: the dialog closes after the reload, which says so.
+void TstProductFlows::dialogHeldUntilTheSaveEnds() {
+    QFETCH(bool, edit);
+    QFETCH(QString, outcome);
+    _ws = std::make_unique<DualModeWorkspace>(StorageMode::Server, TestServer::OwnFake);
+    FAKE_SERVER_ONLY(*_ws, "scripts the save's answer");
+    _ws->addParty(QStringLiteral("suppliers"), QStringLiteral("甲"));
+    const qint64 id = putProduct(*_ws, 1, QStringLiteral("尿素"), 5, QStringLiteral("袋"));
+    auto script = std::make_shared<DialogScript>();
+    script->scriptProductDialog = false;
+    ProductScreen *screen = open(script);
+    const QByteArray method = edit ? "PUT" : "POST";
+    const QString path = edit ? QStringLiteral("/api/products/%1").arg(id) : QStringLiteral("/api/products");
+    scriptSaveOutcome(_ws->server(), method, path, outcome);
+    auto *add = screen->findChild<QToolButton *>("addButton");
+    auto *count = screen->findChild<QLabel *>("countLabel");
+    if (edit)
+        clickRow(screen, QStringLiteral("尿素"), QStringLiteral("edit"));
+    else
+        add->click();
+    auto *dialog = waitShown<ProductDialog>();
+    dialog->nameField()->setText(QStringLiteral("钾肥"));
+    dialog->stockField()->setText(QStringLiteral("12.5"));
+    dialog->descriptionField()->setText(QStringLiteral("进口"));
+    dialog->unitBox()->setCurrentIndex(dialog->unitBox()->findText(QStringLiteral("瓶")));
+    dialog->supplierBox()->setCurrentIndex(dialog->supplierBox()->findText(QStringLiteral("甲")));
+    auto *save = dialog->findChild<QPushButton *>("saveButton");
+    auto *cancel = dialog->findChild<QPushButton *>("cancelButton");
+    const int before = loads();
+    QTest::mouseClick(save, Qt::LeftButton);
+    expectSaveOnItsWay(dialog, screen);
+    if (QTest::currentTestFailed())
+        return;
+
+    const QString savedText = edit ? QStringLiteral("产品已更新，名称已同步到相关记录") : QStringLiteral("产品添加成功");
+    if (outcome == QLatin1String("slow")) {
+        QTRY_COMPARE(snack(_fixture.window.get()), savedText);
+        QVERIFY(!shownTopLevel<ProductDialog>());
+        QTRY_VERIFY(add->isEnabled());
+        QTRY_COMPARE(screen->products().size(), 2);
+        QCOMPARE(count->text(), QStringLiteral("共 2 个品种"));
+        QVERIFY(script->errors.isEmpty());
+        return;
+    }
+    if (outcome == QLatin1String("dropped")) {
+        QTRY_COMPARE(script->errors, QStringList{"连接在请求发出后中断，无法确定操作是否成功，已重新加载列表"});
+        QVERIFY(!shownTopLevel<ProductDialog>());
+        // Reported after the reload, which shows what the server holds.
+        QCOMPARE(loads(), before + 1);
+        QVERIFY(std::any_of(screen->products().cbegin(), screen->products().cend(),
+                            [](const Product &p) { return p.name == QStringLiteral("钾肥"); }));
+        QCOMPARE(_ws->server().requestsTo(method, path).size(), 1);
+        QCOMPARE(snack(_fixture.window.get()), QString());
+        QTRY_VERIFY(add->isEnabled());
+        return;
+    }
+    QTRY_COMPARE(script->errors, QStringList{"服务器内部错误"});
+    QCOMPARE(shownTopLevel<ProductDialog>(), dialog);
+    QCOMPARE(save->text(), QStringLiteral("保存"));
+    QVERIFY(save->isEnabled());
+    QVERIFY(cancel->isEnabled());
+    QVERIFY(!screen->isSaving());
+    QCOMPARE(count->text(), QStringLiteral("共 1 个品种"));
+    QCOMPARE(loads(), before);
+    QCOMPARE(dialog->nameField()->text(), QStringLiteral("钾肥"));
+    QCOMPARE(dialog->stockField()->text(), QStringLiteral("12.5"));
+    QCOMPARE(dialog->descriptionField()->text(), QStringLiteral("进口"));
+    QCOMPARE(dialog->unitBox()->currentText(), QStringLiteral("瓶"));
+    QCOMPARE(dialog->supplierBox()->currentText(), QStringLiteral("甲"));
+    // "保存" again sends the same body, which now goes through.
+    QTest::mouseClick(save, Qt::LeftButton);
+    QTRY_COMPARE(snack(_fixture.window.get()), savedText);
+    QVERIFY(!shownTopLevel<ProductDialog>());
+    const QList<FakeRequest> sent = _ws->server().requestsTo(method, path);
+    QCOMPARE(sent.size(), 2);
+    QCOMPARE(sent.at(1).body, sent.at(0).body);
+    QTRY_COMPARE(screen->products().first().name, QStringLiteral("钾肥"));
+}
+
+void TstProductFlows::syncPromptOverTheHeldDialog_data() {
+    QTest::addColumn<QString>("answer"); // the prompt's button
+    QTest::newRow("sync") << QStringLiteral("syncButton");
+    QTest::newRow("cancel") << QStringLiteral("cancelButton");
+}
+
+// The supplier-sync question comes while the real dialog is held by its save: an answer sends
+// the edit and closes the dialog; "取消" sends nothing and ends the edit, the dialog with it.
+void TstProductFlows::syncPromptOverTheHeldDialog() {
+    QFETCH(QString, answer);
+    _ws = std::make_unique<DualModeWorkspace>(StorageMode::Server, TestServer::OwnFake);
+    FAKE_SERVER_ONLY(*_ws, "request log");
+    const qint64 a = _ws->addParty(QStringLiteral("suppliers"), QStringLiteral("甲"));
+    _ws->addParty(QStringLiteral("suppliers"), QStringLiteral("乙"));
+    const qint64 id = putProduct(*_ws, 1, QStringLiteral("尿素"), 5, QStringLiteral("袋"), a);
+    _ws->addRecord(QStringLiteral("purchases"), QStringLiteral("尿素"), a);
+    auto script = std::make_shared<DialogScript>();
+    script->scriptProductDialog = false;
+    ProductScreen *screen = open(script);
+    clickRow(screen, QStringLiteral("尿素"), QStringLiteral("edit"));
+    auto *dialog = waitShown<ProductDialog>();
+    dialog->supplierBox()->setCurrentIndex(dialog->supplierBox()->findText(QStringLiteral("乙")));
+    QTest::mouseClick(dialog->findChild<QPushButton *>("saveButton"), Qt::LeftButton);
+    auto *prompt = waitShown<ChoiceDialog>();
+    // Beneath the question (which takes the keys, Escape included) the dialog is held.
+    QVERIFY(dialog->isVisible());
+    QVERIFY(dialog->isSaving());
+    QCOMPARE(screen->findChild<QLabel *>("countLabel")->text(), QStringLiteral("正在保存..."));
+    QTest::mouseClick(prompt->findChild<QPushButton *>(answer), Qt::LeftButton);
+    QTRY_VERIFY(!shownTopLevel<ProductDialog>());
+    QVERIFY(!shownTopLevel<ChoiceDialog>());
+    const QString path = QStringLiteral("/api/products/%1").arg(id);
+    if (answer == QLatin1String("cancelButton")) {
+        settle();
+        QVERIFY(_ws->server().requestsTo("PUT", path).isEmpty());
+        QCOMPARE(snack(_fixture.window.get()), QString());
+    } else {
+        QTRY_COMPARE(snack(_fixture.window.get()), QStringLiteral("产品已更新，供应商已同步到采购记录"));
+        QCOMPARE(_ws->server().requestsTo("PUT", path).size(), 1);
+    }
+    QTRY_VERIFY(!screen->isSaving());
+    QVERIFY(screen->findChild<QToolButton *>("addButton")->isEnabled());
 }
 
 void TstProductFlows::deleteWithRelatedRecords() {

@@ -8,6 +8,6 @@ CustomerDialog::CustomerDialog(QWidget *context, std::optional<Json> customer)
     setObjectName(QStringLiteral("customerDialog"));
 }
 
-QCoro::Task<std::optional<Json>> showCustomerDialog(QWidget *context, std::optional<Json> customer) {
-    co_return co_await PartyDialog::showAndWait(new CustomerDialog(context, std::move(customer)));
+QCoro::Task<std::optional<Json>> showCustomerDialog(QWidget *context, std::optional<Json> customer, RecordSave save) {
+    co_return co_await PartyDialog::showAndWait(new CustomerDialog(context, std::move(customer)), std::move(save));
 }

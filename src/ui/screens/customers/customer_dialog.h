@@ -11,5 +11,7 @@ public:
 };
 
 // Shows the customer dialog over the window of `context` and waits for it:
-// {"name", "note" or null}, or none when it was closed without saving.
-QCoro::Task<std::optional<Json>> showCustomerDialog(QWidget *context, std::optional<Json> customer = std::nullopt);
+// {"name", "note" or null}, or none when it was closed without saving. With a `save` the dialog
+// runs it and stays open until it went through.
+QCoro::Task<std::optional<Json>> showCustomerDialog(QWidget *context, std::optional<Json> customer = std::nullopt,
+                                                  RecordSave save = {});

@@ -65,8 +65,8 @@ PartyListConfig customerConfig() {
 } // namespace
 
 CustomerScreen::Openers CustomerScreen::defaultOpeners() {
-    return Openers{ListScreenOpener::standard(), [](QWidget *context, std::optional<Json> customer) {
-                       return showCustomerDialog(context, std::move(customer));
+    return Openers{ListScreenOpener::standard(), [](QWidget *context, std::optional<Json> customer, RecordSave save) {
+                       return showCustomerDialog(context, std::move(customer), std::move(save));
                    }};
 }
 

@@ -18,7 +18,9 @@ public:
     struct Openers {
         // The delete confirmation and the error dialog.
         ListScreenOpener list;
-        std::function<QCoro::Task<std::optional<Json>>(QWidget *context, std::optional<Json> customer)> customerDialog;
+        // The add or edit dialog, running `save` before it closes (PartyListOpeners::partyDialog).
+        std::function<QCoro::Task<std::optional<Json>>(QWidget *context, std::optional<Json> customer, RecordSave save)>
+            customerDialog;
     };
     static Openers defaultOpeners();
 

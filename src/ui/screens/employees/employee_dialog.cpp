@@ -10,6 +10,6 @@ EmployeeDialog::EmployeeDialog(QWidget *context, std::optional<Json> employee)
     setObjectName(QStringLiteral("employeeDialog"));
 }
 
-QCoro::Task<std::optional<Json>> showEmployeeDialog(QWidget *context, std::optional<Json> employee) {
-    co_return co_await PartyDialog::showAndWait(new EmployeeDialog(context, std::move(employee)));
+QCoro::Task<std::optional<Json>> showEmployeeDialog(QWidget *context, std::optional<Json> employee, RecordSave save) {
+    co_return co_await PartyDialog::showAndWait(new EmployeeDialog(context, std::move(employee)), std::move(save));
 }

@@ -61,8 +61,8 @@ PartyListConfig employeeConfig() {
 } // namespace
 
 EmployeeScreen::Openers EmployeeScreen::defaultOpeners() {
-    return Openers{ListScreenOpener::standard(), [](QWidget *context, std::optional<Json> employee) {
-                       return showEmployeeDialog(context, std::move(employee));
+    return Openers{ListScreenOpener::standard(), [](QWidget *context, std::optional<Json> employee, RecordSave save) {
+                       return showEmployeeDialog(context, std::move(employee), std::move(save));
                    }};
 }
 

@@ -170,6 +170,7 @@ void ProductDialog::_build() {
     actions.left->setDefault(true);
     _actions = actions.row;
     outer->addWidget(actions.row);
+    _saving.setUp(this, actions);
     connect(actions.left, &QPushButton::clicked, this, &ProductDialog::_onSave);
     connect(actions.right, &QPushButton::clicked, this, &QDialog::reject);
     setTabChain({_nameController->editor(), _supplierBox, _stockController->lineEdit(), _unitBox,
@@ -222,8 +223,13 @@ void ProductDialog::_onSave() {
     std::optional<Json> result = save();
     if (!result)
         return;
-    _result = std::move(result);
-    accept();
+    _saving.finish(std::move(*result), [this](Json saved) { _result = std::move(saved); });
+}
+
+void ProductDialog::done(int result) {
+    if (_saving.holdsOpen(result))
+        return;
+    OverlayDialog::done(result);
 }
 
 QSize ProductDialog::maximumSizeFor(const QSize &windowSize) const {
@@ -240,7 +246,8 @@ int ProductDialog::contentHeightFor(int width) const {
 }
 
 QCoro::Task<std::optional<Json>> ProductDialog::showAndWait(QWidget *context, std::optional<Product> product,
-                                                            QList<Supplier> suppliers) {
-    co_return co_await showAndTake(new ProductDialog(context, std::move(product), std::move(suppliers)),
-                                   [](ProductDialog &d) { return d.result(); });
+                                                            QList<Supplier> suppliers, RecordSave save) {
+    auto *dialog = new ProductDialog(context, std::move(product), std::move(suppliers));
+    dialog->_saving.setSave(std::move(save));
+    co_return co_await showAndTake(dialog, [](ProductDialog &d) { return d.result(); });
 }

@@ -4,6 +4,7 @@
 #include "models/product.h"
 #include "utils/json_utils.h"
 #include "widgets/overlay_dialog.h"
+#include "widgets/record_form_save.h"
 
 #include <QCoroTask>
 
@@ -17,9 +18,10 @@ class ValidatedLineField;
 
 // The form in which a product is added or changed: its name (at most 30 visual units), its
 // supplier among the workspace's suppliers, its stock and unit, and a description of at most
-// 200 on two lines. It writes nothing: "保存" checks the name and the stock and closes with
-// {"name", "description", "stock", "unit", "supplierId"} (and "id" when editing); "取消", Escape
-// or a press outside close it with no result.
+// 200 on two lines. "保存" checks the name and the stock and closes with {"name", "description",
+// "stock", "unit", "supplierId"} (and "id" when editing), after the save it was given has gone
+// through (RecordFormSave: a failed save keeps it open as typed); "取消", Escape or a press
+// outside close it with no result.
 //
 // Editing a product whose supplier is not among the suppliers shows that the supplier was
 // deleted and leaves the choice empty until the user picks one.
@@ -47,9 +49,14 @@ public:
     // The warning of a deleted supplier; hidden when there is none.
     QLabel *deletedSupplierWarning() const { return _warningText; }
 
-    // Shows the dialog over the window of `context` and waits for it: the result, or none.
+    // Shows the dialog over the window of `context` and waits for it: the result, or none. With
+    // a `save`, the dialog runs it on "保存" and stays open until it went through.
     static QCoro::Task<std::optional<Json>> showAndWait(QWidget *context, std::optional<Product> product,
-                                                        QList<Supplier> suppliers);
+                                                        QList<Supplier> suppliers, RecordSave save = {});
+
+    bool isSaving() const { return _saving.isSaving(); }
+    // While a save is on its way the dialog only closes accepted.
+    void done(int result) override;
 
 protected:
     QSize maximumSizeFor(const QSize &windowSize) const override;
@@ -76,4 +83,5 @@ private:
     QWidget *_form = nullptr;
     QWidget *_actions = nullptr;
     QLabel *_warningText = nullptr;
+    RecordFormSave _saving;
 };

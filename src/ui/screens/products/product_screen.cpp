@@ -182,8 +182,9 @@ QCoro::Task<std::optional<bool>> askSupplierSync(QWidget *context, QString text)
 ProductScreen::Openers ProductScreen::defaultOpeners() {
     Openers openers;
     openers.list = ListScreenOpener::standard();
-    openers.productDialog = [](QWidget *context, std::optional<Product> product, QList<Supplier> suppliers) {
-        return ProductDialog::showAndWait(context, std::move(product), std::move(suppliers));
+    openers.productDialog = [](QWidget *context, std::optional<Product> product, QList<Supplier> suppliers,
+                               RecordSave save) {
+        return ProductDialog::showAndWait(context, std::move(product), std::move(suppliers), std::move(save));
     };
     openers.supplierSync = [](QWidget *context, QString text) { return askSupplierSync(context, std::move(text)); };
     return openers;
@@ -200,7 +201,8 @@ ProductScreen::ProductScreen(Openers openers, ProductListModel *model, ProductCa
     setObjectName(QStringLiteral("productScreen"));
     addBelowHeader(_buildSupplierFilter());
     connect(_delegate, &CardButtonsDelegate::buttonClicked, this, [this](const QModelIndex &index, const QString &name) {
-        if (index.row() >= _filteredProducts.size())
+        // One write at a time: the count's place says that one is on its way.
+        if (_saving || index.row() >= _filteredProducts.size())
             return;
         const Product product = _filteredProducts.at(index.row());
         if (name == QLatin1String("edit"))
@@ -456,39 +458,32 @@ void ProductScreen::_showErrorDialog(const QString &message) {
 }
 
 QCoro::Task<> ProductScreen::_addProduct() {
-    const std::function<QCoro::Task<>()> add = [this]() -> QCoro::Task<> {
-        const PageGuard self(this);
-        const std::optional<Json> result = co_await _openers.productDialog(this, std::nullopt, _suppliers);
-        if (!self || !result)
-            co_return;
-        const ProductCreate body = createFrom(*result);
-        auto repository = _productRepository;
-        const std::function<QCoro::Task<QString>()> create = [repository, body]() -> QCoro::Task<QString> {
-            co_await repository->createProduct(body);
-            co_return QStringLiteral("产品添加成功");
-        };
-        co_await runWrite(QStringLiteral("添加产品失败"), create);
+    auto repository = _productRepository;
+    const std::function<QCoro::Task<QString>(Json)> create = [repository](Json result) -> QCoro::Task<QString> {
+        co_await repository->createProduct(createFrom(result));
+        co_return QStringLiteral("产品添加成功");
+    };
+    // The dialog saves before it closes, and stays open with what was typed when that fails.
+    const RecordSave save = dialogSave(QStringLiteral("添加产品失败"), create);
+    const std::function<QCoro::Task<>()> add = [this, save]() -> QCoro::Task<> {
+        co_await _openers.productDialog(this, std::nullopt, _suppliers, save);
     };
     co_await runAdd(add);
 }
 
 QCoro::Task<> ProductScreen::_editProduct(Product product) {
-    const PageGuard self(this);
-    const std::optional<Json> result = co_await _openers.productDialog(this, product, _suppliers);
-    if (!self || !result)
-        co_return;
-    const ProductUpdate update = updateFrom(*result, product);
-    const bool nameChanged = product.name != update.name;
-    const std::optional<qint64> oldSupplier = product.supplierId;
-    // A product that had no supplier has no purchases of one to move.
-    const bool supplierChanged = oldSupplier && *oldSupplier != 0 && oldSupplier != update.supplierId;
-    const QString oldSupplierName = _getSupplierName(oldSupplier);
-    const QString newSupplierName = _getSupplierName(update.supplierId);
     auto repository = _productRepository;
-    const std::function<QCoro::Task<QString>()> edit = [this, self, repository, product, update, nameChanged,
-                                                        supplierChanged, oldSupplierName,
-                                                        newSupplierName]() -> QCoro::Task<QString> {
-        ProductUpdate body = update;
+    // Runs only while the screen is there (dialogSave).
+    const std::function<QCoro::Task<QString>(Json)> edit = [this, repository,
+                                                            product](Json result) -> QCoro::Task<QString> {
+        const PageGuard self(this);
+        ProductUpdate body = updateFrom(result, product);
+        const bool nameChanged = product.name != body.name;
+        const std::optional<qint64> oldSupplier = product.supplierId;
+        // A product that had no supplier has no purchases of one to move.
+        const bool supplierChanged = oldSupplier && *oldSupplier != 0 && oldSupplier != body.supplierId;
+        const QString oldSupplierName = _getSupplierName(oldSupplier);
+        const QString newSupplierName = _getSupplierName(body.supplierId);
         const bool local = co_await ApiService::instance().isLocalWorkspace();
         if (supplierChanged) {
             qint64 count = 0;
@@ -502,7 +497,7 @@ QCoro::Task<> ProductScreen::_editProduct(Product product) {
                 const std::optional<bool> answer = co_await _openers.supplierSync(
                     this, ProductFlowTexts::supplierSyncPrompt(product.name, body.name, nameChanged, oldSupplierName,
                                                                newSupplierName, count));
-                // "取消" sends nothing.
+                // "取消" sends nothing, and closes the dialog with the rest of the edit.
                 if (!self || !answer)
                     co_return QString();
                 body.syncSupplier = *answer;
@@ -513,14 +508,16 @@ QCoro::Task<> ProductScreen::_editProduct(Product product) {
     };
     const std::function<void(const ApiError &)> refused = [this](const ApiError &e) {
         if (e.statusCode == 409) {
-            // Another change came first: the list reloads, so the next edit starts from it.
+            // Another change came first: the list reloads, so an edit opened from it again starts
+            // from the current version.
             _startReload();
             _showErrorDialog(QStringLiteral("产品已被其他操作修改，请刷新后重试"));
         } else {
             _showErrorDialog(e.message);
         }
     };
-    co_await runWrite(QStringLiteral("更新产品失败"), edit, refused);
+    const RecordSave save = dialogSave(QStringLiteral("更新产品失败"), edit, refused);
+    co_await _openers.productDialog(this, product, _suppliers, save);
 }
 
 QCoro::Task<> ProductScreen::_deleteProduct(Product product) {

@@ -40,9 +40,10 @@ public:
     struct Openers {
         // The delete confirmation and the error dialog.
         ListScreenOpener list;
-        // The product dialog: its result map, or none.
+        // The product dialog, which runs `save` with what was entered before it closes: its
+        // result map, or none.
         std::function<QCoro::Task<std::optional<Json>>(QWidget *context, std::optional<Product> product,
-                                                       QList<Supplier> suppliers)>
+                                                       QList<Supplier> suppliers, RecordSave save)>
             productDialog;
         // "同步供应商信息": true for "同步修改", false for "不修改", none for "取消" or a dismissal.
         std::function<QCoro::Task<std::optional<bool>>(QWidget *context, QString text)> supplierSync;

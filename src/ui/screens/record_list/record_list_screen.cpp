@@ -700,15 +700,11 @@ QCoro::Task<bool> RecordListScreen::_save(Flow flow, std::function<QCoro::Task<>
     options.reloadAfterUnknownOutcome = [this] { return _fetchData(false); };
     const QString prefix = options.failureText + QStringLiteral(": ");
     const QString success = _texts.noun + verb + QStringLiteral("成功");
-    // Whether the outcome cannot be known: the dialog then closes, since the reloaded list shows
-    // whether the record is there, and saving it again could enter it twice.
-    bool unknown = false;
-    const std::function<QCoro::Task<>()> action = [this, write, prefix, success, &unknown]() -> QCoro::Task<> {
+    const std::function<QCoro::Task<>()> action = [this, write, prefix, success]() -> QCoro::Task<> {
         const PageGuard self(this);
         try {
             co_await write();
-        } catch (const ApiError &e) {
-            unknown = e.isOutcomeUnknown();
+        } catch (const ApiError &) {
             throw;
         } catch (const std::exception &e) {
             // A failure that is no ApiError shows the flow's failure text and its own words.
@@ -719,8 +715,7 @@ QCoro::Task<bool> RecordListScreen::_save(Flow flow, std::function<QCoro::Task<>
         _startLoading();
         showSuccessSnackBar(this, success);
     };
-    const bool saved = co_await runScreenAction(this, options, action);
-    co_return saved || unknown;
+    co_return co_await runDialogSave(this, options, action);
 }
 
 void RecordListScreen::_setSaving(bool saving) {

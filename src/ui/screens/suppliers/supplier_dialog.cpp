@@ -10,6 +10,6 @@ SupplierDialog::SupplierDialog(QWidget *context, std::optional<Json> supplier)
     setObjectName(QStringLiteral("supplierDialog"));
 }
 
-QCoro::Task<std::optional<Json>> showSupplierDialog(QWidget *context, std::optional<Json> supplier) {
-    co_return co_await PartyDialog::showAndWait(new SupplierDialog(context, std::move(supplier)));
+QCoro::Task<std::optional<Json>> showSupplierDialog(QWidget *context, std::optional<Json> supplier, RecordSave save) {
+    co_return co_await PartyDialog::showAndWait(new SupplierDialog(context, std::move(supplier)), std::move(save));
 }

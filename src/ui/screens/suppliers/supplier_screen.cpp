@@ -65,8 +65,8 @@ PartyListConfig supplierConfig() {
 } // namespace
 
 SupplierScreen::Openers SupplierScreen::defaultOpeners() {
-    return Openers{ListScreenOpener::standard(), [](QWidget *context, std::optional<Json> supplier) {
-                       return showSupplierDialog(context, std::move(supplier));
+    return Openers{ListScreenOpener::standard(), [](QWidget *context, std::optional<Json> supplier, RecordSave save) {
+                       return showSupplierDialog(context, std::move(supplier), std::move(save));
                    }};
 }
 
