@@ -9,6 +9,7 @@
 #include "app/route_table.h"
 #include "app/snack_bar.h"
 #include "dual_mode_workspace.h"
+#include "store_as_left.h"
 #include "test_support.h"
 #include "screens/record_list/record_filter_sheet.h"
 #include "screens/record_list/goods_list_screen.h"
@@ -323,19 +324,6 @@ protected:
         _host = std::make_unique<ListScreenHost>();
     }
     void setUpWorkspace(StorageMode mode, TestServer choice) { setUpWorkspace(mode, std::chrono::seconds(60), choice); }
-    // A record with a value that only a store takes as it stands (a party of 0, one that is not
-    // there): stored straight into the store locally and on the fake, where it reads as another
-    // client left it; against another server made through the API without the keys `storeOnly`,
-    // the check it leaves out printed. Returns its id.
-    qint64 storeAsLeft(const QString &collection, Json fields, std::initializer_list<const char *> storeOnly,
-                       const char *check) {
-        if (_ws->hasFakeServer())
-            fields["id"] = _ws->server().state().nextRecordId++;
-        if (!onFakeServer(*_ws, check) && _ws->isServer())
-            for (const char *key : storeOnly)
-                fields.erase(key);
-        return _ws->insertRecord(collection, fields);
-    }
     void tearDown() {
         _host.reset();
         deleteDialogsLeft();

@@ -10,6 +10,7 @@
 #include "repositories/sale_repository.h"
 #include "screens/customers/customer_detail_screen.h"
 #include "statement_fixture.h"
+#include "store_as_left.h"
 #include "test_support.h"
 #include "views/statement_group_model.h"
 #include "views/statement_table_model.h"
@@ -66,7 +67,8 @@ struct MadeDealings {
     qint64 other = ws.addParty(QStringLiteral("customers"), QStringLiteral("赵六"));
 
     void sale(const char *date, double total, bool ours = true) {
-        ws.insertRecord(QStringLiteral("sales"), {{"productName", "尿素"}, {"quantity", 2.0}, {"customerId", ours ? customer : other},
+        ws.insertRecord(QStringLiteral("sales"), {{"productName", "尿素"}, {"quantity", 2.0},
+                                                  {"customerId", ours ? customer : other},
                                                   {"saleDate", date}, {"totalSalePrice", total}});
     }
     void ret(const char *date, double total) {
@@ -77,17 +79,12 @@ struct MadeDealings {
         ws.insertRecord(QStringLiteral("income"), {{"incomeDate", date}, {"customerId", customer}, {"amount", amount},
                                                    {"discount", discount}, {"paymentMethod", "现金"}});
     }
-    // A sale dated as only a store keeps it (no date, a time stamp), where there is a store:
-    // locally and on the fake. Returns whether it was stored.
-    bool storedSale(Json date, double total) {
-        if (!onFakeServer(ws, "a sale whose date is none or a time stamp, as stored") && ws.isServer())
-            return false;
-        Json fields{{"productName", "尿素"}, {"quantity", 2.0}, {"customerId", customer}, {"saleDate", date},
-                    {"totalSalePrice", total}};
-        if (ws.hasFakeServer())
-            fields["id"] = ws.server().state().nextRecordId++;
-        ws.insertRecord(QStringLiteral("sales"), fields);
-        return true;
+    // A sale dated as only a store keeps it (no date, a time stamp): see storeAsLeft; made
+    // elsewhere it is dated as the server dates a sale without a date, the day it is made.
+    void storedSale(Json date, double total) {
+        const Json fields{{"productName", "尿素"}, {"quantity", 2.0}, {"customerId", customer}, {"saleDate", date},
+                          {"totalSalePrice", total}};
+        storeAsLeft(ws, QStringLiteral("sales"), fields, {"saleDate"}, "a sale whose date is none or a time stamp, as stored");
     }
 };
 
@@ -162,15 +159,15 @@ private slots:
         made.sale("2024-05-09", 1);
         made.sale("2024-05-10", 2);
         made.sale("2024-05-11", 3);
-        int odd = int(made.storedSale(Json(), 4));
-        odd += int(made.storedSale("2024-05-09T12:00:00", 5)); // a stamp of the day before
+        made.storedSale(Json(), 4);
+        made.storedSale("2024-05-09T12:00:00", 5); // a stamp of the day before
         made.sale("2024-05-10", 6, false);
         made.ret("2024-05-10", 7);
         made.ret("2024-05-09", 8);
         made.income("2024-05-10", 9);
         made.income("2024-05-12", 10);
         CustomerDetailScreen *screen = _open(made.customer);
-        QCOMPARE(screen->records().size(), 7 + odd);
+        QCOMPARE(screen->records().size(), 9);
 
         // The picker: 2000-01-01 to today, no range yet (it presets the last 30 days itself).
         _ranges->answers = {std::nullopt, day(5, 10)};
@@ -212,7 +209,7 @@ private slots:
         QTest::mouseClick(clear, Qt::LeftButton);
         QVERIFY(!screen->dateRange());
         QTRY_VERIFY(!screen->isLoading());
-        QCOMPARE(screen->records().size(), 7 + odd);
+        QCOMPARE(screen->records().size(), 9);
         QVERIFY(!clear->isVisible());
     }
 

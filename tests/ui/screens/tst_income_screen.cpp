@@ -147,7 +147,7 @@ void TstIncomeScreen::moneyCards() {
     id[2] = addIncome(incomeFields(100, 20, zhang, std::nullopt, QStringLiteral("2024-03-06"), QStringLiteral("银行卡"),
                                    QStringLiteral("春耕尾款")));
     id[3] = addIncome(incomeFields(0, 10, std::nullopt));
-    id[4] = storeAsLeft(QStringLiteral("income"), incomeFields(-0.004, 0, 0, 0), {"customerId", "employeeId"},
+    id[4] = storeAsLeft(*_ws, QStringLiteral("income"), incomeFields(-0.004, 0, 0, 0), {"customerId", "employeeId"},
                         "an income whose customer and employee ids are 0, as stored");
     id[5] = addIncome(incomeFields(50, 0, zhang, wang, QStringLiteral("2024-03-07"), QStringLiteral("微信转账")));
     id[6] = addIncome(incomeFields(1100, 0, zhang));

@@ -1,5 +1,6 @@
-// The product list read and used as its user does, against a local workspace file and the fake
-// business server: the load of every product with the suppliers, the rows, the supplier filter
+// The product list read and used as its user does, against a local workspace file and a
+// business server (the fake, or the suite's server for the cases that make their products
+// through the API): the load of every product with the suppliers, the rows, the supplier filter
 // across reloads, searching and sorting, the detail dialog and the page its action pushes, a
 // failed reload, a screen closed while its load is on the way, a list shown page by page (a later
 // page that fails, a newer load that overtakes it), and a list of 10,000 products.
@@ -109,12 +110,14 @@ void TstProductScreen::waitLoaded(ProductScreen *screen, int loads) { _fixture.w
 
 void TstProductScreen::rowsAndRequests() {
     QFETCH(StorageMode, mode);
-    _ws = std::make_unique<DualModeWorkspace>(mode, TestServer::OwnFake);
+    _ws = std::make_unique<DualModeWorkspace>(mode);
     const qint64 supplier = _ws->addParty(QStringLiteral("suppliers"), QStringLiteral("绿丰农资"));
-    putProduct(*_ws, 1, QStringLiteral("尿素"), 5.0, QStringLiteral("斤"), supplier);
-    putProduct(*_ws, 2, QStringLiteral("复合肥"), 2.5, QStringLiteral("公斤"), 0, QStringLiteral("高氮"));
-    putProduct(*_ws, 3, QStringLiteral("钾肥"), 0.1 + 0.2, QStringLiteral("袋"), 999);
-    putProduct(*_ws, 4, QStringLiteral("abc"), 1, QStringLiteral("袋"));
+    makeProduct(*_ws, QStringLiteral("尿素"), 5.0, QStringLiteral("斤"), supplier);
+    makeProductAsLeft(*_ws, QStringLiteral("复合肥"), 2.5, QStringLiteral("公斤"), 0, QStringLiteral("高氮"),
+                      "a product whose supplier id is 0, as stored");
+    const bool unknownKept = makeProductAsLeft(*_ws, QStringLiteral("钾肥"), 0.1 + 0.2, QStringLiteral("袋"), 999,
+                                               std::nullopt, "a product whose supplier is not there, as stored");
+    makeProduct(*_ws, QStringLiteral("abc"), 1, QStringLiteral("袋"));
     ProductScreen *screen = open();
     waitLoaded(screen);
     QCOMPARE(label(screen, "listTitle"), QStringLiteral("产品列表"));
@@ -123,7 +126,8 @@ void TstProductScreen::rowsAndRequests() {
     QCOMPARE(column(screen, ProductListModel::StockLineRole),
              (QStringList{"库存: 1 袋", "库存: 2.5 公斤", "库存: 0.3 袋", "库存: 5 斤"}));
     // No supplier (none or 0) shows none; one that is not loaded shows "未知".
-    QCOMPARE(column(screen, ProductListModel::SupplierNameRole), (QStringList{"", "", "未知", "绿丰农资"}));
+    QCOMPARE(column(screen, ProductListModel::SupplierNameRole),
+             (QStringList{"", "", unknownKept ? "未知" : "", "绿丰农资"}));
     QCOMPARE(column(screen, ProductListModel::DescriptionRole), (QStringList{"", "高氮", "", ""}));
     // The avatar keeps the name's case.
     QCOMPARE(column(screen, ProductListModel::AvatarTextRole), (QStringList{"a", "复", "钾", "尿"}));
@@ -135,7 +139,7 @@ void TstProductScreen::rowsAndRequests() {
     screen->findChild<QToolButton *>("deleteModeButton")->click();
     QCOMPARE(screen->findChild<QToolButton *>("deleteModeButton")->toolTip(), QStringLiteral("取消"));
 
-    if (_ws->isServer()) {
+    if (onFakeServer(*_ws, "the list's requests, from the fake's request log")) {
         const QList<FakeRequest> pages = _ws->server().requestsTo("GET", QStringLiteral("/api/products"));
         QCOMPARE(pages.size(), 1);
         QCOMPARE(pages.first().rawQuery, QStringLiteral("page=1&page_size=1000"));
@@ -283,11 +287,12 @@ void TstProductScreen::creatorFilterRefusesNonIntegers() {
 
 void TstProductScreen::detailDialogAndTransactions() {
     QFETCH(StorageMode, mode);
-    _ws = std::make_unique<DualModeWorkspace>(mode, TestServer::OwnFake);
+    _ws = std::make_unique<DualModeWorkspace>(mode);
     const qint64 supplier = _ws->addParty(QStringLiteral("suppliers"), QStringLiteral("绿丰农资"));
-    putProduct(*_ws, 1, QStringLiteral("尿素"), 5, QStringLiteral("斤"), supplier);
-    putProduct(*_ws, 2, QStringLiteral("钾肥"), 1, QStringLiteral("袋"), 999);
-    putProduct(*_ws, 3, QStringLiteral("磷肥"), 1, QStringLiteral("袋"));
+    makeProduct(*_ws, QStringLiteral("尿素"), 5, QStringLiteral("斤"), supplier);
+    const bool unknownKept = makeProductAsLeft(*_ws, QStringLiteral("钾肥"), 1, QStringLiteral("袋"), 999, std::nullopt,
+                                               "a product whose supplier is not there, as stored");
+    makeProduct(*_ws, QStringLiteral("磷肥"), 1, QStringLiteral("袋"));
     StubShell shell;
     auto *screen = new ProductScreen();
     shell.navigator->push(screen);
@@ -308,10 +313,13 @@ void TstProductScreen::detailDialogAndTransactions() {
         return out;
     };
 
-    EntityDetailDialog *dialog = openDetail(QStringLiteral("钾肥"));
-    QVERIFY(rowValues(dialog).contains(QStringLiteral("supplierName=未知供应商")));
-    dialog->reject();
-    QTRY_VERIFY(!shownTopLevel<EntityDetailDialog>());
+    EntityDetailDialog *dialog = nullptr;
+    if (unknownKept) {
+        dialog = openDetail(QStringLiteral("钾肥"));
+        QVERIFY(rowValues(dialog).contains(QStringLiteral("supplierName=未知供应商")));
+        dialog->reject();
+        QTRY_VERIFY(!shownTopLevel<EntityDetailDialog>());
+    }
     dialog = openDetail(QStringLiteral("磷肥"));
     QVERIFY(!rowValues(dialog).join(u' ').contains(QStringLiteral("supplierName")));
     dialog->reject();

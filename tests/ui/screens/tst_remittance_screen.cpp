@@ -82,8 +82,9 @@ void TstRemittanceScreen::cardsSearchAndLoads() {
     const qint64 wang = _ws->addParty(QStringLiteral("employees"), QStringLiteral("王五"));
     const qint64 first = addRemittance(remittanceFields(0, green, wang));
     const qint64 second = addRemittance(remittanceFields(-0.004, 0));
-    const qint64 third = storeAsLeft(QStringLiteral("remittance"), remittanceFields(-12.5, 777, std::nullopt, QStringLiteral("退回多付")),
-                                     {"supplierId"}, "a remittance naming a supplier that is not there");
+    const qint64 third =
+        storeAsLeft(*_ws, QStringLiteral("remittance"), remittanceFields(-12.5, 777, std::nullopt, QStringLiteral("退回多付")),
+                    {"supplierId"}, "a remittance naming a supplier that is not there");
     const bool fake = onFakeServer(*_ws, "the loads' requests, from the fake's request log");
     if (fake)
         _ws->server().clearRequests();
