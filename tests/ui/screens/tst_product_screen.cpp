@@ -149,17 +149,25 @@ void TstProductScreen::rowsAndRequests() {
 
 void TstProductScreen::everyProductIsListed() {
     QFETCH(StorageMode, mode);
-    _ws = std::make_unique<DualModeWorkspace>(mode, TestServer::OwnFake);
-    seedProducts(*_ws, 1001);
+    _ws = std::make_unique<DualModeWorkspace>(mode);
+    // "产品0" to "产品1000": in one local transaction, or through the API one by one.
+    QList<qint64> ids{1, 1001};
+    if (_ws->isLocal())
+        seedProducts(*_ws, 1001);
+    else
+        for (int i = 0; i <= 1000; ++i)
+            ids[i ? 1 : 0] = makeProduct(*_ws, QStringLiteral("产品%1").arg(i), 1, QStringLiteral("袋"));
     ProductScreen *screen = open();
     waitLoaded(screen);
     QCOMPARE(screen->model()->rowCount(), 1001);
     QCOMPARE(label(screen, "countLabel"), QStringLiteral("共 1001 个品种"));
-    // The ID search sees the product of the second page.
+    // The ID search sees the products of both pages: the first made and the last.
     screen->findChild<RecordSearchField *>()->idModeButton()->click();
-    screen->findChild<RecordSearchField *>()->edit()->setText(QStringLiteral("1001"));
+    screen->findChild<RecordSearchField *>()->edit()->setText(QString::number(ids[0]));
+    QCOMPARE(shownNames(screen), QStringList{"产品0"});
+    screen->findChild<RecordSearchField *>()->edit()->setText(QString::number(ids[1]));
     QCOMPARE(shownNames(screen), QStringList{"产品1000"});
-    if (_ws->isServer()) {
+    if (onFakeServer(*_ws, "the pages asked for, from the fake's request log")) {
         QStringList queries;
         for (const FakeRequest &request : _ws->server().requestsTo("GET", QStringLiteral("/api/products")))
             queries << request.rawQuery;
