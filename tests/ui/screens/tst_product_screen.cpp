@@ -177,14 +177,28 @@ void TstProductScreen::everyProductIsListed() {
 
 void TstProductScreen::supplierFilter() {
     QFETCH(StorageMode, mode);
-    _ws = std::make_unique<DualModeWorkspace>(mode, TestServer::OwnFake);
+    _ws = std::make_unique<DualModeWorkspace>(mode);
     const qint64 a = _ws->addParty(QStringLiteral("suppliers"), QStringLiteral("甲供应商"));
     const qint64 b = _ws->addParty(QStringLiteral("suppliers"), QStringLiteral("乙供应商"));
-    putProduct(*_ws, 1, QStringLiteral("尿素"), 1, QStringLiteral("袋"), a);
-    putProduct(*_ws, 2, QStringLiteral("复合肥"), 1, QStringLiteral("袋"), b);
-    putProduct(*_ws, 3, QStringLiteral("钾肥"), 1, QStringLiteral("袋"));
-    putProduct(*_ws, 4, QStringLiteral("磷肥"), 1, QStringLiteral("袋"), 0);
-    putProduct(*_ws, 5, QStringLiteral("硼肥"), 1, QStringLiteral("袋"), 999);
+    makeProduct(*_ws, QStringLiteral("尿素"), 1, QStringLiteral("袋"), a);
+    makeProduct(*_ws, QStringLiteral("复合肥"), 1, QStringLiteral("袋"), b);
+    makeProduct(*_ws, QStringLiteral("钾肥"), 1, QStringLiteral("袋"));
+    makeProductAsLeft(*_ws, QStringLiteral("磷肥"), 1, QStringLiteral("袋"), 0, std::nullopt,
+                      "a product whose supplier id is 0, as stored");
+    // Made elsewhere without its supplier, it is one of the unassigned too.
+    const bool unknownKept = makeProductAsLeft(*_ws, QStringLiteral("硼肥"), 1, QStringLiteral("袋"), 999, std::nullopt,
+                                               "a product whose supplier is not there, as stored");
+    // A supplier deleted by another client; on a server through the API, which clears the
+    // products' references to it.
+    const auto removeSupplier = [this](qint64 id) {
+        if (_ws->isLocal()) {
+            execNow(QStringLiteral("UPDATE products SET supplierId = NULL WHERE supplierId = ?"), {id});
+            execNow(QStringLiteral("DELETE FROM suppliers WHERE id = ?"), {id});
+            return;
+        }
+        ApiSeeder(ApiService::instance().baseUrl(), ApiService::instance().getToken().value_or(QString()))
+            .remove(QStringLiteral("/api/suppliers/%1").arg(id), _ws->workspaceId());
+    };
     ProductScreen *screen = open();
     waitLoaded(screen);
     QComboBox *box = screen->supplierFilterBox();
@@ -193,7 +207,7 @@ void TstProductScreen::supplierFilter() {
     box->setCurrentIndex(1);
     emit box->activated(1);
     QCOMPARE(screen->selectedSupplierFilter(), std::optional<QString>(QStringLiteral("未分配供应商")));
-    QCOMPARE(shownNames(screen), (QStringList{"钾肥", "磷肥"}));
+    QCOMPARE(shownNames(screen), (unknownKept ? QStringList{"钾肥", "磷肥"} : QStringList{"钾肥", "磷肥", "硼肥"}));
     QVERIFY(screen->hasActiveFilter());
     box->setCurrentIndex(box->findText(QStringLiteral("乙供应商")));
     emit box->activated(box->currentIndex());
@@ -205,14 +219,7 @@ void TstProductScreen::supplierFilter() {
 
     // The chosen supplier gone after a reload: back to all suppliers.
     screen->setSupplierFilter(QStringLiteral("乙供应商"));
-    if (_ws->isLocal())
-        _ws->setColumn(QStringLiteral("products"), 2, QStringLiteral("supplierId"), std::nullopt);
-    else
-        _ws->server().state().records[QStringLiteral("products")][_ws->workspaceId()][2]["supplierId"] = nullptr;
-    if (_ws->isLocal())
-        execNow(QStringLiteral("DELETE FROM suppliers WHERE id = ?"), {b});
-    else
-        _ws->server().state().records[QStringLiteral("suppliers")][_ws->workspaceId()].remove(b);
+    removeSupplier(b);
     await(screen->_fetchProducts(true));
     QVERIFY(!screen->selectedSupplierFilter());
     QCOMPARE(box->currentText(), QStringLiteral("全部供应商"));
@@ -220,10 +227,7 @@ void TstProductScreen::supplierFilter() {
     QCOMPARE(shownNames(screen).size(), 5);
 
     // No suppliers at all: no filter line.
-    if (_ws->isLocal())
-        execNow(QStringLiteral("UPDATE products SET supplierId = NULL"), {}), execNow(QStringLiteral("DELETE FROM suppliers"), {});
-    else
-        _ws->server().state().records[QStringLiteral("suppliers")][_ws->workspaceId()].clear();
+    removeSupplier(a);
     await(screen->_fetchProducts(true));
     QVERIFY(!screen->findChild<QWidget *>("supplierFilterLine")->isVisible());
 }
