@@ -1,10 +1,12 @@
 #pragma once
 
-// Products stored for the product list tests, in a local file or the fake server's store.
+// Products for the product list tests: stored in a local file or the fake server's store, or
+// made as any client makes them.
 
 #include "database/database_helper.h"
 #include "database/db.h"
 #include "dual_mode_workspace.h"
+#include "store_as_left.h"
 #include "test_support.h"
 
 // A product stored as it stands, past the rules: an id of our own, so a supplier id that names
@@ -22,6 +24,30 @@ inline qint64 putProduct(DualModeWorkspace &ws, qint64 id, const QString &name, 
     fields["supplierId"] = supplierId ? Json(*supplierId) : Json();
     fields["description"] = description ? Json(JsonUtils::toStd(*description)) : Json();
     return ws.insertRecord(QStringLiteral("products"), fields);
+}
+
+// A product made as any client makes it: a row locally, on a server through the API, which
+// hands out the id, the version and the times.
+inline qint64 makeProduct(DualModeWorkspace &ws, const QString &name, double stock, const QString &unit,
+                          std::optional<qint64> supplierId = std::nullopt, std::optional<QString> description = std::nullopt) {
+    Json fields = {{"name", JsonUtils::toStd(name)}, {"stock", stock}, {"unit", JsonUtils::toStd(unit)}, {"version", 1}};
+    if (supplierId)
+        fields["supplierId"] = *supplierId;
+    if (description)
+        fields["description"] = JsonUtils::toStd(*description);
+    return ws.insertRecord(QStringLiteral("products"), fields);
+}
+
+// A product naming a supplier id that only a store keeps as it stands (0, one that is not
+// there): see storeAsLeft. Whether the id was kept.
+inline bool makeProductAsLeft(DualModeWorkspace &ws, const QString &name, double stock, const QString &unit,
+                              qint64 supplierId, std::optional<QString> description, const char *check) {
+    Json fields = {{"name", JsonUtils::toStd(name)}, {"stock", stock},         {"unit", JsonUtils::toStd(unit)},
+                   {"version", 1},                   {"supplierId", supplierId}};
+    if (description)
+        fields["description"] = JsonUtils::toStd(*description);
+    storeAsLeft(ws, QStringLiteral("products"), fields, {"supplierId"}, check);
+    return !ws.againstOtherServer();
 }
 
 // `count` products with the ids from `firstId` on, each named "产品" + (id - 1), at once: one local transaction, or straight into the fake store.

@@ -9,6 +9,7 @@
 #include "app/route_table.h"
 #include "app/snack_bar.h"
 #include "dual_mode_workspace.h"
+#include "store_as_left.h"
 #include "test_support.h"
 #include "screens/record_list/record_filter_sheet.h"
 #include "screens/record_list/goods_list_screen.h"

@@ -1,5 +1,6 @@
-// Audit-log queries against the local database file and the fake server: the same entries,
-// the same filters, the same answers.
+// Audit-log queries against the local database file and a business server: the same entries,
+// the same filters, the same answers. Entries of fixed ids and times are the fake's; entries
+// made by real writes meet the suite's server.
 #include "dual_mode_workspace.h"
 #include "repositories/audit_log_repository.h"
 #include "repositories/product_repository.h"
@@ -157,6 +158,94 @@ private slots:
         QList<qint64> expected;
         for (int i = 45; i >= 1; --i)
             expected << i;
+        QCOMPARE(seen, expected);
+    }
+
+    // Entries made by real writes through the repositories, so the server mode meets any
+    // server: each filter but the cascade one over them, newest first, and pages of 20 that
+    // neither repeat nor skip an entry.
+    void filtersAndPagesOfRealWrites_data() { addStorageModes(); }
+    void filtersAndPagesOfRealWrites() {
+        QFETCH(StorageMode, mode);
+        DualModeWorkspace ws(mode);
+        ProductRepository products;
+        const auto create = [&products](const QString &name) {
+            ProductCreate body;
+            body.name = name;
+            body.stock = 10;
+            body.unit = ProductUnit::bag;
+            return await(products.createProduct(body));
+        };
+        const Product urea = create(QStringLiteral("Urea 100%"));
+        create(QStringLiteral("复合肥_A"));
+        ProductUpdate update;
+        update.name = urea.name;
+        update.stock = 12;
+        update.unit = ProductUnit::bag;
+        update.version = await(products.getProduct(urea.id)).version;
+        await(products.updateProduct(urea.id, update));
+        await(products.deleteProduct(create(QStringLiteral("钾肥")).id));
+        await(StockRecordOps::sales().create(recordBody(QStringLiteral("Urea 100%"), 2)));
+
+        AuditLogRepository repo;
+        const auto entries = [&repo](const AuditLogFilter &filter) {
+            const PaginatedResponse<AuditLog> page = await(repo.getAuditLogs(1, 20, filter));
+            QStringList out;
+            for (const AuditLog &log : page.items)
+                out << log.operation_type.value() + QLatin1Char(' ') + log.entity_name.value_or(QString());
+            if (page.total != out.size())
+                out << QStringLiteral("total %1").arg(page.total);
+            return out;
+        };
+        using F = AuditLogFilter;
+        const QDate today = QDate::currentDate();
+        const QStringList all{"CREATE Urea 100% (数量: 2.0)", "DELETE 钾肥", "CREATE 钾肥", "UPDATE Urea 100%",
+                              "CREATE 复合肥_A", "CREATE Urea 100%"};
+        const std::pair<const char *, std::pair<F, QStringList>> cases[] = {
+            {"none", {F{}, all}},
+            {"operation", {filterOf([](F &f) { f.operationType = QStringLiteral("DELETE"); }), {"DELETE 钾肥"}}},
+            {"entity type", {filterOf([](F &f) { f.entityType = QStringLiteral("sale"); }), {all.first()}}},
+            {"search any case",
+             {filterOf([](F &f) { f.search = QStringLiteral("urea"); }),
+              {"CREATE Urea 100% (数量: 2.0)", "UPDATE Urea 100%", "CREATE Urea 100%"}}},
+            {"search percent",
+             {filterOf([](F &f) { f.search = QStringLiteral("%"); }),
+              {"CREATE Urea 100% (数量: 2.0)", "UPDATE Urea 100%", "CREATE Urea 100%"}}},
+            {"search underscore", {filterOf([](F &f) { f.search = QStringLiteral("_"); }), {"CREATE 复合肥_A"}}},
+            {"operator", {filterOf([&ws](F &f) { f.username = ws.username(); }), all}},
+            {"unknown operator", {filterOf([](F &f) { f.username = QStringLiteral("nobody"); }), {}}},
+            // A day either side: a server in another time zone stamps today as it reads it.
+            {"days around today",
+             {filterOf([today](F &f) {
+                  f.startTime = today.addDays(-1).toString(Qt::ISODate);
+                  f.endTime = today.addDays(1).toString(Qt::ISODate);
+              }),
+              all}},
+            {"days before", {filterOf([today](F &f) { f.endTime = today.addDays(-2).toString(Qt::ISODate); }), {}}},
+        };
+        for (const auto &[name, c] : cases)
+            QVERIFY2(entries(c.first) == c.second, qPrintable(QString::fromLatin1(name) + QStringLiteral(": ") +
+                                                              entries(c.first).join(QStringLiteral(" | "))));
+
+        // 45 more, mostly of one second.
+        for (int i = 1; i <= 45; ++i)
+            create(QStringLiteral("产品%1").arg(i));
+        F created;
+        created.operationType = QStringLiteral("CREATE");
+        created.search = QStringLiteral("产品");
+        QStringList seen;
+        for (int page = 1; page <= 3; ++page) {
+            const PaginatedResponse<AuditLog> p = await(repo.getAuditLogs(page, 20, created));
+            QCOMPARE(p.total, 45);
+            QCOMPARE(p.totalPages, 3);
+            QCOMPARE(p.page, page);
+            QCOMPARE(p.items.size(), page == 3 ? 5 : 20);
+            for (const AuditLog &log : p.items)
+                seen << log.entity_name.value_or(QString());
+        }
+        QStringList expected;
+        for (int i = 45; i >= 1; --i)
+            expected << QStringLiteral("产品%1").arg(i);
         QCOMPARE(seen, expected);
     }
 

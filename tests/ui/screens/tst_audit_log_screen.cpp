@@ -1,5 +1,6 @@
-// The audit-log screen against a local workspace's "operation_logs" and against the fake
-// server: the requests it sends, paging with the trailing row, the search's wait, the filter bar
+// The audit-log screen against a local workspace's "operation_logs" and against a business
+// server (the fake, or the suite's server for the cases whose entries come from real writes):
+// the requests it sends, paging with the trailing row, the search's wait, the filter bar
 // and the sheet, the display mode, failures and loads that overtake each other.
 #include "app/main_window.h"
 #include "app/navigator.h"
@@ -72,8 +73,11 @@ class TstAuditLogScreen : public QObject {
     QPointer<AuditLogScreen> _screen;
     ScriptedPickers _pickers;
 
-    void setUp(StorageMode mode, int height = 860) {
-        _ws = std::make_unique<DualModeWorkspace>(mode, TestServer::OwnFake);
+    // Most cases store entries of fixed ids and times, or read the fake's request log, and keep
+    // a fake of their own; a case whose server entries come from real writes (`seedMany`)
+    // follows the suite's server.
+    void setUp(StorageMode mode, int height = 860, TestServer choice = TestServer::OwnFake) {
+        _ws = std::make_unique<DualModeWorkspace>(mode, choice);
         _ws->useTimeouts(fastTimeouts(60s)); // an answering server is never timed out
         _window = std::make_unique<MainWindow>();
         _window->resize(480, height);
@@ -107,9 +111,19 @@ class TstAuditLogScreen : public QObject {
         f["note"] = e.note ? Json(JsonUtils::toStd(*e.note)) : Json();
         _ws->insertRecord(_ws->isLocal() ? QStringLiteral("operation_logs") : QStringLiteral("audit_logs"), f);
     }
+    // Entries "产品1" to "产品<count>", the last the newest: on a server each made by a real
+    // write, the creation of a product of that name through the API.
     void seedMany(int count) {
         for (int i = 1; i <= count; ++i)
-            seed({i, QStringLiteral("产品%1").arg(i)});
+            seedNamed(i, QStringLiteral("产品%1").arg(i));
+    }
+    // An entry of `name`, newer than those before it: stored locally, on a server the creation
+    // of a product of that name.
+    void seedNamed(qint64 n, const QString &name) {
+        if (_ws->isLocal())
+            seed({n, name});
+        else
+            _ws->addProduct(name, 1);
     }
 
     AuditLogScreen *open(std::chrono::milliseconds searchDelay = 20ms) {
@@ -129,6 +143,12 @@ class TstAuditLogScreen : public QObject {
         for (const AuditLog &log : _screen->model()->logs())
             ids << log.id;
         return ids;
+    }
+    QStringList shownNames() const {
+        QStringList names;
+        for (const AuditLog &log : _screen->model()->logs())
+            names << log.entity_name.value_or(QString());
+        return names;
     }
     QString label(const char *name) const { return _screen->findChild<QLabel *>(QString::fromLatin1(name))->text(); }
     template <typename T>
@@ -258,21 +278,21 @@ private slots:
     void pagesAreAppendedInOrder_data() { addStorageModes(); }
     void pagesAreAppendedInOrder() {
         QFETCH(StorageMode, mode);
-        setUp(mode, 6000);
+        setUp(mode, 6000, TestServer::FromEnvironment);
         seedMany(45);
         open();
         QAbstractItemModelTester tester(_screen->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         QTRY_COMPARE_WITH_TIMEOUT(_screen->model()->logs().size(), 45, 10000);
         waitIdle();
-        QList<qint64> expected;
-        for (qint64 id = 45; id >= 1; --id)
-            expected << id;
-        QCOMPARE(shownIds(), expected);
+        QStringList expected;
+        for (int n = 45; n >= 1; --n)
+            expected << QStringLiteral("产品%1").arg(n);
+        QCOMPARE(shownNames(), expected);
         QCOMPARE(label("logCount"), QStringLiteral("操作记录 (45)"));
         QCOMPARE(_screen->totalCount(), 45);
         QVERIFY(!_screen->model()->hasLoadingRow());
         QCOMPARE(_screen->model()->rowCount(), 45);
-        if (_ws->isServer()) {
+        if (onFakeServer(*_ws, "the pages asked for, from the fake's request log")) {
             QStringList pages;
             for (const FakeRequest &r : logRequests())
                 pages << r.queryValue(QStringLiteral("page"));
@@ -284,19 +304,21 @@ private slots:
         QTRY_VERIFY(ends.size() >= 1);
         waitIdle();
         QTRY_COMPARE(_screen->model()->logs().size(), 45);
-        if (_ws->isServer())
+        QCOMPARE(shownNames(), expected);
+        if (onFakeServer(*_ws, "the reload's first page, from the fake's request log"))
             QCOMPARE(logRequests()[3].queryValue(QStringLiteral("page")), QStringLiteral("1"));
     }
 
     void exactlyOnePageHasNoTrailingRow() {
-        setUp(StorageMode::Server, 4000);
+        setUp(StorageMode::Server, 4000, TestServer::FromEnvironment);
         seedMany(20);
         open();
         waitIdle();
         QCoreApplication::processEvents();
         QCOMPARE(_screen->model()->rowCount(), 20);
         QVERIFY(!_screen->hasMore());
-        QCOMPARE(logRequests().size(), 1);
+        if (onFakeServer(*_ws, "no second page asked for, from the fake's request log"))
+            QCOMPARE(logRequests().size(), 1);
     }
 
     void emptyLog() {
@@ -370,17 +392,17 @@ private slots:
     void searchIsLiteral_data() { addStorageModes(); }
     void searchIsLiteral() {
         QFETCH(StorageMode, mode);
-        setUp(mode);
-        seed({1, QStringLiteral("尿素 100%")});
-        seed({2, QStringLiteral("复合肥"), "UPDATE", "product", QStringLiteral("批次_A")});
-        seed({3, QStringLiteral("钾肥")});
+        setUp(mode, 860, TestServer::FromEnvironment);
+        seedNamed(1, QStringLiteral("尿素 100%"));
+        seedNamed(2, QStringLiteral("复合肥_A"));
+        seedNamed(3, QStringLiteral("钾肥"));
         open();
         waitIdle();
         searchFor(QStringLiteral("%"));
-        QCOMPARE(shownIds(), QList<qint64>({1}));
+        QCOMPARE(shownNames(), QStringList({"尿素 100%"}));
         _screen->searchEdit()->clear();
         searchFor(QStringLiteral("_"));
-        QCOMPARE(shownIds(), QList<qint64>({2}));
+        QCOMPARE(shownNames(), QStringList({"复合肥_A"}));
     }
 
     void chipsClearTheirFilter() {
@@ -429,7 +451,7 @@ private slots:
     // The sheet from the filter action: "应用" stores its values and reloads page 1, unchanged
     // too; "取消" changes nothing; "重置" clears everything.
     void sheetAppliesToTheScreen() {
-        setUp(StorageMode::Server, 4000);
+        setUp(StorageMode::Server, 4000, TestServer::FromEnvironment);
         seedMany(25);
         open();
         waitIdle();
@@ -455,23 +477,33 @@ private slots:
                 click(sheet, name);
         };
 
+        // The request log where the fake is the server; loads ended anywhere.
+        const bool fake = onFakeServer(*_ws, "the queries the sheet's choices send, from the fake's request log");
+        const auto requestCount = [this, fake] { return fake ? logRequests().size() : qsizetype(0); };
+        QSignalSpy ends(_screen.data(), &AuditLogScreen::loadEnded);
+
         AuditLogFilterSheet *sheet = openSheet();
         QVERIFY(sheet);
         QCOMPARE(_screen->searchEdit()->focusPolicy(), Qt::NoFocus);
-        qsizetype before = logRequests().size();
+        qsizetype before = requestCount();
         click(sheet, "applyButton");
-        QTRY_COMPARE(logRequests().size(), before + 2);
+        QTRY_VERIFY(ends.size() >= 1);
         waitIdle();
-        QCOMPARE(queryOf(logRequests()[before]), QStringList({"page=1", "page_size=20"}));
         QTRY_COMPARE(_screen->model()->logs().size(), 25);
+        if (fake) {
+            QTRY_COMPARE(logRequests().size(), before + 2);
+            QCOMPARE(queryOf(logRequests()[before]), QStringList({"page=1", "page_size=20"}));
+        }
         QVERIFY(_screen->searchEdit()->focusPolicy() != Qt::NoFocus);
 
         sheet = openSheet();
         chooseEvery(sheet);
-        before = logRequests().size();
+        ends.clear();
+        before = requestCount();
         click(sheet, "cancelButton");
         QVERIFY(_screen->filters() == AuditLogFilters());
-        QCOMPARE(logRequests().size(), before);
+        QCOMPARE(ends.size(), 0);
+        QCOMPARE(requestCount(), before);
 
         sheet = openSheet();
         chooseEvery(sheet);
@@ -479,20 +511,22 @@ private slots:
         waitIdle();
         QCOMPARE(_screen->chipTexts(), QStringList({"操作: 修改", "实体: 产品", "2024-03-01 至 2024-03-05",
                                                     "操作人: " + _ws->username(), "级联操作"}));
-        QCOMPARE(lastQuery(), QStringList({"page=1", "page_size=20", "operation_type=UPDATE", "entity_type=product",
-                                           "start_time=2024-03-01T00:00:00", "end_time=2024-03-05T23:59:59",
-                                           "username=" + _ws->username(), "cascade_only=true"}));
+        if (fake)
+            QCOMPARE(lastQuery(), QStringList({"page=1", "page_size=20", "operation_type=UPDATE", "entity_type=product",
+                                               "start_time=2024-03-01T00:00:00", "end_time=2024-03-05T23:59:59",
+                                               "username=" + _ws->username(), "cascade_only=true"}));
         QCOMPARE(emptyState(), QStringList({"暂无日志", "进行创建、修改、删除操作后会显示在这里"}));
 
         sheet = openSheet();
         const QPointer<AuditLogFilterSheet> open(sheet);
-        before = logRequests().size();
+        before = requestCount();
         click(sheet, "resetButton");
         QTRY_VERIFY(!open || !open->isVisible());
         QTRY_COMPARE(_screen->model()->logs().size(), 25);
         waitIdle();
         QVERIFY(_screen->filters() == AuditLogFilters());
-        QCOMPARE(queryOf(logRequests()[before]), QStringList({"page=1", "page_size=20"}));
+        if (fake)
+            QCOMPARE(queryOf(logRequests()[before]), QStringList({"page=1", "page_size=20"}));
     }
 
     void displayModeCyclesAndIsResetOnClose() {

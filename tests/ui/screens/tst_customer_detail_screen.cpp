@@ -1,4 +1,5 @@
-// The customer statement screen against a local workspace and the fake business server: the
+// The customer statement screen against a local workspace and a business server (the cases
+// whose records are made through the API meet the suite's server, the others the fake): the
 // figures, the date window and the income request, overlapping loads, failures, every record
 // past the first page, the four layouts as models, the summary strip and the export.
 
@@ -9,6 +10,7 @@
 #include "repositories/sale_repository.h"
 #include "screens/customers/customer_detail_screen.h"
 #include "statement_fixture.h"
+#include "store_as_left.h"
 #include "test_support.h"
 #include "views/statement_group_model.h"
 #include "views/statement_table_model.h"
@@ -57,6 +59,35 @@ void income(DualModeWorkspace &ws, const char *date, double amount, double disco
                                                {"amount", amount}, {"discount", discount}, {"paymentMethod", "现金"}});
 }
 
+// The statement's customer and another one with records made as any client makes them: rows
+// locally, on a server through the API, which hands out the ids and keeps its rules.
+struct MadeDealings {
+    DualModeWorkspace &ws;
+    qint64 customer = ws.addParty(QStringLiteral("customers"), QStringLiteral("王五"));
+    qint64 other = ws.addParty(QStringLiteral("customers"), QStringLiteral("赵六"));
+
+    void sale(const char *date, double total, bool ours = true) {
+        ws.insertRecord(QStringLiteral("sales"), {{"productName", "尿素"}, {"quantity", 2.0},
+                                                  {"customerId", ours ? customer : other},
+                                                  {"saleDate", date}, {"totalSalePrice", total}});
+    }
+    void ret(const char *date, double total) {
+        ws.insertRecord(QStringLiteral("returns"), {{"productName", "尿素"}, {"quantity", 1.0}, {"customerId", customer},
+                                                    {"returnDate", date}, {"totalReturnPrice", total}});
+    }
+    void income(const char *date, double amount, double discount = 0) {
+        ws.insertRecord(QStringLiteral("income"), {{"incomeDate", date}, {"customerId", customer}, {"amount", amount},
+                                                   {"discount", discount}, {"paymentMethod", "现金"}});
+    }
+    // A sale dated as only a store keeps it (no date, a time stamp): see storeAsLeft; made
+    // elsewhere it is dated as the server dates a sale without a date, the day it is made.
+    void storedSale(Json date, double total) {
+        const Json fields{{"productName", "尿素"}, {"quantity", 2.0}, {"customerId", customer}, {"saleDate", date},
+                          {"totalSalePrice", total}};
+        storeAsLeft(ws, QStringLiteral("sales"), fields, {"saleDate"}, "a sale whose date is none or a time stamp, as stored");
+    }
+};
+
 
 } // namespace
 
@@ -94,17 +125,18 @@ private slots:
         QFETCH(QString, fixture);
         QFETCH(QStringList, figures);
         QFETCH(QColor, balanceColour);
-        DualModeWorkspace ws(mode, TestServer::OwnFake);
+        DualModeWorkspace ws(mode);
+        MadeDealings made{ws};
         if (fixture == QLatin1String("all")) {
-            sale(ws, "2024-05-01", 1000);
-            ret(ws, "2024-05-02", 100);
-            income(ws, "2024-05-03", 500, 20);
-            income(ws, "2024-05-04", -50, 5); // a refund's discount counts nowhere
-            sale(ws, "2024-05-01", 999, 8);   // another customer's
+            made.sale("2024-05-01", 1000);
+            made.ret("2024-05-02", 100);
+            made.income("2024-05-03", 500, 20);
+            made.income("2024-05-04", -50, 5); // a refund's discount counts nowhere
+            made.sale("2024-05-01", 999, false);
         } else if (fixture == QLatin1String("owing")) {
-            income(ws, "2024-05-03", 12.5);
+            made.income("2024-05-03", 12.5);
         }
-        CustomerDetailScreen *screen = _open();
+        CustomerDetailScreen *screen = _open(made.customer);
         QCOMPARE(figureTexts(screen), figures);
         const QList<QLabel *> values = screen->summaryStrip()->findChildren<QLabel *>(QStringLiteral("summaryItemValue"));
         QVERIFY(values.last()->styleSheet().contains(balanceColour.name()));
@@ -122,18 +154,19 @@ private slots:
     void dateWindowAndIncomeRequest_data() { addStorageModes(); }
     void dateWindowAndIncomeRequest() {
         QFETCH(StorageMode, mode);
-        DualModeWorkspace ws(mode, TestServer::OwnFake);
-        sale(ws, "2024-05-09", 1);
-        sale(ws, "2024-05-10", 2);
-        sale(ws, "2024-05-11", 3);
-        sale(ws, Json(), 4);
-        sale(ws, "2024-05-09T12:00:00", 5); // a stamp of the day before
-        sale(ws, "2024-05-10", 6, 8);       // another customer's
-        ret(ws, "2024-05-10", 7);
-        ret(ws, "2024-05-09", 8);
-        income(ws, "2024-05-10", 9);
-        income(ws, "2024-05-12", 10);
-        CustomerDetailScreen *screen = _open();
+        DualModeWorkspace ws(mode);
+        MadeDealings made{ws};
+        made.sale("2024-05-09", 1);
+        made.sale("2024-05-10", 2);
+        made.sale("2024-05-11", 3);
+        made.storedSale(Json(), 4);
+        made.storedSale("2024-05-09T12:00:00", 5); // a stamp of the day before
+        made.sale("2024-05-10", 6, false);
+        made.ret("2024-05-10", 7);
+        made.ret("2024-05-09", 8);
+        made.income("2024-05-10", 9);
+        made.income("2024-05-12", 10);
+        CustomerDetailScreen *screen = _open(made.customer);
         QCOMPARE(screen->records().size(), 9);
 
         // The picker: 2000-01-01 to today, no range yet (it presets the last 30 days itself).
@@ -149,17 +182,18 @@ private slots:
         QVERIFY(!screen->dateRange()); // a cancel changes nothing
         QVERIFY(!screen->isLoading());
 
-        if (ws.isServer())
+        const bool fake = onFakeServer(ws, "the income request's query, from the fake's request log");
+        if (fake)
             ws.server().clearRequests();
         clickRangeBox(screen);
         QTRY_VERIFY(screen->dateRange());
         QTRY_VERIFY(!screen->isLoading());
         QCOMPARE(amounts(screen), (QStringList{"+¥2.00", "-¥7.00", "-¥9.00"}));
         QCOMPARE(screen->findChild<QLabel *>(QStringLiteral("dateRangeText"))->text(), QStringLiteral("2024-05-10 至 2024-05-10"));
-        if (ws.isServer()) {
+        if (fake) {
             const QList<FakeRequest> incomes = ws.server().requestsTo("GET", QStringLiteral("/api/income"));
             QCOMPARE(incomes.size(), 1);
-            QCOMPARE(incomes.first().queryValue(QStringLiteral("customer_id")), QStringLiteral("7"));
+            QCOMPARE(incomes.first().queryValue(QStringLiteral("customer_id")), QString::number(made.customer));
             QCOMPARE(incomes.first().queryValue(QStringLiteral("start_date")), QStringLiteral("2024-05-10"));
             QCOMPARE(incomes.first().queryValue(QStringLiteral("end_date")), QStringLiteral("2024-05-10"));
             QCOMPARE(incomes.first().queryValue(QStringLiteral("page_size")), QStringLiteral("10000"));
@@ -542,8 +576,8 @@ private slots:
     }
 
 private:
-    CustomerDetailScreen *_open() {
-        return open(_window.get(), new CustomerDetailScreen(kCustomer, QStringLiteral("王五"), fixedClock(),
+    CustomerDetailScreen *_open(qint64 customer = kCustomer) {
+        return open(_window.get(), new CustomerDetailScreen(customer, QStringLiteral("王五"), fixedClock(),
                                                             scriptedOpener(_ranges), _window.get()));
     }
 

@@ -46,6 +46,9 @@ Json incomeResult(double amount, double discount, qint64 customer, std::optional
 class TstIncomeScreen : public QObject, public ListScreenCase {
     Q_OBJECT
 
+    // Through the API on a server, which hands out the id.
+    qint64 addIncome(const Json &fields) { return _ws->insertRecord(QStringLiteral("income"), fields); }
+    // Straight into the store, of a fixed id (and creator): the fake's only.
     qint64 addIncome(Json fields, qint64 id, qint64 userId = 0) {
         fields["id"] = id;
         if (userId)
@@ -135,45 +138,53 @@ void TstIncomeScreen::routeTextsAndLoads() {
 
 void TstIncomeScreen::moneyCards() {
     QFETCH(StorageMode, mode);
-    setUpWorkspace(mode);
+    setUpWorkspace(mode, TestServer::FromEnvironment);
     const qint64 zhang = _ws->addParty(QStringLiteral("customers"), QStringLiteral("张三"));
     const qint64 wang = _ws->addParty(QStringLiteral("employees"), QStringLiteral("王五"));
-    addIncome(incomeFields(-30, 5, zhang, wang), 1);
-    addIncome(incomeFields(100, 20, zhang, std::nullopt, QStringLiteral("2024-03-06"), QStringLiteral("银行卡"),
-                           QStringLiteral("春耕尾款")),
-              2);
-    addIncome(incomeFields(0, 10, std::nullopt), 3);
-    addIncome(incomeFields(-0.004, 0, 0, 0), 4);
-    addIncome(incomeFields(50, 0, zhang, wang, QStringLiteral("2024-03-07"), QStringLiteral("微信转账")), 5);
-    addIncome(incomeFields(1100, 0, zhang), 6);
+    // The records by their place in the fixture, 1 to 6.
+    QHash<int, qint64> id;
+    id[1] = addIncome(incomeFields(-30, 5, zhang, wang));
+    id[2] = addIncome(incomeFields(100, 20, zhang, std::nullopt, QStringLiteral("2024-03-06"), QStringLiteral("银行卡"),
+                                   QStringLiteral("春耕尾款")));
+    id[3] = addIncome(incomeFields(0, 10, std::nullopt));
+    id[4] = storeAsLeft(*_ws, QStringLiteral("income"), incomeFields(-0.004, 0, 0, 0), {"customerId", "employeeId"},
+                        "an income whose customer and employee ids are 0, as stored");
+    id[5] = addIncome(incomeFields(50, 0, zhang, wang, QStringLiteral("2024-03-07"), QStringLiteral("微信转账")));
+    id[6] = addIncome(incomeFields(1100, 0, zhang));
     openScripted();
 
-    QCOMPARE(money(1), QStringList({"-¥30.00", "退款", "", "", "现金"}));
-    QCOMPARE(role(1, RecordListModel::AmountColourRole).value<QColor>(), QColor(0xE5, 0x39, 0x35));
-    QCOMPARE(money(2), QStringList({"¥100.00", "收款", "原价: ¥120.00", "优惠: ¥20.00", "银行卡"}));
-    QCOMPARE(role(2, RecordListModel::AmountColourRole).value<QColor>(), QColor(0x43, 0xA0, 0x47));
-    QCOMPARE(role(2, RecordListModel::NoteRole).toString(), QStringLiteral("备注: 春耕尾款"));
-    QCOMPARE(money(3), QStringList({"¥0.00", "收款", "原价: ¥10.00", "优惠: ¥10.00", "现金"}));
-    QCOMPARE(money(4), QStringList({"¥0.00", "收款", "", "", "现金"}));
-    QVERIFY(!role(4, RecordListModel::NoteRole).isValid());
-    QCOMPARE(_host->card(1).mid(1), QStringList({"2024-03-05", "客户: 张三", "经办人: 王五"}));
-    QCOMPARE(_host->card(3).mid(2), QStringList({"客户: 未指定", "经办人: 未指定"}));
-    QCOMPARE(_host->card(4).mid(2), QStringList({"客户: 未指定", "经办人: 未指定"}));
+    QCOMPARE(money(id[1]), QStringList({"-¥30.00", "退款", "", "", "现金"}));
+    QCOMPARE(role(id[1], RecordListModel::AmountColourRole).value<QColor>(), QColor(0xE5, 0x39, 0x35));
+    QCOMPARE(money(id[2]), QStringList({"¥100.00", "收款", "原价: ¥120.00", "优惠: ¥20.00", "银行卡"}));
+    QCOMPARE(role(id[2], RecordListModel::AmountColourRole).value<QColor>(), QColor(0x43, 0xA0, 0x47));
+    QCOMPARE(role(id[2], RecordListModel::NoteRole).toString(), QStringLiteral("备注: 春耕尾款"));
+    QCOMPARE(money(id[3]), QStringList({"¥0.00", "收款", "原价: ¥10.00", "优惠: ¥10.00", "现金"}));
+    QCOMPARE(money(id[4]), QStringList({"¥0.00", "收款", "", "", "现金"}));
+    QVERIFY(!role(id[4], RecordListModel::NoteRole).isValid());
+    QCOMPARE(_host->card(id[1]).mid(1), QStringList({"2024-03-05", "客户: 张三", "经办人: 王五"}));
+    QCOMPARE(_host->card(id[3]).mid(2), QStringList({"客户: 未指定", "经办人: 未指定"}));
+    QCOMPARE(_host->card(id[4]).mid(2), QStringList({"客户: 未指定", "经办人: 未指定"}));
 
-    for (const auto &[text, ids] : QList<std::pair<QString, QStringList>>{{"50.0", {"5"}},
-                                                                         {"100", {"2", "6"}},
-                                                                         {"-30.0", {"1"}},
-                                                                         {"未指定", {"2", "3", "4", "6"}},
-                                                                         {"微信转账 张", {"5"}},
-                                                                         {"银行卡 王", {}}}) {
+    const auto ids = [&id](std::initializer_list<int> places) {
+        QList<qint64> out;
+        for (int place : places)
+            out << id[place];
+        return sortedIds(out);
+    };
+    for (const auto &[text, expected] : QList<std::pair<QString, QStringList>>{{"50.0", ids({5})},
+                                                                              {"100", ids({2, 6})},
+                                                                              {"-30.0", ids({1})},
+                                                                              {"未指定", ids({2, 3, 4, 6})},
+                                                                              {"微信转账 张", ids({5})},
+                                                                              {"银行卡 王", {}}}) {
         _host->search(text);
-        QVERIFY2(sortedIds(_host->shownIds()) == ids, qPrintable(text));
+        QVERIFY2(sortedIds(_host->shownIds()) == expected, qPrintable(text));
     }
     _host->search(QString());
 
     // Details: the customer's name, or "未知客户" without one.
-    _host->clickCard(3);
-    _host->clickCard(1);
+    _host->clickCard(id[3]);
+    _host->clickCard(id[1]);
     QCOMPARE(_dialogs.details.size(), 2);
     QCOMPARE(_dialogs.details.at(0).title, QStringLiteral("未知客户"));
     QCOMPARE(_dialogs.details.at(1).title, QStringLiteral("张三"));
@@ -181,7 +192,8 @@ void TstIncomeScreen::moneyCards() {
     QCOMPARE(_dialogs.details.at(1).typeLabel, QStringLiteral("进账"));
     QCOMPARE(_dialogs.details.at(1).colour.primary(), MaterialColors::teal.primary());
     const QString data = JsonUtils::dump(_dialogs.details.at(1).recordData);
-    QVERIFY2(data.startsWith(QStringLiteral("{\"id\":1,\"userId\":%1,\"incomeDate\":\"2024-03-05\",\"customerId\":%2")
+    QVERIFY2(data.startsWith(QStringLiteral("{\"id\":%1,\"userId\":%2,\"incomeDate\":\"2024-03-05\",\"customerId\":%3")
+                                 .arg(id[1])
                                  .arg(_ws->userId())
                                  .arg(zhang)),
              qPrintable(data));
@@ -383,11 +395,10 @@ void TstIncomeScreen::clearedNoteAndFlowsLocally() {
 // edit that never touched it leaves it out, and the stored note stays as it was.
 void TstIncomeScreen::untouchedBlankNoteStays() {
     QFETCH(StorageMode, mode);
-    setUpWorkspace(mode);
+    setUpWorkspace(mode, TestServer::FromEnvironment);
     const qint64 zhang = _ws->addParty(QStringLiteral("customers"), QStringLiteral("张三"));
     const qint64 id = addIncome(incomeFields(100, 0, zhang, std::nullopt, QStringLiteral("2024-03-05"),
-                                             QStringLiteral("现金"), QStringLiteral("   ")),
-                                32);
+                                             QStringLiteral("现金"), QStringLiteral("   ")));
     openScripted();
     QSignalSpy loadings(_host->screen, &RecordListScreen::loadingEnded);
     _dialogs.recordAnswers.push_back(incomeResult(90, 0, zhang, std::nullopt));
@@ -404,9 +415,9 @@ void TstIncomeScreen::untouchedBlankNoteStays() {
 
 void TstIncomeScreen::deleteAndFailedSaves() {
     QFETCH(StorageMode, mode);
-    setUpWorkspace(mode);
+    setUpWorkspace(mode, TestServer::FromEnvironment);
     const qint64 zhang = _ws->addParty(QStringLiteral("customers"), QStringLiteral("张三"));
-    const qint64 id = addIncome(incomeFields(100, 0, zhang), 51);
+    const qint64 id = addIncome(incomeFields(100, 0, zhang));
     openScripted();
     QSignalSpy loadings(_host->screen, &RecordListScreen::loadingEnded);
     _host->clickTool("deleteModeButton");
@@ -429,10 +440,10 @@ void TstIncomeScreen::deleteAndFailedSaves() {
     QCOMPARE(_host->shownCount(), 0);
     QVERIFY(_ws->record(QStringLiteral("income"), id).is_null());
 
-    if (!_ws->isServer())
+    if (!_ws->isServer() || !onFakeServer(*_ws, "a scripted 409 refusal of an edit"))
         return;
     // A 409 has no branch of its own: its message, and no reload.
-    const qint64 other = addIncome(incomeFields(5, 0, zhang), 52);
+    const qint64 other = addIncome(incomeFields(5, 0, zhang));
     pull(_host->screen->listView());
     _host->waitLoadings(loadings, 2);
     _ws->server().clearRequests();

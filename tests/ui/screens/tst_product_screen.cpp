@@ -1,5 +1,6 @@
-// The product list read and used as its user does, against a local workspace file and the fake
-// business server: the load of every product with the suppliers, the rows, the supplier filter
+// The product list read and used as its user does, against a local workspace file and a
+// business server (the fake, or the suite's server for the cases that make their products
+// through the API): the load of every product with the suppliers, the rows, the supplier filter
 // across reloads, searching and sorting, the detail dialog and the page its action pushes, a
 // failed reload, a screen closed while its load is on the way, a list shown page by page (a later
 // page that fails, a newer load that overtakes it), and a list of 10,000 products.
@@ -109,12 +110,14 @@ void TstProductScreen::waitLoaded(ProductScreen *screen, int loads) { _fixture.w
 
 void TstProductScreen::rowsAndRequests() {
     QFETCH(StorageMode, mode);
-    _ws = std::make_unique<DualModeWorkspace>(mode, TestServer::OwnFake);
+    _ws = std::make_unique<DualModeWorkspace>(mode);
     const qint64 supplier = _ws->addParty(QStringLiteral("suppliers"), QStringLiteral("绿丰农资"));
-    putProduct(*_ws, 1, QStringLiteral("尿素"), 5.0, QStringLiteral("斤"), supplier);
-    putProduct(*_ws, 2, QStringLiteral("复合肥"), 2.5, QStringLiteral("公斤"), 0, QStringLiteral("高氮"));
-    putProduct(*_ws, 3, QStringLiteral("钾肥"), 0.1 + 0.2, QStringLiteral("袋"), 999);
-    putProduct(*_ws, 4, QStringLiteral("abc"), 1, QStringLiteral("袋"));
+    makeProduct(*_ws, QStringLiteral("尿素"), 5.0, QStringLiteral("斤"), supplier);
+    makeProductAsLeft(*_ws, QStringLiteral("复合肥"), 2.5, QStringLiteral("公斤"), 0, QStringLiteral("高氮"),
+                      "a product whose supplier id is 0, as stored");
+    const bool unknownKept = makeProductAsLeft(*_ws, QStringLiteral("钾肥"), 0.1 + 0.2, QStringLiteral("袋"), 999,
+                                               std::nullopt, "a product whose supplier is not there, as stored");
+    makeProduct(*_ws, QStringLiteral("abc"), 1, QStringLiteral("袋"));
     ProductScreen *screen = open();
     waitLoaded(screen);
     QCOMPARE(label(screen, "listTitle"), QStringLiteral("产品列表"));
@@ -123,7 +126,8 @@ void TstProductScreen::rowsAndRequests() {
     QCOMPARE(column(screen, ProductListModel::StockLineRole),
              (QStringList{"库存: 1 袋", "库存: 2.5 公斤", "库存: 0.3 袋", "库存: 5 斤"}));
     // No supplier (none or 0) shows none; one that is not loaded shows "未知".
-    QCOMPARE(column(screen, ProductListModel::SupplierNameRole), (QStringList{"", "", "未知", "绿丰农资"}));
+    QCOMPARE(column(screen, ProductListModel::SupplierNameRole),
+             (QStringList{"", "", unknownKept ? "未知" : "", "绿丰农资"}));
     QCOMPARE(column(screen, ProductListModel::DescriptionRole), (QStringList{"", "高氮", "", ""}));
     // The avatar keeps the name's case.
     QCOMPARE(column(screen, ProductListModel::AvatarTextRole), (QStringList{"a", "复", "钾", "尿"}));
@@ -135,7 +139,7 @@ void TstProductScreen::rowsAndRequests() {
     screen->findChild<QToolButton *>("deleteModeButton")->click();
     QCOMPARE(screen->findChild<QToolButton *>("deleteModeButton")->toolTip(), QStringLiteral("取消"));
 
-    if (_ws->isServer()) {
+    if (onFakeServer(*_ws, "the list's requests, from the fake's request log")) {
         const QList<FakeRequest> pages = _ws->server().requestsTo("GET", QStringLiteral("/api/products"));
         QCOMPARE(pages.size(), 1);
         QCOMPARE(pages.first().rawQuery, QStringLiteral("page=1&page_size=1000"));
@@ -145,17 +149,25 @@ void TstProductScreen::rowsAndRequests() {
 
 void TstProductScreen::everyProductIsListed() {
     QFETCH(StorageMode, mode);
-    _ws = std::make_unique<DualModeWorkspace>(mode, TestServer::OwnFake);
-    seedProducts(*_ws, 1001);
+    _ws = std::make_unique<DualModeWorkspace>(mode);
+    // "产品0" to "产品1000": in one local transaction, or through the API one by one.
+    QList<qint64> ids{1, 1001};
+    if (_ws->isLocal())
+        seedProducts(*_ws, 1001);
+    else
+        for (int i = 0; i <= 1000; ++i)
+            ids[i ? 1 : 0] = makeProduct(*_ws, QStringLiteral("产品%1").arg(i), 1, QStringLiteral("袋"));
     ProductScreen *screen = open();
     waitLoaded(screen);
     QCOMPARE(screen->model()->rowCount(), 1001);
     QCOMPARE(label(screen, "countLabel"), QStringLiteral("共 1001 个品种"));
-    // The ID search sees the product of the second page.
+    // The ID search sees the products of both pages: the first made and the last.
     screen->findChild<RecordSearchField *>()->idModeButton()->click();
-    screen->findChild<RecordSearchField *>()->edit()->setText(QStringLiteral("1001"));
+    screen->findChild<RecordSearchField *>()->edit()->setText(QString::number(ids[0]));
+    QCOMPARE(shownNames(screen), QStringList{"产品0"});
+    screen->findChild<RecordSearchField *>()->edit()->setText(QString::number(ids[1]));
     QCOMPARE(shownNames(screen), QStringList{"产品1000"});
-    if (_ws->isServer()) {
+    if (onFakeServer(*_ws, "the pages asked for, from the fake's request log")) {
         QStringList queries;
         for (const FakeRequest &request : _ws->server().requestsTo("GET", QStringLiteral("/api/products")))
             queries << request.rawQuery;
@@ -165,14 +177,28 @@ void TstProductScreen::everyProductIsListed() {
 
 void TstProductScreen::supplierFilter() {
     QFETCH(StorageMode, mode);
-    _ws = std::make_unique<DualModeWorkspace>(mode, TestServer::OwnFake);
+    _ws = std::make_unique<DualModeWorkspace>(mode);
     const qint64 a = _ws->addParty(QStringLiteral("suppliers"), QStringLiteral("甲供应商"));
     const qint64 b = _ws->addParty(QStringLiteral("suppliers"), QStringLiteral("乙供应商"));
-    putProduct(*_ws, 1, QStringLiteral("尿素"), 1, QStringLiteral("袋"), a);
-    putProduct(*_ws, 2, QStringLiteral("复合肥"), 1, QStringLiteral("袋"), b);
-    putProduct(*_ws, 3, QStringLiteral("钾肥"), 1, QStringLiteral("袋"));
-    putProduct(*_ws, 4, QStringLiteral("磷肥"), 1, QStringLiteral("袋"), 0);
-    putProduct(*_ws, 5, QStringLiteral("硼肥"), 1, QStringLiteral("袋"), 999);
+    makeProduct(*_ws, QStringLiteral("尿素"), 1, QStringLiteral("袋"), a);
+    makeProduct(*_ws, QStringLiteral("复合肥"), 1, QStringLiteral("袋"), b);
+    makeProduct(*_ws, QStringLiteral("钾肥"), 1, QStringLiteral("袋"));
+    makeProductAsLeft(*_ws, QStringLiteral("磷肥"), 1, QStringLiteral("袋"), 0, std::nullopt,
+                      "a product whose supplier id is 0, as stored");
+    // Made elsewhere without its supplier, it is one of the unassigned too.
+    const bool unknownKept = makeProductAsLeft(*_ws, QStringLiteral("硼肥"), 1, QStringLiteral("袋"), 999, std::nullopt,
+                                               "a product whose supplier is not there, as stored");
+    // A supplier deleted by another client; on a server through the API, which clears the
+    // products' references to it.
+    const auto removeSupplier = [this](qint64 id) {
+        if (_ws->isLocal()) {
+            execNow(QStringLiteral("UPDATE products SET supplierId = NULL WHERE supplierId = ?"), {id});
+            execNow(QStringLiteral("DELETE FROM suppliers WHERE id = ?"), {id});
+            return;
+        }
+        ApiSeeder(ApiService::instance().baseUrl(), ApiService::instance().getToken().value_or(QString()))
+            .remove(QStringLiteral("/api/suppliers/%1").arg(id), _ws->workspaceId());
+    };
     ProductScreen *screen = open();
     waitLoaded(screen);
     QComboBox *box = screen->supplierFilterBox();
@@ -181,7 +207,7 @@ void TstProductScreen::supplierFilter() {
     box->setCurrentIndex(1);
     emit box->activated(1);
     QCOMPARE(screen->selectedSupplierFilter(), std::optional<QString>(QStringLiteral("未分配供应商")));
-    QCOMPARE(shownNames(screen), (QStringList{"钾肥", "磷肥"}));
+    QCOMPARE(shownNames(screen), (unknownKept ? QStringList{"钾肥", "磷肥"} : QStringList{"钾肥", "磷肥", "硼肥"}));
     QVERIFY(screen->hasActiveFilter());
     box->setCurrentIndex(box->findText(QStringLiteral("乙供应商")));
     emit box->activated(box->currentIndex());
@@ -193,14 +219,7 @@ void TstProductScreen::supplierFilter() {
 
     // The chosen supplier gone after a reload: back to all suppliers.
     screen->setSupplierFilter(QStringLiteral("乙供应商"));
-    if (_ws->isLocal())
-        _ws->setColumn(QStringLiteral("products"), 2, QStringLiteral("supplierId"), std::nullopt);
-    else
-        _ws->server().state().records[QStringLiteral("products")][_ws->workspaceId()][2]["supplierId"] = nullptr;
-    if (_ws->isLocal())
-        execNow(QStringLiteral("DELETE FROM suppliers WHERE id = ?"), {b});
-    else
-        _ws->server().state().records[QStringLiteral("suppliers")][_ws->workspaceId()].remove(b);
+    removeSupplier(b);
     await(screen->_fetchProducts(true));
     QVERIFY(!screen->selectedSupplierFilter());
     QCOMPARE(box->currentText(), QStringLiteral("全部供应商"));
@@ -208,10 +227,7 @@ void TstProductScreen::supplierFilter() {
     QCOMPARE(shownNames(screen).size(), 5);
 
     // No suppliers at all: no filter line.
-    if (_ws->isLocal())
-        execNow(QStringLiteral("UPDATE products SET supplierId = NULL"), {}), execNow(QStringLiteral("DELETE FROM suppliers"), {});
-    else
-        _ws->server().state().records[QStringLiteral("suppliers")][_ws->workspaceId()].clear();
+    removeSupplier(a);
     await(screen->_fetchProducts(true));
     QVERIFY(!screen->findChild<QWidget *>("supplierFilterLine")->isVisible());
 }
@@ -283,11 +299,12 @@ void TstProductScreen::creatorFilterRefusesNonIntegers() {
 
 void TstProductScreen::detailDialogAndTransactions() {
     QFETCH(StorageMode, mode);
-    _ws = std::make_unique<DualModeWorkspace>(mode, TestServer::OwnFake);
+    _ws = std::make_unique<DualModeWorkspace>(mode);
     const qint64 supplier = _ws->addParty(QStringLiteral("suppliers"), QStringLiteral("绿丰农资"));
-    putProduct(*_ws, 1, QStringLiteral("尿素"), 5, QStringLiteral("斤"), supplier);
-    putProduct(*_ws, 2, QStringLiteral("钾肥"), 1, QStringLiteral("袋"), 999);
-    putProduct(*_ws, 3, QStringLiteral("磷肥"), 1, QStringLiteral("袋"));
+    makeProduct(*_ws, QStringLiteral("尿素"), 5, QStringLiteral("斤"), supplier);
+    const bool unknownKept = makeProductAsLeft(*_ws, QStringLiteral("钾肥"), 1, QStringLiteral("袋"), 999, std::nullopt,
+                                               "a product whose supplier is not there, as stored");
+    makeProduct(*_ws, QStringLiteral("磷肥"), 1, QStringLiteral("袋"));
     StubShell shell;
     auto *screen = new ProductScreen();
     shell.navigator->push(screen);
@@ -308,10 +325,13 @@ void TstProductScreen::detailDialogAndTransactions() {
         return out;
     };
 
-    EntityDetailDialog *dialog = openDetail(QStringLiteral("钾肥"));
-    QVERIFY(rowValues(dialog).contains(QStringLiteral("supplierName=未知供应商")));
-    dialog->reject();
-    QTRY_VERIFY(!shownTopLevel<EntityDetailDialog>());
+    EntityDetailDialog *dialog = nullptr;
+    if (unknownKept) {
+        dialog = openDetail(QStringLiteral("钾肥"));
+        QVERIFY(rowValues(dialog).contains(QStringLiteral("supplierName=未知供应商")));
+        dialog->reject();
+        QTRY_VERIFY(!shownTopLevel<EntityDetailDialog>());
+    }
     dialog = openDetail(QStringLiteral("磷肥"));
     QVERIFY(!rowValues(dialog).join(u' ').contains(QStringLiteral("supplierName")));
     dialog->reject();

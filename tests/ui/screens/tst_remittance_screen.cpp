@@ -48,6 +48,9 @@ const QColor kGreen600(0x43, 0xA0, 0x47);
 class TstRemittanceScreen : public QObject, public ListScreenCase {
     Q_OBJECT
 
+    // Through the API on a server, which hands out the id.
+    qint64 addRemittance(const Json &fields) { return _ws->insertRecord(QStringLiteral("remittance"), fields); }
+    // Straight into the store, of a fixed id: the fake's only.
     qint64 addRemittance(Json fields, qint64 id) {
         fields["id"] = id;
         return _ws->insertRecord(QStringLiteral("remittance"), fields);
@@ -74,52 +77,55 @@ private slots:
 
 void TstRemittanceScreen::cardsSearchAndLoads() {
     QFETCH(StorageMode, mode);
-    setUpWorkspace(mode);
+    setUpWorkspace(mode, TestServer::FromEnvironment);
     const qint64 green = _ws->addParty(QStringLiteral("suppliers"), QStringLiteral("绿丰农资"));
     const qint64 wang = _ws->addParty(QStringLiteral("employees"), QStringLiteral("王五"));
-    addRemittance(remittanceFields(0, green, wang), 1);
-    addRemittance(remittanceFields(-0.004, 0), 2);
-    addRemittance(remittanceFields(-12.5, 777, std::nullopt, QStringLiteral("退回多付")), 3);
-    if (_ws->isServer())
+    const qint64 first = addRemittance(remittanceFields(0, green, wang));
+    const qint64 second = addRemittance(remittanceFields(-0.004, 0));
+    const qint64 third =
+        storeAsLeft(*_ws, QStringLiteral("remittance"), remittanceFields(-12.5, 777, std::nullopt, QStringLiteral("退回多付")),
+                    {"supplierId"}, "a remittance naming a supplier that is not there");
+    const bool fake = onFakeServer(*_ws, "the loads' requests, from the fake's request log");
+    if (fake)
         _ws->server().clearRequests();
     openScripted();
     QCOMPARE(_host->screen->findChild<PageAppBar *>()->titleLabel()->text(), QStringLiteral("汇款"));
     QCOMPARE(_host->label("heading"), QStringLiteral("汇款记录"));
     QCOMPARE(_host->child<QToolButton>("addButton")->toolTip(), QStringLiteral("添加汇款记录"));
     QCOMPARE(_host->child<QToolButton>("deleteModeButton")->toolTip(), QStringLiteral("开启删除模式"));
-    if (_ws->isServer()) {
+    if (fake) {
         const QList<FakeRequest> records = _ws->server().requestsTo("GET", QStringLiteral("/api/remittance"));
         QCOMPARE(records.size(), 1);
         QCOMPARE(records.first().queryValue("page_size"), QStringLiteral("10000"));
         for (const char *path : {"/api/suppliers/all", "/api/employees/all", "/api/notifications"})
             QCOMPARE(getsTo(path), 1);
-    } else {
-        QVERIFY(!_host->tint(1).isValid());
+    } else if (_ws->isLocal()) {
+        QVERIFY(!_host->tint(first).isValid());
     }
 
-    for (qint64 id : {1, 2}) {
+    for (qint64 id : {first, second}) {
         QCOMPARE(role(id, RecordListModel::BadgeTextRole).toString(), QStringLiteral("汇款"));
         QCOMPARE(role(id, RecordListModel::AmountTextRole).toString(), QStringLiteral("¥0.00"));
         QCOMPARE(role(id, RecordListModel::AmountColourRole).value<QColor>(), kRed600);
     }
-    QCOMPARE(role(3, RecordListModel::BadgeTextRole).toString(), QStringLiteral("退款"));
-    QCOMPARE(role(3, RecordListModel::AmountTextRole).toString(), QStringLiteral("-¥12.50"));
-    QCOMPARE(role(3, RecordListModel::AmountColourRole).value<QColor>(), kGreen600);
-    QVERIFY(!role(1, RecordListModel::OriginalPriceRole).isValid());
-    QCOMPARE(role(3, RecordListModel::PaymentColourRole).value<QColor>(), MaterialColors::orange.shade(700));
-    QCOMPARE(_host->card(1).mid(2), QStringList({"供应商: 绿丰农资", "经办人: 王五"}));
-    QCOMPARE(_host->card(2).mid(2), QStringList({"供应商: 未指定", "经办人: 未指定"}));
-    QCOMPARE(_host->card(3).mid(2), QStringList({"供应商: 未指定", "经办人: 未指定"}));
+    QCOMPARE(role(third, RecordListModel::BadgeTextRole).toString(), QStringLiteral("退款"));
+    QCOMPARE(role(third, RecordListModel::AmountTextRole).toString(), QStringLiteral("-¥12.50"));
+    QCOMPARE(role(third, RecordListModel::AmountColourRole).value<QColor>(), kGreen600);
+    QVERIFY(!role(first, RecordListModel::OriginalPriceRole).isValid());
+    QCOMPARE(role(third, RecordListModel::PaymentColourRole).value<QColor>(), MaterialColors::orange.shade(700));
+    QCOMPARE(_host->card(first).mid(2), QStringList({"供应商: 绿丰农资", "经办人: 王五"}));
+    QCOMPARE(_host->card(second).mid(2), QStringList({"供应商: 未指定", "经办人: 未指定"}));
+    QCOMPARE(_host->card(third).mid(2), QStringList({"供应商: 未指定", "经办人: 未指定"}));
 
-    for (const auto &[text, ids] : QList<std::pair<QString, QStringList>>{
-             {"-12.5", {"3"}}, {"12.50", {}}, {"未指定", {"2", "3"}}, {"绿丰", {"1"}}, {"退回", {"3"}}}) {
+    for (const auto &[text, ids] : QList<std::pair<QString, QList<qint64>>>{
+             {"-12.5", {third}}, {"12.50", {}}, {"未指定", {second, third}}, {"绿丰", {first}}, {"退回", {third}}}) {
         _host->search(text);
-        QVERIFY2(sortedIds(_host->shownIds()) == ids, qPrintable(text));
+        QVERIFY2(sortedIds(_host->shownIds()) == sortedIds(ids), qPrintable(text));
     }
     _host->search(QString());
-    _host->clickCard(3);
+    _host->clickCard(third);
     QTRY_COMPARE(_dialogs.details.size(), 1);
-    _host->clickCard(1);
+    _host->clickCard(first);
     QTRY_COMPARE(_dialogs.details.size(), 2);
     QCOMPARE(_dialogs.details.at(0).title, QStringLiteral("未知供应商"));
     QCOMPARE(_dialogs.details.at(1).title, QStringLiteral("绿丰农资"));
@@ -131,7 +137,7 @@ void TstRemittanceScreen::cardsSearchAndLoads() {
     QCOMPARE(sheet->comboBox(3)->itemText(1), QStringLiteral("汇款"));
     choose(sheet, 3, QStringLiteral("汇款"));
     apply(sheet);
-    QCOMPARE(sortedIds(_host->shownIds()), QStringList({"1", "2"}));
+    QCOMPARE(sortedIds(_host->shownIds()), sortedIds({first, second}));
     QCOMPARE(_host->screen->chipTexts(), QStringList({"类型: 汇款"}));
 }
 
@@ -148,10 +154,10 @@ void TstRemittanceScreen::supplierLoadFailing() {
 
 void TstRemittanceScreen::sheetAndBodies() {
     QFETCH(StorageMode, mode);
-    setUpWorkspace(mode);
+    setUpWorkspace(mode, TestServer::FromEnvironment);
     const qint64 green = _ws->addParty(QStringLiteral("suppliers"), QStringLiteral("绿丰农资"));
     const qint64 harvest = _ws->addParty(QStringLiteral("suppliers"), QStringLiteral("丰收化肥"));
-    const qint64 id = addRemittance(remittanceFields(100, green, std::nullopt, QStringLiteral("旧备注")), 11);
+    const qint64 id = addRemittance(remittanceFields(100, green, std::nullopt, QStringLiteral("旧备注")));
     openScripted();
 
     // A supplier chosen in the sheet and the sheet closed without "应用筛选": nothing changes
@@ -168,7 +174,8 @@ void TstRemittanceScreen::sheetAndBodies() {
     QCOMPARE(_host->shownCount(), 0);
     _host->search(QString());
 
-    if (_ws->isServer())
+    const bool fake = onFakeServer(*_ws, "the bodies sent, the reloads and a scripted delete refusal, from the fake");
+    if (fake)
         _ws->server().clearRequests();
     QSignalSpy loadings(_host->screen, &RecordListScreen::loadingEnded);
     _dialogs.recordAnswers.push_back(remittanceResult(-30, harvest));
@@ -186,7 +193,7 @@ void TstRemittanceScreen::sheetAndBodies() {
     _host->waitLoadings(loadings, 2);
     QVERIFY(!role(id, RecordListModel::NoteRole).isValid());
     QCOMPARE(role(id, RecordListModel::AmountTextRole).toString(), QStringLiteral("¥80.00"));
-    if (!_ws->isServer())
+    if (!fake)
         return;
     const QList<FakeRequest> posts = _ws->server().requestsTo("POST", QStringLiteral("/api/remittance"));
     QCOMPARE(QString::fromStdString(posts.first().json().dump()),

@@ -1,4 +1,5 @@
-// The supplier statement screen against a local workspace and the fake business server: the
+// The supplier statement screen against a local workspace and a business server (the cases
+// whose records are made through the API meet the suite's server, the others the fake): the
 // rows and figures in every layout, the date window and the picker, bad dates, failures,
 // overlapping loads, a screen closed mid-load, every record past the first page, the day
 // groups and the export.
@@ -53,14 +54,40 @@ void remittance(DualModeWorkspace &ws, const char *date, double amount, Json emp
     ws.insertRecord(QStringLiteral("remittance"), {{"id", ++nextId}, {"remittanceDate", date}, {"supplierId", kSupplier},
                                                    {"amount", amount}, {"employeeId", employee}, {"paymentMethod", "现金"}});
 }
-// The main fixture: a purchase of 10 for 1000, one of -2 stored with -200, a remittance of 500
-// and one of -50.
+// The main fixture stored: a purchase of 10 for 1000, one of -2 stored with -200, a remittance
+// of 500 and one of -50.
 void mainFixture(DualModeWorkspace &ws) {
     purchase(ws, "2024-05-01", 10, 1000);
     purchase(ws, "2024-05-02", -2, -200);
     remittance(ws, "2024-05-03", 500);
     remittance(ws, "2024-05-04", -50);
 }
+
+// The statement's supplier and another one with records made as any client makes them: rows
+// locally, on a server through the API, which hands out the ids and keeps its rules. The
+// product is sold by the 斤.
+struct MadeDealings {
+    DualModeWorkspace &ws;
+    qint64 supplier = ws.addParty(QStringLiteral("suppliers"), QStringLiteral("丰收农资"));
+    qint64 other = ws.addParty(QStringLiteral("suppliers"), QStringLiteral("绿丰农资"));
+    qint64 product = ws.addProduct(QStringLiteral("尿素"), 100, QStringLiteral("斤"));
+
+    void purchase(const char *date, double quantity, double total, Json party) {
+        ws.insertRecord(QStringLiteral("purchases"), {{"productName", "尿素"}, {"quantity", quantity}, {"supplierId", party},
+                                                      {"purchaseDate", date}, {"totalPurchasePrice", total}});
+    }
+    void remittance(const char *date, double amount) {
+        ws.insertRecord(QStringLiteral("remittance"), {{"remittanceDate", date}, {"supplierId", supplier},
+                                                       {"amount", amount}, {"paymentMethod", "现金"}});
+    }
+    // A purchase of 10 for 1000, one of -2 with -200, a remittance of 500 and one of -50.
+    void mainFixture() {
+        purchase("2024-05-01", 10, 1000, supplier);
+        purchase("2024-05-02", -2, -200, supplier);
+        remittance("2024-05-03", 500);
+        remittance("2024-05-04", -50);
+    }
+};
 
 QStringList chipTexts(const QModelIndex &day) {
     QStringList out;
@@ -88,11 +115,12 @@ private slots:
     void mainFixtureInEveryLayout_data() { addStorageModes(); }
     void mainFixtureInEveryLayout() {
         QFETCH(StorageMode, mode);
-        DualModeWorkspace ws(mode, TestServer::OwnFake);
-        mainFixture(ws);
-        purchase(ws, "2024-05-01", 1, 999, 4);       // another supplier's
-        purchase(ws, "2024-05-01", 1, 999, nullptr); // no supplier
-        SupplierDetailScreen *screen = _open();
+        DualModeWorkspace ws(mode);
+        MadeDealings made{ws};
+        made.mainFixture();
+        made.purchase("2024-05-01", 1, 999, made.other);
+        made.purchase("2024-05-01", 1, 999, nullptr); // no supplier
+        SupplierDetailScreen *screen = _open(made.supplier);
         QCOMPARE(figureTexts(screen), (QStringList{"+¥1000.00", "-¥200.00", "-¥500.00", "+¥50.00", "+¥350.00"}));
         QCOMPARE(RecordsFixture::figureLabels(screen->summaryStrip()), (QStringList{"采购总额", "退货总额", "汇款金额", "退款金额", "应付余额"}));
         QVERIFY(_balanceLabel(screen)->styleSheet().contains(kRed.name()));
@@ -101,7 +129,8 @@ private slots:
         auto *content = screen->findChild<QStackedWidget *>(QStringLiteral("statementContent"));
         auto *info = screen->findChild<QLabel *>(QStringLiteral("infoText"));
         QCOMPARE(info->text(), QStringLiteral("横向和纵向滑动可查看完整表格。应付余额：正数=我们欠供应商，负数=供应商欠我们"));
-        if (ws.isServer())
+        const bool fake = onFakeServer(ws, "no reads for the layout toggles, from the fake's request log");
+        if (fake)
             ws.server().clearRequests();
 
         auto *unified = screen->findChild<QTableView *>(QStringLiteral("unifiedTable"));
@@ -152,7 +181,7 @@ private slots:
         QCOMPARE(rowTexts(groups, 0, groups->index(3, 0)), (QStringList{"采购", "尿素", "10 斤", "+¥1000.00", "-", "-", "-"}));
         screen->findChild<QToolButton *>(QStringLiteral("summaryToggle"))->click();
         QVERIFY(!screen->summaryStrip()->isVisible());
-        if (ws.isServer())
+        if (fake)
             QVERIFY(ws.server().requests().isEmpty()); // the toggles read nothing
         QVERIFY(screen->sortDescending());
         QVERIFY(!screen->dateRange());
@@ -414,8 +443,8 @@ private slots:
     }
 
 private:
-    SupplierDetailScreen *_open() {
-        return open(_window.get(), new SupplierDetailScreen(kSupplier, QStringLiteral("丰收农资"), fixedClock(),
+    SupplierDetailScreen *_open(qint64 supplier = kSupplier) {
+        return open(_window.get(), new SupplierDetailScreen(supplier, QStringLiteral("丰收农资"), fixedClock(),
                                                             scriptedOpener(_ranges), _window.get()));
     }
 

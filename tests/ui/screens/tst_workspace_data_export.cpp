@@ -3,6 +3,7 @@
 
 #include "app/snack_bar.h"
 #include "dual_mode_workspace.h"
+#include "signed_in_server.h"
 #include "export/export_service.h"
 #include "export_fakes.h"
 #include "screens/workspace_data_management/workspace_data_export.h"
@@ -61,7 +62,7 @@ private slots:
         execNow(QStringLiteral("INSERT INTO workspaces (id, name, ownerId, storage_type) VALUES (3, '门市', ?, 'local')"),
                 {ws.userId()});
         ApiService::instance().setWorkspaceId(3, QStringLiteral("门市"), QStringLiteral("local"));
-        _useEnvironment(ws);
+        _useEnvironment(ws.documentsPath());
 
         // The name's stamp is read from the clock again, a second later.
         int reads = 0;
@@ -93,7 +94,7 @@ private slots:
         QFETCH(QString, message);
         DualModeWorkspace ws(StorageMode::Server);
         FAKE_SERVER_ONLY(ws, "reads the request log");
-        _useEnvironment(ws);
+        _useEnvironment(ws.documentsPath());
         if (missing == QLatin1String("user"))
             Preferences::instance().remove(QStringLiteral("current_username"));
         else if (missing == QLatin1String("workspace"))
@@ -120,7 +121,7 @@ private slots:
         QFETCH(QString, path);
         DualModeWorkspace ws(StorageMode::Server);
         FAKE_SERVER_ONLY(ws, "scripts a failing answer");
-        _useEnvironment(ws);
+        _useEnvironment(ws.documentsPath());
         ws.server().script("GET", path, FakeReply::error(500, QStringLiteral("服务器故障"), QStringLiteral("BOOM")), -1);
         bool progressShown = false;
         _watchProgress(&progressShown);
@@ -133,18 +134,14 @@ private slots:
     }
 
     void aViewerCanExport() {
-        DualModeWorkspace ws(StorageMode::Server);
-        FAKE_SERVER_ONLY(ws, "makes a membership in the store");
-        FakeState &state = ws.server().state();
-        const qint64 owner = ws.server().addUser(QStringLiteral("owner"), QStringLiteral("pw"));
-        const qint64 shared = state.addWorkspace(owner, QStringLiteral("合伙店"), QStringLiteral("server"))["id"].get<qint64>();
-        state.addMember(shared, ws.userId(), QStringLiteral("viewer"));
+        SignedInServer env;
+        const qint64 shared = env.workspaceWithRole(QStringLiteral("viewer"), QStringLiteral("合伙店"));
         ApiService::instance().setWorkspaceId(shared, QStringLiteral("合伙店"), QStringLiteral("server"));
-        _useEnvironment(ws);
+        _useEnvironment(env.documentsPath());
         QCoro::Task<> running = exportWorkspaceData(_screen, systemClock());
         _share_();
         QTRY_COMPARE(_share->shared.size(), 1);
-        QVERIFY(QFileInfo(_share->shared.first().first).fileName().startsWith(ws.username() + QStringLiteral("_合伙店数据_")));
+        QVERIFY(QFileInfo(_share->shared.first().first).fileName().startsWith(env.username() + QStringLiteral("_合伙店数据_")));
     }
 
     void theProgressDialogCannotBeDismissed() {
@@ -160,8 +157,8 @@ private slots:
 
 private:
     // The export service writes its temporary files into the case's own folder.
-    void _useEnvironment(const DualModeWorkspace &ws) {
-        const QString temp = QDir(ws.documentsPath()).filePath(QStringLiteral("tmp"));
+    void _useEnvironment(const QString &documentsPath) {
+        const QString temp = QDir(documentsPath).filePath(QStringLiteral("tmp"));
         QDir().mkpath(temp);
         ExportService::setEnvironmentForTests({std::make_shared<FakeSaveDialog>(), _share, systemClock(), temp,
                                                [] { return ChineseFontLoader::Options(); }});
