@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 
+class LoadStateView;
 class QLabel;
 class QListView;
 class QMenu;
@@ -102,6 +103,8 @@ private:
     bool _showWorkspaceId = false;
     bool _isOverviewLoading = true;
     std::optional<WorkspaceOverview> _overview;
+    // Why the overview did not come, said in its card.
+    QString _overviewFailure;
     bool _isCurrent = false;
     bool _isOwnerAnswer = false;
     LoadGeneration _ownerAsks;
@@ -131,4 +134,5 @@ private:
     WorkspaceMemberModel *_memberModel;
     QStackedWidget *_overviewBody;
     QWidget *_charts = nullptr;
+    LoadStateView *_overviewFailed = nullptr;
 };
