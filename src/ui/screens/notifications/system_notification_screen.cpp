@@ -10,8 +10,8 @@
 #include "app/system_notification_navigation.h"
 #include "services/system_notification_service.h"
 #include "utils/china_time.h"
-#include "utils/failure.h"
 #include "utils/code_point_text.h"
+#include "utils/failure.h"
 #include "utils/layout_text.h"
 #include "views/notification_markdown_content.h"
 #include "views/system_notification_look.h"
@@ -42,10 +42,10 @@
 
 namespace {
 const QColor kGrey(0x75, 0x75, 0x75);
+const QColor kLightGrey(0x9E, 0x9E, 0x9E);
 const QString kHistoryFailed = QStringLiteral("获取系统通知历史失败: ");
 
 enum NotificationBody { bodyLoading, bodyList, bodyEmpty, bodyFailed };
-const QColor kLightGrey(0x9E, 0x9E, 0x9E);
 
 QScrollArea *scrollOver(QWidget *content, QWidget *parent) {
     auto *scroll = new QScrollArea(parent);
