@@ -177,6 +177,25 @@ private slots:
         QVERIFY(s->findChild<WorkspaceOverviewCharts *>()->isVisibleTo(s));
     }
 
+    // A member list that does not come says why, with "重试", in the card: never "暂无成员" for a
+    // workspace that has its owner at least. "重试" once the server answers again lists them.
+    void failedMemberListShowsTheFailure() {
+        const qint64 id = f.addCloud(QStringLiteral("云账本"));
+        const QString members = QStringLiteral("/api/workspaces/%1/members").arg(id);
+        f.server().script("GET", members, FakeReply::error(500, QStringLiteral("成员表坏了")), -1);
+        WorkspaceDetailScreen *s = open(id);
+        QTRY_VERIFY(shown(s, "membersFailed"));
+        auto *failed = s->findChild<LoadStateView *>(QStringLiteral("membersFailed"));
+        QCOMPARE(failed->errorLabel()->text(), QStringLiteral("获取成员列表失败: 成员表坏了"));
+        QVERIFY(!shown(s, "noMembers"));
+
+        f.server().clearScripts();
+        QTest::mouseClick(failed->retryButton(), Qt::LeftButton);
+        QTRY_COMPARE(s->memberCount(), 1);
+        QVERIFY(!shown(s, "membersFailed"));
+        QVERIFY(shown(s, "memberList"));
+    }
+
     // Without an update time a tap on the time changes nothing; the member badge toggles.
     void headerToggles() {
         const qint64 id = f.addCloud(QStringLiteral("合伙账本"));

@@ -303,7 +303,11 @@ void WorkspaceDetailScreen::_redraw() {
 
     _membersCard->setVisible(cloud);
     _manageButton->setVisible(_currentUserRole && (*_currentUserRole == QLatin1String("owner") || *_currentUserRole == QLatin1String("admin")));
-    _noMembers->setVisible(_members.isEmpty());
+    const bool membersFailed = _membersFailure && _members.isEmpty();
+    if (membersFailed)
+        _membersFailed->showError(*_membersFailure);
+    _membersFailed->setVisible(membersFailed);
+    _noMembers->setVisible(_members.isEmpty() && !membersFailed);
     _memberList->setVisible(!_members.isEmpty());
 
     _editButton->setVisible(_isOwnerAnswer);

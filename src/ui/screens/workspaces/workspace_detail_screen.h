@@ -96,6 +96,8 @@ private:
     std::optional<QString> _currentUserRole;
     int _memberCount = 0;
     QList<WorkspaceMember> _members;
+    // Why the member list did not come: said in the card, never as a workspace without members.
+    std::optional<QString> _membersFailure;
     std::optional<qint64> _currentUserId;
     QMap<qint64, WorkspaceMemberOnlineStatus> _memberOnlineStatus;
     QTimer *_onlinePollingTimer;
@@ -135,4 +137,5 @@ private:
     QStackedWidget *_overviewBody;
     QWidget *_charts = nullptr;
     LoadStateView *_overviewFailed = nullptr;
+    LoadStateView *_membersFailed = nullptr;
 };
