@@ -193,13 +193,17 @@ QCoro::Task<QStringList> AuditLogRepository::getOperatorUsernames() {
 
 QCoro::Task<QList<AuditLog>> AuditLogRepository::getLogsByEntity(qint64 entityId, QString entityType) {
     try {
-        const bool localHistory = bool(co_await _isLocal());
-        if (localHistory)
-            co_return co_await _getLogsByEntityLocal(entityId, entityType);
-        co_return co_await _getLogsByEntityServer(entityId, entityType);
+        co_return co_await readLogsByEntity(entityId, std::move(entityType));
     } catch (const std::exception &) {
         co_return QList<AuditLog>();
     }
+}
+
+QCoro::Task<QList<AuditLog>> AuditLogRepository::readLogsByEntity(qint64 entityId, QString entityType) {
+    const QString text = QStringLiteral("获取操作历史失败");
+    const bool local = co_await _isLocal();
+    auto form = local ? _getLogsByEntityLocal(entityId, entityType) : _getLogsByEntityServer(entityId, entityType);
+    co_return co_await withFailureText(std::move(form), text);
 }
 
 QCoro::Task<AuditLog> AuditLogRepository::getAuditLogDetail(qint64 id) {

@@ -39,6 +39,9 @@ public:
     QCoro::Task<QStringList> getOperatorUsernames();
     // The newest 100 entries about one record; empty on any failure.
     QCoro::Task<QList<AuditLog>> getLogsByEntity(qint64 entityId, QString entityType);
+    // The same, failing where the other gives the empty list: a record's detail says that its
+    // history did not come rather than that it has none.
+    QCoro::Task<QList<AuditLog>> readLogsByEntity(qint64 entityId, QString entityType);
     // One entry of the current workspace, whoever made it. Fails with "日志不存在" and
     // "NOT_FOUND", or "获取操作日志详情失败".
     QCoro::Task<AuditLog> getAuditLogDetail(qint64 id);

@@ -115,16 +115,19 @@ QCoro::Task<> SystemNotificationService::dismissNotification(qint64 id) {
 
 QCoro::Task<std::optional<Json>> SystemNotificationService::getNotificationHistory(int page) {
     std::optional<Json> result;
-    const auto load = [this, page, &result]() -> QCoro::Task<> {
-        const InFlight counted(_inFlight);
-        ApiService::Options options;
-        options.query = {{QStringLiteral("page"), QString::number(page)}, {QStringLiteral("page_size"), QStringLiteral("20")}};
-        const auto response = co_await _api.get(kBase, {}, options);
-        if (response.success && response.data)
-            result = *response.data;
-    };
+    const auto load = [this, page, &result]() -> QCoro::Task<> { result = co_await readNotificationHistory(page); };
     co_await detached(load(), QStringLiteral("获取系统通知历史失败: "));
     co_return result;
+}
+
+QCoro::Task<Json> SystemNotificationService::readNotificationHistory(int page) {
+    const InFlight counted(_inFlight);
+    ApiService::Options options;
+    options.query = {{QStringLiteral("page"), QString::number(page)}, {QStringLiteral("page_size"), QStringLiteral("20")}};
+    auto response = co_await _api.get(kBase, {}, options);
+    if (!response.success || !response.data)
+        throw ApiError(response.message.isEmpty() ? QStringLiteral("服务器未返回通知") : response.message, response.errorCode);
+    co_return std::move(*response.data);
 }
 
 SystemNotificationService::ListenerId SystemNotificationService::addUnreadCountListener(QObject *owner, Listener listener) {

@@ -47,6 +47,9 @@ public:
     // The history page's data object ("notifications", "total", "page", "total_pages") as the
     // server sent it, or none.
     QCoro::Task<std::optional<Json>> getNotificationHistory(int page);
+    // The same, failing with the cause (an ApiError) where the other gives none: the history
+    // screen says why its page did not come. The one exception to "no operation raises".
+    QCoro::Task<Json> readNotificationHistory(int page);
 
     // Told every change of the unread count while `owner` lives (a badge passes itself), or,
     // with no owner, until removed.

@@ -8,8 +8,10 @@
 #include "repositories/workspace_repository.h"
 #include "services/api_service.h"
 #include "utils/detached.h"
+#include "utils/failure.h"
 #include "views/detail_parts.h"
 #include "widgets/busy_spinner.h"
+#include "widgets/load_state_view.h"
 #include "widgets/material_icons.h"
 
 #include <QFontMetrics>
@@ -311,15 +313,21 @@ QCoro::Task<> DetailDialogBase::_loadOperationHistory() {
     const PageGuard self(this);
     const auto repo = _auditRepo;
     QList<AuditLog> logs;
+    std::optional<QString> failure;
     try {
-        logs = co_await repo->getLogsByEntity(_recordId, _entityType);
-    } catch (...) {
-        // The repository gives an empty list on its own failures; anything else ends the same.
-        logs.clear();
+        logs = co_await repo->readLogsByEntity(_recordId, _entityType);
+    } catch (const std::exception &e) {
+        failure = failureMessage(e);
     }
     if (!self)
         co_return;
     _history = logs;
+    _historyFailure.reset();
+    if (failure) {
+        // The repository's own failure text already names the operation.
+        const QString operation = QStringLiteral("获取操作历史失败");
+        _historyFailure = *failure == operation ? *failure : operation + QStringLiteral(": ") + *failure;
+    }
     _loading = false;
     _buildOperationHistory();
     // The new rows take their styled sizes once polished: fit after that.
@@ -330,7 +338,7 @@ void DetailDialogBase::_buildOperationHistory() {
     auto *column = static_cast<QVBoxLayout *>(_historySection->layout());
     clearLayout(column);
     QHBoxLayout *heading = headingRow(_historySection, MaterialIcons::icon("history", _color.primary(), 20), QStringLiteral("操作历史"), "historyHeading");
-    if (!_loading)
+    if (!_loading && !_historyFailure)
         heading->addWidget(textLabel(_historySection, QStringLiteral("(%1条)").arg(_history.size()),
                                      MaterialColors::grey.shade(600), 13, -1, "historyCount"));
     heading->addStretch(1);
@@ -340,6 +348,21 @@ void DetailDialogBase::_buildOperationHistory() {
         auto *spinner = new BusySpinner(_color.primary(), 24, _historySection);
         spinner->setObjectName(QStringLiteral("historySpinner"));
         column->addWidget(spinner, 0, Qt::AlignHCenter);
+    } else if (_historyFailure) {
+        auto *failed = new LoadStateView(_historySection);
+        failed->setObjectName(QStringLiteral("historyFailed"));
+        failed->showError(*_historyFailure);
+        // Queued: the rebuild deletes the view whose button is still being clicked.
+        connect(
+            failed, &LoadStateView::retryRequested, this,
+            [this] {
+                _loading = true;
+                _historyFailure.reset();
+                _buildOperationHistory();
+                detached(_loadOperationHistory(), QStringLiteral("加载操作历史失败: "));
+            },
+            Qt::QueuedConnection);
+        column->addWidget(failed);
     } else if (_history.isEmpty()) {
         auto *empty = box(_historySection, "historyEmpty", MaterialColors::grey.shade(50), MaterialColors::grey.shade(300), 8);
         auto *inside = new QVBoxLayout(empty);

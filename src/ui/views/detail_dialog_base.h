@@ -95,6 +95,8 @@ private:
     std::shared_ptr<AuditLogRepository> _auditRepo;
     QList<AuditLog> _history;
     bool _loading = true;
+    // Why the history did not come: said in its place, never as a record without history.
+    std::optional<QString> _historyFailure;
     bool _showAllFields = false;
 
     QWidget *_header = nullptr;

@@ -5,8 +5,11 @@
 #include "app/snack_bar_extension.h"
 #include "models/api_error.h"
 #include "utils/detached.h"
+#include "utils/failure.h"
 #include "views/notification_list_model.h"
 #include "widgets/busy_spinner.h"
+#include "widgets/load_failure_bar.h"
+#include "widgets/load_state_view.h"
 #include "widgets/material_colors.h"
 #include "widgets/material_icons.h"
 
@@ -138,20 +141,9 @@ NotificationListSheet::NotificationListSheet(QWidget *context, qint64 workspaceI
     loadingLayout->addWidget(spinner, 0, Qt::AlignCenter);
     _content->addWidget(loading);
 
-    auto *failed = new QWidget(_content);
-    auto *failedLayout = new QVBoxLayout(failed);
-    failedLayout->addStretch();
-    failedLayout->addWidget(sheetIconLabel(failed, MaterialIcons::icon("error", MaterialColors::red.primary(), 48), 48));
-    failedLayout->addWidget(textLabel(failed, QStringLiteral("errorText"), QStringLiteral("加载失败"),
-                                      QStringLiteral("font-size: 15px; color: #616161;")));
-    auto *retry = new QPushButton(QStringLiteral("重试"), failed);
-    retry->setObjectName(QStringLiteral("retryButton"));
-    retry->setCursor(Qt::PointingHandCursor);
-    retry->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 6px 12px; font-size: 14px; }")
-                             .arg(MaterialColors::blue.primary().name()));
-    failedLayout->addWidget(retry, 0, Qt::AlignHCenter);
-    failedLayout->addStretch();
-    _content->addWidget(failed);
+    _failed = new LoadStateView(_content);
+    _failed->setObjectName(QStringLiteral("loadFailedState"));
+    _content->addWidget(_failed);
 
     auto *empty = new QWidget(_content);
     auto *emptyLayout = new QVBoxLayout(empty);
@@ -173,6 +165,8 @@ NotificationListSheet::NotificationListSheet(QWidget *context, qint64 workspaceI
     _list->setFrameShape(QFrame::NoFrame);
     _list->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
     _content->addWidget(_list);
+    _failureBar = new LoadFailureBar(this);
+    layout->addWidget(_failureBar);
     layout->addWidget(_content, 1);
 
     // The desktop's pull-down: F5 loads the list again.
@@ -181,7 +175,8 @@ NotificationListSheet::NotificationListSheet(QWidget *context, qint64 workspaceI
     refresh->setShortcut(Qt::Key_F5);
     addAction(refresh);
     connect(refresh, &QAction::triggered, this, [this] { _start(&NotificationListSheet::_loadNotifications); });
-    connect(retry, &QPushButton::clicked, this, [this] { _start(&NotificationListSheet::_loadNotifications); });
+    connect(_failed, &LoadStateView::retryRequested, this, [this] { _start(&NotificationListSheet::_loadNotifications); });
+    connect(_failureBar, &LoadFailureBar::retryRequested, this, [this] { _start(&NotificationListSheet::_loadNotifications); });
     connect(_markReadButton, &QPushButton::clicked, this, [this] { _start(&NotificationListSheet::_markAllAsRead); });
     connect(_clearButton, &QPushButton::clicked, this, [this] { _start(&NotificationListSheet::_clearHistory); });
     _showState();
@@ -204,19 +199,25 @@ void NotificationListSheet::_showState() {
     const auto &items = _model->notifications();
     _markReadButton->setVisible(std::any_of(items.begin(), items.end(), [](const NotificationItem &n) { return n.isNew; }));
     _clearButton->setVisible(!items.isEmpty());
-    if (_isLoading)
-        _content->setCurrentIndex(Loading);
-    else if (_loadFailed)
-        _content->setCurrentIndex(Failed);
+    if (_loadFailure && !_isLoading && !items.isEmpty())
+        _failureBar->showFailure(*_loadFailure);
     else
+        _failureBar->hide();
+    if (_isLoading) {
+        _content->setCurrentIndex(Loading);
+    } else if (_loadFailure && items.isEmpty()) {
+        _failed->showError(*_loadFailure);
+        _content->setCurrentIndex(Failed);
+    } else {
         _content->setCurrentIndex(items.isEmpty() ? Empty : List);
+    }
 }
 
 QCoro::Task<> NotificationListSheet::_loadNotifications() {
     const PageGuard self(this);
     const quint64 load = _loads.start();
     _isLoading = true;
-    _loadFailed = false;
+    _loadFailure.reset();
     _showState();
     try {
         NotificationResponse response = co_await _notificationService.getNotifications(_workspaceId);
@@ -225,11 +226,11 @@ QCoro::Task<> NotificationListSheet::_loadNotifications() {
         _model->setNotifications(std::move(response.notifications));
         _total = response.total;
         _isLoading = false;
-    } catch (...) {
+    } catch (const std::exception &e) {
         if (!self || !_loads.isCurrent(load))
             co_return;
         _isLoading = false;
-        _loadFailed = true;
+        _loadFailure = QStringLiteral("加载通知失败: ") + failureMessage(e);
     }
     _showState();
 }

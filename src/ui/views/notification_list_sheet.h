@@ -6,8 +6,12 @@
 
 #include <QCoroTask>
 
+#include <optional>
+
 #include <functional>
 
+class LoadFailureBar;
+class LoadStateView;
 class NotificationListModel;
 class QLabel;
 class QListView;
@@ -49,7 +53,9 @@ private:
     NotificationService _notificationService;
     int _total = 0;
     bool _isLoading = true;
-    bool _loadFailed = false;
+    // Why the newest load failed: the list it had stays under a line that says so, and with
+    // none the failure takes the list's place.
+    std::optional<QString> _loadFailure;
     bool _loadStarted = false;
     LoadGeneration _loads;
     std::optional<qreal> _dragStartY;
@@ -58,6 +64,8 @@ private:
     QLabel *_title;
     QPushButton *_markReadButton;
     QPushButton *_clearButton;
+    LoadStateView *_failed;
+    LoadFailureBar *_failureBar;
     QStackedWidget *_content;
     QListView *_list;
 };

@@ -383,11 +383,15 @@ private slots:
         QCOMPARE(errorOf(repo.getAuditLogs(1, 20)).errorCode, QStringLiteral("BAD_QUERY"));
         server.script("GET", "/api/audit-logs", FakeReply::error(400, QStringLiteral("参数错误"), QStringLiteral("BAD_QUERY")));
         QVERIFY(await(repo.getLogsByEntity(1, QStringLiteral("product"))).isEmpty());
+        // Its failing twin says why.
+        server.script("GET", "/api/audit-logs", FakeReply::error(400, QStringLiteral("参数错误"), QStringLiteral("BAD_QUERY")));
+        QCOMPARE(errorOf(repo.readLogsByEntity(1, QStringLiteral("product"))).errorCode, QStringLiteral("BAD_QUERY"));
 
         // A server out of reach: the operators and the history are empty, nothing is raised.
         ApiService::instance().setBaseUrl(closedPortUrl());
         QVERIFY(await(repo.getOperatorUsernames()).isEmpty());
         QVERIFY(await(repo.getLogsByEntity(1, QStringLiteral("product"))).isEmpty());
+        QVERIFY(errorOf(repo.readLogsByEntity(1, QStringLiteral("product"))).isNetworkError());
         QVERIFY(errorOf(repo.getAuditLogDetail(1)).isNetworkError());
     }
 

@@ -13,6 +13,8 @@
 #include "screens/reports/stock_report_screen.h"
 #include "services/api_service.h"
 #include "services/preferences.h"
+#include "widgets/load_failure_bar.h"
+#include "widgets/load_state_view.h"
 
 #include <QAbstractItemModelTester>
 #include <QComboBox>
@@ -331,6 +333,37 @@ private slots:
         reloadBy([&] { QTest::mouseClick(_screen->findChild<QToolButton *>(QStringLiteral("orderButton")), Qt::LeftButton); });
         QTRY_COMPARE(_host->snack(), QStringLiteral("加载统计数据失败: 服务器出错了"));
         QCOMPARE(keys(0), QStringList{"2024-05-03"});
+        auto *bar = _screen->findChild<LoadFailureBar *>();
+        QVERIFY(bar->isVisibleTo(_screen));
+        QCOMPARE(bar->textLabel()->text(), QStringLiteral("加载统计数据失败: 服务器出错了"));
+    }
+
+    // A first load that fails shows why, with "重试", on both pages: never "暂无每日统计数据", and no
+    // export of figures nobody read. "重试" once the server answers again shows the cards.
+    void failedFirstLoadShowsTheFailure() {
+        setUpWorkspace(StorageMode::Server);
+        FAKE_SERVER_ONLY(*_ws, "scripted failures");
+        sale("2024-05-03", 10);
+        _ws->server().script("GET", QStringLiteral("/api/sales"), FakeReply::error(500, QStringLiteral("服务器出错了")), -1);
+        open();
+        for (const char *page : {"dailyPage", "monthlyPage"}) {
+            QWidget *shown = _screen->findChild<QStackedWidget *>(QLatin1String(page))->currentWidget();
+            auto *failed = qobject_cast<LoadStateView *>(shown);
+            QVERIFY2(failed, page);
+            QCOMPARE(failed->errorLabel()->text(), QStringLiteral("加载统计数据失败: 服务器出错了"));
+        }
+        QVERIFY(emptyState(0).isEmpty());
+        QVERIFY(!_screen->findChild<QToolButton *>(QStringLiteral("exportButton"))->isEnabled());
+        QVERIFY(!_screen->findChild<LoadFailureBar *>()->isVisibleTo(_screen));
+
+        _ws->server().clearScripts();
+        auto *failed = qobject_cast<LoadStateView *>(
+            _screen->findChild<QStackedWidget *>(QStringLiteral("dailyPage"))->currentWidget());
+        reloadBy([&] { QTest::mouseClick(failed->retryButton(), Qt::LeftButton); });
+        QCOMPARE(keys(0), QStringList{"2024-05-03"});
+        QCOMPARE(keys(1), QStringList{"2024-05"});
+        QCOMPARE(_screen->findChild<QStackedWidget *>(QStringLiteral("dailyPage"))->currentWidget(), _screen->list(0));
+        QVERIFY(_screen->findChild<QToolButton *>(QStringLiteral("exportButton"))->isEnabled());
     }
 
     // A slow load for one product overtaken by a fast one for another: the later choice's rows,

@@ -12,6 +12,8 @@
 #include "screens/reports/sales_income_analysis_screen.h"
 #include "services/api_service.h"
 #include "services/auth_service.h"
+#include "widgets/load_failure_bar.h"
+#include "widgets/load_state_view.h"
 #include "widgets/material_colors.h"
 #include "widgets/summary_strip.h"
 
@@ -401,6 +403,55 @@ private slots:
         refresh();
         QTRY_COMPARE(_host->snack(), QStringLiteral("加载数据失败: 服务器出错了"));
         QCOMPARE(names(), QStringList{"丰收农资"});
+        auto *bar = _screen->findChild<LoadFailureBar *>();
+        QVERIFY(bar->isVisibleTo(_screen));
+        QCOMPARE(bar->textLabel()->text(), QStringLiteral("加载数据失败: 服务器出错了"));
+    }
+
+    // A first load that fails shows why, with "重试", in place of the table: never "暂无分析数据",
+    // no ¥0.00 in the summary, no export. "重试" once the server answers again shows the rows.
+    void failedFirstLoadShowsTheFailure_data() {
+        QTest::addColumn<bool>("sales");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("sales-income") << true << QStringLiteral("/api/customers/all")
+                                      << QStringLiteral("数据加载失败: ApiError");
+        QTest::newRow("purchase-remittance") << false << QStringLiteral("/api/suppliers/all")
+                                             << QStringLiteral("加载数据失败: 服务器出错了");
+    }
+    void failedFirstLoadShowsTheFailure() {
+        QFETCH(bool, sales);
+        QFETCH(QString, path);
+        QFETCH(QString, failure);
+        setUpWorkspace(StorageMode::Server);
+        FAKE_SERVER_ONLY(*_ws, "scripted failures");
+        const qint64 party = _ws->addParty(sales ? QStringLiteral("customers") : QStringLiteral("suppliers"), QStringLiteral("张三"));
+        if (sales)
+            sale(party, "2024-05-03", 100);
+        else
+            _ws->insertRecord(QStringLiteral("remittance"), {{"remittanceDate", "2024-05-03"}, {"supplierId", party},
+                                                             {"amount", 150}, {"paymentMethod", "现金"}});
+        _ws->server().script("GET", path, FakeReply::error(500, QStringLiteral("服务器出错了")), -1);
+        if (sales)
+            QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral("^销售进账分析数据加载错误: ApiError.*服务器出错了")));
+        if (sales)
+            open<SalesIncomeAnalysisScreen>();
+        else
+            open<PurchaseRemittanceAnalysisScreen>();
+        QCOMPARE(shownPage(), QStringLiteral("loadFailedState"));
+        auto *failed = _screen->findChild<LoadStateView *>(QStringLiteral("loadFailedState"));
+        QVERIFY2(failed->errorLabel()->text().startsWith(failure), qPrintable(failed->errorLabel()->text()));
+        QVERIFY(failed->errorLabel()->text().contains(QStringLiteral("服务器出错了")));
+        QVERIFY(summaryValues().isEmpty());
+        QVERIFY(!_screen->findChild<QToolButton *>(QStringLiteral("exportButton"))->isEnabled());
+        QVERIFY(!_screen->findChild<LoadFailureBar *>()->isVisibleTo(_screen));
+
+        _ws->server().clearScripts();
+        reloadBy([&] { QTest::mouseClick(failed->retryButton(), Qt::LeftButton); });
+        QCOMPARE(names(), QStringList{"张三"});
+        QCOMPARE(shownPage(), QStringLiteral("analysisTable"));
+        QVERIFY(!summaryValues().isEmpty());
+        QVERIFY(_screen->findChild<QToolButton *>(QStringLiteral("exportButton"))->isEnabled());
     }
 
     void closedMidLoadShowsNothing() {

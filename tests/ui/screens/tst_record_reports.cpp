@@ -450,6 +450,10 @@ private slots:
         QCOMPARE(_screen->findChild<QStackedWidget *>(QStringLiteral("content"))->currentWidget()->objectName(),
                  QStringLiteral("loadFailedState"));
         QCOMPARE(_screen->findChild<QLabel *>(QStringLiteral("errorText"))->text(), QStringLiteral("加载数据失败: 服务器出错了"));
+        // Nothing was read: the table view says so again instead of opening an empty table.
+        click("tableViewButton");
+        QCOMPARE(_host->navigator->top(), _screen.data());
+        QCOMPARE(_host->snack(), QStringLiteral("加载数据失败: 服务器出错了"));
         QSignalSpy loads(_screen.data(), &RecordReportScreen::loadingEnded);
         clickInReportSheet(_screen, ReportFilterSheet::kRefresh);
         QTRY_VERIFY_WITH_TIMEOUT(loads.count() >= 1, 10000);

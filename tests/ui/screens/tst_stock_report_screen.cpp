@@ -11,6 +11,8 @@
 #include "scripted_pickers.h"
 #include "services/api_service.h"
 #include "utils/detached.h"
+#include "widgets/load_failure_bar.h"
+#include "widgets/load_state_view.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -171,6 +173,32 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(ended.count() >= 1, 10000);
         QTRY_COMPARE(_host->snack(), QStringLiteral("加载数据失败: 服务器出错了"));
         QCOMPARE(shown(), QStringList{"尿素"});
+        auto *bar = _screen->findChild<LoadFailureBar *>();
+        QVERIFY(bar->isVisibleTo(_screen));
+        QCOMPARE(bar->textLabel()->text(), QStringLiteral("加载数据失败: 服务器出错了"));
+    }
+
+    // A first load that fails shows why, with "重试", in place of the list: never "暂无产品库存信息".
+    // "重试" once the server answers again lists the products.
+    void failedFirstLoadShowsTheFailure() {
+        setUpWorkspace(StorageMode::Server);
+        FAKE_SERVER_ONLY(*_ws, "scripted failures");
+        _ws->insertRecord(QStringLiteral("products"), {{"name", "尿素"}, {"stock", 3}, {"unit", "袋"}});
+        _ws->server().script("GET", QStringLiteral("/api/products"), FakeReply::error(500, QStringLiteral("服务器出错了")), -1);
+        open();
+        auto *area = _screen->findChild<QStackedWidget *>(QStringLiteral("listArea"));
+        auto *failed = _screen->findChild<LoadStateView *>(QStringLiteral("loadFailedState"));
+        QCOMPARE(area->currentWidget(), failed);
+        QCOMPARE(failed->errorLabel()->text(), QStringLiteral("加载数据失败: 服务器出错了"));
+        QVERIFY(emptyState().isEmpty());
+        QVERIFY(!_screen->findChild<LoadFailureBar *>()->isVisibleTo(_screen));
+
+        _ws->server().clearScripts();
+        QSignalSpy ended(_screen.data(), &StockReportScreen::loadingEnded);
+        QTest::mouseClick(failed->retryButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(ended.count() >= 1, 10000);
+        QCOMPARE(shown(), QStringList{"尿素"});
+        QCOMPARE(area->currentWidget(), _screen->list());
     }
 
     // Ten thousand products: painted cards, no widget per card, while scrolling and searching.

@@ -10,6 +10,8 @@
 #include "system_notification_fixture.h"
 #include "url_catcher.h"
 #include "views/system_notification_popup.h"
+#include "widgets/load_failure_bar.h"
+#include "widgets/load_state_view.h"
 
 #include <QApplication>
 #include <QAbstractItemModelTester>
@@ -225,6 +227,7 @@ private slots:
         QCOMPARE(titles(), (QStringList{"通知1", "通知2"}));
         QVERIFY(!SnackBar::current(_shell->window.get()));
         QVERIFY(log.contains(QStringLiteral("获取系统通知历史失败: ")));
+        QCOMPARE(visible<LoadFailureBar>("loadFailureBar")->textLabel()->text(), QStringLiteral("获取系统通知历史失败: 坏了"));
 
         // Two loads at once: the later one is shown even when the earlier answers last.
         FakeReply slow = FakeReply::ok(page({notice(7, nullptr)}, 1, 1, 1));
@@ -239,6 +242,38 @@ private slots:
         QVERIFY(waitForNoWorkInFlight());
         QCoreApplication::processEvents();
         QCOMPARE(titles(), QStringList{"通知8"});
+    }
+
+    // A first page that does not come shows why, with "重试", in place of the list: never the bell
+    // and "暂无通知". "重试" once the server answers again shows the page.
+    void failedFirstLoadShowsTheFailure_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("server error") << 500 << QStringLiteral(R"({"success":false,"message":"坏了"})")
+                                      << QStringLiteral("获取系统通知历史失败: 坏了");
+        QTest::newRow("refusing envelope") << 200 << QStringLiteral(R"({"success":false,"message":"无权查看"})")
+                                           << QStringLiteral("获取系统通知历史失败: 无权查看");
+    }
+    void failedFirstLoadShowsTheFailure() {
+        QFETCH(int, status);
+        QFETCH(QString, body);
+        QFETCH(QString, text);
+        _server->script("GET", kHistory, FakeReply::json(status, FakeJson::parse(body.toStdString())), -1);
+        open();
+        QTRY_VERIFY(loaded());
+        auto *failed = visible<LoadStateView>("loadFailedState");
+        QVERIFY(failed);
+        QCOMPARE(failed->errorLabel()->text(), text);
+        QVERIFY(!visible("emptyState"));
+        QVERIFY(!visible("loadFailureBar"));
+
+        _server->clearScripts();
+        _server->script("GET", kHistory, FakeReply::ok(page({notice(1, nullptr)}, 1, 1, 1)));
+        QTest::mouseClick(failed->retryButton(), Qt::LeftButton);
+        QTRY_COMPARE(titles(), QStringList{"通知1"});
+        QVERIFY(!visible("loadFailedState"));
+        QCOMPARE(visible<QLabel>("totalLabel")->text(), QStringLiteral("共 1 条"));
     }
 
     void sortToggle() {

@@ -5,6 +5,8 @@
 #include "screens/workspaces/workspace_card_model.h"
 #include "screens/workspaces/workspace_detail_screen.h"
 #include "screens/workspaces/workspace_form_dialogs.h"
+#include "widgets/load_failure_bar.h"
+#include "widgets/load_state_view.h"
 #include "widgets/text_field_with_counter.h"
 #include "workspace_screen_fixture.h"
 
@@ -306,7 +308,28 @@ private slots:
         QTRY_COMPARE(f.snackText(), QStringLiteral("加载数据失败: 服务器开小差"));
         QVERIFY(!screen->isLoading());
         QVERIFY(screen->list()->isVisible());
+        QVERIFY(screen->findChild<LoadFailureBar *>()->isVisible());
         QCOMPARE(f.requests("GET", batchPath), 0);
+    }
+
+    // A list that does not come shows why, with "重试": never "还没有 Workspace" or "全部(0)".
+    // "重试" once the server answers again shows the cards.
+    void failedFirstLoadShowsTheFailure() {
+        f.addCloud(QStringLiteral("甲"));
+        f.server().script("GET", QStringLiteral("/api/workspaces"), FakeReply::error(500, QStringLiteral("服务器开小差")), -1);
+        WorkspaceDashboardScreen *screen = open();
+        auto *failed = screen->findChild<LoadStateView *>(QStringLiteral("loadFailedState"));
+        QVERIFY(failed->isVisible());
+        QCOMPARE(failed->errorLabel()->text(), QStringLiteral("加载数据失败: 服务器开小差"));
+        QVERIFY(!emptyShown(screen));
+        QCOMPARE(chip(screen), QStringLiteral("全部"));
+
+        f.server().clearScripts();
+        QTest::mouseClick(failed->retryButton(), Qt::LeftButton);
+        QTRY_COMPARE(screen->model()->rowCount(), 1);
+        QTRY_VERIFY(screen->list()->isVisible());
+        QCOMPARE(chip(screen), QStringLiteral("全部(1)"));
+        QVERIFY(!screen->findChild<LoadFailureBar *>()->isVisible());
     }
 
     // A thousand workspaces: one model, painted rows only; it opens and scrolls to the end.

@@ -9,6 +9,7 @@
 #include "screens/workspaces/workspace_members_screen.h"
 #include "screens/workspaces/workspace_overview_charts.h"
 #include "services/preferences.h"
+#include "widgets/load_state_view.h"
 #include "widgets/text_field_with_counter.h"
 #include "workspace_screen_fixture.h"
 
@@ -152,8 +153,8 @@ private slots:
         QCOMPARE(records->findChild<QLabel *>("groupTitle")->text(), QStringLiteral("记录 (3)"));
     }
 
-    // A failing overview shows "加载失败" in its card only; a failing reload keeps the given
-    // workspace and says so.
+    // A failing overview says why, with "重试", in its card only; a failing reload keeps the
+    // given workspace and says so. "重试" once the server answers again draws the charts.
     void failuresStayInTheirPlace() {
         const qint64 id = f.addCloud(QStringLiteral("服务器上的名字"));
         Workspace given = workspaceOf(id);
@@ -166,6 +167,33 @@ private slots:
         QCOMPARE(text(s, "workspaceName"), QStringLiteral("给定的名字"));
         QVERIFY(shown(s, "membersCard"));
         QCOMPARE(s->memberCount(), 1);
+        auto *failed = s->findChild<LoadStateView *>(QStringLiteral("overviewFailed"));
+        QCOMPARE(failed->errorLabel()->text(), QStringLiteral("加载概览失败: 概览出错"));
+
+        f.server().clearScripts();
+        QTest::mouseClick(failed->retryButton(), Qt::LeftButton);
+        QTRY_VERIFY(!shown(s, "overviewFailed"));
+        QTRY_VERIFY(s->findChild<WorkspaceOverviewCharts *>());
+        QVERIFY(s->findChild<WorkspaceOverviewCharts *>()->isVisibleTo(s));
+    }
+
+    // A member list that does not come says why, with "重试", in the card: never "暂无成员" for a
+    // workspace that has its owner at least. "重试" once the server answers again lists them.
+    void failedMemberListShowsTheFailure() {
+        const qint64 id = f.addCloud(QStringLiteral("云账本"));
+        const QString members = QStringLiteral("/api/workspaces/%1/members").arg(id);
+        f.server().script("GET", members, FakeReply::error(500, QStringLiteral("成员表坏了")), -1);
+        WorkspaceDetailScreen *s = open(id);
+        QTRY_VERIFY(shown(s, "membersFailed"));
+        auto *failed = s->findChild<LoadStateView *>(QStringLiteral("membersFailed"));
+        QCOMPARE(failed->errorLabel()->text(), QStringLiteral("获取成员列表失败: 成员表坏了"));
+        QVERIFY(!shown(s, "noMembers"));
+
+        f.server().clearScripts();
+        QTest::mouseClick(failed->retryButton(), Qt::LeftButton);
+        QTRY_COMPARE(s->memberCount(), 1);
+        QVERIFY(!shown(s, "membersFailed"));
+        QVERIFY(shown(s, "memberList"));
     }
 
     // Without an update time a tap on the time changes nothing; the member badge toggles.

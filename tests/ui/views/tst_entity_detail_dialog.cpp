@@ -13,6 +13,7 @@
 #include "views/entity_detail_dialog.h"
 #include "views/log_detail_sub_dialog.h"
 #include "views/name_lookup_dialog.h"
+#include "widgets/load_state_view.h"
 #include "widgets/material_icons.h"
 
 #include <QPushButton>
@@ -215,11 +216,14 @@ void TstEntityDetailDialog::history() {
 void TstEntityDetailDialog::failedHistoryKeepsTheNotice() {
     _ws = std::make_unique<DualModeWorkspace>(StorageMode::Server);
     FAKE_SERVER_ONLY(*_ws, "scripted failure");
-    _ws->server().script("GET", QStringLiteral("/api/audit-logs"), FakeReply::error(500, QStringLiteral("服务器错误")));
+    _ws->server().script("GET", QStringLiteral("/api/audit-logs"), FakeReply::error(500, QStringLiteral("服务器错误")), -1);
     EntityDetailDialog *dialog = open(customerMap(_ws->userId()));
-    waitForHistory(dialog);
-    QCOMPARE(text(dialog, "historyCount"), QStringLiteral("(0条)"));
-    QCOMPARE(text(dialog, "historyEmptyText"), QStringLiteral("暂无操作记录"));
+    // The failure in place of the entries, never "(0条)" or "暂无操作记录".
+    QTRY_VERIFY(dialog->findChild<LoadStateView *>(QStringLiteral("historyFailed")));
+    QCOMPARE(dialog->findChild<LoadStateView *>(QStringLiteral("historyFailed"))->errorLabel()->text(),
+             QStringLiteral("获取操作历史失败: 服务器错误"));
+    QVERIFY(!dialog->findChild<QLabel *>(QStringLiteral("historyCount")));
+    QVERIFY(!dialog->findChild<QLabel *>(QStringLiteral("historyEmptyText")));
     QVERIFY(text(dialog, "historyNoteText").startsWith(QStringLiteral("数据导入/备份恢复会重新分配基础信息ID")));
 }
 

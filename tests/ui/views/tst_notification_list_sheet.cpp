@@ -6,10 +6,12 @@
 #include "signed_in_server.h"
 #include "views/notification_list_model.h"
 #include "views/notification_list_sheet.h"
+#include "widgets/load_failure_bar.h"
 #include "widgets/material_colors.h"
 #include "widgets/notification_icon.h"
 
 #include <QAbstractItemModelTester>
+#include <QAction>
 #include <QApplication>
 #include <QLabel>
 #include <QListView>
@@ -163,11 +165,21 @@ private slots:
         server().script("GET", "/api/notifications", FakeReply::error(400, QStringLiteral("请求无效")));
         NotificationListSheet *s = openSheet();
         QTRY_COMPARE(shownPage(), QStringLiteral("1"));
-        QCOMPARE(s->findChild<QLabel *>("errorText")->text(), QStringLiteral("加载失败"));
+        QCOMPARE(s->findChild<QLabel *>("errorText")->text(), QStringLiteral("加载通知失败: 请求无效"));
+        QVERIFY(!s->findChild<QLabel *>("emptyText")->isVisible());
         QTest::mouseClick(s->findChild<QPushButton *>("retryButton"), Qt::LeftButton);
         QTRY_COMPARE(shownPage(), QStringLiteral("3"));
         QCOMPARE(server().requestsTo("GET", "/api/notifications").size(), 2);
         QCOMPARE(title(), QStringLiteral("通知 (2)"));
+
+        // A later failure keeps the cards under the line that says why.
+        server().script("GET", "/api/notifications", FakeReply::error(400, QStringLiteral("请求无效")));
+        QAction *refresh = s->findChild<QAction *>("refreshAction");
+        refresh->trigger();
+        QTRY_VERIFY(s->findChild<LoadFailureBar *>()->isVisible());
+        QCOMPARE(shownPage(), QStringLiteral("3"));
+        QCOMPARE(s->findChild<LoadFailureBar *>()->textLabel()->text(), QStringLiteral("加载通知失败: 请求无效"));
+        QCOMPARE(s->findChild<QListView *>("notificationList")->model()->rowCount(), 2);
     }
 
     // One POST, one reload, then the plain bar for 1 s.

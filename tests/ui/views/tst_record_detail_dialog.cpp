@@ -10,6 +10,7 @@
 #include "views/log_detail_sub_dialog.h"
 #include "views/name_lookup_dialog.h"
 #include "views/record_detail_dialog.h"
+#include "widgets/load_state_view.h"
 
 #include <QScrollArea>
 #include <QToolButton>
@@ -68,7 +69,7 @@ private slots:
     void severalLookupsOpenTheirOwnDialogs();
     void history_data();
     void history();
-    void failingHistoryIsEmptyAndSilent();
+    void failingHistoryShowsTheFailure();
     void entryOpensItsDetailAndClosesBack();
     void closingBeforeAnAnswer_data();
     void closingBeforeAnAnswer();
@@ -279,17 +280,31 @@ void TstRecordDetailDialog::history() {
     }
 }
 
-void TstRecordDetailDialog::failingHistoryIsEmptyAndSilent() {
+// A history that does not come says why, with "重试", in place of the entries: never "(0条)" or
+// "暂无操作记录"; nothing else pops up. "重试" once the server answers again shows the entries.
+void TstRecordDetailDialog::failingHistoryShowsTheFailure() {
     _ws = std::make_unique<DualModeWorkspace>(StorageMode::Server);
     FAKE_SERVER_ONLY(*_ws, "scripted failure");
-    _ws->server().script("GET", QStringLiteral("/api/audit-logs"), FakeReply::error(500, QStringLiteral("服务器错误")));
+    _ws->server().script("GET", QStringLiteral("/api/audit-logs"), FakeReply::error(500, QStringLiteral("服务器错误")), -1);
     RecordDetailDialog *dialog = open(saleMap(_ws->userId()));
-    waitForHistory(dialog);
-    QCOMPARE(text(dialog, "historyCount"), QStringLiteral("(0条)"));
-    QCOMPARE(text(dialog, "historyEmptyText"), QStringLiteral("暂无操作记录"));
+    QTRY_VERIFY(dialog->findChild<LoadStateView *>(QStringLiteral("historyFailed")));
+    auto *failed = dialog->findChild<LoadStateView *>(QStringLiteral("historyFailed"));
+    QCOMPARE(failed->errorLabel()->text(), QStringLiteral("获取操作历史失败: 服务器错误"));
+    QVERIFY(!dialog->findChild<QLabel *>(QStringLiteral("historyCount")));
+    QVERIFY(!dialog->findChild<QLabel *>(QStringLiteral("historyEmptyText")));
     QVERIFY(text(dialog, "historyNoteText").startsWith(QStringLiteral("数据导入")));
     for (QWidget *widget : QApplication::topLevelWidgets())
         QVERIFY(!widget->isVisible() || widget == dialog || widget == _window.get());
+
+    _ws->server().clearScripts();
+    _ws->server().script("GET", QStringLiteral("/api/audit-logs"),
+                         FakeReply::ok(Json{{"logs", {entry(1, "CREATE", "2024-03-05 09:00:00")}}}));
+    // The dialog is not laid out on the offscreen platform here: the button is pressed as such.
+    failed->retryButton()->click();
+    waitForHistory(dialog);
+    QCOMPARE(text(dialog, "historyCount"), QStringLiteral("(1条)"));
+    QCOMPARE(texts(dialog, "entryBadge"), QStringList{"创建"});
+    QVERIFY(!dialog->findChild<LoadStateView *>(QStringLiteral("historyFailed")));
 }
 
 void TstRecordDetailDialog::entryOpensItsDetailAndClosesBack() {

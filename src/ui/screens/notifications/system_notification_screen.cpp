@@ -11,12 +11,15 @@
 #include "services/system_notification_service.h"
 #include "utils/china_time.h"
 #include "utils/code_point_text.h"
+#include "utils/failure.h"
 #include "utils/layout_text.h"
 #include "views/notification_markdown_content.h"
 #include "views/system_notification_look.h"
 #include "views/system_notification_popup.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/footer_widget.h"
+#include "widgets/load_failure_bar.h"
+#include "widgets/load_state_view.h"
 #include "widgets/material_icons.h"
 #include "widgets/page_app_bar.h"
 #include "widgets/plain_label.h"
@@ -40,6 +43,9 @@
 namespace {
 const QColor kGrey(0x75, 0x75, 0x75);
 const QColor kLightGrey(0x9E, 0x9E, 0x9E);
+const QString kHistoryFailed = QStringLiteral("获取系统通知历史失败: ");
+
+enum NotificationBody { bodyLoading, bodyList, bodyEmpty, bodyFailed };
 
 QScrollArea *scrollOver(QWidget *content, QWidget *parent) {
     auto *scroll = new QScrollArea(parent);
@@ -161,6 +167,10 @@ SystemNotificationScreen::SystemNotificationScreen(Clock clock, QWidget *parent)
     auto *f5 = new QShortcut(QKeySequence::Refresh, this);
     connect(f5, &QShortcut::activated, this, [this] { _loadNotifications(1); });
 
+    _failureBar = new LoadFailureBar(this);
+    connect(_failureBar, &LoadFailureBar::retryRequested, this, [this] { _loadNotifications(_failedPage); });
+    layout->addWidget(_failureBar);
+
     _body = new QStackedWidget(this);
     auto *loading = new QWidget(_body);
     auto *loadingLayout = new QVBoxLayout(loading);
@@ -209,6 +219,10 @@ SystemNotificationScreen::SystemNotificationScreen(Clock clock, QWidget *parent)
                            Qt::AlignHCenter);
     emptyLayout->addStretch();
     _body->addWidget(empty);
+    _failed = new LoadStateView(_body);
+    _failed->setObjectName(QStringLiteral("loadFailedState"));
+    connect(_failed, &LoadStateView::retryRequested, this, [this] { _loadNotifications(_failedPage); });
+    _body->addWidget(_failed);
     layout->addWidget(_body, 1);
     layout->addWidget(new FooterWidget(this));
 
@@ -221,7 +235,13 @@ QCoro::Task<> SystemNotificationScreen::_loadNotifications(int page) {
     const quint64 load = _loads.start();
     _isLoading = true;
     _rebuild();
-    const std::optional<Json> data = co_await SystemNotificationService::instance().getNotificationHistory(page);
+    std::optional<Json> data;
+    std::optional<QString> failure;
+    try {
+        data = co_await SystemNotificationService::instance().readNotificationHistory(page);
+    } catch (const std::exception &e) {
+        failure = failureMessage(e);
+    }
     if (!self || !_loads.isCurrent(load))
         co_return;
     _isLoading = false;
@@ -242,9 +262,16 @@ QCoro::Task<> SystemNotificationScreen::_loadNotifications(int page) {
             _currentPage = current;
             _totalPages = pages;
         } catch (const std::exception &e) {
-            // As a page that did not load: the previous one stays.
-            qInfo().noquote() << QStringLiteral("获取系统通知历史失败: ") + QString::fromUtf8(e.what());
+            // As a page that did not come: the previous one stays.
+            failure = failureMessage(e);
         }
+    }
+    if (failure) {
+        qInfo().noquote() << kHistoryFailed + *failure;
+        _failure = kHistoryFailed + *failure;
+        _failedPage = page;
+    } else {
+        _failure.reset();
     }
     _rebuild();
 }
@@ -265,12 +292,23 @@ void SystemNotificationScreen::_updateSortToggle() {
 
 void SystemNotificationScreen::_rebuild() {
     _updateSortToggle();
+    // A page that did not come is never shown as no notification: with a page on screen, that
+    // page stays under the line that says why.
+    if (_failure && !_isLoading && !_notifications.isEmpty())
+        _failureBar->showFailure(*_failure);
+    else
+        _failureBar->hide();
     if (_isLoading) {
-        _body->setCurrentIndex(0);
+        _body->setCurrentIndex(bodyLoading);
+        return;
+    }
+    if (_notifications.isEmpty() && _failure) {
+        _failed->showError(*_failure);
+        _body->setCurrentIndex(bodyFailed);
         return;
     }
     if (_notifications.isEmpty()) {
-        _body->setCurrentIndex(2);
+        _body->setCurrentIndex(bodyEmpty);
         return;
     }
     _totalLabel->setVisible(_total > 0);
@@ -289,7 +327,7 @@ void SystemNotificationScreen::_rebuild() {
     }
     if (_totalPages > 1)
         _pageRowHost->addWidget(_pageRow());
-    _body->setCurrentIndex(1);
+    _body->setCurrentIndex(bodyList);
 }
 
 QWidget *SystemNotificationScreen::_pageRow() {

@@ -12,6 +12,8 @@
 
 #include <optional>
 
+class LoadFailureBar;
+class LoadStateView;
 class QLabel;
 class QListView;
 class SystemNotificationListModel;
@@ -27,7 +29,8 @@ class SystemNotificationScreen : public QWidget {
 public:
     explicit SystemNotificationScreen(Clock clock = systemClock(), QWidget *parent = nullptr);
 
-    // Loads a page (1 when the screen opens and on refresh).
+    // Loads a page (1 when the screen opens and on refresh). A page that does not come leaves
+    // the one shown under a line that says why, or, with none shown, shows why in its place.
     QCoro::Task<> _loadNotifications(int page = 1);
     void _openDetail(const SystemNotification &notification);
 
@@ -60,11 +63,16 @@ private:
     int _total = 0;
     bool _sortByTime = false;
     LoadGeneration _loads;
+    // Why the newest load failed, and the page it asked for ("重试" asks again).
+    std::optional<QString> _failure;
+    int _failedPage = 1;
 
     QToolButton *_sortToggle;
     QStackedWidget *_body;
     QLabel *_totalLabel;
     QListView *_view;
+    LoadFailureBar *_failureBar;
+    LoadStateView *_failed;
     SystemNotificationListModel *_model;
     QVBoxLayout *_pageRowHost;
     // The rows as shown (sorted or not), for opening one.

@@ -20,6 +20,8 @@
 #include "widgets/footer_widget.h"
 #include "widgets/icon_tab_bar.h"
 #include "widgets/list_page_parts.h"
+#include "widgets/load_failure_bar.h"
+#include "widgets/load_state_view.h"
 #include "widgets/material_colors.h"
 #include "widgets/material_icons.h"
 #include "widgets/page_app_bar.h"
@@ -47,7 +49,7 @@ namespace {
 const QString kSortKey = QStringLiteral("financial_sort_descending");
 const QColor kAccent = MaterialColors::amber.shade(800);
 
-enum State { spinnerState, listState, emptyState };
+enum State { spinnerState, listState, emptyState, failedState };
 
 struct Loaded {
     QList<Product> products;
@@ -127,12 +129,14 @@ QCoro::Task<> FinancialStatisticsScreen::_fetchStatistics() {
     }
     _isLoading = false;
     if (done.outcome == ScreenLoadOutcome::failed) {
-        showErrorSnackBar(this, QStringLiteral("加载统计数据失败: ") + done.failure);
+        _failure = QStringLiteral("加载统计数据失败: ") + done.failure;
+        showErrorSnackBar(this, *_failure);
         _refresh();
         emit loadingEnded();
         co_return;
     }
     Loaded &loaded = *done.value;
+    _failure.reset();
     Result result = aggregate(loaded.sales, loaded.returns, loaded.purchases, product, descending);
     _products = std::move(loaded.products);
     _dailyStats = std::move(result.daily);
@@ -269,6 +273,9 @@ void FinancialStatisticsScreen::_build() {
     layout->addWidget(headingRow);
     layout->addWidget(makeThinDivider(this));
 
+    _failureBar = new LoadFailureBar(this);
+    connect(_failureBar, &LoadFailureBar::retryRequested, this, &FinancialStatisticsScreen::_startFetch);
+    layout->addWidget(_failureBar);
     _pages = new QStackedWidget(this);
     _pages->addWidget(_buildStatisticsView(0));
     _pages->addWidget(_buildStatisticsView(1));
@@ -327,6 +334,14 @@ QWidget *FinancialStatisticsScreen::_buildStatisticsView(int tab) {
     page.emptyHint = parts.hint;
     parts.layout->addStretch(1);
     page.states->addWidget(empty);
+    page.failed = new LoadStateView(page.states);
+    page.failed->setObjectName(QStringLiteral("loadFailedState"));
+    connect(page.failed, &LoadStateView::retryRequested, this, [this] {
+        _isLoading = true;
+        _refresh();
+        _startFetch();
+    });
+    page.states->addWidget(page.failed);
     return page.states;
 }
 
@@ -337,9 +352,17 @@ void FinancialStatisticsScreen::_refresh() {
     _orderButton->setIcon(_sortDescending ? MaterialIcons::icon("arrow_downward", foreground, 22)
                                           : MaterialIcons::icon("arrow_upward", foreground, 22));
     _orderButton->setToolTip(orderText(_sortDescending));
+    // A failure with nothing read has no figures: it is shown, never as days without records.
+    const bool nothingRead = _dailyStats.isEmpty() && _monthlyStats.isEmpty();
+    const bool failedWithNothing = _failure && nothingRead;
     // What an export writes is one complete load: none is offered before the first is in (a
-    // later load keeps the rows on screen, and they export as loaded).
-    _exportButton->setEnabled(!_isLoading);
+    // later load keeps the rows on screen, and they export as loaded), nor after a failure
+    // that left nothing to write.
+    _exportButton->setEnabled(!_isLoading && !failedWithNothing);
+    if (_failure && !nothingRead)
+        _failureBar->showFailure(*_failure);
+    else
+        _failureBar->hide();
     _orderText->setText(QStringLiteral("排序: ") + orderText(_sortDescending) + (_sortDescending ? QStringLiteral(" ↓")
                                                                                                  : QStringLiteral(" ↑")));
     const bool daily = _selectedTabIndex == 0;
@@ -367,6 +390,15 @@ void FinancialStatisticsScreen::_refresh() {
         page.emptyTitle->setText(QStringLiteral("暂无") + period + QStringLiteral("统计数据"));
         page.emptyHint->setText(hint);
         const bool rows = page.model->rowCount() > 0;
-        page.states->setCurrentIndex(rows ? listState : _isLoading ? spinnerState : emptyState);
+        if (rows) {
+            page.states->setCurrentIndex(listState);
+        } else if (_isLoading) {
+            page.states->setCurrentIndex(spinnerState);
+        } else if (failedWithNothing) {
+            page.failed->showError(*_failure);
+            page.states->setCurrentIndex(failedState);
+        } else {
+            page.states->setCurrentIndex(emptyState);
+        }
     }
 }

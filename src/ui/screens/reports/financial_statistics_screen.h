@@ -14,7 +14,11 @@
 
 #include <QCoroTask>
 
+#include <optional>
+
 class FinancialStatisticsModel;
+class LoadFailureBar;
+class LoadStateView;
 class QComboBox;
 class QLabel;
 class QListView;
@@ -36,7 +40,8 @@ public:
     // Flips the order, saves it and loads again.
     void _toggleSortOrder();
     // Reads every sale, return, purchase and product and sums them. Never throws: a failure
-    // shows in the snack bar and the cards on screen stay.
+    // shows in the snack bar and the cards on screen stay under a line that says why; with no
+    // card, the failure is all the page shows (never a book without records).
     QCoro::Task<> _fetchStatistics();
     // The CSV text of the page selected, with the product filter of the load that made it.
     QString _exportText() const;
@@ -90,6 +95,8 @@ private:
     QSet<QString> _availableDates;
     QSet<QString> _availableMonths;
     bool _isLoading = false;
+    // Why the newest load failed.
+    std::optional<QString> _failure;
 
     QToolButton *_orderButton = nullptr;
     QToolButton *_exportButton = nullptr;
@@ -98,12 +105,14 @@ private:
     QLabel *_heading = nullptr;
     QLabel *_orderText = nullptr;
     QStackedWidget *_pages = nullptr;
+    LoadFailureBar *_failureBar = nullptr;
     struct Page {
         QStackedWidget *states = nullptr;
         QListView *list = nullptr;
         FinancialStatisticsModel *model = nullptr;
         QLabel *emptyTitle = nullptr;
         QLabel *emptyHint = nullptr;
+        LoadStateView *failed = nullptr;
     };
     Page _page[2];
 };

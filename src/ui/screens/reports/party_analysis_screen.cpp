@@ -13,6 +13,8 @@
 #include "widgets/dropdown_border_radius.h"
 #include "widgets/footer_widget.h"
 #include "widgets/list_page_parts.h"
+#include "widgets/load_failure_bar.h"
+#include "widgets/load_state_view.h"
 #include "widgets/material_colors.h"
 #include "widgets/material_icons.h"
 #include "widgets/page_app_bar.h"
@@ -41,7 +43,7 @@ constexpr int kHeadingPixels = 15;
 const QColor kBlueAccent = MaterialColors::blue.shade(700);
 const QColor kDarkBlue = MaterialColors::blue.shade(900);
 
-enum AnalysisView { analysisLoading, analysisRows, noAnalysis };
+enum AnalysisView { analysisLoading, analysisRows, noAnalysis, analysisFailed };
 
 
 // A bold label above a white rounded box, one half of the filter section.
@@ -97,12 +99,14 @@ QCoro::Task<> PartyAnalysisScreen::_fetchAnalysisData() {
     if (done.outcome == ScreenLoadOutcome::failed) {
         if (done.failure.console)
             qInfo().noquote() << *done.failure.console;
-        showErrorSnackBar(this, done.failure.snackBar);
+        _failure = done.failure.snackBar;
+        showErrorSnackBar(this, *_failure);
         _refresh();
         emit loadingEnded();
         co_return;
     }
     Loaded &loaded = *done.value;
+    _failure.reset();
     _parties = std::move(loaded.parties);
     // A chosen party that is gone (deleted meanwhile) no longer filters: the choice is cleared.
     if (isPartyChosen(_definition, filters.party) &&
@@ -229,6 +233,9 @@ void PartyAnalysisScreen::_build() {
     infoRow->addWidget(infoText, 1);
     layout->addWidget(info);
 
+    _failureBar = new LoadFailureBar(this);
+    connect(_failureBar, &LoadFailureBar::retryRequested, this, [this] { _startFetch(); });
+    layout->addWidget(_failureBar);
     layout->addWidget(_buildDataTable(), 1);
     layout->addWidget(new FooterWidget(this));
 }
@@ -379,6 +386,10 @@ QWidget *PartyAnalysisScreen::_buildDataTable() {
     parts.hint->hide();
     parts.layout->addStretch(1);
     _content->addWidget(empty);
+    _failed = new LoadStateView(_content);
+    _failed->setObjectName(QStringLiteral("loadFailedState"));
+    connect(_failed, &LoadStateView::retryRequested, this, [this] { detached(_loadInitialData(), _definition.consoleLabel); });
+    _content->addWidget(_failed);
     return _content;
 }
 
@@ -439,10 +450,13 @@ void PartyAnalysisScreen::_refreshSummary() {
                                                : MaterialIcons::icon("keyboard_arrow_up", kDarkBlue, 20));
     _summaryBody->setVisible(_isSummaryExpanded);
     QList<SummaryStrip::Item> items;
+    // Totals of a read that failed are unknown, not zero.
+    const bool unknown = _failedWithNothing();
     for (const SummaryItem &item : _look.summary) {
         const double total = _totals.value(item.total);
         const bool negative = item.negativeColour.isValid() && MoneyUtils::isNegative(total);
-        items.append({item.label, _formatMoney(total), negative ? item.negativeColour : item.colour});
+        items.append({item.label, unknown ? QStringLiteral("—") : _formatMoney(total),
+                      negative ? item.negativeColour : item.colour});
     }
     _strip->setItems(items);
 }
@@ -455,12 +469,21 @@ void PartyAnalysisScreen::_refreshTable() {
                                                  _sortDescending ? Qt::AscendingOrder : Qt::DescendingOrder);
     _fitColumns();
     // What an export writes is one complete load: none is offered before the first is in (a
-    // later load keeps the rows on screen, and they export as loaded).
-    _exportButton->setEnabled(!_isLoading);
-    if (_isLoading)
-        _content->setCurrentIndex(analysisLoading);
+    // later load keeps the rows on screen, and they export as loaded), nor after a failure
+    // that left nothing to write.
+    _exportButton->setEnabled(!_isLoading && !_failedWithNothing());
+    if (_failure && !_analysisData.isEmpty())
+        _failureBar->showFailure(*_failure);
     else
+        _failureBar->hide();
+    if (_isLoading) {
+        _content->setCurrentIndex(analysisLoading);
+    } else if (_failedWithNothing()) {
+        _failed->showError(*_failure);
+        _content->setCurrentIndex(analysisFailed);
+    } else {
         _content->setCurrentIndex(_analysisData.isEmpty() ? noAnalysis : analysisRows);
+    }
 }
 
 // Each column as wide as its longest text, heading and sort arrow included: widths follow from

@@ -16,7 +16,10 @@
 #include <QCoroTask>
 
 #include <functional>
+#include <optional>
 
+class LoadFailureBar;
+class LoadStateView;
 class QComboBox;
 class QHBoxLayout;
 class QHeaderView;
@@ -59,7 +62,8 @@ public:
     // The first load: the progress indicator shows until it ends.
     QCoro::Task<> _loadInitialData();
     // Reads everything again and recomputes the rows; the rows on screen stay until the new
-    // ones replace them. Never throws: a failure shows in the snack bar.
+    // ones replace them. Never throws: a failure shows in the snack bar, and above the rows
+    // kept or, with none, in place of the table and the summary's figures.
     QCoro::Task<> _fetchAnalysisData();
     // Orders `rows` by the current sort column and direction.
     void _sortData(QList<PartyDayAnalysis::AnalysisRow> &rows) const;
@@ -106,6 +110,8 @@ private:
     void _refreshSummary();
     void _refreshTable();
     void _fitColumns();
+    // A failure with no row read: nothing to show, sum or export.
+    bool _failedWithNothing() const { return _failure && _analysisData.isEmpty(); }
 
     const PartyDayAnalysis::Definition &_definition;
     const Look _look;
@@ -118,6 +124,8 @@ private:
     QList<double> _totals;
     QList<Party> _parties;
     bool _isLoading = false;
+    // What the snack bar said of the newest load's failure.
+    std::optional<QString> _failure;
     QString _sortColumn = QStringLiteral("date");
     bool _sortDescending = true;
     std::optional<DayRange> _dateRange;
@@ -137,4 +145,6 @@ private:
     QStackedWidget *_content = nullptr;
     QTableView *_table = nullptr;
     PartyAnalysisModel *_model = nullptr;
+    LoadStateView *_failed = nullptr;
+    LoadFailureBar *_failureBar = nullptr;
 };

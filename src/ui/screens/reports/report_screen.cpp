@@ -3,6 +3,7 @@
 #include "app/dialog_waiter.h"
 #include "app/page_guard.h"
 #include "app/screen_action.h"
+#include "app/snack_bar_extension.h"
 #include "services/preferences.h"
 #include "utils/detached.h"
 #include "utils/failure.h"
@@ -47,7 +48,15 @@ void ReportScreen::_build(QAbstractItemModel *cards, QAbstractItemDelegate *dele
                                       QStringLiteral("tableViewButton"), bar);
     auto *more = makeReportBarButton(MaterialIcons::icon(_look.moreIcon, QColor(0x42, 0x42, 0x42), 24), QStringLiteral("更多选项"),
                                      QStringLiteral("moreOptionsButton"), bar);
-    connect(table, &QToolButton::clicked, this, &ReportScreen::_navigateToTableView);
+    connect(table, &QToolButton::clicked, this, [this] {
+        // A read that failed with nothing loaded has no table to show: an empty one would read
+        // as a book without records, so the failure is said again instead.
+        if (_failure && !_anyLoaded()) {
+            showErrorSnackBar(this, *_failure);
+            return;
+        }
+        _navigateToTableView();
+    });
     connect(more, &QToolButton::clicked, this, [this] { detached(_showFilterOptions(), QStringLiteral("打开筛选失败: ")); });
     bar->addTrailingWidget(table);
     bar->addTrailingWidget(more);

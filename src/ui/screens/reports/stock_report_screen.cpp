@@ -13,6 +13,8 @@
 #include "views/report_page_parts.h"
 #include "widgets/footer_widget.h"
 #include "widgets/list_page_parts.h"
+#include "widgets/load_failure_bar.h"
+#include "widgets/load_state_view.h"
 #include "widgets/material_colors.h"
 #include "widgets/material_icons.h"
 #include "widgets/page_app_bar.h"
@@ -33,7 +35,7 @@ namespace {
 
 const QColor kGreenAccent = MaterialColors::green.shade(700);
 
-enum StockView { stockLoading, stockRows, noStock };
+enum StockView { stockLoading, stockRows, noStock, stockFailed };
 
 struct ProductsAndSuppliers {
     QList<Product> products;
@@ -68,6 +70,7 @@ QCoro::Task<> StockReportScreen::_fetchData(bool isRefresh) {
     const quint64 load = _loads.start();
     if (!isRefresh) {
         _isLoading = true;
+        _failure.reset();
         _refresh();
     }
     ScreenLoad<ProductsAndSuppliers> done = co_await awaitScreenLoad(this, _loads, load, readProductsAndSuppliers());
@@ -80,12 +83,14 @@ QCoro::Task<> StockReportScreen::_fetchData(bool isRefresh) {
     _isLoading = false;
     _pull->setRefreshing(false);
     if (done.outcome == ScreenLoadOutcome::failed) {
-        showErrorSnackBar(this, QStringLiteral("加载数据失败: ") + done.failure);
+        _failure = QStringLiteral("加载数据失败: ") + done.failure;
+        showErrorSnackBar(this, *_failure);
         _refresh();
         emit loadingEnded();
         co_return;
     }
     ProductsAndSuppliers &loaded = *done.value;
+    _failure.reset();
     _suppliers = std::move(loaded.suppliers);
     // The model points into the index: it lets go before the index is replaced.
     _model->setRows(nullptr, {});
@@ -159,7 +164,15 @@ void StockReportScreen::_build() {
     const EmptyStateParts parts = makeEmptyStateBody(_empty, MaterialIcons::icon("inventory_2", MaterialColors::grey.shade(400), 72));
     parts.layout->addStretch(1);
     _content->addWidget(_empty);
+    _failed = new LoadStateView(_content);
+    _failed->setObjectName(QStringLiteral("loadFailedState"));
+    _content->addWidget(_failed);
+    _failureBar = new LoadFailureBar(this);
+    layout->addWidget(_failureBar);
     layout->addWidget(_content, 1);
+    const auto retry = [this] { detached(_fetchData(false), QStringLiteral("加载数据失败: ")); };
+    connect(_failed, &LoadStateView::retryRequested, this, retry);
+    connect(_failureBar, &LoadFailureBar::retryRequested, this, retry);
 
     _pull = new PullToRefresh(this, kGreenAccent);
     _pull->watch(_list);
@@ -211,8 +224,21 @@ void StockReportScreen::_refresh() {
     auto *hint = _empty->findChild<QLabel *>(QStringLiteral("emptyHint"));
     title->setText(_isFiltering ? QStringLiteral("没有匹配的产品") : QStringLiteral("暂无产品库存信息"));
     hint->setText(_isFiltering ? QStringLiteral("请尝试其他搜索条件") : QStringLiteral("请先添加产品"));
-    if (_model->rowCount() > 0)
-        _content->setCurrentIndex(stockRows);
+    // A failure with products read before keeps them under the line that says why; with none,
+    // it is all the page shows.
+    const bool nothingRead = _index.products().isEmpty();
+    if (_failure && !nothingRead)
+        _failureBar->showFailure(*_failure);
     else
-        _content->setCurrentIndex(_isLoading && _index.products().isEmpty() ? stockLoading : noStock);
+        _failureBar->hide();
+    if (_model->rowCount() > 0) {
+        _content->setCurrentIndex(stockRows);
+    } else if (_isLoading && nothingRead) {
+        _content->setCurrentIndex(stockLoading);
+    } else if (_failure && nothingRead) {
+        _failed->showError(*_failure);
+        _content->setCurrentIndex(stockFailed);
+    } else {
+        _content->setCurrentIndex(noStock);
+    }
 }

@@ -12,6 +12,10 @@
 
 #include <QCoroTask>
 
+#include <optional>
+
+class LoadFailureBar;
+class LoadStateView;
 class PullToRefresh;
 class QLineEdit;
 class QListView;
@@ -26,7 +30,8 @@ public:
     explicit StockReportScreen(ListScreenOpener opener, QWidget *parent = nullptr);
 
     // Reads every product and all suppliers. The first load shows the progress indicator; a
-    // refresh keeps the cards. Never throws: a failure shows in the snack bar.
+    // refresh keeps the cards. Never throws: a failure shows in the snack bar, and in place of
+    // the list when no product was ever read, else on a line above the cards kept.
     QCoro::Task<> _fetchData(bool isRefresh = false);
     // Applies the supplier filter and the search text to the loaded products.
     void _filterProducts();
@@ -57,8 +62,12 @@ private:
     std::optional<qint64> _selectedSupplierId;
     bool _isFiltering = false;
     bool _isLoading = false;
+    // Why the newest load failed: never shown as a workspace without products.
+    std::optional<QString> _failure;
 
     QStackedWidget *_content = nullptr;
+    LoadStateView *_failed = nullptr;
+    LoadFailureBar *_failureBar = nullptr;
     QListView *_list = nullptr;
     StockReportModel *_model = nullptr;
     QLineEdit *_search = nullptr;

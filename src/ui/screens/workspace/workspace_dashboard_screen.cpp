@@ -20,6 +20,8 @@
 #include "views/workspace_look.h"
 #include "widgets/brand_banner.h"
 #include "widgets/error_dialog.h"
+#include "widgets/load_failure_bar.h"
+#include "widgets/load_state_view.h"
 #include "widgets/material_colors.h"
 #include "widgets/material_icons.h"
 #include "widgets/page_states.h"
@@ -37,7 +39,7 @@
 #include <QVBoxLayout>
 
 namespace {
-enum BodyPage { Loading = 0, Empty = 1, Cards = 2 };
+enum BodyPage { Loading = 0, Empty = 1, Cards = 2, Failed = 3 };
 
 QList<Workspace> cloudOf(const QList<Workspace> &workspaces) {
     QList<Workspace> cloud;
@@ -163,7 +165,15 @@ WorkspaceDashboardScreen::WorkspaceDashboardScreen(std::function<void(int)> onTo
     connect(_list, &QListView::activated, this,
             [this](const QModelIndex &index) { _onCardPart(index.row(), int(WorkspaceCardDelegate::Part::Card)); });
     _body->addWidget(_list);
+    _failed = new LoadStateView(_body);
+    _failed->setObjectName(QStringLiteral("loadFailedState"));
+    _body->addWidget(_failed);
+    _failureBar = new LoadFailureBar(this);
+    layout->addWidget(_failureBar);
     layout->addWidget(_body, 1);
+    const auto retry = [this] { detached(_loadData(), QStringLiteral("加载数据失败: ")); };
+    connect(_failed, &LoadStateView::retryRequested, this, retry);
+    connect(_failureBar, &LoadFailureBar::retryRequested, this, retry);
     setStyleSheet(QStringLiteral("#workspaceDashboardScreen { background: #F5F5F5; }"));
     setAttribute(Qt::WA_StyledBackground, true);
 
@@ -195,10 +205,13 @@ QCoro::Task<> WorkspaceDashboardScreen::_loadData() {
     if (failure) {
         _isLoading = false;
         _loaded = true;
-        _showBody();
-        showErrorSnackBar(this, QStringLiteral("加载数据失败: ") + *failure);
+        _failure = QStringLiteral("加载数据失败: ") + *failure;
+        // Redraws the filter's count too: none is known.
+        _applyFilter();
+        showErrorSnackBar(this, *_failure);
         co_return;
     }
+    _failure.reset();
     const bool any = !_workspaces.isEmpty();
     if (any)
         _setOwnerRolesImmediately(*user);
@@ -368,6 +381,10 @@ void WorkspaceDashboardScreen::_toggleFilter() {
 }
 
 QString WorkspaceDashboardScreen::_getFilterLabel() const {
+    if (_failure && _workspaces.isEmpty())
+        return _filterType == QLatin1String("server") ? QStringLiteral("云端")
+               : _filterType == QLatin1String("local") ? QStringLiteral("本地")
+                                                       : QStringLiteral("全部");
     auto count = [this](const QString &type) {
         return std::count_if(_workspaces.begin(), _workspaces.end(), [&](const Workspace &w) { return w.storage_type == type; });
     };
@@ -379,10 +396,19 @@ QString WorkspaceDashboardScreen::_getFilterLabel() const {
 }
 
 void WorkspaceDashboardScreen::_showBody() {
-    if (_isLoading)
-        _body->setCurrentIndex(Loading);
+    const bool nothingRead = _workspaces.isEmpty();
+    if (_failure && !_isLoading && !nothingRead)
+        _failureBar->showFailure(*_failure);
     else
+        _failureBar->hide();
+    if (_isLoading) {
+        _body->setCurrentIndex(Loading);
+    } else if (_failure && nothingRead) {
+        _failed->showError(*_failure);
+        _body->setCurrentIndex(Failed);
+    } else {
         _body->setCurrentIndex(_filteredWorkspaces.isEmpty() ? Empty : Cards);
+    }
 }
 
 // ---- actions ----

@@ -15,6 +15,8 @@
 #include <memory>
 #include <optional>
 
+class LoadFailureBar;
+class LoadStateView;
 class QLabel;
 class QListView;
 class QPushButton;
@@ -77,6 +79,8 @@ private:
     QList<Workspace> _filteredWorkspaces;
     bool _isLoading = true;
     bool _loaded = false;
+    // Why the newest load failed: never shown as a user without workspaces.
+    std::optional<QString> _failure;
     QString _filterType = QStringLiteral("all");
     QMap<qint64, QString> _workspaceRoles;
     QMap<qint64, int> _workspaceNotificationCounts;
@@ -84,6 +88,8 @@ private:
     QPushButton *_filterChip;
     QPushButton *_createButton;
     QStackedWidget *_body;
+    LoadStateView *_failed;
+    LoadFailureBar *_failureBar;
     QListView *_list;
     WorkspaceCardModel *_model;
     WorkspaceCardDelegate *_delegate;

@@ -13,6 +13,7 @@
 #include "utils/failure.h"
 #include "views/detail_parts.h"
 #include "views/role_permissions_dialog.h"
+#include "widgets/load_state_view.h"
 #include "widgets/material_colors.h"
 #include "widgets/material_icons.h"
 
@@ -82,6 +83,12 @@ void WorkspaceDetailScreen::_buildMembersCard(QVBoxLayout *column) {
     _noMembers->setAlignment(Qt::AlignCenter);
     _noMembers->setStyleSheet(QStringLiteral("color: #9E9E9E; font-size: 14px; padding: 12px;"));
     layout->addWidget(_noMembers);
+    _membersFailed = new LoadStateView(frame);
+    _membersFailed->setObjectName(QStringLiteral("membersFailed"));
+    _membersFailed->hide();
+    connect(_membersFailed, &LoadStateView::retryRequested, this,
+            [this] { detached(_loadRoleAndMemberInfo(), QStringLiteral("获取workspace角色和成员信息失败: ")); });
+    layout->addWidget(_membersFailed);
     _memberModel = new WorkspaceMemberModel(this);
     _memberList = new FittedListView(frame);
     _memberList->setObjectName(QStringLiteral("memberList"));
@@ -100,6 +107,7 @@ void WorkspaceDetailScreen::_buildMembersCard(QVBoxLayout *column) {
 }
 
 void WorkspaceDetailScreen::_setMembers(const QList<WorkspaceMember> &sorted) {
+    _membersFailure.reset();
     _members = sorted;
     _memberCount = int(sorted.size());
     _memberModel->setMembers(sorted);
@@ -136,6 +144,10 @@ QCoro::Task<> WorkspaceDetailScreen::_loadRoleAndMemberInfo() {
         _changed();
     } catch (const std::exception &e) {
         qInfo().noquote() << QStringLiteral("获取workspace角色和成员信息失败: ") + failureMessage(e);
+        if (self) {
+            _membersFailure = QStringLiteral("获取成员列表失败: ") + failureMessage(e);
+            _redraw();
+        }
         co_return;
     }
     co_await _refreshMemberOnlineStatus();
@@ -156,6 +168,10 @@ QCoro::Task<> WorkspaceDetailScreen::_loadMembersList() {
         _changed();
     } catch (const std::exception &e) {
         qInfo().noquote() << QStringLiteral("获取成员列表失败: ") + failureMessage(e);
+        if (self) {
+            _membersFailure = QStringLiteral("获取成员列表失败: ") + failureMessage(e);
+            _redraw();
+        }
         co_return;
     }
     co_await _refreshMemberOnlineStatus();

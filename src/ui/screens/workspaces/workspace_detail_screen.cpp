@@ -19,6 +19,7 @@
 #include "widgets/busy_spinner.h"
 #include "widgets/focus_keeper.h"
 #include "widgets/footer_widget.h"
+#include "widgets/load_state_view.h"
 #include "widgets/material_colors.h"
 #include "widgets/material_icons.h"
 #include "widgets/page_app_bar.h"
@@ -234,11 +235,11 @@ void WorkspaceDetailScreen::_buildOverviewCard(QVBoxLayout *column) {
     spinner->setObjectName(QStringLiteral("overviewLoading"));
     loadingLayout->addWidget(spinner, 0, Qt::AlignCenter);
     _overviewBody->addWidget(loading);
-    auto *failed = new QLabel(QStringLiteral("加载失败"), _overviewBody);
-    failed->setObjectName(QStringLiteral("overviewFailed"));
-    failed->setAlignment(Qt::AlignCenter);
-    failed->setStyleSheet(QStringLiteral("color: #9E9E9E; font-size: 14px; padding: 16px;"));
-    _overviewBody->addWidget(failed);
+    _overviewFailed = new LoadStateView(_overviewBody);
+    _overviewFailed->setObjectName(QStringLiteral("overviewFailed"));
+    connect(_overviewFailed, &LoadStateView::retryRequested, this,
+            [this] { detached(_loadOverview(), QStringLiteral("加载概览失败: ")); });
+    _overviewBody->addWidget(_overviewFailed);
     layout->addWidget(_overviewBody);
     column->addWidget(overview);
 }
@@ -249,7 +250,9 @@ void WorkspaceDetailScreen::_redrawOverview() {
         return;
     }
     if (!_overview) {
-        _overviewBody->setCurrentIndex(1);
+        _overviewFailed->showError(_overviewFailure);
+        _overviewBody->setCurrentWidget(_overviewFailed);
+        _overviewBody->setFixedHeight(_overviewFailed->sizeHint().height());
         return;
     }
     if (!_charts) {
@@ -300,7 +303,11 @@ void WorkspaceDetailScreen::_redraw() {
 
     _membersCard->setVisible(cloud);
     _manageButton->setVisible(_currentUserRole && (*_currentUserRole == QLatin1String("owner") || *_currentUserRole == QLatin1String("admin")));
-    _noMembers->setVisible(_members.isEmpty());
+    const bool membersFailed = _membersFailure && _members.isEmpty();
+    if (membersFailed)
+        _membersFailed->showError(*_membersFailure);
+    _membersFailed->setVisible(membersFailed);
+    _noMembers->setVisible(_members.isEmpty() && !membersFailed);
     _memberList->setVisible(!_members.isEmpty());
 
     _editButton->setVisible(_isOwnerAnswer);
@@ -365,6 +372,7 @@ QCoro::Task<> WorkspaceDetailScreen::_loadOverview() {
         if (!self)
             co_return;
         _overview.reset();
+        _overviewFailure = QStringLiteral("加载概览失败: ") + failureMessage(e);
     }
     _isOverviewLoading = false;
     _redrawOverview();

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 
+class LoadStateView;
 class QLabel;
 class QListView;
 class QMenu;
@@ -95,6 +96,8 @@ private:
     std::optional<QString> _currentUserRole;
     int _memberCount = 0;
     QList<WorkspaceMember> _members;
+    // Why the member list did not come: said in the card, never as a workspace without members.
+    std::optional<QString> _membersFailure;
     std::optional<qint64> _currentUserId;
     QMap<qint64, WorkspaceMemberOnlineStatus> _memberOnlineStatus;
     QTimer *_onlinePollingTimer;
@@ -102,6 +105,8 @@ private:
     bool _showWorkspaceId = false;
     bool _isOverviewLoading = true;
     std::optional<WorkspaceOverview> _overview;
+    // Why the overview did not come, said in its card.
+    QString _overviewFailure;
     bool _isCurrent = false;
     bool _isOwnerAnswer = false;
     LoadGeneration _ownerAsks;
@@ -131,4 +136,6 @@ private:
     WorkspaceMemberModel *_memberModel;
     QStackedWidget *_overviewBody;
     QWidget *_charts = nullptr;
+    LoadStateView *_overviewFailed = nullptr;
+    LoadStateView *_membersFailed = nullptr;
 };
