@@ -320,6 +320,9 @@ QList<DialogStep> dialogSteps() {
         steps.append({QByteArray(name) + "-date-range-picker", route, [openStatement](QWidget *window) {
                           return openStatement(window) && click(QStringLiteral("dateRangeBox"));
                       }});
+        steps.append({QByteArray(name) + "-export-sheet", route, [openStatement](QWidget *window) {
+                          return openStatement(window) && click(QStringLiteral("exportButton"));
+                      }});
     }
     steps.append({"sales-dialog-date-picker", "/sales", [](QWidget *) {
                       return click(QStringLiteral("addButton")) && click(QStringLiteral("dateField"));
