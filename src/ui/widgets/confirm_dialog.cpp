@@ -35,6 +35,8 @@ ConfirmDialog::ConfirmDialog(const QString &title, const QString &text, QWidget 
     content->setTextFormat(Qt::PlainText);
     content->setText(text);
     content->setWordWrap(true);
+    if (look.centredText)
+        content->setAlignment(Qt::AlignCenter);
     ComponentStyles::setRole(content, "overlayMessage");
     layout->addWidget(content);
 

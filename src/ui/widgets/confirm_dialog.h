@@ -4,12 +4,13 @@
 
 #include <QCoroTask>
 
-// How a question looks: the confirm button's text, red or in the accent colour, and an orange
-// warning icon before the title.
+// How a question looks: the confirm button's text, red or in the accent colour, an orange
+// warning icon before the title, and the text centred or at the start.
 struct ConfirmLook {
     QString confirmText = QStringLiteral("确认");
     bool danger = true;
     bool warningIcon = false;
+    bool centredText = false;
 };
 
 // A question the user answers yes or no before something is done that cannot be undone (the
