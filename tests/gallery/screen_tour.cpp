@@ -338,6 +338,10 @@ QList<DialogStep> dialogSteps() {
                       OpenFileDialog::resetForTests();
                       return opened && anywhere<QWidget>(QStringLiteral("importConfirmDialog")) != nullptr;
                   }});
+    // Questions that end in an action and "取消".
+    steps.append({"logout-confirmation", "/account-settings", [](QWidget *) { return click(QStringLiteral("logoutButton")); }});
+    steps.append({"workspace-create-dialog", "/workspace-dashboard",
+                  [](QWidget *) { return click(QStringLiteral("createButton")); }});
     steps.append({"personalization", "/personal-center", [](QWidget *) { return click(QStringLiteral("quickAction_个性")); }});
     // The end of the conversation: the long answer and the last, short one.
     steps.append({"data-assistant-last-answer", "/data_assistant", [](QWidget *window) {
