@@ -445,8 +445,11 @@ void ScreenTour::run(const TourOptions &options, const Visitor &visit) {
         navigator->pushNamedAndRemoveAll(QString::fromLatin1(step.route));
         settle();
         closeWindowsOver(window.get());
-        if (!step.open(window.get()))
+        if (!step.open(window.get())) {
             qWarning().noquote() << QStringLiteral("gallery: %1 could not be opened").arg(name);
+            if (options.notOpened)
+                options.notOpened(name);
+        }
         visit(name, window.get());
         closeWindowsOver(window.get());
         SystemNotificationPopup::reset();
