@@ -10,9 +10,13 @@
 #include "app/startup.h"
 #include "database/database_helper.h"
 #include "dual_mode_workspace.h"
+#include "backup/workspace_data_file.h"
 #include "export/desktop_save_file_dialog.h"
+#include "export/open_file_dialog.h"
 #include "models/system_notification.h"
 #include "screens/data_assistant/data_assistant_screen.h"
+#include "screens/workspace/workspace_dashboard_screen.h"
+#include "screens/workspaces/workspace_card_model.h"
 #include "services/api_service.h"
 #include "services/app_style_service.h"
 #include "services/system_notification_service.h"
@@ -70,9 +74,16 @@ QList<QWidget *> windowsOver(QWidget *window) {
     for (QWidget *w : QApplication::topLevelWidgets())
         if (w != window && w->isVisible() && !w->inherits("QTipLabel"))
             out << w;
-    // Dialogs first, then what pops up over them.
+    // Dialogs first, a dialog opened over another one (its parent) after that one, then what
+    // pops up over them.
     std::stable_sort(out.begin(), out.end(), [](QWidget *a, QWidget *b) {
-        const auto rank = [](QWidget *w) { return (w->windowType() == Qt::Popup || w->inherits("QComboBoxPrivateContainer")) ? 1 : 0; };
+        const auto rank = [](QWidget *w) {
+            int depth = 0;
+            for (QWidget *p = w->parentWidget(); p; p = p->parentWidget())
+                ++depth;
+            const bool popup = w->windowType() == Qt::Popup || w->inherits("QComboBoxPrivateContainer");
+            return std::pair{popup ? 1 : 0, depth};
+        };
         return rank(a) < rank(b);
     });
     return out;
@@ -161,6 +172,45 @@ bool clickFirstRow(QWidget *window, const QString &name) {
     settle();
     return true;
 }
+
+// Presses the "详情" button of the dashboard's first card of a server workspace (one with
+// members) where it is drawn; without one, of the first card unless `requireMembers`.
+bool openServerWorkspaceDetails(QWidget *window, bool requireMembers) {
+    auto *dashboard = window->findChild<WorkspaceDashboardScreen *>();
+    if (!dashboard || !dashboard->list()->isVisible())
+        return false;
+    int row = 0;
+    while (row < dashboard->model()->rowCount() && dashboard->model()->workspaceAt(row).isLocal())
+        ++row;
+    if (row == dashboard->model()->rowCount()) {
+        // A shop with local workspaces only: their details, which have no members to manage.
+        if (requireMembers || row == 0)
+            return false;
+        row = 0;
+    }
+    QListView *list = dashboard->list();
+    list->scrollTo(dashboard->model()->index(row, 0));
+    const QRect item = list->visualRect(dashboard->model()->index(row, 0));
+    const QRect details = dashboard->delegate()->partRect(item, WorkspaceCardDelegate::Part::Details);
+    if (details.isEmpty())
+        return false;
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, details.center());
+    settle();
+    return true;
+}
+
+// The file the user picks in the import's open-file dialog: an export of the current workspace,
+// made by another user of another workspace, so the import dialog shows its warnings too.
+class GalleryImportFile : public OpenFileDialog {
+public:
+    QCoro::Task<std::optional<PickedFile>> pickFile(QWidget *, QString, QStringList) override {
+        const Json data = co_await WorkspaceDataFile::gatherData();
+        const Json header = WorkspaceDataFile::exportInfo({QStringLiteral("李会计"), QStringLiteral("城东门店"), 1},
+                                                          std::chrono::system_clock::now());
+        co_return PickedFile{QStringLiteral("李会计_城东门店数据.json"),
+                             WorkspaceDataFile::encode("exportInfo", header, data), std::nullopt};
+    }
+};
 
 // A dialog of the walk: opened over a route by a few steps of the user's.
 struct DialogStep {
@@ -259,6 +309,39 @@ QList<DialogStep> dialogSteps() {
                       settle();
                       return true;
                   }});
+    // The statements, from the detail dialog's first action ("对账单"); over a statement, the date
+    // range picker of its date bar.
+    for (const auto &[route, name, list] : {std::tuple{"/customers", "customer-statement", "customerList"},
+                                            {"/suppliers", "supplier-statement", "supplierList"}}) {
+        const auto openStatement = [list = QString::fromLatin1(list)](QWidget *window) {
+            return openFirstCard(window, list) && click(QStringLiteral("actionButton"));
+        };
+        steps.append({name, route, openStatement});
+        steps.append({QByteArray(name) + "-date-range-picker", route, [openStatement](QWidget *window) {
+                          return openStatement(window) && click(QStringLiteral("dateRangeBox"));
+                      }});
+        steps.append({QByteArray(name) + "-export-sheet", route, [openStatement](QWidget *window) {
+                          return openStatement(window) && click(QStringLiteral("exportButton"));
+                      }});
+    }
+    steps.append({"sales-dialog-date-picker", "/sales", [](QWidget *) {
+                      return click(QStringLiteral("addButton")) && click(QStringLiteral("dateField"));
+                  }});
+    steps.append({"workspace-detail", "/workspace-dashboard",
+                  [](QWidget *window) { return openServerWorkspaceDetails(window, false); }});
+    steps.append({"workspace-members", "/workspace-dashboard", [](QWidget *window) {
+                      return openServerWorkspaceDetails(window, true) && click(QStringLiteral("manageMembersButton"));
+                  }});
+    steps.append({"data-import-dialog", "/workspace-data-management", [](QWidget *) {
+                      OpenFileDialog::setForTests(std::make_shared<GalleryImportFile>());
+                      const bool opened = click(QStringLiteral("importEntry"));
+                      OpenFileDialog::resetForTests();
+                      return opened && anywhere<QWidget>(QStringLiteral("importConfirmDialog")) != nullptr;
+                  }});
+    // Questions that end in an action and "取消".
+    steps.append({"logout-confirmation", "/account-settings", [](QWidget *) { return click(QStringLiteral("logoutButton")); }});
+    steps.append({"workspace-create-dialog", "/workspace-dashboard",
+                  [](QWidget *) { return click(QStringLiteral("createButton")); }});
     steps.append({"personalization", "/personal-center", [](QWidget *) { return click(QStringLiteral("quickAction_个性")); }});
     // The end of the conversation: the long answer and the last, short one.
     steps.append({"data-assistant-last-answer", "/data_assistant", [](QWidget *window) {
@@ -362,8 +445,11 @@ void ScreenTour::run(const TourOptions &options, const Visitor &visit) {
         navigator->pushNamedAndRemoveAll(QString::fromLatin1(step.route));
         settle();
         closeWindowsOver(window.get());
-        if (!step.open(window.get()))
+        if (!step.open(window.get())) {
             qWarning().noquote() << QStringLiteral("gallery: %1 could not be opened").arg(name);
+            if (options.notOpened)
+                options.notOpened(name);
+        }
         visit(name, window.get());
         closeWindowsOver(window.get());
         SystemNotificationPopup::reset();

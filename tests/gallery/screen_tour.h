@@ -21,6 +21,8 @@ struct TourOptions {
     int recordsPerKind = 12;
     // Only the screens whose names contain one of these (all when empty).
     QStringList only;
+    // Told the name of a dialog step whose steps did not open it (the screen is still visited).
+    std::function<void(const QString &name)> notOpened;
 };
 
 class ScreenTour {

@@ -126,7 +126,18 @@ void buttons(Sheet &s, const AppTheme &t) {
 
     // Theme buttons of a fixed height: no vertical inset.
     s.add(role("QPushButton", "fixedHeightButton"), QStringLiteral("padding: 0px 16px;"));
-    s.add(role("QPushButton", "sheetRow"), QStringLiteral("text-align: left; padding: 12px 16px;"));
+    // A row of a sheet of choices: a list row's text, not a text button's colour.
+    const QString sheetRow = role("QPushButton", "sheetRow");
+    s.add(sheetRow, QStringLiteral("text-align: left; padding: 12px 16px; background: transparent;") + clearBorder() +
+                        textStyle(b.text, 16));
+    s.add(sheetRow + QStringLiteral(":hover"), QStringLiteral("background-color: %1;").arg(colourCss(b.fill)));
+    focusRing(s, sheetRow, b.accent);
+    // The "取消" that ends a sheet of choices: centred, grey, apart from the choices above it.
+    const QString sheetCancel = role("QPushButton", "sheetCancelRow");
+    s.add(sheetCancel, QStringLiteral("padding: 12px 16px; margin-top: 4px; background: transparent;") + clearBorder() +
+                           textStyle(b.secondaryText, 15));
+    s.add(sheetCancel + QStringLiteral(":hover"), QStringLiteral("background-color: %1;").arg(colourCss(b.fill)));
+    focusRing(s, sheetCancel, b.accent);
     // Icons alone: a close cross, a help mark, the eye inside a password field.
     for (const char *name : {"iconButton", "fieldIconButton"}) {
         const QString icon = role("QToolButton", name);

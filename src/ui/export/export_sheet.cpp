@@ -5,13 +5,11 @@
 #include "widgets/bottom_sheet_placement.h"
 
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
-#include <QScreen>
 #include <QVBoxLayout>
 
 ExportSheet::ExportSheet(QWidget *context, const QString &objectName, const QString &title, const QList<Row> &rows)
-    : QDialog(context ? context->window() : nullptr, Qt::Popup | Qt::FramelessWindowHint) {
+    : OverlayDialog(context, true) {
     setObjectName(objectName);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 8, 0, 8);
@@ -28,11 +26,13 @@ ExportSheet::ExportSheet(QWidget *context, const QString &objectName, const QStr
         heading->setContentsMargins(16, 8, 16, 8);
         layout->addWidget(heading);
     }
+    QList<QWidget *> chain;
     for (int i = 0; i < rows.size(); ++i) {
         auto *button = new QPushButton(rows.at(i).icon, rows.at(i).text, this);
         button->setObjectName(rows.at(i).objectName);
         button->setFlat(true);
         button->setIconSize(QSize(24, 24));
+        button->setAutoDefault(false);
         ComponentStyles::setRole(button, "sheetRow");
         connect(button, &QPushButton::clicked, this, [this, i] {
             _chosen = i;
@@ -40,22 +40,24 @@ ExportSheet::ExportSheet(QWidget *context, const QString &objectName, const QStr
         });
         layout->addWidget(button);
     }
+    auto *cancel = new QPushButton(QStringLiteral("取消"), this);
+    cancel->setObjectName(QStringLiteral("cancelButton"));
+    cancel->setFlat(true);
+    cancel->setAutoDefault(false);
+    ComponentStyles::setRole(cancel, "sheetCancelRow");
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    layout->addWidget(cancel);
 }
 
-void ExportSheet::showEvent(QShowEvent *event) {
-    QDialog::showEvent(event);
-    // Across the bottom of the calling window, as wide as the window.
-    placeAcrossBottom(this, parentWidget());
+QSize ExportSheet::maximumSizeFor(const QSize &windowSize) const {
+    return QSize(windowSize.width(), qMax(200, windowSize.height() - 24));
 }
+
+QPoint ExportSheet::topLeftOver(const QRect &window, const QSize &size) const { return bottomSheetTopLeft(window, size); }
 
 QCoro::Task<std::optional<int>> ExportSheet::choose(QWidget *context, QString objectName, QString title,
                                                     QList<Row> rows) {
-    QPointer<ExportSheet> sheet = new ExportSheet(context, objectName, title, rows);
-    sheet->open();
-    co_await DialogWaiter::finished(sheet);
-    if (!sheet)
-        co_return std::nullopt; // its window was closed
-    const std::optional<int> chosen = sheet->chosen();
-    sheet->deleteLater();
-    co_return chosen;
+    // A sheet destroyed with its window chooses nothing.
+    co_return co_await showAndTake(new ExportSheet(context, objectName, title, rows),
+                                   [](ExportSheet &sheet) { return sheet.chosen(); });
 }

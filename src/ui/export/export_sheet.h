@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QDialog>
+#include "widgets/overlay_dialog.h"
+
 #include <QIcon>
 #include <QList>
 #include <QString>
@@ -9,10 +10,11 @@
 
 #include <optional>
 
-// A small choice sheet laid over the bottom of the calling screen's window: an optional title
-// and one row per choice, in one column, only as high as its content. Choosing a row closes the
-// sheet; closing it otherwise (Esc, a click outside) chooses nothing.
-class ExportSheet : public QDialog {
+// A small choice sheet laid over the bottom of the calling screen's window, which is dimmed
+// behind it as behind every sheet: an optional title, one row per choice in one column, and
+// "取消" ("cancelButton") last; only as high as its content. Choosing a row closes the sheet;
+// closing it otherwise ("取消", Escape, a press outside) chooses nothing.
+class ExportSheet : public OverlayDialog {
     Q_OBJECT
 public:
     struct Row {
@@ -30,7 +32,8 @@ public:
     std::optional<int> chosen() const { return _chosen; }
 
 protected:
-    void showEvent(QShowEvent *event) override;
+    QSize maximumSizeFor(const QSize &windowSize) const override;
+    QPoint topLeftOver(const QRect &window, const QSize &size) const override;
 
 private:
     std::optional<int> _chosen;

@@ -123,10 +123,11 @@ OperationLook operationLook(OperationType type) {
     case OperationType::create:
         break;
     }
-    return {QStringLiteral("创建"), MaterialColors::green, "add_circle"};
+    return {QStringLiteral("创建"), MaterialColors::green, "add_circle_outline"};
 }
 
-CascadeLook cascadeLook(const QString &kind) {
+CascadeLook cascadeLook(const QString &kind, CascadeIcons icons) {
+    const bool outlined = icons == CascadeIcons::outlined;
     const auto look = [](const MaterialSwatch &s, MaterialIcons::Glyph icon) {
         return CascadeLook{icon, s, s.shade(50), s.shade(200), s.shade(700)};
     };
@@ -138,17 +139,17 @@ CascadeLook cascadeLook(const QString &kind) {
     if (kind == QStringLiteral("product_cascade_delete"))
         return look(MaterialColors::red, "delete_sweep");
     if (kind == QStringLiteral("customer_delete_update_relations"))
-        return look(MaterialColors::orange, "people");
+        return look(MaterialColors::orange, outlined ? MaterialIcons::Glyph("people_outline") : MaterialIcons::Glyph("people"));
     if (kind == QStringLiteral("supplier_delete_update_relations"))
         return look(MaterialColors::orange, "business");
     if (kind == QStringLiteral("employee_delete_update_relations"))
-        return look(MaterialColors::orange, "person");
-    return look(MaterialColors::orange, "info");
+        return look(MaterialColors::orange, outlined ? MaterialIcons::Glyph("person_outline") : MaterialIcons::Glyph("person"));
+    return look(MaterialColors::orange, outlined ? MaterialIcons::Glyph("info_outline") : MaterialIcons::Glyph("info"));
 }
 
 CascadeFrame cascadeFrame(QWidget *parent, const QString &kind, const QString &title, const QColor &titleColour,
-                          int iconSize, int titleSize) {
-    const CascadeLook look = cascadeLook(kind);
+                          int iconSize, int titleSize, CascadeIcons icons) {
+    const CascadeLook look = cascadeLook(kind, icons);
     auto *section = new QWidget(parent);
     section->setObjectName(QStringLiteral("cascadeSection"));
     auto *column = new QVBoxLayout(section);

@@ -65,7 +65,10 @@ struct CascadeLook {
     MaterialSwatch colour;
     QColor fill, border, dark;
 };
-CascadeLook cascadeLook(const QString &kind);
+// The record history's sub-dialog draws the people, person and information icons outlined, the
+// audit log's detail filled.
+enum class CascadeIcons { filled, outlined };
+CascadeLook cascadeLook(const QString &kind, CascadeIcons icons = CascadeIcons::filled);
 
 // A cascade section ("cascadeSection", no margins): a title row with the kind's icon in its
 // dark shade and `title` ("cascadeTitle") in bold, then the box ("cascadeBox") in the kind's
@@ -75,6 +78,6 @@ struct CascadeFrame {
     QFrame *box;
 };
 CascadeFrame cascadeFrame(QWidget *parent, const QString &kind, const QString &title, const QColor &titleColour,
-                          int iconSize, int titleSize);
+                          int iconSize, int titleSize, CascadeIcons icons = CascadeIcons::filled);
 
 } // namespace DetailParts

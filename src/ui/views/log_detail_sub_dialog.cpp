@@ -165,7 +165,8 @@ void LogDetailSubDialog::_buildChangesRows(QVBoxLayout *column, const Json &chan
 
 void LogDetailSubDialog::_buildCascadeInfo(QVBoxLayout *column, const Json &cascadeInfo) {
     const QString kind = Text::cascadeKind(cascadeInfo);
-    const CascadeFrame frame = cascadeFrame(_body, kind, Text::cascadeTitle(kind), ComponentStyles::brand().text, 16, 14);
+    const CascadeFrame frame = cascadeFrame(_body, kind, Text::cascadeTitle(kind), ComponentStyles::brand().text, 16, 14,
+                                            CascadeIcons::outlined);
     frame.section->layout()->setContentsMargins(0, 16, 0, 0);
     _buildCascadeContent(new QVBoxLayout(frame.box), cascadeInfo, frame.box);
     column->addWidget(frame.section);

@@ -8,6 +8,7 @@
 #include "utils/failure.h"
 #include "views/notification_list_model.h"
 #include "widgets/busy_spinner.h"
+#include "widgets/dialog_button_row.h"
 #include "widgets/load_failure_bar.h"
 #include "widgets/load_state_view.h"
 #include "widgets/material_colors.h"
@@ -63,23 +64,9 @@ public:
         text->setAlignment(Qt::AlignLeft);
         text->setWordWrap(true);
         layout->addWidget(text);
-        auto *buttons = new QHBoxLayout;
-        buttons->addStretch();
-        auto *cancel = new QPushButton(QStringLiteral("取消"), this);
-        cancel->setObjectName(QStringLiteral("cancelButton"));
-        cancel->setFlat(true);
-        auto *ok = new QPushButton(QStringLiteral("确定"), this);
-        ok->setObjectName(QStringLiteral("confirmButton"));
-        ok->setFlat(true);
-        ok->setStyleSheet(QStringLiteral("color: %1; font-weight: bold;").arg(MaterialColors::red.primary().name()));
-        for (QPushButton *b : {cancel, ok}) {
-            b->setCursor(Qt::PointingHandCursor);
-            b->setMinimumSize(64, 36);
-            buttons->addWidget(b);
-        }
-        layout->addLayout(buttons);
-        connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-        connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+        const DialogButtonRow buttons = makeQuestionButtonRow(this, QStringLiteral("确定"), MaterialColors::red.primary());
+        layout->addWidget(buttons.row);
+        connect(buttons.left, &QPushButton::clicked, this, &QDialog::accept);
     }
 
 protected:

@@ -181,7 +181,7 @@ Page buildPage(QWidget *screen, const QString &partyName, const PageLook &look, 
     page.choiceBox = buildChoiceBox(filterBar, look.choiceBoxName, look.choiceHint, actions.choose);
     filters->addWidget(page.choiceBox, 1);
     if (look.filterIcons)
-        filters->addWidget(iconLabel(MaterialIcons::icon("calendar_today", swatch.primary(), 20), 20, filterBar));
+        filters->addWidget(iconLabel(MaterialIcons::icon("date_range", swatch.primary(), 20), 20, filterBar));
     page.dateBox = buildDateBox(QStringLiteral("dateRangeBox"), swatch.shade(200), filterBar);
     page.dateBox.box->onClick = actions.pickRange;
     QObject::connect(page.dateBox.clear, &QToolButton::clicked, screen, actions.clearRange);

@@ -211,7 +211,7 @@ QWidget *StatementScreen::_buildDateBar() {
     auto *bar = band(QStringLiteral("dateRangeBar"), MaterialColors::blue.shade(50), this);
     auto *row = new QHBoxLayout(bar);
     row->setContentsMargins(16, 8, 16, 8);
-    row->addWidget(iconLabel(MaterialIcons::icon("calendar_today", MaterialColors::blue.shade(700), 22), 22, bar));
+    row->addWidget(iconLabel(MaterialIcons::icon("date_range", MaterialColors::blue.shade(700), 22), 22, bar));
     const DateBox box = buildDateBox(QStringLiteral("dateRangeBox"), MaterialColors::blue.shade(200), bar);
     box.box->onClick = [this] { _selectDateRange(); };
     connect(box.clear, &QToolButton::clicked, this, [this] { _clearDateRange(); });

@@ -59,6 +59,15 @@ QPushButton *ChoiceDialog::addChoice(const QString &text, int result, const QStr
     return button;
 }
 
+DialogButtonRow ChoiceDialog::setQuestionButtons(const QString &actionText, const QColor &ink, bool filled) {
+    const DialogButtonRow buttons = makeQuestionButtonRow(this, actionText, ink, filled);
+    // The row spans the dialog: the stretch that pushes choices to the right end goes.
+    while (QLayoutItem *item = _buttons->takeAt(0))
+        delete item;
+    _buttons->addWidget(buttons.row, 1);
+    return buttons;
+}
+
 QSize ChoiceDialog::maximumSizeFor(const QSize &windowSize) const {
     return QSize(qMin(420, int(windowSize.width() * 0.9)), qMax(180, windowSize.height() - 48));
 }

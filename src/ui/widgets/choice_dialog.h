@@ -1,5 +1,6 @@
 #pragma once
 
+#include "widgets/dialog_button_row.h"
 #include "widgets/overlay_dialog.h"
 
 class QHBoxLayout;
@@ -15,6 +16,9 @@ public:
     ChoiceDialog(QWidget *context, bool dismissOnOutsidePress, const QString &title, const QString &text = {},
                  const QIcon &titleIcon = {});
 
+    // Ends the dialog in the question row of `makeQuestionButtonRow` (the action at the left end,
+    // "取消" at the right end) instead of choices; the caller connects the action.
+    DialogButtonRow setQuestionButtons(const QString &actionText, const QColor &ink, bool filled = false);
     // Adds a button at the end of the row; pressing it closes the dialog with `result`.
     QPushButton *addChoice(const QString &text, int result, const QString &name, const QString &style = {});
     // Where content under the text goes.

@@ -4,9 +4,8 @@
 #include "app/dialog_waiter.h"
 #include "widgets/material_colors.h"
 #include "widgets/material_icons.h"
-#include "widgets/tab_chain.h"
+#include "widgets/dialog_button_row.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -36,38 +35,16 @@ ConfirmDialog::ConfirmDialog(const QString &title, const QString &text, QWidget 
     content->setTextFormat(Qt::PlainText);
     content->setText(text);
     content->setWordWrap(true);
+    if (look.centredText)
+        content->setAlignment(Qt::AlignCenter);
     ComponentStyles::setRole(content, "overlayMessage");
     layout->addWidget(content);
 
-    auto *row = new QHBoxLayout();
-    auto *confirm = new QPushButton(look.confirmText, this);
-    confirm->setProperty("danger", look.danger);
-    confirm->setObjectName(QStringLiteral("confirmButton"));
-    auto *cancel = new QPushButton(QStringLiteral("取消"), this);
-    cancel->setObjectName(QStringLiteral("cancelButton"));
-    for (QPushButton *button : {confirm, cancel}) {
-        button->setAutoDefault(false);
-        button->setFixedHeight(38);
-        button->setCursor(Qt::PointingHandCursor);
-    }
     const QColor ink = look.danger ? MaterialColors::red.shade(700) : ComponentStyles::brand().accent;
-    QColor wash = ink;
-    wash.setAlphaF(0.1);
-    confirm->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: none;"
-                                          " padding: 0px 16px; font-weight: 600; }"
-                                          "QPushButton:hover, QPushButton:focus { background: %2; border-radius: 6px; }")
-                               .arg(ink.name(), wash.name(QColor::HexArgb)));
-    cancel->setStyleSheet(QStringLiteral("QPushButton { color: #616161; background: transparent; border: none;"
-                                         " padding: 0px 16px; }"
-                                         "QPushButton:hover, QPushButton:focus { background: #F5F5F5; border-radius: 6px; }"));
-    row->addWidget(confirm);
-    row->addStretch(1);
-    row->addWidget(cancel);
-    layout->addLayout(row);
-    connect(confirm, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    setTabChain({confirm, cancel});
-    setInitialFocus(cancel);
+    const DialogButtonRow buttons = makeQuestionButtonRow(this, look.confirmText, ink);
+    buttons.left->setProperty("danger", look.danger);
+    layout->addWidget(buttons.row);
+    connect(buttons.left, &QPushButton::clicked, this, &QDialog::accept);
 }
 
 QSize ConfirmDialog::maximumSizeFor(const QSize &windowSize) const {

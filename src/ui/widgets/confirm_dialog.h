@@ -4,17 +4,19 @@
 
 #include <QCoroTask>
 
-// How a question looks: the confirm button's text, red or in the accent colour, and an orange
-// warning icon before the title.
+// How a question looks: the confirm button's text, red or in the accent colour, an orange
+// warning icon before the title, and the text centred or at the start.
 struct ConfirmLook {
     QString confirmText = QStringLiteral("确认");
     bool danger = true;
     bool warningIcon = false;
+    bool centredText = false;
 };
 
 // A question the user answers yes or no before something is done that cannot be undone (the
-// delete confirmation of the record lists): the title, the text as plain text, and one row
-// with the confirm button ("confirmButton", yes; "确认" unless the look names another) at the left end and "取消" ("cancelButton", no) at the
+// delete confirmation of the record lists): the title, the text as plain text, and the question
+// row of `makeQuestionButtonRow`: the confirm button ("confirmButton", yes; "确认" unless the
+// look names another) at the left end, "取消" ("cancelButton", no, focused at the start) at the
 // right end. Closed any other way (Escape, a press outside) it answers no.
 class ConfirmDialog : public OverlayDialog {
     Q_OBJECT

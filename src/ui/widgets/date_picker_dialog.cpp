@@ -59,7 +59,9 @@ void setUpPickerCalendar(QCalendarWidget *calendar, const QDate &firstDay, const
     // The month bar in the accent colour, as the light scheme of the picker has it.
     calendar->setStyleSheet(QStringLiteral("#qt_calendar_navigationbar { background-color: %1; }"
                                            "#qt_calendar_navigationbar QToolButton { color: white; font-weight: 600; }"
-                                           "#qt_calendar_navigationbar QSpinBox { color: black; }")
+                                           "#qt_calendar_navigationbar QSpinBox { color: black; }"
+                                           // The month opens its list on a click; its small arrow read as a stray comma.
+                                           "#qt_calendar_monthbutton::menu-indicator { image: none; width: 0px; }")
                                 .arg(accent.name()));
     QTextCharFormat weekend;
     weekend.setForeground(palette.color(QPalette::Text));

@@ -1,8 +1,8 @@
 #include "widgets/form_dialog.h"
 
 #include "app/component_styles.h"
+#include "widgets/dialog_button_row.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -29,23 +29,12 @@ FormDialog::FormDialog(QWidget *context, const QString &title, const QString &co
     _body->setSpacing(10);
     layout->addLayout(_body);
 
-    auto *actions = new QHBoxLayout;
-    _confirm = new QPushButton(confirmText, this);
-    _confirm->setObjectName(QStringLiteral("confirmButton"));
-    _confirm->setCursor(Qt::PointingHandCursor);
-    _confirm->setFlat(true);
-    if (confirmColour.isValid())
-        _confirm->setStyleSheet(QStringLiteral("color: %1; font-weight: bold;").arg(confirmColour.name()));
-    _cancel = new QPushButton(QStringLiteral("取消"), this);
-    _cancel->setObjectName(QStringLiteral("cancelButton"));
-    _cancel->setCursor(Qt::PointingHandCursor);
-    _cancel->setFlat(true);
-    actions->addWidget(_confirm);
-    actions->addStretch(1);
-    actions->addWidget(_cancel);
-    layout->addLayout(actions);
+    const DialogButtonRow buttons =
+        makeQuestionButtonRow(this, confirmText, confirmColour.isValid() ? confirmColour : ComponentStyles::brand().accent);
+    _confirm = buttons.left;
+    _cancel = buttons.right;
+    layout->addWidget(buttons.row);
     connect(_confirm, &QPushButton::clicked, this, &FormDialog::_confirmPressed);
-    connect(_cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 QLabel *FormDialog::addMessage(const QString &text, bool centred) {

@@ -9,7 +9,8 @@ class QPushButton;
 class QVBoxLayout;
 
 // A dialog asking for a decision or a few values: a title, a body the caller fills, and one row
-// of two actions, the confirming one at the left and "取消" at the right. Confirming runs the
+// of two actions (`makeQuestionButtonRow`), the confirming one at the left and "取消" at the
+// right; "取消" has the first focus unless the caller gives it to a field. Confirming runs the
 // check first and accepts only when it passes (a check that fails shows its own message and
 // keeps the dialog); "取消" rejects, and so does a press outside. Once accepted the dialog is
 // closed, so a second press or Enter reaches nothing.

@@ -1,5 +1,7 @@
 #include "widgets/toggle_switch.h"
 
+#include "services/app_style_service.h"
+
 #include <QPainter>
 #include <QVariantAnimation>
 
@@ -27,6 +29,7 @@ ToggleSwitch::ToggleSwitch(QWidget *parent) : QAbstractButton(parent) {
         _slide->setEndValue(on ? 1.0 : 0.0);
         _slide->start();
     });
+    connect(&AppStyleService::instance(), &AppStyleService::styleChanged, this, qOverload<>(&QWidget::update));
 }
 
 void ToggleSwitch::nextCheckState() {
@@ -43,21 +46,38 @@ void ToggleSwitch::setActiveColour(const QColor &colour) {
 QSize ToggleSwitch::sizeHint() const { return {48, 28}; }
 
 void ToggleSwitch::paintEvent(QPaintEvent *) {
+    // The current style's switch: Material's (left to its defaults) has a light track ringed by
+    // the grey of its smaller thumb while off; cupertino and fluent fill the track and draw no ring.
+    const AppTheme::Switch look = AppStyleService::instance().getCurrentTheme().switchTheme;
+    const QColor materialOff(0x75, 0x75, 0x75);
+    const bool on = isChecked();
+    QColor active = _active;
+    if (!active.isValid())
+        active = look.trackOn.isValid() ? look.trackOn : palette().color(QPalette::Highlight);
+    QColor track = on ? active : (look.trackOff.isValid() ? look.trackOff : QColor(Qt::white));
+    QColor thumb = on ? (look.thumbOn.isValid() ? look.thumbOn : QColor(Qt::white))
+                      : (look.thumbOff.isValid() ? look.thumbOff : materialOff);
+    const bool ring = look.trackOutline && !on;
+    if (!isEnabled()) {
+        track.setAlphaF(0.4);
+        thumb.setAlphaF(0.6);
+    }
+
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QColor active = _active.isValid() ? _active : palette().color(QPalette::Highlight);
-    const QRectF track(2, 4, width() - 4, height() - 8);
-    QColor fill = isChecked() ? active : QColor(0xBD, 0xBD, 0xBD);
-    if (!isEnabled())
-        fill.setAlphaF(0.4);
-    p.setPen(Qt::NoPen);
-    p.setBrush(fill);
-    p.drawRoundedRect(track, track.height() / 2, track.height() / 2);
-    const qreal d = height() - 4;
-    const qreal x = 2 + _position * (width() - 4 - d);
-    p.setBrush(isEnabled() ? Qt::white : QColor(0xF5, 0xF5, 0xF5));
-    p.setPen(QPen(QColor(0, 0, 0, 40), 1));
-    p.drawEllipse(QRectF(x, 2, d, d));
+    const QRectF trackRect(2, 4, width() - 4, height() - 8);
+    p.setPen(ring ? QPen(thumb, 2) : Qt::NoPen);
+    p.setBrush(track);
+    const QRectF drawnTrack = ring ? trackRect.adjusted(1, 1, -1, -1) : trackRect;
+    p.drawRoundedRect(drawnTrack, drawnTrack.height() / 2, drawnTrack.height() / 2);
+
+    const qreal full = height() - 4;
+    const qreal d = ring ? full * 0.6 : full;
+    const qreal x = 2 + _position * (width() - 4 - full) + (full - d) / 2;
+    p.setBrush(thumb);
+    // A white thumb on a light track keeps a faint edge.
+    p.setPen(thumb.lightness() > 200 ? QPen(QColor(0, 0, 0, 40), 1) : Qt::NoPen);
+    p.drawEllipse(QRectF(x, 2 + (full - d) / 2, d, d));
     if (hasFocus()) {
         p.setBrush(Qt::NoBrush);
         p.setPen(QPen(active, 2));

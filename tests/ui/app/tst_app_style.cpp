@@ -4,6 +4,7 @@
 #include "services/preferences.h"
 #include "test_support.h"
 #include "widgets/dropdown_border_radius.h"
+#include "widgets/toggle_switch.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -32,6 +33,8 @@ private slots:
     void dropdownRadiusFollowsStyle();
     void switchRestylesOpenWindow();
     void componentsTakeTheirColoursFromTheTheme();
+    void switchColoursFollowStyle_data();
+    void switchColoursFollowStyle();
 
 private:
     std::unique_ptr<TestEnvironment> _env;
@@ -222,6 +225,41 @@ void TstAppStyle::componentsTakeTheirColoursFromTheTheme() {
     QCOMPARE(colourAt(button, 10), QColor(QStringLiteral("#1E88E5")));
     ComponentStyles::setState(field, "invalid", true);
     QCOMPARE(colourAt(field, 0), QColor(QStringLiteral("#8E24AA")));
+}
+
+void TstAppStyle::switchColoursFollowStyle_data() {
+    QTest::addColumn<AppStyle>("style");
+    QTest::addColumn<QColor>("trackOff");
+    QTest::addColumn<QColor>("thumbOff");
+    QTest::addColumn<QColor>("trackOn"); // invalid: the palette's, not the style's
+    // Material leaves the switch to the toolkit: a white track ringed by its grey thumb.
+    QTest::newRow("material") << AppStyle::material << QColor(Qt::white) << QColor(0x75, 0x75, 0x75) << QColor();
+    QTest::newRow("cupertino") << AppStyle::cupertino << QColor(0xE9, 0xE9, 0xEB) << QColor(Qt::white)
+                               << QColor(0x28, 0xA7, 0x45);
+    QTest::newRow("fluent") << AppStyle::fluent << QColor(0xD1, 0xD1, 0xD1) << QColor(0x76, 0x76, 0x76)
+                            << QColor(0x00, 0x78, 0xD4);
+}
+
+// The switch is drawn in the current style's colours, on and off, and a change of style repaints
+// a switch already shown.
+void TstAppStyle::switchColoursFollowStyle() {
+    QFETCH(AppStyle, style);
+    QFETCH(QColor, trackOff);
+    QFETCH(QColor, thumbOff);
+    QFETCH(QColor, trackOn);
+    ToggleSwitch toggle;
+    toggle.resize(toggle.sizeHint());
+    await(AppStyleService::instance().setStyle(style));
+    // Off, the thumb sits at the start and the track shows at the end; on, the other way round.
+    const QPoint start(14, 14), end(toggle.width() - 10, 14);
+    QImage off = toggle.grab().toImage();
+    QCOMPARE(off.pixelColor(end), trackOff);
+    QCOMPARE(off.pixelColor(start), thumbOff);
+    toggle.setChecked(true);
+    QImage on = toggle.grab().toImage();
+    QCOMPARE(on.pixelColor(toggle.width() - 14, 14), QColor(Qt::white));
+    if (trackOn.isValid())
+        QCOMPARE(on.pixelColor(8, 14), trackOn);
 }
 
 QTEST_MAIN(TstAppStyle)

@@ -166,6 +166,8 @@ void TstScreenLook::everyScreenLooksRight() {
     TourOptions options;
     options.serverWorkspace = true;
     options.recordsPerKind = 6;
+    // A step that does not reach its dialog would check the screen beneath it instead.
+    options.notOpened = [&](const QString &name) { faults << name + QStringLiteral(": could not be opened"); };
     ScreenTour::run(options, [&](const QString &name, QWidget *) {
         visited << name;
         for (const QString &fault : LookCheck::faultsOfAllWindows()) {

@@ -326,7 +326,15 @@ private slots:
         _expectMessage(QStringLiteral("数据导出成功"), QColor(0x4C, 0xAF, 0x50));
     }
 
+    void closingASheetDoesNothing_data() {
+        QTest::addColumn<QString>("way");
+        for (const char *way : {"取消", "Escape", "press outside"})
+            QTest::newRow(way) << QString::fromUtf8(way);
+    }
+    // The format sheet dims the screen behind it, and "取消", Escape or a press outside it end the
+    // export with nothing chosen.
     void closingASheetDoesNothing() {
+        QFETCH(QString, way);
         bool done = false;
         auto run = [&]() -> QCoro::Task<> {
             co_await ExportService::showExportOptions(QStringLiteral("采购统计"), _screen, reportCsv);
@@ -335,7 +343,17 @@ private slots:
         QCoro::Task<> running = run();
         QDialog *format = _sheet(QStringLiteral("exportFormatSheet"));
         QVERIFY(format);
-        QTest::keyClick(format, Qt::Key_Escape);
+        QWidget *scrim = _window->findChild<QWidget *>(QStringLiteral("dialogScrim"));
+        QVERIFY(scrim && scrim->isVisible());
+        QPushButton *cancel = format->findChild<QPushButton *>(QStringLiteral("cancelButton"));
+        QVERIFY(cancel);
+        QCOMPARE(cancel->text(), QStringLiteral("取消"));
+        if (way == QStringLiteral("取消"))
+            QTest::mouseClick(cancel, Qt::LeftButton);
+        else if (way == QStringLiteral("Escape"))
+            QTest::keyClick(format, Qt::Key_Escape);
+        else
+            QTest::mouseClick(_screen, Qt::LeftButton, {}, QPoint(5, 5));
         QTRY_VERIFY(done);
         QCoreApplication::processEvents();
         QVERIFY(!_sheet(QStringLiteral("exportActionSheet"), 0ms));

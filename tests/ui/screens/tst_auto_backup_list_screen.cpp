@@ -259,6 +259,7 @@ private slots:
         QCOMPARE(question->findChild<QLabel *>("dialogContent")->text(),
                  QStringLiteral("确定要恢复到这个备份吗？当前数据将被覆盖，此操作不可撤销！\n") + file);
         QCOMPARE(question->findChild<QPushButton *>("confirmButton")->text(), QStringLiteral("恢复"));
+        QCOMPARE(question->findChild<QLabel *>("dialogContent")->alignment() & Qt::AlignHCenter, Qt::AlignHCenter);
         // While the workspace is overwritten the blocking dialog is up and stays up.
         QString blocking;
         bool dismissible = true;

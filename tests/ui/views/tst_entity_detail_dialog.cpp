@@ -62,7 +62,7 @@ Json entry(qint64 id, const char *operation, const char *entityType = "customer"
 }
 
 EntityActionButton action(const QString &label, std::function<void()> onPressed = {}) {
-    return {MaterialIcons::icon("view_list", MaterialColors::blue.primary(), 18), label, MaterialColors::blue.primary(),
+    return {MaterialIcons::icon("list_alt", MaterialColors::blue.primary(), 18), label, MaterialColors::blue.primary(),
             std::move(onPressed)};
 }
 

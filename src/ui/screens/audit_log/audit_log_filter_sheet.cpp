@@ -89,7 +89,7 @@ AuditLogFilterSheet::AuditLogFilterSheet(QWidget *context, const AuditLogFilters
     _usernameButton = _addSection(QStringLiteral("操作人"), "usernameButton");
     _cascadeButton = _addSection(QStringLiteral("级联操作"), "cascadeButton");
     _rangeButton = _addSection(QStringLiteral("时间范围"), "dateRangeButton");
-    _rangeButton->setIcon(MaterialIcons::icon("calendar_today", primary(), 18));
+    _rangeButton->setIcon(MaterialIcons::icon("date_range", primary(), 18));
     connect(_operationButton, &QPushButton::clicked, this,
             [this] { detached(_showOperationTypePicker(), QStringLiteral("选择操作类型失败: ")); });
     connect(_entityButton, &QPushButton::clicked, this,

@@ -204,7 +204,7 @@ QCoro::Task<> AutoBackupListScreen::_restoreBackup(AutoBackupService::BackupEntr
     }
     const bool confirmed = co_await ConfirmDialog::ask(
         this, QStringLiteral("确认恢复"), QStringLiteral("确定要恢复到这个备份吗？当前数据将被覆盖，此操作不可撤销！\n") + entry.fileName,
-        ConfirmLook{QStringLiteral("恢复"), false, false});
+        ConfirmLook{QStringLiteral("恢复"), false, false, true});
     if (!confirmed || !self)
         co_return;
     // The screen may be closed while the restore runs; the marker is still written then.
@@ -251,7 +251,7 @@ QCoro::Task<> AutoBackupListScreen::_deleteBackup(AutoBackupService::BackupEntry
     const PageGuard self(this);
     const bool confirmed = co_await ConfirmDialog::ask(this, QStringLiteral("确认删除"),
                                                        QStringLiteral("确定要删除这个备份吗？\n") + entry.fileName,
-                                                       ConfirmLook{QStringLiteral("删除"), true, false});
+                                                       ConfirmLook{QStringLiteral("删除"), true, false, true});
     if (!confirmed || !self)
         co_return;
     const bool deleted = co_await AutoBackupService::instance().deleteBackup(entry.path);
@@ -275,7 +275,7 @@ QCoro::Task<> AutoBackupListScreen::_deleteAllBackups() {
     const bool confirmed =
         co_await ConfirmDialog::ask(this, QStringLiteral("删除全部备份"),
                                     QStringLiteral("确定要删除所有 %1 个备份吗？此操作不可撤销！").arg(count),
-                                    ConfirmLook{QStringLiteral("删除"), true, false});
+                                    ConfirmLook{QStringLiteral("删除"), true, false, true});
     if (!confirmed || !self)
         co_return;
     int deleted = 0;

@@ -98,7 +98,7 @@ void CustomerScreen::_showCustomerDetailDialog(const Customer &customer) {
              if (self)
                  self->_viewCustomerTransactions(id, name);
          }},
-        {MaterialIcons::icon("view_list", MaterialColors::blue.primary(), 18), QStringLiteral("销售记录"),
+        {MaterialIcons::icon("list_alt", MaterialColors::blue.primary(), 18), QStringLiteral("销售记录"),
          MaterialColors::blue.primary(),
          [self, id, name] {
              if (self)

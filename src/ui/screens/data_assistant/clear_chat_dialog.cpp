@@ -1,8 +1,8 @@
 #include "screens/data_assistant/clear_chat_dialog.h"
 
 #include "app/component_styles.h"
+#include "widgets/dialog_button_row.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -28,22 +28,9 @@ ClearChatDialog::ClearChatDialog(QWidget *context) : OverlayDialog(context, true
     ComponentStyles::setRole(content, "overlayMessage");
     layout->addWidget(content);
 
-    auto *actions = new QHBoxLayout;
-    auto *confirm = new QPushButton(QStringLiteral("确认"), this);
-    confirm->setObjectName(QStringLiteral("confirmButton"));
-    confirm->setCursor(Qt::PointingHandCursor);
-    confirm->setFlat(true);
-    confirm->setStyleSheet(QStringLiteral("color: %1;").arg(ComponentStyles::brand().error.name()));
-    auto *cancel = new QPushButton(QStringLiteral("取消"), this);
-    cancel->setObjectName(QStringLiteral("cancelButton"));
-    cancel->setCursor(Qt::PointingHandCursor);
-    cancel->setFlat(true);
-    actions->addWidget(confirm);
-    actions->addStretch(1);
-    actions->addWidget(cancel);
-    layout->addLayout(actions);
-    connect(confirm, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    const DialogButtonRow buttons = makeQuestionButtonRow(this, QStringLiteral("确认"), ComponentStyles::brand().error);
+    layout->addWidget(buttons.row);
+    connect(buttons.left, &QPushButton::clicked, this, &QDialog::accept);
 }
 
 QSize ClearChatDialog::maximumSizeFor(const QSize &windowSize) const {

@@ -1,6 +1,7 @@
 #include "screens/data_management/import_confirm_dialog.h"
 
 #include "app/component_styles.h"
+#include "widgets/dialog_button_row.h"
 
 #include "screens/audit_log/log_detail_tables.h"
 
@@ -92,27 +93,10 @@ ImportConfirmDialog::ImportConfirmDialog(QWidget *context, const WorkspaceImport
     scroll->setWidget(body);
     column->addWidget(scroll, 1);
 
-    _buttons = new QWidget(this);
-    auto *buttons = new QHBoxLayout(_buttons);
-    buttons->setContentsMargins(0, 0, 0, 0);
-    auto *confirm = new QPushButton(QStringLiteral("确认覆盖"), _buttons);
-    confirm->setObjectName(QStringLiteral("confirmButton"));
-    confirm->setStyleSheet(QStringLiteral("QPushButton { background: #F44336; color: white; border-radius: 6px; padding: 8px 18px; "
-                                          "font-weight: bold; }"));
-    auto *cancel = new QPushButton(QStringLiteral("取消"), _buttons);
-    cancel->setObjectName(QStringLiteral("cancelButton"));
-    ComponentStyles::setRole(cancel, "outlinedButton");
-    for (QPushButton *b : {confirm, cancel}) {
-        b->setCursor(Qt::PointingHandCursor);
-        b->setAutoDefault(false);
-    }
-    connect(confirm, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    buttons->addWidget(confirm);
-    buttons->addStretch(1);
-    buttons->addWidget(cancel);
+    const DialogButtonRow buttons = makeQuestionButtonRow(this, QStringLiteral("确认覆盖"), ComponentStyles::brand().error, true);
+    _buttons = buttons.row;
+    connect(buttons.left, &QPushButton::clicked, this, &QDialog::accept);
     column->addWidget(_buttons);
-    setInitialFocus(cancel);
 }
 
 QWidget *ImportConfirmDialog::_buildBackupInfo(QWidget *parent, const WorkspaceImportFile::Summary &s) {

@@ -81,7 +81,7 @@ void EmployeeScreen::_showEmployeeDetailDialog(const Employee &employee) {
     const QString name = employee.name;
     const QPointer<EmployeeScreen> self(this);
     QList<EntityActionButton> actions{
-        {MaterialIcons::icon("view_list", MaterialColors::blue.primary(), 18), QStringLiteral("经办记录"),
+        {MaterialIcons::icon("list_alt", MaterialColors::blue.primary(), 18), QStringLiteral("经办记录"),
          MaterialColors::blue.primary(),
          [self, id, name] {
              if (self)

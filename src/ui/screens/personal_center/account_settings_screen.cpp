@@ -199,10 +199,8 @@ QCoro::Task<> AccountSettingsScreen::_logout() {
     const PageGuard self(this);
     auto *dialog = new ChoiceDialog(this, true, QStringLiteral("确认退出"), QStringLiteral("确定要退出登录吗？"));
     dialog->setObjectName(QStringLiteral("logoutDialog"));
-    dialog->addChoice(QStringLiteral("取消"), QDialog::Rejected, QStringLiteral("cancelButton"));
-    dialog->addChoice(QStringLiteral("退出"), QDialog::Accepted, QStringLiteral("confirmButton"),
-                      QStringLiteral("QPushButton { background-color: #F44336; color: white; border: none; "
-                                     "border-radius: 4px; padding: 6px 16px; }"));
+    const DialogButtonRow buttons = dialog->setQuestionButtons(QStringLiteral("退出"), ComponentStyles::brand().error, true);
+    connect(buttons.left, &QPushButton::clicked, dialog, &QDialog::accept);
     const int result = co_await showAndTake(dialog, [](ChoiceDialog &d) { return d.result(); });
     if (result != QDialog::Accepted || !self)
         co_return;
@@ -269,14 +267,9 @@ QCoro::Task<> AccountSettingsScreen::_deleteAccount() {
     ComponentStyles::setRole(password, "outlinedField");
     caption->setBuddy(password);
     dialog->contentLayout()->addWidget(password);
+    QPushButton *confirm = dialog->setQuestionButtons(QStringLiteral("确认注销"), darkRed).left;
+    // The password is typed first: the field, not "取消", has the focus when the dialog opens.
     dialog->setInitialFocus(password);
-    dialog->addChoice(QStringLiteral("取消"), QDialog::Rejected, QStringLiteral("cancelButton"));
-    auto *confirm = new QPushButton(QStringLiteral("确认注销"), dialog);
-    confirm->setObjectName(QStringLiteral("confirmButton"));
-    confirm->setFlat(true);
-    confirm->setAutoDefault(false);
-    confirm->setStyleSheet(QStringLiteral("color: %1;").arg(darkRed.name()));
-    dialog->buttonRow()->addWidget(confirm);
     QPointer<AccountSettingsScreen> screen(this);
     connect(confirm, &QPushButton::clicked, dialog, [dialog, password, screen] {
         if (!password->text().isEmpty())

@@ -434,7 +434,7 @@ void ProductScreen::_showProductDetailDialog(const Product &product) {
     const QPointer<ProductScreen> self(this);
     const Json fresh = product.toJson();
     QList<EntityActionButton> actions{
-        {MaterialIcons::icon("view_list", MaterialColors::blue.primary(), 18), QStringLiteral("交易记录"),
+        {MaterialIcons::icon("list_alt", MaterialColors::blue.primary(), 18), QStringLiteral("交易记录"),
          MaterialColors::blue.primary(),
          [self, fresh] {
              if (self)

@@ -277,7 +277,7 @@ QWidget *PartyAnalysisScreen::_buildFilterSection() {
     rangeBox->onClick = [this] { detached(_selectDateRange(), QStringLiteral("选择日期范围失败: ")); };
     auto *rangeRow = new QHBoxLayout(rangeBox);
     rangeRow->setContentsMargins(10, 7, 10, 7);
-    rangeRow->addWidget(DetailParts::iconLabel(rangeBox, MaterialIcons::icon("calendar_today", kBlueAccent, 18), 18));
+    rangeRow->addWidget(DetailParts::iconLabel(rangeBox, MaterialIcons::icon("date_range", kBlueAccent, 18), 18));
     _rangeText = plainLabel(QString(), QString(), rangeBox);
     _rangeText->setObjectName(QStringLiteral("dateRangeText"));
     rangeRow->addWidget(_rangeText, 1);

@@ -98,7 +98,7 @@ void SupplierScreen::_showSupplierDetailDialog(const Supplier &supplier) {
              if (self)
                  self->_viewSupplierTransactions(id, name);
          }},
-        {MaterialIcons::icon("view_list", MaterialColors::blue.primary(), 18), QStringLiteral("采购记录"),
+        {MaterialIcons::icon("list_alt", MaterialColors::blue.primary(), 18), QStringLiteral("采购记录"),
          MaterialColors::blue.primary(),
          [self, id, name] {
              if (self)

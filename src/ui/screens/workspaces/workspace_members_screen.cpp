@@ -101,7 +101,8 @@ WorkspaceMembersScreen::WorkspaceMembersScreen(Workspace workspace, QWidget *par
     _list = cardListView(_body, QStringLiteral("memberList"));
     _list->setModel(_model);
     _list->setItemDelegate(_delegate);
-    _list->setStyleSheet(QStringLiteral("QListView { background: transparent; padding: 8px 16px; }"));
+    // The shared list's look (and its focus ring), with the cards kept off the edges.
+    _list->setStyleSheet(_list->styleSheet() + QStringLiteral("QListView { padding: 8px 16px; }"));
     connect(_delegate, &WorkspaceMemberDelegate::menuRequested, this, &WorkspaceMembersScreen::_openMenu);
     _body->addWidget(_list);
     _failed = new LoadStateView(_body);
