@@ -450,14 +450,14 @@ QCoro::Task<> WorkspaceDashboardScreen::_createWorkspace() {
     };
     // The dialog creates before it closes, and stays open with what was typed when that fails.
     const QPointer<WorkspaceCreateDialog> form(dialog);
-    const std::function<QCoro::Task<bool>()> save = [this, form, options]() -> QCoro::Task<bool> {
+    const std::function<DialogWrite()> entered = [this, form]() -> DialogWrite {
         WorkspaceCreate create;
         create.name = form->fields().name->text().trimmed();
         const QString description = form->fields().description->text().trimmed();
         if (!description.isEmpty())
             create.description = description;
         create.storage_type = form->storageSwitch()->storageType();
-        const std::function<QCoro::Task<>()> action = [this, create]() -> QCoro::Task<> {
+        return [this, create]() -> QCoro::Task<> {
             const PageGuard guard(this);
             const auto repository = _repository;
             co_await repository->createWorkspace(create);
@@ -467,9 +467,8 @@ QCoro::Task<> WorkspaceDashboardScreen::_createWorkspace() {
             if (guard)
                 showSuccessSnackBar(this, QStringLiteral("创建 Workspace 成功"));
         };
-        co_return co_await runDialogSave(this, options, action);
     };
-    dialog->setSave(save, QStringLiteral("创建中..."));
+    dialog->setSave(pageDialogSave(this, options, entered), QStringLiteral("创建中..."));
     co_await showAndTake(dialog, [](WorkspaceCreateDialog &) { return true; });
 }
 

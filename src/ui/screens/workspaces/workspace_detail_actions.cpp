@@ -17,16 +17,15 @@
 #include <QDebug>
 
 namespace {
-// The save of a password confirmation: `write` with the password as typed, run as a dialog save
-// of `page`, so that a refused password keeps the dialog open with what was typed.
+// The save of a password confirmation over `page`: `write` with the password as typed, so that
+// a refused password keeps the dialog open with what was typed.
 std::function<QCoro::Task<bool>()> passwordSave(QWidget *page, PasswordConfirmDialog *dialog, ScreenActionOptions options,
                                                 std::function<QCoro::Task<>(QString)> write) {
     const QPointer<PasswordConfirmDialog> form(dialog);
-    return [page, form, options, write]() -> QCoro::Task<bool> {
+    return pageDialogSave(page, std::move(options), [form, write]() -> DialogWrite {
         const QString typed = form->password();
-        const std::function<QCoro::Task<>()> action = [write, typed]() { return write(typed); };
-        co_return co_await runDialogSave(page, options, action);
-    };
+        return [write, typed]() { return write(typed); };
+    });
 }
 
 // Forgets the current workspace when it is `workspace` (same id and storage type).
@@ -70,7 +69,7 @@ QCoro::Task<> WorkspaceDetailScreen::_editWorkspace() {
     const WorkspaceTarget target = WorkspaceTarget::of(_workspace);
     // The dialog saves before it closes, and stays open with what was typed when that fails.
     const QPointer<WorkspaceEditDialog> form(dialog);
-    const std::function<QCoro::Task<bool>()> save = [this, form, oldDescription, options, target]() -> QCoro::Task<bool> {
+    const std::function<DialogWrite()> entered = [this, form, oldDescription, target]() -> DialogWrite {
         WorkspaceUpdate body;
         body.name = form->fields().name->text().trimmed();
         const QString description = form->fields().description->text().trimmed();
@@ -78,7 +77,7 @@ QCoro::Task<> WorkspaceDetailScreen::_editWorkspace() {
         // empty and stays empty is left out.
         if (!description.isEmpty() || !oldDescription.trimmed().isEmpty())
             body.description = description;
-        const std::function<QCoro::Task<>()> action = [this, body, target]() -> QCoro::Task<> {
+        return [this, body, target]() -> QCoro::Task<> {
             const PageGuard guard(this);
             const auto repository = _workspaceRepository;
             Workspace updated = co_await repository->updateWorkspace(target, body);
@@ -88,9 +87,8 @@ QCoro::Task<> WorkspaceDetailScreen::_editWorkspace() {
             _changed();
             showSuccessSnackBar(this, QStringLiteral("更新 Workspace 成功"));
         };
-        co_return co_await runDialogSave(this, options, action);
     };
-    dialog->setSave(save);
+    dialog->setSave(pageDialogSave(this, options, entered));
     co_await showAndTake(dialog, [](WorkspaceEditDialog &) { return true; });
 }
 

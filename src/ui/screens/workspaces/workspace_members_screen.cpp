@@ -211,11 +211,11 @@ QCoro::Task<> WorkspaceMembersScreen::_inviteMember() {
         showErrorSnackBar(this, writeFailureText(QStringLiteral("添加成员失败: "), e));
     };
     // The dialog invites before it closes, and stays open with what was typed when that fails.
-    const std::function<QCoro::Task<bool>()> save = [this, name, role, options]() -> QCoro::Task<bool> {
+    const std::function<DialogWrite()> entered = [this, name, role]() -> DialogWrite {
         WorkspaceInviteRequest body;
         body.username = name->text().trimmed();
         body.role = roleOf(role, QStringLiteral("editor"));
-        const std::function<QCoro::Task<>()> action = [this, body]() -> QCoro::Task<> {
+        return [this, body]() -> QCoro::Task<> {
             const PageGuard guard(this);
             const auto repository = _workspaceRepository;
             co_await repository->inviteMember(_workspaceId, body);
@@ -225,9 +225,8 @@ QCoro::Task<> WorkspaceMembersScreen::_inviteMember() {
             if (guard)
                 showSuccessSnackBar(this, QStringLiteral("成员已添加"));
         };
-        co_return co_await runDialogSave(this, options, action);
     };
-    dialog->setSave(save, QStringLiteral("邀请中..."));
+    dialog->setSave(pageDialogSave(this, options, entered), QStringLiteral("邀请中..."));
     co_await showAndTake(dialog, [](FormDialog &) { return true; });
     if (self) {
         _inviting = false;
@@ -249,13 +248,13 @@ QCoro::Task<> WorkspaceMembersScreen::_updateMemberRole(WorkspaceMember member) 
     options.reloadAfterUnknownOutcome = [this] { return _loadMembers(); };
     const qint64 userId = member.userId;
     // The dialog saves before it closes, and stays open with the chosen role when that fails.
-    const std::function<QCoro::Task<bool>()> save = [this, box, previous, userId, options]() -> QCoro::Task<bool> {
+    const std::function<DialogWrite()> entered = [this, box, previous, userId]() -> DialogWrite {
         WorkspaceMemberUpdate update;
         update.role = roleOf(box, previous);
         // The role it had: no request and no message.
         if (update.role == previous)
-            co_return true;
-        const std::function<QCoro::Task<>()> action = [this, update, userId]() -> QCoro::Task<> {
+            return {};
+        return [this, update, userId]() -> QCoro::Task<> {
             const PageGuard guard(this);
             const auto repository = _workspaceRepository;
             co_await repository->updateMemberRole(_workspaceId, userId, update);
@@ -265,9 +264,8 @@ QCoro::Task<> WorkspaceMembersScreen::_updateMemberRole(WorkspaceMember member) 
             if (guard)
                 showSuccessSnackBar(this, QStringLiteral("角色已更新"));
         };
-        co_return co_await runDialogSave(this, options, action);
     };
-    dialog->setSave(save);
+    dialog->setSave(pageDialogSave(this, options, entered));
     co_await showAndTake(dialog, [](FormDialog &) { return true; });
 }
 
