@@ -24,18 +24,26 @@ inline void scriptSaveOutcome(FakeBusinessServer &server, const QByteArray &meth
         server.fault(method, path, FakeFault::dropped());
 }
 
+// A dialog's save on its way: its confirming button reads `savingText`, both its buttons are
+// off, and Escape leaves it open.
+inline void expectDialogSaveOnItsWay(QDialog *dialog, QPushButton *confirm, QPushButton *cancel, const QString &savingText) {
+    QCOMPARE(confirm->text(), savingText);
+    QVERIFY(!confirm->isEnabled());
+    QVERIFY(!cancel->isEnabled());
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    QVERIFY(dialog->isVisible());
+}
+
 // A form dialog's save on its way over the list `screen`: the dialog reads "保存中..." with both
 // its buttons off and stays open on Escape; the list reads "正在保存..." with its add button off.
 template <typename Screen>
 void expectSaveOnItsWay(QDialog *dialog, Screen *screen) {
-    auto *save = dialog->findChild<QPushButton *>(QStringLiteral("saveButton"));
-    QCOMPARE(save->text(), QStringLiteral("保存中..."));
-    QVERIFY(!save->isEnabled());
-    QVERIFY(!dialog->findChild<QPushButton *>(QStringLiteral("cancelButton"))->isEnabled());
+    expectDialogSaveOnItsWay(dialog, dialog->findChild<QPushButton *>(QStringLiteral("saveButton")),
+                             dialog->findChild<QPushButton *>(QStringLiteral("cancelButton")), QStringLiteral("保存中..."));
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(screen->template findChild<QLabel *>(QStringLiteral("countLabel"))->text(), QStringLiteral("正在保存..."));
     QVERIFY(screen->isSaving());
     QVERIFY(!screen->template findChild<QToolButton *>(QStringLiteral("addButton"))->isEnabled());
-    QTest::keyClick(dialog, Qt::Key_Escape);
-    QVERIFY(dialog->isVisible());
 }
 

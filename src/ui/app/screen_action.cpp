@@ -5,6 +5,7 @@
 #include "utils/failure.h"
 #include "widgets/error_dialog.h"
 
+#include <QPointer>
 #include <QWidget>
 
 namespace {
@@ -101,4 +102,17 @@ QCoro::Task<bool> runDialogSave(QWidget *page, ScreenActionOptions options, std:
     };
     const bool saved = co_await runScreenAction(page, options, watched);
     co_return saved || unknown;
+}
+
+std::function<QCoro::Task<bool>()> pageDialogSave(QWidget *page, ScreenActionOptions options,
+                                                  std::function<DialogWrite()> entered) {
+    const QPointer<QWidget> guard(page);
+    return [guard, options, entered]() -> QCoro::Task<bool> {
+        if (!guard)
+            co_return true;
+        const DialogWrite write = entered();
+        if (!write)
+            co_return true;
+        co_return co_await runDialogSave(guard, options, write);
+    };
 }

@@ -82,3 +82,10 @@ QCoro::Task<bool> runScreenAction(QWidget *page, ScreenActionOptions options, st
 // whether it was saved and saving it again could enter it twice. False when it failed, with
 // the failure shown: the dialog stays open with what was typed.
 QCoro::Task<bool> runDialogSave(QWidget *page, ScreenActionOptions options, std::function<QCoro::Task<>()> action);
+
+// The write a dialog over `page` runs before it closes (OverlayDialog::setSave): `entered` reads
+// what was entered and gives the write of it (none: nothing to write, the dialog closes), run
+// by runDialogSave. A page gone meanwhile writes nothing and lets the dialog close.
+using DialogWrite = std::function<QCoro::Task<>()>;
+std::function<QCoro::Task<bool>()> pageDialogSave(QWidget *page, ScreenActionOptions options,
+                                                  std::function<DialogWrite()> entered);

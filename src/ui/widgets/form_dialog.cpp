@@ -53,9 +53,13 @@ QLabel *FormDialog::addMessage(const QString &text, bool centred) {
 void FormDialog::_confirmPressed() {
     if (result() == QDialog::Accepted || !isVisible())
         return;
-    if (_check && !_check())
+    if (isSaving() || (_check && !_check()))
         return;
-    accept();
+    acceptThroughSave();
+}
+
+void FormDialog::setSave(std::function<QCoro::Task<bool>()> save, const QString &savingText) {
+    OverlayDialog::setSave(DialogButtonRow{nullptr, _confirm, _cancel}, std::move(save), savingText);
 }
 
 QSize FormDialog::maximumSizeFor(const QSize &windowSize) const {

@@ -13,7 +13,8 @@ class QVBoxLayout;
 // right; "取消" has the first focus unless the caller gives it to a field. Confirming runs the
 // check first and accepts only when it passes (a check that fails shows its own message and
 // keeps the dialog); "取消" rejects, and so does a press outside. Once accepted the dialog is
-// closed, so a second press or Enter reaches nothing.
+// closed, so a second press or Enter reaches nothing. With a save (`setSave`) confirming runs
+// it and the dialog stays open until it went through.
 class FormDialog : public OverlayDialog {
     Q_OBJECT
 public:
@@ -26,6 +27,8 @@ public:
     void setCheck(std::function<bool()> check) { _check = std::move(check); }
     QPushButton *confirmButton() const { return _confirm; }
     QPushButton *cancelButton() const { return _cancel; }
+    // OverlayDialog::setSave with this dialog's two buttons.
+    void setSave(std::function<QCoro::Task<bool>()> save, const QString &savingText = QStringLiteral("保存中..."));
 
 protected:
     QSize maximumSizeFor(const QSize &windowSize) const override;

@@ -165,7 +165,23 @@ void OverlayDialog::_giveFocusBack() {
     widget->setFocus(Qt::OtherFocusReason);
 }
 
+void OverlayDialog::setSave(DialogButtonRow buttons, std::function<QCoro::Task<bool>()> save, const QString &savingText) {
+    _formSave.setUp(this, buttons, savingText);
+    _formSave.setSave([save = std::move(save)](Json) { return save(); });
+    _hasSave = true;
+}
+
+void OverlayDialog::acceptThroughSave() {
+    if (!_hasSave) {
+        accept();
+        return;
+    }
+    _formSave.finish(Json(), [](Json) {});
+}
+
 void OverlayDialog::done(int result) {
+    if (_formSave.holdsOpen(result))
+        return;
     // Closed once: `finished` is awaited, and a second emission would resume a finished wait.
     if (!PageGuard(this))
         return;

@@ -1,8 +1,14 @@
 #pragma once
 
+#include "widgets/record_form_save.h"
+
 #include <QDialog>
 #include <QIcon>
 #include <QPointer>
+
+#include <QCoroTask>
+
+#include <functional>
 
 class QToolButton;
 
@@ -18,6 +24,9 @@ class QToolButton;
 // behind (or for a dialog beneath) goes to the dialog's focused control instead, so Enter or
 // Escape can never start anything on the page. Closing gives the focus back to the widget that
 // had it. While open it stays centred over its window through resizes and moves.
+//
+// A dialog whose confirming writes runs that write itself (`setSave`) and stays open until it
+// went through, so that a failed write leaves everything entered as it was (RecordFormSave).
 class OverlayDialog : public QDialog {
     Q_OBJECT
 public:
@@ -46,6 +55,16 @@ public:
     void hideWhileCovered(QWidget *page);
     // True while hidden by `hideWhileCovered` (the dialog is still open).
     bool isCovered() const { return _covered; }
+
+    // Confirming (`acceptThroughSave`) runs `save`, and the dialog closes accepted only once it
+    // answers true (gone through, or an outcome that cannot be known); meanwhile the confirming
+    // button `buttons.left` reads `savingText`, both buttons are off and nothing else closes the
+    // dialog. `save` reads what was entered from the dialog before its first wait.
+    void setSave(DialogButtonRow buttons, std::function<QCoro::Task<bool>()> save,
+                 const QString &savingText = QStringLiteral("保存中..."));
+    // Confirms the dialog: through its save when it has one, else accepted at once.
+    void acceptThroughSave();
+    bool isSaving() const { return _formSave.isSaving(); }
 
 protected:
     // Size limits over a window of `windowSize`; by default 90 % of its width up to 480, and
@@ -91,4 +110,6 @@ private:
     QPointer<QWidget> _focusBefore;
     bool _covered = false;
     QMetaObject::Connection _coverWatch;
+    RecordFormSave _formSave;
+    bool _hasSave = false;
 };

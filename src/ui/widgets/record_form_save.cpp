@@ -5,10 +5,11 @@
 #include <QDialog>
 #include <QPushButton>
 
-void RecordFormSave::setUp(QDialog *dialog, DialogButtonRow buttons) {
+void RecordFormSave::setUp(QDialog *dialog, DialogButtonRow buttons, QString savingText) {
     _dialog = dialog;
     _buttons = buttons;
     _idleText = buttons.left->text();
+    _savingText = std::move(savingText);
 }
 
 bool RecordFormSave::holdsOpen(int result) const { return _saving && result != QDialog::Accepted; }
@@ -41,7 +42,7 @@ QCoro::Task<> RecordFormSave::_run(Json result, std::function<void(Json)> keep) 
 
 void RecordFormSave::_showSaving(bool saving) {
     _saving = saving;
-    _buttons.left->setText(saving ? QStringLiteral("保存中...") : _idleText);
+    _buttons.left->setText(saving ? _savingText : _idleText);
     _buttons.left->setEnabled(!saving);
     _buttons.right->setEnabled(!saving);
 }

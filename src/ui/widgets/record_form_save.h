@@ -26,7 +26,8 @@ using RecordSave = std::function<QCoro::Task<bool>(Json result)>;
 class RecordFormSave {
 public:
     RecordFormSave() = default;
-    void setUp(QDialog *dialog, DialogButtonRow buttons);
+    // `savingText` is what the main button reads while the save is on its way.
+    void setUp(QDialog *dialog, DialogButtonRow buttons, QString savingText = QStringLiteral("保存中..."));
     void setSave(RecordSave save) { _save = std::move(save); }
     bool isSaving() const { return _saving; }
     // Whether the dialog's `done(result)` must be refused: anything but accepting while saving.
@@ -42,6 +43,7 @@ private:
     QPointer<QDialog> _dialog;
     DialogButtonRow _buttons{};
     QString _idleText;
+    QString _savingText;
     RecordSave _save;
     bool _saving = false;
 };

@@ -3,6 +3,7 @@
 #include "app/main_window.h"
 #include "backup/auto_backup_service.h"
 #include "models/user_info.h"
+#include "save_outcomes.h"
 #include "screen_dialogs.h"
 #include "screens/auth/login_screen.h"
 #include "screens/personal_center/account_settings_screen.h"
@@ -287,6 +288,52 @@ private slots:
         QCOMPARE(_fixture.server->requestsTo("POST", kDelete).first().json()["password"].get<std::string>(), std::string(" pw"));
         QVERIFY(AuthService::instance().isLoggedIn());
         QCOMPARE(_fixture.shell->navigator->top(), s);
+    }
+
+    // "确认注销" on its way: "注销中..." with both buttons off, Escape ignored, the progress
+    // dialog over it. A failure (500) shows "注销账户失败: " with the server's message and keeps
+    // the dialog with the password, so "确认注销" sends it again.
+    void deletionHeldUntilItEnds_data() {
+        QTest::addColumn<QString>("outcome");
+        QTest::newRow("slow") << QStringLiteral("slow");
+        QTest::newRow("500") << QStringLiteral("500");
+    }
+    void deletionHeldUntilItEnds() {
+        QFETCH(QString, outcome);
+        AccountSettingsScreen *s = open();
+        scriptSaveOutcome(*_fixture.server, "POST", kDelete, outcome);
+        clickButton(s, "deleteAccountButton");
+        QDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = openDialog(QStringLiteral("deleteAccountDialog"))));
+        QPointer<QDialog> held(dialog);
+        auto *password = dialog->findChild<QLineEdit *>("deletePassword");
+        auto *confirm = dialog->findChild<QPushButton *>("confirmButton");
+        auto *cancel = dialog->findChild<QPushButton *>("cancelButton");
+        QTest::keyClicks(password, QStringLiteral("p"));
+        clickButton(dialog, "confirmButton");
+        QVERIFY(openDialog(QStringLiteral("deleteProgressDialog")));
+        expectDialogSaveOnItsWay(dialog, confirm, cancel, QStringLiteral("注销中..."));
+        if (QTest::currentTestFailed())
+            return;
+        if (outcome == QLatin1String("500")) {
+            QTRY_COMPARE(snackText(window()), QStringLiteral("注销账户失败: 服务器内部错误"));
+            QVERIFY(held && dialog->isVisible());
+            QVERIFY(!openDialog(QStringLiteral("deleteProgressDialog")));
+            QCOMPARE(password->text(), QStringLiteral("p"));
+            QCOMPARE(confirm->text(), QStringLiteral("确认注销"));
+            QVERIFY(confirm->isEnabled());
+            QVERIFY(cancel->isEnabled());
+            QVERIFY(AuthService::instance().isLoggedIn());
+            clickButton(dialog, "confirmButton");
+        }
+        QDialog *done = nullptr;
+        QTRY_VERIFY((done = openDialog(QStringLiteral("accountDeletedDialog"))));
+        QVERIFY(!held || !held->isVisible());
+        const QList<FakeRequest> sent = _fixture.server->requestsTo("POST", kDelete);
+        QCOMPARE(sent.size(), qsizetype(outcome == QLatin1String("500") ? 2 : 1));
+        QCOMPARE(sent.last().body, sent.first().body);
+        clickButton(done, "okButton");
+        QTRY_VERIFY(qobject_cast<LoginScreen *>(_fixture.shell->navigator->top()));
     }
 
     // Accepted: the timers stop and the notification state is reset before the login screen;

@@ -5,6 +5,7 @@
 #include "screens/workspaces/workspace_card_model.h"
 #include "screens/workspaces/workspace_detail_screen.h"
 #include "screens/workspaces/workspace_form_dialogs.h"
+#include "save_outcomes.h"
 #include "widgets/load_failure_bar.h"
 #include "widgets/load_state_view.h"
 #include "widgets/text_field_with_counter.h"
@@ -215,12 +216,14 @@ private slots:
         QCOMPARE(ApiService::instance().getWorkspaceId(), std::nullopt);
     }
 
-    // A refusal naming the name ("名为") opens "创建失败"; a connection closed after the request
-    // went out reloads the list and says in the snack bar that the outcome is unknown.
+    // A refusal naming the name ("名为") opens "创建失败" over the dialog, which keeps what was
+    // typed; created again under another name while the connection closes after the request went
+    // out, the dialog closes, the list reloads and the snack bar says the outcome is unknown.
     void createFailures() {
         f.addCloud(QStringLiteral("重复的"));
         WorkspaceDashboardScreen *screen = open();
         WorkspaceCreateDialog *dialog = openCreate(screen);
+        QPointer<WorkspaceCreateDialog> held(dialog);
         dialog->fields().name->setText(QStringLiteral("重复的"));
         QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
         QWidget *notice = nullptr;
@@ -229,15 +232,60 @@ private slots:
         QVERIFY(notice->findChild<QLabel *>("dialogContent")->text().contains(QStringLiteral("名为")));
         QCOMPARE(notice->findChild<QPushButton *>("okButton")->text(), QStringLiteral("知道了"));
         QTest::mouseClick(notice->findChild<QPushButton *>("okButton"), Qt::LeftButton);
+        QVERIFY(held && dialog->isVisible());
+        QCOMPARE(dialog->fields().name->text(), QStringLiteral("重复的"));
 
         f.server().script("POST", QStringLiteral("/api/workspaces"), FakeReply::dropped());
-        dialog = openCreate(screen);
         dialog->fields().name->setText(QStringLiteral("另一个"));
         QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
         QTRY_COMPARE(f.snackText(), QStringLiteral("连接在请求发出后中断，无法确定操作是否成功，已重新加载列表"));
+        QTRY_VERIFY(!held);
         QVERIFY(!screen->window()->findChild<QWidget *>("failureNotice"));
         QCOMPARE(f.server().requestsTo("POST", QStringLiteral("/api/workspaces")).size(), qsizetype(2)); // one per create
         QVERIFY(rowOf(screen, QStringLiteral("重复的")) >= 0);
+    }
+
+    // "创建" on its way: "创建中...", both buttons off, Escape ignored. A failure (500) shows
+    // "创建 Workspace 失败: " with the server's message and keeps the dialog as typed, the
+    // storage type included; "创建" then sends the same body again.
+    void createHeldUntilTheSaveEnds_data() {
+        QTest::addColumn<QString>("outcome");
+        QTest::newRow("slow") << QStringLiteral("slow");
+        QTest::newRow("500") << QStringLiteral("500");
+    }
+    void createHeldUntilTheSaveEnds() {
+        QFETCH(QString, outcome);
+        const QString path = QStringLiteral("/api/workspaces");
+        WorkspaceDashboardScreen *screen = open();
+        WorkspaceCreateDialog *dialog = openCreate(screen);
+        QPointer<WorkspaceCreateDialog> held(dialog);
+        dialog->fields().name->setText(QStringLiteral("新账本"));
+        dialog->fields().description->setText(QStringLiteral("门市用"));
+        QTest::mouseClick(dialog->storageSwitch(), Qt::LeftButton, {}, QPoint(dialog->storageSwitch()->width() - 20, 10));
+        scriptSaveOutcome(f.server(), "POST", path, outcome);
+        QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
+        expectDialogSaveOnItsWay(dialog, dialog->confirmButton(), dialog->cancelButton(), QStringLiteral("创建中..."));
+        if (QTest::currentTestFailed())
+            return;
+        if (outcome == QLatin1String("500")) {
+            QTRY_COMPARE(f.snackText(), QStringLiteral("创建 Workspace 失败: 服务器内部错误"));
+            QVERIFY(held && dialog->isVisible());
+            QCOMPARE(dialog->confirmButton()->text(), QStringLiteral("创建"));
+            QVERIFY(dialog->confirmButton()->isEnabled());
+            QVERIFY(dialog->cancelButton()->isEnabled());
+            QCOMPARE(dialog->fields().name->text(), QStringLiteral("新账本"));
+            QCOMPARE(dialog->fields().description->text(), QStringLiteral("门市用"));
+            QCOMPARE(dialog->storageSwitch()->storageType(), QStringLiteral("local"));
+            QVERIFY(rowOf(screen, QStringLiteral("新账本")) < 0);
+            QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
+        }
+        QTRY_COMPARE(f.snackText(), QStringLiteral("创建 Workspace 成功"));
+        QTRY_VERIFY(!held);
+        QVERIFY(rowOf(screen, QStringLiteral("新账本")) >= 0);
+        const QList<FakeRequest> posts = f.server().requestsTo("POST", path);
+        QCOMPARE(posts.size(), qsizetype(outcome == QLatin1String("500") ? 2 : 1));
+        QCOMPARE(posts.last().body, posts.first().body);
+        QCOMPARE(QString::fromStdString(posts.last().json()["storage_type"].get<std::string>()), QStringLiteral("local"));
     }
 
     // A tap moves only the current marking; "进入" replaces the page with the workspace screen.

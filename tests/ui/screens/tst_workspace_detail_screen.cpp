@@ -8,6 +8,7 @@
 #include "screens/workspaces/workspace_member_model.h"
 #include "screens/workspaces/workspace_members_screen.h"
 #include "screens/workspaces/workspace_overview_charts.h"
+#include "save_outcomes.h"
 #include "services/preferences.h"
 #include "widgets/load_state_view.h"
 #include "widgets/text_field_with_counter.h"
@@ -426,7 +427,7 @@ private slots:
         QCOMPARE(QString::fromStdString(puts.first().json().dump()), QStringLiteral(R"({"name":"新名字","description":""})"));
         QCOMPARE(text(s, "workspaceName"), QStringLiteral("新名字"));
         QVERIFY(!shown(s, "workspaceDescription"));
-        QVERIFY(s->findChild<QToolButton *>("editButton")->isEnabled());
+        QTRY_VERIFY(s->findChild<QToolButton *>("editButton")->isEnabled());
     }
 
     // Passwords go as typed; blanks keep the dialog; cancelling sends nothing. Leave sends
@@ -472,6 +473,96 @@ private slots:
         QTRY_VERIFY(f.snackText().startsWith(leave ? QStringLiteral("退出 Workspace 失败: ") : QStringLiteral("删除 Workspace 失败: ")));
         QCOMPARE(f.navigator->top(), s);
         QCOMPARE(f.requests("DELETE", QStringLiteral("/api/workspaces/%1/members/%2").arg(id).arg(f.userId())), leave ? 1 : 0);
+    }
+
+    // Edit, delete and leave on their way: "保存中...", "删除中..." or "退出中...", both buttons
+    // off, Escape ignored. A failure (500) shows the action's failure text and keeps the dialog
+    // with what was typed; confirming again sends the same body, and the action ends as it does.
+    // An edit whose answer is lost closes the dialog, reloads and says so.
+    void dialogsHeldUntilTheirSaveEnds_data() {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("outcome");
+        for (const char *outcome : {"slow", "500", "dropped"})
+            QTest::addRow("edit, %s", outcome) << QStringLiteral("edit") << QString::fromLatin1(outcome);
+        for (const char *outcome : {"slow", "500"})
+            QTest::addRow("delete, %s", outcome) << QStringLiteral("delete") << QString::fromLatin1(outcome);
+        QTest::newRow("leave, 500") << QStringLiteral("leave") << QStringLiteral("500");
+    }
+    void dialogsHeldUntilTheirSaveEnds() {
+        QFETCH(QString, action);
+        QFETCH(QString, outcome);
+        const bool edit = action == QLatin1String("edit");
+        const bool leave = action == QLatin1String("leave");
+        const qint64 bob = f.addUser(QStringLiteral("bob"));
+        const qint64 id = leave ? f.addCloud(QStringLiteral("鲍勃的账本"), bob) : f.addCloud(QStringLiteral("我的账本"));
+        if (leave)
+            f.state().addMember(id, f.userId(), QStringLiteral("editor"));
+        const QByteArray method = edit ? "PUT" : leave ? "DELETE" : "POST";
+        const QString path = edit    ? QStringLiteral("/api/workspaces/%1").arg(id)
+                             : leave ? QStringLiteral("/api/workspaces/%1/members/%2").arg(id).arg(f.userId())
+                                     : QStringLiteral("/api/workspaces/%1/delete").arg(id);
+        WorkspaceDetailScreen *s = open(id);
+        FormDialog *d = nullptr;
+        if (edit) {
+            QTest::mouseClick(s->findChild<QToolButton *>("editButton"), Qt::LeftButton);
+            WorkspaceEditDialog *form = nullptr;
+            QTRY_VERIFY((form = s->window()->findChild<WorkspaceEditDialog *>()));
+            form->fields().name->setText(QStringLiteral("新名字"));
+            form->fields().description->setText(QStringLiteral("新的描述"));
+            d = form;
+        } else {
+            trigger(s, leave ? "memberMenu" : "ownerMenu", leave ? "leave" : "delete");
+            PasswordConfirmDialog *form = passwordDialog(s);
+            form->passwordField()->setText(QStringLiteral("secret"));
+            d = form;
+        }
+        QPointer<FormDialog> held(d);
+        const QString idle = d->confirmButton()->text();
+        scriptSaveOutcome(f.server(), method, path, outcome);
+        QTest::mouseClick(d->confirmButton(), Qt::LeftButton);
+        expectDialogSaveOnItsWay(d, d->confirmButton(), d->cancelButton(),
+                                 edit ? QStringLiteral("保存中...") : leave ? QStringLiteral("退出中...") : QStringLiteral("删除中..."));
+        if (QTest::currentTestFailed())
+            return;
+        if (outcome == QLatin1String("dropped")) {
+            QTRY_COMPARE(f.snackText(), QStringLiteral("连接在请求发出后中断，无法确定操作是否成功，已重新加载列表"));
+            QTRY_VERIFY(!held);
+            // The reload shows what the server holds.
+            QTRY_COMPARE(text(s, "workspaceName"), QStringLiteral("新名字"));
+            QCOMPARE(f.requests(method, path), 1);
+            return;
+        }
+        if (outcome == QLatin1String("500")) {
+            const QString failure = edit ? QStringLiteral("更新 Workspace 失败: ") : leave ? QStringLiteral("退出 Workspace 失败: ")
+                                                                                   : QStringLiteral("删除 Workspace 失败: ");
+            QTRY_COMPARE(f.snackText(), failure + QStringLiteral("服务器内部错误"));
+            QVERIFY(held && d->isVisible());
+            QCOMPARE(d->confirmButton()->text(), idle);
+            QVERIFY(d->confirmButton()->isEnabled());
+            QVERIFY(d->cancelButton()->isEnabled());
+            if (edit) {
+                auto *form = static_cast<WorkspaceEditDialog *>(d);
+                QCOMPARE(form->fields().name->text(), QStringLiteral("新名字"));
+                QCOMPARE(form->fields().description->text(), QStringLiteral("新的描述"));
+                QCOMPARE(text(s, "workspaceName"), QStringLiteral("我的账本"));
+            } else {
+                QCOMPARE(static_cast<PasswordConfirmDialog *>(d)->passwordField()->text(), QStringLiteral("secret"));
+            }
+            QVERIFY(!_closed.has_value());
+            QTest::mouseClick(d->confirmButton(), Qt::LeftButton);
+        }
+        QTRY_VERIFY(!held);
+        if (edit) {
+            QTRY_COMPARE(f.snackText(), QStringLiteral("更新 Workspace 成功"));
+            QCOMPARE(text(s, "workspaceName"), QStringLiteral("新名字"));
+        } else {
+            QTRY_VERIFY(_closed.has_value());
+            QCOMPARE(*_closed, std::optional<QVariant>(QVariant(true)));
+            QCOMPARE(f.snackText(), leave ? QStringLiteral("已退出 Workspace") : QStringLiteral("删除 Workspace 成功"));
+        }
+        const QList<FakeRequest> sent = f.server().requestsTo(method, path);
+        QCOMPARE(sent.size(), qsizetype(outcome == QLatin1String("500") ? 2 : 1));
+        QCOMPARE(sent.last().body, sent.first().body);
     }
 
     // Deleting or leaving the current workspace forgets it and closes with true; another one

@@ -3,6 +3,7 @@
 // (run under two zones).
 #include "screens/workspaces/workspace_member_model.h"
 #include "screens/workspaces/workspace_members_screen.h"
+#include "save_outcomes.h"
 #include "widgets/form_dialog.h"
 #include "workspace_screen_fixture.h"
 
@@ -149,10 +150,94 @@ private slots:
             QCOMPARE(notice->windowTitle(), QStringLiteral("添加失败"));
             QCOMPARE(notice->findChild<QLabel *>("dialogContent")->text(), message);
             QCOMPARE(f.snackText(), QString());
+            const QPointer<QWidget> shownNotice(notice);
+            QTest::mouseClick(notice->findChild<QPushButton *>("okButton"), Qt::LeftButton);
+            QTRY_VERIFY(!shownNotice);
         } else {
             QTRY_COMPARE(f.snackText(), QStringLiteral("添加成员失败: network down"));
             QVERIFY(!s->window()->findChild<QWidget *>("failureNotice"));
         }
+        // The invitation stays open as typed; the invite action is back once it is closed.
+        QVERIFY(d->isVisible());
+        QCOMPARE(d->findChild<QLineEdit *>("usernameField")->text(), QStringLiteral("carol"));
+        QVERIFY(!s->findChild<QToolButton *>("inviteButton")->isEnabled());
+        QTest::mouseClick(d->cancelButton(), Qt::LeftButton);
+        QTRY_VERIFY(s->findChild<QToolButton *>("inviteButton")->isEnabled());
+    }
+
+    // Inviting and changing a role on their way: "邀请中..." or "保存中...", both buttons off,
+    // Escape ignored. A failure (500) shows the action's failure text and keeps the dialog with
+    // the name and role chosen; confirming again sends the same body. A lost answer closes the
+    // dialog, reloads the members and says so.
+    void dialogsHeldUntilTheirSaveEnds_data() {
+        QTest::addColumn<bool>("invite");
+        QTest::addColumn<QString>("outcome");
+        for (const char *outcome : {"slow", "500", "dropped"})
+            QTest::addRow("invite, %s", outcome) << true << QString::fromLatin1(outcome);
+        for (const char *outcome : {"500", "dropped"})
+            QTest::addRow("role, %s", outcome) << false << QString::fromLatin1(outcome);
+    }
+    void dialogsHeldUntilTheirSaveEnds() {
+        QFETCH(bool, invite);
+        QFETCH(QString, outcome);
+        const qint64 bob = f.addUser(QStringLiteral("bob"));
+        if (invite)
+            f.state().settingsOf(bob)["allow_workspace_invite"] = 1;
+        else
+            f.state().addMember(_ws, bob, QStringLiteral("editor"));
+        WorkspaceMembersScreen *s = open();
+        const QByteArray method = invite ? "POST" : "PUT";
+        const QString path = membersPath() + (invite ? QStringLiteral("/invite") : QStringLiteral("/%1").arg(bob));
+        FormDialog *d = nullptr;
+        if (invite) {
+            d = openInvite(s);
+            d->findChild<QLineEdit *>("usernameField")->setText(QStringLiteral("bob"));
+        } else {
+            menuOf(s, s->model()->rowOfName(QStringLiteral("bob")))->findChild<QAction *>("changeRole")->trigger();
+            d = dialogNamed(s, "roleDialog");
+        }
+        QVERIFY(d);
+        QPointer<FormDialog> held(d);
+        auto *role = d->findChild<QComboBox *>("roleField");
+        role->setCurrentIndex(role->findData(QStringLiteral("viewer")));
+        const QString idle = d->confirmButton()->text();
+        const int loads = f.requests("GET", membersPath());
+        scriptSaveOutcome(f.server(), method, path, outcome);
+        QTest::mouseClick(d->confirmButton(), Qt::LeftButton);
+        expectDialogSaveOnItsWay(d, d->confirmButton(), d->cancelButton(),
+                                 invite ? QStringLiteral("邀请中...") : QStringLiteral("保存中..."));
+        if (QTest::currentTestFailed())
+            return;
+        if (outcome == QLatin1String("dropped")) {
+            QTRY_COMPARE(f.snackText(), QStringLiteral("连接在请求发出后中断，无法确定操作是否成功，已重新加载列表"));
+            QTRY_VERIFY(!held);
+            QCOMPARE(f.requests("GET", membersPath()), loads + 1);
+            QCOMPARE(cell(s, s->model()->rowOfName(QStringLiteral("bob")), WorkspaceMemberModel::RoleKeyRole).toString(),
+                     QStringLiteral("viewer"));
+            QCOMPARE(f.requests(method, path), 1);
+            QTRY_VERIFY(s->findChild<QToolButton *>("inviteButton")->isEnabled());
+            return;
+        }
+        if (outcome == QLatin1String("500")) {
+            QTRY_COMPARE(f.snackText(), (invite ? QStringLiteral("添加成员失败: ") : QStringLiteral("更新角色失败: ")) +
+                                            QStringLiteral("服务器内部错误"));
+            QVERIFY(held && d->isVisible());
+            QCOMPARE(d->confirmButton()->text(), idle);
+            QVERIFY(d->confirmButton()->isEnabled());
+            QVERIFY(d->cancelButton()->isEnabled());
+            QCOMPARE(role->currentData().toString(), QStringLiteral("viewer"));
+            if (invite)
+                QCOMPARE(d->findChild<QLineEdit *>("usernameField")->text(), QStringLiteral("bob"));
+            QCOMPARE(f.requests("GET", membersPath()), loads);
+            QTest::mouseClick(d->confirmButton(), Qt::LeftButton);
+        }
+        QTRY_COMPARE(f.snackText(), invite ? QStringLiteral("成员已添加") : QStringLiteral("角色已更新"));
+        QTRY_VERIFY(!held);
+        QCOMPARE(cell(s, s->model()->rowOfName(QStringLiteral("bob")), WorkspaceMemberModel::RoleKeyRole).toString(),
+                 QStringLiteral("viewer"));
+        const QList<FakeRequest> sent = f.server().requestsTo(method, path);
+        QCOMPARE(sent.size(), qsizetype(outcome == QLatin1String("500") ? 2 : 1));
+        QCOMPARE(sent.last().body, sent.first().body);
         QVERIFY(s->findChild<QToolButton *>("inviteButton")->isEnabled());
     }
 

@@ -15,6 +15,7 @@
 #include "services/auth_service.h"
 #include "services/user_status_service.h"
 #include "utils/detached.h"
+#include "utils/failure.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/choice_dialog.h"
 #include "widgets/focus_keeper.h"
@@ -267,46 +268,52 @@ QCoro::Task<> AccountSettingsScreen::_deleteAccount() {
     ComponentStyles::setRole(password, "outlinedField");
     caption->setBuddy(password);
     dialog->contentLayout()->addWidget(password);
-    QPushButton *confirm = dialog->setQuestionButtons(QStringLiteral("确认注销"), darkRed).left;
+    const DialogButtonRow buttons = dialog->setQuestionButtons(QStringLiteral("确认注销"), darkRed);
+    QPushButton *confirm = buttons.left;
     // The password is typed first: the field, not "取消", has the focus when the dialog opens.
     dialog->setInitialFocus(password);
+    // The dialog deletes before it closes, and stays open with the password when that fails.
+    const std::function<QCoro::Task<bool>()> remove = [this, password]() -> QCoro::Task<bool> {
+        const PageGuard guard(this);
+        const QString typed = password->text();
+        setEnabledKeepingFocus(_deleteButton, false);
+        QPointer<ProgressDialog> progress = showProgressDialog(this, QStringLiteral("正在注销账户..."));
+        progress->setObjectName(QStringLiteral("deleteProgressDialog"));
+        std::optional<QString> failure;
+        try {
+            co_await AuthService::instance().deleteAccount(typed);
+            // Nothing of the account's periodic work may reach the server after this.
+            UserStatusService::instance().stopHeartbeat();
+            co_await AutoBackupService::instance().stopAutoBackup();
+        } catch (const ApiError &e) {
+            failure = writeFailureText(QStringLiteral("注销账户失败: "), e);
+        } catch (const std::exception &e) {
+            // Caught here too: the dialog waits for this answer.
+            failure = QStringLiteral("注销账户失败: ") + failureTextForm(e);
+        }
+        if (progress)
+            progress->accept();
+        if (!guard || !failure)
+            co_return true;
+        setEnabledKeepingFocus(_deleteButton, true);
+        showErrorSnackBar(this, *failure);
+        co_return false;
+    };
+    dialog->setSave(buttons, remove, QStringLiteral("注销中..."));
     QPointer<AccountSettingsScreen> screen(this);
     connect(confirm, &QPushButton::clicked, dialog, [dialog, password, screen] {
         if (!password->text().isEmpty())
-            dialog->accept();
+            dialog->acceptThroughSave();
         else if (screen)
             showErrorSnackBar(screen, QStringLiteral("请输入密码"));
     });
     connect(password, &QLineEdit::returnPressed, dialog, [dialog, password] {
         if (!password->text().isEmpty())
-            dialog->accept();
+            dialog->acceptThroughSave();
     });
-    const auto [result, typed] =
-        co_await showAndTake(dialog, [password](ChoiceDialog &d) { return std::pair{d.result(), password->text()}; });
-    if (result != QDialog::Accepted || typed.isEmpty() || !self)
+    const bool deleted = co_await showAndTake(dialog, [](ChoiceDialog &d) { return d.result() == QDialog::Accepted; });
+    if (!deleted || !self)
         co_return;
-
-    setEnabledKeepingFocus(_deleteButton, false);
-    QPointer<ProgressDialog> progress = showProgressDialog(this, QStringLiteral("正在注销账户..."));
-    progress->setObjectName(QStringLiteral("deleteProgressDialog"));
-    std::optional<QString> failure;
-    try {
-        co_await AuthService::instance().deleteAccount(typed);
-        // Nothing of the account's periodic work may reach the server after this.
-        UserStatusService::instance().stopHeartbeat();
-        co_await AutoBackupService::instance().stopAutoBackup();
-    } catch (const ApiError &e) {
-        failure = e.message;
-    }
-    if (progress)
-        progress->accept();
-    if (!self)
-        co_return;
-    if (failure) {
-        setEnabledKeepingFocus(_deleteButton, true);
-        showErrorSnackBar(this, QStringLiteral("注销账户失败: ") + *failure);
-        co_return;
-    }
     auto *done = new ChoiceDialog(this, false, QStringLiteral("账户已注销"), QStringLiteral("您的账户已成功注销，所有数据已删除。"));
     done->setObjectName(QStringLiteral("accountDeletedDialog"));
     done->addChoice(QStringLiteral("确定"), QDialog::Accepted, QStringLiteral("okButton"));

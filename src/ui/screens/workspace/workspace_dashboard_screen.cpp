@@ -462,22 +462,7 @@ QCoro::Task<> WorkspaceDashboardScreen::_manageWorkspace(Workspace workspace) {
 }
 
 QCoro::Task<> WorkspaceDashboardScreen::_createWorkspace() {
-    const PageGuard self(this);
     auto *dialog = new WorkspaceCreateDialog(this);
-    const std::optional<WorkspaceCreate> body =
-        co_await showAndTake(dialog, [](WorkspaceCreateDialog &d) -> std::optional<WorkspaceCreate> {
-            if (d.result() != QDialog::Accepted)
-                return std::nullopt;
-            WorkspaceCreate create;
-            create.name = d.fields().name->text().trimmed();
-            const QString description = d.fields().description->text().trimmed();
-            if (!description.isEmpty())
-                create.description = description;
-            create.storage_type = d.storageSwitch()->storageType();
-            return create;
-        });
-    if (!body || !self)
-        co_return;
     ScreenActionOptions options;
     options.failureText = QStringLiteral("创建 Workspace 失败");
     options.reloadAfterUnknownOutcome = [this] { return _loadData(); };
@@ -489,18 +474,28 @@ QCoro::Task<> WorkspaceDashboardScreen::_createWorkspace() {
             }
         showErrorSnackBar(this, writeFailureText(QStringLiteral("创建 Workspace 失败: "), e));
     };
-    const WorkspaceCreate create = *body;
-    const std::function<QCoro::Task<>()> action = [this, create]() -> QCoro::Task<> {
-        const PageGuard guard(this);
-        const auto repository = _repository;
-        co_await repository->createWorkspace(create);
-        if (!guard)
-            co_return;
-        co_await _loadData();
-        if (guard)
-            showSuccessSnackBar(this, QStringLiteral("创建 Workspace 成功"));
+    // The dialog creates before it closes, and stays open with what was typed when that fails.
+    const QPointer<WorkspaceCreateDialog> form(dialog);
+    const std::function<DialogWrite()> entered = [this, form]() -> DialogWrite {
+        WorkspaceCreate create;
+        create.name = form->fields().name->text().trimmed();
+        const QString description = form->fields().description->text().trimmed();
+        if (!description.isEmpty())
+            create.description = description;
+        create.storage_type = form->storageSwitch()->storageType();
+        return [this, create]() -> QCoro::Task<> {
+            const PageGuard guard(this);
+            const auto repository = _repository;
+            co_await repository->createWorkspace(create);
+            if (!guard)
+                co_return;
+            co_await _loadData();
+            if (guard)
+                showSuccessSnackBar(this, QStringLiteral("创建 Workspace 成功"));
+        };
     };
-    co_await runScreenAction(this, options, action);
+    dialog->setSave(pageDialogSave(this, options, entered), QStringLiteral("创建中..."));
+    co_await showAndTake(dialog, [](WorkspaceCreateDialog &) { return true; });
 }
 
 void WorkspaceDashboardScreen::_showErrorDialog(const QString &message) { showFailureNotice(this, QStringLiteral("创建失败"), message); }

@@ -17,11 +17,15 @@
 #include <QDebug>
 
 namespace {
-// The password as typed, or none when the dialog was not confirmed.
-std::optional<QString> confirmedPassword(PasswordConfirmDialog &dialog) {
-    if (dialog.result() != QDialog::Accepted)
-        return std::nullopt;
-    return dialog.password();
+// The save of a password confirmation over `page`: `write` with the password as typed, so that
+// a refused password keeps the dialog open with what was typed.
+std::function<QCoro::Task<bool>()> passwordSave(QWidget *page, PasswordConfirmDialog *dialog, ScreenActionOptions options,
+                                                std::function<QCoro::Task<>(QString)> write) {
+    const QPointer<PasswordConfirmDialog> form(dialog);
+    return pageDialogSave(page, std::move(options), [form, write]() -> DialogWrite {
+        const QString typed = form->password();
+        return [write, typed]() { return write(typed); };
+    });
 }
 
 // Forgets the current workspace when it is `workspace` (same id and storage type).
@@ -58,39 +62,34 @@ void WorkspaceDetailScreen::_runAction(QCoro::Task<> (WorkspaceDetailScreen::*ac
 }
 
 QCoro::Task<> WorkspaceDetailScreen::_editWorkspace() {
-    const PageGuard self(this);
     const QString oldDescription = _workspace.description.value_or(QString());
     auto *dialog = new WorkspaceEditDialog(this, _workspace.name, oldDescription);
-    const std::optional<WorkspaceUpdate> update =
-        co_await showAndTake(dialog, [oldDescription](WorkspaceEditDialog &d) -> std::optional<WorkspaceUpdate> {
-            if (d.result() != QDialog::Accepted)
-                return std::nullopt;
-            WorkspaceUpdate body;
-            body.name = d.fields().name->text().trimmed();
-            const QString description = d.fields().description->text().trimmed();
-            // An emptied description is sent as "" and clears the stored one; one that was
-            // empty and stays empty is left out.
-            if (!description.isEmpty() || !oldDescription.trimmed().isEmpty())
-                body.description = description;
-            return body;
-        });
-    if (!update || !self)
-        co_return;
     ScreenActionOptions options = prefixedSnackBarFailures(this, QStringLiteral("更新 Workspace 失败: "));
     options.reloadAfterUnknownOutcome = [this] { return _loadAllData(); };
-    const WorkspaceUpdate body = *update;
     const WorkspaceTarget target = WorkspaceTarget::of(_workspace);
-    const std::function<QCoro::Task<>()> action = [this, body, target]() -> QCoro::Task<> {
-        const PageGuard guard(this);
-        const auto repository = _workspaceRepository;
-        Workspace updated = co_await repository->updateWorkspace(target, body);
-        if (!guard)
-            co_return;
-        _workspace = std::move(updated);
-        _changed();
-        showSuccessSnackBar(this, QStringLiteral("更新 Workspace 成功"));
+    // The dialog saves before it closes, and stays open with what was typed when that fails.
+    const QPointer<WorkspaceEditDialog> form(dialog);
+    const std::function<DialogWrite()> entered = [this, form, oldDescription, target]() -> DialogWrite {
+        WorkspaceUpdate body;
+        body.name = form->fields().name->text().trimmed();
+        const QString description = form->fields().description->text().trimmed();
+        // An emptied description is sent as "" and clears the stored one; one that was
+        // empty and stays empty is left out.
+        if (!description.isEmpty() || !oldDescription.trimmed().isEmpty())
+            body.description = description;
+        return [this, body, target]() -> QCoro::Task<> {
+            const PageGuard guard(this);
+            const auto repository = _workspaceRepository;
+            Workspace updated = co_await repository->updateWorkspace(target, body);
+            if (!guard)
+                co_return;
+            _workspace = std::move(updated);
+            _changed();
+            showSuccessSnackBar(this, QStringLiteral("更新 Workspace 成功"));
+        };
     };
-    co_await runScreenAction(this, options, action);
+    dialog->setSave(pageDialogSave(this, options, entered));
+    co_await showAndTake(dialog, [](WorkspaceEditDialog &) { return true; });
 }
 
 QCoro::Task<> WorkspaceDetailScreen::_deleteWorkspace() {
@@ -117,13 +116,9 @@ QCoro::Task<> WorkspaceDetailScreen::_deleteWorkspace() {
         this, QStringLiteral("删除 Workspace"),
         QStringLiteral("确定要删除 Workspace \"") + workspace.name + QStringLiteral("\" 吗？此操作不可恢复，所有数据将被删除。"),
         QStringLiteral("请输入密码以确认删除"), QStringLiteral("删除"), MaterialColors::red.primary());
-    const std::optional<QString> password = co_await showAndTake(dialog, confirmedPassword);
-    if (!password || !self)
-        co_return;
     ScreenActionOptions options = prefixedSnackBarFailures(this, QStringLiteral("删除 Workspace 失败: "));
     options.reloadAfterUnknownOutcome = [this] { return _loadAllData(); };
-    const QString typed = *password;
-    const std::function<QCoro::Task<>()> action = [this, typed, workspace]() -> QCoro::Task<> {
+    const std::function<QCoro::Task<>(QString)> remove = [this, workspace](QString typed) -> QCoro::Task<> {
         const PageGuard guard(this);
         const auto repository = _workspaceRepository;
         co_await repository->deleteWorkspace(WorkspaceTarget::of(workspace), typed);
@@ -135,7 +130,8 @@ QCoro::Task<> WorkspaceDetailScreen::_deleteWorkspace() {
         if (Navigator *navigator = Navigator::of(this))
             navigator->pop(QVariant(true));
     };
-    co_await runScreenAction(this, options, action);
+    dialog->setSave(passwordSave(this, dialog, options, remove), QStringLiteral("删除中..."));
+    co_await showAndTake(dialog, [](PasswordConfirmDialog &) { return true; });
 }
 
 QCoro::Task<> WorkspaceDetailScreen::_leaveWorkspace() {
@@ -156,14 +152,10 @@ QCoro::Task<> WorkspaceDetailScreen::_leaveWorkspace() {
                                                  QStringLiteral("\" 吗？\n\n退出后您将无法访问此 Workspace 的数据，除非被重新邀请。"),
                                              QStringLiteral("请输入密码以确认退出"), QStringLiteral("退出"),
                                              MaterialColors::orange.primary());
-    const std::optional<QString> password = co_await showAndTake(dialog, confirmedPassword);
-    if (!password || !self)
-        co_return;
     ScreenActionOptions options = prefixedSnackBarFailures(this, QStringLiteral("退出 Workspace 失败: "));
     options.reloadAfterUnknownOutcome = [this] { return _loadAllData(); };
-    const QString typed = *password;
     const qint64 userId = user.id;
-    const std::function<QCoro::Task<>()> action = [this, typed, workspace, userId]() -> QCoro::Task<> {
+    const std::function<QCoro::Task<>(QString)> leave = [this, workspace, userId](QString typed) -> QCoro::Task<> {
         const PageGuard guard(this);
         const auto repository = _workspaceRepository;
         co_await repository->removeMember(workspace.id, userId, typed);
@@ -175,5 +167,6 @@ QCoro::Task<> WorkspaceDetailScreen::_leaveWorkspace() {
         if (Navigator *navigator = Navigator::of(this))
             navigator->pop(QVariant(true));
     };
-    co_await runScreenAction(this, options, action);
+    dialog->setSave(passwordSave(this, dialog, options, leave), QStringLiteral("退出中..."));
+    co_await showAndTake(dialog, [](PasswordConfirmDialog &) { return true; });
 }

@@ -190,7 +190,8 @@ QCoro::Task<> WorkspaceMembersScreen::_inviteMember() {
     name->setMinimumHeight(40);
     dialog->body()->addWidget(name);
     dialog->body()->addWidget(fieldCaption(dialog, QStringLiteral("角色 *")));
-    dialog->body()->addWidget(assignableRoleBox(dialog, QStringLiteral("editor")));
+    QComboBox *role = assignableRoleBox(dialog, QStringLiteral("editor"));
+    dialog->body()->addWidget(role);
     dialog->setInitialFocus(name);
     dialog->setCheck([screen = QPointer<QWidget>(this), name] {
         if (!name->text().trimmed().isEmpty())
@@ -199,29 +200,23 @@ QCoro::Task<> WorkspaceMembersScreen::_inviteMember() {
             showErrorSnackBar(screen, QStringLiteral("请输入用户名"));
         return false;
     });
-    const std::optional<WorkspaceInviteRequest> request =
-        co_await showAndTake(dialog, [](FormDialog &d) -> std::optional<WorkspaceInviteRequest> {
-            if (d.result() != QDialog::Accepted)
-                return std::nullopt;
-            WorkspaceInviteRequest r;
-            r.username = d.findChild<QLineEdit *>(QStringLiteral("usernameField"))->text().trimmed();
-            r.role = roleOf(d.findChild<QComboBox *>(QStringLiteral("roleField")), QStringLiteral("editor"));
-            return r;
-        });
-    if (request && self) {
-        ScreenActionOptions options;
-        options.failureText = QStringLiteral("添加成员失败");
-        options.reloadAfterUnknownOutcome = [this] { return _loadMembers(); };
-        options.showApiError = [this](const ApiError &e) {
-            for (const char16_t *word : {u"不存在", u"拒绝", u"隐私", u"不允许", u"找不到", u"关闭", u"无法添加"})
-                if (e.message.contains(QString::fromUtf16(word))) {
-                    _showErrorDialog(e.message);
-                    return;
-                }
-            showErrorSnackBar(this, writeFailureText(QStringLiteral("添加成员失败: "), e));
-        };
-        const WorkspaceInviteRequest body = *request;
-        const std::function<QCoro::Task<>()> action = [this, body]() -> QCoro::Task<> {
+    ScreenActionOptions options;
+    options.failureText = QStringLiteral("添加成员失败");
+    options.reloadAfterUnknownOutcome = [this] { return _loadMembers(); };
+    options.showApiError = [this](const ApiError &e) {
+        for (const char16_t *word : {u"不存在", u"拒绝", u"隐私", u"不允许", u"找不到", u"关闭", u"无法添加"})
+            if (e.message.contains(QString::fromUtf16(word))) {
+                _showErrorDialog(e.message);
+                return;
+            }
+        showErrorSnackBar(this, writeFailureText(QStringLiteral("添加成员失败: "), e));
+    };
+    // The dialog invites before it closes, and stays open with what was typed when that fails.
+    const std::function<DialogWrite()> entered = [this, name, role]() -> DialogWrite {
+        WorkspaceInviteRequest body;
+        body.username = name->text().trimmed();
+        body.role = roleOf(role, QStringLiteral("editor"));
+        return [this, body]() -> QCoro::Task<> {
             const PageGuard guard(this);
             const auto repository = _workspaceRepository;
             co_await repository->inviteMember(_workspaceId, body);
@@ -231,8 +226,9 @@ QCoro::Task<> WorkspaceMembersScreen::_inviteMember() {
             if (guard)
                 showSuccessSnackBar(this, QStringLiteral("成员已添加"));
         };
-        co_await runScreenAction(this, options, action);
-    }
+    };
+    dialog->setSave(pageDialogSave(this, options, entered), QStringLiteral("邀请中..."));
+    co_await showAndTake(dialog, [](FormDialog &) { return true; });
     if (self) {
         _inviting = false;
         setEnabledKeepingFocus(_inviteButton, true);
@@ -240,7 +236,6 @@ QCoro::Task<> WorkspaceMembersScreen::_inviteMember() {
 }
 
 QCoro::Task<> WorkspaceMembersScreen::_updateMemberRole(WorkspaceMember member) {
-    const PageGuard self(this);
     auto *dialog = new FormDialog(this, QStringLiteral("修改角色"), QStringLiteral("保存"));
     dialog->setObjectName(QStringLiteral("roleDialog"));
     dialog->body()->addWidget(fieldCaption(dialog, QStringLiteral("角色 *")));
@@ -250,29 +245,29 @@ QCoro::Task<> WorkspaceMembersScreen::_updateMemberRole(WorkspaceMember member) 
         box->setCurrentIndex(-1);
     dialog->body()->addWidget(box);
     const QString previous = member.role;
-    const std::optional<QString> chosen = co_await showAndTake(dialog, [previous](FormDialog &d) -> std::optional<QString> {
-        if (d.result() != QDialog::Accepted)
-            return std::nullopt;
-        return roleOf(d.findChild<QComboBox *>(QStringLiteral("roleField")), previous);
-    });
-    if (!chosen || !self || *chosen == member.role)
-        co_return;
     ScreenActionOptions options = prefixedSnackBarFailures(this, QStringLiteral("更新角色失败: "));
     options.reloadAfterUnknownOutcome = [this] { return _loadMembers(); };
-    WorkspaceMemberUpdate update;
-    update.role = *chosen;
     const qint64 userId = member.userId;
-    const std::function<QCoro::Task<>()> action = [this, update, userId]() -> QCoro::Task<> {
-        const PageGuard guard(this);
-        const auto repository = _workspaceRepository;
-        co_await repository->updateMemberRole(_workspaceId, userId, update);
-        if (!guard)
-            co_return;
-        co_await _loadMembers();
-        if (guard)
-            showSuccessSnackBar(this, QStringLiteral("角色已更新"));
+    // The dialog saves before it closes, and stays open with the chosen role when that fails.
+    const std::function<DialogWrite()> entered = [this, box, previous, userId]() -> DialogWrite {
+        WorkspaceMemberUpdate update;
+        update.role = roleOf(box, previous);
+        // The role it had: no request and no message.
+        if (update.role == previous)
+            return {};
+        return [this, update, userId]() -> QCoro::Task<> {
+            const PageGuard guard(this);
+            const auto repository = _workspaceRepository;
+            co_await repository->updateMemberRole(_workspaceId, userId, update);
+            if (!guard)
+                co_return;
+            co_await _loadMembers();
+            if (guard)
+                showSuccessSnackBar(this, QStringLiteral("角色已更新"));
+        };
     };
-    co_await runScreenAction(this, options, action);
+    dialog->setSave(pageDialogSave(this, options, entered));
+    co_await showAndTake(dialog, [](FormDialog &) { return true; });
 }
 
 QCoro::Task<> WorkspaceMembersScreen::_removeMember(WorkspaceMember member) {
