@@ -171,7 +171,7 @@ private slots:
             return out;
         };
         QCOMPARE(names(), QStringList{"门市/local"});
-        auto *bar = screen->findChild<LoadFailureBar *>("serverWorkspacesFailure");
+        auto *bar = screen->findChild<LoadFailureBar *>("loadFailureBar");
         QVERIFY(bar && bar->isVisibleTo(screen));
         QCOMPARE(bar->textLabel()->text(), QStringLiteral("云端 Workspace 列表获取失败，仅列出本地 Workspace：服务器出错了"));
         QTest::mouseClick(bar->retryButton(), Qt::LeftButton);

@@ -123,7 +123,6 @@ DataCompareScreen::DataCompareScreen(std::optional<QString> workspaceKey, std::o
     // The server's list failed and only the local workspaces are offered: said under the cards
     // until a load reads the server's list again.
     _serverListFailure = new LoadFailureBar(content);
-    _serverListFailure->setObjectName(QStringLiteral("serverWorkspacesFailure"));
     connect(_serverListFailure, &LoadFailureBar::retryRequested, this, [this] {
         if (!_loadingWorkspaces)
             detached(_loadWorkspaces(), QStringLiteral("加载 Workspace 列表失败: "));
