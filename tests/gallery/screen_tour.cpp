@@ -374,15 +374,17 @@ QList<DialogStep> dialogSteps() {
     steps.append({"sales-first-load-failed", "/sales", {},
                   [](FakeBusinessServer &server) { failReads(server, QStringLiteral("/api/sales")); },
                   [](QWidget *window, FakeBusinessServer &) { return showsLoadFailure(window); }});
-    steps.append({"sales-reload-failed", "/sales", {}, {}, [](QWidget *window, FakeBusinessServer &server) {
-                      auto *list = visibleChild<QAbstractItemView>(window, QStringLiteral("recordList"));
-                      if (!list || list->model()->rowCount() == 0)
-                          return false;
-                      failReads(server, QStringLiteral("/api/sales"));
-                      pullDown(list);
-                      settle();
-                      return visibleChild<QWidget>(window, QStringLiteral("loadFailureBar")) != nullptr;
-                  }});
+    for (const auto &[route, name] : {std::pair{"/sales", "sales-reload-failed"},
+                                      {"/total_sales_report", "total-sales-report-reload-failed"}})
+        steps.append({name, route, {}, {}, [](QWidget *window, FakeBusinessServer &server) {
+                          auto *list = visibleChild<QAbstractItemView>(window, QStringLiteral("recordList"));
+                          if (!list || list->model()->rowCount() == 0)
+                              return false;
+                          failReads(server, QStringLiteral("/api/sales"));
+                          pullDown(list);
+                          settle();
+                          return visibleChild<QWidget>(window, QStringLiteral("loadFailureBar")) != nullptr;
+                      }});
     // The first sale's edit saved as it is, answered late with a refusal: the picture is taken
     // while the answer is on its way, and the refusal leaves the sale as it was.
     steps.append({"sale-dialog-saving", "/sales", {}, {}, [](QWidget *window, FakeBusinessServer &server) {
