@@ -15,6 +15,7 @@
 #include "export/open_file_dialog.h"
 #include "models/system_notification.h"
 #include "screens/data_assistant/data_assistant_screen.h"
+#include "screens/record_list/record_list_model.h"
 #include "screens/workspace/workspace_dashboard_screen.h"
 #include "screens/workspaces/workspace_card_model.h"
 #include "services/api_service.h"
@@ -31,9 +32,11 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
@@ -217,7 +220,36 @@ struct DialogStep {
     QByteArray name;
     const char *route;
     std::function<bool(QWidget *window)> open;
+    // A step that scripts the fake server's answers: `arrange` before its route opens, then
+    // `openOnServer` in place of `open`. Walked in a server workspace only; what it scripted
+    // ends with it, so the steps after it meet the server as it was.
+    std::function<void(FakeBusinessServer &server)> arrange = {};
+    std::function<bool(QWidget *window, FakeBusinessServer &server)> openOnServer = {};
+    bool scriptsTheServer() const { return arrange || openOnServer; }
 };
+
+// Drags the list down from its top and lets go: a pull-to-refresh.
+void pullDown(QAbstractItemView *list) {
+    QWidget *viewport = list->viewport();
+    const auto send = [viewport](QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons held) {
+        QMouseEvent event(type, at, viewport->mapToGlobal(at), button, held, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &event);
+    };
+    send(QEvent::MouseButtonPress, QPointF(40, 10), Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseMove, QPointF(40, 140), Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, QPointF(40, 140), Qt::LeftButton, Qt::NoButton);
+}
+
+// The failure face of a list whose first load failed: its reason and "重试".
+bool showsLoadFailure(QWidget *window) {
+    auto *failed = visibleChild<QWidget>(window, QStringLiteral("loadFailedState"));
+    return failed && visibleChild<QWidget>(failed, QStringLiteral("retryButton"));
+}
+
+// The server's own failure for every read of `path` until the step ends (a read is tried twice).
+void failReads(FakeBusinessServer &server, const QString &path) {
+    server.script("GET", path, FakeReply::error(500, QStringLiteral("服务器内部错误")), -1);
+}
 
 SystemNotification gallerySystemNotification() { return SystemNotification::fromJson(ShopSeed::systemNotificationJson()); }
 
@@ -338,6 +370,58 @@ QList<DialogStep> dialogSteps() {
                       OpenFileDialog::resetForTests();
                       return opened && anywhere<QWidget>(QStringLiteral("importConfirmDialog")) != nullptr;
                   }});
+    // Loads that fail and a save on its way: what the lists say instead of an empty book.
+    steps.append({"sales-first-load-failed", "/sales", {},
+                  [](FakeBusinessServer &server) { failReads(server, QStringLiteral("/api/sales")); },
+                  [](QWidget *window, FakeBusinessServer &) { return showsLoadFailure(window); }});
+    for (const auto &[route, name] : {std::pair{"/sales", "sales-reload-failed"},
+                                      {"/total_sales_report", "total-sales-report-reload-failed"}})
+        steps.append({name, route, {}, {}, [](QWidget *window, FakeBusinessServer &server) {
+                          auto *list = visibleChild<QAbstractItemView>(window, QStringLiteral("recordList"));
+                          if (!list || list->model()->rowCount() == 0)
+                              return false;
+                          failReads(server, QStringLiteral("/api/sales"));
+                          pullDown(list);
+                          settle();
+                          return visibleChild<QWidget>(window, QStringLiteral("loadFailureBar")) != nullptr;
+                      }});
+    // The first sale's edit saved as it is, answered late with a refusal: the picture is taken
+    // while the answer is on its way, and the refusal leaves the sale as it was.
+    steps.append({"sale-dialog-saving", "/sales", {}, {}, [](QWidget *window, FakeBusinessServer &server) {
+                      auto *list = visibleChild<QAbstractItemView>(window, QStringLiteral("recordList"));
+                      if (!list || list->model()->rowCount() == 0)
+                          return false;
+                      const QModelIndex first = list->model()->index(0, 0);
+                      FakeReply late = FakeReply::error(500, QStringLiteral("服务器内部错误"));
+                      late.delayMs = 6000;
+                      server.script("PUT", QStringLiteral("/api/sales/%1").arg(first.data(RecordListModel::IdRole).toLongLong()), late);
+                      list->setFocus(Qt::TabFocusReason);
+                      list->setCurrentIndex(first);
+                      QTest::keyClick(list, Qt::Key_F2);
+                      settle();
+                      auto *save = anywhere<QAbstractButton>(QStringLiteral("saveButton"));
+                      if (!save)
+                          return false;
+                      save->click();
+                      // Not settled: that would wait for the answer.
+                      auto *count = visibleChild<QLabel>(window, QStringLiteral("recordCount"));
+                      const bool saving = count && QTest::qWaitFor([save, count] {
+                                              return save->text() == QStringLiteral("保存中...") &&
+                                                     count->text() == QStringLiteral("正在保存...");
+                                          }, 2000);
+                      // The layouts the new texts asked for, as the next frame would have them.
+                      QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+                      QCoreApplication::processEvents();
+                      return saving;
+                  }});
+    steps.append({"products-first-load-failed", "/products", {},
+                  [](FakeBusinessServer &server) { failReads(server, QStringLiteral("/api/products")); },
+                  [](QWidget *window, FakeBusinessServer &) { return showsLoadFailure(window); }});
+    steps.append({"data-compare-server-list-failed", "/data_compare", {},
+                  [](FakeBusinessServer &server) { failReads(server, QStringLiteral("/api/workspaces")); },
+                  [](QWidget *window, FakeBusinessServer &) {
+                      return visibleChild<QWidget>(window, QStringLiteral("loadFailureBar")) != nullptr;
+                  }});
     // Questions that end in an action and "取消".
     steps.append({"logout-confirmation", "/account-settings", [](QWidget *) { return click(QStringLiteral("logoutButton")); }});
     steps.append({"workspace-create-dialog", "/workspace-dashboard",
@@ -389,12 +473,13 @@ bool wanted(const TourOptions &options, const QString &name) {
 
 } // namespace
 
-QStringList ScreenTour::screenNames() {
+QStringList ScreenTour::screenNames(bool serverWorkspace) {
     QStringList out;
     for (const QString &route : routeNames())
         out << routeScreenName(route);
     for (const DialogStep &step : dialogSteps())
-        out << QString::fromLatin1(step.name);
+        if (serverWorkspace || !step.scriptsTheServer())
+            out << QString::fromLatin1(step.name);
     return out;
 }
 
@@ -414,6 +499,9 @@ void ScreenTour::run(const TourOptions &options, const Visitor &visit) {
     // The shop is seeded into the fake's store (fixed ids, help texts, conversations): a fake of
     // the tour's own also while the suite runs against another business server.
     auto ws = std::make_unique<DualModeWorkspace>(mode, QStringLiteral("张老板"), TestServer::OwnFake);
+    // Requests wait for their answer longer than in the suite's cases: a step pictures a save
+    // whose answer comes seconds late, and that answer must not become a time-out first.
+    ws->useTimeouts(fastTimeouts(15s));
     ShopSeed shop(*ws, options.recordsPerKind);
     SnackBar::setDurationScaleForTests(100.0);
     UserStatusService::resetForTests({3600s, 3600s});
@@ -440,18 +528,26 @@ void ScreenTour::run(const TourOptions &options, const Visitor &visit) {
     }
     for (const DialogStep &step : dialogSteps()) {
         const QString name = QString::fromLatin1(step.name);
-        if (!wanted(options, name))
+        if (!wanted(options, name) || (step.scriptsTheServer() && !options.serverWorkspace))
             continue;
+        FakeBusinessServer &server = shop.server();
+        if (step.arrange)
+            step.arrange(server);
         navigator->pushNamedAndRemoveAll(QString::fromLatin1(step.route));
         settle();
         closeWindowsOver(window.get());
-        if (!step.open(window.get())) {
+        const bool opened = step.openOnServer ? step.openOnServer(window.get(), server) : step.open(window.get());
+        if (!opened) {
             qWarning().noquote() << QStringLiteral("gallery: %1 could not be opened").arg(name);
             if (options.notOpened)
                 options.notOpened(name);
         }
         visit(name, window.get());
         closeWindowsOver(window.get());
+        if (step.scriptsTheServer()) {
+            server.clearScripts();
+            server.clearFaults();
+        }
         SystemNotificationPopup::reset();
     }
 

@@ -29,8 +29,8 @@ class ScreenTour {
 public:
     using Visitor = std::function<void(const QString &name, QWidget *window)>;
 
-    // The names of every screen of the walk, in order.
-    static QStringList screenNames();
+    // The names of every screen of the walk in a server workspace (or a local one), in order.
+    static QStringList screenNames(bool serverWorkspace = true);
     // Walks the screens; `window` is the application window, shown at the screen's full size.
     static void run(const TourOptions &options, const Visitor &visit);
     // The window with every dialog, pop-up and menu over it, as the screen shows them.

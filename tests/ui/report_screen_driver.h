@@ -6,6 +6,7 @@
 
 #include "views/list_screen_opener.h"
 #include "views/report_filter_sheet.h"
+#include "widgets/load_failure_bar.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -72,4 +73,10 @@ inline QString shownLabel(const QWidget *screen, const char *name) {
 
 inline bool summaryCardShown(const QWidget *screen) {
     return screen->findChild<QWidget *>(QStringLiteral("summaryCard"))->isVisibleTo(screen);
+}
+
+// The text of the line over kept rows that says a reload failed; empty while it is hidden.
+inline QString shownFailureBarText(QWidget *screen) {
+    auto *bar = screen->findChild<LoadFailureBar *>(QStringLiteral("loadFailureBar"));
+    return bar && bar->isVisibleTo(screen) ? bar->textLabel()->text() : QString();
 }

@@ -10,6 +10,7 @@
 #include "services/preferences.h"
 #include "stub_routes.h"
 #include "widgets/busy_button.h"
+#include "widgets/load_failure_bar.h"
 
 #include <QElapsedTimer>
 #include <QLabel>
@@ -151,6 +152,34 @@ private slots:
         QCOMPARE(text(screen, true, "storageBadge"), QStringLiteral("本地"));
         // The current workspace is second in the list: the right side shows it as well.
         QCOMPARE(text(screen, false, "workspaceName"), QStringLiteral("店"));
+    }
+
+    // The server's list failing leaves the local workspaces listed under a line that says the
+    // server's could not be read, with its reason; "重试" once the server answers lists both and
+    // drops the line.
+    void aFailedServerListIsSaidAndRetried() {
+        DualModeWorkspace ws(StorageMode::Server);
+        FAKE_SERVER_ONLY(ws, "scripts a failure");
+        execNow(QStringLiteral("INSERT INTO users (id, username, password) VALUES (?, ?, '')"), {ws.userId(), ws.username()});
+        addLocalWorkspace(ws.userId(), QStringLiteral("门市"));
+        ws.server().script("GET", "/api/workspaces", FakeReply::error(500, QStringLiteral("服务器出错了")), 2);
+        DataCompareScreen *screen = open();
+        const auto names = [screen] {
+            QStringList out;
+            for (const Workspace &w : screen->workspaces())
+                out << w.name + QLatin1Char('/') + w.storage_type;
+            return out;
+        };
+        QCOMPARE(names(), QStringList{"门市/local"});
+        auto *bar = screen->findChild<LoadFailureBar *>("loadFailureBar");
+        QVERIFY(bar && bar->isVisibleTo(screen));
+        QCOMPARE(bar->textLabel()->text(), QStringLiteral("云端 Workspace 列表获取失败，仅列出本地 Workspace：服务器出错了"));
+        QTest::mouseClick(bar->retryButton(), Qt::LeftButton);
+        QVERIFY(screen->isLoadingWorkspaces());
+        QVERIFY(!bar->isVisibleTo(screen));
+        QTRY_VERIFY(!screen->isLoadingWorkspaces());
+        QVERIFY(!bar->isVisibleTo(screen));
+        QCOMPARE(names(), (QStringList{"门市/local", "店/server"}));
     }
 
     void anEmptyListShowsNothingChosenAndReloads() {

@@ -450,6 +450,7 @@ private slots:
         QCOMPARE(_screen->findChild<QStackedWidget *>(QStringLiteral("content"))->currentWidget()->objectName(),
                  QStringLiteral("loadFailedState"));
         QCOMPARE(_screen->findChild<QLabel *>(QStringLiteral("errorText"))->text(), QStringLiteral("加载数据失败: 服务器出错了"));
+        QCOMPARE(shownFailureBarText(_screen), QString());
         // Nothing was read: the table view says so again instead of opening an empty table.
         click("tableViewButton");
         QCOMPARE(_host->navigator->top(), _screen.data());
@@ -465,6 +466,13 @@ private slots:
         QTRY_COMPARE(_host->snack(), QStringLiteral("加载数据失败: 客户表坏了"));
         QCOMPARE(_screen->cards()->rowCount(), 1);
         QVERIFY(!_screen->isLoading());
+        // The kept rows sit under a line that outlives the snack bar, with "重试".
+        QCOMPARE(shownFailureBarText(_screen), QStringLiteral("加载数据失败: 客户表坏了"));
+        sale(QStringLiteral("尿素"), 2, std::nullopt, QStringLiteral("2024-05-02"), 2);
+        QTest::mouseClick(_screen->findChild<QPushButton *>(QStringLiteral("loadFailureRetry")), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(loads.count() >= 3, 10000);
+        QCOMPARE(shownFailureBarText(_screen), QString());
+        QCOMPARE(_screen->cards()->rowCount(), 2);
     }
 
     // A screen closed while its reads are held back shows nothing when they end.

@@ -226,7 +226,8 @@ private slots:
         QCOMPARE(label("emptyHint"), QStringLiteral("添加销售或退货记录后会显示在这里"));
     }
 
-    // A failed reload shows its message and keeps the list.
+    // A failed reload keeps the list under a line with its message and "重试"; the retry after
+    // the server recovers brings the rows back without the line.
     void failedReadKeepsTheList() {
         setUpWorkspace(StorageMode::Server);
         sale(QStringLiteral("尿素"), 1, std::nullopt, QStringLiteral("2024-05-01"), 1);
@@ -238,6 +239,12 @@ private slots:
         QTRY_COMPARE(_host->snack(), QStringLiteral("加载数据失败: 服务器出错了"));
         QCOMPARE(_screen->filteredRecords().size(), 1);
         QVERIFY(!_screen->isLoading());
+        QCOMPARE(shownFailureBarText(_screen), QStringLiteral("加载数据失败: 服务器出错了"));
+        sale(QStringLiteral("尿素"), 2, std::nullopt, QStringLiteral("2024-05-02"), 2);
+        QTest::mouseClick(_screen->findChild<QPushButton *>(QStringLiteral("loadFailureRetry")), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(loads.count() >= 2, 10000);
+        QCOMPARE(shownFailureBarText(_screen), QString());
+        QCOMPARE(_screen->filteredRecords().size(), 2);
     }
 
     void closedDuringADelayedLoad() {

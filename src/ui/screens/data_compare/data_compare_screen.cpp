@@ -19,6 +19,7 @@
 #include "widgets/busy_spinner.h"
 #include "widgets/focus_keeper.h"
 #include "widgets/footer_widget.h"
+#include "widgets/load_failure_bar.h"
 #include "widgets/material_colors.h"
 #include "widgets/material_icons.h"
 #include "widgets/page_app_bar.h"
@@ -118,6 +119,15 @@ DataCompareScreen::DataCompareScreen(std::optional<QString> workspaceKey, std::o
     sources->addLayout(swapColumn);
     sources->addWidget(_buildSourceCard(content, false, kRightSide), 1);
     column->addLayout(sources);
+
+    // The server's list failed and only the local workspaces are offered: said under the cards
+    // until a load reads the server's list again.
+    _serverListFailure = new LoadFailureBar(content);
+    connect(_serverListFailure, &LoadFailureBar::retryRequested, this, [this] {
+        if (!_loadingWorkspaces)
+            detached(_loadWorkspaces(), QStringLiteral("加载 Workspace 列表失败: "));
+    });
+    column->addWidget(_serverListFailure);
 
     _spinner = new BusySpinner(palette().color(QPalette::Highlight), 24, content);
     _spinner->setObjectName(QStringLiteral("workspaceSpinner"));
@@ -295,6 +305,10 @@ void DataCompareScreen::_refresh() {
                                               "QToolButton:focus { border-color: %2; }")
                                    .arg(swapColour.name(), swapColour.darker(170).name()));
     _spinner->setVisible(_loadingWorkspaces);
+    if (_serverFailure && !_loadingWorkspaces)
+        _serverListFailure->showFailure(QStringLiteral("云端 Workspace 列表获取失败，仅列出本地 Workspace：") + *_serverFailure);
+    else
+        _serverListFailure->hide();
     _runButton->setBusy(_running);
     emit stateChanged();
 }
@@ -353,18 +367,23 @@ QCoro::Task<> DataCompareScreen::_loadWorkspaces() {
     if (!self)
         co_return;
     _loadingWorkspaces = true;
+    _serverFailure.reset();
     _refresh();
     try {
         QList<Workspace> list;
-        bool serverFailed = false;
+        std::optional<QString> serverFailure;
         try {
             WorkspaceRepository repository;
             list = co_await repository.getWorkspaces();
         } catch (const std::exception &e) {
             qInfo().noquote() << QStringLiteral("获取 Workspace 列表失败，改用本地列表: ") + failureTextForm(e);
-            serverFailed = true;
+            serverFailure = failureMessage(e);
         }
-        if (serverFailed)
+        if (!self)
+            co_return;
+        // Set before the fallback: a list without the server's workspaces is never shown as whole.
+        _serverFailure = serverFailure;
+        if (serverFailure)
             list = co_await ComparisonSources::loadLocalWorkspacesOnly();
         if (!self)
             co_return;

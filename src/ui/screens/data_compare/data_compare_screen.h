@@ -18,6 +18,7 @@
 class BusyButton;
 class BusySpinner;
 class CompareReportView;
+class LoadFailureBar;
 class QLabel;
 class QPushButton;
 class QToolButton;
@@ -54,7 +55,8 @@ public:
     const std::optional<Json> &report() const { return _report; }
 
     // Loads and sorts the workspace list (the user's local workspaces when the server's list
-    // cannot be had), then applies the initial data or the default selections.
+    // cannot be had, under a line that says why with "重试"), then applies the initial data or
+    // the default selections.
     QCoro::Task<> _loadWorkspaces();
     // Resolves both sides, compares them off the UI thread and keeps the report; a failure
     // shows "对比失败：" and its text form.
@@ -107,6 +109,8 @@ private:
     SourceSelection _left;
     SourceSelection _right;
     bool _loadingWorkspaces = false;
+    // Why the server's workspace list could not be read when the list holds the local ones only.
+    std::optional<QString> _serverFailure;
     bool _running = false;
     std::optional<Json> _report;
     CancelFlag _cancel;
@@ -117,6 +121,7 @@ private:
     SideWidgets _leftWidgets;
     SideWidgets _rightWidgets;
     QToolButton *_swapButton = nullptr;
+    LoadFailureBar *_serverListFailure = nullptr;
     BusySpinner *_spinner = nullptr;
     BusyButton *_runButton = nullptr;
     CompareReportView *_reportView = nullptr;

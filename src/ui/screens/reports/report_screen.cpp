@@ -10,6 +10,7 @@
 #include "widgets/filter_strip.h"
 #include "widgets/footer_widget.h"
 #include "widgets/list_page_parts.h"
+#include "widgets/load_failure_bar.h"
 #include "widgets/load_state_view.h"
 #include "widgets/material_icons.h"
 #include "widgets/page_app_bar.h"
@@ -73,8 +74,14 @@ void ReportScreen::_build(QAbstractItemModel *cards, QAbstractItemDelegate *dele
     layout->addWidget(_heading.row);
     layout->addWidget(makeThinDivider(this));
 
+    // A reload that fails keeps the rows it had under this line, which says why and offers "重试".
+    _failureBar = new LoadFailureBar(this);
+    layout->addWidget(_failureBar);
+
     _body = makeReportBody(accent, MaterialIcons::icon(_look.icon, MaterialColors::grey.shade(400), 72), this);
-    connect(_body.failed, &LoadStateView::retryRequested, this, [this] { detached(_fetchData(), QStringLiteral("加载数据失败: ")); });
+    const auto retry = [this] { detached(_fetchData(), QStringLiteral("加载数据失败: ")); };
+    connect(_body.failed, &LoadStateView::retryRequested, this, retry);
+    connect(_failureBar, &LoadFailureBar::retryRequested, this, retry);
     _list = _body.list;
     cards->setParent(this);
     _list->setModel(cards);
@@ -185,6 +192,10 @@ void ReportScreen::_refresh() {
     showSortOrder(_heading, _isDescending, _look.accent.primary());
     showReportBody(_body, _isLoading && !_anyLoaded(), _anyShown(), _anyLoaded(), _look.emptyTitle, _look.emptyHint,
                    _failure);
+    if (_failure && _anyLoaded())
+        _failureBar->showFailure(*_failure);
+    else
+        _failureBar->hide();
 }
 
 void ReportScreen::_refreshStrip() {

@@ -25,6 +25,7 @@
 #include <functional>
 
 class FilterStrip;
+class LoadFailureBar;
 class PullToRefresh;
 class QAbstractItemDelegate;
 class QAbstractItemModel;
@@ -128,6 +129,7 @@ private:
     ReportSummaryCard _summary;
     ReportHeading _heading;
     ReportBody _body;
+    LoadFailureBar *_failureBar = nullptr;
     QListView *_list = nullptr;
     PullToRefresh *_pull = nullptr;
 };
