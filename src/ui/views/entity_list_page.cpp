@@ -266,10 +266,7 @@ void EntityListPage::updateBody() {
     const qsizetype loaded = hasLoadedRows() ? 1 : 0;
     const qsizetype shown = shownRowCount();
     _countLabel->setText(_saving ? QStringLiteral("正在保存...") : _state.countText(loaded, _look.countText.arg(shown)));
-    if (const std::optional<QString> failure = _state.failureOverRows(loaded))
-        _failureBar->showFailure(*failure);
-    else
-        _failureBar->hide();
+    _failureBar->showFailureOrHide(_state.failureOverRows(loaded));
     switch (_state.body(loaded, shown)) {
     case ListLoadState::Body::spinner:
         _body->setCurrentIndex(0);

@@ -186,10 +186,7 @@ void NotificationListSheet::_showState() {
     const auto &items = _model->notifications();
     _markReadButton->setVisible(std::any_of(items.begin(), items.end(), [](const NotificationItem &n) { return n.isNew; }));
     _clearButton->setVisible(!items.isEmpty());
-    if (_loadFailure && !_isLoading && !items.isEmpty())
-        _failureBar->showFailure(*_loadFailure);
-    else
-        _failureBar->hide();
+    _failureBar->showFailureOrHide(!_isLoading && !items.isEmpty() ? _loadFailure : std::nullopt);
     if (_isLoading) {
         _content->setCurrentIndex(Loading);
     } else if (_loadFailure && items.isEmpty()) {

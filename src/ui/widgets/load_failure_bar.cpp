@@ -35,3 +35,10 @@ void LoadFailureBar::showFailure(const QString &text) {
     _text->setText(text);
     show();
 }
+
+void LoadFailureBar::showFailureOrHide(const std::optional<QString> &failure) {
+    if (failure)
+        showFailure(*failure);
+    else
+        hide();
+}

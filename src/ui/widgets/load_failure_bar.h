@@ -2,6 +2,8 @@
 
 #include <QFrame>
 
+#include <optional>
+
 class QLabel;
 class QPushButton;
 
@@ -15,6 +17,8 @@ public:
     explicit LoadFailureBar(QWidget *parent = nullptr);
 
     void showFailure(const QString &text);
+    // Shows `failure` when there is one, else hides: callers pass one only while rows are shown.
+    void showFailureOrHide(const std::optional<QString> &failure);
     QLabel *textLabel() const { return _text; }
     QPushButton *retryButton() const { return _retry; }
 

@@ -168,11 +168,10 @@ void OverlayDialog::_giveFocusBack() {
 void OverlayDialog::setSave(DialogButtonRow buttons, std::function<QCoro::Task<bool>()> save, const QString &savingText) {
     _formSave.setUp(this, buttons, savingText);
     _formSave.setSave([save = std::move(save)](Json) { return save(); });
-    _hasSave = true;
 }
 
 void OverlayDialog::acceptThroughSave() {
-    if (!_hasSave) {
+    if (!_formSave.hasSave()) {
         accept();
         return;
     }

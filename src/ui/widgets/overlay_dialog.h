@@ -111,5 +111,4 @@ private:
     bool _covered = false;
     QMetaObject::Connection _coverWatch;
     RecordFormSave _formSave;
-    bool _hasSave = false;
 };

@@ -30,6 +30,7 @@ public:
     void setUp(QDialog *dialog, DialogButtonRow buttons, QString savingText = QStringLiteral("保存中..."));
     void setSave(RecordSave save) { _save = std::move(save); }
     bool isSaving() const { return _saving; }
+    bool hasSave() const { return bool(_save); }
     // Whether the dialog's `done(result)` must be refused: anything but accepting while saving.
     bool holdsOpen(int result) const;
 

@@ -294,10 +294,7 @@ void SystemNotificationScreen::_rebuild() {
     _updateSortToggle();
     // A page that did not come is never shown as no notification: with a page on screen, that
     // page stays under the line that says why.
-    if (_failure && !_isLoading && !_notifications.isEmpty())
-        _failureBar->showFailure(*_failure);
-    else
-        _failureBar->hide();
+    _failureBar->showFailureOrHide(!_isLoading && !_notifications.isEmpty() ? _failure : std::nullopt);
     if (_isLoading) {
         _body->setCurrentIndex(bodyLoading);
         return;

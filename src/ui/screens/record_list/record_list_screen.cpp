@@ -561,10 +561,7 @@ void RecordListScreen::_updateListArea() {
     const qsizetype loaded = _model->rowCount();
     _count->setText(_saving ? QStringLiteral("正在保存...")
                             : _state.countText(loaded, QStringLiteral("共 %1 条记录").arg(shown)));
-    if (const std::optional<QString> failure = _state.failureOverRows(loaded))
-        _failureBar->showFailure(*failure);
-    else
-        _failureBar->hide();
+    _failureBar->showFailureOrHide(_state.failureOverRows(loaded));
     switch (_state.body(loaded, shown)) {
     case ListLoadState::Body::spinner:
         _area->setCurrentIndex(spinnerPage);

@@ -359,10 +359,7 @@ void FinancialStatisticsScreen::_refresh() {
     // later load keeps the rows on screen, and they export as loaded), nor after a failure
     // that left nothing to write.
     _exportButton->setEnabled(!_isLoading && !failedWithNothing);
-    if (_failure && !nothingRead)
-        _failureBar->showFailure(*_failure);
-    else
-        _failureBar->hide();
+    _failureBar->showFailureOrHide(!nothingRead ? _failure : std::nullopt);
     _orderText->setText(QStringLiteral("排序: ") + orderText(_sortDescending) + (_sortDescending ? QStringLiteral(" ↓")
                                                                                                  : QStringLiteral(" ↑")));
     const bool daily = _selectedTabIndex == 0;

@@ -472,10 +472,7 @@ void PartyAnalysisScreen::_refreshTable() {
     // later load keeps the rows on screen, and they export as loaded), nor after a failure
     // that left nothing to write.
     _exportButton->setEnabled(!_isLoading && !_failedWithNothing());
-    if (_failure && !_analysisData.isEmpty())
-        _failureBar->showFailure(*_failure);
-    else
-        _failureBar->hide();
+    _failureBar->showFailureOrHide(!_analysisData.isEmpty() ? _failure : std::nullopt);
     if (_isLoading) {
         _content->setCurrentIndex(analysisLoading);
     } else if (_failedWithNothing()) {

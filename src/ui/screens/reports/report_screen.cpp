@@ -192,10 +192,7 @@ void ReportScreen::_refresh() {
     showSortOrder(_heading, _isDescending, _look.accent.primary());
     showReportBody(_body, _isLoading && !_anyLoaded(), _anyShown(), _anyLoaded(), _look.emptyTitle, _look.emptyHint,
                    _failure);
-    if (_failure && _anyLoaded())
-        _failureBar->showFailure(*_failure);
-    else
-        _failureBar->hide();
+    _failureBar->showFailureOrHide(_anyLoaded() ? _failure : std::nullopt);
 }
 
 void ReportScreen::_refreshStrip() {

@@ -227,10 +227,7 @@ void StockReportScreen::_refresh() {
     // A failure with products read before keeps them under the line that says why; with none,
     // it is all the page shows.
     const bool nothingRead = _index.products().isEmpty();
-    if (_failure && !nothingRead)
-        _failureBar->showFailure(*_failure);
-    else
-        _failureBar->hide();
+    _failureBar->showFailureOrHide(!nothingRead ? _failure : std::nullopt);
     if (_model->rowCount() > 0) {
         _content->setCurrentIndex(stockRows);
     } else if (_isLoading && nothingRead) {

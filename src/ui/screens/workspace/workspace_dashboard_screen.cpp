@@ -397,10 +397,7 @@ QString WorkspaceDashboardScreen::_getFilterLabel() const {
 
 void WorkspaceDashboardScreen::_showBody() {
     const bool nothingRead = _workspaces.isEmpty();
-    if (_failure && !_isLoading && !nothingRead)
-        _failureBar->showFailure(*_failure);
-    else
-        _failureBar->hide();
+    _failureBar->showFailureOrHide(!_isLoading && !nothingRead ? _failure : std::nullopt);
     if (_isLoading) {
         _body->setCurrentIndex(Loading);
     } else if (_failure && nothingRead) {
