@@ -26,7 +26,7 @@ public:
     enum class Body { spinner, failed, rows, empty };
 
     // Starts a loading and answers its number; every loading started before is overtaken. A
-    // refresh shows its own indicator (see refreshing()) and leaves the spinner off. The parts
+    // refresh shows its own indicator (its end: endRefresh()) and leaves the spinner off. The parts
     // of this loading are shown when the list shows nothing else (`listEmpty`) or still shows
     // the parts of the loading it overtakes; otherwise the rows stay until the loading is whole.
     // The last loading's failure and progress are cleared.
@@ -45,7 +45,6 @@ public:
 
     // A refresh's own end: true when it was the last refresh running (its indicator then goes).
     bool endRefresh();
-    bool refreshing() const { return _refreshes > 0; }
 
     // The end of `load`: false (and nothing changes) when a later loading overtook it.
     bool finish(quint64 load);
@@ -53,7 +52,6 @@ public:
 
     bool loading() const { return _loading; }
     const std::optional<QString> &failure() const { return _failure; }
-    const QString &progressText() const { return _progressText; }
 
     // What the list's body shows with `loadedRows` rows in the list, `shownRows` of them passing
     // the filter in force.
