@@ -3,6 +3,7 @@
 #include "models/api_error.h"
 #include "models/api_response.h"
 #include "models/workspace.h"
+#include "models/workspace_key.h"
 #include "services/server_addresses.h"
 #include "utils/failure.h"
 #include "utils/json_utils.h"
@@ -124,6 +125,15 @@ public:
     std::optional<qint64> currentRegistrationId() const;
     std::optional<QString> getWorkspaceStorageType() const;
     std::optional<QString> getCachedWorkspaceName() const;
+    // The origin of the server requests go to now (see WorkspaceKey::originOf); empty without
+    // an address.
+    QString serverOrigin() const;
+    // The current workspace as everything kept per workspace names it; none when none is set or
+    // its storage type is not stored (`resolveCurrentWorkspaceKey` then looks it up).
+    std::optional<WorkspaceKey> currentWorkspaceKey() const;
+    // As `currentWorkspaceKey`, reading the workspace's record when its storage type is not
+    // stored; none when that fails too.
+    QCoro::Task<std::optional<WorkspaceKey>> resolveCurrentWorkspaceKey();
 
     // True when the current workspace's storage type is "local"; read anew on every call. A
     // storage type that is not a text is not "local".

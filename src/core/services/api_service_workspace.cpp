@@ -101,6 +101,28 @@ std::optional<QString> ApiService::getWorkspaceStorageType() const {
     return Preferences::instance().getString(kWorkspaceTypeKey);
 }
 
+QString ApiService::serverOrigin() const { return WorkspaceKey::originOf(_baseUrl); }
+
+std::optional<WorkspaceKey> ApiService::currentWorkspaceKey() const {
+    const std::optional<qint64> id = getWorkspaceId();
+    const std::optional<QString> type = getWorkspaceStorageType();
+    if (!id || !type)
+        return std::nullopt;
+    if (*type == QStringLiteral("local"))
+        return WorkspaceKey::local(*id);
+    if (*type == QStringLiteral("server"))
+        return WorkspaceKey::server(*id, _baseUrl);
+    return std::nullopt;
+}
+
+QCoro::Task<std::optional<WorkspaceKey>> ApiService::resolveCurrentWorkspaceKey() {
+    if (!getWorkspaceId())
+        co_return std::nullopt;
+    if (!getWorkspaceStorageType())
+        co_await getCurrentWorkspace(); // stores the storage type it finds
+    co_return currentWorkspaceKey();
+}
+
 std::optional<QString> ApiService::getCachedWorkspaceName() const {
     return Preferences::instance().getString(kWorkspaceNameKey);
 }
