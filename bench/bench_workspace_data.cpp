@@ -138,7 +138,7 @@ void BM_OverwriteRawSqlite(benchmark::State &state) {
 
 void BM_GatherAndEncode(benchmark::State &state) {
     BenchWorkspace &w = *current;
-    const WorkspaceDataFile::Source source{w.ws.username(), QStringLiteral("店"), w.ws.workspaceId()};
+    const WorkspaceDataFile::Source source{w.ws.username(), QStringLiteral("店"), w.ws.workspaceKey()};
     qint64 bytes = 0;
     for (auto _ : state) {
         Json data = await(WorkspaceDataFile::gatherData());

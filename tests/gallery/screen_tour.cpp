@@ -208,7 +208,7 @@ class GalleryImportFile : public OpenFileDialog {
 public:
     QCoro::Task<std::optional<PickedFile>> pickFile(QWidget *, QString, QStringList) override {
         const Json data = co_await WorkspaceDataFile::gatherData();
-        const Json header = WorkspaceDataFile::exportInfo({QStringLiteral("李会计"), QStringLiteral("城东门店"), 1},
+        const Json header = WorkspaceDataFile::exportInfo({QStringLiteral("李会计"), QStringLiteral("城东门店"), WorkspaceKey::local(1)},
                                                           std::chrono::system_clock::now());
         co_return PickedFile{QStringLiteral("李会计_城东门店数据.json"),
                              WorkspaceDataFile::encode("exportInfo", header, data), std::nullopt};

@@ -132,7 +132,7 @@ ShopSeed::ShopSeed(DualModeWorkspace &ws, int recordsPerKind) : _ws(ws), _accoun
     if (ws.isServer())
         state.chatHistories[ws.workspaceId()][ws.userId()] = conversation();
     else
-        Preferences::instance().setString(ChatHistoryStore::historyKey(_account->userId(), ws.workspaceId()), conversation());
+        Preferences::instance().setString(ChatHistoryStore::historyKey(_account->userId(), ws.workspaceKey()), conversation());
 }
 
 FakeBusinessServer &ShopSeed::server() const { return _account->localModeServer() ? *_account->localModeServer() : _ws.server(); }

@@ -355,3 +355,7 @@ QStringList StatementLog::statements() const {
 }
 
 QStringList StatementLog::containing(const QString &text) const { return statements().filter(text); }
+
+WorkspaceKey DualModeWorkspace::workspaceKey() const {
+    return isLocal() ? WorkspaceKey::local(_workspaceId) : WorkspaceKey::server(_workspaceId, ApiService::instance().baseUrl());
+}

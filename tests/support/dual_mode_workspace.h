@@ -26,6 +26,7 @@
 #include "api_seeder.h"
 #include "database_test_support.h"
 #include "fake_business_server.h"
+#include "models/workspace_key.h"
 #include "utils/json_utils.h"
 
 #include <QHash>
@@ -85,6 +86,9 @@ public:
     // The user id that records carry: the local `users` row, or the server's user id.
     qint64 userId() const { return _userId; }
     qint64 workspaceId() const { return _workspaceId; }
+    // The current workspace as what is kept per workspace names it (on the server client's
+    // current address in server mode).
+    WorkspaceKey workspaceKey() const;
     // The business server that server-mode cases use instead of a fake of their own
     // (VALDRIN_TEST_SERVER_URL), or none.
     static std::optional<QString> externalServerUrl();

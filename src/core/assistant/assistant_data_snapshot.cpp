@@ -45,9 +45,8 @@ QString joined(std::initializer_list<const char *> lines) {
 
 AssistantDataSnapshot::AssistantDataSnapshot(QObject *parent) : QObject(parent) {}
 
-void AssistantDataSnapshot::setWorkspace(std::optional<qint64> workspaceId, std::optional<QString> storageType) {
-    _workspaceId = workspaceId;
-    _storageType = std::move(storageType);
+void AssistantDataSnapshot::setWorkspace(std::optional<WorkspaceKey> workspace) {
+    _workspace = std::move(workspace);
 }
 
 Json AssistantDataSnapshot::databaseStructure() {
@@ -123,12 +122,16 @@ QCoro::Task<std::optional<QString>> AssistantDataSnapshot::_roleOf(qint64 userId
 QCoro::Task<Json> AssistantDataSnapshot::_buildSnapshot() {
     // The snapshot object may go while the reads run (its screen closed): after the first await
     // only what was taken here is read.
-    const std::optional<qint64> workspaceId = _workspaceId;
-    const std::optional<QString> storageType = _storageType;
+    const std::optional<WorkspaceKey> key = _workspace;
+    const std::optional<qint64> workspaceId = this->workspaceId();
+    const std::optional<QString> storageType = this->storageType();
     const UserInfo user = co_await AuthService::instance().getCurrentUser();
     const std::optional<Json> workspace = co_await ApiService::instance().getCurrentWorkspace();
+    // The snapshot is of the workspace the screen opened in, never of one entered since.
+    if (key && ApiService::instance().currentWorkspaceKey() != key)
+        throw std::runtime_error("当前 Workspace 已切换");
     const std::optional<QString> role = co_await _roleOf(user.id, workspace, workspaceId, storageType);
-    Json data = co_await WorkspaceDataFile::gatherData();
+    Json data = co_await WorkspaceDataFile::gatherData(key ? std::optional(key->target()) : std::nullopt);
 
     Json snapshot = Json::object();
     snapshot["databaseStructure"] = databaseStructure();
@@ -269,7 +272,7 @@ QString AssistantDataSnapshot::_buildSystemPrompt(const QString &systemDataJson)
         "",
         "当前Workspace的业务数据：",
     });
-    const bool server = _storageType == QLatin1String("server");
+    const bool server = _workspace && !_workspace->isLocal();
     return introduction + QLatin1Char('\n') + (server ? asker : local) + QStringLiteral("\n\n") + rules +
            QLatin1Char('\n') + systemDataJson + QLatin1Char('\n');
 }

@@ -25,9 +25,12 @@ public:
     explicit AssistantDataSnapshot(QObject *parent = nullptr);
 
     // The workspace the screen opened in; set once at start-up.
-    void setWorkspace(std::optional<qint64> workspaceId, std::optional<QString> storageType);
-    std::optional<qint64> workspaceId() const { return _workspaceId; }
-    std::optional<QString> storageType() const { return _storageType; }
+    void setWorkspace(std::optional<WorkspaceKey> workspace);
+    std::optional<WorkspaceKey> workspace() const { return _workspace; }
+    std::optional<qint64> workspaceId() const { return _workspace ? std::optional(_workspace->id()) : std::nullopt; }
+    std::optional<QString> storageType() const {
+        return _workspace ? std::optional(_workspace->storageType()) : std::nullopt;
+    }
 
     // The snapshot, or {"error":"获取数据失败: <message>"} when it cannot be built. Never fails.
     QCoro::Task<Json> _fetchSystemData();
@@ -70,8 +73,7 @@ private:
                                                        std::optional<QString> storageType);
     QCoro::Task<> _load();
 
-    std::optional<qint64> _workspaceId;
-    std::optional<QString> _storageType;
+    std::optional<WorkspaceKey> _workspace;
     std::optional<Json> _data;
     std::optional<QString> _json;
     std::optional<QString> _lastFailure; // "获取数据失败: ..." of the last load, none when it filled the cache

@@ -7,6 +7,7 @@
 #include "repositories/settings_repository.h"
 #include "services/api_service.h"
 #include "services/auth_service.h"
+#include "services/earlier_workspace_entries.h"
 #include "services/preferences.h"
 #include "utils/console_line.h"
 #include "utils/detached.h"
@@ -22,6 +23,9 @@ QString chatPath(qint64 workspaceId) {
     return QStringLiteral("/api/workspaces/") + QString::number(workspaceId) + QStringLiteral("/chat-history");
 }
 
+// Whether requests go to the server a server workspace lives on.
+bool onItsServer(const WorkspaceKey &workspace) { return ApiService::instance().serverOrigin() == workspace.server(); }
+
 // An ApiError's message, else the failure's own text.
 QString causeText(const std::exception &e) {
     if (const auto *api = dynamic_cast<const ApiError *>(&e))
@@ -34,7 +38,7 @@ QString causeText(const std::exception &e) {
 // The PUTs of one workspace's conversation: it outlives the store, so a text saved just before
 // the screen closed still reaches the server.
 struct ChatHistoryStore::PutChain {
-    qint64 workspaceId = 0;
+    std::optional<WorkspaceKey> workspace;
     std::optional<QString> waiting; // the newest text not yet sent
     bool running = false;
 
@@ -44,9 +48,12 @@ struct ChatHistoryStore::PutChain {
             QString text = std::move(*chain->waiting);
             chain->waiting.reset();
             try {
+                // Signed in to another server since: its workspace of that id is another one.
+                if (!onItsServer(*chain->workspace))
+                    throw std::runtime_error("当前服务器已不是该 Workspace 所在的服务器，未同步");
                 Json body = Json::object();
                 body["chat_data"] = JsonUtils::toStd(text);
-                co_await ApiService::instance().put(chatPath(chain->workspaceId), std::move(body));
+                co_await ApiService::instance().put(chatPath(chain->workspace->id()), std::move(body));
             } catch (const std::exception &e) {
                 printLine(QStringLiteral("⚠ 同步问答记录到服务器失败: ") + failureTextForm(e));
             }
@@ -66,8 +73,8 @@ QString ChatHistoryStore::welcomeText() {
     return QStringLiteral("欢迎使用数据分析助手！\n我可以帮您分析当前 Workspace 中的业务数据、操作记录等信息。");
 }
 
-QString ChatHistoryStore::historyKey(qint64 userId, qint64 workspaceId) {
-    return QStringLiteral("chat_history_%1_%2").arg(userId).arg(workspaceId);
+QString ChatHistoryStore::historyKey(qint64 userId, const WorkspaceKey &workspace) {
+    return QStringLiteral("chat_history_%1_%2").arg(QString::number(userId), workspace.storedForm());
 }
 
 QString ChatHistoryStore::showReasoningKey(qint64 userId) { return QStringLiteral("user_%1_show_reasoning").arg(userId); }
@@ -100,16 +107,19 @@ QCoro::Task<> ChatHistoryStore::_initialize() {
     if (!self)
         co_return;
     _user = user.id;
-    const std::optional<qint64> workspaceId = ApiService::instance().getWorkspaceId();
     const std::optional<Json> workspace = co_await ApiService::instance().getCurrentWorkspace();
     if (!self)
         co_return;
-    if (!workspaceId || !workspace) {
+    // Read after the record, which stores a storage type not known before.
+    const std::optional<WorkspaceKey> key = ApiService::instance().currentWorkspaceKey();
+    if (!key || !workspace) {
         _addSystemMessage();
         co_return;
     }
-    _workspace = *workspaceId;
-    _storage = workspace->is_object() ? JsonUtils::optString(*workspace, {"storage_type"}) : std::nullopt;
+    _workspace = key;
+    co_await EarlierWorkspaceEntries::adopt(*key);
+    if (!self)
+        co_return;
 
     // The server's setting wins over the preference, and the preference keeps it for next time.
     Preferences &prefs = Preferences::instance();
@@ -131,7 +141,7 @@ QCoro::Task<> ChatHistoryStore::_initialize() {
     if (!self)
         co_return;
     if (_snapshot) {
-        _snapshot->setWorkspace(_workspace, _storage);
+        _snapshot->setWorkspace(_workspace);
         detached(_snapshot->_preloadSystemData(), QStringLiteral("⚠ 预加载业务数据失败: "));
     }
 }
@@ -143,7 +153,7 @@ QCoro::Task<> ChatHistoryStore::_loadChatHistory() {
         co_return;
     }
     try {
-        if (_storage == QLatin1String("server"))
+        if (!_workspace->isLocal())
             co_await _loadChatHistoryFromServer();
         else
             co_await _loadChatHistoryFromLocal();
@@ -164,7 +174,9 @@ QCoro::Task<> ChatHistoryStore::_loadChatHistoryFromServer() {
     std::optional<QString> failure;
     bool welcomeOnly = false;
     try {
-        const ApiResponse<Json> response = co_await ApiService::instance().get(chatPath(*_workspace));
+        if (!onItsServer(*_workspace))
+            throw std::runtime_error("当前服务器已不是该 Workspace 所在的服务器");
+        const ApiResponse<Json> response = co_await ApiService::instance().get(chatPath(_workspace->id()));
         if (!response.success || !response.data || response.data->is_null()) {
             // The server's copy counts: a conversation cleared elsewhere stays cleared.
             welcomeOnly = true;
@@ -213,12 +225,12 @@ void ChatHistoryStore::_saveChatHistory() {
         printLine(QStringLiteral("保存对话历史失败: ") + failureTextForm(e));
         return;
     }
-    if (_storage == QLatin1String("server"))
+    if (!_workspace->isLocal())
         _sendToServer(text);
 }
 
 void ChatHistoryStore::_sendToServer(QString text) {
-    _puts->workspaceId = *_workspace;
+    _puts->workspace = _workspace;
     _puts->waiting = std::move(text); // a text still waiting is replaced by the newer one
     if (!_puts->running)
         detached(PutChain::run(_puts), QStringLiteral("⚠ 同步问答记录到服务器失败: "));
@@ -228,11 +240,13 @@ QCoro::Task<> ChatHistoryStore::_clearStoredHistory() {
     QPointer self(this);
     if (_user && _workspace) {
         Preferences::instance().remove(historyKey(*_user, *_workspace));
-        if (_storage == QLatin1String("server")) {
+        if (!_workspace->isLocal()) {
             // A newer PUT must not bring the conversation back after the DELETE.
             _puts->waiting.reset();
             try {
-                co_await ApiService::instance().del(chatPath(*_workspace));
+                if (!onItsServer(*_workspace))
+                    throw std::runtime_error("当前服务器已不是该 Workspace 所在的服务器，未清空服务器上的记录");
+                co_await ApiService::instance().del(chatPath(_workspace->id()));
             } catch (const std::exception &e) {
                 printLine(QStringLiteral("⚠ 清空服务器问答记录失败: ") + failureTextForm(e));
             }

@@ -9,6 +9,7 @@
 // only, so the server always ends with the newest conversation.
 
 #include "assistant/chat_message_model.h"
+#include "models/workspace_key.h"
 
 #include <QObject>
 #include <QString>
@@ -29,16 +30,16 @@ public:
     ~ChatHistoryStore() override;
 
     static QString welcomeText();
-    // "chat_history_<user>_<workspace>".
-    static QString historyKey(qint64 userId, qint64 workspaceId);
+    // "chat_history_<user>_<workspace's stored form>": a local and a server workspace with the
+    // same id, or server workspaces of two servers, never share a conversation.
+    static QString historyKey(qint64 userId, const WorkspaceKey &workspace);
     // "user_<user>_show_reasoning".
     static QString showReasoningKey(qint64 userId);
 
     ChatMessageModel &_messages() { return _model; }
     const ChatMessageModel &_messages() const { return _model; }
     std::optional<qint64> _userId() const { return _user; }
-    std::optional<qint64> _workspaceId() const { return _workspace; }
-    std::optional<QString> _storageType() const { return _storage; }
+    std::optional<WorkspaceKey> _workspaceKey() const { return _workspace; }
     bool _showReasoning() const { return _reasoning; }
     bool _isLoadingHistory() const { return _loadingHistory; }
     // A save is still on its way to the server.
@@ -82,8 +83,7 @@ private:
     ChatMessageModel _model;
     AssistantDataSnapshot *_snapshot;
     std::optional<qint64> _user;
-    std::optional<qint64> _workspace;
-    std::optional<QString> _storage;
+    std::optional<WorkspaceKey> _workspace;
     bool _reasoning = true;
     bool _loadingHistory = true;
     std::shared_ptr<PutChain> _puts;

@@ -129,22 +129,22 @@ QCoro::Task<AutoBackupService::CurrentContext> AutoBackupService::_currentContex
     CurrentContext current;
     const auto username = Preferences::instance().getString(QStringLiteral("current_username"));
     ApiService &api = ApiService::instance();
-    const auto workspaceId = api.getWorkspaceId();
     if (!username || username->isEmpty()) {
         current.missing = Missing::user;
         co_return current;
     }
-    if (!workspaceId) {
+    if (!api.getWorkspaceId()) {
         current.missing = Missing::workspace;
         co_return current;
     }
     const std::optional<Json> record = co_await api.getCurrentWorkspace();
-    if (!record) {
+    // Read after the record, which stores a storage type that was not known yet.
+    const std::optional<WorkspaceKey> workspace = api.currentWorkspaceKey();
+    if (!record || !workspace) {
         current.missing = Missing::record;
         co_return current;
     }
-    current.context = BackupFileRules::Context{*username, *workspaceId, JsonUtils::textAt(*record, {"name"})};
-    current.storageType = JsonUtils::textAt(*record, {"storage_type", "storageType"});
+    current.context = BackupFileRules::Context{*username, *workspace, JsonUtils::textAt(*record, {"name"})};
     co_return current;
 }
 
@@ -177,7 +177,7 @@ QCoro::Task<QList<AutoBackupService::BackupEntry>> AutoBackupService::getBackupL
         case Missing::nothing:
             break;
         }
-        const QList<Listed> listed = co_await _listFor(current.context);
+        const QList<Listed> listed = co_await _listFor(*current.context);
         for (const Listed &l : listed)
             entries.append(l.entry);
     } catch (const std::exception &e) {
@@ -198,7 +198,7 @@ QCoro::Task<bool> AutoBackupService::deleteBackup(QString path) {
             printLine(QStringLiteral("删除备份失败：未登录或未选择 workspace"));
             co_return false;
         }
-        co_return co_await _deleteChecked(path, current.context);
+        co_return co_await _deleteChecked(path, *current.context);
     } catch (const std::exception &e) {
         printLine(QStringLiteral("删除备份失败: ") + failureTextForm(e));
     }
@@ -271,17 +271,11 @@ QCoro::Task<bool> AutoBackupService::_restore(QString path) {
             printLine(QStringLiteral("无法获取workspace信息，无法恢复备份"));
             co_return false;
         }
-        const BackupFileRules::Context &context = current.context;
+        const BackupFileRules::Context &context = *current.context;
         const std::optional<Json> header = co_await _parseBackupInfo(path);
-        switch (BackupFileRules::checkBeforeRestoring(header, context)) {
-        case BackupFileRules::Verdict::otherUserOrWorkspace:
-            printLine(QStringLiteral("恢复备份失败：无权恢复其他用户或其他 workspace 的备份"));
+        if (const std::optional<QString> refusal = BackupFileRules::restoreRefusal(header, context)) {
+            printLine(QStringLiteral("恢复备份失败：") + *refusal);
             co_return false;
-        case BackupFileRules::Verdict::otherWorkspace:
-            printLine(QStringLiteral("恢复备份失败：无权恢复其他 workspace 的备份"));
-            co_return false;
-        case BackupFileRules::Verdict::allowed:
-            break;
         }
 
         // The whole document is read and checked before anything is sent or written.
@@ -298,12 +292,12 @@ QCoro::Task<bool> AutoBackupService::_restore(QString path) {
         }
         Json document = BackupFileRules::restoreDocument(root, context, BackupSchedule::timeText(_seams.clock()),
                                                          QString::fromLatin1(AppVersion::version));
-        if (current.storageType == QStringLiteral("server")) {
+        if (!context.workspace.isLocal()) {
             document["source"] = "backup";
             WorkspaceOverwriteService overwrite(_seams.clock);
-            co_await overwrite.overwriteServer(context.workspaceId, std::move(document));
+            co_await overwrite.overwriteServer(context.workspace.id(), std::move(document));
         } else {
-            co_await _importDataToLocal(context.workspaceId, std::move(document["data"]));
+            co_await _importDataToLocal(context.workspace, std::move(document["data"]));
         }
         printLine(QStringLiteral("恢复备份成功"));
         co_return true;
@@ -315,6 +309,16 @@ QCoro::Task<bool> AutoBackupService::_restore(QString path) {
     co_return false;
 }
 
-QCoro::Task<> AutoBackupService::_importDataToLocal(qint64 workspaceId, Json data) {
-    co_await WorkspaceOverwriteService(_seams.clock).overwriteLocal(workspaceId, std::move(data), OverwriteVariant::restore);
+QCoro::Task<> AutoBackupService::_importDataToLocal(WorkspaceKey workspace, Json data) {
+    co_await WorkspaceOverwriteService(_seams.clock).overwriteLocal(workspace.id(), std::move(data), OverwriteVariant::restore);
+}
+
+QCoro::Task<std::optional<QString>> AutoBackupService::restoreRefusal(QString path) {
+    const CurrentContext current = co_await _currentContext();
+    if (current.missing == Missing::user || current.missing == Missing::workspace)
+        co_return QStringLiteral("未登录或未选择 Workspace，无法恢复备份");
+    if (current.missing == Missing::record)
+        co_return QStringLiteral("无法获取 Workspace 信息，无法恢复备份");
+    const std::optional<Json> header = co_await _parseBackupInfo(path);
+    co_return BackupFileRules::restoreRefusal(header, *current.context);
 }

@@ -115,8 +115,8 @@ void AutoBackupService::resetForTests(Seams seams) {
     _internal(std::move(seams));
 }
 
-QString AutoBackupService::_getWorkspaceKey(const QString &key, std::optional<qint64> workspaceId) {
-    return workspaceId ? key + QStringLiteral("_workspace_") + QString::number(*workspaceId) : key;
+QString AutoBackupService::_getWorkspaceKey(const QString &key, const std::optional<WorkspaceKey> &workspace) {
+    return workspace ? workspace->preferenceKey(key) : key;
 }
 
 // ---- The run guard ----
@@ -163,10 +163,10 @@ QCoro::Task<> AutoBackupService::idleForTests() {
 
 QCoro::Task<> AutoBackupService::checkAndRecoverWorkspaceExitBackup() {
     _calls << QStringLiteral("check");
-    const std::optional<qint64> id = ApiService::instance().getWorkspaceId();
+    const std::optional<WorkspaceKey> id = co_await ApiService::instance().resolveCurrentWorkspaceKey();
     if (!id)
         co_return;
-    _currentWorkspaceId = id;
+    _currentWorkspace = id;
     Preferences &prefs = Preferences::instance();
     const QString marker = _getWorkspaceKey(kExitMarker, *id);
     try {
@@ -190,23 +190,23 @@ QCoro::Task<bool> AutoBackupService::performAutoBackup() {
     co_return co_await _run(std::nullopt);
 }
 
-QCoro::Task<> AutoBackupService::backupOnWorkspaceExitIfNeeded(std::optional<qint64> workspaceId, QString storageType) {
-    if (!workspaceId) {
+QCoro::Task<> AutoBackupService::backupOnWorkspaceExitIfNeeded(std::optional<WorkspaceKey> workspace) {
+    if (!workspace) {
         _calls << QStringLiteral("exit:none");
         co_return;
     }
-    const qint64 id = *workspaceId;
+    const WorkspaceKey id = *workspace;
     Preferences &prefs = Preferences::instance();
     const bool onExit = prefs.getBool(_getWorkspaceKey(kOnExit, id)).value_or(false);
-    _calls << QStringLiteral("exit:%1%2").arg(id).arg(onExit ? QStringLiteral("(backup)") : QString());
-    _currentWorkspaceId = id;
+    _calls << QStringLiteral("exit:%1%2").arg(id.storedForm(), onExit ? QStringLiteral("(backup)") : QString());
+    _currentWorkspace = id;
     if (!onExit || !signedInUser())
         co_return;
     // The marker is the left workspace's own: the next entry into it finishes a cut-off backup.
     const QString marker = _getWorkspaceKey(kExitMarker, id);
     try {
         prefs.setBool(marker, true);
-        const bool ok = co_await _run(Target{id, storageType});
+        const bool ok = co_await _run(id);
         printLine(QStringLiteral("workspace退出前自动备份结果: ") + boolText(ok));
         prefs.setBool(marker, false);
     } catch (const std::exception &e) {
@@ -220,7 +220,7 @@ QCoro::Task<> AutoBackupService::backupOnWorkspaceExitIfNeeded(std::optional<qin
 
 // ---- One backup run ----
 
-QCoro::Task<bool> AutoBackupService::_run(std::optional<Target> target) {
+QCoro::Task<bool> AutoBackupService::_run(std::optional<WorkspaceKey> target) {
     if (_isBackingUp) {
         printLine(QStringLiteral("备份正在进行中，跳过本次"));
         co_return false;
@@ -232,11 +232,8 @@ QCoro::Task<bool> AutoBackupService::_run(std::optional<Target> target) {
     if (!username) {
         printLine(QStringLiteral("未登录，跳过自动备份"));
     } else {
-        if (!target) {
-            ApiService &api = ApiService::instance();
-            if (const auto id = api.getWorkspaceId())
-                target = Target{*id, api.getWorkspaceStorageType().value_or(QString())};
-        }
+        if (!target)
+            target = co_await ApiService::instance().resolveCurrentWorkspaceKey();
         if (!target)
             printLine(QStringLiteral("未选择workspace，跳过自动备份"));
         else
@@ -247,7 +244,7 @@ QCoro::Task<bool> AutoBackupService::_run(std::optional<Target> target) {
     co_return ok;
 }
 
-QCoro::Task<bool> AutoBackupService::_runGuarded(Target target, QString username) {
+QCoro::Task<bool> AutoBackupService::_runGuarded(WorkspaceKey target, QString username) {
     try {
         const std::optional<Json> record = co_await _workspaceRecord(target);
         if (!record) {
@@ -255,23 +252,19 @@ QCoro::Task<bool> AutoBackupService::_runGuarded(Target target, QString username
             co_return false;
         }
         const QString name = JsonUtils::textAt(*record, {"name"});
-        _currentWorkspaceId = target.id;
-        // The storage type the workspace was named by decides whose books are read; the record
-        // only fills in an unknown one.
-        QString storage = target.storageType;
-        if (storage.isEmpty())
-            storage = JsonUtils::textAt(*record, {"storage_type", "storageType"});
+        _currentWorkspace = target;
 
-        // The tables and the folder together; the version is the running application's.
-        auto gathering = WorkspaceDataFile::gatherData(WorkspaceTarget{target.id, storage == QStringLiteral("local")});
+        // The tables and the folder together; the version is the running application's. The
+        // key the workspace was named by decides whose books are read.
+        auto gathering = WorkspaceDataFile::gatherData(target.target());
         auto folder = getAutoBackupDirectory();
         auto [data, directory] = co_await whenAll(std::move(gathering), std::move(folder));
 
-        const WorkspaceDataFile::Source source{username, name, target.id};
+        const WorkspaceDataFile::Source source{username, name, target};
         Json header = WorkspaceDataFile::backupInfo(source, _seams.clock());
         const qint64 msecs = duration_cast<milliseconds>(_seams.clock().time_since_epoch()).count();
         const QString fileName =
-            BackupFileRules::backupFileName(name, QDateTime::fromMSecsSinceEpoch(msecs).toLocalTime());
+            BackupFileRules::backupFileName(name, target, QDateTime::fromMSecsSinceEpoch(msecs).toLocalTime());
         BackupWrite job{directory + QLatin1Char('/') + fileName, std::move(header), std::move(data)};
         // Encoding and writing a large workspace takes long: off the event loop.
         co_await runInBackground(std::move(job), &writeBackupFile);
@@ -279,12 +272,12 @@ QCoro::Task<bool> AutoBackupService::_runGuarded(Target target, QString username
         printLine(QStringLiteral("workspace自动备份成功: ") + fileName);
 
         try {
-            Preferences::instance().setString(_getWorkspaceKey(kLastBackup, target.id),
+            Preferences::instance().setString(_getWorkspaceKey(kLastBackup, target),
                                               BackupSchedule::timeText(_seams.clock()));
         } catch (const std::exception &e) {
             printLine(QStringLiteral("更新备份时间失败: ") + failureTextForm(e));
         }
-        detached(_cleanOldBackups(BackupFileRules::Context{username, target.id, name}), QStringLiteral("清理旧备份失败: "));
+        detached(_cleanOldBackups(BackupFileRules::Context{username, target, name}), QStringLiteral("清理旧备份失败: "));
         co_return true;
     } catch (const ApiError &e) {
         printLine(QStringLiteral("自动备份失败（API错误）: ") + e.message);
@@ -294,29 +287,33 @@ QCoro::Task<bool> AutoBackupService::_runGuarded(Target target, QString username
     co_return false;
 }
 
-QCoro::Task<std::optional<Json>> AutoBackupService::_workspaceRecord(Target target) {
+QCoro::Task<std::optional<Json>> AutoBackupService::_workspaceRecord(WorkspaceKey target) {
     ApiService &api = ApiService::instance();
     // The current workspace only when it is the same one: a local and a server workspace may
     // share the id.
-    if (api.getWorkspaceId() == target.id && api.getWorkspaceStorageType().value_or(QString()) == target.storageType)
+    if (api.currentWorkspaceKey() == target)
         co_return co_await api.getCurrentWorkspace();
-    // The workspace just left: read by its id, leaving the current workspace's preferences alone.
-    if (target.storageType != QStringLiteral("server")) {
+    // The workspace just left: read by its key, leaving the current workspace's preferences alone.
+    if (target.isLocal()) {
         try {
-            const std::optional<Workspace> row = co_await LocalWorkspaceTable::find(target.id);
+            const std::optional<Workspace> row = co_await LocalWorkspaceTable::find(target.id());
             if (row && row->isLocal())
                 co_return row->toJson();
         } catch (const std::exception &e) {
             printLine(QStringLiteral("从本地数据库获取 Workspace 信息失败: ") + failureTextForm(e));
         }
-        if (target.storageType == QStringLiteral("local"))
-            co_return std::nullopt;
+        co_return std::nullopt;
+    }
+    // A server workspace is read from its own server only.
+    if (api.serverOrigin() != target.server()) {
+        printLine(QStringLiteral("Workspace 所在的服务器已不是当前服务器，跳过自动备份"));
+        co_return std::nullopt;
     }
     try {
         ApiService::Options options;
-        options.workspaceId = target.id;
+        options.workspaceId = target.id();
         const FromJson<Json> raw;
-        const QString path = QStringLiteral("/api/workspaces/%1").arg(target.id);
+        const QString path = QStringLiteral("/api/workspaces/%1").arg(target.id());
         const ApiResponse<Json> response = co_await api.get<Json>(path, raw, options);
         if (response.success && response.data && response.data->is_object())
             co_return *response.data;
@@ -341,7 +338,7 @@ QCoro::Task<> AutoBackupService::_cleanOldBackups(BackupFileRules::Context conte
 
 QCoro::Task<> AutoBackupService::_prune(BackupFileRules::Context context) {
     const qint64 keep =
-        Preferences::instance().getInt(_getWorkspaceKey(kMaxCount, context.workspaceId)).value_or(20);
+        Preferences::instance().getInt(_getWorkspaceKey(kMaxCount, context.workspace)).value_or(20);
     const QList<Listed> listed = co_await _listFor(context);
     // Only automatic backups count and go; a user's own export in the folder stays.
     QStringList backups;
@@ -361,13 +358,15 @@ QCoro::Task<> AutoBackupService::startAutoBackup(int intervalMinutes) {
     _calls << QStringLiteral("start:%1").arg(intervalMinutes);
     _stop();
     const quint64 generation = _timerGeneration;
-    _currentWorkspaceId = ApiService::instance().getWorkspaceId();
-    if (!_currentWorkspaceId) {
+    _currentWorkspace = co_await ApiService::instance().resolveCurrentWorkspaceKey();
+    if (generation != _timerGeneration)
+        co_return;
+    if (!_currentWorkspace) {
         printLine(QStringLiteral("未选择workspace，无法启动自动备份"));
         co_return;
     }
     _backupInterval = minutes(intervalMinutes);
-    printLine(QStringLiteral("启动workspace自动备份服务（workspace ID: %1），间隔: %2 分钟").arg(*_currentWorkspaceId).arg(intervalMinutes));
+    printLine(QStringLiteral("启动workspace自动备份服务（workspace: %1），间隔: %2 分钟").arg(_currentWorkspace->storedForm()).arg(intervalMinutes));
     const TimePoint now = _seams.clock();
     const std::optional<QString> last = Preferences::instance().getString(_getWorkspaceKey(kLastBackup));
     const std::optional<TimePoint> stored = co_await _loadNextBackupTime();
@@ -397,7 +396,7 @@ void AutoBackupService::_stop() {
     }
     _nextBackupTime.reset();
     _backupInterval.reset();
-    _currentWorkspaceId.reset();
+    _currentWorkspace.reset();
     printLine(QStringLiteral("停止自动备份服务"));
 }
 
@@ -405,14 +404,16 @@ QCoro::Task<> AutoBackupService::restartWithNewInterval(int intervalMinutes) {
     _calls << QStringLiteral("restart:%1").arg(intervalMinutes);
     _stop();
     const quint64 generation = _timerGeneration;
-    _currentWorkspaceId = ApiService::instance().getWorkspaceId();
-    if (!_currentWorkspaceId) {
+    _currentWorkspace = co_await ApiService::instance().resolveCurrentWorkspaceKey();
+    if (generation != _timerGeneration)
+        co_return;
+    if (!_currentWorkspace) {
         printLine(QStringLiteral("未选择workspace，无法重新启动自动备份"));
         co_return;
     }
     _backupInterval = minutes(intervalMinutes);
-    printLine(QStringLiteral("使用新间隔重新启动workspace自动备份服务（workspace ID: %1），间隔: %2 分钟")
-            .arg(*_currentWorkspaceId)
+    printLine(QStringLiteral("使用新间隔重新启动workspace自动备份服务（workspace: %1），间隔: %2 分钟")
+            .arg(_currentWorkspace->storedForm())
             .arg(intervalMinutes));
     co_await _saveNextBackupTime(_seams.clock() + *_backupInterval);
     if (generation == _timerGeneration)

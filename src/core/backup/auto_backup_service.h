@@ -15,10 +15,15 @@
 // screen's import), so that no backup holds tables from both sides of an overwrite
 // (`holdRunGuard`).
 //
+// Everything kept per workspace (settings, times, markers, the files) is named by the
+// workspace's WorkspaceKey: a local and a server workspace with the same id, or workspaces of
+// two servers, never share any of it.
+//
 // The files: the backup folder holds automatic backups and whatever data files the user put
 // there. The list shows the files of the signed-in user and the current workspace, by the
-// header of each; deleting and restoring check the header again. Only automatic backups count
-// toward the number kept per workspace and are pruned; a user's own export is never pruned.
+// header of each; deleting and restoring check the header again, and a restore refuses a file
+// of another workspace with a text naming both. Only the workspace's own automatic backups
+// count toward the number kept for it and are pruned; a user's own export is never pruned.
 //
 // The timer: one one-shot precise timer at a time, re-armed one interval after the end of each
 // timed run. A run during which the timer was stopped, started or restarted arms nothing
@@ -91,9 +96,9 @@ public:
 
     static AutoBackupService &instance();
 
-    // The preference key of a backup setting of a workspace: "<key>_workspace_<id>", the bare
-    // key without one. The settings screen writes the keys this service reads.
-    static QString _getWorkspaceKey(const QString &key, std::optional<qint64> workspaceId);
+    // The preference key of a backup setting of a workspace: "<key>_workspace_<stored form>",
+    // the bare key without one. The settings screen writes the keys this service reads.
+    static QString _getWorkspaceKey(const QString &key, const std::optional<WorkspaceKey> &workspace);
     // A fresh instance with no calls recorded (tests). The old one is stopped and kept, as the
     // instance lives for the whole process: a run or pruning still under way ends on it.
     static void resetForTests();
@@ -107,7 +112,7 @@ public:
     QCoro::Task<bool> performAutoBackup();
     // The exit backup of the workspace being left, when it is enabled for it. The workspace is
     // named by the caller: by the time it runs another workspace may already be current.
-    QCoro::Task<> backupOnWorkspaceExitIfNeeded(std::optional<qint64> workspaceId, QString storageType);
+    QCoro::Task<> backupOnWorkspaceExitIfNeeded(std::optional<WorkspaceKey> workspace);
 
     // ---- The timer ----
 
@@ -132,8 +137,12 @@ public:
     // The number of files deleted.
     QCoro::Task<int> deleteAllBackups();
     // Overwrites the current workspace with the file's data; true when it was overwritten.
-    // Waits for a backup run in progress and holds the run guard while it works.
+    // Waits for a backup run in progress and holds the run guard while it works. Refuses (false)
+    // a file that `restoreRefusal` refuses.
     QCoro::Task<bool> restoreBackup(QString path);
+    // Why the file may not be restored into the current workspace, for the user ("该备份属于
+    // Workspace「云店（云端）」，不能恢复到当前 Workspace「甲店（本地）」"); none when it may.
+    QCoro::Task<std::optional<QString>> restoreRefusal(QString path);
 
     // ---- The run guard ----
 
@@ -146,13 +155,13 @@ public:
     const QTimer *backupTimer() const { return _backupTimer; }
     std::optional<TimePoint> nextBackupTime() const { return _nextBackupTime; }
     std::optional<std::chrono::minutes> backupInterval() const { return _backupInterval; }
-    std::optional<qint64> currentWorkspaceId() const { return _currentWorkspaceId; }
+    std::optional<WorkspaceKey> currentWorkspace() const { return _currentWorkspace; }
 
     // ---- Tests ----
 
     // The hooks called from outside so far: "check", "perform", "start:<minutes>",
-    // "restart:<minutes>", "exit:<id>" (with "(backup)" when the exit backup is enabled for
-    // that workspace; "exit:none" without one), "stop".
+    // "restart:<minutes>", "exit:<stored form>" (with "(backup)" when the exit backup is enabled
+    // for that workspace; "exit:none" without one), "stop".
     QStringList calls() const { return _calls; }
     // Completes once no run, guard or pruning is under way.
     QCoro::Task<> idleForTests();
@@ -170,11 +179,6 @@ private:
     explicit AutoBackupService(Seams seams);
     static AutoBackupService *_internal(Seams seams);
 
-    // The workspace a run acts on, and the storage type its caller knows (may be empty).
-    struct Target {
-        qint64 id = 0;
-        QString storageType;
-    };
     struct Listed {
         BackupEntry entry;
         std::optional<BackupFileRules::Header> header;
@@ -186,14 +190,14 @@ private:
         QString failure; // the reading's failure, printed again at every use
     };
 
-    // The preference key of a backup setting for a workspace ("<key>_workspace_<id>"); the
-    // bare key without one. Without an id named, the service's own workspace.
-    QString _getWorkspaceKey(const QString &key) const { return _getWorkspaceKey(key, _currentWorkspaceId); }
+    // The preference key of a backup setting for the service's own workspace; the bare key
+    // without one.
+    QString _getWorkspaceKey(const QString &key) const { return _getWorkspaceKey(key, _currentWorkspace); }
 
-    QCoro::Task<bool> _run(std::optional<Target> target);
-    QCoro::Task<bool> _runGuarded(Target target, QString username);
+    QCoro::Task<bool> _run(std::optional<WorkspaceKey> target);
+    QCoro::Task<bool> _runGuarded(WorkspaceKey target, QString username);
     // The record of the run's workspace (the current one's as ApiService reads it), or none.
-    QCoro::Task<std::optional<Json>> _workspaceRecord(Target target);
+    QCoro::Task<std::optional<Json>> _workspaceRecord(WorkspaceKey target);
     QCoro::Task<> _cleanOldBackups(BackupFileRules::Context context);
     QCoro::Task<> _prune(BackupFileRules::Context context);
     void _endWork();
@@ -208,8 +212,7 @@ private:
     // operation; what is missing, when something is.
     enum class Missing { nothing, user, workspace, record };
     struct CurrentContext {
-        BackupFileRules::Context context;
-        QString storageType;
+        std::optional<BackupFileRules::Context> context; // set when nothing is missing
         Missing missing = Missing::nothing;
     };
     QCoro::Task<CurrentContext> _currentContext();
@@ -219,7 +222,7 @@ private:
     QCoro::Task<QList<Listed>> _listFor(BackupFileRules::Context context);
     QCoro::Task<bool> _deleteChecked(QString path, BackupFileRules::Context context);
     QCoro::Task<bool> _restore(QString path);
-    QCoro::Task<> _importDataToLocal(qint64 workspaceId, Json data);
+    QCoro::Task<> _importDataToLocal(WorkspaceKey workspace, Json data);
     void _removeLeftTemporaries(const QString &folder);
 
     Seams _seams;
@@ -227,7 +230,7 @@ private:
     QTimer *_backupTimer = nullptr;
     std::optional<TimePoint> _nextBackupTime;
     std::optional<std::chrono::minutes> _backupInterval;
-    std::optional<qint64> _currentWorkspaceId;
+    std::optional<WorkspaceKey> _currentWorkspace;
     quint64 _timerGeneration = 0;
     int _pruning = 0;
     bool _folderSeen = false;

@@ -33,9 +33,21 @@ Row rowOf(const Json &header) {
 bool matches(const Json &header, Row row, const Context &c) {
     const Json user(JsonUtils::toStd(c.username));
     const Json name(JsonUtils::toStd(c.workspaceName));
+    // A header that says which workspace it is belongs to that one alone, whatever its row.
+    if (member(header, "storageType")) {
+        if (!member(header, "workspaceId")) {
+            const Json *type = member(header, "storageType");
+            if (!equals(type, Json(JsonUtils::toStd(c.workspace.storageType()))))
+                return false;
+        } else if (!c.workspace.matchesHeader(header).value_or(false)) {
+            return false;
+        }
+    }
     switch (row) {
     case Row::byIdAndUser:
-        return equals(member(header, "workspaceId"), Json(c.workspaceId)) && equals(member(header, "username"), user);
+        if (!member(header, "storageType") && !equals(member(header, "workspaceName"), name))
+            return false;
+        return equals(member(header, "workspaceId"), Json(c.workspace.id())) && equals(member(header, "username"), user);
     case Row::byNameAndUser:
         return equals(member(header, "workspaceName"), name) && equals(member(header, "username"), user);
     case Row::byNameOnly:
@@ -96,6 +108,24 @@ Verdict checkBeforeRestoring(const std::optional<Json> &header, const Context &c
     return check(header, context, true);
 }
 
+std::optional<QString> restoreRefusal(const std::optional<Json> &header, const Context &context) {
+    if (checkBeforeRestoring(header, context) == Verdict::allowed)
+        return std::nullopt;
+    const QString current = WorkspaceKey::describe(context.workspaceName, context.workspace);
+    if (!header)
+        return QStringLiteral("该备份文件无法识别，不能恢复到当前 Workspace「%1」").arg(current);
+    const Json *user = member(*header, "username");
+    if (user && *user != Json(JsonUtils::toStd(context.username)))
+        return QStringLiteral("该备份属于其他用户（%1）的 Workspace「%2」，不能恢复到当前 Workspace「%3」")
+            .arg(JsonUtils::textForm(*user), describeHeader(*header), current);
+    QString owner = describeHeader(*header);
+    // The same name and id on another server: the server tells them apart.
+    if (const std::optional<WorkspaceKey> key = WorkspaceKey::fromHeader(*header);
+        key && !key->isLocal() && key->server() != context.workspace.server())
+        owner += QStringLiteral("（服务器 %1）").arg(key->server());
+    return QStringLiteral("该备份属于 Workspace「%1」，不能恢复到当前 Workspace「%2」").arg(owner, current);
+}
+
 Json restoreDocument(const Json &root, const Context &context, const QString &nowText, const QString &version) {
     const auto backup = root.find("backupInfo");
     if (backup != root.end()) {
@@ -119,13 +149,22 @@ Json restoreDocument(const Json &root, const Context &context, const QString &no
     if (!info.contains("workspaceName"))
         info["workspaceName"] = JsonUtils::toStd(context.workspaceName);
     if (!info.contains("workspaceId"))
-        info["workspaceId"] = context.workspaceId;
+        info["workspaceId"] = context.workspace.id();
     return document;
 }
 
-QString backupFileName(const QString &workspaceName, const QDateTime &localTime) {
+QString backupFileName(const QString &workspaceName, const WorkspaceKey &workspace, const QDateTime &localTime) {
     return QStringLiteral("auto_backup_") + ExportFiles::sanitizeFileNamePart(workspaceName, QStringLiteral("workspace")) +
-           QLatin1Char('_') + localTime.toString(QStringLiteral("yyyyMMdd_HHmmss")) + QStringLiteral(".json");
+           QLatin1Char('_') + workspace.storedForm() + QLatin1Char('_') +
+           localTime.toString(QStringLiteral("yyyyMMdd_HHmmss")) + QStringLiteral(".json");
+}
+
+QString describeHeader(const Json &header) {
+    const Json *name = member(header, "workspaceName");
+    const QString shown = name ? JsonUtils::textForm(*name) : QStringLiteral("未知");
+    if (const std::optional<WorkspaceKey> key = WorkspaceKey::fromHeader(header))
+        return WorkspaceKey::describe(shown, *key);
+    return shown;
 }
 
 } // namespace BackupFileRules

@@ -4,6 +4,7 @@
 // and the caller's user and workspace: which files the backup list shows, which may be
 // deleted or restored, and the document a restore sends. No file is read here.
 
+#include "models/workspace_key.h"
 #include "utils/json_utils.h"
 
 #include <QByteArray>
@@ -15,9 +16,14 @@
 namespace BackupFileRules {
 
 // The signed-in user, the workspace and its name, as a file's header is compared with them.
+//
+// A header that says which workspace it is ("storageType", with "server" for a server
+// workspace) belongs to that workspace only. A header of an earlier version names its workspace
+// by id alone, which a local and a server workspace may share: it is taken as this workspace's
+// only when its "workspaceName" is this workspace's name too.
 struct Context {
     QString username;
-    qint64 workspaceId = 0;
+    WorkspaceKey workspace;
     QString workspaceName;
 };
 
@@ -50,6 +56,11 @@ Verdict checkBeforeDeleting(const std::optional<Json> &header, const Context &co
 // overwrites the workspace.
 Verdict checkBeforeRestoring(const std::optional<Json> &header, const Context &context);
 
+// `checkBeforeRestoring` for the user: none when the file may be restored, else why not, naming
+// the file's workspace and the current one ("该备份属于 Workspace「云店（云端）」，不能恢复到当前
+// Workspace「甲店（本地）」"), or its user when that is another.
+std::optional<QString> restoreRefusal(const std::optional<Json> &header, const Context &context);
+
 // The document a restore imports, from the file's root object (which has a header and "data"):
 // for an automatic backup {"exportInfo": {"username", "exportTime", "version", "workspaceName",
 // "workspaceId"}, "data"}, every other member dropped; for an export a copy of the root with a
@@ -57,7 +68,12 @@ Verdict checkBeforeRestoring(const std::optional<Json> &header, const Context &c
 // `nowText` and `version` stand in for a header without an export time or a version.
 Json restoreDocument(const Json &root, const Context &context, const QString &nowText, const QString &version);
 
-// "auto_backup_" + the workspace name made safe for file names + "_yyyyMMdd_HHmmss.json".
-QString backupFileName(const QString &workspaceName, const QDateTime &localTime);
+// "auto_backup_" + the workspace name made safe for file names + "_" + the workspace's stored
+// form + "_yyyyMMdd_HHmmss.json": two workspaces of one name never write the same file.
+QString backupFileName(const QString &workspaceName, const WorkspaceKey &workspace, const QDateTime &localTime);
+
+// The workspace a header names, for the user: "甲店（本地）", "云店（云端）"; the header's name,
+// else "未知".
+QString describeHeader(const Json &header);
 
 } // namespace BackupFileRules

@@ -6,13 +6,13 @@
 
 namespace SelfCoverMarker {
 
-QString key(qint64 workspaceId) { return QStringLiteral("last_self_cover_time_") + QString::number(workspaceId); }
+QString key(const WorkspaceKey &workspace) { return QStringLiteral("last_self_cover_time_") + workspace.storedForm(); }
 
-void write(qint64 workspaceId, const Clock &clock) {
+void write(const WorkspaceKey &workspace, const Clock &clock) {
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(clock().time_since_epoch()).count();
-    Preferences::instance().setInt(key(workspaceId), qint64(ms));
+    Preferences::instance().setInt(key(workspace), qint64(ms));
 }
 
-std::optional<qint64> read(qint64 workspaceId) { return Preferences::instance().getInt(key(workspaceId)); }
+std::optional<qint64> read(const WorkspaceKey &workspace) { return Preferences::instance().getInt(key(workspace)); }
 
 } // namespace SelfCoverMarker

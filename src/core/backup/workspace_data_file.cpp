@@ -96,9 +96,10 @@ Json exportInfo(const Source &source, std::chrono::system_clock::time_point when
     Json header = Json::object();
     header["username"] = JsonUtils::toStd(source.username);
     header["workspaceName"] = JsonUtils::toStd(source.workspaceName);
-    header["workspaceId"] = source.workspaceId;
+    header["workspaceId"] = source.workspace.id();
     header["exportTime"] = JsonUtils::toStd(TimeText::localIso(when));
     header["version"] = AppVersion::version;
+    source.workspace.writeTo(header);
     return header;
 }
 
@@ -106,10 +107,11 @@ Json backupInfo(const Source &source, std::chrono::system_clock::time_point when
     Json header = Json::object();
     header["type"] = "auto_backup";
     header["username"] = JsonUtils::toStd(source.username);
-    header["workspaceId"] = source.workspaceId;
+    header["workspaceId"] = source.workspace.id();
     header["workspaceName"] = JsonUtils::toStd(source.workspaceName);
     header["backupTime"] = JsonUtils::toStd(TimeText::localIso(when));
     header["version"] = AppVersion::version;
+    source.workspace.writeTo(header);
     return header;
 }
 

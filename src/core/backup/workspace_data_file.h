@@ -8,6 +8,7 @@
 // Both writers gather the tables here, so an export and a backup of the same workspace hold
 // the same rows.
 
+#include "models/workspace_key.h"
 #include "repositories/repository_base.h"
 #include "utils/json_utils.h"
 
@@ -37,14 +38,15 @@ QCoro::Task<Json> gatherData(std::optional<WorkspaceTarget> workspace = std::nul
 struct Source {
     QString username;
     QString workspaceName;
-    qint64 workspaceId = 0;
+    WorkspaceKey workspace;
 };
 
 // The header of a user's export: "username", "workspaceName", "workspaceId", "exportTime",
-// "version".
+// "version", then the workspace's "storageType" (and "server" for a server workspace), so the
+// file never passes for another workspace with the same id.
 Json exportInfo(const Source &source, std::chrono::system_clock::time_point when);
 // The header of an automatic backup: "type", "username", "workspaceId", "workspaceName",
-// "backupTime", "version".
+// "backupTime", "version", "storageType" (and "server").
 Json backupInfo(const Source &source, std::chrono::system_clock::time_point when);
 
 // The file's text: {headerKey: header, "data": data}, compact UTF-8 without a byte-order mark.

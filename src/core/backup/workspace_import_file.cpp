@@ -41,7 +41,7 @@ Json decode(const QByteArray &bytes) {
     return root;
 }
 
-Summary summarize(const Json &file, const QString &username, qint64 workspaceId) {
+Summary summarize(const Json &file, const QString &username, const WorkspaceKey &workspace) {
     if (!file.is_object() || !file.contains("exportInfo") || !file.contains("data"))
         throw ImportFileRefused();
     const Json &header = file["exportInfo"];
@@ -51,8 +51,11 @@ Summary summarize(const Json &file, const QString &username, qint64 workspaceId)
     s.version = headerText(header, "version");
     s.exportTime = headerText(header, "exportTime");
     s.otherUser = s.username != username;
+    // A file of an earlier version names its workspace by id alone.
+    const std::optional<bool> sameWorkspace = workspace.matchesHeader(header);
     const Json *fileWorkspace = JsonUtils::find(header, {"workspaceId"});
-    s.otherWorkspace = !fileWorkspace || JsonUtils::integerValue<qint64>(*fileWorkspace) != workspaceId;
+    s.otherWorkspace = sameWorkspace ? !*sameWorkspace
+                                     : !fileWorkspace || JsonUtils::integerValue<qint64>(*fileWorkspace) != workspace.id();
 
     const Json &data = file["data"];
     if (!data.is_object())

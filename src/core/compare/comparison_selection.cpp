@@ -22,9 +22,12 @@ SourceSelection SourceSelection::copyWith(std::optional<CompareSourceType> newTy
 
 namespace ComparisonSelection {
 
-QString workspaceKey(const QString &storageType, qint64 id) { return storageType + QLatin1Char(':') + QString::number(id); }
+// The server is left out: the comparison lists the workspaces of one sign-in, all on one server.
+QString workspaceKey(const WorkspaceKey &workspace) {
+    return workspace.storageType() + QLatin1Char(':') + QString::number(workspace.id());
+}
 
-QString workspaceKey(const Workspace &workspace) { return workspaceKey(workspace.storage_type, workspace.id); }
+QString workspaceKey(const Workspace &workspace) { return workspaceKey(WorkspaceKey::of(workspace, QString())); }
 
 QString workspaceLabel(const Workspace &workspace) {
     return workspace.name + QStringLiteral("（") + (workspace.isLocal() ? QStringLiteral("本地") : QStringLiteral("云端")) +
@@ -45,7 +48,8 @@ std::optional<QString> currentWorkspaceKey(const QList<Workspace> &sorted, std::
     if (!currentId)
         return std::nullopt;
     if (currentStorageType && !currentStorageType->isEmpty())
-        return workspaceKey(*currentStorageType, *currentId);
+        return workspaceKey(*currentStorageType == QLatin1String("local") ? WorkspaceKey::local(*currentId)
+                                                                           : WorkspaceKey::server(*currentId, QString()));
     for (const Workspace &w : sorted)
         if (w.id == *currentId)
             return workspaceKey(w);

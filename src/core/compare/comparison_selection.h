@@ -5,6 +5,7 @@
 // values and functions; the screen holds the state.
 
 #include "models/workspace.h"
+#include "models/workspace_key.h"
 #include "utils/json_utils.h"
 
 #include <QByteArray>
@@ -44,7 +45,7 @@ namespace ComparisonSelection {
 
 // "local:3", "server:12": the storage type, ":" and the id.
 QString workspaceKey(const Workspace &workspace);
-QString workspaceKey(const QString &storageType, qint64 id);
+QString workspaceKey(const WorkspaceKey &workspace);
 // The name, then "（本地）" for a local workspace or "（云端）" for any other.
 QString workspaceLabel(const Workspace &workspace);
 

@@ -4,10 +4,10 @@
 #include <QUrl>
 
 namespace {
-const QString kLocal = QStringLiteral("local");
-const QString kServer = QStringLiteral("server");
+const QString kLocalStorage = QStringLiteral("local");
+const QString kServerStorage = QStringLiteral("server");
 
-const Json *member(const Json &header, const char *key) {
+const Json *headerMember(const Json &header, const char *key) {
     if (!header.is_object())
         return nullptr;
     const auto it = header.find(key);
@@ -29,14 +29,14 @@ WorkspaceKey WorkspaceKey::of(WorkspaceTarget target, const QString &serverAddre
     return target.local ? local(target.id) : server(target.id, serverAddress);
 }
 
-QString WorkspaceKey::storageType() const { return _local ? kLocal : kServer; }
+QString WorkspaceKey::storageType() const { return _local ? kLocalStorage : kServerStorage; }
 
 QString WorkspaceKey::storedForm() const {
     if (_local)
-        return kLocal + QLatin1Char('_') + QString::number(_id);
+        return kLocalStorage + QLatin1Char('_') + QString::number(_id);
     // A short, stable stand-in for the server: preference keys and file names cannot hold "://".
     const QByteArray digest = QCryptographicHash::hash(_server.toUtf8(), QCryptographicHash::Sha256).toHex().left(8);
-    return kServer + QLatin1Char('_') + QString::fromLatin1(digest) + QLatin1Char('_') + QString::number(_id);
+    return kServerStorage + QLatin1Char('_') + QString::fromLatin1(digest) + QLatin1Char('_') + QString::number(_id);
 }
 
 QString WorkspaceKey::preferenceKey(const QString &name) const { return name + QStringLiteral("_workspace_") + storedForm(); }
@@ -48,21 +48,23 @@ void WorkspaceKey::writeTo(Json &header) const {
 }
 
 std::optional<WorkspaceKey> WorkspaceKey::fromHeader(const Json &header) {
-    const Json *type = member(header, "storageType");
-    const Json *id = member(header, "workspaceId");
-    if (!type || !type->is_string() || !id || !id->is_number_integer())
+    const Json *type = headerMember(header, "storageType");
+    const Json *idValue = headerMember(header, "workspaceId");
+    // 12.0 is the id 12, as everywhere a file's numbers are read.
+    const std::optional<qint64> id = idValue ? JsonUtils::integerValue<qint64>(*idValue) : std::nullopt;
+    if (!type || !type->is_string() || !id)
         return std::nullopt;
     const std::string text = type->get<std::string>();
     if (text == "local")
-        return local(id->get<qint64>());
-    const Json *server = member(header, "server");
+        return local(*id);
+    const Json *server = headerMember(header, "server");
     if (text != "server" || !server || !server->is_string())
         return std::nullopt;
-    return WorkspaceKey(id->get<qint64>(), false, JsonUtils::toQString(server->get<std::string>()));
+    return WorkspaceKey(*id, false, JsonUtils::toQString(server->get<std::string>()));
 }
 
 std::optional<bool> WorkspaceKey::matchesHeader(const Json &header) const {
-    if (!member(header, "storageType"))
+    if (!headerMember(header, "storageType"))
         return std::nullopt;
     const std::optional<WorkspaceKey> named = fromHeader(header);
     return named && *named == *this;

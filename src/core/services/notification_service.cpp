@@ -90,7 +90,8 @@ QCoro::Task<HighlightInfo> NotificationService::getHighlightedEntityIds(qint64 w
         const NotificationResponse response = co_await getNotifications(workspaceId);
         std::optional<qint64> ownCover;
         try {
-            ownCover = SelfCoverMarker::read(workspaceId);
+            // Activity notifications are a server workspace's, on the server asked just now.
+            ownCover = SelfCoverMarker::read(WorkspaceKey::server(workspaceId, ApiService::instance().baseUrl()));
         } catch (...) {
             // An unreadable preference leaves the cover in force.
         }

@@ -21,7 +21,7 @@ private slots:
         const qint64 customer = ws.addParty(QStringLiteral("customers"), QStringLiteral("张三"));
         ws.addRecord(QStringLiteral("sales"), QStringLiteral("尿素"), customer);
         AssistantDataSnapshot snapshot;
-        snapshot.setWorkspace(ws.workspaceId(), storageModeName(mode));
+        snapshot.setWorkspace(ws.workspaceKey());
 
         const Json data = await(snapshot._fetchSystemData());
         QStringList keys;
@@ -99,7 +99,7 @@ private slots:
             ws.server().clearRequests();
         LogCapture log;
         AssistantDataSnapshot snapshot;
-        snapshot.setWorkspace(ws.workspaceId(), storageModeName(mode));
+        snapshot.setWorkspace(ws.workspaceKey());
         const Json data = await(snapshot._fetchSystemData());
         QVERIFY2(!data.contains("error"), data.dump().c_str());
         QVERIFY2(JsonUtils::dump(data["currentAsker"]).contains(asker), data["currentAsker"].dump().c_str());
@@ -133,7 +133,7 @@ private slots:
         if (ws.hasFakeServer())
             ws.server().clearRequests();
         AssistantDataSnapshot snapshot;
-        snapshot.setWorkspace(ws.workspaceId(), QStringLiteral("server"));
+        snapshot.setWorkspace(ws.workspaceKey());
         const Json data = await(snapshot._fetchSystemData());
         QVERIFY2(!data.contains("error"), data.dump().substr(0, 300).c_str());
         if (onFakeServer(ws, "the pages as asked for, from the fake's request log")) {
@@ -166,7 +166,7 @@ private slots:
         ws.server().script("GET", QStringLiteral("/api/customers/all"), FakeReply::error(500, QStringLiteral("服务器内部错误")), -1);
         LogCapture log;
         AssistantDataSnapshot snapshot;
-        snapshot.setWorkspace(ws.workspaceId(), QStringLiteral("server"));
+        snapshot.setWorkspace(ws.workspaceKey());
         QCOMPARE(JsonUtils::dump(await(snapshot._fetchSystemData())), QStringLiteral(R"({"error":"获取数据失败: 服务器内部错误"})"));
 
         await(snapshot._preloadSystemData());
@@ -188,7 +188,7 @@ private slots:
         ws.addParty(QStringLiteral("customers"), QStringLiteral("张三😀"));
         LogCapture log;
         AssistantDataSnapshot snapshot;
-        snapshot.setWorkspace(ws.workspaceId(), QStringLiteral("local"));
+        snapshot.setWorkspace(ws.workspaceKey());
         await(snapshot._preloadSystemData());
         QVERIFY(snapshot._systemDataJson());
         const QString text = *snapshot._systemDataJson();
@@ -213,7 +213,7 @@ private slots:
         else
             ws.server().fault("GET", QStringLiteral("/api/suppliers/all"), FakeFault::slow(200));
         AssistantDataSnapshot snapshot;
-        snapshot.setWorkspace(ws.workspaceId(), QStringLiteral("server"));
+        snapshot.setWorkspace(ws.workspaceKey());
 
         bool preloadDone = false, questionDone = false, refreshDone = false;
         std::optional<QString> refreshOutcome;
@@ -305,7 +305,10 @@ private slots:
             "\n"
             "当前Workspace的业务数据：\n");
         AssistantDataSnapshot snapshot;
-        snapshot.setWorkspace(12, storageType.isEmpty() ? std::nullopt : std::optional<QString>(storageType));
+        if (storageType == QLatin1String("server"))
+            snapshot.setWorkspace(WorkspaceKey::server(12, closedPortUrl()));
+        else if (storageType == QLatin1String("local"))
+            snapshot.setWorkspace(WorkspaceKey::local(12));
         const QString json = QStringLiteral(R"({"products":[{"name":"尿素"}]})");
         const QString prompt = snapshot._buildSystemPrompt(json);
         QCOMPARE(prompt, introduction + QLatin1Char('\n') + middle + QStringLiteral("\n\n") + rules + json + QLatin1Char('\n'));

@@ -130,7 +130,7 @@ private slots:
         const QString expected = QStringLiteral("{\"role\":\"user\",\"content\":\"谁改了价格\"},{\"role\":\"assistant\",\"content\":\"答\"}]");
         QVERIFY2(rig.stored().endsWith(expected), qPrintable(rig.stored()));
         const QString local =
-            Preferences::instance().getString(ChatHistoryStore::historyKey(rig.account.userId(), rig.ws.workspaceId())).value_or(QString());
+            Preferences::instance().getString(ChatHistoryStore::historyKey(rig.account.userId(), rig.ws.workspaceKey())).value_or(QString());
         QVERIFY(local.endsWith(expected));
         if (mode == StorageMode::Server) {
             QTRY_VERIFY(!rig.store.isSyncing());

@@ -23,8 +23,8 @@ QString chatPath(qint64 workspaceId) { return QStringLiteral("/api/workspaces/%1
 // The conversation on screen, in its stored form.
 QString shown(const ChatHistoryStore &store) { return store._messages().storedForm(); }
 
-std::optional<QString> localCopy(qint64 userId, qint64 workspaceId) {
-    return Preferences::instance().getString(ChatHistoryStore::historyKey(userId, workspaceId));
+std::optional<QString> localCopy(qint64 userId, const WorkspaceKey &workspace) {
+    return Preferences::instance().getString(ChatHistoryStore::historyKey(userId, workspace));
 }
 
 } // namespace
@@ -70,7 +70,7 @@ private slots:
         QFETCH(bool, fallsBack);
         DualModeWorkspace ws(StorageMode::Server);
         FAKE_SERVER_ONLY(ws, "scripts the conversation's answers");
-        Preferences::instance().setString(ChatHistoryStore::historyKey(ws.userId(), ws.workspaceId()), localChat);
+        Preferences::instance().setString(ChatHistoryStore::historyKey(ws.userId(), ws.workspaceKey()), localChat);
         if (answer.startsWith(QLatin1String("stored:"))) {
             ws.server().state().chatHistories[ws.workspaceId()][ws.userId()] = answer.mid(7);
         } else {
@@ -89,7 +89,7 @@ private slots:
         QCOMPARE(log.contains(QStringLiteral("从服务器加载问答记录失败: ")), fallsBack);
         // Loading writes nothing anywhere.
         QCOMPARE(ws.server().requestsTo("PUT", chatPath(ws.workspaceId())).size(), 0);
-        QCOMPARE(localCopy(ws.userId(), ws.workspaceId()), std::optional<QString>(localChat));
+        QCOMPARE(localCopy(ws.userId(), ws.workspaceKey()), std::optional<QString>(localChat));
     }
 
     void loadInALocalWorkspace_data() {
@@ -104,11 +104,11 @@ private slots:
         DualModeWorkspace ws(StorageMode::Local);
         AccountServer account(ws);
         if (!stored.isEmpty())
-            Preferences::instance().setString(ChatHistoryStore::historyKey(account.userId(), ws.workspaceId()), stored);
+            Preferences::instance().setString(ChatHistoryStore::historyKey(account.userId(), ws.workspaceKey()), stored);
         ChatHistoryStore store;
         await(store._initializeAndLoadHistory());
         QCOMPARE(shown(store), expected);
-        QCOMPARE(store._storageType(), std::optional<QString>(QStringLiteral("local")));
+        QCOMPARE(store._workspaceKey(), std::optional(WorkspaceKey::local(ws.workspaceId())));
         QCOMPARE(account.localModeServer()->requestsTo("GET", chatPath(ws.workspaceId())).size(), 0);
     }
 
@@ -124,7 +124,7 @@ private slots:
 
         const QString expected = QLatin1Char('[') + welcomeStored +
                                  QStringLiteral(R"(,{"role":"user","content":"q"},{"role":"assistant","content":"a"}])");
-        QCOMPARE(localCopy(account.userId(), ws.workspaceId()), std::optional<QString>(expected));
+        QCOMPARE(localCopy(account.userId(), ws.workspaceKey()), std::optional<QString>(expected));
         if (onFakeServer(ws, "the stored conversation and the body as sent, from the fake's store and request log")) {
             QTRY_COMPARE(ws.server().state().chatHistories[ws.workspaceId()].value(ws.userId()), expected);
             const auto puts = ws.server().requestsTo("PUT", chatPath(ws.workspaceId()));
@@ -138,13 +138,13 @@ private slots:
         store._updateAssistantMessage(QStringLiteral("c"), QString());
         store._saveChatHistory();
         QTRY_VERIFY(!store.isSyncing());
-        QVERIFY(localCopy(account.userId(), ws.workspaceId())
+        QVERIFY(localCopy(account.userId(), ws.workspaceKey())
                     ->endsWith(QStringLiteral(R"({"role":"assistant","content":"b","reasoning_content":"想了想"},{"role":"assistant","content":"c"}])")));
 
         // Reopening shows the stored welcome once.
         ChatHistoryStore reopened;
         await(reopened._initializeAndLoadHistory());
-        QCOMPARE(shown(reopened), *localCopy(account.userId(), ws.workspaceId()));
+        QCOMPARE(shown(reopened), *localCopy(account.userId(), ws.workspaceKey()));
         QCOMPARE(reopened._messages().rowCount(), 5);
     }
 
@@ -170,7 +170,7 @@ private slots:
             QVERIFY(!store._isLoadingHistory());
             store._addUserMessage(QStringLiteral("q"));
         }
-        QVERIFY(!localCopy(ws.userId(), ws.workspaceId()));
+        QVERIFY(!localCopy(ws.userId(), ws.workspaceKey()));
         QCOMPARE(ws.server().requestsTo("PUT", chatPath(ws.workspaceId())).size(), 0);
         QCOMPARE(ws.server().requestsTo("GET", chatPath(ws.workspaceId())).size(), 0);
     }
@@ -253,7 +253,7 @@ private slots:
         for (int i = 1; i <= 4; ++i)
             store._addUserMessage(QStringLiteral("问题%1").arg(i));
         const QString newest = shown(store);
-        QCOMPARE(localCopy(ws.userId(), ws.workspaceId()), std::optional<QString>(newest));
+        QCOMPARE(localCopy(ws.userId(), ws.workspaceKey()), std::optional<QString>(newest));
         QTRY_VERIFY(!store.isSyncing());
         QCOMPARE(ws.server().state().chatHistories[ws.workspaceId()].value(ws.userId()), newest);
         // The first save went at once; the three made meanwhile became one PUT of the newest text.
@@ -272,7 +272,7 @@ private slots:
         store._addUserMessage(QStringLiteral("q"));
         QTRY_VERIFY(!store.isSyncing());
         QVERIFY(log.contains(QStringLiteral("⚠ 同步问答记录到服务器失败: ")));
-        QCOMPARE(localCopy(ws.userId(), ws.workspaceId()), std::optional<QString>(shown(store)));
+        QCOMPARE(localCopy(ws.userId(), ws.workspaceKey()), std::optional<QString>(shown(store)));
     }
 
     void clearRemovesBothCopies_data() {
@@ -294,7 +294,7 @@ private slots:
         LogCapture log;
         await(store._clearStoredHistory());
         QCOMPARE(shown(store), welcomeOnly);
-        QVERIFY(!localCopy(ws.userId(), ws.workspaceId()));
+        QVERIFY(!localCopy(ws.userId(), ws.workspaceKey()));
         QVERIFY(!ws.server().requestsTo("DELETE", chatPath(ws.workspaceId())).isEmpty()); // a 500 may be tried again
         QCOMPARE(ws.server().state().chatHistories[ws.workspaceId()].contains(ws.userId()), deleteFails);
         QCOMPARE(log.contains(QStringLiteral("⚠ 清空服务器问答记录失败: ")), deleteFails);

@@ -110,14 +110,16 @@ private slots:
             QString restoreLine;
         };
         const QString otherUser = QStringLiteral("无权删除其他用户或其他 workspace 的备份");
-        const QString otherUserRestore = QStringLiteral("恢复备份失败：无权恢复其他用户或其他 workspace 的备份");
+        // A refused restore says whose the file is and which workspace is current.
+        const QString current = QStringLiteral("不能恢复到当前 Workspace「店（%1）」").arg(mode == StorageMode::Local ? "本地" : "云端");
+        const QString otherUserRestore = QStringLiteral("恢复备份失败：该备份属于其他用户（");
         const QList<Refusal> refusals{
             {others, QStringLiteral("删除备份失败：") + otherUser, otherUserRestore},
             {otherName, QStringLiteral("删除备份失败：无权删除其他 workspace 的备份"),
-             QStringLiteral("恢复备份失败：无权恢复其他 workspace 的备份")},
+             QStringLiteral("恢复备份失败：该备份属于 Workspace「别店」，") + current},
             // Headers the list never shows: never restored, deleted as the list's owner may.
-            {userOnly, QString(), otherUserRestore},
-            {idOnly, QString(), otherUserRestore},
+            {userOnly, QString(), QStringLiteral("恢复备份失败：该备份属于 Workspace「未知」，") + current},
+            {idOnly, QString(), QStringLiteral("恢复备份失败：该备份属于 Workspace「未知」，") + current},
         };
         for (const Refusal &r : refusals) {
             LogCapture log;

@@ -40,17 +40,19 @@ QStringList keysOf(const Json &object) {
     return keys;
 }
 
-QString key(const char *name, qint64 workspaceId) { return QStringLiteral("%1_workspace_%2").arg(QLatin1String(name)).arg(workspaceId); }
+QString key(const char *name, const WorkspaceKey &workspace) { return workspace.preferenceKey(QLatin1String(name)); }
 
 Preferences &prefs() { return Preferences::instance(); }
 
 QString timeText(const QDateTime &when) { return when.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")); }
 
 // The header of an automatic backup of the user's workspace.
-Json backupOf(const QString &user, qint64 workspaceId) {
-    return dataFile("backupInfo", object(QStringLiteral(R"({"type":"auto_backup","username":"%1","workspaceId":%2,"workspaceName":"店"})")
-                                             .arg(user)
-                                             .arg(workspaceId)));
+Json backupOf(const QString &user, const WorkspaceKey &workspace) {
+    Json header = object(QStringLiteral(R"({"type":"auto_backup","username":"%1","workspaceId":%2,"workspaceName":"店"})")
+                             .arg(user)
+                             .arg(workspace.id()));
+    workspace.writeTo(header);
+    return dataFile("backupInfo", header);
 }
 
 // Makes every file write of the process fail for a while, also for root, whom a read-only
@@ -90,8 +92,13 @@ class TstAutoBackupRuns : public QObject {
         }
         AutoBackupService &service() { return AutoBackupService::instance(); }
         qint64 w() const { return ws.workspaceId(); }
+        WorkspaceKey wk() const { return ws.workspaceKey(); }
         QString backupName(const QDateTime &when, const QString &workspace = QStringLiteral("店")) const {
-            return QStringLiteral("auto_backup_%1_%2.json").arg(workspace, when.toString(QStringLiteral("yyyyMMdd_HHmmss")));
+            return backupNameOf(wk(), when, workspace);
+        }
+        static QString backupNameOf(const WorkspaceKey &key, const QDateTime &when, const QString &workspace = QStringLiteral("店")) {
+            return QStringLiteral("auto_backup_%1_%2_%3.json")
+                .arg(workspace, key.storedForm(), when.toString(QStringLiteral("yyyyMMdd_HHmmss")));
         }
         QStringList backups() const {
             QStringList names = folder.names();
@@ -120,7 +127,11 @@ private slots:
         const Json file = readFile(c.folder.filePath(name));
         QCOMPARE(keysOf(file), (QStringList{"backupInfo", "data"}));
         const Json &header = file["backupInfo"];
-        QCOMPARE(keysOf(header), (QStringList{"type", "username", "workspaceId", "workspaceName", "backupTime", "version"}));
+        QStringList keys{"type", "username", "workspaceId", "workspaceName", "backupTime", "version", "storageType"};
+        if (mode == StorageMode::Server)
+            keys << QStringLiteral("server");
+        QCOMPARE(keysOf(header), keys);
+        QCOMPARE(header["storageType"], Json(JsonUtils::toStd(storageModeName(mode))));
         QCOMPARE(header["type"], Json("auto_backup"));
         QCOMPARE(header["username"], Json(JsonUtils::toStd(c.ws.username())));
         QCOMPARE(header["workspaceId"], Json(c.w()));
@@ -133,7 +144,7 @@ private slots:
         QCOMPARE(QFileInfo(c.folder.filePath(name)).permissions() &
                      ~(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser),
                  QFileDevice::Permissions());
-        QCOMPARE(prefs().getString(key("last_backup_time", c.w())), std::optional<QString>(timeText(kStart)));
+        QCOMPARE(prefs().getString(key("last_backup_time", c.wk())), std::optional<QString>(timeText(kStart)));
         QVERIFY(!prefs().contains(QStringLiteral("last_backup_time")));
 
         c.clock.advance(500ms);
@@ -232,7 +243,7 @@ private slots:
         QVERIFY(!await(c.service().performAutoBackup()));
         QVERIFY2(log.contains(logged), qPrintable(log.lines().join('\n')));
         QVERIFY(c.backups().isEmpty());
-        QVERIFY(!prefs().contains(key("last_backup_time", c.w())));
+        QVERIFY(!prefs().contains(key("last_backup_time", c.wk())));
     }
 
     // The gathering reads every page: 12,000 products, all of them in the file.
@@ -272,7 +283,7 @@ private slots:
         QVERIFY2(log.contains(QStringLiteral("自动备份失败: ")), qPrintable(log.lines().join('\n')));
         QCOMPARE(c.folder.names(), QStringList{c.backupName(kStart)});
         QCOMPARE(fileBytes(path), before);
-        QCOMPARE(prefs().getString(key("last_backup_time", c.w())), std::optional<QString>(timeText(kStart)));
+        QCOMPARE(prefs().getString(key("last_backup_time", c.wk())), std::optional<QString>(timeText(kStart)));
     }
 
     // A temporary file of a write cut off by a process that died goes when the folder is first
@@ -292,7 +303,7 @@ private slots:
         Case c(StorageMode::Local);
         const QString user = c.ws.username();
         for (int i = 1; i <= 22; ++i)
-            c.folder.writeJson(c.backupName(kStart.addSecs(-3600 * i)), backupOf(user, c.w()), kStart.addSecs(-3600 * i));
+            c.folder.writeJson(c.backupName(kStart.addSecs(-3600 * i)), backupOf(user, c.wk()), kStart.addSecs(-3600 * i));
         const QString export_ = c.folder.writeJson(
             QStringLiteral("alice_店数据_2024.json"),
             dataFile("exportInfo", object(QStringLiteral(R"({"username":"%1","workspaceName":"店","workspaceId":%2})").arg(user).arg(c.w()))),
@@ -316,17 +327,16 @@ private slots:
         QFETCH(StorageMode, mode);
         Case c(mode);
         SeededWorkspace::seed(c.ws);
-        const qint64 a = c.w();
+        const WorkspaceKey a = c.wk();
         for (int i = 1; i <= 5; ++i)
             c.folder.writeJson(c.backupName(kStart.addSecs(-3600 * i)), backupOf(c.ws.username(), a), kStart.addSecs(-3600 * i));
         prefs().setBool(key("auto_backup_on_exit", a), true);
         prefs().setInt(key("auto_backup_max_count", a), 5);
-        const QString storage = storageModeName(mode);
-        c.ws.switchWorkspace(true);
-        const qint64 b = ApiService::instance().getWorkspaceId().value();
+                c.ws.switchWorkspace(true);
+        const WorkspaceKey b = ApiService::instance().currentWorkspaceKey().value();
         QVERIFY(a != b);
         LogCapture log;
-        await(c.service().backupOnWorkspaceExitIfNeeded(a, storage));
+        await(c.service().backupOnWorkspaceExitIfNeeded(a));
         await(c.service().stopAutoBackup());
         awaitBackupIdle();
         QVERIFY(log.contains(QStringLiteral("workspace退出前自动备份结果: true")));
@@ -336,16 +346,17 @@ private slots:
         QVERIFY(!prefs().contains(QStringLiteral("last_backup_time")));
         const QStringList left = c.backups();
         QCOMPARE(left.size(), qsizetype(5));
-        QVERIFY(left.contains(c.backupName(kStart)));
-        const Json file = readFile(c.folder.filePath(c.backupName(kStart)));
-        QCOMPARE(file["backupInfo"]["workspaceId"], Json(a));
+        QVERIFY(left.contains(Case::backupNameOf(a, kStart)));
+        const Json file = readFile(c.folder.filePath(Case::backupNameOf(a, kStart)));
+        QCOMPARE(file["backupInfo"]["workspaceId"], Json(a.id()));
+        QCOMPARE(file["backupInfo"]["storageType"], Json(JsonUtils::toStd(a.storageType())));
         QCOMPARE(file["backupInfo"]["workspaceName"], Json("店"));
         QCOMPARE(int(file["data"]["products"].size()), SeededWorkspace::seededCounts().at(0));
         if (onFakeServer(c.ws, "the workspace header of each read, from the fake's request log")) {
             for (const FakeRequest &r : c.ws.server().requests())
                 if (r.method == "GET" && (r.path.startsWith(QStringLiteral("/api/products")) ||
-                                          r.path == QStringLiteral("/api/workspaces/%1").arg(a)))
-                    QCOMPARE(r.header("X-Workspace-ID"), QByteArray::number(a));
+                                          r.path == QStringLiteral("/api/workspaces/%1").arg(a.id())))
+                    QCOMPARE(r.header("X-Workspace-ID"), QByteArray::number(a.id()));
         }
     }
 
@@ -370,21 +381,21 @@ private slots:
         QFETCH(int, files);
         QFETCH(QString, line);
         Case c(StorageMode::Local);
-        prefs().setBool(key("auto_backup_on_exit", c.w()), onExit);
+        prefs().setBool(key("auto_backup_on_exit", c.wk()), onExit);
         if (markerBefore)
-            prefs().setBool(key("exit_backup_in_progress", c.w()), true);
+            prefs().setBool(key("exit_backup_in_progress", c.wk()), true);
         LogCapture log;
         if (hook == QStringLiteral("exit"))
-            await(c.service().backupOnWorkspaceExitIfNeeded(c.w(), QStringLiteral("local")));
+            await(c.service().backupOnWorkspaceExitIfNeeded(c.wk()));
         else
             await(c.service().checkAndRecoverWorkspaceExitBackup());
         QCOMPARE(int(c.folder.names().size()), files);
         if (!line.isEmpty())
             QVERIFY(log.contains(line));
         if (hook == QStringLiteral("exit") && !onExit)
-            QVERIFY(!prefs().contains(key("exit_backup_in_progress", c.w())));
+            QVERIFY(!prefs().contains(key("exit_backup_in_progress", c.wk())));
         else if (markerBefore || files > 0)
-            QCOMPARE(prefs().getBool(key("exit_backup_in_progress", c.w())), std::optional<bool>(false));
+            QCOMPARE(prefs().getBool(key("exit_backup_in_progress", c.wk())), std::optional<bool>(false));
         if (hook == QStringLiteral("entry") && files > 0)
             QVERIFY(log.contains(QStringLiteral("补充workspace退出时备份结果: true")));
     }
@@ -394,16 +405,16 @@ private slots:
     void leavingDuringATimedRun() {
         Case c(StorageMode::Server);
         FAKE_SERVER_ONLY(c.ws, "slows an answer down");
-        prefs().setBool(key("auto_backup_on_exit", c.w()), true);
+        prefs().setBool(key("auto_backup_on_exit", c.wk()), true);
         await(c.service().startAutoBackup(15));
         c.ws.server().fault("GET", QStringLiteral("/api/products"), FakeFault::slow(150));
         c.timers.fire();
         QTRY_VERIFY(c.service().isBackingUp());
         LogCapture log;
-        await(c.service().backupOnWorkspaceExitIfNeeded(c.w(), QStringLiteral("server")));
+        await(c.service().backupOnWorkspaceExitIfNeeded(c.wk()));
         await(c.service().stopAutoBackup());
         QVERIFY(log.contains(QStringLiteral("workspace退出前自动备份结果: false")));
-        QCOMPARE(prefs().getBool(key("exit_backup_in_progress", c.w())), std::optional<bool>(false));
+        QCOMPARE(prefs().getBool(key("exit_backup_in_progress", c.wk())), std::optional<bool>(false));
         awaitBackupIdle();
         QCOMPARE(c.folder.names().size(), qsizetype(1));
         QVERIFY(c.timers.active().isEmpty());
@@ -421,25 +432,25 @@ private slots:
         QCOMPARE(timer->interval(), 15 * 60 * 1000);
         QCOMPARE(timer->timerType(), Qt::PreciseTimer);
         QVERIFY(timer->isSingleShot());
-        QCOMPARE(prefs().getString(key("auto_backup_next_time", c.w())), std::optional<QString>(timeText(kStart.addSecs(900))));
+        QCOMPARE(prefs().getString(key("auto_backup_next_time", c.wk())), std::optional<QString>(timeText(kStart.addSecs(900))));
         QCOMPARE(c.service().backupInterval(), std::optional<minutes>(15min));
-        QCOMPARE(c.service().currentWorkspaceId(), std::optional<qint64>(c.w()));
+        QCOMPARE(c.service().currentWorkspace(), std::optional<WorkspaceKey>(c.wk()));
 
         // A stored next time still ahead is kept as it stands, its text not rewritten.
         const QString stored = kStart.addSecs(3600).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
-        prefs().setString(key("auto_backup_next_time", c.w()), stored);
+        prefs().setString(key("auto_backup_next_time", c.wk()), stored);
         await(c.service().startAutoBackup(15));
         QCOMPARE(c.timers.only()->interval(), 3600 * 1000);
-        QCOMPARE(prefs().getString(key("auto_backup_next_time", c.w())), std::optional<QString>(stored));
+        QCOMPARE(prefs().getString(key("auto_backup_next_time", c.wk())), std::optional<QString>(stored));
 
         // A new interval ignores it: one interval from now.
         await(c.service().restartWithNewInterval(5));
         QCOMPARE(c.timers.only()->interval(), 5 * 60 * 1000);
-        QCOMPARE(prefs().getString(key("auto_backup_next_time", c.w())), std::optional<QString>(timeText(kStart.addSecs(300))));
+        QCOMPARE(prefs().getString(key("auto_backup_next_time", c.wk())), std::optional<QString>(timeText(kStart.addSecs(300))));
 
         // An overdue backup runs 10 s after the start.
-        prefs().remove(key("auto_backup_next_time", c.w()));
-        prefs().setString(key("last_backup_time", c.w()), timeText(kStart.addSecs(-3600)));
+        prefs().remove(key("auto_backup_next_time", c.wk()));
+        prefs().setString(key("last_backup_time", c.wk()), timeText(kStart.addSecs(-3600)));
         await(c.service().startAutoBackup(15));
         QCOMPARE(c.timers.only()->interval(), 10 * 1000);
     }
@@ -454,6 +465,8 @@ private slots:
     void aTimedRunArmsTheNextOneIntervalAfterItsEnd() {
         QFETCH(bool, serverDown);
         Case c(StorageMode::Server);
+        // Named before the address changes: its settings stay those of its own server.
+        const WorkspaceKey workspace = c.wk();
         await(c.service().startAutoBackup(15));
         if (serverDown)
             ApiService::instance().setBaseUrl(closedPortUrl());
@@ -468,7 +481,7 @@ private slots:
         awaitBackupIdle();
         const QDateTime end = kStart.addSecs(15 * 60 + 7);
         QCOMPARE(c.timers.only()->interval(), 15 * 60 * 1000);
-        QCOMPARE(prefs().getString(key("auto_backup_next_time", c.w())), std::optional<QString>(timeText(end.addSecs(900))));
+        QCOMPARE(prefs().getString(key("auto_backup_next_time", workspace)), std::optional<QString>(timeText(end.addSecs(900))));
         QCOMPARE(c.backups().size(), qsizetype(serverDown ? 0 : 1));
     }
 
@@ -478,7 +491,7 @@ private slots:
         Case c(StorageMode::Server);
         FAKE_SERVER_ONLY(c.ws, "slows an answer down");
         await(c.service().startAutoBackup(15));
-        const std::optional<QString> storedNext = prefs().getString(key("auto_backup_next_time", c.w()));
+        const std::optional<QString> storedNext = prefs().getString(key("auto_backup_next_time", c.wk()));
         c.ws.server().fault("GET", QStringLiteral("/api/products"), FakeFault::slow(150));
         c.timers.fire();
         QTRY_VERIFY(c.service().isBackingUp());
@@ -490,10 +503,10 @@ private slots:
         QVERIFY(c.timers.active().isEmpty());
         QVERIFY(!c.service().nextBackupTime());
         QVERIFY(!c.service().getSecondsUntilNextBackup());
-        QVERIFY(prefs().contains(key("last_backup_time", c.w())));
+        QVERIFY(prefs().contains(key("last_backup_time", c.wk())));
         QVERIFY(!prefs().contains(QStringLiteral("last_backup_time")));
         // The stored next time stays.
-        QCOMPARE(prefs().getString(key("auto_backup_next_time", c.w())), storedNext);
+        QCOMPARE(prefs().getString(key("auto_backup_next_time", c.wk())), storedNext);
     }
 
     void startingWithoutAWorkspaceArmsNothing() {

@@ -101,18 +101,23 @@ private slots:
     void backupFileNames_data() {
         QTest::addColumn<QString>("workspace");
         QTest::addColumn<QString>("fileName");
-        QTest::newRow("门市") << QStringLiteral("门市") << QStringLiteral("auto_backup_门市_20250301_090502.json");
-        QTest::newRow("CON") << QStringLiteral("CON") << QStringLiteral("auto_backup_CON_file_20250301_090502.json");
-        QTest::newRow("com1") << QStringLiteral("com1") << QStringLiteral("auto_backup_com1_file_20250301_090502.json");
-        QTest::newRow("a/b:c. ") << QStringLiteral("a/b:c. ") << QStringLiteral("auto_backup_a_b_c_20250301_090502.json");
-        QTest::newRow("blanks") << QStringLiteral("   ") << QStringLiteral("auto_backup_workspace_20250301_090502.json");
-        QTest::newRow("报表?") << QStringLiteral("报表?") << QStringLiteral("auto_backup_报表__20250301_090502.json");
-        QTest::newRow("control character") << QStringLiteral("a\tb") << QStringLiteral("auto_backup_a_b_20250301_090502.json");
+        QTest::newRow("门市") << QStringLiteral("门市") << QStringLiteral("auto_backup_门市_local_3_20250301_090502.json");
+        QTest::newRow("CON") << QStringLiteral("CON") << QStringLiteral("auto_backup_CON_file_local_3_20250301_090502.json");
+        QTest::newRow("com1") << QStringLiteral("com1") << QStringLiteral("auto_backup_com1_file_local_3_20250301_090502.json");
+        QTest::newRow("a/b:c. ") << QStringLiteral("a/b:c. ") << QStringLiteral("auto_backup_a_b_c_local_3_20250301_090502.json");
+        QTest::newRow("blanks") << QStringLiteral("   ") << QStringLiteral("auto_backup_workspace_local_3_20250301_090502.json");
+        QTest::newRow("报表?") << QStringLiteral("报表?") << QStringLiteral("auto_backup_报表__local_3_20250301_090502.json");
+        QTest::newRow("control character") << QStringLiteral("a\tb") << QStringLiteral("auto_backup_a_b_local_3_20250301_090502.json");
     }
     void backupFileNames() {
         QFETCH(QString, workspace);
         QFETCH(QString, fileName);
-        QCOMPARE(BackupFileRules::backupFileName(workspace, QDateTime(QDate(2025, 3, 1), QTime(9, 5, 2))), fileName);
+        const QDateTime when(QDate(2025, 3, 1), QTime(9, 5, 2));
+        QCOMPARE(BackupFileRules::backupFileName(workspace, WorkspaceKey::local(3), when), fileName);
+        // Same name, same second, another workspace: another file.
+        const QString server = BackupFileRules::backupFileName(workspace, WorkspaceKey::server(3, QStringLiteral("http://127.0.0.1:9")), when);
+        QVERIFY(server != fileName);
+        QVERIFY(server.contains(QStringLiteral("_server_")));
     }
 };
 

@@ -145,7 +145,7 @@ private slots:
     }
 
     void headersAndTheFileText() {
-        const WorkspaceDataFile::Source source{QStringLiteral("u"), QStringLiteral("门市"), 3};
+        const WorkspaceDataFile::Source source{QStringLiteral("u"), QStringLiteral("门市"), WorkspaceKey::local(3)};
         Json empty = Json::object();
         for (const QString &table : WorkspaceDataFile::tableKeys())
             empty[JsonUtils::toStd(table)] = Json::array();
@@ -153,14 +153,19 @@ private slots:
             WorkspaceDataFile::encode("exportInfo", WorkspaceDataFile::exportInfo(source, exportMoment()), empty);
         QCOMPARE(QString::fromUtf8(text),
                  QStringLiteral("{\"exportInfo\":{\"username\":\"u\",\"workspaceName\":\"门市\",\"workspaceId\":3,"
-                                "\"exportTime\":\"2024-05-01T13:45:12.500\",\"version\":\"%1\"},\"data\":{\"products\":[],"
+                                "\"exportTime\":\"2024-05-01T13:45:12.500\",\"version\":\"%1\",\"storageType\":\"local\"},\"data\":{\"products\":[],"
                                 "\"suppliers\":[],\"customers\":[],\"employees\":[],\"purchases\":[],\"sales\":[],"
                                 "\"returns\":[],\"income\":[],\"remittance\":[]}}")
                      .arg(QString::fromLatin1(AppVersion::version)));
         QVERIFY(!text.startsWith("\xEF\xBB\xBF"));
 
         const Json backup = WorkspaceDataFile::backupInfo(source, exportMoment());
-        QCOMPARE(keysOf(backup), (QStringList{"type", "username", "workspaceId", "workspaceName", "backupTime", "version"}));
+        QCOMPARE(keysOf(backup), (QStringList{"type", "username", "workspaceId", "workspaceName", "backupTime", "version", "storageType"}));
+        const Json server = WorkspaceDataFile::backupInfo({source.username, source.workspaceName,
+                                                           WorkspaceKey::server(3, QStringLiteral("HTTP://Shop.Example:80/api"))},
+                                                          exportMoment());
+        QCOMPARE(server["storageType"], Json("server"));
+        QCOMPARE(server["server"], Json("http://shop.example:80"));
         QCOMPARE(backup["type"], Json("auto_backup"));
         QCOMPARE(backup["backupTime"], Json("2024-05-01T13:45:12.500"));
     }

@@ -330,11 +330,13 @@ private slots:
     void theMarkerIsWrittenAndReadThroughItsOwner() {
         TestEnvironment env;
         const auto at = std::chrono::system_clock::time_point(std::chrono::milliseconds(1715000000000));
-        QVERIFY(!SelfCoverMarker::read(3));
-        SelfCoverMarker::write(3, [at] { return at; });
-        QCOMPARE(SelfCoverMarker::read(3), std::optional<qint64>(1715000000000));
-        QCOMPARE(Preferences::instance().getInt(QStringLiteral("last_self_cover_time_3")), std::optional<qint64>(1715000000000));
-        QVERIFY(!SelfCoverMarker::read(4));
+        const WorkspaceKey local = WorkspaceKey::local(3);
+        QVERIFY(!SelfCoverMarker::read(local));
+        SelfCoverMarker::write(local, [at] { return at; });
+        QCOMPARE(SelfCoverMarker::read(local), std::optional<qint64>(1715000000000));
+        QCOMPARE(Preferences::instance().getInt(QStringLiteral("last_self_cover_time_local_3")), std::optional<qint64>(1715000000000));
+        QVERIFY(!SelfCoverMarker::read(WorkspaceKey::local(4)));
+        QVERIFY(!SelfCoverMarker::read(WorkspaceKey::server(3, closedPortUrl())));
     }
 };
 

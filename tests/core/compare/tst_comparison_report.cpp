@@ -95,7 +95,7 @@ private slots:
         const Json file = JsonUtils::parse(QByteArray(R"({"exportInfo":{"workspaceName":"门市","workspaceId":12,
             "exportTime":"2024-05-01T13:45:12.500","version":"2.4.0"},
             "data":{"products":[{},{}],"suppliers":[{}],"income":null}})"));
-        const WorkspaceImportFile::Summary s = WorkspaceImportFile::summarize(file, "alice", 12);
+        const WorkspaceImportFile::Summary s = WorkspaceImportFile::summarize(file, "alice", WorkspaceKey::local(12));
         QCOMPARE(s.username, QStringLiteral("未知"));
         QVERIFY(s.otherUser);
         QVERIFY(!s.otherWorkspace);
@@ -104,18 +104,24 @@ private slots:
         QCOMPARE(s.counts[0], (std::pair<QString, qint64>{"产品", 2}));
         QCOMPARE(s.counts[1], (std::pair<QString, qint64>{"供应商", 1}));
         QCOMPARE(s.counts[6], (std::pair<QString, qint64>{"退货", 0}));
-        QVERIFY(WorkspaceImportFile::summarize(file, "未知", 13).otherWorkspace);
+        QVERIFY(WorkspaceImportFile::summarize(file, "未知", WorkspaceKey::local(13)).otherWorkspace);
         // The same workspace when its id is written as a real; 12.5 names none.
         Json realId = file;
         realId["exportInfo"]["workspaceId"] = 12.0;
-        QVERIFY(!WorkspaceImportFile::summarize(realId, "alice", 12).otherWorkspace);
+        QVERIFY(!WorkspaceImportFile::summarize(realId, "alice", WorkspaceKey::local(12)).otherWorkspace);
         realId["exportInfo"]["workspaceId"] = 12.5;
-        QVERIFY(WorkspaceImportFile::summarize(realId, "alice", 12).otherWorkspace);
+        QVERIFY(WorkspaceImportFile::summarize(realId, "alice", WorkspaceKey::local(12)).otherWorkspace);
+        // A header that says which workspace it is: the id alone is not enough.
+        Json named = file;
+        WorkspaceKey::server(12, QStringLiteral("http://127.0.0.1:9")).writeTo(named["exportInfo"]);
+        QVERIFY(WorkspaceImportFile::summarize(named, "alice", WorkspaceKey::local(12)).otherWorkspace);
+        QVERIFY(WorkspaceImportFile::summarize(named, "alice", WorkspaceKey::server(12, QStringLiteral("http://127.0.0.2:9"))).otherWorkspace);
+        QVERIFY(!WorkspaceImportFile::summarize(named, "alice", WorkspaceKey::server(12, QStringLiteral("http://127.0.0.1:9/"))).otherWorkspace);
 
-        QVERIFY_THROWS_EXCEPTION(ImportFileRefused, WorkspaceImportFile::summarize(Json{{"backupInfo", Json::object()}, {"data", Json::object()}}, "a", 1));
+        QVERIFY_THROWS_EXCEPTION(ImportFileRefused, WorkspaceImportFile::summarize(Json{{"backupInfo", Json::object()}, {"data", Json::object()}}, "a", WorkspaceKey::local(1)));
         const auto failureOf = [](const char *text) {
             try {
-                WorkspaceImportFile::summarize(JsonUtils::parse(QByteArray(text)), "a", 1);
+                WorkspaceImportFile::summarize(JsonUtils::parse(QByteArray(text)), "a", WorkspaceKey::local(1));
             } catch (const std::exception &e) {
                 return QString::fromUtf8(e.what());
             }

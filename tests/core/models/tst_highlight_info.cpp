@@ -38,6 +38,8 @@ class TstHighlightInfo : public QObject {
     Q_OBJECT
     std::unique_ptr<SignedInServer> _env;
     qint64 _workspace = 0;
+    // The workspace as its markers name it: a server workspace on the server asked.
+    WorkspaceKey serverKey() const { return WorkspaceKey::server(_workspace, ApiService::instance().baseUrl()); }
 
     HighlightInfo load(const QByteArray &notifications, const QString &entityType) {
         FakeState &state = _env->state();
@@ -148,8 +150,8 @@ private slots:
         QFETCH(QVariant, preference);
         QFETCH(QString, coverTime);
         QFETCH(bool, coverKept);
-        const QString key = SelfCoverMarker::key(_workspace);
-        QCOMPARE(key, QStringLiteral("last_self_cover_time_%1").arg(_workspace));
+        const QString key = SelfCoverMarker::key(serverKey());
+        QCOMPARE(key, QStringLiteral("last_self_cover_time_") + serverKey().storedForm());
         if (preference.typeId() == QMetaType::QString)
             Preferences::instance().setString(key, preference.toString());
         else if (preference.isValid())
@@ -175,8 +177,8 @@ private slots:
         QFETCH(QByteArray, coverTime);
         QFETCH(bool, coverKept);
         const auto at = std::chrono::system_clock::time_point(std::chrono::milliseconds(1715000000000));
-        SelfCoverMarker::write(_workspace, [at] { return at; });
-        QCOMPARE(SelfCoverMarker::read(_workspace), std::optional<qint64>(1715000000000));
+        SelfCoverMarker::write(serverKey(), [at] { return at; });
+        QCOMPARE(SelfCoverMarker::read(serverKey()), std::optional<qint64>(1715000000000));
         QCOMPARE(bool(load(list({cover(coverTime.constData())}), QStringLiteral("product")).coverTime()), coverKept);
     }
 

@@ -227,9 +227,9 @@ private slots:
         const Workspace cloud =
             await(WorkspaceRepository().createWorkspace(createBody(QStringLiteral("云账本"), QStringLiteral("server"))));
         QCOMPARE(cloud.id, local.id);
-        Preferences::instance().setBool(QStringLiteral("auto_backup_on_exit_workspace_%1").arg(local.id), true);
+        Preferences::instance().setBool(WorkspaceKey::local(local.id).preferenceKey(QStringLiteral("auto_backup_on_exit")), true);
         api().setCurrentWorkspace(cloud);
-        await(AutoBackupService::instance().backupOnWorkspaceExitIfNeeded(local.id, QStringLiteral("local")));
+        await(AutoBackupService::instance().backupOnWorkspaceExitIfNeeded(WorkspaceKey::local(local.id)));
         awaitBackupIdle();
         QStringList names = folder.names();
         names.removeIf([](const QString &n) { return !n.startsWith(QStringLiteral("auto_backup_")); });

@@ -238,7 +238,6 @@ private slots:
         QFETCH(bool, serverUp);
         const qint64 workspace = 5;
         ApiService::instance().setWorkspaceId(workspace, QStringLiteral("账本"), QStringLiteral("server"));
-        Preferences::instance().setBool(QStringLiteral("auto_backup_on_exit_workspace_%1").arg(workspace), true);
         await(UserStatusService::instance().startHeartbeat());
         SystemNotificationService::instance().onHeartbeatNotificationCount(3);
         AccountSettingsScreen *s = open();
@@ -246,12 +245,15 @@ private slots:
         _fixture.server->clearRequests();
         if (!serverUp)
             pointAddressesAtClosedPort();
+        // The workspace of the server signed out from: the address the client has then.
+        const WorkspaceKey left = WorkspaceKey::server(workspace, ApiService::instance().baseUrl());
+        Preferences::instance().setBool(left.preferenceKey(QStringLiteral("auto_backup_on_exit")), true);
         QPointer<AccountSettingsScreen> guard(s);
         signOut(s);
         QTRY_VERIFY(qobject_cast<LoginScreen *>(_fixture.shell->navigator->top()));
         QCOMPARE(_fixture.shell->navigator->depth(), 1);
         QVERIFY(!_fixture.shell->navigator->canPop());
-        QCOMPARE(AutoBackupService::instance().calls(), (QStringList{QStringLiteral("exit:%1(backup)").arg(workspace), "stop"}));
+        QCOMPARE(AutoBackupService::instance().calls(), (QStringList{QStringLiteral("exit:%1(backup)").arg(left.storedForm()), "stop"}));
         QVERIFY(!UserStatusService::instance().isHeartbeatActive());
         QVERIFY(!AuthService::instance().isLoggedIn());
         QVERIFY(!AuthService::instance().getCachedUserInfo());

@@ -31,6 +31,9 @@
 using namespace std::chrono_literals;
 
 namespace {
+// The current workspace as its markers name it.
+WorkspaceKey currentKey() { return ApiService::instance().currentWorkspaceKey().value(); }
+
 // Wednesday 2025-03-05 14:00, local time.
 const QDateTime kNow(QDate(2025, 3, 5), QTime(14, 0, 0));
 
@@ -278,9 +281,9 @@ private slots:
         QVERIFY(!shown<ProgressDialog>());
         QCOMPARE(done->titleLabel()->text(), QStringLiteral("恢复成功"));
         QCOMPARE(done->textLabel()->text(), QStringLiteral("数据已恢复！"));
-        QCOMPARE(SelfCoverMarker::read(_workspaceId),
+        QCOMPARE(SelfCoverMarker::read(currentKey()),
                  std::optional<qint64>(kNow.toMSecsSinceEpoch() + 1500));
-        QCOMPARE(Preferences::instance().getString(SelfCoverMarker::key(_workspaceId)),
+        QCOMPARE(Preferences::instance().getString(SelfCoverMarker::key(currentKey())),
                  std::optional<QString>(QString::number(kNow.toMSecsSinceEpoch() + 1500)));
         if (storage == "local") {
             const Rows customers = queryNow(QStringLiteral("SELECT name FROM customers WHERE workspaceId = 12"));
@@ -344,7 +347,7 @@ private slots:
             QTRY_COMPARE(snackBar(), message);
         QVERIFY(!shown<ProgressDialog>());
         QVERIFY(!shown<ChoiceDialog>());
-        QCOMPARE(SelfCoverMarker::read(_workspaceId), std::optional<qint64>());
+        QCOMPARE(SelfCoverMarker::read(currentKey()), std::optional<qint64>());
         const Rows customers = queryNow(QStringLiteral("SELECT name FROM customers WHERE workspaceId = 12"));
         QCOMPARE(customers.size(), qsizetype(1));
         QCOMPARE(customers.first().value(QStringLiteral("name")).toString(), QStringLiteral("旧客户"));

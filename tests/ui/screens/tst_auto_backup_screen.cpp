@@ -28,7 +28,10 @@ using namespace std::chrono_literals;
 
 namespace {
 const QDateTime kNow(QDate(2025, 3, 5), QTime(14, 0, 0));
-const QString kW = QStringLiteral("_workspace_12");
+// The suffix of the current workspace's backup settings.
+QString workspaceSuffix() {
+    return QStringLiteral("_workspace_") + ApiService::instance().currentWorkspaceKey().value().storedForm();
+}
 } // namespace
 
 class TstAutoBackupScreen : public QObject {
@@ -100,13 +103,13 @@ private slots:
         QCOMPARE(label(screen, "nextBackupLabel"), QStringLiteral("未启动"));
         QCOMPARE(screen->findChild<QPushButton *>("intervalButton")->text(), QStringLiteral("15 分钟"));
         QCOMPARE(calls(), QStringList{"start:15"});
-        QCOMPARE(pref("auto_backup_enabled" + kW), std::optional<QString>("true"));
-        QCOMPARE(pref("auto_backup_on_launch" + kW), std::optional<QString>("false"));
-        QCOMPARE(pref("auto_backup_on_exit" + kW), std::optional<QString>("false"));
-        QCOMPARE(pref("auto_backup_interval" + kW), std::optional<QString>("15"));
-        QCOMPARE(pref("auto_backup_max_count" + kW), std::optional<QString>("20"));
+        QCOMPARE(pref("auto_backup_enabled" + workspaceSuffix()), std::optional<QString>("true"));
+        QCOMPARE(pref("auto_backup_on_launch" + workspaceSuffix()), std::optional<QString>("false"));
+        QCOMPARE(pref("auto_backup_on_exit" + workspaceSuffix()), std::optional<QString>("false"));
+        QCOMPARE(pref("auto_backup_interval" + workspaceSuffix()), std::optional<QString>("15"));
+        QCOMPARE(pref("auto_backup_max_count" + workspaceSuffix()), std::optional<QString>("20"));
         QVERIFY(!Preferences::instance().contains("auto_backup_enabled"));
-        QVERIFY(!Preferences::instance().contains("last_backup_time" + kW));
+        QVERIFY(!Preferences::instance().contains("last_backup_time" + workspaceSuffix()));
 
         // The countdown follows the service's timer and the clock.
         screen->countdownTimer()->start();
@@ -117,14 +120,14 @@ private slots:
         QTest::mouseClick(toggle(screen, "timedSwitch"), Qt::LeftButton);
         QTRY_COMPARE(snackBar(), QStringLiteral("自动备份已关闭"));
         QCOMPARE(calls(), (QStringList{"start:15", "stop"}));
-        QCOMPARE(pref("auto_backup_enabled" + kW), std::optional<QString>("false"));
+        QCOMPARE(pref("auto_backup_enabled" + workspaceSuffix()), std::optional<QString>("false"));
         QTRY_COMPARE(label(screen, "nextBackupLabel"), QStringLiteral("未启动"));
 
         // The two other switches only write.
         QTest::mouseClick(toggle(screen, "launchSwitch"), Qt::LeftButton);
         QTest::mouseClick(toggle(screen, "exitSwitch"), Qt::LeftButton);
-        QTRY_COMPARE(pref("auto_backup_on_exit" + kW), std::optional<QString>("true"));
-        QCOMPARE(pref("auto_backup_on_launch" + kW), std::optional<QString>("true"));
+        QTRY_COMPARE(pref("auto_backup_on_exit" + workspaceSuffix()), std::optional<QString>("true"));
+        QCOMPARE(pref("auto_backup_on_launch" + workspaceSuffix()), std::optional<QString>("true"));
         QCOMPARE(calls(), (QStringList{"start:15", "stop"}));
     }
 
@@ -143,14 +146,14 @@ private slots:
         QCOMPARE(label(screen, "lastBackupLabel"), QStringLiteral("1 小时前"));
         QTest::mouseClick(toggle(screen, "exitSwitch"), Qt::LeftButton);
         QTRY_COMPARE(pref("auto_backup_on_exit"), std::optional<QString>("true"));
-        QVERIFY(!Preferences::instance().contains("auto_backup_on_exit" + kW));
+        QVERIFY(!Preferences::instance().contains(WorkspaceKey::local(12).preferenceKey(QStringLiteral("auto_backup_on_exit"))));
     }
 
     // The wheel opens on the current interval, also when it is not an option; "确定" unturned
     // changes nothing; a new choice is stored and, with timed backup on, re-times the service.
     void theIntervalWheel() {
         localWorkspace();
-        Preferences::instance().setBool("auto_backup_enabled" + kW, true);
+        Preferences::instance().setBool("auto_backup_enabled" + workspaceSuffix(), true);
         AutoBackupScreen *screen = open();
         WheelPickerDialog *wheel = openWheel(screen);
         QCOMPARE(wheel->windowTitle(), QStringLiteral("选择备份时间间隔"));
@@ -164,7 +167,7 @@ private slots:
         QTest::mouseClick(wheel->findChild<QPushButton *>("okButton"), Qt::LeftButton);
         QTRY_VERIFY(!_shell->window->findChild<WheelPickerDialog *>());
         QCoreApplication::processEvents();
-        QVERIFY(!Preferences::instance().contains("auto_backup_interval" + kW));
+        QVERIFY(!Preferences::instance().contains("auto_backup_interval" + workspaceSuffix()));
         QCOMPARE(calls(), QStringList());
         QCOMPARE(snackBar(), QStringLiteral("<none>"));
 
@@ -172,7 +175,7 @@ private slots:
         wheel->setPickedIndex(0);
         QTest::mouseClick(wheel->findChild<QPushButton *>("okButton"), Qt::LeftButton);
         QTRY_COMPARE(snackBar(), QStringLiteral("备份间隔已更新为 1 分钟"));
-        QCOMPARE(pref("auto_backup_interval" + kW), std::optional<QString>("1"));
+        QCOMPARE(pref("auto_backup_interval" + workspaceSuffix()), std::optional<QString>("1"));
         QCOMPARE(calls(), QStringList{"restart:1"});
         QCOMPARE(screen->findChild<QPushButton *>("intervalButton")->text(), QStringLiteral("1 分钟"));
 
@@ -182,7 +185,7 @@ private slots:
         wheel->setPickedIndex(7);
         QTest::mouseClick(wheel->findChild<QPushButton *>("cancelButton"), Qt::LeftButton);
         QTRY_VERIFY(!_shell->window->findChild<WheelPickerDialog *>());
-        QCOMPARE(pref("auto_backup_interval" + kW), std::optional<QString>("1"));
+        QCOMPARE(pref("auto_backup_interval" + workspaceSuffix()), std::optional<QString>("1"));
 
         // Timed backup off: stored without a word; switched on, the service starts with it.
         QTest::mouseClick(toggle(screen, "timedSwitch"), Qt::LeftButton);
@@ -193,7 +196,7 @@ private slots:
         QCOMPARE(wheel->wheel()->model()->rowCount(), 8 + 4);
         wheel->setPickedIndex(7);
         QTest::mouseClick(wheel->findChild<QPushButton *>("okButton"), Qt::LeftButton);
-        QTRY_COMPARE(pref("auto_backup_interval" + kW), std::optional<QString>("360"));
+        QTRY_COMPARE(pref("auto_backup_interval" + workspaceSuffix()), std::optional<QString>("360"));
         QCoreApplication::processEvents();
         QCOMPARE(snackBar(), QStringLiteral("自动备份已关闭"));
         QTest::mouseClick(toggle(screen, "timedSwitch"), Qt::LeftButton);
@@ -218,7 +221,7 @@ private slots:
             slider->triggerAction(QAbstractSlider::SliderSingleStepAdd);
             if (offered.last() != slider->value())
                 offered << slider->value();
-            QCOMPARE(pref("auto_backup_max_count" + kW), std::optional<QString>(QString::number(slider->value())));
+            QCOMPARE(pref("auto_backup_max_count" + workspaceSuffix()), std::optional<QString>(QString::number(slider->value())));
         }
         QCOMPARE(offered, (QList<int>{5, 10, 15, 20, 25, 30, 35, 40, 45, 50}));
         slider->setValue(23);
@@ -226,7 +229,7 @@ private slots:
         QCOMPARE(label(screen, "maxCountLabel"), QStringLiteral("25 个备份"));
         QCOMPARE(label(screen, "maxCountValue"), QStringLiteral("25"));
         slider->setValue(5);
-        QCOMPARE(pref("auto_backup_max_count" + kW), std::optional<QString>("5"));
+        QCOMPARE(pref("auto_backup_max_count" + workspaceSuffix()), std::optional<QString>("5"));
         QCOMPARE(_f.folder->names().size(), qsizetype(7));
     }
 
@@ -234,7 +237,7 @@ private slots:
     // the count read again. Refused while another run holds the service.
     void theManualBackup() {
         localWorkspace();
-        Preferences::instance().setBool("auto_backup_enabled" + kW, true);
+        Preferences::instance().setBool("auto_backup_enabled" + workspaceSuffix(), true);
         AutoBackupScreen *screen = open();
         QCOMPARE(label(screen, "lastBackupLabel"), QStringLiteral("从未备份"));
         QTest::mouseClick(screen->findChild<ActionRow *>("manualBackupRow"), Qt::LeftButton);
@@ -260,19 +263,19 @@ private slots:
     // Back from the list the count is read again; a save never writes the last backup time.
     void theListAndTheLastBackupTime() {
         localWorkspace();
-        Preferences::instance().setString("last_backup_time" + kW, "2025-03-05T13:00:00");
+        Preferences::instance().setString("last_backup_time" + workspaceSuffix(), "2025-03-05T13:00:00");
         AutoBackupScreen *screen = open();
         QTest::mouseClick(screen->findChild<ActionRow *>("backupListRow"), Qt::LeftButton);
         QTRY_COMPARE(_shell->navigator->top()->objectName(), QStringLiteral("/auto_backup_list"));
         const Json header{{"type", "auto_backup"}, {"username", _f.server->username().toStdString()}, {"workspaceId", 12}, {"workspaceName", "门市"}};
         _f.folder->writeJson(QStringLiteral("auto_backup_门市_1.json"), dataFile("backupInfo", header), kNow);
         // A timed backup stores a newer time meanwhile.
-        Preferences::instance().setString("last_backup_time" + kW, "2025-03-05T13:59:00");
+        Preferences::instance().setString("last_backup_time" + workspaceSuffix(), "2025-03-05T13:59:00");
         _shell->navigator->pop();
         QTRY_COMPARE(listSubtitle(screen), QStringLiteral("当前有 1 个备份"));
         QTest::mouseClick(toggle(screen, "launchSwitch"), Qt::LeftButton);
-        QTRY_COMPARE(pref("auto_backup_on_launch" + kW), std::optional<QString>("true"));
-        QCOMPARE(pref("last_backup_time" + kW), std::optional<QString>("2025-03-05T13:59:00"));
+        QTRY_COMPARE(pref("auto_backup_on_launch" + workspaceSuffix()), std::optional<QString>("true"));
+        QCOMPARE(pref("last_backup_time" + workspaceSuffix()), std::optional<QString>("2025-03-05T13:59:00"));
     }
 
     // A store that cannot be written: the error, the control keeps its new value and the

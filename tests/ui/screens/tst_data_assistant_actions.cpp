@@ -79,7 +79,7 @@ private slots:
         QTRY_VERIFY(done);
 
         QCOMPARE(ws.server().requestsTo("DELETE", chatPath(ws.workspaceId())).size(), cleared ? 1 : 0);
-        QCOMPARE(Preferences::instance().contains(ChatHistoryStore::historyKey(ws.userId(), ws.workspaceId())), !cleared);
+        QCOMPARE(Preferences::instance().contains(ChatHistoryStore::historyKey(ws.userId(), ws.workspaceKey())), !cleared);
         QCOMPARE(store._messages().rowCount(), cleared ? 1 : 2);
         SnackBar *bar = SnackBar::current(_window.get());
         QCOMPARE(bar ? bar->message() : QString(), cleared ? QStringLiteral("对话记录已清空") : QString());
@@ -97,7 +97,7 @@ private slots:
         if (fails)
             ws.server().script("GET", QStringLiteral("/api/customers/all"), FakeReply::error(500, QStringLiteral("服务器内部错误")), -1);
         AssistantDataSnapshot snapshot;
-        snapshot.setWorkspace(ws.workspaceId(), QStringLiteral("server"));
+        snapshot.setWorkspace(ws.workspaceKey());
         await(refreshSystemData(_host, snapshot));
         SnackBar *bar = SnackBar::current(_window.get());
         QVERIFY(bar);

@@ -63,6 +63,9 @@ class TstMainScreen : public QObject {
     int countPolls() { return int(server().requestsTo("GET", countPath).size()); }
 
     // A workspace of `storage` with the signed-in user and `others` more members, made current.
+    // A server workspace as what is kept for it names it: on the server of this case.
+    static WorkspaceKey onServer(qint64 id) { return WorkspaceKey::server(id, ApiService::instance().baseUrl()); }
+
     void makeWorkspace(const QString &storage, int others, const QString &name = QStringLiteral("合伙账本")) {
         _workspace = _env->state().addWorkspace(_env->userId(), name, storage)["id"].get<qint64>();
         for (int i = 0; i < others; ++i) {
@@ -448,7 +451,7 @@ private slots:
     // the home screen, on tab 0.
     void returnToDashboard() {
         makeWorkspace(QStringLiteral("server"), 0);
-        Preferences::instance().setBool(QStringLiteral("auto_backup_on_exit_workspace_%1").arg(_workspace), true);
+        Preferences::instance().setBool(onServer(_workspace).preferenceKey(QStringLiteral("auto_backup_on_exit")), true);
         RouteTable routes = RouteTable::application();
         QStringList callsWhenHomeMade;
         routes.add(QStringLiteral("/home"), [&callsWhenHomeMade](const QVariant &tab) -> QWidget * {
@@ -475,7 +478,7 @@ private slots:
         QCOMPARE(slide->startValue().toPoint(), QPoint(-home->width(), 0));
         QTRY_COMPARE(slide->state(), QAbstractAnimation::Stopped);
         QCOMPARE(home->pos(), QPoint(0, 0));
-        const QString exit = QStringLiteral("exit:%1(backup)").arg(_workspace);
+        const QString exit = QStringLiteral("exit:%1(backup)").arg(onServer(_workspace).storedForm());
         QCOMPARE(callsWhenHomeMade, (QStringList{"check", exit, "stop"}));
     }
 
@@ -492,9 +495,9 @@ private slots:
         const qint64 a = _workspace;
         const qint64 b = _env->state().addWorkspace(_env->userId(), QStringLiteral("家里账本"), QStringLiteral("server"))["id"].get<qint64>();
         Preferences &prefs = Preferences::instance();
-        prefs.setBool(QStringLiteral("auto_backup_on_launch_workspace_%1").arg(b), true);
-        prefs.setBool(QStringLiteral("auto_backup_enabled_workspace_%1").arg(b), true);
-        prefs.setInt(QStringLiteral("auto_backup_interval_workspace_%1").arg(b), 20);
+        prefs.setBool(onServer(b).preferenceKey(QStringLiteral("auto_backup_on_launch")), true);
+        prefs.setBool(onServer(b).preferenceKey(QStringLiteral("auto_backup_enabled")), true);
+        prefs.setInt(onServer(b).preferenceKey(QStringLiteral("auto_backup_interval")), 20);
         // A polls every few milliseconds; B's members answer late, so ticks would fall inside
         // B's member load if the poll outlived the switch.
         answerCounts(counts(2, {{"sale", 2}}));
@@ -529,7 +532,7 @@ private slots:
         QTRY_VERIFY(screen->currentWorkspace() && screen->currentWorkspace()->id == b);
         QTRY_COMPARE(screen->memberCount(), 1);
         QTRY_COMPARE(AutoBackupService::instance().calls(),
-                     (QStringList{"check", QStringLiteral("exit:%1").arg(a), "stop", "check", "perform", "start:20"}));
+                     (QStringList{"check", QStringLiteral("exit:%1").arg(onServer(a).storedForm()), "stop", "check", "perform", "start:20"}));
         QCOMPARE(screen->findChild<QLabel *>("workspaceTitleText")->text(), QStringLiteral("家里账本"));
         QVERIFY(!screen->isPolling());
         QVERIFY(!screen->isLoadingNotifications());
@@ -554,7 +557,7 @@ private slots:
         QTRY_VERIFY(indicator->isServerWorkspace() && !indicator->isLoading());
         QVERIFY(indicator->findChild<QWidget *>("onlineUsersChip")->isVisibleTo(screen));
         chooseAndGoBack(screen, QStringLiteral("本地账本"));
-        QTRY_COMPARE(AutoBackupService::instance().calls(), (QStringList{"check", QStringLiteral("exit:%1").arg(server), "stop", "check"}));
+        QTRY_COMPARE(AutoBackupService::instance().calls(), (QStringList{"check", QStringLiteral("exit:%1").arg(onServer(server).storedForm()), "stop", "check"}));
         QTRY_VERIFY(screen->currentWorkspace() && screen->currentWorkspace()->isLocal());
         QCOMPARE(screen->findChild<QLabel *>("workspaceTitleText")->text(), QStringLiteral("本地账本"));
         QCOMPARE(screen->memberCount(), 0);
@@ -577,14 +580,14 @@ private slots:
         QTRY_VERIFY(screen->currentWorkspace());
         chooseAndGoBack(screen, QStringLiteral("云端账本"));
         QCOMPARE(ApiService::instance().getWorkspaceStorageType(), std::optional<QString>(QStringLiteral("server")));
-        QTRY_COMPARE(AutoBackupService::instance().calls(), (QStringList{"check", QStringLiteral("exit:%1").arg(id), "stop", "check"}));
+        QTRY_COMPARE(AutoBackupService::instance().calls(), (QStringList{"check", QStringLiteral("exit:%1").arg(WorkspaceKey::local(id).storedForm()), "stop", "check"}));
     }
 
     // The current workspace deleted from its details on the way: there is nothing left to back
     // up on leaving it; the backup timer still stops and the screen is left without a workspace.
     void switchAfterTheCurrentWorkspaceWasDeleted() {
         makeWorkspace(QStringLiteral("server"), 0);
-        Preferences::instance().setBool(QStringLiteral("auto_backup_on_exit_workspace_%1").arg(_workspace), true);
+        Preferences::instance().setBool(onServer(_workspace).preferenceKey(QStringLiteral("auto_backup_on_exit")), true);
         MainScreen *screen = open();
         QTRY_COMPARE(screen->memberCount(), 1);
         chooseFromMenu(screen, "switch");

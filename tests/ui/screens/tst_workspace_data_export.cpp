@@ -75,7 +75,7 @@ private slots:
         QCOMPARE(QFileInfo(_share->shared.first().first).fileName(), QStringLiteral("u_门市数据_2024-05-01T13-45-13.json"));
         QCOMPARE(QString::fromUtf8(fileBytes(_share->shared.first().first)),
                  QStringLiteral("{\"exportInfo\":{\"username\":\"u\",\"workspaceName\":\"门市\",\"workspaceId\":3,"
-                                "\"exportTime\":\"2024-05-01T13:45:12.500\",\"version\":\"%1\"},\"data\":{\"products\":[],"
+                                "\"exportTime\":\"2024-05-01T13:45:12.500\",\"version\":\"%1\",\"storageType\":\"local\"},\"data\":{\"products\":[],"
                                 "\"suppliers\":[],\"customers\":[],\"employees\":[],\"purchases\":[],\"sales\":[],"
                                 "\"returns\":[],\"income\":[],\"remittance\":[]}}")
                      .arg(QString::fromLatin1(AppVersion::version)));

@@ -25,6 +25,9 @@
 #include <QtTest>
 
 namespace {
+// The current workspace as its markers name it.
+WorkspaceKey currentKey() { return ApiService::instance().currentWorkspaceKey().value(); }
+
 const std::chrono::system_clock::time_point kNow{std::chrono::milliseconds(1714541112500)};
 
 Json exportFile(const QString &username, qint64 workspaceId, const QString &workspaceName = QStringLiteral("总店")) {
@@ -212,7 +215,7 @@ private slots:
         QCOMPARE(snackBarColour(), QColor(0x4C, 0xAF, 0x50));
         QCOMPARE(posts().size(), 1);
         QCOMPARE(posts().first().json(), file);
-        QCOMPARE(SelfCoverMarker::read(_workspaceId), std::optional<qint64>(1714541112500));
+        QCOMPARE(SelfCoverMarker::read(currentKey()), std::optional<qint64>(1714541112500));
         QVERIFY(!_shell->window->findChild<ProgressDialog *>() || !_shell->window->findChild<ProgressDialog *>()->isVisible());
     }
 
@@ -255,7 +258,7 @@ private slots:
         QVERIFY(_shell->navigator->pop());
         QTRY_VERIFY(!alive);
         backup.release();
-        QTRY_COMPARE(SelfCoverMarker::read(12), std::optional<qint64>(1714541112500));
+        QTRY_COMPARE(SelfCoverMarker::read(currentKey()), std::optional<qint64>(1714541112500));
         QCOMPARE(queryNow("SELECT name FROM customers WHERE workspaceId = 12 ORDER BY name").size(), 2);
         QCOMPARE(snackBar(), QStringLiteral("<none>"));
     }
@@ -270,14 +273,14 @@ private slots:
         QTest::mouseClick(startImport(screen, bytes)->findChild<QPushButton *>("confirmButton"), Qt::LeftButton);
         QTRY_VERIFY(!screen->isImporting());
         QCOMPARE(snackBar(), QStringLiteral("数据导入成功！\n"));
-        Preferences::instance().remove(SelfCoverMarker::key(_workspaceId));
+        Preferences::instance().remove(SelfCoverMarker::key(currentKey()));
 
         _server->server().script("POST", path, FakeReply::error(403, QStringLiteral("无权导入"), QStringLiteral("FORBIDDEN")));
         QTest::mouseClick(startImport(screen, bytes)->findChild<QPushButton *>("confirmButton"), Qt::LeftButton);
         QTRY_VERIFY(!screen->isImporting());
         QCOMPARE(snackBar(), QStringLiteral("导入失败: 无权导入"));
         QCOMPARE(snackBarColour(), QColor(0xF4, 0x43, 0x36));
-        QVERIFY(!SelfCoverMarker::read(_workspaceId));
+        QVERIFY(!SelfCoverMarker::read(currentKey()));
         for (ProgressDialog *p : _shell->window->findChildren<ProgressDialog *>())
             QVERIFY(!p->isVisible());
     }
@@ -291,10 +294,10 @@ private slots:
         QTRY_VERIFY(!screen->isImporting());
         QCOMPARE(snackBar(), QStringLiteral("数据导入成功"));
         QCOMPARE(queryNow("SELECT name FROM customers WHERE workspaceId = 12 ORDER BY name").size(), 2);
-        QCOMPARE(SelfCoverMarker::read(12), std::optional<qint64>(1714541112500));
+        QCOMPARE(SelfCoverMarker::read(currentKey()), std::optional<qint64>(1714541112500));
 
         // A row the local tables refuse: everything rolls back, no marker.
-        Preferences::instance().remove(SelfCoverMarker::key(12));
+        Preferences::instance().remove(SelfCoverMarker::key(currentKey()));
         Json bad = exportFile(_server->username(), 12);
         bad["data"]["sales"] = Json::array({5});
         QTest::mouseClick(startImport(screen, JsonUtils::dumpUtf8(bad))->findChild<QPushButton *>("confirmButton"), Qt::LeftButton);
@@ -302,7 +305,7 @@ private slots:
         QVERIFY(snackBar().startsWith(QStringLiteral("导入失败: ")));
         QCOMPARE(snackBarColour(), QColor(0x4C, 0xAF, 0x50));
         QCOMPARE(queryNow("SELECT name FROM customers WHERE workspaceId = 12 ORDER BY name").size(), 2);
-        QVERIFY(!SelfCoverMarker::read(12));
+        QVERIFY(!SelfCoverMarker::read(currentKey()));
     }
 
     void badFilesAreRefusedBeforeAnything_data() {

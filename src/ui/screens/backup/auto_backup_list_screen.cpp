@@ -207,14 +207,24 @@ QCoro::Task<> AutoBackupListScreen::_restoreBackup(AutoBackupService::BackupEntr
         ConfirmLook{QStringLiteral("恢复"), false, false, true});
     if (!confirmed || !self)
         co_return;
-    // The screen may be closed while the restore runs; the marker is still written then.
+    // The screen may be closed while the restore runs; the marker is still written then, for the
+    // workspace that was restored.
     const Clock clock = _clock;
+    const std::optional<WorkspaceKey> workspace = ApiService::instance().currentWorkspaceKey();
     bool restored = false;
     {
         ScopedProgressDialog blocking = _blockingLoadingDialog(QStringLiteral("正在恢复数据..."));
         try {
             // The sign-in is confirmed with the server before anything is overwritten.
             co_await AuthService::instance().getCurrentUser();
+            // A file of another workspace is refused with what it is, before anything is read.
+            const std::optional<QString> refusal = co_await AutoBackupService::instance().restoreRefusal(entry.path);
+            if (refusal) {
+                blocking.close();
+                if (self)
+                    showErrorSnackBar(this, *refusal);
+                co_return;
+            }
             restored = co_await AutoBackupService::instance().restoreBackup(entry.path);
         } catch (const std::exception &e) {
             blocking.close();
@@ -223,10 +233,8 @@ QCoro::Task<> AutoBackupListScreen::_restoreBackup(AutoBackupService::BackupEntr
             co_return;
         }
     }
-    if (restored) {
-        if (const std::optional<qint64> workspaceId = ApiService::instance().getWorkspaceId())
-            SelfCoverMarker::write(*workspaceId, clock);
-    }
+    if (restored && workspace)
+        SelfCoverMarker::write(*workspace, clock);
     if (!self)
         co_return;
     if (!restored) {
@@ -328,7 +336,9 @@ QCoro::Task<> AutoBackupListScreen::_openBackupDiff(AutoBackupService::BackupEnt
         Navigator *navigator = Navigator::of(this);
         if (!navigator)
             co_return;
-        const QString key = ComparisonSelection::workspaceKey(storageType, *workspaceId);
+        const QString key = ComparisonSelection::workspaceKey(storageType == QLatin1String("local")
+                                                                  ? WorkspaceKey::local(*workspaceId)
+                                                                  : WorkspaceKey::server(*workspaceId, ApiService::instance().baseUrl()));
         co_await navigator->pushForResult(new DataCompareScreen(key, std::move(root), entry.fileName, true));
     } catch (const std::exception &e) {
         if (self)

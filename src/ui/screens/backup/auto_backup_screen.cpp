@@ -42,7 +42,7 @@ constexpr int kMaxCountLimit = 50;
 constexpr int kCountStep = 5;
 
 QString key(const QString &name) {
-    return AutoBackupService::_getWorkspaceKey(name, ApiService::instance().getWorkspaceId());
+    return AutoBackupService::_getWorkspaceKey(name, ApiService::instance().currentWorkspaceKey());
 }
 
 QLabel *greyLabel(const QString &text, QWidget *parent, int pixels = 13) {

@@ -20,7 +20,7 @@ QCoro::Task<> clearChatHistory(QWidget *host, ChatHistoryStore &store) {
         co_return;
     try {
         co_await store._clearStoredHistory();
-        if (guard && storeGuard && store._userId() && store._workspaceId())
+        if (guard && storeGuard && store._userId() && store._workspaceKey())
             showSuccessSnackBar(host, QStringLiteral("对话记录已清空"));
     } catch (const std::exception &e) {
         if (guard)

@@ -213,7 +213,7 @@ QCoro::Task<> WorkspaceDataManagementScreen::_importWorkspaceData() {
         showSnackBar(this, QStringLiteral("请先选择 Workspace"));
         co_return;
     }
-    const std::optional<qint64> workspaceId = target->id;
+    const WorkspaceKey workspace = WorkspaceKey::of(*target, ApiService::instance().baseUrl());
     _importing = true;
     _refresh();
     std::shared_ptr<const Json> file;
@@ -231,7 +231,7 @@ QCoro::Task<> WorkspaceDataManagementScreen::_importWorkspaceData() {
             });
             file = co_await std::move(reading);
             if (self)
-                summary = WorkspaceImportFile::summarize(*file, *username, *workspaceId);
+                summary = WorkspaceImportFile::summarize(*file, *username, workspace);
         }
     } catch (const ImportFileRefused &e) {
         if (self)
@@ -246,7 +246,7 @@ QCoro::Task<> WorkspaceDataManagementScreen::_importWorkspaceData() {
                 [this, dialog, file, fileName] { _openDataCompareFromImportDialog(dialog, file, fileName); });
         const bool confirmed = co_await showAndTake(dialog, [](ImportConfirmDialog &d) { return d.result() == QDialog::Accepted; });
         if (self && confirmed)
-            co_await _overwrite(*target, file);
+            co_await _overwrite(workspace, file);
     }
     if (!self)
         co_return;
@@ -254,10 +254,10 @@ QCoro::Task<> WorkspaceDataManagementScreen::_importWorkspaceData() {
     _refresh();
 }
 
-QCoro::Task<> WorkspaceDataManagementScreen::_overwrite(WorkspaceTarget target, std::shared_ptr<const Json> file) {
+QCoro::Task<> WorkspaceDataManagementScreen::_overwrite(WorkspaceKey workspace, std::shared_ptr<const Json> file) {
     const PageGuard self(this);
-    const bool server = !target.local;
-    const qint64 workspaceId = target.id;
+    const bool server = !workspace.isLocal();
+    const qint64 workspaceId = workspace.id();
     // The screen may be closed while the overwrite runs; the marker is still written then.
     const Clock clock = _clock;
     QPointer<ProgressDialog> progress = showProgressDialog(this, QStringLiteral("正在导入数据..."));
@@ -281,7 +281,7 @@ QCoro::Task<> WorkspaceDataManagementScreen::_overwrite(WorkspaceTarget target, 
             co_await service.overwriteLocal(workspaceId, (*file)["data"], OverwriteVariant::import);
         }
         closeProgress();
-        SelfCoverMarker::write(workspaceId, clock);
+        SelfCoverMarker::write(workspace, clock);
         if (self)
             showSuccessSnackBar(this, message);
     } catch (const ApiError &e) {

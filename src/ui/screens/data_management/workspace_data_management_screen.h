@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/workspace.h"
+#include "models/workspace_key.h"
 #include "utils/json_utils.h"
 
 #include <QWidget>
@@ -45,7 +46,7 @@ public:
     void _openDataCompareFromImportDialog(OverlayDialog *dialog, std::shared_ptr<const Json> file, const QString &fileName);
 
 private:
-    QCoro::Task<> _overwrite(WorkspaceTarget target, std::shared_ptr<const Json> file);
+    QCoro::Task<> _overwrite(WorkspaceKey workspace, std::shared_ptr<const Json> file);
     void _refresh();
 
     const Clock _clock;

@@ -7,6 +7,7 @@
 #include "app/shell_notification_owners.h"
 #include "app/slide_from_left_route.h"
 #include "backup/auto_backup_service.h"
+#include "services/earlier_workspace_entries.h"
 #include "database/database_helper.h"
 #include "models/api_error.h"
 #include "screens/main/main_tiles.h"
@@ -578,8 +579,8 @@ void MainScreen::_openWorkspaceSelector() {
 QCoro::Task<> MainScreen::_returnToDashboard() {
     const PageGuard self(this);
     AutoBackupService &backup = AutoBackupService::instance();
-    co_await backup.backupOnWorkspaceExitIfNeeded(ApiService::instance().getWorkspaceId(),
-                                                  ApiService::instance().getWorkspaceStorageType().value_or(QString()));
+    const std::optional<WorkspaceKey> left = co_await ApiService::instance().resolveCurrentWorkspaceKey();
+    co_await backup.backupOnWorkspaceExitIfNeeded(left);
     co_await backup.stopAutoBackup();
     if (!self)
         co_return;
@@ -600,6 +601,9 @@ QCoro::Task<> MainScreen::_switchWorkspace() {
     if (!navigator)
         co_return;
     ApiService &api = ApiService::instance();
+    const std::optional<WorkspaceKey> left = co_await api.resolveCurrentWorkspaceKey();
+    if (!self)
+        co_return;
     const std::optional<qint64> leftId = api.getWorkspaceId();
     const QString leftStorage = api.getWorkspaceStorageType().value_or(QString());
     auto leftRemoved = std::make_shared<bool>(false);
@@ -620,7 +624,7 @@ QCoro::Task<> MainScreen::_switchWorkspace() {
     _countLoads.start();
     AutoBackupService &backup = AutoBackupService::instance();
     if (!*leftRemoved)
-        co_await backup.backupOnWorkspaceExitIfNeeded(leftId, leftStorage);
+        co_await backup.backupOnWorkspaceExitIfNeeded(left);
     co_await backup.stopAutoBackup();
     if (!self)
         co_return;
@@ -632,14 +636,16 @@ QCoro::Task<> MainScreen::_switchWorkspace() {
 }
 
 QCoro::Task<> MainScreen::_handleWorkspaceBackupOnLaunch() {
-    const std::optional<qint64> id = ApiService::instance().getWorkspaceId();
+    const std::optional<WorkspaceKey> id = co_await ApiService::instance().resolveCurrentWorkspaceKey();
     if (!id)
         co_return;
     AutoBackupService &backup = AutoBackupService::instance();
     Preferences &prefs = Preferences::instance();
     try {
+        // What an earlier version kept under the bare id, taken over before anything reads it.
+        co_await EarlierWorkspaceEntries::adopt(*id);
         co_await backup.checkAndRecoverWorkspaceExitBackup();
-        if (prefs.getBool(QStringLiteral("auto_backup_on_launch_workspace_%1").arg(*id)).value_or(false)) {
+        if (prefs.getBool(AutoBackupService::_getWorkspaceKey(QStringLiteral("auto_backup_on_launch"), id)).value_or(false)) {
             try {
                 const bool ok = co_await backup.performAutoBackup();
                 qInfo().noquote() << (ok ? QStringLiteral("workspace启动时自动备份成功") : QStringLiteral("workspace启动时自动备份失败"));
@@ -647,8 +653,8 @@ QCoro::Task<> MainScreen::_handleWorkspaceBackupOnLaunch() {
                 qInfo().noquote() << QStringLiteral("workspace启动时自动备份异常: ") + e.message;
             }
         }
-        const bool enabled = prefs.getBool(QStringLiteral("auto_backup_enabled_workspace_%1").arg(*id)).value_or(false);
-        const int minutes = int(prefs.getInt(QStringLiteral("auto_backup_interval_workspace_%1").arg(*id)).value_or(15));
+        const bool enabled = prefs.getBool(AutoBackupService::_getWorkspaceKey(QStringLiteral("auto_backup_enabled"), id)).value_or(false);
+        const int minutes = int(prefs.getInt(AutoBackupService::_getWorkspaceKey(QStringLiteral("auto_backup_interval"), id)).value_or(15));
         if (enabled) {
             co_await backup.startAutoBackup(minutes);
             qInfo().noquote() << QStringLiteral("workspace自动备份服务已启动，间隔: %1 分钟").arg(minutes);

@@ -230,7 +230,8 @@ QCoro::Task<> AccountSettingsScreen::_logout() {
 QCoro::Task<> AccountSettingsScreen::_signOutSteps() {
     ApiService &api = ApiService::instance();
     AutoBackupService &backup = AutoBackupService::instance();
-    co_await backup.backupOnWorkspaceExitIfNeeded(api.getWorkspaceId(), api.getWorkspaceStorageType().value_or(QString()));
+    const std::optional<WorkspaceKey> left = co_await api.resolveCurrentWorkspaceKey();
+    co_await backup.backupOnWorkspaceExitIfNeeded(left);
     UserStatusService &status = UserStatusService::instance();
     try {
         co_await status.updateHeartbeat(false);

@@ -27,12 +27,14 @@ QCoro::Task<> exportWorkspaceData(QWidget *context, Clock clock) {
     const std::optional<Json> workspace = co_await ApiService::instance().getCurrentWorkspace();
     if (!self)
         co_return;
-    if (!workspace || !workspace->is_object()) {
+    // Read after the record, which stores a storage type not known before.
+    const std::optional<WorkspaceKey> key = ApiService::instance().currentWorkspaceKey();
+    if (!workspace || !workspace->is_object() || !key) {
         showSnackBar(context, QStringLiteral("无法获取 Workspace 信息"));
         co_return;
     }
     const Json *name = JsonUtils::find(*workspace, {"name"});
-    const WorkspaceDataFile::Source source{*username, name ? JsonUtils::textForm(*name) : QString(), *workspaceId};
+    const WorkspaceDataFile::Source source{*username, name ? JsonUtils::textForm(*name) : QString(), *key};
 
     QPointer<ProgressDialog> progress = showProgressDialog(context, QStringLiteral("正在导出数据..."));
     const auto closeProgress = [&progress] {
@@ -41,7 +43,7 @@ QCoro::Task<> exportWorkspaceData(QWidget *context, Clock clock) {
     };
     try {
         co_await AuthService::instance().getCurrentUser();
-        Json data = co_await WorkspaceDataFile::gatherData();
+        Json data = co_await WorkspaceDataFile::gatherData(key->target());
         if (!self) {
             closeProgress();
             co_return;
