@@ -2,8 +2,9 @@
 // meet the answers a user meets: an old or missing client version, values outside the
 // server's sets and types, bodies that are no JSON object, methods a path does not take, paging
 // sent wrong, a refused token, a workspace the caller is no member of, a role
-// that may not do what it asks, taken names, stale versions and short stock. Requests go out
-// as any client's, through the REST API, and a refused request changes nothing.
+// that may not do what it asks, taken names, stale versions, short stock, quantities that
+// mean nothing and stocks past the books' bound. Requests go out as any client's, through the
+// REST API, and a refused request changes nothing.
 #include "api_seeder.h"
 #include "fake_business_server.h"
 #include "test_support.h"
@@ -36,7 +37,7 @@ class TstFakeServerContract : public QObject {
         Json view = Json::object();
         view["workspaces"] = _api->get(QStringLiteral("/api/workspaces"));
         view["members"] = _api->get(QStringLiteral("/api/workspaces/%1/members").arg(_workspace));
-        for (const char *collection : {"products", "customers", "sales"})
+        for (const char *collection : {"products", "customers", "sales", "purchases", "returns"})
             view[collection] = _api->get(QStringLiteral("/api/%1?page=1&page_size=50").arg(QLatin1String(collection)), _workspace);
         view["audit_logs"] = _api->get(QStringLiteral("/api/audit-logs?page=1&page_size=50"), _workspace);
         return JsonUtils::dumpUtf8(view);
@@ -104,6 +105,8 @@ private slots:
         QTest::newRow("empty product name") << QByteArray("POST") << "/api/products" << QByteArray(R"({"name":"","stock":1,"unit":"袋"})");
         QTest::newRow("blank customer name") << QByteArray("POST") << "/api/customers" << QByteArray(R"({"name":"  "})");
         QTest::newRow("negative sale") << QByteArray("POST") << "/api/sales" << QByteArray(R"({"productName":"尿素","quantity":-1})");
+        QTest::newRow("negative customer return")
+            << QByteArray("POST") << "/api/returns" << QByteArray(R"({"productName":"尿素","quantity":-1})");
         QTest::newRow("purchase of nothing") << QByteArray("POST") << "/api/purchases" << QByteArray(R"({"productName":"尿素","quantity":0})");
         QTest::newRow("return of nothing") << QByteArray("POST") << "/api/returns" << QByteArray(R"({"productName":"尿素","quantity":0})");
         QTest::newRow("sale total as text")
@@ -267,14 +270,15 @@ private slots:
             R"({"old_password":"wrong","new_password":"newer"})", false, 400, "INVALID_PASSWORD");
         row("account deletion with a wrong password", "alice", "POST", "/api/auth/account/delete", R"({"password":"wrong"})",
             false, 400, "INVALID_PASSWORD");
-        // Workspaces and their members.
+        // Workspaces and their members. A role short of what is asked is refused as on the
+        // records; a caller who is no member, or an invitee who allows no invitations, otherwise.
         row("taken workspace name", "alice", "POST", "/api/workspaces", R"({"name":"店","storage_type":"server"})", false, 400,
             "DUPLICATE");
         row("renamed to a taken name", "alice", "PUT", "/api/workspaces/{ws}", R"({"name":"分店"})", false, 400, "DUPLICATE");
         row("editor renames the workspace", "carol", "PUT", "/api/workspaces/{ws}", R"({"name":"新店"})", false, 403,
-            "FORBIDDEN");
+            "PERMISSION_DENIED");
         row("admin deletes the workspace", "bob", "POST", "/api/workspaces/{ws}/delete", R"({"password":"secret"})", false,
-            403, "FORBIDDEN");
+            403, "PERMISSION_DENIED");
         row("workspace deletion with a wrong password", "alice", "POST", "/api/workspaces/{ws}/delete",
             R"({"password":"wrong"})", false, 400, "INVALID_PASSWORD");
         row("workspace deletion without a password", "alice", "POST", "/api/workspaces/{ws}/delete", "{}", false, 400,
@@ -284,13 +288,15 @@ private slots:
         row("leaving with a wrong password", "carol", "DELETE", "/api/workspaces/{ws}/members/{carol}",
             R"({"password":"wrong"})", false, 400, "INVALID_PASSWORD");
         row("editor imports data", "carol", "POST", "/api/workspaces/{ws}/import-data", R"({"data":{}})", false, 403,
-            "FORBIDDEN");
+            "PERMISSION_DENIED");
+        row("viewer imports data", "vic", "POST", "/api/workspaces/{ws}/import-data", R"({"data":{}})", false, 403,
+            "PERMISSION_DENIED");
         row("editor invites", "carol", "POST", "/api/workspaces/{ws}/members/invite", R"({"username":"dave","role":"viewer"})",
-            false, 403, "FORBIDDEN");
+            false, 403, "PERMISSION_DENIED");
         row("invitee allows no invitations", "alice", "POST", "/api/workspaces/{ws}/members/invite",
             R"({"username":"erin","role":"viewer"})", false, 403, "FORBIDDEN");
         row("admin invites an admin", "bob", "POST", "/api/workspaces/{ws}/members/invite",
-            R"({"username":"dave","role":"admin"})", false, 403, "FORBIDDEN");
+            R"({"username":"dave","role":"admin"})", false, 403, "PERMISSION_DENIED");
         row("invitation as owner", "alice", "POST", "/api/workspaces/{ws}/members/invite",
             R"({"username":"dave","role":"owner"})", false, 400, "VALIDATION_ERROR");
         row("invitation of a member", "alice", "POST", "/api/workspaces/{ws}/members/invite",
@@ -298,8 +304,8 @@ private slots:
         row("invitation of no user", "alice", "POST", "/api/workspaces/{ws}/members/invite",
             R"({"username":"nobody","role":"viewer"})", false, 404, "NOT_FOUND");
         row("admin demotes the owner", "bob", "PUT", "/api/workspaces/{ws}/members/{alice}", R"({"role":"viewer"})", false,
-            403, "FORBIDDEN");
-        row("editor removes the admin", "carol", "DELETE", "/api/workspaces/{ws}/members/{bob}", "", false, 403, "FORBIDDEN");
+            403, "PERMISSION_DENIED");
+        row("editor removes the admin", "carol", "DELETE", "/api/workspaces/{ws}/members/{bob}", "", false, 403, "PERMISSION_DENIED");
         row("owner leaves", "alice", "DELETE", "/api/workspaces/{ws}/members/{alice}", "", false, 400, "VALIDATION_ERROR");
     }
     void refusals() {
@@ -363,6 +369,130 @@ private slots:
             ApiSeeder(url, {}).post(QStringLiteral("/api/auth/login"), Json::parse(R"({"username":"alice","password":"secret"})"));
         });
         QVERIFY2(!signIn, signIn ? signIn->what() : "");
+    }
+
+    // A user name is the same name at registration and at sign-in: the blanks around it and
+    // its letter case are not part of it, and the name the server answers is the registered one.
+    void userNamesAreReadAlikeAtRegistrationAndSignIn_data() {
+        QTest::addColumn<QString>("registered");
+        QTest::addColumn<QString>("signedIn");
+        QTest::addColumn<QString>("known"); // the name the server answers
+        QTest::newRow("blanks at both") << " pad " << " pad " << "pad";
+        QTest::newRow("blanks at registration only") << " pad " << "pad" << "pad";
+        QTest::newRow("blanks at sign-in only") << "pad" << "  pad\t" << "pad";
+        QTest::newRow("another letter case") << "Pad" << "pAD" << "Pad";
+    }
+    void userNamesAreReadAlikeAtRegistrationAndSignIn() {
+        QFETCH(QString, registered);
+        QFETCH(QString, signedIn);
+        QFETCH(QString, known);
+        const QString url = _server->baseUrl();
+        ApiSeeder::registerUser(url, registered, QStringLiteral("secret"));
+        const ApiSeeder nobody(url, {});
+        const auto credentials = [&signedIn](const char *password) {
+            Json body = Json::object();
+            body["username"] = JsonUtils::toStd(signedIn);
+            body["password"] = password;
+            return body;
+        };
+        Json data;
+        const std::optional<ApiSeeder::Failure> signIn =
+            refusal([&] { data = nobody.post(QStringLiteral("/api/auth/login"), credentials("secret")); });
+        QVERIFY2(!signIn, signIn ? signIn->what() : "");
+        QCOMPARE(QString::fromStdString(data["user"]["username"].get<std::string>()), known);
+        const std::optional<ApiSeeder::Failure> wrong =
+            refusal([&] { nobody.post(QStringLiteral("/api/auth/login"), credentials("wrong")); });
+        QVERIFY2(wrong, "the server accepted a wrong password");
+        QCOMPARE(wrong->code, QStringLiteral("INVALID_CREDENTIALS"));
+        const std::optional<ApiSeeder::Failure> taken =
+            refusal([&] { nobody.post(QStringLiteral("/api/auth/register"), credentials("secret")); });
+        QVERIFY2(taken, "the server registered a name it already knows");
+        QCOMPARE(taken->code, QStringLiteral("DUPLICATE"));
+    }
+
+    // Writes of sales, purchases and returns: a negative quantity is taken only where it means
+    // something (a purchase's goods sent back), and no write takes a stock past the books' bound
+    // of 10^12, up or down, whether it creates, changes, moves or deletes a record; a refused
+    // write moves no stock of either product. "尿素" starts with a stock of 5. Steps:
+    // "PRODUCT name stock", "POST kind quantity", and on the first record of a kind the set-up
+    // made "PUT kind quantity [product]" and "DELETE kind".
+    void stockRecordWrites_data() {
+        QTest::addColumn<QStringList>("setup");
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<QString>("stocks"); // "refused", or the stocks afterwards as "尿素 钾肥"
+        const QStringList none;
+        const QStringList fullFromSale{"PRODUCT 钾肥 10", "POST sales 5", "POST purchases 1e12"};
+        QTest::newRow("purchase return") << none << "POST purchases -2" << "3 -";
+        QTest::newRow("purchase changed to a return") << QStringList{"POST purchases 1"} << "PUT purchases -1" << "4 -";
+        QTest::newRow("customer return changed to a negative one") << QStringList{"POST returns 1"} << "PUT returns -1" << "refused";
+        QTest::newRow("sale changed to a negative one") << QStringList{"POST sales 1"} << "PUT sales -1" << "refused";
+        QTest::newRow("purchase up to the bound") << none << "POST purchases 999999999995" << "1000000000000 -";
+        QTest::newRow("purchase past the bound") << none << "POST purchases 1e12" << "refused";
+        QTest::newRow("customer return past the bound") << none << "POST returns 1e12" << "refused";
+        QTest::newRow("purchase raised past the bound") << QStringList{"POST purchases 1"} << "PUT purchases 1e12" << "refused";
+        QTest::newRow("customer return raised past the bound") << QStringList{"POST returns 1"} << "PUT returns 1e12" << "refused";
+        QTest::newRow("sale lowered past the bound") << fullFromSale << "PUT sales 1" << "refused";
+        QTest::newRow("sale deleted past the bound") << fullFromSale << "DELETE sales" << "refused";
+        QTest::newRow("sale moved off a full product") << fullFromSale << "PUT sales 1 钾肥" << "refused";
+        QTest::newRow("purchase return deleted past the bound")
+            << QStringList{"POST purchases -5", "POST purchases 1e12"} << "DELETE purchases" << "refused";
+        QTest::newRow("customer return moved onto a full product")
+            << QStringList{"PRODUCT 钾肥 1e12", "POST returns 1"} << "PUT returns 1 钾肥" << "refused";
+    }
+    void stockRecordWrites() {
+        QFETCH(QStringList, setup);
+        QFETCH(QString, step);
+        QFETCH(QString, stocks);
+        QHash<QString, qint64> first; // kind -> the first record of it the set-up made
+        const auto run = [&](const QString &line) {
+            const QStringList w = line.split(QLatin1Char(' '));
+            const auto number = [](const QString &text) { return Json::parse(text.toStdString()); };
+            const QString path = QStringLiteral("/api/") + w[1];
+            if (w[0] == QLatin1String("PRODUCT")) {
+                Json body = Json::object();
+                body["name"] = JsonUtils::toStd(w[1]);
+                body["stock"] = number(w[2]);
+                body["unit"] = "袋";
+                _api->post(QStringLiteral("/api/products"), body, _workspace);
+                return;
+            }
+            if (w[0] == QLatin1String("DELETE")) {
+                _api->remove(path + QStringLiteral("/%1").arg(first.value(w[1])), _workspace);
+                return;
+            }
+            Json body = Json::object();
+            body["productName"] = JsonUtils::toStd(w.value(3, QStringLiteral("尿素")));
+            body["quantity"] = number(w[2]);
+            if (w[0] == QLatin1String("PUT")) {
+                _api->put(path + QStringLiteral("/%1").arg(first.value(w[1])), body, _workspace);
+                return;
+            }
+            const qint64 id = _api->post(path, body, _workspace)["id"].get<qint64>();
+            if (!first.contains(w[1]))
+                first.insert(w[1], id);
+        };
+        for (const QString &line : setup)
+            run(line);
+        const QByteArray before = workspaceView();
+        const std::optional<ApiSeeder::Failure> f = refusal([&] { run(step); });
+        if (stocks == QLatin1String("refused")) {
+            QVERIFY2(f, "the server accepted what it must refuse");
+            QCOMPARE(f->status, 400);
+            QCOMPARE(f->code, QStringLiteral("VALIDATION_ERROR"));
+            QCOMPARE(workspaceView(), before);
+            return;
+        }
+        QVERIFY2(!f, f ? f->what() : "");
+        const Json products = _api->get(QStringLiteral("/api/products?page=1&page_size=10"), _workspace);
+        QStringList shown;
+        for (const char *name : {"尿素", "钾肥"}) {
+            QString stock = QStringLiteral("-");
+            for (const Json &p : products["items"])
+                if (p["name"] == name)
+                    stock = QString::number(p["stock"].get<double>(), 'f', 0);
+            shown << stock;
+        }
+        QCOMPARE(shown.join(QLatin1Char(' ')), stocks);
     }
 
     // What the server keeps per account: the devices it lists as online, the system

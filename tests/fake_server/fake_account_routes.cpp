@@ -53,8 +53,8 @@ void registerAuthRoutes(FakeBusinessServer &server) {
 
     server.route("POST", QStringLiteral("/api/auth/register"), [&server](const FakeRequest &r, const auto &, const auto &) {
         const FakeJson body = r.json();
-        // A name is kept without the blanks around it; one of blanks only is no name.
-        const QString name = bodyText(body, "username").trimmed();
+        // One of blanks only is no name.
+        const QString name = FakeState::userNameKey(bodyText(body, "username"));
         const QString password = bodyText(body, "password");
         if (name.isEmpty() || password.size() < 3)
             return FakeReply::error(400, QStringLiteral("用户名或密码无效"), QStringLiteral("VALIDATION_ERROR"));

@@ -159,6 +159,10 @@ std::optional<FakeReply> beyondTheBooks(const FakeJson &body, const char *key) {
     const auto value = number(body, key);
     if (!value || std::abs(*value) <= kLargestNumber)
         return std::nullopt;
+    return beyondTheBooksRefusal(key);
+}
+
+FakeReply beyondTheBooksRefusal(const char *key) {
     return invalid(QStringLiteral("%1 不能超过1000000000000").arg(QLatin1String(key)));
 }
 

@@ -96,6 +96,8 @@ constexpr double kLargestNumber = 1e12;
 // The refusal (400 VALIDATION_ERROR) of a number under `key` beyond kLargestNumber; none for
 // any other value.
 std::optional<FakeReply> beyondTheBooks(const FakeJson &body, const char *key);
+// That refusal, for a value under `key` that a write would take past kLargestNumber.
+FakeReply beyondTheBooksRefusal(const char *key);
 // The refusal (400 VALIDATION_ERROR) of a body that holds something else than a number under
 // one of `numbers`, a number beyond kLargestNumber there, or something else than a
 // "yyyy-MM-dd" date (a time may follow) under one of `dates`; absent and null values pass. The

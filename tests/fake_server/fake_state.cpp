@@ -1,8 +1,9 @@
 #include "fake_state.h"
 
 std::optional<FakeUser> FakeState::userByName(const QString &username) const {
+    const QString key = userNameKey(username);
     for (const FakeUser &u : users)
-        if (u.username.compare(username, Qt::CaseInsensitive) == 0)
+        if (u.username.compare(key, Qt::CaseInsensitive) == 0)
             return u;
     return std::nullopt;
 }

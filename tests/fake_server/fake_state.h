@@ -74,6 +74,9 @@ struct FakeState {
     // server's order; each user's read and dismissed marks are kept with the user.
     QList<nlohmann::ordered_json> systemNotifications;
 
+    // A user name is known by its text without the blanks around it, letter case ignored: the
+    // name one registers with is the name one signs in and is invited by, however it was typed.
+    static QString userNameKey(const QString &username) { return username.trimmed(); }
     std::optional<FakeUser> userByName(const QString &username) const;
     std::optional<qint64> userIdForToken(const QString &token) const;
     // Adds a workspace owned by `ownerId` and returns its object.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <functional>
 #include <initializer_list>
 #include <string_view>
@@ -68,17 +69,20 @@ struct Kind {
     const char *date;
     const char *total;
     double sign; // the stock moves by sign × quantity while the record exists
+    // Only a purchase gives a negative quantity a meaning (goods sent back to the supplier); a
+    // sale or a customer's return of less than nothing is no record.
+    bool negativeQuantity;
     StockTest create, update, moveStored, moveNew, remove;
 };
 
 const QList<Kind> &kinds() {
     static const QList<Kind> list{
-        {"sales", "销售记录", "sale", "customerId", "customers", "客户", false, "saleDate", "totalSalePrice", -1,
+        {"sales", "销售记录", "sale", "customerId", "customers", "客户", false, "saleDate", "totalSalePrice", -1, false,
          atLeast("，需要："), whenPositive("，需要增加："), none(), atLeast("，需要："), none()},
-        {"purchases", "采购记录", "purchase", "supplierId", "suppliers", "供应商", true, "purchaseDate", "totalPurchasePrice", 1,
+        {"purchases", "采购记录", "purchase", "supplierId", "suppliers", "供应商", true, "purchaseDate", "totalPurchasePrice", 1, true,
          whenNegative("，需要："), whenNegative("，需要减少："), whenPositive("，需要减少："), whenNegative("，需要："),
          whenPositive("，删除该采购记录需要减少：")},
-        {"returns", "退货记录", "return", "customerId", "customers", "客户", false, "returnDate", "totalReturnPrice", 1, none(),
+        {"returns", "退货记录", "return", "customerId", "customers", "客户", false, "returnDate", "totalReturnPrice", 1, false, none(),
          whenNegative("，需要减少："), atLeast("，需要减少："), none(), atLeast("，需要减少：")},
     };
     return list;
@@ -107,21 +111,27 @@ struct Move {
     double stock;
 };
 
-void apply(const QList<Move> &moves) {
+// Moves the stocks, or refuses them all when one would leave the books' bound: a stock past
+// 10^12 could not be written back in any product update or data file, so it is never made.
+std::optional<FakeReply> apply(const QList<Move> &moves) {
+    for (const Move &m : moves)
+        if (std::abs(m.stock) > kLargestNumber)
+            return beyondTheBooksRefusal("stock");
     for (const Move &m : moves) {
         (*m.product)["stock"] = m.stock;
         (*m.product)["version"] = integer(*m.product, "version").value_or(1) + 1;
         (*m.product)["updated_at"] = stdText(FakeState::nowText());
     }
+    return std::nullopt;
 }
 
-// The refusal of a body without a product name or a quantity, of a sale of less than something,
-// of a purchase or return of nothing, or of a number or date of another form.
+// The refusal of a body without a product name or a quantity, of a quantity of nothing, of a
+// negative one where the kind gives it no meaning, or of a number or date of another form.
 std::optional<FakeReply> badBody(const Kind &kind, const FakeJson &body) {
     if (!filledText(body, "productName"))
         return invalid(QStringLiteral("产品名称不能为空"));
     const auto quantity = number(body, "quantity");
-    if (!quantity || *quantity == 0 || (kind.collection == QLatin1String("sales") && *quantity < 0))
+    if (!quantity || *quantity == 0 || (*quantity < 0 && !kind.negativeQuantity))
         return invalid(QStringLiteral("数量无效"));
     if (auto refusal = beyondTheBooks(body, "quantity"))
         return refusal;
@@ -166,7 +176,8 @@ FakeReply create(FakeBusinessServer &server, const Kind &kind, const FakeRequest
     const double stock = number(*product, "stock").value_or(0);
     if (const QString need = kind.create(stock, q); !need.isEmpty())
         return insufficient(stock, need);
-    apply({{product, decimalSum({stock, kind.sign * q})}});
+    if (auto refusal = apply({{product, decimalSum({stock, kind.sign * q})}}))
+        return *refusal;
 
     const qint64 id = server.state().nextRecordId++;
     FakeJson record = FakeJson::object();
@@ -228,7 +239,8 @@ FakeReply update(FakeBusinessServer &server, const Kind &kind, const FakeRequest
     const auto moves = updateMoves(kind, table(server, kProducts, ws), record, body);
     if (const auto *refusal = std::get_if<FakeReply>(&moves))
         return *refusal;
-    apply(std::get<QList<Move>>(moves));
+    if (auto refusal = apply(std::get<QList<Move>>(moves)))
+        return *refusal;
     const FakeJson before = auditData(record);
     copyFields(kind, body, record);
     records.insert(id, record);
@@ -245,7 +257,8 @@ FakeReply removeRecord(FakeBusinessServer &server, const Kind &kind, const FakeR
         const double stock = number(*product, "stock").value_or(0);
         if (const QString need = kind.remove(stock, q); !need.isEmpty())
             return insufficient(stock, need);
-        apply({{product, decimalSum({stock, -kind.sign * q})}});
+        if (auto refusal = apply({{product, decimalSum({stock, -kind.sign * q})}}))
+            return *refusal;
     }
     records.remove(id);
     logChange(server.state(), ws, caller, "DELETE", kind.entityType, id, entityName(record), auditData(record), nullptr);

@@ -84,8 +84,10 @@ FakeBusinessServer::Handler membersOnly(const FakeState &state, MemberHandler ha
         return state.isMember(id, c.userId) ? handler(r, m, c, id) : notFound();
     };
 }
-FakeReply forbidden(const QString &message = QStringLiteral("权限不足")) {
-    return FakeReply::error(403, message, QStringLiteral("FORBIDDEN"));
+// A member whose role does not allow what they ask is refused with the one code the record
+// routes give a role too, so that a client meets one refusal whatever the role was short of.
+FakeReply roleRefused(const QString &message = QStringLiteral("权限不足")) {
+    return FakeReply::error(403, message, QStringLiteral("PERMISSION_DENIED"));
 }
 
 const QString kMemberRefusal = QStringLiteral("权限不足，只有所有者和管理员可以管理成员");
@@ -217,7 +219,7 @@ void registerWorkspaceCrud(FakeBusinessServer &server) {
     server.route("PUT", QStringLiteral("/api/workspaces/(\\d+)"),
                  membersOnly(state, [&state](const FakeRequest &r, const Match &, const Caller &c, qint64 id) {
                      if (!managesMembers(state.roleOf(id, c.userId)))
-                         return forbidden();
+                         return roleRefused();
                      const FakeJson body = r.json();
                      const QString name = fieldText(body, "name");
                      if (name.trimmed().isEmpty())
@@ -236,7 +238,7 @@ void registerWorkspaceCrud(FakeBusinessServer &server) {
     server.route("POST", QStringLiteral("/api/workspaces/(\\d+)/delete"),
                  membersOnly(state, [&state](const FakeRequest &r, const Match &, const Caller &c, qint64 id) {
                      if (state.roleOf(id, c.userId) != QLatin1String("owner"))
-                         return forbidden(QStringLiteral("只有所有者可以删除 Workspace"));
+                         return roleRefused(QStringLiteral("只有所有者可以删除 Workspace"));
                      if (auto refusal = passwordRefusal(state, c, r.json()))
                          return *refusal;
                      state.workspaces.remove(id);
@@ -258,7 +260,7 @@ void registerWorkspaceCrud(FakeBusinessServer &server) {
     server.route("POST", QStringLiteral("/api/workspaces/(\\d+)/import-data"),
                  membersOnly(state, [&state](const FakeRequest &r, const Match &, const Caller &c, qint64 id) {
                      if (!managesMembers(state.roleOf(id, c.userId)))
-                         return forbidden();
+                         return roleRefused();
                      const FakeJson body = r.json();
                      if (!body.is_object() || !body.contains("data") || !body["data"].is_object())
                          return FakeReply::error(400, QStringLiteral("数据格式无效"), QStringLiteral("VALIDATION_ERROR"));
@@ -324,19 +326,19 @@ void registerMemberRoutes(FakeBusinessServer &server) {
                  membersOnly(state, [&state](const FakeRequest &r, const Match &, const Caller &c, qint64 id) {
                      const QString callerRole = state.roleOf(id, c.userId);
                      if (!managesMembers(callerRole))
-                         return forbidden(kMemberRefusal);
+                         return roleRefused(kMemberRefusal);
                      const FakeJson body = r.json();
                      const QString role = fieldText(body, "role");
                      if (!kAssignableRoles.contains(role))
                          return FakeReply::error(400, QStringLiteral("角色无效"), QStringLiteral("VALIDATION_ERROR"));
                      if (!mayManage(callerRole, role))
-                         return forbidden(kMemberRefusal);
+                         return roleRefused(kMemberRefusal);
                      const auto invitee = state.userByName(fieldText(body, "username"));
                      if (!invitee)
                          return FakeReply::error(404, QStringLiteral("用户不存在"), QStringLiteral("NOT_FOUND"));
                      // Users are invited only once they allowed it in their settings.
                      if (state.settingsOf(invitee->id).value("allow_workspace_invite", 0) != 1)
-                         return forbidden(QStringLiteral("该用户未开启被邀请功能"));
+                         return FakeReply::error(403, QStringLiteral("该用户未开启被邀请功能"), QStringLiteral("FORBIDDEN"));
                      if (state.isMember(id, invitee->id))
                          return FakeReply::error(400, QStringLiteral("该用户已是成员"), QStringLiteral("DUPLICATE"));
                      state.addMember(id, invitee->id, role, c.userId);
@@ -349,14 +351,14 @@ void registerMemberRoutes(FakeBusinessServer &server) {
                      const qint64 target = idAt(m, 2);
                      const QString callerRole = state.roleOf(id, c.userId);
                      if (!managesMembers(callerRole))
-                         return forbidden(kMemberRefusal);
+                         return roleRefused(kMemberRefusal);
                      if (!state.isMember(id, target))
                          return FakeReply::error(404, QStringLiteral("成员不存在"), QStringLiteral("NOT_FOUND"));
                      const QString role = fieldText(r.json(), "role");
                      if (!kAssignableRoles.contains(role))
                          return FakeReply::error(400, QStringLiteral("角色无效"), QStringLiteral("VALIDATION_ERROR"));
                      if (!mayManage(callerRole, state.roleOf(id, target)) || !mayManage(callerRole, role))
-                         return forbidden(kMemberRefusal);
+                         return roleRefused(kMemberRefusal);
                      state.membership(id, target).role = role;
                      return FakeReply::ok(nullptr, QStringLiteral("角色已更新"));
                  }));
@@ -374,7 +376,7 @@ void registerMemberRoutes(FakeBusinessServer &server) {
                          if (auto refusal = passwordRefusal(state, c, r.json()))
                              return *refusal;
                      } else if (!mayManage(callerRole, state.roleOf(id, target))) {
-                         return forbidden(kMemberRefusal);
+                         return roleRefused(kMemberRefusal);
                      }
                      state.removeMember(id, target);
                      return FakeReply::ok(nullptr, QStringLiteral("成员已移除"));

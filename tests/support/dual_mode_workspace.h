@@ -67,6 +67,18 @@ bool onFakeServer(const Env &env, const char *check) {
     return env.hasFakeServer();
 }
 
+// Whether a check of what a business server decides for itself is made: the order of its lists,
+// its arithmetic on the numbers it stores, and what it accepts or refuses beyond what the
+// client sends. The local mode, where the client decides these, and the fake, whose choices the
+// suite knows, make it; against another server the run prints the check it leaves out.
+template <typename Env>
+bool serverChoicesKnown(const Env &env, const char *check) {
+    if (!env.againstOtherServer())
+        return true;
+    qInfo("not checked against another server: %s", check);
+    return false;
+}
+
 // "local" or "server": the data row name of a mode and the storage type of its workspaces.
 QString storageModeName(StorageMode mode);
 // Adds the column "mode" with the rows "local" and "server".

@@ -97,6 +97,7 @@ private slots:
         QTest::newRow("customer and range") << "A" << "2024-03-01" << "" << "20.0";
     }
     void listFilters() {
+        FAKE_SERVER_ONLY(ws(), "a server filters and orders its list itself");
         QFETCH(QString, customer);
         QFETCH(QString, start);
         QFETCH(QString, end);

@@ -166,15 +166,22 @@ private slots:
         QCOMPARE(alpha.note, std::nullopt);
         QVERIFY(beta.created_at && beta.created_at == beta.updated_at);
         QCOMPARE(await(ops.get(beta.id)), beta);
-        // Case and blanks make another name.
-        await(ops.create(body(QStringLiteral("alpha"))));
-        await(ops.create(body(QStringLiteral("Alpha "))));
-
-        QStringList names;
-        for (const Party &p : await(ops.all()))
-            names << p.name;
-        QCOMPARE(names, (QStringList{QStringLiteral("Alpha"), QStringLiteral("Alpha "), QStringLiteral("Beta"),
-                                     QStringLiteral("alpha")}));
+        if (serverChoicesKnown(ws, "how names compare and the order of the list")) {
+            // Case and blanks make another name.
+            await(ops.create(body(QStringLiteral("alpha"))));
+            await(ops.create(body(QStringLiteral("Alpha "))));
+            QStringList names;
+            for (const Party &p : await(ops.all()))
+                names << p.name;
+            QCOMPARE(names, (QStringList{QStringLiteral("Alpha"), QStringLiteral("Alpha "), QStringLiteral("Beta"),
+                                         QStringLiteral("alpha")}));
+        } else {
+            QStringList names;
+            for (const Party &p : await(ops.all()))
+                names << p.name;
+            names.sort();
+            QCOMPARE(names, (QStringList{QStringLiteral("Alpha"), QStringLiteral("Beta")}));
+        }
 
         const QString taken = ops.noun + QStringLiteral("名称已存在");
         expectError(errorOf(ops.create(body(QStringLiteral("Beta")))), taken, "DUPLICATE");

@@ -67,17 +67,22 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("supplier"); // "": none, "0", "other": another workspace's
         QTest::addColumn<QString>("message");  // "": created
-        QTest::newRow("same name") << kUrea << "" << "产品名称已存在";
-        QTest::newRow("other letter case") << "UREA" << "" << "";
-        QTest::newRow("surrounding blanks") << " 尿素 " << "" << "";
-        QTest::newRow("supplier 0") << "磷肥" << "0" << "供应商不存在或无权限访问";
-        QTest::newRow("other workspace's supplier") << "磷肥" << "other" << "供应商不存在或无权限访问";
-        QTest::newRow("other workspace's name") << "钾肥" << "" << "";
+        QTest::addColumn<bool>("nameComparison"); // how names compare, which a server decides for itself
+        QTest::newRow("same name") << kUrea << "" << "产品名称已存在" << false;
+        QTest::newRow("other letter case") << "UREA" << "" << "" << true;
+        QTest::newRow("surrounding blanks") << " 尿素 " << "" << "" << true;
+        QTest::newRow("supplier 0") << "磷肥" << "0" << "供应商不存在或无权限访问" << false;
+        QTest::newRow("other workspace's supplier") << "磷肥" << "other" << "供应商不存在或无权限访问" << false;
+        QTest::newRow("other workspace's name") << "钾肥" << "" << "" << false;
     }
     void createChecksNameAndSupplier() {
         QFETCH(QString, name);
         QFETCH(QString, supplier);
         QFETCH(QString, message);
+        QFETCH(bool, nameComparison);
+        if (nameComparison) {
+            FAKE_SERVER_ONLY(ws(), "a server compares product names its own way");
+        }
         create(kUrea);
         create(QStringLiteral("urea"));
         std::optional<qint64> supplierId;
@@ -96,6 +101,7 @@ private slots:
     }
 
     void listPagesNewestFirst() {
+        FAKE_SERVER_ONLY(ws(), "the order of a server's list is its own");
         for (int i = 1; i <= 25; ++i)
             create(QStringLiteral("产品%1").arg(i));
         const auto page = await(_repo->getProducts(2, 10));
@@ -109,6 +115,7 @@ private slots:
 
     // Products made within one clock reading: pages read in turn still hold each of them once.
     void pagesOfEqualTimesHoldEveryProductOnce() {
+        FAKE_SERVER_ONLY(ws(), "a server stamps and orders its products by its own clock");
         const auto fixed = std::chrono::system_clock::time_point(std::chrono::sys_days{std::chrono::year{2024} / 3 / 5});
         RepositoryBase::setClockForTests([fixed] { return fixed; });
         QList<qint64> made;
@@ -205,6 +212,8 @@ private slots:
         body = updateOf(await(_repo->getProduct(p.id)));
         body.name = QStringLiteral("磷肥");
         checkError(errorOf(_repo->updateProduct(p.id, body)), QStringLiteral("产品名称已存在"), QStringLiteral("DUPLICATE"));
+        if (!serverChoicesKnown(ws(), "a rename that changes only the letter case"))
+            return;
         const Product potash = create(QStringLiteral("potash"));
         body = updateOf(potash);
         body.name = QStringLiteral("Potash");
@@ -265,8 +274,10 @@ private slots:
         const QString sql = QStringLiteral("x'); DROP TABLE products; --");
         const QString huge(100000, QChar(u'肥'));
         QCOMPARE(create(sql).name, sql);
-        QCOMPARE(await(_repo->getProduct(create(huge).id)).name, huge);
-        QCOMPARE(await(_repo->getProducts(1, 10)).total, 2);
+        if (serverChoicesKnown(ws(), "a name of 100000 characters, which a server may keep or refuse")) {
+            QCOMPARE(await(_repo->getProduct(create(huge).id)).name, huge);
+            QCOMPARE(await(_repo->getProducts(1, 10)).total, 2);
+        }
         const ApiError e = errorOf(_repo->getProducts(1, 0));
         if (!ws().isServer())
             checkError(e, QStringLiteral("获取产品列表失败"), QStringLiteral("UNKNOWN_ERROR"));

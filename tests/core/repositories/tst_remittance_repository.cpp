@@ -37,6 +37,17 @@ private slots:
         await(_repo->createRemittance(body(QStringLiteral("2024-03-01"), std::nullopt, 5)));
         const auto page = await(_repo->getRemittances(1, 10000));
         QCOMPARE(page.total, 3);
+        if (!serverChoicesKnown(ws(), "the list's order, newest date first, equal dates newest id first")) {
+            const auto byId = [&page](qint64 id) {
+                for (const Remittance &r : page.items)
+                    if (r.id == id)
+                        return r.toJson().dump();
+                return std::string();
+            };
+            QCOMPARE(byId(none.id), none.toJson().dump());
+            QCOMPARE(byId(first.id), first.toJson().dump());
+            return;
+        }
         QCOMPARE(page.items[0].toJson().dump(), none.toJson().dump());
         QCOMPARE(page.items[1].toJson().dump(), first.toJson().dump());
         QCOMPARE(page.items[2].amount, 5.0);

@@ -259,8 +259,10 @@ private slots:
         for (const Sale &s : all.items)
             read.insert(s.id);
         QCOMPARE(read, stored);
-        QCOMPARE(all.items.first().saleDate, QStringLiteral("2024-03-05")); // newest first across pages
-        QCOMPARE(all.items.last().saleDate, QStringLiteral("2024-03-01"));
+        if (serverChoicesKnown(ws, "the list's order, newest first across pages")) {
+            QCOMPARE(all.items.first().saleDate, QStringLiteral("2024-03-05"));
+            QCOMPARE(all.items.last().saleDate, QStringLiteral("2024-03-01"));
+        }
     }
 
     // The list endpoints may name the page count "totalPages", or leave it out: every sale is

@@ -1,4 +1,5 @@
-// The data assistant screen against the fake business server and the fake chat service: its
+// The data assistant screen against a business server (the fake, or the one
+// VALDRIN_TEST_SERVER_URL names) and the test's own fake chat service: its
 // states, the message list as a view with bubble widgets only in view, copying, the reasoning
 // panel, sideways-scrolling tables, answers that load nothing, and closing it mid-answer.
 #include "account_server.h"
@@ -11,6 +12,7 @@
 #include "screens/data_assistant/chat_bubble_delegate.h"
 #include "screens/data_assistant/clear_chat_dialog.h"
 #include "screens/data_assistant/data_assistant_screen.h"
+#include "services/api_service.h"
 #include "type_text.h"
 
 #include <QClipboard>
@@ -68,7 +70,16 @@ class TstDataAssistantScreen : public QObject {
     std::unique_ptr<AccountServer> _account;
     std::unique_ptr<FakeChatServer> _chat;
 
-    void storeConversation(const QString &text) { _ws->server().state().chatHistories[_ws->workspaceId()][_ws->userId()] = text; }
+    // REST calls as the signed-in user, to the server the screen talks to: the key, the settings
+    // and the stored conversation are put there as the user's other client would.
+    ApiSeeder api() const {
+        return ApiSeeder(ApiService::instance().baseUrl(), ApiService::instance().getToken().value_or(QString()));
+    }
+    void storeConversation(const QString &text) {
+        api().put(QStringLiteral("/api/workspaces/%1/chat-history").arg(_ws->workspaceId()),
+                  Json::object({{"chat_data", text.toStdString()}}));
+    }
+    void setSetting(const char *key, const Json &value) { api().put(QStringLiteral("/api/settings"), Json::object({{key, value}})); }
     std::unique_ptr<DataAssistantScreen> open() {
         auto screen = std::make_unique<DataAssistantScreen>(fast());
         screen->resize(800, 900);
@@ -90,12 +101,11 @@ private slots:
     void init() {
         SnackBar::setDurationScaleForTests(1.0);
         _ws = std::make_unique<DualModeWorkspace>(StorageMode::Server);
-        if (_ws->againstOtherServer())
-            QSKIP("needs the fake server: sets the API key in its settings store");
         _account = std::make_unique<AccountServer>(*_ws);
+        // The chat service is always the test's own, whichever business server holds the key.
         _chat = std::make_unique<FakeChatServer>();
         ChatCompletionsAddress::setBaseUrl(_chat->baseUrl());
-        _ws->server().state().settingsOf(_ws->userId())["deepseek_api_key"] = "sk-t";
+        setSetting("deepseek_api_key", "sk-t");
         QGuiApplication::clipboard()->clear();
     }
     void cleanup() {
@@ -107,15 +117,20 @@ private slots:
 
     // Loading the history, then a question: the busy state, Enter sending nothing, the answer.
     void statesWhileLoadingAndAnswering() {
-        _ws->server().fault("GET", QStringLiteral("/api/workspaces/%1/chat-history").arg(_ws->workspaceId()), FakeFault::slow(150));
+        const bool heldBack = onFakeServer(*_ws, "the loading state, while the fake holds the history's answer back");
+        if (heldBack)
+            _ws->server().fault("GET", QStringLiteral("/api/workspaces/%1/chat-history").arg(_ws->workspaceId()),
+                                FakeFault::slow(150));
         auto screen = std::make_unique<DataAssistantScreen>(fast());
         screen->resize(800, 900);
         screen->show();
-        QVERIFY(child<QLabel>(screen.get(), "historyLoadingText")->isVisible());
-        QCOMPARE(child<QLabel>(screen.get(), "historyLoadingText")->text(), QStringLiteral("正在加载对话记录..."));
-        QVERIFY(!child<QPlainTextEdit>(screen.get(), "questionField")->isVisible());
-        QVERIFY(child<QToolButton>(screen.get(), "refreshButton")->isVisible());
-        QVERIFY(child<QToolButton>(screen.get(), "clearButton")->isVisible());
+        if (heldBack) {
+            QVERIFY(child<QLabel>(screen.get(), "historyLoadingText")->isVisible());
+            QCOMPARE(child<QLabel>(screen.get(), "historyLoadingText")->text(), QStringLiteral("正在加载对话记录..."));
+            QVERIFY(!child<QPlainTextEdit>(screen.get(), "questionField")->isVisible());
+            QVERIFY(child<QToolButton>(screen.get(), "refreshButton")->isVisible());
+            QVERIFY(child<QToolButton>(screen.get(), "clearButton")->isVisible());
+        }
         QTRY_VERIFY(child<QPlainTextEdit>(screen.get(), "questionField")->isVisible());
         QTRY_VERIFY(!screen->snapshot()._isPreloading());
         if (qEnvironmentVariableIsSet("VALDRIN_GRAB"))
@@ -220,7 +235,7 @@ private slots:
         QFETCH(int, showReasoning);
         QFETCH(QString, reasoning);
         QFETCH(bool, panel);
-        _ws->server().state().settingsOf(_ws->userId())["show_reasoning_content"] = showReasoning;
+        setSetting("show_reasoning_content", showReasoning);
         storeConversation(conversation({message("user", QStringLiteral("问")), message("assistant", QStringLiteral("答"), reasoning)}));
         auto screen = open();
         QTRY_VERIFY(screen->bubbleAt(1));
