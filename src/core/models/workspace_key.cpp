@@ -7,7 +7,7 @@ namespace {
 const QString kLocal = QStringLiteral("local");
 const QString kServer = QStringLiteral("server");
 
-const Json *member(const Json &header, const char *key) {
+const Json *headerMember(const Json &header, const char *key) {
     if (!header.is_object())
         return nullptr;
     const auto it = header.find(key);
@@ -48,21 +48,21 @@ void WorkspaceKey::writeTo(Json &header) const {
 }
 
 std::optional<WorkspaceKey> WorkspaceKey::fromHeader(const Json &header) {
-    const Json *type = member(header, "storageType");
-    const Json *id = member(header, "workspaceId");
+    const Json *type = headerMember(header, "storageType");
+    const Json *id = headerMember(header, "workspaceId");
     if (!type || !type->is_string() || !id || !id->is_number_integer())
         return std::nullopt;
     const std::string text = type->get<std::string>();
     if (text == "local")
         return local(id->get<qint64>());
-    const Json *server = member(header, "server");
+    const Json *server = headerMember(header, "server");
     if (text != "server" || !server || !server->is_string())
         return std::nullopt;
     return WorkspaceKey(id->get<qint64>(), false, JsonUtils::toQString(server->get<std::string>()));
 }
 
 std::optional<bool> WorkspaceKey::matchesHeader(const Json &header) const {
-    if (!member(header, "storageType"))
+    if (!headerMember(header, "storageType"))
         return std::nullopt;
     const std::optional<WorkspaceKey> named = fromHeader(header);
     return named && *named == *this;
