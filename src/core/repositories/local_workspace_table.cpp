@@ -189,7 +189,7 @@ QCoro::Task<bool> LocalWorkspaceTable::updateDetails(Workspace row, Workspace wo
 
 QCoro::Task<bool> LocalWorkspaceTable::deleteWithRecords(Workspace row) {
     co_await DatabaseHelper::instance().ensureWorkspacesTableExists();
-    // Thrown inside the transaction so that the record deletions are rolled back with it.
+    // Thrown inside the transaction, before any record is touched.
     struct NoSuchWorkspace {};
     auto job = [row](Db &d) {
         if (d.exec(QStringLiteral("DELETE FROM workspaces WHERE ") + sameRow(), sameRowParams(row)) == 0)
