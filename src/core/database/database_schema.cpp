@@ -41,7 +41,12 @@ const std::pair<const char *, const char *> kTables[] = {
     created_at TEXT DEFAULT (datetime('now')),
     updated_at TEXT DEFAULT (datetime('now')),
     server_id INTEGER,
+    server_origin TEXT,
     FOREIGN KEY (ownerId) REFERENCES users (id)
+)"},
+    {"workspace_key_mark", R"(
+    id INTEGER PRIMARY KEY CHECK (id = 1),
+    lowest_key INTEGER NOT NULL
 )"},
     {"products", R"(
     id INTEGER PRIMARY KEY AUTOINCREMENT,

@@ -6,12 +6,12 @@
 
 class Db;
 
-// The local schema at `version`: the thirteen tables of a new file, their creation order and
+// The local schema at `version`: the fourteen tables of a new file, their creation order and
 // the three indexes of `operation_logs`. The upgrade steps (DatabaseUpgrade) build their tables
 // from the same definitions.
 class DatabaseSchema {
 public:
-    static constexpr int version = 18;
+    static constexpr int version = 19;
 
     enum class Create { Plain, IfNotExists };
 
@@ -23,7 +23,7 @@ public:
     // CREATE INDEX IF NOT EXISTS for the three indexes of `operation_logs`.
     static QStringList operationLogIndexes();
 
-    // `_onCreate`: the thirteen tables with plain CREATE TABLE, then the three indexes.
+    // `_onCreate`: the fourteen tables with plain CREATE TABLE, then the three indexes.
     static void onCreate(Db &db);
 
     // The indexes the record lists page through: the scope columns (userId, workspaceId), then

@@ -2,6 +2,7 @@
 
 #include "database_schema.h"
 #include "db.h"
+#include "workspace_key_mark.h"
 #include "utils/console_line.h"
 
 #include <QDebug>
@@ -113,6 +114,8 @@ void DatabaseUpgrade::onUpgrade(Db &db, int oldVersion, int newVersion) {
         _rebuildOperationLogs(db);
     if (oldVersion < 18)
         _addWorkspaceServerIds(db);
+    if (oldVersion < 19)
+        _addWorkspaceOriginsAndKeyMark(db);
     printLine(QStringLiteral("数据库升级完成！所有数据已保留。"));
 }
 
@@ -226,4 +229,17 @@ void DatabaseUpgrade::_addWorkspaceServerIds(Db &db) {
     if (db.tableExists(table))
         addColumnOnce(db, table, QStringLiteral("server_id"), QStringLiteral("INTEGER"));
     printLine(QStringLiteral("✓ 升级到版本18完成"));
+}
+
+// A local workspace's server id means something only on the server that handed it out: each row
+// now names that server. Rows of earlier files keep it empty, which reads as "unknown" and is
+// treated as before. The keys below zero handed out so far are marked, so that none of them is
+// handed out again (see WorkspaceKeyMark): a deleted one still names audit-log rows and backups.
+void DatabaseUpgrade::_addWorkspaceOriginsAndKeyMark(Db &db) {
+    printLine(QStringLiteral("升级到版本19: 为 workspaces 表添加 server_origin 列，并记录已分配的本地账本键"));
+    const QString table = QStringLiteral("workspaces");
+    if (db.tableExists(table))
+        addColumnOnce(db, table, QStringLiteral("server_origin"), QStringLiteral("TEXT"));
+    WorkspaceKeyMark::seed(db);
+    printLine(QStringLiteral("✓ 升级到版本19完成"));
 }

@@ -20,4 +20,5 @@ private:
     static void _rebuildProducts(Db &db);                      // step 7, old < 16
     static void _rebuildOperationLogs(Db &db);                 // step 8, old < 17
     static void _addWorkspaceServerIds(Db &db);                // step 9, old < 18
+    static void _addWorkspaceOriginsAndKeyMark(Db &db);        // step 10, old < 19
 };

@@ -79,4 +79,6 @@ inline constexpr const char *deleteFailed = "DELETE_FAILED";
 inline constexpr const char *passwordRequired = "PASSWORD_REQUIRED";
 inline constexpr const char *passwordInvalid = "PASSWORD_INVALID";
 inline constexpr const char *invalidPassword = "INVALID_PASSWORD";
+// A local workspace registered on another server than the signed-in one was asked to change.
+inline constexpr const char *otherServer = "OTHER_SERVER";
 } // namespace ErrorCodes

@@ -40,6 +40,8 @@ Workspace Workspace::fromRow(const Row &row) {
     w.updated_at = row.text(QStringLiteral("updated_at"));
     if (row.contains(QStringLiteral("server_id")))
         w.serverId = row.integer(QStringLiteral("server_id"));
+    if (row.contains(QStringLiteral("server_origin")))
+        w.serverOrigin = row.text(QStringLiteral("server_origin"));
     return w;
 }
 

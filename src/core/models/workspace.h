@@ -31,10 +31,17 @@ struct Workspace {
     std::optional<QString> updated_at;
     // The server's id of a local workspace kept under a key of its own; never written to JSON.
     std::optional<qint64> serverId;
+    // The origin of the server a local workspace is registered on ("http://host:port", see
+    // WorkspaceKey::originOf): its server id means something there only. None for a row of an
+    // earlier version, whose server is unknown; never written to JSON.
+    std::optional<QString> serverOrigin;
 
     bool isLocal() const { return storage_type == QLatin1String("local"); }
     // The id the business server knows this workspace by.
     qint64 registrationId() const { return serverId.value_or(id); }
+    // Whether this is known to be registered on another server than the one at `origin`; a
+    // workspace whose server is unknown is taken to be registered on any.
+    bool registeredElsewhere(const QString &origin) const { return serverOrigin && *serverOrigin != origin; }
 
     // "ownerId" is read before "owner_id"; the other two-word keys snake_case first. A value of
     // another JSON type (an integer under "is_shared" included) throws JsonTypeError.

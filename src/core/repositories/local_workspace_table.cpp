@@ -1,13 +1,15 @@
 #include "repositories/local_workspace_table.h"
 
 #include "database/database_helper.h"
+#include "database/workspace_key_mark.h"
+#include "services/api_service.h"
 #include "services/auth_service.h"
 
 #include <chrono>
 
 namespace {
 const QString kWorkspaceColumns =
-    QStringLiteral("id, name, description, ownerId, storage_type, is_shared, created_at, updated_at, server_id");
+    QStringLiteral("id, name, description, ownerId, storage_type, is_shared, created_at, updated_at, server_id, server_origin");
 
 QString selectWhere(const QString &condition) {
     return QStringLiteral("SELECT ") + kWorkspaceColumns + QStringLiteral(" FROM workspaces WHERE ") + condition;
@@ -21,6 +23,18 @@ std::optional<Workspace> firstWorkspace(Db &d, const QString &sql, const QVarian
 }
 
 QVariant nullableText(const std::optional<QString> &text) { return text ? QVariant(*text) : QVariant(); }
+
+// The row under `row.id` only while it is still the row that was read. An action on a workspace
+// awaits the server (a password check, a rename) between reading its row and writing it; a key
+// the server gave is free again once nothing names the deleted workspace's books, and a
+// registration from another server may have taken it meanwhile.
+QString sameRow() {
+    return QStringLiteral("id = ? AND ownerId = ? AND server_id IS ? AND server_origin IS ? AND created_at IS ?");
+}
+QVariantList sameRowParams(const Workspace &row) {
+    return {row.id, row.ownerId, row.serverId ? QVariant(*row.serverId) : QVariant(), nullableText(row.serverOrigin),
+            nullableText(row.created_at)};
+}
 
 QString nowText() { return TimeText::localIso(std::chrono::system_clock::now()); }
 
@@ -37,11 +51,6 @@ bool booksKeyFree(Db &d, qint64 id) {
             d.queryFirst(QStringLiteral("SELECT 1 FROM ") + table + QStringLiteral(" WHERE workspaceId = ? LIMIT 1"), {id}))
             return false;
     return true;
-}
-
-// A key below every workspace row's and below zero: no server id and no other row has it.
-qint64 keyApart(Db &d) {
-    return std::min<qint64>(d.scalar(QStringLiteral("SELECT MIN(id) FROM workspaces")).toLongLong(), 0) - 1;
 }
 
 // Writes a local workspace's row (and its owner's `users` row when the name has none) inside
@@ -63,16 +72,22 @@ Workspace storeRow(Db &d, Workspace workspace, const QString &username, qint64 o
     workspace.serverId.reset();
     workspace.id = serverId;
     if (!booksKeyFree(d, serverId)) {
-        workspace.id = keyApart(d);
+        workspace.id = WorkspaceKeyMark::nextKey(d);
         workspace.serverId = serverId;
     }
     workspace.ownerId = ownerId;
     workspace.created_at = workspace.created_at.value_or(now);
     workspace.updated_at = workspace.updated_at.value_or(now);
-    d.exec(QStringLiteral("INSERT INTO workspaces (") + kWorkspaceColumns + QStringLiteral(") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+    if (workspace.serverOrigin && workspace.serverOrigin->isEmpty())
+        workspace.serverOrigin.reset();
+    d.exec(QStringLiteral("INSERT INTO workspaces (") + kWorkspaceColumns +
+               QStringLiteral(") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
            {workspace.id, workspace.name, nullableText(workspace.description), ownerId, workspace.storage_type,
             workspace.is_shared ? 1 : 0, *workspace.created_at, *workspace.updated_at,
-            workspace.serverId ? QVariant(*workspace.serverId) : QVariant()});
+            workspace.serverId ? QVariant(*workspace.serverId) : QVariant(), nullableText(workspace.serverOrigin)});
+    // In this transaction: a key apart is marked handed out exactly when its row is stored.
+    if (workspace.id < 0)
+        WorkspaceKeyMark::record(d, workspace.id);
     return workspace;
 }
 
@@ -106,13 +121,15 @@ QCoro::Task<std::optional<Workspace>> LocalWorkspaceTable::findOwned(qint64 id, 
     co_return co_await DatabaseHelper::instance().run(job);
 }
 
-QCoro::Task<std::optional<Workspace>> LocalWorkspaceTable::findRegistered(qint64 serverId, qint64 localUserId) {
+QCoro::Task<std::optional<Workspace>> LocalWorkspaceTable::findRegistered(qint64 serverId, qint64 localUserId,
+                                                                          QString origin) {
     co_await DatabaseHelper::instance().ensureWorkspacesTableExists();
-    auto job = [serverId, localUserId](Db &d) {
+    auto job = [serverId, localUserId, origin](Db &d) {
         return firstWorkspace(d,
                               selectWhere(QStringLiteral("ownerId = ? AND ((id = ? AND server_id IS NULL) OR server_id = ?) "
-                                                         "ORDER BY server_id IS NOT NULL, id DESC")),
-                              {localUserId, serverId, serverId});
+                                                         "AND (server_origin IS NULL OR server_origin = ?) "
+                                                         "ORDER BY server_origin IS NULL, server_id IS NOT NULL, id DESC")),
+                              {localUserId, serverId, serverId, origin});
     };
     co_return co_await DatabaseHelper::instance().run(job);
 }
@@ -133,6 +150,8 @@ QCoro::Task<QList<Workspace>> LocalWorkspaceTable::listLocal(qint64 localUserId)
 QCoro::Task<Workspace> LocalWorkspaceTable::insertMirror(Workspace workspace, QString username, qint64 ownerServerId) {
     co_await DatabaseHelper::instance().ensureWorkspacesTableExists();
     const QString now = nowText();
+    if (!workspace.serverOrigin)
+        workspace.serverOrigin = ApiService::instance().serverOrigin();
     auto job = [workspace, username, ownerServerId, now](Db &d) {
         return storeRow(d, workspace, username, ownerServerId, now);
     };
@@ -146,7 +165,7 @@ QCoro::Task<> LocalWorkspaceTable::checkStorable(QString username, qint64 ownerS
     struct Storable {};
     auto job = [username, ownerServerId, now](Db &d) {
         Workspace probe;
-        probe.id = keyApart(d);
+        probe.id = WorkspaceKeyMark::nextKey(d);
         probe.name = QStringLiteral("probe");
         probe.storage_type = QStringLiteral("local");
         storeRow(d, probe, username, ownerServerId, now);
@@ -158,25 +177,25 @@ QCoro::Task<> LocalWorkspaceTable::checkStorable(QString username, qint64 ownerS
     }
 }
 
-QCoro::Task<bool> LocalWorkspaceTable::updateDetails(qint64 id, Workspace workspace) {
+QCoro::Task<bool> LocalWorkspaceTable::updateDetails(Workspace row, Workspace workspace) {
     co_await DatabaseHelper::instance().ensureWorkspacesTableExists();
     const QString updatedAt = workspace.updated_at.value_or(nowText());
-    auto job = [id, workspace, updatedAt](Db &d) {
-        return d.exec(QStringLiteral("UPDATE workspaces SET name = ?, description = ?, updated_at = ? WHERE id = ?"),
-                      {workspace.name, nullableText(workspace.description), updatedAt, id}) > 0;
+    auto job = [row, workspace, updatedAt](Db &d) {
+        return d.exec(QStringLiteral("UPDATE workspaces SET name = ?, description = ?, updated_at = ? WHERE ") + sameRow(),
+                      QVariantList{workspace.name, nullableText(workspace.description), updatedAt} + sameRowParams(row)) > 0;
     };
     co_return co_await DatabaseHelper::instance().run(job);
 }
 
-QCoro::Task<bool> LocalWorkspaceTable::deleteWithRecords(qint64 id) {
+QCoro::Task<bool> LocalWorkspaceTable::deleteWithRecords(Workspace row) {
     co_await DatabaseHelper::instance().ensureWorkspacesTableExists();
-    // Thrown inside the transaction so that the record deletions are rolled back with it.
+    // Thrown inside the transaction, before any record is touched.
     struct NoSuchWorkspace {};
-    auto job = [id](Db &d) {
-        for (const QString &table : kRecordTablesInDeleteOrder)
-            d.exec(QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE workspaceId = ?"), {id});
-        if (d.exec(QStringLiteral("DELETE FROM workspaces WHERE id = ?"), {id}) == 0)
+    auto job = [row](Db &d) {
+        if (d.exec(QStringLiteral("DELETE FROM workspaces WHERE ") + sameRow(), sameRowParams(row)) == 0)
             throw NoSuchWorkspace{};
+        for (const QString &table : kRecordTablesInDeleteOrder)
+            d.exec(QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE workspaceId = ?"), {row.id});
     };
     try {
         co_await DatabaseHelper::instance().transaction(job);

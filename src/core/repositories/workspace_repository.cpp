@@ -18,6 +18,13 @@ ApiError notFoundError() {
     return ApiError(QStringLiteral("Workspace 不存在或无权限访问"), QString(ErrorCodes::notFound));
 }
 
+// Its server id names another workspace, or none, on any server but its own: nothing about it
+// is sent to the signed-in one.
+ApiError registeredElsewhereError(const QString &origin) {
+    return ApiError(QStringLiteral("该本地 Workspace 登记在另一台服务器（%1）上，请登录该服务器后再修改").arg(origin),
+                    QString(ErrorCodes::otherServer));
+}
+
 // What went wrong with the local file, for the user: the file's own problem when it has one
 // (full disk, read-only, damaged), else the cause's text.
 QString localFailureText(const std::exception &e) {
@@ -113,6 +120,7 @@ QCoro::Task<> WorkspaceRepository::removeMember(qint64 workspaceId, qint64 userI
 
 QCoro::Task<QList<Workspace>> WorkspaceRepository::_getWorkspaces() {
     const QString path = QStringLiteral("/api/workspaces");
+    const QString origin = _api.serverOrigin();
     const ApiResponse<Json> response = co_await ServerEnvelope::get(_api, path);
     QList<Workspace> list;
     if (response.success && response.data)
@@ -120,15 +128,19 @@ QCoro::Task<QList<Workspace>> WorkspaceRepository::_getWorkspaces() {
 
     // The user's local workspaces, every one of them: a server workspace or another server's
     // registration with the same id never hides one. The server's own entry for a local
-    // workspace whose row is here gives way to the row, which keys its books.
+    // workspace whose row is here gives way to the row, which keys its books; a row registered
+    // on another server stands for a registration there, not for this server's entry of the
+    // same id. An entry whose id keys another server's books here gives way too: named by that
+    // id it would be taken for them.
     try {
         co_await DatabaseHelper::instance().ensureWorkspacesTableExists();
         const std::optional<qint64> localUserId = co_await LocalWorkspaceTable::signedInOwnerId();
         if (localUserId) {
             const QList<Workspace> local = co_await LocalWorkspaceTable::listLocal(*localUserId);
-            list.removeIf([&local](const Workspace &listed) {
-                return listed.isLocal() && std::any_of(local.begin(), local.end(), [&listed](const Workspace &row) {
-                           return row.registrationId() == listed.id;
+            list.removeIf([&local, &origin](const Workspace &listed) {
+                return listed.isLocal() && std::any_of(local.begin(), local.end(), [&](const Workspace &row) {
+                           return row.id == listed.id ||
+                                  (row.registrationId() == listed.id && !row.registeredElsewhere(origin));
                        });
             });
             list.append(local);
@@ -186,11 +198,14 @@ QCoro::Task<Workspace> WorkspaceRepository::_createWorkspace(WorkspaceCreate bod
     }
     const QString path = QStringLiteral("/api/workspaces");
     const Json payload = body.toJson();
-    const Workspace workspace = Workspace::fromJson(requireData(co_await ServerEnvelope::post(_api, path, payload)));
+    // The server the registration is made on, as the request goes out.
+    const QString origin = _api.serverOrigin();
+    Workspace workspace = Workspace::fromJson(requireData(co_await ServerEnvelope::post(_api, path, payload)));
     if (!workspace.isLocal())
         co_return workspace;
     if (!username) // the server made a local workspace of a server one
         co_return workspace;
+    workspace.serverOrigin = origin;
     try {
         co_return co_await LocalWorkspaceTable::insertMirror(workspace, *username, workspace.ownerId);
     } catch (const std::exception &e) {
@@ -209,6 +224,8 @@ QCoro::Task<Workspace> WorkspaceRepository::_updateWorkspace(WorkspaceTarget tar
 
 QCoro::Task<Workspace> WorkspaceRepository::_updateLocalWorkspace(qint64 id, WorkspaceUpdate body) {
     const std::optional<Workspace> row = co_await LocalWorkspaceTable::find(id);
+    if (row && row->registeredElsewhere(_api.serverOrigin()))
+        throw registeredElsewhereError(*row->serverOrigin);
     // Without a row here the workspace is only the server's registration: its id is the key.
     const qint64 serverId = row ? row->registrationId() : id;
     const QString path = workspacePath(serverId);
@@ -223,7 +240,7 @@ QCoro::Task<Workspace> WorkspaceRepository::_updateLocalWorkspace(qint64 id, Wor
     result.description = updated.description;
     result.updated_at = updated.updated_at;
     try {
-        co_await LocalWorkspaceTable::updateDetails(id, updated);
+        co_await LocalWorkspaceTable::updateDetails(*row, updated);
         const std::optional<Workspace> stored = co_await LocalWorkspaceTable::find(id);
         if (stored)
             result = *stored;
@@ -264,7 +281,7 @@ QCoro::Task<> WorkspaceRepository::_deleteWorkspaceLocal(Workspace workspace, QS
         throw;
     }
 
-    const bool deleted = bool(co_await LocalWorkspaceTable::deleteWithRecords(workspace.id));
+    const bool deleted = bool(co_await LocalWorkspaceTable::deleteWithRecords(workspace));
     if (!deleted)
         throw ApiError(QStringLiteral("删除本地 Workspace 失败"), QString(ErrorCodes::deleteFailed));
     qInfo().noquote() << QStringLiteral("本地 Workspace 已删除: ") + QString::number(workspace.id);

@@ -116,12 +116,14 @@ public:
                         std::optional<QString> storageType = std::nullopt);
     void clearWorkspaceId() { setWorkspaceId(std::nullopt); }
     // Makes `workspace` the current one (id, name, storage type), and remembers the id the
-    // server knows it by when its local books have a key of their own.
+    // server knows it by when its local books have a key of their own, and the server a local
+    // one is registered on when that is known.
     void setCurrentWorkspace(const Workspace &workspace);
     // The current workspace as its storage type and id; none when none is set.
     std::optional<WorkspaceTarget> currentWorkspaceTarget() const;
     // The id the server knows the current workspace by (what "X-Workspace-ID" names); none
-    // when none is set or its local books have a key the server never gave.
+    // when none is set, its local books have a key the server never gave, or it is a local one
+    // registered on another server than the one requests go to now.
     std::optional<qint64> currentRegistrationId() const;
     std::optional<QString> getWorkspaceStorageType() const;
     std::optional<QString> getCachedWorkspaceName() const;

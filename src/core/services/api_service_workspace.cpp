@@ -13,6 +13,7 @@ const QString kWorkspaceIdKey = QStringLiteral("current_workspace_id");
 const QString kWorkspaceTypeKey = QStringLiteral("current_workspace_storage_type");
 const QString kWorkspaceNameKey = QStringLiteral("current_workspace_name");
 const QString kWorkspaceServerIdKey = QStringLiteral("current_workspace_server_id");
+const QString kWorkspaceServerOriginKey = QStringLiteral("current_workspace_server_origin");
 
 // A text value under the first present key; anything else (absent, a number, an object)
 // reads as no text, so an odd answer never fails a caller that only asks "is it local?".
@@ -27,21 +28,23 @@ Json rowMap(const Workspace &workspace) {
     return map;
 }
 
-// Mirrors a local workspace's registration into the local tables, when it is the signed-in
-// user's own and none of the user's rows stands for it yet; returns the row as stored (its
-// books may have been given a key of their own), or none when nothing was written.
-QCoro::Task<std::optional<Workspace>> mirrorLocalWorkspace(qint64 id, Json data) {
+// Mirrors a local workspace's registration on the server at `origin` into the local tables,
+// when it is the signed-in user's own and none of the user's rows stands for it yet (a row of
+// another server with the same id does not); returns the row as stored (its books may have
+// been given a key of their own), or none when nothing was written.
+QCoro::Task<std::optional<Workspace>> mirrorLocalWorkspace(qint64 id, Json data, QString origin) {
     const auto username = AuthService::instance().getCurrentUsername();
     if (!username)
         co_return std::nullopt;
     if (const std::optional<qint64> localUserId = co_await LocalWorkspaceTable::signedInOwnerId()) {
-        const bool alreadyMirrored = bool(co_await LocalWorkspaceTable::findRegistered(id, *localUserId));
+        const bool alreadyMirrored = bool(co_await LocalWorkspaceTable::findRegistered(id, *localUserId, origin));
         if (alreadyMirrored)
             co_return std::nullopt;
     }
     Workspace workspace = Workspace::fromJson(data);
     workspace.id = id;
     workspace.serverId.reset();
+    workspace.serverOrigin = origin;
     // The signed-in user's own id: the cached record, else the server's answer for "me".
     std::optional<qint64> selfId;
     if (const auto cached = AuthService::instance().getCachedUserInfo(); cached && cached->username == *username)
@@ -62,6 +65,7 @@ std::optional<qint64> ApiService::getWorkspaceId() const { return Preferences::i
 void ApiService::setWorkspaceId(std::optional<qint64> id, const QString &name, std::optional<QString> storageType) {
     Preferences &prefs = Preferences::instance();
     prefs.remove(kWorkspaceServerIdKey);
+    prefs.remove(kWorkspaceServerOriginKey);
     if (!id) {
         prefs.remove(kWorkspaceIdKey);
         prefs.remove(kWorkspaceTypeKey);
@@ -78,6 +82,8 @@ void ApiService::setCurrentWorkspace(const Workspace &workspace) {
     setWorkspaceId(workspace.id, workspace.name, workspace.storage_type);
     if (workspace.serverId)
         Preferences::instance().setString(kWorkspaceServerIdKey, QString::number(*workspace.serverId));
+    if (workspace.isLocal() && workspace.serverOrigin)
+        Preferences::instance().setString(kWorkspaceServerOriginKey, *workspace.serverOrigin);
 }
 
 std::optional<WorkspaceTarget> ApiService::currentWorkspaceTarget() const {
@@ -88,6 +94,10 @@ std::optional<WorkspaceTarget> ApiService::currentWorkspaceTarget() const {
 }
 
 std::optional<qint64> ApiService::currentRegistrationId() const {
+    // Its id names another workspace, or none, on any other server than its own.
+    if (const std::optional<QString> origin = Preferences::instance().getString(kWorkspaceServerOriginKey);
+        origin && *origin != serverOrigin())
+        return std::nullopt;
     if (const std::optional<qint64> serverId = Preferences::instance().getInt(kWorkspaceServerIdKey))
         return serverId;
     const std::optional<qint64> id = getWorkspaceId();
@@ -164,6 +174,7 @@ QCoro::Task<std::optional<Json>> ApiService::getCurrentWorkspace() {
 
 QCoro::Task<std::optional<Json>> ApiService::_getWorkspaceFromServer(qint64 id) {
     Json workspace;
+    const QString origin = serverOrigin(); // the server asked, as the request goes out
     try {
         const QString path = QStringLiteral("/api/workspaces/%1").arg(id);
         const auto response = co_await get(path);
@@ -179,7 +190,7 @@ QCoro::Task<std::optional<Json>> ApiService::_getWorkspaceFromServer(qint64 id) 
         Preferences::instance().setString(kWorkspaceTypeKey, type);
     if (type == QStringLiteral("local")) {
         try {
-            const std::optional<Workspace> stored = co_await mirrorLocalWorkspace(id, workspace);
+            const std::optional<Workspace> stored = co_await mirrorLocalWorkspace(id, workspace, origin);
             // Books of another workspace of the file had this id: this one's were given a key
             // of their own, which is the current workspace from now on.
             if (stored && stored->id != id && getWorkspaceId() == id) {

@@ -101,7 +101,7 @@ private slots:
         await(db().database());
 
         QVERIFY(QFileInfo::exists(_path));
-        const QStringList tables = names({"users", "workspaces", "products", "suppliers", "customers", "employees",
+        const QStringList tables = names({"users", "workspaces", "workspace_key_mark", "products", "suppliers", "customers", "employees",
                                           "income", "remittance", "purchases", "sales", "returns", "user_settings",
                                           "operation_logs"});
         QCOMPARE(schemaNames(), tables);
@@ -110,13 +110,15 @@ private slots:
         for (const DatabaseSchema::PagingIndex &index : DatabaseSchema::pagingIndexes())
             indexes << index.name;
         QCOMPARE(schemaNames(QStringLiteral("index")), indexes);
-        QCOMPARE(queryNow(QStringLiteral("PRAGMA user_version")).first().at(0).toInt(), 18);
+        QCOMPARE(queryNow(QStringLiteral("PRAGMA user_version")).first().at(0).toInt(), 19);
         QCOMPARE(queryNow(QStringLiteral("PRAGMA foreign_keys")).first().at(0).toInt(), 0);
 
         const QStringList party = names({"id", "userId", "workspaceId", "name", "note", "created_at", "updated_at"});
         const QList<QStringList> columns = {
             names({"id", "username", "password"}),
-            names({"id", "name", "description", "ownerId", "storage_type", "is_shared", "created_at", "updated_at", "server_id"}),
+            names({"id", "name", "description", "ownerId", "storage_type", "is_shared", "created_at", "updated_at", "server_id",
+                   "server_origin"}),
+            names({"id", "lowest_key"}),
             names({"id", "userId", "workspaceId", "name", "description", "stock", "unit", "supplierId", "version",
                    "created_at", "updated_at"}),
             party,
@@ -326,7 +328,7 @@ private slots:
         QVERIFY(QFile::remove(blocker));
         await(db().database());
         QCOMPARE(db().openCountForTests(), opensOfTheFailure + 1);
-        QCOMPARE(schemaNames().size(), 13);
+        QCOMPARE(schemaNames().size(), 14);
     }
 
     void currentUserIdIsTheUsersRow() {
@@ -348,7 +350,7 @@ private slots:
         const qsizetype missing = lines.indexOf(QStringLiteral("workspaces 表不存在，正在创建..."));
         QVERIFY(missing >= 0);
         QCOMPARE(lines.value(missing + 1), QStringLiteral("✓ workspaces 表已创建"));
-        QCOMPARE(columnsOf(QStringLiteral("workspaces")).size(), 9);
+        QCOMPARE(columnsOf(QStringLiteral("workspaces")).size(), 10);
     }
 
     void transactionsCommitOrRollBackAsOneJob() {
@@ -458,7 +460,7 @@ private slots:
         QCOMPARE(misuse([](Db &d) { d.query(QStringLiteral("SELECT 1 AS a")).first().value(QStringLiteral("b")); }),
                  SQLITE_MISUSE);
         QCOMPARE(misuse([](Db &d) { d.exec(QStringLiteral("SELECT * FROM nowhere")); }), SQLITE_ERROR);
-        QCOMPARE(schemaNames().size(), 13);
+        QCOMPARE(schemaNames().size(), 14);
 
         // changes() and the rowid belong to the job that ran the statement.
         auto writes = [](Db &d) {
@@ -550,7 +552,7 @@ private slots:
         // Nothing of the refusal is kept: once writable, the file opens and is upgraded.
         QVERIFY(QFile::setPermissions(_path, writable));
         await(db().database());
-        QCOMPARE(queryNow(QStringLiteral("PRAGMA user_version")).first().at(0).toInt(), 18);
+        QCOMPARE(queryNow(QStringLiteral("PRAGMA user_version")).first().at(0).toInt(), 19);
     }
 
     // A file that cannot serve as the books is refused at open with the user's text of what is
@@ -567,7 +569,9 @@ private slots:
         // SQLite files of another program: nothing is written into them.
         QTest::newRow("another program's file with a products table") << "sqlite0" << true;
         QTest::newRow("another program's file at this version") << "sqlite17" << true;
-        QTest::newRow("a table of ours without a column") << "column" << true;
+        QTest::newRow("a table of ours without a column") << "column:products.description" << true;
+        QTest::newRow("workspaces without the server's origin") << "column:workspaces.server_origin" << true;
+        QTest::newRow("the key mark without its key") << "column:workspace_key_mark.lowest_key" << true;
     }
     void unusableFileIsRefusedAtOpenWithTheUsersText() {
         QFETCH(QString, kind);
@@ -597,8 +601,9 @@ private slots:
             other->exec(QStringLiteral("CREATE TABLE products (code TEXT, label TEXT)"));
             if (kind == QLatin1String("sqlite17"))
                 other->exec(QStringLiteral("PRAGMA user_version = 17"));
-        } else if (kind == QLatin1String("column")) {
-            Db::open(_path)->exec(QStringLiteral("ALTER TABLE products DROP COLUMN description"));
+        } else if (kind.startsWith(QLatin1String("column:"))) {
+            const QStringList dropped = kind.mid(7).split(QLatin1Char('.'));
+            Db::open(_path)->exec(QStringLiteral("ALTER TABLE ") + dropped[0] + QStringLiteral(" DROP COLUMN ") + dropped[1]);
         }
         const QFile::Permissions folderRights = QFile::permissions(folder);
         if (kind == QLatin1String("folder"))

@@ -1,10 +1,11 @@
-// The local database: bringing files of older schema versions up to version 18.
+// The local database: bringing files of older schema versions up to version 19.
 // Fixtures are written here with plain SQL and PRAGMA user_version, then opened through
 // DatabaseHelper.
 
 #include "database/database_helper.h"
 #include "database/database_schema.h"
 #include "database_test_support.h"
+#include "repositories/local_workspace_table.h"
 #include "test_support.h"
 
 #include <QRegularExpression>
@@ -107,8 +108,8 @@ QStringList legacyFixture(Legacy o) {
 
 // A file from version 14 on: the tables of a new file as they stood at `version` (before 15
 // without operation_logs, before 16 with the three old units, before 17 without "COVER",
-// before 18 without workspaces.server_id),
-// with rows in products and operation_logs.
+// before 18 without workspaces.server_id, before 19 without workspaces.server_origin and the
+// key mark), with rows in products and operation_logs.
 QStringList workspaceFixture(int version) {
     QStringList sql;
     for (const QString &table : DatabaseSchema::tableNames()) {
@@ -121,6 +122,10 @@ QStringList workspaceFixture(int version) {
             create.replace(s(", 'COVER'"), QString());
         if (table == s("workspaces") && version < 18)
             create.replace(QRegularExpression(s("\\s*server_id INTEGER,")), QString());
+        if (table == s("workspaces") && version < 19)
+            create.replace(QRegularExpression(s("\\s*server_origin TEXT,")), QString());
+        if (table == s("workspace_key_mark") && version < 19)
+            continue;
         sql << create;
     }
     sql << s("INSERT INTO users (id, username, password) VALUES (1, 'alice', '')")
@@ -175,13 +180,17 @@ const QStringList kLinesFrom14 = list({
     "升级到版本18: 为 workspaces 表添加 server_id 列",
     "✓ 已为 workspaces 表添加 server_id 列",
     "✓ 升级到版本18完成",
+    "升级到版本19: 为 workspaces 表添加 server_origin 列，并记录已分配的本地账本键",
+    "✓ 已为 workspaces 表添加 server_origin 列",
+    "✓ 升级到版本19完成",
     "数据库升级完成！所有数据已保留。",
 });
-// From before 14: step 5 makes the workspaces table in its current shape, so step 9 finds its
-// column there already.
+// From before 14: step 5 makes the workspaces table in its current shape, so steps 9 and 10
+// find their columns there already.
 const QStringList kLinesWithNewWorkspacesTable = [] {
     QStringList lines = kLinesFrom14;
     lines.removeAll(QStringLiteral("✓ 已为 workspaces 表添加 server_id 列"));
+    lines.removeAll(QStringLiteral("✓ 已为 workspaces 表添加 server_origin 列"));
     return lines;
 }();
 } // namespace
@@ -212,7 +221,7 @@ private slots:
 
         QTest::newRow("4") << legacyFixture({}) << 4
                            << list({
-                                  "数据库升级: 从版本 4 到版本 18",
+                                  "数据库升级: 从版本 4 到版本 19",
                                   "升级到版本5: 添加employees, income, remittance表",
                                   "升级到版本11: 为products表添加supplierId字段",
                                   "✓ 已为products表添加supplierId列，现有产品的供应商设为未分配",
@@ -251,7 +260,7 @@ private slots:
                               .someWorkspaceColumns = true})
             << 12
             << list({
-                   "数据库升级: 从版本 12 到版本 18",
+                   "数据库升级: 从版本 12 到版本 19",
                    "升级到版本13: 添加 workspaceId 支持本地存储",
                    "✓ 已为 customers 表添加 workspaceId 列",
                    "✓ 已为 employees 表添加 workspaceId 列",
@@ -271,9 +280,11 @@ private slots:
                    "✓ 升级到版本13完成：已添加 workspaceId 支持",
                }) + kLinesWithNewWorkspacesTable;
         QTest::newRow("14: steps 3, 6, 7, 8") << workspaceFixture(14) << 14
-                                              << list({"数据库升级: 从版本 14 到版本 18"}) + kLinesFrom14.mid(2);
+                                              << list({"数据库升级: 从版本 14 到版本 19"}) + kLinesFrom14.mid(2);
         QTest::newRow("16: steps 3 and 8") << workspaceFixture(16) << 16
-                                           << list({"数据库升级: 从版本 16 到版本 18"}) + kLinesFrom14.mid(6);
+                                           << list({"数据库升级: 从版本 16 到版本 19"}) + kLinesFrom14.mid(6);
+        QTest::newRow("18: steps 3 and 10") << workspaceFixture(18) << 18
+                                            << list({"数据库升级: 从版本 18 到版本 19"}) + kLinesFrom14.mid(11);
     }
 
     void stepsRunByVersionWithTheirConsoleLines() {
@@ -283,7 +294,7 @@ private slots:
         LogCapture log;
         open(fixture, version);
         QCOMPARE(upgradeLines(log), lines);
-        QCOMPARE(userVersion(), 18);
+        QCOMPARE(userVersion(), 19);
         QStringList tables = schemaNames();
         tables.sort();
         QStringList expected = DatabaseSchema::tableNames();
@@ -294,12 +305,13 @@ private slots:
         for (const QString &table : DatabaseSchema::tableNames()) {
             const QStringList columns = columnsOf(table);
             QCOMPARE(QSet<QString>(columns.begin(), columns.end()).size(), columns.size());
-            QVERIFY2(columns.contains(s("id")) && columns.size() >= 3, qPrintable(table));
+            QVERIFY2(columns.contains(s("id")) && columns.size() >= 2, qPrintable(table));
         }
         QVERIFY(!refused(s("INSERT INTO products (userId, workspaceId, name, unit) VALUES (1, 9, '新品', '瓶')")));
         QVERIFY(!refused(s("INSERT INTO operation_logs (userId, username, operation_type, entity_type) "
                            "VALUES (1, 'alice', 'COVER', 'workspace_data')")));
         QVERIFY(columnsOf(s("workspaces")).contains(s("server_id")));
+        QVERIFY(columnsOf(s("workspaces")).contains(s("server_origin")));
     }
 
     void alternativeLinesWhenColumnsArePresent() {
@@ -397,12 +409,47 @@ private slots:
         QCOMPARE(log, 6);
     }
 
+    // A version-18 file knows no mark, only the keys its tables still name: a workspace kept
+    // apart and deleted left its audit-log rows under its key, and that key is not handed out
+    // again after the upgrade.
+    void keysApartOfEarlierVersionsAreNotHandedOutAgain_data() {
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<qint64>("mark");
+        QTest::newRow("nothing below zero") << QStringList() << qint64(0);
+        QTest::newRow("-1 deleted, its audit rows left")
+            << QStringList{s("INSERT INTO operation_logs (userId, workspaceId, username, operation_type, entity_type) "
+                             "VALUES (1, -1, 'alice', 'CREATE', 'customer')")}
+            << qint64(-1);
+        QTest::newRow("-3 in use, -4 deleted")
+            << QStringList{s("INSERT INTO workspaces (id, name, ownerId, storage_type, server_id) VALUES (-3, '分店', 1, 'local', 7)"),
+                           s("INSERT INTO operation_logs (userId, workspaceId, username, operation_type, entity_type) "
+                             "VALUES (1, -4, 'alice', 'DELETE', 'product')")}
+            << qint64(-4);
+    }
+    void keysApartOfEarlierVersionsAreNotHandedOutAgain() {
+        QFETCH(QStringList, rows);
+        QFETCH(qint64, mark);
+        open(workspaceFixture(18) << rows, 18);
+        QCOMPARE(queryNow(s("SELECT lowest_key FROM workspace_key_mark")).first().values(), QVariantList{mark});
+
+        // Server id 7 keys books here already (products, audit rows): the new one goes apart.
+        Workspace mirrored;
+        mirrored.id = 7;
+        mirrored.name = s("新店");
+        mirrored.storage_type = s("local");
+        mirrored.serverOrigin = s("http://127.0.0.1:1");
+        const Workspace stored = await(LocalWorkspaceTable::insertMirror(mirrored, s("alice"), 1));
+        QCOMPARE(stored.id, mark - 1);
+        QCOMPARE(stored.serverId, std::optional<qint64>(7));
+        QCOMPARE(queryNow(s("SELECT lowest_key FROM workspace_key_mark")).first().values(), QVariantList{mark - 1});
+    }
+
     void newerFileIsLeftAsItIs() {
-        writeFixture(_path, workspaceFixture(17) << s("CREATE TABLE later_things (id INTEGER PRIMARY KEY)"), 19);
+        writeFixture(_path, workspaceFixture(19) << s("CREATE TABLE later_things (id INTEGER PRIMARY KEY)"), 20);
         const QByteArray before = fileBytes(_path);
         LogCapture log;
         await(DatabaseHelper::instance().database());
-        QCOMPARE(userVersion(), 19);
+        QCOMPARE(userVersion(), 20);
         QVERIFY(schemaNames().contains(s("later_things")));
         QVERIFY(upgradeLines(log).isEmpty());
         QCOMPARE(fileBytes(_path), before);
@@ -435,7 +482,7 @@ private slots:
         }
         await(helper.database());
         QCOMPARE(helper.openCountForTests(), 3);
-        QCOMPARE(userVersion(), 18);
+        QCOMPARE(userVersion(), 19);
         QVERIFY(!schemaNames().contains(s("products_new")));
         QVERIFY(!refused(s("INSERT INTO products (userId, workspaceId, name, unit) VALUES (1, 7, '农药', '件')")));
     }

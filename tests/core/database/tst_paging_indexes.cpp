@@ -107,7 +107,7 @@ private slots:
             QVERIFY2(indexes.contains(name), qPrintable(name));
         QCOMPARE(indexes.size(), 3 + expected.size());
         QCOMPARE(tableStatements(), tablesBefore);
-        QCOMPARE(queryNow(QStringLiteral("PRAGMA user_version")).first().at(0).toInt(), 18);
+        QCOMPARE(queryNow(QStringLiteral("PRAGMA user_version")).first().at(0).toInt(), 19);
         QCOMPARE(queryNow(QStringLiteral("SELECT COUNT(*) FROM sales")).first().at(0).toInt(), 1);
     }
 };

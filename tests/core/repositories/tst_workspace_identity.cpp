@@ -7,7 +7,10 @@
 #include "backup/workspace_overwrite_service.h"
 #include "backup_test_support.h"
 #include "database_test_support.h"
+#include "models/workspace_key.h"
+#include "repositories/audit_log_repository.h"
 #include "repositories/customer_repository.h"
+#include "repositories/local_workspace_table.h"
 #include "repositories/workspace_repository.h"
 #include "services/api_service.h"
 #include "services/auth_service.h"
@@ -97,6 +100,13 @@ class TstWorkspaceIdentity : public QObject {
         user.id = _bUserId;
         user.username = name;
         AuthService::instance().cacheUserInfo(user);
+        api().clearWorkspaceId();
+    }
+
+    // Back to server A, signed in as its first user.
+    void backToServerA() {
+        api().setBaseUrl(_a->baseUrl());
+        _a->signIn(QStringLiteral("alice"), kPassword);
         api().clearWorkspaceId();
     }
 
@@ -213,6 +223,126 @@ private slots:
         const QString left = booksOf(second.id);
         QVERIFY2(!left.contains(QStringLiteral("customers:")) && !left.contains(QStringLiteral("workspaces:")), qPrintable(left));
         QCOMPARE(booksOf(first.id), before);
+    }
+
+    // A deleted workspace's key apart still names its audit-log rows: the next workspace kept
+    // apart gets a key of its own and sees none of them.
+    void aKeyApartIsNeverHandedOutTwice() {
+        const Workspace first = seededLocalWorkspaceOnA(QStringLiteral("老店"));
+        const Workspace other = seededLocalWorkspaceOnA(QStringLiteral("二店"));
+        moveToServerB(first.id);
+        WorkspaceRepository r;
+        const Workspace gone = await(r.createWorkspace(createBody(QStringLiteral("新店"), QStringLiteral("local"))));
+        QVERIFY(gone.id < 0);
+        api().setCurrentWorkspace(gone);
+        writeSomeRecords(QStringLiteral("新店"));
+        await(r.deleteWorkspace(WorkspaceTarget::of(gone), kPassword));
+        QVERIFY(!queryNow(QStringLiteral("SELECT id FROM operation_logs WHERE workspaceId = ?"), {gone.id}).isEmpty());
+
+        // Server B's next id is the other one of server A's: kept apart again.
+        _b->state().nextWorkspaceId = other.id;
+        const Workspace next = await(r.createWorkspace(createBody(QStringLiteral("又一店"), QStringLiteral("local"))));
+        QCOMPARE(next.registrationId(), other.id);
+        QVERIFY2(next.id < gone.id, qPrintable(QString::number(next.id)));
+        api().setCurrentWorkspace(next);
+        const PaginatedResponse<AuditLog> logs = await(AuditLogRepository().getAuditLogs(1, 100));
+        QCOMPARE(logs.total, 0);
+        QVERIFY(logs.items.isEmpty());
+    }
+
+    // A local workspace's server id means something only on the server that gave it. Signed in
+    // to server A, a rename of the one server B registered is refused before anything is sent
+    // (its id is server A's other workspace there), and the server is not told it is current.
+    // Rows of earlier versions, whose server is unknown, rename through the current server.
+    void aLocalWorkspaceOfAnotherServerIsNotRenamedThere() {
+        const Workspace first = seededLocalWorkspaceOnA(QStringLiteral("老店"));
+        moveToServerB(first.id);
+        WorkspaceRepository r;
+        const Workspace apart = await(r.createWorkspace(createBody(QStringLiteral("新店"), QStringLiteral("local"))));
+        const QString originB = WorkspaceKey::originOf(_b->baseUrl());
+        QCOMPARE(apart.serverOrigin, std::optional<QString>(originB));
+        backToServerA();
+
+        const bool fake = onFakeServer(*_a, "the requests server A received");
+        if (fake)
+            _a->server().clearRequests();
+        WorkspaceUpdate rename;
+        rename.name = QStringLiteral("新店二");
+        const ApiError e = errorOf(r.updateWorkspace(WorkspaceTarget::of(apart), rename));
+        QCOMPARE(e.message, QStringLiteral("该本地 Workspace 登记在另一台服务器（%1）上，请登录该服务器后再修改").arg(originB));
+        QCOMPARE(e.errorCode, QStringLiteral("OTHER_SERVER"));
+        if (fake) {
+            const QList<FakeRequest> sent = _a->server().requests();
+            QVERIFY(std::none_of(sent.begin(), sent.end(), [](const FakeRequest &q) { return q.method == "PUT"; }));
+        }
+        QCOMPARE(await(r.getWorkspace(WorkspaceTarget{first.id, false})).name, QStringLiteral("老店"));
+        QCOMPARE(await(r.getWorkspace(WorkspaceTarget::of(apart))).name, QStringLiteral("新店"));
+
+        api().setCurrentWorkspace(apart);
+        QCOMPARE(api().currentRegistrationId(), std::nullopt);
+        if (fake) {
+            _a->server().clearRequests();
+            await(r.getWorkspaces());
+            QVERIFY(!_a->server().requestsTo("GET", "/api/workspaces").first().hasHeader("X-Workspace-ID"));
+        }
+
+        // A row of an earlier version: its server is unknown, and it renames as before.
+        execNow(QStringLiteral("UPDATE workspaces SET server_origin = NULL WHERE id = ?"), {first.id});
+        rename.name = QStringLiteral("老店二");
+        QCOMPARE(await(r.updateWorkspace(WorkspaceTarget{first.id, true}, rename)).name, QStringLiteral("老店二"));
+        QCOMPARE(await(r.getWorkspace(WorkspaceTarget{first.id, false})).name, QStringLiteral("老店二"));
+
+        // On its own server it renames there.
+        moveToServerB(_b->state().nextWorkspaceId);
+        rename.name = QStringLiteral("新店二");
+        QCOMPARE(await(r.updateWorkspace(WorkspaceTarget::of(apart), rename)).name, QStringLiteral("新店二"));
+        QCOMPARE(_b->requestsTo("PUT", QStringLiteral("/api/workspaces/%1").arg(first.id)).size(), qsizetype(1));
+    }
+
+    // Server A's workspace whose local row is gone, beside server B's row kept apart under a key
+    // of its own with the same server id: on server A it is listed, and entering it mirrors it
+    // into books of its own; B's row never stands for it.
+    void aRowOfAnotherServerNeverStandsForThisServersRegistration() {
+        const Workspace first = seededLocalWorkspaceOnA(QStringLiteral("老店"));
+        moveToServerB(first.id);
+        WorkspaceRepository r;
+        const Workspace apart = await(r.createWorkspace(createBody(QStringLiteral("新店"), QStringLiteral("local"))));
+        backToServerA();
+        await(r.deleteWorkspace(WorkspaceTarget::of(first), kPassword)); // the books only; A keeps its registration
+
+        const QList<Workspace> list = await(r.getWorkspaces());
+        QVERIFY(listed(list, QStringLiteral("local"), first.id, QStringLiteral("老店")));
+        QVERIFY(listed(list, QStringLiteral("local"), apart.id, QStringLiteral("新店")));
+
+        api().setWorkspaceId(first.id, QStringLiteral("老店"));
+        QCOMPARE(JsonUtils::textAt(*await(api().getCurrentWorkspace()), {"name"}), QStringLiteral("老店"));
+        const std::optional<WorkspaceTarget> entered = api().currentWorkspaceTarget();
+        QVERIFY(entered && entered->local);
+        QVERIFY2(entered->id < apart.id, qPrintable(QString::number(entered->id)));
+        const std::optional<Workspace> row = await(LocalWorkspaceTable::find(entered->id));
+        QCOMPARE(row->registrationId(), first.id);
+        QCOMPARE(row->serverOrigin, std::optional<QString>(WorkspaceKey::originOf(_a->baseUrl())));
+        QCOMPARE(api().currentRegistrationId(), std::optional<qint64>(first.id));
+    }
+
+    // A key the server gave is free again once nothing names the deleted workspace's books, and
+    // another server's registration may take it while a deletion or rename of the first one
+    // waits for its server: that deletion or rename then reaches nothing.
+    void aDeletionReachesOnlyTheRowItRead() {
+        WorkspaceRepository r;
+        const Workspace first = await(r.createWorkspace(createBody(QStringLiteral("空店"), QStringLiteral("local"))));
+        const Workspace read = *await(LocalWorkspaceTable::find(first.id));
+        QVERIFY(await(LocalWorkspaceTable::deleteWithRecords(read)));
+        moveToServerB(first.id);
+        const Workspace successor = await(r.createWorkspace(createBody(QStringLiteral("后来的店"), QStringLiteral("local"))));
+        QCOMPARE(successor.id, first.id);
+        const QString before = booksOf(successor.id);
+
+        QVERIFY(!await(LocalWorkspaceTable::deleteWithRecords(read)));
+        Workspace renamed = read;
+        renamed.name = QStringLiteral("改名");
+        QVERIFY(!await(LocalWorkspaceTable::updateDetails(read, renamed)));
+        QCOMPARE(booksOf(successor.id), before);
     }
 
     // Leaving a local workspace for a server workspace of the same id: the exit backup holds
