@@ -138,8 +138,9 @@ QCoro::Task<AutoBackupService::CurrentContext> AutoBackupService::_currentContex
         co_return current;
     }
     const std::optional<Json> record = co_await api.getCurrentWorkspace();
-    // Read after the record, which stores a storage type that was not known yet.
-    const std::optional<WorkspaceKey> workspace = api.currentWorkspaceKey();
+    // Read after the record, which stores a storage type that was not known yet; the instance
+    // is looked up again, as after every wait.
+    const std::optional<WorkspaceKey> workspace = ApiService::instance().currentWorkspaceKey();
     if (!record || !workspace) {
         current.missing = Missing::record;
         co_return current;

@@ -130,7 +130,8 @@ QCoro::Task<std::optional<WorkspaceKey>> ApiService::resolveCurrentWorkspaceKey(
         co_return std::nullopt;
     if (!getWorkspaceStorageType())
         co_await getCurrentWorkspace(); // stores the storage type it finds
-    co_return currentWorkspaceKey();
+    // Looked up again: tests replace the instance, and a wait may outlive this one.
+    co_return ApiService::instance().currentWorkspaceKey();
 }
 
 std::optional<QString> ApiService::getCachedWorkspaceName() const {
