@@ -1,5 +1,6 @@
 // The product list's add, edit and delete flows used as their user uses them, against a local
-// workspace file and the fake business server: the supplier-sync prompt and its three answers,
+// workspace file and a business server (the cases whose products and records are made through
+// the API meet the suite's server, the others the fake): the supplier-sync prompt and its three answers,
 // the success texts, a version conflict, refusals, the delete confirmation with the records it
 // takes along (and with a count that failed), clearing a supplier and a description, one POST
 // per save, the screen's own counts, a screen closed while a write is waiting, and the product
@@ -160,10 +161,10 @@ void TstProductFlows::supplierSyncAnswers_data() {
 void TstProductFlows::supplierSyncAnswers() {
     QFETCH(StorageMode, mode);
     QFETCH(QString, answer);
-    _ws = std::make_unique<DualModeWorkspace>(mode, TestServer::OwnFake);
+    _ws = std::make_unique<DualModeWorkspace>(mode);
     const qint64 a = _ws->addParty(QStringLiteral("suppliers"), QStringLiteral("甲"));
     const qint64 b = _ws->addParty(QStringLiteral("suppliers"), QStringLiteral("乙"));
-    const qint64 id = putProduct(*_ws, 1, QStringLiteral("尿素"), 5, QStringLiteral("袋"), a);
+    const qint64 id = makeProduct(*_ws, QStringLiteral("尿素"), 5, QStringLiteral("袋"), a);
     for (int i = 0; i < 3; ++i)
         _ws->addRecord(QStringLiteral("purchases"), QStringLiteral("尿素"), a);
     auto script = std::make_shared<DialogScript>();
@@ -188,7 +189,7 @@ void TstProductFlows::supplierSyncAnswers() {
         QCOMPARE(snack(_fixture.window.get()), QString());
         QCOMPARE(_ws->records(QStringLiteral("purchases")), (QStringList{a3, a3, a3}));
         QCOMPARE(loads(), before);
-        if (_ws->isServer())
+        if (onFakeServer(*_ws, "no PUT sent, from the fake's request log"))
             QVERIFY(_ws->server().requestsTo("PUT", QStringLiteral("/api/products/%1").arg(id)).isEmpty());
         return;
     }
@@ -197,7 +198,7 @@ void TstProductFlows::supplierSyncAnswers() {
                  sync ? QStringLiteral("产品已更新，供应商已同步到采购记录") : QStringLiteral("产品已更新"));
     QCOMPARE(_ws->records(QStringLiteral("purchases")), sync ? (QStringList{b3, b3, b3}) : (QStringList{a3, a3, a3}));
     QTRY_COMPARE(screen->products().first().supplierId, std::optional<qint64>(b));
-    if (_ws->isServer()) {
+    if (onFakeServer(*_ws, "the PUT as sent, from the fake's request log")) {
         const QList<FakeRequest> puts = _ws->server().requestsTo("PUT", QStringLiteral("/api/products/%1").arg(id));
         QCOMPARE(puts.size(), 1);
         const Json body = JsonUtils::parse(puts.first().body);
@@ -208,9 +209,9 @@ void TstProductFlows::supplierSyncAnswers() {
 
 void TstProductFlows::successTexts() {
     QFETCH(StorageMode, mode);
-    _ws = std::make_unique<DualModeWorkspace>(mode, TestServer::OwnFake);
+    _ws = std::make_unique<DualModeWorkspace>(mode);
     const qint64 a = _ws->addParty(QStringLiteral("suppliers"), QStringLiteral("甲"));
-    const qint64 id = putProduct(*_ws, 1, QStringLiteral("尿素"), 5, QStringLiteral("袋"), a);
+    const qint64 id = makeProduct(*_ws, QStringLiteral("尿素"), 5, QStringLiteral("袋"), a);
     _ws->addRecord(QStringLiteral("purchases"), QStringLiteral("尿素"), a);
     auto script = std::make_shared<DialogScript>();
     // Unchanged; renamed (never a prompt); renamed with the supplier cleared, synchronised.
@@ -454,9 +455,9 @@ void TstProductFlows::syncPromptOverTheHeldDialog() {
 
 void TstProductFlows::deleteWithRelatedRecords() {
     QFETCH(StorageMode, mode);
-    _ws = std::make_unique<DualModeWorkspace>(mode, TestServer::OwnFake);
-    putProduct(*_ws, 1, QStringLiteral("尿素"), 5, QStringLiteral("斤"));
-    putProduct(*_ws, 2, QStringLiteral("钾肥"), 2.5, QStringLiteral("袋"), std::nullopt, QStringLiteral(""));
+    _ws = std::make_unique<DualModeWorkspace>(mode);
+    makeProduct(*_ws, QStringLiteral("尿素"), 5, QStringLiteral("斤"));
+    makeProduct(*_ws, QStringLiteral("钾肥"), 2.5, QStringLiteral("袋"), std::nullopt, QStringLiteral(""));
     _ws->addRecord(QStringLiteral("purchases"), QStringLiteral("尿素"));
     _ws->addRecord(QStringLiteral("purchases"), QStringLiteral("尿素"));
     _ws->addRecord(QStringLiteral("sales"), QStringLiteral("尿素"));
@@ -517,9 +518,9 @@ void TstProductFlows::failedCountStillWarns() {
 
 void TstProductFlows::clearingSupplierAndDescription() {
     QFETCH(StorageMode, mode);
-    _ws = std::make_unique<DualModeWorkspace>(mode, TestServer::OwnFake);
+    _ws = std::make_unique<DualModeWorkspace>(mode);
     const qint64 a = _ws->addParty(QStringLiteral("suppliers"), QStringLiteral("甲"));
-    const qint64 id = putProduct(*_ws, 1, QStringLiteral("尿素"), 5, QStringLiteral("袋"), a, QStringLiteral("高氮"));
+    const qint64 id = makeProduct(*_ws, QStringLiteral("尿素"), 5, QStringLiteral("袋"), a, QStringLiteral("高氮"));
     auto script = std::make_shared<DialogScript>();
     script->scriptProductDialog = false;
     ProductScreen *screen = open(script);
@@ -532,7 +533,7 @@ void TstProductFlows::clearingSupplierAndDescription() {
     QTRY_COMPARE(snack(_fixture.window.get()), QStringLiteral("产品已更新"));
     QTRY_VERIFY(!screen->products().first().supplierId.value_or(0));
     QVERIFY(screen->products().first().description.value_or(QString()).isEmpty());
-    if (_ws->isServer()) {
+    if (onFakeServer(*_ws, "the PUT as sent, from the fake's request log")) {
         const Json body =
             JsonUtils::parse(_ws->server().requestsTo("PUT", QStringLiteral("/api/products/%1").arg(id)).first().body);
         QCOMPARE(body["description"].get<std::string>(), std::string());
