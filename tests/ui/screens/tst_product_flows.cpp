@@ -78,13 +78,6 @@ Json edited(qint64 id, const QString &name, std::optional<qint64> supplierId, co
 
 QString snack(QWidget *window) { return snackText(window); }
 
-template <typename D>
-D *waitShown() {
-    D *dialog = nullptr;
-    [&] { QTRY_VERIFY((dialog = shownTopLevel<D>()) != nullptr); }();
-    return dialog;
-}
-
 } // namespace
 
 class TstProductFlows : public QObject {
@@ -174,7 +167,7 @@ void TstProductFlows::supplierSyncAnswers() {
     // The server's purchases moved the stock, and with it the version.
     const qint64 versionRead = screen->products().first().version;
     clickRow(screen, QStringLiteral("尿素"), QStringLiteral("edit"));
-    auto *prompt = waitShown<ChoiceDialog>();
+    auto *prompt = waitForTopLevel<ChoiceDialog>();
     QCOMPARE(prompt->titleLabel()->text(), QStringLiteral("同步供应商信息"));
     QCOMPARE(prompt->textLabel()->text(),
              QStringLiteral("检测到产品\"尿素\"的供应商从\"甲\"变更为\"乙\"。\n\n该产品有 3 条采购记录关联到原供应商\"甲\"。"
@@ -228,7 +221,7 @@ void TstProductFlows::successTexts() {
     QVERIFY(!shownTopLevel<ChoiceDialog>());
     QTRY_COMPARE(screen->products().first().name, QStringLiteral("尿素二号"));
     clickRow(screen, QStringLiteral("尿素二号"), QStringLiteral("edit"));
-    auto *prompt = waitShown<ChoiceDialog>();
+    auto *prompt = waitForTopLevel<ChoiceDialog>();
     QCOMPARE(prompt->textLabel()->text(),
              QStringLiteral("检测到产品\"尿素二号\"（将修改为\"尿素三号\"）的供应商从\"甲\"变更为\"未分配\"。\n\n"
                             "该产品有 1 条采购记录关联到原供应商\"甲\"。\n\n是否将这些采购记录的供应商也同步修改为\"未分配\"？"
@@ -288,7 +281,7 @@ void TstProductFlows::localCountFailureShowsItsCause() {
     ProductScreen *screen = open(script);
     execNow(QStringLiteral("ALTER TABLE purchases RENAME TO purchases_elsewhere"));
     clickRow(screen, QStringLiteral("尿素"), QStringLiteral("edit"));
-    auto *error = waitShown<ErrorDialog>();
+    auto *error = waitForTopLevel<ErrorDialog>();
     QCOMPARE(error->findChild<QLabel *>("dialogTitle")->text(), QStringLiteral("操作失败"));
     const QString shown = error->findChild<QLabel *>("dialogContent")->text();
     QVERIFY2(shown.startsWith(QStringLiteral("更新产品失败: no such table: purchases")), qPrintable(shown));
@@ -350,7 +343,7 @@ void TstProductFlows::dialogHeldUntilTheSaveEnds() {
         clickRow(screen, QStringLiteral("尿素"), QStringLiteral("edit"));
     else
         add->click();
-    auto *dialog = waitShown<ProductDialog>();
+    auto *dialog = waitForTopLevel<ProductDialog>();
     dialog->nameField()->setText(QStringLiteral("钾肥"));
     dialog->stockField()->setText(QStringLiteral("12.5"));
     dialog->descriptionField()->setText(QStringLiteral("进口"));
@@ -429,10 +422,10 @@ void TstProductFlows::syncPromptOverTheHeldDialog() {
     script->scriptProductDialog = false;
     ProductScreen *screen = open(script);
     clickRow(screen, QStringLiteral("尿素"), QStringLiteral("edit"));
-    auto *dialog = waitShown<ProductDialog>();
+    auto *dialog = waitForTopLevel<ProductDialog>();
     dialog->supplierBox()->setCurrentIndex(dialog->supplierBox()->findText(QStringLiteral("乙")));
     QTest::mouseClick(dialog->findChild<QPushButton *>("saveButton"), Qt::LeftButton);
-    auto *prompt = waitShown<ChoiceDialog>();
+    auto *prompt = waitForTopLevel<ChoiceDialog>();
     // Beneath the question (which takes the keys, Escape included) the dialog is held.
     QVERIFY(dialog->isVisible());
     QVERIFY(dialog->isSaving());
@@ -466,7 +459,7 @@ void TstProductFlows::deleteWithRelatedRecords() {
     screen->findChild<QToolButton *>("deleteModeButton")->click();
 
     clickRow(screen, QStringLiteral("尿素"), QStringLiteral("delete"));
-    auto *confirm = waitShown<ConfirmDialog>();
+    auto *confirm = waitForTopLevel<ConfirmDialog>();
     // On the server the purchases and the sale moved the stock from 5 to 6.
     const QString stock = _ws->isServer() ? QStringLiteral("6") : QStringLiteral("5");
     QCOMPARE(script->asked.last().first,
@@ -482,7 +475,7 @@ void TstProductFlows::deleteWithRelatedRecords() {
 
     // No records: the plain question; "取消" deletes nothing, "确认" reports plainly.
     clickRow(screen, QStringLiteral("钾肥"), QStringLiteral("delete"));
-    confirm = waitShown<ConfirmDialog>();
+    confirm = waitForTopLevel<ConfirmDialog>();
     QCOMPARE(script->asked.last().first,
              QStringLiteral("您确定要删除以下产品吗？\n\n产品名称: 钾肥\n描述: 无描述\n库存: 2.5 袋"));
     QCOMPARE(confirm->findChild<QPushButton *>("confirmButton")->text(), QStringLiteral("确认"));
@@ -490,7 +483,7 @@ void TstProductFlows::deleteWithRelatedRecords() {
     QTRY_VERIFY(!shownTopLevel<ConfirmDialog>());
     QCOMPARE(screen->products().size(), 1);
     clickRow(screen, QStringLiteral("钾肥"), QStringLiteral("delete"));
-    confirm = waitShown<ConfirmDialog>();
+    confirm = waitForTopLevel<ConfirmDialog>();
     QTest::mouseClick(confirm->findChild<QPushButton *>("confirmButton"), Qt::LeftButton);
     QTRY_COMPARE(snack(_fixture.window.get()), QStringLiteral("产品删除成功"));
     QTRY_VERIFY(screen->products().isEmpty());
@@ -506,7 +499,7 @@ void TstProductFlows::failedCountStillWarns() {
     ProductScreen *screen = open(script);
     screen->findChild<QToolButton *>("deleteModeButton")->click();
     clickRow(screen, QStringLiteral("尿素"), QStringLiteral("delete"));
-    auto *confirm = waitShown<ConfirmDialog>();
+    auto *confirm = waitForTopLevel<ConfirmDialog>();
     QCOMPARE(script->asked.last().first,
              QStringLiteral("您确定要删除以下产品吗？\n\n产品名称: 尿素\n描述: 无描述\n库存: 5 斤\n\n⚠️ 警告：关联记录数量查询失败，"
                             "删除此产品将同时删除它的全部采购、销售和退货记录。\n\n此操作不可恢复，请谨慎操作！"));
@@ -525,7 +518,7 @@ void TstProductFlows::clearingSupplierAndDescription() {
     script->scriptProductDialog = false;
     ProductScreen *screen = open(script);
     clickRow(screen, QStringLiteral("尿素"), QStringLiteral("edit"));
-    auto *dialog = waitShown<ProductDialog>();
+    auto *dialog = waitForTopLevel<ProductDialog>();
     dialog->supplierBox()->setCurrentIndex(0);
     emit dialog->supplierBox()->activated(0);
     dialog->descriptionField()->setText(QString());
@@ -549,7 +542,7 @@ void TstProductFlows::oneSaveOnePost() {
     ProductScreen *screen = open(script);
     auto *add = screen->findChild<QToolButton *>("addButton");
     add->click();
-    auto *dialog = waitShown<ProductDialog>();
+    auto *dialog = waitForTopLevel<ProductDialog>();
     // The add button is off while its dialog is open.
     QVERIFY(!add->isEnabled());
     add->click();
@@ -565,7 +558,7 @@ void TstProductFlows::oneSaveOnePost() {
 
     // Closing the dialog without saving sends nothing.
     add->click();
-    dialog = waitShown<ProductDialog>();
+    dialog = waitForTopLevel<ProductDialog>();
     dialog->nameField()->setText(QStringLiteral("钾肥"));
     QTest::mouseClick(dialog->findChild<QPushButton *>("cancelButton"), Qt::LeftButton);
     QTRY_VERIFY(add->isEnabled());
@@ -586,7 +579,7 @@ void TstProductFlows::localCountsBindTheName() {
     ProductScreen *screen = open(script);
     screen->findChild<QToolButton *>("deleteModeButton")->click();
     clickRow(screen, name, QStringLiteral("delete"));
-    auto *confirm = waitShown<ConfirmDialog>();
+    auto *confirm = waitForTopLevel<ConfirmDialog>();
     QVERIFY(script->asked.last().first.endsWith(
         QStringLiteral("以下关联记录：\n• 采购记录: 2 条\n• 退货记录: 1 条\n\n此操作不可恢复，请谨慎操作！")));
     confirm->reject();
