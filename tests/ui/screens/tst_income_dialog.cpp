@@ -254,8 +254,7 @@ private slots:
         d.type(d.amount(), QStringLiteral("100.125"));
         d.chooseEmployee(2);
         d.chooseEmployee(0); // the first entry: no handler
-        d.payment()->setCurrentIndex(2);
-        emit d.payment()->activated(2);
+        d.choosePayment(QStringLiteral("银行卡"));
         d.note()->setText(QStringLiteral("   "));
         QCOMPARE(d.saveRefusal(), QString());
         QCOMPARE(d.resultText(), QStringLiteral("{\"incomeDate\":\"2024-06-15\",\"customerId\":6,\"amount\":100.13,"
