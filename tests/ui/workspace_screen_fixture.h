@@ -1,7 +1,9 @@
 #pragma once
 
 // A signed-in user against the fake server, a page stack with the application's routes, and
-// the small readers the workspace screen tests share.
+// the small readers the workspace screen tests share. A case that only reads and writes through
+// the API signs in again against the suite's server (followSuiteServer) and makes its workspaces
+// and members as any client would (makeCloud, inviteMember, workspaceWithRole).
 
 #include "app/navigator.h"
 #include "app/route_table.h"
@@ -37,8 +39,9 @@ struct WorkspaceScreenFixture {
     std::unique_ptr<QStackedWidget> stack;
     Navigator *navigator = nullptr;
 
-    void setUp(const QString &user = QStringLiteral("alice")) {
-        env = std::make_unique<SignedInServer>(user, QStringLiteral("secret"), TestServer::OwnFake);
+    void setUp(const QString &user = QStringLiteral("alice"), TestServer choice = TestServer::OwnFake) {
+        _user = user;
+        env = std::make_unique<SignedInServer>(user, QStringLiteral("secret"), choice);
         NotificationSettingsService::resetForTests();
         SnackBar::setDurationScaleForTests(100.0);
         stack = std::make_unique<QStackedWidget>();
@@ -57,6 +60,15 @@ struct WorkspaceScreenFixture {
         env.reset();
     }
 
+    // Starts the case again signed in to the suite's server (VALDRIN_TEST_SERVER_URL, else a fake
+    // of the case's own), with nothing made yet.
+    void followSuiteServer() {
+        tearDown();
+        setUp(_user, TestServer::FromEnvironment);
+    }
+    // Whether the checks of the fake's store and request log can be made (see onFakeServer).
+    bool onFake(const char *check) const { return onFakeServer(*env, check); }
+
     FakeBusinessServer &server() { return env->server(); }
     FakeState &state() { return env->state(); }
     qint64 userId() const { return env->userId(); }
@@ -70,6 +82,40 @@ struct WorkspaceScreenFixture {
         return id;
     }
     void markShared(qint64 id) { state().workspaces[id]["is_shared"] = true; }
+    // A cloud workspace of the signed-in user made through the API, which hands out the id.
+    qint64 makeCloud(const QString &name, std::optional<QString> description = std::nullopt) {
+        Json body = Json::object();
+        body["name"] = name.toStdString();
+        if (description)
+            body["description"] = description->toStdString();
+        body["storage_type"] = "server";
+        return env->apiAs(_user).post(QStringLiteral("/api/workspaces"), body)["id"].get<qint64>();
+    }
+    // A new user `member`, registered through the API with invitations allowed; their user id.
+    // The server knows them by env->nameOf(member).
+    qint64 registerInvitable(const QString &member) {
+        const qint64 id = env->registerUser(member, QStringLiteral("secret")).userId;
+        env->apiAs(member).put(QStringLiteral("/api/settings"), Json::parse(R"({"allow_workspace_invite":1})"));
+        return id;
+    }
+    // A new user `member` invited to workspace `id` with `role` by `inviter` (the signed-in user
+    // by default), through the API; their user id.
+    qint64 inviteMember(qint64 id, const QString &member, const QString &role, std::optional<QString> inviter = std::nullopt) {
+        const qint64 userId = registerInvitable(member);
+        Json invite = Json::object();
+        invite["username"] = env->nameOf(member).toStdString();
+        invite["role"] = role.toStdString();
+        env->apiAs(inviter.value_or(_user)).post(QStringLiteral("/api/workspaces/%1/members/invite").arg(id), invite);
+        return userId;
+    }
+    // The role of `member` in workspace `id` as the server lists it to the signed-in user.
+    QString roleOf(qint64 id, const QString &member) {
+        const Json members = env->apiAs(_user).get(QStringLiteral("/api/workspaces/%1/members").arg(id));
+        for (const Json &m : members)
+            if (m.value("username", std::string()) == env->nameOf(member).toStdString())
+                return QString::fromStdString(m.value("role", std::string()));
+        return {};
+    }
     // A local workspace of the signed-in user, made as the application makes one (registered on
     // the server, its row in the local file).
     qint64 addLocal(const QString &name) {
@@ -98,4 +144,7 @@ struct WorkspaceScreenFixture {
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rect.topLeft() + offset);
     }
     static void clickAt(QAbstractItemView *view, QPoint at) { QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at); }
+
+private:
+    QString _user;
 };
