@@ -84,29 +84,13 @@ struct WorkspaceScreenFixture {
     void markShared(qint64 id) { state().workspaces[id]["is_shared"] = true; }
     // A cloud workspace of the signed-in user made through the API, which hands out the id.
     qint64 makeCloud(const QString &name, std::optional<QString> description = std::nullopt) {
-        Json body = Json::object();
-        body["name"] = name.toStdString();
-        if (description)
-            body["description"] = description->toStdString();
-        body["storage_type"] = "server";
-        return env->apiAs(_user).post(QStringLiteral("/api/workspaces"), body)["id"].get<qint64>();
+        return env->makeWorkspace(name, description);
     }
-    // A new user `member`, registered through the API with invitations allowed; their user id.
-    // The server knows them by env->nameOf(member).
-    qint64 registerInvitable(const QString &member) {
-        const qint64 id = env->registerUser(member, QStringLiteral("secret")).userId;
-        env->apiAs(member).put(QStringLiteral("/api/settings"), Json::parse(R"({"allow_workspace_invite":1})"));
-        return id;
-    }
-    // A new user `member` invited to workspace `id` with `role` by `inviter` (the signed-in user
-    // by default), through the API; their user id.
+    // A new user `member` with invitations allowed, and one invited to workspace `id`: see
+    // SignedInServer. Their user id; the server knows them by env->nameOf(member).
+    qint64 registerInvitable(const QString &member) { return env->registerInvitable(member); }
     qint64 inviteMember(qint64 id, const QString &member, const QString &role, std::optional<QString> inviter = std::nullopt) {
-        const qint64 userId = registerInvitable(member);
-        Json invite = Json::object();
-        invite["username"] = env->nameOf(member).toStdString();
-        invite["role"] = role.toStdString();
-        env->apiAs(inviter.value_or(_user)).post(QStringLiteral("/api/workspaces/%1/members/invite").arg(id), invite);
-        return userId;
+        return env->inviteNewMember(id, member, role, inviter);
     }
     // The role of `member` in workspace `id` as the server lists it to the signed-in user.
     QString roleOf(qint64 id, const QString &member) {

@@ -102,7 +102,7 @@ private slots:
         _env.reset(); // its end resets the server client
         _env = std::make_unique<SignedInServer>(QStringLiteral("alice"), QStringLiteral("secret"), TestServer::FromEnvironment);
         const ApiSeeder alice = _env->apiAs(QStringLiteral("alice"));
-        _workspace = alice.post(QStringLiteral("/api/workspaces"), Json::parse(R"({"name":"W","storage_type":"server"})"))["id"].get<qint64>();
+        _workspace = _env->makeWorkspace(QStringLiteral("W"));
         const auto product = [&](const ApiSeeder &as, const char *name) {
             Json body = Json::parse(R"({"stock":10,"unit":"袋"})");
             body["name"] = name;
@@ -110,12 +110,8 @@ private slots:
         };
         const qint64 changed = product(alice, "磷肥");
         const qint64 untouched = product(alice, "钾肥");
-        _env->registerUser(QStringLiteral("bob"), QStringLiteral("secret"));
+        _env->inviteNewMember(_workspace, QStringLiteral("bob"), QStringLiteral("editor"));
         const ApiSeeder bob = _env->apiAs(QStringLiteral("bob"));
-        bob.put(QStringLiteral("/api/settings"), Json::parse(R"({"allow_workspace_invite":1})"));
-        Json invite = Json::parse(R"({"role":"editor"})");
-        invite["username"] = _env->nameOf(QStringLiteral("bob")).toStdString();
-        alice.post(QStringLiteral("/api/workspaces/%1/members/invite").arg(_workspace), invite);
         const qint64 made = product(bob, "尿素");
         bob.put(QStringLiteral("/api/products/%1").arg(made), Json::parse(R"({"name":"尿素","stock":7,"unit":"袋","version":1})"), _workspace);
         bob.put(QStringLiteral("/api/products/%1").arg(changed), Json::parse(R"({"name":"磷肥","stock":8,"unit":"袋","version":1})"), _workspace);

@@ -212,14 +212,9 @@ private slots:
     void anotherMembersChangesRoundTrip() {
         _env.reset(); // its end resets the server client
         _env = std::make_unique<SignedInServer>(QStringLiteral("alice"), QStringLiteral("secret"), TestServer::FromEnvironment);
-        const ApiSeeder alice = _env->apiAs(QStringLiteral("alice"));
-        _workspace = alice.post(QStringLiteral("/api/workspaces"), data(R"({"name":"合伙账本","storage_type":"server"})"))["id"].get<qint64>();
-        _env->registerUser(QStringLiteral("bob"), QStringLiteral("bobpass"));
+        _workspace = _env->makeWorkspace(QStringLiteral("合伙账本"));
+        _env->inviteNewMember(_workspace, QStringLiteral("bob"), QStringLiteral("editor"));
         const ApiSeeder asBob = _env->apiAs(QStringLiteral("bob"));
-        asBob.put(QStringLiteral("/api/settings"), data(R"({"allow_workspace_invite":1})"));
-        FakeJson invite = data(R"({"role":"editor"})");
-        invite["username"] = _env->nameOf(QStringLiteral("bob")).toStdString();
-        alice.post(QStringLiteral("/api/workspaces/%1/members/invite").arg(_workspace), invite);
         const qint64 stranger = asBob.post(QStringLiteral("/api/workspaces"), data(R"({"name":"别人的","storage_type":"server"})"))["id"].get<qint64>();
         const qint64 product = asBob.post(QStringLiteral("/api/products"), data(R"({"name":"尿素","stock":10})"), _workspace)["id"].get<qint64>();
         asBob.put(QStringLiteral("/api/products/%1").arg(product), data(R"({"name":"尿素","stock":7,"version":1})"), _workspace);

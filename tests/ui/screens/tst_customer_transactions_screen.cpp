@@ -1,7 +1,8 @@
 // The customer dealings screen against a local workspace and a business server (the cases whose
-// records are made through the API meet the suite's server, the others the fake): the cards' texts through the model, the summary line, the empty pages and "清除筛选", the filter
-// sheet acting at once with its date picker seam, the search field's clear button, failures,
-// every record past the first page, and the cards as model/view.
+// records are made through the API meet the suite's server, the others the fake): the cards'
+// texts through the model, the summary line, the empty pages and "清除筛选", the filter sheet
+// acting at once with its date picker seam, the search field's clear button, failures, every
+// record past the first page, and the cards as model/view.
 
 #include "app/snack_bar.h"
 #include "dealings_screen_fixture.h"

@@ -169,15 +169,9 @@ private slots:
     void workspaceBadgeFromAMembersWrites() {
         _fixture.followSuiteServer();
         NotificationSettingsService::resetForTests();
-        const ApiSeeder owner = _fixture.account->apiAs(QStringLiteral("u"));
-        const qint64 workspace =
-            owner.post(QStringLiteral("/api/workspaces"), Json::parse(R"({"name":"合伙账本","storage_type":"server"})"))["id"].get<qint64>();
-        _fixture.account->registerUser(QStringLiteral("bob"), QStringLiteral("secret"));
+        const qint64 workspace = _fixture.account->makeWorkspace(QStringLiteral("合伙账本"));
+        _fixture.account->inviteNewMember(workspace, QStringLiteral("bob"), QStringLiteral("editor"));
         const ApiSeeder bob = _fixture.account->apiAs(QStringLiteral("bob"));
-        bob.put(QStringLiteral("/api/settings"), Json::parse(R"({"allow_workspace_invite":1})"));
-        Json invite = Json::parse(R"({"role":"editor"})");
-        invite["username"] = _fixture.account->nameOf(QStringLiteral("bob")).toStdString();
-        owner.post(QStringLiteral("/api/workspaces/%1/members/invite").arg(workspace), invite);
         for (const char *name : {"张三", "李四"}) {
             Json customer = Json::object();
             customer["name"] = name;

@@ -205,17 +205,9 @@ private slots:
     void membersWritesBadgeTheTiles() {
         _env.reset(); // its end resets the server client
         _env = std::make_unique<SignedInServer>(QStringLiteral("alice"), QStringLiteral("secret"), TestServer::FromEnvironment);
-        const ApiSeeder alice = _env->apiAs(QStringLiteral("alice"));
-        _workspace = alice.post(QStringLiteral("/api/workspaces"), Json::parse(R"({"name":"合伙账本","storage_type":"server"})"))["id"].get<qint64>();
-        for (const char *name : {"bob", "carol"}) {
-            const QString member = QString::fromLatin1(name);
-            _env->registerUser(member, QStringLiteral("secret"));
-            _env->apiAs(member).put(QStringLiteral("/api/settings"), Json::parse(R"({"allow_workspace_invite":1})"));
-            Json invite = Json::object();
-            invite["username"] = _env->nameOf(member).toStdString();
-            invite["role"] = "editor";
-            alice.post(QStringLiteral("/api/workspaces/%1/members/invite").arg(_workspace), invite);
-        }
+        _workspace = _env->makeWorkspace(QStringLiteral("合伙账本"));
+        for (const char *name : {"bob", "carol"})
+            _env->inviteNewMember(_workspace, QString::fromLatin1(name), QStringLiteral("editor"));
         const ApiSeeder bob = _env->apiAs(QStringLiteral("bob"));
         bob.post(QStringLiteral("/api/products"), Json::parse(R"({"name":"尿素","stock":10,"unit":"袋"})"), _workspace);
         for (int i = 0; i < 2; ++i)

@@ -1,7 +1,8 @@
 // The product detail screen against a local workspace and a business server (the cases whose
-// records are made through the API meet the suite's server, the others the fake): the figures and rows of the Part's fixture, the type order and the stored direction, the date
-// range by day, failures and closing mid-load, every record past the first page, the table as
-// a model, the summary strip and the export.
+// records are made through the API meet the suite's server, the others the fake): the figures
+// and rows of two purchases, a sale and a return, the type order and the stored direction, the
+// date range by day, failures and closing mid-load, every record past the first page, the table
+// as a model, the summary strip and the export.
 
 #include "app/snack_bar.h"
 #include "export/export_service.h"

@@ -1,6 +1,7 @@
 // The supplier dealings screen against a local workspace and a business server (the cases whose
-// records are made through the API meet the suite's server, the others the fake): the entry table as the cards and the counts line show it, search as you type, the filter sheet
-// driving the list while open, bad input, failures, and 20,000 dealings as model/view.
+// records are made through the API meet the suite's server, the others the fake): the entry
+// table as the cards and the counts line show it, search as you type, the filter sheet driving
+// the list while open, bad input, failures, and 20,000 dealings as model/view.
 
 #include "app/snack_bar.h"
 #include "dealings_screen_fixture.h"

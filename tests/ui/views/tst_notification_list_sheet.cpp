@@ -168,14 +168,9 @@ private slots:
         _env.reset(); // its end resets the server client
         _env = std::make_unique<SignedInServer>(QStringLiteral("alice"), QStringLiteral("secret"), TestServer::FromEnvironment);
         const ApiSeeder alice = _env->apiAs(QStringLiteral("alice"));
-        _workspace = alice.post(QStringLiteral("/api/workspaces"), Json::parse(R"({"name":"合伙账本","storage_type":"server"})"))["id"].get<qint64>();
-        _env->registerUser(QStringLiteral("bob"), QStringLiteral("secret"));
+        _workspace = _env->makeWorkspace(QStringLiteral("合伙账本"));
+        _env->inviteNewMember(_workspace, QStringLiteral("bob"), QStringLiteral("editor"));
         const ApiSeeder bob = _env->apiAs(QStringLiteral("bob"));
-        bob.put(QStringLiteral("/api/settings"), Json::parse(R"({"allow_workspace_invite":1})"));
-        Json invite = Json::object();
-        invite["username"] = _env->nameOf(QStringLiteral("bob")).toStdString();
-        invite["role"] = "editor";
-        alice.post(QStringLiteral("/api/workspaces/%1/members/invite").arg(_workspace), invite);
         const qint64 customer = bob.post(QStringLiteral("/api/customers"), Json::parse(R"({"name":"张三"})"), _workspace)["id"].get<qint64>();
         bob.put(QStringLiteral("/api/customers/%1").arg(customer), Json::parse(R"({"name":"张三丰"})"), _workspace);
         const auto unread = [&] {

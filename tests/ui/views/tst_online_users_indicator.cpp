@@ -182,17 +182,8 @@ private slots:
     void presenceOfMembers() {
         _env.reset(); // its end resets the server client
         _env = std::make_unique<SignedInServer>(QStringLiteral("alice"), QStringLiteral("secret"), TestServer::FromEnvironment);
-        const ApiSeeder alice = _env->apiAs(QStringLiteral("alice"));
-        _workspace = alice.post(QStringLiteral("/api/workspaces"), Json::parse(R"({"name":"合伙账本","storage_type":"server"})"))["id"].get<qint64>();
+        _workspace = _env->makeWorkspace(QStringLiteral("合伙账本"));
         ApiService::instance().setWorkspaceId(_workspace, QStringLiteral("合伙账本"), QStringLiteral("server"));
-        const auto member = [&](const QString &name) {
-            _env->registerUser(name, QStringLiteral("secret"));
-            _env->apiAs(name).put(QStringLiteral("/api/settings"), Json::parse(R"({"allow_workspace_invite":1})"));
-            Json invite = Json::object();
-            invite["username"] = _env->nameOf(name).toStdString();
-            invite["role"] = "editor";
-            alice.post(QStringLiteral("/api/workspaces/%1/members/invite").arg(_workspace), invite);
-        };
         const auto heartbeat = [&](const QString &name) {
             Json device = Json::object();
             device["device_id"] = (name + QStringLiteral("-pc")).toStdString();
@@ -200,8 +191,8 @@ private slots:
             device["device_name"] = "前台电脑";
             _env->apiAs(name).post(QStringLiteral("/api/users/heartbeat"), device);
         };
-        member(QStringLiteral("bob"));
-        member(QStringLiteral("carol"));
+        _env->inviteNewMember(_workspace, QStringLiteral("bob"), QStringLiteral("editor"));
+        _env->inviteNewMember(_workspace, QStringLiteral("carol"), QStringLiteral("editor"));
         heartbeat(QStringLiteral("bob"));
         OnlineUsersIndicator *indicator = make({50ms, 1h, 1h});
         QTRY_COMPARE(chipText(indicator), QStringLiteral("成员: 1"));
