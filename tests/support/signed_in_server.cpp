@@ -65,6 +65,32 @@ ApiSeeder SignedInServer::apiAs(const QString &username) const {
     return ApiSeeder(_baseUrl, _users.value(username).account.token);
 }
 
+qint64 SignedInServer::makeWorkspace(const QString &name, const std::optional<QString> &description) {
+    Json body = Json::object();
+    body["name"] = JsonUtils::toStd(name);
+    if (description)
+        body["description"] = JsonUtils::toStd(*description);
+    body["storage_type"] = "server";
+    return apiAs(_firstName).post(QStringLiteral("/api/workspaces"), body)["id"].get<qint64>();
+}
+
+qint64 SignedInServer::registerInvitable(const QString &member) {
+    const qint64 userId = registerUser(member, QStringLiteral("secret")).userId;
+    // Users are invited only once they allowed it in their settings.
+    apiAs(member).put(QStringLiteral("/api/settings"), Json::parse(R"({"allow_workspace_invite":1})"));
+    return userId;
+}
+
+qint64 SignedInServer::inviteNewMember(qint64 id, const QString &member, const QString &role,
+                                       const std::optional<QString> &inviter) {
+    const qint64 userId = registerInvitable(member);
+    Json invite = Json::object();
+    invite["username"] = JsonUtils::toStd(nameOf(member));
+    invite["role"] = JsonUtils::toStd(role);
+    apiAs(inviter.value_or(_firstName)).post(QStringLiteral("/api/workspaces/%1/members/invite").arg(id), invite);
+    return userId;
+}
+
 qint64 SignedInServer::workspaceWithRole(const QString &role, const QString &name) {
     const bool own = role == QLatin1String("owner");
     const QString owner = own ? _firstName : QStringLiteral("boss");

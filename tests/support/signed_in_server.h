@@ -16,6 +16,8 @@
 #include <QHash>
 #include <QString>
 
+#include <optional>
+
 #include <QCoroTask>
 
 class SignedInServer {
@@ -52,6 +54,16 @@ public:
     // "owner", else one that the user "boss" (made when missing) owns and invites them to with
     // that role, all through the REST API. Returns its id; the current workspace is not set.
     qint64 workspaceWithRole(const QString &role, const QString &name);
+    // A server workspace of the first user named `name`, made through the REST API. Returns its
+    // id; the current workspace is not set.
+    qint64 makeWorkspace(const QString &name, const std::optional<QString> &description = std::nullopt);
+    // A new user `member`, registered through the API with invitations allowed. Returns their
+    // user id; the server knows them by nameOf(member).
+    qint64 registerInvitable(const QString &member);
+    // A new user `member` (registerInvitable) invited to workspace `id` with `role` by
+    // `inviter` (the first user by default). Returns their user id.
+    qint64 inviteNewMember(qint64 id, const QString &member, const QString &role,
+                           const std::optional<QString> &inviter = std::nullopt);
 
 private:
     struct Known {

@@ -77,6 +77,15 @@ T *shownTopLevel() {
     return nullptr;
 }
 
+// The first visible top-level widget of class T once one shows (a dialog a list opened); nullptr,
+// with the check failed, when none does.
+template <typename T>
+T *waitForTopLevel() {
+    T *found = nullptr;
+    [&] { QTRY_VERIFY((found = shownTopLevel<T>()) != nullptr); }();
+    return found;
+}
+
 // What every record dialog's driver does: finds parts by objectName, types into fields,
 // picks in pickers and opens the date picker.
 class FormDialogDriver {

@@ -18,6 +18,13 @@ public:
         employee()->setCurrentIndex(index);
         emit employee()->activated(index);
     }
+    // Chooses the payment method `text` as a click on its entry does.
+    void choosePayment(const QString &text) const {
+        const int index = payment()->findText(text);
+        QVERIFY2(index >= 0, qPrintable(text));
+        payment()->setCurrentIndex(index);
+        emit payment()->activated(index);
+    }
     // Saves and reads the "保存失败" alert, closing it; empty when none showed. The alert opens
     // within the press of "保存", so there is nothing to wait for.
     QString saveRefusal() const {

@@ -6,9 +6,13 @@
 // and what it says back.
 
 #include "app/snack_bar.h"
+#include "dual_mode_workspace.h"
 #include "goods_dialog_driver.h"
+#include "list_screen_fixture.h"
+#include "party_dialog_driver.h"
 #include "screen_dialogs.h"
 #include "scripted_form_saves.h"
+#include "type_text.h"
 #include "utils/json_utils.h"
 #include "views/party_card_delegate.h"
 #include "views/party_list_page.h"
@@ -138,4 +142,47 @@ inline void deletePlainly(PartyListPage *screen, QWidget *window, const QString 
     QCOMPARE(dialog->findChild<QPushButton *>("confirmButton")->text(), QStringLiteral("确认"));
     QTest::mouseClick(dialog->findChild<QPushButton *>("confirmButton"), Qt::LeftButton);
     QTRY_COMPARE(snackText(window), done);
+}
+
+// The party list `Screen` of `ws` with its own dialogs, as the dialog tests use it: its add
+// dialog (`Dialog`), typed into and saved, makes "张三" with a note, and its edit dialog, opened
+// on that row as the workspace keeps it, renames it and empties the note; each save says so
+// with `noun` ("客户": "客户添加成功") and the list shows what the workspace (`collection`) holds.
+template <typename Screen, typename Dialog>
+void addAndEditThroughTheListDialog(DualModeWorkspace &ws, const QString &collection, const QString &noun) {
+    ListScreenFixture<Screen> list;
+    list.init();
+    Screen *screen = list.show(new Screen());
+    list.waitLoaded(screen);
+
+    QTest::mouseClick(screen->template findChild<QToolButton *>(QStringLiteral("addButton")), Qt::LeftButton);
+    Dialog *added = waitForTopLevel<Dialog>();
+    QVERIFY(added);
+    typeText(nameEdit(added), QStringLiteral(" 张三 "));
+    typeText(noteEdit(added), QStringLiteral("老主顾"));
+    click(added, "saveButton");
+    QTRY_COMPARE(snackText(list.window.get()), noun + QStringLiteral("添加成功"));
+    list.waitLoaded(screen, 2);
+    QCOMPARE(shownNames(screen), QStringList{QStringLiteral("张三")});
+    const qint64 id = screen->parties().first().id;
+    QCOMPARE(ws.record(collection, id)["note"], Json("老主顾"));
+
+    clickRowButton(screen, 0, QStringLiteral("edit"));
+    Dialog *edited = waitForTopLevel<Dialog>();
+    QVERIFY(edited);
+    QCOMPARE(nameEdit(edited)->text(), QStringLiteral("张三"));
+    QCOMPARE(noteEdit(edited)->toPlainText(), QStringLiteral("老主顾"));
+    nameEdit(edited)->selectAll();
+    typeText(nameEdit(edited), QStringLiteral("张三丰"));
+    noteEdit(edited)->selectAll();
+    QTest::keyClick(noteEdit(edited), Qt::Key_Backspace);
+    click(edited, "saveButton");
+    QTRY_COMPARE(snackText(list.window.get()), noun + QStringLiteral("更新成功"));
+    list.waitLoaded(screen, 3);
+    QCOMPARE(shownNames(screen), QStringList{QStringLiteral("张三丰")});
+    const Json stored = ws.record(collection, id);
+    QCOMPARE(stored["name"], Json("张三丰"));
+    // An emptied note is sent as "", which clears the stored one.
+    QVERIFY(stored["note"].is_null() || stored["note"] == Json(""));
+    list.cleanup([] {});
 }

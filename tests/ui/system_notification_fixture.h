@@ -2,9 +2,11 @@
 
 // What the system-notification screen tests share: their own folders and preferences, a fake
 // server with a user signed in, a fresh unread holder and an empty pop-up queue; at the end
-// every dialog and the window go before the server does.
+// every dialog and the window go before the server does. A case that only reads and writes
+// through the API starts again signed in to the suite's server (followSuiteServer).
 
 #include "fake_business_server.h"
+#include "signed_in_server.h"
 #include "services/api_service.h"
 #include "services/system_notification_service.h"
 #include "stub_routes.h"
@@ -20,11 +22,22 @@
 struct SystemNotificationFixture {
     std::unique_ptr<TestEnvironment> env;
     std::unique_ptr<FakeBusinessServer> server;
+    // In place of `env` and `server` once a case follows the suite's server.
+    std::unique_ptr<SignedInServer> account;
     std::unique_ptr<StubShell> shell;
 
     void start() {
         env = std::make_unique<TestEnvironment>();
         server = startSignedInFakeServer();
+        SystemNotificationService::resetForTests();
+        SystemNotificationPopup::reset();
+    }
+    // Starts the case again with `user` (password `password`) signed in to the suite's server
+    // (VALDRIN_TEST_SERVER_URL, else a fake of the case's own), made there as any client makes
+    // a user; the fake's store and log are out of reach.
+    void followSuiteServer(const QString &user = QStringLiteral("u"), const QString &password = QStringLiteral("secret")) {
+        stop();
+        account = std::make_unique<SignedInServer>(user, password, TestServer::FromEnvironment);
         SystemNotificationService::resetForTests();
         SystemNotificationPopup::reset();
     }
@@ -42,5 +55,6 @@ struct SystemNotificationFixture {
         QVERIFY(waitForNoWorkInFlight());
         server.reset();
         env.reset();
+        account.reset();
     }
 };

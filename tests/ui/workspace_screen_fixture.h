@@ -1,7 +1,9 @@
 #pragma once
 
 // A signed-in user against the fake server, a page stack with the application's routes, and
-// the small readers the workspace screen tests share.
+// the small readers the workspace screen tests share. A case that only reads and writes through
+// the API signs in again against the suite's server (followSuiteServer) and makes its workspaces
+// and members as any client would (makeCloud, inviteMember, workspaceWithRole).
 
 #include "app/navigator.h"
 #include "app/route_table.h"
@@ -37,8 +39,9 @@ struct WorkspaceScreenFixture {
     std::unique_ptr<QStackedWidget> stack;
     Navigator *navigator = nullptr;
 
-    void setUp(const QString &user = QStringLiteral("alice")) {
-        env = std::make_unique<SignedInServer>(user, QStringLiteral("secret"), TestServer::OwnFake);
+    void setUp(const QString &user = QStringLiteral("alice"), TestServer choice = TestServer::OwnFake) {
+        _user = user;
+        env = std::make_unique<SignedInServer>(user, QStringLiteral("secret"), choice);
         NotificationSettingsService::resetForTests();
         SnackBar::setDurationScaleForTests(100.0);
         stack = std::make_unique<QStackedWidget>();
@@ -57,6 +60,15 @@ struct WorkspaceScreenFixture {
         env.reset();
     }
 
+    // Starts the case again signed in to the suite's server (VALDRIN_TEST_SERVER_URL, else a fake
+    // of the case's own), with nothing made yet.
+    void followSuiteServer() {
+        tearDown();
+        setUp(_user, TestServer::FromEnvironment);
+    }
+    // Whether the checks of the fake's store and request log can be made (see onFakeServer).
+    bool onFake(const char *check) const { return onFakeServer(*env, check); }
+
     FakeBusinessServer &server() { return env->server(); }
     FakeState &state() { return env->state(); }
     qint64 userId() const { return env->userId(); }
@@ -70,6 +82,24 @@ struct WorkspaceScreenFixture {
         return id;
     }
     void markShared(qint64 id) { state().workspaces[id]["is_shared"] = true; }
+    // A cloud workspace of the signed-in user made through the API, which hands out the id.
+    qint64 makeCloud(const QString &name, std::optional<QString> description = std::nullopt) {
+        return env->makeWorkspace(name, description);
+    }
+    // A new user `member` with invitations allowed, and one invited to workspace `id`: see
+    // SignedInServer. Their user id; the server knows them by env->nameOf(member).
+    qint64 registerInvitable(const QString &member) { return env->registerInvitable(member); }
+    qint64 inviteMember(qint64 id, const QString &member, const QString &role, std::optional<QString> inviter = std::nullopt) {
+        return env->inviteNewMember(id, member, role, inviter);
+    }
+    // The role of `member` in workspace `id` as the server lists it to the signed-in user.
+    QString roleOf(qint64 id, const QString &member) {
+        const Json members = env->apiAs(_user).get(QStringLiteral("/api/workspaces/%1/members").arg(id));
+        for (const Json &m : members)
+            if (m.value("username", std::string()) == env->nameOf(member).toStdString())
+                return QString::fromStdString(m.value("role", std::string()));
+        return {};
+    }
     // A local workspace of the signed-in user, made as the application makes one (registered on
     // the server, its row in the local file).
     qint64 addLocal(const QString &name) {
@@ -98,4 +128,7 @@ struct WorkspaceScreenFixture {
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rect.topLeft() + offset);
     }
     static void clickAt(QAbstractItemView *view, QPoint at) { QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at); }
+
+private:
+    QString _user;
 };

@@ -1,6 +1,8 @@
 // Which rows a record list tints, condensed from the unread notifications the fake server
 // lists: merged operations, the cover rule around its boundary, the user's own later cover,
-// and a failing fetch. Runs with TZ=Asia/Shanghai (zone-less times are local).
+// and a failing fetch; the tints of another member's real changes on the suite's server. Runs
+// with TZ=Asia/Shanghai (zone-less times are local).
+#include "api_seeder.h"
 #include "backup/self_cover_marker.h"
 #include "services/notification_service.h"
 #include "services/preferences.h"
@@ -92,6 +94,38 @@ private slots:
         QCOMPARE(shown(info.getHighlightOp(5, QStringLiteral("2024-05-01T01:00:00"))), expected);
         QCOMPARE(info.hasPostCoverChanges(), postCoverChanges);
         QVERIFY(!info.operations().contains(6));
+    }
+
+    // Another member makes one product and changes another: the first tints as made (its
+    // change merged into the making), the second as changed, a third not at all. The
+    // workspace, the member and the changes go through the API: this case follows the suite's
+    // server.
+    void tintsOfAMembersChanges() {
+        _env.reset(); // its end resets the server client
+        _env = std::make_unique<SignedInServer>(QStringLiteral("alice"), QStringLiteral("secret"), TestServer::FromEnvironment);
+        const ApiSeeder alice = _env->apiAs(QStringLiteral("alice"));
+        _workspace = _env->makeWorkspace(QStringLiteral("W"));
+        const auto product = [&](const ApiSeeder &as, const char *name) {
+            Json body = Json::parse(R"({"stock":10,"unit":"袋"})");
+            body["name"] = name;
+            return as.post(QStringLiteral("/api/products"), body, _workspace)["id"].get<qint64>();
+        };
+        const qint64 changed = product(alice, "磷肥");
+        const qint64 untouched = product(alice, "钾肥");
+        _env->inviteNewMember(_workspace, QStringLiteral("bob"), QStringLiteral("editor"));
+        const ApiSeeder bob = _env->apiAs(QStringLiteral("bob"));
+        const qint64 made = product(bob, "尿素");
+        bob.put(QStringLiteral("/api/products/%1").arg(made), Json::parse(R"({"name":"尿素","stock":7,"unit":"袋","version":1})"), _workspace);
+        bob.put(QStringLiteral("/api/products/%1").arg(changed), Json::parse(R"({"name":"磷肥","stock":8,"unit":"袋","version":1})"), _workspace);
+
+        const HighlightInfo info = await(NotificationService().getHighlightedEntityIds(_workspace, QStringLiteral("product")));
+        const QString now = QDateTime::currentDateTime().toString(Qt::ISODate);
+        QCOMPARE(shown(info.getHighlightOp(made, now)), QStringLiteral("CREATE"));
+        QCOMPARE(shown(info.getHighlightOp(changed, now)), QStringLiteral("UPDATE"));
+        QCOMPARE(shown(info.getHighlightOp(untouched, now)), kAbsent);
+        QVERIFY(!info.hasPostCoverChanges());
+        // Sales are another kind: none of these tint them.
+        QVERIFY(await(NotificationService().getHighlightedEntityIds(_workspace, QStringLiteral("sale"))).operations().isEmpty());
     }
 
     // Under an unread cover at 10:00 local time, a record's times plus 8 hours decide.

@@ -1,4 +1,6 @@
-// Address fallback, sign-in, automatic sign-in, sign-out and account changes.
+// Address fallback, sign-in, automatic sign-in, sign-out and account changes; an account's
+// whole life on the suite's server.
+#include "dual_mode_workspace.h"
 #include "fake_business_server.h"
 #include "services/api_service.h"
 #include "services/auth_service.h"
@@ -152,6 +154,37 @@ private slots:
         QCOMPARE(e.statusCode, refusal.status);
         QCOMPARE(e.message, QString::fromStdString(body["message"].get<std::string>()));
         QCOMPARE(e.errorCode, QString::fromStdString(body.value("error_code", std::string())));
+    }
+
+    // Registered, refused a second time, signed out and in again, its password changed (a wrong
+    // current one refused) and the account deleted, after which its sign-in is refused. This
+    // case follows the suite's server (a name of its own there), else meets a fake.
+    void accountLifeOnTheSuiteServer() {
+        const QString url = DualModeWorkspace::externalServerUrl().value_or(_a->baseUrl());
+        setAddresses(url, url, url);
+        const QString name = uniqueUsername(QStringLiteral("carol"));
+        const LoginResponse registered = await(auth().registerUser(name, QStringLiteral("abc")));
+        QCOMPARE(registered.user.username, name);
+        QVERIFY(auth().isLoggedIn());
+        const ApiError taken = errorOf(auth().registerUser(name, QStringLiteral("abc")));
+        QVERIFY2(taken.statusCode >= 400 && taken.statusCode < 500, qPrintable(taken.message));
+        QVERIFY(!taken.message.isEmpty());
+
+        await(auth().logout());
+        QVERIFY(!api().getToken());
+        QCOMPARE(await(auth().login(name, QStringLiteral("abc"))).user.id, registered.user.id);
+        QCOMPARE(await(auth().getCurrentUser()).username, name);
+
+        const ApiError wrong = errorOf(auth().changePassword(QStringLiteral("not it"), QStringLiteral("xyz")));
+        QVERIFY2(wrong.statusCode >= 400 && wrong.statusCode < 500, qPrintable(wrong.message));
+        await(auth().changePassword(QStringLiteral("abc"), QStringLiteral("xyz")));
+        await(auth().logout());
+        QVERIFY(errorOf(auth().login(name, QStringLiteral("abc"))).statusCode >= 400);
+        await(auth().login(name, QStringLiteral("xyz")));
+
+        await(auth().deleteAccount(QStringLiteral("xyz")));
+        QVERIFY(!api().getToken());
+        QVERIFY(errorOf(auth().login(name, QStringLiteral("xyz"))).statusCode >= 400);
     }
 
     void loginResponseDefaults() {

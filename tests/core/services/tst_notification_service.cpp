@@ -1,5 +1,6 @@
 // Workspace-activity notifications against the fake server: the requests each call sends,
-// strict reading of the answers, and the calls that never raise.
+// strict reading of the answers, and the calls that never raise; another member's changes
+// round trip on the suite's server.
 #include "api_seeder.h"
 #include "services/api_service.h"
 #include "services/notification_service.h"
@@ -204,12 +205,17 @@ private slots:
         QCOMPARE(server().requestsTo("POST", "/api/notifications/mark-read").size(), 1);
     }
 
-    // The whole round on the fake: another member's changes arrive as unread notifications,
-    // counted per type and per workspace, then marked read and cleared; a stranger is refused.
+    // The whole round: another member's changes arrive as unread notifications, counted per
+    // type and per workspace, then marked read and cleared; a stranger is refused. The
+    // workspaces, the member and the changes are made through the API: this case follows the
+    // suite's server.
     void anotherMembersChangesRoundTrip() {
-        const ApiSeeder::Account bob = ApiSeeder::registerUser(server().baseUrl(), QStringLiteral("bob"), QStringLiteral("bobpass"));
-        state().addMember(_workspace, bob.userId, QStringLiteral("editor"));
-        ApiSeeder asBob(server().baseUrl(), bob.token);
+        _env.reset(); // its end resets the server client
+        _env = std::make_unique<SignedInServer>(QStringLiteral("alice"), QStringLiteral("secret"), TestServer::FromEnvironment);
+        _workspace = _env->makeWorkspace(QStringLiteral("合伙账本"));
+        _env->inviteNewMember(_workspace, QStringLiteral("bob"), QStringLiteral("editor"));
+        const ApiSeeder asBob = _env->apiAs(QStringLiteral("bob"));
+        const qint64 stranger = asBob.post(QStringLiteral("/api/workspaces"), data(R"({"name":"别人的","storage_type":"server"})"))["id"].get<qint64>();
         const qint64 product = asBob.post(QStringLiteral("/api/products"), data(R"({"name":"尿素","stock":10})"), _workspace)["id"].get<qint64>();
         asBob.put(QStringLiteral("/api/products/%1").arg(product), data(R"({"name":"尿素","stock":7,"version":1})"), _workspace);
 
@@ -218,11 +224,11 @@ private slots:
         QCOMPARE(list.total, 2);
         QCOMPARE(list.notifications[0].operationType, QStringLiteral("UPDATE")); // newest first
         QCOMPARE(list.notifications[1].operationType, QStringLiteral("CREATE"));
-        QCOMPARE(list.notifications[1].operatorUsername, QStringLiteral("bob"));
+        QCOMPARE(list.notifications[1].operatorUsername, _env->nameOf(QStringLiteral("bob")));
         QCOMPARE(list.notifications[1].entityId, product);
         QVERIFY(list.notifications[1].isNew);
         QCOMPARE(await(service.getCountByType(_workspace)).byType.value(QStringLiteral("product")), 2);
-        QCOMPARE(await(service.getBatchUnreadCount({_workspace, 4242})), (Counts{{_workspace, 2}}));
+        QCOMPARE(await(service.getBatchUnreadCount({_workspace, stranger})), (Counts{{_workspace, 2}}));
         QVERIFY(asBob.get(QStringLiteral("/api/notifications?limit=10"), _workspace)["notifications"].empty());
 
         await(service.markAllAsRead(_workspace));
@@ -231,7 +237,6 @@ private slots:
         await(service.clearHistory(_workspace));
         QVERIFY(await(service.getNotifications(_workspace)).notifications.isEmpty());
 
-        const qint64 stranger = state().addWorkspace(bob.userId, QStringLiteral("别人的"), QStringLiteral("server"))["id"].get<qint64>();
         const ApiError e = errorOf(service.getNotifications(stranger));
         QCOMPARE(e.statusCode, 403);
     }

@@ -1,6 +1,7 @@
 // The five shared toggles against the fake server: optimistic changes with rollback, reloads
 // that never overwrite a change on its way, the first load, listeners that go away, and a
-// settings record (with its assistant key) that stays off the console.
+// settings record (with its assistant key) that stays off the console; each toggle saved and
+// read back on the suite's server.
 #include "services/api_service.h"
 #include "services/notification_settings_service.h"
 #include "signed_in_server.h"
@@ -102,6 +103,33 @@ private slots:
         QCOMPARE(puts(), 2);
         // The request loop reports its attempts; the service itself says nothing.
         QCOMPARE(log.lines().filter(QStringLiteral("设置")), QStringList());
+    }
+
+    // Each toggle, turned off, is what the server then holds, and a service started afresh reads
+    // it back; turned on again, likewise. The user is registered through the API: this case
+    // follows the suite's server.
+    void savedAndReadBack_data() { setters_data(); }
+    void savedAndReadBack() {
+        QFETCH(Setter, setter);
+        Service::resetForTests();
+        _env.reset(); // its end resets the server client
+        _env = std::make_unique<SignedInServer>(QStringLiteral("alice"), QStringLiteral("secret"), TestServer::FromEnvironment);
+        const ApiSeeder api = _env->apiAs(QStringLiteral("alice"));
+        const auto stored = [&] { return api.get(QStringLiteral("/api/settings")).value(setter.key, Json()); };
+        const auto startAfresh = [this] {
+            Service::resetForTests();
+            await(service().initialize());
+        };
+        startAfresh();
+        QVERIFY((service().*setter.get)()); // a new user's toggles are on
+        QVERIFY(await((service().*setter.set)(false)));
+        QCOMPARE(stored(), Json(0));
+        startAfresh();
+        QVERIFY(!(service().*setter.get)());
+        QVERIFY(await((service().*setter.set)(true)));
+        QCOMPARE(stored(), Json(1));
+        startAfresh();
+        QVERIFY((service().*setter.get)());
     }
 
     // While a save is held back, a reload sends nothing, and an answer to an earlier reload

@@ -1,5 +1,7 @@
-// Heartbeat and online-user polling against the fake server, with short intervals.
+// Heartbeat and online-user polling against the fake server, with short intervals; the own
+// device's presence as the suite's server tells it.
 #include "fake_business_server.h"
+#include "signed_in_server.h"
 #include "services/api_service.h"
 #include "services/preferences.h"
 #include "services/user_status_service.h"
@@ -13,6 +15,7 @@ class TstUserStatusService : public QObject {
     Q_OBJECT
     std::unique_ptr<TestEnvironment> _env;
     std::unique_ptr<FakeBusinessServer> _server;
+    std::unique_ptr<SignedInServer> _account;
     UserStatusService &status() { return UserStatusService::instance(); }
 
 private slots:
@@ -25,6 +28,29 @@ private slots:
         UserStatusService::resetForTests({});
         _server.reset();
         _env.reset();
+        _account.reset();
+    }
+
+    // The heartbeat makes this device one of the user's online devices, which the poll then
+    // lists with its id. The user is registered through the API: this case follows the suite's
+    // server.
+    void ownDeviceListedOnline() {
+        UserStatusService::resetForTests({.heartbeat = 1h, .onlineUsers = 60ms});
+        _server.reset();
+        _env.reset(); // its end resets the server client
+        _account = std::make_unique<SignedInServer>(QStringLiteral("alice"), QStringLiteral("secret"), TestServer::FromEnvironment);
+        await(status().startHeartbeat());
+        QVERIFY(status().isHeartbeatActive());
+        const QString device = status()._getDeviceId();
+        QList<OnlineUser> listed;
+        status().startOnlineUsersUpdate([&listed](const QList<OnlineUser> &users, int) { listed = users; });
+        QTRY_VERIFY(!listed.isEmpty());
+        QVERIFY(std::any_of(listed.cbegin(), listed.cend(), [&](const OnlineUser &user) {
+            return user.deviceId == device && user.userId == _account->userId();
+        }));
+        status().stopOnlineUsersUpdate();
+        status().stopHeartbeat();
+        QVERIFY(waitForNoWorkInFlight());
     }
 
     void firstHeartbeatThenTicks() {

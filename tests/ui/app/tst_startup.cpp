@@ -1,8 +1,11 @@
-// Start-up: base address, automatic sign-in with a stored token, the application window, a
-// style change at run time, and the built application starting and quitting.
+// Start-up: base address, automatic sign-in with a stored token (accepted and refused by the
+// suite's server), the application window, a style change at run time, and the built
+// application starting and quitting.
 #include "app/main_window.h"
 #include "app/navigator.h"
 #include "app/startup.h"
+#include "api_seeder.h"
+#include "dual_mode_workspace.h"
 #include "fake_business_server.h"
 #include "screens/auth/login_screen.h"
 #include "services/api_service.h"
@@ -40,6 +43,15 @@ class TstStartup : public QObject {
     void storeToken(qint64 userId) {
         prefs().setString(QStringLiteral("current_username"), QStringLiteral("alice"));
         api().setToken(_server->issueToken(userId));
+    }
+    // The suite's server (VALDRIN_TEST_SERVER_URL), whereupon this case's fake takes no part;
+    // else this case's fake.
+    QString suiteServer() {
+        if (const std::optional<QString> other = DualModeWorkspace::externalServerUrl()) {
+            _server.reset();
+            return *other;
+        }
+        return _server->baseUrl();
     }
 
 private slots:
@@ -108,22 +120,28 @@ private slots:
         QVERIFY(log.contains(QStringLiteral("SQLite 引擎可用")));
     }
 
+    // The token of a user registered through the API signs that user in. This case follows the
+    // suite's server.
     void acceptedTokenParksTheUser() {
-        prefs().setString(QStringLiteral("server_url"), _server->baseUrl());
-        storeToken(1);
+        const QString url = suiteServer();
+        prefs().setString(QStringLiteral("server_url"), url);
+        const QString name = uniqueUsername(QStringLiteral("alice"));
+        prefs().setString(QStringLiteral("current_username"), name);
+        api().setToken(ApiSeeder::registerUser(url, name, QStringLiteral("pw1")).token);
         LogCapture log;
         await(Startup::_initializeApiService());
         QVERIFY(log.lines().contains(QStringLiteral("检测到已保存的 Token，尝试自动登录（将尝试多个服务器地址）...")));
-        QVERIFY(log.lines().contains(QStringLiteral("自动登录成功，用户: alice")));
-        QCOMPARE(Startup::autoLoginUser()->username, QStringLiteral("alice"));
+        QVERIFY(log.lines().contains(QStringLiteral("自动登录成功，用户: ") + name));
+        QCOMPARE(Startup::autoLoginUser()->username, name);
         QVERIFY(api().getToken().has_value());
         // Taken once.
-        QCOMPARE(Startup::takeAutoLoginUser()->username, QStringLiteral("alice"));
+        QCOMPARE(Startup::takeAutoLoginUser()->username, name);
         QVERIFY(!Startup::takeAutoLoginUser());
     }
 
+    // This case follows the suite's server.
     void refusedTokenIsRemovedWithTheName() {
-        prefs().setString(QStringLiteral("server_url"), _server->baseUrl());
+        prefs().setString(QStringLiteral("server_url"), suiteServer());
         api().setToken(QStringLiteral("not-a-token"));
         prefs().setString(QStringLiteral("current_username"), QStringLiteral("alice"));
         LogCapture log;

@@ -1,5 +1,6 @@
 // The account page against the fake server: the user line, the invitation switch, the password
-// form, the sign-out sequence (with the server up and down) and the account deletion.
+// form, the sign-out sequence (with the server up and down) and the account deletion; the
+// switch and a password change kept by the suite's server.
 #include "app/main_window.h"
 #include "backup/auto_backup_service.h"
 #include "models/user_info.h"
@@ -208,6 +209,40 @@ private slots:
         for (const char *name : {"currentPassword", "newPassword", "confirmPassword"})
             QCOMPARE(field(s, name)->text(), QString());
         QVERIFY(s->findChild<QPushButton *>("updatePasswordButton")->isEnabled());
+    }
+
+    // The switch and the password as the server keeps them: the invitation setting read back, a
+    // wrong current password refused with the server's message and the fields kept, the right
+    // one changed so that the new password signs in. This case follows the suite's server.
+    void switchAndPasswordKeptByTheServer() {
+        _fixture.followSuiteServer();
+        const ApiSeeder api = _fixture.account->apiAs(QStringLiteral("u"));
+        const auto inviteSetting = [&api] { return api.get(kSettings).value("allow_workspace_invite", FakeJson(0)); };
+        QCOMPARE(inviteSetting(), FakeJson(0));
+        AccountSettingsScreen *s = open();
+        QTRY_VERIFY(!s->isLoadingInviteSetting());
+        QVERIFY(plainText(s->findChild<QLabel *>("userLine")).contains(_fixture.account->username()));
+        auto *toggle = s->findChild<ToggleSwitch *>("inviteSwitch");
+        QVERIFY(!toggle->isChecked());
+        QTest::mouseClick(toggle, Qt::LeftButton);
+        QTRY_COMPARE(snackText(window()), QStringLiteral("已开启被邀请功能"));
+        QCOMPARE(inviteSetting(), FakeJson(1));
+
+        field(s, "currentPassword")->setText(QStringLiteral("not it"));
+        field(s, "newPassword")->setText(QStringLiteral("abc"));
+        field(s, "confirmPassword")->setText(QStringLiteral("abc"));
+        clickButton(s, "updatePasswordButton");
+        QTRY_VERIFY(snackText(window()).startsWith(QStringLiteral("更新密码失败: ")));
+        QVERIFY(snackText(window()).size() > QStringLiteral("更新密码失败: ").size());
+        QCOMPARE(field(s, "currentPassword")->text(), QStringLiteral("not it"));
+        field(s, "currentPassword")->setText(QStringLiteral("secret"));
+        clickButton(s, "updatePasswordButton");
+        QTRY_COMPARE(snackText(window()), QStringLiteral("密码已更新"));
+        QCOMPARE(field(s, "newPassword")->text(), QString());
+        Json login = Json::object();
+        login["username"] = _fixture.account->username().toStdString();
+        login["password"] = "abc";
+        QVERIFY(!ApiSeeder(_fixture.account->baseUrl(), QString()).post(QStringLiteral("/api/auth/login"), login).is_null());
     }
 
     // Cancelling changes nothing: the heartbeat runs on and the user stays signed in.

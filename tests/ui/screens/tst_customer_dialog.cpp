@@ -1,8 +1,10 @@
 // The customer dialog as its user meets it: the length limits of the name and the note, the
 // refused blank name, the trimmed result, the title, the prefill, and every way of leaving it
-// without saving.
+// without saving; opened by the customer list, adding and editing a customer on a business server.
 #include "goods_dialog_driver.h"
 #include "party_dialog_driver.h"
+#include "party_list_driver.h"
+#include "screens/customers/customer_screen.h"
 #include "screens/customers/customer_dialog.h"
 #include "services/app_style_service.h"
 #include "type_text.h"
@@ -45,6 +47,8 @@ private slots:
     void leavingWithoutSaving();
     void titleAndPrefill();
     void markupNameIsPlainText();
+    void savedThroughItsList_data() { addStorageModes(); }
+    void savedThroughItsList();
 
 private:
     std::unique_ptr<QWidget> _window;
@@ -199,6 +203,14 @@ void TstCustomerDialog::markupNameIsPlainText() {
     click(opened->dialog, "saveButton");
     QTRY_VERIFY(opened->result.has_value());
     QCOMPARE(JsonUtils::optString(opened->result->value(), {"name"}).value_or(QString()), QStringLiteral("<b>x</b>"));
+}
+
+// The dialogs the customer list opens save through its repository, with the ids the server
+// hands out: this case follows the suite's server.
+void TstCustomerDialog::savedThroughItsList() {
+    QFETCH(StorageMode, mode);
+    DualModeWorkspace ws(mode);
+    addAndEditThroughTheListDialog<CustomerScreen, CustomerDialog>(ws, QStringLiteral("customers"), QStringLiteral("客户"));
 }
 
 QTEST_MAIN(TstCustomerDialog)

@@ -1,4 +1,5 @@
-// The customer sales records screen against a local workspace and the fake business server:
+// The customer sales records screen against a local workspace and a business server (the
+// cases whose records are made through the API meet the suite's server, the others the fake):
 // the range by day, both orders with the tie, the figures and the total row, a reload on every
 // change and the newest load winning, failures, every record past the first page, the table as
 // a model, the empty texts and the export.
@@ -8,6 +9,7 @@
 #include "export_fakes.h"
 #include "records_screen_fixture.h"
 #include "screens/customers/customer_records_screen.h"
+#include "store_as_left.h"
 #include "test_support.h"
 
 #include <QAbstractItemModelTester>
@@ -27,10 +29,18 @@ constexpr qint64 kCustomer = 7;
 const QColor kRed(0xF4, 0x43, 0x36);
 const QColor kGreen(0x4C, 0xAF, 0x50);
 
+Json saleFields(Json date, double quantity, Json total, const char *product, Json customer, const char *note = nullptr) {
+    return {{"productName", product}, {"quantity", quantity}, {"saleDate", date}, {"customerId", customer},
+            {"totalSalePrice", total}, {"note", note ? Json(note) : Json()}};
+}
 void sale(DualModeWorkspace &ws, Json date, double quantity = 1, Json total = 10, const char *product = "化肥",
           Json customer = kCustomer, const char *note = nullptr) {
-    store(ws, "sales", {{"productName", product}, {"quantity", quantity}, {"saleDate", date}, {"customerId", customer},
-                        {"totalSalePrice", total}, {"note", note ? Json(note) : Json()}});
+    store(ws, "sales", saleFields(date, quantity, total, product, customer, note));
+}
+// A sale made as any client makes it: a row locally, on a server through the API, which hands
+// out the id and moves the stock.
+void madeSale(DualModeWorkspace &ws, Json date, Json customer, Json total = 10) {
+    ws.insertRecord(QStringLiteral("sales"), saleFields(date, 1, total, "化肥", customer));
 }
 void ret(DualModeWorkspace &ws, Json date, double quantity = 1, Json total = 10, const char *product = "化肥") {
     store(ws, "returns", {{"productName", product}, {"quantity", quantity}, {"returnDate", date},
@@ -58,15 +68,18 @@ private slots:
     void rangeByDay_data() { addStorageModes(); }
     void rangeByDay() {
         QFETCH(StorageMode, mode);
-        DualModeWorkspace ws(mode, TestServer::OwnFake);
-        sale(ws, "2024-05-31T10:00");
-        sale(ws, "2024-05-01T10:00");
-        sale(ws, "2024-04-30");
-        sale(ws, "2024-06-01");
-        sale(ws, Json());
-        sale(ws, "2024-05-10", 1, 10, "化肥", Json()); // no customer
-        sale(ws, "2024-05-10", 1, 10, "化肥", 8);      // another customer's
-        CustomerRecordsScreen *screen = _open();
+        DualModeWorkspace ws(mode);
+        const qint64 wang = ws.addParty(QStringLiteral("customers"), QStringLiteral("王五"));
+        const qint64 zhao = ws.addParty(QStringLiteral("customers"), QStringLiteral("赵六"));
+        madeSale(ws, "2024-05-31T10:00", wang);
+        madeSale(ws, "2024-05-01T10:00", wang);
+        madeSale(ws, "2024-04-30", wang);
+        madeSale(ws, "2024-06-01", wang);
+        storeAsLeft(ws, QStringLiteral("sales"), saleFields(Json(), 1, 10, "化肥", wang), {"saleDate"},
+                    "a sale without a date, as stored");
+        madeSale(ws, "2024-05-10", Json()); // no customer
+        madeSale(ws, "2024-05-10", zhao);   // another customer's
+        CustomerRecordsScreen *screen = _open(wang);
         QCOMPARE(screen->records().size(), 5);
         QCOMPARE(columnTexts(screen->table()->model(), 0).last(), QString()); // the total row
 
@@ -268,10 +281,13 @@ private slots:
     void beyondTheFirstPage_data() { addStorageModes(); }
     void beyondTheFirstPage() {
         QFETCH(StorageMode, mode);
-        DualModeWorkspace ws(mode, TestServer::OwnFake);
-        const auto smallPages = storePastOnePage(ws, [&] { sale(ws, "2024-05-10", 1, 1, "化肥", 8); });
-        sale(ws, "2020-01-01", 1, 77); // the oldest: listed last, on page 2
-        CustomerRecordsScreen *screen = _open();
+        DualModeWorkspace ws(mode);
+        const qint64 wang = ws.addParty(QStringLiteral("customers"), QStringLiteral("王五"));
+        const qint64 zhao = ws.addParty(QStringLiteral("customers"), QStringLiteral("赵六"));
+        ws.addProduct(QStringLiteral("化肥"), 1000);
+        const auto smallPages = storePastOnePage(ws, [&] { madeSale(ws, "2024-05-10", zhao, 1); });
+        madeSale(ws, "2020-01-01", wang, 77); // the oldest: listed last, on page 2
+        CustomerRecordsScreen *screen = _open(wang);
         QCOMPARE(screen->records().size(), 1);
         QCOMPARE(figure(screen->summaryStrip(), QStringLiteral("购买总额"))->text(), QStringLiteral("+¥77.00"));
     }
@@ -327,8 +343,8 @@ private slots:
     }
 
 private:
-    CustomerRecordsScreen *_open() {
-        auto *screen = new CustomerRecordsScreen(kCustomer, QStringLiteral("王五"), fixedClock(), scriptedOpener(_ranges),
+    CustomerRecordsScreen *_open(qint64 customer = kCustomer) {
+        auto *screen = new CustomerRecordsScreen(customer, QStringLiteral("王五"), fixedClock(), scriptedOpener(_ranges),
                                                  _window.get());
         _window->layout()->addWidget(screen);
         screen->show();

@@ -1,5 +1,6 @@
-// The customer list read and used as its user does, against a local workspace file and the
-// fake business server: loading and the empty view, searching, the sort menu and letter index,
+// The customer list read and used as its user does, against a local workspace file and a
+// business server (the cases that only read and write through the API meet the suite's server,
+// the others the fake): loading and the empty view, searching, the sort menu and letter index,
 // the filter panel, the add, edit and delete flows with their texts, the change tint, loads
 // that overlap, refusals, a screen closed while answers are on their way, and a local list shown
 // page by page (every customer in order at the end, a later page that fails, a newer load that
@@ -134,7 +135,7 @@ void TstCustomerScreen::waitLoaded(CustomerScreen *screen, int loads) { _fixture
 
 void TstCustomerScreen::emptyWorkspace() {
     QFETCH(StorageMode, mode);
-    _ws = std::make_unique<DualModeWorkspace>(mode, TestServer::OwnFake);
+    _ws = std::make_unique<DualModeWorkspace>(mode, TestServer::FromEnvironment);
     CustomerScreen *screen = open();
     // Nothing loaded yet: the spinner (a local loading whose reads were all done by the time they
     // were awaited may already have ended).
@@ -154,10 +155,10 @@ void TstCustomerScreen::emptyWorkspace() {
 
 void TstCustomerScreen::searchAndIdMode() {
     QFETCH(StorageMode, mode);
-    _ws = std::make_unique<DualModeWorkspace>(mode, TestServer::OwnFake);
-    _ws->insertRecord("customers", {{"id", 12}, {"name", "ABC Farm"}, {"note", nullptr}});
-    _ws->insertRecord("customers", {{"id", 10}, {"name", "张三"}, {"note", "Abc 合作社"}});
-    _ws->insertRecord("customers", {{"id", 30}, {"name", "李四"}, {"note", nullptr}});
+    _ws = std::make_unique<DualModeWorkspace>(mode, TestServer::FromEnvironment);
+    const qint64 farm = _ws->insertRecord("customers", {{"name", "ABC Farm"}, {"note", nullptr}});
+    const qint64 zhang = _ws->insertRecord("customers", {{"name", "张三"}, {"note", "Abc 合作社"}});
+    _ws->insertRecord("customers", {{"name", "李四"}, {"note", nullptr}});
     CustomerScreen *screen = open();
     waitLoaded(screen);
     auto *search = screen->findChild<QLineEdit *>("searchEdit");
@@ -185,9 +186,11 @@ void TstCustomerScreen::searchAndIdMode() {
     QCOMPARE(search->text(), QString());
     QCOMPARE(search->placeholderText(), QStringLiteral("输入客户ID..."));
     QCOMPARE(idMode->toolTip(), QStringLiteral("退出ID查找"));
-    for (const auto &[text, names] : QList<std::pair<QString, QStringList>>{{" 12 ", {"ABC Farm"}},
-                                                                           {"010", {"张三"}},
-                                                                           {"12a", {}},
+    // A leading zero keeps the id it stands before: the id is read in base 10.
+    const QString farmId = QString::number(farm);
+    for (const auto &[text, names] : QList<std::pair<QString, QStringList>>{{QLatin1Char(' ') + farmId + QLatin1Char(' '), {"ABC Farm"}},
+                                                                           {QLatin1Char('0') + QString::number(zhang), {"张三"}},
+                                                                           {farmId + QLatin1Char('a'), {}},
                                                                            {"1.5", {}}}) {
         search->setText(text);
         QCOMPARE(shownNames(screen), names);
@@ -279,9 +282,9 @@ void TstCustomerScreen::addCustomer() {
 
 void TstCustomerScreen::editCustomer() {
     QFETCH(StorageMode, mode);
-    _ws = std::make_unique<DualModeWorkspace>(mode, TestServer::OwnFake);
-    _ws->insertRecord("customers", {{"id", 1}, {"name", "张三"}, {"note", "老客户"}});
-    _ws->insertRecord("customers", {{"id", 2}, {"name", "李四"}, {"note", nullptr}});
+    _ws = std::make_unique<DualModeWorkspace>(mode, TestServer::FromEnvironment);
+    const qint64 zhang = _ws->insertRecord("customers", {{"name", "张三"}, {"note", "老客户"}});
+    const qint64 li = _ws->insertRecord("customers", {{"name", "李四"}, {"note", nullptr}});
     auto script = std::make_shared<DialogScript>();
     // The note of 张三 emptied; 李四 saved unchanged.
     script->dialogResults = {result(QStringLiteral("张三")), result(QStringLiteral("李四"))};
@@ -295,13 +298,13 @@ void TstCustomerScreen::editCustomer() {
     QCOMPARE(JsonUtils::optString(shown, {"note"}).value_or(QString()), QStringLiteral("老客户"));
     QCOMPARE(QString::fromStdString(shown.begin().key()), QStringLiteral("id"));
     QCOMPARE(screen->model()->index(rowOf(screen, "张三")).data(PartyListModel::NoteRole).toString(), QString());
-    QVERIFY(_ws->record("customers", 1)["note"].is_null() || _ws->record("customers", 1)["note"] == "");
+    QVERIFY(_ws->record("customers", zhang)["note"].is_null() || _ws->record("customers", zhang)["note"] == "");
 
     clickRowButton(screen, rowOf(screen, "李四"), QStringLiteral("edit"));
     waitLoaded(screen, 3);
     if (onFakeServer(*_ws, "the bodies as sent, from the fake's request log")) {
-        const auto puts1 = _ws->server().requestsTo("PUT", "/api/customers/1");
-        const auto puts2 = _ws->server().requestsTo("PUT", "/api/customers/2");
+        const auto puts1 = _ws->server().requestsTo("PUT", QStringLiteral("/api/customers/%1").arg(zhang));
+        const auto puts2 = _ws->server().requestsTo("PUT", QStringLiteral("/api/customers/%1").arg(li));
         QCOMPARE(QString::fromUtf8(puts1.last().body), QStringLiteral(R"({"name":"张三","note":""})"));
         QCOMPARE(QString::fromUtf8(puts2.last().body), QStringLiteral(R"({"name":"李四"})"));
     }
@@ -309,12 +312,11 @@ void TstCustomerScreen::editCustomer() {
 
 void TstCustomerScreen::deleteWithRelatedRecords() {
     QFETCH(StorageMode, mode);
-    _ws = std::make_unique<DualModeWorkspace>(mode, TestServer::OwnFake);
+    _ws = std::make_unique<DualModeWorkspace>(mode, TestServer::FromEnvironment);
     const qint64 id = _ws->addParty("customers", QStringLiteral("X"));
     _ws->addRecord("sales", QStringLiteral("尿素"), id);
     _ws->addRecord("sales", QStringLiteral("尿素"), id);
-    _ws->insertRecord("income", {{"id", 900}, {"incomeDate", "2024-01-01"}, {"customerId", id}, {"amount", 10.0},
-                                 {"paymentMethod", "现金"}});
+    _ws->insertRecord("income", {{"incomeDate", "2024-01-01"}, {"customerId", id}, {"amount", 10.0}, {"paymentMethod", "现金"}});
     CustomerScreen *screen = open();
     waitLoaded(screen);
     QTest::mouseClick(screen->findChild<QToolButton *>("deleteModeButton"), Qt::LeftButton);
@@ -464,9 +466,9 @@ void TstCustomerScreen::localWorkspaceHasNoTint() {
 
 void TstCustomerScreen::filterPanel() {
     QFETCH(StorageMode, mode);
-    _ws = std::make_unique<DualModeWorkspace>(mode, TestServer::OwnFake);
-    _ws->insertRecord("customers", {{"id", 1}, {"name", "阿宝"}});
-    _ws->insertRecord("customers", {{"id", 2}, {"name", "张三"}});
+    _ws = std::make_unique<DualModeWorkspace>(mode, TestServer::FromEnvironment);
+    _ws->addParty("customers", QStringLiteral("阿宝"));
+    _ws->addParty("customers", QStringLiteral("张三"));
     const QString other = QString::number(_ws->userId() + 100);
     CustomerScreen *screen = open();
     waitLoaded(screen);
@@ -733,18 +735,22 @@ void TstCustomerScreen::tenThousandRowsOpenWithoutWidgets() {
 
 void TstCustomerScreen::pagedLoadListsEveryCustomer() {
     QFETCH(StorageMode, mode);
-    _ws = std::make_unique<DualModeWorkspace>(mode, TestServer::OwnFake);
+    _ws = std::make_unique<DualModeWorkspace>(mode, TestServer::FromEnvironment);
     const FullReadPageSize pages(100);
-    // Neither the ids nor the creation times follow the names.
+    // Neither the ids nor the creation times follow the names. Against another server the
+    // customers are made through the API, which hands out both.
+    const bool asStored = _ws->isLocal() || onFakeServer(*_ws, "ids and creation times out of the names' order, as stored");
     const QString surnames = QStringLiteral("张王李赵陈");
     QStringList names;
     for (int i = 0; i < 250; ++i) {
         names << surnames.at(i % 5) + QString::number(1000 - i * 7 % 250);
-        _ws->insertRecord("customers", {{"id", i + 1},
-                                        {"name", names.last().toStdString()},
-                                        {"created_at", QStringLiteral("2024-01-%1T10:00:00")
-                                                           .arg(1 + i * 11 % 28, 2, 10, QChar('0'))
-                                                           .toStdString()}});
+        Json customer{{"name", names.last().toStdString()}};
+        if (asStored) {
+            customer["id"] = i + 1;
+            customer["created_at"] =
+                QStringLiteral("2024-01-%1T10:00:00").arg(1 + i * 11 % 28, 2, 10, QChar('0')).toStdString();
+        }
+        _ws->insertRecord("customers", customer);
     }
     CustomerScreen *screen = open();
     waitLoaded(screen);

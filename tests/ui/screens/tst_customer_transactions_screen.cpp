@@ -1,11 +1,13 @@
-// The customer dealings screen against a local workspace and the fake business server: the
-// cards' texts through the model, the summary line, the empty pages and "清除筛选", the filter
-// sheet acting at once with its date picker seam, the search field's clear button, failures,
-// every record past the first page, and the cards as model/view.
+// The customer dealings screen against a local workspace and a business server (the cases whose
+// records are made through the API meet the suite's server, the others the fake): the cards'
+// texts through the model, the summary line, the empty pages and "清除筛选", the filter sheet
+// acting at once with its date picker seam, the search field's clear button, failures, every
+// record past the first page, and the cards as model/view.
 
 #include "app/snack_bar.h"
 #include "dealings_screen_fixture.h"
 #include "screens/customers/customer_transactions_screen.h"
+#include "store_as_left.h"
 #include "test_support.h"
 #include "views/dealings_list_model.h"
 
@@ -26,19 +28,40 @@ constexpr qint64 kCustomer = 7;
 const QColor kRed(0xF4, 0x43, 0x36);
 const QColor kAmber(0xFF, 0xC1, 0x07);
 
-void sale(DualModeWorkspace &ws, Json date, Json total, Json customer = kCustomer, const char *product = "尿素") {
-    store(ws, "sales", {{"productName", product}, {"quantity", 3.0}, {"saleDate", date}, {"customerId", customer},
-                        {"totalSalePrice", total}});
+Json saleFields(Json date, Json total, Json customer, const char *product = "尿素") {
+    return {{"productName", product}, {"quantity", 3.0}, {"saleDate", date}, {"customerId", customer}, {"totalSalePrice", total}};
 }
-void ret(DualModeWorkspace &ws, Json date, Json total, Json customer = kCustomer) {
-    store(ws, "returns", {{"productName", "磷肥"}, {"quantity", 2.5}, {"returnDate", date}, {"customerId", customer},
-                          {"totalReturnPrice", total}});
+Json returnFields(Json date, Json total, Json customer) {
+    return {{"productName", "磷肥"}, {"quantity", 2.5}, {"returnDate", date}, {"customerId", customer},
+            {"totalReturnPrice", total}};
+}
+Json incomeFields(const char *date, double amount, double discount, Json customer, Json employee = Json()) {
+    return {{"incomeDate", date},       {"customerId", customer},  {"amount", amount},
+            {"discount", discount},     {"paymentMethod", "现金"}, {"employeeId", employee}};
+}
+void sale(DualModeWorkspace &ws, Json date, Json total, Json customer = kCustomer, const char *product = "尿素") {
+    store(ws, "sales", saleFields(date, total, customer, product));
 }
 void income(DualModeWorkspace &ws, const char *date, double amount, double discount = 0, Json customer = kCustomer,
             Json employee = Json()) {
-    store(ws, "income", {{"incomeDate", date}, {"customerId", customer}, {"amount", amount}, {"discount", discount},
-                         {"paymentMethod", "现金"}, {"employeeId", employee}});
+    store(ws, "income", incomeFields(date, amount, discount, customer, employee));
 }
+
+// The screen's customer and another one, with records made as any client makes them: rows
+// locally, on a server through the API, which hands out the ids and moves the stock.
+struct MadeDealings {
+    DualModeWorkspace &ws;
+    qint64 customer = ws.addParty(QStringLiteral("customers"), QStringLiteral("王五"));
+    qint64 other = ws.addParty(QStringLiteral("customers"), QStringLiteral("赵六"));
+
+    void sale(Json date, Json total, Json to) { ws.insertRecord(QStringLiteral("sales"), saleFields(date, total, to)); }
+    void income(const char *date, double amount, double discount = 0, Json employee = Json()) {
+        incomeOf(customer, date, amount, discount, employee);
+    }
+    void incomeOf(Json from, const char *date, double amount, double discount = 0, Json employee = Json()) {
+        ws.insertRecord(QStringLiteral("income"), incomeFields(date, amount, discount, from, employee));
+    }
+};
 
 QString role(const QAbstractItemModel *model, int row, int role) { return model->index(row, 0).data(role).toString(); }
 
@@ -71,18 +94,22 @@ private slots:
     void entriesAndSummary_data() { addStorageModes(); }
     void entriesAndSummary() {
         QFETCH(StorageMode, mode);
-        DualModeWorkspace ws(mode, TestServer::OwnFake);
+        DualModeWorkspace ws(mode);
+        MadeDealings made{ws};
         const qint64 li = ws.insertRecord(QStringLiteral("employees"), {{"name", "李四"}});
         ws.addProduct(QStringLiteral("尿素"), 10, QStringLiteral("袋"));
-        sale(ws, "2024-05-10", 100);
-        sale(ws, "2024-05-11", 55, 8);
-        sale(ws, "2024-05-11", 66, Json());
-        ret(ws, "2024-05-09", 30);
-        income(ws, "2024-05-08", -50, 5);
-        income(ws, "2024-05-07", -0.004);
-        income(ws, "2024-05-06", 200, 20, kCustomer, li);
-        income(ws, "2024-05-06", 80, 0, 9);
-        CustomerTransactionsScreen *screen = _open();
+        made.sale("2024-05-10", 100, made.customer);
+        made.sale("2024-05-11", 55, made.other);
+        made.sale("2024-05-11", 66, Json());
+        // A return of a product the workspace does not hold: the API makes the product first.
+        storeAsLeft(ws, QStringLiteral("returns"), returnFields("2024-05-09", 30, made.customer), {},
+                    "the unit of a product that is not there");
+        const bool unknownProduct = !ws.againstOtherServer();
+        made.income("2024-05-08", -50, 5);
+        made.income("2024-05-07", -0.004);
+        made.income("2024-05-06", 200, 20, li);
+        made.incomeOf(made.other, "2024-05-06", 80);
+        CustomerTransactionsScreen *screen = _open(made.customer);
         const QAbstractItemModel *model = screen->model();
         QCOMPARE(model->rowCount(), 5);
         QCOMPARE(screen->findChild<QLabel *>(QStringLiteral("summaryText"))->text(),
@@ -103,8 +130,10 @@ private slots:
         QCOMPARE(model->index(sold, 0).data(DealingsListModel::DetailRowsRole).toStringList(),
                  (QStringList{"产品\t尿素", "数量\t3 袋"}));
         const int returned = rowOf(model, QStringLiteral("退货"), QStringLiteral("¥30.00"));
-        QCOMPARE(model->index(returned, 0).data(DealingsListModel::DetailRowsRole).toStringList(),
-                 (QStringList{"产品\t磷肥", "数量\t2.5 公斤"}));
+        const QStringList returnedRows = model->index(returned, 0).data(DealingsListModel::DetailRowsRole).toStringList();
+        QCOMPARE(returnedRows.value(0), QStringLiteral("产品\t磷肥"));
+        if (unknownProduct)
+            QCOMPARE(returnedRows.value(1), QStringLiteral("数量\t2.5 公斤"));
         // Newest first.
         QCOMPARE(role(model, 0, DealingsListModel::DateTextRole), QStringLiteral("2024-05-10"));
     }
@@ -302,10 +331,12 @@ private slots:
     void beyondTheFirstPage_data() { addStorageModes(); }
     void beyondTheFirstPage() {
         QFETCH(StorageMode, mode);
-        DualModeWorkspace ws(mode, TestServer::OwnFake);
-        const auto smallPages = storePastOnePage(ws, [&] { sale(ws, "2024-05-10", 1, 8); });
-        sale(ws, "2020-01-01", 77);
-        CustomerTransactionsScreen *screen = _open();
+        DualModeWorkspace ws(mode);
+        MadeDealings made{ws};
+        ws.addProduct(QStringLiteral("尿素"), 1000);
+        const auto smallPages = storePastOnePage(ws, [&] { made.sale("2024-05-10", 1, made.other); });
+        made.sale("2020-01-01", 77, made.customer);
+        CustomerTransactionsScreen *screen = _open(made.customer);
         QCOMPARE(screen->model()->rowCount(), 1);
         QCOMPARE(role(screen->model(), 0, DealingsListModel::AmountTextRole), QStringLiteral("¥77.00"));
     }
@@ -332,8 +363,8 @@ private slots:
 private:
     DealingsDayOpener _opener() { return DealingsFixture::scriptedDayOpener(_days); }
 
-    CustomerTransactionsScreen *_open() {
-        return DealingsFixture::openDealingsScreen<CustomerTransactionsScreen>(_window.get(), kCustomer,
+    CustomerTransactionsScreen *_open(qint64 customer = kCustomer) {
+        return DealingsFixture::openDealingsScreen<CustomerTransactionsScreen>(_window.get(), customer,
                                                                                QStringLiteral("王五"), _opener());
     }
 

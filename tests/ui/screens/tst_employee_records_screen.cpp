@@ -1,4 +1,5 @@
-// The employee handled-records screen against a local workspace and the fake business server:
+// The employee handled-records screen against a local workspace and a business server (the
+// cases whose records are made through the API meet the suite's server, the others the fake):
 // rows with their customer or supplier and money direction, the figures and the total row, the
 // ties, the type filter and the range by day, the empty texts, the newest load winning with its
 // export labels, failures, and every record past the first page.
@@ -7,6 +8,7 @@
 #include "records_screen_fixture.h"
 #include "repositories/income_repository.h"
 #include "screens/employees/employee_records_screen.h"
+#include "store_as_left.h"
 #include "test_support.h"
 #include "views/statement_columns.h"
 #include "widgets/page_app_bar.h"
@@ -26,15 +28,42 @@ constexpr qint64 kEmployee = 9;
 const QColor kRed(0xF4, 0x43, 0x36);
 const QColor kGreen(0x4C, 0xAF, 0x50);
 
+Json incomeFields(Json date, double amount, Json customer, double discount, Json employee, Json note = nullptr) {
+    return {{"incomeDate", date},     {"customerId", customer},  {"amount", amount}, {"discount", discount},
+            {"employeeId", employee}, {"paymentMethod", "现金"}, {"note", note}};
+}
+Json remittanceFields(Json date, double amount, Json supplier, Json employee) {
+    return {{"remittanceDate", date},
+            {"supplierId", supplier},
+            {"amount", amount},
+            {"employeeId", employee},
+            {"paymentMethod", "微信转账"}};
+}
 void income(DualModeWorkspace &ws, Json date, double amount, Json customer = 1, double discount = 0,
             Json employee = kEmployee, Json note = nullptr) {
-    store(ws, "income", {{"incomeDate", date}, {"customerId", customer}, {"amount", amount}, {"discount", discount},
-                         {"employeeId", employee}, {"paymentMethod", "现金"}, {"note", note}});
+    store(ws, "income", incomeFields(date, amount, customer, discount, employee, note));
 }
 void remittance(DualModeWorkspace &ws, Json date, double amount, Json supplier = 2, Json employee = kEmployee) {
-    store(ws, "remittance", {{"remittanceDate", date}, {"supplierId", supplier}, {"amount", amount},
-                             {"employeeId", employee}, {"paymentMethod", "微信转账"}});
+    store(ws, "remittance", remittanceFields(date, amount, supplier, employee));
 }
+
+// The screen's employee, another one, a customer and a supplier, with records made as any
+// client makes them: rows locally, on a server through the API, which hands out the ids.
+struct MadeRecords {
+    DualModeWorkspace &ws;
+    qint64 employee = ws.addParty(QStringLiteral("employees"), QStringLiteral("王五"));
+    qint64 otherEmployee = ws.addParty(QStringLiteral("employees"), QStringLiteral("赵六"));
+    qint64 customer = ws.addParty(QStringLiteral("customers"), QStringLiteral("张三"));
+    qint64 supplier = ws.addParty(QStringLiteral("suppliers"), QStringLiteral("绿丰"));
+
+    void income(Json date, double amount, double discount = 0) { incomeBy(employee, date, amount, discount); }
+    void incomeBy(Json handler, Json date, double amount, double discount = 0) {
+        ws.insertRecord(QStringLiteral("income"), incomeFields(date, amount, customer, discount, handler));
+    }
+    void remittance(Json date, double amount) {
+        ws.insertRecord(QStringLiteral("remittance"), remittanceFields(date, amount, supplier, employee));
+    }
+};
 void parties(DualModeWorkspace &ws) {
     ws.insertRecord("customers", {{"id", 1}, {"name", "张三"}});
     ws.insertRecord("suppliers", {{"id", 2}, {"name", "绿丰"}});
@@ -64,15 +93,16 @@ private slots:
     void rowsFiguresAndTies_data() { addStorageModes(); }
     void rowsFiguresAndTies() {
         QFETCH(StorageMode, mode);
-        DualModeWorkspace ws(mode, TestServer::OwnFake);
-        parties(ws);
-        income(ws, "2024-05-11", 100, 1, 2.5);
-        income(ws, "2024-05-10", -50, 1);
-        remittance(ws, "2024-05-10", -20);
-        remittance(ws, "2024-05-09", 0, 77);
-        income(ws, "2024-05-09", 5, 1, 0, 4);       // another employee's
-        income(ws, "2024-05-09", 5, 1, 0, nullptr); // nobody's
-        EmployeeRecordsScreen *screen = _open();
+        DualModeWorkspace ws(mode);
+        MadeRecords made{ws};
+        made.income("2024-05-11", 100, 2.5);
+        made.income("2024-05-10", -50);
+        made.remittance("2024-05-10", -20);
+        storeAsLeft(ws, QStringLiteral("remittance"), remittanceFields("2024-05-09", 0, 77, made.employee), {"supplierId"},
+                    "a remittance naming a supplier that is not there, as stored");
+        made.incomeBy(made.otherEmployee, "2024-05-09", 5);
+        made.incomeBy(nullptr, "2024-05-09", 5); // nobody's
+        EmployeeRecordsScreen *screen = _open(made.employee);
         QCOMPARE(screen->findChild<PageAppBar *>()->titleLabel()->text(), QStringLiteral("王五的记录"));
         const QAbstractItemModel *model = screen->table()->model();
         QCOMPARE(model->rowCount(), 5);
@@ -111,13 +141,13 @@ private slots:
     void typeAndRange_data() { addStorageModes(); }
     void typeAndRange() {
         QFETCH(StorageMode, mode);
-        DualModeWorkspace ws(mode, TestServer::OwnFake);
-        parties(ws);
-        income(ws, "2024-05-31T10:00:00", 10);
-        income(ws, "2024-06-01", 20);
-        remittance(ws, "2024-05-01", 30);
-        remittance(ws, "2024-04-30T23:00:00", 40);
-        EmployeeRecordsScreen *screen = _open();
+        DualModeWorkspace ws(mode);
+        MadeRecords made{ws};
+        made.income("2024-05-31T10:00:00", 10);
+        made.income("2024-06-01", 20);
+        made.remittance("2024-05-01", 30);
+        made.remittance("2024-04-30T23:00:00", 40);
+        EmployeeRecordsScreen *screen = _open(made.employee);
         chooseType(screen, "汇款");
         QTRY_VERIFY(screen->selectedType() == QStringLiteral("汇款") && !screen->isLoading());
         QCOMPARE(figureTexts(screen->summaryStrip()),
@@ -251,9 +281,10 @@ private slots:
     void beyondTheFirstPage_data() { addStorageModes(); }
     void beyondTheFirstPage() {
         QFETCH(StorageMode, mode);
-        DualModeWorkspace ws(mode, TestServer::OwnFake);
-        const auto smallPages = storePastOnePage(ws, [&] { income(ws, "2024-05-10", 1); });
-        EmployeeRecordsScreen *screen = _open();
+        DualModeWorkspace ws(mode);
+        MadeRecords made{ws};
+        const auto smallPages = storePastOnePage(ws, [&] { made.income("2024-05-10", 1); });
+        EmployeeRecordsScreen *screen = _open(made.employee);
         QCOMPARE(screen->records().size(), kPastOnePage);
         QCOMPARE(screen->table()->model()->rowCount(), kPastOnePage + 1);
         QCOMPARE(figure(screen->summaryStrip(), QStringLiteral("进账总额"))->text(), QStringLiteral("+¥%1.00").arg(kPastOnePage));
@@ -262,8 +293,8 @@ private slots:
     }
 
 private:
-    EmployeeRecordsScreen *_open() {
-        auto *screen = new EmployeeRecordsScreen(kEmployee, QStringLiteral("王五"), fixedClock(), scriptedOpener(_ranges),
+    EmployeeRecordsScreen *_open(qint64 employee = kEmployee) {
+        auto *screen = new EmployeeRecordsScreen(employee, QStringLiteral("王五"), fixedClock(), scriptedOpener(_ranges),
                                                  _window.get());
         _window->layout()->addWidget(screen);
         screen->show();

@@ -1,5 +1,6 @@
-// The employee list read and used as its user does, against a local workspace file and the
-// fake business server: what the employee configuration of the party list adds to the shared
+// The employee list read and used as its user does, against a local workspace file and a
+// business server (the cases that only read and write through the API meet the suite's server,
+// the others the fake): what the employee configuration of the party list adds to the shared
 // page (tst_customer_screen covers that in depth): the employee texts in purple, the sort menu,
 // the real employee dialog behind "添加员工", the edit that empties a note, the deletion warning
 // with incomes, refusals, the tint of employee notifications only, and the handled-records page
@@ -99,7 +100,7 @@ EmployeeScreen *TstEmployeeScreen::open(std::shared_ptr<PartyDialogScript> scrip
 
 void TstEmployeeScreen::textsSearchAndSort() {
     QFETCH(StorageMode, mode);
-    _ws = std::make_unique<DualModeWorkspace>(mode, TestServer::OwnFake);
+    _ws = std::make_unique<DualModeWorkspace>(mode, TestServer::FromEnvironment);
     EmployeeScreen *screen = open();
     waitLoaded(screen);
     QCOMPARE(label(screen, "appBarTitle"), QStringLiteral("员工"));
@@ -109,9 +110,10 @@ void TstEmployeeScreen::textsSearchAndSort() {
     QCOMPARE(screen->findChild<QToolButton *>("addButton")->toolTip(), QStringLiteral("添加员工"));
     QCOMPARE(screen->findChild<QToolButton *>("filterButton")->toolTip(), QStringLiteral("筛选"));
 
-    _ws->insertRecord("employees", {{"id", 12}, {"name", "ABC"}, {"note", nullptr}});
-    _ws->insertRecord("employees", {{"id", 10}, {"name", "张三"}, {"note", "abc 会计"}});
-    _ws->insertRecord("employees", {{"id", 30}, {"name", "阿宝"}, {"note", nullptr}});
+    // Made in this order, so the ids the server hands out rise: 张三, ABC, 阿宝.
+    _ws->insertRecord("employees", {{"name", "张三"}, {"note", "abc 会计"}});
+    const qint64 abc = _ws->insertRecord("employees", {{"name", "ABC"}, {"note", nullptr}});
+    _ws->insertRecord("employees", {{"name", "阿宝"}, {"note", nullptr}});
     await(screen->_fetchEmployees(true));
     QCOMPARE(shownNames(screen), (QStringList{"阿宝", "ABC", "张三"}));
     QCOMPARE(label(screen, "countLabel"), QStringLiteral("共 3 位员工"));
@@ -136,7 +138,8 @@ void TstEmployeeScreen::textsSearchAndSort() {
     QTest::mouseClick(idMode, Qt::LeftButton);
     QCOMPARE(search->placeholderText(), QStringLiteral("输入员工ID..."));
     QCOMPARE(idMode->toolTip(), QStringLiteral("退出ID查找"));
-    for (const auto &[text, names] : QList<std::pair<QString, QStringList>>{{" 12 ", {"ABC"}}, {"1.5", {}}}) {
+    for (const auto &[text, names] :
+         QList<std::pair<QString, QStringList>>{{QStringLiteral(" %1 ").arg(abc), {"ABC"}}, {"1.5", {}}}) {
         search->setText(text);
         QCOMPARE(shownNames(screen), names);
     }
@@ -184,9 +187,9 @@ void TstEmployeeScreen::addThroughTheEmployeeDialog() {
 
 void TstEmployeeScreen::editEmptiesTheNote() {
     QFETCH(StorageMode, mode);
-    _ws = std::make_unique<DualModeWorkspace>(mode, TestServer::OwnFake);
-    _ws->insertRecord("employees", {{"id", 1}, {"name", "甲"}, {"note", "出纳"}});
-    _ws->insertRecord("employees", {{"id", 2}, {"name", "乙"}, {"note", nullptr}});
+    _ws = std::make_unique<DualModeWorkspace>(mode, TestServer::FromEnvironment);
+    const qint64 jia = _ws->insertRecord("employees", {{"name", "甲"}, {"note", "出纳"}});
+    const qint64 yi = _ws->insertRecord("employees", {{"name", "乙"}, {"note", nullptr}});
     auto script = std::make_shared<PartyDialogScript>();
     script->dialogResults = {partyDialogAnswer(QStringLiteral("甲")), partyDialogAnswer(QStringLiteral("乙"))};
     EmployeeScreen *screen = open(script);
@@ -199,20 +202,21 @@ void TstEmployeeScreen::editEmptiesTheNote() {
     clickRowButton(screen, rowOf(screen, "乙"), QStringLiteral("edit"));
     waitLoaded(screen, 3);
     if (onFakeServer(*_ws, "the bodies as sent, from the fake's request log")) {
-        QCOMPARE(QString::fromUtf8(_ws->server().requestsTo("PUT", "/api/employees/1").last().body),
+        QCOMPARE(QString::fromUtf8(_ws->server().requestsTo("PUT", QStringLiteral("/api/employees/%1").arg(jia)).last().body),
                  QStringLiteral(R"({"name":"甲","note":""})"));
-        QCOMPARE(QString::fromUtf8(_ws->server().requestsTo("PUT", "/api/employees/2").last().body),
+        QCOMPARE(QString::fromUtf8(_ws->server().requestsTo("PUT", QStringLiteral("/api/employees/%1").arg(yi)).last().body),
                  QStringLiteral(R"({"name":"乙"})"));
     }
 }
 
 void TstEmployeeScreen::deleteWarnsOfIncomes() {
     QFETCH(StorageMode, mode);
-    _ws = std::make_unique<DualModeWorkspace>(mode, TestServer::OwnFake);
+    _ws = std::make_unique<DualModeWorkspace>(mode, TestServer::FromEnvironment);
     const qint64 id = _ws->addParty("employees", QStringLiteral("甲"));
+    QList<qint64> incomes;
     for (int i = 0; i < 4; ++i)
-        _ws->insertRecord("income", {{"id", 100 + i}, {"incomeDate", "2024-05-10"}, {"amount", 10}, {"discount", 0},
-                                     {"employeeId", id}, {"paymentMethod", "现金"}});
+        incomes << _ws->insertRecord("income", {{"incomeDate", "2024-05-10"}, {"amount", 10}, {"discount", 0},
+                                                {"employeeId", id}, {"paymentMethod", "现金"}});
     EmployeeScreen *screen = open();
     waitLoaded(screen);
     QTest::mouseClick(screen->findChild<QToolButton *>("deleteModeButton"), Qt::LeftButton);
@@ -236,12 +240,12 @@ void TstEmployeeScreen::deleteWarnsOfIncomes() {
     QTRY_COMPARE(snackText(_fixture.window.get()), QStringLiteral("已删除员工\"甲\"，4 条关联记录的经办人已设为\"未知员工\""));
     waitLoaded(screen, 2);
     QVERIFY(_ws->record("employees", id).is_null());
-    QCOMPARE(_ws->record("income", 100).value("employeeId", Json(-1)), Json(0));
+    QCOMPARE(_ws->record("income", incomes.first()).value("employeeId", Json(-1)), Json(0));
 }
 
 void TstEmployeeScreen::deleteWithoutRelatedRecords() {
     QFETCH(StorageMode, mode);
-    _ws = std::make_unique<DualModeWorkspace>(mode, TestServer::OwnFake);
+    _ws = std::make_unique<DualModeWorkspace>(mode, TestServer::FromEnvironment);
     _ws->addParty("employees", QStringLiteral("乙"));
     EmployeeScreen *screen = open();
     waitLoaded(screen);

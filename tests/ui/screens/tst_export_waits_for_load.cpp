@@ -22,9 +22,14 @@ namespace {
 constexpr qint64 kCustomer = 7;
 
 qint64 nextId = 1000;
+Json saleFields(const char *date, double total, qint64 customer) {
+    return {{"productName", "尿素"}, {"quantity", 2.0}, {"customerId", customer}, {"saleDate", date}, {"totalSalePrice", total}};
+}
+// Straight into the store, of a fixed id.
 void sale(DualModeWorkspace &ws, const char *date, double total, qint64 customer) {
-    ws.insertRecord(QStringLiteral("sales"), {{"id", ++nextId}, {"productName", "尿素"}, {"quantity", 2.0},
-                                              {"customerId", customer}, {"saleDate", date}, {"totalSalePrice", total}});
+    Json fields = saleFields(date, total, customer);
+    fields["id"] = ++nextId;
+    ws.insertRecord(QStringLiteral("sales"), fields);
 }
 
 // A screen that exports what it loaded, and whether it is still loading.
@@ -99,12 +104,22 @@ private slots:
     }
 
     // Once the statement's load is in, the file holds the customer's sale on the last page.
+    // The customers and sales are made through the API, which hands out the ids: the case
+    // follows the suite's server.
     void statementExportHoldsTheLastPage() {
-        DualModeWorkspace ws(StorageMode::Server, TestServer::OwnFake);
-        const auto smallPages = storePastOnePage(ws, [&] { sale(ws, "2024-05-10", 1, 8); });
-        sale(ws, "2020-01-01", 77, kCustomer); // the oldest: listed last, on page 2
-        ws.server().fault("GET", QStringLiteral("/api/sales"), FakeFault::slow(300));
-        auto *screen = new CustomerDetailScreen(kCustomer, QStringLiteral("王五"), fixedClock(), {}, _window.get());
+        DualModeWorkspace ws(StorageMode::Server);
+        const qint64 wang = ws.addParty(QStringLiteral("customers"), QStringLiteral("王五"));
+        const qint64 zhao = ws.addParty(QStringLiteral("customers"), QStringLiteral("赵六"));
+        ws.addProduct(QStringLiteral("尿素"), 1000);
+        const auto made = [&ws](const char *date, double total, qint64 customer) {
+            ws.insertRecord(QStringLiteral("sales"), saleFields(date, total, customer));
+        };
+        const auto smallPages = storePastOnePage(ws, [&] { made("2024-05-10", 1, zhao); });
+        made("2020-01-01", 77, wang); // the oldest: listed last, on page 2
+        // Held back on the fake; any server's answer comes on a later turn of the event loop.
+        if (ws.hasFakeServer())
+            ws.server().fault("GET", QStringLiteral("/api/sales"), FakeFault::slow(300));
+        auto *screen = new CustomerDetailScreen(wang, QStringLiteral("王五"), fixedClock(), {}, _window.get());
         _window->layout()->addWidget(screen);
         screen->show();
         QVERIFY(screen->isLoading());

@@ -1,5 +1,6 @@
 // The help manual against the fake server: blocks and outline, in-page links, the section
-// being read, the outline drawer's centring, and a failed load with "重试".
+// being read, the outline drawer's centring, and a failed load with "重试"; the manual the
+// suite's server serves.
 #include "screens/help/help_screen.h"
 #include "screens/help/toc_list_view.h"
 #include "system_notification_fixture.h"
@@ -50,6 +51,22 @@ class TstHelpScreen : public QObject {
 private slots:
     void init() { _fixture.start(); }
     void cleanup() { _fixture.stop(); }
+
+    // The manual as the server serves it: shown in blocks, each heading of its outline with a
+    // section to go to. This case follows the suite's server (a fake of its own serves the
+    // sample manual).
+    void manualOfTheServer() {
+        _fixture.followSuiteServer();
+        if (_fixture.account->hasFakeServer())
+            _fixture.account->state().helpTexts = sampleHelpTexts();
+        _fixture.shell = std::make_unique<StubShell>(stubRoutes(), QStringLiteral("/home"));
+        auto *s = new HelpScreen();
+        _fixture.shell->navigator->push(s);
+        QTRY_VERIFY(s->manualView());
+        QVERIFY(!s->manualView()->widget()->findChildren<MarkdownView *>().isEmpty());
+        for (int i = 0; i < s->tocItems().size(); ++i)
+            QVERIFY2(s->sectionBlock(i), qPrintable(QString::number(i)));
+    }
 
     void manualWithoutHeadings() {
         HelpScreen *s = open("只有一段文字。\n\n# \n##### 不是标题");

@@ -1,5 +1,6 @@
 // The home screen: the bottom bar's tap table and badges, the three tabs made at once, the
-// workspace badge under the notify toggle, and who receives the system-notification pop-ups.
+// workspace badge under the notify toggle (and from a member's writes on the suite's server),
+// and who receives the system-notification pop-ups.
 #include "app/shell_notification_owners.h"
 #include "fake_business_server.h"
 #include "screens/home/home_screen.h"
@@ -160,6 +161,26 @@ private slots:
         QCOMPARE(_fixture.server->requestsTo("GET", QStringLiteral("/api/workspaces")).size(), 0);
         report(3);
         QCOMPARE(badgeText(home->bottomNavigation(), 0), QStringLiteral("3"));
+    }
+
+    // Another member's writes in a shared workspace: the workspaces tab's badge counts them as
+    // the server does. The workspace, the member and the writes are made through the API: this
+    // case follows the suite's server.
+    void workspaceBadgeFromAMembersWrites() {
+        _fixture.followSuiteServer();
+        NotificationSettingsService::resetForTests();
+        const qint64 workspace = _fixture.account->makeWorkspace(QStringLiteral("合伙账本"));
+        _fixture.account->inviteNewMember(workspace, QStringLiteral("bob"), QStringLiteral("editor"));
+        const ApiSeeder bob = _fixture.account->apiAs(QStringLiteral("bob"));
+        for (const char *name : {"张三", "李四"}) {
+            Json customer = Json::object();
+            customer["name"] = name;
+            bob.post(QStringLiteral("/api/customers"), customer, workspace);
+        }
+        HomeScreen *home = openHome();
+        QTRY_VERIFY(dashboard(home)->isLoaded());
+        QTRY_COMPARE(badgeText(home->bottomNavigation(), 0), QStringLiteral("2"));
+        settle();
     }
 
     void heartbeatCountReachesTheServiceAndFetchPopsUpOverHome() {

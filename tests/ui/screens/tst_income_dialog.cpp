@@ -1,7 +1,9 @@
 // The income dialog on the shared money-dialog parts: its prefill, the linked amount, discount
 // and price-before-discount fields, the refund mode, the save checks in their order with the
-// cent rounding, the warnings about parties that are gone, and the result.
+// cent rounding, the warnings about parties that are gone, and the result; opened by the income
+// list, adding and editing an income on a business server.
 #include "money_dialog_driver.h"
+#include "record_list_driver.h"
 #include "screens/income/income_dialog.h"
 #include "services/app_style_service.h"
 #include "test_support.h"
@@ -252,8 +254,7 @@ private slots:
         d.type(d.amount(), QStringLiteral("100.125"));
         d.chooseEmployee(2);
         d.chooseEmployee(0); // the first entry: no handler
-        d.payment()->setCurrentIndex(2);
-        emit d.payment()->activated(2);
+        d.choosePayment(QStringLiteral("银行卡"));
         d.note()->setText(QStringLiteral("   "));
         QCOMPARE(d.saveRefusal(), QString());
         QCOMPARE(d.resultText(), QStringLiteral("{\"incomeDate\":\"2024-06-15\",\"customerId\":6,\"amount\":100.13,"
@@ -290,6 +291,54 @@ private slots:
         QTRY_VERIFY(!shownTopLevel<DatePickerDialog>());
         QCOMPARE(old.saveRefusal(), QString());
         QCOMPARE(JsonUtils::optString(*old.dialog->result(), {"incomeDate"}), std::optional<QString>("2019-12-31"));
+    }
+
+    // The dialog the income list opens, typed into and saved, adds the income and then edits it
+    // through the list's repository, with the ids the server hands out: this case follows the
+    // suite's server.
+    void savedThroughItsList_data() { addStorageModes(); }
+    void savedThroughItsList() {
+        QFETCH(StorageMode, mode);
+        DualModeWorkspace ws(mode);
+        const qint64 zhang = ws.addParty(QStringLiteral("customers"), QStringLiteral("张三"));
+        const qint64 wang = ws.addParty(QStringLiteral("employees"), QStringLiteral("王五"));
+        ListScreenHost host;
+        host.pushNamed(QStringLiteral("/income"));
+        host.waitLoaded();
+        QSignalSpy loadings(host.screen, &RecordListScreen::loadingEnded);
+        const auto shown = [&host](qint64 id, int role) { return host.shown()->index(host.rowOf(id), 0).data(role).toString(); };
+
+        host.clickTool("addButton");
+        IncomeDialogDriver added(waitForTopLevel<IncomeDialog>());
+        QCOMPARE(added.title(), QStringLiteral("添加进账记录"));
+        added.pick(added.party(), QStringLiteral("张三"));
+        added.type(added.amount(), QStringLiteral("100"));
+        added.type(added.discount(), QStringLiteral("20"));
+        added.chooseEmployee(added.employee()->findText(QStringLiteral("王五")));
+        QCOMPARE(added.saveRefusal(), QString());
+        QTRY_COMPARE(host.snack(), QStringLiteral("进账记录添加成功"));
+        host.waitLoadings(loadings, 1);
+        QCOMPARE(host.shownCount(), 1);
+        const qint64 id = host.shownIds().first();
+        const Json stored = ws.record(QStringLiteral("income"), id);
+        QCOMPARE(stored["customerId"].get<qint64>(), zhang);
+        QCOMPARE(stored["employeeId"].get<qint64>(), wang);
+        QCOMPARE(stored["discount"].get<double>(), 20.0);
+        QCOMPARE(host.card(id).mid(2), (QStringList{"客户: 张三", "经办人: 王五"}));
+        QCOMPARE(shown(id, RecordListModel::AmountTextRole), QStringLiteral("¥100.00"));
+        QCOMPARE(shown(id, RecordListModel::OriginalPriceRole), QStringLiteral("原价: ¥120.00"));
+
+        host.clickCardButton(id, QStringLiteral("edit"));
+        IncomeDialogDriver edited(waitForTopLevel<IncomeDialog>());
+        QCOMPARE(edited.party()->displayedLabel(), QStringLiteral("张三"));
+        QCOMPARE(edited.employee()->currentText(), QStringLiteral("王五"));
+        QCOMPARE(edited.preDiscount()->text(), QStringLiteral("120"));
+        edited.type(edited.amount(), QStringLiteral("90"));
+        QCOMPARE(edited.saveRefusal(), QString());
+        QTRY_COMPARE(host.snack(), QStringLiteral("进账记录更新成功"));
+        host.waitLoadings(loadings, 2);
+        QCOMPARE(shown(id, RecordListModel::AmountTextRole), QStringLiteral("¥90.00"));
+        QCOMPARE(ws.record(QStringLiteral("income"), id)["amount"].get<double>(), 90.0);
     }
 
 private:

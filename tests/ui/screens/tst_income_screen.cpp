@@ -82,7 +82,8 @@ private slots:
     void searchCriteriaAndChips_data() { addStorageModes(); }
     void searchCriteriaAndChips();
     void bodiesOfAddAndEdit();
-    void clearedNoteAndFlowsLocally();
+    void clearedNoteAndFlows_data() { addStorageModes(); }
+    void clearedNoteAndFlows();
     void untouchedBlankNoteStays_data() { addStorageModes(); }
     void untouchedBlankNoteStays();
     void deleteAndFailedSaves_data() { addStorageModes(); }
@@ -361,13 +362,13 @@ void TstIncomeScreen::bodiesOfAddAndEdit() {
         QCOMPARE(getsTo(path), 2);
 }
 
-void TstIncomeScreen::clearedNoteAndFlowsLocally() {
-    setUpWorkspace(StorageMode::Local);
+void TstIncomeScreen::clearedNoteAndFlows() {
+    QFETCH(StorageMode, mode);
+    setUpWorkspace(mode, TestServer::FromEnvironment);
     const qint64 zhang = _ws->addParty(QStringLiteral("customers"), QStringLiteral("张三"));
     const qint64 wang = _ws->addParty(QStringLiteral("employees"), QStringLiteral("王五"));
     const qint64 id = addIncome(incomeFields(100, 0, zhang, wang, QStringLiteral("2024-03-05"), QStringLiteral("现金"),
-                                             QStringLiteral("旧备注")),
-                                31);
+                                             QStringLiteral("旧备注")));
     openScripted();
     QCOMPARE(role(id, RecordListModel::NoteRole).toString(), QStringLiteral("备注: 旧备注"));
     QSignalSpy loadings(_host->screen, &RecordListScreen::loadingEnded);

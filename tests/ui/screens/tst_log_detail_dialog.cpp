@@ -1,10 +1,14 @@
 // The audit-log detail dialog as its user reads it: the sections of each operation, the
-// information rows, the tables, and the cascade view's lines and drawing.
+// information rows, the tables, and the cascade view's lines and drawing; an entry as a
+// business server or the local file keeps it after a real edit.
 #include "app/dialog_waiter.h"
 #include "audit/audit_detail_text.h"
 #include "audit_entry_fixture.h"
 #include "books/field_translator.h"
+#include "dual_mode_workspace.h"
 #include "goods_dialog_driver.h"
+#include "repositories/audit_log_repository.h"
+#include "repositories/customer_repository.h"
 #include "screens/audit_log/cascade_info_view.h"
 #include "screens/audit_log/log_detail_dialog.h"
 #include "services/app_style_service.h"
@@ -77,6 +81,8 @@ private slots:
     void cascadeSectionAbsent();
     void badInputOpensAndCloses();
     void sizeAndScrolling();
+    void entryOfARealEdit_data() { addStorageModes(); }
+    void entryOfARealEdit();
 
 private:
     LogDetailDialog *open(const AuditLog &log) { return LogDetailDialog::open(log, _window.get()); }
@@ -392,6 +398,33 @@ void TstLogDetailDialog::sizeAndScrolling() {
     dialog->reject();
     LogDetailDialog *small = open(logFrom(Json{{"operation_type", "CREATE"}, {"new_data", {{"a", 1}}}}));
     QVERIFY(small->height() < 500);
+}
+
+// A customer made and renamed through its repository: the update's entry, read back through the
+// audit-log repository as the workspace keeps it, shows its change. On a server this case
+// follows the suite's server.
+void TstLogDetailDialog::entryOfARealEdit() {
+    QFETCH(StorageMode, mode);
+    DualModeWorkspace ws(mode);
+    CustomerRepository customers;
+    const Customer made = await(customers.createCustomer({QStringLiteral("张三"), QStringLiteral("老客户")}));
+    await(customers.updateCustomer(made.id, {QStringLiteral("张三丰"), QStringLiteral("老客户")}));
+    const QList<AuditLog> logs = await(AuditLogRepository().getLogsByEntity(made.id, QStringLiteral("customer")));
+    const auto update = std::find_if(logs.cbegin(), logs.cend(),
+                                     [](const AuditLog &log) { return log.operation_type == OperationType::update; });
+    QVERIFY(update != logs.cend());
+    LogDetailDialog *dialog = open(*update);
+    QCOMPARE(texts(dialog, "operationTag"), QStringList{"修改"});
+    QCOMPARE(texts(dialog, "entityType"), QStringList{"客户"});
+    QVERIFY(texts(dialog, "sectionTitle").contains(QStringLiteral("变更详情")));
+    auto *changes = dialog->findChild<QTableView *>(QStringLiteral("changesTable"));
+    QVERIFY(changes);
+    const int row = int(cells(changes, 0).indexOf(QStringLiteral("name")));
+    QVERIFY2(row >= 0, qPrintable(cells(changes, 0).join(QLatin1Char(','))));
+    QCOMPARE(changes->model()->index(row, 1).data().toString(), QStringLiteral("张三"));
+    QCOMPARE(changes->model()->index(row, 2).data().toString(), QStringLiteral("张三丰"));
+    QVERIFY(!cells(changes, 0).contains(QStringLiteral("note")));
+    dialog->reject();
 }
 
 QTEST_MAIN(TstLogDetailDialog)

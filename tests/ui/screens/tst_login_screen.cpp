@@ -1,5 +1,6 @@
 // The sign-in screen against the fake server: hand-off of an automatic sign-in, input checks,
-// sign-in and registration outcomes, the reachability line and its dialogs.
+// sign-in and registration outcomes, the reachability line and its dialogs; a refused sign-in
+// and a registration on the suite's server.
 #include "app/app_theme_applier.h"
 #include "app/main_window.h"
 #include "app/navigator.h"
@@ -7,6 +8,8 @@
 #include "app/route_table.h"
 #include "app/snack_bar.h"
 #include "app/startup.h"
+#include "api_seeder.h"
+#include "dual_mode_workspace.h"
 #include "fake_business_server.h"
 #include "screens/auth/connection_failed_dialog.h"
 #include "screens/auth/login_screen.h"
@@ -282,6 +285,39 @@ private slots:
         QCOMPARE(prefs().getString(QStringLiteral("last_username")), QStringLiteral("carol"));
         QCOMPARE(requestsTo("POST", "/api/auth/register"), 1);
         QCOMPARE(requestsTo("POST", "/api/auth/login"), 0);
+    }
+
+    // A name the server does not know is refused with its 401 text; registered as typed, the
+    // user reaches the home screen and can sign in with that password. This case follows the
+    // suite's server (a name of its own there), else its own fake.
+    void refusedThenRegisteredOnTheSuiteServer() {
+        const std::optional<QString> other = DualModeWorkspace::externalServerUrl();
+        if (other)
+            _server.reset(); // this case's fake takes no part
+        const QString url = other.value_or(_server ? _server->baseUrl() : QString());
+        setAddresses(url, url, url);
+        const QString name = other ? uniqueUsername(QStringLiteral("carol")) : QStringLiteral("carol");
+        open();
+        fill(name, QStringLiteral("abc"));
+        submit();
+        QTRY_VERIFY(!_screen->isBusy());
+        QTRY_COMPARE(snack(), QStringLiteral("用户名或密码错误"));
+        QCOMPARE(_navigator->top(), _screen.data());
+
+        QTest::mouseClick(child<QPushButton>("registerModeButton"), Qt::LeftButton);
+        fill(name, QStringLiteral("abc"));
+        field("confirmPasswordField")->setText(QStringLiteral("abc"));
+        submit();
+        QTRY_COMPARE(QString::fromLatin1(_navigator->top()->metaObject()->className()), QStringLiteral("HomeScreen"));
+        QCOMPARE(snack(), QStringLiteral("注册成功！"));
+        QCOMPARE(prefs().getString(QStringLiteral("last_username")), name);
+        QVERIFY(ApiService::instance().getToken().has_value());
+        Json login = Json::object();
+        login["username"] = name.toStdString();
+        login["password"] = "abc";
+        QVERIFY(ApiSeeder(url, QString()).post(QStringLiteral("/api/auth/login"), login).contains("token"));
+        // The home screen's loads end before the window goes.
+        QVERIFY(waitForNoWorkInFlight());
     }
 
     void signInFailures_data() {

@@ -1,5 +1,6 @@
 // The workspace screen against the fake server: tiles and page badges, the cover tag, the bell,
-// when it polls the unread counts, what a failed workspace load clears, and a close mid-load.
+// when it polls the unread counts, what a failed workspace load clears, and a close mid-load;
+// the badges of a member's writes as the suite's server counts them.
 #include "app/main_window.h"
 #include "app/navigator.h"
 #include "app/route_table.h"
@@ -198,6 +199,34 @@ private slots:
         }
         QCOMPARE(tileBadge(screen, "/workspace-data-management"), QString(byType.contains("import") ? "1" : ""));
         QCOMPARE(tileBadge(screen, "/auto_backup"), QString());
+        QVERIFY(screen->isPolling());
+    }
+
+    // Another member's writes in a workspace of three: the title, the member count, the bell's
+    // total and the badges by kind, as the server counts them; polling goes on. The workspace,
+    // its members and the writes are made through the API: this case follows the suite's server.
+    void membersWritesBadgeTheTiles() {
+        _env.reset(); // its end resets the server client
+        _env = std::make_unique<SignedInServer>(QStringLiteral("alice"), QStringLiteral("secret"), TestServer::FromEnvironment);
+        _workspace = _env->makeWorkspace(QStringLiteral("合伙账本"));
+        for (const char *name : {"bob", "carol"})
+            _env->inviteNewMember(_workspace, QString::fromLatin1(name), QStringLiteral("editor"));
+        const ApiSeeder bob = _env->apiAs(QStringLiteral("bob"));
+        bob.post(QStringLiteral("/api/products"), Json::parse(R"({"name":"尿素","stock":10,"unit":"袋"})"), _workspace);
+        for (int i = 0; i < 2; ++i)
+            bob.post(QStringLiteral("/api/sales"), Json::parse(R"({"productName":"尿素","quantity":1,"saleDate":"2024-05-01"})"), _workspace);
+        ApiService::instance().setWorkspaceId(_workspace, QStringLiteral("缓存账本"), QStringLiteral("server"));
+
+        MainScreen *screen = open(50ms);
+        QTRY_COMPARE(screen->memberCount(), 3);
+        QTRY_VERIFY(!screen->isLoadingNotifications());
+        QCOMPARE(screen->findChild<QLabel *>("workspaceTitleText")->text(), QStringLiteral("合伙账本"));
+        QVERIFY(bellShown(screen));
+        QTRY_COMPARE(screen->findChild<NotificationIcon *>("notificationBell")->count(), 3);
+        QCOMPARE(tileBadge(screen, "/sales"), QStringLiteral("2"));
+        QCOMPARE(tileBadge(screen, "/products"), QStringLiteral("1"));
+        QCOMPARE(navBadge(screen, 0), QStringLiteral("3"));
+        QCOMPARE(tileCover(screen, "/sales"), false);
         QVERIFY(screen->isPolling());
     }
 

@@ -1,6 +1,7 @@
 // The personal center: the user card's times in China time whatever the machine's zone (this
-// test also runs under a second TZ), the cached record against a failing server, the devices
-// badge and its dialog, and the shared poll with its settings reload per answer.
+// test also runs under a second TZ), the card from the suite's server, the cached record against
+// a failing server, the devices badge and its dialog, and the shared poll with its settings
+// reload per answer.
 #include "app/snack_bar.h"
 #include "models/user_info.h"
 #include "screens/data_assistant/model_settings_screen.h"
@@ -116,6 +117,20 @@ private slots:
         QTRY_COMPARE(shown(label(s, "userCreatedAt")), created);
         QCOMPARE(shown(label(s, "userName")), QStringLiteral("alice"));
         QCOMPARE(shown(label(s, "userLastLogin")), lastLogin);
+    }
+
+    // The signed-in user's record as the server keeps it: the name and the registration time,
+    // shown in China time. This case follows the suite's server.
+    void userCardFromTheServer() {
+        _fixture.followSuiteServer();
+        NotificationSettingsService::resetForTests();
+        QCoro::waitFor(NotificationSettingsService::instance().initialize());
+        PersonalCenterScreen *s = open();
+        QTRY_VERIFY(!shown(label(s, "userCreatedAt")).isEmpty());
+        QCOMPARE(shown(label(s, "userName")), _fixture.account->username());
+        const QString created = shown(label(s, "userCreatedAt"));
+        QVERIFY2(created.startsWith(QStringLiteral("注册时间：")), qPrintable(created));
+        QVERIFY2(QDateTime::fromString(created.mid(5), QStringLiteral("yyyy-MM-dd HH:mm:ss")).isValid(), qPrintable(created));
     }
 
     void failingServerIsSilentOnlyOverACachedRecord() {

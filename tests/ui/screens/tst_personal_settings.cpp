@@ -1,5 +1,6 @@
 // The personalization page (styles, the five toggles over their service) and the older
-// settings page (its own three switches and the password form) against the fake server.
+// settings page (its own three switches and the password form) against the fake server; the
+// switches of both as the suite's server keeps them.
 #include "screen_dialogs.h"
 #include "screens/personal_center/online_users_badge_widget.h"
 #include "screens/personal_center/personal_center_screen.h"
@@ -149,6 +150,39 @@ private slots:
         QTRY_VERIFY(!toggle(s, "showOnlineDevices")->isChecked());
         QVERIFY(!toggle(s, "notifyDeviceOnline")->isChecked());
         QVERIFY(toggle(s, "notifyDeviceOffline")->isChecked());
+    }
+
+    // A switch of each page, flipped, is what the server then holds, and the older page opens on
+    // it. This case follows the suite's server.
+    void switchesKeptByTheServer() {
+        _fixture.followSuiteServer();
+        const ApiSeeder api = _fixture.account->apiAs(QStringLiteral("u"));
+        const auto setting = [&api](const char *key) { return api.get(kSettings).value(key, FakeJson()); };
+
+        auto *older = open<SettingsScreen>();
+        QTRY_VERIFY(toggle(older, "notifyDeviceOnline")->isEnabled());
+        const bool notifyWasOn = toggle(older, "notifyDeviceOnline")->isChecked();
+        QCOMPARE(setting("notify_device_online"), FakeJson(int(notifyWasOn)));
+        QTest::mouseClick(toggle(older, "notifyDeviceOnline"), Qt::LeftButton);
+        QVERIFY(waitForNoWorkInFlight());
+        QCOMPARE(setting("notify_device_online"), FakeJson(int(!notifyWasOn)));
+        QCOMPARE(snackText(window()), QString());
+
+        auto *s = new PersonalizationSettingsScreen();
+        _fixture.shell->navigator->push(s);
+        QTRY_VERIFY(!s->isLoading());
+        ToggleSwitch *devices = toggle(s, "showOnlineDevices");
+        const bool devicesWereOn = devices->isChecked();
+        QCOMPARE(setting("show_online_devices"), FakeJson(int(devicesWereOn)));
+        QTest::mouseClick(devices, Qt::LeftButton);
+        QVERIFY(waitForNoWorkInFlight());
+        QCOMPARE(setting("show_online_devices"), FakeJson(int(!devicesWereOn)));
+
+        // Opened again, the older page shows both as the server now holds them.
+        auto *again = open<SettingsScreen>();
+        QTRY_VERIFY(toggle(again, "notifyDeviceOnline")->isEnabled());
+        QCOMPARE(toggle(again, "notifyDeviceOnline")->isChecked(), !notifyWasOn);
+        QCOMPARE(toggle(again, "showOnlineDevices")->isChecked(), !devicesWereOn);
     }
 
     // The older page's password form: 2 characters fail, 3 pass; a refusal keeps the fields.

@@ -1,7 +1,8 @@
-// The product detail screen against a local workspace and the fake business server: the
-// figures and rows of the Part's fixture, the type order and the stored direction, the date
-// range by day, failures and closing mid-load, every record past the first page, the table as
-// a model, the summary strip and the export.
+// The product detail screen against a local workspace and a business server (the cases whose
+// records are made through the API meet the suite's server, the others the fake): the figures
+// and rows of two purchases, a sale and a return, the type order and the stored direction, the
+// date range by day, failures and closing mid-load, every record past the first page, the table
+// as a model, the summary strip and the export.
 
 #include "app/snack_bar.h"
 #include "export/export_service.h"
@@ -10,6 +11,7 @@
 #include "screens/products/product_detail_screen.h"
 #include "screens/products/type_order_dialog.h"
 #include "services/preferences.h"
+#include "store_as_left.h"
 #include "test_support.h"
 
 #include <QAbstractItemModelTester>
@@ -30,24 +32,36 @@ namespace {
 const QColor kRed(0xF4, 0x43, 0x36);
 const QColor kBlue(0x21, 0x96, 0xF3);
 
+Json purchaseFields(Json date, double quantity, double total, Json supplier, const char *note = nullptr,
+                    const char *product = "尿素") {
+    return {{"productName", product}, {"quantity", quantity},       {"purchaseDate", date},
+            {"supplierId", supplier}, {"totalPurchasePrice", total}, {"note", note ? Json(note) : Json()}};
+}
+Json saleFields(Json date, double quantity, double total, Json customer, const char *product = "尿素") {
+    return {{"productName", product}, {"quantity", quantity}, {"saleDate", date}, {"customerId", customer},
+            {"totalSalePrice", total}};
+}
+Json returnFields(Json date, double quantity, double total, Json customer) {
+    return {{"productName", "尿素"}, {"quantity", quantity}, {"returnDate", date}, {"customerId", customer},
+            {"totalReturnPrice", total}};
+}
 void purchase(DualModeWorkspace &ws, Json date, double quantity, double total, Json supplier = Json(),
               const char *note = nullptr, const char *product = "尿素") {
-    store(ws, "purchases", {{"productName", product}, {"quantity", quantity}, {"purchaseDate", date},
-                            {"supplierId", supplier}, {"totalPurchasePrice", total}, {"note", note ? Json(note) : Json()}});
+    store(ws, "purchases", purchaseFields(date, quantity, total, supplier, note, product));
 }
 void sale(DualModeWorkspace &ws, Json date, double quantity, double total, Json customer = Json(),
           const char *product = "尿素") {
-    store(ws, "sales", {{"productName", product}, {"quantity", quantity}, {"saleDate", date}, {"customerId", customer},
-                        {"totalSalePrice", total}});
+    store(ws, "sales", saleFields(date, quantity, total, customer, product));
 }
-void ret(DualModeWorkspace &ws, Json date, double quantity, double total, Json customer = Json()) {
-    store(ws, "returns", {{"productName", "尿素"}, {"quantity", quantity}, {"returnDate", date}, {"customerId", customer},
-                          {"totalReturnPrice", total}});
+// Made as any client makes it: a row locally, on a server through the API, which hands out the
+// id and moves the stock.
+void made(DualModeWorkspace &ws, const char *collection, const Json &fields) {
+    ws.insertRecord(QString::fromLatin1(collection), fields);
 }
 
-Json productMap(Json supplierId = Json(), double stock = 30) {
+Json productMap(Json supplierId = Json(), double stock = 30, qint64 id = 1) {
     Json map = Json::object();
-    map["id"] = 1;
+    map["id"] = id;
     map["name"] = "尿素";
     map["stock"] = stock;
     map["unit"] = "袋";
@@ -75,16 +89,17 @@ private slots:
     void fixtureFiguresAndRows_data() { addStorageModes(); }
     void fixtureFiguresAndRows() {
         QFETCH(StorageMode, mode);
-        DualModeWorkspace ws(mode, TestServer::OwnFake);
-        ws.addProduct(QStringLiteral("尿素"), 30, QStringLiteral("袋"));
+        DualModeWorkspace ws(mode);
+        const qint64 urea = ws.addProduct(QStringLiteral("尿素"), 30, QStringLiteral("袋"));
         const qint64 supplier = ws.addParty(QStringLiteral("suppliers"), QStringLiteral("绿丰农资"));
         const qint64 customer = ws.addParty(QStringLiteral("customers"), QStringLiteral("王五"));
-        purchase(ws, "2024-05-01", 10, 100, supplier, "送货,上门");
-        purchase(ws, "2024-05-02", 5, 50.5, supplier);
-        sale(ws, "2024-05-03", 4, 60, customer);
-        ret(ws, "2024-05-04", 1, 15, 99999); // its customer was deleted
-        sale(ws, "2024-05-03", 1, 1, customer, "尿素 "); // another product
-        ProductDetailScreen *screen = _open(productMap(supplier));
+        made(ws, "purchases", purchaseFields("2024-05-01", 10, 100, supplier, "送货,上门"));
+        made(ws, "purchases", purchaseFields("2024-05-02", 5, 50.5, supplier));
+        made(ws, "sales", saleFields("2024-05-03", 4, 60, customer));
+        storeAsLeft(ws, QStringLiteral("returns"), returnFields("2024-05-04", 1, 15, 99999), {"customerId"},
+                    "a return whose customer was deleted, as stored"); // read as no customer
+        made(ws, "sales", saleFields("2024-05-03", 1, 1, customer, "尿素 ")); // another product
+        ProductDetailScreen *screen = _open(productMap(supplier, 30, urea));
         SummaryStrip *strip = screen->summaryStrip();
         QCOMPARE(figureLabels(strip), (QStringList{"当前库存", "总记录数", "采购总量", "销售总量", "退货总量", "总量变化",
                                                    "采购总额", "销售总额", "退货总额", "净利润"}));
@@ -277,10 +292,12 @@ private slots:
     void beyondTheFirstPage_data() { addStorageModes(); }
     void beyondTheFirstPage() {
         QFETCH(StorageMode, mode);
-        DualModeWorkspace ws(mode, TestServer::OwnFake);
-        const auto smallPages = storePastOnePage(ws, [&] { sale(ws, "2024-05-10", 1, 1, Json(), "磷肥"); });
-        sale(ws, "2020-01-01", 3, 77); // the oldest: listed last, on page 2
-        ProductDetailScreen *screen = _open(productMap());
+        DualModeWorkspace ws(mode);
+        const qint64 urea = ws.addProduct(QStringLiteral("尿素"), 30, QStringLiteral("袋"));
+        ws.addProduct(QStringLiteral("磷肥"), 1000, QStringLiteral("袋"));
+        const auto smallPages = storePastOnePage(ws, [&] { made(ws, "sales", saleFields("2024-05-10", 1, 1, Json(), "磷肥")); });
+        made(ws, "sales", saleFields("2020-01-01", 3, 77, Json())); // the oldest: listed last, on page 2
+        ProductDetailScreen *screen = _open(productMap(Json(), 30, urea));
         QCOMPARE(screen->records().size(), 1);
         QCOMPARE(figure(screen->summaryStrip(), QStringLiteral("销售总额"))->text(), QStringLiteral("+¥77.00"));
     }

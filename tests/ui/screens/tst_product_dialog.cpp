@@ -1,17 +1,26 @@
 // The product dialog filled in as its user does: the stock check over a table of texts, the
 // name's trimming and length, the prefill of an edit (the stock's decimal point, a supplier
-// that was deleted), the choice of a supplier and the order of the result's keys.
+// that was deleted), the choice of a supplier and the order of the result's keys; opened by the
+// product list, adding and editing a product on a business server.
+#include "dual_mode_workspace.h"
 #include "goods_dialog_driver.h"
+#include "list_screen_fixture.h"
+#include "screen_dialogs.h"
 #include "screens/products/product_dialog.h"
+#include "screens/products/product_screen.h"
 #include "services/app_style_service.h"
 #include "test_support.h"
 #include "type_text.h"
+#include "views/positioned_list_view.h"
+#include "views/product_card_delegate.h"
+#include "views/product_list_model.h"
 #include "widgets/text_form_field_with_counter.h"
 #include "widgets/validated_line_field.h"
 
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QToolButton>
 #include <QtTest>
 
 #include <memory>
@@ -63,6 +72,8 @@ private slots:
     void editPrefill();
     void missingSupplier();
     void resultKeysAndCancel();
+    void savedThroughItsList_data() { addStorageModes(); }
+    void savedThroughItsList();
 
 private:
     ProductDialog *open(std::optional<Product> edited = std::nullopt) {
@@ -198,6 +209,57 @@ void TstProductDialog::resultKeysAndCancel() {
     QTest::mouseClick(shown->findChild<QPushButton *>("cancelButton"), Qt::LeftButton);
     cancelled = await(std::move(task));
     QVERIFY(!cancelled);
+}
+
+// The dialog the product list opens, typed into and saved, adds a product and then edits its
+// stock and description through the list's repository, with the ids the server hands out: this
+// case follows the suite's server.
+void TstProductDialog::savedThroughItsList() {
+    QFETCH(StorageMode, mode);
+    DualModeWorkspace ws(mode);
+    const qint64 lvfeng = ws.addParty(QStringLiteral("suppliers"), QStringLiteral("绿丰农资"));
+    ListScreenFixture<ProductScreen> list;
+    list.init();
+    ProductScreen *screen = list.show(new ProductScreen());
+    list.waitLoaded(screen);
+
+    QTest::mouseClick(screen->findChild<QToolButton *>(QStringLiteral("addButton")), Qt::LeftButton);
+    ProductDialog *added = waitForTopLevel<ProductDialog>();
+    QVERIFY(added);
+    typeText(added->nameField()->lineEdit(), QStringLiteral("尿素"));
+    typeText(added->stockField()->lineEdit(), QStringLiteral("12.5"));
+    choose(added->supplierBox(), added->supplierBox()->findText(QStringLiteral("绿丰农资")));
+    QTest::mouseClick(added->findChild<QPushButton *>(QStringLiteral("saveButton")), Qt::LeftButton);
+    QTRY_COMPARE(snackText(list.window.get()), QStringLiteral("产品添加成功"));
+    list.waitLoaded(screen, 2);
+    QCOMPARE(screen->products().size(), 1);
+    const qint64 id = screen->products().first().id;
+    Json stored = ws.record(QStringLiteral("products"), id);
+    QCOMPARE(stored["name"], Json("尿素"));
+    QCOMPARE(stored["stock"].get<double>(), 12.5);
+    QCOMPARE(stored["supplierId"].get<qint64>(), lvfeng);
+
+    // The edit dialog opens on the product as the workspace keeps it.
+    PositionedListView *view = screen->listView();
+    const QModelIndex row = screen->model()->index(0);
+    view->scrollTo(row);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                      screen->delegate()->buttonRectIn(view, row, QStringLiteral("edit")).center());
+    ProductDialog *edited = waitForTopLevel<ProductDialog>();
+    QVERIFY(edited);
+    QCOMPARE(edited->stockField()->text(), QStringLiteral("12.5"));
+    QCOMPARE(edited->supplierBox()->currentText(), QStringLiteral("绿丰农资"));
+    edited->stockField()->lineEdit()->selectAll();
+    typeText(edited->stockField()->lineEdit(), QStringLiteral("20"));
+    typeText(edited->descriptionField()->editor(), QStringLiteral("高氮"));
+    QTest::mouseClick(edited->findChild<QPushButton *>(QStringLiteral("saveButton")), Qt::LeftButton);
+    QTRY_COMPARE(snackText(list.window.get()), QStringLiteral("产品已更新"));
+    list.waitLoaded(screen, 3);
+    stored = ws.record(QStringLiteral("products"), id);
+    QCOMPARE(stored["stock"].get<double>(), 20.0);
+    QCOMPARE(stored["description"], Json("高氮"));
+    QCOMPARE(screen->products().first().stock, 20.0);
+    list.cleanup([] {});
 }
 
 QTEST_MAIN(TstProductDialog)

@@ -1,5 +1,6 @@
 // The product list's add, edit and delete flows used as their user uses them, against a local
-// workspace file and the fake business server: the supplier-sync prompt and its three answers,
+// workspace file and a business server (the cases whose products and records are made through
+// the API meet the suite's server, the others the fake): the supplier-sync prompt and its three answers,
 // the success texts, a version conflict, refusals, the delete confirmation with the records it
 // takes along (and with a count that failed), clearing a supplier and a description, one POST
 // per save, the screen's own counts, a screen closed while a write is waiting, and the product
@@ -77,13 +78,6 @@ Json edited(qint64 id, const QString &name, std::optional<qint64> supplierId, co
 
 QString snack(QWidget *window) { return snackText(window); }
 
-template <typename D>
-D *waitShown() {
-    D *dialog = nullptr;
-    [&] { QTRY_VERIFY((dialog = shownTopLevel<D>()) != nullptr); }();
-    return dialog;
-}
-
 } // namespace
 
 class TstProductFlows : public QObject {
@@ -160,10 +154,10 @@ void TstProductFlows::supplierSyncAnswers_data() {
 void TstProductFlows::supplierSyncAnswers() {
     QFETCH(StorageMode, mode);
     QFETCH(QString, answer);
-    _ws = std::make_unique<DualModeWorkspace>(mode, TestServer::OwnFake);
+    _ws = std::make_unique<DualModeWorkspace>(mode);
     const qint64 a = _ws->addParty(QStringLiteral("suppliers"), QStringLiteral("甲"));
     const qint64 b = _ws->addParty(QStringLiteral("suppliers"), QStringLiteral("乙"));
-    const qint64 id = putProduct(*_ws, 1, QStringLiteral("尿素"), 5, QStringLiteral("袋"), a);
+    const qint64 id = makeProduct(*_ws, QStringLiteral("尿素"), 5, QStringLiteral("袋"), a);
     for (int i = 0; i < 3; ++i)
         _ws->addRecord(QStringLiteral("purchases"), QStringLiteral("尿素"), a);
     auto script = std::make_shared<DialogScript>();
@@ -173,7 +167,7 @@ void TstProductFlows::supplierSyncAnswers() {
     // The server's purchases moved the stock, and with it the version.
     const qint64 versionRead = screen->products().first().version;
     clickRow(screen, QStringLiteral("尿素"), QStringLiteral("edit"));
-    auto *prompt = waitShown<ChoiceDialog>();
+    auto *prompt = waitForTopLevel<ChoiceDialog>();
     QCOMPARE(prompt->titleLabel()->text(), QStringLiteral("同步供应商信息"));
     QCOMPARE(prompt->textLabel()->text(),
              QStringLiteral("检测到产品\"尿素\"的供应商从\"甲\"变更为\"乙\"。\n\n该产品有 3 条采购记录关联到原供应商\"甲\"。"
@@ -188,7 +182,7 @@ void TstProductFlows::supplierSyncAnswers() {
         QCOMPARE(snack(_fixture.window.get()), QString());
         QCOMPARE(_ws->records(QStringLiteral("purchases")), (QStringList{a3, a3, a3}));
         QCOMPARE(loads(), before);
-        if (_ws->isServer())
+        if (onFakeServer(*_ws, "no PUT sent, from the fake's request log"))
             QVERIFY(_ws->server().requestsTo("PUT", QStringLiteral("/api/products/%1").arg(id)).isEmpty());
         return;
     }
@@ -197,7 +191,7 @@ void TstProductFlows::supplierSyncAnswers() {
                  sync ? QStringLiteral("产品已更新，供应商已同步到采购记录") : QStringLiteral("产品已更新"));
     QCOMPARE(_ws->records(QStringLiteral("purchases")), sync ? (QStringList{b3, b3, b3}) : (QStringList{a3, a3, a3}));
     QTRY_COMPARE(screen->products().first().supplierId, std::optional<qint64>(b));
-    if (_ws->isServer()) {
+    if (onFakeServer(*_ws, "the PUT as sent, from the fake's request log")) {
         const QList<FakeRequest> puts = _ws->server().requestsTo("PUT", QStringLiteral("/api/products/%1").arg(id));
         QCOMPARE(puts.size(), 1);
         const Json body = JsonUtils::parse(puts.first().body);
@@ -208,9 +202,9 @@ void TstProductFlows::supplierSyncAnswers() {
 
 void TstProductFlows::successTexts() {
     QFETCH(StorageMode, mode);
-    _ws = std::make_unique<DualModeWorkspace>(mode, TestServer::OwnFake);
+    _ws = std::make_unique<DualModeWorkspace>(mode);
     const qint64 a = _ws->addParty(QStringLiteral("suppliers"), QStringLiteral("甲"));
-    const qint64 id = putProduct(*_ws, 1, QStringLiteral("尿素"), 5, QStringLiteral("袋"), a);
+    const qint64 id = makeProduct(*_ws, QStringLiteral("尿素"), 5, QStringLiteral("袋"), a);
     _ws->addRecord(QStringLiteral("purchases"), QStringLiteral("尿素"), a);
     auto script = std::make_shared<DialogScript>();
     // Unchanged; renamed (never a prompt); renamed with the supplier cleared, synchronised.
@@ -227,7 +221,7 @@ void TstProductFlows::successTexts() {
     QVERIFY(!shownTopLevel<ChoiceDialog>());
     QTRY_COMPARE(screen->products().first().name, QStringLiteral("尿素二号"));
     clickRow(screen, QStringLiteral("尿素二号"), QStringLiteral("edit"));
-    auto *prompt = waitShown<ChoiceDialog>();
+    auto *prompt = waitForTopLevel<ChoiceDialog>();
     QCOMPARE(prompt->textLabel()->text(),
              QStringLiteral("检测到产品\"尿素二号\"（将修改为\"尿素三号\"）的供应商从\"甲\"变更为\"未分配\"。\n\n"
                             "该产品有 1 条采购记录关联到原供应商\"甲\"。\n\n是否将这些采购记录的供应商也同步修改为\"未分配\"？"
@@ -287,7 +281,7 @@ void TstProductFlows::localCountFailureShowsItsCause() {
     ProductScreen *screen = open(script);
     execNow(QStringLiteral("ALTER TABLE purchases RENAME TO purchases_elsewhere"));
     clickRow(screen, QStringLiteral("尿素"), QStringLiteral("edit"));
-    auto *error = waitShown<ErrorDialog>();
+    auto *error = waitForTopLevel<ErrorDialog>();
     QCOMPARE(error->findChild<QLabel *>("dialogTitle")->text(), QStringLiteral("操作失败"));
     const QString shown = error->findChild<QLabel *>("dialogContent")->text();
     QVERIFY2(shown.startsWith(QStringLiteral("更新产品失败: no such table: purchases")), qPrintable(shown));
@@ -349,7 +343,7 @@ void TstProductFlows::dialogHeldUntilTheSaveEnds() {
         clickRow(screen, QStringLiteral("尿素"), QStringLiteral("edit"));
     else
         add->click();
-    auto *dialog = waitShown<ProductDialog>();
+    auto *dialog = waitForTopLevel<ProductDialog>();
     dialog->nameField()->setText(QStringLiteral("钾肥"));
     dialog->stockField()->setText(QStringLiteral("12.5"));
     dialog->descriptionField()->setText(QStringLiteral("进口"));
@@ -428,10 +422,10 @@ void TstProductFlows::syncPromptOverTheHeldDialog() {
     script->scriptProductDialog = false;
     ProductScreen *screen = open(script);
     clickRow(screen, QStringLiteral("尿素"), QStringLiteral("edit"));
-    auto *dialog = waitShown<ProductDialog>();
+    auto *dialog = waitForTopLevel<ProductDialog>();
     dialog->supplierBox()->setCurrentIndex(dialog->supplierBox()->findText(QStringLiteral("乙")));
     QTest::mouseClick(dialog->findChild<QPushButton *>("saveButton"), Qt::LeftButton);
-    auto *prompt = waitShown<ChoiceDialog>();
+    auto *prompt = waitForTopLevel<ChoiceDialog>();
     // Beneath the question (which takes the keys, Escape included) the dialog is held.
     QVERIFY(dialog->isVisible());
     QVERIFY(dialog->isSaving());
@@ -454,9 +448,9 @@ void TstProductFlows::syncPromptOverTheHeldDialog() {
 
 void TstProductFlows::deleteWithRelatedRecords() {
     QFETCH(StorageMode, mode);
-    _ws = std::make_unique<DualModeWorkspace>(mode, TestServer::OwnFake);
-    putProduct(*_ws, 1, QStringLiteral("尿素"), 5, QStringLiteral("斤"));
-    putProduct(*_ws, 2, QStringLiteral("钾肥"), 2.5, QStringLiteral("袋"), std::nullopt, QStringLiteral(""));
+    _ws = std::make_unique<DualModeWorkspace>(mode);
+    makeProduct(*_ws, QStringLiteral("尿素"), 5, QStringLiteral("斤"));
+    makeProduct(*_ws, QStringLiteral("钾肥"), 2.5, QStringLiteral("袋"), std::nullopt, QStringLiteral(""));
     _ws->addRecord(QStringLiteral("purchases"), QStringLiteral("尿素"));
     _ws->addRecord(QStringLiteral("purchases"), QStringLiteral("尿素"));
     _ws->addRecord(QStringLiteral("sales"), QStringLiteral("尿素"));
@@ -465,7 +459,7 @@ void TstProductFlows::deleteWithRelatedRecords() {
     screen->findChild<QToolButton *>("deleteModeButton")->click();
 
     clickRow(screen, QStringLiteral("尿素"), QStringLiteral("delete"));
-    auto *confirm = waitShown<ConfirmDialog>();
+    auto *confirm = waitForTopLevel<ConfirmDialog>();
     // On the server the purchases and the sale moved the stock from 5 to 6.
     const QString stock = _ws->isServer() ? QStringLiteral("6") : QStringLiteral("5");
     QCOMPARE(script->asked.last().first,
@@ -481,7 +475,7 @@ void TstProductFlows::deleteWithRelatedRecords() {
 
     // No records: the plain question; "取消" deletes nothing, "确认" reports plainly.
     clickRow(screen, QStringLiteral("钾肥"), QStringLiteral("delete"));
-    confirm = waitShown<ConfirmDialog>();
+    confirm = waitForTopLevel<ConfirmDialog>();
     QCOMPARE(script->asked.last().first,
              QStringLiteral("您确定要删除以下产品吗？\n\n产品名称: 钾肥\n描述: 无描述\n库存: 2.5 袋"));
     QCOMPARE(confirm->findChild<QPushButton *>("confirmButton")->text(), QStringLiteral("确认"));
@@ -489,7 +483,7 @@ void TstProductFlows::deleteWithRelatedRecords() {
     QTRY_VERIFY(!shownTopLevel<ConfirmDialog>());
     QCOMPARE(screen->products().size(), 1);
     clickRow(screen, QStringLiteral("钾肥"), QStringLiteral("delete"));
-    confirm = waitShown<ConfirmDialog>();
+    confirm = waitForTopLevel<ConfirmDialog>();
     QTest::mouseClick(confirm->findChild<QPushButton *>("confirmButton"), Qt::LeftButton);
     QTRY_COMPARE(snack(_fixture.window.get()), QStringLiteral("产品删除成功"));
     QTRY_VERIFY(screen->products().isEmpty());
@@ -505,7 +499,7 @@ void TstProductFlows::failedCountStillWarns() {
     ProductScreen *screen = open(script);
     screen->findChild<QToolButton *>("deleteModeButton")->click();
     clickRow(screen, QStringLiteral("尿素"), QStringLiteral("delete"));
-    auto *confirm = waitShown<ConfirmDialog>();
+    auto *confirm = waitForTopLevel<ConfirmDialog>();
     QCOMPARE(script->asked.last().first,
              QStringLiteral("您确定要删除以下产品吗？\n\n产品名称: 尿素\n描述: 无描述\n库存: 5 斤\n\n⚠️ 警告：关联记录数量查询失败，"
                             "删除此产品将同时删除它的全部采购、销售和退货记录。\n\n此操作不可恢复，请谨慎操作！"));
@@ -517,14 +511,14 @@ void TstProductFlows::failedCountStillWarns() {
 
 void TstProductFlows::clearingSupplierAndDescription() {
     QFETCH(StorageMode, mode);
-    _ws = std::make_unique<DualModeWorkspace>(mode, TestServer::OwnFake);
+    _ws = std::make_unique<DualModeWorkspace>(mode);
     const qint64 a = _ws->addParty(QStringLiteral("suppliers"), QStringLiteral("甲"));
-    const qint64 id = putProduct(*_ws, 1, QStringLiteral("尿素"), 5, QStringLiteral("袋"), a, QStringLiteral("高氮"));
+    const qint64 id = makeProduct(*_ws, QStringLiteral("尿素"), 5, QStringLiteral("袋"), a, QStringLiteral("高氮"));
     auto script = std::make_shared<DialogScript>();
     script->scriptProductDialog = false;
     ProductScreen *screen = open(script);
     clickRow(screen, QStringLiteral("尿素"), QStringLiteral("edit"));
-    auto *dialog = waitShown<ProductDialog>();
+    auto *dialog = waitForTopLevel<ProductDialog>();
     dialog->supplierBox()->setCurrentIndex(0);
     emit dialog->supplierBox()->activated(0);
     dialog->descriptionField()->setText(QString());
@@ -532,7 +526,7 @@ void TstProductFlows::clearingSupplierAndDescription() {
     QTRY_COMPARE(snack(_fixture.window.get()), QStringLiteral("产品已更新"));
     QTRY_VERIFY(!screen->products().first().supplierId.value_or(0));
     QVERIFY(screen->products().first().description.value_or(QString()).isEmpty());
-    if (_ws->isServer()) {
+    if (onFakeServer(*_ws, "the PUT as sent, from the fake's request log")) {
         const Json body =
             JsonUtils::parse(_ws->server().requestsTo("PUT", QStringLiteral("/api/products/%1").arg(id)).first().body);
         QCOMPARE(body["description"].get<std::string>(), std::string());
@@ -548,7 +542,7 @@ void TstProductFlows::oneSaveOnePost() {
     ProductScreen *screen = open(script);
     auto *add = screen->findChild<QToolButton *>("addButton");
     add->click();
-    auto *dialog = waitShown<ProductDialog>();
+    auto *dialog = waitForTopLevel<ProductDialog>();
     // The add button is off while its dialog is open.
     QVERIFY(!add->isEnabled());
     add->click();
@@ -564,7 +558,7 @@ void TstProductFlows::oneSaveOnePost() {
 
     // Closing the dialog without saving sends nothing.
     add->click();
-    dialog = waitShown<ProductDialog>();
+    dialog = waitForTopLevel<ProductDialog>();
     dialog->nameField()->setText(QStringLiteral("钾肥"));
     QTest::mouseClick(dialog->findChild<QPushButton *>("cancelButton"), Qt::LeftButton);
     QTRY_VERIFY(add->isEnabled());
@@ -585,7 +579,7 @@ void TstProductFlows::localCountsBindTheName() {
     ProductScreen *screen = open(script);
     screen->findChild<QToolButton *>("deleteModeButton")->click();
     clickRow(screen, name, QStringLiteral("delete"));
-    auto *confirm = waitShown<ConfirmDialog>();
+    auto *confirm = waitForTopLevel<ConfirmDialog>();
     QVERIFY(script->asked.last().first.endsWith(
         QStringLiteral("以下关联记录：\n• 采购记录: 2 条\n• 退货记录: 1 条\n\n此操作不可恢复，请谨慎操作！")));
     confirm->reject();

@@ -1,6 +1,9 @@
 // The purchase dialog: the supplier chosen first, the signed quantity and total, the calculator
-// on absolute values, the field checks and the supplier consistency checks of a save.
+// on absolute values, the field checks and the supplier consistency checks of a save; opened by
+// the purchase list, adding a purchase and editing it into a return on a business server.
 #include "goods_dialog_driver.h"
+#include "product_fixture.h"
+#include "record_list_driver.h"
 #include "screens/purchases/purchase_dialog.h"
 #include "services/app_style_service.h"
 #include "test_support.h"
@@ -245,6 +248,50 @@ private slots:
         d.type(d.quantity(), QStringLiteral("-3"));
         QTest::mouseClick(d.child<QPushButton>("cancelButton"), Qt::LeftButton);
         QVERIFY(!await(std::move(task)));
+    }
+
+    // The dialog the purchase list opens, typed into and saved, adds the purchase and then edits
+    // it into a return through the list's repository, with the ids the server hands out: this
+    // case follows the suite's server.
+    void savedThroughItsList_data() { addStorageModes(); }
+    void savedThroughItsList() {
+        QFETCH(StorageMode, mode);
+        DualModeWorkspace ws(mode);
+        const qint64 lvfeng = ws.addParty(QStringLiteral("suppliers"), QStringLiteral("绿丰农资"));
+        const qint64 urea = makeProduct(ws, QStringLiteral("尿素"), 3, QStringLiteral("袋"), lvfeng);
+        const auto stock = [&ws, urea] { return ws.record(QStringLiteral("products"), urea)["stock"].get<double>(); };
+        ListScreenHost host;
+        host.pushNamed(QStringLiteral("/purchases"));
+        host.waitLoaded();
+        QSignalSpy loadings(host.screen, &RecordListScreen::loadingEnded);
+
+        host.clickTool("addButton");
+        GoodsDialogDriver added(waitForTopLevel<PurchaseDialog>());
+        QCOMPARE(added.title(), QStringLiteral("添加采购/退货"));
+        added.pick(supplierPicker(added), QStringLiteral("绿丰农资"));
+        added.pick(added.productPicker(), QStringLiteral("尿素"));
+        added.type(added.quantity(), QStringLiteral("5"));
+        added.type(added.unitPrice(), QStringLiteral("40"));
+        added.save();
+        QTRY_COMPARE(host.snack(), QStringLiteral("采购记录添加成功"));
+        host.waitLoadings(loadings, 1);
+        QCOMPARE(ws.records(QStringLiteral("purchases")), QStringList{QStringLiteral("尿素/%1").arg(lvfeng)});
+        QCOMPARE(stock(), 8.0);
+        QCOMPARE(host.shownCount(), 1);
+        const qint64 id = host.shownIds().first();
+        QCOMPARE(host.card(id).mid(2), (QStringList{"供应商: 绿丰农资", "数量: 5 袋", "总进价: 200.00"}));
+
+        host.clickCardButton(id, QStringLiteral("edit"));
+        GoodsDialogDriver edited(waitForTopLevel<PurchaseDialog>());
+        QCOMPARE(supplierPicker(edited)->displayedLabel(), QStringLiteral("绿丰农资"));
+        QCOMPARE(edited.quantity()->text(), QStringLiteral("5.0"));
+        edited.type(edited.quantity(), QStringLiteral("-2"));
+        QCOMPARE(edited.total(), QStringLiteral("-¥80.00"));
+        edited.save();
+        QTRY_COMPARE(host.snack(), QStringLiteral("采购记录更新成功"));
+        host.waitLoadings(loadings, 2);
+        QCOMPARE(host.card(id).mid(3), (QStringList{"数量: -2 袋", "总进价: -80.00"}));
+        QCOMPARE(stock(), 1.0);
     }
 
 private:

@@ -1,5 +1,6 @@
 // The purchases screen: the record list set up for purchases, read as its user reads it in both
-// storage modes: its texts and loading (no customers), its signed cards and search texts, the
+// storage modes (on a server, the cases that only read and write through the API meet the
+// suite's server, the others the fake): its texts and loading (no customers), its signed cards and search texts, the
 // supplier and type criteria with their chips, its flows with the stock rules of purchases,
 // the 409 reload, and 10,000 purchases on painted cards.
 #include "record_list_driver.h"
@@ -166,14 +167,19 @@ void TstPurchaseScreen::signedCardsAndSearchTexts() {
 
 void TstPurchaseScreen::supplierAndTypeCriteria() {
     QFETCH(StorageMode, mode);
-    setUpWorkspace(mode);
+    setUpWorkspace(mode, TestServer::FromEnvironment);
     _ws->addProduct(QStringLiteral("尿素"), 100);
     const qint64 green = _ws->addParty(QStringLiteral("suppliers"), QStringLiteral("绿丰农资"));
     const qint64 harvest = _ws->addParty(QStringLiteral("suppliers"), QStringLiteral("丰收化肥"));
-    addPurchase(purchaseFields(QStringLiteral("尿素"), 5, green, QStringLiteral("2024-03-05"), 50), 1);
-    addPurchase(purchaseFields(QStringLiteral("尿素"), -2, green, QStringLiteral("2024-03-05"), -20), 2);
-    addPurchase(purchaseFields(QStringLiteral("尿素"), -1, harvest, QStringLiteral("2024-03-05"), -10), 3);
-    addPurchase(purchaseFields(QStringLiteral("尿素"), 0, std::nullopt, QStringLiteral("2024-03-05"), 0), 4);
+    QList<qint64> bought{addPurchase(purchaseFields(QStringLiteral("尿素"), 5, green, QStringLiteral("2024-03-05"), 50))};
+    const qint64 returnedToGreen = addPurchase(purchaseFields(QStringLiteral("尿素"), -2, green, QStringLiteral("2024-03-05"), -20));
+    addPurchase(purchaseFields(QStringLiteral("尿素"), -1, harvest, QStringLiteral("2024-03-05"), -10));
+    // A purchase of nothing without a supplier: only a store keeps one.
+    const bool nothingStored = _ws->isLocal() || onFakeServer(*_ws, "a purchase of nothing counted as a purchase");
+    if (nothingStored)
+        bought << storeAsLeft(*_ws, QStringLiteral("purchases"),
+                              purchaseFields(QStringLiteral("尿素"), 0, std::nullopt, QStringLiteral("2024-03-05"), 0), {},
+                              "a purchase of nothing counted as a purchase");
     openScripted();
 
     RecordFilterSheet *sheet = openSheet(*_host);
@@ -192,14 +198,14 @@ void TstPurchaseScreen::supplierAndTypeCriteria() {
     choose(sheet, 2, QStringLiteral("采购进货"));
     apply(sheet);
     // A quantity of 0 is a purchase.
-    QCOMPARE(sortedIds(_host->shownIds()), QStringList({"1", "4"}));
+    QCOMPARE(sortedIds(_host->shownIds()), sortedIds(bought));
     QCOMPARE(_host->screen->chipTexts(), QStringList({"类型: 采购进货"}));
 
     sheet = openSheet(*_host);
     choose(sheet, 1, QStringLiteral("绿丰农资"));
     choose(sheet, 2, QStringLiteral("采购退货"));
     apply(sheet);
-    QCOMPARE(_host->shownIds(), QList<qint64>({2}));
+    QCOMPARE(_host->shownIds(), QList<qint64>({returnedToGreen}));
     QCOMPARE(_host->screen->chipTexts(), QStringList({"供应商: 绿丰农资", "类型: 采购退货"}));
 
     // With no supplier chosen, one without a supplier stays.
@@ -207,7 +213,7 @@ void TstPurchaseScreen::supplierAndTypeCriteria() {
     choose(sheet, 1, QStringLiteral("全部供应商"));
     choose(sheet, 2, QStringLiteral("全部类型"));
     apply(sheet);
-    QCOMPARE(_host->shownCount(), 4);
+    QCOMPARE(_host->shownCount(), 3 + int(nothingStored));
     QVERIFY(_host->screen->chipTexts().isEmpty());
 }
 
@@ -322,7 +328,7 @@ void TstPurchaseScreen::conflictOnEditAndDeleteReloads() {
 
 void TstPurchaseScreen::addWithASupplierChosenKeepsTheChip() {
     QFETCH(StorageMode, mode);
-    setUpWorkspace(mode);
+    setUpWorkspace(mode, TestServer::FromEnvironment);
     _ws->addProduct(QStringLiteral("尿素"), 10);
     const qint64 supplier = _ws->addParty(QStringLiteral("suppliers"), QStringLiteral("绿丰农资"));
     addPurchase(purchaseFields(QStringLiteral("尿素"), 1, std::nullopt, QStringLiteral("2024-03-05"), 1));

@@ -42,38 +42,40 @@ private slots:
 
 void TstRecordListScale::everySaleAndProductIsRead() {
     QFETCH(StorageMode, mode);
-    setUpWorkspace(mode);
-    if (_ws->isLocal())
+    setUpWorkspace(mode, TestServer::FromEnvironment);
+    const auto dayOfSale = [](int i) { return QDate(2020, 1, 1).addDays(i).toString(Qt::ISODate); };
+    // The oldest sale names a product the first page of products would not hold.
+    const Json oldest = goodsFields(QStringLiteral("产品1100"), 2, std::nullopt, QStringLiteral("2019-01-01"), 1);
+    if (_ws->isLocal()) {
         execNow(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1200) "
                                "INSERT INTO products (id, userId, workspaceId, name, stock, unit, version, created_at) "
                                "SELECT i, ?, ?, '产品' || i, 50, '袋', 1, datetime('2020-01-01', '+' || i || ' seconds') FROM n"),
                 {_ws->userId(), _ws->workspaceId()});
-    for (int i = 1; _ws->isServer() && i <= 1200; ++i) {
-        Json p = Json::object();
-        p["id"] = i;
-        p["name"] = JsonUtils::toStd(QStringLiteral("产品%1").arg(i));
-        p["stock"] = 50;
-        p["unit"] = "袋";
-        p["version"] = 1;
-        p["created_at"] = JsonUtils::toStd(QDateTime(QDate(2020, 1, 1), QTime(0, 0)).addSecs(i).toString(Qt::ISODate));
-        _ws->insertRecord(QStringLiteral("products"), p);
+        addSales(2, 1500);
+        _ws->insertRecord(QStringLiteral("sales"), oldest);
+    } else {
+        // Put in place in one import, as a restore does; the server hands out the ids.
+        Json products = Json::array();
+        for (int i = 1; i <= 1200; ++i)
+            products.push_back({{"name", JsonUtils::toStd(QStringLiteral("产品%1").arg(i))}, {"stock", 50}, {"unit", "袋"}});
+        Json sales = Json::array({oldest});
+        for (int i = 2; i <= 1500; ++i)
+            sales.push_back(goodsFields(QStringLiteral("尿素"), 1, std::nullopt, dayOfSale(i), 1));
+        _ws->importRecords(Json::object({{"products", products}, {"sales", sales}}));
     }
-    addSales(2, 1500);
-    // The oldest sale names a product the first page of products would not hold.
-    Json oldest = goodsFields(QStringLiteral("产品1100"), 2, std::nullopt, QStringLiteral("2019-01-01"), 1);
-    oldest["id"] = 1;
-    _ws->insertRecord(QStringLiteral("sales"), oldest);
 
     _host->push(new SalesScreen(_dialogs.opener(), SalesScreen::openSalesDialog));
     _host->waitLoaded();
     QCOMPARE(_host->count(), QStringLiteral("共 1500 条记录"));
     QCOMPARE(qobject_cast<GoodsListScreen *>(_host->screen.data())->loadedProducts().size(), 1200);
+    // Newest first: the oldest sale is listed last.
+    const qint64 oldestId = _host->shownIds().last();
     _host->toggleRecordIdMode();
-    _host->search(QStringLiteral("1"));
-    QCOMPARE(_host->shownIds(), QList<qint64>({1}));
-    QCOMPARE(_host->card(1).at(3), QStringLiteral("数量: 2 袋"));
+    _host->search(QString::number(oldestId));
+    QCOMPARE(_host->shownIds(), QList<qint64>({oldestId}));
+    QCOMPARE(_host->card(oldestId).at(3), QStringLiteral("数量: 2 袋"));
 
-    _host->clickCardButton(1, QStringLiteral("edit"));
+    _host->clickCardButton(oldestId, QStringLiteral("edit"));
     SalesDialog *dialog = nullptr;
     QTRY_VERIFY((dialog = shownTopLevel<SalesDialog>()));
     QCOMPARE(dialog->selectedProduct(), std::optional<QString>(QStringLiteral("产品1100")));

@@ -1,5 +1,6 @@
-// The sales, returns and purchase reports in a local workspace and against the fake business
-// server: the empty states, the date order with undated records and its stored preference, the
+// The sales, returns and purchase reports in a local workspace and against a business server
+// (the cases whose records are made through the API meet the suite's server, the others the
+// fake): the empty states, the date order with undated records and its stored preference, the
 // purchase report's kinds and cash directions, the filters through the sheet, the wheels, the
 // date dialog, the band and its chips, the reload that keeps them, failures, a screen closed
 // mid-load, overlapping loads, the table view and a list past one page.
@@ -53,6 +54,12 @@ class TstRecordReports : public QObject, public ListScreenCase {
     qint64 sale(const QString &product, double q, std::optional<qint64> customer, std::optional<QString> date,
                 std::optional<double> total) {
         return store("sales", goodsFields(product, q, customer, date, total));
+    }
+    // Made as any client makes it: a row locally, on a server through the API, which hands out
+    // the id and moves the stock.
+    qint64 madeSale(const QString &product, double q, std::optional<qint64> customer, std::optional<QString> date,
+                    std::optional<double> total) {
+        return _ws->insertRecord(QStringLiteral("sales"), goodsFields(product, q, customer, date, total));
     }
     qint64 purchase(const QString &product, double q, std::optional<qint64> supplier, std::optional<QString> date,
                     double total) {
@@ -133,7 +140,7 @@ private slots:
         QFETCH(QString, route);
         QFETCH(QString, title);
         QFETCH(QString, hint);
-        setUpWorkspace(mode);
+        setUpWorkspace(mode, TestServer::FromEnvironment);
         _host->navigator->push(new QWidget());
         QVERIFY(_host->navigator->pushNamed(route));
         _screen = qobject_cast<RecordReportScreen *>(_host->navigator->top());
@@ -282,10 +289,13 @@ private slots:
     void manyTenthsMakeWhole_data() { addStorageModes(); }
     void manyTenthsMakeWhole() {
         QFETCH(StorageMode, mode);
-        setUpWorkspace(mode);
+        setUpWorkspace(mode, TestServer::FromEnvironment);
         _ws->addProduct(QStringLiteral("钾肥"), 100, QStringLiteral("袋"));
+        Json tenth = goodsFields(QStringLiteral("钾肥"), 0.1, std::nullopt, QStringLiteral("2024-05-01"), 1, "purchaseDate",
+                                 "totalPurchasePrice");
+        tenth.erase("customerId");
         for (int i = 0; i < 100; ++i)
-            purchase(QStringLiteral("钾肥"), 0.1, std::nullopt, QStringLiteral("2024-05-01"), 1);
+            _ws->insertRecord(QStringLiteral("purchases"), tenth);
         open(Kind::purchases);
         pick("productFilterEntry", QStringLiteral("钾肥"));
         QCOMPARE(label("summaryQuantity"), QStringLiteral("净数量: +10 袋"));
@@ -302,15 +312,17 @@ private slots:
     void filtersAndChips_data() { addStorageModes(); }
     void filtersAndChips() {
         QFETCH(StorageMode, mode);
-        setUpWorkspace(mode);
+        setUpWorkspace(mode, TestServer::FromEnvironment);
         _ws->addProduct(QStringLiteral("尿素"), 100, QStringLiteral("袋"));
         _ws->addProduct(QStringLiteral("磷肥"), 100, QStringLiteral("袋"));
         const qint64 zhang = _ws->addParty(QStringLiteral("customers"), QStringLiteral("张三"));
-        sale(QStringLiteral("尿素"), 1, zhang, QStringLiteral("2024-05-01"), 0.10);
-        sale(QStringLiteral("尿素"), 2, std::nullopt, QStringLiteral("2024-05-31T23:30:00"), 0.20);
-        sale(QStringLiteral("尿素"), 4, zhang, QStringLiteral("2024-06-01"), 5);
-        sale(QStringLiteral("尿素"), 8, zhang, std::nullopt, 9);
-        sale(QStringLiteral("磷肥"), 1, std::nullopt, QStringLiteral("2024-05-31"), 3);
+        madeSale(QStringLiteral("尿素"), 1, zhang, QStringLiteral("2024-05-01"), 0.10);
+        madeSale(QStringLiteral("尿素"), 2, std::nullopt, QStringLiteral("2024-05-31T23:30:00"), 0.20);
+        madeSale(QStringLiteral("尿素"), 4, zhang, QStringLiteral("2024-06-01"), 5);
+        // Undated where a store keeps it so; elsewhere dated by the server, out of every range used here.
+        storeAsLeft(*_ws, QStringLiteral("sales"), goodsFields(QStringLiteral("尿素"), 8, zhang, std::nullopt, 9), {"saleDate"},
+                    "a sale without a date, as stored");
+        madeSale(QStringLiteral("磷肥"), 1, std::nullopt, QStringLiteral("2024-05-31"), 3);
         open(Kind::sales);
         QSignalSpy loads(_screen.data(), &RecordReportScreen::loadingEnded);
         QCOMPARE(_screen->cards()->rowCount(), 5);

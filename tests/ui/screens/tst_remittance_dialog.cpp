@@ -1,7 +1,9 @@
 // The remittance dialog on the shared money-dialog parts: nothing prefilled when adding, the
 // save checks in their order with the cent rounding, the warnings about a supplier or
-// employee that is gone, the date picker's days and the result.
+// employee that is gone, the date picker's days and the result; opened by the remittance list,
+// adding and editing a remittance on a business server.
 #include "money_dialog_driver.h"
+#include "record_list_driver.h"
 #include "screens/remittance/remittance_dialog.h"
 #include "services/app_style_service.h"
 #include "test_support.h"
@@ -133,6 +135,49 @@ private slots:
         const Json result = *_dialog->result();
         QCOMPARE(QString::fromStdString(result["amount"].dump()), QStringLiteral("-12.5"));
         QCOMPARE(QString::fromStdString(result["note"].dump()), QStringLiteral("\"货款\""));
+    }
+
+    // The dialog the remittance list opens, typed into and saved, adds the remittance and then
+    // edits it into a refund through the list's repository, with the ids the server hands out:
+    // this case follows the suite's server.
+    void savedThroughItsList_data() { addStorageModes(); }
+    void savedThroughItsList() {
+        QFETCH(StorageMode, mode);
+        DualModeWorkspace ws(mode);
+        const qint64 lvfeng = ws.addParty(QStringLiteral("suppliers"), QStringLiteral("绿丰农资"));
+        ListScreenHost host;
+        host.pushNamed(QStringLiteral("/remittance"));
+        host.waitLoaded();
+        QSignalSpy loadings(host.screen, &RecordListScreen::loadingEnded);
+        const auto amount = [&host](qint64 id) {
+            return host.shown()->index(host.rowOf(id), 0).data(RecordListModel::AmountTextRole).toString();
+        };
+
+        host.clickTool("addButton");
+        MoneyDialogDriver added(waitForTopLevel<RemittanceDialog>());
+        QCOMPARE(added.title(), QStringLiteral("添加汇款记录"));
+        added.pick(added.party(), QStringLiteral("绿丰农资"));
+        added.type(added.amount(), QStringLiteral("300"));
+        added.choosePayment(QStringLiteral("银行卡"));
+        QCOMPARE(added.saveRefusal(), QString());
+        QTRY_COMPARE(host.snack(), QStringLiteral("汇款记录添加成功"));
+        host.waitLoadings(loadings, 1);
+        QCOMPARE(host.shownCount(), 1);
+        const qint64 id = host.shownIds().first();
+        QCOMPARE(ws.record(QStringLiteral("remittance"), id)["supplierId"].get<qint64>(), lvfeng);
+        QCOMPARE(host.card(id).mid(2), (QStringList{"供应商: 绿丰农资", "经办人: 未指定"}));
+        QCOMPARE(amount(id), QStringLiteral("¥300.00"));
+
+        host.clickCardButton(id, QStringLiteral("edit"));
+        MoneyDialogDriver edited(waitForTopLevel<RemittanceDialog>());
+        QCOMPARE(edited.party()->displayedLabel(), QStringLiteral("绿丰农资"));
+        QCOMPARE(edited.payment()->currentText(), QStringLiteral("银行卡"));
+        edited.type(edited.amount(), QStringLiteral("-12.5"));
+        QCOMPARE(edited.saveRefusal(), QString());
+        QTRY_COMPARE(host.snack(), QStringLiteral("汇款记录更新成功"));
+        host.waitLoadings(loadings, 2);
+        QCOMPARE(amount(id), QStringLiteral("-¥12.50"));
+        QCOMPARE(ws.record(QStringLiteral("remittance"), id)["amount"].get<double>(), -12.5);
     }
 
 private:

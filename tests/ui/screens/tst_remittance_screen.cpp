@@ -70,6 +70,7 @@ private slots:
     void supplierLoadFailing();
     void sheetAndBodies_data() { addStorageModes(); }
     void sheetAndBodies();
+    void untouchedBlankNoteStays_data() { addStorageModes(); }
     void untouchedBlankNoteStays();
     void tenThousandRemittancesMakeNoWidgetPerRow();
     void fiveRoutesOpenTheirScreens();
@@ -224,9 +225,10 @@ void TstRemittanceScreen::sheetAndBodies() {
 
 // A stored note of blanks that the edit never touched is left out of the update.
 void TstRemittanceScreen::untouchedBlankNoteStays() {
-    setUpWorkspace(StorageMode::Local);
+    QFETCH(StorageMode, mode);
+    setUpWorkspace(mode, TestServer::FromEnvironment);
     const qint64 green = _ws->addParty(QStringLiteral("suppliers"), QStringLiteral("绿丰农资"));
-    const qint64 id = addRemittance(remittanceFields(100, green, std::nullopt, QStringLiteral("  ")), 12);
+    const qint64 id = addRemittance(remittanceFields(100, green, std::nullopt, QStringLiteral("  ")));
     openScripted();
     QSignalSpy loadings(_host->screen, &RecordListScreen::loadingEnded);
     _dialogs.recordAnswers.push_back(remittanceResult(80, green));

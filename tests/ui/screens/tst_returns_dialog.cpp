@@ -1,6 +1,8 @@
 // The return dialog: the goods dialog with names-only entries, no stock rule, the red total
-// box and the return's own result keys.
+// box and the return's own result keys; opened by the returns list, adding and editing a return
+// on a business server.
 #include "goods_dialog_driver.h"
+#include "record_list_driver.h"
 #include "screens/returns/returns_dialog.h"
 #include "services/app_style_service.h"
 #include "test_support.h"
@@ -120,6 +122,48 @@ private slots:
         d.type(d.quantity(), QStringLiteral("3"));
         QTest::mouseClick(d.child<QPushButton>("cancelButton"), Qt::LeftButton);
         QVERIFY(!await(std::move(task)));
+    }
+
+    // The dialog the returns list opens, typed into and saved, adds the return and then edits it
+    // through the list's repository, with the ids the server hands out: this case follows the
+    // suite's server.
+    void savedThroughItsList_data() { addStorageModes(); }
+    void savedThroughItsList() {
+        QFETCH(StorageMode, mode);
+        DualModeWorkspace ws(mode);
+        ws.addProduct(QStringLiteral("尿素"), 3, QStringLiteral("袋"));
+        const qint64 li = ws.addParty(QStringLiteral("customers"), QStringLiteral("李四"));
+        ListScreenHost host;
+        host.pushNamed(QStringLiteral("/returns"));
+        host.waitLoaded();
+        QSignalSpy loadings(host.screen, &RecordListScreen::loadingEnded);
+
+        host.clickTool("addButton");
+        GoodsDialogDriver added(waitForTopLevel<ReturnsDialog>());
+        QCOMPARE(added.title(), QStringLiteral("添加退货"));
+        added.pick(added.productPicker(), QStringLiteral("尿素"));
+        added.pick(added.customerPicker(), QStringLiteral("李四"));
+        added.type(added.quantity(), QStringLiteral("4"));
+        added.type(added.unitPrice(), QStringLiteral("9.375"));
+        added.save();
+        QTRY_COMPARE(host.snack(), QStringLiteral("退货记录添加成功"));
+        host.waitLoadings(loadings, 1);
+        QCOMPARE(ws.records(QStringLiteral("returns")), QStringList{QStringLiteral("尿素/%1").arg(li)});
+        QCOMPARE(ws.stockOf(QStringLiteral("尿素")), std::optional<double>(7));
+        QCOMPARE(host.shownCount(), 1);
+        const qint64 id = host.shownIds().first();
+        QCOMPARE(host.card(id).mid(2), (QStringList{"客户: 李四", "数量: 4 袋", "总退款: 37.50"}));
+
+        host.clickCardButton(id, QStringLiteral("edit"));
+        GoodsDialogDriver edited(waitForTopLevel<ReturnsDialog>());
+        QCOMPARE(edited.customerPicker()->displayedLabel(), QStringLiteral("李四"));
+        QCOMPARE(edited.total(), QStringLiteral("¥ 37.50"));
+        edited.type(edited.quantity(), QStringLiteral("2"));
+        edited.save();
+        QTRY_COMPARE(host.snack(), QStringLiteral("退货记录更新成功"));
+        host.waitLoadings(loadings, 2);
+        QCOMPARE(host.card(id).mid(3), (QStringList{"数量: 2 袋", "总退款: 18.75"}));
+        QCOMPARE(ws.stockOf(QStringLiteral("尿素")), std::optional<double>(5));
     }
 
 private:

@@ -1,5 +1,6 @@
 // The returns screen: the record list set up for returns, read as its user reads it in both
-// storage modes: its texts and loading, its cards and search texts, the date range on the
+// storage modes (on a server, the cases that only read and write through the API meet the
+// suite's server, the others the fake): its texts and loading, its cards and search texts, the date range on the
 // return date, record-ID mode, its flows with the stock rules of returns, and its detail.
 #include "record_list_driver.h"
 #include "screens/record_list/record_filter_sheet.h"
@@ -133,28 +134,29 @@ void TstReturnsScreen::cardsSearchTextsAndEmptyStates() {
 
 void TstReturnsScreen::dateRangeOnTheReturnDate() {
     QFETCH(StorageMode, mode);
-    setUpWorkspace(mode);
+    setUpWorkspace(mode, TestServer::FromEnvironment);
     _ws->addProduct(QStringLiteral("尿素"), 100);
-    const QList<std::pair<qint64, const char *>> dated{{91, "2024-02-29"}, {92, "2024-03-01"}, {93, "2024-03-31"},
-                                                      {94, "2024-04-01"}, {95, ""},           {96, "garbage"},
-                                                      {97, "2024-03-31T23:59:59"}};
-    for (const auto &[id, date] : dated) {
-        Json f = returnFields(QStringLiteral("尿素"), 1, std::nullopt,
-                              *date ? std::optional<QString>(QString::fromLatin1(date)) : std::nullopt, 1);
-        f["id"] = id;
-        addReturn(f);
-    }
+    const auto dated = [](const char *date) {
+        return returnFields(QStringLiteral("尿素"), 1, std::nullopt,
+                            *date ? std::optional<QString>(QString::fromLatin1(date)) : std::nullopt, 1);
+    };
+    QHash<QByteArray, qint64> id; // by the date text
+    for (const char *date : {"2024-02-29", "2024-03-01", "2024-03-31", "2024-04-01", "2024-03-31T23:59:59"})
+        id[date] = addReturn(dated(date));
+    // No date, or one of another form: only a store keeps them.
+    for (const char *date : {"", "garbage"})
+        id[date] = storeAsLeft(*_ws, QStringLiteral("returns"), dated(date), {"returnDate"},
+                               "a return without a date or with one of another form, as stored");
     openScripted();
     QCOMPARE(_host->shownCount(), 7);
-    QCOMPARE(_host->card(96).at(1), QStringLiteral("garbage")); // shown as stored
+    if (!_ws->againstOtherServer())
+        QCOMPARE(_host->card(id["garbage"]).at(1), QStringLiteral("garbage")); // shown as stored
     _dialogs.rangeAnswers.push_back(DayRange::custom(QDate(2024, 3, 1), QDate(2024, 3, 31)));
     RecordFilterSheet *sheet = openSheet(*_host);
     QTest::mouseClick(sheet->dateBox(), Qt::LeftButton);
     QTRY_COMPARE(sheet->dateBox()->text(), QStringLiteral("2024-03-01 至 2024-03-31"));
     apply(sheet);
-    QList<qint64> shown = _host->shownIds();
-    std::sort(shown.begin(), shown.end());
-    QCOMPARE(shown, QList<qint64>({92, 93, 97}));
+    QCOMPARE(sortedIds(_host->shownIds()), sortedIds({id["2024-03-01"], id["2024-03-31"], id["2024-03-31T23:59:59"]}));
     QCOMPARE(_host->screen->chipTexts(), QStringList({"日期: 2024-03-01 至 2024-03-31"}));
 }
 
@@ -236,7 +238,7 @@ void TstReturnsScreen::conflictOnEditReloads() {
 
 void TstReturnsScreen::addWithACustomerChosenKeepsTheChip() {
     QFETCH(StorageMode, mode);
-    setUpWorkspace(mode);
+    setUpWorkspace(mode, TestServer::FromEnvironment);
     _ws->addProduct(QStringLiteral("尿素"), 10);
     const qint64 customer = _ws->addParty(QStringLiteral("customers"), QStringLiteral("李四"));
     addReturn(returnFields(QStringLiteral("尿素"), 1, std::nullopt, QStringLiteral("2024-03-05"), 1));

@@ -1,8 +1,10 @@
 // The sale dialog driven as its user drives it: adding and editing, the supplier filter and
 // the product picker, the checks on "保存", the calculator, the date picker and the result, and
-// a save run by the dialog, which stays open with what was typed until the save went through.
+// a save run by the dialog, which stays open with what was typed until the save went through;
+// the dialog opened by the sales list, adding and editing a sale on a business server.
 #include "app/app_theme_applier.h"
 #include "goods_dialog_driver.h"
+#include "record_list_driver.h"
 #include "screens/sales/sales_dialog.h"
 #include "services/app_style_service.h"
 #include "tab_walk.h"
@@ -73,6 +75,8 @@ private slots:
     void storedDateReadAsItsDay_data();
     void storedDateReadAsItsDay();
     void tabOrder();
+    void savedThroughItsList_data() { addStorageModes(); }
+    void savedThroughItsList();
 
 private:
     SalesDialog *open(std::optional<Sale> edited = std::nullopt, QList<Product> list = products());
@@ -545,6 +549,50 @@ void TstSalesDialog::tabOrder() {
                                       "unitPriceField", "calculatorButton", "dateField", "textInput", "saveButton",
                                       "cancelButton"}));
     QCOMPARE(walk.unmarked, QStringList());
+}
+
+// The dialog the sales list opens, typed into and saved, adds the sale and then edits it through
+// the list's repository, with the ids the server hands out: this case follows the suite's server.
+void TstSalesDialog::savedThroughItsList() {
+    QFETCH(StorageMode, mode);
+    DualModeWorkspace ws(mode);
+    ws.addProduct(QStringLiteral("尿素"), 10, QStringLiteral("袋"));
+    const qint64 zhang = ws.addParty(QStringLiteral("customers"), QStringLiteral("张三"));
+    ListScreenHost host;
+    host.pushNamed(QStringLiteral("/sales"));
+    host.waitLoaded();
+    QSignalSpy loadings(host.screen, &RecordListScreen::loadingEnded);
+
+    host.clickTool("addButton");
+    GoodsDialogDriver added(waitForTopLevel<SalesDialog>());
+    QCOMPARE(added.title(), QStringLiteral("添加销售"));
+    added.pick(added.productPicker(), QStringLiteral("尿素 (10 袋)"));
+    added.pick(added.customerPicker(), QStringLiteral("张三"));
+    added.type(added.quantity(), QStringLiteral("4"));
+    added.type(added.unitPrice(), QStringLiteral("12.5"));
+    added.save();
+    QTRY_COMPARE(host.snack(), QStringLiteral("销售记录添加成功"));
+    host.waitLoadings(loadings, 1);
+    QCOMPARE(ws.records(QStringLiteral("sales")), QStringList{QStringLiteral("尿素/%1").arg(zhang)});
+    QCOMPARE(ws.stockOf(QStringLiteral("尿素")), std::optional<double>(6));
+    QCOMPARE(host.shownCount(), 1);
+    const qint64 id = host.shownIds().first();
+    QCOMPARE(host.card(id).mid(2), (QStringList{"客户: 张三", "数量: 4 袋", "总售价: 50.00"}));
+
+    // The edit dialog opens on the sale as the server keeps it; its stock counts the sale's own.
+    host.clickCardButton(id, QStringLiteral("edit"));
+    GoodsDialogDriver edited(waitForTopLevel<SalesDialog>());
+    QCOMPARE(edited.title(), QStringLiteral("编辑销售"));
+    QCOMPARE(edited.quantity()->text(), QStringLiteral("4.0"));
+    QCOMPARE(edited.total(), QStringLiteral("¥ 50.00"));
+    QCOMPARE(edited.customerPicker()->displayedLabel(), QStringLiteral("张三"));
+    edited.type(edited.quantity(), QStringLiteral("10"));
+    edited.save();
+    QTRY_COMPARE(host.snack(), QStringLiteral("销售记录更新成功"));
+    host.waitLoadings(loadings, 2);
+    QCOMPARE(host.card(id).mid(3), (QStringList{"数量: 10 袋", "总售价: 125.00"}));
+    QCOMPARE(ws.stockOf(QStringLiteral("尿素")), std::optional<double>(0));
+    QCOMPARE(ws.record(QStringLiteral("sales"), id)["quantity"].get<double>(), 10.0);
 }
 
 QTEST_MAIN(TstSalesDialog)

@@ -1,5 +1,6 @@
-// The sales screen as its user meets it, in a local workspace and against the fake server: the
-// loading and its requests, the tints, the cards and their search texts, record-ID mode, the
+// The sales screen as its user meets it, in a local workspace and against a business server (the
+// cases that only read and write through the API meet the suite's server, the others the fake):
+// the loading and its requests, the tints, the cards and their search texts, record-ID mode, the
 // advanced filter sheet and its chips, the add, edit and delete flows with their failures (a
 // failed save keeps the dialog open with what was typed; a save whose answer was lost reloads
 // and says so; a slow save shows that it is saving), a failed loading, a screen closed while a
@@ -96,7 +97,8 @@ private slots:
     void conflictReloadsAndExplains();
     void deleteConfirmationAndDeleteMode_data() { addStorageModes(); }
     void deleteConfirmationAndDeleteMode();
-    void localEditToAnotherProductMovesBothStocks();
+    void editToAnotherProductMovesBothStocks_data() { addStorageModes(); }
+    void editToAnotherProductMovesBothStocks();
     void failedLoadingKeepsTheLists_data();
     void failedLoadingKeepsTheLists();
     void failedFirstLoadingShowsTheFailure();
@@ -113,12 +115,12 @@ private slots:
 
 void TstSalesScreen::loadsFromTheRoute() {
     QFETCH(StorageMode, mode);
-    setUpWorkspace(mode);
+    setUpWorkspace(mode, TestServer::FromEnvironment);
     _ws->addProduct(QStringLiteral("尿素"), 10);
     _customer = _ws->addParty(QStringLiteral("customers"), QStringLiteral("张三"));
     const qint64 a = addSale(goodsFields(QStringLiteral("尿素"), 2, _customer, QStringLiteral("2024-03-05"), 24));
     const qint64 b = addSale(goodsFields(QStringLiteral("尿素"), 1, std::nullopt, QStringLiteral("2024-03-04"), 12));
-    if (_ws->isServer())
+    if (_ws->hasFakeServer())
         server().clearRequests();
 
     // The first frame shows the spinner: the loading flag is set before the screen is shown. A
@@ -137,7 +139,7 @@ void TstSalesScreen::loadsFromTheRoute() {
     QVERIFY(_host->screen->listView()->isVisible());
     QVERIFY(!_host->tint(a).isValid());
 
-    if (_ws->isServer()) {
+    if (onFakeServer(*_ws, "the reads as asked for, from the fake's request log")) {
         const auto only = [&](const char *path) {
             const QList<FakeRequest> r = server().requestsTo("GET", QString::fromLatin1(path));
             return r.size() == 1 ? r.first() : FakeRequest();
@@ -203,13 +205,13 @@ void TstSalesScreen::coverTimeLeavesRecentSalesUntinted() {
 
 void TstSalesScreen::emptyAndNoMatch() {
     QFETCH(StorageMode, mode);
-    setUpWorkspace(mode);
+    setUpWorkspace(mode, TestServer::FromEnvironment);
     openScripted();
     QCOMPARE(_host->emptyState(), QStringList({"暂无销售记录", "点击下方 + 按钮添加销售记录"}));
     QCOMPARE(_host->count(), QStringLiteral("共 0 条记录"));
     cleanup();
 
-    setUpWorkspace(mode);
+    setUpWorkspace(mode, TestServer::FromEnvironment);
     addSale(goodsFields(QStringLiteral("尿素"), 1, std::nullopt, QStringLiteral("2024-03-05"), 1));
     openScripted();
     QCOMPARE(_host->count(), QStringLiteral("共 1 条记录"));
@@ -264,14 +266,17 @@ void TstSalesScreen::cardsAndTheirSearchTexts() {
 
 void TstSalesScreen::recordIdMode() {
     QFETCH(StorageMode, mode);
-    setUpWorkspace(mode);
+    setUpWorkspace(mode, TestServer::FromEnvironment);
     _ws->addProduct(QStringLiteral("尿素"), 100);
-    for (qint64 id : {41, 42, 43}) {
-        Json f = goodsFields(id == 43 ? QStringLiteral("磷肥") : QStringLiteral("尿素"), 1, std::nullopt,
-                             QStringLiteral("2024-03-05"), 1);
-        f["id"] = id;
-        addSale(f);
-    }
+    // Made in this order, so the ids the server hands out rise: a < b < c.
+    const auto sold = [this](const QString &product) {
+        return addSale(goodsFields(product, 1, std::nullopt, QStringLiteral("2024-03-05"), 1));
+    };
+    const qint64 a = sold(QStringLiteral("尿素"));
+    const qint64 b = sold(QStringLiteral("尿素"));
+    const qint64 c = sold(QStringLiteral("磷肥"));
+    const QString bText = QString::number(b);
+    const QString cInHex = QStringLiteral("0x") + QString::number(c, 16).toUpper();
     openScripted();
     _host->search(QStringLiteral("尿素"));
     _host->toggleRecordIdMode();
@@ -288,11 +293,11 @@ void TstSalesScreen::recordIdMode() {
         QCOMPARE(_host->screen->chipTexts(), QStringList({QStringLiteral("记录ID: ") + QString::fromUtf8(text)}));
         QCOMPARE(_host->emptyState().value(0), QStringLiteral("没有匹配的销售记录"));
     }
-    _host->search(QStringLiteral(" 42 "));
-    QCOMPARE(_host->shownIds(), QList<qint64>({42}));
-    QCOMPARE(_host->screen->chipTexts(), QStringList({"记录ID: 42"}));
-    _host->search(QStringLiteral("0x2B"));
-    QCOMPARE(_host->shownIds(), QList<qint64>({43}));
+    _host->search(QLatin1Char(' ') + bText + QLatin1Char(' '));
+    QCOMPARE(_host->shownIds(), QList<qint64>({b}));
+    QCOMPARE(_host->screen->chipTexts(), QStringList({QStringLiteral("记录ID: ") + bText}));
+    _host->search(cInHex);
+    QCOMPARE(_host->shownIds(), QList<qint64>({c}));
 
     // The advanced criteria stay in force beside the record ID.
     RecordFilterSheet *sheet = openSheet(*_host);
@@ -300,16 +305,16 @@ void TstSalesScreen::recordIdMode() {
     choose(sheet, 0, QStringLiteral("尿素"));
     apply(sheet);
     QCOMPARE(_host->shownCount(), 0);
-    QCOMPARE(_host->screen->chipTexts(), QStringList({"产品: 尿素", "记录ID: 0x2B"}));
-    _host->search(QStringLiteral("42"));
-    QCOMPARE(_host->shownIds(), QList<qint64>({42}));
+    QCOMPARE(_host->screen->chipTexts(), QStringList({QStringLiteral("产品: 尿素"), QStringLiteral("记录ID: ") + cInHex}));
+    _host->search(bText);
+    QCOMPARE(_host->shownIds(), QList<qint64>({b}));
 
     _host->toggleRecordIdMode();
     QVERIFY(!_host->screen->isRecordIdMode());
     QCOMPARE(_host->screen->searchField()->text(), QString());
     QCOMPARE(_host->screen->searchField()->edit()->placeholderText(), QStringLiteral("搜索销售记录..."));
     QCOMPARE(_host->screen->chipTexts(), QStringList({"产品: 尿素"}));
-    QCOMPARE(_host->shownIds(), QList<qint64>({42, 41}));
+    QCOMPARE(_host->shownIds(), QList<qint64>({b, a}));
 }
 
 void TstSalesScreen::filterSheetChoicesChipsAndReset() {
@@ -440,7 +445,8 @@ void TstSalesScreen::addFlow() {
     QFETCH(StorageMode, mode);
     QFETCH(QString, failure);
     QFETCH(QString, message);
-    setUpWorkspace(mode);
+    // A save that goes through meets the suite's server; a scripted refusal needs the fake.
+    setUpWorkspace(mode, failure.isEmpty() ? TestServer::FromEnvironment : TestServer::OwnFake);
     _ws->addProduct(QStringLiteral("尿素"), 3);
     openScripted();
     QSignalSpy loadings(_host->screen, &RecordListScreen::loadingEnded);
@@ -528,13 +534,15 @@ void TstSalesScreen::conflictReloadsAndExplains() {
 
 void TstSalesScreen::deleteConfirmationAndDeleteMode() {
     QFETCH(StorageMode, mode);
-    setUpWorkspace(mode);
+    setUpWorkspace(mode, TestServer::FromEnvironment);
     _ws->addProduct(QStringLiteral("尿素"), 100);
     _customer = _ws->addParty(QStringLiteral("customers"), QStringLiteral("张三"));
     const qint64 dated = addSale(goodsFields(QStringLiteral("尿素"), 2, _customer, QStringLiteral("2024-03-05"), 1));
-    Json undatedFields = goodsFields(QStringLiteral("磷肥"), 1.5, std::nullopt, std::nullopt, 1);
-    undatedFields["id"] = 900;
-    const qint64 undated = addSale(undatedFields);
+    // A sale of a product the workspace does not hold, without a date: only a store keeps one.
+    const qint64 undated = storeAsLeft(*_ws, QStringLiteral("sales"),
+                                       goodsFields(QStringLiteral("磷肥"), 1.5, std::nullopt, std::nullopt, 1), {"saleDate"},
+                                       "the confirmation of a sale without a date of a product that is not there");
+    const bool undatedAsStored = !_ws->againstOtherServer();
     openScripted();
 
     auto *toggle = _host->child<QToolButton>("deleteModeButton");
@@ -559,8 +567,9 @@ void TstSalesScreen::deleteConfirmationAndDeleteMode() {
     _dialogs.confirmAnswers.push_back(true);
     _host->clickCardButton(undated, QStringLiteral("delete"));
     QTRY_COMPARE(_dialogs.confirmTexts.size(), 2);
-    QCOMPARE(_dialogs.confirmTexts.last(),
-             QStringLiteral("您确定要删除以下销售记录吗？\n\n产品名称: 磷肥\n数量: 1.5 公斤\n客户: 未知客户\n日期: 未知"));
+    if (undatedAsStored)
+        QCOMPARE(_dialogs.confirmTexts.last(),
+                 QStringLiteral("您确定要删除以下销售记录吗？\n\n产品名称: 磷肥\n数量: 1.5 公斤\n客户: 未知客户\n日期: 未知"));
     QTRY_COMPARE(_host->snack(), QStringLiteral("销售记录删除成功"));
     _host->waitLoadings(loadings, 1);
     QCOMPARE(_host->shownIds(), QList<qint64>({dated}));
@@ -571,8 +580,9 @@ void TstSalesScreen::deleteConfirmationAndDeleteMode() {
                  .isEmpty());
 }
 
-void TstSalesScreen::localEditToAnotherProductMovesBothStocks() {
-    setUpWorkspace(StorageMode::Local);
+void TstSalesScreen::editToAnotherProductMovesBothStocks() {
+    QFETCH(StorageMode, mode);
+    setUpWorkspace(mode, TestServer::FromEnvironment);
     _ws->addProduct(QStringLiteral("尿素"), 10);
     _ws->addProduct(QStringLiteral("磷肥"), 10);
     const qint64 id = addSale(goodsFields(QStringLiteral("尿素"), 3, std::nullopt, QStringLiteral("2024-03-05"), 30));
@@ -582,7 +592,8 @@ void TstSalesScreen::localEditToAnotherProductMovesBothStocks() {
     _host->clickCardButton(id, QStringLiteral("edit"));
     QTRY_COMPARE(_host->snack(), QStringLiteral("销售记录更新成功"));
     QCOMPARE(_dialogs.dialogRecords.first()->id, id);
-    QCOMPARE(_ws->stockOf(QStringLiteral("尿素")), std::optional<double>(13));
+    // A sale made through a server's API took its 3 when it was made; one stored locally did not.
+    QCOMPARE(_ws->stockOf(QStringLiteral("尿素")), std::optional<double>(_ws->isServer() ? 10 : 13));
     QCOMPARE(_ws->stockOf(QStringLiteral("磷肥")), std::optional<double>(7));
     _host->waitLoadings(loadings, 1);
     QCOMPARE(_host->card(id).at(0), QStringLiteral("磷肥"));

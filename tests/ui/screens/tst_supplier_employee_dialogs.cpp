@@ -1,10 +1,14 @@
 // The supplier and employee dialogs as their user meets them: each dialog's titles, label and
 // refusal, the trimmed result, the length limits and the ways of leaving without saving. The
-// form itself is the customer dialog's (tst_customer_dialog covers its limits in depth).
+// form itself is the customer dialog's (tst_customer_dialog covers its limits in depth). Opened
+// by their lists, they add and edit a supplier and an employee on a business server.
 #include "goods_dialog_driver.h"
 #include "party_dialog_driver.h"
+#include "party_list_driver.h"
 #include "screens/employees/employee_dialog.h"
+#include "screens/employees/employee_screen.h"
 #include "screens/suppliers/supplier_dialog.h"
+#include "screens/suppliers/supplier_screen.h"
 #include "services/app_style_service.h"
 #include "type_text.h"
 
@@ -66,6 +70,8 @@ private slots:
     void unchangedEditStillReturnsTheMap();
     void leavingWithoutSaving_data();
     void leavingWithoutSaving();
+    void savedThroughItsList_data();
+    void savedThroughItsList();
 
 private:
     std::unique_ptr<QWidget> _window;
@@ -200,6 +206,26 @@ void TstSupplierEmployeeDialogs::leavingWithoutSaving() {
         QTest::mouseClick(_window.get(), Qt::LeftButton, {}, QPoint(5, 5));
     QTRY_VERIFY(opened->result.has_value());
     QVERIFY(!opened->result->has_value());
+}
+
+void TstSupplierEmployeeDialogs::savedThroughItsList_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<StorageMode>("mode");
+    for (const char *kind : {"supplier", "employee"})
+        for (StorageMode mode : {StorageMode::Local, StorageMode::Server})
+            QTest::addRow("%s %s", kind, qPrintable(storageModeName(mode))) << QString::fromLatin1(kind) << mode;
+}
+
+// The dialogs each list opens save through its repository, with the ids the server hands out:
+// this case follows the suite's server.
+void TstSupplierEmployeeDialogs::savedThroughItsList() {
+    QFETCH(QString, kind);
+    QFETCH(StorageMode, mode);
+    DualModeWorkspace ws(mode);
+    if (kind == QLatin1String("supplier"))
+        addAndEditThroughTheListDialog<SupplierScreen, SupplierDialog>(ws, QStringLiteral("suppliers"), QStringLiteral("供应商"));
+    else
+        addAndEditThroughTheListDialog<EmployeeScreen, EmployeeDialog>(ws, QStringLiteral("employees"), QStringLiteral("员工"));
 }
 
 QTEST_MAIN(TstSupplierEmployeeDialogs)

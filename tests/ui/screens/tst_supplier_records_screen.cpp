@@ -1,4 +1,5 @@
-// The supplier purchase records screen against a local workspace and the fake business server:
+// The supplier purchase records screen against a local workspace and a business server (the
+// cases whose records are made through the API meet the suite's server, the others the fake):
 // a purchase and its return on one day with the tie, the figures and the total row, a reload on
 // every change with the newest load winning, the range by day with the product filter, bad
 // data, failures, every record past the first page, the empty texts and the export.
@@ -8,6 +9,7 @@
 #include "export_fakes.h"
 #include "records_screen_fixture.h"
 #include "screens/suppliers/supplier_records_screen.h"
+#include "store_as_left.h"
 #include "test_support.h"
 #include "views/statement_columns.h"
 
@@ -28,10 +30,18 @@ constexpr qint64 kSupplier = 3;
 const QColor kRed(0xF4, 0x43, 0x36);
 const QColor kGreen(0x4C, 0xAF, 0x50);
 
+Json purchaseFields(Json date, double quantity, Json total, const char *product, Json supplier, const char *note = nullptr) {
+    return {{"productName", product}, {"quantity", quantity},       {"purchaseDate", date},
+            {"supplierId", supplier}, {"totalPurchasePrice", total}, {"note", note ? Json(note) : Json()}};
+}
 void purchase(DualModeWorkspace &ws, Json date, double quantity = 5, Json total = 50, const char *product = "P",
               Json supplier = kSupplier, const char *note = nullptr) {
-    store(ws, "purchases", {{"productName", product}, {"quantity", quantity}, {"purchaseDate", date},
-                            {"supplierId", supplier}, {"totalPurchasePrice", total}, {"note", note ? Json(note) : Json()}});
+    store(ws, "purchases", purchaseFields(date, quantity, total, product, supplier, note));
+}
+// A purchase of P made as any client makes it: a row locally, on a server through the API,
+// which hands out the id and moves the stock.
+void madePurchase(DualModeWorkspace &ws, Json date, double quantity, Json total, Json supplier) {
+    ws.insertRecord(QStringLiteral("purchases"), purchaseFields(date, quantity, total, "P", supplier));
 }
 
 } // namespace
@@ -55,14 +65,17 @@ private slots:
     void purchaseAndReturn_data() { addStorageModes(); }
     void purchaseAndReturn() {
         QFETCH(StorageMode, mode);
-        DualModeWorkspace ws(mode, TestServer::OwnFake);
+        DualModeWorkspace ws(mode);
+        const qint64 lvfeng = ws.addParty(QStringLiteral("suppliers"), QStringLiteral("绿丰"));
+        const qint64 other = ws.addParty(QStringLiteral("suppliers"), QStringLiteral("丰收"));
         ws.addProduct(QStringLiteral("P"), 10, QStringLiteral("袋"));
-        purchase(ws, "2024-05-10", 5, 50);
-        purchase(ws, "2024-05-10", -5, -50);
-        purchase(ws, "2024-05-09", 1, 1, "P", 4);     // another supplier's
-        purchase(ws, "2024-05-09", 1, 1, "P", Json()); // none
-        purchase(ws, "2024-05-09", 1, 1, "P", 0);
-        SupplierRecordsScreen *screen = _open();
+        madePurchase(ws, "2024-05-10", 5, 50, lvfeng);
+        madePurchase(ws, "2024-05-10", -5, -50, lvfeng);
+        madePurchase(ws, "2024-05-09", 1, 1, other);
+        madePurchase(ws, "2024-05-09", 1, 1, Json()); // none
+        storeAsLeft(ws, QStringLiteral("purchases"), purchaseFields("2024-05-09", 1, 1, "P", 0), {"supplierId"},
+                    "a purchase whose supplier id is 0, as stored");
+        SupplierRecordsScreen *screen = _open(lvfeng);
         const QAbstractItemModel *model = screen->table()->model();
         QCOMPARE(rowTexts(model, 0), (QStringList{"2024-05-10", "采购", "P", "5", "袋", "50.00", ""}));
         QCOMPARE(rowTexts(model, 1), (QStringList{"2024-05-10", "退货", "P", "-5", "袋", "-50.00", ""}));
@@ -278,9 +291,10 @@ private slots:
     void beyondTheFirstPage_data() { addStorageModes(); }
     void beyondTheFirstPage() {
         QFETCH(StorageMode, mode);
-        DualModeWorkspace ws(mode, TestServer::OwnFake);
-        const auto smallPages = storePastOnePage(ws, [&] { purchase(ws, "2024-05-10", 1, 1); });
-        SupplierRecordsScreen *screen = _open();
+        DualModeWorkspace ws(mode);
+        const qint64 lvfeng = ws.addParty(QStringLiteral("suppliers"), QStringLiteral("绿丰"));
+        const auto smallPages = storePastOnePage(ws, [&] { madePurchase(ws, "2024-05-10", 1, 1, lvfeng); });
+        SupplierRecordsScreen *screen = _open(lvfeng);
         QCOMPARE(screen->records().size(), kPastOnePage);
         QCOMPARE(screen->table()->model()->rowCount(), kPastOnePage + 1);
         QCOMPARE(figure(screen->summaryStrip(), QStringLiteral("采购总额"))->text(), QStringLiteral("+¥%1.00").arg(kPastOnePage));
@@ -310,8 +324,8 @@ private slots:
     }
 
 private:
-    SupplierRecordsScreen *_open() {
-        auto *screen = new SupplierRecordsScreen(kSupplier, QStringLiteral("绿丰"), fixedClock(), scriptedOpener(_ranges),
+    SupplierRecordsScreen *_open(qint64 supplier = kSupplier) {
+        auto *screen = new SupplierRecordsScreen(supplier, QStringLiteral("绿丰"), fixedClock(), scriptedOpener(_ranges),
                                                  _window.get());
         _window->layout()->addWidget(screen);
         screen->show();

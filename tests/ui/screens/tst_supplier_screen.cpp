@@ -1,5 +1,6 @@
-// The supplier list read and used as its user does, against a local workspace file and the
-// fake business server: what the supplier configuration of the party list adds to the customer
+// The supplier list read and used as its user does, against a local workspace file and a
+// business server (the cases that only read and write through the API meet the suite's server,
+// the others the fake): what the supplier configuration of the party list adds to the customer
 // list's (tst_customer_screen covers the shared page in depth): the supplier texts, the search
 // over name and note, the sort menu and letters, the real supplier dialog behind "添加供应商",
 // the edit that empties a note, the deletion warning with purchases and products, refusals,
@@ -10,6 +11,7 @@
 #include "goods_dialog_driver.h"
 #include "list_screen_fixture.h"
 #include "party_list_driver.h"
+#include "product_fixture.h"
 #include "screens/suppliers/supplier_detail_screen.h"
 #include "screens/suppliers/supplier_dialog.h"
 #include "screens/suppliers/supplier_records_screen.h"
@@ -117,7 +119,7 @@ EntityFilterPanel *TstSupplierScreen::openFilterSheet(SupplierScreen *screen) {
 
 void TstSupplierScreen::textsAndSearch() {
     QFETCH(StorageMode, mode);
-    _ws = std::make_unique<DualModeWorkspace>(mode, TestServer::OwnFake);
+    _ws = std::make_unique<DualModeWorkspace>(mode, TestServer::FromEnvironment);
     SupplierScreen *screen = open();
     waitLoaded(screen);
     QCOMPARE(label(screen, "appBarTitle"), QStringLiteral("供应商"));
@@ -126,12 +128,17 @@ void TstSupplierScreen::textsAndSearch() {
     QCOMPARE(label(screen, "countLabel"), QStringLiteral("共 0 家供应商"));
     QCOMPARE(screen->findChild<QToolButton *>("addButton")->toolTip(), QStringLiteral("添加供应商"));
 
-    _ws->insertRecord("suppliers", {{"id", 12}, {"name", "ABC Farm"}, {"note", nullptr}});
-    _ws->insertRecord("suppliers", {{"id", 10}, {"name", "张三"}, {"note", "Abc 合作社"}});
-    _ws->insertRecord("suppliers", {{"id", 30}, {"name", ""}, {"note", nullptr}});
+    const qint64 farm = _ws->insertRecord("suppliers", {{"name", "ABC Farm"}, {"note", nullptr}});
+    _ws->insertRecord("suppliers", {{"name", "张三"}, {"note", "Abc 合作社"}});
+    // A supplier without a name: only a store keeps one.
+    const bool unnamed = _ws->isLocal() || onFakeServer(*_ws, "a supplier without a name, as stored");
+    if (unnamed)
+        storeAsLeft(*_ws, QStringLiteral("suppliers"), {{"name", ""}, {"note", nullptr}}, {}, "a supplier without a name, as stored");
+    const int all = 2 + int(unnamed);
     await(screen->_fetchSuppliers(true));
-    QCOMPARE(label(screen, "countLabel"), QStringLiteral("共 3 家供应商"));
-    QCOMPARE(screen->model()->index(rowOf(screen, "")).data(PartyListModel::AvatarTextRole).toString(), QStringLiteral("?"));
+    QCOMPARE(label(screen, "countLabel"), QStringLiteral("共 %1 家供应商").arg(all));
+    if (unnamed)
+        QCOMPARE(screen->model()->index(rowOf(screen, "")).data(PartyListModel::AvatarTextRole).toString(), QStringLiteral("?"));
 
     auto *search = screen->findChild<QLineEdit *>("searchEdit");
     auto *idMode = screen->findChild<QToolButton *>("recordIdButton");
@@ -146,8 +153,9 @@ void TstSupplierScreen::textsAndSearch() {
     QCOMPARE(search->text(), QString());
     QCOMPARE(search->placeholderText(), QStringLiteral("输入供应商ID..."));
     QCOMPARE(idMode->toolTip(), QStringLiteral("退出ID查找"));
+    const QString farmId = QString::number(farm);
     for (const auto &[text, names] : QList<std::pair<QString, QStringList>>{
-             {" 12 ", {"ABC Farm"}}, {"12a", {}}, {"1.5", {}}, {"abc", {}}}) {
+             {QLatin1Char(' ') + farmId + QLatin1Char(' '), {"ABC Farm"}}, {farmId + QLatin1Char('a'), {}}, {"1.5", {}}, {"abc", {}}}) {
         search->setText(text);
         QCOMPARE(shownNames(screen), names);
     }
@@ -155,7 +163,7 @@ void TstSupplierScreen::textsAndSearch() {
     QCOMPARE(label(screen, "emptyHint"), QStringLiteral("请尝试其他搜索条件"));
     QTest::mouseClick(idMode, Qt::LeftButton);
     QCOMPARE(search->text(), QString());
-    QCOMPARE(screen->model()->rowCount(), 3);
+    QCOMPARE(screen->model()->rowCount(), all);
 }
 
 void TstSupplierScreen::sortMenuAndLetters() {
@@ -199,9 +207,9 @@ void TstSupplierScreen::sortMenuAndLetters() {
 
 void TstSupplierScreen::filterSheet() {
     QFETCH(StorageMode, mode);
-    _ws = std::make_unique<DualModeWorkspace>(mode, TestServer::OwnFake);
-    _ws->insertRecord("suppliers", {{"id", 1}, {"name", "阿宝"}, {"note", "化肥"}});
-    _ws->insertRecord("suppliers", {{"id", 2}, {"name", "张三"}, {"note", "化肥"}});
+    _ws = std::make_unique<DualModeWorkspace>(mode, TestServer::FromEnvironment);
+    _ws->insertRecord("suppliers", {{"name", "阿宝"}, {"note", "化肥"}});
+    _ws->insertRecord("suppliers", {{"name", "张三"}, {"note", "化肥"}});
     SupplierScreen *screen = open();
     waitLoaded(screen);
     auto *filter = screen->findChild<QToolButton *>("filterButton");
@@ -272,9 +280,9 @@ void TstSupplierScreen::addThroughTheSupplierDialog() {
 
 void TstSupplierScreen::editEmptiesTheNote() {
     QFETCH(StorageMode, mode);
-    _ws = std::make_unique<DualModeWorkspace>(mode, TestServer::OwnFake);
-    _ws->insertRecord("suppliers", {{"id", 1}, {"name", "甲"}, {"note", "老朋友"}});
-    _ws->insertRecord("suppliers", {{"id", 2}, {"name", "乙"}, {"note", nullptr}});
+    _ws = std::make_unique<DualModeWorkspace>(mode, TestServer::FromEnvironment);
+    const qint64 jia = _ws->insertRecord("suppliers", {{"name", "甲"}, {"note", "老朋友"}});
+    const qint64 yi = _ws->insertRecord("suppliers", {{"name", "乙"}, {"note", nullptr}});
     auto script = std::make_shared<PartyDialogScript>();
     script->dialogResults = {partyDialogAnswer(QStringLiteral("甲")), partyDialogAnswer(QStringLiteral("乙"))};
     SupplierScreen *screen = open(script);
@@ -288,21 +296,21 @@ void TstSupplierScreen::editEmptiesTheNote() {
     clickRowButton(screen, rowOf(screen, "乙"), QStringLiteral("edit"));
     waitLoaded(screen, 3);
     if (onFakeServer(*_ws, "the bodies as sent, from the fake's request log")) {
-        QCOMPARE(QString::fromUtf8(_ws->server().requestsTo("PUT", "/api/suppliers/1").last().body),
+        QCOMPARE(QString::fromUtf8(_ws->server().requestsTo("PUT", QStringLiteral("/api/suppliers/%1").arg(jia)).last().body),
                  QStringLiteral(R"({"name":"甲","note":""})"));
-        QCOMPARE(QString::fromUtf8(_ws->server().requestsTo("PUT", "/api/suppliers/2").last().body),
+        QCOMPARE(QString::fromUtf8(_ws->server().requestsTo("PUT", QStringLiteral("/api/suppliers/%1").arg(yi)).last().body),
                  QStringLiteral(R"({"name":"乙"})"));
     }
 }
 
 void TstSupplierScreen::deleteWarnsOfPurchasesAndProducts() {
     QFETCH(StorageMode, mode);
-    _ws = std::make_unique<DualModeWorkspace>(mode, TestServer::OwnFake);
+    _ws = std::make_unique<DualModeWorkspace>(mode, TestServer::FromEnvironment);
     const qint64 id = _ws->addParty("suppliers", QStringLiteral("甲"));
     for (int i = 0; i < 3; ++i)
         _ws->addRecord("purchases", QStringLiteral("尿素"), id);
     for (const char *name : {"复合肥", "磷肥"})
-        _ws->setColumn("products", _ws->addProduct(QString::fromUtf8(name), 10), "supplierId", id);
+        makeProduct(*_ws, QString::fromUtf8(name), 10, QStringLiteral("袋"), id);
     SupplierScreen *screen = open();
     waitLoaded(screen);
     QTest::mouseClick(screen->findChild<QToolButton *>("deleteModeButton"), Qt::LeftButton);
@@ -331,7 +339,7 @@ void TstSupplierScreen::deleteWarnsOfPurchasesAndProducts() {
 
 void TstSupplierScreen::deleteWithoutRelatedRecords() {
     QFETCH(StorageMode, mode);
-    _ws = std::make_unique<DualModeWorkspace>(mode, TestServer::OwnFake);
+    _ws = std::make_unique<DualModeWorkspace>(mode, TestServer::FromEnvironment);
     _ws->addParty("suppliers", QStringLiteral("乙"));
     SupplierScreen *screen = open();
     waitLoaded(screen);

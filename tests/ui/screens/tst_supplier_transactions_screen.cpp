@@ -1,10 +1,12 @@
-// The supplier dealings screen against a local workspace and the fake business server: the
-// entry table as the cards and the counts line show it, search as you type, the filter sheet
-// driving the list while open, bad input, failures, and 20,000 dealings as model/view.
+// The supplier dealings screen against a local workspace and a business server (the cases whose
+// records are made through the API meet the suite's server, the others the fake): the entry
+// table as the cards and the counts line show it, search as you type, the filter sheet driving
+// the list while open, bad input, failures, and 20,000 dealings as model/view.
 
 #include "app/snack_bar.h"
 #include "dealings_screen_fixture.h"
 #include "screens/suppliers/supplier_transactions_screen.h"
+#include "store_as_left.h"
 #include "test_support.h"
 #include "views/dealings_list_model.h"
 #include "widgets/page_app_bar.h"
@@ -26,15 +28,21 @@ const QColor kRed(0xF4, 0x43, 0x36);
 const QColor kGreen(0x4C, 0xAF, 0x50);
 const QColor kBlue(0x21, 0x96, 0xF3);
 
+Json purchaseFields(Json date, double quantity, Json total, Json supplier, const char *product = "尿素") {
+    return {{"productName", product}, {"quantity", quantity},       {"purchaseDate", date},
+            {"supplierId", supplier}, {"totalPurchasePrice", total}};
+}
+Json remittanceFields(const char *date, double amount, Json supplier, Json employee = Json(), const char *note = "") {
+    return {{"remittanceDate", date},     {"supplierId", supplier}, {"amount", amount},
+            {"paymentMethod", "银行卡"}, {"employeeId", employee}, {"note", note}};
+}
 void purchase(DualModeWorkspace &ws, Json date, double quantity, Json total, Json supplier = kSupplier,
               const char *product = "尿素") {
-    store(ws, "purchases", {{"productName", product}, {"quantity", quantity}, {"purchaseDate", date},
-                            {"supplierId", supplier}, {"totalPurchasePrice", total}});
+    store(ws, "purchases", purchaseFields(date, quantity, total, supplier, product));
 }
 void remittance(DualModeWorkspace &ws, const char *date, double amount, Json supplier = kSupplier,
                 Json employee = Json(), const char *note = "") {
-    store(ws, "remittance", {{"remittanceDate", date}, {"supplierId", supplier}, {"amount", amount},
-                             {"paymentMethod", "银行卡"}, {"employeeId", employee}, {"note", note}});
+    store(ws, "remittance", remittanceFields(date, amount, supplier, employee, note));
 }
 
 QString role(const QAbstractItemModel *model, int row, int role) { return model->index(row, 0).data(role).toString(); }
@@ -69,30 +77,41 @@ private slots:
     void entryTable_data() { addStorageModes(); }
     void entryTable() {
         QFETCH(StorageMode, mode);
-        DualModeWorkspace ws(mode, TestServer::OwnFake);
+        DualModeWorkspace ws(mode);
+        const qint64 supplier = ws.addParty(QStringLiteral("suppliers"), QStringLiteral("丰收农资"));
+        const qint64 other = ws.addParty(QStringLiteral("suppliers"), QStringLiteral("绿丰"));
         const qint64 li = ws.insertRecord(QStringLiteral("employees"), {{"name", "李四"}});
         ws.addProduct(QStringLiteral("尿素"), 10, QStringLiteral("袋"));
-        purchase(ws, "2024-05-10", -5, -100);
-        purchase(ws, "2024-05-09", 0, 20, kSupplier, "钾肥");
-        purchase(ws, "2024-05-09", 1, 1, 9);
-        purchase(ws, "2024-05-09", 1, 1, Json());
-        remittance(ws, "2024-05-08", -30, kSupplier, li, "退多了");
-        remittance(ws, "2024-05-07", -0.004, kSupplier, 999);
-        remittance(ws, "2024-05-06", 1, 9);
-        SupplierTransactionsScreen *screen = _open();
+        const auto made = [&ws](const char *collection, const Json &fields) {
+            ws.insertRecord(QString::fromLatin1(collection), fields);
+        };
+        made("purchases", purchaseFields("2024-05-10", -5, -100, supplier));
+        // A purchase of nothing of a product that is not there: only a store keeps one.
+        const bool nothingBought = ws.isLocal() || onFakeServer(ws, "a purchase of nothing, as stored");
+        if (nothingBought)
+            purchase(ws, "2024-05-09", 0, 20, supplier, "钾肥");
+        made("purchases", purchaseFields("2024-05-09", 1, 1, other));
+        made("purchases", purchaseFields("2024-05-09", 1, 1, Json()));
+        made("remittance", remittanceFields("2024-05-08", -30, supplier, li, "退多了"));
+        storeAsLeft(ws, QStringLiteral("remittance"), remittanceFields("2024-05-07", -0.004, supplier, 999), {"employeeId"},
+                    "a remittance naming an employee that is not there, as stored");
+        made("remittance", remittanceFields("2024-05-06", 1, other));
+        SupplierTransactionsScreen *screen = _open(supplier);
         QCOMPARE(screen->findChild<PageAppBar *>()->titleLabel()->text(),
                  QStringLiteral("丰收农资的往来记录"));
         const QAbstractItemModel *model = screen->model();
-        QCOMPARE(cards(model), (QStringList{"退货 ¥100.00 产品\t尿素;数量\t5 袋", "采购 ¥20.00 产品\t钾肥;数量\t0 公斤",
-                                            "退款 ¥30.00 支付方式\t银行卡;经手员工\t李四;备注\t退多了",
-                                            "汇款 ¥0.00 支付方式\t银行卡"}));
-        QCOMPARE(model->index(0, 0).data(DealingsListModel::ColourRole).value<QColor>(), kRed);
-        QCOMPARE(model->index(1, 0).data(DealingsListModel::ColourRole).value<QColor>(), kGreen);
-        QCOMPARE(model->index(2, 0).data(DealingsListModel::ColourRole).value<QColor>(), kGreen);
-        QCOMPARE(model->index(3, 0).data(DealingsListModel::ColourRole).value<QColor>(), kBlue);
+        QStringList expected{"退货 ¥100.00 产品\t尿素;数量\t5 袋", "采购 ¥20.00 产品\t钾肥;数量\t0 公斤",
+                             "退款 ¥30.00 支付方式\t银行卡;经手员工\t李四;备注\t退多了", "汇款 ¥0.00 支付方式\t银行卡"};
+        if (!nothingBought)
+            expected.removeAt(1);
+        QCOMPARE(cards(model), expected);
+        const QHash<QString, QColor> colours{{"退货", kRed}, {"采购", kGreen}, {"退款", kGreen}, {"汇款", kBlue}};
+        for (int r = 0; r < model->rowCount(); ++r)
+            QCOMPARE(model->index(r, 0).data(DealingsListModel::ColourRole).value<QColor>(),
+                     colours.value(role(model, r, DealingsListModel::TypeNameRole)));
         QCOMPARE(role(model, 0, DealingsListModel::DiscountTextRole), QString());
         QCOMPARE(screen->findChild<QLabel *>(QStringLiteral("summaryText"))->text(),
-                 QStringLiteral("总计 4 条记录: 采购 1 | 退货 1 | 汇款 1 | 退款 1"));
+                 QStringLiteral("总计 %1 条记录: 采购 %2 | 退货 1 | 汇款 1 | 退款 1").arg(3 + int(nothingBought)).arg(int(nothingBought)));
     }
 
     // Search on every change of the field: an amount through "120.0", a kind name, a
@@ -330,8 +349,8 @@ private slots:
 private:
     DealingsDayOpener _opener() { return DealingsFixture::scriptedDayOpener(_days); }
 
-    SupplierTransactionsScreen *_open() {
-        return DealingsFixture::openDealingsScreen<SupplierTransactionsScreen>(_window.get(), kSupplier,
+    SupplierTransactionsScreen *_open(qint64 supplier = kSupplier) {
+        return DealingsFixture::openDealingsScreen<SupplierTransactionsScreen>(_window.get(), supplier,
                                                                                QStringLiteral("丰收农资"), _opener());
     }
 

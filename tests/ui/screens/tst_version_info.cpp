@@ -1,5 +1,6 @@
 // The about page: the update check against fake release sources (dialogs, the red failure line,
-// a check running or outliving the page), the policy pages, and the mail and project links.
+// a check running or outliving the page), the policy pages (also as the suite's server serves
+// them), and the mail and project links.
 #include "constants/release_addresses.h"
 #include "screen_dialogs.h"
 #include "screens/personal_center/policy_screen.h"
@@ -204,6 +205,22 @@ private slots:
         _fixture.shell->navigator->push(slow);
         auto *slowView = slow->findChild<LoadStateView *>("policyState");
         QTRY_COMPARE(slowView->errorLabel()->text(), QStringLiteral("加载失败：连接超时（10秒）"));
+    }
+
+    // The two policy texts as the server serves them, each shown whole. This case follows the
+    // suite's server (a fake of its own serves the sample texts).
+    void policyTextsOfTheServer() {
+        _fixture.followSuiteServer();
+        if (_fixture.account->hasFakeServer())
+            _fixture.account->state().helpTexts = sampleHelpTexts();
+        _fixture.shell = std::make_unique<StubShell>(stubRoutes(), QStringLiteral("/home"));
+        for (const auto &[title, path] : {std::pair{"用户服务协议", "/api/help/user-agreement"}, {"隐私保护政策", "/api/help/privacy-policy"}}) {
+            auto *page = new PolicyScreen(QString::fromUtf8(title), QString::fromLatin1(path));
+            _fixture.shell->navigator->push(page);
+            MarkdownView *text = nullptr;
+            QTRY_VERIFY((text = page->findChild<MarkdownView *>("policyText")));
+            QVERIFY2(!text->toPlainText().trimmed().isEmpty(), path);
+        }
     }
 
     // The mail and project tiles: the system's handler when there is one, else the address to

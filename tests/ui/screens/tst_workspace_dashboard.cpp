@@ -1,5 +1,7 @@
 // The workspace dashboard against the fake server: role badges, unread counts and the total,
-// the filter chip, creating, switching, entering and the details page with its results.
+// the filter chip, creating, switching, entering and the details page with its results. The
+// filter chip, creating, switching and entering follow the suite's server, with workspaces made
+// through the API.
 #include "screens/main/main_screen.h"
 #include "screens/workspace/workspace_dashboard_screen.h"
 #include "screens/workspaces/workspace_card_model.h"
@@ -141,11 +143,13 @@ private slots:
     }
     void countsWithoutCloudWorkspaces() {
         QFETCH(bool, local);
+        f.followSuiteServer();
         if (local)
             f.addLocal(QStringLiteral("本地账本"));
         WorkspaceDashboardScreen *screen = open();
         QVERIFY(waitForNoWorkInFlight());
-        QCOMPARE(f.requests("GET", batchPath), 0);
+        if (f.onFake("no count asked for, from the fake's request log"))
+            QCOMPARE(f.requests("GET", batchPath), 0);
         QCOMPARE(_totals, local ? QList<int>{0} : QList<int>{});
         QCOMPARE(emptyShown(screen), !local);
         if (!local)
@@ -155,8 +159,9 @@ private slots:
     // Three cloud and two local: 全部(5), 云端(3), 本地(2); a local filter with no local workspace
     // shows the empty state although cloud workspaces exist.
     void filterCycle() {
+        f.followSuiteServer();
         for (const char *name : {"云一", "云二", "云三"})
-            f.addCloud(QString::fromUtf8(name));
+            f.makeCloud(QString::fromUtf8(name));
         f.addLocal(QStringLiteral("本地一"));
         f.addLocal(QStringLiteral("本地二"));
         WorkspaceDashboardScreen *screen = open();
@@ -173,7 +178,8 @@ private slots:
         QCOMPARE(chip(screen), QStringLiteral("全部(5)"));
     }
     void localFilterWithoutLocalWorkspaces() {
-        f.addCloud(QStringLiteral("云一"));
+        f.followSuiteServer();
+        f.makeCloud(QStringLiteral("云一"));
         WorkspaceDashboardScreen *screen = open();
         QTest::mouseClick(screen->findChild<QPushButton *>("filterChip"), Qt::LeftButton);
         QTest::mouseClick(screen->findChild<QPushButton *>("filterChip"), Qt::LeftButton);
@@ -191,6 +197,7 @@ private slots:
     }
     void createSendsOnePostPerConfirmedDialog() {
         QFETCH(bool, local);
+        f.followSuiteServer();
         WorkspaceDashboardScreen *screen = open();
         WorkspaceCreateDialog *dialog = openCreate(screen);
         QPushButton *confirm = dialog->confirmButton();
@@ -205,12 +212,16 @@ private slots:
         QTest::mouseClick(confirm, Qt::LeftButton);
         QTest::mouseClick(confirm, Qt::LeftButton);
         QTRY_COMPARE(f.snackText(), QStringLiteral("创建 Workspace 成功"));
-        const QList<FakeRequest> posts = f.server().requestsTo("POST", QStringLiteral("/api/workspaces"));
-        QCOMPARE(posts.size(), qsizetype(1));
-        const FakeJson body = posts.first().json();
-        QCOMPARE(QString::fromStdString(body["name"].get<std::string>()), QStringLiteral("新账本"));
-        QVERIFY(!body.contains("description"));
-        QCOMPARE(QString::fromStdString(body["storage_type"].get<std::string>()), local ? QStringLiteral("local") : QStringLiteral("server"));
+        if (f.onFake("one POST and its body, from the fake's request log")) {
+            const QList<FakeRequest> posts = f.server().requestsTo("POST", QStringLiteral("/api/workspaces"));
+            QCOMPARE(posts.size(), qsizetype(1));
+            const FakeJson body = posts.first().json();
+            QCOMPARE(QString::fromStdString(body["name"].get<std::string>()), QStringLiteral("新账本"));
+            QVERIFY(!body.contains("description"));
+            QCOMPARE(QString::fromStdString(body["storage_type"].get<std::string>()), local ? QStringLiteral("local") : QStringLiteral("server"));
+        }
+        QCOMPARE(cell(screen, QStringLiteral("新账本"), WorkspaceCardModel::StorageTextRole).toString(),
+                 local ? QStringLiteral("本地") : QStringLiteral("云端"));
         QVERIFY(rowOf(screen, QStringLiteral("新账本")) >= 0);
         QVERIFY(!cell(screen, QStringLiteral("新账本"), WorkspaceCardModel::CurrentRole).toBool());
         QCOMPARE(ApiService::instance().getWorkspaceId(), std::nullopt);
@@ -290,19 +301,22 @@ private slots:
 
     // A tap moves only the current marking; "进入" replaces the page with the workspace screen.
     void switchAndEnter() {
-        const qint64 a = f.addCloud(QStringLiteral("甲"));
+        f.followSuiteServer();
+        const qint64 a = f.makeCloud(QStringLiteral("甲"));
         const qint64 local = f.addLocal(QStringLiteral("本地账本"));
         ApiService::instance().setWorkspaceId(a, QStringLiteral("甲"), QStringLiteral("server"));
         WorkspaceDashboardScreen *screen = open();
         QVERIFY(cell(screen, QStringLiteral("甲"), WorkspaceCardModel::CurrentRole).toBool());
-        const int loads = f.requests("GET", QStringLiteral("/api/workspaces"));
+        const bool fake = f.onFake("no reload on a switch, from the fake's request log");
+        const int loads = fake ? f.requests("GET", QStringLiteral("/api/workspaces")) : 0;
         clickPart(screen, QStringLiteral("本地账本"), WorkspaceCardDelegate::Part::Card);
         QCOMPARE(f.snackText(), QStringLiteral("已切换到 本地账本"));
         QVERIFY(cell(screen, QStringLiteral("本地账本"), WorkspaceCardModel::CurrentRole).toBool());
         QVERIFY(!cell(screen, QStringLiteral("甲"), WorkspaceCardModel::CurrentRole).toBool());
         QCOMPARE(ApiService::instance().getWorkspaceId(), std::optional<qint64>(local));
         QCOMPARE(ApiService::instance().getWorkspaceStorageType(), std::optional<QString>("local"));
-        QCOMPARE(f.requests("GET", QStringLiteral("/api/workspaces")), loads);
+        if (fake)
+            QCOMPARE(f.requests("GET", QStringLiteral("/api/workspaces")), loads);
         QCOMPARE(f.navigator->top(), screen);
 
         const int depth = f.navigator->depth();

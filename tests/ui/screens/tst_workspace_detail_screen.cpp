@@ -1,6 +1,7 @@
 // The workspace detail screen against the fake server and a real local file: header, switch,
 // overview charts, the members card with its poll and permission check, and the owner's and
-// members' actions (edit, delete, leave).
+// members' actions (edit, delete, leave). Switching, editing, deleting and leaving follow the
+// suite's server, with workspaces and memberships made through the API.
 #include "database/database_helper.h"
 #include "repositories/local_workspace_table.h"
 #include "screens/workspaces/workspace_detail_screen.h"
@@ -219,7 +220,8 @@ private slots:
     // "切换到该 Workspace": the preferences, the snack bar, closed with true; absent when the
     // workspace is the current one, present for a local one of the same id.
     void switchToIt() {
-        const qint64 id = f.addCloud(QStringLiteral("云端账本"));
+        f.followSuiteServer();
+        const qint64 id = f.makeCloud(QStringLiteral("云端账本"));
         ApiService::instance().setWorkspaceId(id, QStringLiteral("同号本地"), QStringLiteral("local"));
         WorkspaceDetailScreen *s = open(id);
         QVERIFY(shown(s, "switchButton"));
@@ -403,8 +405,8 @@ private slots:
     // Edit: an emptied description is sent as "" and is gone after the reload; a blank name
     // keeps the dialog; ten Chinese characters fit the name, an eleventh is not taken.
     void editWorkspace() {
-        const qint64 id = f.addCloud(QStringLiteral("旧名字"));
-        f.state().workspaces[id]["description"] = "旧的描述";
+        f.followSuiteServer();
+        const qint64 id = f.makeCloud(QStringLiteral("旧名字"), QStringLiteral("旧的描述"));
         WorkspaceDetailScreen *s = open(id);
         QCOMPARE(text(s, "workspaceDescription"), QStringLiteral("旧的描述"));
         QTest::mouseClick(s->findChild<QToolButton *>("editButton"), Qt::LeftButton);
@@ -422,9 +424,14 @@ private slots:
         QTest::mouseClick(d->confirmButton(), Qt::LeftButton);
         QTest::mouseClick(d->confirmButton(), Qt::LeftButton);
         QTRY_COMPARE(f.snackText(), QStringLiteral("更新 Workspace 成功"));
-        const QList<FakeRequest> puts = f.server().requestsTo("PUT", QStringLiteral("/api/workspaces/%1").arg(id));
-        QCOMPARE(puts.size(), qsizetype(1));
-        QCOMPARE(QString::fromStdString(puts.first().json().dump()), QStringLiteral(R"({"name":"新名字","description":""})"));
+        if (f.onFake("one PUT and its body, from the fake's request log")) {
+            const QList<FakeRequest> puts = f.server().requestsTo("PUT", QStringLiteral("/api/workspaces/%1").arg(id));
+            QCOMPARE(puts.size(), qsizetype(1));
+            QCOMPARE(QString::fromStdString(puts.first().json().dump()), QStringLiteral(R"({"name":"新名字","description":""})"));
+        }
+        const Workspace stored = workspaceOf(id);
+        QCOMPARE(stored.name, QStringLiteral("新名字"));
+        QVERIFY(stored.description.value_or(QString()).isEmpty());
         QCOMPARE(text(s, "workspaceName"), QStringLiteral("新名字"));
         QVERIFY(!shown(s, "workspaceDescription"));
         QTRY_VERIFY(s->findChild<QToolButton *>("editButton")->isEnabled());
@@ -577,11 +584,10 @@ private slots:
     void deleteAndLeaveClearOnlyTheirOwnWorkspace() {
         QFETCH(bool, leave);
         QFETCH(bool, current);
-        const qint64 bob = f.addUser(QStringLiteral("bob"));
-        const qint64 id = leave ? f.addCloud(QStringLiteral("鲍勃的账本"), bob) : f.addCloud(QStringLiteral("我的账本"));
-        if (leave)
-            f.state().addMember(id, f.userId(), QStringLiteral("editor"));
-        const qint64 other = f.addCloud(QStringLiteral("别的账本"));
+        f.followSuiteServer();
+        const qint64 id = leave ? f.env->workspaceWithRole(QStringLiteral("editor"), QStringLiteral("鲍勃的账本"))
+                                : f.makeCloud(QStringLiteral("我的账本"));
+        const qint64 other = f.makeCloud(QStringLiteral("别的账本"));
         ApiService::instance().setWorkspaceId(current ? id : other, QStringLiteral("x"), QStringLiteral("server"));
         WorkspaceDetailScreen *s = open(id);
         trigger(s, leave ? "memberMenu" : "ownerMenu", leave ? "leave" : "delete");

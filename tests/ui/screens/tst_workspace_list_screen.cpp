@@ -1,5 +1,6 @@
 // The workspace list of the workspace screen: a tap makes a workspace current and keeps the
-// list open; the details page and its results; an empty and a failed list.
+// list open; the details page and its results; an empty and a failed list. The tap and the empty
+// list follow the suite's server, with workspaces and members made through the API.
 #include "screens/workspaces/workspace_card_model.h"
 #include "screens/workspaces/workspace_detail_screen.h"
 #include "screens/workspaces/workspace_list_screen.h"
@@ -54,9 +55,10 @@ private slots:
 
     // A tap moves "当前" and the frame, says so and leaves the list open; back gives no result.
     void tapMakesCurrentAndStays() {
-        const qint64 a = f.addCloud(QStringLiteral("甲"));
-        const qint64 b = f.addCloud(QStringLiteral("乙"), std::nullopt, true);
-        f.state().workspaces[b]["description"] = "第二个账本";
+        f.followSuiteServer();
+        const qint64 a = f.makeCloud(QStringLiteral("甲"));
+        const qint64 b = f.makeCloud(QStringLiteral("乙"), QStringLiteral("第二个账本"));
+        f.inviteMember(b, QStringLiteral("bob"), QStringLiteral("viewer")); // shared from then on
         ApiService::instance().setWorkspaceId(a, QStringLiteral("甲"), QStringLiteral("server"));
         WorkspaceListScreen *s = open();
         QCOMPARE(s->findChild<PageAppBar *>()->titleLabel()->text(), QStringLiteral("Workspace 列表"));
@@ -95,6 +97,7 @@ private slots:
 
     // No workspace: "还没有 Workspace" and no create button.
     void emptyList() {
+        f.followSuiteServer();
         WorkspaceListScreen *s = open();
         QVERIFY(s->findChild<QWidget *>("emptyState")->isVisible());
         QCOMPARE(s->findChild<QLabel *>("emptyTitle")->text(), QStringLiteral("还没有 Workspace"));

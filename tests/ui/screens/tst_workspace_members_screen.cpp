@@ -1,6 +1,7 @@
 // The members screen against the fake server: the list as the server orders it, the menus,
 // invitations and their refusals, role changes, removals and joining times in China time
-// (run under two zones).
+// (run under two zones). Inviting, changing a role and removing follow the suite's server, with
+// the workspace and its members made through the API.
 #include "screens/workspaces/workspace_member_model.h"
 #include "screens/workspaces/workspace_members_screen.h"
 #include "save_outcomes.h"
@@ -42,6 +43,11 @@ class TstWorkspaceMembersScreen : public QObject {
         FormDialog *d = nullptr;
         [&] { QTRY_VERIFY((d = s->window()->findChild<FormDialog *>(name))); }();
         return d;
+    }
+    // Signs in again to the suite's server, in a workspace of the signed-in user made there.
+    void followSuiteServer() {
+        f.followSuiteServer();
+        _ws = f.makeCloud(QStringLiteral("合伙账本"));
     }
     FormDialog *openInvite(WorkspaceMembersScreen *s) {
         QTest::mouseClick(s->findChild<QToolButton *>("inviteButton"), Qt::LeftButton);
@@ -109,23 +115,28 @@ private slots:
 
     // "  alice2  " with the role unchanged: {"username":"alice2","role":"editor"}, a reload, "成员已添加".
     void inviteTrimsTheName() {
-        const qint64 bob = f.addUser(QStringLiteral("bob"));
-        f.state().settingsOf(bob)["allow_workspace_invite"] = 1;
+        followSuiteServer();
+        f.registerInvitable(QStringLiteral("bob"));
+        const QString bob = f.env->nameOf(QStringLiteral("bob"));
         WorkspaceMembersScreen *s = open();
         FormDialog *d = openInvite(s);
         QCOMPARE(d->findChild<QComboBox *>("roleField")->currentText(), QStringLiteral("编辑者"));
         QTest::mouseClick(d->confirmButton(), Qt::LeftButton);
         QCOMPARE(f.snackText(), QStringLiteral("请输入用户名"));
-        const int loads = f.requests("GET", membersPath());
-        d->findChild<QLineEdit *>("usernameField")->setText(QStringLiteral("  bob  "));
+        const bool fake = f.onFake("one invitation and one reload, from the fake's request log");
+        const int loads = fake ? f.requests("GET", membersPath()) : 0;
+        d->findChild<QLineEdit *>("usernameField")->setText(QStringLiteral("  %1  ").arg(bob));
         QTest::mouseClick(d->confirmButton(), Qt::LeftButton);
         QTest::mouseClick(d->confirmButton(), Qt::LeftButton);
         QTRY_COMPARE(f.snackText(), QStringLiteral("成员已添加"));
-        const QList<FakeRequest> posts = f.server().requestsTo("POST", membersPath() + QStringLiteral("/invite"));
-        QCOMPARE(posts.size(), qsizetype(1));
-        QCOMPARE(QString::fromStdString(posts.first().json().dump()), QStringLiteral(R"({"username":"bob","role":"editor"})"));
-        QCOMPARE(f.requests("GET", membersPath()), loads + 1);
+        if (fake) {
+            const QList<FakeRequest> posts = f.server().requestsTo("POST", membersPath() + QStringLiteral("/invite"));
+            QCOMPARE(posts.size(), qsizetype(1));
+            QCOMPARE(QString::fromStdString(posts.first().json().dump()), QStringLiteral(R"({"username":"bob","role":"editor"})"));
+            QCOMPARE(f.requests("GET", membersPath()), loads + 1);
+        }
         QCOMPARE(s->model()->rowCount(), 2);
+        QCOMPARE(f.roleOf(_ws, QStringLiteral("bob")), QStringLiteral("editor"));
     }
 
     // A refusal with one of the seven words opens "添加失败"; any other message goes to the snack bar.
@@ -244,10 +255,11 @@ private slots:
     // Saved unchanged: nothing sent or shown; changed: PUT {"role"}, a reload, "角色已更新"; a
     // viewer's change is refused by the server with its message, the list unchanged.
     void roleChanges() {
-        const qint64 bob = f.addUser(QStringLiteral("bob"));
-        f.state().addMember(_ws, bob, QStringLiteral("editor"));
+        followSuiteServer();
+        const qint64 bob = f.inviteMember(_ws, QStringLiteral("bob"), QStringLiteral("editor"));
+        const QString bobName = f.env->nameOf(QStringLiteral("bob"));
         WorkspaceMembersScreen *s = open();
-        const int row = s->model()->rowOfName(QStringLiteral("bob"));
+        const int row = s->model()->rowOfName(bobName);
         menuOf(s, row)->findChild<QAction *>("changeRole")->trigger();
         FormDialog *d = dialogNamed(s, "roleDialog");
         QCOMPARE(d->findChild<QComboBox *>("roleField")->currentData().toString(), QStringLiteral("editor"));
@@ -256,7 +268,8 @@ private slots:
         // The action has ended once its dialog is gone; anything it sent has been answered.
         QTRY_VERIFY(!unchanged);
         QVERIFY(waitForNoWorkInFlight());
-        QCOMPARE(f.requests("PUT", membersPath() + QStringLiteral("/%1").arg(bob)), 0);
+        if (f.onFake("no PUT for an unchanged role, from the fake's request log"))
+            QCOMPARE(f.requests("PUT", membersPath() + QStringLiteral("/%1").arg(bob)), 0);
         QCOMPARE(f.snackText(), QString());
 
         menuOf(s, row)->findChild<QAction *>("changeRole")->trigger();
@@ -265,18 +278,18 @@ private slots:
         box->setCurrentIndex(box->findData(QStringLiteral("viewer")));
         QTest::mouseClick(d->confirmButton(), Qt::LeftButton);
         QTRY_COMPARE(f.snackText(), QStringLiteral("角色已更新"));
-        QCOMPARE(QString::fromStdString(f.server().requestsTo("PUT", membersPath() + QStringLiteral("/%1").arg(bob)).first().json().dump()),
-                 QStringLiteral(R"({"role":"viewer"})"));
-        QCOMPARE(cell(s, s->model()->rowOfName(QStringLiteral("bob")), WorkspaceMemberModel::RoleNameRole).toString(), QStringLiteral("查看者"));
+        if (f.onFake("the PUT's body, from the fake's request log"))
+            QCOMPARE(QString::fromStdString(f.server().requestsTo("PUT", membersPath() + QStringLiteral("/%1").arg(bob)).first().json().dump()),
+                     QStringLiteral(R"({"role":"viewer"})"));
+        QCOMPARE(cell(s, s->model()->rowOfName(bobName), WorkspaceMemberModel::RoleNameRole).toString(), QStringLiteral("查看者"));
+        QCOMPARE(f.roleOf(_ws, QStringLiteral("bob")), QStringLiteral("viewer"));
 
         // Now as a viewer of another user's workspace.
-        const qint64 other = f.addCloud(QStringLiteral("别人的"), bob);
-        f.state().addMember(other, f.userId(), QStringLiteral("viewer"));
-        const qint64 carol = f.addUser(QStringLiteral("carol"));
-        f.state().addMember(other, carol, QStringLiteral("editor"));
+        const qint64 other = f.env->workspaceWithRole(QStringLiteral("viewer"), QStringLiteral("别人的"));
+        f.inviteMember(other, QStringLiteral("carol"), QStringLiteral("editor"), QStringLiteral("boss"));
         _ws = other;
         WorkspaceMembersScreen *viewer = open();
-        const int carolRow = viewer->model()->rowOfName(QStringLiteral("carol"));
+        const int carolRow = viewer->model()->rowOfName(f.env->nameOf(QStringLiteral("carol")));
         menuOf(viewer, carolRow)->findChild<QAction *>("changeRole")->trigger();
         d = dialogNamed(viewer, "roleDialog");
         box = d->findChild<QComboBox *>("roleField");
@@ -285,30 +298,36 @@ private slots:
         QTRY_VERIFY(f.snackText().startsWith(QStringLiteral("更新角色失败: ")));
         QVERIFY(f.snackText().size() > QStringLiteral("更新角色失败: ").size());
         QCOMPARE(cell(viewer, carolRow, WorkspaceMemberModel::RoleKeyRole).toString(), QStringLiteral("editor"));
-        QCOMPARE(f.state().roleOf(other, carol), QStringLiteral("editor"));
+        QCOMPARE(f.roleOf(other, QStringLiteral("carol")), QStringLiteral("editor"));
     }
 
     // Remove: a confirmation only, DELETE without a body, "成员已移除"; cancelling sends nothing.
     void removeAsksOnlyForConfirmation() {
-        const qint64 bob = f.addUser(QStringLiteral("bob"));
-        f.state().addMember(_ws, bob, QStringLiteral("editor"));
+        followSuiteServer();
+        const qint64 bob = f.inviteMember(_ws, QStringLiteral("bob"), QStringLiteral("editor"));
+        const QString bobName = f.env->nameOf(QStringLiteral("bob"));
         WorkspaceMembersScreen *s = open();
         const QString path = membersPath() + QStringLiteral("/%1").arg(bob);
-        menuOf(s, s->model()->rowOfName(QStringLiteral("bob")))->findChild<QAction *>("remove")->trigger();
+        menuOf(s, s->model()->rowOfName(bobName))->findChild<QAction *>("remove")->trigger();
         FormDialog *d = dialogNamed(s, "removeDialog");
-        QCOMPARE(d->findChild<QLabel *>("dialogContent")->text(), QStringLiteral("确定要移除成员 \"bob\" 吗？"));
+        QCOMPARE(d->findChild<QLabel *>("dialogContent")->text(), QStringLiteral("确定要移除成员 \"%1\" 吗？").arg(bobName));
         QVERIFY(!d->findChild<QLineEdit *>());
         QPointer<FormDialog> cancelled(d);
         d->cancelButton()->click();
         QTRY_VERIFY(!cancelled);
         QVERIFY(waitForNoWorkInFlight());
-        QCOMPARE(f.requests("DELETE", path), 0);
-        menuOf(s, s->model()->rowOfName(QStringLiteral("bob")))->findChild<QAction *>("remove")->trigger();
+        const bool fake = f.onFake("the DELETE as sent, from the fake's request log");
+        if (fake)
+            QCOMPARE(f.requests("DELETE", path), 0);
+        QCOMPARE(f.roleOf(_ws, QStringLiteral("bob")), QStringLiteral("editor"));
+        menuOf(s, s->model()->rowOfName(bobName))->findChild<QAction *>("remove")->trigger();
         d = dialogNamed(s, "removeDialog");
         QTest::mouseClick(d->confirmButton(), Qt::LeftButton);
         QTRY_COMPARE(f.snackText(), QStringLiteral("成员已移除"));
-        QCOMPARE(f.server().requestsTo("DELETE", path).first().body, QByteArray());
-        QCOMPARE(s->model()->rowOfName(QStringLiteral("bob")), -1);
+        if (fake)
+            QCOMPARE(f.server().requestsTo("DELETE", path).first().body, QByteArray());
+        QCOMPARE(s->model()->rowOfName(bobName), -1);
+        QCOMPARE(f.roleOf(_ws, QStringLiteral("bob")), QString());
     }
 
     // A thousand members: one model; it opens and scrolls to the end.

@@ -1,7 +1,11 @@
 // The detail of one audit entry as its user reads it: the information rows, the content of
-// each operation, the change boxes and the cascade box.
+// each operation, the change boxes and the cascade box; the entry of a real deletion as a
+// business server or the local file keeps it.
 #include "audit_entry_fixture.h"
+#include "dual_mode_workspace.h"
 #include "goods_dialog_driver.h"
+#include "repositories/audit_log_repository.h"
+#include "repositories/product_repository.h"
 #include "services/app_style_service.h"
 #include "test_support.h"
 #include "views/log_detail_sub_dialog.h"
@@ -39,6 +43,8 @@ private slots:
     void entityTextsNameTheLogsKind();
     void longChangeListScrollsInside();
     void closesWithItsButtonAndOutside();
+    void cascadeOfARealDeletion_data() { addStorageModes(); }
+    void cascadeOfARealDeletion();
 
 private:
     LogDetailSubDialog *open(const AuditLog &log, LogDetailOptions options = {});
@@ -201,6 +207,29 @@ void TstLogDetailSubDialog::closesWithItsButtonAndOutside() {
     dialog = open(logFrom(Json::object()));
     QTest::mouseClick(_window.get(), Qt::LeftButton, {}, QPoint(5, 5));
     QVERIFY(!dialog->isVisible());
+}
+
+// A product deleted through its repository with two purchases and a sale of it: the deletion's
+// entry, read back through the audit-log repository as the workspace keeps it, shows what went
+// with it. On a server this case follows the suite's server.
+void TstLogDetailSubDialog::cascadeOfARealDeletion() {
+    QFETCH(StorageMode, mode);
+    DualModeWorkspace ws(mode);
+    const qint64 id = ws.addProduct(QStringLiteral("尿素"), 10);
+    ws.addRecord(QStringLiteral("purchases"), QStringLiteral("尿素"));
+    ws.addRecord(QStringLiteral("purchases"), QStringLiteral("尿素"));
+    ws.addRecord(QStringLiteral("sales"), QStringLiteral("尿素"));
+    await(ProductRepository().deleteProduct(id));
+    const QList<AuditLog> logs = await(AuditLogRepository().getLogsByEntity(id, QStringLiteral("product")));
+    const auto deletion = std::find_if(logs.cbegin(), logs.cend(),
+                                       [](const AuditLog &log) { return log.operation_type == OperationType::delete_; });
+    QVERIFY(deletion != logs.cend());
+    LogDetailSubDialog *dialog = open(*deletion);
+    QCOMPARE(texts(dialog, "dialogTitle"), QStringList{"删除操作详情"});
+    auto *section = dialog->findChild<QWidget *>(QStringLiteral("cascadeSection"));
+    QVERIFY(section);
+    QCOMPARE(texts(section, "cascadeTitle"), QStringList{"级联删除"});
+    QCOMPARE(texts(section, "cascadeLine"), (QStringList{"删除 2 条采购记录", "删除 1 条销售记录"}));
 }
 
 QTEST_MAIN(TstLogDetailSubDialog)

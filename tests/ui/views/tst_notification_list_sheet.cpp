@@ -1,6 +1,7 @@
 // The notification bell and the list sheet against the fake server: the badge, the header
 // actions and their failure texts, the cards, the three ways to close the sheet, late answers
-// and a list of 10,000 notifications.
+// and a list of 10,000 notifications; a member's writes read, marked read and cleared on the
+// suite's server.
 #include "app/snack_bar.h"
 #include "services/api_service.h"
 #include "signed_in_server.h"
@@ -158,6 +159,54 @@ private slots:
         } else {
             QCOMPARE(s->findChild<QListView *>("notificationList")->model()->rowCount(), unread + read);
         }
+    }
+
+    // Another member's writes in a shared workspace come as cards; marked read, then cleared,
+    // the server keeps that. The workspace, the member and the writes are made through the API:
+    // this case follows the suite's server.
+    void membersWritesReadMarkedAndCleared() {
+        _env.reset(); // its end resets the server client
+        _env = std::make_unique<SignedInServer>(QStringLiteral("alice"), QStringLiteral("secret"), TestServer::FromEnvironment);
+        const ApiSeeder alice = _env->apiAs(QStringLiteral("alice"));
+        _workspace = _env->makeWorkspace(QStringLiteral("合伙账本"));
+        _env->inviteNewMember(_workspace, QStringLiteral("bob"), QStringLiteral("editor"));
+        const ApiSeeder bob = _env->apiAs(QStringLiteral("bob"));
+        const qint64 customer = bob.post(QStringLiteral("/api/customers"), Json::parse(R"({"name":"张三"})"), _workspace)["id"].get<qint64>();
+        bob.put(QStringLiteral("/api/customers/%1").arg(customer), Json::parse(R"({"name":"张三丰"})"), _workspace);
+        const auto unread = [&] {
+            const Json page = alice.get(QStringLiteral("/api/notifications?limit=100"), _workspace);
+            int count = 0;
+            for (const Json &n : page.value("notifications", Json::array()))
+                count += n.value("isNew", false) ? 1 : 0;
+            return count;
+        };
+        QCOMPARE(unread(), 2);
+
+        NotificationListSheet *s = openSheet();
+        QTRY_COMPARE(title(), QStringLiteral("通知 (2)"));
+        QTRY_COMPARE(shownPage(), QStringLiteral("3"));
+        const QAbstractItemModel *cards = s->findChild<QListView *>("notificationList")->model();
+        QStringList sentences;
+        for (int row = 0; row < cards->rowCount(); ++row) {
+            sentences << cards->index(row, 0).data(NotificationListModel::SentenceRole).toString();
+            QCOMPARE(cards->index(row, 0).data(NotificationListModel::IdLineRole).toString(), QStringLiteral("ID: %1").arg(customer));
+        }
+        const QString who = _env->nameOf(QStringLiteral("bob"));
+        sentences.sort();
+        QCOMPARE(sentences, (QStringList{who + QStringLiteral(" 修改了"), who + QStringLiteral(" 创建了")}));
+
+        QTest::mouseClick(s->findChild<QPushButton *>("markAllReadButton"), Qt::LeftButton);
+        QTRY_VERIFY(snack(s));
+        QCOMPARE(snack(s)->message(), QStringLiteral("已标记全部已读"));
+        QTRY_VERIFY(!visibleButton("markAllReadButton"));
+        QCOMPARE(unread(), 0);
+
+        QTest::mouseClick(s->findChild<QPushButton *>("clearButton"), Qt::LeftButton);
+        QDialog *confirm = nullptr;
+        QTRY_VERIFY((confirm = s->findChild<QDialog *>("clearHistoryDialog")) && confirm->isVisible());
+        QTest::mouseClick(confirm->findChild<QPushButton *>("confirmButton"), Qt::LeftButton);
+        QTRY_COMPARE(shownPage(), QStringLiteral("2"));
+        QVERIFY(alice.get(QStringLiteral("/api/notifications?limit=100"), _workspace).value("notifications", Json::array()).empty());
     }
 
     void failedLoadOffersRetry() {

@@ -1,5 +1,6 @@
 // The online-members indicator against the fake server: which presence changes are reported,
-// when it polls and when it stays idle, what the chip and the members dialog show.
+// when it polls and when it stays idle, what the chip and the members dialog show; members'
+// presence as the suite's server tells it.
 #include "rules/member_presence_changes.h"
 #include "services/api_service.h"
 #include "services/notification_settings_service.h"
@@ -172,6 +173,53 @@ private slots:
         const int after = polls();
         QCoreApplication::processEvents();
         QCOMPARE(polls(), after);
+    }
+
+    // Members of a shared workspace who send their heartbeats: the chip counts them, one coming
+    // online later is reported, and the dialog lists them with their role and device. The
+    // workspace, the members and their heartbeats go through the API: this case follows the
+    // suite's server.
+    void presenceOfMembers() {
+        _env.reset(); // its end resets the server client
+        _env = std::make_unique<SignedInServer>(QStringLiteral("alice"), QStringLiteral("secret"), TestServer::FromEnvironment);
+        _workspace = _env->makeWorkspace(QStringLiteral("合伙账本"));
+        ApiService::instance().setWorkspaceId(_workspace, QStringLiteral("合伙账本"), QStringLiteral("server"));
+        const auto heartbeat = [&](const QString &name) {
+            Json device = Json::object();
+            device["device_id"] = (name + QStringLiteral("-pc")).toStdString();
+            device["platform"] = "Windows";
+            device["device_name"] = "前台电脑";
+            _env->apiAs(name).post(QStringLiteral("/api/users/heartbeat"), device);
+        };
+        _env->inviteNewMember(_workspace, QStringLiteral("bob"), QStringLiteral("editor"));
+        _env->inviteNewMember(_workspace, QStringLiteral("carol"), QStringLiteral("editor"));
+        heartbeat(QStringLiteral("bob"));
+        OnlineUsersIndicator *indicator = make({50ms, 1h, 1h});
+        QTRY_COMPARE(chipText(indicator), QStringLiteral("成员: 1"));
+        QVERIFY(_reports.isEmpty()); // the first load reports nobody
+        heartbeat(QStringLiteral("carol"));
+        const QString carol = _env->nameOf(QStringLiteral("carol"));
+        QTRY_COMPARE(_reports, QStringList{QLatin1Char('+') + carol});
+        QCOMPARE(chipText(indicator), QStringLiteral("成员: 2"));
+
+        QTest::mouseClick(indicator, Qt::LeftButton, {}, indicator->rect().center());
+        OnlineMembersDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = _window->findChild<OnlineMembersDialog *>()));
+        QTRY_COMPARE(dialog->findChild<QLabel *>("dialogTitle")->text(), QStringLiteral("在线成员 (2)"));
+        QAbstractItemModel *model = dialog->findChild<QTreeView *>("onlineMemberList")->model();
+        QStringList names;
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const QModelIndex index = model->index(row, 0);
+            names << index.data().toString();
+            QCOMPARE(index.data(OnlineMembersDialog::RoleNameRole).toString(), QStringLiteral("编辑者"));
+            QCOMPARE(model->rowCount(index), 1);
+            QCOMPARE(model->index(0, 0, index).data(OnlineMembersDialog::PlatformTextRole).toString(), QStringLiteral("平台: Windows"));
+        }
+        names.sort();
+        QStringList expected{_env->nameOf(QStringLiteral("bob")), carol};
+        expected.sort();
+        QCOMPARE(names, expected);
+        dialog->reject();
     }
 
     // A local workspace and no current workspace: no room taken, no timer, no request.

@@ -1,8 +1,9 @@
-// The server-address screen and dialog: validation, connection test verdicts, save, storage
-// rules and the quick-address highlight.
+// The server-address screen and dialog: validation, connection test verdicts (the healthy one
+// from the suite's server's own probe), save, storage rules and the quick-address highlight.
 #include "app/app_theme_applier.h"
 #include "app/snack_bar.h"
 #include "constants/server_defaults.h"
+#include "dual_mode_workspace.h"
 #include "fake_business_server.h"
 #include "rules/server_url_rules.h"
 #include "screens/settings/server_config_screen.h"
@@ -181,7 +182,8 @@ private slots:
         QTest::addColumn<QString>("screenVerdict");
         QTest::addColumn<QString>("dialogVerdict");
         QTest::addColumn<bool>("green");
-        QTest::newRow("healthy") << Setup([](FakeBusinessServer &s) { return s.baseUrl(); })
+        // The suite's server when one is named: its health probe as it answers.
+        QTest::newRow("healthy") << Setup([](FakeBusinessServer &s) { return DualModeWorkspace::externalServerUrl().value_or(s.baseUrl()); })
                                  << "连接成功！服务器运行正常" << "连接成功！" << true;
         QTest::newRow("other status") << Setup([](FakeBusinessServer &s) {
             return scripted(s, FakeReply::json(200, parsed(R"({"status":"degraded"})")));
