@@ -3,10 +3,8 @@
 #include "database/database_helper.h"
 #include "fake_business_server.h"
 
-#include "services/notification_settings_service.h"
 #include "services/preferences.h"
 #include "services/secret_store.h"
-#include "services/system_notification_service.h"
 #include "utils/background_work.h"
 
 #include <QDeadlineTimer>
@@ -111,10 +109,6 @@ TestEnvironment::TestEnvironment(ApiService::Timeouts timeouts) {
     Preferences::useFileForTests(_dir.filePath(QStringLiteral("preferences.ini")));
     SecretStore::install(std::make_unique<MemorySecretStore>());
     ApiService::resetForTests(timeouts);
-    // The process-wide services that keep the server client by reference are made afresh with
-    // it: one made before would go on calling the client just dropped.
-    NotificationSettingsService::resetForTests();
-    SystemNotificationService::resetForTests();
     pointAddressesAtClosedPort();
     QDir(_dir.path()).mkpath(QStringLiteral("documents"));
 }

@@ -8,6 +8,7 @@
 #include "fake_business_server.h"
 #include "signed_in_server.h"
 #include "services/api_service.h"
+#include "services/notification_settings_service.h"
 #include "services/system_notification_service.h"
 #include "stub_routes.h"
 #include "test_support.h"
@@ -38,6 +39,8 @@ struct SystemNotificationFixture {
     void followSuiteServer(const QString &user = QStringLiteral("u"), const QString &password = QStringLiteral("secret")) {
         stop();
         account = std::make_unique<SignedInServer>(user, password, TestServer::FromEnvironment);
+        // Made afresh with the new server client: the old ones keep the dropped one.
+        NotificationSettingsService::resetForTests();
         SystemNotificationService::resetForTests();
         SystemNotificationPopup::reset();
     }

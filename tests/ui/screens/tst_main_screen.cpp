@@ -208,6 +208,9 @@ private slots:
     void membersWritesBadgeTheTiles() {
         _env.reset(); // its end resets the server client
         _env = std::make_unique<SignedInServer>(QStringLiteral("alice"), QStringLiteral("secret"), TestServer::FromEnvironment);
+        // Made afresh with the new server client, as in init(): the old ones keep the dropped one.
+        NotificationSettingsService::resetForTests();
+        SystemNotificationService::resetForTests();
         _workspace = _env->makeWorkspace(QStringLiteral("合伙账本"));
         for (const char *name : {"bob", "carol"})
             _env->inviteNewMember(_workspace, QString::fromLatin1(name), QStringLiteral("editor"));

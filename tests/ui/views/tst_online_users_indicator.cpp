@@ -182,6 +182,8 @@ private slots:
     void presenceOfMembers() {
         _env.reset(); // its end resets the server client
         _env = std::make_unique<SignedInServer>(QStringLiteral("alice"), QStringLiteral("secret"), TestServer::FromEnvironment);
+        // Made afresh with the new server client, as in init(): the old ones keep the dropped one.
+        NotificationSettingsService::resetForTests();
         _workspace = _env->makeWorkspace(QStringLiteral("合伙账本"));
         ApiService::instance().setWorkspaceId(_workspace, QStringLiteral("合伙账本"), QStringLiteral("server"));
         const auto heartbeat = [&](const QString &name) {
