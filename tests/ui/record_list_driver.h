@@ -145,7 +145,7 @@ public:
     T *child(const char *name) const {
         T *w = screen->findChild<T *>(QString::fromLatin1(name));
         if (!w)
-            qFatal("no widget %s", name);
+            failCase(QStringLiteral("no widget ") + QLatin1String(name));
         return w;
     }
     QString label(const char *name) const { return child<QLabel>(name)->text(); }

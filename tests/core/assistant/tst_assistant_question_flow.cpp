@@ -45,7 +45,7 @@ struct Rig {
     // Start-up as the screen runs it, then the snapshot's load.
     void start() {
         await(store._initializeAndLoadHistory());
-        QVERIFY(QTest::qWaitFor([this] { return !snapshot._isPreloading(); }));
+        QVERIFY(QTest::qWaitFor([this] { return !snapshot._isPreloading(); }, kPatientWaitMs));
     }
     void ask(const QString &question) { await(flow->_sendQuestion(question)); }
     QString stored() const { return store._messages().storedForm(); }

@@ -3,6 +3,7 @@
 
 #include "backup/auto_backup_service.h"
 #include "backup_test_support.h"
+#include "case_guard.h"
 #include "dual_mode_workspace.h"
 #include "seeded_workspace.h"
 #include "services/preferences.h"
@@ -29,7 +30,7 @@ Json object(const QString &text) { return JsonUtils::parse(text); }
 Json readFile(const QString &path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
-        qFatal("cannot read %s", qPrintable(path));
+        failCase(QStringLiteral("cannot read ") + path);
     return JsonUtils::parse(f.readAll());
 }
 

@@ -155,7 +155,7 @@ class TstAuditLogScreen : public QObject {
     T *child(const char *name) const {
         T *w = _screen->findChild<T *>(QString::fromLatin1(name));
         if (!w)
-            qFatal("no widget %s", name);
+            failCase(QStringLiteral("no widget ") + QLatin1String(name));
         return w;
     }
     QStringList emptyState() const {
@@ -655,8 +655,8 @@ private slots:
         _navigator->pop();
         QTRY_VERIFY(!_screen);
         // Every request the screen made has been answered, the retry of the failed one too.
-        QTRY_COMPARE_WITH_TIMEOUT(logRequests().size(), 2, 5000);
-        QTRY_COMPARE_WITH_TIMEOUT(failedAnswers.loadRelaxed(), 2, 5000);
+        QTRY_COMPARE(logRequests().size(), 2);
+        QTRY_COMPARE(failedAnswers.loadRelaxed(), 2);
         qInstallMessageHandler(previousHandler);
         for (int i = 0; i < 10; ++i)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);

@@ -107,7 +107,7 @@ class TstLoginScreen : public QObject {
     T *child(const char *name) {
         T *w = _screen->findChild<T *>(QString::fromLatin1(name));
         if (!w)
-            qFatal("no widget %s", name);
+            failCase(QStringLiteral("no widget ") + QLatin1String(name));
         return w;
     }
     QLineEdit *field(const char *name) { return child<QLineEdit>(name); }

@@ -44,7 +44,7 @@ class TstWorkspaceDashboard : public QObject {
         _totals.clear();
         auto *screen = new WorkspaceDashboardScreen([this](int total) { _totals << total; });
         f.navigator->push(screen);
-        (void)QTest::qWaitFor([screen] { return screen->isLoaded(); }, 5000);
+        (void)QTest::qWaitFor([screen] { return screen->isLoaded(); }, kPatientWaitMs);
         return screen;
     }
     static int rowOf(WorkspaceDashboardScreen *screen, const QString &name) { return screen->model()->rowOfName(name); }

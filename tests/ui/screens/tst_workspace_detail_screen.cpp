@@ -60,7 +60,7 @@ class TstWorkspaceDetailScreen : public QObject {
         auto *screen = new WorkspaceDetailScreen(w, nullptr, poll);
         _closed.reset();
         _watch.emplace(watch(f.navigator, screen, &_closed));
-        (void)QTest::qWaitFor([screen] { return !screen->isLoading() && !screen->isOverviewLoading(); }, 5000);
+        (void)QTest::qWaitFor([screen] { return !screen->isLoading() && !screen->isOverviewLoading(); }, kPatientWaitMs);
         return screen;
     }
     WorkspaceDetailScreen *open(qint64 id, std::chrono::milliseconds poll = 1h) { return open(workspaceOf(id), poll); }

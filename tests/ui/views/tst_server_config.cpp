@@ -82,7 +82,7 @@ class TstServerConfig : public QObject {
     T *child(QObject *parent, const char *name) {
         T *w = parent->findChild<T *>(QString::fromLatin1(name));
         if (!w)
-            qFatal("no widget %s", name);
+            failCase(QStringLiteral("no widget ") + QLatin1String(name));
         return w;
     }
 
