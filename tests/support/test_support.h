@@ -50,6 +50,17 @@ QElapsedTimer started();
 // machine (two busy cores, sanitizers) can take to run a load and its sort and show them.
 inline constexpr int kPatientWaitMs = 30000;
 
+// The most a step that must not stall (a long list opened, a section of thousands of rows
+// unfolded) may take in a test: it catches a step gone quadratic or a widget made per row, never
+// a machine that is merely busy. How fast such a step is, is measured in bench/.
+inline constexpr int kNoStallMs = 10000;
+
+// How late a scripted answer comes when a case needs it to come after its next steps (a second
+// load started, a screen closed, a button pressed again): far longer than those steps take on a
+// loaded machine. The case then waits for the answer (`waitForNoWorkInFlight`), so what the late
+// answer did, or did not do, is what it reads.
+inline constexpr int kLateAnswerMs = 3000;
+
 // Qt waits twice as long again after a wait ran out, to say whether it would have held later;
 // after a wait this long the case has failed either way.
 #undef QTRY_TIMEOUT_DEBUG_IMPL
@@ -123,10 +134,18 @@ bool noWorkInFlight();
 // Runs the event loop until `noWorkInFlight()` holds, at most `timeout`; false if it never did.
 bool waitForNoWorkInFlight(std::chrono::milliseconds timeout = std::chrono::seconds(60));
 
-// Time limits for the server client in tests: short enough that a test waiting out a silent
-// server stays quick, long enough that a loaded machine (two cores, sanitizers) never times out
-// a request that the fake server answers.
-ApiService::Timeouts fastTimeouts(std::chrono::milliseconds attempt = std::chrono::milliseconds(3000),
+// The time limit of a request that a test's server answers: long enough that a loaded machine
+// (two busy cores, sanitizers) never runs into it, even with an answer held back for
+// kLateAnswerMs. A case that must wait out a server that never answers asks for
+// kUnansweredRequestLimit instead, unless answered requests share its limit.
+inline constexpr std::chrono::milliseconds kAnsweredRequestLimit{10000};
+// A time limit that only a server that never answers (SilentServer, a silenced answer) runs
+// into: a case that must see a time-out waits this out, and nothing it needs answered may be
+// asked under it.
+inline constexpr std::chrono::milliseconds kUnansweredRequestLimit{300};
+
+// Time limits for the server client in tests.
+ApiService::Timeouts fastTimeouts(std::chrono::milliseconds attempt = kAnsweredRequestLimit,
                                   std::chrono::milliseconds pause = std::chrono::milliseconds(50));
 
 // One write through the server client by its method ("POST", "PUT" or "DELETE"), with an empty

@@ -34,7 +34,7 @@ DataAssistantIntervals fast() {
     i.glide = 0ms;
     i.longPress = 150ms;
     i.repaint = 10ms;
-    i.chat = {3000ms, 1000ms, 1000ms};
+    i.chat = {kAnsweredRequestLimit, kAnsweredRequestLimit, kAnsweredRequestLimit};
     return i;
 }
 
