@@ -137,9 +137,9 @@ public:
         }
     }
     // Waits until no loading runs.
-    void waitLoaded() { QTRY_VERIFY_WITH_TIMEOUT(!screen->isLoading(), 10000); }
+    void waitLoaded() { QTRY_VERIFY(!screen->isLoading()); }
     // Waits for `count` more loadings to end.
-    void waitLoadings(QSignalSpy &spy, int count) { QTRY_VERIFY_WITH_TIMEOUT(spy.count() >= count, 10000); }
+    void waitLoadings(QSignalSpy &spy, int count) { QTRY_VERIFY(spy.count() >= count); }
 
     template <typename T>
     T *child(const char *name) const {

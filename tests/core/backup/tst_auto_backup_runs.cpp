@@ -591,7 +591,7 @@ private slots:
         // A restore first: a run asked for meanwhile writes nothing.
         c.clock.advance(10s);
         const QStringList before = c.folder.names();
-        c.ws.server().fault("POST", importPath, FakeFault::slow(150));
+        c.ws.server().fault("POST", importPath, FakeFault::slow(kLateAnswerMs));
         auto second = c.service().restoreBackup(source);
         QTRY_COMPARE(c.ws.server().requestsTo("POST", importPath).size(), qsizetype(2));
         LogCapture skipped;
