@@ -1,8 +1,9 @@
 #pragma once
 
-// Helpers shared by the tests: a server that accepts and never answers, a port nobody listens
-// on, and a per-test environment (temporary folders, preferences file, in-memory protected
-// storage, a fresh server client with short time limits).
+// Helpers shared by the tests: the waits and time limits a loaded machine keeps to, a server
+// that accepts and never answers, a port nobody listens on, and a per-test environment
+// (temporary folders, preferences file, in-memory protected storage, a fresh server client).
+// Every test program runs its cases under the guards of case_guard.h, included here.
 
 #include "case_guard.h"
 #include "test_json.h"

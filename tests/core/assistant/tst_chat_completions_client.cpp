@@ -235,7 +235,7 @@ private slots:
         limits.lineChars = 1000;
         limits.streamBytes = 4000;
         LogCapture log;
-        const bool timesOut = starts == QLatin1String("请求超时：");
+        const bool timesOut = starts == QStringLiteral("请求超时：");
         ChatCompletionsClient client(timesOut ? quiet() : fast(), limits);
         const StreamResult result = run(client);
         QVERIFY(result.error);
