@@ -53,7 +53,7 @@ namespace {
 // A wait of the walk that runs out ends it: what it would draw or check next is not the screen.
 void require(bool done, const char *what) {
     if (!done)
-        qFatal("screen tour: %s did not happen in time", what);
+        failCase(QStringLiteral("screen tour: %1 did not happen in time").arg(QLatin1String(what)));
 }
 
 // Everything a screen started has ended: the server's answers, the database jobs queued before
@@ -435,7 +435,7 @@ QList<DialogStep> dialogSteps() {
                           return false;
                       const int last = list->model()->rowCount() - 1;
                       list->scrollToBottom();
-                      require(QTest::qWaitFor([&] { return screen->bubbleAt(last) != nullptr; }, 5000),
+                      require(QTest::qWaitFor([&] { return screen->bubbleAt(last) != nullptr; }, kPatientWaitMs),
                               "the conversation's last bubble");
                       settle();
                       return true;

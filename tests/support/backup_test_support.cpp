@@ -30,7 +30,7 @@ QString BackupFolder::write(const QString &name, const QByteArray &bytes, const 
     const QString file = filePath(name);
     QFile f(file);
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.flush())
-        qFatal("cannot write %s", qPrintable(file));
+        failCase(QStringLiteral("cannot write ") + file);
     // After the last write: a write would set the time again.
     f.setFileTime(modified, QFileDevice::FileModificationTime);
     f.close();
@@ -86,7 +86,7 @@ QList<QTimer *> TimerWatch::active() const {
 QTimer *TimerWatch::only() const {
     const QList<QTimer *> running = active();
     if (running.size() != 1)
-        qFatal("expected one running backup timer, found %d", int(running.size()));
+        failCase(QStringLiteral("expected one running backup timer, found %1").arg(running.size()));
     return running.first();
 }
 

@@ -1,5 +1,6 @@
 #include "dual_mode_workspace.h"
 
+#include "case_guard.h"
 #include "services/api_service.h"
 #include "services/preferences.h"
 
@@ -108,7 +109,7 @@ DualModeWorkspace::~DualModeWorkspace() { ApiService::instance().clearWorkspaceI
 
 FakeBusinessServer &DualModeWorkspace::server() const {
     if (!_server)
-        qFatal("DualModeWorkspace::server: no fake server in this mode (a case that needs it starts with FAKE_SERVER_ONLY)");
+        failCase(QStringLiteral("DualModeWorkspace::server: no fake server in this mode (a case that needs it starts with FAKE_SERVER_ONLY)"));
     return *_server;
 }
 

@@ -1,5 +1,7 @@
 #include "seeded_workspace.h"
 
+#include "case_guard.h"
+
 Json fields(std::initializer_list<std::pair<const char *, Json>> items) {
     Json object = Json::object();
     for (const auto &[key, value] : items)
@@ -53,7 +55,7 @@ QList<int> SeededWorkspace::seededCounts() { return {2, 2, 1, 1, 1, 1, 1, 1, 1};
 
 qint64 SeededWorkspace::addSecondUser(DualModeWorkspace &ws) {
     if (!ws.isLocal())
-        qFatal("SeededWorkspace::addSecondUser: local workspaces only");
+        failCase(QStringLiteral("SeededWorkspace::addSecondUser: local workspaces only"));
     auto job = [workspace = ws.workspaceId()](Db &d) {
         const qint64 bob = d.insert(QStringLiteral("INSERT INTO users (username, password) VALUES ('bob', '')"));
         d.exec(QStringLiteral("INSERT INTO suppliers (userId, workspaceId, name) VALUES (?, ?, '北方种业')"), {bob, workspace});

@@ -1,5 +1,6 @@
 #include "signed_in_server.h"
 
+#include "case_guard.h"
 #include "services/api_service.h"
 #include "services/auth_service.h"
 
@@ -21,8 +22,8 @@ SignedInServer::~SignedInServer() = default;
 
 FakeBusinessServer &SignedInServer::server() {
     if (!_server)
-        qFatal("SignedInServer::server: no fake server against VALDRIN_TEST_SERVER_URL (a case that needs it starts "
-               "with FAKE_SERVER_ONLY)");
+        failCase(QStringLiteral("SignedInServer::server: no fake server against VALDRIN_TEST_SERVER_URL (a case that needs it "
+                                "starts with FAKE_SERVER_ONLY)"));
     return *_server;
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 
-// Helpers shared by the tests: a server that accepts and never answers, a port nobody listens
-// on, and a per-test environment (temporary folders, preferences file, in-memory protected
-// storage, a fresh server client with short time limits).
+// Helpers shared by the tests: the waits and time limits a loaded machine keeps to, a server
+// that accepts and never answers, a port nobody listens on, and a per-test environment
+// (temporary folders, preferences file, in-memory protected storage, a fresh server client).
+// Every test program runs its cases under the guards of case_guard.h, included here.
 
+#include "case_guard.h"
 #include "test_json.h"
 #include "models/api_error.h"
 #include "services/api_service.h"
@@ -43,6 +45,46 @@ QElapsedTimer started();
          qt_test_i = int(qt_test_clock.elapsed())) {                                                      \
         TestWait::processEventsOrWait(qMin(int(step), int(timeoutValue) - qt_test_i));                    \
     }
+
+// How long a test waits for what it reads: a load, a dialog, an answer. A wait ends as soon as
+// what it waits for holds, so only a failing case waits this long; Qt's own 5 s is what a loaded
+// machine (two busy cores, sanitizers) can take to run a load and its sort and show them.
+inline constexpr int kPatientWaitMs = 30000;
+
+// The most a step that must not stall (a long list opened, a section of thousands of rows
+// unfolded) may take in a test: it catches a step gone quadratic or a widget made per row, never
+// a machine that is merely busy. How fast such a step is, is measured in bench/.
+inline constexpr int kNoStallMs = 10000;
+
+// How late a scripted answer comes when a case needs it to come after its next steps (a second
+// load started, a screen closed, a button pressed again): far longer than those steps take on a
+// loaded machine. The case then waits for the answer (`waitForNoWorkInFlight`), so what the late
+// answer did, or did not do, is what it reads.
+inline constexpr int kLateAnswerMs = 3000;
+
+// Qt waits twice as long again after a wait ran out, to say whether it would have held later;
+// after a wait this long the case has failed either way.
+#undef QTRY_TIMEOUT_DEBUG_IMPL
+#define QTRY_TIMEOUT_DEBUG_IMPL(expr, timeoutValue, step)
+
+#undef QTRY_VERIFY
+#define QTRY_VERIFY(expr) QTRY_VERIFY_WITH_TIMEOUT(expr, kPatientWaitMs)
+#undef QTRY_VERIFY2
+#define QTRY_VERIFY2(expr, messageExpression) QTRY_VERIFY2_WITH_TIMEOUT(expr, messageExpression, kPatientWaitMs)
+#undef QTRY_COMPARE
+#define QTRY_COMPARE(expr, expected) QTRY_COMPARE_WITH_TIMEOUT(expr, expected, kPatientWaitMs)
+#undef QTRY_COMPARE_EQ
+#define QTRY_COMPARE_EQ(left, right) QTRY_COMPARE_EQ_WITH_TIMEOUT(left, right, kPatientWaitMs)
+#undef QTRY_COMPARE_NE
+#define QTRY_COMPARE_NE(left, right) QTRY_COMPARE_NE_WITH_TIMEOUT(left, right, kPatientWaitMs)
+#undef QTRY_COMPARE_LT
+#define QTRY_COMPARE_LT(left, right) QTRY_COMPARE_LT_WITH_TIMEOUT(left, right, kPatientWaitMs)
+#undef QTRY_COMPARE_LE
+#define QTRY_COMPARE_LE(left, right) QTRY_COMPARE_LE_WITH_TIMEOUT(left, right, kPatientWaitMs)
+#undef QTRY_COMPARE_GT
+#define QTRY_COMPARE_GT(left, right) QTRY_COMPARE_GT_WITH_TIMEOUT(left, right, kPatientWaitMs)
+#undef QTRY_COMPARE_GE
+#define QTRY_COMPARE_GE(left, right) QTRY_COMPARE_GE_WITH_TIMEOUT(left, right, kPatientWaitMs)
 
 // Accepts connections and never answers; counts them.
 class SilentServer : public QTcpServer {
@@ -93,10 +135,18 @@ bool noWorkInFlight();
 // Runs the event loop until `noWorkInFlight()` holds, at most `timeout`; false if it never did.
 bool waitForNoWorkInFlight(std::chrono::milliseconds timeout = std::chrono::seconds(60));
 
-// Time limits for the server client in tests: short enough that a test waiting out a silent
-// server stays quick, long enough that a loaded machine (two cores, sanitizers) never times out
-// a request that the fake server answers.
-ApiService::Timeouts fastTimeouts(std::chrono::milliseconds attempt = std::chrono::milliseconds(3000),
+// The time limit of a request that a test's server answers: long enough that a loaded machine
+// (two busy cores, sanitizers) never runs into it, even with an answer held back for
+// kLateAnswerMs. A case that must wait out a server that never answers asks for
+// kUnansweredRequestLimit instead, unless answered requests share its limit.
+inline constexpr std::chrono::milliseconds kAnsweredRequestLimit{10000};
+// A time limit that only a server that never answers (SilentServer, a silenced answer) runs
+// into: a case that must see a time-out waits this out, and nothing it needs answered may be
+// asked under it.
+inline constexpr std::chrono::milliseconds kUnansweredRequestLimit{300};
+
+// Time limits for the server client in tests.
+ApiService::Timeouts fastTimeouts(std::chrono::milliseconds attempt = kAnsweredRequestLimit,
                                   std::chrono::milliseconds pause = std::chrono::milliseconds(50));
 
 // One write through the server client by its method ("POST", "PUT" or "DELETE"), with an empty
@@ -174,7 +224,8 @@ inline void await(QCoro::Task<> &&task) {
 }
 
 // The failure a task must end with: an ApiError unless another type is named. A task that
-// succeeds or fails otherwise stops the test run, as no later check could make sense of it.
+// succeeds or fails otherwise ends the case as failed (`CaseFailure`), as no later check of it
+// could make sense of it.
 template <typename Error = ApiError, typename T>
 Error errorOf(QCoro::Task<T> &&task) {
     try {
@@ -182,11 +233,11 @@ Error errorOf(QCoro::Task<T> &&task) {
     } catch (const Error &e) {
         return e;
     } catch (const std::exception &e) {
-        qFatal("expected another failure, got: %s", e.what());
+        failCase(QStringLiteral("expected another failure, got: ") + QString::fromUtf8(e.what()));
     } catch (...) {
-        qFatal("expected another failure, got an unknown one");
+        failCase(QStringLiteral("expected another failure, got an unknown one"));
     }
-    qFatal("expected a failure, the task succeeded");
+    failCase(QStringLiteral("expected a failure, the task succeeded"));
 }
 
 // Captures the console lines written while it lives.

@@ -64,13 +64,6 @@ inline void toggleFields(QWidget *dialog) {
 
 inline void waitForHistory(QWidget *dialog) { QTRY_VERIFY(dialog->findChild<QLabel *>(QStringLiteral("historyCount"))); }
 
-// Spins the event loop for `ms`, past a scripted delay.
-inline void spin(int ms) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
 inline QList<NameLookupDialog *> lookupDialogs() {
     QList<NameLookupDialog *> out;
     for (QWidget *widget : QApplication::topLevelWidgets())

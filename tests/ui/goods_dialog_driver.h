@@ -3,6 +3,7 @@
 // Drives a goods dialog (sale, return) as its user does: finds its parts by objectName, types
 // into the fields, picks in the pickers and sub-dialogs, and reads what the user would read.
 
+#include "case_guard.h"
 #include "dropdown_labels.h"
 #include "models/party.h"
 #include "models/product.h"
@@ -96,7 +97,7 @@ public:
     T *child(const char *name) const {
         T *widget = _form->findChild<T *>(QString::fromLatin1(name));
         if (!widget)
-            qFatal("no %s in the dialog", name);
+            failCase(QStringLiteral("no %1 in the dialog").arg(QLatin1String(name)));
         return widget;
     }
 
@@ -113,8 +114,8 @@ public:
     SearchableDropdownDialog *openPicker(SearchableDropdownFormField *field) const {
         QTest::mouseClick(field, Qt::LeftButton);
         SearchableDropdownDialog *dialog = nullptr;
-        if (!QTest::qWaitFor([&] { return (dialog = shownTopLevel<SearchableDropdownDialog>()) != nullptr; }, 2000))
-            qFatal("the search dialog did not open");
+        if (!QTest::qWaitFor([&] { return (dialog = shownTopLevel<SearchableDropdownDialog>()) != nullptr; }, kPatientWaitMs))
+            failCase(QStringLiteral("the search dialog did not open"));
         return dialog;
     }
 
@@ -123,8 +124,8 @@ public:
         SearchableDropdownDialog *dialog = openPicker(field);
         QStringList labels = shownLabels(dialog);
         dialog->reject();
-        if (!QTest::qWaitFor([] { return !shownTopLevel<SearchableDropdownDialog>(); }, 2000))
-            qFatal("the search dialog did not close");
+        if (!QTest::qWaitFor([] { return !shownTopLevel<SearchableDropdownDialog>(); }, kPatientWaitMs))
+            failCase(QStringLiteral("the search dialog did not close"));
         return labels;
     }
 
@@ -144,8 +145,8 @@ public:
     DatePickerDialog *openDatePicker() const {
         QTest::mouseClick(child<QPushButton>("dateField"), Qt::LeftButton);
         DatePickerDialog *picker = nullptr;
-        if (!QTest::qWaitFor([&] { return (picker = shownTopLevel<DatePickerDialog>()) != nullptr; }, 2000))
-            qFatal("the date picker did not open");
+        if (!QTest::qWaitFor([&] { return (picker = shownTopLevel<DatePickerDialog>()) != nullptr; }, kPatientWaitMs))
+            failCase(QStringLiteral("the date picker did not open"));
         return picker;
     }
 
@@ -192,8 +193,8 @@ public:
     UnitPriceCalculatorDialog *openCalculator() const {
         QTest::mouseClick(child<QPushButton>("calculatorButton"), Qt::LeftButton);
         UnitPriceCalculatorDialog *calculator = nullptr;
-        if (!QTest::qWaitFor([&] { return (calculator = shownTopLevel<UnitPriceCalculatorDialog>()) != nullptr; }, 2000))
-            qFatal("the calculator did not open");
+        if (!QTest::qWaitFor([&] { return (calculator = shownTopLevel<UnitPriceCalculatorDialog>()) != nullptr; }, kPatientWaitMs))
+            failCase(QStringLiteral("the calculator did not open"));
         return calculator;
     }
 

@@ -58,7 +58,7 @@ public:
     }
 
     void waitLoaded(Screen *shown, int loads = 1) {
-        QTRY_VERIFY_WITH_TIMEOUT(_loads->count() >= loads, 10000);
+        QTRY_VERIFY(_loads->count() >= loads);
         QVERIFY(!shown->isLoading());
     }
 

@@ -35,7 +35,7 @@ public:
         const QString text = alert->windowTitle() + QLatin1Char('|') +
                              alert->findChild<QLabel *>(QStringLiteral("dialogContent"))->text();
         QTest::mouseClick(alert->findChild<QPushButton *>(QStringLiteral("okButton")), Qt::LeftButton);
-        if (!QTest::qWaitFor([] { return !shownTopLevel<ErrorDialog>(); }, 2000))
+        if (!QTest::qWaitFor([] { return !shownTopLevel<ErrorDialog>(); }, kPatientWaitMs))
             return QStringLiteral("<the alert did not close>");
         return text;
     }

@@ -137,15 +137,15 @@ public:
         }
     }
     // Waits until no loading runs.
-    void waitLoaded() { QTRY_VERIFY_WITH_TIMEOUT(!screen->isLoading(), 10000); }
+    void waitLoaded() { QTRY_VERIFY(!screen->isLoading()); }
     // Waits for `count` more loadings to end.
-    void waitLoadings(QSignalSpy &spy, int count) { QTRY_VERIFY_WITH_TIMEOUT(spy.count() >= count, 10000); }
+    void waitLoadings(QSignalSpy &spy, int count) { QTRY_VERIFY(spy.count() >= count); }
 
     template <typename T>
     T *child(const char *name) const {
         T *w = screen->findChild<T *>(QString::fromLatin1(name));
         if (!w)
-            qFatal("no widget %s", name);
+            failCase(QStringLiteral("no widget ") + QLatin1String(name));
         return w;
     }
     QString label(const char *name) const { return child<QLabel>(name)->text(); }

@@ -7,8 +7,6 @@
 
 #include "database_test_support.h"
 #include "dual_mode_workspace.h"
-#include "repositories/purchase_repository.h"
-#include "repositories/sale_repository.h"
 #include "screen_dialogs.h"
 #include "test_support.h"
 #include "utils/read_all_pages.h"
@@ -114,21 +112,6 @@ inline QStringList typesOf(const QAbstractItemModel *model) {
     QStringList types = columnTexts(model, 1);
     types.removeLast();
     return types;
-}
-
-// A read of the sales that the server holds back for `ms`: awaiting it waits until the
-// screen's own slower reads have been answered.
-inline QCoro::Task<> slowSalesRead(DualModeWorkspace &ws, int ms) {
-    ws.server().fault("GET", QStringLiteral("/api/sales"), FakeFault::slow(ms));
-    SaleRepository repo;
-    co_await repo.getSales(1, 1);
-}
-
-// The same for the purchases.
-inline QCoro::Task<> slowPurchasesRead(DualModeWorkspace &ws, int ms) {
-    ws.server().fault("GET", QStringLiteral("/api/purchases"), FakeFault::slow(ms));
-    PurchaseRepository repo;
-    co_await repo.getPurchases(1, 1);
 }
 
 inline std::unique_ptr<QWidget> hostWindow() {

@@ -21,12 +21,25 @@ namespace {
 
 const QString kKey = QStringLiteral("sk-secret-123");
 
+// Limits an answering chat fake never runs into on a loaded machine.
+const ChatTimeouts kAnsweredChat{kAnsweredRequestLimit, kAnsweredRequestLimit, kAnsweredRequestLimit};
+// For a question whose last pass is never answered, or stops being answered: the head and
+// silence limits run out after a few seconds, which the pass before it, answered, stays within
+// on a loaded machine.
+const ChatTimeouts kUnansweredChat{kAnsweredRequestLimit, 3s, 3s};
+
 // A signed-in user in a workspace with the assistant's objects, the chat fake as the service.
 struct Rig {
-    explicit Rig(StorageMode mode = StorageMode::Server, ChatReplyLimits limits = {}) : ws(mode), account(ws) {
+    explicit Rig(StorageMode mode = StorageMode::Server, ChatReplyLimits limits = {},
+                 ChatTimeouts chatLimits = kAnsweredChat)
+        : ws(mode), account(ws), replyLimits(limits) {
         ChatCompletionsAddress::setBaseUrl(chat.baseUrl());
         setSetting("deepseek_api_key", kKey.toStdString());
-        flow = std::make_unique<AssistantQuestionFlow>(store, snapshot, tools, ChatTimeouts{3000ms, 1000ms, 1000ms}, limits);
+        useChatLimits(chatLimits);
+    }
+    // A flow over the same conversation whose requests have these limits.
+    void useChatLimits(ChatTimeouts chatLimits) {
+        flow = std::make_unique<AssistantQuestionFlow>(store, snapshot, tools, chatLimits, replyLimits);
         QObject::connect(flow.get(), &AssistantQuestionFlow::statusTextChanged, flow.get(),
                          [this](const QString &s) { statuses << s; });
     }
@@ -45,7 +58,7 @@ struct Rig {
     // Start-up as the screen runs it, then the snapshot's load.
     void start() {
         await(store._initializeAndLoadHistory());
-        QVERIFY(QTest::qWaitFor([this] { return !snapshot._isPreloading(); }));
+        QVERIFY(QTest::qWaitFor([this] { return !snapshot._isPreloading(); }, kPatientWaitMs));
     }
     void ask(const QString &question) { await(flow->_sendQuestion(question)); }
     QString stored() const { return store._messages().storedForm(); }
@@ -57,6 +70,7 @@ struct Rig {
     AssistantDataSnapshot snapshot;
     ChatHistoryStore store{&snapshot};
     std::shared_ptr<AssistantAuditTools> tools = std::make_shared<AssistantAuditTools>();
+    ChatReplyLimits replyLimits;
     std::unique_ptr<AssistantQuestionFlow> flow;
     QStringList statuses;
 };
@@ -250,7 +264,8 @@ private slots:
         QFETCH(QString, starts);
         ChatReplyLimits limits;
         limits.streamBytes = 2000;
-        Rig rig(StorageMode::Server, limits);
+        const bool timesOut = starts.startsWith(QStringLiteral("请求超时"));
+        Rig rig(StorageMode::Server, limits, timesOut ? kUnansweredChat : kAnsweredChat);
         FAKE_SERVER_ONLY(rig.ws, "scripts the answers");
         rig.start();
         rig.chat.enqueue(toolPass(QStringLiteral("c1"), QStringLiteral("{}"), ChatScript::content(QStringLiteral("先说"))));
@@ -290,6 +305,8 @@ private slots:
         QVERIFY(!rig.stored().contains(kKey));
 
         // Sending works again.
+        if (timesOut)
+            rig.useChatLimits(kAnsweredChat);
         rig.ws.server().clearScripts();
         ChatCompletionsAddress::setBaseUrl(rig.chat.baseUrl());
         rig.chat.enqueue(ChatScript::events({ChatScript::content(QStringLiteral("好了"), "stop")}));
@@ -312,7 +329,7 @@ private slots:
         if (fails)
             rig.ws.server().script("GET", suppliers, FakeReply::error(500, QStringLiteral("坏了")), -1);
         else
-            rig.ws.server().fault("GET", suppliers, FakeFault::slow(150));
+            rig.ws.server().fault("GET", suppliers, FakeFault::slow(kLateAnswerMs));
         await(rig.store._initializeAndLoadHistory());
         QVERIFY(rig.snapshot._isPreloading());
         rig.ask(QStringLiteral("问"));

@@ -15,7 +15,11 @@ using Pieces = QList<QByteArray>;
 
 namespace {
 
-ChatTimeouts fast() { return {3000ms, 1000ms, 1000ms}; }
+// Limits an answering fake never runs into on a loaded machine.
+ChatTimeouts fast() { return {kAnsweredRequestLimit, kAnsweredRequestLimit, kAnsweredRequestLimit}; }
+// For a case that must see the head or the silence limit run out: whatever is late under them
+// ends the same way. Connecting keeps its ample limit.
+ChatTimeouts quiet() { return {kAnsweredRequestLimit, kUnansweredRequestLimit, kUnansweredRequestLimit}; }
 
 ChatRequest sampleRequest(const QString &model, std::optional<double> temperature) {
     ChatRequest r;
@@ -231,7 +235,8 @@ private slots:
         limits.lineChars = 1000;
         limits.streamBytes = 4000;
         LogCapture log;
-        ChatCompletionsClient client(fast(), limits);
+        const bool timesOut = starts == QStringLiteral("请求超时：");
+        ChatCompletionsClient client(timesOut ? quiet() : fast(), limits);
         const StreamResult result = run(client);
         QVERIFY(result.error);
         QVERIFY2(result.error->startsWith(starts), qPrintable(*result.error));
@@ -261,7 +266,8 @@ private slots:
             }
         });
         ChatCompletionsAddress::setBaseUrl(server.baseUrl());
-        ChatCompletionsClient client(fast());
+        // The silence that follows the answer is waited out; the answer came with the head.
+        ChatCompletionsClient client({kAnsweredRequestLimit, kAnsweredRequestLimit, 3s});
         const StreamResult result = run(client);
         QVERIFY2(!result.error, qPrintable(result.error.value_or(QString())));
         QCOMPARE(result.content, std::optional<QString>(QStringLiteral("答")));

@@ -3,6 +3,7 @@
 
 #include "backup/auto_backup_service.h"
 #include "backup_test_support.h"
+#include "case_guard.h"
 #include "dual_mode_workspace.h"
 #include "seeded_workspace.h"
 #include "services/preferences.h"
@@ -29,7 +30,7 @@ Json object(const QString &text) { return JsonUtils::parse(text); }
 Json readFile(const QString &path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
-        qFatal("cannot read %s", qPrintable(path));
+        failCase(QStringLiteral("cannot read ") + path);
     return JsonUtils::parse(f.readAll());
 }
 
@@ -603,7 +604,7 @@ private slots:
         // A restore first: a run asked for meanwhile writes nothing.
         c.clock.advance(10s);
         const QStringList before = c.folder.names();
-        c.ws.server().fault("POST", importPath, FakeFault::slow(150));
+        c.ws.server().fault("POST", importPath, FakeFault::slow(kLateAnswerMs));
         auto second = c.service().restoreBackup(source);
         QTRY_COMPARE(c.ws.server().requestsTo("POST", importPath).size(), qsizetype(2));
         LogCapture skipped;

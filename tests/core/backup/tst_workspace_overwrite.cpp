@@ -4,6 +4,7 @@
 #include "backup/self_cover_marker.h"
 #include "backup/workspace_data_file.h"
 #include "backup/workspace_overwrite_service.h"
+#include "case_guard.h"
 #include "dual_mode_workspace.h"
 #include "repositories/product_repository.h"
 #include "repositories/supplier_repository.h"
@@ -35,7 +36,7 @@ Rows coverRows() {
 Row firstRow(const QString &sql, const QVariantList &params = {}) {
     const Rows rows = queryNow(sql, params);
     if (rows.isEmpty())
-        qFatal("no row for %s", qPrintable(sql));
+        failCase(QStringLiteral("no row for ") + sql);
     return rows.first();
 }
 

@@ -743,9 +743,8 @@ private slots:
 int main(int argc, char **argv) {
     if (argc == 3 && qstrcmp(argv[1], kJobAtExit) == 0)
         return jobAtExit(argc, argv);
-    QCoreApplication app(argc, argv);
-    TstDatabaseHelper test;
+    GuardedApplication<QCoreApplication> app(argc, argv);
     QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
+    return execGuarded<TstDatabaseHelper>(argc, argv);
 }
 #include "tst_database_helper.moc"

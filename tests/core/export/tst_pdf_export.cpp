@@ -621,7 +621,8 @@ private slots:
         } catch (const ApiError &e) {
             QCOMPARE(e.message, QStringLiteral("无法加载中文字体，PDF 导出失败。请将字体文件放到 assets/fonts/ 目录。"));
         }
-        QVERIFY(timer.elapsed() < 5000);
+        // The loader's own limit, not the default minutes: room for a loaded machine.
+        QVERIFY(timer.elapsed() < 15000);
         QStringList requested;
         for (const FakeRequest &request : server.requests())
             requested.append(request.path);

@@ -6,6 +6,7 @@
 #include "backup/workspace_data_file.h"
 #include "backup/workspace_overwrite_service.h"
 #include "backup_test_support.h"
+#include "case_guard.h"
 #include "database_test_support.h"
 #include "models/workspace_key.h"
 #include "repositories/audit_log_repository.h"
@@ -77,7 +78,7 @@ bool listed(const QList<Workspace> &list, const QString &type, qint64 id, const 
 Json readJsonFile(const QString &path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
-        qFatal("cannot read %s", qPrintable(path));
+        failCase(QStringLiteral("cannot read ") + path);
     return JsonUtils::parse(QString::fromUtf8(f.readAll()));
 }
 } // namespace

@@ -3,7 +3,6 @@
 #include "services/api_service.h"
 #include "services/preferences.h"
 #include "test_support.h"
-#include "test_support.h"
 
 #include <QElapsedTimer>
 #include <QtTest>
@@ -26,10 +25,15 @@ class TstApiService : public QObject {
     std::unique_ptr<TestEnvironment> _env;
     std::unique_ptr<FakeBusinessServer> _server;
     ApiService &api() { return ApiService::instance(); }
+    // A fresh client whose attempts end after `attempt`, sending to `baseUrl`.
+    void useClient(std::chrono::milliseconds attempt, const QString &baseUrl) {
+        ApiService::resetForTests(fastTimeouts(attempt));
+        api().setBaseUrl(baseUrl);
+    }
 
 private slots:
     void init() {
-        _env = std::make_unique<TestEnvironment>(fastTimeouts(std::chrono::milliseconds(300))); // the time-limit cases wait these out
+        _env = std::make_unique<TestEnvironment>();
         _server = std::make_unique<FakeBusinessServer>();
         QVERIFY(_server->start() != 0);
         api().setBaseUrl(_server->baseUrl());
@@ -212,7 +216,7 @@ private slots:
         std::unique_ptr<SilentServer> silent;
         if (status == 0) {
             silent = std::make_unique<SilentServer>();
-            api().setBaseUrl(silent->baseUrl());
+            useClient(kUnansweredRequestLimit, silent->baseUrl());
         } else {
             const QByteArray type = body.startsWith('{') ? "application/json" : "text/html";
             _server->script(method, "/api/sales", FakeReply::raw(status, body, type), -1);
@@ -227,7 +231,7 @@ private slots:
     // time has timed out, as its screen says.
     void signInThatTimedOutIsATimeOut() {
         SilentServer silent;
-        api().setBaseUrl(silent.baseUrl());
+        useClient(kUnansweredRequestLimit, silent.baseUrl());
         ApiService::Options withoutToken;
         withoutToken.includeAuth = false;
         withoutToken.body = Json::object();
@@ -249,29 +253,29 @@ private slots:
 
     void timeoutTwiceThenFails() {
         SilentServer silent;
-        api().setBaseUrl(silent.baseUrl());
+        useClient(kUnansweredRequestLimit, silent.baseUrl());
         QElapsedTimer timer;
         timer.start();
         const ApiError e = errorOf(api().get(QStringLiteral("/api/slow")));
         QCOMPARE(e.errorCode, QStringLiteral("TIMEOUT_ERROR"));
         QCOMPARE(e.message, QStringLiteral("连接超时，请检查网络连接和服务器地址"));
         QCOMPARE(silent.connectionCount(), 2);
-        QVERIFY(timer.elapsed() < 5000); // two 300 ms attempts, with room for a loaded machine
+        // The attempts' own limit, not the 20 s of the default: room for a loaded machine.
+        QVERIFY(timer.elapsed() < 15000);
     }
 
-    void lateAnswerOnFirstAttemptThenSuccess() {
-        FakeReply slow = FakeReply::ok(1);
-        slow.delayMs = 1000;
-        _server->script("GET", "/api/late", slow);
+    // The first attempt's answer never comes within its limit; the second attempt's does.
+    void unansweredFirstAttemptThenSuccess() {
+        _server->script("GET", "/api/late", FakeReply::silence());
         _server->script("GET", "/api/late", FakeReply::ok(2));
         QCOMPARE(await(api().get(QStringLiteral("/api/late"))).data->get<int>(), 2);
     }
 
-    // The fake's faults on a real route: the route does its work, its answer is late or lost.
-    void slowAndDroppedAnswersOfARealRoute() {
+    // The fake's faults on a real route: the route does its work, its answer is lost.
+    void silencedAndDroppedAnswersOfARealRoute() {
         api().setToken(_server->issueToken(_server->addUser(QStringLiteral("alice"), QStringLiteral("pw"))));
         const QString me = QStringLiteral("/api/auth/me");
-        _server->fault("GET", me, FakeFault::slow(1000));
+        _server->fault("GET", me, FakeFault::silence());
         QCOMPARE((*await(api().get(me)).data)["username"].get<std::string>(), std::string("alice"));
         QCOMPARE(_server->requestsTo("GET", me).size(), 2);
 
@@ -339,15 +343,14 @@ private slots:
         FakeReply zipped = FakeReply::raw(200, QByteArray(100000, 'f'), "font/ttf");
         zipped.gzip = true;
         _server->script("GET", "/f.ttf", zipped);
-        const HttpResult r = await(api().plainGet(QUrl(_server->baseUrl() + "/f.ttf"), std::chrono::milliseconds(5000)));
+        const HttpResult r = await(api().plainGet(QUrl(_server->baseUrl() + "/f.ttf"), kAnsweredRequestLimit));
         QCOMPARE(r.status, 200);
         QCOMPARE(r.body, QByteArray(100000, 'f'));
     }
 
     void hugeAndGarbageBodies() {
-        // Eight megabytes may take longer than the short test limit on a busy machine.
-        ApiService::resetForTests(fastTimeouts(std::chrono::milliseconds(10000)));
-        api().setBaseUrl(_server->baseUrl());
+        // Eight megabytes take longer than an ordinary answer on a busy machine.
+        useClient(3 * kAnsweredRequestLimit, _server->baseUrl());
         const QByteArray huge(8 * 1024 * 1024, 'x');
         _server->script("GET", "/api/huge", FakeReply::raw(200, huge));
         const ApiError e = errorOf(api().get(QStringLiteral("/api/huge")));
@@ -364,14 +367,16 @@ private slots:
     }
 
     void requestsBeyondTheConnectionsWaitBeforeTheirLimitStarts() {
-        // Nine at once, each answered 300 ms late: the last three could only start once three
-        // of the first six had ended, past their 500 ms limit had it been running meanwhile.
-        ApiService::resetForTests(fastTimeouts(std::chrono::milliseconds(500)));
-        api().setBaseUrl(_server->baseUrl());
+        // Nine at once, each answered 3 s after it came: the last three can only start once
+        // three of the first six have ended, and are answered 6 s after the nine were asked.
+        // Under a limit of 5.9 s they time out, had it been running while they waited; an
+        // answer within it has 2.9 s to reach the client, however loaded the machine.
+        constexpr int kLate = 3000;
+        useClient(std::chrono::milliseconds(2 * kLate - 100), _server->baseUrl());
         std::vector<QCoro::Task<ApiResponse<Json>>> reads;
         for (int i = 1; i <= 9; ++i) {
             FakeReply slow = FakeReply::ok(i);
-            slow.delayMs = 300;
+            slow.delayMs = kLate;
             const QString path = QStringLiteral("/api/slow%1").arg(i);
             _server->script("GET", path, slow);
             reads.push_back(api().get(path));
@@ -391,7 +396,7 @@ private slots:
         QCOMPARE((*me.data)["username"].get<std::string>(), std::string("alice"));
         const FakeReply health = FakeReply::raw(503, R"({"status":"unhealthy"})", "application/json");
         _server->script("GET", "/health", health);
-        const HttpResult probe = await(api().plainGet(QUrl(_server->baseUrl() + "/health"), std::chrono::milliseconds(500)));
+        const HttpResult probe = await(api().plainGet(QUrl(_server->baseUrl() + "/health"), kAnsweredRequestLimit));
         QVERIFY(probe.answered);
         QCOMPARE(probe.status, 503);
         QVERIFY(!_server->requestsTo("GET", "/health").first().hasHeader("X-Client-Version"));

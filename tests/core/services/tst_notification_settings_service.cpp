@@ -61,8 +61,8 @@ class TstNotificationSettingsService : public QObject {
 private slots:
     void init() {
         _env = std::make_unique<SignedInServer>(QStringLiteral("alice"), QStringLiteral("secret"), TestServer::OwnFake);
-        // Saves held back for a few hundred milliseconds must not time out.
-        ApiService::resetForTests(fastTimeouts(3000ms));
+        // Saves and reads held back for kLateAnswerMs must not time out.
+        ApiService::resetForTests(fastTimeouts());
         ApiService::instance().setBaseUrl(server().baseUrl());
         _env->state().settingsOf(_env->userId())["deepseek_api_key"] = kApiKey.toStdString();
         Service::resetForTests();
@@ -135,7 +135,7 @@ private slots:
     // While a save is held back, a reload sends nothing, and an answer to an earlier reload
     // that arrives meanwhile is dropped.
     void reloadWaitsForPendingSaves() {
-        server().fault("PUT", "/api/settings", FakeFault::slow(300));
+        server().fault("PUT", "/api/settings", FakeFault::slow(kLateAnswerMs));
         server().script("GET", "/api/settings", [&] {
             FakeReply r = settingsReply(R"({"show_online_users":1})");
             r.delayMs = 50;
@@ -162,7 +162,7 @@ private slots:
     void reloadAnswerAfterTheSaveIsApplied() {
         server().script("GET", "/api/settings", [&] {
             FakeReply r = settingsReply(R"({"show_online_users":1,"notify_device_online":0})");
-            r.delayMs = 300;
+            r.delayMs = kLateAnswerMs;
             return r;
         }());
         auto earlier = service().reload();
@@ -176,7 +176,7 @@ private slots:
     // The first load's answer, arriving while a save is held back, is dropped as a reload's
     // would be: the toggle keeps the value being saved, and the load still counts as done.
     void firstLoadAnswerDuringASaveIsDropped() {
-        server().fault("PUT", "/api/settings", FakeFault::slow(300));
+        server().fault("PUT", "/api/settings", FakeFault::slow(kLateAnswerMs));
         server().script("GET", "/api/settings", [&] {
             FakeReply r = settingsReply(R"({"show_online_users":1})");
             r.delayMs = 50;

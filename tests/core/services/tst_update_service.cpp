@@ -122,7 +122,9 @@ private slots:
         _manifest->script("GET", manifestPath, answer(manifest));
         _listing->script("GET", listingPath, answer(listing));
         pointSources();
-        const std::optional<UpdateInfo> info = await(UpdateService::checkForUpdate(300ms));
+        // Both sources are asked at once under one limit: a source that answers must be able to
+        // on a loaded machine, and a silent one is waited out.
+        const std::optional<UpdateInfo> info = await(UpdateService::checkForUpdate(kAnsweredRequestLimit));
         QCOMPARE(info ? info->version : QString(), version);
         if (version == QStringLiteral("未知")) {
             QCOMPARE(info->releaseNotes, manifest == QLatin1String("unusable")
@@ -212,14 +214,14 @@ private slots:
     void timeoutAndUnreachable() {
         _manifest->script("GET", manifestPath, FakeReply::silence());
         try {
-            await(UpdateService::checkFromSource(manifestSource(), QStringLiteral("2.4.0"), 200ms));
+            await(UpdateService::checkFromSource(manifestSource(), QStringLiteral("2.4.0"), kUnansweredRequestLimit));
             QFAIL("no failure");
         } catch (const ApiError &e) {
             QCOMPARE(e.message, QStringLiteral("连接超时（20秒）"));
         }
         try {
             await(UpdateService::checkFromSource({QStringLiteral("x"), closedPortUrl() + manifestPath, std::nullopt},
-                                                 QStringLiteral("2.4.0"), 2000ms));
+                                                 QStringLiteral("2.4.0"), kAnsweredRequestLimit));
             QFAIL("no failure");
         } catch (const ApiError &e) {
             QVERIFY2(e.message.startsWith(QStringLiteral("网络连接失败: ")), qPrintable(e.message));
@@ -257,7 +259,7 @@ private slots:
         _manifest->script("GET", manifestPath, answer(QStringLiteral("2.4.0")));
         _listing->script("GET", listingPath, answer(QStringLiteral("2.4.0")));
         pointSources();
-        QVERIFY(!await(UpdateService::checkForUpdate(1000ms)));
+        QVERIFY(!await(UpdateService::checkForUpdate(kAnsweredRequestLimit)));
         for (FakeBusinessServer *source : {_manifest.get(), _listing.get()}) {
             const QList<FakeRequest> sent = source->requests();
             QCOMPARE(sent.size(), qsizetype(1));

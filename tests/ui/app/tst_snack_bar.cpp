@@ -113,7 +113,7 @@ void TstSnackBar::hidesAfterItsDuration() {
     QVERIFY(bar);
     QCOMPARE(bar->findChild<QTimer *>()->interval(), 30);
     QCOMPARE(bar->durationMs(), 3000);
-    QTRY_VERIFY_WITH_TIMEOUT(bar.isNull(), 2000);
+    QTRY_VERIFY(bar.isNull());
     QVERIFY(_window->findChildren<SnackBar *>().isEmpty());
     QVERIFY(_window->isVisible());
 }

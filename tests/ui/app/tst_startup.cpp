@@ -56,7 +56,7 @@ class TstStartup : public QObject {
 
 private slots:
     void init() {
-        _env = std::make_unique<TestEnvironment>(fastTimeouts(1000ms));
+        _env = std::make_unique<TestEnvironment>();
         AppStyleService::resetForTests();
         UserStatusService::resetForTests(UserStatusService::Intervals{});
         // The home screen reached after sign-in reads the notification toggles over this case's server.
@@ -155,6 +155,8 @@ private slots:
     // Servers that cannot be reached have not refused the token: it stays for the next start,
     // which signs in once a server answers.
     void unreachableServersKeepTheToken() {
+        // Only the silent server's probe runs into this limit.
+        ApiService::resetForTests(fastTimeouts(kUnansweredRequestLimit));
         SilentServer silent;
         prefs().setString(QStringLiteral("server_url"), closedPortUrl());
         prefs().setString(QStringLiteral("https_url"), silent.baseUrl());
@@ -166,6 +168,7 @@ private slots:
         QCOMPARE(prefs().getString(QStringLiteral("current_username")), QStringLiteral("alice"));
         QVERIFY(!Startup::autoLoginUser());
 
+        ApiService::resetForTests(fastTimeouts());
         prefs().setString(QStringLiteral("server_url"), _server->baseUrl());
         await(Startup::_initializeApiService());
         QCOMPARE(Startup::autoLoginUser()->username, QStringLiteral("alice"));

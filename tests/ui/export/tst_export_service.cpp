@@ -426,7 +426,7 @@ private:
     }
 
     // The visible sheet of that name, waited for up to `wait`.
-    QDialog *_sheet(const QString &name, std::chrono::milliseconds wait = 2000ms) {
+    QDialog *_sheet(const QString &name, std::chrono::milliseconds wait = std::chrono::milliseconds(kPatientWaitMs)) {
         QDialog *shown = nullptr;
         auto visible = [&] {
             for (QDialog *dialog : _window->findChildren<QDialog *>(name))

@@ -132,9 +132,9 @@ class TstAuditLogScreen : public QObject {
         return _screen;
     }
     void waitIdle() {
-        QTRY_VERIFY_WITH_TIMEOUT(_screen && !_screen->isLoading() && !_screen->isLoadingMore(), 10000);
+        QTRY_VERIFY(_screen && !_screen->isLoading() && !_screen->isLoadingMore());
         QCoreApplication::processEvents();
-        QTRY_VERIFY_WITH_TIMEOUT(!_screen->isLoading() && !_screen->isLoadingMore(), 10000);
+        QTRY_VERIFY(!_screen->isLoading() && !_screen->isLoadingMore());
     }
     QList<FakeRequest> logRequests() const { return _ws->server().requestsTo("GET", QStringLiteral("/api/audit-logs")); }
     QStringList lastQuery() const { return queryOf(logRequests().last()); }
@@ -155,7 +155,7 @@ class TstAuditLogScreen : public QObject {
     T *child(const char *name) const {
         T *w = _screen->findChild<T *>(QString::fromLatin1(name));
         if (!w)
-            qFatal("no widget %s", name);
+            failCase(QStringLiteral("no widget ") + QLatin1String(name));
         return w;
     }
     QStringList emptyState() const {
@@ -282,7 +282,7 @@ private slots:
         seedMany(45);
         open();
         QAbstractItemModelTester tester(_screen->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
-        QTRY_COMPARE_WITH_TIMEOUT(_screen->model()->logs().size(), 45, 10000);
+        QTRY_COMPARE(_screen->model()->logs().size(), 45);
         waitIdle();
         QStringList expected;
         for (int n = 45; n >= 1; --n)
@@ -599,14 +599,14 @@ private slots:
         waitIdle();
         QCOMPARE(_screen->model()->logs().size(), 20);
         QSignalSpy ends(_screen.data(), &AuditLogScreen::loadEnded);
-        _ws->server().fault("GET", QStringLiteral("/api/audit-logs"), FakeFault::slow(1500));
+        _ws->server().fault("GET", QStringLiteral("/api/audit-logs"), FakeFault::slow(kLateAnswerMs));
         _screen->listView()->scrollToBottom();
         QTRY_COMPARE(logRequests().size(), 2);
         QCOMPARE(logRequests().last().queryValue("page"), QStringLiteral("2"));
         QLineEdit *edit = _screen->searchEdit();
         typeText(edit, QStringLiteral("特别"));
         QTRY_COMPARE(logRequests().size(), 3);
-        QTRY_COMPARE_WITH_TIMEOUT(ends.size(), 2, 10000);
+        QTRY_COMPARE(ends.size(), 2);
         QCoreApplication::processEvents();
         QCOMPARE(shownIds(), QList<qint64>({46}));
         QCOMPARE(label("logCount"), QStringLiteral("操作记录 (1)"));
@@ -655,8 +655,8 @@ private slots:
         _navigator->pop();
         QTRY_VERIFY(!_screen);
         // Every request the screen made has been answered, the retry of the failed one too.
-        QTRY_COMPARE_WITH_TIMEOUT(logRequests().size(), 2, 5000);
-        QTRY_COMPARE_WITH_TIMEOUT(failedAnswers.loadRelaxed(), 2, 5000);
+        QTRY_COMPARE(logRequests().size(), 2);
+        QTRY_COMPARE(failedAnswers.loadRelaxed(), 2);
         qInstallMessageHandler(previousHandler);
         for (int i = 0; i < 10; ++i)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);

@@ -275,7 +275,7 @@ private slots:
         timer.start();
         sales->findChild<QToolButton *>("sectionHeader")->click();
         QCoreApplication::processEvents();
-        QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
+        QVERIFY2(timer.elapsed() < kNoStallMs, qPrintable(QString::number(timer.elapsed())));
         auto *list = sales->findChild<QListView *>("entryList");
         QCOMPARE(list->model()->rowCount(), 300);
         QCOMPARE(labelText(sales, "omittedNotice"), QStringLiteral("仅展示前 300 条差异，另有 10200 条未展示。"));

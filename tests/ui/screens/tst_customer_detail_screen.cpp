@@ -7,7 +7,6 @@
 #include "dual_mode_workspace.h"
 #include "export/export_service.h"
 #include "export_fakes.h"
-#include "repositories/sale_repository.h"
 #include "screens/customers/customer_detail_screen.h"
 #include "statement_fixture.h"
 #include "store_as_left.h"
@@ -261,7 +260,7 @@ private slots:
         CustomerDetailScreen *screen = _open();
         ws.server().clearRequests();
 
-        ws.server().fault("GET", QStringLiteral("/api/sales"), FakeFault::slow(500));
+        ws.server().fault("GET", QStringLiteral("/api/sales"), FakeFault::slow(kLateAnswerMs));
         _ranges->answers = {day(5, 10), day(5, 20)};
         clickRangeBox(screen);
         QTRY_COMPARE(ws.server().requestsTo("GET", QStringLiteral("/api/sales")).size(), 1);
@@ -277,7 +276,8 @@ private slots:
         QTRY_VERIFY(!screen->isLoading());
         QCOMPARE(amounts(screen), (QStringList{"+¥20.00", "-¥2.00"}));
         // The slow first answer arrives later and changes nothing.
-        await(_slowRead(ws, 700));
+        QVERIFY(waitForNoWorkInFlight());
+        QCoreApplication::processEvents();
         QCOMPARE(amounts(screen), (QStringList{"+¥20.00", "-¥2.00"}));
         QCOMPARE(figureTexts(screen).last(), QStringLiteral("+¥18.00"));
         QVERIFY(screen->_exportText().contains(QStringLiteral("\r\n日期筛选: 日期范围 (2024-05-20 至 2024-05-20)\r\n")));
@@ -315,7 +315,8 @@ private slots:
         screen->show();
         QTRY_COMPARE(ws.server().requestsTo("GET", QStringLiteral("/api/sales")).size(), 1);
         delete screen;
-        await(_slowRead(ws, 400)); // ends after the screen's own slow answer
+        QVERIFY(waitForNoWorkInFlight());
+        QCoreApplication::processEvents();
         QVERIFY(!SnackBar::current(_window.get()));
     }
 
@@ -579,14 +580,6 @@ private:
     CustomerDetailScreen *_open(qint64 customer = kCustomer) {
         return open(_window.get(), new CustomerDetailScreen(customer, QStringLiteral("王五"), fixedClock(),
                                                             scriptedOpener(_ranges), _window.get()));
-    }
-
-    // A read of the sales that the server holds back for `ms`: awaiting it waits until the
-    // screen's own slower reads have been answered.
-    QCoro::Task<> _slowRead(DualModeWorkspace &ws, int ms) {
-        ws.server().fault("GET", QStringLiteral("/api/sales"), FakeFault::slow(ms));
-        SaleRepository repo;
-        co_await repo.getSales(1, 1);
     }
 
     QDialog *_visibleDialog(const QString &name) const {

@@ -234,7 +234,7 @@ private slots:
                  QStringLiteral("10000"));
 
         // A slow load for 05-10, a quick one for 05-20: the second stays, and so does its export.
-        ws.server().fault("GET", QStringLiteral("/api/sales"), FakeFault::slow(500));
+        ws.server().fault("GET", QStringLiteral("/api/sales"), FakeFault::slow(kLateAnswerMs));
         _ranges->answers = {days(5, 10, 5, 10), days(5, 20, 5, 20)};
         clickBox(screen, "dateRangeBox");
         QTRY_COMPARE(ws.server().requestsTo("GET", QStringLiteral("/api/sales")).size(), expected + 1);
@@ -244,7 +244,8 @@ private slots:
         clickBox(screen, "dateRangeBox");
         QTRY_COMPARE(ws.server().requestsTo("GET", QStringLiteral("/api/sales")).size(), expected + 2);
         QTRY_VERIFY(!screen->isLoading());
-        await(slowSalesRead(ws, 700));
+        QVERIFY(waitForNoWorkInFlight());
+        QCoreApplication::processEvents();
         QCOMPARE(typesOf(screen->table()->model()).size(), 1);
         QCOMPARE(columnTexts(screen->table()->model(), 0).first(), QStringLiteral("2024-05-20"));
         QVERIFY(screen->_exportText().contains(QStringLiteral("日期范围 (2024-05-20 至 2024-05-20)")));
@@ -273,7 +274,8 @@ private slots:
         screen->findChild<QToolButton *>(QStringLiteral("sortOrderButton"))->click();
         QTRY_COMPARE(ws.server().requestsTo("GET", QStringLiteral("/api/sales")).size(), 1);
         delete screen;
-        await(slowSalesRead(ws, 400));
+        QVERIFY(waitForNoWorkInFlight());
+        QCoreApplication::processEvents();
         QTRY_VERIFY(!SnackBar::current(_window.get()));
     }
 

@@ -59,13 +59,6 @@ Json result(const QString &name, std::optional<QString> note = std::nullopt) {
     return partyDialogAnswer(name, std::move(note));
 }
 
-// Spins the event loop for `ms`, past a scripted delay.
-void spin(int ms) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
 } // namespace
 
 class TstCustomerScreen : public QObject {
@@ -622,7 +615,9 @@ void TstCustomerScreen::closedWhileWaiting() {
     }
     QTRY_VERIFY(!_ws->server().requestsTo(method, path.contains("%1") ? path.arg(id) : path).isEmpty());
     delete screen;
-    spin(400);
+    // The late answer has come and been taken up.
+    QVERIFY(waitForNoWorkInFlight());
+    QCoreApplication::processEvents();
     QVERIFY(!shownTopLevel<ErrorDialog>());
     QVERIFY(!shownTopLevel<ConfirmDialog>());
     QCOMPARE(snackText(_fixture.window.get()), QString());
@@ -770,10 +765,11 @@ void TstCustomerScreen::laterPageFailureKeepsTheShownRows() {
     _ws = std::make_unique<DualModeWorkspace>(StorageMode::Local);
     const FullReadPageSize pages(100);
     seedCustomers(*_ws, 250, [](int i) { return QStringLiteral("客户%1").arg(i, 3, 10, QChar('0')); });
-    // The second read of the rows, page 2's, fails.
+    // Every read of the rows after page 1's fails. Pages 2 and 3 are asked for together, in
+    // either order; page 2's failure ends the load, whichever came first.
     auto reads = std::make_shared<std::atomic_int>(0);
     DatabaseHelper::instance().setStatementObserverForTests([reads](const QString &sql) {
-        if (sql.startsWith(QLatin1String("SELECT * FROM customers")) && reads->fetch_add(1) == 1)
+        if (sql.startsWith(QLatin1String("SELECT * FROM customers")) && reads->fetch_add(1) >= 1)
             throw DatabaseError(QStringLiteral("磁盘读取失败"), 10);
     });
     const auto noObserver = qScopeGuard([] { DatabaseHelper::instance().setStatementObserverForTests({}); });
@@ -818,7 +814,7 @@ void TstCustomerScreen::newerLoadWinsOverOneMidway() {
         DatabaseHelper::instance().setStatementObserverForTests({});
     });
     CustomerScreen *screen = open();
-    QTRY_VERIFY_WITH_TIMEOUT(gate->held, 10000);
+    QTRY_VERIFY(gate->held);
     QCOMPARE(screen->model()->rowCount(), 100);
     QCOMPARE(label(screen, "countLabel"), QStringLiteral("正在加载 100 / 250"));
     QVERIFY(screen->isLoading());
@@ -836,7 +832,7 @@ void TstCustomerScreen::newerLoadWinsOverOneMidway() {
     waitLoaded(screen);
     QCOMPARE(screen->model()->rowCount(), 251);
     // The first load's late pages change nothing.
-    QTRY_COMPARE_WITH_TIMEOUT(DatabaseHelper::instance().jobsAwaitedForTests(), 0, 10000);
+    QTRY_COMPARE(DatabaseHelper::instance().jobsAwaitedForTests(), 0);
     QCoreApplication::processEvents();
     QCOMPARE(screen->model()->rowCount(), 251);
     QVERIFY(shownNames(screen).contains(QStringLiteral("新客户")));

@@ -323,7 +323,8 @@ private slots:
                                                        _window.get());
         QTRY_COMPARE(ws.server().requestsTo("GET", QStringLiteral("/api/sales")).size(), 1);
         delete closing;
-        await(slowSalesRead(ws, 400));
+        QVERIFY(waitForNoWorkInFlight());
+        QCoreApplication::processEvents();
         QTRY_VERIFY(!SnackBar::current(_window.get()));
     }
 

@@ -5,6 +5,7 @@
 #include "account_server.h"
 #include "app/snack_bar.h"
 #include "assistant/assistant_question_flow.h"
+#include "case_guard.h"
 #include "dual_mode_workspace.h"
 #include "fake_chat_server.h"
 #include "screens/data_assistant/answer_bubble.h"
@@ -35,7 +36,7 @@ DataAssistantIntervals fast() {
     i.glide = 0ms;
     i.longPress = 150ms;
     i.repaint = 10ms;
-    i.chat = {3000ms, 1000ms, 1000ms};
+    i.chat = {kAnsweredRequestLimit, kAnsweredRequestLimit, kAnsweredRequestLimit};
     return i;
 }
 
@@ -52,7 +53,7 @@ template <typename T>
 T *child(QWidget *w, const char *name) {
     T *c = w->findChild<T *>(QLatin1String(name));
     if (!c)
-        qFatal("no widget %s", name);
+        failCase(QStringLiteral("no widget ") + QLatin1String(name));
     return c;
 }
 
@@ -85,7 +86,7 @@ class TstDataAssistantScreen : public QObject {
         screen->resize(800, 900);
         screen->show();
         if (!QTest::qWaitFor([&] { return !screen->store()._isLoadingHistory() && !screen->snapshot()._isPreloading(); }, 60000))
-            qFatal("the screen did not load");
+            failCase(QStringLiteral("the screen did not load"));
         return screen;
     }
     QListView *list(DataAssistantScreen *s) { return child<QListView>(s, "messageList"); }

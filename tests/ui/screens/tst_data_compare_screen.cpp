@@ -238,7 +238,7 @@ private slots:
         auto *sheet = new WorkspacePickerSheet(_shell->window.get(), many, QStringLiteral("local:1"), false);
         sheet->showOverWindow();
         QCoreApplication::processEvents();
-        QVERIFY2(timer.elapsed() < 1500, qPrintable(QString::number(timer.elapsed())));
+        QVERIFY2(timer.elapsed() < kNoStallMs, qPrintable(QString::number(timer.elapsed())));
         QCOMPARE(sheet->findChild<QListView *>("workspaceList")->model()->rowCount(), 10000);
         QVERIFY(sheet->findChildren<QLabel *>().size() < 5);
         sheet->reject();
@@ -341,7 +341,7 @@ private slots:
         execNow(QStringLiteral("INSERT INTO users (id, username, password) VALUES (?, ?, '')"), {ws.userId(), ws.username()});
         const qint64 local = addLocalWorkspace(ws.userId(), QStringLiteral("门市"));
         ws.server().script("GET", "/api/products", FakeReply::error(500, QStringLiteral("左侧故障"), QStringLiteral("BOOM")), -1);
-        ws.server().fault("GET", "/api/products", FakeFault::slow(200), -1);
+        ws.server().fault("GET", "/api/products", FakeFault::slow(kLateAnswerMs), -1);
         DataCompareScreen *screen = open();
         QCOMPARE(screen->left().workspaceKey, std::optional(QStringLiteral("server:%1").arg(ws.workspaceId())));
         screen->_updateSource(false, screen->right().copyWith(std::nullopt, QStringLiteral("local:%1").arg(local)));

@@ -6,7 +6,6 @@
 
 #include "app/snack_bar.h"
 #include "records_screen_fixture.h"
-#include "repositories/income_repository.h"
 #include "screens/employees/employee_records_screen.h"
 #include "store_as_left.h"
 #include "test_support.h"
@@ -225,19 +224,16 @@ private slots:
         remittance(ws, "2024-05-11", 30);
         EmployeeRecordsScreen *screen = _open();
         ws.server().clearRequests();
-        ws.server().fault("GET", QStringLiteral("/api/income"), FakeFault::slow(500));
+        ws.server().fault("GET", QStringLiteral("/api/income"), FakeFault::slow(kLateAnswerMs));
         chooseType(screen, "进账");
         QTRY_COMPARE(ws.server().requestsTo("GET", QStringLiteral("/api/income")).size(), 1);
         ws.server().fault("GET", QStringLiteral("/api/income"), FakeFault::slow(20));
         chooseType(screen, "汇款");
         QTRY_COMPARE(ws.server().requestsTo("GET", QStringLiteral("/api/income")).size(), 2);
         QTRY_VERIFY(!screen->isLoading());
-        const auto read = [&ws]() -> QCoro::Task<> {
-            ws.server().fault("GET", QStringLiteral("/api/income"), FakeFault::slow(700));
-            IncomeRepository repo;
-            co_await repo.getIncomes(1, 1);
-        };
-        await(read());
+        // The slow first answer comes, and changes nothing.
+        QVERIFY(waitForNoWorkInFlight());
+        QCoreApplication::processEvents();
         QCOMPARE(typesOf(screen->table()->model()), (QStringList{"汇款"}));
         QCOMPARE(figure(screen->summaryStrip(), QStringLiteral("进账记录数"))->text(), QStringLiteral("0"));
         QVERIFY(screen->_exportText().contains(QStringLiteral("\r\n类型筛选: 汇款\r\n")));
@@ -271,9 +267,8 @@ private slots:
         delete screen;
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        ws.server().fault("GET", QStringLiteral("/api/income"), FakeFault::slow(400));
-        IncomeRepository repo;
-        await(repo.getIncomes(1, 1));
+        QVERIFY(waitForNoWorkInFlight());
+        QCoreApplication::processEvents();
         QTRY_VERIFY(!SnackBar::current(_window.get()));
     }
 

@@ -99,7 +99,7 @@ private slots:
         QCoreApplication::processEvents();
         QVERIFY(!exportSheetShown(_window.get()));
 
-        QTRY_VERIFY_WITH_TIMEOUT(!screen.isLoading(), 10000);
+        QTRY_VERIFY(!screen.isLoading());
         QVERIFY(exportButton->isEnabled());
     }
 

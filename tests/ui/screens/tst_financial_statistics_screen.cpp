@@ -57,7 +57,7 @@ class TstFinancialStatisticsScreen : public QObject, public ListScreenCase {
         _host->navigator->push(_screen);
         _host->show();
         if (wait)
-            QTRY_VERIFY_WITH_TIMEOUT(!_screen->isLoading(), 10000);
+            QTRY_VERIFY(!_screen->isLoading());
     }
     void close() {
         _host->navigator->pop();
@@ -92,7 +92,7 @@ class TstFinancialStatisticsScreen : public QObject, public ListScreenCase {
     void reloadBy(Action action) {
         QSignalSpy ended(_screen.data(), &FinancialStatisticsScreen::loadingEnded);
         action();
-        QTRY_VERIFY_WITH_TIMEOUT(ended.count() >= 1, 10000);
+        QTRY_VERIFY(ended.count() >= 1);
     }
     // A jump's scroll waiting for its pause to end, or under way.
     static bool scrollPauses(QScrollBar *bar) {
@@ -376,7 +376,7 @@ private slots:
         sale("2024-05-03", 10);
         sale("2024-05-04", 20, QStringLiteral("复合肥"));
         open();
-        _ws->server().fault("GET", QStringLiteral("/api/sales"), FakeFault::slow(300));
+        _ws->server().fault("GET", QStringLiteral("/api/sales"), FakeFault::slow(kLateAnswerMs));
         const qsizetype before = _ws->server().requestsTo("GET", QStringLiteral("/api/sales")).size();
         QSignalSpy ended(_screen.data(), &FinancialStatisticsScreen::loadingEnded);
         const auto select = [&](const QString &name) {
@@ -387,7 +387,7 @@ private slots:
         select(QStringLiteral("尿素"));
         QTRY_COMPARE(_ws->server().requestsTo("GET", QStringLiteral("/api/sales")).size(), before + 1);
         select(QStringLiteral("复合肥"));
-        QTRY_VERIFY_WITH_TIMEOUT(ended.count() >= 2, 10000);
+        QTRY_VERIFY(ended.count() >= 2);
         QCOMPARE(keys(0), QStringList{"2024-05-04"});
         QVERIFY(_screen->_exportText().contains(QStringLiteral("\r\n产品筛选: 复合肥\r\n")));
     }

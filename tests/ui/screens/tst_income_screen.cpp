@@ -462,7 +462,7 @@ void TstIncomeScreen::successSnackBeforeTheReload() {
     openScripted();
     QSignalSpy loadings(_host->screen, &RecordListScreen::loadingEnded);
     _ws->server().clearRequests();
-    _ws->server().fault("GET", QStringLiteral("/api/income"), FakeFault::slow(400));
+    _ws->server().fault("GET", QStringLiteral("/api/income"), FakeFault::slow(kLateAnswerMs));
     _dialogs.recordAnswers.push_back(incomeResult(10, 0, zhang, std::nullopt));
     _host->clickTool("addButton");
     QTRY_COMPARE(_host->snack(), QStringLiteral("进账记录添加成功"));
@@ -508,7 +508,7 @@ void TstIncomeScreen::staleRecordLoadIsDropped() {
     setUpWorkspace(StorageMode::Server);
     addIncome(incomeFields(1, 0, std::nullopt), 61);
     // The first loading's records come late, with the one record of their time.
-    _ws->server().fault("GET", QStringLiteral("/api/income"), FakeFault::slow(500));
+    _ws->server().fault("GET", QStringLiteral("/api/income"), FakeFault::slow(kLateAnswerMs));
     _host->push(new IncomeScreen(_dialogs.opener(), _dialogs.moneyDialog()));
     QSignalSpy loadings(_host->screen, &RecordListScreen::loadingEnded);
     QTRY_COMPARE(_ws->server().requestsTo("GET", QStringLiteral("/api/income")).size(), qsizetype(1));

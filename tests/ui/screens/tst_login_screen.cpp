@@ -110,7 +110,7 @@ class TstLoginScreen : public QObject {
     T *child(const char *name) {
         T *w = _screen->findChild<T *>(QString::fromLatin1(name));
         if (!w)
-            qFatal("no widget %s", name);
+            failCase(QStringLiteral("no widget ") + QLatin1String(name));
         return w;
     }
     QLineEdit *field(const char *name) { return child<QLineEdit>(name); }
@@ -344,7 +344,7 @@ private slots:
         open(silent ? silentServerTimings() : fastTimings());
         fill(QStringLiteral("alice"), QStringLiteral("wrong"));
         submit();
-        QTRY_VERIFY_WITH_TIMEOUT(!_screen->isBusy(), 20000);
+        QTRY_VERIFY(!_screen->isBusy());
         QCOMPARE(snack(), message);
         QCOMPARE(SnackBar::current(_window.get())->durationMs(), 5000);
         QCOMPARE(SnackBar::current(_window.get())->backgroundColor(), QColor(0xF4, 0x43, 0x36));
@@ -434,12 +434,12 @@ private slots:
         open(silentServerTimings());
         QTRY_COMPARE(status(), QStringLiteral("检查连接中..."));
         QVERIFY(_screen->isChecking());
-        QTRY_COMPARE_WITH_TIMEOUT(status(), QStringLiteral("服务器未连接"), 20000);
+        QTRY_COMPARE(status(), QStringLiteral("服务器未连接"));
         QVERIFY(child<QToolButton>("connectionHelpButton")->isVisible());
         QCOMPARE(a.connectionCount(), 1);
         QCOMPARE(b.connectionCount(), 1);
         QVERIFY(!visibleDialog<ConnectionFailedDialog>()); // not before the delay
-        QTRY_VERIFY_WITH_TIMEOUT(visibleDialog<ConnectionFailedDialog>(), 20000);
+        QTRY_VERIFY(visibleDialog<ConnectionFailedDialog>());
         ConnectionFailedDialog *dialog = visibleDialog<ConnectionFailedDialog>();
         QCOMPARE(dialog->windowTitle(), QStringLiteral("服务器连接失败"));
         QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("dialogTitle"))->text(), QStringLiteral("服务器连接失败"));
@@ -481,9 +481,9 @@ private slots:
         fill(QStringLiteral("alice"), QStringLiteral("pw1"));
         submit(); // its own probe of the silent address outlasts the screen's
         QVERIFY(_screen->isBusy());
-        QTRY_COMPARE_WITH_TIMEOUT(status(), QStringLiteral("服务器未连接"), 20000);
+        QTRY_COMPARE(status(), QStringLiteral("服务器未连接"));
         QVERIFY(_screen->isBusy());
-        QTRY_VERIFY_WITH_TIMEOUT(!_screen->isBusy(), 20000);
+        QTRY_VERIFY(!_screen->isBusy());
         QVERIFY(waitForNoWorkInFlight());
         QCoreApplication::processEvents();
         QVERIFY(!visibleDialog<ConnectionFailedDialog>());
@@ -519,13 +519,13 @@ private slots:
         _server->script("POST", QStringLiteral("/api/auth/login"), FakeReply::dropped(), -1);
         fill(QStringLiteral("alice"), QStringLiteral("pw1"));
         submit();
-        QTRY_VERIFY_WITH_TIMEOUT(!_screen->isBusy(), 20000);
+        QTRY_VERIFY(!_screen->isBusy());
         QCOMPARE(status(), QStringLiteral("服务器未连接"));
         _server->clearScripts();
         _server->script("POST", QStringLiteral("/api/auth/login"),
                         FakeReply::json(401, parsed(R"({"success":false,"message":"x"})")), -1);
         submit();
-        QTRY_VERIFY_WITH_TIMEOUT(!_screen->isBusy(), 20000);
+        QTRY_VERIFY(!_screen->isBusy());
         QTRY_COMPARE(status(), QStringLiteral("服务器已连接"));
         QVERIFY(waitForNoWorkInFlight());
     }

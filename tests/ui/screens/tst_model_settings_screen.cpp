@@ -2,6 +2,7 @@
 // mirror, the model switch, the sliders, the debounced key save and its flush, refused saves,
 // and the key kept out of the preferences file and the console.
 #include "app/snack_bar.h"
+#include "case_guard.h"
 #include "rules/model_settings_rules.h"
 #include "screens/data_assistant/model_settings_screen.h"
 #include "services/preferences.h"
@@ -51,7 +52,7 @@ template <typename T>
 T *child(QWidget *screen, const char *name) {
     T *w = screen->findChild<T *>(QLatin1String(name));
     if (!w)
-        qFatal("no widget %s", name);
+        failCase(QStringLiteral("no widget ") + QLatin1String(name));
     return w;
 }
 
@@ -108,9 +109,9 @@ class TstModelSettingsScreen : public QObject {
         auto screen = std::make_unique<ModelSettingsScreen>(delay);
         screen->resize(480, 900);
         screen->show();
-        const bool loaded = QTest::qWaitFor([&] { return !screen->isLoading(); });
+        const bool loaded = QTest::qWaitFor([&] { return !screen->isLoading(); }, kPatientWaitMs);
         if (!loaded)
-            qFatal("the settings did not load");
+            failCase(QStringLiteral("the settings did not load"));
         return screen;
     }
     // Everything stored in this test's preference files.

@@ -55,7 +55,7 @@ class TstPartyAnalysisScreens : public QObject, public ListScreenCase {
         _host->navigator->push(_screen);
         _host->show();
         if (wait)
-            QTRY_VERIFY_WITH_TIMEOUT(!_screen->isLoading(), 10000);
+            QTRY_VERIFY(!_screen->isLoading());
     }
     void close() {
         _host->navigator->pop();
@@ -108,7 +108,7 @@ class TstPartyAnalysisScreens : public QObject, public ListScreenCase {
     void reloadBy(Action action) {
         QSignalSpy ended(_screen.data(), &PartyAnalysisScreen::loadingEnded);
         action();
-        QTRY_VERIFY_WITH_TIMEOUT(ended.count() >= 1, 10000);
+        QTRY_VERIFY(ended.count() >= 1);
     }
     // Chooses the drop-down's item `name` as a click on it does.
     void select(const QString &name) {
@@ -476,13 +476,13 @@ private slots:
         sale(zhang, "2024-05-03", 100);
         sale(li, "2024-05-04", 40);
         open<SalesIncomeAnalysisScreen>();
-        _ws->server().fault("GET", QStringLiteral("/api/sales"), FakeFault::slow(300));
+        _ws->server().fault("GET", QStringLiteral("/api/sales"), FakeFault::slow(kLateAnswerMs));
         const qsizetype before = _ws->server().requestsTo("GET", QStringLiteral("/api/sales")).size();
         QSignalSpy ended(_screen.data(), &PartyAnalysisScreen::loadingEnded);
         select(QStringLiteral("张三"));
         QTRY_COMPARE(_ws->server().requestsTo("GET", QStringLiteral("/api/sales")).size(), before + 1);
         select(QStringLiteral("李四"));
-        QTRY_VERIFY_WITH_TIMEOUT(ended.count() >= 2, 10000);
+        QTRY_VERIFY(ended.count() >= 2);
         QCOMPARE(names(), QStringList{"李四"});
         QCOMPARE(_screen->selectedParty(), std::optional<QString>(QStringLiteral("李四")));
         QCOMPARE(chips(), QStringList{"客户: 李四"});

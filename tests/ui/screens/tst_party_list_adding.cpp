@@ -69,7 +69,7 @@ private slots:
         _fixture.waitLoaded(screen);
         const QString path = QStringLiteral("/api/") + collection;
         // Long enough that the checks below run while the answer is held back.
-        _ws->server().fault("POST", path, FakeFault::slow(1500));
+        _ws->server().fault("POST", path, FakeFault::slow(kLateAnswerMs));
         auto *add = screen->findChild<QToolButton *>(QStringLiteral("addButton"));
         add->click();
         QTRY_COMPARE(_ws->server().requestsTo("POST", path).size(), 1);
@@ -77,7 +77,7 @@ private slots:
         add->click();
         QTest::keyClick(add, Qt::Key_Space);
         QCOMPARE(script->dialogShown.size(), 1);
-        QTRY_VERIFY_WITH_TIMEOUT(add->isEnabled(), 10000);
+        QTRY_VERIFY(add->isEnabled());
         QCOMPARE(snackText(_fixture.window.get()), added);
         QCOMPARE(_ws->server().requestsTo("POST", path).size(), 1);
         QCOMPARE(script->dialogResults.size(), std::size_t(1));

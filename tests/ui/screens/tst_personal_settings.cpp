@@ -99,7 +99,7 @@ private slots:
         const int reads = int(_fixture.server->requestsTo("GET", kSettings).size());
         auto *s = new PersonalizationSettingsScreen();
         _fixture.shell->navigator->push(s);
-        QVERIFY(!s->isLoading() || QTest::qWaitFor([s] { return !s->isLoading(); }));
+        QVERIFY(!s->isLoading() || QTest::qWaitFor([s] { return !s->isLoading(); }, kPatientWaitMs));
         QCOMPARE(int(_fixture.server->requestsTo("GET", kSettings).size()), reads);
 
         FakeReply refused = FakeReply::error(400, QStringLiteral("设置无效"));

@@ -262,7 +262,7 @@ private slots:
 
         // The first range's reads are slow, the second's quick: the second stays.
         ws.server().clearRequests();
-        ws.server().fault("GET", QStringLiteral("/api/sales"), FakeFault::slow(500));
+        ws.server().fault("GET", QStringLiteral("/api/sales"), FakeFault::slow(kLateAnswerMs));
         _ranges->answers = {days(5, 10, 5, 10), days(5, 20, 5, 20)};
         clickBox(screen, "dateRangeBox");
         QTRY_COMPARE(ws.server().requestsTo("GET", QStringLiteral("/api/sales")).size(), 1);
@@ -272,7 +272,8 @@ private slots:
         clickBox(screen, "dateRangeBox");
         QTRY_COMPARE(ws.server().requestsTo("GET", QStringLiteral("/api/sales")).size(), 2);
         QTRY_VERIFY(!screen->isLoading());
-        await(slowSalesRead(ws, 700));
+        QVERIFY(waitForNoWorkInFlight());
+        QCoreApplication::processEvents();
         QCOMPARE(columnTexts(screen->table()->model(), 0), QStringList{"2024-05-20"});
         QVERIFY(screen->_exportText().contains(QStringLiteral("\n日期筛选: 日期范围 (2024-05-20 至 2024-05-20)\n")));
 
@@ -284,7 +285,8 @@ private slots:
         QTest::mouseClick(screen->findChild<QToolButton *>(QStringLiteral("clearDateRangeButton")), Qt::LeftButton);
         QTRY_COMPARE(ws.server().requestsTo("GET", QStringLiteral("/api/sales")).size(), 1);
         delete screen;
-        await(slowSalesRead(ws, 400));
+        QVERIFY(waitForNoWorkInFlight());
+        QCoreApplication::processEvents();
         QTRY_VERIFY(!SnackBar::current(_window.get()));
     }
 

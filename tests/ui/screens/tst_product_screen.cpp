@@ -446,12 +446,14 @@ void TstProductScreen::newerLoadWinsOverOneMidway() {
     FAKE_SERVER_ONLY(*_ws, "slows the pages down");
     const FullReadPageSize pages(100);
     seedProducts(*_ws, 250);
-    _ws->server().fault("GET", QStringLiteral("/api/products"), FakeFault::slow(300), -1);
+    _ws->server().fault("GET", QStringLiteral("/api/products"), FakeFault::slow(kLateAnswerMs), -1);
     ProductScreen *screen = open();
     // The first load's first page is on screen and its other pages on the way.
-    QTRY_COMPARE_WITH_TIMEOUT(screen->model()->rowCount(), 100, 10000);
+    QTRY_COMPARE(screen->model()->rowCount(), 100);
     QCOMPARE(label(screen, "countLabel"), QStringLiteral("正在加载 100 / 250"));
     QVERIFY(screen->isLoading());
+    // The reload's pages need not wait.
+    _ws->server().clearFaults();
     putProduct(*_ws, 251, QStringLiteral("新产品"), 1, QStringLiteral("袋"));
     detached(screen->_fetchProducts(true), QString());
     waitLoaded(screen);

@@ -227,7 +227,7 @@ private slots:
         QCOMPARE(d.productPicker()->displayedLabel(), product);
         d.save();
         ErrorDialog *alert = nullptr;
-        QVERIFY(QTest::qWaitFor([&] { return (alert = shownTopLevel<ErrorDialog>()) != nullptr; }, 2000));
+        QVERIFY(QTest::qWaitFor([&] { return (alert = shownTopLevel<ErrorDialog>()) != nullptr; }, kPatientWaitMs));
         QCOMPARE(alert->windowTitle(), QStringLiteral("保存失败"));
         QCOMPARE(alert->findChild<QLabel *>(QStringLiteral("dialogContent"))->text(), message);
         QTest::mouseClick(alert->findChild<QPushButton *>(QStringLiteral("okButton")), Qt::LeftButton);

@@ -43,7 +43,7 @@ class TstRecordReports : public QObject, public ListScreenCase {
         if (wait)
             waitLoaded();
     }
-    void waitLoaded() { QTRY_VERIFY_WITH_TIMEOUT(!_screen->isLoading(), 10000); }
+    void waitLoaded() { QTRY_VERIFY(!_screen->isLoading()); }
     // Records are stored as they stand, past the server's rules (an id of their own), so that
     // they may lack a date, carry one that cannot be read or name a party that has gone.
     qint64 _nextId = 1;
@@ -176,7 +176,7 @@ private slots:
         clickInReportSheet(_screen, "sortEntry");
         QTRY_COMPARE(label("sortText"), QStringLiteral("排序: 最早在前"));
         QCOMPARE(Preferences::instance().getBool(QStringLiteral("sales_sort_descending")), std::optional<bool>(false));
-        QTRY_VERIFY_WITH_TIMEOUT(loads.count() >= 1, 10000);
+        QTRY_VERIFY(loads.count() >= 1);
         QCOMPARE(column(RecordReportCardModel::DateRole), (QStringList{"未知日期", "未知日期", "2024-05-01", "2024-05-02"}));
         QVERIFY(sheetTexts().contains(QStringLiteral("当前: 最早在前")));
 
@@ -438,7 +438,7 @@ private slots:
         _ws->removeProduct(QStringLiteral("尿素"));
         QSignalSpy loads(_screen.data(), &RecordReportScreen::loadingEnded);
         clickInReportSheet(_screen, ReportFilterSheet::kRefresh);
-        QTRY_VERIFY_WITH_TIMEOUT(loads.count() >= 1, 10000);
+        QTRY_VERIFY(loads.count() >= 1);
         QCOMPARE(chips(), (QStringList{"产品: 尿素", "客户: 未知", "时间: 2024-05-01 至 2024-05-31"}));
         QCOMPARE(_screen->filters().partyId, std::optional<qint64>(zhang));
         for (const StockRecord &r : _screen->filteredRecords())
@@ -469,12 +469,12 @@ private slots:
         QCOMPARE(_host->snack(), QStringLiteral("加载数据失败: 服务器出错了"));
         QSignalSpy loads(_screen.data(), &RecordReportScreen::loadingEnded);
         clickInReportSheet(_screen, ReportFilterSheet::kRefresh);
-        QTRY_VERIFY_WITH_TIMEOUT(loads.count() >= 1, 10000);
+        QTRY_VERIFY(loads.count() >= 1);
         QCOMPARE(_screen->cards()->rowCount(), 1);
 
         _ws->server().script("GET", QStringLiteral("/api/customers/all"), FakeReply::error(500, QStringLiteral("客户表坏了")), 2);
         pull(_screen->listView());
-        QTRY_VERIFY_WITH_TIMEOUT(loads.count() >= 2, 10000);
+        QTRY_VERIFY(loads.count() >= 2);
         QTRY_COMPARE(_host->snack(), QStringLiteral("加载数据失败: 客户表坏了"));
         QCOMPARE(_screen->cards()->rowCount(), 1);
         QVERIFY(!_screen->isLoading());
@@ -482,7 +482,7 @@ private slots:
         QCOMPARE(shownFailureBarText(_screen), QStringLiteral("加载数据失败: 客户表坏了"));
         sale(QStringLiteral("尿素"), 2, std::nullopt, QStringLiteral("2024-05-02"), 2);
         QTest::mouseClick(_screen->findChild<QPushButton *>(QStringLiteral("loadFailureRetry")), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(loads.count() >= 3, 10000);
+        QTRY_VERIFY(loads.count() >= 3);
         QCOMPARE(shownFailureBarText(_screen), QString());
         QCOMPARE(_screen->cards()->rowCount(), 2);
     }
@@ -511,11 +511,11 @@ private slots:
         sale(QStringLiteral("尿素"), 2, std::nullopt, QStringLiteral("2024-05-02"), 2);
         open(Kind::sales);
         QSignalSpy loads(_screen.data(), &RecordReportScreen::loadingEnded);
-        _ws->server().fault("GET", QStringLiteral("/api/sales"), FakeFault::slow(500));
+        _ws->server().fault("GET", QStringLiteral("/api/sales"), FakeFault::slow(kLateAnswerMs));
         clickInReportSheet(_screen, "sortEntry");
         QTRY_COMPARE(_ws->server().requestsTo("GET", QStringLiteral("/api/sales")).size(), 2);
         clickInReportSheet(_screen, "sortEntry");
-        QTRY_VERIFY_WITH_TIMEOUT(loads.count() >= 2, 10000);
+        QTRY_VERIFY(loads.count() >= 2);
         QCOMPARE(label("sortText"), QStringLiteral("排序: 最新在前"));
         QCOMPARE(column(RecordReportCardModel::DateRole), (QStringList{"2024-05-02", "2024-05-01"}));
         QCOMPARE(Preferences::instance().getBool(QStringLiteral("sales_sort_descending")), std::optional<bool>(true));

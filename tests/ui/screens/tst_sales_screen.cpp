@@ -22,13 +22,6 @@
 
 namespace {
 
-// Spins the event loop for `ms`, past a scripted delay.
-void spin(int ms) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
 Json saleResult(const QString &product, double quantity, std::optional<qint64> customer = std::nullopt) {
     Json r = Json::object();
     r["productName"] = JsonUtils::toStd(product);
@@ -412,7 +405,8 @@ void TstSalesScreen::sheetDuringTheFirstLoadingOffersOnlyAll() {
     setUpWorkspace(StorageMode::Server);
     _ws->addProduct(QStringLiteral("尿素"), 100);
     addSale(goodsFields(QStringLiteral("尿素"), 1, std::nullopt, QStringLiteral("2024-03-05"), 1));
-    server().fault("GET", QStringLiteral("/api/sales"), FakeFault::slow(300));
+    // Held back past the sheet's opening and the add button's dialog, however long they take.
+    server().fault("GET", QStringLiteral("/api/sales"), FakeFault::slow(kLateAnswerMs));
     _host->push(new SalesScreen(_dialogs.opener(), _dialogs.dialog()));
     QVERIFY(_host->screen->isLoading());
     RecordFilterSheet *sheet = openSheet(*_host);
@@ -560,7 +554,8 @@ void TstSalesScreen::deleteConfirmationAndDeleteMode() {
     QTRY_COMPARE(_dialogs.confirmTexts.size(), 1);
     QCOMPARE(_dialogs.confirmTexts.first(),
              QStringLiteral("您确定要删除以下销售记录吗？\n\n产品名称: 尿素\n数量: 2 袋\n客户: 张三\n日期: 2024-03-05"));
-    spin(50);
+    QVERIFY(waitForNoWorkInFlight());
+    QCoreApplication::processEvents();
     QCOMPARE(_ws->records(QStringLiteral("sales")).size(), 2);
 
     QSignalSpy loadings(_host->screen, &RecordListScreen::loadingEnded);
@@ -752,7 +747,9 @@ void TstSalesScreen::closedWhileRunning() {
     const QPointer<RecordListScreen> screen = _host->screen;
     QVERIFY(_host->navigator->pop());
     QTRY_VERIFY(!screen);
-    spin(500);
+    // The held answer has come to a closed screen.
+    QVERIFY(waitForNoWorkInFlight());
+    QCoreApplication::processEvents();
     QCOMPARE(shownMessages(), QStringList());
     QVERIFY(_dialogs.errors.isEmpty());
 }
@@ -764,14 +761,15 @@ void TstSalesScreen::overtakenRefreshIsDropped() {
     openScripted();
     QSignalSpy loadings(_host->screen, &RecordListScreen::loadingEnded);
     // The refresh reads the list before the save and answers after the save's loading.
-    server().fault("GET", QStringLiteral("/api/sales"), FakeFault::slow(400));
+    server().fault("GET", QStringLiteral("/api/sales"), FakeFault::slow(kLateAnswerMs));
     pull(_host->screen->listView());
     QTRY_COMPARE(server().requestsTo("GET", QStringLiteral("/api/sales")).size(), 2);
     _dialogs.recordAnswers.push_back(saleResult(QStringLiteral("尿素"), 2));
     _host->clickTool("addButton");
     QTRY_COMPARE(_host->snack(), QStringLiteral("销售记录添加成功"));
     _host->waitLoadings(loadings, 2);
-    spin(100);
+    QVERIFY(waitForNoWorkInFlight());
+    QCoreApplication::processEvents();
     QCOMPARE(_host->shownCount(), 2);
     QCOMPARE(_host->count(), QStringLiteral("共 2 条记录"));
     QVERIFY(!_host->screen->pullToRefresh()->isRefreshing());
@@ -827,7 +825,8 @@ void TstSalesScreen::cardsByKeyboard() {
 
     // Delete mode off: the card shows no delete button, and Delete does nothing.
     QTest::keyClick(list, Qt::Key_Delete);
-    spin(20);
+    QVERIFY(waitForNoWorkInFlight());
+    QCoreApplication::processEvents();
     QVERIFY(_dialogs.confirmTexts.isEmpty());
     auto *toggle = _host->child<QToolButton>("deleteModeButton");
     toggle->setFocus(Qt::TabFocusReason);

@@ -33,7 +33,7 @@ class TstStockReportScreen : public QObject, public ListScreenCase {
         _host->navigator->push(_screen);
         _host->show();
         if (wait)
-            QTRY_VERIFY_WITH_TIMEOUT(!_screen->isLoading(), 10000);
+            QTRY_VERIFY(!_screen->isLoading());
     }
     QStringList shown(int role = Qt::DisplayRole) const {
         QStringList out;
@@ -143,7 +143,7 @@ private slots:
         const auto reloadBy = [&](auto action) {
             QSignalSpy ended(_screen.data(), &StockReportScreen::loadingEnded);
             action();
-            QTRY_VERIFY_WITH_TIMEOUT(ended.count() >= 1, 10000);
+            QTRY_VERIFY(ended.count() >= 1);
         };
         _ws->insertRecord(QStringLiteral("products"), {{"name", "硫酸钾"}, {"stock", 2}, {"unit", "袋"}});
         reloadBy([&] { pull(_screen->list()); });
@@ -170,7 +170,7 @@ private slots:
         _ws->server().script("GET", QStringLiteral("/api/suppliers/all"), FakeReply::error(500, QStringLiteral("服务器出错了")), 2);
         QSignalSpy ended(_screen.data(), &StockReportScreen::loadingEnded);
         detached(_screen->_fetchData(true), QString());
-        QTRY_VERIFY_WITH_TIMEOUT(ended.count() >= 1, 10000);
+        QTRY_VERIFY(ended.count() >= 1);
         QTRY_COMPARE(_host->snack(), QStringLiteral("加载数据失败: 服务器出错了"));
         QCOMPARE(shown(), QStringList{"尿素"});
         auto *bar = _screen->findChild<LoadFailureBar *>();
@@ -196,7 +196,7 @@ private slots:
         _ws->server().clearScripts();
         QSignalSpy ended(_screen.data(), &StockReportScreen::loadingEnded);
         QTest::mouseClick(failed->retryButton(), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(ended.count() >= 1, 10000);
+        QTRY_VERIFY(ended.count() >= 1);
         QCOMPARE(shown(), QStringList{"尿素"});
         QCOMPARE(area->currentWidget(), _screen->list());
     }

@@ -8,7 +8,6 @@
 #include "dual_mode_workspace.h"
 #include "export/export_service.h"
 #include "export_fakes.h"
-#include "repositories/purchase_repository.h"
 #include "screens/suppliers/supplier_detail_screen.h"
 #include "statement_fixture.h"
 #include "test_support.h"
@@ -302,7 +301,7 @@ private slots:
         purchase(ws, "2024-05-20", 1, 20);
         SupplierDetailScreen *screen = _open();
         ws.server().clearRequests();
-        ws.server().fault("GET", QStringLiteral("/api/purchases"), FakeFault::slow(500));
+        ws.server().fault("GET", QStringLiteral("/api/purchases"), FakeFault::slow(kLateAnswerMs));
         _ranges->answers = {days(QDate(2024, 5, 10), QDate(2024, 5, 10)), days(QDate(2024, 5, 20), QDate(2024, 5, 20))};
         clickRangeBox(screen);
         QTRY_COMPARE(ws.server().requestsTo("GET", QStringLiteral("/api/purchases")).size(), 1);
@@ -313,7 +312,8 @@ private slots:
         clickRangeBox(screen);
         QTRY_VERIFY(!screen->isLoading());
         QCOMPARE(amounts(screen), QStringList{"+¥20.00"});
-        await(_slowRead(ws, 700)); // the slow first answer has arrived by then
+        QVERIFY(waitForNoWorkInFlight());
+        QCoreApplication::processEvents();
         QCOMPARE(amounts(screen), QStringList{"+¥20.00"});
         QCOMPARE(figureTexts(screen).last(), QStringLiteral("+¥20.00"));
         QVERIFY(screen->_exportText().contains(QStringLiteral("\r\n日期筛选: 日期范围 (2024-05-20 至 2024-05-20)\r\n")));
@@ -330,7 +330,8 @@ private slots:
         screen->show();
         QTRY_COMPARE(ws.server().requestsTo("GET", QStringLiteral("/api/purchases")).size(), 1);
         delete screen;
-        await(_slowRead(ws, 500)); // ends after the screen's own slow answer
+        QVERIFY(waitForNoWorkInFlight());
+        QCoreApplication::processEvents();
         QVERIFY(!SnackBar::current(_window.get()));
     }
 
@@ -450,14 +451,6 @@ private:
 
     QLabel *_balanceLabel(SupplierDetailScreen *screen) const {
         return screen->summaryStrip()->findChildren<QLabel *>(QStringLiteral("summaryItemValue")).last();
-    }
-
-    // A read of the purchases that the server holds back for `ms`: awaiting it waits until the
-    // screen's own slower reads have been answered.
-    QCoro::Task<> _slowRead(DualModeWorkspace &ws, int ms) {
-        ws.server().fault("GET", QStringLiteral("/api/purchases"), FakeFault::slow(ms));
-        PurchaseRepository repo;
-        co_await repo.getPurchases(1, 1);
     }
 
     std::unique_ptr<QWidget> _window;

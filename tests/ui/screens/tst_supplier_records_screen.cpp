@@ -248,7 +248,7 @@ private slots:
         QCOMPARE(ws.server().requestsTo("GET", QStringLiteral("/api/purchases")).last().queryValue(QStringLiteral("page_size")),
                  QStringLiteral("10000"));
 
-        ws.server().fault("GET", QStringLiteral("/api/purchases"), FakeFault::slow(500));
+        ws.server().fault("GET", QStringLiteral("/api/purchases"), FakeFault::slow(kLateAnswerMs));
         _ranges->answers = {days(5, 10, 5, 10), days(5, 20, 5, 20)};
         clickBox(screen, "dateRangeBox");
         QTRY_COMPARE(ws.server().requestsTo("GET", QStringLiteral("/api/purchases")).size(), expected + 1);
@@ -256,7 +256,8 @@ private slots:
         clickBox(screen, "dateRangeBox");
         QTRY_COMPARE(ws.server().requestsTo("GET", QStringLiteral("/api/purchases")).size(), expected + 2);
         QTRY_VERIFY(!screen->isLoading());
-        await(slowPurchasesRead(ws, 700));
+        QVERIFY(waitForNoWorkInFlight());
+        QCoreApplication::processEvents();
         QCOMPARE(typesOf(screen->table()->model()).size(), 1);
         QCOMPARE(columnTexts(screen->table()->model(), 0).first(), QStringLiteral("2024-05-20"));
         QVERIFY(screen->_exportText().contains(QStringLiteral("日期范围 (2024-05-20 至 2024-05-20)")));
@@ -283,7 +284,8 @@ private slots:
         screen->findChild<QToolButton *>(QStringLiteral("sortOrderButton"))->click();
         QTRY_COMPARE(ws.server().requestsTo("GET", QStringLiteral("/api/purchases")).size(), 1);
         delete screen;
-        await(slowPurchasesRead(ws, 400));
+        QVERIFY(waitForNoWorkInFlight());
+        QCoreApplication::processEvents();
         QTRY_VERIFY(!SnackBar::current(_window.get()));
     }
 

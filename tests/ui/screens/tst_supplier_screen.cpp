@@ -470,7 +470,7 @@ void TstSupplierScreen::jumpToLetterMarksItInTheSheet() {
     clock.start();
     QTest::mouseClick(m, Qt::LeftButton);
     QTRY_COMPARE(screen->currentLetter().value_or(QString()), QStringLiteral("M"));
-    QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(clock.elapsed() < kNoStallMs, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(chooseTopVisibleRow(screen->listView()->visibleRows(), screen->model()->rowCount()).value_or(-1), 120);
 
     panel = openFilterSheet(screen);

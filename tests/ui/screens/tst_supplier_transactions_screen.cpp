@@ -315,7 +315,8 @@ private slots:
                                                        _window.get());
         QTRY_COMPARE(ws.server().requestsTo("GET", QStringLiteral("/api/purchases")).size(), 1);
         delete closing;
-        await(slowPurchasesRead(ws, 400));
+        QVERIFY(waitForNoWorkInFlight());
+        QCoreApplication::processEvents();
         QTRY_VERIFY(!SnackBar::current(_window.get()));
     }
 

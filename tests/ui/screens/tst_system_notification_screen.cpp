@@ -231,7 +231,7 @@ private slots:
 
         // Two loads at once: the later one is shown even when the earlier answers last.
         FakeReply slow = FakeReply::ok(page({notice(7, nullptr)}, 1, 1, 1));
-        slow.delayMs = 200;
+        slow.delayMs = kLateAnswerMs;
         _server->script("GET", kHistory, slow);
         _server->script("GET", kHistory, FakeReply::ok(page({notice(8, nullptr)}, 1, 1, 1)));
         _screen->_loadNotifications(1);

@@ -19,16 +19,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-namespace {
-
-void spin(int ms) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-} // namespace
-
 class TstTotalSalesReport : public QObject, public ListScreenCase {
     Q_OBJECT
 
@@ -44,7 +34,7 @@ class TstTotalSalesReport : public QObject, public ListScreenCase {
         _host->navigator->push(_screen);
         _host->show();
         if (wait)
-            QTRY_VERIFY_WITH_TIMEOUT(!_screen->isLoading(), 10000);
+            QTRY_VERIFY(!_screen->isLoading());
     }
     qint64 sale(const QString &product, double q, std::optional<qint64> customer, std::optional<QString> date, double total) {
         return _ws->insertRecord(QStringLiteral("sales"), goodsFields(product, q, customer, date, total));
@@ -221,7 +211,7 @@ private slots:
         QVERIFY(table);
         QCOMPARE(table->table().rowCount(), 0);
         _host->navigator->pop();
-        QTRY_VERIFY_WITH_TIMEOUT(!_screen->isLoading(), 10000);
+        QTRY_VERIFY(!_screen->isLoading());
         QCOMPARE(label("emptyTitle"), QStringLiteral("暂无交易记录"));
         QCOMPARE(label("emptyHint"), QStringLiteral("添加销售或退货记录后会显示在这里"));
     }
@@ -242,7 +232,7 @@ private slots:
         QCOMPARE(shownFailureBarText(_screen), QStringLiteral("加载数据失败: 服务器出错了"));
         sale(QStringLiteral("尿素"), 2, std::nullopt, QStringLiteral("2024-05-02"), 2);
         QTest::mouseClick(_screen->findChild<QPushButton *>(QStringLiteral("loadFailureRetry")), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(loads.count() >= 2, 10000);
+        QTRY_VERIFY(loads.count() >= 2);
         QCOMPARE(shownFailureBarText(_screen), QString());
         QCOMPARE(_screen->filteredRecords().size(), 2);
     }
@@ -254,7 +244,8 @@ private slots:
         open(false);
         _host->navigator->pop();
         QTRY_VERIFY(!_screen);
-        spin(400);
+        QVERIFY(waitForNoWorkInFlight());
+        QCoreApplication::processEvents();
         QCOMPARE(_host->snack(), QString());
     }
 
@@ -262,14 +253,18 @@ private slots:
     void overtakenLoadIsDropped() {
         setUpWorkspace(StorageMode::Server);
         sale(QStringLiteral("尿素"), 1, std::nullopt, QStringLiteral("2024-05-01"), 1);
-        _ws->server().fault("GET", QStringLiteral("/api/sales"), FakeFault::slow(400));
+        _ws->server().fault("GET", QStringLiteral("/api/sales"), FakeFault::slow(kLateAnswerMs));
         open(false);
-        QTRY_COMPARE(_ws->server().requestsTo("GET", QStringLiteral("/api/sales")).size(), 1);
-        sale(QStringLiteral("磷肥"), 2, std::nullopt, QStringLiteral("2024-05-02"), 2);
         QSignalSpy loads(_screen.data(), &TotalSalesReportScreen::loadingEnded);
+        QTRY_COMPARE(_ws->server().requestsTo("GET", QStringLiteral("/api/sales")).size(), 1);
+        QVERIFY(_screen->isLoading());
+        // Straight into the fake's books: no request whose wait would let the late answer in.
+        Json later = goodsFields(QStringLiteral("磷肥"), 2, std::nullopt, QStringLiteral("2024-05-02"), 2);
+        later["id"] = _ws->server().state().nextRecordId++;
+        _ws->insertRecord(QStringLiteral("sales"), later);
         sheet(ReportFilterSheet::kRefresh);
-        QTRY_VERIFY_WITH_TIMEOUT(loads.count() >= 2, 10000);
-        spin(100);
+        QTRY_VERIFY(loads.count() >= 2);
+        QVERIFY(waitForNoWorkInFlight());
         QCOMPARE(cardColumn(TotalSalesCardModel::ProductRole), (QStringList{"磷肥", "尿素"}));
     }
 

@@ -151,8 +151,9 @@ private slots:
         check(s);
         QTRY_COMPARE(checkSubtitle(s), QStringLiteral("检查更新失败: 无法读取当前应用版本"));
         QCoreApplication::setApplicationVersion(QStringLiteral("2.4.0"));
+        // Held back past the second press, which must find the check still running.
         FakeReply slow = release(QStringLiteral("2.4.0"));
-        slow.delayMs = 200;
+        slow.delayMs = kLateAnswerMs;
         _releases->script("GET", manifestPath, slow, 2);
         _releases->script("GET", listingPath, slow, 2);
         check(s);

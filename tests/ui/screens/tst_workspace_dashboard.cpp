@@ -46,7 +46,7 @@ class TstWorkspaceDashboard : public QObject {
         _totals.clear();
         auto *screen = new WorkspaceDashboardScreen([this](int total) { _totals << total; });
         f.navigator->push(screen);
-        (void)QTest::qWaitFor([screen] { return screen->isLoaded(); }, 5000);
+        (void)QTest::qWaitFor([screen] { return screen->isLoaded(); }, kPatientWaitMs);
         return screen;
     }
     static int rowOf(WorkspaceDashboardScreen *screen, const QString &name) { return screen->model()->rowOfName(name); }
@@ -360,9 +360,11 @@ private slots:
     // snack bar, which names the failure; the list stays.
     void failedFullLoadKeepsWhatLoaded() {
         f.addCloud(QStringLiteral("甲"));
+        // The first attempt's failure comes well after the list is shown; its retry's at once.
         FakeReply late = FakeReply::error(500, QStringLiteral("服务器开小差"));
-        late.delayMs = 200;
-        f.server().script("GET", QStringLiteral("/api/auth/me"), late, -1);
+        late.delayMs = kLateAnswerMs;
+        f.server().script("GET", QStringLiteral("/api/auth/me"), late);
+        f.server().script("GET", QStringLiteral("/api/auth/me"), FakeReply::error(500, QStringLiteral("服务器开小差")), -1);
         auto *screen = new WorkspaceDashboardScreen();
         f.navigator->push(screen);
         QTRY_COMPARE(screen->model()->rowCount(), 1);

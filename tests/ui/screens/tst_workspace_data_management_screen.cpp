@@ -171,7 +171,7 @@ private slots:
         // meanwhile starts no second export.
         const QString workspacePath = QStringLiteral("/api/workspaces/%1").arg(_workspaceId);
         _server->server().clearRequests();
-        _server->server().fault("GET", workspacePath, FakeFault::slow(1000));
+        _server->server().fault("GET", workspacePath, FakeFault::slow(kLateAnswerMs));
         QTest::mouseClick(entry, Qt::LeftButton);
         QTRY_COMPARE(_server->server().requestsTo("GET", workspacePath).size(), 1);
         QVERIFY(!entry->isEnabled());
@@ -394,7 +394,7 @@ private slots:
     void theProgressDialogHoldsAndClosingTheScreenShowsNothing() {
         serverWorkspace("owner");
         FAKE_SERVER_ONLY(*_server, "slows the import down");
-        _server->server().fault("POST", QStringLiteral("/api/workspaces/%1/import-data").arg(_workspaceId), FakeFault::slow(200));
+        _server->server().fault("POST", QStringLiteral("/api/workspaces/%1/import-data").arg(_workspaceId), FakeFault::slow(kLateAnswerMs));
         WorkspaceDataManagementScreen *screen = open();
         QPointer<WorkspaceDataManagementScreen> guard(screen);
         QTest::mouseClick(startImport(screen, JsonUtils::dumpUtf8(exportFile(_server->username(), _workspaceId)))

@@ -61,7 +61,7 @@ class TstWorkspaceDetailScreen : public QObject {
         auto *screen = new WorkspaceDetailScreen(w, nullptr, poll);
         _closed.reset();
         _watch.emplace(watch(f.navigator, screen, &_closed));
-        (void)QTest::qWaitFor([screen] { return !screen->isLoading() && !screen->isOverviewLoading(); }, 5000);
+        (void)QTest::qWaitFor([screen] { return !screen->isLoading() && !screen->isOverviewLoading(); }, kPatientWaitMs);
         return screen;
     }
     WorkspaceDetailScreen *open(qint64 id, std::chrono::milliseconds poll = 1h) { return open(workspaceOf(id), poll); }
@@ -377,7 +377,7 @@ private slots:
         // One owner check per answered tick (a tick at each end of the window may fall out).
         const int hits = statusHits(id);
         const int me = f.requests("GET", QStringLiteral("/api/auth/me"));
-        QTRY_VERIFY_WITH_TIMEOUT(statusHits(id) >= hits + 3, 10000);
+        QTRY_VERIFY(statusHits(id) >= hits + 3);
         QVERIFY(waitForNoWorkInFlight());
         const int ticks = statusHits(id) - hits;
         QVERIFY2(ticks >= 3, qPrintable(QString::number(ticks)));
@@ -647,7 +647,8 @@ private slots:
         PasswordConfirmDialog *d = passwordDialog(s);
         d->passwordField()->setText(QStringLiteral("secret"));
         QTest::mouseClick(d->confirmButton(), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(f.snackText().startsWith(QStringLiteral("删除 Workspace 失败: ")), 10000);
+        // The time-out shares its limit with the screen's answered requests: it is waited out.
+        QTRY_VERIFY(f.snackText().startsWith(QStringLiteral("删除 Workspace 失败: ")));
         if (!message.isEmpty())
             QCOMPARE(f.snackText(), message);
         else

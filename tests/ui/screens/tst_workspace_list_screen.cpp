@@ -25,7 +25,7 @@ class TstWorkspaceListScreen : public QObject {
         auto *screen = new WorkspaceListScreen();
         _closed.reset();
         _watch.emplace(watch(f.navigator, screen, &_closed));
-        (void)QTest::qWaitFor([screen] { return !screen->isLoading(); }, 5000);
+        (void)QTest::qWaitFor([screen] { return !screen->isLoading(); }, kPatientWaitMs);
         return screen;
     }
     static bool current(WorkspaceListScreen *s, const QString &name) {
@@ -42,7 +42,7 @@ class TstWorkspaceListScreen : public QObject {
         click(s, name, true);
         WorkspaceDetailScreen *detail = nullptr;
         [&] { QTRY_VERIFY((detail = qobject_cast<WorkspaceDetailScreen *>(f.navigator->top()))); }();
-        (void)QTest::qWaitFor([detail] { return !detail->isLoading(); }, 5000);
+        (void)QTest::qWaitFor([detail] { return !detail->isLoading(); }, kPatientWaitMs);
         return detail;
     }
 

@@ -28,7 +28,7 @@ class TstWorkspaceMembersScreen : public QObject {
         w.id = _ws;
         auto *screen = new WorkspaceMembersScreen(w);
         f.navigator->push(screen);
-        (void)QTest::qWaitFor([screen] { return !screen->isLoading(); }, 5000);
+        (void)QTest::qWaitFor([screen] { return !screen->isLoading(); }, kPatientWaitMs);
         return screen;
     }
     static QVariant cell(WorkspaceMembersScreen *s, int row, int role) { return s->model()->index(row).data(role); }

@@ -314,7 +314,9 @@ void TstEntityDetailDialog::lateAnswersAreDropped() {
     }
     QTest::mouseClick(dialog->findChild<QToolButton *>(QStringLiteral("closeButton")), Qt::LeftButton);
     QVERIFY(!dialog->isVisible());
-    spin(delay + 400);
+    // The held answers have come to the closed dialog.
+    QVERIFY(waitForNoWorkInFlight());
+    QCoreApplication::processEvents();
     QVERIFY(lookupDialogs().isEmpty());
     if (!lookup)
         QVERIFY(!dialog->findChild<QLabel *>(QStringLiteral("historyCount")));

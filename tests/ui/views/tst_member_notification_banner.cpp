@@ -65,7 +65,7 @@ private slots:
         clock.start();
         MemberNotificationBanner::showOnlineNotification(_page, QStringLiteral("bob"), 150ms);
         QVERIFY(onScreen());
-        QTRY_VERIFY_WITH_TIMEOUT(!onScreen(), 2000);
+        QTRY_VERIFY(!onScreen());
         QVERIFY(clock.elapsed() >= 150);
         QVERIFY(!MemberNotificationBanner::current());
     }
@@ -78,7 +78,7 @@ private slots:
         QVERIFY(onScreen());
         QCOMPARE(onScreen()->message(), QStringLiteral("carol 已离线"));
         // Gone within the wait, an hour before its own delay.
-        QTRY_VERIFY_WITH_TIMEOUT(!onScreen(), 5000);
+        QTRY_VERIFY(!onScreen());
         QVERIFY(!MemberNotificationBanner::current());
     }
 

@@ -390,7 +390,7 @@ private slots:
     // Only the load started last is applied: a slow first load is dropped.
     void newestLoadWins() {
         seed(2, true);
-        server().fault("GET", "/api/notifications", FakeFault::slow(300));
+        server().fault("GET", "/api/notifications", FakeFault::slow(kLateAnswerMs));
         NotificationListSheet *s = openSheet();
         QTRY_COMPARE(server().requestsTo("GET", "/api/notifications").size(), 1);
         _env->state().notifications.append(notification(3, _env->userId(), _workspace, true));

@@ -378,7 +378,9 @@ void TstRecordDetailDialog::closingBeforeAnAnswer() {
     if (deleteAtOnce)
         delete dialog.data();
     LogCapture log;
-    spin(delay + 400);
+    // The held answers have come to the closed dialog.
+    QVERIFY(waitForNoWorkInFlight());
+    QCoreApplication::processEvents();
     QVERIFY(lookupDialogs().isEmpty());
     QVERIFY(!log.contains(QStringLiteral("失败")));
     if (dialog && !lookup) { // a closed dialog is not rebuilt

@@ -69,11 +69,10 @@ class TstServerConfig : public QObject {
     std::unique_ptr<QWidget> _window;
     QString _baseAtStart;
 
-    // A screen with a short test time limit, in a shown window.
-    // The test time-out is one that a loaded CI machine (two cores, sanitizers) still answers
-    // within; only the silent rows wait it out.
-    ServerConfigScreen *makeScreen() {
-        auto *screen = new ServerConfigScreen(1000ms, _window.get());
+    // A screen in a shown window, with a test time limit that a loaded CI machine (two cores,
+    // sanitizers) still answers within; a case against a silent server passes a short one.
+    ServerConfigScreen *makeScreen(std::chrono::milliseconds limit = kAnsweredRequestLimit) {
+        auto *screen = new ServerConfigScreen(limit, _window.get());
         _window->layout()->addWidget(screen);
         screen->show();
         return screen;
@@ -83,7 +82,7 @@ class TstServerConfig : public QObject {
     T *child(QObject *parent, const char *name) {
         T *w = parent->findChild<T *>(QString::fromLatin1(name));
         if (!w)
-            qFatal("no widget %s", name);
+            failCase(QStringLiteral("no widget ") + QLatin1String(name));
         return w;
     }
 
@@ -92,8 +91,9 @@ class TstServerConfig : public QObject {
         std::optional<std::optional<bool>> result;
         QCoro::Task<> runner;
     };
-    static QCoro::Task<> collect(QWidget *context, std::optional<std::optional<bool>> *result) {
-        const std::optional<bool> answer = co_await showServerConfigDialog(context, 1000ms);
+    static QCoro::Task<> collect(QWidget *context, std::optional<std::optional<bool>> *result,
+                                 std::chrono::milliseconds limit = kAnsweredRequestLimit) {
+        const std::optional<bool> answer = co_await showServerConfigDialog(context, limit);
         *result = answer;
     }
 
@@ -215,15 +215,17 @@ private slots:
         QFETCH(QString, dialogVerdict);
         QFETCH(bool, green);
         const QString address = setup(*_server);
+        const std::chrono::milliseconds limit =
+            QTest::currentDataTag() == QByteArray("silent") ? kUnansweredRequestLimit : kAnsweredRequestLimit;
 
-        auto *screen = makeScreen();
+        auto *screen = makeScreen(limit);
         setField(screen->form()->addressField(), address);
         QTest::mouseClick(screen->form()->testButton(), Qt::LeftButton);
         QVERIFY(screen->form()->isTesting());
         QCOMPARE(screen->form()->testButton()->text(), QStringLiteral("测试中..."));
         QVERIFY(!screen->form()->addressField()->isEnabled());
         QVERIFY(screen->form()->saveButton()->isEnabled());
-        QTRY_VERIFY_WITH_TIMEOUT(!screen->form()->isTesting(), 20000);
+        QTRY_VERIFY(!screen->form()->isTesting());
         QCOMPARE(screen->form()->testResult(), screenVerdict);
         auto *box = screen->form()->resultBox();
         QVERIFY(box->isVisible());
@@ -237,11 +239,11 @@ private slots:
 
         prefs().setString(QStringLiteral("server_url"), address);
         std::optional<std::optional<bool>> result;
-        auto runner = collect(_window.get(), &result);
+        auto runner = collect(_window.get(), &result, limit);
         ServerConfigDialog *dialog = openDialog();
         QVERIFY(dialog);
         QTest::mouseClick(dialog->form()->testButton(), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(dialog->form()->testResult().has_value(), 20000);
+        QTRY_VERIFY(dialog->form()->testResult().has_value());
         QCOMPARE(*dialog->form()->testResult(), dialogVerdict);
         QCOMPARE(dialog->form()->resultBox()->isSuccess(), green);
         QTest::mouseClick(dialog->findChild<QToolButton *>(QStringLiteral("closeButton")), Qt::LeftButton);
@@ -268,7 +270,7 @@ private slots:
             for (int round = 0; round < 2; ++round) {
                 QTest::keyClick(form->testButton(), Qt::Key_Space);
                 QVERIFY2(form->isTesting(), inDialog ? "dialog" : "screen");
-                QTRY_VERIFY_WITH_TIMEOUT(!form->isTesting(), 20000);
+                QTRY_VERIFY(!form->isTesting());
                 QVERIFY(form->resultBox()->isSuccess());
                 QVERIFY2(form->testButton()->hasFocus(), qPrintable(stopName(QApplication::focusWidget())));
             }
@@ -287,7 +289,7 @@ private slots:
         QTest::keyClick(form->testButton(), Qt::Key_Space);
         elsewhere->setFocus(Qt::TabFocusReason);
         QVERIFY(form->isTesting());
-        QTRY_VERIFY_WITH_TIMEOUT(!form->isTesting(), 20000);
+        QTRY_VERIFY(!form->isTesting());
         QVERIFY(elsewhere->hasFocus());
     }
 
@@ -500,7 +502,7 @@ private slots:
         auto *screen = makeScreen();
         setField(screen->form()->addressField(), ServerDefaults::httpsUrl);
         QTest::mouseClick(screen->form()->testButton(), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(screen->form()->testResult().has_value(), 20000);
+        QTRY_VERIFY(screen->form()->testResult().has_value());
         QCOMPARE(proxy.requestLines(),
                  QStringList{QStringLiteral("CONNECT %1:443 HTTP/1.1").arg(QUrl(ServerDefaults::httpsUrl).host())});
     }

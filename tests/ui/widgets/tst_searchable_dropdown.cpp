@@ -103,9 +103,9 @@ SearchableDropdownDialog *TstSearchableDropdown::open(SearchableDropdownFormFiel
     const bool opened = QTest::qWaitFor([&] {
         dialog = _window->findChild<SearchableDropdownDialog *>();
         return dialog && dialog->isVisible();
-    }, 2000);
+    }, kPatientWaitMs);
     if (!opened)
-        qFatal("the search dialog did not open");
+        failCase(QStringLiteral("the search dialog did not open"));
     return dialog;
 }
 
@@ -369,7 +369,7 @@ void TstSearchableDropdown::keyboardPicks() {
     field->setFocus(Qt::TabFocusReason);
     QTest::keyClick(field, Qt::Key_Space);
     SearchableDropdownDialog *dialog = nullptr;
-    QVERIFY(QTest::qWaitFor([&] { return (dialog = _window->findChild<SearchableDropdownDialog *>()) && dialog->isVisible(); }));
+    QVERIFY(QTest::qWaitFor([&] { return (dialog = _window->findChild<SearchableDropdownDialog *>()) && dialog->isVisible(); }, kPatientWaitMs));
     QTRY_VERIFY(dialog->isActiveWindow());
     QSignalSpy finished(dialog, &QDialog::finished);
     for (const QChar key : keys) {
