@@ -10,6 +10,8 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <memory>
+
 #include <QCoroTask>
 #include <QCoroTimer>
 
@@ -46,11 +48,13 @@ class ThrowingCases : public ThrowingBase {
 private slots:
     void awaitedTaskThrows_fails() { QCOMPARE(await(failing()), 1); }
     void passes() { QVERIFY(true); }
+    // The flags are shared, not on the stack: the case fails, and returns, as soon as the first
+    // handler throws, before the second one runs.
     void timerHandlerThrows_fails() {
-        bool reached = false;
+        const auto reached = std::make_shared<bool>(false);
         QTimer::singleShot(0, [] { throw std::runtime_error("thrown by a timer's handler"); });
-        QTimer::singleShot(1, [&reached] { reached = true; });
-        QTRY_VERIFY(reached);
+        QTimer::singleShot(1, [reached] { *reached = true; });
+        QTRY_VERIFY(*reached);
     }
     // The event loop still runs timers after a handler threw through it.
     void timerAfterAThrow_passes() {
@@ -59,23 +63,23 @@ private slots:
         QTRY_VERIFY(fired);
     }
     void queuedCallThrows_fails() {
-        bool reached = false;
+        const auto reached = std::make_shared<bool>(false);
         QMetaObject::invokeMethod(
-            qApp, [] { await(failing()); }, Qt::QueuedConnection);
+            QCoreApplication::instance(), [] { await(failing()); }, Qt::QueuedConnection);
         QMetaObject::invokeMethod(
-            qApp, [&reached] { reached = true; }, Qt::QueuedConnection);
-        QTRY_VERIFY(reached);
+            QCoreApplication::instance(), [reached] { *reached = true; }, Qt::QueuedConnection);
+        QTRY_VERIFY(*reached);
     }
     // A task nobody awaits keeps its failure: it ends nothing.
     void detachedTaskThrows_passes() {
-        bool ended = false;
-        auto run = [&ended]() -> QCoro::Task<> {
+        const auto ended = std::make_shared<bool>(false);
+        auto run = [ended]() -> QCoro::Task<> {
             co_await QCoro::sleepFor(1ms);
-            ended = true;
+            *ended = true;
             throw std::runtime_error("thrown by a task nobody awaits");
         };
         run();
-        QTRY_VERIFY(ended);
+        QTRY_VERIFY(*ended);
     }
     void expectedFailureNeverCame_fails() { errorOf(succeeding()); }
     void lastCase_passes() { QVERIFY(true); }
