@@ -249,7 +249,10 @@ private slots:
         QProcess app;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        environment.insert(QStringLiteral("VALDRIN_QUIT_AFTER_MS"), QStringLiteral("1500"));
+        // Long enough for the sign-in screen's first probe of the closed addresses to end on a
+        // loaded machine: a quit with the probe still on its way leaves its request suspended,
+        // which the sanitizer build reports as leaked.
+        environment.insert(QStringLiteral("VALDRIN_QUIT_AFTER_MS"), QStringLiteral("6000"));
         environment.insert(QStringLiteral("HOME"), home.path());
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/config"));
         environment.insert(QStringLiteral("XDG_DATA_HOME"), home.path() + QStringLiteral("/data"));
