@@ -23,9 +23,6 @@ QString chatPath(qint64 workspaceId) {
     return QStringLiteral("/api/workspaces/") + QString::number(workspaceId) + QStringLiteral("/chat-history");
 }
 
-// Whether requests go to the server a server workspace lives on.
-bool onItsServer(const WorkspaceKey &workspace) { return ApiService::instance().serverOrigin() == workspace.server(); }
-
 // An ApiError's message, else the failure's own text.
 QString causeText(const std::exception &e) {
     if (const auto *api = dynamic_cast<const ApiError *>(&e))
@@ -49,7 +46,7 @@ struct ChatHistoryStore::PutChain {
             chain->waiting.reset();
             try {
                 // Signed in to another server since: its workspace of that id is another one.
-                if (!onItsServer(*chain->workspace))
+                if (!ApiService::instance().reachesServerOf(*chain->workspace))
                     throw std::runtime_error("当前服务器已不是该 Workspace 所在的服务器，未同步");
                 Json body = Json::object();
                 body["chat_data"] = JsonUtils::toStd(text);
@@ -174,7 +171,7 @@ QCoro::Task<> ChatHistoryStore::_loadChatHistoryFromServer() {
     std::optional<QString> failure;
     bool welcomeOnly = false;
     try {
-        if (!onItsServer(*_workspace))
+        if (!ApiService::instance().reachesServerOf(*_workspace))
             throw std::runtime_error("当前服务器已不是该 Workspace 所在的服务器");
         const ApiResponse<Json> response = co_await ApiService::instance().get(chatPath(_workspace->id()));
         if (!response.success || !response.data || response.data->is_null()) {
@@ -244,7 +241,7 @@ QCoro::Task<> ChatHistoryStore::_clearStoredHistory() {
             // A newer PUT must not bring the conversation back after the DELETE.
             _puts->waiting.reset();
             try {
-                if (!onItsServer(*_workspace))
+                if (!ApiService::instance().reachesServerOf(*_workspace))
                     throw std::runtime_error("当前服务器已不是该 Workspace 所在的服务器，未清空服务器上的记录");
                 co_await ApiService::instance().del(chatPath(_workspace->id()));
             } catch (const std::exception &e) {

@@ -305,7 +305,7 @@ QCoro::Task<std::optional<Json>> AutoBackupService::_workspaceRecord(WorkspaceKe
         co_return std::nullopt;
     }
     // A server workspace is read from its own server only.
-    if (api.serverOrigin() != target.server()) {
+    if (!api.reachesServerOf(target)) {
         printLine(QStringLiteral("Workspace 所在的服务器已不是当前服务器，跳过自动备份"));
         co_return std::nullopt;
     }

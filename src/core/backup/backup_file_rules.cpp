@@ -34,14 +34,11 @@ bool matches(const Json &header, Row row, const Context &c) {
     const Json user(JsonUtils::toStd(c.username));
     const Json name(JsonUtils::toStd(c.workspaceName));
     // A header that says which workspace it is belongs to that one alone, whatever its row.
-    if (member(header, "storageType")) {
-        if (!member(header, "workspaceId")) {
-            const Json *type = member(header, "storageType");
-            if (!equals(type, Json(JsonUtils::toStd(c.workspace.storageType()))))
-                return false;
-        } else if (!c.workspace.matchesHeader(header).value_or(false)) {
+    if (const Json *type = member(header, "storageType")) {
+        const bool named = member(header, "workspaceId") ? c.workspace.matchesHeader(header).value_or(false)
+                                                         : equals(type, Json(JsonUtils::toStd(c.workspace.storageType())));
+        if (!named)
             return false;
-        }
     }
     switch (row) {
     case Row::byIdAndUser:

@@ -30,8 +30,7 @@ QString workspaceKey(const WorkspaceKey &workspace) {
 QString workspaceKey(const Workspace &workspace) { return workspaceKey(WorkspaceKey::of(workspace, QString())); }
 
 QString workspaceLabel(const Workspace &workspace) {
-    return workspace.name + QStringLiteral("（") + (workspace.isLocal() ? QStringLiteral("本地") : QStringLiteral("云端")) +
-           QStringLiteral("）");
+    return WorkspaceKey::describe(workspace.name, WorkspaceKey::of(workspace, QString()));
 }
 
 void sortWorkspaces(QList<Workspace> &workspaces) {
@@ -48,8 +47,7 @@ std::optional<QString> currentWorkspaceKey(const QList<Workspace> &sorted, std::
     if (!currentId)
         return std::nullopt;
     if (currentStorageType && !currentStorageType->isEmpty())
-        return workspaceKey(*currentStorageType == QLatin1String("local") ? WorkspaceKey::local(*currentId)
-                                                                           : WorkspaceKey::server(*currentId, QString()));
+        return workspaceKey(WorkspaceKey::of(WorkspaceTarget{*currentId, *currentStorageType == QLatin1String("local")}, QString()));
     for (const Workspace &w : sorted)
         if (w.id == *currentId)
             return workspaceKey(w);

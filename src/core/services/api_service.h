@@ -130,6 +130,8 @@ public:
     // The origin of the server requests go to now (see WorkspaceKey::originOf); empty without
     // an address.
     QString serverOrigin() const;
+    // Whether requests go to the server a server workspace lives on now.
+    bool reachesServerOf(const WorkspaceKey &workspace) const { return serverOrigin() == workspace.server(); }
     // The current workspace as everything kept per workspace names it; none when none is set or
     // its storage type is not stored (`resolveCurrentWorkspaceKey` then looks it up).
     std::optional<WorkspaceKey> currentWorkspaceKey() const;

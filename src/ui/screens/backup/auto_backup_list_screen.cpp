@@ -336,9 +336,8 @@ QCoro::Task<> AutoBackupListScreen::_openBackupDiff(AutoBackupService::BackupEnt
         Navigator *navigator = Navigator::of(this);
         if (!navigator)
             co_return;
-        const QString key = ComparisonSelection::workspaceKey(storageType == QLatin1String("local")
-                                                                  ? WorkspaceKey::local(*workspaceId)
-                                                                  : WorkspaceKey::server(*workspaceId, ApiService::instance().baseUrl()));
+        const QString key = ComparisonSelection::workspaceKey(
+            WorkspaceKey::of(WorkspaceTarget{*workspaceId, storageType == QLatin1String("local")}, ApiService::instance().baseUrl()));
         co_await navigator->pushForResult(new DataCompareScreen(key, std::move(root), entry.fileName, true));
     } catch (const std::exception &e) {
         if (self)
