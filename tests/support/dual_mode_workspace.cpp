@@ -225,6 +225,14 @@ void DualModeWorkspace::setColumn(const QString &collection, qint64 id, const QS
     server().state().records[collection][_workspaceId][id][JsonUtils::toStd(column)] = optionalJson(value);
 }
 
+Json DualModeWorkspace::putAsOtherSession(const QString &collection, qint64 id, const Json &body) const {
+    return _api->put(QStringLiteral("/api/%1/%2").arg(collection).arg(id), body, _workspaceId);
+}
+
+void DualModeWorkspace::deleteAsOtherSession(const QString &collection, qint64 id) const {
+    _api->remove(QStringLiteral("/api/%1/%2").arg(collection).arg(id), _workspaceId);
+}
+
 qint64 DualModeWorkspace::addParty(const QString &collection, const QString &name, std::optional<qint64> workspaceId) {
     Json fields = Json::object();
     fields["name"] = JsonUtils::toStd(name);

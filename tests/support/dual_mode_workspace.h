@@ -137,6 +137,12 @@ public:
     // another client's change would.
     void setColumn(const QString &collection, qint64 id, const QString &column, std::optional<qint64> value);
 
+    // Server mode: a write of another member's session, sent by a client of its own (not the
+    // application's server client) as any other client would: a PUT of `body` or a DELETE of
+    // "/api/<collection>/<id>" in the current workspace. Gives the answer's data.
+    Json putAsOtherSession(const QString &collection, qint64 id, const Json &body) const;
+    void deleteAsOtherSession(const QString &collection, qint64 id) const;
+
     // A customer, supplier or employee ("customers", "suppliers", "employees"); returns its id.
     qint64 addParty(const QString &collection, const QString &name, std::optional<qint64> workspaceId = std::nullopt);
     // A purchase, sale or return ("purchases", "sales", "returns") of quantity 1 naming the

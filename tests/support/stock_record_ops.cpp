@@ -34,12 +34,26 @@ QCoro::Task<StockRecord> createVia(StockRecordBody b) {
     co_return stored.toRecord();
 }
 
-template <typename Repo, typename Body, auto update, Body (*convert)(const StockRecordBody &)>
-QCoro::Task<StockRecord> updateVia(qint64 id, StockRecordBody b) {
+template <typename Repo, typename Record, typename Body, auto update, Body (*convert)(const StockRecordBody &)>
+QCoro::Task<StockRecord> updateOpenedVia(StockRecord opened, StockRecordBody b) {
     Repo repo;
     const Body body = convert(b);
-    const auto stored = co_await (repo.*update)(id, body);
+    const auto stored = co_await (repo.*update)(Record::fromRecord(opened), body);
     co_return stored.toRecord();
+}
+
+// An edit from a form opened just now: the record as it is stored (a bare one of that id when
+// there is none).
+template <typename Repo, auto list>
+QCoro::Task<StockRecord> currentVia(qint64 id) {
+    Repo repo;
+    const auto page = co_await (repo.*list)(1, 10000);
+    for (const auto &item : page.items)
+        if (item.id == id)
+            co_return item.toRecord();
+    StockRecord bare;
+    bare.id = id;
+    co_return bare;
 }
 
 template <typename Repo, auto remove>
@@ -54,7 +68,8 @@ const StockRecordOps &StockRecordOps::sales() {
     static const StockRecordOps ops{QStringLiteral("sales"), &StockRecordKind::sales(),
                                     listVia<SaleRepository, &SaleRepository::getSales>,
                                     createVia<SaleRepository, SaleCreate, &SaleRepository::createSale, typedStockRecordBody<SaleCreate>>,
-                                    updateVia<SaleRepository, SaleUpdate, &SaleRepository::updateSale, typedStockRecordBody<SaleUpdate>>,
+                                    currentVia<SaleRepository, &SaleRepository::getSales>,
+        updateOpenedVia<SaleRepository, Sale, SaleUpdate, &SaleRepository::updateSale, typedStockRecordBody<SaleUpdate>>,
                                     deleteVia<SaleRepository, &SaleRepository::deleteSale>};
     return ops;
 }
@@ -64,7 +79,8 @@ const StockRecordOps &StockRecordOps::purchases() {
         QStringLiteral("purchases"), &StockRecordKind::purchases(),
         listVia<PurchaseRepository, &PurchaseRepository::getPurchases>,
         createVia<PurchaseRepository, PurchaseCreate, &PurchaseRepository::createPurchase, typedStockRecordBody<PurchaseCreate>>,
-        updateVia<PurchaseRepository, PurchaseUpdate, &PurchaseRepository::updatePurchase, typedStockRecordBody<PurchaseUpdate>>,
+        currentVia<PurchaseRepository, &PurchaseRepository::getPurchases>,
+        updateOpenedVia<PurchaseRepository, Purchase, PurchaseUpdate, &PurchaseRepository::updatePurchase, typedStockRecordBody<PurchaseUpdate>>,
         deleteVia<PurchaseRepository, &PurchaseRepository::deletePurchase>};
     return ops;
 }
@@ -73,7 +89,8 @@ const StockRecordOps &StockRecordOps::returns() {
     static const StockRecordOps ops{
         QStringLiteral("returns"), &StockRecordKind::returns(), listVia<ReturnRepository, &ReturnRepository::getReturns>,
         createVia<ReturnRepository, ReturnCreate, &ReturnRepository::createReturn, typedStockRecordBody<ReturnCreate>>,
-        updateVia<ReturnRepository, ReturnUpdate, &ReturnRepository::updateReturn, typedStockRecordBody<ReturnUpdate>>,
+        currentVia<ReturnRepository, &ReturnRepository::getReturns>,
+        updateOpenedVia<ReturnRepository, Return, ReturnUpdate, &ReturnRepository::updateReturn, typedStockRecordBody<ReturnUpdate>>,
         deleteVia<ReturnRepository, &ReturnRepository::deleteReturn>};
     return ops;
 }
@@ -89,4 +106,9 @@ const StockRecordOps &StockRecordOps::named(const QString &name) {
 StockRecordBody recordBody(const QString &productName, double quantity, std::optional<qint64> partyId,
                            std::optional<QString> date, std::optional<double> total, std::optional<QString> note) {
     return StockRecordBody{productName, quantity, partyId, date, total, note};
+}
+
+QCoro::Task<StockRecord> StockRecordOps::update(qint64 id, StockRecordBody body) const {
+    const StockRecord opened = co_await current(id);
+    co_return co_await updateOpened(opened, std::move(body));
 }

@@ -16,8 +16,15 @@ struct StockRecordOps {
     const StockRecordKind *kind;
     std::function<QCoro::Task<PaginatedResponse<StockRecord>>(int, int)> list;
     std::function<QCoro::Task<StockRecord>(StockRecordBody)> create;
-    std::function<QCoro::Task<StockRecord>(qint64, StockRecordBody)> update;
+    // The record as stored now, as an edit form opened now holds it (a bare one of that id when
+    // there is none).
+    std::function<QCoro::Task<StockRecord>(qint64)> current;
+    // An edit of the form opened with `opened`.
+    std::function<QCoro::Task<StockRecord>(StockRecord opened, StockRecordBody)> updateOpened;
     std::function<QCoro::Task<>(qint64)> remove;
+
+    // An edit from a form opened right before it (current, then updateOpened).
+    QCoro::Task<StockRecord> update(qint64 id, StockRecordBody body) const;
 
     static const StockRecordOps &sales();
     static const StockRecordOps &purchases();

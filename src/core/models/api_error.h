@@ -75,6 +75,8 @@ inline constexpr const char *notFound = "NOT_FOUND";
 inline constexpr const char *duplicate = "DUPLICATE";
 inline constexpr const char *insufficientStock = "INSUFFICIENT_STOCK";
 inline constexpr const char *versionConflict = "VERSION_CONFLICT";
+// An edit refused because another member changed the record after its form was opened.
+inline constexpr const char *recordChanged = "RECORD_CHANGED";
 inline constexpr const char *deleteFailed = "DELETE_FAILED";
 inline constexpr const char *passwordRequired = "PASSWORD_REQUIRED";
 inline constexpr const char *passwordInvalid = "PASSWORD_INVALID";

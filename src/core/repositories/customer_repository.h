@@ -15,7 +15,8 @@ public:
     QCoro::Task<PaginatedResponse<Customer>> getCustomerListPage(int page, int pageSize) { return _listPage(page, pageSize); }
     QCoro::Task<Customer> getCustomer(qint64 id) { return _get(id); }
     QCoro::Task<Customer> createCustomer(CustomerCreate body) { return _create(std::move(body)); }
-    QCoro::Task<Customer> updateCustomer(qint64 id, CustomerUpdate body) { return _update(id, std::move(body)); }
+    // `opened` is the customer as its form was opened: see PartyRepository::_update.
+    QCoro::Task<Customer> updateCustomer(const Customer &opened, CustomerUpdate body) { return _update(opened, std::move(body)); }
     QCoro::Task<> deleteCustomer(qint64 id) { return _delete(id); }
     // {"sales", "returns", "income"}: how many records name the customer.
     QCoro::Task<RelatedRecordCounts> getCustomerRelatedRecords(qint64 id) { return _relatedRecords(id); }

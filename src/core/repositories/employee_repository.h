@@ -17,7 +17,8 @@ public:
     QCoro::Task<PaginatedResponse<Employee>> getEmployeeListPage(int page, int pageSize) { return _listPage(page, pageSize); }
     QCoro::Task<Employee> getEmployee(qint64 id) { return _get(id); }
     QCoro::Task<Employee> createEmployee(EmployeeCreate body) { return _create(std::move(body)); }
-    QCoro::Task<Employee> updateEmployee(qint64 id, EmployeeUpdate body) { return _update(id, std::move(body)); }
+    // `opened` is the employee as its form was opened: see PartyRepository::_update.
+    QCoro::Task<Employee> updateEmployee(const Employee &opened, EmployeeUpdate body) { return _update(opened, std::move(body)); }
     QCoro::Task<> deleteEmployee(qint64 id) { return _delete(id); }
     // {"income", "remittance"}: how many records name the employee.
     QCoro::Task<RelatedRecordCounts> getEmployeeRelatedRecords(qint64 id) { return _relatedRecords(id); }

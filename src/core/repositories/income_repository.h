@@ -24,8 +24,9 @@ public:
         return _convertedPage(_list(page, pageSize, records), &Income::fromFields);
     }
     QCoro::Task<Income> createIncome(IncomeCreate body) { return _converted(_create(body.toBody()), &Income::fromFields); }
-    QCoro::Task<Income> updateIncome(qint64 id, IncomeUpdate body) {
-        return _converted(_update(id, body.toBody()), &Income::fromFields);
+    // `opened` is the record as its form was opened: see MoneyRecordRepository::_update.
+    QCoro::Task<Income> updateIncome(const Income &opened, IncomeUpdate body) {
+        return _converted(_update(opened.toFields(), body.toBody()), &Income::fromFields);
     }
     QCoro::Task<> deleteIncome(qint64 id) { return _delete(id); }
 

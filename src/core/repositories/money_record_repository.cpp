@@ -1,5 +1,7 @@
 #include "repositories/money_record_repository.h"
 
+#include "repositories/stale_edit.h"
+
 #include <QStringList>
 
 #include <utility>
@@ -95,6 +97,31 @@ void logChange(Db &d, const MoneyRecordKind &kind, const LocalScope &scope, Oper
     });
 }
 
+bool sameRecord(const MoneyRecordFields &a, const MoneyRecordFields &b, const MoneyRecordKeys &keys) {
+    return MoneyRecordIo::toJson(a, keys) == MoneyRecordIo::toJson(b, keys);
+}
+
+// The body without the fields that equal the opened record's, the employee excepted: an
+// update always writes it.
+MoneyRecordBody touchedOnly(MoneyRecordBody body, const MoneyRecordFields &opened) {
+    if (body.date && *body.date == opened.date)
+        body.date.reset();
+    if (body.partyId && body.partyId == opened.partyId)
+        body.partyId.reset();
+    if (body.amount && *body.amount == opened.amount)
+        body.amount.reset();
+    if (body.discount && body.discount == opened.discount)
+        body.discount.reset();
+    if (body.paymentMethod && *body.paymentMethod == opened.paymentMethod)
+        body.paymentMethod.reset();
+    if (body.note && body.note == opened.note)
+        body.note.reset();
+    return body;
+}
+
+// The page size of the read that finds a record on a server right before its edit.
+constexpr int kMoneyFindPageSize = 1000;
+
 QString recordPath(const MoneyRecordKind &kind, qint64 id = 0) {
     const QString path = QStringLiteral("/api/") + kind.table;
     return id == 0 ? path : path + QLatin1Char('/') + QString::number(id);
@@ -124,10 +151,11 @@ QCoro::Task<MoneyRecordFields> MoneyRecordRepository::_create(MoneyRecordBody bo
     co_return co_await withFailureText(std::move(form), text);
 }
 
-QCoro::Task<MoneyRecordFields> MoneyRecordRepository::_update(qint64 id, MoneyRecordBody body) {
+QCoro::Task<MoneyRecordFields> MoneyRecordRepository::_update(MoneyRecordFields opened, MoneyRecordBody body) {
     const QString text = failureText("更新", _kind.noun);
+    body = touchedOnly(std::move(body), opened);
     const bool local = co_await _isLocal();
-    auto form = local ? _updateLocal(id, body) : _updateServer(id, body);
+    auto form = local ? _updateLocal(opened, body) : _updateServer(opened, body);
     co_return co_await withFailureText(std::move(form), text);
 }
 
@@ -202,16 +230,25 @@ QCoro::Task<MoneyRecordFields> MoneyRecordRepository::_createLocal(MoneyRecordBo
     co_return co_await _db.transaction(job);
 }
 
-QCoro::Task<MoneyRecordFields> MoneyRecordRepository::_updateLocal(qint64 id, MoneyRecordBody body) {
+ApiError MoneyRecordRepository::_changed() const { return StaleEdit::changed(StaleEdit::recordSubject(_kind.noun)); }
+
+ApiError MoneyRecordRepository::_gone() const { return StaleEdit::gone(_kind.noun, StaleEdit::recordSubject(_kind.noun)); }
+
+QCoro::Task<MoneyRecordFields> MoneyRecordRepository::_updateLocal(MoneyRecordFields opened, MoneyRecordBody body) {
     const LocalScope scope = co_await _localScope();
     const MoneyRecordKind *kind = &_kind;
     const Columns columns = updateColumns(body, _kind);
     const std::optional<qint64> partyId = body.partyId;
     const qint64 employeeId = body.employeeId.value_or(0);
-    auto job = [scope, kind, id, partyId, employeeId, columns](Db &d) {
+    const qint64 id = opened.id;
+    const ApiError changed = _changed();
+    const ApiError gone = _gone();
+    auto job = [scope, kind, id, partyId, employeeId, columns, opened, changed, gone](Db &d) {
         const auto old = findRow(d, kind->table, id, scope);
         if (!old)
-            throw notFound(kind->noun);
+            throw gone;
+        if (!sameRecord(MoneyRecordIo::fromRow(*old, *kind->keys), opened, *kind->keys))
+            throw changed;
         if (partyId && partyId != old->integer(column(kind->keys->party)) && !isNoParty(partyId, kind->partyZeroIsNone) &&
             !rowExists(d, kind->partyTable, *partyId, scope))
             throw notFound(kind->partyNoun);
@@ -240,10 +277,11 @@ QCoro::Task<MoneyRecordFields> MoneyRecordRepository::_updateLocal(qint64 id, Mo
 QCoro::Task<> MoneyRecordRepository::_deleteLocal(qint64 id) {
     const LocalScope scope = co_await _localScope();
     const MoneyRecordKind *kind = &_kind;
-    auto job = [scope, kind, id](Db &d) {
+    const ApiError gone = _gone();
+    auto job = [scope, kind, id, gone](Db &d) {
         const auto old = findRow(d, kind->table, id, scope);
         if (!old)
-            throw notFound(kind->noun);
+            throw gone;
         if (d.exec(QStringLiteral("DELETE FROM %1 WHERE id = ? AND userId = ? AND workspaceId = ?").arg(kind->table),
                    {id, scope.userId, scope.workspaceId}) == 0)
             throw deleteFailed(kind->noun);
@@ -276,15 +314,35 @@ QCoro::Task<MoneyRecordFields> MoneyRecordRepository::_createServer(MoneyRecordB
     co_return co_await _serverPost<MoneyRecordFields>(path, json, read);
 }
 
-QCoro::Task<MoneyRecordFields> MoneyRecordRepository::_updateServer(qint64 id, MoneyRecordBody body) {
+// The server keeps no version of these records: the record is read just before the PUT and the
+// PUT goes out only while it is still the one the form was opened with.
+QCoro::Task<MoneyRecordFields> MoneyRecordRepository::_updateServer(MoneyRecordFields opened, MoneyRecordBody body) {
     const MoneyRecordKeys *keys = _kind.keys;
-    const QString path = recordPath(_kind, id);
-    const Json json = MoneyRecordIo::bodyJson(body, *keys);
     const FromJson<MoneyRecordFields> read = [keys](const Json &j) { return MoneyRecordIo::fromJson(j, *keys); };
-    co_return co_await _serverPut<MoneyRecordFields>(path, json, read);
+    const std::optional<MoneyRecordFields> stored =
+        co_await _serverFind<MoneyRecordFields>(_kind.table, opened.id, read, kMoneyFindPageSize);
+    if (!stored)
+        throw _gone();
+    if (!sameRecord(*stored, opened, *keys))
+        throw _changed();
+    const QString path = recordPath(_kind, opened.id);
+    const Json json = MoneyRecordIo::bodyJson(body, *keys);
+    try {
+        co_return co_await _serverPut<MoneyRecordFields>(path, json, read);
+    } catch (const ApiError &e) {
+        if (StaleEdit::isServerNotFoundOf(e, _kind.noun))
+            throw _gone(); // deleted between the read and the write
+        throw;
+    }
 }
 
 QCoro::Task<> MoneyRecordRepository::_deleteServer(qint64 id) {
     const QString path = recordPath(_kind, id);
-    co_await _serverDelete(path);
+    try {
+        co_await _serverDelete(path);
+    } catch (const ApiError &e) {
+        if (StaleEdit::isServerNotFoundOf(e, _kind.noun))
+            throw _gone();
+        throw;
+    }
 }

@@ -54,10 +54,14 @@ protected:
     // Tests the party (when given; 0 included unless it means none) and the employee (when
     // given), then stores the record.
     QCoro::Task<MoneyRecordFields> _create(MoneyRecordBody body);
-    // Tests a party that differs from the stored one (not 0 when it means none) and an employee
-    // that is not 0 and differs; writes the given fields, and the employee always (none or 0
-    // clears it).
-    QCoro::Task<MoneyRecordFields> _update(qint64 id, MoneyRecordBody body);
+    // `opened` is the record as its form was opened: the update is refused, with nothing
+    // written, when the stored record differs from it or is gone (stale_edit.h); locally in the
+    // write's transaction, on a server by reading the record just before the PUT. Fields equal
+    // to the opened record's are not written back (the employee is: the server clears an
+    // employee left out). Tests a party that differs from the stored one (not 0 when it means
+    // none) and an employee that is not 0 and differs; writes the given fields, and the
+    // employee always (none or 0 clears it).
+    QCoro::Task<MoneyRecordFields> _update(MoneyRecordFields opened, MoneyRecordBody body);
     QCoro::Task<> _delete(qint64 id);
 
     const MoneyRecordKind &_kind;
@@ -65,12 +69,14 @@ protected:
 private:
     QCoro::Task<PaginatedResponse<MoneyRecordFields>> _listLocal(int page, int pageSize, MoneyRecordFilter filter);
     QCoro::Task<MoneyRecordFields> _createLocal(MoneyRecordBody body);
-    QCoro::Task<MoneyRecordFields> _updateLocal(qint64 id, MoneyRecordBody body);
+    QCoro::Task<MoneyRecordFields> _updateLocal(MoneyRecordFields opened, MoneyRecordBody body);
     QCoro::Task<> _deleteLocal(qint64 id);
 
     QCoro::Task<PaginatedResponse<MoneyRecordFields>> _listServer(int page, int pageSize, MoneyRecordFilter filter);
     QCoro::Task<MoneyRecordFields> _createServer(MoneyRecordBody body);
-    QCoro::Task<MoneyRecordFields> _updateServer(qint64 id, MoneyRecordBody body);
+    QCoro::Task<MoneyRecordFields> _updateServer(MoneyRecordFields opened, MoneyRecordBody body);
+    ApiError _changed() const;
+    ApiError _gone() const;
     QCoro::Task<> _deleteServer(qint64 id);
 
 };

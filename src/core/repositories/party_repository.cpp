@@ -1,5 +1,7 @@
 #include "repositories/party_repository.h"
 
+#include "repositories/stale_edit.h"
+
 namespace {
 
 // The audit-log data of a party: its fields under their column names.
@@ -14,6 +16,10 @@ Json auditData(const Party &p) {
 
 const QString kScope = QStringLiteral("userId = ? AND workspaceId = ?");
 const QString kOneRow = QStringLiteral("id = ? AND userId = ? AND workspaceId = ?");
+
+// What an edit form shows of a party: its name and note (a write with no change still moves
+// "updated_at", which is no change of the party).
+bool sameParty(const Party &a, const Party &b) { return a.name == b.name && a.note == b.note; }
 
 RelatedRecordCounts countReferences(Db &d, const PartyKind &kind, qint64 id, const LocalScope &scope) {
     RelatedRecordCounts result;
@@ -76,10 +82,12 @@ QCoro::Task<Party> PartyRepository::_create(PartyBody body) {
     co_return co_await withFailureText(std::move(form), text);
 }
 
-QCoro::Task<Party> PartyRepository::_update(qint64 id, PartyBody body) {
+QCoro::Task<Party> PartyRepository::_update(Party opened, PartyBody body) {
     const QString text = _failureText("更新");
+    if (body.note && body.note == opened.note)
+        body.note.reset();
     const bool local = co_await _isLocal();
-    auto form = local ? _updateLocal(id, body) : _updateServer(id, body);
+    auto form = local ? _updateLocal(opened, body) : _updateServer(opened, body);
     co_return co_await withFailureText(std::move(form), text);
 }
 
@@ -166,16 +174,25 @@ QCoro::Task<Party> PartyRepository::_createLocal(PartyBody body) {
     co_return co_await _db.transaction(job);
 }
 
-QCoro::Task<Party> PartyRepository::_updateLocal(qint64 id, PartyBody body) {
+ApiError PartyRepository::_changed() const { return StaleEdit::changed(StaleEdit::partySubject(_kind.noun)); }
+
+ApiError PartyRepository::_gone() const { return StaleEdit::gone(_kind.noun, StaleEdit::partySubject(_kind.noun)); }
+
+QCoro::Task<Party> PartyRepository::_updateLocal(Party opened, PartyBody body) {
     const LocalScope scope = co_await _localScope();
     const QString table = QString::fromLatin1(_kind.collection);
     const QString noun = _kind.noun;
     const QString now = nowText();
     const EntityType type = _kind.entityType;
-    auto job = [scope, table, noun, type, body, now, id](Db &d) {
+    const qint64 id = opened.id;
+    const ApiError changed = _changed();
+    const ApiError gone = _gone();
+    auto job = [scope, table, noun, type, body, now, id, opened, changed, gone](Db &d) {
         const std::optional<Row> before = findRow(d, table, id, scope);
         if (!before)
-            throw notFound(noun);
+            throw gone;
+        if (!sameParty(Party::fromRow(*before), opened))
+            throw changed;
         if (before->text(QStringLiteral("name")) != body.name &&
             d.queryFirst(QStringLiteral("SELECT id FROM %1 WHERE %2 AND name = ? AND id != ?").arg(table, kScope),
                          {scope.userId, scope.workspaceId, body.name, id}))
@@ -203,11 +220,12 @@ QCoro::Task<> PartyRepository::_deleteLocal(qint64 id) {
     const LocalScope scope = co_await _localScope();
     const PartyKind *kind = &_kind;
     // Counts, reference changes, the deletion and its audit-log row: all or nothing.
-    auto job = [scope, kind, id](Db &d) {
+    const ApiError gone = _gone();
+    auto job = [scope, kind, id, gone](Db &d) {
         const QString table = QString::fromLatin1(kind->collection);
         const std::optional<Row> row = findRow(d, table, id, scope);
         if (!row)
-            throw notFound(kind->noun);
+            throw gone;
         const Party party = Party::fromRow(*row);
         const RelatedRecordCounts counts = countReferences(d, *kind, id, scope);
         for (const PartyReference &ref : kind->references) {
@@ -276,16 +294,41 @@ QCoro::Task<Party> PartyRepository::_createServer(PartyBody body) {
     co_return co_await _serverPost<Party>(path, json, read);
 }
 
-QCoro::Task<Party> PartyRepository::_updateServer(qint64 id, PartyBody body) {
-    const QString path = _path(id);
-    const Json json = body.toJson();
+// The server keeps no version of a party: it is read just before the PUT, and the PUT goes out
+// only while it still has the name and note the form was opened with.
+QCoro::Task<Party> PartyRepository::_updateServer(Party opened, PartyBody body) {
+    const QString path = _path(opened.id);
     const FromJson<Party> read = &Party::fromJson;
-    co_return co_await _serverPut<Party>(path, json, read);
+    std::optional<Party> stored;
+    try {
+        stored = co_await _serverGet<Party>(path, read);
+    } catch (const ApiError &e) {
+        if (!StaleEdit::isServerNotFoundOf(e, _kind.noun))
+            throw;
+    }
+    if (!stored)
+        throw _gone();
+    if (!sameParty(*stored, opened))
+        throw _changed();
+    const Json json = body.toJson();
+    try {
+        co_return co_await _serverPut<Party>(path, json, read);
+    } catch (const ApiError &e) {
+        if (StaleEdit::isServerNotFoundOf(e, _kind.noun))
+            throw _gone(); // deleted between the read and the write
+        throw;
+    }
 }
 
 QCoro::Task<> PartyRepository::_deleteServer(qint64 id) {
     const QString path = _path(id);
-    co_await _serverDelete(path);
+    try {
+        co_await _serverDelete(path);
+    } catch (const ApiError &e) {
+        if (StaleEdit::isServerNotFoundOf(e, _kind.noun))
+            throw _gone();
+        throw;
+    }
 }
 
 QCoro::Task<RelatedRecordCounts> PartyRepository::_relatedRecordsServer(qint64 id) {

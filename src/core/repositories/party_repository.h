@@ -47,7 +47,11 @@ protected:
     QCoro::Task<QList<Party>> _getAll();
     QCoro::Task<Party> _get(qint64 id);
     QCoro::Task<Party> _create(PartyBody body);
-    QCoro::Task<Party> _update(qint64 id, PartyBody body);
+    // `opened` is the party as its form was opened: the update is refused, with nothing
+    // written, when the stored name or note differs from it or the party is gone
+    // (stale_edit.h); locally in the write's transaction, on a server by reading the party just
+    // before the PUT. A note equal to the opened one is not sent back.
+    QCoro::Task<Party> _update(Party opened, PartyBody body);
     QCoro::Task<> _delete(qint64 id);
     QCoro::Task<RelatedRecordCounts> _relatedRecords(qint64 id);
     // Page 1 of 10000, newest first (the employees' paged list).
@@ -66,8 +70,10 @@ private:
     QCoro::Task<Party> _getServer(qint64 id);
     QCoro::Task<Party> _createLocal(PartyBody body);
     QCoro::Task<Party> _createServer(PartyBody body);
-    QCoro::Task<Party> _updateLocal(qint64 id, PartyBody body);
-    QCoro::Task<Party> _updateServer(qint64 id, PartyBody body);
+    QCoro::Task<Party> _updateLocal(Party opened, PartyBody body);
+    QCoro::Task<Party> _updateServer(Party opened, PartyBody body);
+    ApiError _changed() const;
+    ApiError _gone() const;
     QCoro::Task<> _deleteLocal(qint64 id);
     QCoro::Task<> _deleteServer(qint64 id);
     QCoro::Task<RelatedRecordCounts> _relatedRecordsLocal(qint64 id);

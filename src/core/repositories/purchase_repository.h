@@ -16,8 +16,9 @@ public:
     QCoro::Task<Purchase> createPurchase(PurchaseCreate body) {
         return _converted(_create(body.toBody()), &Purchase::fromRecord);
     }
-    QCoro::Task<Purchase> updatePurchase(qint64 id, PurchaseUpdate body) {
-        return _converted(_update(id, body.toBody()), &Purchase::fromRecord);
+    // `opened` is the purchase as its form was opened: see StockRecordRepository.
+    QCoro::Task<Purchase> updatePurchase(const Purchase &opened, PurchaseUpdate body) {
+        return _converted(_update(opened.toRecord(), body.toBody()), &Purchase::fromRecord);
     }
     QCoro::Task<> deletePurchase(qint64 id) { return _delete(id); }
 };

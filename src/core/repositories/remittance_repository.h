@@ -19,8 +19,9 @@ public:
     QCoro::Task<Remittance> createRemittance(RemittanceCreate body) {
         return _converted(_create(body.toBody()), &Remittance::fromFields);
     }
-    QCoro::Task<Remittance> updateRemittance(qint64 id, RemittanceUpdate body) {
-        return _converted(_update(id, body.toBody()), &Remittance::fromFields);
+    // `opened` is the record as its form was opened: see MoneyRecordRepository::_update.
+    QCoro::Task<Remittance> updateRemittance(const Remittance &opened, RemittanceUpdate body) {
+        return _converted(_update(opened.toFields(), body.toBody()), &Remittance::fromFields);
     }
     QCoro::Task<> deleteRemittance(qint64 id) { return _delete(id); }
 

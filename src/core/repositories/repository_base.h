@@ -154,6 +154,22 @@ protected:
         const Json data = requireData(response);
         co_return PaginatedResponse<T>::fromJson(data, fromJson);
     }
+    // The record `id` of a server collection that offers no read of one record: the pages of
+    // "/api/<collection>" (of `pageSize`, with `filters`) are read until it turns up, or none
+    // when the list ends without it (a short or last page). Used right before an edit, to
+    // compare the stored record with the one the form was opened with.
+    template <typename T>
+    QCoro::Task<std::optional<T>> _serverFind(QString collection, qint64 id, FromJson<T> fromJson, int pageSize,
+                                              QueryParams filters = {}) {
+        for (int page = 1;; ++page) {
+            const PaginatedResponse<T> read = co_await _serverPage<T>(collection, page, pageSize, fromJson, filters);
+            for (const T &item : read.items)
+                if (item.id == id)
+                    co_return std::optional<T>(item);
+            if (read.items.size() < pageSize || page >= read.totalPages)
+                co_return std::optional<T>();
+        }
+    }
     // GET one record; the envelope's data read by `fromJson` (none: the raw data). The
     // record is read here, not by ApiService, so that a record that cannot be read fails
     // with the operation's own failure text.

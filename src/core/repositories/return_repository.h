@@ -16,8 +16,9 @@ public:
     QCoro::Task<Return> createReturn(ReturnCreate body) {
         return _converted(_create(body.toBody()), &Return::fromRecord);
     }
-    QCoro::Task<Return> updateReturn(qint64 id, ReturnUpdate body) {
-        return _converted(_update(id, body.toBody()), &Return::fromRecord);
+    // `opened` is the return as its form was opened: see StockRecordRepository.
+    QCoro::Task<Return> updateReturn(const Return &opened, ReturnUpdate body) {
+        return _converted(_update(opened.toRecord(), body.toBody()), &Return::fromRecord);
     }
     QCoro::Task<> deleteReturn(qint64 id) { return _delete(id); }
 };

@@ -16,8 +16,9 @@ public:
     QCoro::Task<Sale> createSale(SaleCreate body) {
         return _converted(_create(body.toBody()), &Sale::fromRecord);
     }
-    QCoro::Task<Sale> updateSale(qint64 id, SaleUpdate body) {
-        return _converted(_update(id, body.toBody()), &Sale::fromRecord);
+    // `opened` is the sale as its form was opened: see StockRecordRepository.
+    QCoro::Task<Sale> updateSale(const Sale &opened, SaleUpdate body) {
+        return _converted(_update(opened.toRecord(), body.toBody()), &Sale::fromRecord);
     }
     QCoro::Task<> deleteSale(qint64 id) { return _delete(id); }
 };

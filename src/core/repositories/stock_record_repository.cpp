@@ -1,6 +1,7 @@
 #include "repositories/stock_record_repository.h"
 
 #include "audit/local_audit_log_service.h"
+#include "repositories/stale_edit.h"
 #include "utils/format_quantity.h"
 
 #include <cmath>
@@ -10,6 +11,9 @@
 using JsonUtils::realText;
 
 namespace {
+
+// The page size of the read that finds a record on a server right before its edit.
+constexpr int kServerFindPageSize = 1000;
 
 StockRecordRepository::StockMoveHook &stockMoveHook() {
     static StockRecordRepository::StockMoveHook hook;
@@ -142,9 +146,37 @@ void logChange(Db &d, const StockRecordKind &kind, OperationType op, const Stock
     });
 }
 
-// The update of a record read as `old`, read back and logged (inside a transaction job).
+bool sameRecord(const StockRecord &a, const StockRecord &b, const StockRecordKeys &keys) {
+    return a.toJson(keys) == b.toJson(keys);
+}
+
+ApiError changedRecord(const StockRecordKind &kind) { return StaleEdit::changed(StaleEdit::recordSubject(kind.noun)); }
+ApiError goneRecord(const StockRecordKind &kind) { return StaleEdit::gone(kind.noun, StaleEdit::recordSubject(kind.noun)); }
+
+// The body without the optional fields that equal the opened record's: what the user did not
+// touch is not written back. The product and quantity are always part of the body.
+StockRecordBody touchedOnly(StockRecordBody body, const StockRecord &opened) {
+    if (body.partyId && body.partyId == opened.partyId)
+        body.partyId.reset();
+    if (body.date && body.date == opened.date)
+        body.date.reset();
+    if (body.total && body.total == opened.total)
+        body.total.reset();
+    if (body.note && body.note == opened.note)
+        body.note.reset();
+    return body;
+}
+
+// The update of a record read as `old`, read back and logged (inside a transaction job). The
+// stored row is compared with `old` first: a change written by another program since it was
+// read refuses the update, with nothing written.
 StockRecord updateAndLog(Db &d, const StockRecordKind &kind, const LocalScope &scope, const StockRecord &old,
                          const StockRecordBody &body, bool withQuantity) {
+    const auto stored = readOne(d, kind, old.id, scope);
+    if (!stored)
+        throw goneRecord(kind);
+    if (!sameRecord(*stored, old, *kind.keys))
+        throw changedRecord(kind);
     updateRecord(d, kind, scope, old.id, body, withQuantity);
     const auto updated = readOne(d, kind, old.id, scope);
     if (!updated)
@@ -154,6 +186,8 @@ StockRecord updateAndLog(Db &d, const StockRecordKind &kind, const LocalScope &s
 }
 
 std::optional<ApiError> mappedServerError(const ApiError &e, StockRecordKind::ServerMapping mapping) {
+    if (StaleEdit::isStale(e))
+        return std::nullopt;
     if (mapping.insufficientStock && e.statusCode == 400 && e.message.contains(QStringLiteral("库存不足")))
         return ApiError(e.message, QString(ErrorCodes::insufficientStock), 400);
     if (mapping.versionConflict && e.statusCode == 409)
@@ -227,9 +261,10 @@ QCoro::Task<StockRecord> StockRecordRepository::_create(StockRecordBody body) {
     co_return co_await std::move(form);
 }
 
-QCoro::Task<StockRecord> StockRecordRepository::_update(qint64 id, StockRecordBody body) {
+QCoro::Task<StockRecord> StockRecordRepository::_update(StockRecord opened, StockRecordBody body) {
+    body = touchedOnly(std::move(body), opened);
     const bool local = co_await _isLocal();
-    auto form = local ? _updateLocal(id, body) : _updateServer(id, body);
+    auto form = local ? _updateLocal(opened, body) : _updateServer(opened, body);
     co_return co_await std::move(form);
 }
 
@@ -291,8 +326,13 @@ QCoro::Task<StockRecord> StockRecordRepository::_createLocal(StockRecordBody bod
     co_return co_await _db.transaction(write);
 }
 
-QCoro::Task<StockRecord> StockRecordRepository::_updateLocal(qint64 id, StockRecordBody body) {
+ApiError StockRecordRepository::_changed() const { return changedRecord(_kind); }
+
+ApiError StockRecordRepository::_gone() const { return goneRecord(_kind); }
+
+QCoro::Task<StockRecord> StockRecordRepository::_updateLocal(StockRecord opened, StockRecordBody body) {
     requireFiniteNumbers(body, _kind.updateFailureText());
+    const qint64 id = opened.id;
     const LocalScope scope = co_await _localScope();
     const StockRecordKind *kind = &_kind;
     const std::optional<qint64> partyId = body.partyId;
@@ -315,7 +355,9 @@ QCoro::Task<StockRecord> StockRecordRepository::_updateLocal(qint64 id, StockRec
     };
     const UpdateReads reads = co_await _db.run(read);
     if (!reads.old)
-        throw notFound(kind->noun);
+        throw _gone();
+    if (!sameRecord(*reads.old, opened, *kind->keys))
+        throw _changed();
     if (!reads.partyFound)
         throw notFound(kind->partyNoun);
     const StockRecord old = *reads.old;
@@ -372,7 +414,7 @@ QCoro::Task<> StockRecordRepository::_deleteLocal(qint64 id) {
     };
     const DeleteReads reads = co_await _db.run(read);
     if (!reads.old)
-        throw notFound(kind->noun);
+        throw _gone();
     const StockRecord old = *reads.old;
     // A record whose product no longer exists moves no stock; its deletion is still logged.
     std::vector<StockMove> moves;
@@ -389,7 +431,7 @@ QCoro::Task<> StockRecordRepository::_deleteLocal(qint64 id) {
         const int deleted = d.exec(QStringLiteral("DELETE FROM %1 WHERE id = ? AND userId = ? AND workspaceId = ?").arg(kind->table),
                                    {id, scope.userId, scope.workspaceId});
         if (deleted == 0)
-            throw deleteFailed(kind->noun);
+            throw goneRecord(*kind); // deleted since it was read
         logChange(d, *kind, OperationType::delete_, old, &old, nullptr, scope);
     };
     co_await _db.transaction(write);
@@ -414,20 +456,43 @@ QCoro::Task<StockRecord> StockRecordRepository::_createServer(StockRecordBody bo
     co_return co_await serverWrite(std::move(call), failure, _kind.createMapping);
 }
 
-QCoro::Task<StockRecord> StockRecordRepository::_updateServer(qint64 id, StockRecordBody body) {
+QCoro::Task<StockRecord> StockRecordRepository::_updateServer(StockRecord opened, StockRecordBody body) {
     const QString failure = _kind.updateFailureText();
     requireFiniteNumbers(body, failure);
+    auto call = _checkedPut(opened, body);
+    co_return co_await serverWrite(std::move(call), failure, _kind.updateMapping);
+}
+
+// The server keeps no version of these records: the record is read just before the PUT and the
+// PUT goes out only while it is still the one the form was opened with.
+QCoro::Task<StockRecord> StockRecordRepository::_checkedPut(StockRecord opened, StockRecordBody body) {
     const StockRecordKeys *keys = _kind.keys;
     const FromJson<StockRecord> read = [keys](const Json &j) { return StockRecord::fromJson(j, *keys); };
-    const QString path = QStringLiteral("/api/%1/%2").arg(_kind.table).arg(id);
+    const std::optional<StockRecord> stored = co_await _serverFind<StockRecord>(_kind.table, opened.id, read, kServerFindPageSize);
+    if (!stored)
+        throw _gone();
+    if (!sameRecord(*stored, opened, *keys))
+        throw _changed();
+    const QString path = QStringLiteral("/api/%1/%2").arg(_kind.table).arg(opened.id);
     const Json json = body.toJson(*keys);
-    auto call = _serverPut<StockRecord>(path, json, read);
-    co_return co_await serverWrite(std::move(call), failure, _kind.updateMapping);
+    try {
+        co_return co_await _serverPut<StockRecord>(path, json, read);
+    } catch (const ApiError &e) {
+        if (StaleEdit::isServerNotFoundOf(e, _kind.noun))
+            throw _gone(); // deleted between the read and the write
+        throw;
+    }
 }
 
 QCoro::Task<> StockRecordRepository::_deleteServer(qint64 id) {
     const QString failure = _kind.deleteFailureText();
     const QString path = QStringLiteral("/api/%1/%2").arg(_kind.table).arg(id);
     auto call = _serverDelete(path);
-    co_await serverWrite(std::move(call), failure, _kind.deleteMapping);
+    try {
+        co_await serverWrite(std::move(call), failure, _kind.deleteMapping);
+    } catch (const ApiError &e) {
+        if (StaleEdit::isServerNotFoundOf(e, _kind.noun))
+            throw _gone();
+        throw;
+    }
 }

@@ -11,6 +11,11 @@
 // read ("VERSION_CONFLICT", 409, otherwise). The local writes are not wrapped in failure texts:
 // a DatabaseError reaches the caller as it is. Writes that move no stock (an update of the
 // other fields) write the record and its audit-log row in one transaction too.
+//
+// An update takes the record as its form was opened and is refused when the stored one differs
+// or is gone (stale_edit.h); fields equal to the opened record are not written back. Locally
+// the comparison runs again inside the write's transaction; on a server the record is read
+// from the list just before the PUT (the server has no read of one record).
 
 #include "repositories/repository_base.h"
 #include "repositories/stock_record_kind.h"
@@ -34,7 +39,7 @@ protected:
     // Dispatch: one decision, each form under its failure text (see the top of this file).
     QCoro::Task<PaginatedResponse<StockRecord>> _list(int page, int pageSize);
     QCoro::Task<StockRecord> _create(StockRecordBody body);
-    QCoro::Task<StockRecord> _update(qint64 id, StockRecordBody body);
+    QCoro::Task<StockRecord> _update(StockRecord opened, StockRecordBody body);
     QCoro::Task<> _delete(qint64 id);
 
     const StockRecordKind &_kind;
@@ -42,14 +47,17 @@ protected:
 private:
     QCoro::Task<PaginatedResponse<StockRecord>> _listLocal(int page, int pageSize);
     QCoro::Task<StockRecord> _createLocal(StockRecordBody body);
-    QCoro::Task<StockRecord> _updateLocal(qint64 id, StockRecordBody body);
+    QCoro::Task<StockRecord> _updateLocal(StockRecord opened, StockRecordBody body);
     QCoro::Task<> _deleteLocal(qint64 id);
 
     QCoro::Task<PaginatedResponse<StockRecord>> _listServer(int page, int pageSize);
     QCoro::Task<StockRecord> _createServer(StockRecordBody body);
-    QCoro::Task<StockRecord> _updateServer(qint64 id, StockRecordBody body);
+    QCoro::Task<StockRecord> _updateServer(StockRecord opened, StockRecordBody body);
+    QCoro::Task<StockRecord> _checkedPut(StockRecord opened, StockRecordBody body);
     QCoro::Task<> _deleteServer(qint64 id);
 
     QCoro::Task<> _beforeStockMove();
     QCoro::Task<StockRecord> _plainUpdate(LocalScope scope, StockRecord old, StockRecordBody body);
+    ApiError _changed() const;
+    ApiError _gone() const;
 };

@@ -16,7 +16,8 @@ public:
     QCoro::Task<PaginatedResponse<Supplier>> getSupplierListPage(int page, int pageSize) { return _listPage(page, pageSize); }
     QCoro::Task<Supplier> getSupplier(qint64 id) { return _get(id); }
     QCoro::Task<Supplier> createSupplier(SupplierCreate body) { return _create(std::move(body)); }
-    QCoro::Task<Supplier> updateSupplier(qint64 id, SupplierUpdate body) { return _update(id, std::move(body)); }
+    // `opened` is the supplier as its form was opened: see PartyRepository::_update.
+    QCoro::Task<Supplier> updateSupplier(const Supplier &opened, SupplierUpdate body) { return _update(opened, std::move(body)); }
     QCoro::Task<> deleteSupplier(qint64 id) { return _delete(id); }
     // {"purchases", "products", "remittance"}: how many records name the supplier.
     QCoro::Task<RelatedRecordCounts> getSupplierRelatedRecords(qint64 id) { return _relatedRecords(id); }

@@ -2,6 +2,7 @@
 
 #include "app/page_guard.h"
 #include "app/snack_bar_extension.h"
+#include "repositories/stale_edit.h"
 #include "utils/failure.h"
 #include "widgets/error_dialog.h"
 
@@ -48,6 +49,7 @@ QCoro::Task<bool> runScreenAction(QWidget *page, ScreenActionOptions options, st
         options.setBusy(true);
     bool succeeded = false;
     std::optional<ApiError> unknownOutcome; // reloaded for below: no co_await inside a handler
+    std::optional<ApiError> stale;          // likewise
     try {
         co_await action();
         succeeded = true;
@@ -56,6 +58,8 @@ QCoro::Task<bool> runScreenAction(QWidget *page, ScreenActionOptions options, st
                                  QStringLiteral(", 错误代码: ") + e.errorCode.value_or(QStringLiteral("null"));
         if (e.isOutcomeUnknown() && options.reloadAfterUnknownOutcome)
             unknownOutcome = e;
+        else if (StaleEdit::isStale(e) && options.reloadAfterStaleWrite)
+            stale = e;
         else if (shows() && options.showApiError)
             options.showApiError(e);
         else if (shows())
@@ -84,6 +88,20 @@ QCoro::Task<bool> runScreenAction(QWidget *page, ScreenActionOptions options, st
         else if (shows())
             show(page, options, text);
     }
+    if (stale && self) {
+        try {
+            co_await options.reloadAfterStaleWrite();
+        } catch (const std::exception &e) {
+            // The load shows its own failure; the refusal is still said.
+            qInfo().noquote() << options.failureText + QStringLiteral(" (重新加载失败): ") + QString::fromUtf8(e.what());
+        }
+        ApiError reported = *stale;
+        reported.message = StaleEdit::userText(*stale);
+        if (shows() && options.showApiError)
+            options.showApiError(reported);
+        else if (shows())
+            show(page, options, reported.message);
+    }
     // Checked again: showing the failure may itself have closed the page.
     if (self && options.setBusy)
         options.setBusy(false);
@@ -91,17 +109,18 @@ QCoro::Task<bool> runScreenAction(QWidget *page, ScreenActionOptions options, st
 }
 
 QCoro::Task<bool> runDialogSave(QWidget *page, ScreenActionOptions options, std::function<QCoro::Task<>()> action) {
-    bool unknown = false;
-    const std::function<QCoro::Task<>()> watched = [action, &unknown]() -> QCoro::Task<> {
+    bool ended = false; // without a failure the form could mend
+    const bool closesOnStale = bool(options.reloadAfterStaleWrite);
+    const std::function<QCoro::Task<>()> watched = [action, &ended, closesOnStale]() -> QCoro::Task<> {
         try {
             co_await action();
         } catch (const ApiError &e) {
-            unknown = e.isOutcomeUnknown();
+            ended = e.isOutcomeUnknown() || (closesOnStale && StaleEdit::isStale(e));
             throw;
         }
     };
     const bool saved = co_await runScreenAction(page, options, watched);
-    co_return saved || unknown;
+    co_return saved || ended;
 }
 
 std::function<QCoro::Task<bool>()> pageDialogSave(QWidget *page, ScreenActionOptions options,

@@ -46,6 +46,11 @@ struct ScreenActionOptions {
     // user sees what the server holds, not a guess. `showApiError` must not call such an error
     // a failure (no "…失败: " before it).
     std::function<QCoro::Task<>()> reloadAfterUnknownOutcome;
+    // Reloads the screen's records after an edit or delete that another member's write refused
+    // (StaleEdit: the record changed since its form was opened, or is gone). Given, such a
+    // refusal awaits it and then shows the ApiError with StaleEdit::userText as the message; a
+    // dialog save counts as ended, so the form over the stale record closes.
+    std::function<QCoro::Task<>()> reloadAfterStaleWrite;
 };
 
 // What a screen says once it has reloaded after a write whose outcome is unknown.
@@ -79,8 +84,10 @@ QCoro::Task<bool> runScreenAction(QWidget *page, ScreenActionOptions options, st
 // Runs the save a form dialog waits for (RecordSave) as runScreenAction runs an action: true
 // when it went through, and also when its outcome cannot be known (`reloadAfterUnknownOutcome`
 // has then reloaded and the text said so): the dialog closes, since the reloaded list shows
-// whether it was saved and saving it again could enter it twice. False when it failed, with
-// the failure shown: the dialog stays open with what was typed.
+// whether it was saved and saving it again could enter it twice. True as well when another
+// member's write refused it (`reloadAfterStaleWrite` has reloaded and said so): the form held
+// the record as it no longer is. False when it failed otherwise, with the failure shown: the
+// dialog stays open with what was typed.
 QCoro::Task<bool> runDialogSave(QWidget *page, ScreenActionOptions options, std::function<QCoro::Task<>()> action);
 
 // The write a dialog over `page` runs before it closes (OverlayDialog::setSave): `entered` reads

@@ -316,6 +316,7 @@ QCoro::Task<bool> EntityListPage::runWrite(QString failureText, std::function<QC
     options.display = FailureDisplay::errorDialog;
     options.setBusy = [this](bool busy) { _setSaving(busy); };
     options.reloadAfterUnknownOutcome = [this] { return _reload(); };
+    options.reloadAfterStaleWrite = [this] { return _reload(); };
     options.showApiError = showApiError ? std::move(showApiError)
                                         : std::function<void(const ApiError &)>(
                                               [this](const ApiError &e) { _showErrorDialog(e.message); });

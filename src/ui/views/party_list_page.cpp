@@ -171,12 +171,9 @@ QCoro::Task<> PartyListPage::_addParty() {
 
 QCoro::Task<> PartyListPage::_editParty(Party party) {
     const auto update = _config.update;
-    const qint64 id = party.id;
-    const std::optional<QString> previousNote = party.note;
     const QString done = _config.updatedText;
-    const std::function<QCoro::Task<QString>(Json)> write = [update, id, previousNote,
-                                                             done](Json result) -> QCoro::Task<QString> {
-        co_await update(id, bodyFrom(result, previousNote));
+    const std::function<QCoro::Task<QString>(Json)> write = [update, party, done](Json result) -> QCoro::Task<QString> {
+        co_await update(party, bodyFrom(result, party.note));
         co_return done;
     };
     const RecordSave save = dialogSave(_config.updateFailure, write);

@@ -42,7 +42,8 @@ struct PartyListConfig {
     // A page of the whole list (PartyRepository::_listPage).
     std::function<QCoro::Task<PaginatedResponse<Party>>(int page, int pageSize)> getPage;
     std::function<QCoro::Task<Party>(PartyBody)> create;
-    std::function<QCoro::Task<Party>(qint64, PartyBody)> update;
+    // The party as the edit form was opened with it, and what was entered.
+    std::function<QCoro::Task<Party>(Party opened, PartyBody)> update;
     std::function<QCoro::Task<>(qint64)> remove;
     std::function<QCoro::Task<RelatedRecordCounts>(qint64)> relatedRecords;
 };

@@ -4,12 +4,17 @@
 #include "repositories/customer_repository.h"
 #include "repositories/income_repository.h"
 
+#include "current_record.h"
+
 #include <QtTest>
 
 #include <cmath>
 #include <limits>
 
 namespace {
+
+// The record as an edit form opened right now holds it.
+Income openedIncome(qint64 id) { return await(currentIncome(id)); }
 
 // The amounts of a page as one text, "50.0,40.0".
 QString amounts(const PaginatedResponse<Income> &page) {
@@ -132,21 +137,21 @@ private slots:
                                                                      .discount = 5,
                                                                      .employeeId = employee,
                                                                      .note = QStringLiteral("备注")})));
-        Income after = await(_repo->updateIncome(income.id, IncomeUpdate({.amount = 80, .employeeId = employee})));
+        Income after = await(_repo->updateIncome(openedIncome(income.id), IncomeUpdate({.amount = 80, .employeeId = employee})));
         Income expected = income;
         expected.amount = 80;
         QCOMPARE(after.toJson().dump(), expected.toJson().dump());
 
-        after = await(_repo->updateIncome(income.id, IncomeUpdate({.amount = -20, .discount = 5})));
+        after = await(_repo->updateIncome(openedIncome(income.id), IncomeUpdate({.amount = -20, .discount = 5})));
         QCOMPARE(after.employeeId, std::nullopt);
         QCOMPARE(after.discount, 0.0);
 
         const qint64 stranger = ws().addParty(QStringLiteral("customers"), QStringLiteral("外人"), ws().otherWorkspaceId());
-        checkError(errorOf(_repo->updateIncome(income.id, IncomeUpdate({.customerId = stranger}))),
+        checkError(errorOf(_repo->updateIncome(openedIncome(income.id), IncomeUpdate({.customerId = stranger}))),
                    QStringLiteral("客户不存在或无权限访问"), QStringLiteral("NOT_FOUND"));
-        checkError(errorOf(_repo->updateIncome(income.id, IncomeUpdate({.employeeId = 4242}))),
+        checkError(errorOf(_repo->updateIncome(openedIncome(income.id), IncomeUpdate({.employeeId = 4242}))),
                    QStringLiteral("员工不存在或无权限访问"), QStringLiteral("NOT_FOUND"));
-        checkError(errorOf(_repo->updateIncome(income.id + 1000, IncomeUpdate({}))),
+        checkError(errorOf(_repo->updateIncome(openedIncome(income.id + 1000), IncomeUpdate({}))),
                    QStringLiteral("进账记录不存在或无权限访问"), QStringLiteral("NOT_FOUND"));
         QCOMPARE(await(_repo->getIncomes(1, 10)).items.first().toJson().dump(), after.toJson().dump());
     }
@@ -157,7 +162,7 @@ private slots:
         const Income income = create(QStringLiteral("2024-03-05"), std::nullopt, 100);
         ws().setColumn(QStringLiteral("income"), income.id, QStringLiteral("employeeId"), 999);
         ws().setColumn(QStringLiteral("income"), income.id, QStringLiteral("customerId"), 0);
-        const Income after = await(_repo->updateIncome(income.id, IncomeUpdate({.customerId = 0, .employeeId = 999})));
+        const Income after = await(_repo->updateIncome(openedIncome(income.id), IncomeUpdate({.customerId = 0, .employeeId = 999})));
         QCOMPARE(after.employeeId, std::optional<qint64>(999));
         QCOMPARE(after.customerId, std::optional<qint64>(0));
     }
@@ -187,7 +192,7 @@ private slots:
         LOCAL_ONLY();
         const qint64 customer = ws().addParty(QStringLiteral("customers"), QStringLiteral("张三"));
         const Income income = create(QStringLiteral("2024-03-05"), std::nullopt, 100);
-        await(_repo->updateIncome(income.id, IncomeUpdate({.customerId = customer, .amount = 12.5})));
+        await(_repo->updateIncome(openedIncome(income.id), IncomeUpdate({.customerId = customer, .amount = 12.5})));
         await(_repo->deleteIncome(income.id));
         const Rows logs = ws().auditRows();
         QCOMPARE(logs.size(), 3);
@@ -220,7 +225,7 @@ private slots:
         QCOMPARE(ws().server().requests().last().rawQuery,
                  QStringLiteral("page=2&page_size=50&start_date=2024-03-01&end_date=2024-03-31&customer_id=0"));
         const IncomeUpdate body({.amount = 5});
-        await(_repo->updateIncome(create(QStringLiteral("2024-03-05"), std::nullopt, 1).id, body));
+        await(_repo->updateIncome(openedIncome(create(QStringLiteral("2024-03-05"), std::nullopt, 1).id), body));
         QCOMPARE(ws().server().requests().last().body, QByteArray(R"({"amount":5.0,"employeeId":0})"));
     }
 };

@@ -2,6 +2,7 @@
 // undone alone (the change commits and the failure is printed), while a crash between the
 // change and the audit insert leaves neither.
 #include "audit/local_audit_log_service.h"
+#include "current_record.h"
 #include "dual_mode_workspace.h"
 #include "repositories/customer_repository.h"
 #include "repositories/employee_repository.h"
@@ -107,9 +108,16 @@ Write productWrite(const QString &what, DualModeWorkspace &ws) {
 template <typename Repo>
 struct PartyCalls {
     QCoro::Task<Party> (Repo::*create)(PartyBody);
-    QCoro::Task<Party> (Repo::*update)(qint64, PartyBody);
+    QCoro::Task<Party> (Repo::*update)(const Party &, PartyBody);
     QCoro::Task<> (Repo::*remove)(qint64);
 };
+
+// An edit from a form opened right before it.
+template <typename Repo>
+QCoro::Task<> partyUpdateNow(std::shared_ptr<Repo> repo, PartyCalls<Repo> calls, QString collection, qint64 id, PartyBody body) {
+    const Party opened = co_await currentParty(collection, id);
+    co_await ((*repo).*calls.update)(opened, body);
+}
 
 template <typename Repo>
 Write partyWrite(const QString &collection, PartyCalls<Repo> calls, const QString &what, DualModeWorkspace &ws) {
@@ -124,7 +132,7 @@ Write partyWrite(const QString &collection, PartyCalls<Repo> calls, const QStrin
     if (what == "remove")
         return {collection, [repo, calls, id] { return ((*repo).*calls.remove)(id); }};
     const PartyBody body{QStringLiteral("张三丰"), QStringLiteral("老客户")};
-    return {collection, [repo, calls, id, body] { return finished(((*repo).*calls.update)(id, body)); }};
+    return {collection, [repo, calls, collection, id, body] { return partyUpdateNow(repo, calls, collection, id, body); }};
 }
 
 const PartyCalls<CustomerRepository> kCustomers{&CustomerRepository::createCustomer, &CustomerRepository::updateCustomer,
@@ -168,9 +176,12 @@ const MoneyKind kIncome{
         return finished(repo->createIncome(body), repo);
     },
     [](qint64 id) {
-        auto repo = std::make_shared<IncomeRepository>();
-        const IncomeUpdate body({.amount = 20, .note = QStringLiteral("改")});
-        return finished(repo->updateIncome(id, body), repo);
+        return [](qint64 id) -> QCoro::Task<> {
+            IncomeRepository repo;
+            const IncomeUpdate body({.amount = 20, .note = QStringLiteral("改")});
+            const Income opened = co_await currentIncome(id);
+            co_await repo.updateIncome(opened, body);
+        }(id);
     },
     [](qint64 id) {
         auto repo = std::make_shared<IncomeRepository>();
@@ -185,9 +196,12 @@ const MoneyKind kRemittance{
         return finished(repo->createRemittance(body), repo);
     },
     [](qint64 id) {
-        auto repo = std::make_shared<RemittanceRepository>();
-        const RemittanceUpdate body({.amount = 20, .note = QStringLiteral("改")});
-        return finished(repo->updateRemittance(id, body), repo);
+        return [](qint64 id) -> QCoro::Task<> {
+            RemittanceRepository repo;
+            const RemittanceUpdate body({.amount = 20, .note = QStringLiteral("改")});
+            const Remittance opened = co_await currentRemittance(id);
+            co_await repo.updateRemittance(opened, body);
+        }(id);
     },
     [](qint64 id) {
         auto repo = std::make_shared<RemittanceRepository>();

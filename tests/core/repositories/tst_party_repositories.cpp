@@ -1,5 +1,6 @@
 // Customers, suppliers and employees: one contract, run against the local database file and
 // the fake server, for each of the three kinds.
+#include "current_record.h"
 #include "dual_mode_workspace.h"
 #include "repositories/audit_log_repository.h"
 #include "repositories/customer_repository.h"
@@ -22,10 +23,18 @@ struct PartyOps {
     std::function<QCoro::Task<QList<Party>>()> all;
     std::function<QCoro::Task<Party>(qint64)> get;
     std::function<QCoro::Task<Party>(PartyBody)> create;
+    // An edit from a form opened right before it, and from one opened with `opened`.
     std::function<QCoro::Task<Party>(qint64, PartyBody)> update;
+    std::function<QCoro::Task<Party>(Party opened, PartyBody)> updateOpened;
     std::function<QCoro::Task<>(qint64)> remove;
     std::function<QCoro::Task<RelatedRecordCounts>(qint64)> related;
 };
+
+template <typename Repo, typename Update>
+QCoro::Task<Party> updateFromNow(std::shared_ptr<Repo> r, Update update, QString collection, qint64 id, PartyBody b) {
+    const Party opened = co_await currentParty(collection, id);
+    co_return co_await ((*r).*update)(opened, std::move(b));
+}
 
 // Made after the workspace: a repository takes the process-wide services when it is made.
 template <typename Repo, typename All, typename Get, typename Create, typename Update, typename Remove, typename Related>
@@ -36,7 +45,8 @@ PartyOps opsOf(QString noun, QString collection, All all, Get get, Create create
                     [r, all] { return ((*r).*all)(); },
                     [r, get](qint64 id) { return ((*r).*get)(id); },
                     [r, create](PartyBody b) { return ((*r).*create)(std::move(b)); },
-                    [r, update](qint64 id, PartyBody b) { return ((*r).*update)(id, std::move(b)); },
+                    [r, update, collection](qint64 id, PartyBody b) { return updateFromNow(r, update, collection, id, std::move(b)); },
+                    [r, update](Party opened, PartyBody b) { return ((*r).*update)(opened, std::move(b)); },
                     [r, remove](qint64 id) { return ((*r).*remove)(id); },
                     [r, related](qint64 id) { return ((*r).*related)(id); }};
 }

@@ -3,9 +3,14 @@
 #include "record_contract_test.h"
 #include "repositories/remittance_repository.h"
 
+#include "current_record.h"
+
 #include <QtTest>
 
 namespace {
+
+// The record as an edit form opened right now holds it.
+Remittance openedRemittance(qint64 id) { return await(currentRemittance(id)); }
 
 RemittanceCreate body(const QString &date, std::optional<qint64> supplierId, double amount) {
     return RemittanceCreate({.remittanceDate = date, .supplierId = supplierId, .amount = amount});
@@ -67,15 +72,15 @@ private slots:
     void updateAndDelete() {
         const qint64 supplier = ws().addParty(QStringLiteral("suppliers"), QStringLiteral("供应商三"));
         const Remittance r = await(_repo->createRemittance(body(QStringLiteral("2024-03-05"), supplier, 100)));
-        Remittance after = await(_repo->updateRemittance(r.id, RemittanceUpdate({.amount = 60, .note = QStringLiteral("改")})));
+        Remittance after = await(_repo->updateRemittance(openedRemittance(r.id), RemittanceUpdate({.amount = 60, .note = QStringLiteral("改")})));
         QCOMPARE(after.supplierId, std::optional<qint64>(supplier));
         QCOMPARE(after.amount, 60.0);
         QCOMPARE(after.note, QStringLiteral("改"));
-        after = await(_repo->updateRemittance(r.id, RemittanceUpdate({.supplierId = 0})));
+        after = await(_repo->updateRemittance(openedRemittance(r.id), RemittanceUpdate({.supplierId = 0})));
         QCOMPARE(after.supplierId, std::nullopt);
-        checkError(errorOf(_repo->updateRemittance(r.id, RemittanceUpdate({.supplierId = 4242}))),
+        checkError(errorOf(_repo->updateRemittance(openedRemittance(r.id), RemittanceUpdate({.supplierId = 4242}))),
                    QStringLiteral("供应商不存在或无权限访问"), QStringLiteral("NOT_FOUND"));
-        checkError(errorOf(_repo->updateRemittance(r.id + 1000, RemittanceUpdate({}))),
+        checkError(errorOf(_repo->updateRemittance(openedRemittance(r.id + 1000), RemittanceUpdate({}))),
                    QStringLiteral("汇款记录不存在或无权限访问"), QStringLiteral("NOT_FOUND"));
         await(_repo->deleteRemittance(r.id));
         checkError(errorOf(_repo->deleteRemittance(r.id)), QStringLiteral("汇款记录不存在或无权限访问"),
@@ -88,14 +93,14 @@ private slots:
         FAKE_SERVER_ONLY(ws(), "stores a reference to a row that never existed, as no API call can");
         const Remittance r = await(_repo->createRemittance(body(QStringLiteral("2024-03-05"), std::nullopt, 100)));
         ws().setColumn(QStringLiteral("remittance"), r.id, QStringLiteral("supplierId"), 999);
-        QCOMPARE(await(_repo->updateRemittance(r.id, RemittanceUpdate({.supplierId = 999}))).supplierId, std::optional<qint64>(999));
+        QCOMPARE(await(_repo->updateRemittance(openedRemittance(r.id), RemittanceUpdate({.supplierId = 999}))).supplierId, std::optional<qint64>(999));
     }
 
     void auditRowsNameSupplierAndAmount() {
         LOCAL_ONLY();
         const qint64 supplier = ws().addParty(QStringLiteral("suppliers"), QStringLiteral("供应商三"));
         const Remittance r = await(_repo->createRemittance(body(QStringLiteral("2024-03-05"), 0, 100)));
-        await(_repo->updateRemittance(r.id, RemittanceUpdate({.supplierId = supplier})));
+        await(_repo->updateRemittance(openedRemittance(r.id), RemittanceUpdate({.supplierId = supplier})));
         const Rows logs = ws().auditRows();
         QCOMPARE(logs.size(), 2);
         QCOMPARE(logs[0].text("entity_name"), QStringLiteral("未知供应商 (金额: ¥100.0)"));

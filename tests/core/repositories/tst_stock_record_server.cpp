@@ -17,6 +17,15 @@ FakeJson parsed(const char *text) { return FakeJson::parse(text); }
 
 FakeReply answer(int status, const char *envelope) { return FakeReply::json(status, parsed(envelope)); }
 
+// A stored record of that id for an edit to find right before its PUT.
+void storeRecord(DualModeWorkspace &ws, const QString &collection, qint64 id) {
+    Json fields = Json::object();
+    fields["id"] = id;
+    fields["productName"] = "尿素";
+    fields["quantity"] = 1;
+    ws.insertRecord(collection, fields);
+}
+
 } // namespace
 
 class TstStockRecordServer : public QObject {
@@ -69,6 +78,7 @@ private slots:
         const QByteArray method = form == QLatin1String("create") ? "POST" : form == QLatin1String("update") ? "PUT" : "DELETE";
         const QString path = QStringLiteral("/api/") + kind + (form == QLatin1String("create") ? QString() : QStringLiteral("/5"));
         server().script(method, path, FakeReply::json(status, envelope));
+        storeRecord(*_ws, kind, 5);
 
         const StockRecordBody body = recordBody(QStringLiteral("尿素"), 2);
         const ApiError error = form == QLatin1String("create")   ? errorOf(ops.create(body))
@@ -124,6 +134,8 @@ private slots:
         for (const Case &c : cases) {
             server().script(c.method, QString::fromLatin1(c.path), answer(200, c.envelope));
             const QString path = QString::fromLatin1(c.path);
+            if (c.method == "PUT")
+                storeRecord(*_ws, path.section(QLatin1Char('/'), 2, 2), 5);
             const StockRecordOps &ops = StockRecordOps::named(path.section(QLatin1Char('/'), 2, 2));
             std::optional<ApiError> error;
             if (c.method == "POST")
@@ -146,6 +158,7 @@ private slots:
         server().script("POST", QStringLiteral("/api/purchases"), answer(200, stored));
         server().script("POST", QStringLiteral("/api/sales"), answer(200, stored));
         server().script("PUT", QStringLiteral("/api/returns/12"), answer(200, stored));
+        storeRecord(*_ws, QStringLiteral("returns"), 12);
 
         PurchaseCreate purchase;
         purchase.productName = QStringLiteral("尿素");

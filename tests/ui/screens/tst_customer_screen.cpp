@@ -85,6 +85,8 @@ private slots:
     void failedLoadKeepsTheRows();
     void refusedWrites_data();
     void refusedWrites();
+    void anotherMembersWriteReloadsAndCloses_data();
+    void anotherMembersWriteReloadsAndCloses();
     void tint_data();
     void tint();
     void localWorkspaceHasNoTint();
@@ -411,6 +413,51 @@ void TstCustomerScreen::refusedWrites() {
     expectRefused(_fixture.window.get(), QStringLiteral("无权限"));
     QCOMPARE(_ws->server().requestsTo("GET", "/api/customers/all").size(), 1);
     QCOMPARE(shownNames(screen), QStringList{"张三"});
+}
+
+void TstCustomerScreen::anotherMembersWriteReloadsAndCloses_data() {
+    QTest::addColumn<StorageMode>("mode");
+    QTest::addColumn<QString>("write"); // B's write, then A's
+    for (const auto &[name, mode] : {std::pair{"local", StorageMode::Local}, std::pair{"server", StorageMode::Server}})
+        for (const char *write : {"changed/edit", "deleted/edit", "deleted/delete"})
+            QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(QLatin1String(name), QLatin1String(write)))) << mode << write;
+}
+
+// Member B renames or deletes a customer after member A's list has loaded it (locally a second
+// program on the file, on a server a session of its own); A's note-only edit or delete then
+// writes nothing, the dialog closes, the list shows what is stored and A reads why.
+void TstCustomerScreen::anotherMembersWriteReloadsAndCloses() {
+    QFETCH(StorageMode, mode);
+    QFETCH(QString, write);
+    _ws = std::make_unique<DualModeWorkspace>(mode, TestServer::FromEnvironment);
+    const qint64 id = _ws->insertRecord("customers", {{"name", "张三"}, {"note", nullptr}});
+    auto script = std::make_shared<DialogScript>();
+    script->dialogResults = {result(QStringLiteral("张三"), QStringLiteral("A 的备注"))};
+    script->useRealConfirmation = false;
+    script->confirmations = {true};
+    CustomerScreen *screen = open(script);
+    waitLoaded(screen);
+    const bool deleted = write.startsWith(QStringLiteral("deleted"));
+    if (deleted && _ws->isLocal())
+        execNow(QStringLiteral("DELETE FROM customers WHERE id = ?"), {id});
+    else if (deleted)
+        _ws->deleteAsOtherSession(QStringLiteral("customers"), id);
+    else if (_ws->isLocal())
+        execNow(QStringLiteral("UPDATE customers SET name = ? WHERE id = ?"), {QStringLiteral("张三丰"), id});
+    else
+        _ws->putAsOtherSession(QStringLiteral("customers"), id, Json{{"name", "张三丰"}});
+
+    startWrite(screen, write.endsWith(QStringLiteral("edit")) ? QByteArray("PUT") : QByteArray("DELETE"));
+    expectRefused(_fixture.window.get(), deleted ? QStringLiteral("该客户已被其他成员删除，列表已重新加载")
+                                                 : QStringLiteral("该客户已被其他人修改，已重新加载，请核对后再改"));
+    waitLoaded(screen, 2);
+    QVERIFY(script->keptOpen.isEmpty()); // the form over the stale customer closed
+    QCOMPARE(shownNames(screen), deleted ? QStringList() : QStringList{"张三丰"});
+    if (!deleted) {
+        const Json stored = _ws->record("customers", id);
+        QCOMPARE(JsonUtils::dump(stored["name"]), QStringLiteral(R"("张三丰")"));
+        QVERIFY(stored["note"].is_null());
+    }
 }
 
 void TstCustomerScreen::tint_data() {

@@ -88,6 +88,8 @@ private slots:
     void untouchedBlankNoteStays();
     void deleteAndFailedSaves_data() { addStorageModes(); }
     void deleteAndFailedSaves();
+    void anotherMembersWriteReloadsAndCloses_data();
+    void anotherMembersWriteReloadsAndCloses();
     void successSnackBeforeTheReload();
     void closedWhileLoadingShowsNothing();
     void staleRecordLoadIsDropped();
@@ -341,7 +343,8 @@ void TstIncomeScreen::bodiesOfAddAndEdit() {
                  .arg(zhang));
     QCOMPARE(_host->count(), QStringLiteral("共 2 条记录"));
 
-    // An edit without handler names 0; an emptied note is sent as "".
+    // An edit without handler names 0; an emptied note is sent as ""; what the user left as it
+    // was (the customer, the discount) is not sent back.
     _dialogs.recordAnswers.push_back(incomeResult(-50, 5, zhang, std::nullopt));
     _host->clickCardButton(id, QStringLiteral("edit"));
     QTRY_COMPARE(_host->snack(), QStringLiteral("进账记录更新成功"));
@@ -350,14 +353,14 @@ void TstIncomeScreen::bodiesOfAddAndEdit() {
     const QList<FakeRequest> puts = _ws->server().requestsTo("PUT", QStringLiteral("/api/income/%1").arg(id));
     QCOMPARE(puts.size(), 1);
     QCOMPARE(QString::fromStdString(puts.first().json().dump()),
-             QStringLiteral("{\"incomeDate\":\"2024-03-06\",\"customerId\":%1,\"amount\":-50.0,\"discount\":0.0,"
-                            "\"employeeId\":0,\"paymentMethod\":\"微信转账\",\"note\":\"\"}")
-                 .arg(zhang));
+             QStringLiteral("{\"incomeDate\":\"2024-03-06\",\"amount\":-50.0,"
+                            "\"employeeId\":0,\"paymentMethod\":\"微信转账\",\"note\":\"\"}"));
     QVERIFY(!role(id, RecordListModel::NoteRole).isValid());
     QCOMPARE(money(id).first(), QStringLiteral("-¥50.00"));
 
-    // Each save loads the list again, as a new loading (one that overtakes any still running).
-    QCOMPARE(getsTo("/api/income"), 2);
+    // Each save loads the list again, as a new loading (one that overtakes any still running);
+    // the edit reads its record once more right before its PUT.
+    QCOMPARE(getsTo("/api/income"), 3);
     for (const char *path : {"/api/customers/all", "/api/employees/all"})
         QCOMPARE(getsTo(path), 2);
 }
@@ -443,7 +446,8 @@ void TstIncomeScreen::deleteAndFailedSaves() {
 
     if (!_ws->isServer() || !onFakeServer(*_ws, "a scripted 409 refusal of an edit"))
         return;
-    // A 409 has no branch of its own: its message, and no reload.
+    // A 409 has no branch of its own: its message, and no reload (the one read is the edit's
+    // read of its record right before the PUT).
     const qint64 other = addIncome(incomeFields(5, 0, zhang));
     pull(_host->screen->listView());
     _host->waitLoadings(loadings, 2);
@@ -453,7 +457,63 @@ void TstIncomeScreen::deleteAndFailedSaves() {
     _host->clickCardButton(other, QStringLiteral("edit"));
     QTRY_COMPARE(_dialogs.errors.size(), 2);
     QCOMPARE(_dialogs.errors.last(), QStringLiteral("记录已被修改"));
-    QCOMPARE(getsTo("/api/income"), 0);
+    QCOMPARE(getsTo("/api/income"), 1);
+}
+
+void TstIncomeScreen::anotherMembersWriteReloadsAndCloses_data() {
+    QTest::addColumn<StorageMode>("mode");
+    QTest::addColumn<QString>("write"); // B's write, then A's
+    for (const auto &[name, mode] : {std::pair{"local", StorageMode::Local}, std::pair{"server", StorageMode::Server}})
+        for (const char *write : {"changed/edit", "deleted/edit", "deleted/delete"})
+            QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(QLatin1String(name), QLatin1String(write)))) << mode << write;
+}
+
+// Member B changes an income's amount from 100 to 80, or deletes it, after member A's list has
+// loaded it (locally a second program on the file, on a server a session of its own); A's edit
+// of the note or delete then writes nothing, the dialog closes, the list shows what is stored
+// and A reads why. (This screen's loads stand alone: the records' load is the one awaited.)
+void TstIncomeScreen::anotherMembersWriteReloadsAndCloses() {
+    QFETCH(StorageMode, mode);
+    QFETCH(QString, write);
+    setUpWorkspace(mode);
+    const qint64 zhang = _ws->addParty(QStringLiteral("customers"), QStringLiteral("张三"));
+    const qint64 id = addIncome(incomeFields(100, 0, zhang, std::nullopt, QStringLiteral("2024-03-05"), QStringLiteral("现金")));
+    openScripted();
+    const bool deleted = write.startsWith(QStringLiteral("deleted"));
+    if (deleted && _ws->isLocal())
+        execNow(QStringLiteral("DELETE FROM income WHERE id = ?"), {id});
+    else if (deleted)
+        _ws->deleteAsOtherSession(QStringLiteral("income"), id);
+    else if (_ws->isLocal())
+        execNow(QStringLiteral("UPDATE income SET amount = 80 WHERE id = ?"), {id});
+    else
+        _ws->putAsOtherSession(QStringLiteral("income"), id, Json{{"amount", 80}});
+
+    QSignalSpy loadings(_host->screen, &RecordListScreen::loadingEnded);
+    if (write.endsWith(QStringLiteral("edit"))) {
+        Json noted = incomeResult(100, 0, zhang, std::nullopt, QStringLiteral("A 的备注"));
+        noted["incomeDate"] = "2024-03-05";
+        noted["paymentMethod"] = "现金";
+        _dialogs.recordAnswers.push_back(noted);
+        _host->clickCardButton(id, QStringLiteral("edit"));
+    } else {
+        _host->clickTool("deleteModeButton");
+        _dialogs.confirmAnswers.push_back(true);
+        _host->clickCardButton(id, QStringLiteral("delete"));
+    }
+    const QString told = deleted ? QStringLiteral("这条进账记录已被其他成员删除，列表已重新加载")
+                                 : QStringLiteral("这条进账记录已被其他人修改，已重新加载，请核对后再改");
+    QTRY_COMPARE(_dialogs.errors, QStringList({told}));
+    _host->waitLoadings(loadings, 1);
+    QVERIFY(_dialogs.keptOpen.isEmpty()); // the form over the stale record closed
+    if (deleted) {
+        QCOMPARE(_host->shownCount(), 0);
+        return;
+    }
+    QCOMPARE(money(id).first(), QStringLiteral("¥80.00"));
+    const Json stored = _ws->record(QStringLiteral("income"), id);
+    QVERIFY(stored["note"].is_null());
+    QCOMPARE(stored["amount"].get<double>(), 80.0);
 }
 
 void TstIncomeScreen::successSnackBeforeTheReload() {

@@ -408,7 +408,7 @@ void TstLogDetailDialog::entryOfARealEdit() {
     DualModeWorkspace ws(mode);
     CustomerRepository customers;
     const Customer made = await(customers.createCustomer({QStringLiteral("张三"), QStringLiteral("老客户")}));
-    await(customers.updateCustomer(made.id, {QStringLiteral("张三丰"), QStringLiteral("老客户")}));
+    await(customers.updateCustomer(made, {QStringLiteral("张三丰"), QStringLiteral("老客户")}));
     const QList<AuditLog> logs = await(AuditLogRepository().getLogsByEntity(made.id, QStringLiteral("customer")));
     const auto update = std::find_if(logs.cbegin(), logs.cend(),
                                      [](const AuditLog &log) { return log.operation_type == OperationType::update; });

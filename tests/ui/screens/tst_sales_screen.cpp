@@ -88,6 +88,8 @@ private slots:
     void addReloadsWithTheSearchInForce();
     void conflictReloadsAndExplains_data();
     void conflictReloadsAndExplains();
+    void anotherMembersWriteReloadsAndCloses_data();
+    void anotherMembersWriteReloadsAndCloses();
     void deleteConfirmationAndDeleteMode_data() { addStorageModes(); }
     void deleteConfirmationAndDeleteMode();
     void editToAnotherProductMovesBothStocks_data() { addStorageModes(); }
@@ -522,8 +524,65 @@ void TstSalesScreen::conflictReloadsAndExplains() {
     }
     QTRY_COMPARE(_dialogs.errors, QStringList({"产品库存已被其他操作修改，请刷新后重试"}));
     _host->waitLoadings(loadings, 1);
-    QCOMPARE(server().requestsTo("GET", QStringLiteral("/api/sales")).size(), 1);
+    // The reload, and for an edit the read of the record right before its PUT.
+    QCOMPARE(server().requestsTo("GET", QStringLiteral("/api/sales")).size(), method == "PUT" ? 2 : 1);
     QCOMPARE(_host->shownIds(), QList<qint64>({id}));
+}
+
+void TstSalesScreen::anotherMembersWriteReloadsAndCloses_data() {
+    QTest::addColumn<StorageMode>("mode");
+    QTest::addColumn<QString>("write"); // B's write, then A's
+    for (const auto &[name, mode] : {std::pair{"local", StorageMode::Local}, std::pair{"server", StorageMode::Server}})
+        for (const char *write : {"changed/edit", "deleted/edit", "deleted/delete"})
+            QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(QLatin1String(name), QLatin1String(write)))) << mode << write;
+}
+
+// Member B changes or deletes a sale after member A's list has loaded it (locally a second
+// program on the file, on a server a session of its own); A's edit or delete then writes
+// nothing, the dialog closes, the list shows what is stored and A reads why.
+void TstSalesScreen::anotherMembersWriteReloadsAndCloses() {
+    QFETCH(StorageMode, mode);
+    QFETCH(QString, write);
+    setUpWorkspace(mode);
+    _ws->addProduct(QStringLiteral("尿素"), 100);
+    const qint64 id = addSale(goodsFields(QStringLiteral("尿素"), 10, std::nullopt, QStringLiteral("2024-03-05"), 100));
+    const qint64 other = addSale(goodsFields(QStringLiteral("尿素"), 1, std::nullopt, QStringLiteral("2024-03-04"), 10));
+    openScripted();
+    const bool deleted = write.startsWith(QStringLiteral("deleted"));
+    if (deleted && _ws->isLocal())
+        execNow(QStringLiteral("DELETE FROM sales WHERE id = ?"), {id});
+    else if (deleted)
+        _ws->deleteAsOtherSession(QStringLiteral("sales"), id);
+    else if (_ws->isLocal())
+        execNow(QStringLiteral("UPDATE sales SET quantity = 8 WHERE id = ?"), {id});
+    else
+        _ws->putAsOtherSession(QStringLiteral("sales"), id, Json{{"productName", "尿素"}, {"quantity", 8}});
+
+    QSignalSpy loadings(_host->screen, &RecordListScreen::loadingEnded);
+    if (write.endsWith(QStringLiteral("edit"))) {
+        Json noted = saleResult(QStringLiteral("尿素"), 10);
+        noted["note"] = "A 的备注";
+        _dialogs.recordAnswers.push_back(noted);
+        _host->clickCardButton(id, QStringLiteral("edit"));
+    } else {
+        _host->clickTool("deleteModeButton");
+        _dialogs.confirmAnswers.push_back(true);
+        _host->clickCardButton(id, QStringLiteral("delete"));
+    }
+    const QString told = deleted ? QStringLiteral("这条销售记录已被其他成员删除，列表已重新加载")
+                                 : QStringLiteral("这条销售记录已被其他人修改，已重新加载，请核对后再改");
+    QTRY_COMPARE(_dialogs.errors, QStringList({told}));
+    _host->waitLoadings(loadings, 1);
+    QVERIFY(_dialogs.keptOpen.isEmpty()); // the form over the stale record closed
+    QVERIFY(!_host->screen->isSaving());
+    if (deleted) {
+        QCOMPARE(_host->shownIds(), QList<qint64>({other}));
+        return;
+    }
+    QCOMPARE(_host->card(id).at(3), QStringLiteral("数量: 8 袋"));
+    const Json stored = _ws->record(QStringLiteral("sales"), id);
+    QCOMPARE(JsonUtils::dump(stored["note"]), QStringLiteral("null"));
+    QCOMPARE(stored["quantity"].get<double>(), 8.0);
 }
 
 void TstSalesScreen::deleteConfirmationAndDeleteMode() {

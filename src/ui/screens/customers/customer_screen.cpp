@@ -56,7 +56,7 @@ PartyListConfig customerConfig() {
     auto repository = std::make_shared<CustomerRepository>();
     config.getPage = [repository](int page, int pageSize) { return repository->getCustomerListPage(page, pageSize); };
     config.create = [repository](PartyBody body) { return repository->createCustomer(std::move(body)); };
-    config.update = [repository](qint64 id, PartyBody body) { return repository->updateCustomer(id, std::move(body)); };
+    config.update = [repository](Party opened, PartyBody body) { return repository->updateCustomer(opened, std::move(body)); };
     config.remove = [repository](qint64 id) { return repository->deleteCustomer(id); };
     config.relatedRecords = [repository](qint64 id) { return repository->getCustomerRelatedRecords(id); };
     return config;

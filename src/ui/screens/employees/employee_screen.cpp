@@ -52,7 +52,7 @@ PartyListConfig employeeConfig() {
     auto repository = std::make_shared<EmployeeRepository>();
     config.getPage = [repository](int page, int pageSize) { return repository->getEmployeeListPage(page, pageSize); };
     config.create = [repository](PartyBody body) { return repository->createEmployee(std::move(body)); };
-    config.update = [repository](qint64 id, PartyBody body) { return repository->updateEmployee(id, std::move(body)); };
+    config.update = [repository](Party opened, PartyBody body) { return repository->updateEmployee(opened, std::move(body)); };
     config.remove = [repository](qint64 id) { return repository->deleteEmployee(id); };
     config.relatedRecords = [repository](qint64 id) { return repository->getEmployeeRelatedRecords(id); };
     return config;

@@ -322,8 +322,9 @@ QCoro::Task<bool> GoodsListScreen::editRecord(qint64 id) {
         co_return false;
     const auto update = _kind.update;
     const StockRecordKeys *keys = _kind.keys;
-    const RecordSave save = flowSave(
-        Flow::edit, [update, id, keys](Json result) { return update(id, goodsBodyFromResult(result, *keys)); });
+    const RecordSave save = flowSave(Flow::edit, [update, opened = *record, keys](Json result) {
+        return update(opened, goodsBodyFromResult(result, *keys));
+    });
     const std::optional<Json> result = co_await _dialog(this, _products, _customers, _suppliers, record, save);
     co_return result.has_value();
 }

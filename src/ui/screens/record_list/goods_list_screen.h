@@ -40,7 +40,8 @@ struct GoodsListKind {
     std::function<QCoro::Task<PaginatedResponse<StockRecord>>(int page, int pageSize)> list;
     int pageSize = 1000; // of the record pages `list` is asked for
     std::function<QCoro::Task<>(StockRecordBody body)> create;
-    std::function<QCoro::Task<>(qint64 id, StockRecordBody body)> update;
+    // `opened`: the record as the edit form was opened with it.
+    std::function<QCoro::Task<>(StockRecord opened, StockRecordBody body)> update;
     std::function<QCoro::Task<>(qint64 id)> remove;
 };
 
@@ -120,9 +121,9 @@ template <typename Body, typename Repo, typename Create>
 QCoro::Task<> goodsCreate(std::shared_ptr<Repo> repo, Create create, StockRecordBody body) {
     co_await (repo.get()->*create)(typedStockRecordBody<Body>(body));
 }
-template <typename Body, typename Repo, typename Update>
-QCoro::Task<> goodsUpdate(std::shared_ptr<Repo> repo, Update update, qint64 id, StockRecordBody body) {
-    co_await (repo.get()->*update)(id, typedStockRecordBody<Body>(body));
+template <typename Record, typename Body, typename Repo, typename Update>
+QCoro::Task<> goodsUpdate(std::shared_ptr<Repo> repo, Update update, StockRecord opened, StockRecordBody body) {
+    co_await (repo.get()->*update)(Record::fromRecord(opened), typedStockRecordBody<Body>(body));
 }
 template <typename Repo, typename Remove>
 QCoro::Task<> goodsRemove(std::shared_ptr<Repo> repo, Remove remove, qint64 id) {
@@ -133,13 +134,13 @@ QCoro::Task<> goodsRemove(std::shared_ptr<Repo> repo, Remove remove, qint64 id) 
 // Binds the four calls of `kind` to a repository of its own (`SaleRepository::getSales` ...).
 template <typename Record, typename Create, typename Update, typename Repo>
 void bindGoodsCalls(GoodsListKind &kind, QCoro::Task<PaginatedResponse<Record>> (Repo::*list)(int, int),
-                    QCoro::Task<Record> (Repo::*create)(Create), QCoro::Task<Record> (Repo::*update)(qint64, Update),
+                    QCoro::Task<Record> (Repo::*create)(Create), QCoro::Task<Record> (Repo::*update)(const Record &, Update),
                     QCoro::Task<> (Repo::*remove)(qint64)) {
     const auto repo = std::make_shared<Repo>();
     kind.list = [repo, list](int page, int pageSize) { return detail::goodsPage<Record>(repo, list, page, pageSize); };
     kind.create = [repo, create](StockRecordBody body) { return detail::goodsCreate<Create>(repo, create, std::move(body)); };
-    kind.update = [repo, update](qint64 id, StockRecordBody body) {
-        return detail::goodsUpdate<Update>(repo, update, id, std::move(body));
+    kind.update = [repo, update](StockRecord opened, StockRecordBody body) {
+        return detail::goodsUpdate<Record, Update>(repo, update, std::move(opened), std::move(body));
     };
     kind.remove = [repo, remove](qint64 id) { return detail::goodsRemove(repo, remove, id); };
 }

@@ -297,7 +297,7 @@ QCoro::Task<bool> MoneyListScreen::editRecord(qint64 id) {
         co_return false;
     const auto update = _kind.update;
     const RecordSave save =
-        flowSave(Flow::edit, [update, id, record = *record](Json result) { return update(id, std::move(result), record); });
+        flowSave(Flow::edit, [update, record = *record](Json result) { return update(std::move(result), record); });
     const std::optional<Json> result = co_await _dialog(this, _parties, _employees, record, save);
     co_return result.has_value();
 }

@@ -45,7 +45,8 @@ struct MoneyListKind {
     std::function<QCoro::Task<PaginatedResponse<MoneyRecordFields>>(int page, int pageSize)> list;
     // The save calls, given the dialog's result (and for an edit the record as loaded).
     std::function<QCoro::Task<>(Json result)> create;
-    std::function<QCoro::Task<>(qint64 id, Json result, MoneyRecordFields record)> update;
+    // `opened`: the record as the edit form was opened with it.
+    std::function<QCoro::Task<>(Json result, MoneyRecordFields opened)> update;
     std::function<QCoro::Task<>(qint64 id)> remove;
 };
 
@@ -150,7 +151,7 @@ QCoro::Task<> moneyCall(std::shared_ptr<Repo> repo, Call call) {
 // delete with the bodies made from the dialog's result by `createBody` and `updateBody`.
 template <typename PartyRepo, typename Repo, typename Record, typename Create, typename Update, typename List>
 void bindMoneyCalls(MoneyListKind &kind, QCoro::Task<QList<Party>> (PartyRepo::*all)(), List list,
-                    QCoro::Task<Record> (Repo::*create)(Create), QCoro::Task<Record> (Repo::*update)(qint64, Update),
+                    QCoro::Task<Record> (Repo::*create)(Create), QCoro::Task<Record> (Repo::*update)(const Record &, Update),
                     QCoro::Task<> (Repo::*remove)(qint64), Create (*createBody)(const Json &),
                     Update (*updateBody)(const Json &, const std::optional<QString> &)) {
     const auto parties = std::make_shared<PartyRepo>();
@@ -162,9 +163,9 @@ void bindMoneyCalls(MoneyListKind &kind, QCoro::Task<QList<Party>> (PartyRepo::*
             co_await (r.*create)(createBody(result));
         });
     };
-    kind.update = [repo, update, updateBody](qint64 id, Json result, MoneyRecordFields record) {
-        return detail::moneyCall(repo, [update, updateBody, id, result, note = record.note](Repo &r) -> QCoro::Task<> {
-            co_await (r.*update)(id, updateBody(result, note));
+    kind.update = [repo, update, updateBody](Json result, MoneyRecordFields opened) {
+        return detail::moneyCall(repo, [update, updateBody, result, opened](Repo &r) -> QCoro::Task<> {
+            co_await (r.*update)(Record::fromFields(opened), updateBody(result, opened.note));
         });
     };
     kind.remove = [repo, remove](qint64 id) {

@@ -1,5 +1,7 @@
 #include "screens/record_list/record_list_screen.h"
 
+#include "repositories/stale_edit.h"
+
 #include "app/component_styles.h"
 #include "app/dialog_waiter.h"
 #include "app/page_guard.h"
@@ -687,7 +689,7 @@ QCoro::Task<bool> RecordListScreen::_save(Flow flow, std::function<QCoro::Task<>
     options.display = FailureDisplay::errorDialog;
     options.setBusy = [this](bool busy) { _setSaving(busy); };
     options.showApiError = [this, flow](const ApiError &e) {
-        if (!_separateLoads && flow != Flow::add && e.statusCode == 409) {
+        if (!_separateLoads && flow != Flow::add && e.statusCode == 409 && !StaleEdit::isStale(e)) {
             _startLoading();
             _opener.showError(this, QStringLiteral("产品库存已被其他操作修改，请刷新后重试"));
             return;
@@ -695,6 +697,7 @@ QCoro::Task<bool> RecordListScreen::_save(Flow flow, std::function<QCoro::Task<>
         _opener.showError(this, e.message);
     };
     options.reloadAfterUnknownOutcome = [this] { return _fetchData(false); };
+    options.reloadAfterStaleWrite = [this] { return _fetchData(false); };
     const QString prefix = options.failureText + QStringLiteral(": ");
     const QString success = _texts.noun + verb + QStringLiteral("成功");
     const std::function<QCoro::Task<>()> action = [this, write, prefix, success]() -> QCoro::Task<> {

@@ -56,7 +56,8 @@ class RecordSearchField;
 // handling: an ApiError shows its message in the error dialog "操作失败" (for an edit or
 // delete refused with 409 the conflict text, after starting a loading); any other failure
 // shows the flow's failure text and its cause; a save whose outcome cannot be known reloads
-// and says so. On success the loading starts (not awaited) and a success snack bar shows.
+// and says so. An edit or delete that another member's write refused (the record changed since
+// its form was opened, or is gone: StaleEdit) reloads, closes the dialog and says which. On success the loading starts (not awaited) and a success snack bar shows.
 // The add and edit dialogs run their save themselves and stay open, with what was typed,
 // until it went through. While a save is on its way the header says so and the add and edit
 // buttons do nothing. Nothing is shown once the screen is closed.

@@ -56,7 +56,7 @@ PartyListConfig supplierConfig() {
     auto repository = std::make_shared<SupplierRepository>();
     config.getPage = [repository](int page, int pageSize) { return repository->getSupplierListPage(page, pageSize); };
     config.create = [repository](PartyBody body) { return repository->createSupplier(std::move(body)); };
-    config.update = [repository](qint64 id, PartyBody body) { return repository->updateSupplier(id, std::move(body)); };
+    config.update = [repository](Party opened, PartyBody body) { return repository->updateSupplier(opened, std::move(body)); };
     config.remove = [repository](qint64 id) { return repository->deleteSupplier(id); };
     config.relatedRecords = [repository](qint64 id) { return repository->getSupplierRelatedRecords(id); };
     return config;

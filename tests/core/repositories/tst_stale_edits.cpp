@@ -1,0 +1,198 @@
+// Two sessions of one workspace: an edit is written only over the record its form was opened
+// with. Member A opens a sale, an income or a customer; member B changes or deletes it (locally a
+// second session on the same file, on the server a client of its own); A's save is then refused
+// with nothing overwritten, while A's edit of a record nobody touched goes through and sends
+// back no field A left alone.
+#include "dual_mode_workspace.h"
+#include "repositories/customer_repository.h"
+#include "repositories/income_repository.h"
+#include "repositories/sale_repository.h"
+#include "repositories/stale_edit.h"
+#include "test_support.h"
+
+#include <QtTest>
+
+namespace {
+
+const QString kUrea = QStringLiteral("尿素");
+
+// One kind of record as the two sessions work on it. `opened` is what A's form holds; the
+// other calls take it and say what is stored now.
+struct StaleKind {
+    QString collection;
+    QString changedText; // what A reads when B changed it first
+    std::function<Json(DualModeWorkspace &)> create;           // the record A opens, as JSON
+    std::function<void(DualModeWorkspace &, const Json &)> otherEdit; // B's change
+    std::function<QCoro::Task<>(Json opened, QString note)> editNote; // A's note-only save
+    std::function<QString(DualModeWorkspace &, qint64 id)> stored;   // what the checks compare
+    std::function<QCoro::Task<>(qint64 id)> remove;                    // A's delete
+};
+
+QCoro::Task<> saleNote(Json opened, QString note) {
+    const Sale sale = Sale::fromJson(opened);
+    SaleUpdate body;
+    body.productName = sale.productName;
+    body.quantity = sale.quantity;
+    body.customerId = sale.customerId;
+    body.note = note;
+    co_await SaleRepository().updateSale(sale, body);
+}
+
+QCoro::Task<> incomeNote(Json opened, QString note) {
+    const Income income = Income::fromJson(opened);
+    co_await IncomeRepository().updateIncome(income, IncomeUpdate({.amount = income.amount, .note = note}));
+}
+
+QCoro::Task<> customerNote(Json opened, QString note) {
+    const Customer customer = Party::fromJson(opened);
+    co_await CustomerRepository().updateCustomer(customer, PartyBody{customer.name, note});
+}
+
+const QList<StaleKind> &staleKinds() {
+    static const QList<StaleKind> kinds{
+        {QStringLiteral("sales"), QStringLiteral("这条销售记录已被其他人修改，已重新加载，请核对后再改"),
+         [](DualModeWorkspace &ws) {
+             ws.addProduct(kUrea, 100);
+             SaleCreate body;
+             body.productName = kUrea;
+             body.quantity = 10;
+             return await(SaleRepository().createSale(body)).toJson();
+         },
+         [](DualModeWorkspace &ws, const Json &opened) {
+             // B corrects the quantity to 8: the stock goes back up by 2.
+             const Sale sale = Sale::fromJson(opened);
+             if (ws.isLocal()) {
+                 SaleUpdate body;
+                 body.productName = kUrea;
+                 body.quantity = 8;
+                 await(SaleRepository().updateSale(sale, body));
+             } else {
+                 ws.putAsOtherSession(QStringLiteral("sales"), sale.id, Json{{"productName", JsonUtils::toStd(kUrea)}, {"quantity", 8}});
+             }
+         },
+         saleNote,
+         [](DualModeWorkspace &ws, qint64 id) {
+             const Json r = ws.record(QStringLiteral("sales"), id);
+             return QStringLiteral("quantity %1 note %2 stock %3")
+                 .arg(JsonUtils::dump(r["quantity"]), JsonUtils::dump(r["note"]))
+                 .arg(ws.stockOf(kUrea).value_or(-1));
+         },
+         [](qint64 id) { return SaleRepository().deleteSale(id); }},
+        {QStringLiteral("income"), QStringLiteral("这条进账记录已被其他人修改，已重新加载，请核对后再改"),
+         [](DualModeWorkspace &) {
+             const IncomeCreate body({.incomeDate = QStringLiteral("2024-03-05"), .amount = 100});
+             return await(IncomeRepository().createIncome(body)).toJson();
+         },
+         [](DualModeWorkspace &ws, const Json &opened) {
+             const Income income = Income::fromJson(opened);
+             if (ws.isLocal())
+                 await(IncomeRepository().updateIncome(income, IncomeUpdate({.amount = 80})));
+             else
+                 ws.putAsOtherSession(QStringLiteral("income"), income.id, Json{{"amount", 80}});
+         },
+         incomeNote,
+         [](DualModeWorkspace &ws, qint64 id) {
+             const Json r = ws.record(QStringLiteral("income"), id);
+             return QStringLiteral("amount %1 note %2").arg(JsonUtils::dump(r["amount"]), JsonUtils::dump(r["note"]));
+         },
+         [](qint64 id) { return IncomeRepository().deleteIncome(id); }},
+        {QStringLiteral("customers"), QStringLiteral("该客户已被其他人修改，已重新加载，请核对后再改"),
+         [](DualModeWorkspace &) { return await(CustomerRepository().createCustomer(PartyBody{QStringLiteral("张三"), std::nullopt})).toJson(); },
+         [](DualModeWorkspace &ws, const Json &opened) {
+             const Customer customer = Party::fromJson(opened);
+             if (ws.isLocal())
+                 await(CustomerRepository().updateCustomer(customer, PartyBody{QStringLiteral("张三丰"), std::nullopt}));
+             else
+                 ws.putAsOtherSession(QStringLiteral("customers"), customer.id, Json{{"name", "张三丰"}});
+         },
+         customerNote,
+         [](DualModeWorkspace &ws, qint64 id) {
+             const Json r = ws.record(QStringLiteral("customers"), id);
+             return QStringLiteral("name %1 note %2").arg(JsonUtils::dump(r["name"]), JsonUtils::dump(r["note"]));
+         },
+         [](qint64 id) { return CustomerRepository().deleteCustomer(id); }},
+    };
+    return kinds;
+}
+
+void addModesAndStaleKinds() {
+    QTest::addColumn<StorageMode>("mode");
+    QTest::addColumn<int>("kind");
+    for (const auto &[modeName, mode] : {std::pair{"local", StorageMode::Local}, std::pair{"server", StorageMode::Server}})
+        for (int k = 0; k < staleKinds().size(); ++k)
+            QTest::newRow(qPrintable(QStringLiteral("%1/%2").arg(QLatin1String(modeName), staleKinds()[k].collection)))
+                << mode << k;
+}
+
+} // namespace
+
+class TstStaleEdits : public QObject {
+    Q_OBJECT
+
+private slots:
+    void editOverAnotherMembersChangeIsRefused_data() { addModesAndStaleKinds(); }
+    void editOverAnotherMembersChangeIsRefused() {
+        QFETCH(StorageMode, mode);
+        QFETCH(int, kind);
+        DualModeWorkspace ws(mode);
+        const StaleKind &k = staleKinds()[kind];
+        const Json opened = k.create(ws);
+        const qint64 id = opened["id"].get<qint64>();
+        k.otherEdit(ws, opened);
+        const QString afterOtherEdit = k.stored(ws, id);
+
+        const ApiError error = errorOf(k.editNote(opened, QStringLiteral("A 的备注")));
+        QVERIFY(StaleEdit::isChanged(error));
+        QCOMPARE(error.message, k.changedText);
+        QCOMPARE(error.statusCode, std::optional<int>(409));
+        QCOMPARE(k.stored(ws, id), afterOtherEdit); // B's change stands, A's note is not written
+    }
+
+    void noteOnlyEditOfAnUntouchedRecordGoesThrough_data() { addModesAndStaleKinds(); }
+    void noteOnlyEditOfAnUntouchedRecordGoesThrough() {
+        QFETCH(StorageMode, mode);
+        QFETCH(int, kind);
+        DualModeWorkspace ws(mode);
+        const StaleKind &k = staleKinds()[kind];
+        const Json opened = k.create(ws);
+        const qint64 id = opened["id"].get<qint64>();
+        const QString before = k.stored(ws, id);
+
+        await(k.editNote(opened, QStringLiteral("改")));
+        QString expected = before;
+        expected.replace(QStringLiteral("note null"), QStringLiteral("note \"改\""));
+        QCOMPARE(k.stored(ws, id), expected);
+        if (onFakeServer(ws, "the PUT's body from the fake's request log")) {
+            // Only the note changed: nothing else goes back beyond what the server requires.
+            const QByteArray sent = ws.server().requestsTo("PUT", QStringLiteral("/api/%1/%2").arg(k.collection).arg(id)).last().body;
+            const QByteArray expectedBody = k.collection == QLatin1String("sales")    ? R"({"productName":"尿素","quantity":10.0,"note":"改"})"
+                                            : k.collection == QLatin1String("income") ? R"({"employeeId":0,"note":"改"})"
+                                                                                      : R"({"name":"张三","note":"改"})";
+            QCOMPARE(sent, expectedBody);
+        }
+    }
+
+    void editAndDeleteOfADeletedRecordSayItIsGone_data() { addModesAndStaleKinds(); }
+    void editAndDeleteOfADeletedRecordSayItIsGone() {
+        QFETCH(StorageMode, mode);
+        QFETCH(int, kind);
+        DualModeWorkspace ws(mode);
+        const StaleKind &k = staleKinds()[kind];
+        const Json opened = k.create(ws);
+        const qint64 id = opened["id"].get<qint64>();
+        if (ws.isLocal())
+            execNow(QStringLiteral("DELETE FROM %1 WHERE id = ?").arg(k.collection), {id}); // a second program on the file
+        else
+            ws.deleteAsOtherSession(k.collection, id);
+
+        for (const ApiError &error : {errorOf(k.editNote(opened, QStringLiteral("改"))), errorOf(k.remove(id))}) {
+            QVERIFY2(StaleEdit::isGone(error), qPrintable(error.toString()));
+            QCOMPARE(error.statusCode, std::optional<int>(404));
+            QVERIFY(StaleEdit::userText(error).endsWith(QStringLiteral("已被其他成员删除，列表已重新加载")));
+        }
+        QVERIFY(ws.record(k.collection, id).is_null());
+    }
+};
+
+QTEST_GUILESS_MAIN(TstStaleEdits)
+#include "tst_stale_edits.moc"

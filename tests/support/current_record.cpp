@@ -1,0 +1,50 @@
+#include "current_record.h"
+
+#include "repositories/customer_repository.h"
+#include "repositories/employee_repository.h"
+#include "repositories/income_repository.h"
+#include "repositories/remittance_repository.h"
+#include "repositories/supplier_repository.h"
+
+namespace {
+
+template <typename Record>
+Record bareOf(qint64 id) {
+    Record bare;
+    bare.id = id;
+    return bare;
+}
+
+} // namespace
+
+QCoro::Task<Income> currentIncome(qint64 id) {
+    IncomeRepository repo;
+    const PaginatedResponse<Income> page = co_await repo.getIncomes(1, 10000);
+    for (const Income &item : page.items)
+        if (item.id == id)
+            co_return item;
+    co_return bareOf<Income>(id);
+}
+
+QCoro::Task<Remittance> currentRemittance(qint64 id) {
+    RemittanceRepository repo;
+    const PaginatedResponse<Remittance> page = co_await repo.getRemittances(1, 10000);
+    for (const Remittance &item : page.items)
+        if (item.id == id)
+            co_return item;
+    co_return bareOf<Remittance>(id);
+}
+
+QCoro::Task<Party> currentParty(QString collection, qint64 id) {
+    std::optional<Party> found;
+    try {
+        if (collection == QLatin1String("customers"))
+            found = co_await CustomerRepository().getCustomer(id);
+        else if (collection == QLatin1String("suppliers"))
+            found = co_await SupplierRepository().getSupplier(id);
+        else
+            found = co_await EmployeeRepository().getEmployee(id);
+    } catch (const ApiError &) {
+    }
+    co_return found ? *found : bareOf<Party>(id);
+}
