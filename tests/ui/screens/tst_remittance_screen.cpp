@@ -202,11 +202,11 @@ void TstRemittanceScreen::sheetAndBodies() {
                  .arg(harvest));
     const QList<FakeRequest> puts = _ws->server().requestsTo("PUT", QStringLiteral("/api/remittance/%1").arg(id));
     QCOMPARE(QString::fromStdString(puts.first().json().dump()),
-             QStringLiteral("{\"remittanceDate\":\"2024-03-06\",\"supplierId\":%1,\"amount\":80.0,\"employeeId\":0,"
-                            "\"paymentMethod\":\"现金\",\"note\":\"\"}")
-                 .arg(green));
-    // Each save loads the list again, as a new loading (one that overtakes any still running).
-    QCOMPARE(getsTo("/api/remittance"), 2);
+             QStringLiteral("{\"remittanceDate\":\"2024-03-06\",\"amount\":80.0,\"employeeId\":0,"
+                            "\"paymentMethod\":\"现金\",\"note\":\"\"}")); // the supplier was left as it was
+    // Each save loads the list again, as a new loading (one that overtakes any still running);
+    // the edit reads its record once more right before its PUT.
+    QCOMPARE(getsTo("/api/remittance"), 3);
     for (const char *path : {"/api/suppliers/all", "/api/employees/all"})
         QCOMPARE(getsTo(path), 2);
 
@@ -220,7 +220,7 @@ void TstRemittanceScreen::sheetAndBodies() {
     _dialogs.confirmAnswers = {true};
     _host->clickCardButton(id, QStringLiteral("delete"));
     QTRY_COMPARE(_dialogs.errors, QStringList({"删除汇款记录失败"}));
-    QCOMPARE(getsTo("/api/remittance"), 2);
+    QCOMPARE(getsTo("/api/remittance"), 3);
 }
 
 // A stored note of blanks that the edit never touched is left out of the update.

@@ -233,7 +233,8 @@ void TstReturnsScreen::conflictOnEditReloads() {
     _host->clickCardButton(id, QStringLiteral("edit"));
     QTRY_COMPARE(_dialogs.errors, QStringList({"产品库存已被其他操作修改，请刷新后重试"}));
     _host->waitLoadings(loadings, 1);
-    QCOMPARE(_ws->server().requestsTo("GET", QStringLiteral("/api/returns")).size(), 1);
+    // The reload, and the edit's read of its record right before its PUT.
+    QCOMPARE(_ws->server().requestsTo("GET", QStringLiteral("/api/returns")).size(), 2);
 }
 
 void TstReturnsScreen::addWithACustomerChosenKeepsTheChip() {
