@@ -5,9 +5,13 @@
 // back no field A left alone.
 #include "dual_mode_workspace.h"
 #include "repositories/customer_repository.h"
+#include "repositories/employee_repository.h"
 #include "repositories/income_repository.h"
+#include "repositories/remittance_repository.h"
 #include "repositories/sale_repository.h"
 #include "repositories/stale_edit.h"
+#include "repositories/supplier_repository.h"
+#include "stock_record_ops.h"
 #include "test_support.h"
 
 #include <QtTest>
@@ -124,6 +128,77 @@ void addModesAndStaleKinds() {
                 << mode << k;
 }
 
+// Every kind of record and party an edit form opens, for the sweep: how one is made, and A's
+// edit of its amount or name from the record as opened (JSON, as the kind's model writes it).
+struct SweepKind {
+    QString collection;
+    QString subject; // "这条采购记录", "该员工"
+    std::function<Json(DualModeWorkspace &)> create;
+    std::function<Json(const Json &stored)> otherNote; // B's PUT body: the stored record with note "B"
+    std::function<QCoro::Task<>(Json opened)> edit;
+};
+
+QCoro::Task<> stockEdit(const StockRecordOps *ops, Json opened) {
+    const StockRecord record = StockRecord::fromJson(opened, *ops->kind->keys);
+    StockRecordBody body;
+    body.productName = record.productName;
+    body.quantity = record.quantity + 1;
+    co_await ops->updateOpened(record, body);
+}
+
+QCoro::Task<> remittanceEdit(Json opened) {
+    const Remittance r = Remittance::fromJson(opened);
+    co_await RemittanceRepository().updateRemittance(r, RemittanceUpdate({.amount = r.amount + 1}));
+}
+
+template <typename Repo, auto update>
+QCoro::Task<> partyEdit(Json opened) {
+    const Party party = Party::fromJson(opened);
+    Repo repo;
+    co_await (repo.*update)(party, PartyBody{party.name + QStringLiteral("改"), std::nullopt});
+}
+
+Json stockRecordMade(DualModeWorkspace &ws, const StockRecordOps &ops) {
+    ws.addProduct(kUrea, 100);
+    return await(ops.create(recordBody(kUrea, 2))).toJson(*ops.kind->keys);
+}
+
+Json withNote(Json stored, std::initializer_list<const char *> keep) {
+    Json body = Json::object();
+    for (const char *key : keep)
+        body[key] = stored[key];
+    body["note"] = "B";
+    return body;
+}
+
+const QList<SweepKind> &sweepKinds() {
+    static const QList<SweepKind> kinds{
+        {QStringLiteral("purchases"), QStringLiteral("这条采购记录"),
+         [](DualModeWorkspace &ws) { return stockRecordMade(ws, StockRecordOps::purchases()); },
+         [](const Json &stored) { return withNote(stored, {"productName", "quantity"}); },
+         [](Json opened) { return stockEdit(&StockRecordOps::purchases(), opened); }},
+        {QStringLiteral("returns"), QStringLiteral("这条退货记录"),
+         [](DualModeWorkspace &ws) { return stockRecordMade(ws, StockRecordOps::returns()); },
+         [](const Json &stored) { return withNote(stored, {"productName", "quantity"}); },
+         [](Json opened) { return stockEdit(&StockRecordOps::returns(), opened); }},
+        {QStringLiteral("remittance"), QStringLiteral("这条汇款记录"),
+         [](DualModeWorkspace &) {
+             const RemittanceCreate body({.remittanceDate = QStringLiteral("2024-03-05"), .amount = 100});
+             return await(RemittanceRepository().createRemittance(body)).toJson();
+         },
+         [](const Json &) { return withNote(Json::object(), {}); }, remittanceEdit},
+        {QStringLiteral("suppliers"), QStringLiteral("该供应商"),
+         [](DualModeWorkspace &) { return await(SupplierRepository().createSupplier(PartyBody{QStringLiteral("丰收"), std::nullopt})).toJson(); },
+         [](const Json &stored) { return withNote(stored, {"name"}); },
+         partyEdit<SupplierRepository, &SupplierRepository::updateSupplier>},
+        {QStringLiteral("employees"), QStringLiteral("该员工"),
+         [](DualModeWorkspace &) { return await(EmployeeRepository().createEmployee(PartyBody{QStringLiteral("王五"), std::nullopt})).toJson(); },
+         [](const Json &stored) { return withNote(stored, {"name"}); },
+         partyEdit<EmployeeRepository, &EmployeeRepository::updateEmployee>},
+    };
+    return kinds;
+}
+
 } // namespace
 
 class TstStaleEdits : public QObject {
@@ -191,6 +266,54 @@ private slots:
             QVERIFY(StaleEdit::userText(error).endsWith(QStringLiteral("已被其他成员删除，列表已重新加载")));
         }
         QVERIFY(ws.record(k.collection, id).is_null());
+    }
+
+    // The kinds the cases above leave out go the same one way: a note that B wrote meanwhile
+    // refuses A's edit, and a record B deleted is gone on edit and on delete alike.
+    void everyOtherKindGoesTheSameWay_data() {
+        QTest::addColumn<StorageMode>("mode");
+        QTest::addColumn<int>("kind");
+        for (const auto &[modeName, mode] : {std::pair{"local", StorageMode::Local}, std::pair{"server", StorageMode::Server}})
+            for (int k = 0; k < sweepKinds().size(); ++k)
+                QTest::newRow(qPrintable(QStringLiteral("%1/%2").arg(QLatin1String(modeName), sweepKinds()[k].collection)))
+                    << mode << k;
+    }
+    void everyOtherKindGoesTheSameWay() {
+        QFETCH(StorageMode, mode);
+        QFETCH(int, kind);
+        DualModeWorkspace ws(mode);
+        const SweepKind &k = sweepKinds()[kind];
+        const Json opened = k.create(ws);
+        const qint64 id = opened["id"].get<qint64>();
+        if (ws.isLocal())
+            execNow(QStringLiteral("UPDATE %1 SET note = 'B' WHERE id = ?").arg(k.collection), {id});
+        else
+            ws.putAsOtherSession(k.collection, id, k.otherNote(ws.record(k.collection, id)));
+        const Json afterOtherEdit = ws.record(k.collection, id);
+
+        const ApiError changed = errorOf(k.edit(opened));
+        QVERIFY2(StaleEdit::isChanged(changed), qPrintable(changed.toString()));
+        QCOMPARE(changed.message, k.subject + QStringLiteral("已被其他人修改，已重新加载，请核对后再改"));
+        QCOMPARE(JsonUtils::dump(ws.record(k.collection, id)), JsonUtils::dump(afterOtherEdit));
+
+        if (ws.isLocal())
+            execNow(QStringLiteral("DELETE FROM %1 WHERE id = ?").arg(k.collection), {id});
+        else
+            ws.deleteAsOtherSession(k.collection, id);
+        QVERIFY(StaleEdit::isGone(errorOf(k.edit(opened))));
+        const auto remove = [&k, id]() -> QCoro::Task<> {
+            if (k.collection == QLatin1String("purchases") || k.collection == QLatin1String("returns"))
+                co_await StockRecordOps::named(k.collection).remove(id);
+            else if (k.collection == QLatin1String("remittance"))
+                co_await RemittanceRepository().deleteRemittance(id);
+            else if (k.collection == QLatin1String("suppliers"))
+                co_await SupplierRepository().deleteSupplier(id);
+            else
+                co_await EmployeeRepository().deleteEmployee(id);
+        };
+        const ApiError gone = errorOf(remove());
+        QVERIFY2(StaleEdit::isGone(gone), qPrintable(gone.toString()));
+        QCOMPARE(StaleEdit::userText(gone), k.subject + QStringLiteral("已被其他成员删除，列表已重新加载"));
     }
 };
 
