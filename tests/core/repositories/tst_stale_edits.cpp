@@ -14,6 +14,7 @@
 #include "stock_record_ops.h"
 #include "test_support.h"
 
+#include <QScopeGuard>
 #include <QtTest>
 
 namespace {
@@ -266,6 +267,27 @@ private slots:
             QVERIFY(StaleEdit::userText(error).endsWith(QStringLiteral("已被其他成员删除，列表已重新加载")));
         }
         QVERIFY(ws.record(k.collection, id).is_null());
+    }
+
+    // Locally the comparison is made again inside the write's transaction: a second program
+    // that changes the sale after it was read for a stock move, before the move is written,
+    // refuses the edit, and the stock stays as it was.
+    void localChangeBetweenTheReadAndTheWriteIsCaught() {
+        DualModeWorkspace ws(StorageMode::Local);
+        const StaleKind &sales = staleKinds().first();
+        const Json opened = sales.create(ws);
+        const qint64 id = opened["id"].get<qint64>();
+        StockRecordRepository::setBeforeStockMoveHookForTests([id]() -> QCoro::Task<> {
+            execNow(QStringLiteral("UPDATE sales SET note = 'B' WHERE id = ?"), {id});
+            co_return;
+        });
+        const auto hookOff = qScopeGuard([] { StockRecordRepository::setBeforeStockMoveHookForTests(nullptr); });
+        SaleUpdate body;
+        body.productName = kUrea;
+        body.quantity = 12;
+        const ApiError error = errorOf(SaleRepository().updateSale(Sale::fromJson(opened), body));
+        QVERIFY2(StaleEdit::isChanged(error), qPrintable(error.toString()));
+        QCOMPARE(sales.stored(ws, id), QStringLiteral("quantity 10.0 note \"B\" stock 90"));
     }
 
     // The kinds the cases above leave out go the same one way: a note that B wrote meanwhile
