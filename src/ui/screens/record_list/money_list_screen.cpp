@@ -224,7 +224,7 @@ QList<RecordRow> MoneyListScreen::_buildRows(const RowInput &in) {
         money.payment = RecordBadge{shared(payment), in.paymentForeground, in.paymentBackground};
         if (r.note && !r.note->isEmpty())
             money.note = moneyNoteLine(*r.note);
-        row.money = std::move(money);
+        row.money = std::make_shared<const MoneyCardParts>(std::move(money));
         row.search.id = r.id;
         row.search.texts = {party.toLower(), employee.toLower(), r.date.toLower(), r.note.value_or(QString()).toLower(),
                             JsonUtils::realText(r.amount)};
