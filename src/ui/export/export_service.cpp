@@ -336,7 +336,14 @@ QCoro::Task<> ExportService::exportJSON(ExportAction action, QWidget *context, Q
     const ScreenActionOptions options = exportFailureOptions(context);
     const std::function<QCoro::Task<>()> run = [=]() -> QCoro::Task<> {
         const QString cleanName = ExportFiles::sanitizeFileNameWithExtension(fileName);
-        ExportFiles::TempFile path = ExportFiles::writeTempText(environment.tempDir, cleanName, jsonText);
+        // A workspace's data file is megabytes: written on a background thread.
+        auto write = [dir = environment.tempDir, cleanName](const QString &text) {
+            return ExportFiles::writeTempText(dir, cleanName, text);
+        };
+        QCoro::Task<ExportFiles::TempFile> written = runInBackground(jsonText, write);
+        ExportFiles::TempFile path = co_await std::move(written);
+        if (!screen)
+            co_return; // the screen was closed meanwhile
         if (action == ExportAction::share)
             co_await environment.share->shareFile(screen, path.keep(), QStringLiteral("Valdrin数据备份文件"));
         else
