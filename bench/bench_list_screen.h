@@ -17,6 +17,30 @@
 #include <algorithm>
 #include <utility>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+#if defined(Q_OS_LINUX)
+#include <unistd.h>
+#include <fstream>
+#endif
+
+// The memory the process holds now (resident), in bytes; 0 where it is not known. Freed heap
+// is handed back first, so that what an earlier iteration freed does not count as free room.
+inline qint64 residentBytesNow() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+#if defined(Q_OS_LINUX)
+    std::ifstream statm("/proc/self/statm");
+    qint64 size = 0, resident = 0;
+    statm >> size >> resident;
+    return resident * sysconf(_SC_PAGESIZE);
+#else
+    return 0;
+#endif
+}
+
 // --- master-data lists (customers, products): they signal each ended load ---
 
 inline void waitForLoad(QSignalSpy &loads, int count) {
@@ -103,11 +127,17 @@ Screen *openLoadedScreen(Args &&...args) {
 // were on screen (the longest of the iterations), and "stall_ms", the longest stall of the UI
 // thread meanwhile past the first iteration; "cold_stall_ms" is the first's, when the process
 // also loads its typefaces as it first paints (that stall is the same with ten rows).
+// "bytes_per_record" is the memory the open screen holds over what the process held before it
+// opened, per record (past the first iteration, whose typefaces and style stay loaded).
 template <typename Screen, typename... Args>
 void benchOpenRecordList(benchmark::State &state, int rows, Args... args) {
     qint64 stall = 0, coldStall = 0, firstRows = 0;
+    double bytesPerRecord = 0;
     bool cold = true;
     for (auto _ : state) {
+        state.PauseTiming();
+        const qint64 before = residentBytesNow();
+        state.ResumeTiming();
         StallMeter meter;
         QElapsedTimer timer;
         timer.start();
@@ -122,13 +152,18 @@ void benchOpenRecordList(benchmark::State &state, int rows, Args... args) {
         QCoreApplication::processEvents();
         qint64 &longest = cold ? coldStall : stall;
         longest = std::max(longest, meter.longestMs());
-        cold = false;
         if (screen->shownRecords()->rowCount() != rows)
             state.SkipWithError("not every record was listed");
         state.PauseTiming();
+        if (!cold || state.max_iterations == 1)
+            bytesPerRecord = std::max(bytesPerRecord, double(residentBytesNow() - before) / std::max(rows, 1));
+        cold = false;
         delete screen;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
         state.ResumeTiming();
     }
+    state.counters["bytes_per_record"] = bytesPerRecord;
     state.counters["stall_ms"] = double(stall);
     state.counters["cold_stall_ms"] = double(coldStall);
     state.counters["first_rows_ms"] = double(firstRows);

@@ -1,7 +1,10 @@
 // The PDF of a 10,000-row report: classifying the text and laying out the document, with the
 // document size, its page count and the peak memory of the process. And the whole PDF build of
 // a 10,000-row customer statement with the typeface the application ships: loading its two
-// files, classifying, laying out and mending the text layer.
+// files, classifying, laying out and mending the text layer. BM_ReportPdfExport builds the
+// 10,000-row report as the export does (fonts on the UI thread, the document on a background
+// thread) with the longest stall of the UI thread meanwhile ("stall_ms"), beside the same rows
+// drawn by a minimal QPainter-on-QPdfWriter program in the same run ("minimal_ms", "x_minimal").
 
 #include "books/customer_statement.h"
 #include "constants/font_defaults.h"
@@ -12,9 +15,17 @@
 #include "export/pdf_table_renderer.h"
 #include "export/pdf_text_layer.h"
 
+#include "bench_stall_meter.h"
+
+#include <QBuffer>
+#include <QElapsedTimer>
 #include <QFont>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
 
 #include <QCoroTask>
 
@@ -146,6 +157,67 @@ void BM_LoadShippedFonts(benchmark::State &state) {
     }
 }
 BENCHMARK(BM_LoadShippedFonts)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The rows of the report drawn with nothing but QPainter on a QPdfWriter: A4, 40 pt margins,
+// every cell's text at its column's left edge, a new page when one is full. What any PDF of
+// these rows costs at the least, with the same typeface.
+QByteArray minimalPdf(const PdfTableModel &model, const QFont &font) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    writer.setResolution(1200);
+    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(40, 40, 40, 40), QPageLayout::Point));
+    QPainter painter(&writer);
+    QFont cell = font;
+    cell.setPointSizeF(8);
+    painter.setFont(cell);
+    const QRectF area = writer.pageLayout().paintRect(QPageLayout::Point);
+    const double scale = writer.resolution() / 72.0;
+    const double width = area.width() * scale, height = area.height() * scale, line = 14 * scale;
+    double y = 0;
+    for (const QStringList &row : model.rows) {
+        if (y + line > height) {
+            writer.newPage();
+            y = 0;
+        }
+        const double columnWidth = width / std::max<qsizetype>(row.size(), 1);
+        for (qsizetype c = 0; c < row.size(); ++c)
+            painter.drawText(QPointF(c * columnWidth, y + line * 0.8), row.at(c));
+        y += line;
+    }
+    painter.end();
+    return bytes;
+}
+
+void BM_ReportPdfExport(benchmark::State &state) {
+    const QString csv = reportText(static_cast<int>(state.range(0)));
+    ChineseFontLoader::Options options;
+    options.assetDirs = {QStringLiteral(VALDRIN_SHIPPED_FONT_DIR)};
+    options.systemFamilies = FontDefaults::systemFamilies;
+    qint64 stall = 0;
+    double total = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        StallMeter meter;
+        const QByteArray pdf =
+            QCoro::waitFor(CsvPdfBuilder::createPdfFromCsv(csv, QStringLiteral("销售统计"), ChineseFontLoader(options)));
+        stall = std::max(stall, meter.longestMs());
+        total += double(timer.nsecsElapsed()) / 1e6;
+        benchmark::DoNotOptimize(pdf.data());
+    }
+    const LoadedFont regular = QCoro::waitFor(ChineseFontLoader(options).load(false));
+    const PdfTableModel model = PdfTableClassifier::classify(csv, QStringLiteral("销售统计"));
+    QElapsedTimer minimal;
+    minimal.start();
+    benchmark::DoNotOptimize(minimalPdf(model, regular.font()).size());
+    const double minimalMs = double(minimal.nsecsElapsed()) / 1e6;
+    state.counters["stall_ms"] = double(stall);
+    state.counters["minimal_ms"] = minimalMs;
+    state.counters["x_minimal"] = total / double(std::max<benchmark::IterationCount>(state.iterations(), 1)) / minimalMs;
+}
+BENCHMARK(BM_ReportPdfExport)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

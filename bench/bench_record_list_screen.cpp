@@ -28,7 +28,8 @@
 
 namespace {
 
-constexpr int kSales = 100000;
+// BENCH_SALES sets the number of sales (default 100,000; 1000000 for a million).
+const int kSales = qEnvironmentVariableIsSet("BENCH_SALES") ? qEnvironmentVariableIntValue("BENCH_SALES") : 100000;
 
 QCoro::Task<std::optional<Json>> noDialog(QWidget *, QList<Product>, QList<Customer>, QList<Supplier>,
                                           std::optional<StockRecord>, RecordSave) {

@@ -7,6 +7,10 @@
 // repository benchmark reports its direct counterpart measured in the same run beside it
 // ("raw_ms") and its own time as a multiple of that ("x_raw").
 //
+// BM_ReadAllSales_Repository also counts the pages read by offset ("offset_pages"): the first
+// page has no key to continue from, every later one should. BENCH_SALES sets the number of
+// sales (default 100,000; 1000000 for a million).
+//
 // BENCH_WITHOUT_PAGING_INDEX=1 drops the sales' paging index after seeding, to measure paging
 // as it was without it. The direct connection keeps SQLite's default page cache (2 MiB);
 // BENCH_RAW_PAGE_CACHE=1 gives it the application's (DatabaseHelper::pageCacheKiB), to tell
@@ -35,7 +39,7 @@
 
 namespace {
 
-constexpr int kSales = 100000;
+const int kSales = qEnvironmentVariableIsSet("BENCH_SALES") ? qEnvironmentVariableIntValue("BENCH_SALES") : 100000;
 constexpr int kPageSize = 1000;
 constexpr int kCreates = 1000;
 const QString kProduct = QStringLiteral("尿素");
@@ -216,15 +220,19 @@ void BM_ReadAllSales_Repository(benchmark::State &state) {
     BenchFixture &w = workspace();
     SaleRepository repo;
     auto readPage = [&repo](int page) { return repo.getSales(page, kPageSize); };
+    qsizetype offsetPages = 0;
     QElapsedTimer timer;
     timer.start();
     for (auto _ : state) {
+        StatementLog log;
         const auto all = await(readAllPages(readPage, kPageSize));
         if (all.items.size() != kSales)
             state.SkipWithError("not every sale was read");
         benchmark::DoNotOptimize(all.items.size());
+        offsetPages = std::max(offsetPages, log.containing(QStringLiteral("OFFSET")).size());
     }
     const double elapsed = double(timer.nsecsElapsed()) / 1e6;
+    state.counters["offset_pages"] = double(offsetPages);
     Raw raw(w.path);
     reportAgainstRaw(state, elapsed, medianMs([&] { rawReadAll(raw, w.ws.userId(), w.ws.workspaceId()); }));
 }

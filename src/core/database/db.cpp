@@ -4,6 +4,8 @@
 
 #include <sqlite3.h>
 
+#include <QHash>
+
 #include <atomic>
 #include <utility>
 
@@ -36,6 +38,31 @@ QVariant columnValue(sqlite3_stmt *stmt, int i) {
         return QVariant();
     }
 }
+// The short texts of one result, each held once. A list's rows repeat the same product names,
+// days and notes, and every value read would otherwise be a heap block of its own, kept for as
+// long as the records made from the rows live (a list of 100,000 sales on screen). The raw
+// bytes are looked up without a copy; long texts, which seldom repeat, are read as they are.
+class ResultTexts {
+public:
+    QVariant value(sqlite3_stmt *stmt, int i) {
+        if (sqlite3_column_type(stmt, i) != SQLITE_TEXT)
+            return columnValue(stmt, i);
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, i));
+        const int bytes = sqlite3_column_bytes(stmt, i);
+        if (bytes == 0 || bytes > kShortTextBytes)
+            return QVariant(QString::fromUtf8(text, bytes));
+        const auto found = _texts.constFind(QByteArray::fromRawData(text, bytes));
+        if (found != _texts.cend())
+            return QVariant(*found);
+        const QString value = QString::fromUtf8(text, bytes);
+        _texts.insert(QByteArray(text, bytes), value);
+        return QVariant(value);
+    }
+
+private:
+    static constexpr int kShortTextBytes = 48; // sixteen Chinese characters
+    QHash<QByteArray, QString> _texts;
+};
 } // namespace
 
 void Db::StatementDeleter::operator()(sqlite3_stmt *stmt) const { sqlite3_finalize(stmt); }
@@ -273,11 +300,12 @@ Rows Db::query(const QString &sql, const QVariantList &params) {
         names.append(QString::fromUtf8(sqlite3_column_name(stmt.get(), i)));
     auto shared = std::make_shared<const QStringList>(names);
     QList<Row> rows;
+    ResultTexts texts;
     for (; more; more = _step(stmt.get())) {
         QVariantList values;
         values.reserve(count);
         for (int i = 0; i < count; ++i)
-            values.append(columnValue(stmt.get(), i));
+            values.append(texts.value(stmt.get(), i));
         rows.append(Row(shared, std::move(values)));
     }
     return Rows(std::move(names), std::move(rows));

@@ -8,6 +8,9 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QDateTime>
+#include <QHash>
 #include <QFontDatabase>
 #include <QHostAddress>
 #include <QNetworkAccessManager>
@@ -47,6 +50,18 @@ QNetworkAccessManager &fontClient() {
     return *client;
 }
 
+// The typefaces loaded so far in this run, by where they came from: a shipped file by its path,
+// size and time of change, a download by its address; each with its weight. Two files of 10 MB
+// are read and registered once per run, not once per export. Touched on the UI thread only
+// (the loader runs there); never freed, so that no font is taken from the font database
+// after the application object has gone.
+QHash<QString, LoadedFont> &loadedFonts() {
+    static auto *fonts = new QHash<QString, LoadedFont>;
+    return *fonts;
+}
+
+QString weightKey(bool bold) { return bold ? QStringLiteral("|700") : QStringLiteral("|400"); }
+
 } // namespace
 
 struct ChineseFontLoader::Fetched {
@@ -84,6 +99,8 @@ ChineseFontLoader::Options ChineseFontLoader::Options::fromSettings() {
     return options;
 }
 
+void ChineseFontLoader::forgetLoadedFontsForTests() { loadedFonts().clear(); }
+
 ChineseFontLoader::ChineseFontLoader(Options options) : _options(std::move(options)) {}
 
 QCoro::Task<LoadedFont> ChineseFontLoader::load(bool bold) const {
@@ -106,13 +123,18 @@ QCoro::Task<LoadedFont> ChineseFontLoader::load(bool bold) const {
         FontDownloadProgress progress;
         progress.bold = bold;
         progress.address = i + 1;
+        const QString key = QStringLiteral("url:") + address + weightKey(bold);
+        if (const auto known = loadedFonts().constFind(key); known != loadedFonts().cend())
+            co_return *known;
         const std::optional<QByteArray> bytes = co_await _download(QUrl(address), progress);
         if (_options.cancel.isCancelled())
             throw ApiError(cancelledMessage, cancelledCode);
         if (!bytes)
             continue;
-        if (auto font = _fromBytes(*bytes, bold))
+        if (auto font = _fromBytes(*bytes, bold)) {
+            loadedFonts().insert(key, *font);
             co_return *font;
+        }
         qInfo().noquote() << QStringLiteral("下载的字体数据无法使用: %1").arg(address);
     }
     throw ApiError(failureMessage, failureCode);
@@ -244,11 +266,21 @@ QCoro::Task<ChineseFontLoader::Fetched> ChineseFontLoader::_fetch(QUrl url, std:
 std::optional<LoadedFont> ChineseFontLoader::_fromAssets(bool bold) const {
     const QString fileName = bold ? FontDefaults::boldAsset : FontDefaults::regularAsset;
     for (const QString &dir : _options.assetDirs) {
-        QFile file(QDir(dir).filePath(fileName));
+        const QFileInfo info(QDir(dir).filePath(fileName));
+        if (!info.isFile())
+            continue;
+        const QString key = QStringLiteral("file:%1|%2|%3").arg(info.absoluteFilePath()).arg(info.size()).arg(
+                                info.lastModified().toMSecsSinceEpoch()) +
+                            weightKey(bold);
+        if (const auto known = loadedFonts().constFind(key); known != loadedFonts().cend())
+            return *known;
+        QFile file(info.absoluteFilePath());
         if (!file.open(QIODevice::ReadOnly))
             continue;
-        if (auto font = _fromBytes(file.readAll(), bold))
+        if (auto font = _fromBytes(file.readAll(), bold)) {
+            loadedFonts().insert(key, *font);
             return font;
+        }
         qInfo().noquote() << QStringLiteral("字体文件无法使用: %1").arg(file.fileName());
     }
     return std::nullopt;

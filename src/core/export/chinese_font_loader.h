@@ -38,10 +38,11 @@ struct FontDownloadProgress {
     qint64 total = -1;   // the size the host announced; -1 when it announced none
 };
 
-// Loads the Noto Sans SC typeface for the PDF export, anew for every export: the font files that
-// ship in the application's font folder, else the first installed family of a short list (see
+// Loads the Noto Sans SC typeface for the PDF export: the font files that ship in the
+// application's font folder, else the first installed family of a short list (see
 // FontDefaults), else a download from the two configured addresses (one time limit each), which
-// the caller can watch and cancel.
+// the caller can watch and cancel. A font file read or downloaded once is kept for the rest of
+// the run (a shipped file changed on disk is read again). Runs on the UI thread.
 class ChineseFontLoader {
 public:
     struct Options {
@@ -77,6 +78,9 @@ public:
     QCoro::Task<LoadedFont> load(bool bold) const;
 
     const Options &options() const { return _options; }
+
+    // Forgets the fonts kept from earlier loads, so that a test sees a load from its source.
+    static void forgetLoadedFontsForTests();
 
 private:
     std::optional<LoadedFont> _fromAssets(bool bold) const;

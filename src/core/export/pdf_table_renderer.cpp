@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <mutex>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -282,10 +283,28 @@ private:
     int _page = 1;
 };
 
+// The radicals of the two fonts that share a glyph with an ideograph, worked out once per pair
+// of fonts in a run: it reads the glyph of every ideograph of both fonts. Documents may be built
+// on several threads at once.
+QHash<char32_t, char32_t> radicalsOf(const PdfTableRenderer::Fonts &fonts) {
+    static std::mutex lock;
+    static QHash<QString, QHash<char32_t, char32_t>> known;
+    const QString key = fonts.regular.key() + u'\n' + fonts.bold.key();
+    {
+        std::lock_guard guard(lock);
+        if (const auto found = known.constFind(key); found != known.cend())
+            return *found;
+    }
+    const QHash<char32_t, char32_t> radicals = PdfTextLayer::radicalsSharingGlyphs({fonts.regular, fonts.bold});
+    std::lock_guard guard(lock);
+    known.insert(key, radicals);
+    return radicals;
+}
+
 } // namespace
 
-PdfTableRenderer::PdfTableRenderer(Fonts fonts, RowObserver observer)
-    : _fonts(std::move(fonts)), _observer(std::move(observer)) {}
+PdfTableRenderer::PdfTableRenderer(Fonts fonts, RowObserver observer, CancelFlag cancel)
+    : _fonts(std::move(fonts)), _observer(std::move(observer)), _cancel(std::move(cancel)) {}
 
 QByteArray PdfTableRenderer::render(const PdfTableModel &model) const {
     QByteArray bytes;
@@ -325,8 +344,11 @@ QByteArray PdfTableRenderer::render(const PdfTableModel &model) const {
 
         if (model.hasTable()) {
             flow.tableRow(model.header, headerCell, headerPaddingPt, &headerBackground, RowKind::Header, grid.edges);
-            for (const QStringList &row : model.rows)
+            for (const QStringList &row : model.rows) {
+                if (_cancel.isCancelled())
+                    break; // the document is closed as it stands and dropped below
                 flow.tableRow(row, dataCell, dataPaddingPt, nullptr, RowKind::Data, grid.edges);
+            }
         }
 
         if (!model.summary.isEmpty()) {
@@ -355,5 +377,6 @@ QByteArray PdfTableRenderer::render(const PdfTableModel &model) const {
             }
         }
     }
-    return PdfTextLayer::readAsWritten(bytes, PdfTextLayer::radicalsSharingGlyphs({_fonts.regular, _fonts.bold}));
+    _cancel.throwIfCancelled();
+    return PdfTextLayer::readAsWritten(bytes, radicalsOf(_fonts));
 }

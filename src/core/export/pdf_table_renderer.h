@@ -1,6 +1,7 @@
 #pragma once
 
 #include "export/pdf_table_model.h"
+#include "utils/background_work.h"
 
 #include <QByteArray>
 #include <QFont>
@@ -34,12 +35,15 @@ public:
     // Told of every table row drawn and of the summary heading, in order.
     using RowObserver = std::function<void(const Placement &)>;
 
-    explicit PdfTableRenderer(Fonts fonts, RowObserver observer = {});
+    // A set `cancel` stops the layout at the next row: `render` then throws WorkCancelled.
+    explicit PdfTableRenderer(Fonts fonts, RowObserver observer = {}, CancelFlag cancel = {});
 
-    // The finished document as bytes. The whole document is built in memory.
+    // The finished document as bytes. The whole document is built in memory. Runs on any
+    // thread (a QPdfWriter painted by a QPainter needs no UI thread).
     QByteArray render(const PdfTableModel &model) const;
 
 private:
     Fonts _fonts;
     RowObserver _observer;
+    CancelFlag _cancel;
 };

@@ -2,28 +2,39 @@
 
 #include <algorithm>
 #include <deque>
+#include <map>
 #include <mutex>
 
 namespace {
 
-// Where a page of a list ended, and what the data looked like then.
+// Where a full page of a list ended.
 struct PageEnd {
-    Db::DataStamp stamp;
-    LocalPageQuery query;
-    int page = 0;
-    int pageSize = 0;
-    qint64 total = 0;
     QVariant lastKey; // null: the page ended among the rows without a sort key
     qint64 lastId = 0;
 };
 
+// One list read in pages of one size on one state of the data: its count, where its full
+// pages ended, and the pages read before their own turn came (see `read`).
+struct ListRead {
+    Db::DataStamp stamp;
+    LocalPageQuery query;
+    int pageSize = 0;
+    qint64 total = 0;
+    std::map<int, PageEnd> ends;
+    std::map<int, Rows> ahead;
+};
+
 // A few lists are read at once at most (a screen and its side panels); the oldest is dropped.
 constexpr std::size_t kRememberedLists = 8;
+// How far before the page asked for a remembered end may lie for the pages between to be read
+// with it. Whole reads have a few pages in flight (readAllPages) and their jobs may reach the
+// worker out of turn; a page asked for far beyond the last one read is a jump, read by offset.
+constexpr int kReadAheadPages = 8;
 
-std::mutex pageEndsLock;
-std::deque<PageEnd> &pageEnds() {
-    static std::deque<PageEnd> ends;
-    return ends;
+std::mutex listReadsLock;
+std::deque<ListRead> &listReads() {
+    static std::deque<ListRead> lists;
+    return lists;
 }
 
 QString orderBy(const LocalPageQuery &q) { return QStringLiteral(" ORDER BY %1 DESC, id DESC").arg(q.sortKey); }
@@ -97,61 +108,121 @@ std::optional<QVariant> keyOfRow(const Row &row, const QString &sortKey) {
     return QVariant();
 }
 
+// Where the page ending with `last` ended, or nothing when its key cannot be bound again.
+std::optional<PageEnd> endOf(Db &d, const LocalPageQuery &q, const Row &last) {
+    PageEnd end;
+    end.lastId = last.integer(QStringLiteral("id")).value_or(0);
+    const std::optional<QVariant> key = keyOfRow(last, q.sortKey);
+    end.lastKey = key ? *key : d.scalar(QStringLiteral("SELECT %1 FROM %2 WHERE id = ?").arg(q.sortKey, q.table), {end.lastId});
+    // A key stored as text that is not valid UTF-8 (another program wrote the file) comes back
+    // with its bad bytes replaced, and bound again it names another place in the order: the
+    // next page would repeat or skip rows. Such a list is not continued from this key; its
+    // next page is read by its offset.
+    if (end.lastKey.typeId() == QMetaType::QString &&
+        d.scalar(QStringLiteral("SELECT %1 = ? FROM %2 WHERE id = ?").arg(q.sortKey, q.table), {end.lastKey, end.lastId})
+                .toLongLong() != 1)
+        return std::nullopt;
+    return end;
+}
+
+// The rows of `rows` from `from` on, at most `count` of them.
+Rows slice(const Rows &rows, qsizetype from, qsizetype count) {
+    from = std::min(from, rows.size());
+    return Rows(rows.columns(), rows.list().mid(from, count));
+}
+
 } // namespace
 
+// A page whose predecessor's end is known continues after it by key. A page whose
+// predecessor has not been read yet, but an earlier page's end is known, reads the pages in
+// between along with its own, by key in one go, and keeps them for their own jobs: the pages
+// of a whole read reach the worker in any order, and each is still read once, by key. Only a
+// first page, a jump far beyond the pages read, a list whose data changed since, or an end
+// whose key cannot be bound again is read by its offset.
 LocalPage LocalPageReader::read(Db &d, const LocalPageQuery &q, int page, int pageSize) {
     const Db::DataStamp stamp = d.dataStamp();
-    std::optional<PageEnd> previous;
-    // The count of the same list on the same data, from any page of it.
+    const auto sameList = [&](const ListRead &l) { return l.stamp == stamp && l.query == q && l.pageSize == pageSize; };
+    LocalPage result;
+    std::optional<std::pair<int, PageEnd>> from;
+    // The count of the same list on the same data, from a read in any page size.
     std::optional<qint64> knownTotal;
     {
-        std::lock_guard lock(pageEndsLock);
-        for (const PageEnd &end : pageEnds()) {
-            if (end.stamp == stamp && end.query == q && end.page == page - 1 && end.pageSize == pageSize)
-                previous = end;
-            if (end.stamp == stamp && end.query == q)
-                knownTotal = end.total;
+        std::lock_guard lock(listReadsLock);
+        std::deque<ListRead> &lists = listReads();
+        // Lists read on other data can serve no later read (the stamp only moves on).
+        std::erase_if(lists, [&stamp](const ListRead &l) { return !(l.stamp == stamp); });
+        for (ListRead &l : lists) {
+            if (l.query == q)
+                knownTotal = l.total;
+            if (!sameList(l))
+                continue;
+            if (const auto ahead = l.ahead.find(page); ahead != l.ahead.end()) {
+                result.total = l.total;
+                result.rows = std::move(ahead->second);
+                l.ahead.erase(ahead);
+                return result; // its end was kept when it was read
+            }
+            if (page > 1) {
+                auto before = l.ends.lower_bound(page);
+                if (before != l.ends.begin() && page - std::prev(before)->first <= kReadAheadPages + 1)
+                    from = *std::prev(before);
+            }
         }
     }
-    LocalPage result;
-    if (previous) {
-        result.total = previous->total;
-        result.rows = rowsAfter(d, q, *previous, pageSize);
+    // The pages read here, from `first` on: all but the last are kept for their own jobs.
+    int first = page;
+    Rows rows;
+    if (from) {
+        first = from->first + 1;
+        result.total = *knownTotal;
+        rows = rowsAfter(d, q, from->second, (page - from->first) * pageSize);
     } else {
         result.total = knownTotal ? *knownTotal
                                   : d.scalar(QStringLiteral("SELECT COUNT(*) as count FROM %1 WHERE %2").arg(q.table, q.condition), q.args)
                                         .toLongLong();
         QVariantList args = q.args;
         args << pageSize << qint64(pageSize) * (page - 1);
-        result.rows = d.query(QStringLiteral("SELECT * FROM %1 WHERE %2").arg(q.table, q.condition) + orderBy(q) +
-                                  QStringLiteral(" LIMIT ? OFFSET ?"),
-                              args);
+        rows = d.query(QStringLiteral("SELECT * FROM %1 WHERE %2").arg(q.table, q.condition) + orderBy(q) +
+                           QStringLiteral(" LIMIT ? OFFSET ?"),
+                       args);
     }
-    if (result.rows.size() < pageSize)
-        return result; // the list ends here: no next page to continue
-    PageEnd end;
-    end.stamp = stamp;
-    end.query = q;
-    end.page = page;
-    end.pageSize = pageSize;
-    end.total = result.total;
-    const Row &last = result.rows.list().last();
-    end.lastId = last.integer(QStringLiteral("id")).value_or(0);
-    const std::optional<QVariant> key = keyOfRow(last, q.sortKey);
-    end.lastKey = key ? *key : d.scalar(QStringLiteral("SELECT %1 FROM %2 WHERE id = ?").arg(q.sortKey, q.table), {end.lastId});
-    // A key stored as text that is not valid UTF-8 (another program wrote the file) comes back
-    // with its bad bytes replaced, and bound again it names another place in the order: the
-    // next page would repeat or skip rows. Such a list is not continued from its key; its next
-    // page is read by its offset.
-    if (end.lastKey.typeId() == QMetaType::QString &&
-        d.scalar(QStringLiteral("SELECT %1 = ? FROM %2 WHERE id = ?").arg(q.sortKey, q.table), {end.lastKey, end.lastId})
-                .toLongLong() != 1)
-        return result;
-    std::lock_guard lock(pageEndsLock);
-    std::deque<PageEnd> &ends = pageEnds();
-    std::erase_if(ends, [&q, &stamp](const PageEnd &e) { return e.query == q || e.stamp.connection != stamp.connection; });
-    ends.push_back(std::move(end));
-    if (ends.size() > kRememberedLists)
-        ends.pop_front();
+    std::map<int, PageEnd> ends;
+    std::map<int, Rows> ahead;
+    for (int p = first; p <= page; ++p) {
+        Rows pageRows = slice(rows, qsizetype(p - first) * pageSize, pageSize);
+        if (pageRows.size() == pageSize) {
+            // A short page ends the list: there is no next page to continue.
+            if (const std::optional<PageEnd> end = endOf(d, q, pageRows.list().last()))
+                ends.emplace(p, *end);
+        }
+        if (p < page)
+            ahead.emplace(p, std::move(pageRows));
+        else
+            result.rows = std::move(pageRows);
+    }
+    std::lock_guard lock(listReadsLock);
+    std::deque<ListRead> &lists = listReads();
+    auto list = std::find_if(lists.begin(), lists.end(), sameList);
+    // A list read from its first page again starts afresh: what an earlier read of it kept
+    // ahead would otherwise wait for jobs that never come.
+    if (list != lists.end() && page == 1) {
+        lists.erase(list);
+        list = lists.end();
+    }
+    if (list == lists.end()) {
+        ListRead fresh;
+        fresh.stamp = stamp;
+        fresh.query = q;
+        fresh.pageSize = pageSize;
+        lists.push_back(std::move(fresh));
+        list = std::prev(lists.end());
+        if (lists.size() > kRememberedLists) {
+            lists.pop_front();
+            list = std::prev(lists.end());
+        }
+    }
+    list->total = result.total;
+    list->ends.merge(ends);
+    list->ahead.merge(ahead);
     return result;
 }

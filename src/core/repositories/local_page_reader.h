@@ -5,12 +5,15 @@
 // A whole list is read page after page (readAllPages). With LIMIT/OFFSET alone, SQLite walks
 // every skipped row again for each page, and a COUNT is taken for each page too, so reading a
 // list costs the square of its length. The reader therefore remembers, per connection, where
-// the last pages of recent lists ended and what their count was; when the next page of the
-// same list is asked for and the data has not changed since (`Db::DataStamp`), that page
-// continues after the remembered row through the paging index (keyset paging) and the count
-// is reused. The rows are then exactly those LIMIT/OFFSET would give. Any other page, or any
-// change in between, takes the plain LIMIT/OFFSET; its COUNT is taken again only when the data
-// changed since the count of that list was last taken (a list opened again shows at once).
+// the pages of recent lists ended and what their count was; when a later page of the same list
+// is asked for and the data has not changed since (`Db::DataStamp`), that page continues after
+// the remembered row through the paging index (keyset paging) and the count is reused. Pages
+// of a whole read may reach the worker out of turn (several are in flight): a page whose
+// predecessor has not been read yet reads the pages in between along with its own, and keeps
+// them for their own jobs. The rows are always exactly those LIMIT/OFFSET would give. A first
+// page, a jump far beyond the pages read, or any change in between takes the plain
+// LIMIT/OFFSET; its COUNT is taken again only when the data changed since the count of that
+// list was last taken (a list opened again shows at once).
 //
 // The sort key is an expression of the table's paging index (DatabaseSchema::pagingIndexes);
 // it may be NULL for some rows, which SQLite sorts last in descending order.

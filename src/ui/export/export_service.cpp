@@ -13,6 +13,8 @@
 #include "widgets/progress_dialog.h"
 
 #include <QCoroTimer>
+#include <QElapsedTimer>
+#include <QTimer>
 
 using namespace std::chrono_literals;
 
@@ -127,6 +129,69 @@ private:
     CancelFlag _cancel;
 };
 
+// The PDF build's busy state: once the document has been laid out for `delay` (its fonts are
+// in by then), a progress dialog over the screen counts the rows laid out, with a "取消" button
+// that stops the build. A short document is done before anything shows; the dialog goes with
+// this object.
+class PdfBuildBusyState : public QObject {
+public:
+    PdfBuildBusyState(QWidget *context, CsvPdfBuilder::Watch watch, std::chrono::milliseconds delay,
+                      std::chrono::milliseconds interval)
+        : _context(context), _watch(std::move(watch)), _delay(delay) {
+        _building.start();
+        _tick.setInterval(interval);
+        QObject::connect(&_tick, &QTimer::timeout, this, [this] { _update(); });
+        _tick.start();
+    }
+    ~PdfBuildBusyState() override {
+        if (_dialog)
+            _dialog->accept();
+    }
+
+private:
+    QString _text() const {
+        return QStringLiteral("正在生成 PDF 文件…\n已排版 %1 / %2 行")
+            .arg(_watch.progress->rowsDrawn.load(std::memory_order_relaxed))
+            .arg(_watch.progress->rows.load(std::memory_order_relaxed));
+    }
+
+    void _update() {
+        if (_watch.cancel.isCancelled())
+            return; // the dialog says it is cancelling
+        if (_dialog) {
+            _dialog->setText(_text());
+            return;
+        }
+        // Until the text is read the fonts may still be loading, with a dialog of their own.
+        if (!_context || _watch.progress->rows.load() == 0 || _building.elapsed() < _delay.count())
+            return;
+        auto *dialog = new ProgressDialog(_text(), _context);
+        dialog->setObjectName(QStringLiteral("pdfBuildDialog"));
+        dialog->addCancelButton();
+        QObject::connect(dialog, &ProgressDialog::cancelRequested, dialog, [cancel = _watch.cancel, dialog]() mutable {
+            cancel.cancel();
+            dialog->setText(QStringLiteral("正在取消导出…"));
+        });
+        QObject::connect(dialog, &QDialog::finished, dialog, &QObject::deleteLater);
+        dialog->showOverWindow();
+        _dialog = dialog;
+    }
+
+    QPointer<QWidget> _context;
+    CsvPdfBuilder::Watch _watch;
+    std::chrono::milliseconds _delay;
+    QElapsedTimer _building;
+    QTimer _tick;
+    QPointer<ProgressDialog> _dialog;
+};
+
+// Writes an export's temporary file on a background thread: a long report is megabytes.
+QCoro::Task<ExportFiles::TempFile> writtenInBackground(QString dir, QString fileName, QByteArray bytes) {
+    auto write = [dir, fileName](const QByteArray &content) { return ExportFiles::writeTempFile(dir, fileName, content); };
+    QCoro::Task<ExportFiles::TempFile> written = runInBackground(std::move(bytes), write);
+    co_return co_await std::move(written);
+}
+
 } // namespace
 
 ExportService::Environment ExportService::defaultEnvironment() {
@@ -136,6 +201,8 @@ ExportService::Environment ExportService::defaultEnvironment() {
     environment.clock = systemClock();
     environment.tempDir = ExportFiles::tempDir();
     environment.fontOptions = &ChineseFontLoader::Options::fromSettings;
+    environment.buildProgressDelay = 300ms;
+    environment.buildProgressInterval = 100ms;
     return environment;
 }
 
@@ -187,7 +254,7 @@ QCoro::Task<> ExportService::showJSONExportOptions(QWidget *context, QString fil
 
 QCoro::Task<> ExportService::_exportPDFAfterFrame(ExportAction action, QString baseName, QPointer<QWidget> context,
                                                   QString csvText) {
-    // Lets the closed sheet leave the screen before the build takes the event loop.
+    // Lets the closed sheet leave the screen before the export starts.
     co_await QCoro::sleepFor(0ms);
     if (context)
         co_await exportPDF(action, baseName, context, csvText);
@@ -199,8 +266,14 @@ QCoro::Task<> ExportService::exportCSV(ExportAction action, QString baseName, QW
     const ScreenActionOptions options = exportFailureOptions(context);
     const std::function<QCoro::Task<>()> run = [=]() -> QCoro::Task<> {
         const QString fileName = ExportFiles::generateFileName(baseName, QStringLiteral("csv"), environment.clock);
-        ExportFiles::TempFile path =
-            ExportFiles::writeTempFile(environment.tempDir, fileName, ExportFiles::csvFileBytes(csvText));
+        // The bytes of a long list are made and written on a background thread.
+        auto write = [dir = environment.tempDir, fileName](const QString &text) {
+            return ExportFiles::writeTempFile(dir, fileName, ExportFiles::csvFileBytes(text));
+        };
+        QCoro::Task<ExportFiles::TempFile> written = runInBackground(csvText, write);
+        ExportFiles::TempFile path = co_await std::move(written);
+        if (!screen)
+            co_return; // the screen was closed meanwhile
         if (action == ExportAction::share) {
             co_await environment.share->shareFile(screen, path.keep(), shareText(QStringLiteral("CSV")));
         } else {
@@ -224,9 +297,20 @@ QCoro::Task<> ExportService::exportPDF(ExportAction action, QString baseName, QW
             // is gone before the save dialog opens.
             FontDownloadBusyState busy(screen);
             const ChineseFontLoader fonts(busy.watch(environment.fontOptions()));
-            pdf = co_await CsvPdfBuilder::createPdfFromCsv(csvText, baseName, fonts);
+            CsvPdfBuilder::Watch watch;
+            watch.progress = std::make_shared<PdfBuildProgress>();
+            // A long document shows how far it has come, and can be stopped.
+            PdfBuildBusyState building(screen, watch, environment.buildProgressDelay, environment.buildProgressInterval);
+            try {
+                pdf = co_await CsvPdfBuilder::createPdfFromCsv(csvText, baseName, fonts, {}, watch);
+            } catch (const WorkCancelled &) {
+                if (screen)
+                    showSnackBar(screen, QStringLiteral("已取消导出"));
+                co_return;
+            }
         }
-        ExportFiles::TempFile path = ExportFiles::writeTempFile(environment.tempDir, fileName, pdf);
+        QCoro::Task<ExportFiles::TempFile> written = writtenInBackground(environment.tempDir, fileName, pdf);
+        ExportFiles::TempFile path = co_await std::move(written);
         if (!screen)
             co_return; // the screen was closed during the build
         if (action == ExportAction::share) {
@@ -252,7 +336,14 @@ QCoro::Task<> ExportService::exportJSON(ExportAction action, QWidget *context, Q
     const ScreenActionOptions options = exportFailureOptions(context);
     const std::function<QCoro::Task<>()> run = [=]() -> QCoro::Task<> {
         const QString cleanName = ExportFiles::sanitizeFileNameWithExtension(fileName);
-        ExportFiles::TempFile path = ExportFiles::writeTempText(environment.tempDir, cleanName, jsonText);
+        // A workspace's data file is megabytes: written on a background thread.
+        auto write = [dir = environment.tempDir, cleanName](const QString &text) {
+            return ExportFiles::writeTempText(dir, cleanName, text);
+        };
+        QCoro::Task<ExportFiles::TempFile> written = runInBackground(jsonText, write);
+        ExportFiles::TempFile path = co_await std::move(written);
+        if (!screen)
+            co_return; // the screen was closed meanwhile
         if (action == ExportAction::share)
             co_await environment.share->shareFile(screen, path.keep(), QStringLiteral("Valdrin数据备份文件"));
         else

@@ -11,6 +11,7 @@
 
 #include <QCoroTask>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -39,6 +40,9 @@ public:
         Clock clock;
         QString tempDir;
         std::function<ChineseFontLoader::Options()> fontOptions;
+        // A PDF build that runs longer than this shows its progress dialog, updated this often.
+        std::chrono::milliseconds buildProgressDelay{300};
+        std::chrono::milliseconds buildProgressInterval{100};
     };
     static Environment defaultEnvironment();
     static void setEnvironmentForTests(Environment environment);

@@ -162,6 +162,37 @@ private slots:
         QCOMPARE(idsOf(all.items), idsInOrder());
         QCOMPARE(all.total, 11);
         QCOMPARE(log.containing(QStringLiteral("COUNT(*)")).size(), 1);
+        QCOMPARE(log.containing(QStringLiteral("OFFSET")).size(), 1);
+    }
+
+    // Pages whose jobs reach the worker out of turn (page 4 before 3 before 2) are still read
+    // by key, each once and in the list's order; a page kept for its own job is not served
+    // once the data has changed, and a first page read again starts afresh.
+    void pagesOutOfTurnAreReadByKey() {
+        DualModeWorkspace ws(StorageMode::Local);
+        seedSales(ws);
+        const QList<qint64> expected = idsInOrder();
+        SaleRepository repo;
+        StatementLog log;
+        QCOMPARE(idsOf(await(repo.getSales(1, 2)).items), expected.mid(0, 2));
+        QCoro::Task<PaginatedResponse<Sale>> page4 = repo.getSales(4, 2);
+        QCoro::Task<PaginatedResponse<Sale>> page3 = repo.getSales(3, 2);
+        QCoro::Task<PaginatedResponse<Sale>> page2 = repo.getSales(2, 2);
+        QCOMPARE(idsOf(await(std::move(page4)).items), expected.mid(6, 2));
+        QCOMPARE(idsOf(await(std::move(page3)).items), expected.mid(4, 2));
+        const PaginatedResponse<Sale> second = await(std::move(page2));
+        QCOMPARE(idsOf(second.items), expected.mid(2, 2));
+        QCOMPARE(second.total, 11);
+        QCOMPARE(log.containing(QStringLiteral("OFFSET")).size(), 1);
+        QCOMPARE(log.containing(QStringLiteral("COUNT(*)")).size(), 1);
+
+        // Page 6 reads page 5 ahead; a sale added before page 5's own turn changes the list.
+        QCOMPARE(idsOf(await(repo.getSales(6, 2)).items), expected.mid(10, 2));
+        execNow(QStringLiteral("INSERT INTO sales (userId, workspaceId, productName, quantity, saleDate) VALUES (?, ?, '尿素', 1, '2024-12-31')"),
+                {ws.userId(), ws.workspaceId()});
+        const PaginatedResponse<Sale> fifth = await(repo.getSales(5, 2));
+        QCOMPARE(idsOf(fifth.items), idsInOrder().mid(8, 2));
+        QCOMPARE(fifth.total, 12);
     }
 };
 

@@ -18,6 +18,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QVBoxLayout>
@@ -274,6 +275,7 @@ private slots:
         _dialog->answer = QDir(_env->documentsPath()).filePath(QStringLiteral("report.pdf"));
 
         for (ExportAction action : {ExportAction::saveToLocal, ExportAction::share}) {
+            ChineseFontLoader::forgetLoadedFontsForTests(); // each build waits for the slow font
             auto *screen = new QWidget(_window.get());
             QTimer::singleShot(50, screen, [screen] { delete screen; });
             await(ExportService::exportPDF(action, QStringLiteral("采购统计"), screen, reportCsv));
@@ -282,6 +284,40 @@ private slots:
         QVERIFY(_share->shared.isEmpty());
         QVERIFY(!SnackBar::current(_window.get()));
         QVERIFY(QDir(_env->documentsPath()).isEmpty());
+    }
+
+    // A long PDF is laid out off the window's thread: its dialog counts the rows laid out, and
+    // "取消" stops the build with nothing written or saved.
+    void longPdfShowsItsProgressAndCanBeCancelled() {
+        ExportService::Environment environment = ExportService::defaultEnvironment();
+        ChineseFontLoader::Options fonts;
+        fonts.assetDirs = {_fontDir};
+        environment.saveDialog = _dialog;
+        environment.share = _share;
+        environment.clock = fixedClock();
+        environment.tempDir = _tempDir;
+        environment.fontOptions = [fonts] { return fonts; };
+        environment.buildProgressDelay = 0ms;
+        environment.buildProgressInterval = 1ms;
+        ExportService::setEnvironmentForTests(environment);
+        _dialog->answer = QDir(_env->documentsPath()).filePath(QStringLiteral("report.pdf"));
+        QString csv = QStringLiteral("日期,产品,数量\n");
+        for (int i = 0; i < 20000; ++i)
+            csv += QStringLiteral("2024-03-05,尿素 %1 号,%1\n").arg(i);
+
+        QCoro::Task<> running = ExportService::exportPDF(ExportAction::saveToLocal, QStringLiteral("采购统计"), _screen, csv);
+        QDialog *busy = _sheet(QStringLiteral("pdfBuildDialog"));
+        QVERIFY(busy);
+        const QString text = busy->findChild<QLabel *>(QStringLiteral("progressText"))->text();
+        QVERIFY2(QRegularExpression(QStringLiteral("^正在生成 PDF 文件…\n已排版 \\d+ / 20000 行$")).match(text).hasMatch(),
+                 qPrintable(text));
+        QTest::mouseClick(busy->findChild<QPushButton *>(QStringLiteral("cancelButton")), Qt::LeftButton);
+        await(std::move(running));
+
+        _expectMessage(QStringLiteral("已取消导出"), QColor(0x4C, 0xAF, 0x50));
+        QVERIFY(!_sheet(QStringLiteral("pdfBuildDialog"), 0ms));
+        QVERIFY(_dialog->calls.isEmpty());
+        QVERIFY(QDir(_tempDir).isEmpty());
     }
 
     void formatSheetThenActionSheet() {

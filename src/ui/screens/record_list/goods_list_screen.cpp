@@ -1,4 +1,5 @@
 #include "screens/record_list/goods_list_screen.h"
+#include "utils/shared_texts.h"
 
 #include "app/page_guard.h"
 #include "repositories/customer_repository.h"
@@ -233,33 +234,35 @@ QList<RecordRow> GoodsListScreen::_buildRows(const RowInput &in) {
     const bool suppliers = in.suppliers;
     QList<RecordRow> rows;
     rows.reserve(in.records.size());
+    SharedTexts shared; // the texts rows repeat are held once
     for (const StockRecord &r : in.records) {
         RecordRow row;
         row.id = r.id;
         row.createdAt = r.createdAt;
-        row.title = r.productName;
+        row.title = shared(r.productName);
         const QString date = r.date.value_or(QString());
-        row.dateText = date.isEmpty() ? QStringLiteral("未知日期") : date;
+        row.dateText = date.isEmpty() ? QStringLiteral("未知日期") : shared(date);
         const QString customer = in.names.nameOf(r.partyId);
         const QIcon &box = !suppliers ? in.greyBox : r.quantity < 0 ? in.outBox : in.inBox;
         if (suppliers)
             row.badge = r.quantity < 0 ? in.outBadge : in.inBadge;
-        row.lines = {{in.person, in.partyLabel + customer},
-                     {box, quantityLine(r, in.units)},
-                     {in.money, in.amountLabel + MoneyUtils::formatMoneyValue(r.total)}};
+        row.lines = {{in.person, shared(in.partyLabel + customer)},
+                     {box, shared(quantityLine(r, in.units))},
+                     {in.money, shared(in.amountLabel + MoneyUtils::formatMoneyValue(r.total))}};
         if (r.note && !r.note->isEmpty())
-            row.lines.append({in.note, noteLine(*r.note)});
+            row.lines.append({in.note, shared(noteLine(*r.note))});
         row.search.id = r.id;
-        row.search.texts = {r.productName.toLower(),
+        row.search.texts = shared({r.productName.toLower(),
                             customer.toLower(),
                             date.toLower(),
                             r.note.value_or(QString()).toLower(),
                             JsonUtils::realText(r.quantity),
-                            JsonUtils::realText(r.total.value_or(0))};
+                            JsonUtils::realText(r.total.value_or(0))});
         row.search.facets = {r.productName, r.partyId ? QString::number(*r.partyId) : QString()};
         if (suppliers)
             row.search.facets.append(purchaseFacet(r.quantity));
         row.search.facets.append(QString::number(r.userId));
+        row.search.facets = shared(std::move(row.search.facets));
         row.search.day = recordDay(date);
         rows.append(std::move(row));
     }

@@ -1,4 +1,5 @@
 #include "screens/record_list/money_list_screen.h"
+#include "utils/shared_texts.h"
 
 #include "app/page_guard.h"
 #include "repositories/employee_repository.h"
@@ -198,6 +199,7 @@ MoneyListScreen::RowInput MoneyListScreen::_rowInput(QList<MoneyRecordFields> re
 QList<RecordRow> MoneyListScreen::_buildRows(const RowInput &in) {
     QList<RecordRow> rows;
     rows.reserve(in.records.size());
+    SharedTexts shared; // the texts rows repeat are held once
     for (const MoneyRecordFields &r : in.records) {
         const bool refund = MoneyUtils::isNegative(r.amount);
         const QString party = nameIn(in.partyNames, r.partyId);
@@ -209,20 +211,20 @@ QList<RecordRow> MoneyListScreen::_buildRows(const RowInput &in) {
         row.createdAt = r.createdAt;
         // A date that reads as a day is shown as one; any other text as stored.
         const std::optional<QDate> day = recordDay(r.date);
-        row.dateText = day ? day->toString(QStringLiteral("yyyy-MM-dd")) : r.date;
+        row.dateText = shared(day ? day->toString(QStringLiteral("yyyy-MM-dd")) : r.date);
         row.badge = refund ? in.negative : in.positive;
-        row.lines = {{in.person, in.partyLabel + party}, {in.handler, QStringLiteral("经办人: ") + employee}};
+        row.lines = {{in.person, shared(in.partyLabel + party)}, {in.handler, shared(QStringLiteral("经办人: ") + employee)}};
         MoneyCardParts money;
-        money.amountText = MoneyUtils::formatSignedMoney(r.amount);
+        money.amountText = shared(MoneyUtils::formatSignedMoney(r.amount));
         money.amountColour = refund ? in.negativeAmount : in.positiveAmount;
         if (in.hasDiscount && !refund && MoneyUtils::isPositive(discount)) {
             money.originalPrice = QStringLiteral("原价: ¥") + MoneyUtils::formatMoneyValue(r.amount + discount);
             money.discount = QStringLiteral("优惠: ¥") + MoneyUtils::formatMoneyValue(discount);
         }
-        money.payment = RecordBadge{payment, in.paymentForeground, in.paymentBackground};
+        money.payment = RecordBadge{shared(payment), in.paymentForeground, in.paymentBackground};
         if (r.note && !r.note->isEmpty())
             money.note = moneyNoteLine(*r.note);
-        row.money = std::move(money);
+        row.money = std::make_shared<const MoneyCardParts>(std::move(money));
         row.search.id = r.id;
         row.search.texts = {party.toLower(), employee.toLower(), r.date.toLower(), r.note.value_or(QString()).toLower(),
                             JsonUtils::realText(r.amount)};
@@ -231,6 +233,8 @@ QList<RecordRow> MoneyListScreen::_buildRows(const RowInput &in) {
         row.search.texts << payment.toLower();
         row.search.facets = {party, employee, payment, refund ? in.negativeType : in.positiveType,
                              QString::number(r.userId)};
+        row.search.texts = shared(std::move(row.search.texts));
+        row.search.facets = shared(std::move(row.search.facets));
         row.search.day = day;
         rows.append(std::move(row));
     }

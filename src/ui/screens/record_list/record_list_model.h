@@ -9,6 +9,9 @@
 #include <QList>
 #include <QSortFilterProxyModel>
 
+#include <memory>
+#include <optional>
+
 // One line of a record card below its title: an icon and a text ("客户: 张三").
 struct RecordCardLine {
     QIcon icon;
@@ -43,8 +46,9 @@ struct RecordRow {
     QString dateText; // as stored, "未知日期" when there is none
     QList<RecordCardLine> lines;
     std::optional<RecordBadge> badge;
-    // A money card: the badge and the lines at the left, these parts at the right.
-    std::optional<MoneyCardParts> money;
+    // A money card: the badge and the lines at the left, these parts at the right. Held apart
+    // so that a goods card, which has none, carries a pointer rather than their room.
+    std::shared_ptr<const MoneyCardParts> money;
     RecordSearchEntry search;
 };
 
