@@ -5,6 +5,7 @@
 #include "services/api_service.h"
 #include "services/keychain_secret_store.h"
 #include "utils/background_work.h"
+#include "utils/owner_only_files.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -37,6 +38,7 @@ QCoro::Task<> startApplication(std::unique_ptr<MainWindow> &window) {
 } // namespace
 
 int main(int argc, char *argv[]) {
+    OwnerOnlyFiles::ownerOnlyFromNowOn();
     keepHeapLocksShort();
     Startup::useChineseSystemLocale();
     QApplication app(argc, argv);

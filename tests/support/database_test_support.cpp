@@ -15,6 +15,33 @@ DatabaseTestFolder::DatabaseTestFolder() : _databasePath(useDocumentsFolder(_env
 
 DatabaseTestFolder::~DatabaseTestFolder() { DatabaseHelper::resetForTests(QString()); }
 
+namespace {
+const std::pair<QFile::Permission, int> kModeBits[] = {
+    {QFile::ReadOwner, 0400}, {QFile::WriteOwner, 0200}, {QFile::ExeOwner, 0100},
+    {QFile::ReadGroup, 040},  {QFile::WriteGroup, 020},  {QFile::ExeGroup, 010},
+    {QFile::ReadOther, 04},   {QFile::WriteOther, 02},   {QFile::ExeOther, 01},
+};
+} // namespace
+
+int fileMode(const QString &path) {
+    if (!QFileInfo::exists(path))
+        return -1;
+    const QFile::Permissions p = QFile::permissions(path);
+    int mode = 0;
+    for (const auto &[flag, bit] : kModeBits)
+        if (p & flag)
+            mode |= bit;
+    return mode;
+}
+
+bool setFileMode(const QString &path, int mode) {
+    QFile::Permissions p;
+    for (const auto &[flag, bit] : kModeBits)
+        if (mode & bit)
+            p |= flag;
+    return QFile::setPermissions(path, p);
+}
+
 QByteArray fileBytes(const QString &path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();

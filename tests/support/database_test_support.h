@@ -27,6 +27,11 @@ private:
     QString _databasePath;
 };
 
+// A file's or folder's rights as the octal mode ls shows (0644); -1 for a missing path.
+int fileMode(const QString &path);
+// Gives a file or folder the rights of an octal mode (0644); false when that fails.
+bool setFileMode(const QString &path, int mode);
+
 // The bytes of a file (empty when it cannot be read).
 QByteArray fileBytes(const QString &path);
 

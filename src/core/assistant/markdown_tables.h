@@ -18,6 +18,17 @@ struct MarkdownSegment {
 // gives one empty text segment.
 QList<MarkdownSegment> _splitMarkdownByTables(const QString &text);
 
+// An answer's Markdown cut for showing as it streams in: as `_splitMarkdownByTables`, and every
+// segment longer than `maxChars` cut further into pieces of at most `maxChars` (each shown by a
+// view of its own, laid out once: only the last piece changes while the answer grows). A text
+// is cut at its last blank line outside a code fence within the bound, failing that at its last
+// line break outside a fence, then at its last space, then at the bound itself (never inside a
+// surrogate pair); the line break or space at a cut belongs to neither piece. A table is cut
+// between rows, and every piece after its first starts again with the table's header and
+// delimiter rows. A blank last line after a table is left out. A piece, once the text has grown
+// past it, never changes again.
+QList<MarkdownSegment> splitMarkdownForDisplay(const QString &text, qsizetype maxChars);
+
 // Drops the leading whitespace the split tests for: tab, line feed, vertical tab, form feed,
 // carriage return, space, U+0085, U+00A0, U+1680, U+2000 to U+200A, U+2028, U+2029, U+202F,
 // U+205F, U+3000 and U+FEFF.

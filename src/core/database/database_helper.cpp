@@ -44,30 +44,35 @@ void refuseUnwritableFolder(const QString &folder) {
     }
 }
 
-// The books are the shop's alone: the folder is its owner's only (rwx------) and the file is
-// made rw------- before SQLite opens it, which gives its journal, -wal and -shm files the same
-// mode. A folder or file from an earlier version (0755, 0644) loses the rights of the group and
-// of others when the current user owns it.
-void prepareOwnerOnly(const QString &folder, const QString &path) {
-    if (QFileInfo(folder).isDir()) {
-        if (!OwnerOnlyFiles::restrictExisting(folder))
-            qInfo().noquote() << QStringLiteral("无法收紧数据库目录的权限: ") + folder;
-    } else if (!OwnerOnlyFiles::prepareFolder(folder)) {
+// The books are the shop's alone: a folder and file made here are their owner's from the start
+// (rwx------, rw-------), which gives the file's journal, -wal and -shm files the same mode.
+// An existing file is not touched before it is accepted (`restrictAccepted`): a file that is
+// refused keeps its bytes and its rights.
+void prepareFolderAndFile(const QString &folder, const QString &path) {
+    if (!QFileInfo(folder).isDir() && !OwnerOnlyFiles::prepareFolder(folder))
         throw DatabaseError(QStringLiteral("无法创建数据库目录: ") + folder, SQLITE_CANTOPEN,
                             QStringLiteral("无法创建数据库文件夹，请检查上级文件夹的写入权限: ") + folder);
-    }
     refuseUnwritableFolder(folder);
-    if (!QFileInfo::exists(path)) {
-        if (!OwnerOnlyFiles::createFile(path) && !QFileInfo::exists(path))
-            throw DatabaseError(QStringLiteral("无法创建数据库文件: ") + path, SQLITE_CANTOPEN,
-                                DatabaseError::readOnlyFolderText(folder));
-        return;
-    }
+    if (!QFileInfo::exists(path) && !OwnerOnlyFiles::createFile(path) && !QFileInfo::exists(path))
+        throw DatabaseError(QStringLiteral("无法创建数据库文件: ") + path, SQLITE_CANTOPEN,
+                            DatabaseError::readOnlyFolderText(folder));
+}
+
+// Once the file is accepted as the books: a folder or file from an earlier version (0755,
+// 0644, with -wal and -shm of another connection) loses the rights of the group and of others
+// when the current user owns it.
+void restrictAccepted(const QString &folder, const QString &path) {
+    if (!OwnerOnlyFiles::restrictExisting(folder))
+        qInfo().noquote() << QStringLiteral("无法收紧数据库目录的权限: ") + folder;
     for (const char *suffix : {"", "-journal", "-wal", "-shm"}) {
         const QString file = path + QLatin1String(suffix);
         if (QFileInfo::exists(file) && !OwnerOnlyFiles::restrictExisting(file))
             qInfo().noquote() << QStringLiteral("无法收紧数据库文件的权限: ") + file;
     }
+}
+
+DatabaseError refusedAsDamaged(const QString &reason, int code, const QString &path) {
+    return DatabaseError(reason, code, DatabaseError::describeFileProblem(SQLITE_CORRUPT, path));
 }
 } // namespace
 
@@ -136,7 +141,7 @@ void DatabaseHelper::_open(const QString &path) {
             throw DatabaseError(QStringLiteral("找不到用户的文档目录"), SQLITE_CANTOPEN,
                                 QStringLiteral("找不到用户的文档文件夹，无法打开本地数据库"));
         const QString folder = QFileInfo(path).absolutePath();
-        prepareOwnerOnly(folder, path);
+        prepareFolderAndFile(folder, path);
         std::unique_ptr<Db> db = Db::open(path);
         refuseReadOnly(*db, path);
         db->setBusyTimeout(busyTimeout);
@@ -162,15 +167,14 @@ void DatabaseHelper::_open(const QString &path) {
         // SQLite reads the schema only when a statement needs it: read here, a damaged file is
         // refused at open instead of failing every list afterwards.
         db->scalar(QStringLiteral("SELECT count(*) FROM sqlite_master"));
-        // Another program's file is refused before anything is written into it; a file of ours
-        // that lacks columns would fail every list with a bare operation text.
+        // Another program's file, whatever version number it carries, is refused before anything
+        // is written into it; a file of ours that lacks columns is refused inside the upgrade's
+        // transaction, before its commit (it would fail every list with a bare operation text).
         if (DatabaseOwnership::isForeign(*db))
             throw DatabaseError(QStringLiteral("not this program's database"), SQLITE_NOTADB,
                                 DatabaseError::describeFileProblem(SQLITE_NOTADB, path));
-        _initDatabase(*db);
-        if (DatabaseOwnership::lacksColumns(*db))
-            throw DatabaseError(QStringLiteral("tables lack columns"), SQLITE_CORRUPT,
-                                DatabaseError::describeFileProblem(SQLITE_CORRUPT, path));
+        _initDatabase(*db, path);
+        restrictAccepted(folder, path);
         DatabaseSchema::ensurePagingIndexes(*db);
         _db = std::move(db);
         std::lock_guard lock(_mutex);
@@ -194,19 +198,35 @@ void DatabaseHelper::_open(const QString &path) {
 }
 
 // Creation and upgrade run in one exclusive transaction together with the reading and writing
-// of the version, so a failure anywhere leaves the file as it was. A file of a newer version
+// of the version, and the file's tables are checked before it commits, so a failure anywhere,
+// or a file of ours too damaged to serve, leaves the file as it was. A file of a newer version
 // than ours is left exactly as it is.
-void DatabaseHelper::_initDatabase(Db &db) {
-    if (db.userVersion() == schemaVersion)
+void DatabaseHelper::_initDatabase(Db &db, const QString &path) {
+    if (db.userVersion() == schemaVersion) {
+        if (DatabaseOwnership::lacksColumns(db))
+            throw refusedAsDamaged(QStringLiteral("tables lack columns"), SQLITE_CORRUPT, path);
         return;
+    }
     Transaction transaction(db, Transaction::Mode::Exclusive);
     const int version = db.userVersion();
-    if (version == 0)
+    if (version == 0) {
         DatabaseSchema::onCreate(db);
-    else if (version < schemaVersion)
-        DatabaseUpgrade::onUpgrade(db, version, schemaVersion);
-    if (version < schemaVersion)
+    } else if (version < schemaVersion) {
+        try {
+            DatabaseUpgrade::onUpgrade(db, version, schemaVersion);
+        } catch (const DatabaseError &e) {
+            // Every step reads the shape its version had: one that meets a table or column of
+            // another shape finds a file that was damaged or changed by another program.
+            if (e.primaryCode() == SQLITE_ERROR)
+                throw refusedAsDamaged(e.message(), e.code(), path);
+            throw;
+        }
+    }
+    if (version < schemaVersion) {
         db.exec(QStringLiteral("PRAGMA user_version = %1").arg(schemaVersion));
+        if (DatabaseOwnership::lacksColumns(db))
+            throw refusedAsDamaged(QStringLiteral("tables lack columns"), SQLITE_CORRUPT, path);
+    }
     transaction.commit();
 }
 

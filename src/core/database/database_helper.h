@@ -191,7 +191,7 @@ private:
     Db &_connection();                           // worker thread
     void _endJob(Db &d, bool failed);            // worker thread
     void _open(const QString &path);             // worker thread
-    static void _initDatabase(Db &db);           // worker thread
+    static void _initDatabase(Db &db, const QString &path); // worker thread
     QString _databasePathLocked() const;
 
     DatabaseWorker _worker;

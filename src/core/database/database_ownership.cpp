@@ -9,10 +9,15 @@ namespace DatabaseOwnership {
 
 namespace {
 
-// Tables every version of the file has had from its first; a file of ours may lack others
-// (they are added when missing).
-const QStringList &firstVersionTables() {
-    static const QStringList tables{QStringLiteral("users"), QStringLiteral("products")};
+// Tables every version of the file has had from its first, with the columns they have had
+// from the first; a file of ours may lack other tables (they are added when missing), and a
+// newer version of this program may add tables and columns but keeps these.
+const QList<std::pair<QString, QStringList>> &firstVersionTables() {
+    static const QList<std::pair<QString, QStringList>> tables{
+        {QStringLiteral("users"), {QStringLiteral("id"), QStringLiteral("username"), QStringLiteral("password")}},
+        {QStringLiteral("products"),
+         {QStringLiteral("id"), QStringLiteral("userId"), QStringLiteral("name"), QStringLiteral("unit")}},
+    };
     return tables;
 }
 
@@ -36,15 +41,18 @@ QStringList columnsOf(const QString &table) {
 } // namespace
 
 bool isForeign(Db &db) {
-    const int version = db.userVersion();
-    if (version > DatabaseSchema::version)
-        return false; // a newer program's file is left to it, as it is
-    if (version == 0)
+    if (db.userVersion() == 0)
         return db.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'"))
                    .toLongLong() > 0;
-    for (const QString &table : firstVersionTables())
+    // Any version number, older, ours or newer: the number alone says nothing of whose file it is.
+    for (const auto &[table, columns] : firstVersionTables()) {
         if (!db.tableExists(table))
             return true;
+        const QStringList present = db.columnNames(table);
+        for (const QString &column : columns)
+            if (!present.contains(column))
+                return true;
+    }
     return false;
 }
 

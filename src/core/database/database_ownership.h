@@ -7,8 +7,9 @@ class Db;
 
 namespace DatabaseOwnership {
 
-// A file that is not this program's: tables but no version (never created here), or a version
-// of ours without the users and products tables every version of ours has had.
+// A file that is not this program's: tables but no version (never created here), or any
+// version number (older, ours or newer) without the users and products tables, and their first
+// columns, that every version of ours has had.
 bool isForeign(Db &db);
 
 // A file of this version (after its upgrade) with a table of ours that lacks one of its

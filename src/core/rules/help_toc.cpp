@@ -1,5 +1,7 @@
 #include "rules/help_toc.h"
 
+#include "utils/layout_text.h"
+
 #include <QHash>
 #include <QRegularExpression>
 #include <QStringDecoder>
@@ -19,6 +21,19 @@ QString normalizeAnchor(const QString &text) {
             out.append(c);
     }
     return out;
+}
+
+QString boundedManual(const QString &markdown, qsizetype maxChars, qsizetype maxLines) {
+    const QString text = LayoutText::boundedMarkdown(markdown, maxChars, maxLines);
+    const QList<TocItem> items = parseToc(text);
+    if (items.size() <= maxSections)
+        return text;
+    // The line of the first heading left out, found as `parseToc` counts lines.
+    const int cutLine = items[maxSections].lineIndex;
+    qsizetype at = 0;
+    for (int line = 0; line < cutLine; ++line)
+        at = text.indexOf(QLatin1Char('\n'), at) + 1;
+    return text.left(at) + QStringLiteral("\n…");
 }
 
 QList<TocItem> parseToc(const QString &markdown) {

@@ -8,6 +8,10 @@
 // The outline of the help manual and the rules of its in-page links, as plain functions.
 namespace HelpToc {
 
+// The most sections of the manual that are shown: each is a block of its own on the page, and
+// the page is laid out whole so that every section's place is known.
+constexpr int maxSections = 100;
+
 struct TocItem {
     QString title;
     QString anchor;
@@ -17,6 +21,11 @@ struct TocItem {
 
     bool operator==(const TocItem &) const = default;
 };
+
+// The manual as it is shown: bounded as any outside Markdown (`maxChars` characters, `maxLines`
+// lines), then cut before the heading that would open section `maxSections + 1`, with "…" on a
+// line of its own in place of what is left out.
+QString boundedManual(const QString &markdown, qsizetype maxChars, qsizetype maxLines);
 
 // Lower case, spaces to "-", and only ASCII letters and digits, "_", "-" and the CJK ideographs
 // U+4E00 to U+9FA5 kept.

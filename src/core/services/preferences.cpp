@@ -18,7 +18,9 @@ std::unique_ptr<Preferences> &preferencesSlot() {
 namespace {
 // The settings hold server addresses, the workspace in use and whole conversations with the
 // assistant: like the database, they are their owner's alone, folder and files. A file QSettings
-// makes anew is restricted once it is written; a rewrite keeps the rights of the file it replaces.
+// makes anew is its owner's from its first byte (the process's umask, set at start-up); a rewrite
+// keeps the rights of the file it replaces, so a file an earlier version left open is restricted
+// here, once.
 void restrictStore(const QSettings *store, bool folderToo) {
     if (!store)
         return;

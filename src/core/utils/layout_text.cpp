@@ -56,4 +56,17 @@ QString bounded(const QString &text, qsizetype maxChars) {
     return out;
 }
 
+QString boundedMarkdown(const QString &text, qsizetype maxChars, qsizetype maxLines) {
+    qsizetype at = -1;
+    for (qsizetype line = 0; line < maxLines; ++line) {
+        at = text.indexOf(QLatin1Char('\n'), at + 1);
+        if (at < 0)
+            return bounded(text, maxChars);
+    }
+    // `at` ends the last line that is kept; only what follows, if anything, is left out.
+    if (at + 1 >= text.size())
+        return bounded(text, maxChars);
+    return bounded(text.left(at) + QStringLiteral("\n\n…"), maxChars);
+}
+
 } // namespace LayoutText

@@ -18,4 +18,14 @@ constexpr qsizetype maxRunUnits = 200;
 // is never split). Text without such runs comes back unchanged when it is short enough.
 QString bounded(const QString &text, qsizetype maxChars);
 
+// The most lines of an outside Markdown text that are laid out. Each line can open a block (a
+// heading, a paragraph, a list item, a table row), and the time Qt takes to lay a document out,
+// and the widgets a page makes of it, grow with its blocks as much as with its characters:
+// 2,000 lines of a few characters each would pass any character bound.
+constexpr qsizetype maxMarkdownLines = 2000;
+
+// An outside Markdown text bounded on both counts: cut after `maxLines` lines ("…" on a line of
+// its own in place of the rest), then as `bounded` with `maxChars`.
+QString boundedMarkdown(const QString &text, qsizetype maxChars, qsizetype maxLines = maxMarkdownLines);
+
 } // namespace LayoutText

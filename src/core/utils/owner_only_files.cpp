@@ -5,6 +5,7 @@
 #include <QFileInfo>
 
 #ifndef Q_OS_WIN
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -25,6 +26,12 @@ bool createFile(const QString &path) {
         return false;
     file.close();
     return true;
+}
+
+void ownerOnlyFromNowOn() {
+#ifndef Q_OS_WIN
+    ::umask(S_IRWXG | S_IRWXO);
+#endif
 }
 
 bool ownedByCurrentUser(const QString &path) {

@@ -25,6 +25,12 @@ bool createFile(const QString &path);
 // due failed.
 bool restrictExisting(const QString &path);
 
+// Makes every file and folder this process creates from now on its owner's alone from its first
+// byte (umask 077): the settings files Qt writes on its own, the lock and temporary files beside
+// them, the journal of a new database, exports. Called once at start-up, before anything is
+// written; files that already exist keep their rights (see `restrictExisting`).
+void ownerOnlyFromNowOn();
+
 // True when the current user owns `path` (always false on Windows and for a missing path).
 bool ownedByCurrentUser(const QString &path);
 

@@ -54,7 +54,7 @@ NotificationMarkdownContent::NotificationMarkdownContent(const QString &content,
     setObjectName(QStringLiteral("notificationMarkdown"));
     _layout->setContentsMargins(insets.value_or(QMargins()));
     _layout->setSpacing(0);
-    for (const _MarkdownSegment &segment : _splitSegments(LayoutText::bounded(content, maxShownChars))) {
+    for (const _MarkdownSegment &segment : _splitSegments(LayoutText::boundedMarkdown(content, maxShownChars))) {
         if (segment.alignment == _MarkdownAlignment::normal)
             _buildMarkdownBlock(segment.text);
         else

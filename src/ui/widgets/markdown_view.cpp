@@ -32,7 +32,8 @@ MarkdownView::MarkdownView(const QString &markdown, const MarkdownLook &look, bo
     : QTextBrowser(parent), _fitHeight(fitHeight) {
     setObjectName(QStringLiteral("markdownView"));
     prepareMarkdownBrowser(this, look.body, fitHeight);
-    document()->setMarkdown(LayoutText::bounded(markdown, maxShownChars), QTextDocument::MarkdownDialectGitHub);
+    document()->setMarkdown(LayoutText::boundedMarkdown(markdown, maxShownChars, maxShownLines),
+                            QTextDocument::MarkdownDialectGitHub);
     QTextCursor cursor(document());
     for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
         QTextBlockFormat format = block.blockFormat();
@@ -55,8 +56,13 @@ MarkdownView::MarkdownView(const QString &markdown, const MarkdownLook &look, bo
             code.mergeCharFormat(chars);
         }
     }
-    if (fitHeight)
-        connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this, [this] { updateGeometry(); });
+    // A change of the text or of its font (a new style) is measured afresh.
+    connect(document(), &QTextDocument::contentsChanged, this, [this] { _heightAtWidth = {-1, 0}; });
+    connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this, [this] {
+        _heightAtWidth = {-1, 0};
+        if (_fitHeight)
+            updateGeometry();
+    });
 }
 
 // Pictures are not fetched: a Markdown text here brings no outside content.
@@ -105,7 +111,11 @@ int fittedTextViewHeight(QTextEdit *view) {
     return int(std::ceil(view->document()->size().height())) + textViewChrome(view).height();
 }
 
-int MarkdownView::heightForWidth(int width) const { return textViewHeightForWidth(this, width); }
+int MarkdownView::heightForWidth(int width) const {
+    if (_heightAtWidth.first != width)
+        _heightAtWidth = {width, textViewHeightForWidth(this, width)};
+    return _heightAtWidth.second;
+}
 
 QSize MarkdownView::sizeHint() const {
     if (!_fitHeight)

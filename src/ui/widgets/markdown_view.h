@@ -1,5 +1,7 @@
 #pragma once
 
+#include "utils/layout_text.h"
+
 #include <QColor>
 #include <QFont>
 #include <QTextBrowser>
@@ -50,8 +52,9 @@ class MarkdownView : public QTextBrowser {
     Q_OBJECT
 public:
     // The most of a text that is laid out (release notes, help and policy pages come from
-    // outside); the rest is left out behind "…".
+    // outside), in characters and in lines; the rest is left out behind "…".
     static constexpr qsizetype maxShownChars = 50000;
+    static constexpr qsizetype maxShownLines = LayoutText::maxMarkdownLines;
 
     MarkdownView(const QString &markdown, const MarkdownLook &look, bool fitHeight, QWidget *parent = nullptr);
 
@@ -65,4 +68,7 @@ protected:
 
 private:
     bool _fitHeight;
+    // The last height measured and its width: a page of many views asks each one again and
+    // again while it is laid out, and each answer lays a copy of the whole text out.
+    mutable std::pair<int, int> _heightAtWidth{-1, 0};
 };

@@ -36,23 +36,6 @@ int jobAtExit(int argc, char **argv) {
     return 0;
 }
 
-// A file's rights as the octal mode ls shows (0644); -1 for a missing file.
-int modeOf(const QString &path) {
-    if (!QFileInfo::exists(path))
-        return -1;
-    const QFile::Permissions p = QFile::permissions(path);
-    const std::pair<QFile::Permission, int> bits[] = {
-        {QFile::ReadOwner, 0400}, {QFile::WriteOwner, 0200}, {QFile::ExeOwner, 0100},
-        {QFile::ReadGroup, 040},  {QFile::WriteGroup, 020},  {QFile::ExeGroup, 010},
-        {QFile::ReadOther, 04},   {QFile::WriteOther, 02},   {QFile::ExeOther, 01},
-    };
-    int mode = 0;
-    for (const auto &[flag, bit] : bits)
-        if (p & flag)
-            mode |= bit;
-    return mode;
-}
-
 // How many hold the result of `task` right after it has been awaited: 1 when it was handed over,
 // more when a copy stayed behind (in a finished future) to be freed later on the UI thread.
 QCoro::Task<long> holdersAfterAwait(QCoro::Task<std::shared_ptr<int>> task) {
@@ -664,11 +647,11 @@ private slots:
             }
         }
         await(db().database());
-        QCOMPARE(modeOf(folder), 0700);
-        QCOMPARE(modeOf(_path), 0600);
+        QCOMPARE(fileMode(folder), 0700);
+        QCOMPARE(fileMode(_path), 0600);
         if (existing) {
-            QCOMPARE(modeOf(_path + QStringLiteral("-wal")), 0600);
-            QCOMPARE(modeOf(_path + QStringLiteral("-shm")), 0600);
+            QCOMPARE(fileMode(_path + QStringLiteral("-wal")), 0600);
+            QCOMPARE(fileMode(_path + QStringLiteral("-shm")), 0600);
             other.reset();
         }
         // The files SQLite makes itself take the file's mode: the rollback journal of a write
@@ -677,11 +660,11 @@ private slots:
             d.exec(QStringLiteral("PRAGMA journal_mode = DELETE"));
             d.exec(QStringLiteral("BEGIN IMMEDIATE"));
             d.exec(QStringLiteral("INSERT INTO users (username, password) VALUES ('bob', '')"));
-            const int mode = modeOf(path + QStringLiteral("-journal"));
+            const int mode = fileMode(path + QStringLiteral("-journal"));
             d.exec(QStringLiteral("ROLLBACK"));
             d.exec(QStringLiteral("PRAGMA journal_mode = WAL"));
             d.exec(QStringLiteral("INSERT INTO users (username, password) VALUES ('bob', '')"));
-            return QList<int>{mode, modeOf(path + QStringLiteral("-wal")), modeOf(path + QStringLiteral("-shm"))};
+            return QList<int>{mode, fileMode(path + QStringLiteral("-wal")), fileMode(path + QStringLiteral("-shm"))};
         };
         QCOMPARE(await(db().run(journal)), (QList<int>{0600, 0600, 0600}));
     }

@@ -9,6 +9,7 @@
 #include "test_support.h"
 
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <sqlite3.h>
@@ -453,6 +454,74 @@ private slots:
         QVERIFY(schemaNames().contains(s("later_things")));
         QVERIFY(upgradeLines(log).isEmpty());
         QCOMPARE(fileBytes(_path), before);
+    }
+
+    // A file that is refused keeps its bytes and its rights, and nothing is made beside it:
+    // another program's file with its own users and products tables, whatever version number
+    // it carries (below ours, ours, above ours); a file of ours whose upgrade meets a table of
+    // another shape, or that would still lack a column after it; a file marked read-only; a
+    // folder in the file's place.
+    void refusedFileKeepsItsBytesAndRights_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("version");
+        QTest::addColumn<int>("mode");
+        for (int version : {3, 10, 13, 16, 19, 20, 25, 99})
+            QTest::addRow("another program's file at version %d", version) << "foreign" << version << 0644;
+        QTest::newRow("another program's file, read-only") << "foreign" << 16 << 0444;
+        QTest::newRow("ours at 17 without products.description") << "lacks:products.description" << 17 << 0644;
+        QTest::newRow("ours at 15 without products.stock (a step fails)") << "lacks:products.stock" << 15 << 0644;
+        QTest::newRow("a folder in the file's place") << "folder" << 0 << 0755;
+    }
+    void refusedFileKeepsItsBytesAndRights() {
+#ifdef Q_OS_WIN
+        QSKIP("rights are the ACL's on Windows");
+#endif
+        QFETCH(QString, kind);
+        QFETCH(int, version);
+        QFETCH(int, mode);
+        const QString folder = QFileInfo(_path).absolutePath();
+        if (kind == s("foreign")) {
+            writeFixture(_path,
+                         {s("CREATE TABLE users (id INTEGER PRIMARY KEY, email TEXT NOT NULL, pass_hash TEXT)"),
+                          s("CREATE TABLE products (id INTEGER PRIMARY KEY, sku TEXT, title TEXT, price REAL)"),
+                          s("INSERT INTO users (email) VALUES ('a@example.invalid')"),
+                          s("INSERT INTO products (sku, title, price) VALUES ('X-1', 'seed', 2.5)")},
+                         version);
+        } else if (kind.startsWith(s("lacks:"))) {
+            const QStringList dropped = kind.mid(6).split(QLatin1Char('.'));
+            writeFixture(_path,
+                         workspaceFixture(version) << s("ALTER TABLE ") + dropped[0] + s(" DROP COLUMN ") + dropped[1],
+                         version);
+        } else {
+            QVERIFY(QDir().mkpath(_path));
+        }
+        const QFile::Permissions rights = QFile::permissions(_path);
+        const auto restore = qScopeGuard([&] { QFile::setPermissions(_path, rights); });
+        QVERIFY(setFileMode(_path, mode));
+        QCOMPARE(fileMode(_path), mode);
+        const int folderMode = fileMode(folder);
+        const QStringList entries = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        const QByteArray before = fileBytes(_path);
+
+        QString expected = s("数据库文件已损坏或不是本程序的数据库，无法读取。请将该文件移到别处后重新打开（将新建空数据库），"
+                             "再从备份恢复数据: ") +
+                           _path;
+        if (mode == 0444)
+            expected = s("数据库文件是只读的，无法保存数据，请检查文件的写入权限: ") + _path;
+        else if (kind == s("folder"))
+            expected = s("无法打开数据库文件，请检查文件及其所在文件夹是否存在、能否访问: ") + _path;
+        for (int attempt = 0; attempt < 2; ++attempt) { // the second open is refused the same way
+            try {
+                await(DatabaseHelper::instance().database());
+                QFAIL("the file was opened");
+            } catch (const DatabaseError &e) {
+                QCOMPARE(e.userMessage(), expected);
+            }
+            QCOMPARE(fileBytes(_path), before);
+            QCOMPARE(fileMode(_path), mode);
+            QCOMPARE(fileMode(folder), folderMode);
+            QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), entries);
+        }
     }
 
     void failedUpgradeLeavesTheFileAsItWasAndIsRetried() {

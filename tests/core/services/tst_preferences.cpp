@@ -1,5 +1,6 @@
 // The preferences file: what it holds is its owner's alone, folder and file.
 #include "services/preferences.h"
+#include "utils/owner_only_files.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -8,7 +9,48 @@
 class TstPreferences : public QObject {
     Q_OBJECT
 
+    static QFileDevice::Permissions others() {
+        return QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
+               QFileDevice::WriteOther | QFileDevice::ExeOther;
+    }
+
 private slots:
+    // As the application does first thing at start-up.
+    void initTestCase() { OwnerOnlyFiles::ownerOnlyFromNowOn(); }
+
+    // QSettings writes a new file on its own, through a temporary file and beside a lock file,
+    // when the event loop comes round after a change or when it is destroyed, with no sync of
+    // ours: the file (and what is written beside it) is never open to others, not even for a moment
+    // before a later sync would restrict it.
+    void aFileQtWritesOnItsOwnIsTheOwnersFromTheStart_data() {
+        QTest::addColumn<bool>("byEventLoop");
+        QTest::newRow("written when the event loop comes round") << true;
+        QTest::newRow("written when the settings object goes") << false;
+    }
+    void aFileQtWritesOnItsOwnIsTheOwnersFromTheStart() {
+#ifdef Q_OS_WIN
+        QSKIP("rights on Windows are the folder's ACL");
+#endif
+        QFETCH(bool, byEventLoop);
+        QTemporaryDir dir;
+        const QString file = dir.path() + QStringLiteral("/ValdrinChatHistory.ini");
+        {
+            QSettings settings(file, QSettings::IniFormat);
+            settings.setValue(QStringLiteral("chat_history_1_local_1"), QStringLiteral("[]"));
+            QVERIFY(!QFile::exists(file));
+            if (byEventLoop) {
+                QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(file), 5000);
+                QCOMPARE(settings.status(), QSettings::NoError);
+            }
+        }
+        QVERIFY(QFile::exists(file));
+        QCOMPARE(QFile::permissions(file) & others(), QFileDevice::Permissions());
+        // A file made by any other writer of this process is its owner's too.
+        QFile plain(dir.path() + QStringLiteral("/plain.txt"));
+        QVERIFY(plain.open(QIODevice::WriteOnly));
+        QCOMPARE(QFile::permissions(plain.fileName()) & others(), QFileDevice::Permissions());
+    }
+
     void fileAndFolderAreTheOwnersAlone() {
 #ifdef Q_OS_WIN
         QSKIP("rights on Windows are the folder's ACL");
@@ -19,8 +61,7 @@ private slots:
         Preferences::useFileForTests(file);
         Preferences::instance().setString(QStringLiteral("server_url"), QStringLiteral("http://127.0.0.1:1"));
         Preferences::instance().sync();
-        const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
-                            QFileDevice::WriteOther | QFileDevice::ExeOther;
+        const auto others = TstPreferences::others();
         QVERIFY(QFile::exists(file));
         QCOMPARE(QFile::permissions(file) & others, QFileDevice::Permissions());
         QCOMPARE(QFile::permissions(folder) & others, QFileDevice::Permissions());

@@ -53,6 +53,25 @@ private slots:
         QCOMPARE(LayoutText::bounded(QString(1024 * 1024, QLatin1Char('a')), 50000).remove(kBreak),
                  QString(50000, QLatin1Char('a')) + QStringLiteral("…"));
     }
+
+    // Markdown is bounded by its lines as well as its characters: what either bound leaves out
+    // is replaced by "…", and a text within both comes back as it is.
+    void markdownIsBoundedByLinesAndCharacters_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("within both") << QStringLiteral("# 标题\n\n正文\n") << QStringLiteral("# 标题\n\n正文\n");
+        QTest::newRow("three lines, the third without a line break") << QStringLiteral("a\nb\nc") << QStringLiteral("a\nb\nc");
+        QTest::newRow("three lines and a line break") << QStringLiteral("a\nb\nc\n") << QStringLiteral("a\nb\nc\n");
+        QTest::newRow("a fourth line") << QStringLiteral("a\nb\nc\nd") << QStringLiteral("a\nb\nc\n\n…");
+        QTest::newRow("many headings") << QStringLiteral("#\n").repeated(1000) << QStringLiteral("#\n#\n#\n\n…");
+        QTest::newRow("characters first") << QStringLiteral("一二三四五六七八九十十一") << QStringLiteral("一二三四五六七八九十…");
+        QTest::newRow("lines, then characters") << QStringLiteral("一二三\n四五六\n七八九\n十十一") << QStringLiteral("一二三\n四五六\n七八…");
+    }
+    void markdownIsBoundedByLinesAndCharacters() {
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        QCOMPARE(LayoutText::boundedMarkdown(text, 10, 3), shown);
+    }
 };
 
 QTEST_GUILESS_MAIN(TstLayoutText)

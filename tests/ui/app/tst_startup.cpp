@@ -16,6 +16,7 @@
 #include "test_support.h"
 
 #include <QApplication>
+#include <QDirIterator>
 #include <QProcess>
 #include <QSettings>
 #include <QPushButton>
@@ -272,6 +273,22 @@ private slots:
         QCOMPARE(app.exitCode(), 0);
         QVERIFY2(output.contains(QStringLiteral("API 服务已初始化，优先使用配置的服务器地址: http://127.0.0.1:")),
                  qPrintable(output));
+#ifndef Q_OS_WIN
+        // Every file the run left (settings, the database, caches of the libraries it loads) is
+        // its owner's alone: made so from its first byte, or taken back at start (the settings
+        // file written above by this test).
+        QStringList open;
+        QDirIterator files(home.path(), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+        int count = 0;
+        while (files.hasNext()) {
+            const QString file = files.next();
+            ++count;
+            if (QFile::permissions(file) & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther))
+                open << file;
+        }
+        QVERIFY(count >= 1); // at least the settings
+        QVERIFY2(open.isEmpty(), qPrintable(open.join(QLatin1Char('\n'))));
+#endif
     }
 };
 

@@ -288,6 +288,44 @@ private slots:
         QCOMPARE(remote.connectionCount(), 0);
     }
 
+    // A long answer is shown as views of its pieces while it streams in: a piece once complete
+    // keeps its view (only the last piece is laid out again as the answer grows, never the whole
+    // answer), and together the views show the whole answer.
+    void longAnswerKeepsTheViewsOfItsPieces() {
+        auto screen = open();
+        QList<QByteArray> events;
+        QString answer;
+        for (int i = 0; i < 700; ++i) {
+            const QString piece = i % 12 == 11 ? QStringLiteral("\n\n") : QStringLiteral("第%1句，这是一段说明文字。").arg(i);
+            answer += piece;
+            events << ChatScript::content(piece);
+        }
+        QVERIFY(answer.size() > 2 * AnswerMarkdownColumn::maxPieceChars);
+        events << ChatScript::content(QString(), "stop") << ChatScript::done();
+        ChatScript script = ChatScript::events(events);
+        script.pieceDelayMs = 1;
+        _chat->enqueue(script);
+        typeText(child<QPlainTextEdit>(screen.get(), "questionField"), QStringLiteral("问"));
+        QTest::mouseClick(child<QToolButton>(screen.get(), "sendButton"), Qt::LeftButton);
+        const auto column = [&]() -> AnswerMarkdownColumn * {
+            AnswerBubble *bubble = screen->bubbleAt(2);
+            return bubble ? bubble->findChild<AnswerMarkdownColumn *>(QStringLiteral("answerSegments")) : nullptr;
+        };
+        QTRY_VERIFY(column() && column()->views().size() >= 2);
+        const QPointer<AnswerBubble> bubble = screen->bubbleAt(2);
+        const QPointer<QWidget> firstPiece = column()->views().first();
+        QTRY_VERIFY(!screen->flow()._isLoading());
+        QTRY_COMPARE(screen->bubbleAt(2)->content(), answer);
+        QCOMPARE(screen->bubbleAt(2), bubble.data());
+        QCOMPARE(column()->views().first(), firstPiece.data());
+        QVERIFY(column()->views().size() >= 3);
+        QString shown;
+        for (QWidget *view : column()->views())
+            shown += static_cast<AnswerMarkdownBody *>(view)->toPlainText();
+        QString expected = answer;
+        QCOMPARE(shown.remove(QLatin1Char('\n')), expected.remove(QLatin1Char('\n')));
+    }
+
     // A long conversation opens; bubble widgets exist only for the rows in view.
     void longConversation() {
         QStringList messages;

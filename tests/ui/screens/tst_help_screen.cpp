@@ -161,6 +161,47 @@ private slots:
         QVERIFY(!sent.hasHeader("Authorization"));
         QVERIFY(!sent.hasHeader("X-Client-Version"));
     }
+
+    // The manual is bounded for the whole page, not per section: past the most sections, lines
+    // or characters, what is shown ends with "…" and the outline lists what is shown, so that the
+    // page is laid out without freezing however large the manual (2,000 headings once made
+    // 12,000 widgets and froze the window for seconds).
+    void manualIsBoundedPerPage_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<int>("sections");
+        QString headings;
+        for (int i = 0; i < 2000; ++i)
+            headings += QStringLiteral("## 第%1节\n").arg(i);
+        QTest::newRow("2,000 headings within the characters") << headings.toUtf8() << HelpToc::maxSections;
+        QString lines = QStringLiteral("# 目录\n");
+        for (int i = 0; i < 3000; ++i)
+            lines += QStringLiteral("- 条目%1\n").arg(i);
+        QTest::newRow("3,000 lines in one section") << lines.toUtf8() << 1;
+        QString long_;
+        for (int i = 0; i < 10; ++i)
+            long_ += QStringLiteral("# 第%1章\n\n").arg(i) + QString(12000, QChar(0x5B57)) + QStringLiteral("\n\n");
+        QTest::newRow("120,000 characters in 10 sections") << long_.toUtf8() << 5;
+    }
+    void manualIsBoundedPerPage() {
+        QFETCH(QByteArray, text);
+        QFETCH(int, sections);
+        HelpScreen *s = open(text);
+        QTRY_VERIFY(s->manualView());
+        QCOMPARE(s->tocItems().size(), qsizetype(sections));
+        const QList<MarkdownView *> views = s->manualView()->widget()->findChildren<MarkdownView *>();
+        QCOMPARE(views.size(), qsizetype(sections)); // each manual here starts with a heading
+        qsizetype characters = 0;
+        int blocks = 0;
+        for (MarkdownView *view : views) {
+            characters += view->toPlainText().size();
+            blocks += view->document()->blockCount();
+        }
+        QVERIFY2(characters <= MarkdownView::maxShownChars, qPrintable(QString::number(characters)));
+        QVERIFY2(blocks <= MarkdownView::maxShownLines + 1, qPrintable(QString::number(blocks)));
+        QVERIFY(views.last()->toPlainText().endsWith(QStringLiteral("…")));
+        QVERIFY(s->sectionBlock(sections - 1));
+        QVERIFY(!s->sectionBlock(sections));
+    }
 };
 
 QTEST_MAIN(TstHelpScreen)

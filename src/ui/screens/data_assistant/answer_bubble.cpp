@@ -61,7 +61,7 @@ AnswerBubble::AnswerBubble(QWidget *parent) : QWidget(parent) {
     _header->setStyleSheet(QStringLiteral("QToolButton { color: #6A1B9A; border: none; }"));
     connect(_header, &QToolButton::clicked, this, &AnswerBubble::reasoningToggled);
     panelColumn->addWidget(_header, 0, Qt::AlignLeft);
-    _reasoningBody = new AnswerMarkdownBody(QString(), reasoningStyle(), true, _panel);
+    _reasoningBody = new AnswerMarkdownColumn(reasoningStyle(), _panel);
     _reasoningBody->setObjectName(QStringLiteral("reasoningBody"));
     panelColumn->addWidget(_reasoningBody);
     column->addWidget(_panel);
@@ -80,17 +80,13 @@ AnswerBubble::AnswerBubble(QWidget *parent) : QWidget(parent) {
 
 void AnswerBubble::setMessage(const QString &content, const QString &reasoning, bool panel, bool expanded) {
     const bool first = !_markdown;
+    if (first) {
+        _markdown = new AnswerMarkdownColumn(answerStyle(), _bubble);
+        static_cast<QVBoxLayout *>(_bubble->layout())->insertWidget(1, _markdown);
+    }
     if (first || content != _content) {
         _content = content;
-        auto *column = static_cast<QVBoxLayout *>(_bubble->layout());
-        QWidget *fresh = _buildMarkdownWithScrollableTables(content, answerStyle(), _bubble);
-        if (_markdown) {
-            delete column->replaceWidget(_markdown, fresh); // the old widget's layout item is ours
-            _markdown->deleteLater();
-        } else {
-            column->insertWidget(1, fresh);
-        }
-        _markdown = fresh;
+        _markdown->setMarkdown(content);
     }
     _reasoning = reasoning;
     _hasPanel = panel;
@@ -99,7 +95,7 @@ void AnswerBubble::setMessage(const QString &content, const QString &reasoning, 
     _header->setIcon(expanded ? MaterialIcons::icon("arrow_drop_down", kPurple, 18) : MaterialIcons::icon("chevron_right", kPurple, 18));
     _reasoningBody->setVisible(panel && expanded);
     if (panel && expanded)
-        _reasoningBody->setMarkdownText(reasoning);
+        _reasoningBody->setMarkdown(reasoning);
     updateGeometry();
 }
 
@@ -110,20 +106,7 @@ void AnswerBubble::setMaxBubbleWidth(int width) {
 
 int AnswerBubble::_bubbleWidth(int width) const { return std::max(80, std::min(_maxBubbleWidth, width - 2 * sideInset)); }
 
-int AnswerBubble::_markdownHeight(int inner) const {
-    if (auto *body = qobject_cast<AnswerMarkdownBody *>(_markdown))
-        return body->heightForWidth(inner);
-    int height = 0;
-    int parts = 0;
-    for (QWidget *part : _markdown->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
-        if (auto *body = qobject_cast<AnswerMarkdownBody *>(part))
-            height += body->heightForWidth(inner);
-        else
-            height += part->height();
-        ++parts;
-    }
-    return height + std::max(0, parts - 1) * 6;
-}
+int AnswerBubble::_markdownHeight(int inner) const { return _markdown->contentHeight(inner); }
 
 int AnswerBubble::heightForWidth(int width) const {
     const int inner = _bubbleWidth(width) - 2 * kBubblePadding;
@@ -132,7 +115,7 @@ int AnswerBubble::heightForWidth(int width) const {
     if (_hasPanel) {
         height += kBubbleHeaderHeight + kPanelPadding + 2 + kSpacing;
         if (_expanded)
-            height += _reasoningBody->heightForWidth(inner - 2 * kPanelPadding - 2);
+            height += _reasoningBody->contentHeight(inner - 2 * kPanelPadding - 2);
     }
     return height;
 }

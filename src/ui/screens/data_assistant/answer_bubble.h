@@ -42,8 +42,8 @@ private:
     QFrame *_bubble;
     QWidget *_panel;
     QToolButton *_header;
-    AnswerMarkdownBody *_reasoningBody;
-    QWidget *_markdown = nullptr;
+    AnswerMarkdownColumn *_reasoningBody;
+    AnswerMarkdownColumn *_markdown = nullptr;
     QToolButton *_copy;
     QString _content;
     QString _reasoning;

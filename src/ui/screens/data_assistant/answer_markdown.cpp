@@ -44,6 +44,10 @@ AnswerMarkdownBody::AnswerMarkdownBody(const QString &markdown, const Style &sty
     QPalette p = palette();
     p.setColor(QPalette::Text, style.colour);
     setPalette(p);
+    // A change of the text or of its font is measured afresh.
+    connect(document(), &QTextDocument::contentsChanged, this, [this] { _heightAtWidth = {-1, 0}; });
+    connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+            [this] { _heightAtWidth = {-1, 0}; });
     setMarkdownText(markdown);
 }
 
@@ -51,6 +55,7 @@ void AnswerMarkdownBody::setMarkdownText(const QString &markdown) {
     if (markdown == _markdown && !document()->isEmpty())
         return;
     _markdown = markdown;
+    _heightAtWidth = {-1, 0};
     document()->setMarkdown(LayoutText::bounded(markdown, maxShownChars),
                             QTextDocument::MarkdownFeatures(QTextDocument::MarkdownDialectGitHub |
                                                                       QTextDocument::MarkdownNoHTML));
@@ -105,7 +110,9 @@ QVariant AnswerMarkdownBody::loadResource(int, const QUrl &) { return {}; }
 int AnswerMarkdownBody::heightForWidth(int width) const {
     if (!_wrap)
         return int(std::ceil(document()->size().height())) + textViewChrome(this).height();
-    return textViewHeightForWidth(this, width);
+    if (_heightAtWidth.first != width)
+        _heightAtWidth = {width, textViewHeightForWidth(this, width)};
+    return _heightAtWidth.second;
 }
 
 QSize AnswerMarkdownBody::sizeHint() const {
@@ -147,20 +154,56 @@ QSize ScrollableMarkdownTable::sizeHint() const { return QSize(std::min(_body->w
 
 QSize ScrollableMarkdownTable::minimumSizeHint() const { return QSize(0, height()); }
 
-QWidget *_buildMarkdownWithScrollableTables(const QString &text, const AnswerMarkdownBody::Style &style, QWidget *parent) {
-    const QList<MarkdownSegment> segments = _splitMarkdownByTables(text);
-    if (segments.size() == 1 && segments.first().type == MarkdownSegment::Type::text)
-        return new AnswerMarkdownBody(text, style, true, parent);
-    auto *column = new QWidget(parent);
-    column->setObjectName(QStringLiteral("answerSegments"));
-    auto *layout = new QVBoxLayout(column);
+AnswerMarkdownColumn::AnswerMarkdownColumn(const AnswerMarkdownBody::Style &style, QWidget *parent)
+    : QWidget(parent), _style(style) {
+    setObjectName(QStringLiteral("answerSegments"));
+    auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
-    for (const MarkdownSegment &segment : segments) {
-        if (segment.type == MarkdownSegment::Type::table)
-            layout->addWidget(new ScrollableMarkdownTable(segment.content, style, column));
-        else
-            layout->addWidget(new AnswerMarkdownBody(segment.content, style, true, column));
+}
+
+void AnswerMarkdownColumn::setMarkdown(const QString &markdown) {
+    const QList<MarkdownSegment> pieces = splitMarkdownForDisplay(
+        LayoutText::boundedMarkdown(markdown, AnswerMarkdownBody::maxShownChars), maxPieceChars);
+    qsizetype kept = 0;
+    while (kept < pieces.size() && kept < _pieces.size() && pieces[kept] == _pieces[kept])
+        ++kept;
+    auto *layout = static_cast<QVBoxLayout *>(this->layout());
+    for (qsizetype i = kept; i < pieces.size(); ++i) {
+        const MarkdownSegment &piece = pieces[i];
+        const bool table = piece.type == MarkdownSegment::Type::table;
+        if (i < _views.size() && !table && _pieces[i].type == MarkdownSegment::Type::text) {
+            static_cast<AnswerMarkdownBody *>(_views[i])->setMarkdownText(piece.content);
+            continue;
+        }
+        QWidget *view = table ? static_cast<QWidget *>(new ScrollableMarkdownTable(piece.content, _style, this))
+                              : new AnswerMarkdownBody(piece.content, _style, true, this);
+        if (i < _views.size()) {
+            delete layout->replaceWidget(_views[i], view); // the old view's layout item is ours
+            _views[i]->hide();
+            _views[i]->deleteLater();
+            _views[i] = view;
+        } else {
+            layout->addWidget(view);
+            _views.append(view);
+        }
     }
-    return column;
+    while (_views.size() > pieces.size()) {
+        QWidget *gone = _views.takeLast();
+        layout->removeWidget(gone);
+        gone->hide();
+        gone->deleteLater();
+    }
+    _pieces = pieces;
+}
+
+int AnswerMarkdownColumn::contentHeight(int width) const {
+    int height = 0;
+    for (QWidget *view : _views) {
+        if (auto *body = qobject_cast<AnswerMarkdownBody *>(view))
+            height += body->heightForWidth(width);
+        else
+            height += view->height(); // a table's strip has a fixed height
+    }
+    return height + std::max(0, int(_views.size()) - 1) * layout()->spacing();
 }

@@ -5,6 +5,8 @@
 // reaches the network: the model's text can be steered by what other members wrote). Tables are
 // shown at their own width in a strip that scrolls sideways.
 
+#include "assistant/markdown_tables.h"
+
 #include <QScrollArea>
 #include <QTextBrowser>
 
@@ -41,6 +43,9 @@ private:
     Style _style;
     bool _wrap;
     QString _markdown;
+    // The last height measured and its width: each answer's bubble asks for its pieces' heights
+    // whenever its row is measured, and each answer lays a copy of the whole text out.
+    mutable std::pair<int, int> _heightAtWidth{-1, 0};
 };
 
 // A table's Markdown at its ideal width in a horizontal scroll area whose scroll bar is always
@@ -57,6 +62,25 @@ private:
     AnswerMarkdownBody *_body;
 };
 
-// An answer: one body when the text holds no table, else a column of text bodies and tables.
-QWidget *_buildMarkdownWithScrollableTables(const QString &text, const AnswerMarkdownBody::Style &style,
-                                            QWidget *parent = nullptr);
+// An answer as a column of views, one per piece of `splitMarkdownForDisplay`: text bodies, and
+// tables in strips that scroll sideways. A new text keeps the views of the pieces it shares with
+// the text before and gives its new text to a body that is still a body, so an answer that grows
+// as it streams in lays out its last piece again, never the whole answer.
+class AnswerMarkdownColumn : public QWidget {
+    Q_OBJECT
+public:
+    // The longest piece of an answer that one view shows.
+    static constexpr qsizetype maxPieceChars = 4000;
+
+    explicit AnswerMarkdownColumn(const AnswerMarkdownBody::Style &style, QWidget *parent = nullptr);
+    // Shows `markdown`, bounded as any outside Markdown (the answer's most characters and lines).
+    void setMarkdown(const QString &markdown);
+    const QList<QWidget *> &views() const { return _views; }
+    // The height its views take at `width`, as the column lays them out.
+    int contentHeight(int width) const;
+
+private:
+    AnswerMarkdownBody::Style _style;
+    QList<MarkdownSegment> _pieces;
+    QList<QWidget *> _views;
+};

@@ -81,8 +81,10 @@ QCoro::Task<> HelpScreen::_loadHelp() {
         _view->showError(*_error);
         co_return;
     }
-    _parseToc(*result.text);
-    _markdownContent = *result.text;
+    // Bounded for the whole page: characters, lines and sections (each one a block).
+    const QString manual = HelpToc::boundedManual(*result.text, MarkdownView::maxShownChars, MarkdownView::maxShownLines);
+    _parseToc(manual);
+    _markdownContent = manual;
     _currentSectionIndex = -1;
     _view->showContent(_buildMarkdownWithKeys(*_markdownContent));
     _tocButton->setVisible(!_tocItems.isEmpty());
