@@ -6,6 +6,7 @@
 #include <QAbstractItemView>
 #include <QFrame>
 #include <QLayout>
+#include <QMenu>
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
@@ -63,6 +64,27 @@ void giveEdge(QWidget *list, QComboBox *box) {
     frame->setGeometry(sized);
 }
 
+// A menu (a text field's context menu) stays inside the window of the control it belongs to, as
+// the lists do: Qt keeps it on the screen only, so near the window's foot it hung over the edge.
+void keepMenuInside(QMenu *menu) {
+    QWidget *owner = menu->parentWidget();
+    if (!owner || owner->window() == menu)
+        return;
+    const QRect window = globalRect(owner->window());
+    QRect placed = menu->geometry();
+    if (placed.height() > window.height() || placed.width() > window.width() || window.contains(placed))
+        return;
+    if (placed.bottom() > window.bottom())
+        placed.moveBottom(window.bottom());
+    if (placed.right() > window.right())
+        placed.moveRight(window.right());
+    if (placed.top() < window.top())
+        placed.moveTop(window.top());
+    if (placed.left() < window.left())
+        placed.moveLeft(window.left());
+    menu->move(placed.topLeft());
+}
+
 class ListPlacer : public QObject {
 public:
     using QObject::QObject;
@@ -71,7 +93,13 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override {
         // Qt sets the list's geometry just before it shows it: placed again here, it is never
         // seen at Qt's place.
-        if (event->type() != QEvent::Show || !watched->isWidgetType() || !watched->inherits("QComboBoxPrivateContainer"))
+        if (event->type() != QEvent::Show || !watched->isWidgetType())
+            return false;
+        if (auto *menu = qobject_cast<QMenu *>(watched)) {
+            keepMenuInside(menu);
+            return false;
+        }
+        if (!watched->inherits("QComboBoxPrivateContainer"))
             return false;
         auto *list = static_cast<QWidget *>(watched);
         auto *box = qobject_cast<QComboBox *>(list->parentWidget());

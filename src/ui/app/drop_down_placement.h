@@ -29,7 +29,8 @@ QRect actionsBelow(const QComboBox *box);
 // fills before it scrolls.
 inline constexpr char kRoomProperty[] = "dropDownRoom";
 
-// Places every drop-down list of the application as it opens. Idempotent.
+// Places every drop-down list of the application as it opens, and keeps every menu inside the
+// window of its control. Idempotent.
 void install();
 
 } // namespace DropDownPlacement
