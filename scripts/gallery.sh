@@ -28,7 +28,7 @@ for size in 800x600 1280x800 1920x1080; do
   for mode in server local; do
     "$BUILD_DIR/tests/valdrin_gallery" --size "$size" --mode "$mode" --out "$OUT" ${ONLY:+--only "$ONLY"} || status=1
     for style in ${STYLES-material fluent}; do
-      "$BUILD_DIR/tests/valdrin_gallery" --size "$size" --mode "$mode" --style "$style" --out "$OUT" \
+      "$BUILD_DIR/tests/valdrin_gallery" --size "$size" --mode "$mode" --app-style "$style" --out "$OUT" \
         ${ONLY:+--only "$ONLY"} || status=1
     done
   done

@@ -1,7 +1,7 @@
 // Writes one PNG per screen of the application (every route, then the dialogs, pop-ups and
 // drop-down lists the screens open) at one screen size, in a server workspace or a local one,
 // in the default style or the one named:
-//   valdrin_gallery --size 1280x800 --mode server --out gallery/ [--style material|cupertino|fluent]
+//   valdrin_gallery --size 1280x800 --mode server --out gallery/ [--app-style material|cupertino|fluent]
 // A step that cannot open its dialog is a fault (no picture of the screen beneath is saved), and
 // any fault ends the program with status 1.
 // The screen size is that of Qt's offscreen platform, set before the application starts.
@@ -36,7 +36,7 @@ int main(int argc, char *argv[]) {
             out = value;
         else if (key == QLatin1String("--mode"))
             mode = value;
-        else if (key == QLatin1String("--style"))
+        else if (key == QLatin1String("--app-style"))
             style = value;
         else if (key == QLatin1String("--only"))
             only = value.split(QLatin1Char(','), Qt::SkipEmptyParts);
@@ -47,7 +47,7 @@ int main(int argc, char *argv[]) {
         (mode != QLatin1String("server") && mode != QLatin1String("local")) ||
         !(style.isEmpty() || styles.contains(style))) {
         std::fprintf(stderr, "usage: valdrin_gallery --size WIDTHxHEIGHT --mode server|local --out FOLDER [--only NAME,...] "
-                             "[--style material|cupertino|fluent]\n");
+                             "[--app-style material|cupertino|fluent]\n");
         return 2;
     }
 

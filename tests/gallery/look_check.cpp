@@ -373,8 +373,13 @@ void checkEnglish(QWidget *w, QStringList &out) {
 void collectScrollBars(QWidget *w, QWidget *window, QList<std::pair<QScrollBar *, QRect>> &bars) {
     if (!visibleOnScreen(w))
         return;
-    if (auto *bar = qobject_cast<QScrollBar *>(w); bar && bar->orientation() == Qt::Vertical && bar->maximum() > 0)
-        bars.append({bar, QRect(bar->mapTo(window, QPoint(0, 0)), bar->size())});
+    // The part of the bar that is drawn: a list inside a scrolling page is cut by the page's
+    // viewport, and what lies beyond it covers nothing.
+    if (auto *bar = qobject_cast<QScrollBar *>(w); bar && bar->orientation() == Qt::Vertical && bar->maximum() > 0) {
+        const QRect drawn = bar->visibleRegion().boundingRect();
+        if (!drawn.isEmpty())
+            bars.append({bar, drawn.translated(bar->mapTo(window, QPoint(0, 0)))});
+    }
     for (QObject *child : w->children())
         if (auto *cw = qobject_cast<QWidget *>(child); cw && !cw->isWindow())
             collectScrollBars(cw, window, bars);

@@ -43,6 +43,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QTest>
 #include <QThreadPool>
@@ -224,8 +225,17 @@ bool openFirstReportSection(QWidget *window) {
         header->setFocus(Qt::TabFocusReason);
         QTest::keyClick(header, Qt::Key_Space);
         settle();
-        if (visibleChild<QAbstractItemView>(section, QStringLiteral("entryList")))
+        if (auto *list = visibleChild<QAbstractItemView>(section, QStringLiteral("entryList"))) {
+            // In sight, as Tab brings it.
+            for (QWidget *p = section->parentWidget(); p; p = p->parentWidget())
+                if (auto *area = qobject_cast<QScrollArea *>(p)) {
+                    area->ensureWidgetVisible(list, 0, 0);
+                    area->ensureWidgetVisible(header, 0, 8);
+                    break;
+                }
+            settle();
             return true;
+        }
         QTest::keyClick(header, Qt::Key_Space); // no entries: closed again
         settle();
     }
