@@ -7,6 +7,8 @@
 #
 #   scripts/gallery.sh [FOLDER]   (default "gallery"; BUILD_DIR as for scripts/test.sh)
 #   ONLY=income,notification scripts/gallery.sh   only the screens whose names contain these
+#   STYLES="material fluent" scripts/gallery.sh    also in these styles (file names carry the style)
+# The run goes through every size, mode and style and ends with status 1 when any had faults.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -21,9 +23,15 @@ fi
 cmake --build "$BUILD_DIR" --parallel "$(nproc)" --target valdrin_gallery
 mkdir -p "$OUT"
 export QT_QPA_PLATFORM=offscreen
+status=0
 for size in 800x600 1280x800 1920x1080; do
   for mode in server local; do
-    "$BUILD_DIR/tests/valdrin_gallery" --size "$size" --mode "$mode" --out "$OUT" ${ONLY:+--only "$ONLY"}
+    "$BUILD_DIR/tests/valdrin_gallery" --size "$size" --mode "$mode" --out "$OUT" ${ONLY:+--only "$ONLY"} || status=1
+    for style in ${STYLES-material fluent}; do
+      "$BUILD_DIR/tests/valdrin_gallery" --size "$size" --mode "$mode" --app-style "$style" --out "$OUT" \
+        ${ONLY:+--only "$ONLY"} || status=1
+    done
   done
 done
 echo "$(ls "$OUT"/*.png | wc -l) PNGs in $OUT"
+exit "$status"

@@ -32,6 +32,8 @@ QCoro::Task<> startApplication(std::unique_ptr<MainWindow> &window) {
         co_return;
     }
     window = Startup::createApplicationWindow();
+    window->placeOnScreen();
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, window.get(), &MainWindow::rememberPlacement);
     window->show();
 }
 

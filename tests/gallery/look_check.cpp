@@ -1,5 +1,8 @@
 #include "look_check.h"
 
+#include "app/drop_down_placement.h"
+#include "widgets/dialog_button_row.h"
+
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
@@ -190,6 +193,10 @@ bool clipsItsChildren(const QWidget *parent) {
 
 // A list of rows as wide as itself that scrolls sideways by a few pixels: a bar for nothing.
 void checkListScrollsSideways(QListView *view, QStringList &out) {
+    // The file dialog's sidebar lists the machine's own folders (the home folder by its name):
+    // how far it scrolls says something about the machine, not about the application.
+    if (view->inherits("QSidebar"))
+        return;
     const QScrollBar *bar = view->horizontalScrollBar();
     if (!bar->isVisible() || bar->maximum() <= 0)
         return;
@@ -224,7 +231,10 @@ void checkDropDownList(QWidget *popup, QStringList &out) {
     for (int row = 0; row < rows; ++row)
         need += view->sizeHintForRow(row);
     const QScreen *screen = popup->screen();
-    const int room = screen ? screen->availableGeometry().height() : need;
+    // The room its place left it (clear of the field's caption and the dialog's answers), else
+    // the screen's.
+    const QVariant placed = popup->property(DropDownPlacement::kRoomProperty);
+    const int room = placed.isValid() ? placed.toInt() : screen ? screen->availableGeometry().height() : need;
     if (need <= room && view->viewport()->height() + kSlack < need)
         out << QStringLiteral("%1: drop-down list shows %2 px of its %3 px of entries")
                    .arg(where(combo))
@@ -288,6 +298,58 @@ void checkPopupInsideItsWindow(QWidget *popup, QStringList &out) {
                    .arg(room.height());
 }
 
+// An open list leaves its dialog's answers ("保存", "取消") in sight.
+void checkListClearOfAnswers(QWidget *popup, QStringList &out) {
+    auto *combo = qobject_cast<QComboBox *>(popup->parentWidget());
+    if (!combo)
+        return;
+    static const QStringList names{QStringLiteral("saveButton"), QStringLiteral("cancelButton"), QStringLiteral("confirmButton")};
+    for (QWidget *w : combo->window()->findChildren<QWidget *>()) {
+        if (!visibleOnScreen(w) || !(w->property(kDialogActionsProperty).toBool() || names.contains(w->objectName())))
+            continue;
+        const QRect answers(w->mapToGlobal(QPoint(0, 0)), w->size());
+        if (answers.intersects(popup->geometry()))
+            out << QStringLiteral("%1: open list covers the dialog's %2").arg(where(combo), where(w));
+    }
+}
+
+// An open list draws an edge around its rows: its outermost pixels differ from the surface
+// just inside them, on every side.
+void checkListHasEdge(QWidget *popup, QStringList &out) {
+    const QImage look = popup->grab().toImage();
+    if (look.width() < 8 || look.height() < 8)
+        return;
+    const int midX = look.width() / 2;
+    const int midY = look.height() / 2;
+    const std::pair<QPoint, QPoint> sides[] = {{{midX, 0}, {midX, 2}},
+                                               {{midX, look.height() - 1}, {midX, look.height() - 3}},
+                                               {{0, midY}, {3, midY}},
+                                               {{look.width() - 1, midY}, {look.width() - 4, midY}}};
+    for (const auto &[edge, inside] : sides)
+        if (look.pixel(edge) == look.pixel(inside)) {
+            out << QStringLiteral("%1: open list without an edge").arg(where(popup->parentWidget() ? popup->parentWidget() : popup));
+            return;
+        }
+}
+
+// A window fits the available area of its screen, title bar and frame included.
+void checkWindowOnScreen(QWidget *window, QStringList &out) {
+    const QScreen *screen = window->screen();
+    if (!screen || window->windowType() == Qt::Popup || window->inherits("QComboBoxPrivateContainer"))
+        return;
+    const QRect room = screen->availableGeometry();
+    const QRect frame = window->frameGeometry();
+    if (!room.adjusted(-kSlack, -kSlack, kSlack, kSlack).contains(frame))
+        out << QStringLiteral("%1: window (%2,%3 %4x%5) larger than or off its screen's %6x%7")
+                   .arg(where(window))
+                   .arg(frame.x())
+                   .arg(frame.y())
+                   .arg(frame.width())
+                   .arg(frame.height())
+                   .arg(room.width())
+                   .arg(room.height());
+}
+
 void checkEnglish(QWidget *w, QStringList &out) {
     QStringList texts;
     if (auto *label = qobject_cast<QLabel *>(w))
@@ -311,8 +373,13 @@ void checkEnglish(QWidget *w, QStringList &out) {
 void collectScrollBars(QWidget *w, QWidget *window, QList<std::pair<QScrollBar *, QRect>> &bars) {
     if (!visibleOnScreen(w))
         return;
-    if (auto *bar = qobject_cast<QScrollBar *>(w); bar && bar->orientation() == Qt::Vertical && bar->maximum() > 0)
-        bars.append({bar, QRect(bar->mapTo(window, QPoint(0, 0)), bar->size())});
+    // The part of the bar that is drawn: a list inside a scrolling page is cut by the page's
+    // viewport, and what lies beyond it covers nothing.
+    if (auto *bar = qobject_cast<QScrollBar *>(w); bar && bar->orientation() == Qt::Vertical && bar->maximum() > 0) {
+        const QRect drawn = bar->visibleRegion().boundingRect();
+        if (!drawn.isEmpty())
+            bars.append({bar, drawn.translated(bar->mapTo(window, QPoint(0, 0)))});
+    }
     for (QObject *child : w->children())
         if (auto *cw = qobject_cast<QWidget *>(child); cw && !cw->isWindow())
             collectScrollBars(cw, window, bars);
@@ -358,6 +425,8 @@ void checkWidget(QWidget *w, QStringList &out) {
     if (w->isWindow() && w->inherits("QComboBoxPrivateContainer")) {
         checkDropDownList(w, out);
         checkSelectedRowContrast(w, out);
+        checkListClearOfAnswers(w, out);
+        checkListHasEdge(w, out);
     }
     if (w->isWindow() && (w->inherits("QComboBoxPrivateContainer") || qobject_cast<QMenu *>(w)))
         checkPopupInsideItsWindow(w, out);
@@ -366,13 +435,15 @@ void checkWidget(QWidget *w, QStringList &out) {
             checkWidget(cw, out);
 }
 
-// Controls that take the keyboard's focus by Tab: buttons and lists, whose look is all they
-// have to show it (a text field shows its caret).
+// Controls that take the keyboard's focus by Tab: buttons, lists and scrolling areas, whose look
+// is all they have to show it (a text field shows its caret).
 void collectFocusable(QWidget *w, QList<QWidget *> &out) {
     if (!visibleOnScreen(w) || !w->isEnabled())
         return;
-    if ((w->focusPolicy() & Qt::TabFocus) && !w->focusProxy() &&
-        (qobject_cast<QAbstractButton *>(w) || qobject_cast<QAbstractItemView *>(w)))
+    // A scrolling area of a page counts as well (a text view shows its caret instead).
+    const bool area = qobject_cast<QAbstractScrollArea *>(w) && !qobject_cast<QTextEdit *>(w) &&
+                      !w->inherits("QPlainTextEdit");
+    if ((w->focusPolicy() & Qt::TabFocus) && !w->focusProxy() && (qobject_cast<QAbstractButton *>(w) || area))
         out << w;
     for (QObject *child : w->children())
         if (auto *cw = qobject_cast<QWidget *>(child); cw && !cw->isWindow())
@@ -449,6 +520,8 @@ bool isQtEnglish(const QString &text) {
 }
 
 void checkWindow(QWidget *window, QStringList &out) {
+    if (!window->parentWidget())
+        checkWindowOnScreen(window, out);
     checkWidget(window, out);
     QList<std::pair<QScrollBar *, QRect>> bars;
     collectScrollBars(window, window, bars);

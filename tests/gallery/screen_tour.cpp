@@ -9,6 +9,7 @@
 #include "app/snack_bar.h"
 #include "app/startup.h"
 #include "database/database_helper.h"
+#include "api_seeder.h"
 #include "dual_mode_workspace.h"
 #include "backup/workspace_data_file.h"
 #include "export/desktop_save_file_dialog.h"
@@ -20,6 +21,8 @@
 #include "screens/workspaces/workspace_card_model.h"
 #include "services/api_service.h"
 #include "services/app_style_service.h"
+#include "services/preferences.h"
+#include "services/server_addresses.h"
 #include "services/system_notification_service.h"
 #include "services/user_status_service.h"
 #include "test_support.h"
@@ -40,6 +43,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QTest>
 #include <QThreadPool>
@@ -202,6 +206,42 @@ bool openServerWorkspaceDetails(QWidget *window, bool requireMembers) {
     return true;
 }
 
+// Runs the comparison the screen offers (its default sources) and waits for its report.
+bool runComparison() {
+    auto *run = anywhere<QAbstractButton>(QStringLiteral("runButton"));
+    if (!run || !run->isEnabled())
+        return false;
+    run->click();
+    settle();
+    return QTest::qWaitFor([] { return anywhere<QWidget>(QStringLiteral("summaryCard")) != nullptr; }, kPatientWaitMs);
+}
+
+// Opens the first table section of the comparison report that lists entries, from the keyboard.
+bool openFirstReportSection(QWidget *window) {
+    for (QWidget *section : window->findChildren<QWidget *>(QStringLiteral("tableSection"))) {
+        auto *header = section->findChild<QAbstractButton *>(QStringLiteral("sectionHeader"));
+        if (!section->isVisible() || !header)
+            continue;
+        header->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(header, Qt::Key_Space);
+        settle();
+        if (auto *list = visibleChild<QAbstractItemView>(section, QStringLiteral("entryList"))) {
+            // In sight, as Tab brings it.
+            for (QWidget *p = section->parentWidget(); p; p = p->parentWidget())
+                if (auto *area = qobject_cast<QScrollArea *>(p)) {
+                    area->ensureWidgetVisible(list, 0, 0);
+                    area->ensureWidgetVisible(header, 0, 8);
+                    break;
+                }
+            settle();
+            return true;
+        }
+        QTest::keyClick(header, Qt::Key_Space); // no entries: closed again
+        settle();
+    }
+    return false;
+}
+
 // The file the user picks in the import's open-file dialog: an export of the current workspace,
 // made by another user of another workspace, so the import dialog shows its warnings too.
 class GalleryImportFile : public OpenFileDialog {
@@ -225,7 +265,10 @@ struct DialogStep {
     // ends with it, so the steps after it meet the server as it was.
     std::function<void(FakeBusinessServer &server)> arrange = {};
     std::function<bool(QWidget *window, FakeBusinessServer &server)> openOnServer = {};
+    // What only a server workspace has (members, their devices).
+    bool needsServerWorkspace = false;
     bool scriptsTheServer() const { return arrange || openOnServer; }
+    bool walkedIn(bool serverWorkspace) const { return serverWorkspace || !(scriptsTheServer() || needsServerWorkspace); }
 };
 
 // Drags the list down from its top and lets go: a pull-to-refresh.
@@ -271,6 +314,23 @@ QList<DialogStep> dialogSteps() {
     steps.append({"income-dialog-payment-list", "/income", [](QWidget *) {
                       return click(QStringLiteral("addButton")) && openCombo(QStringLiteral("paymentPicker"));
                   }});
+    // The open lists of every record dialog: its drop-down boxes and its searchable pickers.
+    for (const auto &[route, name, picker, drop] :
+         {std::tuple{"/sales", "sales-dialog-product-list", "productPicker", false},
+          {"/sales", "sales-dialog-customer-list", "customerPicker", false},
+          {"/purchases", "purchase-dialog-supplier-list", "supplierPicker", false},
+          {"/purchases", "purchase-dialog-product-list", "productPicker", false},
+          {"/returns", "returns-dialog-product-list", "productPicker", false},
+          {"/remittance", "remittance-dialog-handler-list", "employeePicker", true},
+          {"/remittance", "remittance-dialog-payment-list", "paymentPicker", true},
+          {"/products", "product-dialog-supplier-list", "supplierBox", true},
+          {"/products", "product-dialog-unit-list", "unitBox", true}}) {
+        steps.append({name, route, [picker = QString::fromLatin1(picker), drop = drop](QWidget *) {
+                          if (!click(QStringLiteral("addButton")))
+                              return false;
+                          return drop ? openCombo(picker) : click(picker);
+                      }});
+    }
     steps.append({"system-notification-popup", "/home", [](QWidget *window) {
                       SystemNotificationPopup::showNotificationQueue(window, {gallerySystemNotification()});
                       settle();
@@ -361,9 +421,25 @@ QList<DialogStep> dialogSteps() {
                   }});
     steps.append({"workspace-detail", "/workspace-dashboard",
                   [](QWidget *window) { return openServerWorkspaceDetails(window, false); }});
-    steps.append({"workspace-members", "/workspace-dashboard", [](QWidget *window) {
-                      return openServerWorkspaceDetails(window, true) && click(QStringLiteral("manageMembersButton"));
-                  }});
+    DialogStep members{"workspace-members", "/workspace-dashboard", [](QWidget *window) {
+                           return openServerWorkspaceDetails(window, true) && click(QStringLiteral("manageMembersButton"));
+                       }};
+    members.needsServerWorkspace = true;
+    steps.append(members);
+    // The comparison of the current workspace with itself: the report, a table's section
+    // opened, and an entry's details.
+    steps.append({"data-compare-report", "/data_compare", [](QWidget *) { return runComparison(); }});
+    // The sections and entries: against the second workspace, which a server user has here.
+    DialogStep section{"data-compare-report-section", "/data_compare",
+                       [](QWidget *window) { return runComparison() && openFirstReportSection(window); }};
+    section.needsServerWorkspace = true;
+    steps.append(section);
+    DialogStep entry{"data-compare-entry-detail", "/data_compare", [](QWidget *window) {
+                         return runComparison() && openFirstReportSection(window) &&
+                                openFirstCard(window, QStringLiteral("entryList"));
+                     }};
+    entry.needsServerWorkspace = true;
+    steps.append(entry);
     steps.append({"data-import-dialog", "/workspace-data-management", [](QWidget *) {
                       OpenFileDialog::setForTests(std::make_shared<GalleryImportFile>());
                       const bool opened = click(QStringLiteral("importEntry"));
@@ -462,6 +538,23 @@ QString routeScreenName(const QString &route) {
     return name;
 }
 
+// The sign-in screen as a signed-out start shows it: the token put aside while it is on screen
+// (with it, the screen signs in by itself and moves on, now that the tour's server answers).
+class SignedOutWhileShown {
+public:
+    explicit SignedOutWhileShown(bool signedOut) : _token(signedOut ? ApiService::instance().getToken() : std::nullopt) {
+        if (_token)
+            ApiService::instance().clearToken();
+    }
+    ~SignedOutWhileShown() {
+        if (_token)
+            ApiService::instance().setToken(*_token);
+    }
+
+private:
+    std::optional<QString> _token;
+};
+
 bool wanted(const TourOptions &options, const QString &name) {
     if (options.only.isEmpty())
         return true;
@@ -474,11 +567,11 @@ bool wanted(const TourOptions &options, const QString &name) {
 } // namespace
 
 QStringList ScreenTour::screenNames(bool serverWorkspace) {
-    QStringList out;
+    QStringList out{QStringLiteral("first-start")};
     for (const QString &route : routeNames())
         out << routeScreenName(route);
     for (const DialogStep &step : dialogSteps())
-        if (serverWorkspace || !step.scriptsTheServer())
+        if (step.walkedIn(serverWorkspace))
             out << QString::fromLatin1(step.name);
     return out;
 }
@@ -503,12 +596,36 @@ void ScreenTour::run(const TourOptions &options, const Visitor &visit) {
     // whose answer comes seconds late, and that answer must not become a time-out first.
     ws->useTimeouts(fastTimeouts(15s));
     ShopSeed shop(*ws, options.recordsPerKind);
+    // A second workspace of the user's, "新店", empty: the comparison sets the shop against it.
+    if (options.serverWorkspace) {
+        const qint64 other = ws->addOtherWorkspace();
+        ApiSeeder(shop.server().baseUrl(), ApiService::instance().getToken().value_or(QString()))
+            .put(QStringLiteral("/api/workspaces/%1").arg(other), Json{{"name", "新店"}});
+    }
     SnackBar::setDurationScaleForTests(100.0);
     UserStatusService::resetForTests({3600s, 3600s});
     SystemNotificationService::resetForTests();
     SystemNotificationPopup::reset();
 
+    if (options.style)
+        Preferences::instance().setInt(QStringLiteral("app_style"), *options.style);
+    // The sign-in screen probes the address in use: the tour's server, which is up.
+    ServerAddresses::setInUse(shop.server().baseUrl());
     await(AppStyleService::instance().initialize());
+    if (wanted(options, QStringLiteral("first-start"))) {
+        // Nothing remembered: the window takes its first place and size on this screen.
+        Preferences::instance().remove(QStringLiteral("window_geometry"));
+        const SignedOutWhileShown signedOut(true);
+        auto first = Startup::createApplicationWindow();
+        first->placeOnScreen();
+        first->show();
+        require(QTest::qWaitForWindowExposed(first.get()), "the first start's window showing");
+        settle();
+        visit(QStringLiteral("first-start"), first.get());
+        first.reset();
+        require(waitForNoWorkInFlight(15s), "the first start's window's work ending");
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
     auto window = Startup::createApplicationWindow();
     QScreen *screen = QGuiApplication::primaryScreen();
     window->setGeometry(screen->availableGeometry());
@@ -521,6 +638,7 @@ void ScreenTour::run(const TourOptions &options, const Visitor &visit) {
         const QString name = routeScreenName(route);
         if (!wanted(options, name))
             continue;
+        const SignedOutWhileShown signedOut(route == QLatin1String("/"));
         navigator->pushNamedAndRemoveAll(route);
         settle();
         closeWindowsOver(window.get());
@@ -528,21 +646,24 @@ void ScreenTour::run(const TourOptions &options, const Visitor &visit) {
     }
     for (const DialogStep &step : dialogSteps()) {
         const QString name = QString::fromLatin1(step.name);
-        if (!wanted(options, name) || (step.scriptsTheServer() && !options.serverWorkspace))
+        if (!wanted(options, name) || !step.walkedIn(options.serverWorkspace))
             continue;
         FakeBusinessServer &server = shop.server();
         if (step.arrange)
             step.arrange(server);
+        const SignedOutWhileShown signedOut(QLatin1String(step.route) == QLatin1String("/"));
         navigator->pushNamedAndRemoveAll(QString::fromLatin1(step.route));
         settle();
         closeWindowsOver(window.get());
         const bool opened = step.openOnServer ? step.openOnServer(window.get(), server) : step.open(window.get());
+        // A step that did not reach its dialog fails: the screen beneath is not that dialog.
         if (!opened) {
             qWarning().noquote() << QStringLiteral("gallery: %1 could not be opened").arg(name);
             if (options.notOpened)
                 options.notOpened(name);
+        } else {
+            visit(name, window.get());
         }
-        visit(name, window.get());
         closeWindowsOver(window.get());
         if (step.scriptsTheServer()) {
             server.clearScripts();

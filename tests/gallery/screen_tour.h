@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 class QWidget;
 class QPixmap;
@@ -21,8 +22,11 @@ struct TourOptions {
     int recordsPerKind = 12;
     // Only the screens whose names contain one of these (all when empty).
     QStringList only;
-    // Told the name of a dialog step whose steps did not open it (the screen is still visited).
+    // Told the name of a dialog step whose steps did not open it; that step is not visited.
     std::function<void(const QString &name)> notOpened;
+    // The visual style (the "app_style" index: 0 material, 1 cupertino, 2 fluent); none: the
+    // application's default.
+    std::optional<int> style;
 };
 
 class ScreenTour {
@@ -32,6 +36,7 @@ public:
     // The names of every screen of the walk in a server workspace (or a local one), in order.
     static QStringList screenNames(bool serverWorkspace = true);
     // Walks the screens; `window` is the application window, shown at the screen's full size.
+    // First of all ("first-start"), a window of a first start as it places itself on the screen.
     static void run(const TourOptions &options, const Visitor &visit);
     // The window with every dialog, pop-up and menu over it, as the screen shows them.
     static QPixmap grabScreen(QWidget *window);

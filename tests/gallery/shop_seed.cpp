@@ -1,11 +1,14 @@
 #include "shop_seed.h"
 
 #include "assistant/chat_history_store.h"
+#include "audit/local_audit_log_service.h"
 #include "database_test_support.h"
 #include "seeded_workspace.h"
 #include "services/preferences.h"
 
 #include <QDate>
+
+#include <array>
 
 namespace {
 
@@ -125,6 +128,15 @@ ShopSeed::ShopSeed(DualModeWorkspace &ws, int recordsPerKind) : _ws(ws), _accoun
                                                   {"employeeId", employee},
                                                   {"paymentMethod", "银行卡"}}));
     }
+
+    // The local book's audit log: the customers' creations, as the application writes them (the
+    // server's log is the fake's own).
+    if (ws.isLocal())
+        for (int i = 0; i < customers.size(); ++i) {
+            const QString name = QString::fromUtf8(std::array{"张三", "李四家庭农场", "王五", "赵六合作社", "孙七"}.at(i));
+            await(LocalAuditLogService::instance().logCreate(customers.at(i), name, EntityType::customer,
+                                                             Json{{"name", JsonUtils::toStd(name)}}));
+        }
 
     FakeState &state = server().state();
     state.addSystemNotification(systemNotificationJson());

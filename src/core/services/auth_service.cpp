@@ -7,6 +7,16 @@
 #include "utils/failure.h"
 
 namespace {
+void stopSignedInPolling() {
+    // Nothing asks the server anything in the name of a user who has gone: the heartbeat and the
+    // online members' poll end with the sign-in, not when the server refuses their next tick.
+    UserStatusService &status = UserStatusService::instance();
+    status.stopHeartbeat();
+    status.stopOnlineUsersUpdate();
+}
+} // namespace
+
+namespace {
 const QString kUsername = QStringLiteral("current_username");
 const QString kCachedId = QStringLiteral("cached_user_id");
 const QString kCachedCreatedAt = QStringLiteral("cached_user_created_at");
@@ -119,6 +129,7 @@ QCoro::Task<> AuthService::logout() {
     }
     api.clearToken();
     _clearCachedUserInfo();
+    stopSignedInPolling();
     _resetSystemNotifications();
 }
 
@@ -147,6 +158,7 @@ QCoro::Task<> AuthService::deleteAccount(QString password) {
     api.clearToken();
     _clearUsername();
     api.clearWorkspaceId();
+    stopSignedInPolling();
     // The account is gone: so is its system-notification state, as after a sign-out.
     _resetSystemNotifications();
 }

@@ -93,6 +93,12 @@ void UserStatusService::startOnlineUsersUpdate(std::function<void(const QList<On
 }
 
 QCoro::Task<> UserStatusService::_tickOnlineUsers() {
+    // A tick after the sign-in has gone asks nothing (the poll ends with the sign-out).
+    const auto token = ApiService::instance().getToken();
+    if (!token || token->isEmpty()) {
+        stopOnlineUsersUpdate();
+        co_return;
+    }
     const auto fetch = [this]() -> QCoro::Task<> { co_await getOnlineUsers(); };
     co_await detached(fetch(), QStringLiteral("定时更新在线用户列表失败: "));
 }

@@ -5,8 +5,28 @@
 #include <algorithm>
 #include <cmath>
 
+QString asciiNumberText(const QString &text) {
+    QString out = text;
+    for (QChar &c : out) {
+        const char16_t u = c.unicode();
+        if (u >= 0xFF10 && u <= 0xFF19) // ０ … ９
+            c = QChar(char16_t(u'0' + (u - 0xFF10)));
+        else if (u == 0xFF0E || u == 0x3002) // ． 。
+            c = QLatin1Char('.');
+        else if (u == 0xFF0D || u == 0x2212) // － and the minus sign
+            c = QLatin1Char('-');
+        else if (u == 0xFF0B) // ＋
+            c = QLatin1Char('+');
+        else if (u == 0xFF0C) // ，: a group separator, refused as "," is
+            c = QLatin1Char(',');
+        else if (u == 0xFF45 || u == 0xFF25) // ｅ Ｅ
+            c = QLatin1Char(u == 0xFF45 ? 'e' : 'E');
+    }
+    return out;
+}
+
 std::optional<double> readTypedNumber(const QString &text) {
-    const QString trimmed = text.trimmed();
+    const QString trimmed = asciiNumberText(text).trimmed();
     if (trimmed.isEmpty())
         return std::nullopt;
     QLocale c = QLocale::c();
@@ -28,7 +48,7 @@ QString largestText() { return QString::number(qint64(kLargestTypedNumber)); }
 int significantDigits(const QString &text) {
     QString digits;
     qsizetype integerDigits = -1;
-    for (QChar c : text.trimmed()) {
+    for (QChar c : asciiNumberText(text).trimmed()) {
         if (c == QLatin1Char('e') || c == QLatin1Char('E'))
             break;
         if (c == QLatin1Char('.'))

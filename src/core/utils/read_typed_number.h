@@ -6,8 +6,14 @@
 
 // A number the user typed: the text without leading and trailing blanks, read with the C
 // locale (a "." decimal point, no group separators, an exponent allowed) and finite. " 5 " ->
-// 5; "1,5", "nan", "inf", "1e999", "" and blanks -> none.
+// 5; "1,5", "nan", "inf", "1e999", "" and blanks -> none. What a Chinese input method types
+// reads as the ASCII it stands for (asciiNumberText): "１２" -> 12, "０。５" -> 0.5.
 std::optional<double> readTypedNumber(const QString &text);
+
+// `text` with the full-width forms of digits, signs, point, comma and exponent letter, and the
+// ideographic full stop "。" (a Chinese input method's "." key), replaced by their ASCII forms;
+// every other character as it is.
+QString asciiNumberText(const QString &text);
 
 // Quantities, prices and amounts are stored as doubles and shown to 15 significant digits
 // (money to the cent), so a number past these limits would be saved and shown as another

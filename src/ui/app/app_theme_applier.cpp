@@ -147,8 +147,9 @@ void dropDownLists(QString &out, const AppTheme &t) {
     const QColor surface = menu.background.isValid() ? menu.background : t.colorScheme.surface;
     QColor selected = t.colorScheme.primary;
     selected.setAlpha(51);
+    // The padding above the first row and below the last is the list's own (DropDownPlacement).
     block(out, QStringLiteral("QComboBoxPrivateContainer"),
-          QStringLiteral("background-color: %1; border: 1px solid %2; padding: 4px 0px;")
+          QStringLiteral("background-color: %1; border: 1px solid %2;")
               .arg(css(surface), css(menu.shadow.isValid() ? menu.shadow : QColor(0, 0, 0, 66))));
     block(out, QStringLiteral("QComboBox QAbstractItemView"),
           QStringLiteral("background-color: %1; border: none; outline: none; color: %2; "

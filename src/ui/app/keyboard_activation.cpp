@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 
 namespace {
 
@@ -25,6 +26,13 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() == QEvent::Polish) {
+            // A page's scrolling area is no Tab stop of its own, which it has nothing to show
+            // for: Tab goes through its controls, and the area scrolls to the focused one.
+            if (auto *area = qobject_cast<QScrollArea *>(watched); area && area->focusPolicy() != Qt::NoFocus)
+                area->setFocusPolicy(Qt::NoFocus);
+            return false;
+        }
         if (event->type() != QEvent::KeyPress)
             return false;
         auto *key = static_cast<QKeyEvent *>(event);

@@ -4,6 +4,10 @@
 // buttons ("+", the filter, the app bar's icons) and the custom switches took Space alone, and a
 // push button outside a dialog ignored Enter. Check boxes and radio buttons keep Space, and a
 // dialog's own buttons keep Qt's handling (the default button).
+//
+// Scrolling areas (QScrollArea) are no Tab stops: a stop that shows nothing when focused (the
+// empty lists' and dashboards' areas were one) only loses the keyboard user; Tab reaches the
+// controls inside, and the area scrolls to the focused one.
 
 namespace KeyboardActivation {
 

@@ -4,6 +4,7 @@
 #include "audit/audit_detail_text.h"
 #include "utils/code_point_text.h"
 #include "views/name_lookup_dialog.h"
+#include "widgets/tab_chain.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -89,6 +90,14 @@ EntityDetailDialog::EntityDetailDialog(const QString &entityType, const QString 
         _actionRow = new EntityActionRow(_actions, bodyColumn()->parentWidget());
         bodyColumn()->insertWidget(0, _actionRow);
         bodyColumn()->insertSpacing(1, 20);
+        // The row stands above the record's fields: Tab reaches its buttons before the fields'
+        // "显示全部字段", as they are seen.
+        QList<QWidget *> chain;
+        for (QPushButton *button : _actionRow->findChildren<QPushButton *>(QStringLiteral("actionButton")))
+            chain << button;
+        if (auto *toggle = findChild<QPushButton *>(QStringLiteral("toggleFieldsButton")))
+            chain << toggle;
+        setTabChain(chain);
         connect(_actionRow, &EntityActionRow::pressed, this, [this](int index) {
             // A page the action pushes above the list covers the dialog; it comes back with the list.
             if (_page)

@@ -4,6 +4,7 @@
 #include "widgets/count_badge.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVariantAnimation>
@@ -20,9 +21,12 @@ const QColor kUnselectedIcon(0x1C, 0x1B, 0x1F);
 // The icon in its circular highlight, which fades between the two looks over 300 ms.
 class CustomBottomNavigation::ItemView : public QWidget {
 public:
-    ItemView(const QIcon &icon, bool selected, QWidget *parent) : QWidget(parent), _icon(icon), _level(selected ? 1.0 : 0.0) {
+    ItemView(const QIcon &icon, bool selected, std::function<void()> activate, QWidget *parent)
+        : QWidget(parent), _icon(icon), _level(selected ? 1.0 : 0.0), _activate(std::move(activate)) {
         setFixedSize(kCircle + 12, kCircle + 4);
+        // Taps go to the bar, which cuts it into slices; the keyboard reaches each item itself.
         setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::TabFocus);
         _animation = new QVariantAnimation(this);
         _animation->setDuration(300);
         _animation->setEasingCurve(QEasingCurve::InOutCubic);
@@ -52,6 +56,36 @@ public:
     CountBadge *badge;
 
 protected:
+    // Enter or Space chooses the item; Left and Right go to its neighbours.
+    void keyPressEvent(QKeyEvent *event) override {
+        if (event->modifiers() & ~Qt::KeypadModifier)
+            return QWidget::keyPressEvent(event);
+        switch (event->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Space:
+            if (_activate)
+                _activate();
+            return;
+        case Qt::Key_Left:
+            focusPreviousChild();
+            return;
+        case Qt::Key_Right:
+            focusNextChild();
+            return;
+        default:
+            QWidget::keyPressEvent(event);
+        }
+    }
+    void focusInEvent(QFocusEvent *event) override {
+        QWidget::focusInEvent(event);
+        update();
+    }
+    void focusOutEvent(QFocusEvent *event) override {
+        QWidget::focusOutEvent(event);
+        update();
+    }
+
     void paintEvent(QPaintEvent *) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
@@ -62,6 +96,12 @@ protected:
         p.setPen(Qt::NoPen);
         p.setBrush(fill);
         p.drawEllipse(circle);
+        if (hasFocus()) {
+            // The keyboard's focus: a ring around the circle, in the primary colour darkened.
+            p.setPen(QPen(primary.darker(150), 2));
+            p.setBrush(Qt::NoBrush);
+            p.drawEllipse(circle.adjusted(-1, -1, 1, 1));
+        }
         const QRect iconRect(circle.center().toPoint() - QPoint(kIcon / 2, kIcon / 2), QSize(kIcon, kIcon));
         // The icon is drawn as a mask in the colour between dark grey and white.
         const auto mix = [](int a, int b, qreal t) { return int(std::lround(a + (b - a) * t)); };
@@ -80,6 +120,7 @@ private:
     qreal _level;
     std::optional<bool> _selected;
     QVariantAnimation *_animation;
+    std::function<void()> _activate;
 };
 
 CustomBottomNavigation::CustomBottomNavigation(int currentIndex, std::function<void(int)> onTap,
@@ -95,7 +136,10 @@ CustomBottomNavigation::CustomBottomNavigation(int currentIndex, std::function<v
     for (int i = 0; i < _items.size(); ++i) {
         if (i > 0)
             row->addStretch(1);
-        auto *view = new ItemView(_items[i].icon, i == _currentIndex, this);
+        auto *view = new ItemView(_items[i].icon, i == _currentIndex, [this, i] {
+            if (_onTap)
+                _onTap(i);
+        }, this);
         view->setObjectName(QStringLiteral("navItem%1").arg(i));
         row->addWidget(view);
         _views << view;

@@ -10,6 +10,8 @@
 namespace {
 
 void layOutDialogButtonRow(const DialogButtonRow &buttons) {
+    // Open drop-down lists keep clear of the dialog's answers.
+    buttons.row->setProperty(kDialogActionsProperty, true);
     auto *layout = new QHBoxLayout(buttons.row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(buttons.left);

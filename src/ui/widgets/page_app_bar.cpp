@@ -18,7 +18,8 @@ PageAppBar::PageAppBar(const QString &title, QWidget *parent)
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(8, 0, 8, 0);
     // The back button at the start and the actions at the end sit in two boxes kept equally
-    // wide, so that the title is centred on the bar whatever the actions take.
+    // wide, so that a centred title is centred on the bar whatever the actions take; a style
+    // whose title stands at the start puts it right after the back button.
     _leading = new QWidget(this);
     auto *leading = new QHBoxLayout(_leading);
     leading->setContentsMargins(0, 0, 0, 0);
@@ -51,12 +52,17 @@ PageAppBar::PageAppBar(const QString &title, QWidget *parent)
     _title->setProperty("role", QStringLiteral("appBarTitle"));
     _title->setTextFormat(Qt::PlainText);
     _title->setText(title);
-    _title->setAlignment(Qt::AlignCenter);
     layout->addWidget(_title, 1);
     layout->addWidget(_trailing);
     for (QWidget *side : {_leading, _trailing})
         side->installEventFilter(this);
-    _balance();
+    const auto placeTitle = [this] {
+        const bool centred = AppStyleService::instance().getCurrentTheme().appBar.centerTitle;
+        _title->setAlignment(centred ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter);
+        _balance();
+    };
+    placeTitle();
+    connect(&AppStyleService::instance(), &AppStyleService::styleChanged, this, placeTitle);
 }
 
 void PageAppBar::addTrailingWidget(QWidget *widget) {
@@ -66,10 +72,15 @@ void PageAppBar::addTrailingWidget(QWidget *widget) {
 }
 
 void PageAppBar::_balance() {
-    const int side = qMax(_leading->layout()->sizeHint().width(), _trailing->layout()->sizeHint().width());
-    for (QWidget *box : {_leading, _trailing})
-        if (box->minimumWidth() != side)
-            box->setMinimumWidth(side);
+    const int leading = _leading->layout()->sizeHint().width();
+    const int trailing = _trailing->layout()->sizeHint().width();
+    const bool centred = _title->alignment() & Qt::AlignHCenter;
+    // At the start, each box is as wide as what it holds.
+    const int side = qMax(leading, trailing);
+    if (_leading->minimumWidth() != (centred ? side : 0))
+        _leading->setMinimumWidth(centred ? side : 0);
+    if (_trailing->minimumWidth() != (centred ? side : 0))
+        _trailing->setMinimumWidth(centred ? side : 0);
 }
 
 bool PageAppBar::eventFilter(QObject *watched, QEvent *event) {

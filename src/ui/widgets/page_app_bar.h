@@ -6,7 +6,8 @@ class QLabel;
 class QToolButton;
 
 // The title bar of a page: a back button (which takes the page off the navigator's stack) and
-// the title, centred on the bar (not on the room the actions leave).
+// the title where the style puts it: centred on the bar (not on the room the actions leave), or
+// at the start, right after the back button (fluent).
 class PageAppBar : public QFrame {
     Q_OBJECT
 public:

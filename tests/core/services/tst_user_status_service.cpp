@@ -3,6 +3,7 @@
 #include "fake_business_server.h"
 #include "signed_in_server.h"
 #include "services/api_service.h"
+#include "services/auth_service.h"
 #include "services/preferences.h"
 #include "services/user_status_service.h"
 #include "test_support.h"
@@ -154,6 +155,35 @@ private slots:
         const int sent = _server->requestsTo("GET", "/api/users/online").size();
         QCoreApplication::processEvents();
         QCOMPARE(_server->requestsTo("GET", "/api/users/online").size(), sent);
+    }
+
+    // Signing out (and deleting the account) ends the heartbeat and the poll with it: no tick
+    // asks the server anything once the sign-in is gone, not even once to be refused.
+    void signOutEndsPolling_data() {
+        QTest::addColumn<bool>("deleteAccount");
+        QTest::newRow("sign-out") << false;
+        QTest::newRow("account deleted") << true;
+    }
+    void signOutEndsPolling() {
+        QFETCH(bool, deleteAccount);
+        await(status().startHeartbeat());
+        int updates = 0;
+        status().startOnlineUsersUpdate([&updates](const QList<OnlineUser> &, int) { ++updates; });
+        QTRY_VERIFY(updates > 0);
+        if (deleteAccount)
+            await(AuthService::instance().deleteAccount(QStringLiteral("p")));
+        else
+            await(AuthService::instance().logout());
+        QVERIFY(!status().onlineUsersTimer());
+        QVERIFY(!status().isHeartbeatActive());
+        // Requests already on their way end; no timer of the service is left to send another.
+        QVERIFY(waitForNoWorkInFlight());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        for (const QTimer *timer : status().findChildren<QTimer *>())
+            QVERIFY(!timer->isActive());
+        const qsizetype polls = _server->requestsTo("GET", "/api/users/online").size();
+        QCoreApplication::processEvents();
+        QCOMPARE(_server->requestsTo("GET", "/api/users/online").size(), polls);
     }
 };
 

@@ -210,7 +210,16 @@ private slots:
         QTest::newRow("empty") << "" << OptDouble();
         QTest::newRow("blanks") << "   " << OptDouble();
         QTest::newRow("letters after") << "5kg" << OptDouble();
-        QTest::newRow("full-width digits") << "５" << OptDouble();
+        // As a Chinese input method types them.
+        QTest::newRow("full-width digits") << "１２" << OptDouble(12);
+        QTest::newRow("full-width point") << "０．５" << OptDouble(0.5);
+        QTest::newRow("ideographic full stop") << "０。５" << OptDouble(0.5);
+        QTest::newRow("mixed widths") << "1２。5" << OptDouble(12.5);
+        QTest::newRow("full-width minus") << "－３" << OptDouble(-3);
+        QTest::newRow("ideographic space around") << "\u3000８\u3000" << OptDouble(8);
+        QTest::newRow("full-width comma") << "１，５" << OptDouble();
+        QTest::newRow("two full stops") << "1。2。3" << OptDouble();
+        QTest::newRow("other wide letters") << "５ｋｇ" << OptDouble();
         QTest::newRow("two numbers") << "1 2" << OptDouble();
     }
     void readTypedNumber() {

@@ -4,10 +4,13 @@
 #include "services/preferences.h"
 #include "test_support.h"
 #include "widgets/dropdown_border_radius.h"
+#include "widgets/page_app_bar.h"
 #include "widgets/toggle_switch.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
+#include <QToolButton>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -32,6 +35,7 @@ private slots:
     void currentThemeFollowsStyle();
     void dropdownRadiusFollowsStyle();
     void switchRestylesOpenWindow();
+    void appBarTitleStandsWhereTheStyleSays();
     void componentsTakeTheirColoursFromTheTheme();
     void switchColoursFollowStyle_data();
     void switchColoursFollowStyle();
@@ -193,6 +197,38 @@ void TstAppStyle::switchRestylesOpenWindow() {
     await(service.setStyle(AppStyle::material));
     QCOMPARE(buttonColour(), QColor(QStringLiteral("#4CAF50")));
     QCOMPARE(window->palette().color(QPalette::Window), QColor(QStringLiteral("#FAFAFA")));
+}
+
+// The title of a page's bar: centred in material and cupertino, at the start (after the back
+// button) in fluent, following a change of style on the open bar.
+void TstAppStyle::appBarTitleStandsWhereTheStyleSays() {
+    auto &service = AppStyleService::instance();
+    await(service.initialize());
+    AppThemeApplier::install();
+    auto window = std::make_unique<QWidget>();
+    auto *layout = new QVBoxLayout(window.get());
+    auto *bar = new PageAppBar(QStringLiteral("库存统计"), window.get());
+    auto *action = new QToolButton(window.get());
+    action->setFixedSize(96, 40);
+    bar->addTrailingWidget(action);
+    layout->addWidget(bar);
+    layout->addStretch(1);
+    window->resize(600, 200);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    const auto textCentre = [bar] {
+        QLabel *title = bar->titleLabel();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        const int text = title->fontMetrics().horizontalAdvance(title->text());
+        const int inLabel = (title->alignment() & Qt::AlignHCenter) ? (title->width() - text) / 2 : 0;
+        return title->mapTo(bar, QPoint(inLabel, 0)).x() + text / 2;
+    };
+    QVERIFY(qAbs(textCentre() - bar->width() / 2) <= 2); // cupertino: centred on the bar
+    await(service.setStyle(AppStyle::fluent));
+    QVERIFY(!(bar->titleLabel()->alignment() & Qt::AlignHCenter));
+    QTRY_VERIFY(bar->titleLabel()->x() <= bar->backButton()->geometry().right() + 16);
+    await(service.setStyle(AppStyle::material));
+    QTRY_VERIFY(qAbs(textCentre() - bar->width() / 2) <= 2);
 }
 
 // The application's own components are painted from the theme's colours, so a theme with

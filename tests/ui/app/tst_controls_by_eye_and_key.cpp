@@ -40,21 +40,38 @@ void TstControlsByEyeAndKey::listPlacement_data() {
     QTest::addColumn<QRect>("list");
     QTest::addColumn<QRect>("box");
     QTest::addColumn<QRect>("expected");
+    QTest::addColumn<QRect>("label");
+    QTest::addColumn<QRect>("actions");
     const QRect box(20, 100, 200, 40); // rows 100..139 of a window 0..399
-    QTest::newRow("room below") << QRect(20, 140, 200, 100) << box << QRect(20, 140, 200, 100);
+    QTest::newRow("room below") << QRect(20, 140, 200, 100) << box << QRect(20, 140, 200, 100) << QRect() << QRect();
     QTest::newRow("no room below, room above") << QRect(20, 140, 200, 300) << QRect(20, 300, 200, 40)
-                                               << QRect(20, 0, 200, 300);
-    QTest::newRow("neither: the roomier side, shortened") << QRect(20, 140, 200, 500) << box << QRect(20, 140, 200, 260);
+                                               << QRect(20, 0, 200, 300) << QRect() << QRect();
+    QTest::newRow("neither: the roomier side, shortened") << QRect(20, 140, 200, 500) << box << QRect(20, 140, 200, 260) << QRect() << QRect();
     QTest::newRow("past the right edge") << QRect(300, 140, 200, 100) << QRect(300, 100, 80, 40)
-                                         << QRect(200, 140, 200, 100);
-    QTest::newRow("wider than the window") << QRect(0, 140, 600, 100) << box << QRect(0, 140, 400, 100);
+                                         << QRect(200, 140, 200, 100) << QRect() << QRect();
+    QTest::newRow("wider than the window") << QRect(0, 140, 600, 100) << box << QRect(0, 140, 400, 100) << QRect() << QRect();
+    // A dialog's foot: the row of answers at 340..379 leaves 200 below the box, the caption at
+    // 76..95 ends the room above at 71.
+    const QRect answers(0, 340, 400, 40);
+    const QRect caption(20, 76, 80, 20);
+    QTest::newRow("below, clear of the answers") << QRect(20, 140, 200, 190) << box << QRect(20, 140, 200, 190) << caption
+                                                 << answers;
+    QTest::newRow("too long for below: above the caption") << QRect(20, 140, 200, 60) << QRect(20, 300, 200, 30)
+                                                          << QRect(20, 212, 200, 60) << QRect(20, 276, 80, 20)
+                                                          << QRect(0, 350, 400, 40);
+    QTest::newRow("neither: shortened above the answers") << QRect(20, 140, 200, 300) << box << QRect(20, 140, 200, 196)
+                                                         << caption << answers;
+    QTest::newRow("answers beside the box count for nothing") << QRect(20, 140, 200, 100) << box
+                                                             << QRect(20, 140, 200, 100) << caption << QRect(0, 100, 10, 40);
 }
 
 void TstControlsByEyeAndKey::listPlacement() {
     QFETCH(QRect, list);
     QFETCH(QRect, box);
     QFETCH(QRect, expected);
-    QCOMPARE(DropDownPlacement::placeInside(list, box, QRect(0, 0, 400, 400)), expected);
+    QFETCH(QRect, label);
+    QFETCH(QRect, actions);
+    QCOMPARE(DropDownPlacement::placeInside(list, box, QRect(0, 0, 400, 400), label, actions), expected);
 }
 
 void TstControlsByEyeAndKey::dropDownListStaysInsideItsWindow() {

@@ -6,9 +6,14 @@
 #include "screen_tour.h"
 
 #include "app/drop_down_placement.h"
+#include "widgets/dialog_button_row.h"
 #include "widgets/toggle_switch.h"
 
 #include <QComboBox>
+#include <QFrame>
+#include <QLayout>
+#include <QDialog>
+#include <QScreen>
 #include <QToolButton>
 #include <QLabel>
 #include <QLineEdit>
@@ -40,6 +45,8 @@ private slots:
     // The check itself: each kind of fault on a small window of its own, and what is not one.
     void checkFindsWhatAUserSees();
     void checkFindsListsElisionAndFocusFaults();
+    // After the one above: this one installs the application's placement of lists.
+    void checkFindsListsOverAnswersWithoutEdgesAndWindowsOffScreen();
     void everyScreenLooksRight();
 };
 
@@ -84,6 +91,66 @@ void TstScreenLook::checkFindsWhatAUserSees() {
     view->setFixedHeight(qCeil(view->document()->size().height()) + 2 * view->frameWidth());
     window.resize(300, qMax(270, view->height()));
     QTRY_VERIFY2(LookCheck::faults(&window).isEmpty(), qPrintable(LookCheck::faults(&window).join(QLatin1Char('\n'))));
+}
+
+// A list over its dialog's "保存" and "取消" without an edge, and a window larger than the
+// screen, are faults; the list as the application opens it (placed, with an edge) is not.
+void TstScreenLook::checkFindsListsOverAnswersWithoutEdgesAndWindowsOffScreen() {
+    DropDownPlacement::install();
+    QDialog dialog;
+    dialog.resize(320, 260);
+    auto *column = new QVBoxLayout(&dialog);
+    column->addWidget(new QLabel(QStringLiteral("经办人"), &dialog));
+    auto *combo = new QComboBox(&dialog);
+    combo->setObjectName(QStringLiteral("handlerPicker"));
+    for (int i = 0; i < 12; ++i)
+        combo->addItem(QStringLiteral("经办人 %1").arg(i + 1));
+    combo->setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; } QComboBoxPrivateContainer { background: white; } "
+                                        "QComboBox QAbstractItemView { border: none; background: white; "
+                                        "selection-background-color: #D4EDDA; selection-color: black; }"));
+    column->addWidget(combo);
+    column->addStretch(1);
+    const DialogButtonRow answers = makeDialogButtonRow(&dialog, {QStringLiteral("保存"), "saveButton", "raisedButton"},
+                                                        {QStringLiteral("取消"), "cancelButton", "textButton"});
+    column->addWidget(answers.row);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    const auto faultsWith = [](const QString &what) {
+        QStringList found;
+        for (const QString &fault : LookCheck::faultsOfAllWindows())
+            if (fault.contains(what))
+                found << fault;
+        return found.join(QLatin1Char('\n'));
+    };
+    const auto openList = [combo] {
+        combo->showPopup();
+        QWidget *list = nullptr;
+        for (QWidget *child : combo->findChildren<QWidget *>())
+            if (child->inherits("QComboBoxPrivateContainer"))
+                list = child;
+        return list;
+    };
+
+    // As the application opens it: clear of the answers and the caption, with an edge.
+    QWidget *list = openList();
+    QTRY_VERIFY(list && list->isVisible());
+    for (const char *what : {"covers the dialog's", "without an edge", "drop-down list shows", "larger than"})
+        QVERIFY2(faultsWith(QString::fromLatin1(what)).isEmpty(), qPrintable(faultsWith(QString::fromLatin1(what))));
+
+    // Laid over the answers, its edge taken off: both are found.
+    auto *frame = qobject_cast<QFrame *>(list);
+    QVERIFY(frame);
+    frame->setFrameStyle(QFrame::NoFrame);
+    frame->layout()->setContentsMargins(0, 0, 0, 0);
+    list->move(list->x(), answers.row->mapToGlobal(QPoint(0, 0)).y() - 20);
+    QVERIFY2(faultsWith(QStringLiteral("covers the dialog's")).contains(QStringLiteral("saveButton")),
+             qPrintable(LookCheck::faultsOfAllWindows().join(QLatin1Char('\n'))));
+    QVERIFY(faultsWith(QStringLiteral("without an edge")).contains(QStringLiteral("handlerPicker")));
+    combo->hidePopup();
+
+    const QRect screen = dialog.screen()->availableGeometry();
+    dialog.resize(screen.width() + 100, screen.height() + 50);
+    QTRY_VERIFY(faultsWith(QStringLiteral("larger than")).contains(QStringLiteral("QDialog")));
 }
 
 // An open list's chosen row unreadable and hanging out of its window, a text elided in a label
@@ -175,7 +242,14 @@ void TstScreenLook::everyScreenLooksRight() {
             qWarning().noquote() << faults.last(); // the failure text below is cut after a screenful
         }
     });
-    QCOMPARE(visited, ScreenTour::screenNames());
+    QStringList notOpened;
+    for (const QString &fault : std::as_const(faults))
+        if (fault.endsWith(QStringLiteral(": could not be opened")))
+            notOpened << fault.section(QLatin1Char(':'), 0, 0);
+    QStringList expected = ScreenTour::screenNames();
+    for (const QString &name : std::as_const(notOpened))
+        expected.removeAll(name);
+    QCOMPARE(visited, expected);
     QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("\n") + faults.join(QLatin1Char('\n'))));
 }
 

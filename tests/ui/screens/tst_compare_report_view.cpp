@@ -13,6 +13,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QElapsedTimer>
+#include <QApplication>
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
@@ -151,6 +152,44 @@ private slots:
         section("sales")->findChild<QToolButton *>("sectionHeader")->click();
         QVERIFY(section("sales")->findChild<QWidget *>("sectionContent")->isHidden());
         QCOMPARE(open("sales"), sales);
+    }
+
+    // From the keyboard and a press anywhere on a section's head: the title takes the focus and
+    // shows it, Space opens the section, a press in the gap before the chevron closes it, the
+    // list takes the focus on its first tile (ringed) and Enter opens that entry's details.
+    void sectionsAndEntriesWithoutAMouse() {
+        _view->setReport(goldenReport());
+        QApplication::setActiveWindow(_window.get());
+        QVERIFY(QTest::qWaitForWindowActive(_window.get()));
+        QWidget *customers = section("customers");
+        QTRY_VERIFY(customers->isVisible()); // shown by the layout, on the next turn of the loop
+        auto *header = customers->findChild<QToolButton *>("sectionHeader");
+        QVERIFY(header->focusPolicy() & Qt::TabFocus);
+        _window->setAttribute(Qt::WA_KeyboardFocusChange);
+        const QImage plain = header->grab().toImage();
+        header->setFocus(Qt::TabFocusReason);
+        QVERIFY(header->grab().toImage() != plain);
+        QTest::keyClick(header, Qt::Key_Space);
+        auto *content = customers->findChild<QWidget *>("sectionContent");
+        QVERIFY(content->isVisible());
+        // The gap between the title and its chevron.
+        QWidget *head = customers->findChild<QWidget *>("sectionHead");
+        const QPoint gap(header->geometry().right() + (head->width() - header->geometry().right()) / 2, head->height() / 2);
+        QVERIFY(!head->childAt(gap) || !qobject_cast<QToolButton *>(head->childAt(gap)));
+        QTest::mouseClick(head, Qt::LeftButton, {}, gap);
+        QVERIFY(content->isHidden());
+        QTest::keyClick(header, Qt::Key_Space);
+        auto *list = customers->findChild<QListView *>("entryList");
+        QTRY_VERIFY(list->isVisible());
+        const QImage unfocused = list->viewport()->grab().toImage();
+        list->setFocus(Qt::TabFocusReason);
+        QCOMPARE(list->currentIndex().row(), 0);
+        QVERIFY(list->viewport()->grab().toImage() != unfocused);
+        QTest::keyClick(list, Qt::Key_Down);
+        QTest::keyClick(list, Qt::Key_Return);
+        auto *dialog = _window->findChild<EntryDetailDialog *>();
+        QTRY_VERIFY(dialog && dialog->isVisible());
+        closeDialogs();
     }
 
     void tilesShowTheirLines() {

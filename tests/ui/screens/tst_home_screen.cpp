@@ -94,6 +94,33 @@ private slots:
         QCOMPARE(bar.currentIndex(), 1); // the screen moves it, not the bar
     }
 
+    // From the keyboard: Tab reaches each item, which shows a ring while focused; Enter or Space
+    // chooses it, Right and Left go to its neighbours.
+    void itemsTakeTheKeyboard() {
+        QList<int> taps;
+        QWidget window;
+        auto *bar = new CustomBottomNavigation(0, [&](int i) { taps << i; }, {{QIcon(), 0}, {QIcon(), 0}, {QIcon(), 0}}, &window);
+        bar->resize(600, 88);
+        window.resize(600, 88);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        auto *first = bar->findChild<QWidget *>(QStringLiteral("navItem0"));
+        auto *second = bar->findChild<QWidget *>(QStringLiteral("navItem1"));
+        QVERIFY(first && second);
+        QVERIFY(first->focusPolicy() & Qt::TabFocus);
+        const QImage unfocused = second->grab().toImage();
+        first->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(first, Qt::Key_Right);
+        QVERIFY(second->hasFocus());
+        QVERIFY(second->grab().toImage() != unfocused);
+        QTest::keyClick(second, Qt::Key_Return);
+        QTest::keyClick(second, Qt::Key_Left);
+        QVERIFY(first->hasFocus());
+        QTest::keyClick(first, Qt::Key_Space);
+        QCOMPARE(taps, (QList<int>{1, 0}));
+    }
+
     void badgeTexts_data() {
         QTest::addColumn<int>("count");
         QTest::addColumn<int>("cap");

@@ -326,6 +326,40 @@ private slots:
         QCOMPARE(ApiService::instance().getWorkspaceId(), std::optional<qint64>(a));
     }
 
+    // The card's buttons from the keyboard: Right rings "详情", then "进入" (a ring drawn only
+    // there), Left goes back; Enter presses the ringed button. Enter with no ring switches, as a
+    // click on the card does.
+    void cardButtonsFromTheKeyboard() {
+        f.followSuiteServer();
+        const qint64 a = f.makeCloud(QStringLiteral("甲"));
+        WorkspaceDashboardScreen *screen = open();
+        QListView *list = screen->list();
+        QTRY_VERIFY(list->isVisible());
+        list->setFocus(Qt::TabFocusReason);
+        list->setCurrentIndex(screen->model()->index(rowOf(screen, QStringLiteral("甲"))));
+        using Part = WorkspaceCardDelegate::Part;
+        const QRect item = list->visualRect(list->currentIndex());
+        const auto lookOf = [&](Part part) { return list->viewport()->grab(screen->delegate()->partRect(item, part).adjusted(-4, -4, 4, 4)).toImage(); };
+        const QImage enterPlain = lookOf(Part::Enter);
+        QTest::keyClick(list, Qt::Key_Right);
+        QCOMPARE(screen->delegate()->keyboardPart(), Part::Details);
+        QTest::keyClick(list, Qt::Key_Right);
+        QCOMPARE(screen->delegate()->keyboardPart(), Part::Enter);
+        QTest::keyClick(list, Qt::Key_Right); // the last button stays
+        QCOMPARE(screen->delegate()->keyboardPart(), Part::Enter);
+        QVERIFY(lookOf(Part::Enter) != enterPlain);
+        QTest::keyClick(list, Qt::Key_Left);
+        QTest::keyClick(list, Qt::Key_Left);
+        QCOMPARE(screen->delegate()->keyboardPart(), Part::Card);
+        QTest::keyClick(list, Qt::Key_Right);
+        QTest::keyClick(list, Qt::Key_Right);
+        const int depth = f.navigator->depth();
+        QTest::keyClick(list, Qt::Key_Return);
+        QTRY_VERIFY(qobject_cast<MainScreen *>(f.navigator->top()));
+        QCOMPARE(f.navigator->depth(), depth);
+        QCOMPARE(ApiService::instance().getWorkspaceId(), std::optional<qint64>(a));
+    }
+
     // Back from the details (no result) and true reload the dashboard; false does not.
     void detailResults_data() {
         QTest::addColumn<int>("result"); // -1: back

@@ -86,6 +86,7 @@ private slots:
     void lateAnswersAreDropped();
     void twoPressesTwoLookups();
     void actionRowWidth();
+    void tabReachesTheActionsBeforeTheFields();
     void staysOpenBeneathAPushedPage();
 
 private:
@@ -391,6 +392,26 @@ void TstEntityDetailDialog::staysOpenBeneathAPushedPage() {
     QCOMPARE(text(dialog, "historyCount"), QStringLiteral("(1条)"));
     QCOMPARE(dialog->findChild<QPushButton *>(QStringLiteral("toggleFieldsButton"))->text(), QStringLiteral("隐藏系统字段"));
     QCOMPARE(_ws->server().requestsTo("GET", QStringLiteral("/api/audit-logs")).size(), 1);
+    dialog->reject();
+}
+
+// The actions stand above the record's fields: Tab goes through them, in their order, before
+// "显示全部字段".
+void TstEntityDetailDialog::tabReachesTheActionsBeforeTheFields() {
+    _ws = std::make_unique<DualModeWorkspace>(StorageMode::Local);
+    QPointer<EntityDetailDialog> dialog =
+        open(customerMap(_ws->userId()), {action(QStringLiteral("对账单")), action(QStringLiteral("交易记录"))});
+    waitForHistory(dialog);
+    const auto nextStop = [&](QWidget *from) {
+        QWidget *w = from;
+        do
+            w = w->nextInFocusChain();
+        while (w != from && !((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(dialog)));
+        return w;
+    };
+    const QList<QPushButton *> actions = dialog->actionRow()->buttons();
+    QCOMPARE(nextStop(actions.at(0)), actions.at(1));
+    QCOMPARE(nextStop(actions.at(1))->objectName(), QStringLiteral("toggleFieldsButton"));
     dialog->reject();
 }
 

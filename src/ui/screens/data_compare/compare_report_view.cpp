@@ -133,8 +133,14 @@ QWidget *CompareReportView::_buildTableCard(QWidget *parent, const ReportTable &
     column->setContentsMargins(12, 8, 12, 10);
     column->setSpacing(6);
 
-    auto *titleRow = new QHBoxLayout;
-    auto *header = new QToolButton(frame);
+    // The head row: a press anywhere on it (the title, the gap, the chevron) opens and closes the
+    // section, as the chevron promises.
+    auto *head = new QWidget(frame);
+    head->setObjectName(QStringLiteral("sectionHead"));
+    head->setStyleSheet(QStringLiteral("#sectionHead { border: none; }"));
+    auto *titleRow = new QHBoxLayout(head);
+    titleRow->setContentsMargins(0, 0, 0, 0);
+    auto *header = new QToolButton(head);
     header->setObjectName(QStringLiteral("sectionHeader"));
     header->setCheckable(true);
     header->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -143,14 +149,19 @@ QWidget *CompareReportView::_buildTableCard(QWidget *parent, const ReportTable &
     header->setText(table.tableLabel);
     header->setCursor(Qt::PointingHandCursor);
     header->setAutoRaise(true);
-    header->setStyleSheet(QStringLiteral("QToolButton { font-size: 15px; font-weight: bold; border: none; }"));
+    // Keyboard: Tab reaches the title, Space or Enter opens the section; the focus shows as a ring.
+    header->setFocusPolicy(Qt::StrongFocus);
+    header->setStyleSheet(QStringLiteral("QToolButton { font-size: 15px; font-weight: bold; border: 2px solid transparent; "
+                                         "border-radius: 6px; padding: 2px 4px; }"
+                                         "QToolButton:focus { border-color: %1; }")
+                              .arg(palette().color(QPalette::Highlight).darker(130).name()));
     titleRow->addWidget(header, 1, Qt::AlignLeft);
-    auto *chevron = new QLabel(frame);
+    auto *chevron = new QLabel(head);
     chevron->setStyleSheet(QStringLiteral("border: none;"));
     const QColor grey(0x75, 0x75, 0x75);
     chevron->setPixmap(MaterialIcons::icon("chevron_right", grey, 20).pixmap(20, 20));
     titleRow->addWidget(chevron);
-    column->addLayout(titleRow);
+    column->addWidget(head);
 
     auto *tagBox = new QWidget(frame);
     tagBox->setStyleSheet(QStringLiteral("border: none;"));
@@ -172,7 +183,7 @@ QWidget *CompareReportView::_buildTableCard(QWidget *parent, const ReportTable &
     // The section's contents are made when it is first opened.
     // The whole head of the card opens and closes it, as its chevron promises: the counts and
     // the chevron pass a press on to the title.
-    for (QWidget *part : {static_cast<QWidget *>(chevron), tagBox}) {
+    for (QWidget *part : {head, tagBox}) {
         part->setCursor(Qt::PointingHandCursor);
         part->setProperty("sectionHeader", QVariant::fromValue(static_cast<QObject *>(header)));
         part->installEventFilter(this);
@@ -187,6 +198,10 @@ QWidget *CompareReportView::_buildTableCard(QWidget *parent, const ReportTable &
 }
 
 bool CompareReportView::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() == QEvent::FocusIn)
+        if (auto *list = qobject_cast<QListView *>(watched); list && !list->currentIndex().isValid() && list->model() &&
+                                                             list->model()->rowCount() > 0)
+            list->setCurrentIndex(list->model()->index(0, 0));
     if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
         if (auto *header = qobject_cast<QToolButton *>(watched->property("sectionHeader").value<QObject *>())) {
             header->toggle();
@@ -232,6 +247,14 @@ void CompareReportView::_buildSectionContent(QWidget *content, const ReportTable
         height += delegate->sizeHint(option, model->index(r, 0)).height();
     list->setFixedHeight(qMin(height + 2, kMaxListHeight));
     connect(list, &QListView::clicked, this, [this, model](const QModelIndex &index) { _showEntryDetailDialog(model->entry(index.row())); });
+    // From the keyboard: the list takes the focus on its first tile (ringed), the arrows move
+    // along, Enter opens the tile's details as a click does.
+    list->setFocusPolicy(Qt::StrongFocus);
+    list->installEventFilter(this);
+    connect(list, &QListView::activated, this, [this, model](const QModelIndex &index) {
+        if (index.isValid())
+            _showEntryDetailDialog(model->entry(index.row()));
+    });
     column->addWidget(list);
 }
 

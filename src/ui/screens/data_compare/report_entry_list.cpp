@@ -63,7 +63,11 @@ void ReportEntryDelegate::paint(QPainter *p, const QStyleOptionViewItem &option,
     QColor border(0x42, 0x42, 0x42);
     if (option.state & QStyle::State_MouseOver)
         border = option.palette.color(QPalette::Highlight);
-    p->setPen(QPen(border, 1));
+    // The keyboard's current tile of the focused list: a thicker ring in the primary colour.
+    const bool keyboard = option.state & QStyle::State_HasFocus;
+    if (keyboard)
+        border = option.palette.color(QPalette::Highlight).darker(130);
+    p->setPen(QPen(border, keyboard ? 2.5 : 1));
     p->setBrush(index.data(Qt::BackgroundRole).value<QColor>());
     p->drawRoundedRect(QRectF(tile).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
 

@@ -109,8 +109,12 @@ void MainScreen::_buildUi() {
     layout->setSpacing(0);
 
     // App bar: the title centred between a leading slot and the actions of the same width.
+    // The bar of the style, as on every other screen (the green bar of material); its title stays
+    // centred in every style.
     auto *bar = new QFrame(this);
     bar->setObjectName(QStringLiteral("mainAppBar"));
+    bar->setProperty("role", QStringLiteral("appBar"));
+    bar->setAttribute(Qt::WA_StyledBackground, true);
     bar->setFixedHeight(56);
     auto *barLayout = new QHBoxLayout(bar);
     barLayout->setContentsMargins(8, 0, 8, 0);
@@ -129,16 +133,14 @@ void MainScreen::_buildUi() {
     titleLayout->setSpacing(6);
     const QColor primary = themePrimary();
     auto *titleIcon = new QLabel(titleBox);
-    titleIcon->setPixmap(MaterialIcons::icon("workspaces", primary, 22).pixmap(22, 22));
     titleLayout->addWidget(titleIcon);
     _title = new QLabel(titleBox);
     _title->setObjectName(QStringLiteral("workspaceTitleText"));
+    _title->setProperty("role", QStringLiteral("appBarTitle"));
     _title->setTextFormat(Qt::PlainText);
-    _title->setStyleSheet(QStringLiteral("font-size:18px; font-weight:bold;"));
     _title->setMaximumWidth(260);
     titleLayout->addWidget(_title);
     auto *arrow = new QLabel(titleBox);
-    arrow->setPixmap(MaterialIcons::icon("arrow_drop_down", palette().color(QPalette::WindowText), 22).pixmap(22, 22));
     titleLayout->addWidget(arrow);
     for (QLabel *label : {titleIcon, _title, arrow})
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -152,6 +154,16 @@ void MainScreen::_buildUi() {
     _bell->setObjectName(QStringLiteral("notificationBell"));
     barLayout->addWidget(_bell);
     layout->addWidget(bar);
+    // The bar's icons in its foreground colour (white on the green bar), again at a change of style.
+    const auto paintBarIcons = [this, titleIcon, arrow] {
+        const QColor ink = AppStyleService::instance().getCurrentTheme().appBar.foreground;
+        titleIcon->setPixmap(MaterialIcons::icon("workspaces", ink, 22).pixmap(22, 22));
+        arrow->setPixmap(MaterialIcons::icon("arrow_drop_down", ink, 22).pixmap(22, 22));
+        _spinner->setColour(ink);
+        _bell->setIcon(MaterialIcons::icon("notifications_none", ink, 24));
+    };
+    paintBarIcons();
+    connect(&AppStyleService::instance(), &AppStyleService::styleChanged, this, paintBarIcons);
 
     // Shown when the current workspace could not be reached: it stays current, and "重试" loads it again.
     _retryBar = new QFrame(this);

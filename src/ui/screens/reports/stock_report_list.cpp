@@ -75,7 +75,7 @@ void StockReportDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
     MaterialIcons::icon("inventory_2", green, 24).paint(painter, tile.adjusted(8, 8, -8, -8));
 
     const QRect icon = detailIconRect(option.rect);
-    MaterialIcons::icon("view_list", MaterialColors::purple.shade(600), 24).paint(painter, icon.adjusted(4, 4, -4, -4));
+    MaterialIcons::icon("table_chart", MaterialColors::purple.shade(600), 24).paint(painter, icon.adjusted(4, 4, -4, -4));
 
     const QFont base = option.font;
     const int left = tile.right() + 12;

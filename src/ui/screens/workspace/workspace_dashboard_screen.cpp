@@ -160,6 +160,7 @@ WorkspaceDashboardScreen::WorkspaceDashboardScreen(std::function<void(int)> onTo
     _list = cardListView(_body, QStringLiteral("workspaceCards"));
     _list->setModel(_model);
     _list->setItemDelegate(_delegate);
+    _delegate->attachKeyboard(_list);
     connect(_delegate, &WorkspaceCardDelegate::partClicked, this,
             [this](int row, WorkspaceCardDelegate::Part part) { _onCardPart(row, int(part)); });
     connect(_list, &QListView::activated, this,

@@ -11,6 +11,8 @@
 #include "widgets/material_icons.h"
 
 #include <QHelpEvent>
+#include <QKeyEvent>
+#include <QListView>
 #include <QMouseEvent>
 #include <QToolTip>
 #include <QPainter>
@@ -151,6 +153,84 @@ QRect WorkspaceCardDelegate::partRect(const QRect &item, Part part) const {
     return part == Part::Card ? item : QRect();
 }
 
+QList<WorkspaceCardDelegate::Part> WorkspaceCardDelegate::_keyboardParts() const {
+    if (_layout == Layout::Dashboard)
+        return {Part::Details, Part::Enter};
+    return {Part::Info};
+}
+
+namespace {
+// Hands the list's keys to the delegate before the list moves or activates anything.
+class WorkspaceCardKeyFilter : public QObject {
+public:
+    WorkspaceCardKeyFilter(QListView *list, std::function<bool(QKeyEvent *)> onKey)
+        : QObject(list), _onKey(std::move(onKey)) {}
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        return _onKey(static_cast<QKeyEvent *>(event));
+    }
+
+private:
+    std::function<bool(QKeyEvent *)> _onKey;
+};
+} // namespace
+
+void WorkspaceCardDelegate::attachKeyboard(QListView *list) {
+    list->installEventFilter(new WorkspaceCardKeyFilter(list, [this, list](QKeyEvent *event) { return _keyPressed(list, event); }));
+    const auto dropRing = [this, list] {
+        if (_keyboardPart == Part::Card)
+            return;
+        _keyboardPart = Part::Card;
+        list->viewport()->update();
+    };
+    connect(list->model(), &QAbstractItemModel::modelReset, this, dropRing);
+    connect(list->selectionModel(), &QItemSelectionModel::currentChanged, this, dropRing);
+}
+
+bool WorkspaceCardDelegate::_keyPressed(QListView *list, QKeyEvent *event) {
+    if (event->modifiers() & ~Qt::KeypadModifier)
+        return false;
+    const QModelIndex current = list->currentIndex();
+    if (!current.isValid())
+        return false;
+    const QList<Part> parts = _keyboardParts();
+    const int at = int(parts.indexOf(_keyboardPart)); // -1: none ringed
+    switch (event->key()) {
+    case Qt::Key_Right:
+        _keyboardPart = at + 1 < parts.size() ? parts[at + 1] : parts.last();
+        list->viewport()->update(list->visualRect(current));
+        return true;
+    case Qt::Key_Left:
+        _keyboardPart = at > 0 ? parts[at - 1] : Part::Card;
+        list->viewport()->update(list->visualRect(current));
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        if (_keyboardPart == Part::Card)
+            return false; // the list's own activation: the card as a click on it
+        emit partClicked(current.row(), _keyboardPart);
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The ring of the button the keyboard is on, on the current card of the focused list only.
+void WorkspaceCardDelegate::_paintKeyboardRing(QPainter *p, const QStyleOptionViewItem &option, const QColor &primary) const {
+    if (_keyboardPart == Part::Card || !(option.state & QStyle::State_HasFocus))
+        return;
+    const QRect button = partRect(option.rect, _keyboardPart);
+    if (button.isEmpty())
+        return;
+    p->setPen(QPen(primary.darker(170), 2));
+    p->setBrush(Qt::NoBrush);
+    p->drawRoundedRect(QRectF(button).adjusted(-3, -3, 3, 3), 10, 10);
+}
+
 bool WorkspaceCardDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
                                       const QModelIndex &index) {
     if (_layout == Layout::List && partRect(option.rect, Part::Info).contains(event->pos())) {
@@ -284,6 +364,7 @@ void WorkspaceCardDelegate::paint(QPainter *p, const QStyleOptionViewItem &optio
         p->setPen(Qt::white);
         p->drawText(enter.adjusted(12, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("进入"));
         p->drawPixmap(enter.right() - 26, enter.center().y() - 8, MaterialIcons::icon("arrow_forward", Qt::white, 16).pixmap(16, 16));
+        _paintKeyboardRing(p, option, primary);
     } else {
         if (!description.isEmpty()) {
             p->setFont(smallFont);
@@ -297,6 +378,7 @@ void WorkspaceCardDelegate::paint(QPainter *p, const QStyleOptionViewItem &optio
         const QRect info = partRect(option.rect, Part::Info);
         p->drawPixmap(info.center().x() - 12, info.center().y() - 12,
                       MaterialIcons::icon("info", MaterialColors::green.primary(), 24).pixmap(24, 24));
+        _paintKeyboardRing(p, option, primary);
     }
     p->restore();
 }

@@ -65,6 +65,9 @@ void switchToWorkspace(QWidget *page, WorkspaceCardModel *model, const Workspace
 // the buttons "详情" and "进入"; the list's card has "当前" beside the name, one line of
 // description and an info button at its right. A current card has a frame in the primary
 // colour. A release of the left button over a card says which part it hit.
+class QKeyEvent;
+class QListView;
+
 class WorkspaceCardDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
@@ -78,6 +81,14 @@ public:
 
     // Where a button of the card drawn in `item` is; an empty rect for a part the layout has not.
     QRect partRect(const QRect &item, Part part) const;
+
+    // The card's buttons from the keyboard, on `list` (the list this delegate draws): Right and
+    // Left move a ring over the current card's buttons ("详情", "进入"; the list's info button),
+    // Enter or Space presses the ringed one; with no button ringed Enter acts on the card as a
+    // click on it does. Moving to another card takes the ring off.
+    void attachKeyboard(QListView *list);
+    // The button ringed on the current card (Part::Card: none).
+    Part keyboardPart() const { return _keyboardPart; }
     // The list's info button says "查看详情".
     bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
                    const QModelIndex &index) override;
@@ -90,5 +101,11 @@ protected:
                      const QModelIndex &index) override;
 
 private:
+    // The buttons the keyboard visits, in their order on the card.
+    QList<Part> _keyboardParts() const;
+    bool _keyPressed(QListView *list, QKeyEvent *event);
+    void _paintKeyboardRing(QPainter *p, const QStyleOptionViewItem &option, const QColor &primary) const;
+
     Layout _layout;
+    Part _keyboardPart = Part::Card;
 };

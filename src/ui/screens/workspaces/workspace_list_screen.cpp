@@ -41,6 +41,7 @@ WorkspaceListScreen::WorkspaceListScreen(QWidget *parent) : QWidget(parent) {
     _list = cardListView(_body, QStringLiteral("workspaceList"));
     _list->setModel(_model);
     _list->setItemDelegate(_delegate);
+    _delegate->attachKeyboard(_list);
     connect(_delegate, &WorkspaceCardDelegate::partClicked, this, [this](int row, WorkspaceCardDelegate::Part part) {
         if (row < 0 || row >= _model->rowCount())
             return;

@@ -83,6 +83,8 @@ QWidget *WorkspaceOverviewCharts::_group(const OverviewChartGroup &group, const 
     view->setRenderHint(QPainter::Antialiasing);
     view->setFixedHeight(150);
     view->setInteractive(false);
+    // A picture, nothing to do with the keyboard: no Tab stop.
+    view->setFocusPolicy(Qt::NoFocus);
     view->setStyleSheet(QStringLiteral("background: transparent;"));
     layout->addWidget(view);
 

@@ -1,0 +1,50 @@
+#include "app/window_placement.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace WindowPlacement {
+
+QRect firstStart(const QRect &available, const QMargins &frame) {
+    const QSize wanted = kPreferredClientSize.grownBy(frame).boundedTo(available.size());
+    QRect out(QPoint(0, 0), wanted);
+    out.moveCenter(available.center());
+    return out;
+}
+
+QRect fitInside(const QRect &remembered, const QRect &available, const QMargins &frame) {
+    if (remembered.isEmpty() || available.isEmpty())
+        return firstStart(available, frame);
+    QRect out(remembered.topLeft(), remembered.size().boundedTo(available.size()));
+    if (out.right() > available.right())
+        out.moveRight(available.right());
+    if (out.bottom() > available.bottom())
+        out.moveBottom(available.bottom());
+    if (out.left() < available.left())
+        out.moveLeft(available.left());
+    if (out.top() < available.top())
+        out.moveTop(available.top());
+    return out;
+}
+
+QString toText(const QRect &frame) {
+    return QStringLiteral("%1,%2,%3,%4").arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height());
+}
+
+QRect fromText(const QString &text) {
+    const QStringList parts = text.split(QLatin1Char(','));
+    if (parts.size() != 4)
+        return {};
+    int values[4];
+    for (int i = 0; i < 4; ++i) {
+        bool ok = false;
+        values[i] = parts[i].trimmed().toInt(&ok, 10);
+        if (!ok)
+            return {};
+    }
+    if (values[2] <= 0 || values[3] <= 0)
+        return {};
+    return QRect(values[0], values[1], values[2], values[3]);
+}
+
+} // namespace WindowPlacement

@@ -1,0 +1,100 @@
+#include "app/main_window.h"
+#include "app/window_placement.h"
+#include "services/preferences.h"
+#include "test_support.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QtTest>
+
+#include <memory>
+
+// The window on screens of the sizes shops use, each with a task bar at the bottom and a window
+// manager's title bar: it fits, its whole frame lies on the screen, and a place it was left in
+// comes back, moved onto the screen where it no longer fits.
+class TstWindowPlacement : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { _env = std::make_unique<TestEnvironment>(); }
+    void cleanup() { _env.reset(); }
+
+    void framesStayInsideTheAvailableArea_data();
+    void framesStayInsideTheAvailableArea();
+    void storedTextsThatAreNoFrameGiveTheFirstStart();
+    void windowComesBackWhereItWasLeft();
+
+private:
+    std::unique_ptr<TestEnvironment> _env;
+};
+
+namespace {
+const QMargins kTitleBar(8, 32, 8, 8);
+// A screen of `size` with a 40 px task bar at its foot.
+QRect availableOf(QSize size) { return QRect(QPoint(0, 0), size).adjusted(0, 0, 0, -40); }
+} // namespace
+
+void TstWindowPlacement::framesStayInsideTheAvailableArea_data() {
+    QTest::addColumn<QSize>("screen");
+    QTest::addColumn<QRect>("remembered");
+    QTest::addColumn<QRect>("expected");
+    // First start: the preferred size where it fits (centred), else the whole available area.
+    QTest::newRow("800x600 first") << QSize(800, 600) << QRect() << QRect(0, 0, 800, 560);
+    QTest::newRow("1280x800 first") << QSize(1280, 800) << QRect() << QRect(32, 0, 1216, 760);
+    QTest::newRow("1366x768 first") << QSize(1366, 768) << QRect() << QRect(75, 0, 1216, 728);
+    QTest::newRow("1920x1080 first") << QSize(1920, 1080) << QRect() << QRect(352, 100, 1216, 840);
+    // Left on a larger screen: shrunk to the smaller one.
+    QTest::newRow("too large") << QSize(1366, 768) << QRect(100, 50, 1600, 1000) << QRect(0, 0, 1366, 728);
+    // Reaching past the task bar or the right edge: moved back, size kept.
+    QTest::newRow("over the task bar") << QSize(1280, 800) << QRect(200, 300, 900, 600) << QRect(200, 160, 900, 600);
+    QTest::newRow("off to the right") << QSize(1280, 800) << QRect(1000, 10, 900, 600) << QRect(380, 10, 900, 600);
+    QTest::newRow("off to the top left") << QSize(800, 600) << QRect(-300, -50, 600, 400) << QRect(0, 0, 600, 400);
+    QTest::newRow("inside stays") << QSize(1920, 1080) << QRect(10, 20, 700, 500) << QRect(10, 20, 700, 500);
+}
+
+void TstWindowPlacement::framesStayInsideTheAvailableArea() {
+    QFETCH(QSize, screen);
+    QFETCH(QRect, remembered);
+    QFETCH(QRect, expected);
+    const QRect available = availableOf(screen);
+    const QRect placed = WindowPlacement::fitInside(remembered, available, kTitleBar);
+    QCOMPARE(placed, expected);
+    QVERIFY(available.contains(placed));
+    // The client area, title bar off, is what the pages get.
+    QVERIFY(placed.marginsRemoved(kTitleBar).height() <= available.height() - kTitleBar.top() - kTitleBar.bottom());
+}
+
+void TstWindowPlacement::storedTextsThatAreNoFrameGiveTheFirstStart() {
+    QCOMPARE(WindowPlacement::fromText(WindowPlacement::toText(QRect(-20, 30, 900, 700))), QRect(-20, 30, 900, 700));
+    for (const char *text : {"", "1,2,3", "a,b,c,d", "0,0,0,500", "0,0,-5,500", "0,0,10,10,10", "0x10,0,10,10"})
+        QVERIFY2(WindowPlacement::fromText(QString::fromLatin1(text)).isEmpty(), text);
+    QCOMPARE(WindowPlacement::fitInside(QRect(), availableOf({800, 600}), {}), WindowPlacement::firstStart(availableOf({800, 600}), {}));
+}
+
+void TstWindowPlacement::windowComesBackWhereItWasLeft() {
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    {
+        MainWindow window;
+        // A first start: inside the screen, centred.
+        window.placeOnScreen();
+        QVERIFY(available.contains(window.frameGeometry()));
+        QCOMPARE(window.geometry().center(), available.center());
+        window.setGeometry(QRect(available.topLeft() + QPoint(30, 40), QSize(500, 400)));
+        window.rememberPlacement();
+    }
+    {
+        MainWindow window;
+        window.placeOnScreen();
+        QCOMPARE(window.geometry(), QRect(available.topLeft() + QPoint(30, 40), QSize(500, 400)));
+    }
+    // Left partly beyond the screen's edge (a screen since taken away): back on the screen.
+    Preferences::instance().setString(QStringLiteral("window_geometry"), QStringLiteral("%1,%2,400,300")
+                                                                              .arg(available.right() - 100)
+                                                                              .arg(available.bottom() - 50));
+    MainWindow window;
+    window.placeOnScreen();
+    QVERIFY(available.contains(window.frameGeometry()));
+    QCOMPARE(window.size(), QSize(400, 300));
+}
+
+QTEST_MAIN(TstWindowPlacement)
+#include "tst_window_placement.moc"
