@@ -1,8 +1,8 @@
 // What a broken or hostile server, stream or text costs the client, at the sizes it was once
 // measured at: the time, the longest stall of the UI thread and the peak memory of
 //   - an 8 MiB HTML error page answering a GET (and what the user reads),
-//   - a 19 MB answer (the stall after its decode on the worker),
-//   - a server sending header lines without end, then a GET to a healthy server,
+//   - a 19 MB answer (the stall after its decode on the worker), and a 19 MB page of products,
+//   - a server sending header lines without end, and a GET to a healthy server meanwhile and after,
 //   - a notification of 64 KiB without a space, and release notes of 1 MiB without a space,
 //   - an assistant answer in 100,000 pieces.
 //
@@ -13,6 +13,7 @@
 #include "bench_stall_meter.h"
 #include "fake_chat_server.h"
 #include "raw_http_server.h"
+#include "repositories/product_repository.h"
 #include "services/api_service.h"
 #include "test_support.h"
 #include "views/notification_markdown_content.h"
@@ -86,6 +87,44 @@ void largeAnswer() {
            QStringLiteral("%1 items").arg(r.data->at("items").size()));
 }
 
+// The same size as a page of products, read into records by the repository.
+void largeProductPage() {
+    QByteArray body = R"({"success":true,"message":"ok","data":{"items":[)";
+    int count = 0;
+    for (; body.size() < 19 * 1000 * 1000; ++count)
+        body += (count ? "," : "") +
+                QStringLiteral(R"({"id":%1,"userId":1,"name":"复合肥 %1 号","description":"第 %1 种，按时到货","stock":%1.5,"unit":"公斤"})")
+                    .arg(count + 1)
+                    .toUtf8();
+    body += "],\"total\":" + QByteArray::number(count) + ",\"page\":1,\"page_size\":" + QByteArray::number(count) +
+            ",\"total_pages\":1}}";
+    RawHttpServer server([&body](QTcpSocket *s, int, int) { answerWith(s, 200, "application/json", body); });
+    ApiService::instance().setBaseUrl(server.baseUrl());
+    ProductRepository products;
+    products.pinWorkspace(WorkspaceTarget{1, false});
+    StallMeter stall;
+    QElapsedTimer t;
+    t.start();
+    const PaginatedResponse<Product> page = await(products.getProducts(1, count));
+    report("19 MB page of products (read into records)", t.elapsed(), stall.longestMs(),
+           QStringLiteral("%1 products").arg(page.items.size()));
+
+    // What the UI thread spent on the same page when it read the records itself: a copy of the
+    // page out of the answer, the records read, and both freed.
+    {
+        ApiService::Options options;
+        options.workspaceId = 1;
+        const ApiResponse<Json> response = await(ApiService::instance().get<Json>(QStringLiteral("/api/products"), {}, options));
+        QElapsedTimer onUi;
+        onUi.start();
+        {
+            const Json data = requireData(response);
+            const PaginatedResponse<Product> read = PaginatedResponse<Product>::fromJson(data, &Product::fromJson);
+        }
+        report("  the same page read on the UI thread", onUi.elapsed(), onUi.elapsed());
+    }
+}
+
 // Status line, then header lines without end, from a thread of its own.
 class HeaderFlood : public QThread {
 public:
@@ -132,22 +171,31 @@ private:
 void headerFlood() {
     ApiService::resetForTests(fastTimeouts(2000ms));
     HeaderFlood flood;
+    RawHttpServer healthy([](QTcpSocket *s, int, int) { answerWith(s, 200, "application/json", R"({"success":true,"data":1})"); });
     ApiService::instance().setBaseUrl(QStringLiteral("http://127.0.0.1:%1").arg(flood.port));
     QElapsedTimer t;
     t.start();
+    QCoro::Task<ApiResponse<Json>> flooding = ApiService::instance().get(QStringLiteral("/api/flood"));
+    while (t.elapsed() < 300)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    // While the flood is read: a GET to another server.
+    ApiService::instance().setBaseUrl(healthy.baseUrl());
+    QElapsedTimer during;
+    during.start();
+    const ApiResponse<Json> r = await(ApiService::instance().get(QStringLiteral("/api/ok")));
+    report("  a GET to a healthy server during the flood", during.elapsed(), 0,
+           QStringLiteral("data %1, %2 MB of header lines in by then").arg(r.data->get<int>()).arg(flood.written / 1e6, 0, 'f', 0));
     QString message;
     try {
-        await(ApiService::instance().get(QStringLiteral("/api/flood")));
+        await(std::move(flooding));
     } catch (const ApiError &e) {
         message = e.message;
     }
     report("header lines without end (GET, 2 s limit)", t.elapsed(), 0, message);
     const qint64 afterCut = flood.written;
-    RawHttpServer healthy([](QTcpSocket *s, int, int) { answerWith(s, 200, "application/json", R"({"success":true,"data":1})"); });
-    ApiService::instance().setBaseUrl(healthy.baseUrl());
     t.restart();
-    const ApiResponse<Json> r = await(ApiService::instance().get(QStringLiteral("/api/ok")));
-    report("  then a GET to a healthy server", t.elapsed(), 0, QStringLiteral("data %1").arg(r.data->get<int>()));
+    const ApiResponse<Json> again = await(ApiService::instance().get(QStringLiteral("/api/ok")));
+    report("  then a GET to a healthy server", t.elapsed(), 0, QStringLiteral("data %1").arg(again.data->get<int>()));
     QElapsedTimer later;
     later.start();
     while (later.elapsed() < 3000)
@@ -219,6 +267,7 @@ int main(int argc, char **argv) {
     TestEnvironment env(fastTimeouts());
     htmlErrorPage();
     largeAnswer();
+    largeProductPage();
     headerFlood();
     longTexts();
     assistantPieces();

@@ -34,7 +34,7 @@ public:
         calls.append({title, suggestedName, extensions});
         if (failure)
             throw ApiError(*failure);
-        co_return answer;
+        co_return std::optional<QString>(answer); // a copy: every call gets the same answer
     }
 };
 

@@ -111,7 +111,7 @@ QCoro::Task<std::optional<QString>> AssistantDataSnapshot::_roleOf(qint64 userId
         const QList<WorkspaceMember> members = co_await repo.getWorkspaceMembers(*workspaceId);
         for (const WorkspaceMember &m : members)
             if (m.userId == userId)
-                co_return m.role;
+                co_return QString(m.role);
         qInfo().noquote() << QStringLiteral("获取用户角色失败: 当前用户不是该Workspace的成员");
     } catch (const std::exception &e) {
         qInfo().noquote() << QStringLiteral("获取用户角色失败: ") + messageOf(e);
@@ -208,7 +208,7 @@ QCoro::Task<std::optional<QString>> AssistantDataSnapshot::_refreshSystemData() 
         co_return std::nullopt;
     _refreshing = false;
     emit refreshingChanged(false);
-    co_return _lastFailure;
+    co_return std::optional<QString>(_lastFailure); // a copy: the failure stays for the next reader
 }
 
 QString AssistantDataSnapshot::_buildSystemPrompt(const QString &systemDataJson) const {

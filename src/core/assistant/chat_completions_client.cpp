@@ -2,10 +2,12 @@
 
 #include "constants/server_defaults.h"
 #include "services/flooded_connections.h"
+#include "services/network_client_pool.h"
 #include "services/one_shot_body.h"
 #include "services/preferences.h"
 #include "utils/http_body.h"
 
+#include <QCoreApplication>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -53,6 +55,19 @@ QString statusFailure(int status, const QString &body) {
     return QStringLiteral("API请求失败。\n错误代码: ") + QString::number(status) + QStringLiteral("\n错误详情: ") + shown;
 }
 
+// One client per request, none kept idle: the key's connection is never handed to another.
+NetworkClientPool &chatClients() {
+    static QPointer<NetworkClientPool> pool;
+    if (!pool)
+        pool = new NetworkClientPool(
+            [](QNetworkAccessManager &client) {
+                // The key goes to the configured address only, never to where a redirect points.
+                client.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+            },
+            0, QCoreApplication::instance());
+    return *pool;
+}
+
 } // namespace
 
 namespace ChatCompletionsAddress {
@@ -92,12 +107,13 @@ QCoro::Task<StreamResult> ChatCompletionsClient::_makeStreamRequest(ChatRequest 
     QString base = ChatCompletionsAddress::baseUrl();
     while (base.endsWith(QLatin1Char('/')))
         base.chop(1);
-    // A client for this request alone (a connection of its own), and a body that cannot be sent
-    // twice: Qt would otherwise send the POST again by itself when the connection closes early.
-    QNetworkAccessManager nam;
-    // The key goes to the configured address only, never to where a redirect points.
-    nam.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-    QNetworkRequest http{QUrl(base + QStringLiteral("/chat/completions"))};
+    // A client for this request alone (a connection of its own, never kept for another), and a
+    // body that cannot be sent twice: Qt would otherwise send the POST again by itself when the
+    // connection closes early.
+    const QUrl address(base + QStringLiteral("/chat/completions"));
+    NetworkClientPool::Lease client = chatClients().take(address);
+    QNetworkAccessManager &nam = *client;
+    QNetworkRequest http{address};
     http.setRawHeader("Content-Type", "application/json; charset=utf-8");
     http.setRawHeader("Authorization", "Bearer " + request.apiKey.toUtf8());
     QNetworkReply *reply = postOnce(nam, http, requestBody(request));
@@ -116,19 +132,21 @@ QCoro::Task<StreamResult> ChatCompletionsClient::_makeStreamRequest(ChatRequest 
     QStringDecoder decoder(QStringDecoder::Utf8);
     ChatStreamParser parser(std::move(onContent), std::move(onReasoning), sizes.lineChars);
 
-    QTimer connectTimer, headTimer, silenceTimer, ended;
-    for (QTimer *t : {&connectTimer, &headTimer, &silenceTimer, &ended}) {
+    QTimer connectTimer, headTimer, silenceTimer, doneTimer, ended;
+    for (QTimer *t : {&connectTimer, &headTimer, &silenceTimer, &doneTimer, &ended}) {
         t->setSingleShot(true);
         t->setTimerType(Qt::PreciseTimer);
     }
     // Every stop goes through abort(), which reports a cancelled operation: which timer fired is
     // what tells a time-out from a connection failure.
-    const auto expire = [&fired, &headSeen, reply](Fired which) {
+    const auto expire = [&fired, &headSeen, &client, reply](Fired which) {
         if (fired == Fired::none)
             fired = which;
         // Header lines without end hold the network thread that would read the abort.
-        if (!headSeen)
+        if (!headSeen) {
             FloodedConnections::cutOff(reply->url());
+            client.retire();
+        }
         reply->abort();
     };
     const auto stopWith = [&failure, reply](QString text) {
@@ -190,7 +208,12 @@ QCoro::Task<StreamResult> ChatCompletionsClient::_makeStreamRequest(ChatRequest 
             parser.feedPiece(piece);
         } catch (const StreamTooLarge &e) {
             stopWith(QString::fromUtf8(e.what()));
+            return;
         }
+        // The answer is whole: what the server does with the connection afterwards (keeps it
+        // open and silent, or sends on without end) no longer holds the question.
+        if (parser.sawDone() && !doneTimer.isActive())
+            doneTimer.start(limits.afterDone);
     };
     QObject::connect(reply, &QNetworkReply::readyRead, reply, [&] {
         if (headSeen && fired == Fired::none && !failure)
@@ -202,6 +225,7 @@ QCoro::Task<StreamResult> ChatCompletionsClient::_makeStreamRequest(ChatRequest 
     // for that turn; only the reply's end cuts its day short (the time limits are the timers
     // above).
     QObject::connect(reply, &QNetworkReply::finished, &ended, [&ended] { ended.start(0); });
+    QObject::connect(&doneTimer, &QTimer::timeout, &ended, [&ended] { ended.start(0); });
 
     connectTimer.start(limits.connect);
     ended.start(reply->isFinished() ? std::chrono::milliseconds(0) : std::chrono::milliseconds(std::chrono::hours(24)));
@@ -209,7 +233,11 @@ QCoro::Task<StreamResult> ChatCompletionsClient::_makeStreamRequest(ChatRequest 
     connectTimer.stop();
     headTimer.stop();
     silenceTimer.stop();
-    take();
+    doneTimer.stop();
+    if (parser.sawDone() && !reply->isFinished())
+        reply->abort(); // ended a moment after "[DONE]": the rest of the connection is not read
+    else
+        take();
 
     const QNetworkReply::NetworkError error = reply->error();
     const QString errorText = reply->errorString();

@@ -5,7 +5,8 @@
 // read as it arrives. Never fails: every failure comes back as `StreamResult::error`.
 //
 // Time limits: 30 s to make the connection (a connection failure), 300 s for the response head
-// and, once the head is in, 300 s without any byte of the body (both a time-out). Size limits:
+// and, once the head is in, 300 s without any byte of the body (both a time-out); a moment after
+// "[DONE]" the answer ends whether or not the connection does. Size limits:
 // the body of a refusal, one event line and the whole stream; past one the transfer is aborted.
 
 #include "assistant/chat_stream_parser.h"
@@ -44,6 +45,9 @@ struct ChatTimeouts {
     std::chrono::milliseconds connect{30000};
     std::chrono::milliseconds head{300000};
     std::chrono::milliseconds silence{300000};
+    // After "[DONE]" the answer is whole: a piece already on its way is still read, but the
+    // question does not wait on a server that keeps the connection open.
+    std::chrono::milliseconds afterDone{250};
 };
 
 // The size limits of one answer: a refusal's body and one event line are small; a 64,000-token

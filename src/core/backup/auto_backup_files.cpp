@@ -97,7 +97,7 @@ QCoro::Task<std::optional<Json>> AutoBackupService::_parseBackupInfo(QString pat
     const std::optional<BackupFileRules::Header> header = co_await _readHeader(path);
     if (!header)
         co_return std::nullopt;
-    co_return header->info;
+    co_return Json(header->info);
 }
 
 // Every file is read and decoded in full (text that is not JSON after a valid header means no
@@ -112,7 +112,7 @@ QCoro::Task<std::optional<BackupFileRules::Header>> AutoBackupService::_readHead
     if (cached != _headers.constEnd() && cached->size == size && cached->modified == modified) {
         if (!cached->failure.isEmpty())
             printLine(QStringLiteral("解析备份文件失败: ") + path + QStringLiteral(", ") + cached->failure);
-        co_return cached->header;
+        co_return std::optional<BackupFileRules::Header>(cached->header);
     }
     CachedHeader entry{size, modified, std::nullopt, QString()};
     try {
@@ -122,7 +122,7 @@ QCoro::Task<std::optional<BackupFileRules::Header>> AutoBackupService::_readHead
         printLine(QStringLiteral("解析备份文件失败: ") + path + QStringLiteral(", ") + entry.failure);
     }
     _headers.insert(path, entry);
-    co_return entry.header;
+    co_return std::optional<BackupFileRules::Header>(entry.header);
 }
 
 QCoro::Task<AutoBackupService::CurrentContext> AutoBackupService::_currentContext() {

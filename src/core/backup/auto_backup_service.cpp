@@ -316,7 +316,7 @@ QCoro::Task<std::optional<Json>> AutoBackupService::_workspaceRecord(WorkspaceKe
         const QString path = QStringLiteral("/api/workspaces/%1").arg(target.id());
         const ApiResponse<Json> response = co_await api.get<Json>(path, raw, options);
         if (response.success && response.data && response.data->is_object())
-            co_return *response.data;
+            co_return Json(*response.data);
     } catch (const std::exception &e) {
         printLine(QStringLiteral("从服务器获取 Workspace 信息失败: ") + failureTextForm(e));
     }

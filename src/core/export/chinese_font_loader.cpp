@@ -2,6 +2,8 @@
 
 #include "constants/font_defaults.h"
 #include "models/api_error.h"
+#include "services/flooded_connections.h"
+#include "services/network_client_pool.h"
 #include "services/preferences.h"
 
 #include <QCoreApplication>
@@ -38,16 +40,17 @@ bool redirectAllowed(const QUrl &from, const QUrl &to) {
     return sameOrigin && QHostAddress(from.host()).isLoopback();
 }
 
-// The font downloads' own client, apart from the business server's: no headers, cookies or
-// credentials of the signed-in session, no turn to wait among its requests, and a stalled font
-// host holds none of its connections. Redirects come back as answers; the loader decides.
-QNetworkAccessManager &fontClient() {
-    static QPointer<QNetworkAccessManager> client;
-    if (!client) {
-        client = new QNetworkAccessManager(QCoreApplication::instance());
-        client->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-    }
-    return *client;
+// The font downloads' own clients, apart from the business server's: no headers, cookies or
+// credentials of the signed-in session, no turn to wait among its requests, and a stalled or
+// flooding font host holds none of the others (one client per download, see NetworkClientPool).
+// Redirects come back as answers; the loader decides.
+NetworkClientPool &fontClients() {
+    static QPointer<NetworkClientPool> pool;
+    if (!pool)
+        pool = new NetworkClientPool(
+            [](QNetworkAccessManager &client) { client.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy); }, 2,
+            QCoreApplication::instance());
+    return *pool;
 }
 
 // The typefaces loaded so far in this run, by where they came from: a shipped file by its path,
@@ -107,9 +110,9 @@ QCoro::Task<LoadedFont> ChineseFontLoader::load(bool bold) const {
     // The shipped files first, then an installed family: a download is the last resort, and on a
     // shop PC behind a slow or filtered connection it may take its full time limit.
     if (auto font = _fromAssets(bold))
-        co_return *font;
+        co_return std::move(*font);
     if (auto font = _fromSystem(bold))
-        co_return *font;
+        co_return std::move(*font);
 
     const QString weight = bold ? QStringLiteral("700") : QStringLiteral("400");
     QString weightUrl = _options.weightFontUrl;
@@ -133,7 +136,7 @@ QCoro::Task<LoadedFont> ChineseFontLoader::load(bool bold) const {
             continue;
         if (auto font = _fromBytes(*bytes, bold)) {
             loadedFonts().insert(key, *font);
-            co_return *font;
+            co_return std::move(*font);
         }
         qInfo().noquote() << QStringLiteral("下载的字体数据无法使用: %1").arg(address);
     }
@@ -148,7 +151,7 @@ QCoro::Task<std::optional<QByteArray>> ChineseFontLoader::_download(QUrl address
         const Fetched result = co_await _fetch(current, left, progress);
         using Outcome = Fetched::Outcome;
         if (result.outcome == Outcome::answered && result.status == 200 && !result.body.isEmpty())
-            co_return result.body;
+            co_return QByteArray(result.body);
         if (result.outcome == Outcome::answered && !result.redirectTarget.isEmpty() && redirects < kMaxRedirects &&
             redirectAllowed(current, result.redirectTarget)) {
             current = result.redirectTarget;
@@ -186,7 +189,8 @@ QCoro::Task<ChineseFontLoader::Fetched> ChineseFontLoader::_fetch(QUrl url, std:
 
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    QNetworkReply *reply = fontClient().get(request);
+    NetworkClientPool::Lease client = fontClients().take(url);
+    QNetworkReply *reply = client->get(request);
     // Without a bound Qt's network thread reads on ahead of this thread and of the size limit.
     reply->setReadBufferSize(qint64(1024) * 1024);
 
@@ -202,7 +206,16 @@ QCoro::Task<ChineseFontLoader::Fetched> ChineseFontLoader::_fetch(QUrl url, std:
     QTimer limit;
     limit.setSingleShot(true);
     limit.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&limit, &QTimer::timeout, reply, [&stop] { stop(Outcome::timedOut); });
+    bool headCame = false;
+    QObject::connect(&limit, &QTimer::timeout, reply, [&stop, &headCame, &client, url] {
+        // Without its head the answer may be header lines without end, holding the client's
+        // network thread that would read the abort (see FloodedConnections).
+        if (!headCame) {
+            FloodedConnections::cutOff(url);
+            client.retire();
+        }
+        stop(Outcome::timedOut);
+    });
     QTimer cancelCheck;
     QObject::connect(&cancelCheck, &QTimer::timeout, reply, [this, &stop] {
         if (_options.cancel.isCancelled())
@@ -228,7 +241,10 @@ QCoro::Task<ChineseFontLoader::Fetched> ChineseFontLoader::_fetch(QUrl url, std:
         }
     };
     const QMetaObject::Connection reading = QObject::connect(reply, &QNetworkReply::readyRead, reply, take);
-    const QMetaObject::Connection announcing = QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, take);
+    const QMetaObject::Connection announcing = QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [&headCame, take] {
+        headCame = true;
+        take();
+    });
     limit.start(timeLeft);
     cancelCheck.start(_options.cancelCheckInterval);
     if (!reply->isFinished())

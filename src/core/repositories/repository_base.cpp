@@ -43,7 +43,7 @@ ApiError RepositoryBase::deleteFailed(const QString &noun) {
 
 QCoro::Task<bool> RepositoryBase::_isLocal() {
     if (_pinned)
-        co_return _pinned->local;
+        co_return bool(_pinned->local);
     co_return co_await _api.isLocalWorkspace();
 }
 

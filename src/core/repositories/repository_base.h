@@ -29,6 +29,7 @@
 #include "repositories/local_page_reader.h"
 #include "services/api_service.h"
 #include "services/auth_service.h"
+#include "utils/background_work.h"
 #include "utils/failure.h"
 #include "utils/json_utils.h"
 
@@ -150,10 +151,19 @@ protected:
         const QString path = QStringLiteral("/api/") + collection;
         options.workspaceId = _pinnedId();
         const FromJson<Json> raw;
-        const ApiResponse<Json> response = co_await _api.get<Json>(path, raw, options);
-        const Json data = requireData(response);
-        co_return PaginatedResponse<T>::fromJson(data, fromJson);
+        ApiResponse<Json> response = co_await _api.get<Json>(path, raw, options);
+        Json data = requireData(std::move(response));
+        // A page of thousands of records takes a frame or more to read into records, and as long
+        // again to free: both happen off the UI thread (the reader is a pure function).
+        const Json *items = data.is_object() ? JsonUtils::find(data, {"items"}) : nullptr;
+        if (!items || !items->is_array() || items->size() <= kReadPageOnUiThreadUpTo)
+            co_return PaginatedResponse<T>::fromJson(data, fromJson);
+        co_return co_await runInBackground(std::move(data), [fromJson](const Json &page) {
+            return PaginatedResponse<T>::fromJson(page, fromJson);
+        });
     }
+    // The most records of a server page read on the UI thread.
+    static constexpr std::size_t kReadPageOnUiThreadUpTo = 2000;
     // The record `id` of a server collection that offers no read of one record: the pages of
     // "/api/<collection>" (of `pageSize`, with `filters`) are read until it turns up, or none
     // when the list ends without it (a short or last page). Used right before an edit, to

@@ -164,7 +164,7 @@ QCoro::Task<Workspace> WorkspaceRepository::_getLocalWorkspace(qint64 id) {
         if (localUserId) {
             const std::optional<Workspace> row = co_await LocalWorkspaceTable::findOwned(id, *localUserId);
             if (row)
-                co_return *row;
+                co_return Workspace(*row);
         }
     } catch (const std::exception &e) {
         qInfo().noquote() << QStringLiteral("从本地数据库获取 Workspace 失败: ") + failureText(e);

@@ -2,6 +2,7 @@
 
 #include "constants/app_version.h"
 #include "services/flooded_connections.h"
+#include "services/network_client_pool.h"
 #include "services/one_shot_body.h"
 #include "services/secret_store.h"
 #include "services/server_health_check.h"
@@ -201,13 +202,15 @@ void ApiService::_fallbackSucceeded(const QString &address) {
     qInfo().noquote() << QStringLiteral("操作成功，已保存并切换到服务器地址: ") + address;
 }
 
-QNetworkAccessManager &ApiService::_client() {
-    if (!_nam) {
-        _nam = new QNetworkAccessManager(this);
-        // Redirects are answers of their own here; the server does not send any.
-        _nam->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-    }
-    return *_nam;
+NetworkClientPool &ApiService::_clientPool() {
+    if (!_clients)
+        _clients = new NetworkClientPool(
+            [](QNetworkAccessManager &client) {
+                // Redirects are answers of their own here; the server does not send any.
+                client.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+            },
+            maxRequestsInFlight, this);
+    return *_clients;
 }
 
 QList<std::pair<QByteArray, QByteArray>> ApiService::_buildHeaders(bool includeAuth,
@@ -269,7 +272,10 @@ QCoro::Task<HttpResult> ApiService::_sendOnce(QByteArray method, QUrl url,
     if (body)
         request.setRawHeader("Content-Type", "application/json; charset=utf-8");
 
-    QNetworkAccessManager &nam = _client();
+    // A client of this request's own while it runs: a server flooding header lines holds no
+    // other request (see NetworkClientPool).
+    NetworkClientPool::Lease client = _clientPool().take(url);
+    QNetworkAccessManager &nam = *client;
     // Only the client's retry rule may send a write again (see OneShotBody): Qt's own resend
     // after a dropped keep-alive connection would apply a PUT or DELETE twice and answer the
     // second with 409 or 404.
@@ -326,6 +332,8 @@ QCoro::Task<HttpResult> ApiService::_sendOnce(QByteArray method, QUrl url,
     if (timedOut) {
         // The attempt is over: the connection was dropped rather than left running unseen.
         result.timedOut = true;
+        if (!headCame)
+            client.retire();
         reply->deleteLater();
         co_return result;
     }

@@ -29,7 +29,7 @@
 #include <optional>
 #include <utility>
 
-class QNetworkAccessManager;
+class NetworkClientPool;
 
 // The failure of an address fallback whose candidates were all unreachable.
 class UnreachableError : public std::runtime_error {
@@ -221,7 +221,7 @@ private:
     // The pause before a retry, counted among the requests in flight.
     QCoro::Task<> _retryPause();
     Json _handleResponse(const HttpResult &response) const;
-    QNetworkAccessManager &_client();
+    NetworkClientPool &_clientPool();
 
     // Waits until a request may go on the network (see _sendOnce); its slot is then taken.
     struct RequestSlot {
@@ -262,7 +262,7 @@ private:
 
     QString _baseUrl;
     Timeouts _timeouts;
-    QNetworkAccessManager *_nam = nullptr;
+    NetworkClientPool *_clients = nullptr;
 };
 
 template <typename T>

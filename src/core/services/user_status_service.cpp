@@ -113,12 +113,12 @@ QCoro::Task<QList<OnlineUser>> UserStatusService::getOnlineUsers() {
         };
         const OnlineUsersResponse response = co_await withFailureText(fetch(), QStringLiteral("获取在线用户列表失败"));
         if (!self)
-            co_return response.onlineUsers;
+            co_return QList<OnlineUser>(response.onlineUsers);
         _onlineUsers = response.onlineUsers;
         _onlineCount = response.count;
         if (onOnlineUsersUpdated)
             onOnlineUsersUpdated(_onlineUsers, _onlineCount);
-        co_return _onlineUsers;
+        co_return QList<OnlineUser>(_onlineUsers); // a copy: the list stays for the next reader
     } catch (const ApiError &e) {
         if (e.isUnauthorized() && self) {
             qInfo().noquote() << QStringLiteral("获取在线用户列表失败：未授权，停止自动更新");

@@ -1,6 +1,13 @@
 #pragma once
 
 // Waiting for several tasks that run at the same time.
+//
+// A rule for every coroutine of the tree: `co_return` names only a local of its own. QCoro 0.8's
+// `return_value(U &&)` moves from any lvalue it is given, so `co_return _member;` empties the
+// member (a cache is lost after its first reader). Return a copy (`co_return QList<T>(_list);`)
+// or move a local's part on purpose (`co_return std::move(local.part);`). tst_coroutine_probe
+// shows the move and sweeps the sources for a `co_return` of a member or of anything reached
+// through ".", "->", "*" or "[]".
 
 #include <QCoroTask>
 

@@ -180,7 +180,7 @@ QCoro::Task<std::optional<QVariant>> Navigator::pushForResult(QWidget *page) {
 QCoro::Task<std::optional<QVariant>> Navigator::_waitFor(std::shared_ptr<PendingPageResult> waiter) {
     if (!waiter->done)
         co_await qCoro(waiter.get(), &PendingPageResult::settled);
-    co_return waiter->result;
+    co_return std::move(waiter->result); // the waiter is this coroutine's alone now
 }
 
 bool Navigator::pop(std::optional<QVariant> result) {

@@ -161,7 +161,7 @@ QCoro::Task<std::optional<QString>> DetailDialogBase::creatorName(std::shared_pt
     const QList<WorkspaceMember> members = co_await workspaces.getWorkspaceMembers(*workspaceId);
     for (const WorkspaceMember &member : members)
         if (member.userId == userId)
-            co_return member.username;
+            co_return QString(member.username);
     co_return std::nullopt;
 }
 

@@ -4,6 +4,7 @@
 #include "widgets/markdown_view.h"
 
 #include "app/notification_links.h"
+#include "services/api_service.h"
 #include "views/notification_markdown_image.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -156,15 +157,34 @@ void NotificationMarkdownContent::_addMarkdown(const QString &markdown, _Markdow
         auto *body = new NotificationMarkdownBody(withHardBreaks(piece), _fontSize, _lineHeight, align, margin, this);
         _layout->addWidget(body);
     };
+    // Text not yet laid out; images past the first few stay in it as links.
+    QString pending;
     qsizetype last = 0;
     auto it = imagePattern().globalMatch(markdown);
     while (it.hasNext()) {
         const QRegularExpressionMatch m = it.next();
-        addBody(markdown.mid(last, m.capturedStart() - last));
-        _layout->addWidget(new _NotificationMarkdownImage(m.captured(1), this));
+        pending += markdown.mid(last, m.capturedStart() - last);
         last = m.capturedEnd();
+        if (_images >= maxImages) {
+            pending += _imageLink(m.captured(0), m.captured(1));
+            continue;
+        }
+        addBody(pending);
+        pending.clear();
+        _layout->addWidget(new _NotificationMarkdownImage(m.captured(1), this));
+        ++_images;
     }
-    addBody(markdown.mid(last));
+    addBody(pending + markdown.mid(last));
+}
+
+QString NotificationMarkdownContent::_imageLink(const QString &image, const QString &address) {
+    const QString url = _NotificationMarkdownImage::_resolveImageUrl(address, ApiService::instance().baseUrl());
+    // "![alt](address)" becomes "[alt](url)"; an image without words shows its address.
+    const qsizetype altEnd = image.indexOf(QLatin1String("]("));
+    const QString alt = image.mid(2, altEnd - 2).trimmed();
+    if (alt.isEmpty())
+        return QLatin1Char('<') + url + QLatin1Char('>');
+    return QLatin1Char('[') + alt + QStringLiteral("](") + url + QLatin1Char(')');
 }
 
 int NotificationMarkdownContent::heightForWidth(int width) const {

@@ -24,6 +24,10 @@ public:
     static constexpr qsizetype maxShownChars = 20000;
     // The same for a notification's title, shown above its text.
     static constexpr qsizetype maxTitleChars = 500;
+    // Images loaded and shown in one notification; the ones after them show as links to their
+    // addresses. A notice carries a picture or a few: six keep the downloads of a text at the
+    // bound (hundreds of image lines) to 60 MiB at most.
+    static constexpr int maxImages = 6;
 
     enum class _MarkdownAlignment { normal, center, right };
     struct _MarkdownSegment {
@@ -60,10 +64,13 @@ private:
     // The body of one piece of Markdown; images become widgets of their own between bodies.
     void _addMarkdown(const QString &markdown, _MarkdownAlignment alignment);
     void _addSpace(double height, const char *name);
+    // An image past the first `maxImages` as a Markdown link.
+    static QString _imageLink(const QString &image, const QString &address);
 
     double _fontSize;
     double _lineHeight;
     QVBoxLayout *_layout;
+    int _images = 0;
 };
 
 // One read-only piece of Markdown at its content's height. It loads nothing: images are not

@@ -1,6 +1,7 @@
 #include "views/notification_markdown_image.h"
 
 #include "services/api_service.h"
+#include "services/flooded_connections.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/material_icons.h"
 
@@ -11,8 +12,11 @@
 #include <QNetworkReply>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <deque>
 
 namespace {
 constexpr int kMaxHeight = 280;
@@ -20,13 +24,24 @@ constexpr int kMargin = 8;
 constexpr int kRadius = 12;
 const QColor kGrey(0x9E, 0x9E, 0x9E);
 
-// One client for every notification image, apart from the business server's client: no
-// headers of its own, no cookies of the signed-in session.
-QNetworkAccessManager &imageClient() {
-    static QPointer<QNetworkAccessManager> client;
-    if (!client)
-        client = new QNetworkAccessManager(QCoreApplication::instance());
-    return *client;
+// The clients of the notification images, apart from the business server's: no headers of
+// its own, no cookies of the signed-in session; one per image while it loads, so that a host
+// flooding header lines holds no other (see NetworkClientPool).
+NetworkClientPool &imageClients() {
+    static QPointer<NetworkClientPool> pool;
+    if (!pool)
+        pool = new NetworkClientPool({}, _NotificationMarkdownImage::maxLoadingAtOnce, QCoreApplication::instance());
+    return *pool;
+}
+
+// The images waiting for their turn to load, over every notification shown, oldest first.
+struct ImageTurns {
+    std::deque<QPointer<_NotificationMarkdownImage>> waiting;
+    int loading = 0;
+};
+ImageTurns &imageTurns() {
+    static ImageTurns turns;
+    return turns;
 }
 } // namespace
 
@@ -70,6 +85,7 @@ _NotificationMarkdownImage::~_NotificationMarkdownImage() {
         _reply->abort();
         _reply->deleteLater();
     }
+    _endTurn();
 }
 
 void _NotificationMarkdownImage::_start() {
@@ -80,13 +96,65 @@ void _NotificationMarkdownImage::_start() {
         _fail(QStringLiteral("不支持的图片地址"));
         return;
     }
+    // A few load at once; the others wait their turn, shown loading.
+    imageTurns().waiting.push_back(this);
+    _nextTurns();
+}
+
+void _NotificationMarkdownImage::_nextTurns() {
+    ImageTurns &turns = imageTurns();
+    while (turns.loading < maxLoadingAtOnce && !turns.waiting.empty()) {
+        const QPointer<_NotificationMarkdownImage> next = turns.waiting.front();
+        turns.waiting.pop_front();
+        if (!next || next->_state != State::loading)
+            continue;
+        ++turns.loading;
+        next->_hasTurn = true;
+        next->_fetch();
+    }
+}
+
+void _NotificationMarkdownImage::_endTurn() {
+    if (!_hasTurn)
+        return;
+    _hasTurn = false;
+    --imageTurns().loading;
+    // Not from inside this image's own handlers: the next one starts on the next turn of the loop.
+    QTimer::singleShot(0, QCoreApplication::instance(), [] { _nextTurns(); });
+}
+
+void _NotificationMarkdownImage::_fetch() {
+    const QUrl url(_url, QUrl::StrictMode);
     QNetworkRequest request(url);
     request.setRawHeader("Accept", "image/*");
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    request.setTransferTimeout(20000);
-    _reply = imageClient().get(request);
+    request.setTransferTimeout(transferTimeoutMs);
+    _client = imageClients().take(url);
+    _reply = _client->get(request);
     connect(_reply, &QNetworkReply::downloadProgress, this, &_NotificationMarkdownImage::_progress);
     connect(_reply, &QNetworkReply::finished, this, &_NotificationMarkdownImage::_finished);
+    // Qt's own limit cannot end an answer whose header lines never end: its abort is read by
+    // the very thread those lines hold. Without a head in time the connection itself is cut.
+    // (Qt's own limit may end the reply first: `_finished` then does the same.)
+    _headCame = false;
+    auto *headLimit = new QTimer(_reply);
+    headLimit->setSingleShot(true);
+    connect(_reply, &QNetworkReply::metaDataChanged, headLimit, [this, headLimit] {
+        _headCame = true;
+        headLimit->stop();
+    });
+    connect(headLimit, &QTimer::timeout, this, [this] {
+        if (!_reply)
+            return;
+        _cutHeadless(_reply->url());
+        _fail(QStringLiteral("等待图片服务器答复超时"));
+    });
+    headLimit->start(transferTimeoutMs);
+}
+
+void _NotificationMarkdownImage::_cutHeadless(const QUrl &url) {
+    FloodedConnections::cutOff(url);
+    _client.retire();
 }
 
 void _NotificationMarkdownImage::_progress(qint64 received, qint64 total) {
@@ -106,7 +174,12 @@ void _NotificationMarkdownImage::_finished() {
     _reply = nullptr;
     reply->deleteLater();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (reply->error() != QNetworkReply::NoError) {
+    const QNetworkReply::NetworkError error = reply->error();
+    if (!_headCame && (error == QNetworkReply::OperationCanceledError || error == QNetworkReply::TimeoutError))
+        _cutHeadless(reply->url()); // Qt's time limit ended a reply whose head never came
+    _client = {};
+    _endTurn();
+    if (error != QNetworkReply::NoError) {
         _fail(reply->errorString());
         return;
     }
@@ -140,6 +213,8 @@ void _NotificationMarkdownImage::_fail(const QString &error) {
         reply->abort();
         reply->deleteLater();
     }
+    _client = {};
+    _endTurn();
     qInfo().noquote() << QStringLiteral("通知图片加载失败: ") + _url + QStringLiteral(", 错误: ") + error;
     _state = State::failed;
     _box->setFixedSize(220, 100);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "services/network_client_pool.h"
+
 #include <QImage>
 #include <QPointer>
 #include <QString>
@@ -15,13 +17,19 @@ class QNetworkReply;
 // scaled down to fit (at most 280 high), with rounded corners, centred.
 //
 // The request carries only "Accept: image/*" (never the sign-in token: the address may lead
-// anywhere) and is abandoned past `maxBytes`.
+// anywhere) and is abandoned past `maxBytes`. At most `maxLoadingAtOnce` images load at once,
+// over every notification shown; the others wait their turn, shown loading.
 class _NotificationMarkdownImage : public QWidget {
     Q_OBJECT
 public:
     enum class State { loading, loaded, failed };
 
     static constexpr qint64 defaultMaxBytes = 10 * 1024 * 1024;
+    // Two at once: a page of pictures fills in steadily, and a slow or hostile host holds two
+    // connections at most.
+    static constexpr int maxLoadingAtOnce = 2;
+    // No head, or no byte of the body, for this long ends the load as failed.
+    static constexpr int transferTimeoutMs = 20000;
 
     explicit _NotificationMarkdownImage(const QString &uri, QWidget *parent = nullptr, qint64 maxBytes = defaultMaxBytes);
     ~_NotificationMarkdownImage() override;
@@ -46,6 +54,11 @@ protected:
 
 private:
     void _start();
+    static void _nextTurns();
+    void _endTurn();
+    void _fetch();
+    // The answer's head never came in time: its connection is cut and its client retired.
+    void _cutHeadless(const QUrl &url);
     void _progress(qint64 received, qint64 total);
     void _finished();
     void _fail(const QString &error);
@@ -56,6 +69,9 @@ private:
     qint64 _maxBytes;
     State _state = State::loading;
     QPointer<QNetworkReply> _reply;
+    NetworkClientPool::Lease _client;
+    bool _hasTurn = false;
+    bool _headCame = false;
     QImage _image;
     QWidget *_box = nullptr;
     BusySpinner *_ring = nullptr;

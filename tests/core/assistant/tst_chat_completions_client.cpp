@@ -7,6 +7,7 @@
 #include "raw_http_server.h"
 #include "test_support.h"
 
+#include <QElapsedTimer>
 #include <QTcpSocket>
 #include <QTest>
 
@@ -16,10 +17,11 @@ using Pieces = QList<QByteArray>;
 namespace {
 
 // Limits an answering fake never runs into on a loaded machine.
-ChatTimeouts fast() { return {kAnsweredRequestLimit, kAnsweredRequestLimit, kAnsweredRequestLimit}; }
+// A piece sent after "[DONE]" is read as long as it comes within that limit as well.
+ChatTimeouts fast() { return {kAnsweredRequestLimit, kAnsweredRequestLimit, kAnsweredRequestLimit, kAnsweredRequestLimit}; }
 // For a case that must see the head or the silence limit run out: whatever is late under them
 // ends the same way. Connecting keeps its ample limit.
-ChatTimeouts quiet() { return {kAnsweredRequestLimit, kUnansweredRequestLimit, kUnansweredRequestLimit}; }
+ChatTimeouts quiet() { return {kAnsweredRequestLimit, kUnansweredRequestLimit, kUnansweredRequestLimit, kAnsweredRequestLimit}; }
 
 ChatRequest sampleRequest(const QString &model, std::optional<double> temperature) {
     ChatRequest r;
@@ -249,7 +251,8 @@ private slots:
     }
 
     // An answer that ended with "[DONE]" stands, however the connection ends after it: reset at
-    // once, or left open and silent until the time limit.
+    // once, or left open and silent. Silence after it does not hold the question: it ends a
+    // moment after "[DONE]", long before the silence limit.
     void doneAnswerStands_data() {
         QTest::addColumn<bool>("reset");
         QTest::newRow("reset after [DONE]") << true;
@@ -257,7 +260,9 @@ private slots:
     }
     void doneAnswerStands() {
         QFETCH(bool, reset);
-        RawHttpServer server([reset](QTcpSocket *socket, int, int) {
+        QPointer<QTcpSocket> answered;
+        RawHttpServer server([reset, &answered](QTcpSocket *socket, int, int) {
+            answered = socket;
             socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\n\r\n" +
                           line("{\"choices\":[{\"delta\":{\"content\":\"答\"},\"finish_reason\":\"stop\"}]}") + "data: [DONE]\n\n");
             if (reset) {
@@ -266,11 +271,16 @@ private slots:
             }
         });
         ChatCompletionsAddress::setBaseUrl(server.baseUrl());
-        // The silence that follows the answer is waited out; the answer came with the head.
-        ChatCompletionsClient client({kAnsweredRequestLimit, kAnsweredRequestLimit, 3s});
+        ChatTimeouts limits{kAnsweredRequestLimit, kAnsweredRequestLimit, 1h};
+        limits.afterDone = 250ms;
+        ChatCompletionsClient client(limits);
+        QElapsedTimer clock;
+        clock.start();
         const StreamResult result = run(client);
         QVERIFY2(!result.error, qPrintable(result.error.value_or(QString())));
         QCOMPARE(result.content, std::optional<QString>(QStringLiteral("答")));
+        QVERIFY2(clock.elapsed() < kAnsweredRequestLimit.count(), qPrintable(QString::number(clock.elapsed())));
+        QTRY_VERIFY(!answered || answered->state() == QAbstractSocket::UnconnectedState); // let go, not left open
     }
 
     // Destroying the client aborts its request; nothing is called back afterwards.

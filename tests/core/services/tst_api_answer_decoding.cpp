@@ -89,7 +89,7 @@ private slots:
         const auto read = [&]() -> QCoro::Task<Json> {
             const ApiResponse<Json> page = co_await api().get(QStringLiteral("/api/page"));
             done = true;
-            co_return *page.data;
+            co_return Json(*page.data);
         };
         const Json page = await(read());
         pool.open(); // in case the request ended without waiting for a worker

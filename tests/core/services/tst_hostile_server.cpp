@@ -10,6 +10,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QSemaphore>
 #include <QThread>
 #include <QtTest>
@@ -56,12 +57,13 @@ QByteArray headerLines() {
     return lines;
 }
 
-// Pours an endless answer (`head`, then `chunk` without end) to every request from a thread of
-// its own, so that it goes on while the test's thread is blocked.
+// Pours an endless answer (`head`, then `chunk` without end) to the first `pours` requests (all
+// when -1) from a thread of its own, so that it goes on while the test's thread is blocked; any
+// later request is answered at once.
 class PouringThread : public QThread {
 public:
-    explicit PouringThread(QByteArray head = endlessHead, QByteArray chunk = QByteArray(1024 * 1024, 'x'))
-        : _head(std::move(head)), _chunk(std::move(chunk)) {
+    explicit PouringThread(QByteArray head = endlessHead, QByteArray chunk = QByteArray(1024 * 1024, 'x'), int pours = -1)
+        : _head(std::move(head)), _chunk(std::move(chunk)), _pours(pours) {
         start();
         _listening.acquire();
     }
@@ -82,10 +84,16 @@ protected:
             while (QTcpSocket *socket = server.nextPendingConnection()) {
                 QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
                     socket->readAll();
-                    if (!socket->property("pouring").toBool()) {
-                        socket->setProperty("pouring", true);
-                        pour(socket, _head, _written, _chunk);
+                    if (socket->property("pouring").toBool())
+                        return;
+                    if (_pours == 0) {
+                        answerOk(socket);
+                        return;
                     }
+                    if (_pours > 0)
+                        --_pours;
+                    socket->setProperty("pouring", true);
+                    pour(socket, _head, _written, _chunk);
                 });
             }
         });
@@ -96,6 +104,7 @@ protected:
 private:
     QByteArray _head;
     QByteArray _chunk;
+    int _pours; // read and written on the thread only
     QSemaphore _listening;
     quint16 _port = 0;
     std::shared_ptr<std::atomic<qint64>> _written = std::make_shared<std::atomic<qint64>>(0);
@@ -232,6 +241,40 @@ private slots:
         generous.timeout = std::chrono::milliseconds(10000);
         QCOMPARE(await(api().get<Json>(QStringLiteral("/api/ok"), {}, generous)).data->get<int>(), 1);
         QCOMPARE(healthy.count("GET", "/api/ok"), 1);
+    }
+
+    // Header lines without end cost the other requests nothing: while one server floods, a
+    // request to another server is sent and answered at once, long before the flooding attempt
+    // reaches its time limit; once that attempt is cut, its retry to the same server (which now
+    // answers) is answered at once too, without waiting for anything of the cut connection.
+    void headerFloodHoldsNoOtherRequest() {
+        constexpr std::chrono::milliseconds attempt(5000);
+        ApiService::resetForTests(fastTimeouts(attempt));
+        PouringThread flood(headerFloodHead, headerLines(), 1);
+        RawHttpServer healthy([](QTcpSocket *socket, int, int) { answerOk(socket); });
+        LogCapture log;
+        QElapsedTimer clock;
+        clock.start();
+        api().setBaseUrl(flood.baseUrl());
+        QCoro::Task<ApiResponse<Json>> flooded = api().get(QStringLiteral("/api/flood"));
+        // Under way: header lines are pouring in.
+        const QDeadlineTimer started(kAnsweredRequestLimit);
+        while (flood.written() < 4 * 1024 * 1024 && !started.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+        QVERIFY2(flood.written() >= 4 * 1024 * 1024, qPrintable(QString::number(flood.written())));
+
+        api().setBaseUrl(healthy.baseUrl());
+        const qint64 askedAt = clock.elapsed();
+        QCOMPARE(await(api().get(QStringLiteral("/api/ok"))).data->get<int>(), 1);
+        const qint64 answeredAt = clock.elapsed();
+        QVERIFY2(answeredAt < attempt.count(), qPrintable(QStringLiteral("%1 ms").arg(answeredAt)));
+        QVERIFY2(log.lines().filter(QStringLiteral("已切断")).isEmpty(), "answered only after the cut");
+        qInfo().noquote() << QStringLiteral("healthy server answered %1 ms after it was asked").arg(answeredAt - askedAt);
+
+        // The flooding attempt is cut at its limit; the retry goes on a new connection and client.
+        QCOMPARE(await(std::move(flooded)).data->get<int>(), 1);
+        QCOMPARE(log.lines().filter(QStringLiteral("已切断 1 个未发完答复头的连接")).size(), 1);
+        QVERIFY2(clock.elapsed() < 2 * attempt.count(), qPrintable(QStringLiteral("%1 ms").arg(clock.elapsed())));
     }
 
     // An answer that ends before its announced end is no answer, however readable its start: a

@@ -4,9 +4,14 @@
 // avoids the bad shapes by habit (named locals, moved arguments), and this test makes a
 // compiler that starts to miscompile one of them fail CI rather than corrupt memory at run time.
 //
+// It also holds the rule on what a `co_return` may name (see utils/when_all.h): QCoro moves from
+// what it is given, and a sweep of the sources finds any `co_return` of a member.
+//
 // Each shape suspends on a gate that the test opens by hand, so the object's life across the
 // suspension is seen without an event loop or a timer.
 
+#include <QDirIterator>
+#include <QRegularExpression>
 #include <QtTest>
 
 #include <QCoroTask>
@@ -73,7 +78,7 @@ QCoro::Task<int> takeArgs(Args args) {
 
 QCoro::Task<int> takeConstArgs(ConstArgs args) {
     co_await gate.wait();
-    co_return args.item.value;
+    co_return int(args.item.value);
 }
 
 QCoro::Task<int> takeFunction(std::function<int()> job) {
@@ -137,6 +142,26 @@ const Shape shapes[] = {
     {"awaited task result", awaitedTaskResult, 7, false},
 };
 
+// What `co_return` hands over: an lvalue of the task's own type goes to QCoro's
+// `return_value(U &&)`, which moves from it.
+struct Holder {
+    QString kept = QStringLiteral("kept");
+    QCoro::Task<QString> byName() { co_return kept; }
+    QCoro::Task<QString> asCopy() { co_return QString(kept); }
+};
+
+// A `co_return` whose operand names a place that outlives the coroutine (or may): a name with
+// the member mark "_", "this->", or anything reached through ".", "->", "*" or "[]".
+bool returnsAPlace(const QString &operand) {
+    static const QRegularExpression place(
+        QStringLiteral(R"(^\*?\s*(this\s*->\s*)?[A-Za-z_]\w*(\s*(\.|->)\s*[A-Za-z_]\w*|\s*\[[^\]]*\])*$)"));
+    if (!place.match(operand).hasMatch())
+        return false; // a call, a construction, a literal, a co_await, a qualified name
+    static const QRegularExpression reached(QStringLiteral(R"(\.|->|\[)"));
+    return operand.startsWith(QLatin1Char('_')) || operand.startsWith(QLatin1String("this")) ||
+           operand.startsWith(QLatin1Char('*')) || reached.match(operand).hasMatch();
+}
+
 } // namespace
 
 class TstCoroutineProbe : public QObject {
@@ -144,7 +169,63 @@ class TstCoroutineProbe : public QObject {
 private slots:
     void objectLivesOnceAcrossAwait_data();
     void objectLivesOnceAcrossAwait();
+    void coReturnMovesFromAPlace();
+    void noCoReturnOfAPlace();
 };
+
+// The reason for the rule below: returned by name, the member is emptied.
+void TstCoroutineProbe::coReturnMovesFromAPlace() {
+    Holder holder;
+    QCOMPARE(QCoro::waitFor(holder.asCopy()), QStringLiteral("kept"));
+    QCOMPARE(holder.kept, QStringLiteral("kept"));
+    QCOMPARE(QCoro::waitFor(holder.byName()), QStringLiteral("kept"));
+    QCOMPARE(holder.kept, QString()); // moved from
+}
+
+// No coroutine of the tree returns a member, or anything else it reaches into, by name: it says
+// what it means, a copy (`co_return QList<T>(_list);`) or a move of its own local
+// (`co_return std::move(local.part);`). A local returned by its plain name is moved, as it goes.
+void TstCoroutineProbe::noCoReturnOfAPlace() {
+    QVERIFY(returnsAPlace(QStringLiteral("_onlineUsers")));
+    QVERIFY(returnsAPlace(QStringLiteral("this->answer")));
+    QVERIFY(returnsAPlace(QStringLiteral("waiter->result")));
+    QVERIFY(returnsAPlace(QStringLiteral("*page.data")));
+    QVERIFY(returnsAPlace(QStringLiteral("rows[0]")));
+    for (const char *fine : {"result", "std::nullopt", "QString(_kept)", "std::move(local.part)", "co_await next()", "true"})
+        QVERIFY2(!returnsAPlace(QString::fromLatin1(fine)), fine);
+
+    const QRegularExpression coReturn(QStringLiteral(R"(\bco_return\s+([^;{}]*?)\s*;)"));
+    QStringList found;
+    int scanned = 0;
+    for (const char *folder : {"src", "tests", "bench"}) {
+        const QString root = QStringLiteral(VALDRIN_SOURCE_DIR "/") + QLatin1String(folder);
+        QDirIterator it(root, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            ++scanned;
+            const QString text = QString::fromUtf8(file.readAll());
+            auto matches = coReturn.globalMatch(text);
+            while (matches.hasNext()) {
+                const QRegularExpressionMatch m = matches.next();
+                const qsizetype lineStart = text.lastIndexOf(QLatin1Char('\n'), m.capturedStart()) + 1;
+                if (text.mid(lineStart, m.capturedStart() - lineStart).contains(QLatin1String("//")))
+                    continue; // a comment
+                const QString operand = m.captured(1).simplified();
+                if (path.endsWith(QLatin1String("/tst_coroutine_probe.cpp")) && operand == QLatin1String("kept"))
+                    continue; // the probe above
+                if (returnsAPlace(operand))
+                    found << QStringLiteral("%1:%2: co_return %3;")
+                                 .arg(path.mid(QStringLiteral(VALDRIN_SOURCE_DIR).size() + 1))
+                                 .arg(text.left(m.capturedStart()).count(QLatin1Char('\n')) + 1)
+                                 .arg(operand);
+            }
+        }
+    }
+    QVERIFY2(scanned > 300, VALDRIN_SOURCE_DIR); // the tree was found
+    QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
+}
 
 void TstCoroutineProbe::objectLivesOnceAcrossAwait_data() {
     QTest::addColumn<int>("index");

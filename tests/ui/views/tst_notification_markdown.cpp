@@ -2,6 +2,7 @@
 // from the fake server (held back, missing, too large, refused addresses) and links.
 #include "app/notification_links.h"
 #include "fake_business_server.h"
+#include "raw_http_server.h"
 #include "services/api_service.h"
 #include "test_support.h"
 #include "url_catcher.h"
@@ -15,7 +16,9 @@
 #include <QLayout>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTcpSocket>
 #include <QTextDocument>
+#include <QTimer>
 #include <QtTest>
 
 using Content = NotificationMarkdownContent;
@@ -208,6 +211,52 @@ private slots:
         _server->script("GET", "/notpng.png", FakeReply::raw(200, "not a picture", "image/png"));
         Image broken(QStringLiteral("/notpng.png"));
         QTRY_COMPARE(broken.state(), Image::State::failed);
+    }
+
+    // A text at its bound can hold 437 images: the first few load, two at a time, and the rest
+    // are links to their addresses, with their words where they have any.
+    void manyImages() {
+        const QByteArray picture = png(40, 30);
+        int open = 0;
+        int mostOpen = 0;
+        RawHttpServer images([&](QTcpSocket *socket, int, int) {
+            mostOpen = std::max(mostOpen, ++open);
+            // Answered a moment later, so that loads running together overlap.
+            QTimer::singleShot(20, socket, [socket, &open, picture] {
+                --open;
+                socket->write("HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: " +
+                              QByteArray::number(picture.size()) + "\r\n\r\n" + picture);
+            });
+        });
+        QString text;
+        for (int i = 0; i < 436; ++i)
+            text += QStringLiteral("![](%1/i/%2.png)").arg(images.baseUrl()).arg(i);
+        text += QStringLiteral("![最后一张](/i/last.png)");
+        QVERIFY(text.size() <= Content::maxShownChars);
+
+        Content view(text, 15, 1.6);
+        const QList<Image *> loading = view.findChildren<Image *>();
+        QCOMPARE(loading.size(), Content::maxImages);
+        for (int i = 0; i < loading.size(); ++i)
+            QCOMPARE(loading.at(i)->uri(), QStringLiteral("%1/i/%2.png").arg(images.baseUrl()).arg(i));
+        QTRY_VERIFY(std::all_of(loading.begin(), loading.end(), [](Image *i) { return i->state() == Image::State::loaded; }));
+        QCOMPARE(images.received.size(), Content::maxImages);
+        QCOMPARE(mostOpen, Image::maxLoadingAtOnce);
+
+        QStringList links;
+        QString shown;
+        for (auto *body : view.findChildren<NotificationMarkdownBody *>()) {
+            shown += body->toPlainText();
+            for (QTextBlock b = body->document()->begin(); b.isValid(); b = b.next())
+                for (auto f = b.begin(); !f.atEnd(); ++f)
+                    if (f.fragment().charFormat().isAnchor())
+                        links << f.fragment().charFormat().anchorHref();
+        }
+        links.removeDuplicates();
+        QCOMPARE(links.size(), 437 - Content::maxImages);
+        QCOMPARE(links.first(), QStringLiteral("%1/i/%2.png").arg(images.baseUrl()).arg(Content::maxImages));
+        QCOMPARE(links.last(), _server->baseUrl() + QStringLiteral("/i/last.png"));
+        QVERIFY(shown.contains(QStringLiteral("最后一张")));
     }
 
     void links() {

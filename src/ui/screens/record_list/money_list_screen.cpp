@@ -171,7 +171,7 @@ QCoro::Task<std::optional<ApiError>> MoneyListScreen::fetchSeparately(PartReport
     const auto [nameEnds, recordEnd] = co_await whenAll(std::move(names), std::move(records));
     for (const LoadEnd &end : {nameEnds.first, nameEnds.second, recordEnd})
         if (end.failure)
-            co_return end.failure;
+            co_return std::optional<ApiError>(end.failure);
     co_return std::nullopt;
 }
 
