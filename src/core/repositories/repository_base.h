@@ -44,6 +44,7 @@ struct LocalScope {
 };
 
 // The envelope's data read by `fromJson`; raw when T is Json and no reader is given.
+// A record of the wrong shape is a malformed answer (`readServerData`).
 template <typename T>
 T readData(ApiResponse<Json> response, const FromJson<T> &fromJson) {
     Json data = requireData(std::move(response));
@@ -51,7 +52,7 @@ T readData(ApiResponse<Json> response, const FromJson<T> &fromJson) {
         if (!fromJson)
             return data;
     }
-    return fromJson(data);
+    return readServerData([&] { return fromJson(data); });
 }
 
 class RepositoryBase {
@@ -152,7 +153,7 @@ protected:
         const FromJson<Json> raw;
         const ApiResponse<Json> response = co_await _api.get<Json>(path, raw, options);
         const Json data = requireData(response);
-        co_return PaginatedResponse<T>::fromJson(data, fromJson);
+        co_return readServerData([&] { return PaginatedResponse<T>::fromJson(data, fromJson); });
     }
     // GET one record; the envelope's data read by `fromJson` (none: the raw data). The
     // record is read here, not by ApiService, so that a record that cannot be read fails

@@ -1,6 +1,7 @@
 #include "views/notification_markdown_image.h"
 
 #include "services/api_service.h"
+#include "services/network_error_text.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/material_icons.h"
 
@@ -107,7 +108,8 @@ void _NotificationMarkdownImage::_finished() {
     reply->deleteLater();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (reply->error() != QNetworkReply::NoError) {
-        _fail(reply->errorString());
+        qInfo().noquote() << QStringLiteral("通知图片下载失败: ") + reply->errorString();
+        _fail(networkErrorText(reply->error()));
         return;
     }
     if (status < 200 || status > 299) {
