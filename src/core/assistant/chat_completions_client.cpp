@@ -3,6 +3,7 @@
 #include "constants/server_defaults.h"
 #include "services/flooded_connections.h"
 #include "services/network_client_pool.h"
+#include "services/network_error_text.h"
 #include "services/one_shot_body.h"
 #include "services/preferences.h"
 #include "utils/http_body.h"
@@ -240,7 +241,10 @@ QCoro::Task<StreamResult> ChatCompletionsClient::_makeStreamRequest(ChatRequest 
         take();
 
     const QNetworkReply::NetworkError error = reply->error();
-    const QString errorText = reply->errorString();
+    // Qt's own text is English and may say nothing ("Unknown error"): the user reads ours.
+    const QString errorText = networkErrorText(error);
+    if (error != QNetworkReply::NoError)
+        qInfo().noquote() << QStringLiteral("对话请求的网络错误: ") + reply->errorString();
     // An answer that ended with "[DONE]" is whole: a connection closed or gone quiet after it
     // takes nothing from it.
     if (headSeen && status == 200 && parser.sawDone())

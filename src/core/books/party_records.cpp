@@ -64,7 +64,7 @@ Summary calculateSummary(const QList<RecordRow> &rows, const RecordKinds &kinds)
 QString quantityText(const RecordRow &row, const RecordKinds &kinds) {
     if (row.type != kinds.second)
         return formatQuantity(row.quantity);
-    return u'-' + formatQuantity(counted(row.quantity, kinds));
+    return formatSignedQuantity(counted(row.quantity, kinds), true);
 }
 
 QString amountText(const RecordRow &row, const RecordKinds &kinds) {

@@ -132,7 +132,7 @@ double productStock(const Json &product) {
 QString signedQuantity(const TransactionRow &row) {
     const QString text = formatQuantity(row.quantity);
     if (row.recordType == saleType)
-        return u'-' + text;
+        return formatSignedQuantity(row.quantity, true);
     if (row.recordType == purchaseType && row.quantity < 0)
         return text;
     return u'+' + text;

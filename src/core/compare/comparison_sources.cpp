@@ -8,6 +8,7 @@
 #include "services/api_service.h"
 #include "services/auth_service.h"
 #include "services/preferences.h"
+#include "utils/read_all_pages.h"
 #include "utils/when_all.h"
 
 namespace ComparisonSources {
@@ -27,19 +28,6 @@ Json snapshot(const Workspace &workspace, const Clock &clock, Json data) {
     out["exportInfo"] = std::move(info);
     out["data"] = std::move(data);
     return out;
-}
-
-// A count of the page ("totalPages", "total"): a number truncated, none when absent or null.
-std::optional<qint64> pageNumber(const Json &data, std::initializer_list<const char *> keys, const QString &path) {
-    const Json *value = JsonUtils::find(data, keys);
-    if (!value)
-        return std::nullopt;
-    if (!value->is_number())
-        throw failure(path + QStringLiteral(" 返回的分页数据格式错误"));
-    const Json whole = ComparisonRows::toInt(*value);
-    if (whole.is_null())
-        throw failure(path + QStringLiteral(" 返回的分页数据格式错误"));
-    return whole.get<qint64>();
 }
 
 const QStringList &serverPaths() {
@@ -129,52 +117,44 @@ QCoro::Task<Json> buildServerWorkspaceSnapshot(Workspace workspace, Clock clock)
 }
 
 QCoro::Task<QList<Json>> fetchServerPaginatedTable(QString path, qint64 workspaceId) {
-    QList<Json> rows;
-    for (int page = 1;; ++page) {
-        if (page > maxServerPages)
-            throw failure(path + QStringLiteral(" 分页过多，请检查接口返回"));
+    // One page, or the failure its answer stands for: a refusal with its message, a page that
+    // is no page (no list of rows, a row that is no object) as this table's malformed page.
+    auto readPage = [path, workspaceId](int page) -> QCoro::Task<PaginatedResponse<Json>> {
         ApiService::Options options;
         options.query = {{QStringLiteral("page"), QString::number(page)},
                          {QStringLiteral("page_size"), QString::number(serverPageSize)}};
         options.workspaceId = workspaceId;
         const ApiResponse<Json> response = co_await ApiService::instance().get<Json>(path, {}, options);
-        if (!response.success || !response.data) {
-            throw failure(response.message.isEmpty() ? QStringLiteral("读取 ") + path + QStringLiteral(" 失败")
-                                                     : response.message);
-        }
-        const Json &data = *response.data;
-        if (!data.is_object())
+        if (!response.success && !response.message.isEmpty())
+            throw failure(response.message);
+        try {
+            const auto asIs = [](const Json &row) { return row; };
+            const auto readRows = [&asIs](const Json &data) { return PaginatedResponse<Json>::fromJson(data, asIs); };
+            co_return readAnswerData(response, readRows);
+        } catch (const ApiError &e) {
+            if (!e.isMalformedAnswer())
+                throw;
             throw failure(path + QStringLiteral(" 返回的分页数据格式错误"));
-        const Json *items = JsonUtils::find(data, {"items"});
-        if (items && !items->is_array())
-            throw failure(path + QStringLiteral(" 返回的分页数据格式错误"));
-        qsizetype pageRows = 0;
-        if (items) {
-            for (const Json &item : *items) {
-                if (!item.is_object())
-                    continue;
-                rows.append(item);
-                ++pageRows;
-            }
         }
-        // A count of 0 beside a page of rows is no count: taken at its word it would end the
-        // table after its first page.
-        std::optional<qint64> totalPages = pageNumber(data, {"totalPages", "total_pages"}, path);
-        std::optional<qint64> total = pageNumber(data, {"total"}, path);
-        if (totalPages && *totalPages <= 0)
-            totalPages.reset();
-        if (total && *total <= 0)
-            total.reset();
-        if (pageRows == 0)
-            break;
-        if (totalPages && page >= *totalPages)
-            break;
-        if (total && rows.size() >= *total)
-            break;
-        if (!totalPages && !total && pageRows < serverPageSize)
-            break;
-    }
-    co_return rows;
+    };
+    // A row is known by its "id" (the same row met on two pages is kept once); a row without
+    // one is a row of its own wherever it stands.
+    qint64 unnamed = 0;
+    auto idOf = [&unnamed](const Json &row) {
+        if (const Json *id = JsonUtils::find(row, {"id"}))
+            return QStringLiteral("id ") + JsonUtils::dump(*id);
+        return QStringLiteral("row ") + QString::number(++unnamed);
+    };
+    int pagesTaken = 0;
+    bool tooManyPages = false;
+    auto onPage = [&pagesTaken, &tooManyPages](const AllRecords<Json> &) {
+        tooManyPages = ++pagesTaken > maxServerPages;
+        return !tooManyPages;
+    };
+    const AllRecords<Json> all = co_await readAllPagesWithProgress(readPage, serverPageSize, onPage, idOf);
+    if (tooManyPages)
+        throw failure(path + QStringLiteral(" 分页过多，请检查接口返回"));
+    co_return QList<Json>(all.items);
 }
 
 QCoro::Task<QList<Workspace>> loadLocalWorkspacesOnly() {

@@ -45,14 +45,13 @@ QCoro::Task<Json> buildLocalWorkspaceSnapshot(Workspace workspace, Clock clock);
 // of one table fails the snapshot once all nine reads have ended.
 QCoro::Task<Json> buildServerWorkspaceSnapshot(Workspace workspace, Clock clock);
 
-// Every row of one record list of the server workspace `workspaceId`, the pages read one after
-// another ("page" and "page_size" "500", the workspace as "X-Workspace-ID"). It stops at an
-// empty page; at the page count ("totalPages", else "total_pages"); once "total" rows are read;
-// and, with neither number given (a count of 0 counts as not given), at a page of fewer than
-// 500 rows. Rows are kept as they come
-// (never merged by id). Fails with the envelope's message (else "读取 " + path + " 失败") when
-// success is not true or no data came, with path + " 返回的分页数据格式错误" for a malformed
-// page, and with path + " 分页过多，请检查接口返回" past page 1000.
+// Every row of one record list of the server workspace `workspaceId`, through the one page
+// reader (readAllPages: "page" and "page_size" "500", the workspace as "X-Workspace-ID"); a row
+// met on two pages (by its "id") is kept once. A server that ignores "page", an empty or short
+// page before the stated total, or more rows than the first page stated fail the read
+// (INCOMPLETE_READ, ENDLESS_READ). Fails with the envelope's message when it refuses, with
+// path + " 返回的分页数据格式错误" for a page that is no page (no "items" list, a row that is no
+// object, no data), and with path + " 分页过多，请检查接口返回" past page 1000.
 QCoro::Task<QList<Json>> fetchServerPaginatedTable(QString path, qint64 workspaceId);
 
 // The user name a snapshot names: the preference "current_username" when set and not empty,

@@ -7,7 +7,8 @@
 
 // A failure of the local database: SQLite's own message and result code, or one of ours
 // (misuse of the statement API, a folder that cannot be made). Repositories catch it and
-// report their own failure texts; SQLite's message is never shown to the user as it stands.
+// report their own failure texts followed by the cause and its code ("获取客户列表失败：
+// database is locked (SQLite 5)"), so that a failed read says why.
 //
 // A failure that is the database file's own (read-only, locked by another program, damaged, not
 // a database, a full disk, a folder that takes no new file) also carries `userMessage`: what is

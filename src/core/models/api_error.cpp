@@ -51,6 +51,14 @@ ApiError ApiError::outcomeUnknown() {
                     QString(ErrorCodes::outcomeUnknown));
 }
 
+ApiError ApiError::malformedAnswer() {
+    return ApiError(QStringLiteral("服务器的回答格式不对"), QString(ErrorCodes::malformedAnswer));
+}
+
+ApiError ApiError::numberOutOfRange() {
+    return ApiError(QStringLiteral("服务器的回答中有超出范围的数值"), QString(ErrorCodes::malformedAnswer));
+}
+
 ApiError ApiError::versionTooOld(const QString &message, const std::optional<QString> &minVersion,
                                  const std::optional<QString> &currentVersion) {
     Json details = Json::object();
@@ -86,6 +94,8 @@ bool ApiError::isNetworkError() const {
 
 bool ApiError::isOutcomeUnknown() const { return errorCode == ErrorCodes::outcomeUnknown; }
 
+bool ApiError::isMalformedAnswer() const { return errorCode == ErrorCodes::malformedAnswer; }
+
 bool ApiError::isTimeoutError() const { return errorCode == ErrorCodes::timeout; }
 
 bool ApiError::isLocalDatabaseError() const { return errorCode == ErrorCodes::localDatabase; }
@@ -99,7 +109,9 @@ std::optional<QString> ApiError::minVersion() const {
     return JsonUtils::textForm(*v);
 }
 
-QString ApiError::toString() const {
+QString ApiError::toString() const { return message; }
+
+QString ApiError::diagnostic() const {
     if (errorCode)
         return QStringLiteral("ApiError(") + *errorCode + QStringLiteral("): ") + message;
     return QStringLiteral("ApiError: ") + message;

@@ -33,6 +33,14 @@ public:
     static ApiError versionTooOld(const QString &message, const std::optional<QString> &minVersion,
                                   const std::optional<QString> &currentVersion);
     static ApiError unauthorized();
+    // A 2xx answer that is not what its route returns: no envelope, "data" missing or null, a
+    // list member missing or not a list, a page that is no page, a record of the wrong types, a
+    // number out of the books' range. Never data, never empty books: "服务器的回答格式不对",
+    // code "MALFORMED_ANSWER".
+    static ApiError malformedAnswer();
+    // A 2xx answer with a number that is no figure of the books (beyond ±10^12, or a nonzero
+    // magnitude below 10^-12): "服务器的回答中有超出范围的数值", code "MALFORMED_ANSWER".
+    static ApiError numberOutOfRange();
     // The local database file cannot be used (read-only, locked, damaged ...): `message` says
     // what is wrong and what to do. Code "DATABASE_ERROR".
     static ApiError localDatabase(const QString &message);
@@ -49,10 +57,17 @@ public:
     bool isTimeoutError() const;
     bool isOutcomeUnknown() const;
     bool isLocalDatabaseError() const;
+    bool isMalformedAnswer() const;
     bool isRaisedByApplication() const { return _raisedByApplication; }
     std::optional<QString> minVersion() const;
 
+    // The user's text of the failure: its message, and nothing of the code's ("ApiError(...)",
+    // a code name). Every screen that shows a failure, through whatever path (`what()`,
+    // `failureTextForm`, a prefix + this), shows the user's words only.
     QString toString() const;
+    // The console form with the code: "ApiError(UNKNOWN_ERROR): 获取客户列表失败". Never shown.
+    QString diagnostic() const;
+    // The user's text (toString) as UTF-8.
     const char *what() const noexcept override;
 
 private:
@@ -66,6 +81,7 @@ inline constexpr const char *server = "SERVER_ERROR";
 inline constexpr const char *network = "NETWORK_ERROR";
 inline constexpr const char *timeout = "TIMEOUT_ERROR";
 inline constexpr const char *outcomeUnknown = "OUTCOME_UNKNOWN";
+inline constexpr const char *malformedAnswer = "MALFORMED_ANSWER";
 inline constexpr const char *versionTooOld = "VERSION_TOO_OLD";
 inline constexpr const char *versionRequired = "VERSION_REQUIRED";
 inline constexpr const char *unauthorized = "UNAUTHORIZED";

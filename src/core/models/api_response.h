@@ -93,14 +93,17 @@ struct PaginatedResponse {
         if (!json.is_object())
             throw JsonTypeError("分页数据不是 JSON 对象");
         PaginatedResponse p;
-        if (const Json *items = JsonUtils::find(json, {"items"})) {
-            if (!items->is_array())
-                throw JsonTypeError("字段 items 的类型不是 list");
-            for (const Json &item : *items) {
-                if (!item.is_object())
-                    throw JsonTypeError("items 的元素不是 JSON 对象");
-                p.items.append(fromJsonT(item));
-            }
+        // A page without its list is no page: taken as empty, it would show empty books.
+        const Json *items = JsonUtils::find(json, {"items"});
+        if (!items)
+            throw JsonTypeError("分页数据缺少 items");
+        if (!items->is_array())
+            throw JsonTypeError("字段 items 的类型不是 list");
+        p.items.reserve(qsizetype(items->size()));
+        for (const Json &item : *items) {
+            if (!item.is_object())
+                throw JsonTypeError("items 的元素不是 JSON 对象");
+            p.items.append(fromJsonT(item));
         }
         p.total = JsonUtils::optInt32(json, {"total"}).value_or(0);
         p.page = JsonUtils::optInt32(json, {"page"}).value_or(1);
@@ -127,18 +130,52 @@ struct PaginatedResponse {
 
 #include "models/api_error.h"
 
+#include <QDebug>
+
 // Where a caller needs a successful answer: an envelope with "success" false raises an
-// ApiError with its message and code (no status).
+// ApiError with its message and code (no status). One that says nothing at all (no
+// "success", no message, no code: an empty body, "{}") is no refusal the user could read, but
+// a malformed answer.
 template <typename T>
 void requireSuccess(const ApiResponse<T> &response) {
-    if (!response.success)
-        throw ApiError(response.message, response.errorCode);
+    if (response.success)
+        return;
+    if (response.message.isEmpty() && !response.errorCode)
+        throw ApiError::malformedAnswer();
+    throw ApiError(response.message, response.errorCode);
 }
 
-// The same, for reads that also need the data.
+// The same, for reads that also need the data: a success without its "data" (missing or
+// null) is a malformed answer, never a record or a list, and its "message" ("ok") no failure
+// text.
 template <typename T>
 T requireData(ApiResponse<T> response) {
-    if (!response.success || !response.data)
-        throw ApiError(response.message, response.errorCode);
+    requireSuccess(response);
+    if (!response.data)
+        throw ApiError::malformedAnswer();
     return std::move(*response.data);
+}
+
+// What `read()` gives, for the data of a server's answer: a member of the wrong type or
+// missing (JsonTypeError, which every model reader throws) is the server's malformed answer,
+// with the reason on the console. The one way a server's data is read into records.
+template <typename F>
+auto readServerData(F &&read) -> std::invoke_result_t<F &> {
+    try {
+        return read();
+    } catch (const JsonRangeError &e) {
+        qInfo().noquote() << QStringLiteral("服务器的回答中有超出范围的数值: ") + QString::fromUtf8(e.what());
+        throw ApiError::numberOutOfRange();
+    } catch (const JsonTypeError &e) {
+        qInfo().noquote() << QStringLiteral("服务器的回答格式不对: ") + QString::fromUtf8(e.what());
+        throw ApiError::malformedAnswer();
+    }
+}
+
+// The data of a successful server answer read by `fromJson` (requireData, then readServerData):
+// the one way an answer's data becomes a record or a list.
+template <typename F>
+auto readAnswerData(ApiResponse<Json> response, F &&fromJson) -> std::invoke_result_t<F &, const Json &> {
+    const Json data = requireData(std::move(response));
+    return readServerData([&] { return std::invoke(fromJson, data); });
 }

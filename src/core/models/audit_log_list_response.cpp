@@ -6,12 +6,8 @@ AuditLogListResponse AuditLogListResponse::fromJson(const Json &json) {
     if (!json.is_object())
         throw JsonTypeError("操作日志列表不是 JSON 对象");
     AuditLogListResponse r;
-    if (const Json *logs = find(json, {"logs"})) {
-        if (!logs->is_array())
-            throw JsonTypeError("字段 logs 的类型不是 list");
-        for (const Json &entry : *logs)
-            r.logs.append(AuditLog::fromJson(entry));
-    }
+    for (const Json &entry : reqList(json, {"logs"}))
+        r.logs.append(AuditLog::fromJson(entry));
     r.total = optInt32(json, {"total"}).value_or(0);
     r.page = optInt32(json, {"page"}).value_or(1);
     r.page_size = optInt32(json, {"page_size", "pageSize"}).value_or(20);

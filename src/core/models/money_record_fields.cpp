@@ -14,9 +14,9 @@ MoneyRecordFields MoneyRecordIo::fromJson(const Json &json, const MoneyRecordKey
     f.userId = reqInt(json, {"userId", "user_id"});
     f.date = reqString(json, {keys.date, keys.dateSnake});
     f.partyId = optInt(json, {keys.party, keys.partySnake});
-    f.amount = optDouble(json, {"amount"}).value_or(0.0);
+    f.amount = optBookNumber(json, {"amount"}).value_or(0.0);
     if (keys.hasDiscount)
-        f.discount = optDouble(json, {"discount"}).value_or(0.0);
+        f.discount = optBookNumber(json, {"discount"}).value_or(0.0);
     f.employeeId = optInt(json, {"employeeId", "employee_id"});
     f.paymentMethod = PaymentMethod::fromString(optString(json, {"paymentMethod", "payment_method"}).value_or(QString()));
     f.note = optString(json, {"note"});

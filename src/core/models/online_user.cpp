@@ -30,12 +30,8 @@ OnlineUsersResponse OnlineUsersResponse::fromJson(const Json &json) {
     if (!json.is_object())
         throw JsonTypeError("在线用户列表不是 JSON 对象");
     OnlineUsersResponse r;
-    if (const Json *list = find(json, {"online_users"})) {
-        if (!list->is_array())
-            throw JsonTypeError("字段 online_users 的类型不是 list");
-        for (const Json &item : *list)
-            r.onlineUsers.append(OnlineUser::fromJson(item));
-    }
+    for (const Json &item : reqList(json, {"online_users"}))
+        r.onlineUsers.append(OnlineUser::fromJson(item));
     r.count = optInt32(json, {"count"}).value_or(0);
     return r;
 }

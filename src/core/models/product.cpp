@@ -14,7 +14,7 @@ Product Product::fromJson(const Json &json) {
     p.userId = reqInt(json, {"userId", "user_id"});
     p.name = reqString(json, {"name"});
     p.description = optString(json, {"description"});
-    p.stock = optDouble(json, {"stock"}).value_or(0.0);
+    p.stock = optBookNumber(json, {"stock"}).value_or(0.0);
     p.unit = ProductUnit::fromString(optString(json, {"unit"}).value_or(QString()));
     p.supplierId = optInt(json, {"supplierId", "supplier_id"});
     p.version = optInt(json, {"version"}).value_or(1);

@@ -36,10 +36,10 @@ StockRecord StockRecord::fromJson(const Json &json, const StockRecordKeys &keys)
     r.id = reqInt(json, {"id"});
     r.userId = reqInt(json, {"userId", "user_id"});
     r.productName = reqString(json, {"productName", "product_name"});
-    r.quantity = optDouble(json, {"quantity"}).value_or(0);
+    r.quantity = optBookNumber(json, {"quantity"}).value_or(0);
     r.partyId = optInt(json, {keys.party, keys.partySnake});
     r.date = optString(json, {keys.date, keys.dateSnake});
-    r.total = optDouble(json, {keys.total, keys.totalSnake});
+    r.total = optBookNumber(json, {keys.total, keys.totalSnake});
     r.note = optString(json, {"note"});
     r.createdAt = optString(json, {"created_at"});
     return r;

@@ -150,7 +150,9 @@ CardValues cardValues(const PeriodRow &row) {
     v.salesText = amountText(s);
     v.purchasesText = amountText(row.totalPurchases);
     v.barFraction = s > 0 ? std::clamp(d / s, 0.0, 1.0) : 0.0;
-    const QString rate = s > 0 ? QString::number((v.loss ? -d : d) / s * 100.0, 'f', 1) : QStringLiteral("0");
+    // The rate is a magnitude (the label says which way): a difference that rounds to no money
+    // never shows as "-0.0".
+    const QString rate = s > 0 ? QString::number(std::max(0.0, (v.loss ? -d : d) / s * 100.0), 'f', 1) : QStringLiteral("0");
     v.rateText = (v.loss ? QStringLiteral("亏损率: ") : QStringLiteral("利润率: ")) + rate + QStringLiteral("%");
     return v;
 }

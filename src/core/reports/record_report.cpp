@@ -99,10 +99,10 @@ bool isSupplierReturn(double quantity) { return quantity < 0; }
 QString purchaseKind(double quantity) { return isSupplierReturn(quantity) ? QStringLiteral("退货") : QStringLiteral("采购"); }
 
 QString signedQuantity(double quantity) {
-    return (isSupplierReturn(quantity) ? QStringLiteral("-") : QStringLiteral("+")) + formatQuantity(std::abs(quantity));
+    return formatSignedQuantity(quantity, isSupplierReturn(quantity));
 }
 
-QString netQuantity(double quantity) { return (quantity >= 0 ? QStringLiteral("+") : QString()) + formatQuantity(quantity); }
+QString netQuantity(double quantity) { return formatSignedQuantity(quantity, quantity < 0); }
 
 CashAmount cashAmount(const std::optional<double> &total) {
     const double v = total.value_or(0);

@@ -164,7 +164,7 @@ RecordReportTable::Cell RecordReportTable::cell(int row, int column) const {
                     quantity >= 0 ? Tone::green : Tone::red, true};
         case Kind::totalSales:
             if (isSale(record))
-                return {QStringLiteral("-") + magnitude(quantity), Tone::green, true};
+                return {formatSignedQuantity(quantity, true), Tone::green, true};
             return {signedQuantity(quantity), Tone::red, true};
         }
         break;
@@ -250,7 +250,7 @@ QStringList RecordReportTable::_csvFields(const Json &record) const {
         return {date,
                 valueText(member(record, "type")),
                 product,
-                sale ? QStringLiteral("-") + magnitude(quantity) : signedQuantity(quantity),
+                sale ? formatSignedQuantity(quantity, true) : signedQuantity(quantity),
                 _unitOf(record),
                 _partyOf(record),
                 sale ? MoneyUtils::formatMoneyValue(total) : MoneyUtils::formatWithPrefix(QStringLiteral("-"), total),

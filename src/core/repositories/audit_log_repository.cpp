@@ -301,18 +301,18 @@ QCoro::Task<PaginatedResponse<AuditLog>> AuditLogRepository::_getAuditLogsServer
     options.query = serverQuery(page, pageSize, filter);
     const FromJson<Json> raw;
     const ApiResponse<Json> response = co_await _api.get<Json>(path, raw, options);
-    co_return AuditLogListResponse::fromJson(requireData(response)).toPage();
+    co_return readAnswerData(response, &AuditLogListResponse::fromJson).toPage();
 }
 
 QCoro::Task<QStringList> AuditLogRepository::_getOperatorUsernamesServer() {
     const QString path = QStringLiteral("/api/audit-logs/operators");
-    const FromJson<Json> asIs = [](const Json &data) { return data; };
-    const Json data = co_await _serverGet<Json>(path, asIs);
-    QStringList names;
-    if (const Json *operators = JsonUtils::find(data, {"operators"}); operators && operators->is_array())
-        for (const Json &name : *operators)
+    const FromJson<QStringList> read = [](const Json &data) {
+        QStringList names;
+        for (const Json &name : JsonUtils::reqList(data, {"operators"}))
             names << JsonUtils::textForm(name);
-    co_return names;
+        return names;
+    };
+    co_return co_await _serverGet<QStringList>(path, read);
 }
 
 QCoro::Task<QList<AuditLog>> AuditLogRepository::_getLogsByEntityServer(qint64 entityId, QString entityType) {
@@ -323,7 +323,7 @@ QCoro::Task<QList<AuditLog>> AuditLogRepository::_getLogsByEntityServer(qint64 e
                      {QStringLiteral("page_size"), QStringLiteral("100")}};
     const FromJson<Json> raw;
     const ApiResponse<Json> response = co_await _api.get<Json>(path, raw, options);
-    co_return AuditLogListResponse::fromJson(requireData(response)).logs;
+    co_return readAnswerData(response, &AuditLogListResponse::fromJson).logs;
 }
 
 QCoro::Task<AuditLog> AuditLogRepository::_getAuditLogDetailServer(qint64 id) {

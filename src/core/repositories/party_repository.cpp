@@ -269,16 +269,14 @@ QCoro::Task<PaginatedResponse<Party>> PartyRepository::_listPageLocal(int page, 
 
 QCoro::Task<QList<Party>> PartyRepository::_getAllServer() {
     const QString path = _path(0, "/all");
-    const FromJson<Json> asIs = [](const Json &data) { return data; };
-    const Json data = co_await _serverGet<Json>(path, asIs);
-    QList<Party> parties;
-    if (const Json *list = JsonUtils::find(data, {_kind.listKey})) {
-        if (!list->is_array())
-            throw JsonTypeError("列表的类型不是 list");
-        for (const Json &item : *list)
+    const char *listKey = _kind.listKey;
+    const FromJson<QList<Party>> read = [listKey](const Json &data) {
+        QList<Party> parties;
+        for (const Json &item : JsonUtils::reqList(data, {listKey}))
             parties.append(Party::fromJson(item));
-    }
-    co_return parties;
+        return parties;
+    };
+    co_return co_await _serverGet<QList<Party>>(path, read);
 }
 
 QCoro::Task<Party> PartyRepository::_getServer(qint64 id) {

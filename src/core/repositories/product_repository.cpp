@@ -219,9 +219,8 @@ QCoro::Task<qint64> ProductRepository::_getProductPurchaseCountBySupplierServer(
     const QString path = productPath(id) + QStringLiteral("/purchase-count-by-supplier?supplier_id=") + QString::number(supplierId);
     const FromJson<Json> raw;
     const ApiResponse<Json> response = co_await _api.get<Json>(path, raw);
-    if (!response.success || !response.data)
-        co_return 0;
-    co_return JsonUtils::optInt(*response.data, {"purchase_count"}).value_or(0);
+    const auto count = [](const Json &data) { return JsonUtils::optInt(data, {"purchase_count"}).value_or(0); };
+    co_return readAnswerData(response, count);
 }
 
 QCoro::Task<Product> ProductRepository::_updateProductServer(qint64 id, ProductUpdate body) {

@@ -45,6 +45,7 @@ struct LocalScope {
 };
 
 // The envelope's data read by `fromJson`; raw when T is Json and no reader is given.
+// A record of the wrong shape is a malformed answer (`readServerData`).
 template <typename T>
 T readData(ApiResponse<Json> response, const FromJson<T> &fromJson) {
     Json data = requireData(std::move(response));
@@ -52,7 +53,7 @@ T readData(ApiResponse<Json> response, const FromJson<T> &fromJson) {
         if (!fromJson)
             return data;
     }
-    return fromJson(data);
+    return readServerData([&] { return fromJson(data); });
 }
 
 class RepositoryBase {
@@ -157,9 +158,9 @@ protected:
         // again to free: both happen off the UI thread (the reader is a pure function).
         const Json *items = data.is_object() ? JsonUtils::find(data, {"items"}) : nullptr;
         if (!items || !items->is_array() || items->size() <= kReadPageOnUiThreadUpTo)
-            co_return PaginatedResponse<T>::fromJson(data, fromJson);
+            co_return readServerData([&] { return PaginatedResponse<T>::fromJson(data, fromJson); });
         co_return co_await runInBackground(std::move(data), [fromJson](const Json &page) {
-            return PaginatedResponse<T>::fromJson(page, fromJson);
+            return readServerData([&] { return PaginatedResponse<T>::fromJson(page, fromJson); });
         });
     }
     // The most records of a server page read on the UI thread.

@@ -29,8 +29,10 @@ QCoro::Task<ApiResponse<Json>> del(ApiService &api, QString path, std::optional<
 
 Json requireObject(ApiResponse<Json> response) {
     Json data = requireData(std::move(response));
-    if (!data.is_object())
-        throw JsonTypeError("数据不是 JSON 对象");
+    if (!data.is_object()) {
+        qInfo().noquote() << QStringLiteral("服务器的回答格式不对: 数据不是 JSON 对象");
+        throw ApiError::malformedAnswer();
+    }
     return data;
 }
 

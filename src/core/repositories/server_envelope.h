@@ -23,21 +23,24 @@ QCoro::Task<ApiResponse<Json>> put(ApiService &api, QString path, Json body);
 // DELETE with the body when one is given, else without a body.
 QCoro::Task<ApiResponse<Json>> del(ApiService &api, QString path, std::optional<Json> body);
 
-// The elements of a JSON list, each read by `fromJson` (which fails on a non-object), in
-// order. Throws JsonTypeError when `data` is not a list.
+// The elements of a JSON list of a server's answer, each read by `fromJson` (which fails on a
+// non-object), in order. Data that is not a list, or an element of the wrong shape, is a
+// malformed answer (`ApiError::malformedAnswer`).
 template <typename T>
 QList<T> readList(const Json &data, T (*fromJson)(const Json &)) {
-    if (!data.is_array())
-        throw JsonTypeError("数据不是列表");
-    QList<T> list;
-    list.reserve(qsizetype(data.size()));
-    for (const Json &item : data)
-        list.append(fromJson(item));
-    return list;
+    return readServerData([&] {
+        if (!data.is_array())
+            throw JsonTypeError("数据不是列表");
+        QList<T> list;
+        list.reserve(qsizetype(data.size()));
+        for (const Json &item : data)
+            list.append(fromJson(item));
+        return list;
+    });
 }
 
-// The data of a successful envelope as a JSON object; an envelope that refuses or has no data
-// raises its own message and code, data of another kind throws JsonTypeError.
+// The data of a successful envelope as a JSON object; an envelope that refuses raises its own
+// message and code, a success without data or with data of another kind is a malformed answer.
 Json requireObject(ApiResponse<Json> response);
 
 } // namespace ServerEnvelope

@@ -19,11 +19,11 @@ QCoro::Task<UserSettings> SettingsRepository::updateUserSettings(UserSettingsUpd
 
 QCoro::Task<UserSettings> SettingsRepository::_getUserSettings() {
     const QString path = kSettingsPath;
-    co_return UserSettings::fromJson(requireData(co_await ServerEnvelope::get(_api, path)));
+    co_return readAnswerData(co_await ServerEnvelope::get(_api, path), &UserSettings::fromJson);
 }
 
 QCoro::Task<UserSettings> SettingsRepository::_updateUserSettings(UserSettingsUpdate update) {
     const QString path = kSettingsPath;
     const Json body = update.toJson();
-    co_return UserSettings::fromJson(requireData(co_await ServerEnvelope::put(_api, path, body)));
+    co_return readAnswerData(co_await ServerEnvelope::put(_api, path, body), &UserSettings::fromJson);
 }

@@ -122,9 +122,7 @@ QCoro::Task<QList<Workspace>> WorkspaceRepository::_getWorkspaces() {
     const QString path = QStringLiteral("/api/workspaces");
     const QString origin = _api.serverOrigin();
     const ApiResponse<Json> response = co_await ServerEnvelope::get(_api, path);
-    QList<Workspace> list;
-    if (response.success && response.data)
-        list = ServerEnvelope::readList(*response.data, &Workspace::fromJson);
+    QList<Workspace> list = ServerEnvelope::readList(requireData(response), &Workspace::fromJson);
 
     // The user's local workspaces, every one of them: a server workspace or another server's
     // registration with the same id never hides one. The server's own entry for a local
@@ -155,7 +153,7 @@ QCoro::Task<Workspace> WorkspaceRepository::_getWorkspace(WorkspaceTarget target
     if (target.local)
         co_return co_await _getLocalWorkspace(target.id);
     const QString path = workspacePath(target.id);
-    co_return Workspace::fromJson(requireData(co_await ServerEnvelope::get(_api, path)));
+    co_return readAnswerData(co_await ServerEnvelope::get(_api, path), &Workspace::fromJson);
 }
 
 QCoro::Task<Workspace> WorkspaceRepository::_getLocalWorkspace(qint64 id) {
@@ -174,7 +172,7 @@ QCoro::Task<Workspace> WorkspaceRepository::_getLocalWorkspace(qint64 id) {
     if (id <= 0)
         throw notFoundError();
     const QString path = workspacePath(id);
-    const Workspace workspace = Workspace::fromJson(requireData(co_await ServerEnvelope::get(_api, path)));
+    const Workspace workspace = readAnswerData(co_await ServerEnvelope::get(_api, path), &Workspace::fromJson);
     if (!workspace.isLocal())
         throw notFoundError();
     co_return workspace;
@@ -200,7 +198,7 @@ QCoro::Task<Workspace> WorkspaceRepository::_createWorkspace(WorkspaceCreate bod
     const Json payload = body.toJson();
     // The server the registration is made on, as the request goes out.
     const QString origin = _api.serverOrigin();
-    Workspace workspace = Workspace::fromJson(requireData(co_await ServerEnvelope::post(_api, path, payload)));
+    Workspace workspace = readAnswerData(co_await ServerEnvelope::post(_api, path, payload), &Workspace::fromJson);
     if (!workspace.isLocal())
         co_return workspace;
     if (!username) // the server made a local workspace of a server one
@@ -219,7 +217,7 @@ QCoro::Task<Workspace> WorkspaceRepository::_updateWorkspace(WorkspaceTarget tar
         co_return co_await _updateLocalWorkspace(target.id, std::move(body));
     const QString path = workspacePath(target.id);
     const Json payload = body.toJson();
-    co_return Workspace::fromJson(requireData(co_await ServerEnvelope::put(_api, path, payload)));
+    co_return readAnswerData(co_await ServerEnvelope::put(_api, path, payload), &Workspace::fromJson);
 }
 
 QCoro::Task<Workspace> WorkspaceRepository::_updateLocalWorkspace(qint64 id, WorkspaceUpdate body) {
@@ -230,7 +228,7 @@ QCoro::Task<Workspace> WorkspaceRepository::_updateLocalWorkspace(qint64 id, Wor
     const qint64 serverId = row ? row->registrationId() : id;
     const QString path = workspacePath(serverId);
     const Json payload = body.toJson();
-    const Workspace updated = Workspace::fromJson(requireData(co_await ServerEnvelope::put(_api, path, payload)));
+    const Workspace updated = readAnswerData(co_await ServerEnvelope::put(_api, path, payload), &Workspace::fromJson);
     if (!row)
         co_return updated;
     // The row follows the server's copy, so local lists show the new name; the workspace
@@ -298,7 +296,7 @@ QCoro::Task<> WorkspaceRepository::_deleteWorkspaceServer(qint64 id, QString pas
 
 QCoro::Task<WorkspaceOverview> WorkspaceRepository::_getWorkspaceOverview(qint64 id) {
     const QString path = workspacePath(id, "/overview");
-    co_return WorkspaceOverview::fromJson(requireData(co_await ServerEnvelope::get(_api, path)));
+    co_return readAnswerData(co_await ServerEnvelope::get(_api, path), &WorkspaceOverview::fromJson);
 }
 
 QCoro::Task<Json> WorkspaceRepository::_importWorkspaceData(qint64 id, Json data, std::chrono::milliseconds timeout) {

@@ -116,8 +116,16 @@ Json decodeAnswer(const HttpResult &response) {
         error.message = HttpBody::boundedMessage(error.message);
         throw error;
     }
-    return parsed.value_or(Json::object());
+    // Every answer of the server is an envelope: a success with nothing in it (headers and then
+    // a close, "Content-Length: 0") is no answer to read, and for a write no word on whether it
+    // was applied (see _requestUnwrapped).
+    if (!parsed)
+        throw ApiError::malformedAnswer();
+    return std::move(*parsed);
 }
+
+// Whether an answer is a success by its status (2xx).
+bool answerSaysSuccess(const HttpResult &response) { return response.status >= 200 && response.status <= 299; }
 
 // The pause between two attempts. A precise timer: a coarse one may fire 5 % early.
 QCoro::Task<> pauseFor(std::chrono::milliseconds duration) {
@@ -188,7 +196,7 @@ ApiService::FallbackVerdict ApiService::_fallbackFailed(const QString &address, 
         qInfo().noquote() << QStringLiteral("客户端版本过低，无需尝试其他地址，立即抛出");
         return FallbackVerdict::Raise;
     }
-    qInfo().noquote() << QStringLiteral("服务器地址 ") + address + QStringLiteral(" 失败 (ApiError): ") + error.toString();
+    qInfo().noquote() << QStringLiteral("服务器地址 ") + address + QStringLiteral(" 失败 (ApiError): ") + error.diagnostic();
     // Only an address that could not serve the operation is worth another try: one that
     // answered and refused it (below 500) has spoken for the account.
     const bool couldNotServe = error.isNetworkError() || error.isTimeoutError() ||
@@ -520,10 +528,21 @@ QCoro::Task<Json> ApiService::_requestUnwrapped(QByteArray method, QString path,
         url.setQuery(QString::fromLatin1(query), QUrl::StrictMode);
     }
     HttpResult response = co_await _executeRequest(method, url, options);
-    if (response.body.size() <= decodeOnUiThreadUpTo)
-        co_return _handleResponse(response);
-    // Decoding a large page takes long enough to be seen: the window keeps running meanwhile.
-    co_return co_await runInBackground(std::move(response), &decodeAnswer);
+    // A write whose success status came with no envelope to read (an empty body, a cut or
+    // unreadable one) may have been applied: its outcome is unknown, and a retry by the user
+    // could record it twice.
+    const bool unknownIfUnreadable = method != "GET" && answerSaysSuccess(response);
+    try {
+        if (response.body.size() <= decodeOnUiThreadUpTo)
+            co_return _handleResponse(response);
+        // Decoding a large page takes long enough to be seen: the window keeps running meanwhile.
+        co_return co_await runInBackground(std::move(response), &decodeAnswer);
+    } catch (const ApiError &e) {
+        if (!unknownIfUnreadable)
+            throw;
+        qInfo().noquote() << QStringLiteral("写请求的成功答复无法读取（%1），结果未知").arg(e.message);
+        throw ApiError::outcomeUnknown();
+    }
 }
 
 QCoro::Task<Json> ApiService::_request(QByteArray method, QString path, Options options) {

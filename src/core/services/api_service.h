@@ -249,6 +249,12 @@ private:
             return ApiResponse<T>::fromJson(std::move(envelope), fromJsonT);
         } catch (const ApiError &) {
             throw;
+        } catch (const JsonTypeError &e) {
+            // The envelope or its data is not what the route returns.
+            qInfo().noquote() << QString::fromUtf8(failureText) + QStringLiteral(": ") + QString::fromUtf8(e.what());
+            if (dynamic_cast<const JsonRangeError *>(&e))
+                throw ApiError::numberOutOfRange();
+            throw ApiError::malformedAnswer();
         } catch (const std::exception &e) {
             throw replaceFailure(QString::fromUtf8(failureText), e);
         }

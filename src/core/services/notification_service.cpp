@@ -28,7 +28,7 @@ QCoro::Task<NotificationResponse> NotificationService::_getNotifications(qint64 
     options.query = {{QStringLiteral("limit"), QStringLiteral("10000")}};
     const QString path = kNotificationsPath;
     auto response = co_await _api.get<Json>(path, {}, options);
-    co_return NotificationResponse::fromJson(requireData(std::move(response)));
+    co_return readAnswerData(std::move(response), &NotificationResponse::fromJson);
 }
 
 QCoro::Task<NotificationCountByType> NotificationService::getCountByType(qint64 workspaceId) {

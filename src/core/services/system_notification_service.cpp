@@ -61,19 +61,15 @@ QCoro::Task<> SystemNotificationService::_fetchUnread() {
         QList<SystemNotification> list;
         if (!data.is_object())
             throw JsonTypeError("未读系统通知不是 JSON 对象");
-        const Json *items = JsonUtils::find(data, {"notifications"});
-        if (!items)
-            return list;
-        if (!items->is_array())
-            throw JsonTypeError("字段 notifications 的类型不是 array");
-        for (const Json &item : *items)
+        // A list that is not there is no "nothing unread".
+        for (const Json &item : JsonUtils::reqList(data, {"notifications"}))
             list.append(SystemNotification::fromJson(item));
         return list;
     };
     const auto response = co_await _api.get<QList<SystemNotification>>(kBase + QStringLiteral("/unread"), read);
-    if (!_isCurrent(generation) || !response.success || !response.data)
+    if (!_isCurrent(generation))
         co_return;
-    _unreadNotifications = *response.data;
+    _unreadNotifications = requireData(response);
     _unreadCount = int(_unreadNotifications.size());
     _notifyUnreadCountListeners(_unreadCount);
     if (!_unreadNotifications.isEmpty() && onNewNotifications)
@@ -125,9 +121,8 @@ QCoro::Task<Json> SystemNotificationService::readNotificationHistory(int page) {
     ApiService::Options options;
     options.query = {{QStringLiteral("page"), QString::number(page)}, {QStringLiteral("page_size"), QStringLiteral("20")}};
     auto response = co_await _api.get(kBase, {}, options);
-    if (!response.success || !response.data)
-        throw ApiError(response.message.isEmpty() ? QStringLiteral("服务器未返回通知") : response.message, response.errorCode);
-    co_return std::move(*response.data);
+    // A success without its data is a malformed answer, never its "ok".
+    co_return requireData(std::move(response));
 }
 
 SystemNotificationService::ListenerId SystemNotificationService::addUnreadCountListener(QObject *owner, Listener listener) {

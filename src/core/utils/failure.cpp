@@ -23,6 +23,10 @@ ApiError replaceFailure(const QString &failureText, const std::exception &cause)
     qInfo().noquote() << failureText + QStringLiteral(": ") + failureCause(cause);
     if (const std::optional<QString> problem = databaseProblem(cause))
         return ApiError::localDatabase(*problem);
+    // Any other failure of the local database keeps its cause where the user reads it: without
+    // it a failed read of the books says nothing of why.
+    if (const auto *database = dynamic_cast<const DatabaseError *>(&cause))
+        return ApiError::unknown(failureText + QStringLiteral("：") + failureCause(*database));
     return ApiError::unknown(failureText);
 }
 

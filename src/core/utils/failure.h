@@ -23,7 +23,7 @@ ApiError replaceFailure(const QString &failureText, const std::exception &cause)
 
 // The text form of a failure, as it is shown after a fixed prefix ("恢复失败: " + it): a failure
 // the application raised itself (`ApiError::raisedByApplication`) as "Exception: " + message,
-// any other ApiError as `ApiError::toString()`, a database file's own problem as its user's
+// any other ApiError as its message (`ApiError::toString()`), a database file's own problem as its user's
 // text, and any other failure as its own text.
 QString failureTextForm(const std::exception &failure);
 
@@ -32,7 +32,8 @@ QString failureTextForm(const std::exception &failure);
 QString failureMessage(const std::exception &failure);
 
 // Runs `task` under an operation's failure text: an ApiError passes unchanged, any other
-// failure becomes `replaceFailure(failureText, it)`.
+// failure becomes `replaceFailure(failureText, it)`. A server's malformed answer is named with
+// the operation it failed ("获取客户列表失败：服务器的回答格式不对").
 template <typename T>
 QCoro::Task<T> withFailureText(QCoro::Task<T> task, QString failureText) {
     try {
@@ -40,7 +41,9 @@ QCoro::Task<T> withFailureText(QCoro::Task<T> task, QString failureText) {
             co_await std::move(task);
         else
             co_return co_await std::move(task);
-    } catch (const ApiError &) {
+    } catch (const ApiError &e) {
+        if (e.isMalformedAnswer() && !e.message.startsWith(failureText))
+            throw ApiError(failureText + QStringLiteral("：") + e.message, e.errorCode, e.statusCode, e.details);
         throw;
     } catch (const std::exception &e) {
         throw replaceFailure(failureText, e);

@@ -181,3 +181,10 @@ QString formatQuantity(double value) {
         text.chop(2);
     return text;
 }
+
+QString formatSignedQuantity(double magnitude, bool negative, const QString &plus) {
+    const QString text = formatQuantity(std::abs(magnitude));
+    if (text == QLatin1String("0"))
+        return plus + text;
+    return (negative ? QStringLiteral("-") : plus) + text;
+}

@@ -12,6 +12,12 @@
 // defines in another form. Non-finite values give "NaN", "Infinity" or "-Infinity".
 QString formatQuantity(double value);
 
+// A quantity written with the sign of the way it goes: `magnitude` (its sign ignored) after
+// "-" when `negative` (a sale, a return), else after `plus` ("+" or nothing). A quantity that
+// writes as "0" counts as not negative ("+0"): "-0" never shows. The one way a signed quantity
+// is written.
+QString formatSignedQuantity(double magnitude, bool negative, const QString &plus = QStringLiteral("+"));
+
 // The value that formatQuantity writes: rounded to 15 significant digits. Quantities are
 // compared through it, so a sum such as 10.1 + 0.2 (10.299999999999999) equals a typed 10.3.
 // Non-finite values come back unchanged.

@@ -434,6 +434,27 @@ qint64 reqInt(const Json &object, std::initializer_list<const char *> keys) {
     missing(keys);
 }
 
+std::optional<double> optBookNumber(const Json &object, std::initializer_list<const char *> keys) {
+    const std::optional<double> value = optDouble(object, keys);
+    if (!value)
+        return value;
+    const double magnitude = std::abs(*value);
+    if (!std::isfinite(*value) || magnitude > kLargestBookNumber || (magnitude != 0 && magnitude < kSmallestBookNumber))
+        throw JsonRangeError("字段 " + std::string(*keys.begin()) + " 的数值超出范围");
+    return *value;
+}
+
+const Json &reqList(const Json &object, std::initializer_list<const char *> keys) {
+    if (!object.is_object())
+        throw JsonTypeError("数据不是 JSON 对象");
+    const Json *v = find(object, keys);
+    if (!v)
+        missing(keys);
+    if (!v->is_array())
+        typeError(keys, "list");
+    return *v;
+}
+
 double reqDouble(const Json &object, std::initializer_list<const char *> keys) {
     if (auto v = optDouble(object, keys))
         return *v;

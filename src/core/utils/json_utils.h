@@ -32,6 +32,19 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A number that is no figure of the books where a model reads an amount, a quantity or stock:
+// beyond ±kLargestBookNumber, or nonzero and smaller in magnitude than kSmallestBookNumber.
+class JsonRangeError : public JsonTypeError {
+public:
+    using JsonTypeError::JsonTypeError;
+};
+
+// The bounds of a figure of the books. Typed numbers stop at 10^12; sums of a million of them
+// stay finite. A magnitude below 10^-12 is no quantity anybody entered (5e-324 would be written
+// with 324 digits).
+inline constexpr double kLargestBookNumber = 1e12;
+inline constexpr double kSmallestBookNumber = 1e-12;
+
 // Text that is not JSON this code reads: bad syntax or bytes, a number beyond the range of a
 // double ("1e400"), or nesting deeper than `JsonUtils::maxDepth`. The one failure of parsing.
 class JsonParseError : public std::runtime_error {
@@ -114,6 +127,9 @@ std::optional<qint64> optInt(const Json &object, std::initializer_list<const cha
 // The same for a field held in an `int` (page numbers and sizes, small counts).
 std::optional<int> optInt32(const Json &object, std::initializer_list<const char *> keys);
 std::optional<double> optDouble(const Json &object, std::initializer_list<const char *> keys);
+// A figure of the books (amount, discount, quantity, stock, total): as optDouble, and a number
+// outside the books' bounds (kLargestBookNumber, kSmallestBookNumber) throws JsonRangeError.
+std::optional<double> optBookNumber(const Json &object, std::initializer_list<const char *> keys);
 std::optional<bool> optBool(const Json &object, std::initializer_list<const char *> keys);
 // A JSON object (audit data, a change map), as it stands.
 std::optional<Json> optObject(const Json &object, std::initializer_list<const char *> keys);
@@ -121,6 +137,9 @@ std::optional<Json> optObject(const Json &object, std::initializer_list<const ch
 QString reqString(const Json &object, std::initializer_list<const char *> keys);
 qint64 reqInt(const Json &object, std::initializer_list<const char *> keys);
 double reqDouble(const Json &object, std::initializer_list<const char *> keys);
+// A list member of an answer: missing, null or of another type throws JsonTypeError. A list
+// that is not there is no empty list: taken as one it would show empty books.
+const Json &reqList(const Json &object, std::initializer_list<const char *> keys);
 
 // The text form of any JSON value, as messages show it: a text as it stands, a whole real
 // with ".0", a list as "[a, b]", an object as "{k: v}", null as "null".

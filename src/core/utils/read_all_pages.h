@@ -63,6 +63,18 @@ QList<T> recordsSince(const AllRecords<T> &all, qsizetype from) {
 // is no list to count, back up or export.
 ApiError incompleteReadError(qsizetype read, qint64 total);
 
+// The most records one whole read takes: ten times the largest lists the application is built
+// for. A server that states more, or goes on serving distinct records past it, is broken or
+// hostile; reading on would fill the memory without end.
+inline constexpr qint64 kMostRecordsPerRead = 1'000'000;
+
+// The failure of a whole read that a server kept going past what it stated (more distinct
+// records than the first page's total, with a page to spare for records added meanwhile) or
+// past kMostRecordsPerRead: "服务器返回的记录多于其声明的总数（1234 条），已停止读取"; with
+// no total stated (`stated` 0) "服务器返回的记录超过 1000000 条，已停止读取"; a stated total past
+// the bound "服务器声明的记录数（…条）超出可读取的范围". Code "ENDLESS_READ"; nothing read is kept.
+ApiError endlessReadError(qint64 stated);
+
 // The id a record is known by: its `id` member. Pass another callable to readAllPages for
 // records that carry their id elsewhere.
 struct RecordId {
@@ -97,6 +109,11 @@ struct PageTaskItem<QCoro::Task<PaginatedResponse<T>>> {
 // `incompleteReadError`: a server that ignores "page", stops early or loses a row on the way
 // must not make a part of the books look like all of them.
 //
+// A read never goes on without end: a first page stating more than kMostRecordsPerRead records
+// fails at once, and a read that gathers more distinct records than the first page stated (a
+// page to spare) or than kMostRecordsPerRead fails with `endlessReadError` (a server stating
+// a billion pages of fresh records would otherwise fill the memory).
+//
 // Once a page has named how many pages there are (its page count, else its total), the pages
 // up to it are asked for up to kPagesInFlight at a time, so that a server's round trips
 // overlap; they are still taken in page order, and one ends the read as it would alone. A page
@@ -130,6 +147,9 @@ QCoro::Task<AllRecords<T>> readAllPagesWithProgress(Reader readPage, int pageSiz
     QSet<Id> seen;
     // The page size the pages come in: the one asked for, or the server's smaller one.
     int size = pageSize;
+    // What the first page said there is, the bound of the whole read (0: it said nothing).
+    qint64 statedTotal = 0;
+    bool pastStated = false;
     // Takes one page in, moving its items; false when it ends the read.
     auto take = [&](PaginatedResponse<T> &current, int page) {
         const qsizetype before = all.items.size();
@@ -152,6 +172,14 @@ QCoro::Task<AllRecords<T>> readAllPagesWithProgress(Reader readPage, int pageSiz
         all.total = current.total;
         if (page == 1 && current.pageSize > 0 && current.pageSize < size && pageItems == current.pageSize)
             size = current.pageSize;
+        if (page == 1)
+            statedTotal = std::max(current.total, 0);
+        // A page to spare past the stated total: records another user adds meanwhile.
+        const qint64 bound = statedTotal > 0 ? std::min(statedTotal + size, kMostRecordsPerRead) : kMostRecordsPerRead;
+        if (all.items.size() > bound) {
+            pastStated = true;
+            return false;
+        }
         if (pageItems < size || all.items.size() == before)
             return false;
         return !(current.totalPages > 0 ? page >= current.totalPages
@@ -175,7 +203,11 @@ QCoro::Task<AllRecords<T>> readAllPagesWithProgress(Reader readPage, int pageSiz
     };
 
     PaginatedResponse<T> first = co_await readPage(1);
+    if (first.total > kMostRecordsPerRead)
+        throw endlessReadError(first.total);
     const bool more = take(first, 1);
+    if (pastStated)
+        throw endlessReadError(statedTotal);
     const bool goOn = co_await report();
     if (!goOn)
         co_return all;
@@ -223,6 +255,8 @@ QCoro::Task<AllRecords<T>> readAllPagesWithProgress(Reader readPage, int pageSiz
     }
     if (failure)
         std::rethrow_exception(failure);
+    if (pastStated)
+        throw endlessReadError(statedTotal);
     if (!stopped && !complete())
         throw incompleteReadError(all.items.size(), all.total);
     co_return all;

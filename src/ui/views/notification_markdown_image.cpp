@@ -2,6 +2,7 @@
 
 #include "services/api_service.h"
 #include "services/flooded_connections.h"
+#include "services/network_error_text.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/material_icons.h"
 
@@ -180,7 +181,8 @@ void _NotificationMarkdownImage::_finished() {
     _client = {};
     _endTurn();
     if (error != QNetworkReply::NoError) {
-        _fail(reply->errorString());
+        qInfo().noquote() << QStringLiteral("通知图片下载失败: ") + reply->errorString();
+        _fail(networkErrorText(error));
         return;
     }
     if (status < 200 || status > 299) {

@@ -98,7 +98,7 @@ QList<SummaryStrip::Item> summaryItems(const Summary &s, const RecordKinds &kind
         {kinds.first + QStringLiteral("记录数"), QString::number(s.firstCount), green},
         {kinds.second + QStringLiteral("记录数"), QString::number(s.secondCount), red},
         {kinds.first + QStringLiteral("总量"), u'+' + formatQuantity(s.firstQuantity), green},
-        {kinds.second + QStringLiteral("总量"), u'-' + formatQuantity(s.secondQuantity), red},
+        {kinds.second + QStringLiteral("总量"), formatSignedQuantity(s.secondQuantity, true), red},
         {QStringLiteral("净数量"), netQuantityText(s.netQuantity), signColour(s.netQuantity < 0)},
         {kinds.first + QStringLiteral("总额"), QStringLiteral("+¥") + MoneyUtils::formatMoneyValue(s.firstAmount), green},
         {kinds.second + QStringLiteral("总额"), MoneyUtils::formatWithPrefix(QStringLiteral("-¥"), s.secondAmount), red},

@@ -138,7 +138,7 @@ private slots:
         ws.server().script("GET", QStringLiteral("/api/sales"),
                            FakeReply::error(500, QStringLiteral("销售数据库故障"), QStringLiteral("DB_DOWN")), -1);
         const ApiError e = errorOf(WorkspaceDataFile::gatherData());
-        QCOMPARE(e.toString(), QStringLiteral("ApiError(DB_DOWN): 销售数据库故障"));
+        QCOMPARE(e.diagnostic(), QStringLiteral("ApiError(DB_DOWN): 销售数据库故障"));
         for (const char *path : {"/api/products", "/api/suppliers/all", "/api/customers/all", "/api/employees/all",
                                  "/api/purchases", "/api/sales", "/api/returns", "/api/income", "/api/remittance"})
             QVERIFY2(!ws.server().requestsTo("GET", QString::fromLatin1(path)).isEmpty(), path);

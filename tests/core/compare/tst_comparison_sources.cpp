@@ -14,16 +14,16 @@
 using namespace ComparisonRows;
 
 namespace {
-Json rowsOf(int count) {
+Json rowsOf(int count, int firstId = 0) {
     Json items = Json::array();
     for (int i = 0; i < count; ++i)
-        items.push_back(Json{{"id", i}});
+        items.push_back(Json{{"id", firstId + i}});
     return items;
 }
 
-FakeReply page(int rows, Json extra = Json::object()) {
+FakeReply page(int rows, Json extra = Json::object(), int firstId = 0) {
     Json data = Json::object();
-    data["items"] = rowsOf(rows);
+    data["items"] = rowsOf(rows, firstId);
     for (auto &[key, value] : extra.items())
         data[key] = value;
     return FakeReply::ok(data);
@@ -206,8 +206,8 @@ private slots:
         QTest::newRow("total 0, full pages until an empty one") << QList<int>{500, 0} << "{\"total\":0}" << 2 << 500;
         QTest::newRow("only total") << QList<int>{500, 500, 500} << "{\"total\":700}" << 2 << 1000;
         QTest::newRow("total_pages without totalPages") << QList<int>{500, 500, 500} << "{\"total_pages\":2}" << 2 << 1000;
-        QTest::newRow("totalPages before total_pages") << QList<int>{500, 500, 500} << "{\"totalPages\":1,\"total_pages\":3}" << 1 << 500;
-        QTest::newRow("a real count is truncated") << QList<int>{500, 500, 500} << "{\"totalPages\":2.7}" << 2 << 1000;
+        // The one page reader's order of the two names.
+        QTest::newRow("total_pages before totalPages") << QList<int>{500, 500, 500} << "{\"totalPages\":1,\"total_pages\":3}" << 3 << 1500;
     }
     void serverPaging() {
         QFETCH(QList<int>, pageRows);
@@ -217,8 +217,11 @@ private slots:
         DualModeWorkspace ws(StorageMode::Server);
         FAKE_SERVER_ONLY(ws, "scripts the pages");
         const qint64 other = ws.otherWorkspaceId();
-        for (int n : pageRows)
-            ws.server().script("GET", "/api/products", page(n, JsonUtils::parse(totals)));
+        int firstId = 1;
+        for (int n : pageRows) {
+            ws.server().script("GET", "/api/products", page(n, JsonUtils::parse(totals), firstId));
+            firstId += n;
+        }
         ws.server().clearRequests();
         const QList<Json> read = await(ComparisonSources::fetchServerPaginatedTable("/api/products", other));
         QCOMPARE(read.size(), rows);
@@ -236,11 +239,18 @@ private slots:
         QTest::addColumn<QByteArray>("reply");
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("text");
-        QTest::newRow("unsuccessful, empty message") << QByteArray("{\"success\":false,\"message\":\"\"}") << 200
-                                                     << "Exception: 读取 /api/products 失败";
+        const QString malformed = QStringLiteral("Exception: /api/products 返回的分页数据格式错误");
+        QTest::newRow("unsuccessful, empty message") << QByteArray("{\"success\":false,\"message\":\"\"}") << 200 << malformed;
         QTest::newRow("unsuccessful with message") << QByteArray("{\"success\":false,\"message\":\"无权访问\"}") << 200
                                                    << "Exception: 无权访问";
-        QTest::newRow("no data") << QByteArray("{\"success\":true,\"message\":\"\"}") << 200 << "Exception: 读取 /api/products 失败";
+        QTest::newRow("no data") << QByteArray("{\"success\":true,\"message\":\"ok\"}") << 200 << malformed;
+        QTest::newRow("data null") << QByteArray("{\"success\":true,\"message\":\"ok\",\"data\":null}") << 200 << malformed;
+        QTest::newRow("items missing") << QByteArray("{\"success\":true,\"data\":{}}") << 200 << malformed;
+        QTest::newRow("items null") << QByteArray("{\"success\":true,\"data\":{\"items\":null,\"total\":3}}") << 200
+                                    << malformed;
+        QTest::newRow("a row not an object") << QByteArray("{\"success\":true,\"data\":{\"items\":[1]}}") << 200 << malformed;
+        QTest::newRow("a count with a fraction") << QByteArray("{\"success\":true,\"data\":{\"items\":[],\"totalPages\":2.7}}")
+                                                 << 200 << malformed;
         QTest::newRow("items not a list") << QByteArray("{\"success\":true,\"data\":{\"items\":{}}}") << 200
                                           << "Exception: /api/products 返回的分页数据格式错误";
         QTest::newRow("total not a number") << QByteArray("{\"success\":true,\"data\":{\"items\":[],\"total\":\"3\"}}") << 200
@@ -248,7 +258,7 @@ private slots:
         QTest::newRow("data a list") << QByteArray("{\"success\":true,\"data\":[]}") << 200
                                      << "Exception: /api/products 返回的分页数据格式错误";
         QTest::newRow("refused token") << QByteArray("{\"success\":false,\"message\":\"登录已过期\",\"error_code\":\"UNAUTHORIZED\"}")
-                                       << 401 << "ApiError(UNAUTHORIZED): 未授权，请重新登录";
+                                       << 401 << "未授权，请重新登录";
     }
     void serverPageFailures() {
         QFETCH(QByteArray, reply);
@@ -259,6 +269,45 @@ private slots:
         ws.server().script("GET", "/api/products", FakeReply::raw(status, reply, "application/json"), -1);
         const ApiError e = errorOf(ComparisonSources::fetchServerPaginatedTable("/api/products", ws.workspaceId()));
         QCOMPARE(failureTextForm(e), text);
+    }
+
+    // Pages that do not add up to the total the first page stated fail the table, never a
+    // shorter success: a server that ignores "page", an empty page, a short page. A server that
+    // serves fresh rows past the stated total fails too.
+    void serverShortShapesFail_data() {
+        QTest::addColumn<QList<int>>("pageRows");
+        QTest::addColumn<bool>("ignoresPage");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("page ignored") << QList<int>{500, 500, 500} << true
+                                      << QStringLiteral("数据读取不完整：共 1234 条记录，只读取到 500 条");
+        QTest::newRow("empty page") << QList<int>{500, 500, 0} << false
+                                    << QStringLiteral("数据读取不完整：共 1234 条记录，只读取到 1000 条");
+        QTest::newRow("short page") << QList<int>{500, 500, 233} << false
+                                    << QStringLiteral("数据读取不完整：共 1234 条记录，只读取到 1233 条");
+        QTest::newRow("past the total") << QList<int>{500, 500, 500, 500, 500, 500} << false
+                                        << QStringLiteral("服务器返回的记录多于其声明的总数（1234 条），已停止读取");
+    }
+    void serverShortShapesFail() {
+        QFETCH(QList<int>, pageRows);
+        QFETCH(bool, ignoresPage);
+        QFETCH(QString, text);
+        DualModeWorkspace ws(StorageMode::Server);
+        FAKE_SERVER_ONLY(ws, "routes the pages");
+        // Pages are asked for several at a time: each is answered by its number.
+        ws.server().route("GET", QStringLiteral("/api/shapes"),
+                          [pageRows, ignoresPage](const FakeRequest &request, const auto &, const auto &) {
+                              const int asked = ignoresPage ? 1 : request.queryValue("page").toInt();
+                              int firstId = 1;
+                              for (int p = 1; p < asked; ++p)
+                                  firstId += pageRows.value(p - 1);
+                              Json data = Json::object();
+                              data["items"] = rowsOf(pageRows.value(asked - 1), firstId);
+                              data["total"] = 1234;
+                              data["total_pages"] = 1000000;
+                              return FakeReply::ok(data);
+                          });
+        const ApiError e = errorOf(ComparisonSources::fetchServerPaginatedTable("/api/shapes", ws.workspaceId()));
+        QCOMPARE(failureText(e), text);
     }
 
     void endlessPagesStopAfterAThousand() {
@@ -272,7 +321,8 @@ private slots:
         ws.server().clearRequests();
         const ApiError e = errorOf(ComparisonSources::buildServerWorkspaceSnapshot(workspace(ws.workspaceId(), "店", "server"), systemClock()));
         QCOMPARE(failureTextForm(e), QStringLiteral("Exception: /api/sales 分页过多，请检查接口返回"));
-        QCOMPARE(ws.server().requestsTo("GET", "/api/sales").size(), 1000);
+        // The page past the thousandth is asked for: only it tells that more come.
+        QCOMPARE(ws.server().requestsTo("GET", "/api/sales").size(), 1001);
         // The other eight tables were read to their end all the same, and nothing was written.
         QCOMPARE(ws.server().requestsTo("GET", "/api/products").size(), 1);
         for (const FakeRequest &r : ws.server().requests())

@@ -162,8 +162,10 @@ private slots:
         QCOMPARE(JsonUtils::dump(*both.details), QStringLiteral(R"({"min_version":"2.5.0","current_version":"2.4.0"})"));
         QCOMPARE(both.minVersion(), QStringLiteral("2.5.0"));
 
-        QCOMPARE(ApiError(QStringLiteral("x")).toString(), QStringLiteral("ApiError: x"));
-        QCOMPARE(ApiError::unknown(QStringLiteral("x")).toString(), QStringLiteral("ApiError(UNKNOWN_ERROR): x"));
+        // The user's text is the message alone; the console form names the code.
+        QCOMPARE(ApiError::unknown(QStringLiteral("x")).toString(), QStringLiteral("x"));
+        QCOMPARE(ApiError(QStringLiteral("x")).diagnostic(), QStringLiteral("ApiError: x"));
+        QCOMPARE(ApiError::unknown(QStringLiteral("x")).diagnostic(), QStringLiteral("ApiError(UNKNOWN_ERROR): x"));
     }
 
     void fromHttpResponse_data() {

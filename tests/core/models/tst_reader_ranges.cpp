@@ -5,6 +5,8 @@
 #include "models/online_user.h"
 #include "models/party.h"
 #include "models/product.h"
+#include "models/income.h"
+#include "models/sale.h"
 #include "models/workspace.h"
 
 #include <QtTest>
@@ -25,10 +27,10 @@ const QMap<QString, Reader> &readers() {
     const auto identity = [](const Json &j) { return j; };
     static const QMap<QString, Reader> all{
         {QStringLiteral("overview"), {Json::object(), [](const Json &j) { return WorkspaceOverview::fromJson(j).count(QStringLiteral("sales")); }}},
-        {QStringLiteral("page"), {Json::object(), [identity](const Json &j) { return qint64(PaginatedResponse<Json>::fromJson(j, identity).total); }}},
-        {QStringLiteral("page size"), {Json::object(), [identity](const Json &j) { return qint64(PaginatedResponse<Json>::fromJson(j, identity).pageSize); }}},
-        {QStringLiteral("audit log list"), {Json::object(), [](const Json &j) { return qint64(AuditLogListResponse::fromJson(j).total); }}},
-        {QStringLiteral("online users"), {Json::object(), [](const Json &j) { return qint64(OnlineUsersResponse::fromJson(j).count); }}},
+        {QStringLiteral("page"), {object(R"({"items":[]})"), [identity](const Json &j) { return qint64(PaginatedResponse<Json>::fromJson(j, identity).total); }}},
+        {QStringLiteral("page size"), {object(R"({"items":[]})"), [identity](const Json &j) { return qint64(PaginatedResponse<Json>::fromJson(j, identity).pageSize); }}},
+        {QStringLiteral("audit log list"), {object(R"({"logs":[]})"), [](const Json &j) { return qint64(AuditLogListResponse::fromJson(j).total); }}},
+        {QStringLiteral("online users"), {object(R"({"online_users":[]})"), [](const Json &j) { return qint64(OnlineUsersResponse::fromJson(j).count); }}},
         {QStringLiteral("product id"), {object(R"({"userId":1,"name":"尿素"})"), [](const Json &j) { return Product::fromJson(j).id; }}},
         {QStringLiteral("product supplier"),
          {object(R"({"id":1,"userId":1,"name":"尿素"})"), [](const Json &j) { return Product::fromJson(j).supplierId.value_or(-1); }}},
@@ -36,6 +38,29 @@ const QMap<QString, Reader> &readers() {
         {QStringLiteral("audit entity"),
          {object(R"({"id":1,"userId":1,"username":"a","operation_type":"CREATE","entity_type":"product","operation_time":"t"})"),
           [](const Json &j) { return AuditLog::fromJson(j).entity_id.value_or(-1); }}},
+    };
+    return all;
+}
+
+// Readers of the figures of the books: the value read, as a double.
+struct FigureReader {
+    Json base;
+    std::function<double(const Json &)> read;
+};
+
+const QMap<QString, FigureReader> &figureReaders() {
+    static const QMap<QString, FigureReader> all{
+        {QStringLiteral("stock"), {object(R"({"id":1,"userId":1,"name":"尿素"})"), [](const Json &j) { return Product::fromJson(j).stock; }}},
+        {QStringLiteral("quantity"),
+         {object(R"({"id":1,"userId":1,"productName":"尿素"})"), [](const Json &j) { return Sale::fromJson(j).quantity; }}},
+        {QStringLiteral("totalSalePrice"),
+         {object(R"({"id":1,"userId":1,"productName":"尿素"})"), [](const Json &j) { return Sale::fromJson(j).totalSalePrice.value_or(-1); }}},
+        {QStringLiteral("amount"),
+         {object(R"({"id":1,"userId":1,"incomeDate":"2024-03-05"})"),
+          [](const Json &j) { return Income::fromJson(j).amount; }}},
+        {QStringLiteral("discount"),
+         {object(R"({"id":1,"userId":1,"incomeDate":"2024-03-05"})"),
+          [](const Json &j) { return Income::fromJson(j).discount; }}},
     };
     return all;
 }
@@ -77,6 +102,50 @@ private slots:
         QTest::newRow("party id: 2^63") << "party id" << "id" << "9223372036854775808" << "";
         QTest::newRow("audit entity: 2^63") << "audit entity" << "entity_id" << "9223372036854775808" << "";
     }
+    // A figure of the books a server sends is read only when it is finite and within the books'
+    // bounds: at most 10^12 in magnitude, and not a nonzero magnitude below 10^-12 (5e-324 would
+    // show as a row of zeros; 1.7e308 sums to infinity and NaN).
+    void figuresOutsideTheBooksAreUnreadable_data() {
+        QTest::addColumn<QString>("reader");
+        QTest::addColumn<QString>("number"); // JSON text
+        QTest::addColumn<bool>("readable");
+        for (const QString &reader : figureReaders().keys()) {
+            const QByteArray r = reader.toUtf8();
+            QTest::newRow(r + ": 1.7e308") << reader << "1.7e308" << false;
+            QTest::newRow(r + ": -1e300") << reader << "-1e300" << false;
+            QTest::newRow(r + ": just past 10^12") << reader << "1000000000000.01" << false;
+            QTest::newRow(r + ": 5e-324") << reader << "5e-324" << false;
+            QTest::newRow(r + ": 10^12") << reader << "1000000000000" << true;
+            QTest::newRow(r + ": -10^12") << reader << "-1000000000000" << true;
+            QTest::newRow(r + ": 0.001") << reader << "0.001" << true;
+            QTest::newRow(r + ": -0") << reader << "-0.0" << true;
+        }
+    }
+    void figuresOutsideTheBooksAreUnreadable() {
+        QFETCH(QString, reader);
+        QFETCH(QString, number);
+        QFETCH(bool, readable);
+        const FigureReader &r = figureReaders()[reader];
+        Json json = r.base;
+        json[JsonUtils::toStd(reader)] = JsonUtils::parse(number);
+        if (!readable) {
+            QVERIFY_THROWS_EXCEPTION(JsonRangeError, r.read(json));
+            return;
+        }
+        QCOMPARE(r.read(json), JsonUtils::parse(number).get<double>());
+    }
+
+    // A list member that is missing or null is no empty list.
+    void missingListMembersAreUnreadable() {
+        const auto identity = [](const Json &j) { return j; };
+        for (const char *text : {R"({})", R"({"items":null,"total":0})", R"({"items":{}})"})
+            QVERIFY_THROWS_EXCEPTION(JsonTypeError, PaginatedResponse<Json>::fromJson(object(text), identity));
+        for (const char *text : {R"({})", R"({"logs":null})"})
+            QVERIFY_THROWS_EXCEPTION(JsonTypeError, AuditLogListResponse::fromJson(object(text)));
+        QVERIFY_THROWS_EXCEPTION(JsonTypeError, OnlineUsersResponse::fromJson(object(R"({"count":0})")));
+        QCOMPARE(PaginatedResponse<Json>::fromJson(object(R"({"items":[]})"), identity).items.size(), 0);
+    }
+
     void outOfRangeNumbersAreUnreadable() {
         QFETCH(QString, reader);
         QFETCH(QString, key);

@@ -267,7 +267,7 @@ private slots:
         const std::runtime_error other("坏了");
         const LoadFailure salesApi = loadFailure(salesIncome(), network);
         QCOMPARE(salesApi.snackBar, QStringLiteral("数据加载失败: ") + network.toString());
-        QVERIFY(salesApi.snackBar.startsWith(QStringLiteral("数据加载失败: ApiError(NETWORK_ERROR): ")));
+        QVERIFY(salesApi.snackBar.startsWith(QStringLiteral("数据加载失败: 无法连接到服务器")));
         QCOMPARE(salesApi.console, std::optional<QString>(QStringLiteral("销售进账分析数据加载错误: ") + network.toString()));
         QCOMPARE(loadFailure(salesIncome(), other).snackBar, QStringLiteral("数据加载失败: 坏了"));
 

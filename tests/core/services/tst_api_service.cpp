@@ -95,7 +95,8 @@ private slots:
         QTest::addColumn<QString>("code");    // "-": success expected
         QTest::addColumn<QString>("message");
         QTest::addColumn<int>("errorStatus"); // -1: none
-        QTest::newRow("2xx empty body") << 200 << QByteArray() << QByteArray("application/json") << "-" << "" << -1;
+        QTest::newRow("2xx empty body") << 200 << QByteArray() << QByteArray("application/json") << "MALFORMED_ANSWER"
+                                        << "服务器的回答格式不对" << -1;
         QTest::newRow("2xx plain text") << 200 << QByteArray("oops") << QByteArray("text/plain") << "SERVER_ERROR" << "oops" << 200;
         QTest::newRow("2xx json list") << 200 << QByteArray("[1,2]") << QByteArray("application/json") << "SERVER_ERROR" << "[1,2]" << 200;
         QTest::newRow("400 with code") << 400 << QByteArray(R"({"success":false,"message":"m","error_code":"X"})")

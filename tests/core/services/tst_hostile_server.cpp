@@ -309,6 +309,55 @@ private slots:
         QCOMPARE(server.count(method, "/api/short"), arrivals);
     }
 
+    // A success status with no envelope after it (headers and then a close or a reset, no length
+    // and no chunks; "Content-Length: 0"; a page that is no JSON): for a write that went out, the
+    // server may have stored it, so its outcome is unknown and it is sent once; a read fails with
+    // the malformed-answer text (never a success with an empty message).
+    void successWithoutAnEnvelope_data() {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<bool>("reset");
+        QTest::addColumn<QString>("readMessage");
+        const QByteArray malformed = QStringLiteral("服务器的回答格式不对").toUtf8();
+        QTest::newRow("head then close") << QByteArray("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
+                                                       "Connection: close\r\n\r\n")
+                                         << false << QString::fromUtf8(malformed);
+        QTest::newRow("head then reset") << QByteArray("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
+                                                       "Connection: close\r\n\r\n")
+                                         << true << QString();
+        QTest::newRow("Content-Length 0") << QByteArray("HTTP/1.1 201 Created\r\nContent-Type: application/json\r\n"
+                                                        "Connection: close\r\nContent-Length: 0\r\n\r\n")
+                                          << false << QString::fromUtf8(malformed);
+        QTest::newRow("a page, not JSON") << QByteArray("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n"
+                                                        "Connection: close\r\nContent-Length: 13\r\n\r\n<html></html>")
+                                          << false << QStringLiteral("服务器返回了无法识别的内容（状态码 200）");
+    }
+    void successWithoutAnEnvelope() {
+        QFETCH(QByteArray, answer);
+        QFETCH(bool, reset);
+        QFETCH(QString, readMessage);
+        RawHttpServer server([answer, reset](QTcpSocket *socket, int, int) {
+            socket->write(answer);
+            socket->flush();
+            if (reset)
+                socket->abort();
+            else
+                socket->disconnectFromHost();
+        });
+        api().setBaseUrl(server.baseUrl());
+        const QString path = QStringLiteral("/api/sales");
+        for (const QByteArray &method : {QByteArray("POST"), QByteArray("PUT"), QByteArray("DELETE")}) {
+            const ApiError e = errorOf(sendWrite(method, path));
+            QVERIFY2(e.isOutcomeUnknown(), qPrintable(method + ": " + e.diagnostic()));
+            QCOMPARE(server.count(method, "/api/sales"), 1);
+        }
+        const ApiError e = errorOf(api().get(path));
+        if (readMessage.isEmpty())
+            QVERIFY2(e.isMalformedAnswer() || e.isNetworkError(), qPrintable(e.diagnostic()));
+        else
+            QCOMPARE(e.message, readMessage);
+        QVERIFY(!e.message.isEmpty());
+    }
+
     // A chunked answer cut off (closed or reset) before its end, at any point: never data, never
     // an empty success, whatever Qt makes of the cut. Each shape is tried a few times: Qt has
     // taken some cuts as complete in a few runs of a hundred. (Qt 6.4 does not tell an answer
@@ -346,7 +395,7 @@ private slots:
                 const ApiResponse<Json> r = await(api().get(QStringLiteral("/api/list")));
                 QFAIL(qPrintable(QStringLiteral("taken as an answer: success %1, message \"%2\"").arg(r.success).arg(r.message)));
             } catch (const ApiError &e) {
-                QVERIFY2(e.message == QStringLiteral("服务器的回答不完整") || e.isNetworkError(), qPrintable(e.toString()));
+                QVERIFY2(e.message == QStringLiteral("服务器的回答不完整") || e.isNetworkError(), qPrintable(e.diagnostic()));
             }
         }
     }

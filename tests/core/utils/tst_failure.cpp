@@ -3,6 +3,7 @@
 
 #include "database/database_error.h"
 #include "test_support.h"
+#include "models/api_response.h"
 #include "utils/failure.h"
 
 #include <QtTest>
@@ -38,14 +39,16 @@ private slots:
             std::exception_ptr failure;
             QString line; // the console line; empty: none
             QString never; // a text the console must not show
+            QString message; // what the user reads
         };
         const Case cases[] = {
-            {"database", std::make_exception_ptr(DatabaseError(QStringLiteral("database is locked"), SQLITE_BUSY)),
-             text + QStringLiteral(": database is locked (SQLite 5)"), QString()},
+            // A failure of the local database keeps its cause where the user reads it.
+            {"database", std::make_exception_ptr(DatabaseError(QStringLiteral("磁盘读取失败"), SQLITE_IOERR)),
+             text + QStringLiteral(": 磁盘读取失败 (SQLite 10)"), QString(), text + QStringLiteral("：磁盘读取失败 (SQLite 10)")},
             {"plain", std::make_exception_ptr(std::runtime_error("invalid address")),
-             text + QStringLiteral(": invalid address"), QString()},
+             text + QStringLiteral(": invalid address"), QString(), text},
             {"JSON text left out", jsonParseFailure(), text + QStringLiteral(": JSON 解析失败，位置 23"),
-             QStringLiteral("abc123")},
+             QStringLiteral("abc123"), text},
         };
         for (const Case &c : cases) {
             LogCapture log;
@@ -53,7 +56,7 @@ private slots:
                 await(withFailureText(failingWith(c.failure), text));
                 QFAIL(c.name);
             } catch (const ApiError &e) {
-                QCOMPARE(e.message, text);
+                QCOMPARE(e.message, c.message);
                 QCOMPARE(e.errorCode, std::optional<QString>(QStringLiteral("UNKNOWN_ERROR")));
             }
             QVERIFY2(log.lines().contains(c.line), c.name);
@@ -96,13 +99,77 @@ private slots:
             QVERIFY(DatabaseError::describeFileProblem(code, QStringLiteral("/d/a.db")).value().endsWith(QStringLiteral(": /d/a.db")));
     }
 
+    // The words of the code never reach the user: whatever failure a screen shows, and through
+    // whichever of the shared text paths, it reads neither the error type nor a code name, nor
+    // an envelope's "ok", nor Qt's English "Unknown error". A server's malformed answer is named
+    // with the operation it failed.
+    void codeSideTextsNeverReachTheUser() {
+        const QString operation = QStringLiteral("获取客户列表失败");
+        QList<std::pair<const char *, std::exception_ptr>> failures{
+            {"unknown", std::make_exception_ptr(ApiError::unknown(operation))},
+            {"server", std::make_exception_ptr(ApiError::server(500, QStringLiteral("服务暂不可用")))},
+            {"network", std::make_exception_ptr(ApiError::network())},
+            {"timeout", std::make_exception_ptr(ApiError::timeout())},
+            {"outcome unknown", std::make_exception_ptr(ApiError::outcomeUnknown())},
+            {"malformed", std::make_exception_ptr(ApiError::malformedAnswer())},
+            {"out of range", std::make_exception_ptr(ApiError::numberOutOfRange())},
+            {"unauthorized", std::make_exception_ptr(ApiError::unauthorized())},
+            {"database", std::make_exception_ptr(DatabaseError(QStringLiteral("磁盘读取失败"), SQLITE_IOERR))},
+            {"json type", std::make_exception_ptr(JsonTypeError("字段 items 的类型不是 list"))},
+        };
+        // Through the shared paths that turn a failure into the operation's.
+        ApiResponse<Json> okWithoutData;
+        okWithoutData.success = true;
+        okWithoutData.message = QStringLiteral("ok");
+        for (const std::exception_ptr &cause :
+             {std::make_exception_ptr(std::runtime_error("Unknown error")),
+              std::make_exception_ptr(DatabaseError(QStringLiteral("disk I/O error"), SQLITE_IOERR)), [&] {
+                  try {
+                      requireData(okWithoutData);
+                  } catch (...) {
+                      return std::current_exception();
+                  }
+                  return std::exception_ptr();
+              }()}) {
+            try {
+                await(withFailureText(failingWith(cause), operation));
+            } catch (...) {
+                failures.append({"through the operation", std::current_exception()});
+            }
+        }
+        const QStringList codeWords{QStringLiteral("ApiError"), QStringLiteral("UNKNOWN_ERROR"), QStringLiteral("SERVER_ERROR"),
+                                    QStringLiteral("MALFORMED_ANSWER"), QStringLiteral("Unknown error")};
+        for (const auto &[name, failure] : failures) {
+            try {
+                std::rethrow_exception(failure);
+            } catch (const std::exception &e) {
+                QStringList shown{::failureTextForm(e), failureMessage(e), QString::fromUtf8(e.what())};
+                if (const auto *api = dynamic_cast<const ApiError *>(&e))
+                    shown << api->toString();
+                for (const QString &text : shown) {
+                    QVERIFY2(!text.trimmed().isEmpty() && text != QStringLiteral("ok"), name);
+                    for (const QString &word : codeWords)
+                        QVERIFY2(!text.contains(word), qPrintable(QString::fromUtf8(name) + QStringLiteral(": ") + text));
+                }
+            }
+        }
+        // The malformed answer of a read, named with its operation.
+        try {
+            await(withFailureText(failingWith(std::make_exception_ptr(ApiError::malformedAnswer())), operation));
+        } catch (const ApiError &e) {
+            QCOMPARE(e.message, QStringLiteral("获取客户列表失败：服务器的回答格式不对"));
+        }
+        // The console form keeps the code.
+        QCOMPARE(ApiError::unknown(operation).diagnostic(), QStringLiteral("ApiError(UNKNOWN_ERROR): 获取客户列表失败"));
+    }
+
     void failureTextForm() {
         const struct {
             std::exception_ptr failure;
             QString text;
         } cases[] = {
-            {std::make_exception_ptr(ApiError(QStringLiteral("m"), QStringLiteral("X"))), QStringLiteral("ApiError(X): m")},
-            {std::make_exception_ptr(ApiError(QStringLiteral("m"))), QStringLiteral("ApiError: m")},
+            {std::make_exception_ptr(ApiError(QStringLiteral("m"), QStringLiteral("X"))), QStringLiteral("m")},
+            {std::make_exception_ptr(ApiError(QStringLiteral("m"))), QStringLiteral("m")},
             {std::make_exception_ptr(ApiError::raisedByApplication(QStringLiteral("右侧数据源尚未选择 Workspace"))),
              QStringLiteral("Exception: 右侧数据源尚未选择 Workspace")},
             {std::make_exception_ptr(DatabaseError(QStringLiteral("database is locked"), SQLITE_BUSY)),

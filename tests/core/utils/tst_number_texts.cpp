@@ -65,6 +65,27 @@ private slots:
         QCOMPARE(::formatQuantity(value), text);
     }
 
+    // A signed quantity never shows "-0": a sale of nothing is "+0".
+    void formatSignedQuantity() {
+        const struct {
+            double value;
+            bool negative;
+            QString plus;
+            QString text;
+        } cases[] = {
+            {3, true, QStringLiteral("+"), QStringLiteral("-3")},
+            {-2.5, true, QStringLiteral("+"), QStringLiteral("-2.5")},
+            {2.5, false, QStringLiteral("+"), QStringLiteral("+2.5")},
+            {0, true, QStringLiteral("+"), QStringLiteral("+0")},
+            {-0.0, true, QStringLiteral("+"), QStringLiteral("+0")},
+            {0, false, QStringLiteral("+"), QStringLiteral("+0")},
+            {0, true, QString(), QStringLiteral("0")},
+            {7, false, QString(), QStringLiteral("7")},
+        };
+        for (const auto &c : cases)
+            QCOMPARE(::formatSignedQuantity(c.value, c.negative, c.plus), c.text);
+    }
+
     // A sum keeps the digits its terms carry and drops the residue of binary addition below
     // them, so a net of nothing is 0 and not 5.55e-17.
     void quantitySum_data() {

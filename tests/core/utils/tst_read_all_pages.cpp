@@ -134,8 +134,8 @@ private slots:
                                       << QStringLiteral("数据读取不完整：共 12 条记录，只读取到 4 条");
         QTest::newRow("page 2 one row short") << 0 << false << QList<int>{4, 3, 4} << 12
                                               << QStringLiteral("数据读取不完整：共 12 条记录，只读取到 7 条");
-        QTest::newRow("a total beyond any real list") << 0 << false << QList<int>{4, 1} << std::numeric_limits<int>::max()
-                                                      << QStringLiteral("数据读取不完整：共 2147483647 条记录，只读取到 5 条");
+        QTest::newRow("a total far beyond the rows") << 0 << false << QList<int>{4, 1} << 1000000
+                                                     << QStringLiteral("数据读取不完整：共 1000000 条记录，只读取到 5 条");
     }
 
     void shortReads() {
@@ -163,6 +163,48 @@ private slots:
             QCOMPARE(e.message, failure);
             QCOMPARE(e.errorCode, QStringLiteral("INCOMPLETE_READ"));
         }
+    }
+
+    // A server that serves full pages of fresh records without end (a page count of a billion)
+    // never keeps the read going: it fails once it passes the total the first page stated (a
+    // page to spare), once it passes the bound when no total is stated, and at once when the
+    // stated total is past the bound. Nothing read is handed back.
+    void endlessPagerFails_data() {
+        QTest::addColumn<int>("total");
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<int>("mostPagesAsked");
+        QTest::newRow("stated total") << 1234 << QStringLiteral("服务器返回的记录多于其声明的总数（1234 条），已停止读取")
+                                      << 3 + kPagesInFlight;
+        QTest::newRow("no total") << 0 << QStringLiteral("服务器返回的记录超过 1000000 条，已停止读取")
+                                  << int(kMostRecordsPerRead / 1000) + 1 + kPagesInFlight;
+        QTest::newRow("total past the bound") << 1000000000 << QStringLiteral("服务器声明的记录数（1000000000 条）超出可读取的范围")
+                                              << 1;
+    }
+    void endlessPagerFails() {
+        QFETCH(int, total);
+        QFETCH(QString, failure);
+        QFETCH(int, mostPagesAsked);
+        int asked = 0;
+        auto readPage = [&asked, total](int page) -> QCoro::Task<PaginatedResponse<Rec>> {
+            ++asked;
+            PaginatedResponse<Rec> p;
+            p.items.reserve(1000);
+            for (int i = 0; i < 1000; ++i)
+                p.items.append(Rec{qint64(page) * 1000 + i});
+            p.total = total;
+            p.page = page;
+            p.pageSize = 1000;
+            p.totalPages = 1000000000;
+            co_return p;
+        };
+        try {
+            await(readAllPages(readPage, 1000));
+            QFAIL("an endless read succeeded");
+        } catch (const ApiError &e) {
+            QCOMPARE(e.message, failure);
+            QCOMPARE(e.errorCode, QStringLiteral("ENDLESS_READ"));
+        }
+        QVERIFY2(asked <= mostPagesAsked, qPrintable(QString::number(asked)));
     }
 
     void failureOfAnyPageFailsTheWholeRead() {

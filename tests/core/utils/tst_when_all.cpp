@@ -107,7 +107,7 @@ private slots:
         QVERIFY(ended.isEmpty());
         gate.finish();
         QTRY_COMPARE(ended, QList<int>{7});
-        QTRY_VERIFY(log.contains(QStringLiteral("后台任务失败: ApiError: 任务7失败")));
+        QTRY_VERIFY(log.contains(QStringLiteral("后台任务失败: 任务7失败")));
 
         bool ran = false;
         await(detached(nothing(&ran), QStringLiteral("不应出现: ")));

@@ -321,7 +321,7 @@ private slots:
         QTest::addColumn<QString>("failure");
         QTest::addColumn<QString>("message");
         QTest::newRow("file removed") << "removed" << "恢复失败";
-        QTest::newRow("sign-in check fails") << "me" << "恢复失败: ApiError(SERVER_ERROR): 服务暂不可用";
+        QTest::newRow("sign-in check fails") << "me" << "恢复失败: 服务暂不可用";
         QTest::newRow("cancelled") << "cancel" << "<none>";
     }
     void aFailedRestoreChangesNothing() {

@@ -213,7 +213,7 @@ private slots:
             QCOMPARE(text(screen.get(), "maxTokensValue"), QStringLiteral("4.1K"));
         }
         if (kind == QLatin1String("noUser")) {
-            QVERIFY(log.contains(QStringLiteral("加载模型设置失败: ApiError: 不在")));
+            QVERIFY(log.contains(QStringLiteral("加载模型设置失败: 不在")));
             model->setCurrentIndex(1);
             emit model->activated(1);
             typeText(field, QStringLiteral("sk-new"));

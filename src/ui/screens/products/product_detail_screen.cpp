@@ -308,7 +308,7 @@ void ProductDetailScreen::_refreshSummary() {
         {QStringLiteral("当前库存"), figureQuantity(_currentStock, _unit), purple},
         {QStringLiteral("总记录数"), QString::number(_records.size()), purple},
         {QStringLiteral("采购总量"), plusWhenNotNegative(s.purchaseQuantity) + figureQuantity(s.purchaseQuantity, _unit), blue},
-        {QStringLiteral("销售总量"), u'-' + figureQuantity(s.saleQuantity, _unit), green},
+        {QStringLiteral("销售总量"), formatSignedQuantity(s.saleQuantity, true) + u' ' + _unit, green},
         {QStringLiteral("退货总量"), u'+' + figureQuantity(s.returnQuantity, _unit), red},
         {QStringLiteral("总量变化"), plusWhenNotNegative(s.quantityChange) + figureQuantity(s.quantityChange, _unit),
          s.quantityChange >= 0 ? green : red},

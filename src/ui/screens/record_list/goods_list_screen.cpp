@@ -135,8 +135,8 @@ QCoro::Task<> readSideLists(std::shared_ptr<GoodsSide> side, QCoro::Task<AllReco
 
 // "数量: 3 袋", "-3" for a purchase return.
 QString quantityLine(const StockRecord &r, const QHash<QString, QString> &units) {
-    const QString sign = r.quantity < 0 ? QStringLiteral("-") : QString();
-    return QStringLiteral("数量: ") + sign + formatQuantity(std::abs(r.quantity)) + QLatin1Char(' ') + unitIn(units, r.productName);
+    return QStringLiteral("数量: ") + formatSignedQuantity(r.quantity, r.quantity < 0, QString()) + QLatin1Char(' ') +
+           unitIn(units, r.productName);
 }
 
 } // namespace

@@ -57,7 +57,7 @@ int TotalSalesCardModel::rowCount(const QModelIndex &parent) const { return pare
 QString TotalSalesCardModel::signedQuantity(const Json &record) {
     const double q = StatementRows::numberValue(record.value("quantity", Json()));
     const bool minus = TotalSalesReport::isSale(record) || q < 0;
-    return (minus ? QStringLiteral("-") : QStringLiteral("+")) + formatQuantity(std::abs(q));
+    return formatSignedQuantity(q, minus);
 }
 
 QVariant TotalSalesCardModel::data(const QModelIndex &index, int role) const {
