@@ -20,6 +20,7 @@
 #include "screens/workspaces/workspace_card_model.h"
 #include "services/api_service.h"
 #include "services/app_style_service.h"
+#include "services/notification_settings_service.h"
 #include "services/system_notification_service.h"
 #include "services/user_status_service.h"
 #include "test_support.h"
@@ -483,6 +484,17 @@ QStringList ScreenTour::screenNames(bool serverWorkspace) {
     return out;
 }
 
+void ScreenTour::openRoute(QWidget *window, const QString &route) {
+    auto *main = qobject_cast<MainWindow *>(window);
+    Navigator *navigator = main && main->pages()->currentWidget() ? Navigator::of(main->pages()->currentWidget()) : nullptr;
+    if (!navigator)
+        failCase(QStringLiteral("screen tour: no navigator to open %1").arg(route));
+    closeWindowsOver(window);
+    navigator->pushNamedAndRemoveAll(route);
+    settle();
+    closeWindowsOver(window);
+}
+
 QPixmap ScreenTour::grabScreen(QWidget *window) {
     QPixmap out(window->size());
     out.fill(Qt::white);
@@ -501,11 +513,14 @@ void ScreenTour::run(const TourOptions &options, const Visitor &visit) {
     auto ws = std::make_unique<DualModeWorkspace>(mode, QStringLiteral("张老板"), TestServer::OwnFake);
     // Requests wait for their answer longer than in the suite's cases: a step pictures a save
     // whose answer comes seconds late, and that answer must not become a time-out first.
-    ws->useTimeouts(fastTimeouts(15s));
+    ws->useTimeouts(fastTimeouts(options.attemptTimeout));
     ShopSeed shop(*ws, options.recordsPerKind);
     SnackBar::setDurationScaleForTests(100.0);
     UserStatusService::resetForTests({3600s, 3600s});
     SystemNotificationService::resetForTests();
+    // Made afresh with the walk's server client: a walk before this one in the same process
+    // left one that holds the client it dropped.
+    NotificationSettingsService::resetForTests();
     SystemNotificationPopup::reset();
 
     await(AppStyleService::instance().initialize());
@@ -525,8 +540,12 @@ void ScreenTour::run(const TourOptions &options, const Visitor &visit) {
         settle();
         closeWindowsOver(window.get());
         visit(name, window.get());
+        if (options.afterRoute)
+            options.afterRoute(name, route, window.get(), shop.server());
     }
     for (const DialogStep &step : dialogSteps()) {
+        if (options.routesOnly)
+            break;
         const QString name = QString::fromLatin1(step.name);
         if (!wanted(options, name) || (step.scriptsTheServer() && !options.serverWorkspace))
             continue;
