@@ -195,7 +195,14 @@ void FakeBusinessServer::script(const QByteArray &method, const QString &path, c
     _scripts[QString::fromLatin1(method) + QLatin1Char(' ') + path].append(Script{reply, times});
 }
 
-void FakeBusinessServer::clearScripts() { _scripts.clear(); }
+void FakeBusinessServer::scriptEvery(const QByteArray &method, const FakeReply &reply) {
+    _everyScripts.insert(method, reply);
+}
+
+void FakeBusinessServer::clearScripts() {
+    _scripts.clear();
+    _everyScripts.clear();
+}
 
 QList<FakeRequest> FakeBusinessServer::requestsTo(const QByteArray &method, const QString &path) const {
     QList<FakeRequest> out;
@@ -233,6 +240,9 @@ FakeReply FakeBusinessServer::_dispatch(const FakeRequest &request) {
             it->removeFirst();
         return reply;
     }
+    if (const auto every = _everyScripts.constFind(request.method);
+        every != _everyScripts.constEnd() && request.path != QLatin1String("/health"))
+        return *every;
     bool pathKnown = false;
     for (const Route &route : _routes) {
         const QRegularExpressionMatch match = route.pattern.match(request.path);
@@ -291,6 +301,20 @@ bool FakeBusinessServer::handleRequest(const QHttpServerRequest &request, QTcpSo
         reply.delayMs = fault->delayMs;
         reply.silent = fault->silent;
         reply.drop = fault->drop;
+    }
+    if (reply.cut) {
+        // Written by hand: the responder always states the length it sends.
+        const QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + " OK\r\nContent-Type: " +
+                                reply.contentType + "\r\nContent-Length: " + QByteArray::number(reply.body.size()) +
+                                "\r\nConnection: close\r\n\r\n";
+        socket->write(head + reply.body.left(reply.body.size() / 2));
+        socket->flush();
+        const QPointer<QTcpSocket> alive(socket);
+        QTimer::singleShot(0, this, [alive] {
+            if (alive)
+                alive->disconnectFromHost();
+        });
+        return true;
     }
     auto responder = std::make_shared<QHttpServerResponder>(makeResponder(request, socket));
     if (reply.delayMs == 0 && !reply.silent && !reply.drop) {

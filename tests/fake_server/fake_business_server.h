@@ -53,6 +53,7 @@ struct FakeReply {
     bool silent = false; // never answer (the connection stays open)
     bool drop = false;   // close the connection without answering
     bool gzip = false;   // send the body gzip-compressed with Content-Encoding: gzip
+    bool cut = false;    // send the head and half the body, then close: a body cut short
 
     static FakeReply json(int status, const FakeJson &body);
     // {"success":true,"message":message,"data":data}
@@ -111,6 +112,9 @@ public:
     // Scripted answers for a method and exact path, served before any route. `times` answers
     // are queued (-1: this answer from now on, every time).
     void script(const QByteArray &method, const QString &path, const FakeReply &reply, int times = 1);
+    // An answer to every request of `method` whose path has no script of its own and is not
+    // the health probe, from now on until clearScripts: every read of a screen failing alike.
+    void scriptEvery(const QByteArray &method, const FakeReply &reply);
     void clearScripts();
     // A fault laid over the real route's answer for a method and exact path, for the next
     // `times` requests (-1: from now on).
@@ -172,7 +176,8 @@ private:
     quint16 _port = 0;
     std::vector<Route> _routes;
     QHash<QString, QList<Script>> _scripts; // key: "METHOD path"
-    QHash<QString, QList<Fault>> _faults;   // key: "METHOD path"
+    QHash<QString, QList<Fault>> _faults;
+    QHash<QByteArray, FakeReply> _everyScripts; // key: method   // key: "METHOD path"
     QString _minimumClientVersion = QStringLiteral("2.4.0");
     QString _currentClientVersion = QStringLiteral("2.4.0");
     QList<FakeRequest> _requests;

@@ -23,6 +23,7 @@
 #include "services/app_style_service.h"
 #include "services/preferences.h"
 #include "services/server_addresses.h"
+#include "services/notification_settings_service.h"
 #include "services/system_notification_service.h"
 #include "services/user_status_service.h"
 #include "test_support.h"
@@ -576,6 +577,17 @@ QStringList ScreenTour::screenNames(bool serverWorkspace) {
     return out;
 }
 
+void ScreenTour::openRoute(QWidget *window, const QString &route) {
+    auto *main = qobject_cast<MainWindow *>(window);
+    Navigator *navigator = main && main->pages()->currentWidget() ? Navigator::of(main->pages()->currentWidget()) : nullptr;
+    if (!navigator)
+        failCase(QStringLiteral("screen tour: no navigator to open %1").arg(route));
+    closeWindowsOver(window);
+    navigator->pushNamedAndRemoveAll(route);
+    settle();
+    closeWindowsOver(window);
+}
+
 QPixmap ScreenTour::grabScreen(QWidget *window) {
     QPixmap out(window->size());
     out.fill(Qt::white);
@@ -594,7 +606,7 @@ void ScreenTour::run(const TourOptions &options, const Visitor &visit) {
     auto ws = std::make_unique<DualModeWorkspace>(mode, QStringLiteral("张老板"), TestServer::OwnFake);
     // Requests wait for their answer longer than in the suite's cases: a step pictures a save
     // whose answer comes seconds late, and that answer must not become a time-out first.
-    ws->useTimeouts(fastTimeouts(15s));
+    ws->useTimeouts(fastTimeouts(options.attemptTimeout));
     ShopSeed shop(*ws, options.recordsPerKind);
     // A second workspace of the user's, "新店", empty: the comparison sets the shop against it.
     if (options.serverWorkspace) {
@@ -605,6 +617,9 @@ void ScreenTour::run(const TourOptions &options, const Visitor &visit) {
     SnackBar::setDurationScaleForTests(100.0);
     UserStatusService::resetForTests({3600s, 3600s});
     SystemNotificationService::resetForTests();
+    // Made afresh with the walk's server client: a walk before this one in the same process
+    // left one that holds the client it dropped.
+    NotificationSettingsService::resetForTests();
     SystemNotificationPopup::reset();
 
     if (options.style)
@@ -643,8 +658,12 @@ void ScreenTour::run(const TourOptions &options, const Visitor &visit) {
         settle();
         closeWindowsOver(window.get());
         visit(name, window.get());
+        if (options.afterRoute)
+            options.afterRoute(name, route, window.get(), shop.server());
     }
     for (const DialogStep &step : dialogSteps()) {
+        if (options.routesOnly)
+            break;
         const QString name = QString::fromLatin1(step.name);
         if (!wanted(options, name) || !step.walkedIn(options.serverWorkspace))
             continue;

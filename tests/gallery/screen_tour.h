@@ -10,9 +10,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
+class FakeBusinessServer;
 class QWidget;
 class QPixmap;
 
@@ -27,6 +29,14 @@ struct TourOptions {
     // The visual style (the "app_style" index: 0 material, 1 cupertino, 2 fluent); none: the
     // application's default.
     std::optional<int> style;
+    // Walks the routes only, not the dialog steps.
+    bool routesOnly = false;
+    // Each attempt of a request waits this long for its answer.
+    std::chrono::milliseconds attemptTimeout{15000};
+    // Called after a route's visit with its route ("/sales") and the fake server of the walk (a
+    // local workspace's account server): a sweep opens the route again with its reads failing
+    // (ScreenTour::openRoute), as often as it likes.
+    std::function<void(const QString &name, const QString &route, QWidget *window, FakeBusinessServer &server)> afterRoute;
 };
 
 class ScreenTour {
@@ -40,4 +50,7 @@ public:
     static void run(const TourOptions &options, const Visitor &visit);
     // The window with every dialog, pop-up and menu over it, as the screen shows them.
     static QPixmap grabScreen(QWidget *window);
+    // Opens `route` afresh in the walk's window and waits until everything it started has ended
+    // (requests, database jobs, background work), with nothing over it.
+    static void openRoute(QWidget *window, const QString &route);
 };

@@ -173,8 +173,9 @@ QCoro::Task<QList<AutoBackupService::BackupEntry>> AutoBackupService::getBackupL
             printLine(QStringLiteral("未选择 workspace，无法获取备份列表"));
             co_return entries;
         case Missing::record:
+            // Not "no backups": which files are this workspace's cannot be told without it.
             printLine(QStringLiteral("无法获取 workspace 信息"));
-            co_return entries;
+            throw ApiError(QStringLiteral("无法获取 Workspace 信息"));
         case Missing::nothing:
             break;
         }
@@ -182,8 +183,9 @@ QCoro::Task<QList<AutoBackupService::BackupEntry>> AutoBackupService::getBackupL
         for (const Listed &l : listed)
             entries.append(l.entry);
     } catch (const std::exception &e) {
+        // The caller says why: an unread list is no empty one.
         printLine(QStringLiteral("获取过滤后的备份列表失败: ") + failureTextForm(e));
-        entries.clear();
+        throw;
     }
     co_return entries;
 }

@@ -231,13 +231,16 @@ QCoro::Task<bool> AutoBackupService::_run(std::optional<WorkspaceKey> target) {
     const std::optional<QString> username = signedInUser();
     if (!username) {
         printLine(QStringLiteral("未登录，跳过自动备份"));
+        _setRunProblem(QStringLiteral("自动备份未能执行：未登录"));
     } else {
         if (!target)
             target = co_await ApiService::instance().resolveCurrentWorkspaceKey();
-        if (!target)
+        if (!target) {
             printLine(QStringLiteral("未选择workspace，跳过自动备份"));
-        else
+            _setRunProblem(QStringLiteral("自动备份未能执行：未选择 Workspace"));
+        } else {
             ok = co_await _runGuarded(*target, *username);
+        }
     }
     _isBackingUp = false;
     _endWork();
@@ -249,6 +252,7 @@ QCoro::Task<bool> AutoBackupService::_runGuarded(WorkspaceKey target, QString us
         const std::optional<Json> record = co_await _workspaceRecord(target);
         if (!record) {
             printLine(QStringLiteral("无法获取workspace信息，跳过自动备份"));
+            _setRunProblem(QStringLiteral("自动备份未能执行：无法获取 Workspace 信息"));
             co_return false;
         }
         const QString name = JsonUtils::textAt(*record, {"name"});
@@ -278,11 +282,15 @@ QCoro::Task<bool> AutoBackupService::_runGuarded(WorkspaceKey target, QString us
             printLine(QStringLiteral("更新备份时间失败: ") + failureTextForm(e));
         }
         detached(_cleanOldBackups(BackupFileRules::Context{username, target, name}), QStringLiteral("清理旧备份失败: "));
+        _setRunProblem(std::nullopt);
         co_return true;
     } catch (const ApiError &e) {
         printLine(QStringLiteral("自动备份失败（API错误）: ") + e.message);
+        _setRunProblem(e.isUnauthorized() ? QStringLiteral("自动备份未能执行：登录已过期，请重新登录")
+                                          : QStringLiteral("自动备份失败: ") + e.message);
     } catch (const std::exception &e) {
         printLine(QStringLiteral("自动备份失败: ") + failureTextForm(e));
+        _setRunProblem(QStringLiteral("自动备份失败: ") + failureTextForm(e));
     }
     co_return false;
 }
@@ -290,8 +298,8 @@ QCoro::Task<bool> AutoBackupService::_runGuarded(WorkspaceKey target, QString us
 QCoro::Task<std::optional<Json>> AutoBackupService::_workspaceRecord(WorkspaceKey target) {
     ApiService &api = ApiService::instance();
     // The current workspace only when it is the same one: a local and a server workspace may
-    // share the id.
-    if (api.currentWorkspaceKey() == target)
+    // share the id. A server workspace is read below, where a failure keeps its cause.
+    if (api.currentWorkspaceKey() == target && target.isLocal())
         co_return co_await api.getCurrentWorkspace();
     // The workspace just left: read by its key, leaving the current workspace's preferences alone.
     if (target.isLocal()) {
@@ -318,9 +326,20 @@ QCoro::Task<std::optional<Json>> AutoBackupService::_workspaceRecord(WorkspaceKe
         if (response.success && response.data && response.data->is_object())
             co_return Json(*response.data);
     } catch (const std::exception &e) {
+        // The cause goes on to the run, which tells the user (a sign-in that expired, say).
         printLine(QStringLiteral("从服务器获取 Workspace 信息失败: ") + failureTextForm(e));
+        throw;
     }
     co_return std::nullopt;
+}
+
+void AutoBackupService::_setRunProblem(std::optional<QString> problem) {
+    if (problem == _runProblem)
+        return;
+    _runProblem = std::move(problem);
+    emit runProblemChanged();
+    if (_runProblem)
+        emit runProblemRaised(*_runProblem);
 }
 
 // ---- Pruning ----

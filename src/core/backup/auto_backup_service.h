@@ -156,6 +156,18 @@ public:
     std::optional<TimePoint> nextBackupTime() const { return _nextBackupTime; }
     std::optional<std::chrono::minutes> backupInterval() const { return _backupInterval; }
     std::optional<WorkspaceKey> currentWorkspace() const { return _currentWorkspace; }
+    // Why the last backup run could not run or failed, in the user's words ("自动备份未能执行：
+    // 登录已过期，请重新登录"); none once a run wrote its file.
+    std::optional<QString> runProblem() const { return _runProblem; }
+
+signals:
+    // A run could not run or failed for another cause than the run before it: said once per
+    // cause, so a timer that keeps meeting it does not say it again at every tick.
+    void runProblemRaised(const QString &problem);
+    // runProblem() changed (raised, or cleared by a run that went through).
+    void runProblemChanged();
+
+public:
 
     // ---- Tests ----
 
@@ -227,6 +239,8 @@ private:
 
     Seams _seams;
     bool _isBackingUp = false;
+    std::optional<QString> _runProblem;
+    void _setRunProblem(std::optional<QString> problem);
     QTimer *_backupTimer = nullptr;
     std::optional<TimePoint> _nextBackupTime;
     std::optional<std::chrono::minutes> _backupInterval;

@@ -144,7 +144,9 @@ QCoro::Task<QList<Workspace>> WorkspaceRepository::_getWorkspaces() {
             list.append(local);
         }
     } catch (const std::exception &e) {
+        // A list without the local workspaces is no whole list: the caller says why it failed.
         qInfo().noquote() << QStringLiteral("从本地数据库获取本地 Workspace 失败: ") + failureText(e);
+        throw;
     }
     co_return list;
 }

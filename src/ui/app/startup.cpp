@@ -6,6 +6,8 @@
 #include "app/main_window.h"
 #include "app/navigator.h"
 #include "app/route_table.h"
+#include "app/snack_bar_extension.h"
+#include "backup/auto_backup_service.h"
 #include "database/database_helper.h"
 #include "services/api_service.h"
 #include "services/app_style_service.h"
@@ -17,6 +19,7 @@
 #include <QFontDatabase>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QStackedWidget>
 #include <QTranslator>
 
 
@@ -165,5 +168,13 @@ std::unique_ptr<MainWindow> Startup::createApplicationWindow() {
     window->setLocale(QLocale(QLocale::Chinese, QLocale::China));
     auto *navigator = new Navigator(window->pages(), RouteTable::application());
     navigator->pushNamed(QStringLiteral("/"));
+    // An automatic backup that cannot run says so over whatever screen is shown, once per cause
+    // (the backup screen keeps saying it until a run goes through).
+    QStackedWidget *pages = window->pages();
+    QObject::connect(&AutoBackupService::instance(), &AutoBackupService::runProblemRaised, window.get(),
+                     [pages](const QString &problem) {
+                         if (QWidget *shown = pages->currentWidget())
+                             showErrorSnackBar(shown, problem);
+                     });
     return window;
 }

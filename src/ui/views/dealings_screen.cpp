@@ -2,7 +2,7 @@
 
 #include "app/dialog_waiter.h"
 #include "app/page_guard.h"
-#include "utils/load_generation.h"
+#include "widgets/load_failure_bar.h"
 #include "views/dealings_card_delegate.h"
 #include "views/dealings_list_model.h"
 #include "views/record_screen_parts.h"
@@ -35,7 +35,7 @@ QColor DealingsScreen::accent() { return MaterialColors::orange.primary(); }
 
 DealingsScreen::DealingsScreen(DealingsScreenSetup setup, Clock clock, DealingsDayOpener openDay, QWidget *parent)
     : QWidget(parent), _setup(std::move(setup)), _clock(std::move(clock)),
-      _openDay(dealingsDayOpenerOr(std::move(openDay))), _loads(std::make_shared<LoadGeneration>()) {
+      _openDay(dealingsDayOpenerOr(std::move(openDay))) {
     setObjectName(_setup.objectName);
     _buildView();
     _refresh();
@@ -51,28 +51,19 @@ DealingsScreen::~DealingsScreen() {
 // ---- data --------------------------------------------------------------------------------
 
 QCoro::Task<> DealingsScreen::_fetchTransactions() {
-    const quint64 load = _loads->start();
-    _isLoading = true;
-    _failure.reset();
-    _refresh();
-    const std::function<QCoro::Task<>()> action = [this] { return _load(); };
-    const std::function<void(const QString &)> stopLoading = [this](const QString &failure) {
-        _isLoading = false;
-        _failure = failure;
-        _refresh();
-    };
-    co_await RecordScreenParts::runRecordsLoad(this, *_loads, load, QStringLiteral("加载交易记录失败: "), stopLoading,
+    const std::function<QCoro::Task<>(quint64)> action = [this](quint64 load) { return _load(load); };
+    co_await RecordScreenParts::runRecordsLoad(this, _state, QStringLiteral("加载交易记录失败: "), [this] { _refresh(); },
                                                action);
 }
 
-QCoro::Task<> DealingsScreen::_load() {
+QCoro::Task<> DealingsScreen::_load(quint64 load) {
     const PageGuard self(this);
     const std::function<QCoro::Task<Dealings::EntryList>()> read = _setup.read;
     Dealings::EntryList entries = co_await read();
-    if (!self)
+    // An older load that ends after a newer one started is dropped whole.
+    if (!self || !_state.finish(load))
         co_return;
     _allTransactions = std::move(entries);
-    _isLoading = false;
     _applyFiltersAndSort();
 }
 
@@ -151,6 +142,9 @@ void DealingsScreen::_buildView() {
     layout->addWidget(_buildSearchRow());
     layout->addWidget(_buildSummaryBar());
 
+    _failureBar = new LoadFailureBar(this);
+    connect(_failureBar, &LoadFailureBar::retryRequested, this, [this] { _fetchTransactions(); });
+    layout->addWidget(_failureBar);
     _pages = new QStackedWidget(this);
     _pages->setObjectName(QStringLiteral("contentPages"));
     _pages->addWidget(loadingPage(_pages));
@@ -252,8 +246,8 @@ QWidget *DealingsScreen::_buildSummaryBar() {
 }
 
 void DealingsScreen::_refresh() {
-    _summary->setText(_failure && _allTransactions.isEmpty() ? QStringLiteral("加载失败")
-                                                              : _setup.summaryText(_filteredTransactions));
+    // No summary before a whole load: "加载失败" when the first failed.
+    _summary->setText(_state.countText(_allTransactions.size(), _state.figureText(_setup.summaryText(_filteredTransactions))));
     _filter.query = _searchController->text();
     _clearFilters->setVisible(Dealings::offersClear(_filter));
     _clearSearch->setVisible(_hasActiveFilters);
@@ -264,13 +258,20 @@ void DealingsScreen::_refresh() {
     _filterButton->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: none; border-radius: 12px; }")
                                      .arg(dealingsCss(filtered ? accent() : MaterialColors::grey.shade(100))));
 
-    if (_isLoading)
+    _failureBar->showFailureOrHide(_state.failureOverRows(_allTransactions.size()));
+    switch (_state.body(_allTransactions.size(), _filteredTransactions.size())) {
+    case ListLoadState::Body::spinner:
         _pages->setCurrentIndex(loadingPageIndex);
-    else if (!_filteredTransactions.isEmpty())
+        break;
+    case ListLoadState::Body::rows:
         _pages->setCurrentIndex(listPageIndex);
-    else if (_allTransactions.isEmpty() && _failure) {
-        _failedPage->showError(*_failure);
+        break;
+    case ListLoadState::Body::failed:
+        _failedPage->showError(_state.failure().value_or(QString()));
         _pages->setCurrentIndex(failedPageIndex);
-    } else
+        break;
+    case ListLoadState::Body::empty:
         _pages->setCurrentIndex(_allTransactions.isEmpty() ? noRecordsPageIndex : noMatchesPageIndex);
+        break;
+    }
 }

@@ -9,6 +9,7 @@
 #include "books/dealings.h"
 #include "utils/json_utils.h"
 #include "views/dealings_filter_sheet.h"
+#include "views/list_load_state.h"
 
 #include <optional>
 #include <QPointer>
@@ -21,7 +22,7 @@
 
 class LoadStateView;
 class DealingsListModel;
-class LoadGeneration;
+class LoadFailureBar;
 class QLabel;
 class QLineEdit;
 class QListView;
@@ -61,7 +62,7 @@ public:
     // search field emptied.
     void _resetFilters();
 
-    bool isLoading() const { return _isLoading; }
+    bool isLoading() const { return _state.loading(); }
     bool hasActiveFilters() const { return _hasActiveFilters; }
     const Dealings::EntryList &allTransactions() const { return _allTransactions; }
     const Dealings::EntryList &filteredTransactions() const { return _filteredTransactions; }
@@ -77,7 +78,7 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
 
 private:
-    QCoro::Task<> _load();
+    QCoro::Task<> _load(quint64 load);
     void _buildView();
     QWidget *_buildSearchRow();
     QWidget *_buildSummaryBar();
@@ -86,15 +87,13 @@ private:
     const DealingsScreenSetup _setup;
     Clock _clock;
     DealingsDayOpener _openDay;
-    // Shared with a load's failure handler, which may run as the screen goes away.
-    std::shared_ptr<LoadGeneration> _loads;
+    // Decides the body, the summary line and the failure line.
+    ListLoadState _state;
 
     Dealings::EntryList _allTransactions;
     Dealings::EntryList _filteredTransactions;
-    bool _isLoading = true;
-    // Why the newest load failed: shown in place of an empty list.
-    std::optional<QString> _failure;
     LoadStateView *_failedPage = nullptr;
+    LoadFailureBar *_failureBar = nullptr;
     bool _hasActiveFilters = false;
     // The search text, `_typeFilter`, `_dateFilter`, `_customStartDate`, `_customEndDate`,
     // `_sortBy` and `_sortAscending`, shared with the filter sheet.

@@ -47,6 +47,7 @@ bool ListLoadState::finish(quint64 load) {
     if (!isCurrent(load))
         return false;
     _endLoading();
+    _hadWholeLoad = true;
     return true;
 }
 
@@ -79,4 +80,8 @@ std::optional<QString> ListLoadState::failureOverRows(qsizetype loadedRows) cons
     if (_failure && loadedRows > 0)
         return _failure;
     return std::nullopt;
+}
+
+QString ListLoadState::figureText(const QString &figure) const {
+    return _hadWholeLoad ? figure : QStringLiteral("—");
 }

@@ -21,6 +21,10 @@
 //   const quint64 load = _state.start(isRefresh, rowCount == 0);
 //   ... each part: if (!_state.isCurrent(load)) drop; if (_state.showsParts(load)) show it
 //   ... at the end: _state.finish(load) or _state.fail(load, text), then show what body() says
+//
+// A screen of one read (a statement, a party's or a product's records) uses it alike, without
+// parts: its summary figures are sums of a whole loading, so they show only once one ended
+// whole (figureText), never a "¥0.00" beside a failed first loading.
 class ListLoadState {
 public:
     enum class Body { spinner, failed, rows, empty };
@@ -51,6 +55,11 @@ public:
     bool fail(quint64 load, const QString &text);
 
     bool loading() const { return _loading; }
+    // Whether a loading has ended whole since the screen opened: the rows and the figures summed
+    // from them stand for a whole read (a later failed loading keeps them under its failure).
+    bool hasWholeLoad() const { return _hadWholeLoad; }
+    // `figure` once a loading ended whole; before that (loading, or a failed first loading) "—".
+    QString figureText(const QString &figure) const;
     const std::optional<QString> &failure() const { return _failure; }
 
     // What the list's body shows with `loadedRows` rows in the list, `shownRows` of them passing
@@ -67,6 +76,7 @@ private:
 
     LoadGeneration _loads;
     bool _loading = false;
+    bool _hadWholeLoad = false;
     int _refreshes = 0;
     quint64 _partsLoad = 0;
     qsizetype _partsShown = 0;

@@ -9,20 +9,8 @@ PartyRecordsFlow::PartyRecordsFlow(QWidget *page, Fields fields, QColor accent, 
       _openDateRange(dateRangeOpenerOr(std::move(openDateRange))), _hooks(std::move(hooks)) {}
 
 QCoro::Task<> PartyRecordsFlow::fetch(QString failurePrefix, std::function<QCoro::Task<>(quint64 load)> load) {
-    const quint64 number = _fields.loads->start();
-    *_fields.isLoading = true;
-    _failure->reset();
-    _hooks.refreshContent();
-    const std::function<QCoro::Task<>()> action = [load, number] { return load(number); };
-    bool *isLoading = _fields.isLoading;
-    const std::function<void()> refreshContent = _hooks.refreshContent;
-    const std::shared_ptr<std::optional<QString>> failed = _failure;
-    const std::function<void(const QString &)> stopLoading = [isLoading, refreshContent, failed](const QString &failure) {
-        *isLoading = false;
-        *failed = failure;
-        refreshContent();
-    };
-    co_await RecordScreenParts::runRecordsLoad(_page, *_fields.loads, number, std::move(failurePrefix), stopLoading, action);
+    co_await RecordScreenParts::runRecordsLoad(_page, *_fields.state, std::move(failurePrefix), _hooks.refreshContent,
+                                               std::move(load));
 }
 
 QCoro::Task<> PartyRecordsFlow::selectDateRange() {

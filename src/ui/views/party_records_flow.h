@@ -6,7 +6,7 @@
 // the flow changes them, redraws through the screen and starts the screen's reload.
 
 #include "utils/day_range.h"
-#include "utils/load_generation.h"
+#include "views/list_load_state.h"
 #include "views/record_screen_parts.h"
 
 #include <QColor>
@@ -28,26 +28,22 @@ public:
         std::optional<DayRange> *dateRange = nullptr;
         bool *sortDescending = nullptr;
         bool *tieFirst = nullptr;
-        LoadGeneration *loads = nullptr;
-        bool *isLoading = nullptr;
+        ListLoadState *state = nullptr;
     };
     struct Hooks {
         std::function<void()> refresh;        // the filters changed: redraw them
         std::function<void()> refreshActions; // an order changed: redraw the app bar's buttons
         std::function<void()> reload;         // read everything again with the new filters
-        std::function<void()> refreshContent; // the loading flag changed: redraw the body
+        std::function<void()> refreshContent; // the load state changed: redraw the body
     };
 
     PartyRecordsFlow(QWidget *page, Fields fields, QColor accent, Clock clock, DateRangeOpener openDateRange,
                      Hooks hooks);
 
-    // Starts a load: takes the next load number, shows the page loading and runs `load` with
-    // that number. When it fails while still the newest, the loading ends and the snack bar
-    // says `failurePrefix` and the failure's text, which `failure()` then gives until the next
-    // load starts. Never throws.
+    // Starts a load in the screen's load state, shows the page loading and runs `load` with its
+    // number (which ends it whole: state.finish). When it fails while still the newest, the
+    // state keeps why and the snack bar says `failurePrefix` and the failure's text. Never throws.
     QCoro::Task<> fetch(QString failurePrefix, std::function<QCoro::Task<>(quint64 load)> load);
-    // Why the newest load failed, for the page's failure state (showContent).
-    const std::optional<QString> &failure() const { return *_failure; }
     // Opens the picker on the current range (the last 30 days without one); a confirmed range
     // replaces it and reloads, a cancel changes nothing.
     QCoro::Task<> selectDateRange();
@@ -60,8 +56,6 @@ public:
     const Clock &clock() const { return _clock; }
 
 private:
-    // Shared with the loads in flight, which may end after the flow is gone.
-    std::shared_ptr<std::optional<QString>> _failure = std::make_shared<std::optional<QString>>();
     void _flip(bool *flag);
 
     QPointer<QWidget> _page;

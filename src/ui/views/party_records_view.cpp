@@ -206,7 +206,7 @@ Page buildPage(QWidget *screen, const QString &partyName, const PageLook &look, 
         page.pages.emptyTitle->setText(look.emptyTitle);
     page.model = new RecordTableModel(look.columns, screen);
     page.table = addTable(page.pages, QStringLiteral("recordsTable"), page.model, swatch.shade(50), look.widths, rowHeight);
-    layout->addWidget(page.pages.stack, 1);
+    layout->addWidget(page.pages.area, 1);
     layout->addWidget(new FooterWidget(screen));
     return page;
 }

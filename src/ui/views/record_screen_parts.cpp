@@ -4,7 +4,8 @@
 #include "app/snack_bar_extension.h"
 #include "books/statement_rows.h"
 #include "utils/code_point_text.h"
-#include "utils/load_generation.h"
+#include "views/list_load_state.h"
+#include "widgets/load_failure_bar.h"
 #include "views/statement_columns.h"
 #include "views/statement_delegate.h"
 #include "widgets/busy_spinner.h"
@@ -62,18 +63,22 @@ QCoro::Task<> failingAsApiError(std::function<QCoro::Task<>()> action) {
 
 } // namespace
 
-QCoro::Task<> runRecordsLoad(QWidget *page, const LoadGeneration &loads, quint64 load, QString prefix,
-                             std::function<void(const QString &failure)> stopLoading,
-                             std::function<QCoro::Task<>()> action) {
+QCoro::Task<> runRecordsLoad(QWidget *page, ListLoadState &state, QString prefix, std::function<void()> redraw,
+                             std::function<QCoro::Task<>(quint64 load)> action) {
+    const quint64 load = state.start(false, false);
+    redraw();
     ScreenActionOptions options;
     options.failureText = prefix.chopped(2);
-    options.showApiError = [page, &loads, load, prefix, stopLoading](const ApiError &e) {
-        if (!loads.isCurrent(load))
+    // Called only while the page is shown, so the state (the page's) is still there.
+    options.showApiError = [page, &state, load, prefix, redraw](const ApiError &e) {
+        if (!state.fail(load, prefix + e.message))
             return;
-        stopLoading(prefix + e.message);
+        redraw();
         showErrorSnackBar(page, prefix + e.message);
     };
-    const std::function<QCoro::Task<>()> guarded = [action] { return failingAsApiError(action); };
+    const std::function<QCoro::Task<>()> guarded = [action, load] {
+        return failingAsApiError([action, load] { return action(load); });
+    };
     co_await runScreenAction(page, options, guarded);
 }
 
@@ -275,7 +280,14 @@ QString countText(qsizetype count) { return QStringLiteral("共 ") + QString::nu
 
 ContentPages buildContentPages(const QColor &accent, const QIcon &emptyIcon, QWidget *parent) {
     ContentPages parts;
-    parts.stack = new QStackedWidget(parent);
+    parts.area = new QWidget(parent);
+    auto *area = new QVBoxLayout(parts.area);
+    area->setContentsMargins(0, 0, 0, 0);
+    area->setSpacing(0);
+    parts.failureBar = new LoadFailureBar(parts.area);
+    area->addWidget(parts.failureBar);
+    parts.stack = new QStackedWidget(parts.area);
+    area->addWidget(parts.stack, 1);
 
     parts.loading = new QWidget(parts.stack);
     auto *loading = new QVBoxLayout(parts.loading);
@@ -302,6 +314,7 @@ ContentPages buildContentPages(const QColor &accent, const QIcon &emptyIcon, QWi
     parts.failed = new LoadStateView(parts.stack);
     parts.failed->setObjectName(QStringLiteral("loadFailedState"));
     parts.stack->addWidget(parts.failed);
+    QObject::connect(parts.failureBar, &LoadFailureBar::retryRequested, parts.failed, &LoadStateView::retryRequested);
     return parts;
 }
 
@@ -318,19 +331,33 @@ QTableView *addTable(const ContentPages &pages, const QString &name, QAbstractIt
     return table;
 }
 
-void showContent(const ContentPages &pages, QTableView *table, bool hasRows, bool loading, const QString &hint,
-                 const std::optional<QString> &failure) {
-    if (hasRows) {
+void showContent(const ContentPages &pages, QTableView *table, const ListLoadState &state, qsizetype rows,
+                 const QString &hint) {
+    pages.failureBar->showFailureOrHide(state.failureOverRows(rows));
+    switch (state.body(rows, rows)) {
+    case ListLoadState::Body::rows:
         pages.stack->setCurrentWidget(table);
-    } else if (loading) {
+        break;
+    case ListLoadState::Body::spinner:
         pages.stack->setCurrentWidget(pages.loading);
-    } else if (failure) {
-        pages.failed->showError(*failure);
+        break;
+    case ListLoadState::Body::failed:
+        pages.failed->showError(state.failure().value_or(QString()));
         pages.stack->setCurrentWidget(pages.failed);
-    } else {
+        break;
+    case ListLoadState::Body::empty:
         pages.emptyHint->setText(hint);
         pages.stack->setCurrentWidget(pages.empty);
+        break;
     }
+}
+
+QString countText(const ListLoadState &state, qsizetype rows) { return state.countText(rows, countText(rows)); }
+
+QList<SummaryStrip::Item> shownFigures(const ListLoadState &state, QList<SummaryStrip::Item> items) {
+    for (SummaryStrip::Item &item : items)
+        item.value = state.figureText(item.value);
+    return items;
 }
 
 QFont cellFont(bool bold, bool italic) {

@@ -8,6 +8,7 @@
 #include "utils/day_range.h"
 #include "views/list_screen_opener.h"
 #include "widgets/material_colors.h"
+#include "widgets/summary_strip.h"
 
 #include <QColor>
 #include <QFrame>
@@ -26,7 +27,6 @@ class QLabel;
 class QStackedWidget;
 class QTableView;
 class QToolButton;
-class SummaryStrip;
 
 // How a screen opens its date-range picker: what it asks (earliest and latest day, the range
 // it starts with, the accent colour, the clock of the 30-day preset) and the confirmed range,
@@ -41,19 +41,20 @@ DateRangeOpener dateRangeOpenerOr(DateRangeOpener opener);
 QCoro::Task<std::optional<DayRange>> pickRecordRange(DateRangeOpener open, QWidget *context,
                                                      std::optional<DayRange> current, QColor accent, Clock clock);
 
-class LoadGeneration;
+class ListLoadState;
+class LoadFailureBar;
 class LoadStateView;
 
 namespace RecordScreenParts {
 
-// Runs one load of a records screen through the screen-action helper. When it fails while it
-// is still the newest load and the page is still shown, `stopLoading` runs with the failure's
-// text, `prefix` + the ApiError's message (or + the failure's own text for any other failure),
-// which the snack bar says too; the screen keeps it for its failure state (showContent). The
-// failure of a load that a newer one has overtaken is dropped. Never throws.
-QCoro::Task<> runRecordsLoad(QWidget *page, const LoadGeneration &loads, quint64 load, QString prefix,
-                             std::function<void(const QString &failure)> stopLoading,
-                             std::function<QCoro::Task<>()> action);
+// Runs one load of a records screen through the screen-action helper: starts it in `state`
+// (every earlier load is overtaken), redraws, and runs `action` with the load's number; the
+// action ends a whole load itself (`state.finish(load)`) before it shows the rows. When the
+// load fails while it is still the newest and the page is still shown, `state` keeps the
+// failure's text, `prefix` + the ApiError's message (or + the failure's own text for any other
+// failure), which the snack bar says too, and the screen redraws. Never throws.
+QCoro::Task<> runRecordsLoad(QWidget *page, ListLoadState &state, QString prefix, std::function<void()> redraw,
+                             std::function<QCoro::Task<>(quint64 load)> action);
 
 QLabel *iconLabel(const QIcon &icon, int size, QWidget *parent);
 // A flat icon button of the app bar.
@@ -120,9 +121,12 @@ ListHeading buildListHeading(const QString &letter, const QString &title, const 
 QString countText(qsizetype count); // "共 N 条记录"
 
 // The body of a records screen: a busy page, the empty page (icon, "暂无交易记录" and a hint),
-// the failure of a load with "重试" (`failed`: the screen connects its retry), and the pages
-// the screen adds.
+// the failure of a load with "重试" (`failed`: the screen connects its retry, which the failure
+// line's "重试" raises too), and the pages the screen adds; over them, the line that says why
+// the latest load failed while the rows of an earlier one stay. The screen lays out `area`.
 struct ContentPages {
+    QWidget *area = nullptr;
+    LoadFailureBar *failureBar = nullptr;
     QStackedWidget *stack = nullptr;
     QWidget *loading = nullptr;
     QWidget *empty = nullptr;
@@ -134,11 +138,16 @@ ContentPages buildContentPages(const QColor &accent, const QIcon &emptyIcon, QWi
 // A flat table over `model` added to the pages, with its column widths (the last one stretches).
 QTableView *addTable(const ContentPages &pages, const QString &name, QAbstractItemModel *model, const QColor &heading,
                      const QList<int> &widths, int rowHeight);
-// The table while there are rows; else the busy page while a load runs; else the failure of
-// the latest load when it failed (never the empty page: nothing was read); else the empty page
+// What the load state says of `rows` loaded rows: the table while there are rows (under the
+// failure line when the latest load failed); else the busy page while a load runs; else the
+// failure of the latest load (never the empty page: nothing was read); else the empty page
 // with `hint`.
-void showContent(const ContentPages &pages, QTableView *table, bool hasRows, bool loading, const QString &hint,
-                 const std::optional<QString> &failure = std::nullopt);
+void showContent(const ContentPages &pages, QTableView *table, const ListLoadState &state, qsizetype rows,
+                 const QString &hint);
+// The count chip's text: "加载失败" when a failed load left no row, else "共 N 条记录".
+QString countText(const ListLoadState &state, qsizetype rows);
+// The summary figures as the load state allows them: each value "—" until a load ended whole.
+QList<SummaryStrip::Item> shownFigures(const ListLoadState &state, QList<SummaryStrip::Item> items);
 // A bold or italic cell font of the record tables.
 QFont cellFont(bool bold, bool italic = false);
 // The look every "总计" row of the record tables shares: the subtotal kind, a light grey fill,

@@ -85,32 +85,24 @@ void StatementScreen::_start() {
 
 QCoro::Task<> StatementScreen::_fetchAllRecords() {
     // The load works on the range and order as they are now; a later change starts its own.
-    const quint64 load = _loads.start();
     const std::optional<DayRange> range = _dateRange;
     const bool descending = _sortDescending;
-    _isLoading = true;
-    _failure.reset();
-    _refresh();
-    const std::function<QCoro::Task<>()> action = [this, load, range, descending] {
+    const std::function<QCoro::Task<>(quint64)> action = [this, range, descending](quint64 load) {
         return _load(load, range, descending);
     };
-    const std::function<void(const QString &)> stopLoading = [this](const QString &failure) {
-        _isLoading = false;
-        _failure = failure;
-        _refresh();
-    };
-    co_await runRecordsLoad(this, _loads, load, QStringLiteral("加载数据失败: "), stopLoading, action);
+    co_await runRecordsLoad(this, _state, QStringLiteral("加载数据失败: "), [this] { _refresh(); }, action);
 }
 
-void StatementScreen::_applyLoad(QList<Json> rows, QList<Product> products, QList<Employee> employees,
+void StatementScreen::_applyLoad(quint64 load, QList<Json> rows, QList<Product> products, QList<Employee> employees,
                                  std::optional<DayRange> range) {
+    if (!_state.finish(load))
+        return;
     _products = std::move(products);
     _employees = std::move(employees);
     _calculateSummary(rows);
     _records = std::move(rows);
     _rangeOfRows = range;
     ++_rowsVersion;
-    _isLoading = false;
     _refresh();
 }
 
@@ -203,7 +195,7 @@ void StatementScreen::_buildView() {
     layout->addWidget(divider(this));
 
     _buildContent();
-    layout->addWidget(_content, 1);
+    layout->addWidget(_pages.area, 1);
     layout->addWidget(new FooterWidget(this));
 }
 
@@ -243,15 +235,15 @@ QWidget *StatementScreen::_buildHeaderLine() {
 }
 
 void StatementScreen::_buildContent() {
-    const ContentPages pages =
+    _pages =
         buildContentPages(MaterialColors::blue.primary(), MaterialIcons::icon("receipt_long", MaterialColors::grey.shade(400), 64), this);
+    const ContentPages &pages = _pages;
     _content = pages.stack;
     _content->setObjectName(QStringLiteral("statementContent"));
     _loadingPage = pages.loading;
     _emptyPage = pages.empty;
     _emptyHint = pages.emptyHint;
-    _failedPage = pages.failed;
-    connect(_failedPage, &LoadStateView::retryRequested, this, [this] { _fetchAllRecords(); });
+    connect(pages.failed, &LoadStateView::retryRequested, this, [this] { _fetchAllRecords(); });
 
     _unifiedModel = new StatementTableModel(this);
     _unifiedTable = new QTableView(_content);
@@ -341,7 +333,7 @@ void StatementScreen::_refresh() {
     _refreshActions();
     showRange(_dateBox, _dateRange, QStringLiteral("选择日期范围"));
     _infoText->setText(_groupByDate ? _look.groupedNotice : _look.flatNotice);
-    _countChip->setText(_failure && _records.isEmpty() ? QStringLiteral("加载失败") : countText(_records.size()));
+    _countChip->setText(countText(_state, _records.size()));
     _refreshSummary();
     _refreshContent();
 }
@@ -357,27 +349,20 @@ void StatementScreen::_refreshActions() {
     _groupButton->setToolTip(_groupByDate ? QStringLiteral("取消日期分组") : QStringLiteral("按日期分组"));
     // What an export writes is one complete load: none is offered before the first is in (a
     // later load keeps the rows on screen, and they export as loaded).
-    _exportButton->setEnabled(!_isLoading || _rowsVersion > 0);
+    _exportButton->setEnabled(!_state.loading() || _rowsVersion > 0);
 }
 
 void StatementScreen::_refreshSummary() {
     showSummaryExpanded(_summaryCard, MaterialColors::blue, _isSummaryExpanded);
-    _strip->setItems(_summaryItems());
+    _strip->setItems(shownFigures(_state, _summaryItems()));
 }
 
 void StatementScreen::_refreshContent() {
-    if (_isLoading) {
-        _content->setCurrentWidget(_loadingPage);
-        return;
-    }
-    if (_records.isEmpty() && _failure) {
-        _failedPage->showError(*_failure);
-        _content->setCurrentWidget(_failedPage);
-        return;
-    }
+    // Rows a later load failed to replace stay under the failure line.
+    _pages.failureBar->showFailureOrHide(_state.failureOverRows(_records.size()));
     if (_records.isEmpty()) {
-        _emptyHint->setText(_dateRange ? _look.emptyRangeHint : _look.emptyHint);
-        _content->setCurrentWidget(_emptyPage);
+        // No rows: the spinner, the failure or the empty statement, as the load state says.
+        showContent(_pages, nullptr, _state, 0, _dateRange ? _look.emptyRangeHint : _look.emptyHint);
         return;
     }
     const bool separated = _viewMode != QLatin1String("unified");

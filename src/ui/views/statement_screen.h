@@ -13,7 +13,7 @@
 #include "models/product.h"
 #include "utils/day_range.h"
 #include "utils/json_utils.h"
-#include "utils/load_generation.h"
+#include "views/list_load_state.h"
 #include "views/record_screen_parts.h"
 #include "widgets/summary_strip.h"
 
@@ -80,7 +80,7 @@ public:
     const QList<Json> &records() const { return _records; }
     const QList<Product> &products() const { return _products; }
     const QList<Employee> &employees() const { return _employees; }
-    bool isLoading() const { return _isLoading; }
+    bool isLoading() const { return _state.loading(); }
     bool sortDescending() const { return _sortDescending; }
     QString viewMode() const { return _viewMode; }
     bool groupByDate() const { return _groupByDate; }
@@ -103,9 +103,9 @@ protected:
     // The figures of the summary strip, left to right.
     virtual QList<SummaryStrip::Item> _summaryItems() const = 0;
 
-    bool _isCurrentLoad(quint64 load) const { return _loads.isCurrent(load); }
-    // Puts the rows of a finished load on screen with its lists and figures.
-    void _applyLoad(QList<Json> rows, QList<Product> products, QList<Employee> employees,
+    bool _isCurrentLoad(quint64 load) const { return _state.isCurrent(load); }
+    // Ends `load` whole and puts its rows on screen with its lists and figures.
+    void _applyLoad(quint64 load, QList<Json> rows, QList<Product> products, QList<Employee> employees,
                     std::optional<DayRange> range);
     // The range of the load whose rows are on screen (exports name it).
     std::optional<DayRange> _loadedRange() const { return _rangeOfRows; }
@@ -129,15 +129,13 @@ private:
     const StatementLook _look;
     Clock _clock;
     DateRangeOpener _openDateRange;
-    LoadGeneration _loads;
+    // Decides the body, the count and whether the figures show.
+    ListLoadState _state;
 
     QList<Json> _records;
     QList<Employee> _employees;
     QList<Product> _products;
-    bool _isLoading = true;
-    // Why the newest load failed: shown in place of an empty statement.
-    std::optional<QString> _failure;
-    LoadStateView *_failedPage = nullptr;
+    RecordScreenParts::ContentPages _pages;
     bool _sortDescending = true;
     bool _isSummaryExpanded = true;
     QString _viewMode = QStringLiteral("unified");

@@ -39,12 +39,21 @@ QSize ErrorDialog::maximumSizeFor(const QSize &windowSize) const {
     return QSize(qMin(400, int(windowSize.width() * 0.9)), qMax(200, windowSize.height() - 48));
 }
 
+QString errorDialogTitle(const QString &message, const QString &title) {
+    // Both texts of a write whose outcome is unknown (the error's own, and the one said after
+    // the reload) say so in these words; the save may have gone through, so "操作失败" would
+    // send the user to do it a second time.
+    if (title == QStringLiteral("操作失败") && message.contains(QStringLiteral("无法确定操作是否成功")))
+        return QStringLiteral("操作结果未知");
+    return title;
+}
+
 ErrorDialog *showErrorDialog(QWidget *context, const QString &message, const QString &title) {
     if (!context) {
         qInfo().noquote() << QStringLiteral("错误对话框没有可显示的窗口: ") + message;
         return nullptr;
     }
-    auto *dialog = new ErrorDialog(message, title, context);
+    auto *dialog = new ErrorDialog(message, errorDialogTitle(message, title), context);
     QObject::connect(dialog, &QDialog::finished, dialog, &QObject::deleteLater);
     dialog->showOverWindow();
     return dialog;

@@ -13,8 +13,12 @@ protected:
     QSize maximumSizeFor(const QSize &windowSize) const override;
 };
 
+// The heading for `message` under `title`: "操作结果未知" in place of "操作失败" when the message
+// says that a write's outcome cannot be known.
+QString errorDialogTitle(const QString &message, const QString &title);
+
 // Shows the error dialog over the window of `context` and deletes it once closed. Nothing is
-// shown without a context.
+// shown without a context. Its heading is errorDialogTitle(message, title).
 ErrorDialog *showErrorDialog(QWidget *context, const QString &message,
                              const QString &title = QStringLiteral("操作失败"));
 

@@ -4,6 +4,7 @@
 
 #include "backup/auto_backup_service.h"
 #include "backup_test_support.h"
+#include "models/api_error.h"
 #include "dual_mode_workspace.h"
 #include "seeded_workspace.h"
 #include "services/preferences.h"
@@ -144,7 +145,6 @@ private slots:
         QTest::addColumn<QString>("line");
         QTest::newRow("user") << "user" << QStringLiteral("未登录，无法获取备份列表");
         QTest::newRow("workspace") << "workspace" << QStringLiteral("未选择 workspace，无法获取备份列表");
-        QTest::newRow("workspace record") << "record" << QStringLiteral("无法获取 workspace 信息");
     }
     void missingContextGivesAnEmptyList() {
         QFETCH(QString, missing);
@@ -156,11 +156,26 @@ private slots:
             Preferences::instance().remove(QStringLiteral("current_username"));
         else if (missing == QStringLiteral("workspace"))
             ApiService::instance().clearWorkspaceId();
-        else
-            ApiService::instance().setWorkspaceId(c.ws.workspaceId() + 1000, QStringLiteral("店"), QStringLiteral("local"));
         LogCapture log;
         QVERIFY(await(c.service().getBackupList()).isEmpty());
         QVERIFY(log.contains(line));
+        QCOMPARE(await(c.service().deleteAllBackups()), 0);
+        QCOMPARE(c.folder.names(), QStringList{"auto_backup_店_1.json"});
+    }
+
+    // Without the workspace's record nothing tells which files are its own: the list fails with
+    // a reason (no "暂无备份" over backups that exist), and nothing is deleted.
+    void anUnreadableWorkspaceRecordFailsTheList() {
+        Case c(StorageMode::Local);
+        c.folder.writeJson(QStringLiteral("auto_backup_店_1.json"),
+                           dataFile("backupInfo", object(c.backupHeader(c.ws.username(), c.ws.workspaceId()))), kBase);
+        ApiService::instance().setWorkspaceId(c.ws.workspaceId() + 1000, QStringLiteral("店"), QStringLiteral("local"));
+        try {
+            await(c.service().getBackupList());
+            QFAIL("the list was read without the workspace's record");
+        } catch (const ApiError &e) {
+            QCOMPARE(e.message, QStringLiteral("无法获取 Workspace 信息"));
+        }
         QCOMPARE(await(c.service().deleteAllBackups()), 0);
         QCOMPARE(c.folder.names(), QStringList{"auto_backup_店_1.json"});
     }

@@ -214,6 +214,28 @@ private slots:
         QVERIFY(!c.service().isBackingUp());
     }
 
+    // A run that cannot run says why in the user's words, once per cause: a sign-in that has
+    // expired (the server refuses the token) is told once however often the timer meets it,
+    // and another cause is told again.
+    void aRunThatCannotRunSaysWhyOncePerCause() {
+        Case c(StorageMode::Server);
+        FAKE_SERVER_ONLY(c.ws, "revokes the token");
+        QStringList raised;
+        QObject::connect(&c.service(), &AutoBackupService::runProblemRaised, &c.service(),
+                         [&raised](const QString &problem) { raised << problem; });
+        c.ws.server().revokeToken(*ApiService::instance().getToken());
+        QVERIFY(!await(c.service().performAutoBackup()));
+        QVERIFY(!await(c.service().performAutoBackup()));
+        const QString expired = QStringLiteral("自动备份未能执行：登录已过期，请重新登录");
+        QCOMPARE(raised, QStringList{expired});
+        QCOMPARE(c.service().runProblem(), expired);
+        QVERIFY(c.folder.names().isEmpty());
+
+        prefs().remove(QStringLiteral("current_username"));
+        QVERIFY(!await(c.service().performAutoBackup()));
+        QCOMPARE(raised, (QStringList{expired, QStringLiteral("自动备份未能执行：未登录")}));
+    }
+
     // A failing read fails the run: no file, no time of a last backup. So does a read that
     // ends short of the total the server states (a server that ignores "page" or stops early):
     // a part of the books is no backup.
@@ -474,7 +496,7 @@ private slots:
         c.clock.advance(15min);
         ManualClock &clock = c.clock;
         // The run takes 7 s by the clock.
-        OnConsoleLine slowRun(serverDown ? QStringLiteral("跳过自动备份") : QStringLiteral("workspace自动备份成功"),
+        OnConsoleLine slowRun(serverDown ? QStringLiteral("自动备份失败（API错误）") : QStringLiteral("workspace自动备份成功"),
                               [&clock] { clock.advance(7s); });
         QTimer *fired = c.timers.only();
         c.timers.fire();

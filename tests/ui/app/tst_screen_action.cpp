@@ -171,6 +171,31 @@ private slots:
         }
     }
 
+    // A write whose outcome is unknown may have gone through: its dialog never says "操作失败",
+    // whether the screen reloaded after it or not.
+    void unknownOutcomeHasItsOwnHeading_data() {
+        QTest::addColumn<bool>("reloads");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("without a reload") << false << ApiError::outcomeUnknown().message;
+        QTest::newRow("reloaded") << true << unknownOutcomeReloadedText();
+    }
+    void unknownOutcomeHasItsOwnHeading() {
+        QFETCH(bool, reloads);
+        QFETCH(QString, shown);
+        _failure = std::make_exception_ptr(ApiError::outcomeUnknown());
+        ScreenActionOptions options = _options(FailureDisplay::errorDialog);
+        if (reloads)
+            options.reloadAfterUnknownOutcome = []() -> QCoro::Task<> { co_return; };
+        const std::function<QCoro::Task<>()> action = _gatedAction();
+        runScreenAction(_page, options, action);
+        emit _gate.opened();
+        QTRY_COMPARE(_busy, (QList<bool>{true, false}));
+        ErrorDialog *shownDialog = visibleErrorDialog();
+        QVERIFY(shownDialog);
+        QCOMPARE(shownDialog->findChild<QLabel *>(QStringLiteral("dialogTitle"))->text(), QStringLiteral("操作结果未知"));
+        QCOMPARE(shownDialog->findChild<QLabel *>(QStringLiteral("dialogContent"))->text(), shown);
+    }
+
     // A load overtaken by a newer one while it ran: its failure, of whatever kind, is printed
     // but never shown, and the busy flag still goes off.
     void overtakenLoadShowsNoFailure_data() {

@@ -14,6 +14,7 @@
 #include "stub_routes.h"
 #include "widgets/choice_dialog.h"
 #include "widgets/confirm_dialog.h"
+#include "widgets/load_state_view.h"
 #include "widgets/progress_dialog.h"
 
 #include <QAbstractItemModelTester>
@@ -171,6 +172,26 @@ private slots:
         QVERIFY(!screen->findChild<QToolButton *>("deleteAllButton")->isVisible());
         await(screen->_deleteAllBackups());
         QCOMPARE(snackBar(), QStringLiteral("没有备份可删除"));
+    }
+
+    // Backups exist, but the workspace cannot be read: which files are its own is not known, so
+    // the list says why with "重试", never "暂无备份 / 开启自动备份后将在这里显示".
+    void anUnreadableWorkspaceIsNoEmptyList() {
+        serverWorkspace(QStringLiteral("owner"));
+        FAKE_SERVER_ONLY(*_f.server, "scripted failure");
+        backup(QStringLiteral("auto_backup_总店_20250301_090000.json"), kNow.addDays(-1));
+        _f.server->server().script("GET", QStringLiteral("/api/workspaces/%1").arg(_workspaceId),
+                                   FakeReply::error(500, QStringLiteral("服务器内部错误")), -1);
+        AutoBackupListScreen *screen = open();
+        auto *failed = screen->findChild<LoadStateView *>(QStringLiteral("loadFailedState"));
+        QVERIFY(failed && failed->isVisible());
+        QCOMPARE(failed->errorLabel()->text(), QStringLiteral("加载备份列表失败: 无法获取 Workspace 信息"));
+        QVERIFY(failed->retryButton()->isVisible());
+        QVERIFY(!screen->findChild<QLabel *>("emptyTitle")->isVisible());
+
+        _f.server->server().clearScripts();
+        QTest::mouseClick(failed->retryButton(), Qt::LeftButton);
+        QTRY_COMPARE(screen->backups().size(), qsizetype(1));
     }
 
     // Owner and admin restore; anyone else, and a role that cannot be read, see a grey button

@@ -88,7 +88,7 @@ private slots:
         QVERIFY(!screen->findChild<QWidget *>("scheduleBox")->isVisible());
         QCOMPARE(label(screen, "maxCountLabel"), QStringLiteral("20 个备份"));
         QCOMPARE(screen->findChild<QSlider *>("maxCountSlider")->value(), 20);
-        QCOMPARE(listSubtitle(screen), QStringLiteral("当前有 0 个备份"));
+        QTRY_COMPARE(listSubtitle(screen), QStringLiteral("当前有 0 个备份"));
         // The folder's path can be selected and copied.
         auto *path = screen->findChild<QLabel *>("backupPathLabel");
         QCOMPARE(path->text(), _f.folder->path());

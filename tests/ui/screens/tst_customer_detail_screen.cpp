@@ -31,6 +31,7 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <QAbstractButton>
 #include <QtTest>
 
 using namespace std::chrono_literals;
@@ -301,6 +302,41 @@ private slots:
         QCOMPARE(bar->backgroundColor(), QColor(0xF4, 0x43, 0x36));
         QCOMPARE(screen->records().size(), 1);
         QCOMPARE(figureTexts(screen), figures);
+        // The rows and figures of the last whole load stay under a line that says why, with
+        // "重试", also once the snack bar is gone.
+        bar->dismiss();
+        auto *failure = screen->findChild<QWidget *>(QStringLiteral("loadFailureBar"));
+        QVERIFY(failure && failure->isVisible());
+        QCOMPARE(failure->findChild<QLabel *>(QStringLiteral("loadFailureText"))->text(),
+                 QStringLiteral("加载数据失败: 数据库繁忙"));
+        QCOMPARE(screen->findChild<QLabel *>(QStringLiteral("recordCount"))->text(), QStringLiteral("共 1 条记录"));
+        failure->findChild<QAbstractButton *>(QStringLiteral("loadFailureRetry"))->click();
+        QTRY_VERIFY(!screen->isLoading() && screen->records().size() == 2);
+        QVERIFY(!failure->isVisible());
+    }
+
+    // A first load that fails has no figure to show: no "应收余额 +¥0.00", no "共 0 条记录".
+    void failedFirstLoadShowsNoFigure() {
+        DualModeWorkspace ws(StorageMode::Server, TestServer::OwnFake);
+        FAKE_SERVER_ONLY(ws, "scripted failure");
+        sale(ws, "2024-05-10", 10);
+        ws.server().script("GET", QStringLiteral("/api/income"), FakeReply::error(500, QStringLiteral("服务器内部错误")), -1);
+        CustomerDetailScreen *screen = _open();
+        QVERIFY(screen->records().isEmpty());
+        for (const QString &figure : figureTexts(screen))
+            QCOMPARE(figure, QStringLiteral("—"));
+        QCOMPARE(screen->findChild<QLabel *>(QStringLiteral("recordCount"))->text(), QStringLiteral("加载失败"));
+        auto *failed = screen->findChild<QWidget *>(QStringLiteral("loadFailedState"));
+        QVERIFY(failed && failed->isVisible());
+        QVERIFY(!screen->findChild<QWidget *>(QStringLiteral("emptyState"))->isVisible());
+        // "重试" reads again; the figures are the whole load's.
+        ws.server().clearScripts();
+        for (QAbstractButton *button : failed->findChildren<QAbstractButton *>())
+            if (button->text() == QStringLiteral("重试") && button->isVisible())
+                button->click();
+        QTRY_VERIFY(!screen->isLoading() && screen->records().size() == 1);
+        QVERIFY(!figureTexts(screen).contains(QStringLiteral("—")));
+        QCOMPARE(screen->findChild<QLabel *>(QStringLiteral("recordCount"))->text(), QStringLiteral("共 1 条记录"));
     }
 
     void closedDuringLoadShowsNothing() {

@@ -530,6 +530,21 @@ private slots:
         QVERIFY(waitForNoWorkInFlight());
     }
 
+    // A registration is a request too: one that cannot reach the server turns the line red.
+    void statusFollowsTheLatestRegistration() {
+        open();
+        QTRY_COMPARE(status(), QStringLiteral("服务器已连接"));
+        _server->script("POST", QStringLiteral("/api/auth/register"), FakeReply::dropped(), -1);
+        QTest::mouseClick(child<QPushButton>("registerModeButton"), Qt::LeftButton);
+        fill(QStringLiteral("bob"), QStringLiteral("abc"));
+        field("confirmPasswordField")->setText(QStringLiteral("abc"));
+        submit();
+        QTRY_VERIFY(requestsTo("POST", "/api/auth/register") >= 1);
+        QTRY_VERIFY(!_screen->isBusy());
+        QCOMPARE(status(), QStringLiteral("服务器未连接"));
+        QVERIFY(waitForNoWorkInFlight());
+    }
+
     void closedDuringSignInShowsNothing() {
         FakeReply slow = FakeReply::json(401, parsed(R"({"success":false,"message":"x"})"));
         slow.delayMs = 150; // within the client's time limit

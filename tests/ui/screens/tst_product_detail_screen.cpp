@@ -13,6 +13,8 @@
 #include "services/preferences.h"
 #include "store_as_left.h"
 #include "test_support.h"
+#include "database/database_error.h"
+#include "widgets/load_state_view.h"
 
 #include <QAbstractItemModelTester>
 #include <QComboBox>
@@ -259,6 +261,11 @@ private slots:
         QTRY_COMPARE(snackText(_window.get()), QStringLiteral("加载数据失败: 数据库繁忙"));
         QCOMPARE(screen->records().size(), 2);
         QCOMPARE(figureTexts(screen->summaryStrip()), figures);
+        // The rows stay under the line that says why, with "重试".
+        auto *failure = screen->findChild<QWidget *>(QStringLiteral("loadFailureBar"));
+        QVERIFY(failure && failure->isVisible());
+        QCOMPARE(failure->findChild<QLabel *>(QStringLiteral("loadFailureText"))->text(),
+                 QStringLiteral("加载数据失败: 数据库繁忙"));
 
         // The first range's reads are slow, the second's quick: the second stays.
         ws.server().clearRequests();
@@ -288,6 +295,36 @@ private slots:
         QVERIFY(waitForNoWorkInFlight());
         QCoreApplication::processEvents();
         QTRY_VERIFY(!SnackBar::current(_window.get()));
+    }
+
+    // A first load that fails shows no figure: not "当前库存 0 袋" for a product with stock, no
+    // "总记录数 0", no "共 0 条记录". Local mode: a read of the file that fails keeps its cause.
+    void failedFirstLoadShowsNoFigure_data() { addStorageModes(); }
+    void failedFirstLoadShowsNoFigure() {
+        QFETCH(StorageMode, mode);
+        DualModeWorkspace ws(mode);
+        sale(ws, "2024-05-10", 1, 10);
+        if (ws.isServer()) {
+            FAKE_SERVER_ONLY(ws, "scripted failure");
+            ws.server().script("GET", QStringLiteral("/api/sales"), FakeReply::error(500, QStringLiteral("服务器内部错误")), -1);
+        } else {
+            DatabaseHelper::instance().setStatementObserverForTests([](const QString &sql) {
+                if (sql.startsWith(QLatin1String("SELECT")) && sql.contains(QLatin1String("sales")))
+                    throw DatabaseError(QStringLiteral("磁盘读取失败"), 10);
+            });
+        }
+        const auto noObserver = qScopeGuard([] { DatabaseHelper::instance().setStatementObserverForTests({}); });
+        ProductDetailScreen *screen = _open(productMap(Json(), 100));
+        QVERIFY(screen->records().isEmpty());
+        const QStringList figures = figureTexts(screen->summaryStrip());
+        QVERIFY(!figures.isEmpty());
+        for (const QString &figure : figures)
+            QCOMPARE(figure, QStringLiteral("—"));
+        QCOMPARE(screen->findChild<QLabel *>(QStringLiteral("recordCount"))->text(), QStringLiteral("加载失败"));
+        auto *failed = screen->findChild<LoadStateView *>(QStringLiteral("loadFailedState"));
+        QVERIFY(failed && failed->isVisible());
+        QVERIFY(failed->errorLabel()->text().startsWith(QStringLiteral("加载数据失败: ")));
+        QVERIFY(failed->retryButton()->isVisible());
     }
 
     // Every record, not the first page: a sale of the product behind 10,001 of another.

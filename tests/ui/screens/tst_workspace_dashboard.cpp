@@ -8,6 +8,7 @@
 #include "screens/workspaces/workspace_detail_screen.h"
 #include "screens/workspaces/workspace_form_dialogs.h"
 #include "save_outcomes.h"
+#include "database/database_error.h"
 #include "widgets/load_failure_bar.h"
 #include "widgets/load_state_view.h"
 #include "widgets/text_field_with_counter.h"
@@ -428,6 +429,25 @@ private slots:
         QTRY_VERIFY(screen->list()->isVisible());
         QCOMPARE(chip(screen), QStringLiteral("全部(1)"));
         QVERIFY(!screen->findChild<LoadFailureBar *>()->isVisible());
+    }
+
+    // The local workspaces are part of the list: a local file that cannot be read fails the
+    // load with its cause, never "全部(0) | 还没有 Workspace" or a list without them.
+    void unreadableLocalFileShowsTheFailure() {
+        f.addCloud(QStringLiteral("甲"));
+        DatabaseHelper::instance().setStatementObserverForTests([](const QString &sql) {
+            if (sql.startsWith(QLatin1String("SELECT")))
+                throw DatabaseError(QStringLiteral("磁盘读取失败"), 10);
+        });
+        const auto noObserver = qScopeGuard([] { DatabaseHelper::instance().setStatementObserverForTests({}); });
+        WorkspaceDashboardScreen *screen = open();
+        auto *failed = screen->findChild<LoadStateView *>(QStringLiteral("loadFailedState"));
+        QTRY_VERIFY(failed->isVisible());
+        // The cause follows the operation: the file's own problem in its user's words.
+        const QString shown = failed->errorLabel()->text();
+        QVERIFY2(shown.startsWith(QStringLiteral("加载数据失败: ")) && shown.size() > 10, qPrintable(shown));
+        QVERIFY(!emptyShown(screen));
+        QCOMPARE(chip(screen), QStringLiteral("全部"));
     }
 
     // A thousand workspaces: one model, painted rows only; it opens and scrolls to the end.

@@ -440,13 +440,9 @@ ScreenActionOptions LoginScreen::_actionOptions(const QString &failureText) {
     return options;
 }
 
-void LoginScreen::_showLoginFailure(const ApiError &error) {
-    if (error.isVersionTooOld()) {
-        _showUpdateRequiredDialog(error.message, error.minVersion());
-        return;
-    }
-    // The status line follows the latest word from the server: a sign-in that could not reach
-    // it is newer than the probe that did, and one that was answered is too.
+void LoginScreen::_followRequestOutcome(const ApiError &error) {
+    // The status line follows the latest word from the server: a sign-in or registration that
+    // could not reach it is newer than the probe that did, and one that was answered is too.
     const bool unreachable = error.isTimeoutError() || error.isNetworkError();
     if (!error.isLocalDatabaseError() && !error.isRaisedByApplication() &&
         (unreachable || error.statusCode.has_value())) {
@@ -455,6 +451,14 @@ void LoginScreen::_showLoginFailure(const ApiError &error) {
         _connected = !unreachable;
         _refreshStatus();
     }
+}
+
+void LoginScreen::_showLoginFailure(const ApiError &error) {
+    if (error.isVersionTooOld()) {
+        _showUpdateRequiredDialog(error.message, error.minVersion());
+        return;
+    }
+    _followRequestOutcome(error);
     QString text = error.message;
     if (error.isTimeoutError())
         text = kTimeoutText;
@@ -483,7 +487,11 @@ QCoro::Task<> LoginScreen::_register() {
     }
     if (_busy)
         co_return;
-    const ScreenActionOptions options = _actionOptions(QStringLiteral("注册失败"));
+    ScreenActionOptions options = _actionOptions(QStringLiteral("注册失败"));
+    options.showApiError = [this](const ApiError &error) {
+        _followRequestOutcome(error);
+        showErrorSnackBar(this, error.message);
+    };
     const std::function<QCoro::Task<>()> registration = [this, username, password]() -> QCoro::Task<> {
         co_await AuthService::instance().registerUser(username, password);
         co_await _enterAs(username, QStringLiteral("注册成功！"));

@@ -68,6 +68,9 @@ private:
     QCoro::Task<> _openServerConfig();
     QCoro::Task<> _showUpdateRequiredDialog(QString message, std::optional<QString> minVersion);
     QCoro::Task<> _startHeartbeat();
+    // The status line after a sign-in or registration failed: red when it could not reach the
+    // server, green when the server answered.
+    void _followRequestOutcome(const ApiError &error);
     void _showLoginFailure(const ApiError &error);
     // After a sign-in or registration: remembers the name, starts the heartbeat, goes on.
     QCoro::Task<> _enterAs(QString username, QString successText);

@@ -130,7 +130,7 @@ QCoro::Task<> AutoBackupListScreen::_loadBackupList() {
     try {
         entries = co_await AutoBackupService::instance().getBackupList();
     } catch (const std::exception &e) {
-        failure = failureTextForm(e);
+        failure = failureMessage(e);
     }
     if (!self || !_loads.isCurrent(load))
         co_return;

@@ -85,6 +85,14 @@ AutoBackupScreen::AutoBackupScreen(QWidget *parent, Clock clock, std::chrono::mi
     _timedRow = new SwitchRow(MaterialIcons::icon("access_time_filled", accent, 24), QStringLiteral("定时自动备份"),
                               QStringLiteral("设置执行备份的时间间隔"), autoCard);
     _timedRow->toggle()->setObjectName(QStringLiteral("timedSwitch"));
+    // Why the last automatic backup could not run, until one goes through.
+    _runProblemLabel = new QLabel(autoCard);
+    _runProblemLabel->setObjectName(QStringLiteral("autoBackupProblem"));
+    _runProblemLabel->setTextFormat(Qt::PlainText);
+    _runProblemLabel->setWordWrap(true);
+    _runProblemLabel->setStyleSheet(QStringLiteral("color: #C62828; background: #FFEBEE; border-radius: 6px; padding: 6px 10px;"));
+    autoLayout->addWidget(_runProblemLabel);
+    connect(&AutoBackupService::instance(), &AutoBackupService::runProblemChanged, this, [this] { _refresh(); });
     for (SwitchRow *row : {_launchRow, _exitRow, _timedRow})
         autoLayout->addWidget(row);
     connect(_launchRow->toggle(), &ToggleSwitch::clicked, this, [this](bool on) {
@@ -245,7 +253,13 @@ void AutoBackupScreen::_refresh() {
     _lastBackupLabel->setText(_formatLastBackupTime());
     _nextBackupLabel->setText(_nextBackupText);
     _intervalButton->setText(_formatInterval(_autoBackupInterval));
-    _listRow->subtitleLabel()->setText(QStringLiteral("当前有 %1 个备份").arg(_backupCount));
+    const std::optional<QString> problem = AutoBackupService::instance().runProblem();
+    _runProblemLabel->setText(problem.value_or(QString()));
+    _runProblemLabel->setVisible(problem.has_value());
+    // No count until the list was read: a failed read says why, never "0 个备份".
+    _listRow->subtitleLabel()->setText(_backupCountFailure ? QStringLiteral("读取备份列表失败: ") + *_backupCountFailure
+                                       : _backupCount      ? QStringLiteral("当前有 %1 个备份").arg(*_backupCount)
+                                                           : QStringLiteral("正在读取备份列表..."));
     _listRow->subtitleLabel()->setVisible(true);
     _maxCountLabel->setText(QStringLiteral("%1 个备份").arg(_autoBackupMaxCount));
     _maxCountValue->setText(QString::number(_autoBackupMaxCount));
@@ -295,9 +309,14 @@ QCoro::Task<> AutoBackupScreen::_loadBackupCount() {
         if (!self)
             co_return;
         _backupCount = int(entries.size());
+        _backupCountFailure.reset();
         _refresh();
     } catch (const std::exception &e) {
         qInfo().noquote() << QStringLiteral("加载备份数量失败: ") + failureTextForm(e);
+        if (!self)
+            co_return;
+        _backupCountFailure = failureMessage(e);
+        _refresh();
     }
 }
 

@@ -65,7 +65,8 @@ private:
     int _autoBackupInterval = 15;
     int _autoBackupMaxCount = 20;
     std::optional<QString> _lastBackupTime;
-    int _backupCount = 0;
+    std::optional<int> _backupCount;
+    std::optional<QString> _backupCountFailure;
     QString _backupPath;
     QString _nextBackupText = QStringLiteral("未启动");
     QTimer *_countdownTimer = nullptr;
@@ -85,4 +86,5 @@ private:
     QSlider *_maxCountSlider = nullptr;
     QWidget *_pathRow = nullptr;
     QLabel *_pathLabel = nullptr;
+    QLabel *_runProblemLabel = nullptr;
 };

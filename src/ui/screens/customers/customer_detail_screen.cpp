@@ -67,7 +67,7 @@ QCoro::Task<> CustomerDetailScreen::_load(quint64 load, std::optional<DayRange> 
     if (!self || !_isCurrentLoad(load))
         co_return;
     QList<Json> rows = CustomerStatement::buildRows(records, _customerId, range, descending, _clockNow()());
-    _applyLoad(std::move(rows), std::move(records.products), std::move(records.employees), range);
+    _applyLoad(load, std::move(rows), std::move(records.products), std::move(records.employees), range);
 }
 
 void CustomerDetailScreen::_calculateSummary(const QList<Json> &rows) {

@@ -32,7 +32,7 @@ CustomerRecordsScreen::CustomerRecordsScreen(qint64 customerId, QString customer
                                              DateRangeOpener openDateRange, QWidget *parent)
     : QWidget(parent), _customerId(customerId), _customerName(std::move(customerName)), _clock(std::move(clock)),
       _repos(std::make_shared<Repositories>()),
-      _flow(this, {&_dateRange, &_sortDescending, &_salesFirst, &_loads, &_isLoading}, MaterialColors::orange.primary(), _clock,
+      _flow(this, {&_dateRange, &_sortDescending, &_salesFirst, &_state}, MaterialColors::orange.primary(), _clock,
             std::move(openDateRange), {[this] { _refresh(); }, [this] { _refreshActions(); }, [this] { _fetchRecords(); },
              [this] { _refreshContent(); }}) {
     setObjectName(QStringLiteral("customerRecordsScreen"));
@@ -72,7 +72,7 @@ QCoro::Task<> CustomerRecordsScreen::_load(quint64 load, CustomerRecords::Filter
     auto [products, sales, returns] = co_await whenAll(readAllPages(productPage, fullReadPageSize()),
                                                        readAllPages(salePage, fullReadPageSize()),
                                                        readAllPages(returnPage, fullReadPageSize()));
-    if (!self || !_loads.isCurrent(load))
+    if (!self || !_state.finish(load))
         co_return;
     const CustomerRecords::Sources sources{std::move(products.items), std::move(sales.items), std::move(returns.items)};
     QList<RecordRow> rows = CustomerRecords::buildRows(sources, filter);
@@ -81,7 +81,6 @@ QCoro::Task<> CustomerRecordsScreen::_load(quint64 load, CustomerRecords::Filter
     _records = std::move(rows);
     _loadedFilter = filter;
     _loadedTotalUnit = totalUnit(_products, filter.product);
-    _isLoading = false;
     _fillTable();
     _refresh();
 }
@@ -177,16 +176,16 @@ void CustomerRecordsScreen::_refreshProducts() { PartyRecordsView::showProducts(
 
 void CustomerRecordsScreen::_refreshSummary() {
     showSummaryExpanded(_page.card, MaterialColors::orange, _summaryExpanded);
-    _page.card.strip->setItems(PartyRecordsView::summaryItems(_summary, CustomerRecords::kinds()));
+    _page.card.strip->setItems(shownFigures(_state, PartyRecordsView::summaryItems(_summary, CustomerRecords::kinds())));
 }
 
 void CustomerRecordsScreen::_refreshContent() {
-    _page.countChip->setText(_flow.failure() && _records.isEmpty() ? QStringLiteral("加载失败") : countText(_records.size()));
+    _page.countChip->setText(countText(_state, _records.size()));
     const QString product = _loadedFilter.product;
     // What an export writes is one complete load: none is offered before one is in (a later
     // load keeps the rows on screen, and they export as loaded).
-    _page.exportButton->setEnabled(!_isLoading || !_records.isEmpty());
-    showContent(_page.pages, _page.table, !_records.isEmpty(), _isLoading,
+    _page.exportButton->setEnabled(!_state.loading() || !_records.isEmpty());
+    showContent(_page.pages, _page.table, _state, _records.size(),
                 product == allProducts ? QStringLiteral("该客户还没有购买或退货记录")
-                                       : QStringLiteral("该客户还没有购买或退货 ") + product + QStringLiteral(" 的记录"), _flow.failure());
+                                       : QStringLiteral("该客户还没有购买或退货 ") + product + QStringLiteral(" 的记录"));
 }

@@ -10,7 +10,7 @@
 #include "models/product.h"
 #include "utils/day_range.h"
 #include "utils/json_utils.h"
-#include "utils/load_generation.h"
+#include "views/list_load_state.h"
 #include "views/party_records_flow.h"
 #include "views/party_records_view.h"
 #include "views/record_screen_parts.h"
@@ -51,7 +51,7 @@ public:
     QString customerName() const { return _customerName; }
     const QList<PartyRecords::RecordRow> &records() const { return _records; }
     const QList<Product> &products() const { return _products; }
-    bool isLoading() const { return _isLoading; }
+    bool isLoading() const { return _state.loading(); }
     bool sortDescending() const { return _sortDescending; }
     bool salesFirst() const { return _salesFirst; }
     QString selectedProduct() const { return _selectedProduct; }
@@ -79,7 +79,7 @@ private:
     const QString _customerName;
     Clock _clock;
     std::shared_ptr<Repositories> _repos;
-    LoadGeneration _loads;
+    ListLoadState _state;
 
     QList<PartyRecords::RecordRow> _records;
     QList<Product> _products;
@@ -87,7 +87,6 @@ private:
     bool _salesFirst = true;
     QString _selectedProduct = PartyRecords::allProducts;
     bool _summaryExpanded = true;
-    bool _isLoading = false;
     std::optional<DayRange> _dateRange;
     PartyRecords::Summary _summary;
     // The filters of the load whose rows are on screen, and the total row's unit from it.

@@ -121,7 +121,7 @@ EmployeeRecordsScreen::EmployeeRecordsScreen(qint64 employeeId, QString employee
                                              DateRangeOpener openDateRange, QWidget *parent)
     : QWidget(parent), _employeeId(employeeId), _employeeName(std::move(employeeName)), _clock(std::move(clock)),
       _repos(std::make_shared<Repositories>()),
-      _flow(this, {&_dateRange, &_sortDescending, &_incomeFirst, &_loads, &_isLoading}, MaterialColors::purple.primary(), _clock,
+      _flow(this, {&_dateRange, &_sortDescending, &_incomeFirst, &_state}, MaterialColors::purple.primary(), _clock,
             std::move(openDateRange), {[this] { _refresh(); }, [this] { _refreshActions(); }, [this] { _fetchRecords(); },
              [this] { _refreshContent(); }}) {
     setObjectName(QStringLiteral("employeeRecordsScreen"));
@@ -162,7 +162,7 @@ QCoro::Task<> EmployeeRecordsScreen::_load(quint64 load, EmployeeRecords::Filter
     auto [customers, suppliers, incomes, remittances] =
         co_await whenAll(repos->customerRepository.getAllCustomers(), repos->supplierRepository.getAllSuppliers(),
                          readAllPages(incomePage, fullReadPageSize()), readAllPages(remittancePage, fullReadPageSize()));
-    if (!self || !_loads.isCurrent(load))
+    if (!self || !_state.finish(load))
         co_return;
     const EmployeeRecords::Sources sources{std::move(customers), std::move(suppliers), std::move(incomes.items),
                           std::move(remittances.items)};
@@ -172,7 +172,6 @@ QCoro::Task<> EmployeeRecordsScreen::_load(quint64 load, EmployeeRecords::Filter
     _records = std::move(rows);
     _calculateSummary(_records);
     _loadedFilter = filter;
-    _isLoading = false;
     _fillTable();
     _refresh();
 }
@@ -278,16 +277,16 @@ void EmployeeRecordsScreen::_refreshActions() {
 
 void EmployeeRecordsScreen::_refreshSummary() {
     showSummaryExpanded(_page.card, MaterialColors::purple, _isSummaryExpanded);
-    _page.card.strip->setItems(summaryItems(_records, summary()));
+    _page.card.strip->setItems(shownFigures(_state, summaryItems(_records, summary())));
 }
 
 void EmployeeRecordsScreen::_refreshContent() {
-    _page.countChip->setText(_flow.failure() && _records.isEmpty() ? QStringLiteral("加载失败") : countText(_records.size()));
+    _page.countChip->setText(countText(_state, _records.size()));
     const QString type = _loadedFilter.type;
     // What an export writes is one complete load: none is offered before one is in (a later
     // load keeps the rows on screen, and they export as loaded).
-    _page.exportButton->setEnabled(!_isLoading || !_records.isEmpty());
-    showContent(_page.pages, _page.table, !_records.isEmpty(), _isLoading,
+    _page.exportButton->setEnabled(!_state.loading() || !_records.isEmpty());
+    showContent(_page.pages, _page.table, _state, _records.size(),
                 type == EmployeeRecords::allTypes ? QStringLiteral("该员工还没有经办进账或汇款记录")
-                                 : QStringLiteral("该员工还没有经办 ") + type + QStringLiteral(" 记录"), _flow.failure());
+                                 : QStringLiteral("该员工还没有经办 ") + type + QStringLiteral(" 记录"));
 }

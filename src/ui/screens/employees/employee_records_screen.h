@@ -9,7 +9,7 @@
 #include "books/employee_records.h"
 #include "models/party.h"
 #include "utils/day_range.h"
-#include "utils/load_generation.h"
+#include "views/list_load_state.h"
 #include "views/party_records_flow.h"
 #include "views/party_records_view.h"
 #include "views/record_screen_parts.h"
@@ -47,7 +47,7 @@ public:
     qint64 employeeId() const { return _employeeId; }
     QString employeeName() const { return _employeeName; }
     const QList<EmployeeRecords::RecordRow> &records() const { return _records; }
-    bool isLoading() const { return _isLoading; }
+    bool isLoading() const { return _state.loading(); }
     bool sortDescending() const { return _sortDescending; }
     bool incomeFirst() const { return _incomeFirst; }
     bool isSummaryExpanded() const { return _isSummaryExpanded; }
@@ -73,7 +73,7 @@ private:
     const QString _employeeName;
     Clock _clock;
     std::shared_ptr<Repositories> _repos;
-    LoadGeneration _loads;
+    ListLoadState _state;
 
     QList<EmployeeRecords::RecordRow> _records;
     QList<Customer> _customers;
@@ -82,7 +82,6 @@ private:
     bool _incomeFirst = true;
     QString _selectedType = EmployeeRecords::allTypes;
     bool _isSummaryExpanded = true;
-    bool _isLoading = false;
     std::optional<DayRange> _dateRange;
     // The six figures of the rows on screen (the summary strip tracks its own scroll offset and
     // extent and paints its thumb from them).

@@ -70,7 +70,7 @@ ProductDetailScreen::ProductDetailScreen(Json product, Clock clock, DateRangeOpe
     : QWidget(parent), _product(std::move(product)), _name(productText(_product, "name")),
       _unit(productText(_product, "unit")), _clock(std::move(clock)),
       _repos(std::make_shared<Repositories>()),
-      _flow(this, {.dateRange = &_dateRange, .loads = &_loads, .isLoading = &_isLoading}, MaterialColors::green.primary(),
+      _flow(this, {.dateRange = &_dateRange, .state = &_state}, MaterialColors::green.primary(),
             _clock, std::move(openDateRange), {[this] { _refresh(); }, {}, [this] { _fetchData(); }, [this] { _refreshContent(); }}) {
     setObjectName(QStringLiteral("productDetailScreen"));
     _buildView();
@@ -102,7 +102,7 @@ QCoro::Task<> ProductDetailScreen::_load(quint64 load, std::optional<DayRange> r
                          repos->customers.getAllCustomers());
     const Sources sources{std::move(purchases.items), std::move(sales.items), std::move(returns.items),
                           std::move(suppliers), std::move(customers)};
-    if (!self || !_loads.isCurrent(load))
+    if (!self || !_state.finish(load))
         co_return;
     QList<TransactionRow> rows = buildRows(sources, _name, range);
     sortRows(rows, _sortDescending, _typeOrder);
@@ -111,7 +111,6 @@ QCoro::Task<> ProductDetailScreen::_load(quint64 load, std::optional<DayRange> r
     _supplierName = ProductRecords::supplierName(_product, sources.suppliers);
     _currentStock = productStock(_product);
     _loadedRange = range;
-    _isLoading = false;
     _fillTable();
     _refresh();
 }
@@ -204,7 +203,7 @@ void ProductDetailScreen::_buildView() {
     layout->addWidget(divider(this));
 
     _buildTable();
-    layout->addWidget(_pages.stack, 1);
+    layout->addWidget(_pages.area, 1);
     layout->addWidget(new FooterWidget(this));
 }
 
@@ -304,7 +303,7 @@ void ProductDetailScreen::_refreshSummary() {
     const QColor blue = MaterialColors::blue.primary();
     const QColor green = MaterialColors::green.primary();
     const QColor red = MaterialColors::red.primary();
-    _card.strip->setItems({
+    _card.strip->setItems(shownFigures(_state, {
         {QStringLiteral("当前库存"), figureQuantity(_currentStock, _unit), purple},
         {QStringLiteral("总记录数"), QString::number(_records.size()), purple},
         {QStringLiteral("采购总量"), plusWhenNotNegative(s.purchaseQuantity) + figureQuantity(s.purchaseQuantity, _unit), blue},
@@ -316,13 +315,12 @@ void ProductDetailScreen::_refreshSummary() {
         {QStringLiteral("销售总额"), QStringLiteral("+¥") + MoneyUtils::formatMoneyValue(s.saleAmount), green},
         {QStringLiteral("退货总额"), MoneyUtils::formatWithPrefix(QStringLiteral("-¥"), s.returnAmount), red},
         {QStringLiteral("净利润"), StatementRows::signedMoney(s.netProfit), MoneyUtils::isNegative(s.netProfit) ? red : green},
-    });
+    }));
 }
 
 void ProductDetailScreen::_refreshContent() {
-    _countChip->setText(_flow.failure() && _records.isEmpty() ? QStringLiteral("加载失败") : countText(_records.size()));
-    showContent(_pages, _table, !_records.isEmpty(), _isLoading,
+    _countChip->setText(countText(_state, _records.size()));
+    showContent(_pages, _table, _state, _records.size(),
                 _dateRange ? QStringLiteral("该产品在选定日期范围内没有交易记录\n请尝试调整日期范围")
-                           : QStringLiteral("该产品还没有任何交易记录\n可在采购、销售或退货页面添加记录"),
-                _flow.failure());
+                           : QStringLiteral("该产品还没有任何交易记录\n可在采购、销售或退货页面添加记录"));
 }

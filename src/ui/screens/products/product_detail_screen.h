@@ -8,7 +8,7 @@
 #include "books/product_records.h"
 #include "utils/day_range.h"
 #include "utils/json_utils.h"
-#include "utils/load_generation.h"
+#include "views/list_load_state.h"
 #include "views/party_records_flow.h"
 #include "views/record_screen_parts.h"
 
@@ -54,7 +54,7 @@ public:
 
     const Json &product() const { return _product; }
     const QList<ProductRecords::TransactionRow> &records() const { return _records; }
-    bool isLoading() const { return _isLoading; }
+    bool isLoading() const { return _state.loading(); }
     bool sortDescending() const { return _sortDescending; }
     const ProductRecords::TypeOrder &typeOrder() const { return _typeOrder; }
     std::optional<DayRange> dateRange() const { return _dateRange; }
@@ -84,13 +84,12 @@ private:
     const QString _unit;
     Clock _clock;
     std::shared_ptr<Repositories> _repos;
-    LoadGeneration _loads;
+    ListLoadState _state;
 
     QList<ProductRecords::TransactionRow> _records;
     std::optional<QString> _supplierName;
     bool _sortDescending = true;
     bool _isSummaryExpanded = true;
-    bool _isLoading = false;
     std::optional<DayRange> _dateRange;
     // The range of the load whose rows are on screen (the export names it).
     std::optional<DayRange> _loadedRange;

@@ -63,7 +63,7 @@ QCoro::Task<> SupplierDetailScreen::_load(quint64 load, std::optional<DayRange> 
     if (!self || !_isCurrentLoad(load))
         co_return;
     QList<Json> rows = SupplierStatement::buildRows(records, _supplierId, range, descending, _clockNow()());
-    _applyLoad(std::move(rows), std::move(records.products), std::move(records.employees), range);
+    _applyLoad(load, std::move(rows), std::move(records.products), std::move(records.employees), range);
 }
 
 void SupplierDetailScreen::_calculateSummary(const QList<Json> &rows) {

@@ -30,7 +30,7 @@ SupplierRecordsScreen::SupplierRecordsScreen(qint64 supplierId, QString supplier
                                              DateRangeOpener openDateRange, QWidget *parent)
     : QWidget(parent), _supplierId(supplierId), _supplierName(std::move(supplierName)), _clock(std::move(clock)),
       _repos(std::make_shared<Repositories>()),
-      _flow(this, {&_dateRange, &_sortDescending, &_purchaseFirst, &_loads, &_isLoading}, MaterialColors::blue.primary(), _clock,
+      _flow(this, {&_dateRange, &_sortDescending, &_purchaseFirst, &_state}, MaterialColors::blue.primary(), _clock,
             std::move(openDateRange), {[this] { _refresh(); }, [this] { _refreshActions(); }, [this] { _fetchRecords(); },
              [this] { _refreshContent(); }}) {
     setObjectName(QStringLiteral("supplierRecordsScreen"));
@@ -68,7 +68,7 @@ QCoro::Task<> SupplierRecordsScreen::_load(quint64 load, SupplierRecords::Filter
     auto purchasePage = [repos](int page) { return repos->purchases.getPurchases(page, fullReadPageSize()); };
     auto [products, purchases] =
         co_await whenAll(readAllPages(productPage, fullReadPageSize()), readAllPages(purchasePage, fullReadPageSize()));
-    if (!self || !_loads.isCurrent(load))
+    if (!self || !_state.finish(load))
         co_return;
     const SupplierRecords::Sources sources{std::move(products.items), std::move(purchases.items)};
     QList<RecordRow> rows = SupplierRecords::buildRows(sources, filter);
@@ -77,7 +77,6 @@ QCoro::Task<> SupplierRecordsScreen::_load(quint64 load, SupplierRecords::Filter
     _records = std::move(rows);
     _loadedFilter = filter;
     _loadedTotalUnit = totalUnit(_products, filter.product);
-    _isLoading = false;
     _fillTable();
     _refresh();
 }
@@ -180,16 +179,16 @@ void SupplierRecordsScreen::_refreshActions() { PartyRecordsView::showActions(_p
 
 void SupplierRecordsScreen::_refreshSummary() {
     showSummaryExpanded(_page.card, MaterialColors::blue, _isSummaryExpanded);
-    _page.card.strip->setItems(PartyRecordsView::summaryItems(summary(), SupplierRecords::kinds()));
+    _page.card.strip->setItems(shownFigures(_state, PartyRecordsView::summaryItems(summary(), SupplierRecords::kinds())));
 }
 
 void SupplierRecordsScreen::_refreshContent() {
-    _page.countChip->setText(_flow.failure() && _records.isEmpty() ? QStringLiteral("加载失败") : countText(_records.size()));
+    _page.countChip->setText(countText(_state, _records.size()));
     const QString product = _loadedFilter.product;
     // What an export writes is one complete load: none is offered before one is in (a later
     // load keeps the rows on screen, and they export as loaded).
-    _page.exportButton->setEnabled(!_isLoading || !_records.isEmpty());
-    showContent(_page.pages, _page.table, !_records.isEmpty(), _isLoading,
+    _page.exportButton->setEnabled(!_state.loading() || !_records.isEmpty());
+    showContent(_page.pages, _page.table, _state, _records.size(),
                 product == allProducts ? QStringLiteral("该供应商还没有采购记录")
-                                       : QStringLiteral("该供应商还没有采购 ") + product + QStringLiteral(" 的记录"), _flow.failure());
+                                       : QStringLiteral("该供应商还没有采购 ") + product + QStringLiteral(" 的记录"));
 }

@@ -10,7 +10,7 @@
 #include "models/product.h"
 #include "utils/day_range.h"
 #include "utils/json_utils.h"
-#include "utils/load_generation.h"
+#include "views/list_load_state.h"
 #include "views/party_records_flow.h"
 #include "views/party_records_view.h"
 #include "views/record_screen_parts.h"
@@ -50,7 +50,7 @@ public:
     QString supplierName() const { return _supplierName; }
     const QList<PartyRecords::RecordRow> &records() const { return _records; }
     const QList<Product> &products() const { return _products; }
-    bool isLoading() const { return _isLoading; }
+    bool isLoading() const { return _state.loading(); }
     bool sortDescending() const { return _sortDescending; }
     bool purchaseFirst() const { return _purchaseFirst; }
     bool isSummaryExpanded() const { return _isSummaryExpanded; }
@@ -76,7 +76,7 @@ private:
     const QString _supplierName;
     Clock _clock;
     std::shared_ptr<Repositories> _repos;
-    LoadGeneration _loads;
+    ListLoadState _state;
 
     QList<PartyRecords::RecordRow> _records;
     QList<Product> _products;
@@ -84,7 +84,6 @@ private:
     bool _purchaseFirst = true;
     QString _selectedProduct = PartyRecords::allProducts;
     bool _isSummaryExpanded = true;
-    bool _isLoading = false;
     std::optional<DayRange> _dateRange;
     // The nine figures of the rows on screen (the summary strip tracks its own scroll offset
     // and extent and paints its thumb from them).

@@ -1,0 +1,271 @@
+// Every route of the screen tour, opened with every one of its reads failing, in each way an
+// answer can fail: the screen must say that it failed, why, and offer "重试", and must never show
+// what a failed read is not: an empty book ("暂无…", "还没有…", "共 0 条"), a zero or NaN figure,
+// or a text of the code ("ApiError(", "Unknown error"). The routes come from the tour, so a screen
+// added later is swept without a new test.
+
+#include "screen_tour.h"
+
+#include "database/database_error.h"
+#include "services/api_service.h"
+#include "test_support.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <atomic>
+#include <memory>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// One way a read's answer fails. `arrange` makes every read of the fake server fail so, until
+// `undo` (the server's scripts are cleared after each route anyway).
+struct FailureShape {
+    QString name;
+    std::function<void(FakeBusinessServer &)> arrange;
+    std::function<void()> undo = [] {};
+};
+
+FakeReply cutBody() {
+    FakeReply reply = FakeReply::ok(FakeJson::parse(R"({"items":[{"id":1,"name":"复合肥"}],"total":1,"page":1,"total_pages":1})"));
+    reply.cut = true;
+    return reply;
+}
+
+QList<FailureShape> serverShapes() {
+    static QString savedBase;
+    return {
+        {QStringLiteral("500"),
+         [](FakeBusinessServer &s) { s.scriptEvery("GET", FakeReply::error(500, QStringLiteral("服务器内部错误"))); }},
+        {QStringLiteral("refused connection"),
+         [](FakeBusinessServer &) {
+             savedBase = ApiService::instance().baseUrl();
+             ApiService::instance().setBaseUrl(closedPortUrl());
+         },
+         [] { ApiService::instance().setBaseUrl(savedBase); }},
+        {QStringLiteral("time-out"), [](FakeBusinessServer &s) { s.scriptEvery("GET", FakeReply::silence()); }},
+        {QStringLiteral("missing list member"),
+         [](FakeBusinessServer &s) { s.scriptEvery("GET", FakeReply::ok(FakeJson::object())); }},
+        {QStringLiteral("null data"), [](FakeBusinessServer &s) { s.scriptEvery("GET", FakeReply::ok(nullptr)); }},
+        {QStringLiteral("HTML page"),
+         [](FakeBusinessServer &s) {
+             s.scriptEvery("GET", FakeReply::raw(200, "<!DOCTYPE html><html><body><h1>维护中</h1></body></html>", "text/html"));
+         }},
+        {QStringLiteral("cut body"), [](FakeBusinessServer &s) { s.scriptEvery("GET", cutBody()); }},
+    };
+}
+
+// What the user reads: the texts of every visible label and button of every window.
+QStringList visibleTexts(QWidget *window) {
+    QStringList out;
+    QList<QWidget *> tops{window};
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w != window && w->isVisible() && !w->inherits("QTipLabel"))
+            tops << w;
+    for (QWidget *top : tops) {
+        for (QLabel *label : top->findChildren<QLabel *>())
+            if (label->isVisibleTo(top) && !label->text().isEmpty())
+                out << label->text();
+        for (QAbstractButton *button : top->findChildren<QAbstractButton *>())
+            if (button->isVisibleTo(top) && !button->text().isEmpty())
+                out << button->text();
+    }
+    return out;
+}
+
+// What is wrong with the screen after its reads failed; empty when it says so rightly.
+QStringList faultsAfterFailedReads(QWidget *window) {
+    static const QRegularExpression untrue(QStringLiteral(
+        "暂无|还没有|共\\s*0\\s*(条|位|个|笔|种|项|家|名)|(^|[^0-9.])[+-]?¥\\s?0\\.00|NaN|\\bnan\\b|Infinity|ApiError\\(|Unknown error|: ok$"));
+    QStringList faults;
+    const QStringList texts = visibleTexts(window);
+    for (const QString &text : texts)
+        if (untrue.match(text).hasMatch())
+            faults << QStringLiteral("shows \"%1\"").arg(text.left(60));
+    if (!texts.contains(QStringLiteral("重试")))
+        faults << QStringLiteral("offers no 重试");
+    const bool saysWhy = std::any_of(texts.begin(), texts.end(), [](const QString &t) {
+        return t.contains(QStringLiteral("失败")) || t.contains(QStringLiteral("无法"));
+    });
+    if (!saysWhy)
+        faults << QStringLiteral("says no reason");
+    return faults;
+}
+
+// The reads a route's opening makes of the server: its GET paths, the health probe aside.
+QStringList serverReads(FakeBusinessServer &server) {
+    QStringList paths;
+    for (const FakeRequest &r : server.requests())
+        if (r.method == "GET" && r.path != QLatin1String("/health") && !paths.contains(r.path))
+            paths << r.path;
+    return paths;
+}
+
+// What the sweep still finds wrong, route by route, each with why it is open: its faults are
+// printed, not failed. A gap that names its shapes and no longer shows under one of them fails
+// the sweep, so that the list only shrinks ("*": every shape, never checked for closing).
+struct OpenGap {
+    const char *route;
+    const char *shapes;
+    const char *why;
+    const char *faultContains = nullptr; // only the faults with this text
+};
+const OpenGap kOpenGaps[] = {
+    // Texts of the code before the user's ("获取数据失败: ApiError(NETWORK_ERROR): …"): the
+    // code-side texts are the core part's, not merged yet.
+    {"income", "*", "code-side text in the failure", "ApiError("},
+    {"remittance", "*", "code-side text in the failure", "ApiError("},
+    {"sales-income-analysis", "*", "code-side text in the failure", "ApiError("},
+    // Screens whose reads are settings, the signed-in user or the current workspace, not the
+    // books: a failed read leaves the defaults on screen with no failure state and no "重试".
+    {"account-settings", "*", "settings read: no failure state yet"},
+    {"settings", "*", "settings read: no failure state yet"},
+    {"model-settings", "*", "settings read: no failure state yet"},
+    {"personal-center", "*", "user and online-device reads: no failure state yet"},
+    {"personal-center-tab", "*", "user and online-device reads: no failure state yet"},
+    {"feature-tools", "*", "user and online-device reads: no failure state yet"},
+    {"main", "*", "workspace header reads: no failure state yet"},
+    {"workspace-data-management", "*", "current workspace read: no failure state yet"},
+    {"help", "*", "help text read: an HTML page or null data shows no reason yet"},
+    // The backup count says why it could not be read, but offers no "重试" of its own.
+    {"auto-backup", "*", "backup count: reason shown, no 重试"},
+    // The assistant's snapshot of the books is read when a question is asked; the screen itself
+    // shows no failure of the reads it makes on opening.
+    {"data-assistant", "*", "snapshot reads: no failure state on the screen yet"},
+};
+
+const OpenGap *gapFor(const QString &route, const QString &shape, const QString &fault) {
+    for (const OpenGap &gap : kOpenGaps) {
+        if (route != QLatin1String(gap.route))
+            continue;
+        const QString shapes = QString::fromUtf8(gap.shapes);
+        if (shapes != QLatin1String("*") && !shapes.split(QLatin1Char(',')).contains(shape))
+            continue;
+        if (gap.faultContains && !fault.contains(QString::fromUtf8(gap.faultContains)))
+            continue;
+        return &gap;
+    }
+    return nullptr;
+}
+
+struct SweepResult {
+    QStringList routes; // swept: a route whose opening reads
+    QSet<QString> reads;
+    QStringList faults;
+    QSet<const OpenGap *> gapsShown;
+};
+
+// The gaps that name `shape` and did not show: closed, to be taken off the list.
+QStringList closedGaps(const SweepResult &result, const QString &shape) {
+    QStringList out;
+    for (const OpenGap &gap : kOpenGaps)
+        if (QString::fromUtf8(gap.shapes).split(QLatin1Char(',')).contains(shape) && !result.gapsShown.contains(&gap))
+            out << QStringLiteral("%1 [%2] no longer shows: take it off the open gaps").arg(QString::fromUtf8(gap.route), shape);
+    return out;
+}
+
+// Walks every route; each route that reads is opened again under each shape.
+SweepResult sweep(bool serverWorkspace, const QList<FailureShape> &shapes,
+                  std::chrono::milliseconds attempt = kAnsweredRequestLimit) {
+    SweepResult result;
+    TourOptions options;
+    options.serverWorkspace = serverWorkspace;
+    options.recordsPerKind = 3;
+    options.routesOnly = true;
+    options.attemptTimeout = attempt;
+    options.afterRoute = [&](const QString &name, const QString &route, QWidget *window, FakeBusinessServer &server) {
+        // The reads this route makes when all goes well: on the server, or of the local file.
+        server.clearRequests();
+        auto selects = std::make_shared<std::atomic_int>(0);
+        DatabaseHelper::instance().setStatementObserverForTests([selects](const QString &sql) {
+            if (sql.startsWith(QLatin1String("SELECT")))
+                selects->fetch_add(1);
+        });
+        ScreenTour::openRoute(window, route);
+        DatabaseHelper::instance().setStatementObserverForTests({});
+        const QStringList reads = serverReads(server);
+        const bool readsAny = serverWorkspace ? !reads.isEmpty() : selects->load() > 0;
+        if (!readsAny)
+            return;
+        result.routes << name;
+        qInfo().noquote() << QStringLiteral("%1 reads %2").arg(name, serverWorkspace ? reads.join(QLatin1Char(' ')) : QStringLiteral("the file"));
+        for (const QString &path : reads)
+            result.reads.insert(path);
+        for (const FailureShape &shape : shapes) {
+            shape.arrange(server);
+            ScreenTour::openRoute(window, route);
+            for (const QString &fault : faultsAfterFailedReads(window)) {
+                const QString line = QStringLiteral("%1 [%2]: %3").arg(name, shape.name, fault);
+                if (const OpenGap *gap = gapFor(name, shape.name, fault)) {
+                    result.gapsShown.insert(gap);
+                    qInfo().noquote() << QStringLiteral("open (%1): %2").arg(QString::fromUtf8(gap->why), line);
+                    continue;
+                }
+                result.faults << line;
+                qWarning().noquote() << line;
+            }
+            server.clearScripts();
+            shape.undo();
+            DatabaseHelper::instance().setStatementObserverForTests({});
+        }
+    };
+    ScreenTour::run(options, [](const QString &, QWidget *) {});
+    return result;
+}
+
+} // namespace
+
+class TstScreenSweep : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { DatabaseHelper::instance().setStatementObserverForTests({}); }
+
+    // The shapes one at a time, each over every route of a server workspace.
+    void everyServerReadFailsVisibly_data() {
+        QTest::addColumn<int>("shape");
+        const QList<FailureShape> shapes = serverShapes();
+        for (int i = 0; i < shapes.size(); ++i)
+            QTest::newRow(qPrintable(shapes.at(i).name)) << i;
+    }
+    void everyServerReadFailsVisibly() {
+        QFETCH(int, shape);
+        const FailureShape failing = serverShapes().at(shape);
+        // A silent server is waited out on every route: a short limit, yet one that the walk's
+        // answered requests (the shop's seeding, each route's first opening) meet on a busy machine.
+        const bool silent = failing.name == QLatin1String("time-out");
+        const SweepResult result = sweep(true, {failing}, silent ? 1500ms : kAnsweredRequestLimit);
+        qInfo().noquote() << QStringLiteral("swept %1 routes, %2 reads").arg(result.routes.size()).arg(result.reads.size());
+        QVERIFY2(result.routes.size() > 10, qPrintable(result.routes.join(QLatin1Char(' '))));
+        const QStringList closed = closedGaps(result, failing.name);
+        QVERIFY2(closed.isEmpty(), qPrintable(closed.join(QLatin1Char('\n'))));
+        // A 2xx answer of the wrong shape is a failure by the answer-shape rule of the reads,
+        // which is not merged on this branch yet.
+        if (failing.name == QLatin1String("missing list member") || failing.name == QLatin1String("null data"))
+            QEXPECT_FAIL("", "a 2xx answer without its list member is read as data until the answer-shape rule is merged", Continue);
+        QVERIFY2(result.faults.isEmpty(), qPrintable(QStringLiteral("\n") + result.faults.join(QLatin1Char('\n'))));
+    }
+
+    // A local workspace: every read of the file fails as a damaged disk would fail it.
+    void everyLocalReadFailsVisibly() {
+        const FailureShape diskFailure{QStringLiteral("database read failure"), [](FakeBusinessServer &) {
+                                           DatabaseHelper::instance().setStatementObserverForTests([](const QString &sql) {
+                                               if (sql.startsWith(QLatin1String("SELECT")))
+                                                   throw DatabaseError(QStringLiteral("磁盘读取失败"), 10);
+                                           });
+                                       }};
+        const SweepResult result = sweep(false, {diskFailure});
+        qInfo().noquote() << QStringLiteral("swept %1 routes").arg(result.routes.size());
+        QVERIFY2(result.routes.size() > 10, qPrintable(result.routes.join(QLatin1Char(' '))));
+        const QStringList closed = closedGaps(result, diskFailure.name);
+        QVERIFY2(closed.isEmpty(), qPrintable(closed.join(QLatin1Char('\n'))));
+        QVERIFY2(result.faults.isEmpty(), qPrintable(QStringLiteral("\n") + result.faults.join(QLatin1Char('\n'))));
+    }
+};
+
+QTEST_MAIN(TstScreenSweep)
+#include "tst_screen_sweep.moc"
