@@ -1,6 +1,7 @@
 #include "workspace_overwrite_service.h"
 
 #include "audit/local_audit_log_service.h"
+#include "backup/workspace_data_check.h"
 #include "database/database_helper.h"
 #include "models/api_error.h"
 #include "services/auth_service.h"
@@ -287,8 +288,10 @@ QCoro::Task<> WorkspaceOverwriteService::overwriteLocal(qint64 workspaceId, Json
     if (!userId)
         throw ApiError(QStringLiteral("用户不存在"));
 
-    // Shared, not copied: the job is copied on its way to the worker, and a file can be large.
     wholeIds(data);
+    // The whole file is checked before the run deletes anything.
+    WorkspaceDataCheck::check(data);
+    // Shared, not copied: the job is copied on its way to the worker, and a file can be large.
     auto input = std::make_shared<RunInput>();
     input->workspaceId = workspaceId;
     input->userId = *userId;
@@ -305,6 +308,9 @@ QCoro::Task<Json> WorkspaceOverwriteService::overwriteServer(qint64 workspaceId,
                                                              std::chrono::milliseconds timeout) {
     if (document.is_object() && document.contains("data"))
         wholeIds(document["data"]);
+    // Checked here as the local run checks it: a server that took such rows would leave a
+    // workspace that no list, export or backup can read any more.
+    WorkspaceDataCheck::check(document.is_object() && document.contains("data") ? document["data"] : Json());
     WorkspaceRepository repository;
     co_return co_await repository.importWorkspaceData(workspaceId, std::move(document), timeout);
 }

@@ -148,14 +148,6 @@ QCoro::Task<PaginatedResponse<MoneyRecordFields>> MoneyRecordRepository::_listLo
     const QString party = column(keys->party);
     QString where;
     QVariantList args;
-    if (filter.startDate) {
-        where += QStringLiteral(" AND %1 >= ?").arg(date);
-        args << *filter.startDate;
-    }
-    if (filter.endDate) {
-        where += QStringLiteral(" AND %1 <= ?").arg(date);
-        args << *filter.endDate;
-    }
     if (filter.partyId && *filter.partyId != 0) {
         where += QStringLiteral(" AND %1 = ?").arg(party);
         args << *filter.partyId;
@@ -170,6 +162,7 @@ QCoro::Task<PaginatedResponse<MoneyRecordFields>> MoneyRecordRepository::_listLo
 }
 
 QCoro::Task<MoneyRecordFields> MoneyRecordRepository::_createLocal(MoneyRecordBody body) {
+    requireBookDay(body.date, _kind.keys->date);
     const LocalScope scope = co_await _localScope();
     const QString now = nowText();
     const MoneyRecordKind *kind = &_kind;
@@ -203,6 +196,7 @@ QCoro::Task<MoneyRecordFields> MoneyRecordRepository::_createLocal(MoneyRecordBo
 }
 
 QCoro::Task<MoneyRecordFields> MoneyRecordRepository::_updateLocal(qint64 id, MoneyRecordBody body) {
+    requireBookDay(body.date, _kind.keys->date);
     const LocalScope scope = co_await _localScope();
     const MoneyRecordKind *kind = &_kind;
     const Columns columns = updateColumns(body, _kind);
@@ -258,10 +252,6 @@ QCoro::Task<PaginatedResponse<MoneyRecordFields>> MoneyRecordRepository::_listSe
                                                                                    MoneyRecordFilter filter) {
     const MoneyRecordKeys *keys = _kind.keys;
     QueryParams filters;
-    if (filter.startDate)
-        filters.append({QStringLiteral("start_date"), *filter.startDate});
-    if (filter.endDate)
-        filters.append({QStringLiteral("end_date"), *filter.endDate});
     if (filter.partyId)
         filters.append({column(keys->partySnake), QString::number(*filter.partyId)});
     const FromJson<MoneyRecordFields> read = [keys](const Json &j) { return MoneyRecordIo::fromJson(j, *keys); };

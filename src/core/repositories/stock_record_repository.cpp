@@ -250,6 +250,7 @@ QCoro::Task<PaginatedResponse<StockRecord>> StockRecordRepository::_listLocal(in
 
 QCoro::Task<StockRecord> StockRecordRepository::_createLocal(StockRecordBody body) {
     requireFiniteNumbers(body, _kind.createFailureText());
+    requireBookDay(body.date, _kind.keys->date);
     const LocalScope scope = co_await _localScope();
     const StockRecordKind *kind = &_kind;
     if (kind->partyZeroIsNone && body.partyId == 0)
@@ -293,6 +294,7 @@ QCoro::Task<StockRecord> StockRecordRepository::_createLocal(StockRecordBody bod
 
 QCoro::Task<StockRecord> StockRecordRepository::_updateLocal(qint64 id, StockRecordBody body) {
     requireFiniteNumbers(body, _kind.updateFailureText());
+    requireBookDay(body.date, _kind.keys->date);
     const LocalScope scope = co_await _localScope();
     const StockRecordKind *kind = &_kind;
     const std::optional<qint64> partyId = body.partyId;

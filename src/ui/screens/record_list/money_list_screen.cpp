@@ -207,9 +207,9 @@ QList<RecordRow> MoneyListScreen::_buildRows(const RowInput &in) {
         RecordRow row;
         row.id = r.id;
         row.createdAt = r.createdAt;
-        // A date that reads as a day is shown as one; any other text as stored.
+        // The day, or that it cannot be read; never a server's own form as it came.
         const std::optional<QDate> day = recordDay(r.date);
-        row.dateText = day ? day->toString(QStringLiteral("yyyy-MM-dd")) : r.date;
+        row.dateText = recordDayText(r.date);
         row.badge = refund ? in.negative : in.positive;
         row.lines = {{in.person, in.partyLabel + party}, {in.handler, QStringLiteral("经办人: ") + employee}};
         MoneyCardParts money;
