@@ -88,21 +88,16 @@ private slots:
         }
     }
 
-    // A fractional id names no row: the file is refused, naming the table and the key, before
-    // anything is replaced or sent.
+    // A fractional id names no row: the file is refused, naming the table, the row and the
+    // field, before anything is replaced or sent.
     void aFractionalIdRefusesTheFile() {
         DualModeWorkspace ws(StorageMode::Server);
         FAKE_SERVER_ONLY(ws, "reads the request log");
         ws.server().clearRequests();
         const Json document{{"exportInfo", {{"username", "x"}}},
                             {"data", parse(R"({"products": [{"name": "尿素", "supplierId": 7.5}]})")}};
-        QString message;
-        try {
-            await(WorkspaceOverwriteService().overwriteServer(ws.workspaceId(), document));
-        } catch (const std::exception &e) {
-            message = QString::fromUtf8(e.what());
-        }
-        QCOMPARE(message, QStringLiteral("数据表 products 中的 supplierId 不是整数: 7.5"));
+        const ApiError e = errorOf(WorkspaceOverwriteService().overwriteServer(ws.workspaceId(), document));
+        QCOMPARE(e.message, QStringLiteral("第 1 条产品的供应商不是整数"));
         QVERIFY(ws.server().requestsTo("POST", QStringLiteral("/api/workspaces/%1/import-data").arg(ws.workspaceId())).isEmpty());
     }
 
