@@ -291,6 +291,26 @@ private slots:
             "PERMISSION_DENIED");
         row("viewer imports data", "vic", "POST", "/api/workspaces/{ws}/import-data", R"({"data":{}})", false, 403,
             "PERMISSION_DENIED");
+        // An import is checked whole before anything is replaced: field types, finite numbers
+        // within the books' bound, record days, unique names and references within the file.
+        const auto importRow = [&row](const char *name, const char *data) {
+            const QByteArray body = QByteArray(R"({"data":)") + data + "}";
+            row(name, "alice", "POST", "/api/workspaces/{ws}/import-data", body.constData(), false, 400, "VALIDATION_ERROR");
+        };
+        importRow("import: text quantity", R"({"products":[{"name":"尿素","stock":1}],"sales":[{"productName":"尿素","quantity":"3"}]})");
+        importRow("import: text stock", R"({"products":[{"name":"尿素","stock":"5"}]})");
+        importRow("import: numeric date", R"({"products":[{"name":"尿素"}],"sales":[{"productName":"尿素","quantity":1,"saleDate":20240315}]})");
+        importRow("import: date of another form", R"({"income":[{"incomeDate":"2024/03/20","amount":1}]})");
+        importRow("import: compact date", R"({"income":[{"incomeDate":"20240325","amount":1}]})");
+        importRow("import: numeric product name", R"({"products":[{"name":5}]})");
+        importRow("import: boolean amount", R"({"income":[{"incomeDate":"2024-03-15","amount":true}]})");
+        importRow("import: text customerId", R"({"customers":[{"id":1,"name":"张三"}],"income":[{"incomeDate":"2024-03-15","amount":1,"customerId":"1"}]})");
+        importRow("import: Infinity as text", R"({"income":[{"incomeDate":"2024-03-15","amount":"Infinity"}]})");
+        importRow("import: amount beyond the books", R"({"income":[{"incomeDate":"2024-03-15","amount":1e13}]})");
+        importRow("import: copied product row", R"({"products":[{"name":"复合肥"},{"name":"复合肥"}]})");
+        importRow("import: customer not in the file", R"({"income":[{"incomeDate":"2024-03-15","amount":1,"customerId":42}]})");
+        importRow("import: sale of a product not in the file", R"({"sales":[{"productName":"钾肥","quantity":1}]})");
+        importRow("import: income without a date", R"({"income":[{"amount":1}]})");
         row("editor invites", "carol", "POST", "/api/workspaces/{ws}/members/invite", R"({"username":"dave","role":"viewer"})",
             false, 403, "PERMISSION_DENIED");
         row("invitee allows no invitations", "alice", "POST", "/api/workspaces/{ws}/members/invite",

@@ -2,6 +2,7 @@
 // refused as the real server refuses it: only the owner and admins manage members, an admin
 // only editors and viewers, and nobody changes or removes the owner. Deleting or leaving a
 // workspace asks for the account password.
+#include "fake_import_check.h"
 #include "fake_record_helpers.h"
 
 namespace {
@@ -264,6 +265,8 @@ void registerWorkspaceCrud(FakeBusinessServer &server) {
                      const FakeJson body = r.json();
                      if (!body.is_object() || !body.contains("data") || !body["data"].is_object())
                          return FakeReply::error(400, QStringLiteral("数据格式无效"), QStringLiteral("VALIDATION_ERROR"));
+                     if (auto refusal = FakeImportCheck::refusal(body["data"]))
+                         return *refusal;
                      return importData(state, id, c, body["data"]);
                  }));
 }

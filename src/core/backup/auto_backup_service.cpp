@@ -16,10 +16,13 @@
 
 #include <QCoroFuture>
 #include <QDebug>
+#include <QFile>
 #include <QFileDevice>
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include <limits>
+#include <memory>
 #include <stdexcept>
 #include <utility>
 
@@ -48,14 +51,14 @@ std::optional<QString> signedInUser() {
 struct BackupWrite {
     QString path;
     Json header;
-    Json data;
+    std::shared_ptr<const Json> data;
 };
 
 // Encodes the file and writes it through a new temporary file of its own (created exclusively,
 // owner-only, its name ending in ".json." and random letters), renamed over the final name
 // once complete: a failed write leaves whatever stood under that name and no partial file.
 void writeBackupFile(const BackupWrite &job) {
-    const QByteArray bytes = WorkspaceDataFile::encode("backupInfo", job.header, job.data);
+    const QByteArray bytes = WorkspaceDataFile::encode("backupInfo", job.header, *job.data);
     QSaveFile file(job.path);
     const auto fail = [&file, &job]() {
         const QString reason = file.errorString();
@@ -72,6 +75,28 @@ void writeBackupFile(const BackupWrite &job) {
         fail();
     if (!file.commit())
         fail();
+}
+
+// A backup file and the data a run has gathered.
+struct SameDataCheck {
+    QString path;
+    std::shared_ptr<const Json> data;
+};
+
+// Whether the file's "data" section is the gathered data: the same tables, rows, keys in the
+// same order and values, compared as their compact JSON texts. The header (its backup time
+// above all) is not part of it. A file that cannot be read or decoded is not the same.
+bool holdsSameData(const SameDataCheck &check) {
+    QFile file(check.path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    try {
+        const Json root = JsonUtils::parse(file.readAll());
+        const auto stored = root.is_object() ? root.find("data") : root.end();
+        return stored != root.end() && JsonUtils::dumpUtf8(*stored) == JsonUtils::dumpUtf8(*check.data);
+    } catch (const std::exception &) {
+        return false;
+    }
 }
 
 } // namespace
@@ -262,26 +287,37 @@ QCoro::Task<bool> AutoBackupService::_runGuarded(WorkspaceKey target, QString us
         // key the workspace was named by decides whose books are read.
         auto gathering = WorkspaceDataFile::gatherData(target.target());
         auto folder = getAutoBackupDirectory();
-        auto [data, directory] = co_await whenAll(std::move(gathering), std::move(folder));
+        auto [gathered, directory] = co_await whenAll(std::move(gathering), std::move(folder));
+        const auto data = std::make_shared<const Json>(std::move(gathered));
+        const BackupFileRules::Context context{username, target, name};
+
+        // A run that finds the books as the newest backup kept holds them writes no file: a run
+        // of identical backups (books emptied by mistake, then hours of timed runs) would
+        // otherwise push the last different ones out of the number kept.
+        const std::optional<QString> newest = co_await _newestAutomaticBackup(context);
+        bool unchanged = false;
+        if (newest)
+            unchanged = co_await runInBackground(SameDataCheck{*newest, data}, &holdsSameData);
+        if (unchanged) {
+            printLine(QStringLiteral("workspace数据与最近的自动备份相同，未写入新文件: ") + QFileInfo(*newest).fileName());
+            _noteBackupTime(target);
+            _setRunProblem(std::nullopt);
+            co_return true;
+        }
 
         const WorkspaceDataFile::Source source{username, name, target};
         Json header = WorkspaceDataFile::backupInfo(source, _seams.clock());
         const qint64 msecs = duration_cast<milliseconds>(_seams.clock().time_since_epoch()).count();
         const QString fileName =
             BackupFileRules::backupFileName(name, target, QDateTime::fromMSecsSinceEpoch(msecs).toLocalTime());
-        BackupWrite job{directory + QLatin1Char('/') + fileName, std::move(header), std::move(data)};
+        BackupWrite job{directory + QLatin1Char('/') + fileName, std::move(header), data};
         // Encoding and writing a large workspace takes long: off the event loop.
         co_await runInBackground(std::move(job), &writeBackupFile);
         _headers.remove(directory + QLatin1Char('/') + fileName);
         printLine(QStringLiteral("workspace自动备份成功: ") + fileName);
 
-        try {
-            Preferences::instance().setString(_getWorkspaceKey(kLastBackup, target),
-                                              BackupSchedule::timeText(_seams.clock()));
-        } catch (const std::exception &e) {
-            printLine(QStringLiteral("更新备份时间失败: ") + failureTextForm(e));
-        }
-        detached(_cleanOldBackups(BackupFileRules::Context{username, target, name}), QStringLiteral("清理旧备份失败: "));
+        _noteBackupTime(target);
+        detached(_cleanOldBackups(context), QStringLiteral("清理旧备份失败: "));
         _setRunProblem(std::nullopt);
         co_return true;
     } catch (const ApiError &e) {
@@ -293,6 +329,22 @@ QCoro::Task<bool> AutoBackupService::_runGuarded(WorkspaceKey target, QString us
         _setRunProblem(QStringLiteral("自动备份失败: ") + failureTextForm(e));
     }
     co_return false;
+}
+
+void AutoBackupService::_noteBackupTime(const WorkspaceKey &target) {
+    try {
+        Preferences::instance().setString(_getWorkspaceKey(kLastBackup, target), BackupSchedule::timeText(_seams.clock()));
+    } catch (const std::exception &e) {
+        printLine(QStringLiteral("更新备份时间失败: ") + failureTextForm(e));
+    }
+}
+
+QCoro::Task<std::optional<QString>> AutoBackupService::_newestAutomaticBackup(BackupFileRules::Context context) {
+    const QList<Listed> listed = co_await _listFor(context);
+    for (const Listed &l : listed)
+        if (l.header && l.header->automatic)
+            co_return l.entry.path;
+    co_return std::nullopt;
 }
 
 QCoro::Task<std::optional<Json>> AutoBackupService::_workspaceRecord(WorkspaceKey target) {

@@ -108,7 +108,10 @@ public:
 
     // Runs the exit backup that the current workspace's last exit left unfinished.
     QCoro::Task<> checkAndRecoverWorkspaceExitBackup();
-    // One backup run of the current workspace; true when the file was written.
+    // One backup run of the current workspace; true when the file was written, or when no file
+    // was needed: the data read is the same as the "data" section of the newest automatic backup
+    // of that workspace (compared as compact JSON texts, the header's time not included), so
+    // only the last-backup time moves.
     QCoro::Task<bool> performAutoBackup();
     // The exit backup of the workspace being left, when it is enabled for it. The workspace is
     // named by the caller: by the time it runs another workspace may already be current.
@@ -210,6 +213,10 @@ private:
     QCoro::Task<bool> _runGuarded(WorkspaceKey target, QString username);
     // The record of the run's workspace (the current one's as ApiService reads it), or none.
     QCoro::Task<std::optional<Json>> _workspaceRecord(WorkspaceKey target);
+    // The newest automatic backup listed for the context (the order of the folder listing).
+    QCoro::Task<std::optional<QString>> _newestAutomaticBackup(BackupFileRules::Context context);
+    // Stores the clock's now as the workspace's last-backup time.
+    void _noteBackupTime(const WorkspaceKey &target);
     QCoro::Task<> _cleanOldBackups(BackupFileRules::Context context);
     QCoro::Task<> _prune(BackupFileRules::Context context);
     void _endWork();

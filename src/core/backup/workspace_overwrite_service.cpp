@@ -1,9 +1,11 @@
 #include "workspace_overwrite_service.h"
 
 #include "audit/local_audit_log_service.h"
+#include "backup/workspace_data_check.h"
 #include "database/database_helper.h"
 #include "models/api_error.h"
 #include "services/auth_service.h"
+#include "utils/background_work.h"
 
 #include <QDebug>
 #include <QHash>
@@ -85,7 +87,7 @@ QVariant mapped(const Json &row, const char *key, const IdMap &map, bool zeroIsN
 
 // Ids and references written as reals (9.0, as some tools write every number) become the
 // integers they name, so both the local run and the business server match them as ids; a
-// fractional one names no row and refuses the file before anything is replaced or sent.
+// fractional one is left as it is, for WorkspaceDataCheck to refuse the file with its row.
 void wholeIds(Json &data) {
     if (!data.is_object())
         return;
@@ -103,8 +105,7 @@ void wholeIds(Json &data) {
                     continue;
                 const double real = value->get<double>();
                 if (std::trunc(real) != real)
-                    throw JsonTypeError(std::string("数据表 ") + table + " 中的 " + key + " 不是整数: " +
-                                        JsonUtils::toStd(JsonUtils::realText(real)));
+                    continue;
                 if (const auto whole = JsonUtils::integerValue<qint64>(*value))
                     *value = *whole;
             }
@@ -148,6 +149,16 @@ QString auditNote(OverwriteVariant variant, const std::array<qint64, 9> &n) {
                         .arg(n[7])
                         .arg(n[8]) +
            QStringLiteral("，总计 %1 条").arg(sum(n));
+}
+
+// WorkspaceDataCheck off the event loop: a file of many thousand rows takes a while. `data` is
+// not changed while the check reads it (the caller waits for the check).
+QCoro::Task<> checkedInBackground(const Json &data) {
+    const Json *checked = &data;
+    co_await runInBackground(checked, [](const Json *const &in) {
+        WorkspaceDataCheck::check(*in);
+        return true;
+    });
 }
 
 struct RunInput {
@@ -287,13 +298,15 @@ QCoro::Task<> WorkspaceOverwriteService::overwriteLocal(qint64 workspaceId, Json
     if (!userId)
         throw ApiError(QStringLiteral("用户不存在"));
 
-    // Shared, not copied: the job is copied on its way to the worker, and a file can be large.
     wholeIds(data);
+    // Shared, not copied: the job is copied on its way to the worker, and a file can be large.
     auto input = std::make_shared<RunInput>();
     input->workspaceId = workspaceId;
     input->userId = *userId;
     input->username = *username;
     input->data = std::move(data);
+    // The whole file is checked before the run deletes anything.
+    co_await checkedInBackground(input->data);
     input->variant = variant;
     // One time for the whole run: every row of one import carries the time of that import.
     input->now = TimeText::localIso(_clock());
@@ -305,6 +318,11 @@ QCoro::Task<Json> WorkspaceOverwriteService::overwriteServer(qint64 workspaceId,
                                                              std::chrono::milliseconds timeout) {
     if (document.is_object() && document.contains("data"))
         wholeIds(document["data"]);
+    // Checked here as the local run checks it: a server that took such rows would leave a
+    // workspace that no list, export or backup can read any more.
+    if (!document.is_object() || !document.contains("data"))
+        WorkspaceDataCheck::check(Json());
+    co_await checkedInBackground(document["data"]);
     WorkspaceRepository repository;
     co_return co_await repository.importWorkspaceData(workspaceId, std::move(document), timeout);
 }

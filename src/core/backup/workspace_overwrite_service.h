@@ -35,7 +35,8 @@ public:
     // table that is absent or null counts as empty.
     //
     // Fails with ApiError "未登录" when no user name is stored and "用户不存在" when the local
-    // users table does not know it, before any statement of the run. Any failure inside the run
+    // users table does not know it, and with the refusal of WorkspaceDataCheck when the file
+    // does not pass it, before any statement of the run. Any failure inside the run
     // (a row that is not an object, a value of the wrong JSON type, a broken table rule) rolls
     // everything back and reaches the caller as it was raised (JsonTypeError, DatabaseError).
     // A failing audit insert alone is printed and the data is still replaced.
@@ -43,7 +44,8 @@ public:
 
     // Sends `document` ({"exportInfo", "data"}, a restore's with "source" last) to the business
     // server once, with `timeout` as its limit, and returns the answer's data, which may hold
-    // "counts". Failures as `WorkspaceRepository::importWorkspaceData`.
+    // "counts". A file that WorkspaceDataCheck refuses is not sent. Failures otherwise as
+    // `WorkspaceRepository::importWorkspaceData`.
     QCoro::Task<Json> overwriteServer(qint64 workspaceId, Json document,
                                       std::chrono::milliseconds timeout = WorkspaceRepository::defaultImportTimeout);
 

@@ -13,10 +13,6 @@ QString unitOf(const QString &productName, const QHash<QString, QString> &units)
     return units.value(productName, defaultUnit);
 }
 
-QString dayText(const std::optional<QDate> &day) {
-    return day ? day->toString(QStringLiteral("yyyy-MM-dd")) : QString();
-}
-
 // A sale or return row: both name a product, a quantity and a total.
 template <typename Record>
 Json stockRow(const Record &record, const std::optional<QString> &date, const std::optional<double> &total,
@@ -65,15 +61,9 @@ Json incomeRow(const Income &income, const QHash<qint64, QString> &employees) {
     return StatementRows::makeRow(f);
 }
 
-IncomeFilter incomeFilter(qint64 customerId, const std::optional<DayRange> &range) {
+IncomeFilter incomeFilter(qint64 customerId) {
     IncomeFilter filter;
     filter.customerId = customerId;
-    if (range && range->isBounded()) {
-        if (range->first())
-            filter.startDate = dayText(range->first());
-        if (range->last())
-            filter.endDate = dayText(range->last());
-    }
     return filter;
 }
 
@@ -81,19 +71,18 @@ QList<Json> buildRows(const Records &records, qint64 customerId, const std::opti
                       std::chrono::system_clock::time_point now) {
     const QHash<QString, QString> units = unitsByProductName(records.products);
     const QHash<qint64, QString> employees = partyNamesById(records.employees);
-    // Calendar days, both ends included; a record without a readable date passes no range.
-    const auto inRange = [&range](const std::optional<QString> &date) {
-        return !range || range->containsDateText(date.value_or(QString()));
-    };
+    // Sales, returns and incomes pass the range by one rule (StatementRows::inRange).
+    using StatementRows::inRange;
     QList<Json> rows;
     for (const Sale &sale : records.sales)
-        if (sale.customerId == customerId && inRange(sale.saleDate))
+        if (sale.customerId == customerId && inRange(range, sale.saleDate, "sale", sale.id))
             rows.append(saleRow(sale, units));
     for (const Return &ret : records.returns)
-        if (ret.customerId == customerId && inRange(ret.returnDate))
+        if (ret.customerId == customerId && inRange(range, ret.returnDate, "return", ret.id))
             rows.append(returnRow(ret, units));
     for (const Income &income : records.incomes)
-        rows.append(incomeRow(income, employees));
+        if (income.customerId == customerId && inRange(range, income.incomeDate, "income", income.id))
+            rows.append(incomeRow(income, employees));
     StatementRows::sortByDate(rows, descending, now);
     return rows;
 }

@@ -32,8 +32,9 @@ Json saleRow(const Sale &sale, const QHash<QString, QString> &units);
 Json returnRow(const Return &ret, const QHash<QString, QString> &units);
 Json incomeRow(const Income &income, const QHash<qint64, QString> &employees);
 
-// The income list's filter of a load: the customer, and the range's days as "yyyy-MM-dd".
-IncomeFilter incomeFilter(qint64 customerId, const std::optional<DayRange> &range);
+// The income list's filter of a load: the customer. The range is kept by buildRows, for incomes
+// by the same day rule as for sales and returns.
+IncomeFilter incomeFilter(qint64 customerId);
 
 struct Records {
     QList<Product> products;
@@ -43,9 +44,8 @@ struct Records {
     QList<Income> incomes;
 };
 
-// The rows of one load: the sales, then the returns, of `customerId` whose day lies in the
-// range (with a range, a sale or return without a readable date is left out), then every
-// income as given; sorted by date (newest first when `descending`; a row without a readable
+// The rows of one load: the sales, then the returns, then the incomes of `customerId` whose day
+// lies in the range (with a range, a record without a readable date is left out); sorted by date (newest first when `descending`; a row without a readable
 // date counts as `now`).
 QList<Json> buildRows(const Records &records, qint64 customerId, const std::optional<DayRange> &range, bool descending,
                       std::chrono::system_clock::time_point now);

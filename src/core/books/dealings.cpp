@@ -50,18 +50,7 @@ void prepare(Entry &entry) {
 
 QString formatAmount(std::optional<double> value) { return MoneyUtils::formatMoneyValue(value); }
 
-QString formatDate(const std::optional<QString> &text) {
-    if (!text || text->isEmpty())
-        return QString();
-    const std::optional<IsoDateTime> parsed = IsoDateTime::parse(*text);
-    if (!parsed)
-        return *text;
-    const QDate day = parsed->date;
-    return QStringLiteral("%1-%2-%3")
-        .arg(day.year())
-        .arg(day.month(), 2, 10, QLatin1Char('0'))
-        .arg(day.day(), 2, 10, QLatin1Char('0'));
-}
+QString formatDate(const std::optional<QString> &text) { return recordDayText(text); }
 
 QList<DetailRow> detailRows(const Entry &entry) {
     QList<DetailRow> rows;

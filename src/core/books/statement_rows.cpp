@@ -3,6 +3,9 @@
 #include "utils/format_quantity.h"
 #include "utils/iso_date_time.h"
 #include "utils/read_typed_number.h"
+#include "utils/record_day.h"
+
+#include <QDebug>
 
 #include <QHash>
 
@@ -200,18 +203,16 @@ QString formatDiscountAmount(MoneyUtils::Amount discount, bool withSymbol) {
     return (withSymbol ? QStringLiteral("¥") : QString()) + MoneyUtils::formatMoneyValue(discount);
 }
 
-QString formatDate(const QString &text) {
-    if (text.isEmpty())
-        return QString();
-    const auto parsed = IsoDateTime::parse(text);
-    if (!parsed)
-        return text;
-    const QDate d = parsed->date;
-    return QStringLiteral("%1-%2-%3")
-        .arg(d.year())
-        .arg(d.month(), 2, 10, QLatin1Char('0'))
-        .arg(d.day(), 2, 10, QLatin1Char('0'));
+bool inRange(const std::optional<DayRange> &range, const std::optional<QString> &date, const char *kind, qint64 id) {
+    if (!range)
+        return true;
+    const QString text = date.value_or(QString());
+    if (range->isBounded() && !text.trimmed().isEmpty() && !recordDay(text))
+        qInfo().noquote() << QStringLiteral("对账单: %1 %2 的日期无法识别，不在日期范围内").arg(QLatin1String(kind)).arg(id);
+    return range->containsDateText(text);
 }
+
+QString formatDate(const QString &text) { return recordDayText(text); }
 
 QString formatDate(const Json &value) {
     return value.is_string() ? formatDate(JsonUtils::toQString(value.get<std::string>())) : QString();

@@ -12,6 +12,7 @@
 
 #include "models/party.h"
 #include "models/product.h"
+#include "utils/day_range.h"
 #include "utils/json_utils.h"
 #include "utils/money_utils.h"
 
@@ -49,6 +50,12 @@ Kind kindOf(const QString &type);
 // supplier), built once per load; the first product or party met keeps a name or id.
 QHash<QString, QString> unitsByProductName(const QList<Product> &products);
 QHash<qint64, QString> partyNamesById(const QList<Party> &parties);
+
+// Whether a record of either statement lies in the load's range, by its day (DayRange, the one
+// day rule of the books): always without a range; under a range a date that is written but
+// unreadable leaves its record out like an undated one, with a console line naming the record
+// (`kind` and `id`) so it can be found.
+bool inRange(const std::optional<DayRange> &range, const std::optional<QString> &date, const char *kind, qint64 id);
 
 // The fields of one row; none is written as null.
 struct Fields {

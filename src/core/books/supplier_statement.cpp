@@ -42,20 +42,7 @@ Json remittanceRow(const Remittance &remittance, const QHash<qint64, QString> &e
     return StatementRows::makeRow(f);
 }
 
-namespace {
-
-// Calendar days, both ends included. Under a range a date that is written but unreadable
-// leaves its record out like an undated one, with a console line so it can be found.
-bool inRange(const std::optional<DayRange> &range, const std::optional<QString> &date, const char *kind, qint64 id) {
-    if (!range)
-        return true;
-    const QString text = date.value_or(QString());
-    if (!text.trimmed().isEmpty() && !recordDay(text))
-        qInfo().noquote() << QStringLiteral("对账单: %1 %2 的日期无法识别，不在日期范围内").arg(QLatin1String(kind)).arg(id);
-    return range->containsDateText(text);
-}
-
-} // namespace
+using StatementRows::inRange;
 
 QList<Json> buildRows(const Records &records, qint64 supplierId, const std::optional<DayRange> &range, bool descending,
                       std::chrono::system_clock::time_point now) {

@@ -1,6 +1,7 @@
 #include "compare/workspace_diff.h"
 
 #include "models/api_error.h"
+#include "utils/record_day.h"
 
 #include <QHash>
 #include <QStringList>
@@ -18,6 +19,14 @@
 const char *const kWorkspaceDiffNonFiniteMessage = "数据中含有非有限数值（NaN 或无穷大），无法对比";
 
 namespace {
+
+// A record's date as the comparison keys and shows it: its day by the books' one rule, so
+// "2024-03-31" and "2024-03-31T00:00:00" name the same day; a text without a readable day
+// stays as written, so two different ones still differ.
+QString comparisonDay(const QString &date) {
+    const std::optional<QDate> day = recordDay(date);
+    return day ? recordDayText(date) : date;
+}
 
 using JsonUtils::toQString;
 using JsonUtils::toStd;
@@ -516,7 +525,7 @@ std::optional<NormalizedRow> _normalizeRow(const QString &table, const Json &row
         Json quantity = N({"quantity"});
         const QString type = quantity.is_number() && quantity.get<double>() < 0 ? QStringLiteral("采购退货")
                                                                                 : QStringLiteral("采购进货");
-        const QString date = T2("purchaseDate", "purchase_date");
+        const QString date = comparisonDay(T2("purchaseDate", "purchase_date"));
         const QString product = T2("productName", "product_name");
         const QString supplier = S();
         return makeDiffRow({QStringLiteral("purchase"), n(type), n(product), n(supplier), n(date)},
@@ -531,7 +540,7 @@ std::optional<NormalizedRow> _normalizeRow(const QString &table, const Json &row
     }
     if (table == QLatin1String("sales") || table == QLatin1String("returns")) {
         const bool sale = table == QLatin1String("sales");
-        const QString date = sale ? T2("saleDate", "sale_date") : T2("returnDate", "return_date");
+        const QString date = comparisonDay(sale ? T2("saleDate", "sale_date") : T2("returnDate", "return_date"));
         const QString product = T2("productName", "product_name");
         const QString customer = C();
         return makeDiffRow({sale ? QStringLiteral("sale") : QStringLiteral("return"), n(product), n(customer), n(date)},
@@ -545,7 +554,7 @@ std::optional<NormalizedRow> _normalizeRow(const QString &table, const Json &row
                         {QStringLiteral("备注"), T("note")}});
     }
     if (table == QLatin1String("income")) {
-        const QString date = T2("incomeDate", "income_date");
+        const QString date = comparisonDay(T2("incomeDate", "income_date"));
         const QString customer = C();
         const QString employee = E();
         const QString method = T2("paymentMethod", "payment_method");
@@ -560,7 +569,7 @@ std::optional<NormalizedRow> _normalizeRow(const QString &table, const Json &row
                         {QStringLiteral("备注"), T("note")}});
     }
     if (table == QLatin1String("remittance")) {
-        const QString date = T2("remittanceDate", "remittance_date");
+        const QString date = comparisonDay(T2("remittanceDate", "remittance_date"));
         const QString supplier = S();
         const QString employee = E();
         const QString method = T2("paymentMethod", "payment_method");

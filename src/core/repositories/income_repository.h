@@ -6,12 +6,13 @@
 #include "models/income.h"
 #include "repositories/money_record_repository.h"
 
-// The filters of the income list; each applies only when given.
+// The filters of the income list; each applies only when given. There is no date filter here: a
+// server or SQL compares date texts code unit by code unit, which puts "2024-03-31 18:00" after
+// "2024-03-31". Callers read the party's records and keep a range with DayRange, the one day
+// rule of the books.
 struct IncomeFilter {
     // 0: the records without a customer and those of deleted customers.
     std::optional<qint64> customerId;
-    std::optional<QString> startDate; // "yyyy-MM-dd", inclusive
-    std::optional<QString> endDate;   // "yyyy-MM-dd", inclusive
 };
 
 class IncomeRepository : public MoneyRecordRepository {
@@ -20,7 +21,7 @@ public:
 
     // Newest date first, equal dates newest id first.
     QCoro::Task<PaginatedResponse<Income>> getIncomes(int page, int pageSize, IncomeFilter filter = {}) {
-        const MoneyRecordFilter records{filter.customerId, filter.startDate, filter.endDate};
+        const MoneyRecordFilter records{filter.customerId};
         return _convertedPage(_list(page, pageSize, records), &Income::fromFields);
     }
     QCoro::Task<Income> createIncome(IncomeCreate body) { return _converted(_create(body.toBody()), &Income::fromFields); }

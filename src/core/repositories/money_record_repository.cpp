@@ -176,14 +176,6 @@ QCoro::Task<PaginatedResponse<MoneyRecordFields>> MoneyRecordRepository::_listLo
     const QString party = column(keys->party);
     QString where;
     QVariantList args;
-    if (filter.startDate) {
-        where += QStringLiteral(" AND %1 >= ?").arg(date);
-        args << *filter.startDate;
-    }
-    if (filter.endDate) {
-        where += QStringLiteral(" AND %1 <= ?").arg(date);
-        args << *filter.endDate;
-    }
     if (filter.partyId && *filter.partyId != 0) {
         where += QStringLiteral(" AND %1 = ?").arg(party);
         args << *filter.partyId;
@@ -198,6 +190,7 @@ QCoro::Task<PaginatedResponse<MoneyRecordFields>> MoneyRecordRepository::_listLo
 }
 
 QCoro::Task<MoneyRecordFields> MoneyRecordRepository::_createLocal(MoneyRecordBody body) {
+    requireBookDay(body.date, _kind.keys->date);
     const LocalScope scope = co_await _localScope();
     const QString now = nowText();
     const MoneyRecordKind *kind = &_kind;
@@ -235,6 +228,7 @@ ApiError MoneyRecordRepository::_changed() const { return StaleEdit::changed(Sta
 ApiError MoneyRecordRepository::_gone() const { return StaleEdit::gone(_kind.noun, StaleEdit::recordSubject(_kind.noun)); }
 
 QCoro::Task<MoneyRecordFields> MoneyRecordRepository::_updateLocal(MoneyRecordFields opened, MoneyRecordBody body) {
+    requireBookDay(body.date, _kind.keys->date);
     const LocalScope scope = co_await _localScope();
     const MoneyRecordKind *kind = &_kind;
     const Columns columns = updateColumns(body, _kind);
@@ -296,10 +290,6 @@ QCoro::Task<PaginatedResponse<MoneyRecordFields>> MoneyRecordRepository::_listSe
                                                                                    MoneyRecordFilter filter) {
     const MoneyRecordKeys *keys = _kind.keys;
     QueryParams filters;
-    if (filter.startDate)
-        filters.append({QStringLiteral("start_date"), *filter.startDate});
-    if (filter.endDate)
-        filters.append({QStringLiteral("end_date"), *filter.endDate});
     if (filter.partyId)
         filters.append({column(keys->partySnake), QString::number(*filter.partyId)});
     const FromJson<MoneyRecordFields> read = [keys](const Json &j) { return MoneyRecordIo::fromJson(j, *keys); };

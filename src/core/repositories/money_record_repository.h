@@ -31,12 +31,11 @@ struct MoneyRecordKind {
     bool partyZeroIsNone = false;
 };
 
-// The filters of a list; each applies only when given.
+// The filters of a list; each applies only when given. Date ranges are kept by the caller with
+// DayRange (see IncomeFilter).
 struct MoneyRecordFilter {
     // 0: the records without a party and those of deleted parties.
     std::optional<qint64> partyId;
-    std::optional<QString> startDate; // "yyyy-MM-dd", inclusive
-    std::optional<QString> endDate;   // "yyyy-MM-dd", inclusive
 };
 
 class MoneyRecordRepository : public RepositoryBase {

@@ -1,5 +1,7 @@
 #include "repositories/repository_base.h"
 
+#include "utils/record_day.h"
+
 namespace {
 QString operationVerb(OperationType op) {
     switch (op) {
@@ -35,6 +37,11 @@ ApiError RepositoryBase::notFound(const QString &noun) {
 
 ApiError RepositoryBase::duplicate(const QString &noun) {
     return ApiError(noun + QStringLiteral("名称已存在"), QString(ErrorCodes::duplicate));
+}
+
+void RepositoryBase::requireBookDay(const std::optional<QString> &date, const char *key) {
+    if (date && !isBookDayText(*date))
+        throw ApiError(bookDayRefusal(QLatin1String(key)), QStringLiteral("VALIDATION_ERROR"), 400);
 }
 
 ApiError RepositoryBase::deleteFailed(const QString &noun) {

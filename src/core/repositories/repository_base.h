@@ -73,6 +73,10 @@ public:
     static ApiError duplicate(const QString &noun);
     // "删除" + noun + "失败", "DELETE_FAILED".
     static ApiError deleteFailed(const QString &noun);
+    // A local write refuses a record day that the server would refuse (isBookDayText), with
+    // the server's text and status: "<key> 日期格式无效，应为 YYYY-MM-DD", 400, "VALIDATION_ERROR".
+    // Absent passes (the write keeps the stored day, or dates a new record by its creation).
+    static void requireBookDay(const std::optional<QString> &date, const char *key);
 
     // A bound value: the optional's value, or NULL.
     template <typename V>

@@ -285,6 +285,7 @@ QCoro::Task<PaginatedResponse<StockRecord>> StockRecordRepository::_listLocal(in
 
 QCoro::Task<StockRecord> StockRecordRepository::_createLocal(StockRecordBody body) {
     requireFiniteNumbers(body, _kind.createFailureText());
+    requireBookDay(body.date, _kind.keys->date);
     const LocalScope scope = co_await _localScope();
     const StockRecordKind *kind = &_kind;
     if (kind->partyZeroIsNone && body.partyId == 0)
@@ -332,6 +333,7 @@ ApiError StockRecordRepository::_gone() const { return goneRecord(_kind); }
 
 QCoro::Task<StockRecord> StockRecordRepository::_updateLocal(StockRecord opened, StockRecordBody body) {
     requireFiniteNumbers(body, _kind.updateFailureText());
+    requireBookDay(body.date, _kind.keys->date);
     const qint64 id = opened.id;
     const LocalScope scope = co_await _localScope();
     const StockRecordKind *kind = &_kind;

@@ -11,6 +11,7 @@
 #include "widgets/material_icons.h"
 #include "widgets/page_app_bar.h"
 #include "widgets/record_table_model.h"
+#include "utils/record_day.h"
 
 #include <QComboBox>
 #include <QFont>
@@ -112,7 +113,7 @@ QVariant recordCell(const RecordRow &r, int column, int role, const RecordKinds 
     switch (role) {
     case Qt::DisplayRole:
         switch (Column(column)) {
-        case dateColumn: return r.date;
+        case dateColumn: return recordDayText(r.date);
         case typeColumn: return r.type;
         case productColumn: return r.productName;
         case quantityColumn: return quantityText(r, kinds);

@@ -129,7 +129,7 @@ private slots:
             sale["totalSalePrice"] = 10;
             sales.push_back(sale);
         }
-        ws.importRecords(Json::object({{"sales", sales}}));
+        ws.importRecords(Json::object({{"products", Json::parse(R"([{"name": "尿素", "stock": 0, "unit": "袋"}])")}, {"sales", sales}}));
         if (ws.hasFakeServer())
             ws.server().clearRequests();
         AssistantDataSnapshot snapshot;

@@ -266,10 +266,10 @@ private slots:
         QTest::newRow("invalid JSON") << "auto_backup_店_x.json" << QByteArray("{\"backupInfo\":{}, oops")
                                       << QStringLiteral("恢复备份失败: ") + decoding;
         QTest::newRow("data not an object") << "d.json" << QByteArray("{\"backupInfo\":" + header + ",\"data\":[]}")
-                                            << QStringLiteral("恢复备份失败: ");
+                                            << QStringLiteral("恢复备份失败（API错误）: 文件的数据部分不是对象");
         QTest::newRow("a row breaks a table rule")
             << "r.json" << QByteArray("{\"backupInfo\":" + header + R"(,"data":{"suppliers":[{"id":1,"name":"甲"},{"id":2,"name":"甲"}]}})")
-            << QStringLiteral("恢复备份失败: ");
+            << QStringLiteral("恢复备份失败（API错误）: 第 2 条供应商的名称“甲”与第 1 条重复");
         // A user this computer does not know: the header names no user, so the check passes.
         QTest::newRow("no users row") << "u.json" << QByteArray(R"({"exportInfo":{"workspaceName":"店"},"data":{}})")
                                       << QStringLiteral("恢复备份失败（API错误）: 用户不存在");

@@ -2,6 +2,7 @@
 // the timers in the case's hands, against the local database file and the fake server.
 
 #include "backup/auto_backup_service.h"
+#include "backup/workspace_overwrite_service.h"
 #include "backup_test_support.h"
 #include "case_guard.h"
 #include "dual_mode_workspace.h"
@@ -148,11 +149,51 @@ private slots:
         QCOMPARE(prefs().getString(key("last_backup_time", c.wk())), std::optional<QString>(timeText(kStart)));
         QVERIFY(!prefs().contains(QStringLiteral("last_backup_time")));
 
+        // The same books again: no file is written, only the last-backup time moves.
         c.clock.advance(500ms);
+        QVERIFY(await(c.service().performAutoBackup()));
+        QCOMPARE(c.folder.names(), QStringList{name});
+        QCOMPARE(readFile(c.folder.filePath(name))["backupInfo"]["backupTime"], Json(JsonUtils::toStd(timeText(kStart))));
+        QCOMPARE(prefs().getString(key("last_backup_time", c.wk())), std::optional<QString>(timeText(kStart.addMSecs(500))));
+        QVERIFY(log.contains(QStringLiteral("workspace数据与最近的自动备份相同，未写入新文件: ") + name));
+
+        // Changed books within the same second replace the file.
+        c.ws.addParty(QStringLiteral("customers"), QStringLiteral("新客户"));
         QVERIFY(await(c.service().performAutoBackup()));
         QCOMPARE(c.folder.names(), QStringList{name});
         QCOMPARE(readFile(c.folder.filePath(name))["backupInfo"]["backupTime"],
                  Json(JsonUtils::toStd(timeText(kStart.addMSecs(500)))));
+    }
+
+    // One good backup, then books emptied by mistake, then five hours of backups every 15
+    // minutes with the default number kept (20): the empty books are backed up once and the
+    // good copy stays.
+    void identicalBackupsKeepTheLastDifferentOne_data() { addStorageModes(); }
+    void identicalBackupsKeepTheLastDifferentOne() {
+        QFETCH(StorageMode, mode);
+        Case c(mode);
+        SeededWorkspace::seed(c.ws);
+        QVERIFY(await(c.service().performAutoBackup()));
+        const QString good = c.backupName(kStart);
+        const Json goodData = readFile(c.folder.filePath(good))["data"];
+
+        const Json nothing = Json::object();
+        if (mode == StorageMode::Local)
+            await(WorkspaceOverwriteService().overwriteLocal(c.w(), nothing, OverwriteVariant::import));
+        else
+            await(WorkspaceOverwriteService().overwriteServer(c.w(), Json{{"exportInfo", Json::object()}, {"data", nothing}}));
+
+        QDateTime when = kStart;
+        for (int run = 0; run < 20; ++run) {
+            when = when.addSecs(15 * 60);
+            c.clock.set(when);
+            QVERIFY(await(c.service().performAutoBackup()));
+            awaitBackupIdle();
+        }
+        const QString empty = c.backupName(kStart.addSecs(15 * 60));
+        QCOMPARE(c.backups(), (QStringList{good, empty}));
+        QCOMPARE(readFile(c.folder.filePath(good))["data"], goodData);
+        QCOMPARE(prefs().getString(key("last_backup_time", c.wk())), std::optional<QString>(timeText(when)));
     }
 
     void theFileNameTakesASafeFormOfTheWorkspaceName_data() {
@@ -291,6 +332,7 @@ private slots:
         const QString path = c.folder.filePath(c.backupName(kStart));
         const QByteArray before = fileBytes(path);
         c.clock.advance(300ms);
+        c.ws.addParty(QStringLiteral("customers"), QStringLiteral("新客户")); // books unlike the backup's: a write is due
         const bool root = ::geteuid() == 0;
         QFile::setPermissions(c.folder.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
         bool ok = true;

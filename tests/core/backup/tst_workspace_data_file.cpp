@@ -115,7 +115,7 @@ private slots:
                 sale["note"] = nullptr;
                 sales.push_back(sale);
             }
-            ws.importRecords(Json::object({{"sales", sales}}));
+            ws.importRecords(Json::object({{"products", Json::parse(R"([{"name": "尿素", "stock": 0, "unit": "袋"}])")}, {"sales", sales}}));
         }
         const Json data = await(WorkspaceDataFile::gatherData());
         QCOMPARE(int(data[table].size()), expected);

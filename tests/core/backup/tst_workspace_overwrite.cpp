@@ -55,7 +55,7 @@ private slots:
             "suppliers": [{"id": 7, "name": "甲"}, {"id": 9, "name": "乙"}],
             "products": [{"id": 1, "name": "尿素", "unit": "袋", "supplierId": 9}],
             "purchases": [{"productName": "尿素", "quantity": 1.0, "supplierId": 0}],
-            "sales": [{"productName": "尿素", "quantity": 1.0, "customerId": 55}]})");
+            "sales": [{"productName": "尿素", "quantity": 1.0, "customerId": 0}]})");
         await(importLocal(ws.workspaceId(), data));
         const qint64 newNine = firstRow(QStringLiteral("SELECT id FROM suppliers WHERE name = '乙'")).integer(QStringLiteral("id")).value();
         QVERIFY(newNine != 9);
@@ -88,21 +88,16 @@ private slots:
         }
     }
 
-    // A fractional id names no row: the file is refused, naming the table and the key, before
-    // anything is replaced or sent.
+    // A fractional id names no row: the file is refused, naming the table, the row and the
+    // field, before anything is replaced or sent.
     void aFractionalIdRefusesTheFile() {
         DualModeWorkspace ws(StorageMode::Server);
         FAKE_SERVER_ONLY(ws, "reads the request log");
         ws.server().clearRequests();
         const Json document{{"exportInfo", {{"username", "x"}}},
                             {"data", parse(R"({"products": [{"name": "尿素", "supplierId": 7.5}]})")}};
-        QString message;
-        try {
-            await(WorkspaceOverwriteService().overwriteServer(ws.workspaceId(), document));
-        } catch (const std::exception &e) {
-            message = QString::fromUtf8(e.what());
-        }
-        QCOMPARE(message, QStringLiteral("数据表 products 中的 supplierId 不是整数: 7.5"));
+        const ApiError e = errorOf(WorkspaceOverwriteService().overwriteServer(ws.workspaceId(), document));
+        QCOMPARE(e.message, QStringLiteral("第 1 条产品的供应商不是整数"));
         QVERIFY(ws.server().requestsTo("POST", QStringLiteral("/api/workspaces/%1/import-data").arg(ws.workspaceId())).isEmpty());
     }
 
@@ -124,7 +119,7 @@ private slots:
         DualModeWorkspace ws(StorageMode::Local);
         const Json data = parse(R"({
             "products": [{"name": "甲", "unit": "吨", "stock": 12, "version": 5, "created_at": "2020-01-01"},
-                         {"name": null, "unit": null}],
+                         {"name": "乙", "unit": null}],
             "income": [{"incomeDate": "2024-05-01", "amount": 10, "paymentMethod": "支付宝"},
                        {"incomeDate": "2024-05-02", "amount": 20, "paymentMethod": null}],
             "remittance": [{"remittanceDate": "2024-05-03", "amount": 30, "paymentMethod": "银行卡"}]})");
@@ -134,7 +129,6 @@ private slots:
         QCOMPARE(products.size(), 2);
         QCOMPARE(products[0].value(QStringLiteral("unit")).toString(), QStringLiteral("公斤"));
         QCOMPARE(products[1].value(QStringLiteral("unit")).toString(), QStringLiteral("公斤"));
-        QCOMPARE(products[1].value(QStringLiteral("name")).toString(), QString());
         QCOMPARE(products[0].value(QStringLiteral("t")).toString(), QStringLiteral("real"));
         QCOMPARE(products[0].value(QStringLiteral("stock")).toDouble(), 12.0);
         QCOMPARE(products[0].value(QStringLiteral("version")).toLongLong(), 1);
@@ -221,6 +215,80 @@ private slots:
         QCOMPARE(workspaceTableDump(ws.workspaceId()), before);
         QCOMPARE(coverRows().size(), 0);
         QCOMPARE(queryNow(QStringLiteral("SELECT 1 FROM operation_logs")).size(), logsBefore);
+    }
+
+    // The whole file is checked before anything is written, in both modes: the refusal names
+    // the table, the row and the field, the workspace keeps its rows and a server is not asked.
+    void aFileTheBooksCannotHoldIsRefusedWhole_data() {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("data");
+        QTest::addColumn<QString>("message");
+        const QString products = QStringLiteral(R"("products": [{"id": 1, "name": "尿素", "stock": 100, "unit": "袋"}],
+                                                   "customers": [{"id": 1, "name": "张三"}])");
+        // Six March sales and six March incomes in six forms of a day; the second form is the
+        // first the books do not take.
+        QStringList sales, incomes;
+        const char *forms[] = {"2024-03-15", "2024-3-15", "2024/03/20", "2024-03-31 18:00", "2024-03-31T18:00:00", "20240325"};
+        for (const char *form : forms) {
+            sales << QStringLiteral(R"({"productName": "尿素", "quantity": 1, "customerId": 1, "saleDate": "%1", "totalSalePrice": 100})")
+                         .arg(QLatin1String(form));
+            incomes << QStringLiteral(R"({"incomeDate": "%1", "customerId": 1, "amount": 100})").arg(QLatin1String(form));
+        }
+        const QString twelveDates = products + QStringLiteral(R"(, "sales": [%1], "income": [%2])")
+                                                   .arg(sales.join(QLatin1Char(',')), incomes.join(QLatin1Char(',')));
+        const QList<std::pair<QString, QString>> cases{
+            {twelveDates, QStringLiteral("第 2 条销售记录的日期不是 yyyy-MM-dd 日期")},
+            {products + QStringLiteral(R"(, "income": [{"incomeDate": "2024/03/20", "amount": 1}])"),
+             QStringLiteral("第 1 条进账记录的日期不是 yyyy-MM-dd 日期")},
+            {products + QStringLiteral(R"(, "sales": [{"productName": "尿素", "quantity": 1}, {"productName": "尿素", "quantity": "3"}])"),
+             QStringLiteral("第 2 条销售记录的数量不是数字")},
+            {QStringLiteral(R"("products": [{"name": "尿素", "stock": "5"}])"), QStringLiteral("第 1 条产品的库存不是数字")},
+            {products + QStringLiteral(R"(, "sales": [{"productName": "尿素", "quantity": 1, "saleDate": 20240315}])"),
+             QStringLiteral("第 1 条销售记录的日期不是 yyyy-MM-dd 日期")},
+            {QStringLiteral(R"("products": [{"name": 5}])"), QStringLiteral("第 1 条产品的名称不是文本")},
+            {QStringLiteral(R"("income": [{"incomeDate": "2024-03-15", "amount": true}])"), QStringLiteral("第 1 条进账记录的金额不是数字")},
+            {QStringLiteral(R"("income": [{"incomeDate": "2024-03-15", "amount": "Infinity"}])"),
+             QStringLiteral("第 1 条进账记录的金额不是数字")},
+            {QStringLiteral(R"("income": [{"incomeDate": "2024-03-15", "amount": -1e13}])"),
+             QStringLiteral("第 1 条进账记录的金额超出范围（绝对值不能超过1000000000000）")},
+            {products + QStringLiteral(R"(, "income": [{"incomeDate": "2024-03-15", "amount": 1, "customerId": "1"}])"),
+             QStringLiteral("第 1 条进账记录的客户不是整数")},
+            {products + QStringLiteral(R"(, "income": [{"incomeDate": "2024-03-15", "amount": 1, "customerId": 42}])"),
+             QStringLiteral("第 1 条进账记录的客户在文件中找不到（编号 42）")},
+            {QStringLiteral(R"("products": [{"name": "复合肥"}, {"name": "尿素"}, {"name": "复合肥"}])"),
+             QStringLiteral("第 3 条产品的名称“复合肥”与第 1 条重复")},
+            {QStringLiteral(R"("sales": [{"productName": "钾肥", "quantity": 1}])"),
+             QStringLiteral("第 1 条销售记录的产品名称在文件的产品中找不到: 钾肥")},
+            {QStringLiteral(R"("remittance": [{"amount": 1}])"), QStringLiteral("第 1 条汇款记录的日期不能为空")},
+        };
+        for (const StorageMode mode : {StorageMode::Local, StorageMode::Server})
+            for (qsizetype i = 0; i < cases.size(); ++i)
+                QTest::newRow(qPrintable(QStringLiteral("%1/%2").arg(storageModeName(mode)).arg(i)))
+                    << int(mode) << QStringLiteral("{%1}").arg(cases[i].first) << cases[i].second;
+    }
+    void aFileTheBooksCannotHoldIsRefusedWhole() {
+        QFETCH(int, mode);
+        QFETCH(QString, data);
+        QFETCH(QString, message);
+        DualModeWorkspace ws{StorageMode(mode)};
+        SeededWorkspace::seed(ws);
+        const bool fake = ws.hasFakeServer();
+        if (fake)
+            ws.server().clearRequests();
+        const QStringList before = ws.isServer() ? QStringList() : workspaceTableDump(ws.workspaceId());
+        const Json document{{"exportInfo", {{"username", "x"}}}, {"data", JsonUtils::parse(data.toUtf8())}};
+        const ApiError e = ws.isServer() ? errorOf(WorkspaceOverwriteService().overwriteServer(ws.workspaceId(), document))
+                                         : errorOf(importLocal(ws.workspaceId(), document["data"]));
+        QCOMPARE(e.message, message);
+        QCOMPARE(e.errorCode, std::optional<QString>(QStringLiteral("VALIDATION_ERROR")));
+        if (!ws.isServer()) {
+            QCOMPARE(workspaceTableDump(ws.workspaceId()), before);
+            QCOMPARE(coverRows().size(), 0);
+        } else if (fake) {
+            QVERIFY(ws.server().requestsTo("POST", QStringLiteral("/api/workspaces/%1/import-data").arg(ws.workspaceId())).isEmpty());
+        }
+        // The workspace still reads.
+        QVERIFY(!await(ProductRepository().getProducts(1, 100)).items.isEmpty());
     }
 
     void aFailingAuditInsertAloneKeepsTheNewData() {

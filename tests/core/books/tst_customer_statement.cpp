@@ -199,7 +199,7 @@ private slots:
         QCOMPARE(dates(groups.at(1).rows), (QStringList{"2024-05-01T08:30:00", "2024-05-01"}));
     }
 
-    // The window keeps calendar days; incomes come as the repository filtered them.
+    // The window keeps calendar days, for sales, returns and incomes alike.
     void dateWindowAndOrder() {
         CustomerStatement::Records records;
         records.sales = {sale(1, QStringLiteral("2024-05-09"), 1), sale(2, QStringLiteral("2024-05-10"), 2),
@@ -225,18 +225,32 @@ private slots:
         QCOMPARE(dates(newest).last(), QStringLiteral("2024-05-09"));
     }
 
-    void incomeFilterTexts() {
-        const IncomeFilter all = CustomerStatement::incomeFilter(7, std::nullopt);
-        QCOMPARE(all.customerId, std::optional<qint64>(7));
-        QVERIFY(!all.startDate && !all.endDate);
-        const IncomeFilter may = CustomerStatement::incomeFilter(7, DayRange::custom(QDate(2024, 5, 1), QDate(2024, 5, 31)));
-        QCOMPARE(may.startDate, std::optional<QString>(QStringLiteral("2024-05-01")));
-        QCOMPARE(may.endDate, std::optional<QString>(QStringLiteral("2024-05-31")));
+    // A month's statement over records dated at the last second, with "T" and with a zone: each
+    // lies on the day written, sales and incomes alike (¥300 sold, ¥300 received, balance 0).
+    void monthKeepsEveryFormOfItsLastDay() {
+        CustomerStatement::Records records;
+        const QStringList lastDay{"2024-03-31 23:59:59", "2024-03-31T23:59:59", "2024-03-31T16:00:00Z"};
+        for (int i = 0; i < lastDay.size(); ++i) {
+            records.sales.append(sale(1 + i, lastDay[i], 100));
+            records.incomes.append(income(10 + i, lastDay[i], 100));
+        }
+        records.sales.append(sale(5, QStringLiteral("2024-04-01"), 1000));
+        records.incomes.append(income(15, QStringLiteral("2024-04-01T00:00:00"), 1000));
+        Income other = income(16, QStringLiteral("2024-03-15"), 1000);
+        other.customerId = 8;
+        records.incomes.append(other);
+        const auto march = DayRange::custom(QDate(2024, 3, 1), QDate(2024, 3, 31));
+        const StatementRows::Summary s =
+            calculateSummary(CustomerStatement::buildRows(records, 7, march, true, at(kNow)));
+        QCOMPARE(cents(s.totalSales), 30000);
+        QCOMPARE(cents(s.totalIncome), 30000);
+        QCOMPARE(cents(s.receivableBalance), 0);
+        QCOMPARE(CustomerStatement::incomeFilter(7).customerId, std::optional<qint64>(7));
     }
 
     void texts() {
         QCOMPARE(formatDate(QStringLiteral("2024-05-01T08:30:00")), QStringLiteral("2024-05-01"));
-        QCOMPARE(formatDate(QStringLiteral("昨天")), QStringLiteral("昨天"));
+        QCOMPARE(formatDate(QStringLiteral("昨天")), QStringLiteral("日期无法识别")); // never shown raw
         QCOMPARE(formatDate(QString()), QString());
         QCOMPARE(formatDate(QStringLiteral("0999-01-02")), QStringLiteral("999-01-02")); // the year as a plain number
         QCOMPARE(formatDate(Json()), QString());

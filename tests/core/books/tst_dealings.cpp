@@ -291,7 +291,7 @@ private slots:
         QCOMPARE(formatDate(QString("")), QString());
         QCOMPARE(formatDate(QString("2024-03-05T14:07:09")), QString("2024-03-05"));
         QCOMPARE(formatDate(QString("0999-01-02")), QString("999-01-02"));
-        QCOMPARE(formatDate(QString("昨天")), QString("昨天"));
+        QCOMPARE(formatDate(QString("昨天")), QString("日期无法识别")); // never shown raw
     }
 };
 

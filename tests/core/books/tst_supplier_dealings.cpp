@@ -199,7 +199,7 @@ private slots:
         QCOMPARE(dates(run(all, filter).shown), (QStringList{"2099-01-01", "abc", "2024-03-02", "2024-03-01"}));
         filter.ascending = true;
         QCOMPARE(dates(run(all, filter).shown), (QStringList{"2024-03-01", "2024-03-02", "abc", "2099-01-01"}));
-        QCOMPARE(formatDate(QStringLiteral("abc")), QStringLiteral("abc"));
+        QCOMPARE(formatDate(QStringLiteral("abc")), QStringLiteral("日期无法识别")); // never shown raw
     }
 
     // Periods from the clock on a Monday, a Sunday, 31 December and in a leap February; the

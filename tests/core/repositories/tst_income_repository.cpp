@@ -62,6 +62,27 @@ private slots:
         QCOMPARE(refund.customerId, std::nullopt);
     }
 
+    // A record day is "yyyy-MM-dd" (a time may follow): other texts are refused on create and
+    // update with the server's text, in both modes, and nothing is written.
+    void datesOutOfTheBooksFormAreRefused() {
+        const Income kept = create(QStringLiteral("2024-03-05"), std::nullopt, 10);
+        for (const char *bad : {"2024-3-15", "2024/03/20", "20240325", "2024-13-45", ""}) {
+            const QString date = QString::fromLatin1(bad);
+            const IncomeCreate body({.incomeDate = date, .amount = 1});
+            const IncomeUpdate update({.incomeDate = date});
+            for (const ApiError &error : {errorOf(_repo->createIncome(body)), errorOf(_repo->updateIncome(kept.id, update))}) {
+                QCOMPARE(error.errorCode, std::optional<QString>(QStringLiteral("VALIDATION_ERROR")));
+                if (!ws().againstOtherServer())
+                    QCOMPARE(error.message, QStringLiteral("incomeDate 日期格式无效，应为 YYYY-MM-DD"));
+            }
+        }
+        const auto page = await(_repo->getIncomes(1, 10));
+        QCOMPARE(amounts(page), QStringLiteral("10.0"));
+        QCOMPARE(page.items.first().incomeDate, QStringLiteral("2024-03-05"));
+        const IncomeUpdate lastSecond({.incomeDate = QStringLiteral("2024-03-31 23:59:59")});
+        QCOMPARE(await(_repo->updateIncome(kept.id, lastSecond)).incomeDate, QStringLiteral("2024-03-31 23:59:59"));
+    }
+
     void createChecksCustomerThenEmployee_data() {
         QTest::addColumn<QString>("customer"); // "", "0", "mine", "other"
         QTest::addColumn<bool>("missingEmployee");
@@ -92,20 +113,14 @@ private slots:
 
     void listFilters_data() {
         QTest::addColumn<QString>("customer"); // "", "0", "A"
-        QTest::addColumn<QString>("start");
-        QTest::addColumn<QString>("end");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("all, newest date first, equal dates newest id first") << "" << "" << "" << "50.0,40.0,30.0,20.0,10.0";
-        QTest::newRow("both end days included") << "" << "2024-03-01" << "2024-03-31" << "40.0,30.0,20.0";
-        QTest::newRow("one customer") << "A" << "" << "" << "20.0,10.0";
-        QTest::newRow("customer 0: none or deleted") << "0" << "" << "" << "40.0,30.0";
-        QTest::newRow("customer and range") << "A" << "2024-03-01" << "" << "20.0";
+        QTest::newRow("all, newest date first, equal dates newest id first") << "" << "50.0,40.0,30.0,20.0,10.0";
+        QTest::newRow("one customer") << "A" << "20.0,10.0";
+        QTest::newRow("customer 0: none or deleted") << "0" << "40.0,30.0";
     }
     void listFilters() {
         FAKE_SERVER_ONLY(ws(), "a server filters and orders its list itself");
         QFETCH(QString, customer);
-        QFETCH(QString, start);
-        QFETCH(QString, end);
         QFETCH(QString, expected);
         const qint64 a = ws().addParty(QStringLiteral("customers"), QStringLiteral("甲"));
         const qint64 b = ws().addParty(QStringLiteral("customers"), QStringLiteral("乙"));
@@ -119,10 +134,6 @@ private slots:
         IncomeFilter filter;
         if (!customer.isEmpty())
             filter.customerId = customer == "A" ? a : 0;
-        if (!start.isEmpty())
-            filter.startDate = start;
-        if (!end.isEmpty())
-            filter.endDate = end;
         const auto page = await(_repo->getIncomes(1, 10000, filter));
         QCOMPARE(amounts(page), expected);
         QCOMPARE(page.total, int(expected.count(QLatin1Char(',')) + 1));
@@ -219,11 +230,8 @@ private slots:
         QCOMPARE(ws().server().requests().last().rawQuery, QStringLiteral("page=1&page_size=10000"));
         IncomeFilter filter;
         filter.customerId = 0;
-        filter.startDate = QStringLiteral("2024-03-01");
-        filter.endDate = QStringLiteral("2024-03-31");
         await(_repo->getIncomes(2, 50, filter));
-        QCOMPARE(ws().server().requests().last().rawQuery,
-                 QStringLiteral("page=2&page_size=50&start_date=2024-03-01&end_date=2024-03-31&customer_id=0"));
+        QCOMPARE(ws().server().requests().last().rawQuery, QStringLiteral("page=2&page_size=50&customer_id=0"));
         const IncomeUpdate body({.amount = 5});
         await(_repo->updateIncome(openedIncome(create(QStringLiteral("2024-03-05"), std::nullopt, 1).id), body));
         QCOMPARE(ws().server().requests().last().body, QByteArray(R"({"amount":5.0,"employeeId":0})"));

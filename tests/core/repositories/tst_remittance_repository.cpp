@@ -58,6 +58,24 @@ private slots:
         QCOMPARE(page.items[2].amount, 5.0);
     }
 
+    // The day rule of income holds here too: a day the server refuses is refused locally alike.
+    void datesOutOfTheBooksFormAreRefused() {
+        const Remittance kept = await(_repo->createRemittance(body(QStringLiteral("2024-03-05"), std::nullopt, 10)));
+        for (const char *bad : {"2024-3-15", "20240325"}) {
+            const QString date = QString::fromLatin1(bad);
+            const RemittanceUpdate update({.remittanceDate = date});
+            for (const ApiError &error : {errorOf(_repo->createRemittance(body(date, std::nullopt, 1))),
+                                          errorOf(_repo->updateRemittance(kept.id, update))}) {
+                QCOMPARE(error.errorCode, std::optional<QString>(QStringLiteral("VALIDATION_ERROR")));
+                if (!ws().againstOtherServer())
+                    QCOMPARE(error.message, QStringLiteral("remittanceDate 日期格式无效，应为 YYYY-MM-DD"));
+            }
+        }
+        const auto page = await(_repo->getRemittances(1, 10));
+        QCOMPARE(page.total, 1);
+        QCOMPARE(page.items.first().remittanceDate, QStringLiteral("2024-03-05"));
+    }
+
     void referencesAreTested() {
         const qint64 stranger = ws().addParty(QStringLiteral("suppliers"), QStringLiteral("外人"), ws().otherWorkspaceId());
         checkError(errorOf(_repo->createRemittance(body(QStringLiteral("2024-03-05"), stranger, 1))),

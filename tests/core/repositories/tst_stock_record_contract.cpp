@@ -206,6 +206,33 @@ private slots:
         QCOMPARE(await(_ops->list(1, 10)).total, 1);
     }
 
+    // A record day is "yyyy-MM-dd", a time may follow; any other text is refused on create and
+    // on update with the server's text, and nothing changes.
+    void datesOutOfTheBooksFormAreRefused_data() { kindsInBothModes(); }
+    void datesOutOfTheBooksFormAreRefused() {
+        setUpRow();
+        _ws->addProduct(QStringLiteral("尿素"), 100);
+        const auto bodyOn = [](const QString &date) { return recordBody(QStringLiteral("尿素"), 1, std::nullopt, date); };
+        const StockRecord r = await(_ops->create(bodyOn(QStringLiteral("2024-03-05"))));
+        const QString refusal = QLatin1String(_ops->kind->keys->date) + QStringLiteral(" 日期格式无效，应为 YYYY-MM-DD");
+        for (const char *bad : {"2024-3-15", "2024/03/20", "20240325", "2024-02-30", "", "2024-03-15x"}) {
+            const QString date = QString::fromLatin1(bad);
+            for (ApiError error : {errorOf(_ops->create(bodyOn(date))), errorOf(_ops->update(r.id, bodyOn(date)))}) {
+                QCOMPARE(error.errorCode, std::optional<QString>(QStringLiteral("VALIDATION_ERROR")));
+                if (!_ws->againstOtherServer())
+                    QCOMPARE(error.message, refusal);
+            }
+        }
+        QCOMPARE(*_ws->stockOf(QStringLiteral("尿素")), 100 + sign());
+        const auto page = await(_ops->list(1, 10));
+        QCOMPARE(page.total, 1);
+        QCOMPARE(page.items.first().date, std::optional<QString>(QStringLiteral("2024-03-05")));
+        // A time after the day is taken as written, in both modes.
+        for (const char *good : {"2024-03-31 23:59:59", "2024-03-31T23:59:59", "2024-03-31T16:00:00Z"})
+            QCOMPARE(await(_ops->update(r.id, bodyOn(QString::fromLatin1(good)))).date,
+                     std::optional<QString>(QString::fromLatin1(good)));
+    }
+
     // The stock rule of each kind. The record to change is made first on a well-stocked
     // product; the stocks are then set to the case's values.
     void stockRule_data() {

@@ -44,6 +44,35 @@ private slots:
         QCOMPARE(recordDay(text), day);
     }
 
+    // What a write takes as a record day, and how a date is shown, for the texts a server or a
+    // hand-edited file may hold.
+    void bookFormAndDisplay_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("bookForm");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("day") << "2024-03-05" << true << "2024-03-05";
+        QTest::newRow("last second") << "2024-03-31 23:59:59" << true << "2024-03-31";
+        QTest::newRow("T") << "2024-03-31T23:59:59" << true << "2024-03-31";
+        QTest::newRow("zone") << "2024-03-31T16:00:00Z" << true << "2024-03-31";
+        QTest::newRow("minutes") << "2024-03-31 18:00" << true << "2024-03-31";
+        QTest::newRow("fractions") << "2024-03-05T23:30:00.120" << true << "2024-03-05";
+        QTest::newRow("short month") << "2024-3-15" << false << "日期无法识别";
+        QTest::newRow("slashes") << "2024/03/20" << false << "日期无法识别";
+        QTest::newRow("compact") << "20240325" << false << "2024-03-25";
+        QTest::newRow("no such month") << "2024-13-45" << false << "日期无法识别";
+        QTest::newRow("day first") << "05/03/2024" << false << "日期无法识别";
+        QTest::newRow("time cut off") << "2024-03-05T23:30:0" << false << "日期无法识别";
+        QTest::newRow("blanks around") << " 2024-03-05 " << false << "2024-03-05";
+        QTest::newRow("empty") << "" << false << "";
+    }
+    void bookFormAndDisplay() {
+        QFETCH(QString, text);
+        QFETCH(bool, bookForm);
+        QFETCH(QString, shown);
+        QCOMPARE(isBookDayText(text), bookForm);
+        QCOMPARE(recordDayText(text), shown);
+    }
+
     void presets_data() {
         QTest::addColumn<QDateTime>("now");
         QTest::addColumn<DayRange::Preset>("preset");

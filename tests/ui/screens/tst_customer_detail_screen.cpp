@@ -194,8 +194,9 @@ private slots:
             const QList<FakeRequest> incomes = ws.server().requestsTo("GET", QStringLiteral("/api/income"));
             QCOMPARE(incomes.size(), 1);
             QCOMPARE(incomes.first().queryValue(QStringLiteral("customer_id")), QString::number(made.customer));
-            QCOMPARE(incomes.first().queryValue(QStringLiteral("start_date")), QStringLiteral("2024-05-10"));
-            QCOMPARE(incomes.first().queryValue(QStringLiteral("end_date")), QStringLiteral("2024-05-10"));
+            // The range is kept on the client by the day rule of sales and returns, not by text.
+            QVERIFY(!incomes.first().query.hasQueryItem(QStringLiteral("start_date")));
+            QVERIFY(!incomes.first().query.hasQueryItem(QStringLiteral("end_date")));
             QCOMPARE(incomes.first().queryValue(QStringLiteral("page_size")), QStringLiteral("10000"));
         }
 

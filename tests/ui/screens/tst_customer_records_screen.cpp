@@ -97,7 +97,7 @@ private slots:
         clickBox(screen, "dateRangeBox");
         QTRY_VERIFY(screen->dateRange() && !screen->isLoading());
         QStringList dates = columnTexts(screen->table()->model(), 0);
-        QCOMPARE(dates, (QStringList{"2024-05-31T10:00", "2024-05-01T10:00", ""}));
+        QCOMPARE(dates, (QStringList{"2024-05-31", "2024-05-01", ""})); // the day, never the stored form
         QCOMPARE(screen->findChild<QLabel *>(QStringLiteral("dateRangeText"))->text(), QStringLiteral("2024-05-01 至 2024-05-31"));
         QVERIFY(screen->_exportText().contains(QStringLiteral("\r\n日期筛选: 日期范围 (2024-05-01 至 2024-05-31)\r\n")));
     }

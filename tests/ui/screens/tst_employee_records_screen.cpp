@@ -161,7 +161,7 @@ private slots:
         QTRY_VERIFY(screen->dateRange() && !screen->isLoading());
         QCOMPARE(_ranges->requests.first().accent, QColor(0x9C, 0x27, 0xB0));
         QCOMPARE(_ranges->requests.first().earliest, QDate(2000, 1, 1));
-        QCOMPARE(columnTexts(screen->table()->model(), 0), (QStringList{"2024-05-31T10:00:00", "2024-05-01", ""}));
+        QCOMPARE(columnTexts(screen->table()->model(), 0), (QStringList{"2024-05-31", "2024-05-01", ""}));
         QCOMPARE(screen->_exportBaseName(), QStringLiteral("王五_业务记录"));
         QVERIFY(screen->_exportText().contains(QStringLiteral("\r\n类型筛选: 所有类型\r\n日期筛选: 日期范围 (2024-05-01 至 2024-05-31)\r\n")));
         QVERIFY(screen->_exportText().endsWith(QStringLiteral("\r\n总计,,,-20.00,,,")));

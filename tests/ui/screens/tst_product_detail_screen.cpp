@@ -228,7 +228,7 @@ private slots:
 
         clickBox(screen, "dateRangeBox");
         QTRY_VERIFY(screen->dateRange() && !screen->isLoading());
-        QCOMPARE(columnTexts(screen->table()->model(), 0), (QStringList{"2024-05-10T23:30:00", "2024-05-10"}));
+        QCOMPARE(columnTexts(screen->table()->model(), 0), (QStringList{"2024-05-10", "2024-05-10"}));
         QCOMPARE(screen->findChild<QLabel *>(QStringLiteral("dateRangeText"))->text(), QStringLiteral("2024-05-10 至 2024-05-10"));
         QVERIFY(screen->_exportText().contains(QStringLiteral("\n日期筛选: 日期范围 (2024-05-10 至 2024-05-10)\n")));
 

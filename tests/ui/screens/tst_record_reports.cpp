@@ -352,7 +352,7 @@ private slots:
         QVERIFY(!asked.initial && !asked.preselectLast30Days);
         QCOMPARE(asked.accent, MaterialColors::blue.primary());
         QCOMPARE(chips(), (QStringList{"产品: 尿素", "时间: 2024-05-01 至 2024-05-31"}));
-        QCOMPARE(column(RecordReportCardModel::DateRole), (QStringList{"2024-05-31T23:30:00", "2024-05-01"}));
+        QCOMPARE(column(RecordReportCardModel::DateRole), (QStringList{"2024-05-31", "2024-05-01"}));
         QCOMPARE(label("summaryQuantity"), QStringLiteral("总数量: 3 袋"));
         QCOMPARE(label("summaryAmount"), QStringLiteral("总售价: ¥0.30"));
         QCOMPARE(label("summaryAverage"), QStringLiteral("平均单价: ¥0.10/袋"));

@@ -150,7 +150,7 @@ void TstReturnsScreen::dateRangeOnTheReturnDate() {
     openScripted();
     QCOMPARE(_host->shownCount(), 7);
     if (!_ws->againstOtherServer())
-        QCOMPARE(_host->card(id["garbage"]).at(1), QStringLiteral("garbage")); // shown as stored
+        QCOMPARE(_host->card(id["garbage"]).at(1), QStringLiteral("日期无法识别")); // never shown raw
     _dialogs.rangeAnswers.push_back(DayRange::custom(QDate(2024, 3, 1), QDate(2024, 3, 31)));
     RecordFilterSheet *sheet = openSheet(*_host);
     QTest::mouseClick(sheet->dateBox(), Qt::LeftButton);

@@ -121,7 +121,7 @@ private slots:
         SupplierRecordsScreen *screen = _open();
         const QAbstractItemModel *model = screen->table()->model();
         QCOMPARE(screen->records().size(), 5);
-        QCOMPARE(columnTexts(model, 0).first(), QStringLiteral("abc"));
+        QCOMPARE(columnTexts(model, 0).first(), QStringLiteral("日期无法识别")); // never shown raw
         QCOMPARE(figure(screen->summaryStrip(), QStringLiteral("采购总额"))->text(), QStringLiteral("+¥80.00"));
         QCOMPARE(rowTexts(model, 3), (QStringList{"2024-05-15", "退货", "已删的货", "-1", "公斤", "0.00", ""}));
 
@@ -134,11 +134,11 @@ private slots:
         QVERIFY(!screen->dateRange());
         clickBox(screen, "dateRangeBox");
         QTRY_VERIFY(screen->dateRange() && !screen->isLoading());
-        QCOMPARE(columnTexts(model, 0), (QStringList{"2024-05-31T10:00:00", "2024-05-15", "2024-05-01T10:00:00", ""}));
+        QCOMPARE(columnTexts(model, 0), (QStringList{"2024-05-31", "2024-05-15", "2024-05-01", ""}));
 
         screen->findChild<QComboBox *>(QStringLiteral("productFilter"))->setCurrentText(QStringLiteral("P"));
         QTRY_VERIFY(screen->selectedProduct() == QStringLiteral("P") && !screen->isLoading());
-        QCOMPARE(columnTexts(model, 0), (QStringList{"2024-05-31T10:00:00", ""}));
+        QCOMPARE(columnTexts(model, 0), (QStringList{"2024-05-31", ""}));
         QCOMPARE(rowTexts(model, 1), (QStringList{"", "总计", "", "+2", "袋", "+¥0.00", ""}));
         QCOMPARE(screen->_exportBaseName(), QStringLiteral("绿丰_P_采购记录"));
         QVERIFY(screen->_exportText().contains(QStringLiteral("\r\n产品筛选: P\r\n日期筛选: 日期范围 (2024-05-01 至 2024-05-31)\r\n")));

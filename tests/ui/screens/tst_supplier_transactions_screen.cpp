@@ -133,7 +133,7 @@ private slots:
         auto *summary = screen->findChild<QLabel *>(QStringLiteral("summaryText"));
         QCOMPARE(field->placeholderText(), QStringLiteral("搜索产品、备注、金额等..."));
         // The unreadable date shows as stored and sorts as now, above every dated one.
-        QCOMPARE(role(screen->model(), 0, DealingsListModel::DateTextRole), QStringLiteral("abc"));
+        QCOMPARE(role(screen->model(), 0, DealingsListModel::DateTextRole), QStringLiteral("日期无法识别")); // never shown raw
 
         QTest::keyClicks(field, QStringLiteral("   "));
         QCOMPARE(screen->model()->rowCount(), 5);

@@ -302,8 +302,9 @@ private slots:
         bad["data"]["sales"] = Json::array({5});
         QTest::mouseClick(startImport(screen, JsonUtils::dumpUtf8(bad))->findChild<QPushButton *>("confirmButton"), Qt::LeftButton);
         QTRY_VERIFY(!screen->isImporting());
-        QVERIFY(snackBar().startsWith(QStringLiteral("导入失败: ")));
-        QCOMPARE(snackBarColour(), QColor(0x4C, 0xAF, 0x50));
+        // Refused by the check of the whole file, naming the table and the row.
+        QCOMPARE(snackBar(), QStringLiteral("导入失败: 第 1 条销售记录不是对象"));
+        QCOMPARE(snackBarColour(), QColor(0xF4, 0x43, 0x36));
         QCOMPARE(queryNow("SELECT name FROM customers WHERE workspaceId = 12 ORDER BY name").size(), 2);
         QVERIFY(!SelfCoverMarker::read(currentKey()));
     }

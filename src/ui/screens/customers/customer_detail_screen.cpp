@@ -53,7 +53,7 @@ QCoro::Task<> CustomerDetailScreen::_load(quint64 load, std::optional<DayRange> 
     const PageGuard self(this);
     // The repositories outlive a screen closed while its reads run.
     const std::shared_ptr<Repositories> repos = _repos;
-    const IncomeFilter filter = CustomerStatement::incomeFilter(_customerId, range);
+    const IncomeFilter filter = CustomerStatement::incomeFilter(_customerId);
     auto productPage = [repos](int page) { return repos->products.getProducts(page, fullReadPageSize()); };
     auto salePage = [repos](int page) { return repos->sales.getSales(page, fullReadPageSize()); };
     auto returnPage = [repos](int page) { return repos->returns.getReturns(page, fullReadPageSize()); };

@@ -14,6 +14,7 @@
 #include "widgets/material_icons.h"
 #include "widgets/record_table_model.h"
 #include "widgets/summary_strip.h"
+#include "utils/record_day.h"
 
 #include <QLabel>
 
@@ -58,7 +59,7 @@ QVariant recordCell(const EmployeeRecords::RecordRow &row, int column, int role)
     switch (role) {
     case Qt::DisplayRole:
         switch (RecordColumn(column)) {
-        case recordDateColumn: return row.date;
+        case recordDateColumn: return recordDayText(row.date);
         case recordTypeColumn: return row.type;
         case recordRelatedColumn: return row.relatedName;
         case recordAmountColumn: return amount.text;

@@ -25,6 +25,7 @@
 #include "widgets/page_app_bar.h"
 #include "widgets/record_table_model.h"
 #include "widgets/summary_strip.h"
+#include "utils/record_day.h"
 
 #include <QFont>
 #include <QFrame>
@@ -254,7 +255,7 @@ QVariant ProductDetailScreen::_cell(int row, int column, int role) const {
     switch (role) {
     case Qt::DisplayRole:
         switch (Column(column)) {
-        case dateColumn: return r.date;
+        case dateColumn: return recordDayText(r.date);
         case typeColumn: return r.recordType;
         case quantityColumn: return signedQuantity(r);
         case unitColumn: return _unit;

@@ -241,7 +241,7 @@ QList<RecordRow> GoodsListScreen::_buildRows(const RowInput &in) {
         row.createdAt = r.createdAt;
         row.title = shared(r.productName);
         const QString date = r.date.value_or(QString());
-        row.dateText = date.isEmpty() ? QStringLiteral("未知日期") : shared(date);
+        row.dateText = date.isEmpty() ? QStringLiteral("未知日期") : shared(recordDayText(date));
         const QString customer = in.names.nameOf(r.partyId);
         const QIcon &box = !suppliers ? in.greyBox : r.quantity < 0 ? in.outBox : in.inBox;
         if (suppliers)

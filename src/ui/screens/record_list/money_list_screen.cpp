@@ -209,9 +209,9 @@ QList<RecordRow> MoneyListScreen::_buildRows(const RowInput &in) {
         RecordRow row;
         row.id = r.id;
         row.createdAt = r.createdAt;
-        // A date that reads as a day is shown as one; any other text as stored.
+        // The day, or that it cannot be read; never a server's own form as it came.
         const std::optional<QDate> day = recordDay(r.date);
-        row.dateText = shared(day ? day->toString(QStringLiteral("yyyy-MM-dd")) : r.date);
+        row.dateText = shared(recordDayText(r.date));
         row.badge = refund ? in.negative : in.positive;
         row.lines = {{in.person, shared(in.partyLabel + party)}, {in.handler, shared(QStringLiteral("经办人: ") + employee)}};
         MoneyCardParts money;

@@ -97,7 +97,7 @@ QVariant RecordReportCardModel::data(const QModelIndex &index, int role) const {
     switch (role) {
     case Qt::DisplayRole:
     case ProductRole: return r.productName;
-    case DateRole: return r.date && recordDay(*r.date) ? *r.date : QStringLiteral("未知日期");
+    case DateRole: return r.date && recordDay(*r.date) ? recordDayText(*r.date) : QStringLiteral("未知日期");
     case AmountRole:
         return purchases ? RecordReport::cashAmount(r.total).text : MoneyUtils::formatMoneyWithSymbol(r.total);
     case AmountColourRole:

@@ -70,7 +70,7 @@ QVariant TotalSalesCardModel::data(const QModelIndex &index, int role) const {
     case ProductRole: return recordText(r, "productName");
     case DateRole: {
         const std::optional<QString> date = TotalSalesReport::dateText(r);
-        return date && recordDay(*date) ? *date : QStringLiteral("未知日期");
+        return date && recordDay(*date) ? recordDayText(*date) : QStringLiteral("未知日期");
     }
     case KindRole: return sale ? QStringLiteral("销售") : QStringLiteral("退货");
     case SaleRole: return sale;

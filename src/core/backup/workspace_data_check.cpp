@@ -1,0 +1,224 @@
+#include "backup/workspace_data_check.h"
+
+#include "utils/read_typed_number.h"
+#include "utils/record_day.h"
+
+#include <QHash>
+
+#include <cmath>
+
+namespace WorkspaceDataCheck {
+
+namespace {
+
+enum class FieldKind {
+    id,          // the row's own integer id, unique in its table
+    reference,   // an integer naming a row of `table` of the file; 0 names none
+    name,        // a non-blank text, unique in its table
+    productName, // a non-blank text naming a product of the file
+    number,      // a finite number within the books' bound
+    day,         // a record day in the books' form
+    text,        // any text
+};
+
+struct FieldRule {
+    const char *key;
+    const char *label;
+    FieldKind kind;
+    bool required = false;
+    const char *table = nullptr; // what a reference names
+};
+
+struct TableRule {
+    const char *key;
+    const char *noun; // "第 3 条" + noun
+    QList<FieldRule> fields;
+};
+
+QList<FieldRule> partyFields() {
+    return {{"id", "编号", FieldKind::id},
+            {"name", "名称", FieldKind::name, true},
+            {"note", "备注", FieldKind::text}};
+}
+
+QList<FieldRule> stockFields(const char *dateKey, const char *partyKey, const char *partyTable, const char *partyLabel,
+                             const char *totalKey) {
+    return {{"id", "编号", FieldKind::id},
+            {"productName", "产品名称", FieldKind::productName, true},
+            {"quantity", "数量", FieldKind::number, true},
+            {dateKey, "日期", FieldKind::day},
+            {partyKey, partyLabel, FieldKind::reference, false, partyTable},
+            {totalKey, "总价", FieldKind::number},
+            {"note", "备注", FieldKind::text}};
+}
+
+// Parties before the tables that name them, products before the records that name them.
+const QList<TableRule> &tableRules() {
+    static const QList<TableRule> rules{
+        {"suppliers", "供应商", partyFields()},
+        {"customers", "客户", partyFields()},
+        {"employees", "员工", partyFields()},
+        {"products",
+         "产品",
+         {{"id", "编号", FieldKind::id},
+          {"name", "名称", FieldKind::name, true},
+          {"description", "描述", FieldKind::text},
+          {"stock", "库存", FieldKind::number},
+          {"unit", "单位", FieldKind::text},
+          {"supplierId", "供应商", FieldKind::reference, false, "suppliers"}}},
+        {"purchases", "采购记录",
+         stockFields("purchaseDate", "supplierId", "suppliers", "供应商", "totalPurchasePrice")},
+        {"sales", "销售记录", stockFields("saleDate", "customerId", "customers", "客户", "totalSalePrice")},
+        {"returns", "退货记录", stockFields("returnDate", "customerId", "customers", "客户", "totalReturnPrice")},
+        {"income",
+         "进账记录",
+         {{"id", "编号", FieldKind::id},
+          {"incomeDate", "日期", FieldKind::day, true},
+          {"customerId", "客户", FieldKind::reference, false, "customers"},
+          {"amount", "金额", FieldKind::number, true},
+          {"discount", "优惠", FieldKind::number},
+          {"employeeId", "经手人", FieldKind::reference, false, "employees"},
+          {"paymentMethod", "付款方式", FieldKind::text},
+          {"note", "备注", FieldKind::text}}},
+        {"remittance",
+         "汇款记录",
+         {{"id", "编号", FieldKind::id},
+          {"remittanceDate", "日期", FieldKind::day, true},
+          {"supplierId", "供应商", FieldKind::reference, false, "suppliers"},
+          {"amount", "金额", FieldKind::number, true},
+          {"employeeId", "经手人", FieldKind::reference, false, "employees"},
+          {"paymentMethod", "付款方式", FieldKind::text},
+          {"note", "备注", FieldKind::text}}},
+    };
+    return rules;
+}
+
+[[noreturn]] void refuse(const QString &message) { throw ApiError(message, QStringLiteral("VALIDATION_ERROR")); }
+
+// What the file's tables hold that later tables refer to, by table key.
+struct Seen {
+    QHash<QString, QHash<qint64, qsizetype>> ids;      // id -> its row number
+    QHash<QString, QHash<QString, qsizetype>> names;   // name -> its row number
+};
+
+class RowCheck {
+public:
+    RowCheck(const TableRule &table, qsizetype number, const Json &row, Seen &seen)
+        : _table(table), _number(number), _row(row), _seen(seen) {}
+
+    void field(const FieldRule &rule) {
+        const auto it = _row.find(rule.key);
+        const bool given = it != _row.end() && !it->is_null();
+        if (!given) {
+            if (rule.required)
+                fault(rule, QStringLiteral("不能为空"));
+            return;
+        }
+        const Json &value = *it;
+        switch (rule.kind) {
+        case FieldKind::id:
+            return id(rule, value);
+        case FieldKind::reference:
+            return reference(rule, value);
+        case FieldKind::name:
+        case FieldKind::productName:
+            return name(rule, value);
+        case FieldKind::number:
+            return number(rule, value);
+        case FieldKind::day:
+            if (!value.is_string() || !isBookDayText(JsonUtils::toQString(value.get<std::string>())))
+                fault(rule, QStringLiteral("不是 yyyy-MM-dd 日期"));
+            return;
+        case FieldKind::text:
+            if (!value.is_string())
+                fault(rule, QStringLiteral("不是文本"));
+            return;
+        }
+    }
+
+private:
+    [[noreturn]] void fault(const FieldRule &rule, const QString &problem) const {
+        refuse(QStringLiteral("第 %1 条%2的%3%4")
+                   .arg(_number)
+                   .arg(QString::fromUtf8(_table.noun), QString::fromUtf8(rule.label), problem));
+    }
+
+    qint64 integer(const FieldRule &rule, const Json &value) const {
+        if (!value.is_number_integer())
+            fault(rule, QStringLiteral("不是整数"));
+        const std::optional<qint64> v = JsonUtils::integerValue<qint64>(value);
+        if (!v)
+            fault(rule, QStringLiteral("不是整数"));
+        return *v;
+    }
+
+    void id(const FieldRule &rule, const Json &value) {
+        const qint64 v = integer(rule, value);
+        QHash<qint64, qsizetype> &ids = _seen.ids[QString::fromLatin1(_table.key)];
+        if (const auto earlier = ids.constFind(v); earlier != ids.constEnd())
+            fault(rule, QStringLiteral("与第 %1 条重复").arg(*earlier));
+        ids.insert(v, _number);
+    }
+
+    void reference(const FieldRule &rule, const Json &value) const {
+        const qint64 v = integer(rule, value);
+        if (v != 0 && !_seen.ids.value(QString::fromLatin1(rule.table)).contains(v))
+            fault(rule, QStringLiteral("在文件中找不到（编号 %1）").arg(v));
+    }
+
+    void name(const FieldRule &rule, const Json &value) {
+        if (!value.is_string())
+            fault(rule, QStringLiteral("不是文本"));
+        const QString text = JsonUtils::toQString(value.get<std::string>());
+        if (text.trimmed().isEmpty())
+            fault(rule, QStringLiteral("不能为空"));
+        if (rule.kind == FieldKind::productName) {
+            if (!_seen.names.value(QStringLiteral("products")).contains(text))
+                fault(rule, QStringLiteral("在文件的产品中找不到: ") + text);
+            return;
+        }
+        QHash<QString, qsizetype> &names = _seen.names[QString::fromLatin1(_table.key)];
+        if (const auto earlier = names.constFind(text); earlier != names.constEnd())
+            fault(rule, QStringLiteral("“%1”与第 %2 条重复").arg(text).arg(*earlier));
+        names.insert(text, _number);
+    }
+
+    void number(const FieldRule &rule, const Json &value) const {
+        if (!value.is_number())
+            fault(rule, QStringLiteral("不是数字"));
+        const double v = value.get<double>();
+        if (!std::isfinite(v) || std::fabs(v) > kLargestTypedNumber)
+            fault(rule, QStringLiteral("超出范围（绝对值不能超过%1）").arg(qint64(kLargestTypedNumber)));
+    }
+
+    const TableRule &_table;
+    qsizetype _number;
+    const Json &_row;
+    Seen &_seen;
+};
+
+} // namespace
+
+void check(const Json &data) {
+    if (!data.is_object())
+        refuse(QStringLiteral("文件的数据部分不是对象"));
+    Seen seen;
+    for (const TableRule &table : tableRules()) {
+        const auto rows = data.find(table.key);
+        if (rows == data.end() || rows->is_null())
+            continue;
+        if (!rows->is_array())
+            refuse(QStringLiteral("%1数据不是列表").arg(QString::fromUtf8(table.noun)));
+        qsizetype number = 0;
+        for (const Json &row : *rows) {
+            ++number;
+            if (!row.is_object())
+                refuse(QStringLiteral("第 %1 条%2不是对象").arg(number).arg(QString::fromUtf8(table.noun)));
+            RowCheck check(table, number, row, seen);
+            for (const FieldRule &rule : table.fields)
+                check.field(rule);
+        }
+    }
+}
+
+} // namespace WorkspaceDataCheck
