@@ -491,6 +491,15 @@ QList<DialogStep> dialogSteps() {
                       QCoreApplication::processEvents();
                       return saving;
                   }});
+    // A statement whose reload failed: its rows and figures under the line that says why.
+    steps.append({"customer-statement-reload-failed", "/customers", {}, {}, [](QWidget *window, FakeBusinessServer &server) {
+                      if (!openFirstCard(window, QStringLiteral("customerList")) || !click(QStringLiteral("actionButton")))
+                          return false;
+                      failReads(server, QStringLiteral("/api/sales"));
+                      if (!click(QStringLiteral("sortOrderButton")))
+                          return false;
+                      return visibleChild<QWidget>(window, QStringLiteral("loadFailureBar")) != nullptr;
+                  }});
     steps.append({"products-first-load-failed", "/products", {},
                   [](FakeBusinessServer &server) { failReads(server, QStringLiteral("/api/products")); },
                   [](QWidget *window, FakeBusinessServer &) { return showsLoadFailure(window); }});

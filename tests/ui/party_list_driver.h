@@ -122,11 +122,13 @@ inline void startWrite(PartyListPage *screen, const QByteArray &method) {
     }
 }
 
-// The error dialog "操作失败" saying `message`, and no success snack bar in `window`.
+// The error dialog saying `message`, and no success snack bar in `window`: "操作失败" over a
+// refusal, "操作结果未知" over a write whose outcome cannot be known.
 inline void expectRefused(QWidget *window, const QString &message) {
     ErrorDialog *error = nullptr;
     QTRY_VERIFY((error = shownTopLevel<ErrorDialog>()));
-    QCOMPARE(label(error, "dialogTitle"), QStringLiteral("操作失败"));
+    const bool unknown = message.contains(QStringLiteral("无法确定操作是否成功"));
+    QCOMPARE(label(error, "dialogTitle"), unknown ? QStringLiteral("操作结果未知") : QStringLiteral("操作失败"));
     QCOMPARE(label(error, "dialogContent"), message);
     QCOMPARE(snackText(window), QString());
 }

@@ -167,7 +167,10 @@ QCoro::Task<Workspace> WorkspaceRepository::_getLocalWorkspace(qint64 id) {
                 co_return Workspace(*row);
         }
     } catch (const std::exception &e) {
+        // A file that cannot be read is no missing row: taken for one, the workspace would be
+        // called gone and dropped as the current one.
         qInfo().noquote() << QStringLiteral("从本地数据库获取 Workspace 失败: ") + failureText(e);
+        throw;
     }
     // No row here: the server's registration of a local workspace whose books this file does
     // not hold yet. A key below zero was never the server's.

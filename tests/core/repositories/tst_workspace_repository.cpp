@@ -1,5 +1,7 @@
 // Workspaces of both kinds against the business server and a real database file: list, read,
 // create with the local row, rename, delete, overview and import.
+#include "database/database_error.h"
+#include "database/database_helper.h"
 #include "database_test_support.h"
 #include "repositories/workspace_repository.h"
 #include "services/api_service.h"
@@ -216,6 +218,29 @@ private slots:
         api().setBaseUrl(closedPortUrl());
         e = errorOf(r.getWorkspaces());
         QCOMPARE(e.errorCode, QStringLiteral("NETWORK_ERROR"));
+    }
+
+    // A file that cannot be read is no missing row and no empty list: the list and the local
+    // workspace fail with the file's cause, never NOT_FOUND (which drops the current workspace)
+    // or a list without the local ones.
+    void anUnreadableFileFailsTheReadsWithItsCause() {
+        WorkspaceRepository r;
+        const Workspace created = await(r.createWorkspace(createBody(QStringLiteral("本地"), QStringLiteral("local"))));
+        DatabaseHelper::instance().setStatementObserverForTests([](const QString &sql) {
+            if (sql.startsWith(QLatin1String("SELECT")) && sql.contains(QLatin1String("workspaces")))
+                throw DatabaseError(QStringLiteral("disk I/O error"), 10);
+        });
+        const auto noObserver = qScopeGuard([] { DatabaseHelper::instance().setStatementObserverForTests({}); });
+        const ApiError one = errorOf(r.getWorkspace(WorkspaceTarget::of(created)));
+        QVERIFY2(one.errorCode != QLatin1String(ErrorCodes::notFound) && !one.statusCode, qPrintable(one.toString()));
+        const ApiError list = errorOf(r.getWorkspaces());
+        QVERIFY2(list.errorCode != QLatin1String(ErrorCodes::notFound), qPrintable(list.toString()));
+        // The operation's text still drops the file's cause ("获取 Workspace 详情失败") on this
+        // branch; the cause is kept by the core part's change of the operations' failure texts.
+        QEXPECT_FAIL("", "a local read failure keeps its cause once the core part is merged", Continue);
+        QVERIFY2(one.message.contains(QStringLiteral("disk I/O error")), qPrintable(one.message));
+        QEXPECT_FAIL("", "a local read failure keeps its cause once the core part is merged", Continue);
+        QVERIFY2(list.message.contains(QStringLiteral("disk I/O error")), qPrintable(list.message));
     }
 
     void userWithoutLocalRowSeesNoLocalRows() {

@@ -130,10 +130,7 @@ const OpenGap kOpenGaps[] = {
     {"personal-center-tab", "*", "user and online-device reads: no failure state yet"},
     {"feature-tools", "*", "user and online-device reads: no failure state yet"},
     {"main", "*", "workspace header reads: no failure state yet"},
-    {"workspace-data-management", "*", "current workspace read: no failure state yet"},
     {"help", "*", "help text read: an HTML page or null data shows no reason yet"},
-    // The backup count says why it could not be read, but offers no "重试" of its own.
-    {"auto-backup", "*", "backup count: reason shown, no 重试"},
     // The assistant's snapshot of the books is read when a question is asked; the screen itself
     // shows no failure of the reads it makes on opening.
     {"data-assistant", "*", "snapshot reads: no failure state on the screen yet"},

@@ -78,6 +78,31 @@ private slots:
         SnackBar::setDurationScaleForTests(1.0);
     }
 
+    // A count that cannot be read says why, with "重试", never "当前有 0 个备份"; an automatic
+    // backup that cannot run says why on the screen until one goes through.
+    void failuresAreSaidOnTheScreen() {
+        localWorkspace();
+        const qint64 workspace = ApiService::instance().getWorkspaceId().value_or(0);
+        ApiService::instance().setWorkspaceId(workspace + 1000, QStringLiteral("店"), QStringLiteral("local"));
+        auto *screen = new AutoBackupScreen(nullptr, _f.clock->clock(), 5ms);
+        _shell = std::make_unique<StubShell>();
+        _shell->navigator->push(screen);
+        QTRY_COMPARE(listSubtitle(screen), QStringLiteral("读取备份列表失败: 无法获取 Workspace 信息"));
+        auto *retry = screen->findChild<QPushButton *>("backupCountRetry");
+        QVERIFY(retry->isVisible());
+        auto *problem = screen->findChild<QLabel *>("autoBackupProblem");
+        QVERIFY(!problem->isVisible());
+
+        QVERIFY(!await(AutoBackupService::instance().performAutoBackup()));
+        QTRY_VERIFY(problem->isVisible());
+        QCOMPARE(problem->text(), QStringLiteral("自动备份未能执行：无法获取 Workspace 信息"));
+
+        ApiService::instance().setWorkspaceId(workspace, QStringLiteral("门市"), QStringLiteral("local"));
+        QTest::mouseClick(retry, Qt::LeftButton);
+        QTRY_COMPARE(listSubtitle(screen), QStringLiteral("当前有 0 个备份"));
+        QVERIFY(!retry->isVisible());
+    }
+
     // Never configured: everything off, 20 kept, no backup yet, 15 minutes once timed backup
     // is on; switching it on writes the five keys of the workspace and starts the service.
     void aWorkspaceNeverConfigured() {

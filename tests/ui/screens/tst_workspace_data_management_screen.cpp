@@ -152,7 +152,15 @@ private slots:
         auto *refused = screen->findChild<ActionRow *>("importEntryRefused");
         QCOMPARE(refused->isVisible(), !allowed);
         QVERIFY(!refused->isEnabled());
-        QCOMPARE(refused->findChild<QLabel *>("actionSubtitle")->text(), QStringLiteral("只有 Workspace 拥有者和管理员可以导入数据（覆盖）"));
+        // A role that could not be read (the server out of reach) is no refusal: it says why,
+        // with "重试".
+        const bool unread = setup == "local offline";
+        const QString why = refused->findChild<QLabel *>("actionSubtitle")->text();
+        if (unread)
+            QVERIFY2(why.startsWith(QStringLiteral("无法确认导入权限: ")), qPrintable(why));
+        else
+            QCOMPARE(why, QStringLiteral("只有 Workspace 拥有者和管理员可以导入数据（覆盖）"));
+        QCOMPARE(screen->findChild<QPushButton *>("roleRetryButton")->isVisible(), unread);
         QVERIFY(screen->findChild<ActionRow *>("exportEntry")->isEnabled());
         QCOMPARE(screen->findChild<QLabel *>("cardNote")->text(), QStringLiteral("仅针对当前 Workspace 的数据进行导入和导出"));
     }

@@ -148,6 +148,18 @@ AutoBackupScreen::AutoBackupScreen(QWidget *parent, Clock clock, std::chrono::mi
     _listRow->setObjectName(QStringLiteral("backupListRow"));
     connect(_listRow, &ActionRow::clicked, this, [this] { detached(_openBackupList(), QStringLiteral("打开备份列表失败: ")); });
     manageLayout->addWidget(_listRow);
+    // Shown while the count could not be read: reads it again.
+    _countRetry = new QPushButton(QStringLiteral("重试"), manageCard);
+    _countRetry->setObjectName(QStringLiteral("backupCountRetry"));
+    _countRetry->setCursor(Qt::PointingHandCursor);
+    _countRetry->setFlat(true);
+    _countRetry->setStyleSheet(QStringLiteral("color: #C62828; font-weight: 600; padding: 4px 8px;"));
+    connect(_countRetry, &QPushButton::clicked, this, [this] {
+        _backupCountFailure.reset();
+        _refresh();
+        detached(_loadBackupCount(), QStringLiteral("加载备份数量失败: "));
+    });
+    manageLayout->addWidget(_countRetry, 0, Qt::AlignRight);
     manageLayout->addWidget(makeDivider(manageCard));
     auto *keepTitle = new QLabel(QStringLiteral("最多保留"), manageCard);
     keepTitle->setStyleSheet(QStringLiteral("font-size: 16px;"));
@@ -261,6 +273,7 @@ void AutoBackupScreen::_refresh() {
                                        : _backupCount      ? QStringLiteral("当前有 %1 个备份").arg(*_backupCount)
                                                            : QStringLiteral("正在读取备份列表..."));
     _listRow->subtitleLabel()->setVisible(true);
+    _countRetry->setVisible(_backupCountFailure.has_value());
     _maxCountLabel->setText(QStringLiteral("%1 个备份").arg(_autoBackupMaxCount));
     _maxCountValue->setText(QString::number(_autoBackupMaxCount));
     if (_maxCountSlider->value() != _autoBackupMaxCount) {

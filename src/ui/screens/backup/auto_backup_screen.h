@@ -87,4 +87,5 @@ private:
     QWidget *_pathRow = nullptr;
     QLabel *_pathLabel = nullptr;
     QLabel *_runProblemLabel = nullptr;
+    QPushButton *_countRetry = nullptr;
 };

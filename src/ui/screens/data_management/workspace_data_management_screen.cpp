@@ -30,6 +30,7 @@
 #include "widgets/progress_dialog.h"
 
 #include <QLabel>
+#include <QPushButton>
 #include <QPointer>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -104,6 +105,14 @@ WorkspaceDataManagementScreen::WorkspaceDataManagementScreen(QWidget *parent, Cl
         sub->setStyleSheet(QStringLiteral("color: #F44336; font-size: 13px;"));
     _importRefused->setEnabled(false);
     card->addWidget(_importRefused);
+    // Shown while the workspace or the user's role could not be read: reads them again.
+    _roleRetry = new QPushButton(QStringLiteral("重试"), cardFrame);
+    _roleRetry->setObjectName(QStringLiteral("roleRetryButton"));
+    _roleRetry->setCursor(Qt::PointingHandCursor);
+    _roleRetry->setFlat(true);
+    _roleRetry->setStyleSheet(QStringLiteral("color: #C62828; font-weight: 600; padding: 4px 8px;"));
+    connect(_roleRetry, &QPushButton::clicked, this, [this] { detached(_loadUserRole(), QStringLiteral("加载用户角色失败: ")); });
+    card->addWidget(_roleRetry, 0, Qt::AlignRight);
     _reading = new BusySpinner(QColor(0xFF, 0x98, 0x00), 20, cardFrame);
     _reading->setObjectName(QStringLiteral("importSpinner"));
     card->addWidget(_reading, 0, Qt::AlignHCenter);
@@ -123,6 +132,10 @@ void WorkspaceDataManagementScreen::_refresh() {
     const bool allowed = _canImportData();
     _importEntry->setVisible(allowed);
     _importRefused->setVisible(!allowed);
+    // A role that could not be read is no refusal: the entry says why it is off.
+    if (auto *why = _importRefused->findChild<QLabel *>(QStringLiteral("actionSubtitle")))
+        why->setText(_roleFailure ? QStringLiteral("无法确认导入权限: ") + *_roleFailure : kNotAllowed);
+    _roleRetry->setVisible(_roleFailure.has_value() && !_isLoading);
     // One import at a time: the entry is off while the file is read and the dialogs are open.
     setEnabledKeepingFocus(_importEntry, !_importing);
     setEnabledKeepingFocus(_exportEntry, !_exporting);
@@ -140,6 +153,7 @@ bool WorkspaceDataManagementScreen::_canImportData() const {
 QCoro::Task<> WorkspaceDataManagementScreen::_loadUserRole() {
     const PageGuard self(this);
     _isLoading = true;
+    _roleFailure.reset();
     _refresh();
     const std::optional<WorkspaceTarget> target = ApiService::instance().currentWorkspaceTarget();
     if (target) {
@@ -168,8 +182,17 @@ QCoro::Task<> WorkspaceDataManagementScreen::_loadUserRole() {
                     if (m.userId == user.id)
                         _userRole = m.role;
             }
+        } catch (const ApiError &e) {
+            qInfo().noquote() << QStringLiteral("加载用户角色失败: ") + failureTextForm(e);
+            // Refused (the workspace is none of the user's) is an answer: the entry stays refused.
+            const bool refused = e.errorCode == QLatin1String(ErrorCodes::notFound) ||
+                                 (e.statusCode && (*e.statusCode == 403 || *e.statusCode == 404));
+            if (self && !refused)
+                _roleFailure = e.message;
         } catch (const std::exception &e) {
             qInfo().noquote() << QStringLiteral("加载用户角色失败: ") + failureTextForm(e);
+            if (self)
+                _roleFailure = failureMessage(e);
         }
     }
     if (!self)

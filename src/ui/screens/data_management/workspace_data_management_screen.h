@@ -12,6 +12,7 @@
 #include <optional>
 
 class ActionRow;
+class QPushButton;
 class BusySpinner;
 class OverlayDialog;
 class QLabel;
@@ -55,10 +56,13 @@ private:
     bool _exporting = false;
     std::optional<Workspace> _currentWorkspace;
     std::optional<QString> _userRole;
+    // Why the workspace or the role could not be read, until a reading goes through.
+    std::optional<QString> _roleFailure;
 
     QStackedWidget *_pages = nullptr;
     ActionRow *_exportEntry = nullptr;
     ActionRow *_importEntry = nullptr;
     ActionRow *_importRefused = nullptr;
+    QPushButton *_roleRetry = nullptr;
     BusySpinner *_reading = nullptr;
 };
