@@ -1,7 +1,6 @@
 #include "views/notification_markdown_image.h"
 
 #include "services/api_service.h"
-#include "services/network_error_text.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/material_icons.h"
 
@@ -108,8 +107,7 @@ void _NotificationMarkdownImage::_finished() {
     reply->deleteLater();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (reply->error() != QNetworkReply::NoError) {
-        qInfo().noquote() << QStringLiteral("通知图片下载失败: ") + reply->errorString();
-        _fail(networkErrorText(reply->error()));
+        _fail(reply->errorString());
         return;
     }
     if (status < 200 || status > 299) {
