@@ -1,5 +1,7 @@
 #include "case_guard.h"
 
+#include "models/api_error.h"
+
 #include <QHash>
 
 #include <array>
@@ -77,6 +79,8 @@ void reportEscaped(const char *where) noexcept {
     QByteArray what;
     try {
         throw;
+    } catch (const ApiError &e) {
+        what = e.diagnostic().toUtf8(); // with its code, for whoever reads the test's output
     } catch (const std::exception &e) {
         what = e.what();
     } catch (...) {

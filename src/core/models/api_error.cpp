@@ -55,6 +55,11 @@ ApiError ApiError::malformedAnswer() {
     return ApiError(QStringLiteral("服务器的回答格式不对"), QString(ErrorCodes::malformedAnswer));
 }
 
+ApiError ApiError::unreadableWriteAnswer() {
+    return ApiError(QStringLiteral("服务器的回答格式不对，无法确定操作是否成功，请刷新后查看结果"),
+                    QString(ErrorCodes::outcomeUnknown));
+}
+
 ApiError ApiError::numberOutOfRange() {
     return ApiError(QStringLiteral("服务器的回答中有超出范围的数值"), QString(ErrorCodes::malformedAnswer));
 }

@@ -41,6 +41,10 @@ public:
     // A 2xx answer with a number that is no figure of the books (beyond ±10^12, or a nonzero
     // magnitude below 10^-12): "服务器的回答中有超出范围的数值", code "MALFORMED_ANSWER".
     static ApiError numberOutOfRange();
+    // A write whose answer said nothing readable (no envelope, no "success", data of the wrong
+    // shape): the server may well have applied it, so it is an unknown outcome (code
+    // "OUTCOME_UNKNOWN", `isOutcomeUnknown`): "服务器的回答格式不对，无法确定操作是否成功，请刷新后查看结果".
+    static ApiError unreadableWriteAnswer();
     // The local database file cannot be used (read-only, locked, damaged ...): `message` says
     // what is wrong and what to do. Code "DATABASE_ERROR".
     static ApiError localDatabase(const QString &message);

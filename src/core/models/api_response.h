@@ -179,3 +179,29 @@ auto readAnswerData(ApiResponse<Json> response, F &&fromJson) -> std::invoke_res
     const Json data = requireData(std::move(response));
     return readServerData([&] { return std::invoke(fromJson, data); });
 }
+
+// The same for the answer of a write: one that cannot be read (a malformed answer) leaves the
+// write's outcome unknown (`ApiError::unreadableWriteAnswer`), never a failure the user would
+// retry into a second record. A refusal stays a refusal.
+template <typename F>
+auto readWriteAnswerData(ApiResponse<Json> response, F &&fromJson) -> std::invoke_result_t<F &, const Json &> {
+    try {
+        return readAnswerData(std::move(response), std::forward<F>(fromJson));
+    } catch (const ApiError &e) {
+        if (!e.isMalformedAnswer())
+            throw;
+        throw ApiError::unreadableWriteAnswer();
+    }
+}
+
+// requireSuccess for the answer of a write, with the same rule.
+template <typename T>
+void requireWriteSuccess(const ApiResponse<T> &response) {
+    try {
+        requireSuccess(response);
+    } catch (const ApiError &e) {
+        if (!e.isMalformedAnswer())
+            throw;
+        throw ApiError::unreadableWriteAnswer();
+    }
+}

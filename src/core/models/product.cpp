@@ -6,6 +6,23 @@
 using namespace JsonUtils;
 using namespace RecordFields;
 
+namespace {
+// Stock is a sum of typed quantities, each within the books' bounds: it may pass 10^12 where
+// one figure may not, and a product whose stock did so must still be read. A thousand of the
+// largest purchases, 10^15, bounds it; below that only what no figure can be is refused.
+constexpr double kLargestStock = 1e15;
+
+double stockValue(const Json &json) {
+    const std::optional<double> stock = optDouble(json, {"stock"});
+    if (!stock)
+        return 0.0;
+    const double magnitude = std::abs(*stock);
+    if (!std::isfinite(*stock) || magnitude > kLargestStock || (magnitude != 0 && magnitude < kSmallestBookNumber))
+        throw JsonRangeError("字段 stock 的数值超出范围");
+    return *stock;
+}
+} // namespace
+
 Product Product::fromJson(const Json &json) {
     if (!json.is_object())
         throw JsonTypeError("产品不是 JSON 对象");
@@ -14,7 +31,7 @@ Product Product::fromJson(const Json &json) {
     p.userId = reqInt(json, {"userId", "user_id"});
     p.name = reqString(json, {"name"});
     p.description = optString(json, {"description"});
-    p.stock = optBookNumber(json, {"stock"}).value_or(0.0);
+    p.stock = stockValue(json);
     p.unit = ProductUnit::fromString(optString(json, {"unit"}).value_or(QString()));
     p.supplierId = optInt(json, {"supplierId", "supplier_id"});
     p.version = optInt(json, {"version"}).value_or(1);

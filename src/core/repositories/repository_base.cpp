@@ -70,7 +70,7 @@ QCoro::Task<LocalScope> RepositoryBase::_localScope() {
 
 QCoro::Task<> RepositoryBase::_serverDelete(QString path) {
     const ApiResponse<Json> response = co_await _api.del<Json>(path);
-    requireSuccess(response);
+    requireWriteSuccess(response);
 }
 
 std::optional<Row> RepositoryBase::findRow(Db &d, const QString &table, qint64 id, const LocalScope &scope) {

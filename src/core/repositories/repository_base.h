@@ -197,20 +197,30 @@ protected:
         co_return readData(response, fromJson);
     }
     // POST a body; the stored record comes back.
+    // An answer that cannot be read leaves the write's outcome unknown (readWriteAnswerData).
     template <typename T>
     QCoro::Task<T> _serverPost(QString path, Json body, FromJson<T> fromJson) {
         ApiService::Options options;
         options.body = std::move(body);
         const FromJson<Json> raw;
         const ApiResponse<Json> response = co_await _api.post<Json>(path, raw, options);
-        co_return readData(response, fromJson);
+        co_return readWriteAnswerData(response, [&fromJson](const Json &data) { return _readRecord(data, fromJson); });
     }
-    // PUT a body; the stored record comes back.
+    // PUT a body; the stored record comes back, with the same rule.
     template <typename T>
     QCoro::Task<T> _serverPut(QString path, Json body, FromJson<T> fromJson) {
         const FromJson<Json> raw;
         const ApiResponse<Json> response = co_await _api.put<Json>(path, body, raw);
-        co_return readData(response, fromJson);
+        co_return readWriteAnswerData(response, [&fromJson](const Json &data) { return _readRecord(data, fromJson); });
+    }
+    // The record of a write's data: raw when T is Json and no reader is given.
+    template <typename T>
+    static T _readRecord(const Json &data, const FromJson<T> &fromJson) {
+        if constexpr (std::is_same_v<T, Json>) {
+            if (!fromJson)
+                return data;
+        }
+        return fromJson(data);
     }
     // A kind's typed front over the shared record work: the record a task gives, converted
     // (`_converted(_create(body), &Sale::fromRecord)`), or each record of its page.

@@ -25,5 +25,5 @@ QCoro::Task<UserSettings> SettingsRepository::_getUserSettings() {
 QCoro::Task<UserSettings> SettingsRepository::_updateUserSettings(UserSettingsUpdate update) {
     const QString path = kSettingsPath;
     const Json body = update.toJson();
-    co_return readAnswerData(co_await ServerEnvelope::put(_api, path, body), &UserSettings::fromJson);
+    co_return readWriteAnswerData(co_await ServerEnvelope::put(_api, path, body), &UserSettings::fromJson);
 }

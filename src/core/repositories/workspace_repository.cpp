@@ -122,7 +122,11 @@ QCoro::Task<QList<Workspace>> WorkspaceRepository::_getWorkspaces() {
     const QString path = QStringLiteral("/api/workspaces");
     const QString origin = _api.serverOrigin();
     const ApiResponse<Json> response = co_await ServerEnvelope::get(_api, path);
-    QList<Workspace> list = ServerEnvelope::readList(requireData(response), &Workspace::fromJson);
+    // A server that declines leaves its part of the list empty (the local rows still show); one
+    // that says yes without a list is a malformed answer, never an empty list.
+    QList<Workspace> list;
+    if (response.success)
+        list = ServerEnvelope::readList(requireData(response), &Workspace::fromJson);
 
     // The user's local workspaces, every one of them: a server workspace or another server's
     // registration with the same id never hides one. The server's own entry for a local
@@ -203,7 +207,7 @@ QCoro::Task<Workspace> WorkspaceRepository::_createWorkspace(WorkspaceCreate bod
     const Json payload = body.toJson();
     // The server the registration is made on, as the request goes out.
     const QString origin = _api.serverOrigin();
-    Workspace workspace = readAnswerData(co_await ServerEnvelope::post(_api, path, payload), &Workspace::fromJson);
+    Workspace workspace = readWriteAnswerData(co_await ServerEnvelope::post(_api, path, payload), &Workspace::fromJson);
     if (!workspace.isLocal())
         co_return workspace;
     if (!username) // the server made a local workspace of a server one
@@ -222,7 +226,7 @@ QCoro::Task<Workspace> WorkspaceRepository::_updateWorkspace(WorkspaceTarget tar
         co_return co_await _updateLocalWorkspace(target.id, std::move(body));
     const QString path = workspacePath(target.id);
     const Json payload = body.toJson();
-    co_return readAnswerData(co_await ServerEnvelope::put(_api, path, payload), &Workspace::fromJson);
+    co_return readWriteAnswerData(co_await ServerEnvelope::put(_api, path, payload), &Workspace::fromJson);
 }
 
 QCoro::Task<Workspace> WorkspaceRepository::_updateLocalWorkspace(qint64 id, WorkspaceUpdate body) {
@@ -233,7 +237,7 @@ QCoro::Task<Workspace> WorkspaceRepository::_updateLocalWorkspace(qint64 id, Wor
     const qint64 serverId = row ? row->registrationId() : id;
     const QString path = workspacePath(serverId);
     const Json payload = body.toJson();
-    const Workspace updated = readAnswerData(co_await ServerEnvelope::put(_api, path, payload), &Workspace::fromJson);
+    const Workspace updated = readWriteAnswerData(co_await ServerEnvelope::put(_api, path, payload), &Workspace::fromJson);
     if (!row)
         co_return updated;
     // The row follows the server's copy, so local lists show the new name; the workspace
@@ -296,7 +300,7 @@ QCoro::Task<> WorkspaceRepository::_deleteWorkspaceServer(qint64 id, QString pas
     const QString path = workspacePath(id, "/delete");
     Json body = Json::object();
     body["password"] = JsonUtils::toStd(password);
-    requireSuccess(co_await ServerEnvelope::post(_api, path, body));
+    requireWriteSuccess(co_await ServerEnvelope::post(_api, path, body));
 }
 
 QCoro::Task<WorkspaceOverview> WorkspaceRepository::_getWorkspaceOverview(qint64 id) {
@@ -306,7 +310,12 @@ QCoro::Task<WorkspaceOverview> WorkspaceRepository::_getWorkspaceOverview(qint64
 
 QCoro::Task<Json> WorkspaceRepository::_importWorkspaceData(qint64 id, Json data, std::chrono::milliseconds timeout) {
     const QString path = workspacePath(id, "/import-data");
-    co_return ServerEnvelope::requireObject(co_await ServerEnvelope::post(_api, path, data, timeout));
+    const auto object = [](const Json &answer) {
+        if (!answer.is_object())
+            throw JsonTypeError("数据不是 JSON 对象");
+        return answer;
+    };
+    co_return readWriteAnswerData(co_await ServerEnvelope::post(_api, path, data, timeout), object);
 }
 
 template <typename T>
@@ -323,5 +332,5 @@ QCoro::Task<> WorkspaceRepository::_send(QByteArray method, QString path, std::o
         response = co_await ServerEnvelope::put(_api, path, payload);
     else
         response = co_await ServerEnvelope::del(_api, path, body);
-    requireSuccess(response);
+    requireWriteSuccess(response);
 }

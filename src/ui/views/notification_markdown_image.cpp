@@ -2,7 +2,6 @@
 
 #include "services/api_service.h"
 #include "services/flooded_connections.h"
-#include "services/network_error_text.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/material_icons.h"
 
@@ -181,8 +180,7 @@ void _NotificationMarkdownImage::_finished() {
     _client = {};
     _endTurn();
     if (error != QNetworkReply::NoError) {
-        qInfo().noquote() << QStringLiteral("通知图片下载失败: ") + reply->errorString();
-        _fail(networkErrorText(error));
+        _fail(reply->errorString()); // the console's: the picture shows a broken-image sign
         return;
     }
     if (status < 200 || status > 299) {

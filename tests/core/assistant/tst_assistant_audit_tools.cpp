@@ -205,7 +205,7 @@ private slots:
         AssistantAuditTools tools;
         const Json result = run(tools, "search_audit_logs", "{}");
         QVERIFY2(result.contains("error"), result.dump().c_str());
-        QCOMPARE(JsonUtils::dump(result["error"]), JsonUtils::dump(Json("工具执行失败: ApiError(DB_ERROR): 数据库故障")));
+        QCOMPARE(JsonUtils::dump(result["error"]), JsonUtils::dump(Json("工具执行失败: 数据库故障")));
     }
 };
 

@@ -256,7 +256,7 @@ private slots:
         QTest::newRow("closed after the request") << "drop" << "请求异常：";
         QTest::newRow("invalid UTF-8") << "badUtf8" << "请求异常：";
         QTest::newRow("stream past its limit") << "long" << "请求异常：";
-        QTest::newRow("settings refused") << "settings" << "抱歉，发生了错误: ApiError(BROKEN): 设置坏了";
+        QTest::newRow("settings refused") << "settings" << "抱歉，发生了错误: 设置坏了";
         QTest::newRow("settings unreachable") << "settingsDown" << "抱歉，发生了错误: ";
     }
     void failures() {

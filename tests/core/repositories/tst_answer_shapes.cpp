@@ -3,9 +3,17 @@
 // database's cause), never records, never empty books, never the envelope's "ok".
 #include "database/db.h"
 #include "dual_mode_workspace.h"
+#include "repositories/audit_log_repository.h"
 #include "repositories/customer_repository.h"
+#include "repositories/employee_repository.h"
+#include "repositories/income_repository.h"
 #include "repositories/product_repository.h"
+#include "repositories/purchase_repository.h"
+#include "repositories/remittance_repository.h"
+#include "repositories/return_repository.h"
 #include "repositories/sale_repository.h"
+#include "repositories/supplier_repository.h"
+#include "repositories/workspace_repository.h"
 #include "test_support.h"
 #include "utils/read_all_pages.h"
 
@@ -17,8 +25,8 @@ namespace {
 
 // One read of a repository, reduced to "it failed with this error" (or no error).
 struct ShapeRead {
-    QString path; // the route the answer is scripted on
-    std::function<std::optional<ApiError>(qint64 productId)> run;
+    QString path; // the route the answer is scripted on; "{product}" and "{workspace}" are filled in
+    std::function<std::optional<ApiError>(qint64 productId, qint64 workspaceId)> run;
 };
 
 template <typename Task>
@@ -31,21 +39,56 @@ std::optional<ApiError> failureOfRead(Task &&task) {
     }
 }
 
+// Reads every page of a paged read.
+template <typename Repo, typename Read>
+std::optional<ApiError> failureOfWholeRead(Read read) {
+    Repo r;
+    auto page = [&r, read](int p) { return read(r, p); };
+    return failureOfRead(readAllPages(page, 20));
+}
+
+// The reads every shape is tried on: lists of each kind of record, whole and paged, single
+// records, and the workspace's own lists.
 QMap<QString, ShapeRead> shapeReads() {
     return {
         {QStringLiteral("sales page"),
-         {QStringLiteral("/api/sales"), [](qint64) { SaleRepository r; return failureOfRead(r.getSales(1, 20)); }}},
+         {QStringLiteral("/api/sales"), [](qint64, qint64) { SaleRepository r; return failureOfRead(r.getSales(1, 20)); }}},
         {QStringLiteral("every sale"),
          {QStringLiteral("/api/sales"),
-          [](qint64) {
-              SaleRepository r;
-              auto page = [&r](int p) { return r.getSales(p, 20); };
-              return failureOfRead(readAllPages(page, 20));
+          [](qint64, qint64) { return failureOfWholeRead<SaleRepository>([](SaleRepository &r, int p) { return r.getSales(p, 20); }); }}},
+        {QStringLiteral("every purchase"),
+         {QStringLiteral("/api/purchases"), [](qint64, qint64) {
+              return failureOfWholeRead<PurchaseRepository>([](PurchaseRepository &r, int p) { return r.getPurchases(p, 20); });
+          }}},
+        {QStringLiteral("every return"),
+         {QStringLiteral("/api/returns"), [](qint64, qint64) {
+              return failureOfWholeRead<ReturnRepository>([](ReturnRepository &r, int p) { return r.getReturns(p, 20); });
+          }}},
+        {QStringLiteral("every income"),
+         {QStringLiteral("/api/income"), [](qint64, qint64) {
+              return failureOfWholeRead<IncomeRepository>([](IncomeRepository &r, int p) { return r.getIncomes(p, 20); });
+          }}},
+        {QStringLiteral("every remittance"),
+         {QStringLiteral("/api/remittance"), [](qint64, qint64) {
+              return failureOfWholeRead<RemittanceRepository>([](RemittanceRepository &r, int p) { return r.getRemittances(p, 20); });
+          }}},
+        {QStringLiteral("every product"),
+         {QStringLiteral("/api/products"), [](qint64, qint64) {
+              return failureOfWholeRead<ProductRepository>([](ProductRepository &r, int p) { return r.getProducts(p, 20); });
           }}},
         {QStringLiteral("every customer"),
-         {QStringLiteral("/api/customers/all"), [](qint64) { CustomerRepository r; return failureOfRead(r.getAllCustomers()); }}},
+         {QStringLiteral("/api/customers/all"), [](qint64, qint64) { CustomerRepository r; return failureOfRead(r.getAllCustomers()); }}},
+        {QStringLiteral("every supplier"),
+         {QStringLiteral("/api/suppliers/all"), [](qint64, qint64) { SupplierRepository r; return failureOfRead(r.getAllSuppliers()); }}},
+        {QStringLiteral("every employee"),
+         {QStringLiteral("/api/employees/all"), [](qint64, qint64) { EmployeeRepository r; return failureOfRead(r.getAllEmployees()); }}},
+        {QStringLiteral("audit log page"),
+         {QStringLiteral("/api/audit-logs"), [](qint64, qint64) { AuditLogRepository r; return failureOfRead(r.getAuditLogs(1, 20)); }}},
         {QStringLiteral("one product"),
-         {QString(), [](qint64 id) { ProductRepository r; return failureOfRead(r.getProduct(id)); }}},
+         {QStringLiteral("/api/products/{product}"), [](qint64 id, qint64) { ProductRepository r; return failureOfRead(r.getProduct(id)); }}},
+        {QStringLiteral("workspace members"),
+         {QStringLiteral("/api/workspaces/{workspace}/members"),
+          [](qint64, qint64 workspace) { WorkspaceRepository r; return failureOfRead(r.getWorkspaceMembers(workspace)); }}},
     };
 }
 
@@ -67,9 +110,15 @@ private slots:
             if (read != QStringLiteral("one product")) {
                 QTest::newRow(r + ": list member missing") << read << QByteArray(R"({"success":true,"data":{}})") << malformed;
                 QTest::newRow(r + ": list member null")
-                    << read << QByteArray(R"({"success":true,"data":{"items":null,"customers":null,"total":0}})") << malformed;
+                    << read
+                    << QByteArray(R"({"success":true,"data":{"items":null,"customers":null,"suppliers":null,)"
+                                  R"("employees":null,"logs":null,"total":0}})")
+                    << malformed;
                 QTest::newRow(r + ": list member not a list")
-                    << read << QByteArray(R"({"success":true,"data":{"items":{},"customers":{},"total":0}})") << malformed;
+                    << read
+                    << QByteArray(R"({"success":true,"data":{"items":{},"customers":{},"suppliers":{},)"
+                                  R"("employees":{},"logs":{},"total":0}})")
+                    << malformed;
             }
         }
         // Figures beyond the books, on a list and on one record.
@@ -90,9 +139,11 @@ private slots:
         FAKE_SERVER_ONLY(ws, "scripts hostile answers");
         const qint64 product = ws.addProduct(QStringLiteral("尿素"), 100);
         const ShapeRead shape = shapeReads().value(read);
-        const QString path = shape.path.isEmpty() ? QStringLiteral("/api/products/%1").arg(product) : shape.path;
+        QString path = shape.path;
+        path.replace(QStringLiteral("{product}"), QString::number(product));
+        path.replace(QStringLiteral("{workspace}"), QString::number(ws.workspaceId()));
         ws.server().script("GET", path, FakeReply::raw(200, body, "application/json"), -1);
-        const std::optional<ApiError> e = shape.run(product);
+        const std::optional<ApiError> e = shape.run(product, ws.workspaceId());
         QVERIFY2(e, "a wrong shape was taken as data");
         QVERIFY2(e->message.endsWith(text), qPrintable(e->message));
         QVERIFY(e->isMalformedAnswer());
@@ -108,9 +159,53 @@ private slots:
         ws.insertRecord(QStringLiteral("sales"), Json{{"productName", "尿素"}, {"quantity", 2}});
         ws.addParty(QStringLiteral("customers"), QStringLiteral("张三"));
         for (const ShapeRead &shape : shapeReads()) {
-            const std::optional<ApiError> e = shape.run(product);
+            if (ws.isLocal() && shape.path.contains(QStringLiteral("{workspace}")))
+                continue; // the members of a workspace live on the server
+            const std::optional<ApiError> e = shape.run(product, ws.workspaceId());
             QVERIFY2(!e, e ? qPrintable(e->diagnostic()) : "");
         }
+    }
+
+    // A write whose success answer cannot be read may well have been applied: its outcome is
+    // unknown (the user reloads rather than records it twice). A refusal stays a refusal.
+    void unreadableWriteAnswersLeaveTheOutcomeUnknown_data() {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("unknown");
+        for (const QByteArray &method : {QByteArray("POST"), QByteArray("PUT"), QByteArray("DELETE")}) {
+            QTest::newRow(method + ": empty envelope") << method << QByteArray("{}") << true;
+            QTest::newRow(method + ": refusal") << method << QByteArray(R"({"success":false,"message":"库存不足"})") << false;
+            if (method != "DELETE") {
+                QTest::newRow(method + ": ok without data") << method << QByteArray(R"({"success":true,"message":"ok"})") << true;
+                QTest::newRow(method + ": record of the wrong shape")
+                    << method << QByteArray(R"({"success":true,"data":{"id":"x"}})") << true;
+            }
+        }
+    }
+    void unreadableWriteAnswersLeaveTheOutcomeUnknown() {
+        QFETCH(QByteArray, method);
+        QFETCH(QByteArray, body);
+        QFETCH(bool, unknown);
+        DualModeWorkspace ws(StorageMode::Server);
+        FAKE_SERVER_ONLY(ws, "scripts hostile answers");
+        const qint64 customer = ws.addParty(QStringLiteral("customers"), QStringLiteral("张三"));
+        const QString path = method == "POST" ? QStringLiteral("/api/customers") : QStringLiteral("/api/customers/%1").arg(customer);
+        ws.server().script(method, path, FakeReply::raw(200, body, "application/json"));
+        CustomerRepository repo;
+        const CustomerUpdate changed{QStringLiteral("李四"), std::nullopt};
+        std::optional<ApiError> e;
+        if (method == "POST")
+            e = failureOfRead(repo.createCustomer(changed));
+        else if (method == "PUT")
+            e = failureOfRead(repo.updateCustomer(customer, changed));
+        else
+            e = failureOfRead(repo.deleteCustomer(customer));
+        QVERIFY2(e, "an unreadable answer was taken as a success");
+        QCOMPARE(e->isOutcomeUnknown(), unknown);
+        if (unknown)
+            QCOMPARE(e->message, QStringLiteral("服务器的回答格式不对，无法确定操作是否成功，请刷新后查看结果"));
+        else
+            QVERIFY2(e->message.endsWith(QStringLiteral("库存不足")), qPrintable(e->message));
     }
 
     // A local read that fails keeps its cause where the user reads it.

@@ -371,7 +371,7 @@ private slots:
         await(repo.getAuditLogs(1, 20, filter));
         QCOMPARE(server.requests().last().queryValue(QStringLiteral("cascade_only")), QStringLiteral("true"));
 
-        Json data = Json::object({{"total", 41}, {"page", 3}, {"pageSize", 20}, {"totalPages", 3}});
+        Json data = Json::object({{"logs", Json::array()}, {"total", 41}, {"page", 3}, {"pageSize", 20}, {"totalPages", 3}});
         server.script("GET", "/api/audit-logs", FakeReply::ok(data));
         const PaginatedResponse<AuditLog> page = await(repo.getAuditLogs(3, 20));
         QVERIFY(page.items.isEmpty());

@@ -333,7 +333,7 @@ private slots:
         execNow(QStringLiteral("CREATE TRIGGER refuse BEFORE DELETE ON customers BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
         const qint64 logsBefore = queryNow(QStringLiteral("SELECT COUNT(*) FROM operation_logs")).first().at(0).toLongLong();
 
-        expectError(errorOf(repo.deleteCustomer(customer.id)), QStringLiteral("删除客户失败"), "UNKNOWN_ERROR");
+        expectError(errorOf(repo.deleteCustomer(customer.id)), QStringLiteral("删除客户失败：disk full (SQLite 1811)"), "UNKNOWN_ERROR");
         QCOMPARE(ws.record(QStringLiteral("sales"), sale)["customerId"].get<qint64>(), customer.id);
         QCOMPARE(await(repo.getCustomer(customer.id)), customer);
         QCOMPARE(queryNow(QStringLiteral("SELECT COUNT(*) FROM operation_logs")).first().at(0).toLongLong(), logsBefore);
@@ -372,7 +372,10 @@ private slots:
         CustomerRepository customers;
         SupplierRepository suppliers;
 
+        // A list that is not there is no empty list.
         server.script("GET", "/api/customers/all", FakeReply::ok(Json::object()));
+        QCOMPARE(errorOf(customers.getAllCustomers()).message, QStringLiteral("获取客户列表失败：服务器的回答格式不对"));
+        server.script("GET", "/api/customers/all", FakeReply::ok(Json::object({{"customers", Json::array()}})));
         QVERIFY(await(customers.getAllCustomers()).isEmpty());
 
         server.script("GET", "/api/customers/4/related-records", FakeReply::ok(fieldsOf({{"sales", 2}, {"income", nullptr}})));
@@ -384,13 +387,14 @@ private slots:
 
         Json envelope = fieldsOf({{"success", true}, {"message", "没有数据"}, {"error_code", "EMPTY"}});
         server.script("GET", "/api/customers/5", FakeReply::json(200, envelope));
-        expectError(errorOf(customers.getCustomer(5)), QStringLiteral("没有数据"), "EMPTY");
+        // A success without its record is a malformed answer, whatever its message says.
+        expectError(errorOf(customers.getCustomer(5)), QStringLiteral("获取客户详情失败：服务器的回答格式不对"), "MALFORMED_ANSWER");
 
         server.script("GET", "/api/customers/6", FakeReply::ok(fieldsOf({{"id", 6}, {"user_id", 9}, {"name", "丙"}})));
         QCOMPARE(JsonUtils::dump(await(customers.getCustomer(6)).toJson()),
                  QStringLiteral(R"({"id":6,"userId":9,"name":"丙","note":null,"created_at":null,"updated_at":null})"));
         server.script("GET", "/api/customers/7", FakeReply::ok(fieldsOf({{"id", 7}, {"name", "丁"}})));
-        expectError(errorOf(customers.getCustomer(7)), QStringLiteral("获取客户详情失败"), "UNKNOWN_ERROR");
+        expectError(errorOf(customers.getCustomer(7)), QStringLiteral("获取客户详情失败：服务器的回答格式不对"), "MALFORMED_ANSWER");
 
         server.script("DELETE", "/api/customers/8",
                       FakeReply::error(400, QStringLiteral("有关联记录"), QStringLiteral("HAS_RELATIONS")));

@@ -374,7 +374,8 @@ private slots:
             if (sql.startsWith(QStringLiteral("DELETE FROM products")))
                 throw DatabaseError(QStringLiteral("injected"), 1);
         });
-        checkError(errorOf(_repo->deleteProduct(p.id)), QStringLiteral("删除产品失败"), QStringLiteral("UNKNOWN_ERROR"));
+        // The cause stays in what the user reads.
+        checkError(errorOf(_repo->deleteProduct(p.id)), QStringLiteral("删除产品失败：injected (SQLite 1)"), QStringLiteral("UNKNOWN_ERROR"));
         DatabaseHelper::instance().setStatementObserverForTests({});
         QCOMPARE(ws().records(QStringLiteral("purchases")).size(), 2);
         QCOMPARE(ws().records(QStringLiteral("returns")).size(), 1);
@@ -463,9 +464,12 @@ private slots:
         QCOMPARE(del.statusCode, 409);
 
         server.script("GET", path, FakeReply::ok(FakeJson::parse(R"({"id":1,"name":"尿素"})")));
-        checkError(errorOf(_repo->getProduct(p.id)), QStringLiteral("获取产品详情失败"), QStringLiteral("UNKNOWN_ERROR"));
+        checkError(errorOf(_repo->getProduct(p.id)), QStringLiteral("获取产品详情失败：服务器的回答格式不对"),
+                   QStringLiteral("MALFORMED_ANSWER"));
+        // A creation answered without its record may have been stored: its outcome is unknown.
         server.script("POST", "/api/products", FakeReply::json(200, FakeJson::parse(R"({"success":true,"message":"没有数据"})")));
-        checkError(errorOf(_repo->createProduct(productBody(QStringLiteral("钾肥")))), QStringLiteral("没有数据"), QString());
+        checkError(errorOf(_repo->createProduct(productBody(QStringLiteral("钾肥")))),
+                   QStringLiteral("服务器的回答格式不对，无法确定操作是否成功，请刷新后查看结果"), QStringLiteral("OUTCOME_UNKNOWN"));
 
         await(_repo->getProductPurchaseCountBySupplier(p.id, 5));
         QCOMPARE(server.requests().last().rawQuery, QStringLiteral("supplier_id=5"));

@@ -54,8 +54,8 @@ private slots:
         server().script("GET", "/api/settings", FakeReply::ok(FakeJson::parse(data.constData())));
         if (!readable) {
             const ApiError e = errorOf(SettingsRepository().getUserSettings());
-            QCOMPARE(e.message, QStringLiteral("获取用户设置失败"));
-            QCOMPARE(e.errorCode, QStringLiteral("UNKNOWN_ERROR"));
+            QCOMPARE(e.message, QStringLiteral("获取用户设置失败：服务器的回答格式不对"));
+            QCOMPARE(e.errorCode, QStringLiteral("MALFORMED_ANSWER"));
             return;
         }
         const UserSettings s = await(SettingsRepository().getUserSettings());
@@ -118,9 +118,10 @@ private slots:
         QCOMPARE(e.statusCode, 400);
 
         server().script("PUT", "/api/settings", FakeReply::ok(FakeJson::parse(R"({"id":1,"user_id":2,"dark_mode":false})")));
+        // A record that cannot be read: the change may have been stored, so its outcome is unknown.
         e = errorOf(SettingsRepository().updateUserSettings(update));
-        QCOMPARE(e.message, QStringLiteral("更新用户设置失败"));
-        QCOMPARE(e.errorCode, QStringLiteral("UNKNOWN_ERROR"));
+        QCOMPARE(e.message, QStringLiteral("服务器的回答格式不对，无法确定操作是否成功，请刷新后查看结果"));
+        QVERIFY(e.isOutcomeUnknown());
     }
 
     void withoutTokenTheServerRefuses() {

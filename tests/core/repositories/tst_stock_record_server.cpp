@@ -121,15 +121,18 @@ private slots:
             const char *message;
             const char *code;
         };
+        // A write answered with a success that cannot be read may have been stored: its outcome is
+        // unknown. A read of the wrong shape is a malformed answer.
+        const char *unknown = "服务器的回答格式不对，无法确定操作是否成功，请刷新后查看结果";
         const Case cases[] = {
-            {"no user id", "POST", "/api/sales", R"({"success":true,"data":{"id":9,"productName":"尿素"}})", "创建销售记录失败",
-             "UNKNOWN_ERROR"},
-            {"data not an object", "PUT", "/api/purchases/5", R"({"success":true,"data":[1]})", "更新采购记录失败", "UNKNOWN_ERROR"},
+            {"no user id", "POST", "/api/sales", R"({"success":true,"data":{"id":9,"productName":"尿素"}})", unknown,
+             "OUTCOME_UNKNOWN"},
+            {"data not an object", "PUT", "/api/purchases/5", R"({"success":true,"data":[1]})", unknown, "OUTCOME_UNKNOWN"},
             {"success without data", "POST", "/api/returns", R"({"success":true,"message":"没有数据","error_code":"NO_DATA"})",
-             "没有数据", "NO_DATA"},
+             unknown, "OUTCOME_UNKNOWN"},
             {"refused", "DELETE", "/api/returns/5", R"({"success":false,"message":"不行","error_code":"NOPE"})", "不行", "NOPE"},
-            {"bad item", "GET", "/api/sales", R"({"success":true,"data":{"items":[{"id":"1"}],"total":1}})", "获取销售记录列表失败",
-             "UNKNOWN_ERROR"},
+            {"bad item", "GET", "/api/sales", R"({"success":true,"data":{"items":[{"id":"1"}],"total":1}})",
+             "获取销售记录列表失败：服务器的回答格式不对", "MALFORMED_ANSWER"},
         };
         for (const Case &c : cases) {
             server().script(c.method, QString::fromLatin1(c.path), answer(200, c.envelope));

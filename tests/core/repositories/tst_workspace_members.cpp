@@ -241,8 +241,8 @@ private slots:
             e = errorOf(r.getWorkspaceMemberOnlineStatus(_workspace));
         else
             e = errorOf(r.getWorkspaceMemberOnlineDetails(_workspace));
-        QCOMPARE(e.message, message);
-        QCOMPARE(e.errorCode, QStringLiteral("UNKNOWN_ERROR"));
+        QCOMPARE(e.message, message + QStringLiteral("：服务器的回答格式不对"));
+        QCOMPARE(e.errorCode, QStringLiteral("MALFORMED_ANSWER"));
     }
 
     void refusingEnvelopeCarriesItsMessageAndCode() {

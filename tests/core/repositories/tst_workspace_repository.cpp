@@ -212,8 +212,8 @@ private slots:
 
         server().script("GET", "/api/workspaces", FakeReply::ok(FakeJson::parse(R"([{"id":1,"name":"坏的"}])")));
         ApiError e = errorOf(r.getWorkspaces());
-        QCOMPARE(e.message, QStringLiteral("获取 Workspace 列表失败"));
-        QCOMPARE(e.errorCode, QStringLiteral("UNKNOWN_ERROR"));
+        QCOMPARE(e.message, QStringLiteral("获取 Workspace 列表失败：服务器的回答格式不对"));
+        QCOMPARE(e.errorCode, QStringLiteral("MALFORMED_ANSWER"));
 
         api().setBaseUrl(closedPortUrl());
         e = errorOf(r.getWorkspaces());
@@ -366,8 +366,8 @@ private slots:
         server().script("GET", "/api/workspaces/1", FakeReply::ok(reply));
         if (!readable) {
             const ApiError e = errorOf(repo().getWorkspace(WorkspaceTarget{1, false}));
-            QCOMPARE(e.message, QStringLiteral("获取 Workspace 详情失败"));
-            QCOMPARE(e.errorCode, QStringLiteral("UNKNOWN_ERROR"));
+            QCOMPARE(e.message, QStringLiteral("获取 Workspace 详情失败：服务器的回答格式不对"));
+            QCOMPARE(e.errorCode, QStringLiteral("MALFORMED_ANSWER"));
             return;
         }
         const Workspace w = await(repo().getWorkspace(WorkspaceTarget{1, false}));
@@ -389,7 +389,7 @@ private slots:
         QCOMPARE(o.count(QStringLiteral("returns")), 0);
 
         server().script("GET", "/api/workspaces/3/overview", FakeReply::ok(FakeJson::parse(R"({"sales":"12"})")));
-        QCOMPARE(errorOf(repo().getWorkspaceOverview(3)).message, QStringLiteral("获取 Workspace 概览失败"));
+        QCOMPARE(errorOf(repo().getWorkspaceOverview(3)).message, QStringLiteral("获取 Workspace 概览失败：服务器的回答格式不对"));
     }
 
     void duplicateNameIsRefusedWithTheServersMessage() {

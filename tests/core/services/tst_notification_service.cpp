@@ -156,8 +156,8 @@ private slots:
             return;
         }
         const ApiError e = errorOf(NotificationService().getNotifications(_workspace));
-        QCOMPARE(e.message, QStringLiteral("获取通知失败"));
-        QCOMPARE(e.errorCode, QStringLiteral("UNKNOWN_ERROR"));
+        QCOMPARE(e.message, QStringLiteral("获取通知失败：服务器的回答格式不对"));
+        QCOMPARE(e.errorCode, QStringLiteral("MALFORMED_ANSWER"));
     }
 
     void defaultsOfAbsentKeys() {
@@ -171,21 +171,21 @@ private slots:
         QCOMPARE(r.notifications[0].isNew, false);
         QVERIFY(!r.notifications[0].entityId);
 
+        // A list that is not there is no empty list.
         server().script("GET", "/api/notifications", FakeReply::ok(data(R"({"total":7})")));
-        const NotificationResponse empty = await(NotificationService().getNotifications(_workspace));
-        QVERIFY(empty.notifications.isEmpty());
-        QCOMPARE(empty.total, 7);
+        QCOMPARE(errorOf(NotificationService().getNotifications(_workspace)).message,
+                 QStringLiteral("获取通知失败：服务器的回答格式不对"));
     }
 
     void refusedEnvelopesRaiseTheirOwnMessage() {
+        // A refusal that says nothing, and a success without its data, are malformed answers.
         server().script("GET", "/api/notifications", FakeReply::json(200, data(R"({"success":false})")));
         ApiError e = errorOf(NotificationService().getNotifications(_workspace));
-        QCOMPARE(e.message, QString());
-        QVERIFY(!e.errorCode);
+        QCOMPARE(e.message, QStringLiteral("获取通知失败：服务器的回答格式不对"));
 
         server().script("GET", "/api/notifications", FakeReply::json(200, data(R"({"success":true,"message":"无数据"})")));
         e = errorOf(NotificationService().getNotifications(_workspace));
-        QCOMPARE(e.message, QStringLiteral("无数据"));
+        QCOMPARE(e.message, QStringLiteral("获取通知失败：服务器的回答格式不对"));
 
         server().script("POST", "/api/notifications/clear",
                         FakeReply::json(200, data(R"({"success":false,"message":"不能清除","error_code":"BUSY"})")));

@@ -207,7 +207,7 @@ void TstIncomeScreen::oneLoadFailingLeavesTheOthers_data() {
     QTest::addColumn<QString>("code");
     QTest::addColumn<QString>("snack");
     QTest::addColumn<QStringList>("card");
-    QTest::newRow("employees") << "/api/employees/all" << "EMP_DOWN" << "获取数据失败: ApiError(EMP_DOWN): 员工服务不可用"
+    QTest::newRow("employees") << "/api/employees/all" << "EMP_DOWN" << "获取数据失败: 员工服务不可用"
                                << QStringList{"客户: 张三", "经办人: 未指定"};
     QTest::newRow("customers") << "/api/customers/all" << "" << "获取数据失败: 员工服务不可用"
                                << QStringList{"客户: 未指定", "经办人: 王五"};

@@ -387,9 +387,10 @@ private slots:
         sale(customer, "2024-05-03", 100);
         open<SalesIncomeAnalysisScreen>();
         _ws->server().script("GET", QStringLiteral("/api/sales"), FakeReply::error(500, QStringLiteral("服务器出错了")), 2);
-        QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral("^销售进账分析数据加载错误: ApiError.*服务器出错了")));
+        QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral("^销售进账分析数据加载错误: 服务器出错了")));
         refresh();
-        QTRY_VERIFY(_host->snack().startsWith(QStringLiteral("数据加载失败: ApiError")));
+        // The user's words only: no code names.
+        QTRY_COMPARE(_host->snack(), QStringLiteral("数据加载失败: 服务器出错了"));
         QVERIFY(_host->snack().contains(QStringLiteral("服务器出错了")));
         QCOMPARE(names(), QStringList{"张三"});
         QVERIFY(!_screen->isLoading());
@@ -415,7 +416,7 @@ private slots:
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("failure");
         QTest::newRow("sales-income") << true << QStringLiteral("/api/customers/all")
-                                      << QStringLiteral("数据加载失败: ApiError");
+                                      << QStringLiteral("数据加载失败: 服务器出错了");
         QTest::newRow("purchase-remittance") << false << QStringLiteral("/api/suppliers/all")
                                              << QStringLiteral("加载数据失败: 服务器出错了");
     }
@@ -433,7 +434,7 @@ private slots:
                                                              {"amount", 150}, {"paymentMethod", "现金"}});
         _ws->server().script("GET", path, FakeReply::error(500, QStringLiteral("服务器出错了")), -1);
         if (sales)
-            QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral("^销售进账分析数据加载错误: ApiError.*服务器出错了")));
+            QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral("^销售进账分析数据加载错误: 服务器出错了")));
         if (sales)
             open<SalesIncomeAnalysisScreen>();
         else

@@ -149,7 +149,7 @@ void TstRemittanceScreen::supplierLoadFailing() {
     _ws->server().script("GET", QStringLiteral("/api/suppliers/all"),
                          FakeReply::error(400, QStringLiteral("供应商读取失败"), QStringLiteral("SUP_FAIL")), -1);
     openScripted();
-    QTRY_COMPARE(_host->snack(), QStringLiteral("获取数据失败: ApiError(SUP_FAIL): 供应商读取失败"));
+    QTRY_COMPARE(_host->snack(), QStringLiteral("获取数据失败: 供应商读取失败"));
     QCOMPARE(_host->card(5).mid(2), QStringList({"供应商: 未指定", "经办人: 未指定"}));
 }
 

@@ -128,7 +128,7 @@ private slots:
         await(exportWorkspaceData(_screen, systemClock()));
         QVERIFY(progressShown);
         QVERIFY(!_progress());
-        QCOMPARE(_snackBarText(), QStringLiteral("导出失败: ApiError(BOOM): 服务器故障"));
+        QCOMPARE(_snackBarText(), QStringLiteral("导出失败: 服务器故障"));
         QVERIFY(_share->shared.isEmpty());
         QVERIFY(!_window->findChild<QDialog *>(QStringLiteral("exportActionSheet")));
     }

@@ -285,7 +285,7 @@ private slots:
             QCOMPARE(server().requestsTo("POST", "/api/notifications/clear").size(), 1);
         } else if (answer == "refused") {
             QTRY_VERIFY(snack(s));
-            QCOMPARE(snack(s)->message(), QStringLiteral("清除失败: ApiError(FORBIDDEN): 无权清除"));
+            QCOMPARE(snack(s)->message(), QStringLiteral("清除失败: 无权清除"));
             QCOMPARE(shownPage(), QStringLiteral("3"));
             QCOMPARE(s->findChild<QListView *>("notificationList")->model()->rowCount(), 12);
         } else {
