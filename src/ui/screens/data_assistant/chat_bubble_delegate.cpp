@@ -66,9 +66,11 @@ int ChatBubbleDelegate::_estimatedTextHeight(const QString &text, int maxWidth) 
 void ChatBubbleDelegate::updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option, const QModelIndex &index) const {
     if (!editor)
         return;
+    // The row's options as `initStyleOption` gives them, less the text: reading it converts the
+    // whole answer, and its size does not move its place.
     QStyleOptionViewItem opt = option;
-    initStyleOption(&opt, index);
-    opt.text.clear(); // the text's size does not move the text's place
+    opt.index = index;
+    opt.features |= QStyleOptionViewItem::HasDisplay;
     opt.showDecorationSelected = editor->style()->styleHint(QStyle::SH_ItemView_ShowDecorationSelected, nullptr, editor);
     const QStyle *style = option.widget ? option.widget->style() : QApplication::style();
     editor->setGeometry(style->subElementRect(QStyle::SE_ItemViewItemText, &opt, option.widget));
