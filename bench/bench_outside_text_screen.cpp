@@ -1,9 +1,12 @@
-// What long outside texts cost the window: the time until they show and the longest stall of the
-// UI thread, for
-//   - the help manual at its bounds (characters, lines, sections), in the shapes that were once
-//     slow: thousands of headings, sections of 40 KB, and a manual far over its bounds,
+// What long outside texts cost the window: the time until they show and the
+// longest stall of the UI thread, for
+//   - the help manual at its bounds (characters, lines, sections), in the
+//   shapes that were once
+//     slow: thousands of headings, sections of 40 KB, and a manual far over its
+//     bounds,
 //   - release notes at their bounds (many headings, many table rows),
-//   - an assistant answer streamed in 100,000 pieces into the assistant's screen (one long line,
+//   - an assistant answer streamed in 100,000 pieces into the assistant's
+//   screen (one long line,
 //     and paragraphs with a table), until its last piece is shown.
 //
 // Runs offscreen: QT_QPA_PLATFORM=offscreen ./bench_outside_text_screen
@@ -30,154 +33,190 @@
 namespace {
 
 double peakMemoryMb() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss / 1024.0;
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss / 1024.0;
 }
 
-void report(const QString &what, qint64 ms, qint64 stallMs, const QString &note = {}) {
-    std::printf("%-52s %8lld ms   longest stall %6lld ms   peak RSS %7.0f MB   %s\n", qPrintable(what), (long long)ms,
-                (long long)stallMs, peakMemoryMb(), qPrintable(note));
-    std::fflush(stdout);
+void report(const QString &what, qint64 ms, qint64 stallMs,
+            const QString &note = {}) {
+  std::printf(
+      "%-52s %8lld ms   longest stall %6lld ms   peak RSS %7.0f MB   %s\n",
+      qPrintable(what), (long long)ms, (long long)stallMs, peakMemoryMb(),
+      qPrintable(note));
+  std::fflush(stdout);
 }
 
-// Lets the event loop run for `ms`, so that what is pending (a repaint, a scroll) happens.
+// Lets the event loop run for `ms`, so that what is pending (a repaint, a
+// scroll) happens.
 void settle(int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < ms)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
 QString manualOfHeadings(int count) {
-    QString text;
-    for (int i = 0; i < count; ++i)
-        text += QStringLiteral("## 第%1节\n").arg(i);
-    return text;
+  QString text;
+  for (int i = 0; i < count; ++i)
+    text += QStringLiteral("## 第%1节\n").arg(i);
+  return text;
 }
 
 QString manualOfSections(int count, int sectionBytes) {
-    QString text;
-    const QString line = QStringLiteral("说明文字，用于检查排版所需的时间。\n\n");
-    for (int i = 0; i < count; ++i) {
-        text += QStringLiteral("# 第%1章\n\n").arg(i);
-        while (text.toUtf8().size() < (i + 1) * sectionBytes)
-            text += line.repeated(50);
-    }
-    return text;
+  QString text;
+  const QString line = QStringLiteral("说明文字，用于检查排版所需的时间。\n\n");
+  for (int i = 0; i < count; ++i) {
+    text += QStringLiteral("# 第%1章\n\n").arg(i);
+    while (text.toUtf8().size() < (i + 1) * sectionBytes)
+      text += line.repeated(50);
+  }
+  return text;
 }
 
 QString tableOfRows(int rows) {
-    QString text = QStringLiteral("| 产品 | 数量 | 单价 |\n|---|---|---|\n");
-    for (int i = 0; i < rows; ++i)
-        text += QStringLiteral("| 尿素%1 | %1 | 2.5 |\n").arg(i);
-    return text;
+  QString text = QStringLiteral("| 产品 | 数量 | 单价 |\n|---|---|---|\n");
+  for (int i = 0; i < rows; ++i)
+    text += QStringLiteral("| 尿素%1 | %1 | 2.5 |\n").arg(i);
+  return text;
 }
 
-void helpPage(DualModeWorkspace &ws, const QString &what, const QString &manual) {
-    ws.server().state().helpTexts[QStringLiteral("/api/help")] = manual.toUtf8();
-    StallMeter stall;
-    QElapsedTimer t;
-    t.start();
-    HelpScreen screen;
-    screen.resize(1280, 800);
-    screen.show();
-    while (!screen.manualView())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    // Shown: the content is in place and has been laid out and painted once.
-    QCoreApplication::processEvents();
-    const qint64 shown = t.elapsed();
-    report(what, shown, stall.longestMs(),
-           QStringLiteral("%1 KB, %2 sections shown, %3 widgets")
-               .arg(manual.toUtf8().size() / 1024)
-               .arg(screen.tocItems().size())
-               .arg(screen.findChildren<QWidget *>().size()));
+void helpPage(DualModeWorkspace &ws, const QString &what,
+              const QString &manual) {
+  ws.server().state().helpTexts[QStringLiteral("/api/help")] = manual.toUtf8();
+  StallMeter stall;
+  QElapsedTimer t;
+  t.start();
+  HelpScreen screen;
+  screen.resize(1280, 800);
+  screen.show();
+  while (!screen.manualView())
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  // Shown: the content is in place and has been laid out and painted once.
+  QCoreApplication::processEvents();
+  const qint64 shown = t.elapsed();
+  report(what, shown, stall.longestMs(),
+         QStringLiteral("%1 KB, %2 sections shown, %3 widgets")
+             .arg(manual.toUtf8().size() / 1024)
+             .arg(screen.tocItems().size())
+             .arg(screen.findChildren<QWidget *>().size()));
 }
 
 void releaseNotes(const QString &what, const QString &notes) {
-    StallMeter stall;
-    QElapsedTimer t;
-    t.start();
-    MarkdownLook look;
-    MarkdownView view(notes, look, false);
-    view.resize(560, 600);
-    view.show();
-    QCoreApplication::processEvents();
-    report(what, t.elapsed(), stall.longestMs(), QStringLiteral("%1 KB").arg(notes.toUtf8().size() / 1024));
+  StallMeter stall;
+  QElapsedTimer t;
+  t.start();
+  MarkdownLook look;
+  MarkdownView view(notes, look, false);
+  view.resize(560, 600);
+  view.show();
+  QCoreApplication::processEvents();
+  report(what, t.elapsed(), stall.longestMs(),
+         QStringLiteral("%1 KB").arg(notes.toUtf8().size() / 1024));
 }
 
-void assistantStream(const QString &what, const std::function<QString(int)> &piece) {
-    constexpr int pieces = 100000;
-    FakeChatServer chat;
-    ChatCompletionsAddress::setBaseUrl(chat.baseUrl());
-    QList<QByteArray> events;
-    qsizetype characters = 0;
-    for (int i = 0; i < pieces; ++i) {
-        const QString text = piece(i);
-        characters += text.size();
-        events << ChatScript::content(text);
-    }
-    events << ChatScript::done();
-    ChatScript script = ChatScript::events(events);
-    script.pieceDelayMs = 0;
-    chat.enqueue(script);
+void assistantStream(const QString &what,
+                     const std::function<QString(int)> &piece) {
+  constexpr int pieces = 100000;
+  FakeChatServer chat;
+  ChatCompletionsAddress::setBaseUrl(chat.baseUrl());
+  QList<QByteArray> events;
+  qsizetype characters = 0;
+  for (int i = 0; i < pieces; ++i) {
+    const QString text = piece(i);
+    characters += text.size();
+    events << ChatScript::content(text);
+  }
+  events << ChatScript::done();
+  ChatScript script = ChatScript::events(events);
+  script.pieceDelayMs = 0;
+  chat.enqueue(script);
 
-    DataAssistantScreen screen;
-    screen.resize(1280, 800);
-    screen.show();
-    while (screen.store()._isLoadingHistory() || screen.snapshot()._isPreloading())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    ChatHistoryStore &store = screen.store();
-    store._messages().append(Json::object({{"role", "assistant"}, {"content", ""}, {"reasoning_content", ""}}));
-    settle(200);
+  DataAssistantScreen screen;
+  screen.resize(1280, 800);
+  screen.show();
+  while (screen.store()._isLoadingHistory() ||
+         screen.snapshot()._isPreloading())
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  ChatHistoryStore &store = screen.store();
+  store._messages().append(Json::object(
+      {{"role", "assistant"}, {"content", ""}, {"reasoning_content", ""}}));
+  settle(200);
 
-    ChatCompletionsClient client;
-    ChatRequest request;
-    request.apiKey = QStringLiteral("sk-bench");
-    request.model = QStringLiteral("deepseek-chat");
-    request.messages = Json::array();
-    request.tools = Json::array();
-    StallMeter stall;
-    QElapsedTimer t;
-    t.start();
-    await(client._makeStreamRequest(
-        request, [&store](const QString &text) { store._appendToAssistantMessage(text, QString()); }, nullptr));
-    const qint64 streamed = t.elapsed();
-    settle(1000); // the last repaint and the scroll to the end
-    report(what, streamed, stall.longestMs(),
-           QStringLiteral("%1 characters streamed, %2 widgets")
-               .arg(characters)
-               .arg(screen.findChildren<QWidget *>().size()));
+  ChatCompletionsClient client;
+  ChatRequest request;
+  request.apiKey = QStringLiteral("sk-bench");
+  request.model = QStringLiteral("deepseek-chat");
+  request.messages = Json::array();
+  request.tools = Json::array();
+  StallMeter stall;
+  QElapsedTimer t;
+  t.start();
+  await(client._makeStreamRequest(
+      request,
+      [&store](const QString &text) {
+        store._appendToAssistantMessage(text, QString());
+      },
+      nullptr));
+  const qint64 streamed = t.elapsed();
+  settle(1000); // the last repaint and the scroll to the end
+  report(what, streamed, stall.longestMs(),
+         QStringLiteral("%1 characters streamed, %2 widgets")
+             .arg(characters)
+             .arg(screen.findChildren<QWidget *>().size()));
 }
 
 } // namespace
 
 int main(int argc, char **argv) {
-    QApplication app(argc, argv);
-    DualModeWorkspace ws(StorageMode::Server);
+  QApplication app(argc, argv);
+  DualModeWorkspace ws(StorageMode::Server);
+  // An argument runs only the cases whose name starts with it ("help",
+  // "release", "assistant").
+  const QString only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+  const auto wanted = [&only](const QString &name) {
+    return only.isEmpty() || name.startsWith(only);
+  };
 
-    helpPage(ws, QStringLiteral("help: 2,000 headings in 50 KB"), manualOfHeadings(2000));
-    helpPage(ws, QStringLiteral("help: 20,000 headings in 538 KB"), manualOfHeadings(20000));
-    helpPage(ws, QStringLiteral("help: 200 sections of 40 KB"), manualOfSections(200, 40 * 1024));
-    helpPage(ws, QStringLiteral("help: at the section bound, 50,000 characters"),
-             manualOfSections(HelpToc::maxSections, int(MarkdownView::maxShownChars * 3 / HelpToc::maxSections)));
-    helpPage(ws, QStringLiteral("help: a table of 2,000 rows"), tableOfRows(2000));
-
-    releaseNotes(QStringLiteral("release notes: 20,000 headings"), manualOfHeadings(20000));
-    releaseNotes(QStringLiteral("release notes: a table of 20,000 rows"), tableOfRows(20000));
-    releaseNotes(QStringLiteral("release notes: 50,000 characters of paragraphs"), manualOfSections(1, 200 * 1024));
-
+  if (wanted(QStringLiteral("help"))) {
+    helpPage(ws, QStringLiteral("help: 2,000 headings in 50 KB"),
+             manualOfHeadings(2000));
+    helpPage(ws, QStringLiteral("help: 20,000 headings in 538 KB"),
+             manualOfHeadings(20000));
+    helpPage(ws, QStringLiteral("help: 200 sections of 40 KB"),
+             manualOfSections(200, 40 * 1024));
+    helpPage(
+        ws, QStringLiteral("help: at the section bound, 50,000 characters"),
+        manualOfSections(HelpToc::maxSections, int(MarkdownView::maxShownChars *
+                                                   3 / HelpToc::maxSections)));
+    helpPage(ws, QStringLiteral("help: a table of 2,000 rows"),
+             tableOfRows(2000));
+  }
+  if (wanted(QStringLiteral("release"))) {
+    releaseNotes(QStringLiteral("release notes: 20,000 headings"),
+                 manualOfHeadings(20000));
+    releaseNotes(QStringLiteral("release notes: a table of 20,000 rows"),
+                 tableOfRows(20000));
+    releaseNotes(
+        QStringLiteral("release notes: 50,000 characters of paragraphs"),
+        manualOfSections(1, 200 * 1024));
+  }
+  if (wanted(QStringLiteral("assistant"))) {
     assistantStream(QStringLiteral("assistant: 100,000 pieces, one long line"),
                     [](int i) { return QStringLiteral("字%1 ").arg(i % 10); });
-    assistantStream(QStringLiteral("assistant: 100,000 pieces, paragraphs and a table"), [](int i) {
-        if (i % 40 == 39)
+    assistantStream(
+        QStringLiteral("assistant: 100,000 pieces, paragraphs and a table"),
+        [](int i) {
+          if (i % 40 == 39)
             return QStringLiteral("\n\n");
-        if (i >= 50000 && i < 52000)
-            return i % 4 == 0 ? QStringLiteral("\n| 名称%1 | 数量 |").arg(i) : QStringLiteral(" %1 ").arg(i % 10);
-        if (i == 52000)
+          if (i >= 50000 && i < 52000)
+            return i % 4 == 0 ? QStringLiteral("\n| 名称%1 | 数量 |").arg(i)
+                              : QStringLiteral(" %1 ").arg(i % 10);
+          if (i == 52000)
             return QStringLiteral("\n\n");
-        return QStringLiteral("答%1 ").arg(i % 10);
-    });
-    ApiService::waitForRequestsForTests();
-    return 0;
+          return QStringLiteral("答%1 ").arg(i % 10);
+        });
+  }
+  ApiService::waitForRequestsForTests();
+  return 0;
 }

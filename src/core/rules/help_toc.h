@@ -10,7 +10,7 @@ namespace HelpToc {
 
 // The most sections of the manual that are shown: each is a block of its own on the page, and
 // the page is laid out whole so that every section's place is known.
-constexpr int maxSections = 100;
+constexpr int maxSections = 50;
 
 struct TocItem {
     QString title;

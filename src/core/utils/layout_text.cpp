@@ -56,17 +56,24 @@ QString bounded(const QString &text, qsizetype maxChars) {
     return out;
 }
 
-QString boundedMarkdown(const QString &text, qsizetype maxChars, qsizetype maxLines) {
-    qsizetype at = -1;
-    for (qsizetype line = 0; line < maxLines; ++line) {
-        at = text.indexOf(QLatin1Char('\n'), at + 1);
-        if (at < 0)
-            return bounded(text, maxChars);
+QString boundedMarkdown(const QString &text, qsizetype maxChars, qsizetype maxLines, qsizetype maxTableRows) {
+    qsizetype lineStart = 0;
+    qsizetype tableRows = 0;
+    for (qsizetype line = 0; lineStart < text.size(); ++line) {
+        qsizetype first = lineStart;
+        while (first < text.size() && (text.at(first) == QLatin1Char(' ') || text.at(first) == QLatin1Char('\t')))
+            ++first;
+        const bool tableRow = first < text.size() && text.at(first) == QLatin1Char('|');
+        if (line >= maxLines || (tableRow && ++tableRows > maxTableRows)) {
+            // What follows `lineStart` is left out; the line break before it stays.
+            return bounded(text.left(lineStart) + QStringLiteral("\n…"), maxChars);
+        }
+        const qsizetype end = text.indexOf(QLatin1Char('\n'), lineStart);
+        if (end < 0)
+            break;
+        lineStart = end + 1;
     }
-    // `at` ends the last line that is kept; only what follows, if anything, is left out.
-    if (at + 1 >= text.size())
-        return bounded(text, maxChars);
-    return bounded(text.left(at) + QStringLiteral("\n\n…"), maxChars);
+    return bounded(text, maxChars);
 }
 
 } // namespace LayoutText

@@ -23,9 +23,14 @@ QString bounded(const QString &text, qsizetype maxChars);
 // and the widgets a page makes of it, grow with its blocks as much as with its characters:
 // 2,000 lines of a few characters each would pass any character bound.
 constexpr qsizetype maxMarkdownLines = 2000;
+// Of those, the most table rows (lines that start with "|"): Qt's time to lay a table out grows
+// far faster than its rows (2,000 rows of three cells took seconds).
+constexpr qsizetype maxMarkdownTableRows = 200;
 
-// An outside Markdown text bounded on both counts: cut after `maxLines` lines ("…" on a line of
-// its own in place of the rest), then as `bounded` with `maxChars`.
-QString boundedMarkdown(const QString &text, qsizetype maxChars, qsizetype maxLines = maxMarkdownLines);
+// An outside Markdown text bounded on all counts: cut after `maxLines` lines, or before the
+// table row past `maxTableRows`, with "…" on a line of its own in place of the rest; then as
+// `bounded` with `maxChars`.
+QString boundedMarkdown(const QString &text, qsizetype maxChars, qsizetype maxLines = maxMarkdownLines,
+                        qsizetype maxTableRows = maxMarkdownTableRows);
 
 } // namespace LayoutText

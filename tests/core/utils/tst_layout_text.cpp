@@ -66,11 +66,13 @@ private slots:
         QTest::newRow("many headings") << QStringLiteral("#\n").repeated(1000) << QStringLiteral("#\n#\n#\n\n…");
         QTest::newRow("characters first") << QStringLiteral("一二三四五六七八九十十一") << QStringLiteral("一二三四五六七八九十…");
         QTest::newRow("lines, then characters") << QStringLiteral("一二三\n四五六\n七八九\n十十一") << QStringLiteral("一二三\n四五六\n七八…");
+        QTest::newRow("table rows") << QStringLiteral("|a\n|b\n c") << QStringLiteral("|a\n|b\n c");
+        QTest::newRow("a third table row") << QStringLiteral("|a\n |b\n|c") << QStringLiteral("|a\n |b\n\n…");
     }
     void markdownIsBoundedByLinesAndCharacters() {
         QFETCH(QString, text);
         QFETCH(QString, shown);
-        QCOMPARE(LayoutText::boundedMarkdown(text, 10, 3), shown);
+        QCOMPARE(LayoutText::boundedMarkdown(text, 10, 3, 2), shown);
     }
 };
 

@@ -45,9 +45,9 @@ AnswerMarkdownBody::AnswerMarkdownBody(const QString &markdown, const Style &sty
     p.setColor(QPalette::Text, style.colour);
     setPalette(p);
     // A change of the text or of its font is measured afresh.
-    connect(document(), &QTextDocument::contentsChanged, this, [this] { _heightAtWidth = {-1, 0}; });
+    connect(document(), &QTextDocument::contentsChanged, this, [this] { _heightAtWidth.clear(); });
     connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
-            [this] { _heightAtWidth = {-1, 0}; });
+            [this] { _heightAtWidth.clear(); });
     setMarkdownText(markdown);
 }
 
@@ -55,7 +55,7 @@ void AnswerMarkdownBody::setMarkdownText(const QString &markdown) {
     if (markdown == _markdown && !document()->isEmpty())
         return;
     _markdown = markdown;
-    _heightAtWidth = {-1, 0};
+    _heightAtWidth.clear();
     document()->setMarkdown(LayoutText::bounded(markdown, maxShownChars),
                             QTextDocument::MarkdownFeatures(QTextDocument::MarkdownDialectGitHub |
                                                                       QTextDocument::MarkdownNoHTML));
@@ -110,9 +110,16 @@ QVariant AnswerMarkdownBody::loadResource(int, const QUrl &) { return {}; }
 int AnswerMarkdownBody::heightForWidth(int width) const {
     if (!_wrap)
         return int(std::ceil(document()->size().height())) + textViewChrome(this).height();
-    if (_heightAtWidth.first != width)
-        _heightAtWidth = {width, textViewHeightForWidth(this, width)};
-    return _heightAtWidth.second;
+    if (const auto known = _heightAtWidth.constFind(width); known != _heightAtWidth.constEnd())
+        return *known;
+    // At the width the text is laid out at already, its own layout answers; any other width is
+    // measured on a copy.
+    const QSize chrome = textViewChrome(this);
+    const int height = document()->textWidth() == qMax(1, width - chrome.width())
+                           ? int(std::ceil(document()->size().height())) + chrome.height()
+                           : textViewHeightForWidth(this, width);
+    _heightAtWidth.insert(width, height);
+    return height;
 }
 
 QSize AnswerMarkdownBody::sizeHint() const {

@@ -7,6 +7,7 @@
 
 #include "assistant/markdown_tables.h"
 
+#include <QHash>
 #include <QScrollArea>
 #include <QTextBrowser>
 
@@ -43,9 +44,10 @@ private:
     Style _style;
     bool _wrap;
     QString _markdown;
-    // The last height measured and its width: each answer's bubble asks for its pieces' heights
-    // whenever its row is measured, and each answer lays a copy of the whole text out.
-    mutable std::pair<int, int> _heightAtWidth{-1, 0};
+    // The heights measured since the text last changed, by width: each answer's bubble asks for
+    // its pieces' heights whenever its row is measured, at the few widths its layouts try, and
+    // each answer lays a copy of the whole text out.
+    mutable QHash<int, int> _heightAtWidth;
 };
 
 // A table's Markdown at its ideal width in a horizontal scroll area whose scroll bar is always
@@ -70,7 +72,7 @@ class AnswerMarkdownColumn : public QWidget {
     Q_OBJECT
 public:
     // The longest piece of an answer that one view shows.
-    static constexpr qsizetype maxPieceChars = 4000;
+    static constexpr qsizetype maxPieceChars = 2000;
 
     explicit AnswerMarkdownColumn(const AnswerMarkdownBody::Style &style, QWidget *parent = nullptr);
     // Shows `markdown`, bounded as any outside Markdown (the answer's most characters and lines).

@@ -3,8 +3,12 @@
 #include "assistant/chat_message_model.h"
 #include "widgets/material_icons.h"
 
+#include <QApplication>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStyle>
+
+#include <cmath>
 
 namespace {
 
@@ -28,6 +32,11 @@ QString roleOf(const QModelIndex &index) { return index.data(ChatMessageModel::R
 ChatBubbleDelegate::ChatBubbleDelegate(std::function<int(int, int)> widgetHeight, QObject *parent)
     : QStyledItemDelegate(parent), _widgetHeight(std::move(widgetHeight)) {}
 
+namespace {
+// Texts up to this long are measured exactly when their row has no widget.
+constexpr qsizetype kBubbleMeasuredChars = 2000;
+} // namespace
+
 QFont ChatBubbleDelegate::textFont() {
     QFont font;
     font.setPointSizeF(16 * 72.0 / 96.0);
@@ -43,6 +52,28 @@ QSize ChatBubbleDelegate::_textSize(const QString &text, int maxWidth) const {
     const QRect r = metrics.boundingRect(QRect(0, 0, std::max(1, maxWidth - 2 * padding), 1 << 20),
                                          Qt::TextWordWrap | Qt::TextWrapAnywhere, text);
     return QSize(r.width() + 2 * padding, r.height() + 2 * padding + copyIconSize);
+}
+
+int ChatBubbleDelegate::_estimatedTextHeight(const QString &text, int maxWidth) const {
+    const QFontMetrics metrics(textFont());
+    const QString sample = text.left(kBubbleMeasuredChars);
+    const double perChar = double(metrics.horizontalAdvance(sample)) / std::max<qsizetype>(1, sample.size());
+    const int inner = std::max(1, maxWidth - 2 * padding);
+    const int lines = int(std::ceil(perChar * text.size() / inner)) + int(text.count(QLatin1Char('\n')));
+    return lines * metrics.lineSpacing() + 2 * padding + copyIconSize;
+}
+
+void ChatBubbleDelegate::updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option, const QModelIndex &index) const {
+    if (!editor)
+        return;
+    // The row's options as `initStyleOption` gives them, less the text: reading it converts the
+    // whole answer, and its size does not move its place.
+    QStyleOptionViewItem opt = option;
+    opt.index = index;
+    opt.features |= QStyleOptionViewItem::HasDisplay;
+    opt.showDecorationSelected = editor->style()->styleHint(QStyle::SH_ItemView_ShowDecorationSelected, nullptr, editor);
+    const QStyle *style = option.widget ? option.widget->style() : QApplication::style();
+    editor->setGeometry(style->subElementRect(QStyle::SE_ItemViewItemText, &opt, option.widget));
 }
 
 QRect ChatBubbleDelegate::bubbleRect(const QRect &row, const QModelIndex &index) const {
@@ -91,7 +122,9 @@ QSize ChatBubbleDelegate::sizeHint(const QStyleOptionViewItem &option, const QMo
     if (fromWidget >= 0) {
         height = fromWidget;
     } else {
-        height = _textSize(index.data(ChatMessageModel::ContentRole).toString(), maxBubbleWidth(width, _windowWidth)).height() +
+        const QString text = index.data(ChatMessageModel::ContentRole).toString();
+        const int bubbleWidth = maxBubbleWidth(width, _windowWidth);
+        height = (text.size() > kBubbleMeasuredChars ? _estimatedTextHeight(text, bubbleWidth) : _textSize(text, bubbleWidth).height()) +
                  2 * verticalGap;
         // An answer not in view: its text measured plainly, its reasoning header added; measured
         // exactly once its widget is made.

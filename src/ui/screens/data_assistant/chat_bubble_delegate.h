@@ -30,6 +30,9 @@ public:
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    // Places a row's widget as the base class does, without measuring the row's text (a whole
+    // answer, laid out anew for every placement) on the way.
+    void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
     // The row's height must be measured again (its text, its widget or its panel changed).
     void invalidate(int row);
@@ -42,6 +45,9 @@ public:
 
 private:
     QSize _textSize(const QString &text, int maxWidth) const;
+    // The height of a long answer that has no widget yet, estimated from its length: measuring
+    // it exactly lays out all of it (seconds for 100,000 characters); its widget measures it.
+    int _estimatedTextHeight(const QString &text, int maxWidth) const;
     std::function<int(int, int)> _widgetHeight;
     mutable QHash<int, QPair<int, int>> _heights; // row -> (row width, height)
     int _windowWidth = 800;
