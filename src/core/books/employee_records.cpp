@@ -5,6 +5,7 @@
 #include "export/csv_writer.h"
 #include "export/statement_csv.h"
 #include "utils/money_utils.h"
+#include "utils/record_day.h"
 
 #include <cmath>
 
@@ -137,7 +138,7 @@ QString exportText(const ExportInput &input, const Clock &clock) {
     lines.append({QStringLiteral("日期"), QStringLiteral("类型"), QStringLiteral("客户/供应商"), QStringLiteral("金额"),
                   QStringLiteral("优惠"), QStringLiteral("付款方式"), QStringLiteral("备注")});
     for (const RecordRow &row : input.rows)
-        lines.append({row.date, row.type, row.relatedName, exportAmount(row), exportDiscount(row.discount),
+        lines.append({recordDayText(row.date), row.type, row.relatedName, exportAmount(row), exportDiscount(row.discount),
                       row.paymentMethod, row.note});
     lines.append(QStringList());
     const QString net = (MoneyUtils::isNegative(s.netIncome) ? QString() : QStringLiteral("+")) +

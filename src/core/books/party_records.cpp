@@ -6,6 +6,7 @@
 #include "utils/format_quantity.h"
 #include "utils/json_utils.h"
 #include "utils/money_utils.h"
+#include "utils/record_day.h"
 
 #include <algorithm>
 #include <cmath>
@@ -85,7 +86,7 @@ QString exportText(const ExportInput &input, const RecordKinds &kinds, const Clo
     lines.append({QStringLiteral("日期"), QStringLiteral("类型"), QStringLiteral("产品"), QStringLiteral("数量"),
                   QStringLiteral("单位"), QStringLiteral("金额"), QStringLiteral("备注")});
     for (const RecordRow &row : input.rows)
-        lines.append({row.date, row.type, row.productName, quantityText(row, kinds), row.unit, amountText(row, kinds),
+        lines.append({recordDayText(row.date), row.type, row.productName, quantityText(row, kinds), row.unit, amountText(row, kinds),
                       row.note});
     lines.append({QString(), QStringLiteral("总计"), QString(),
                   kinds.signedExportNetQuantity ? netQuantityText(s.netQuantity) : formatQuantity(s.netQuantity),

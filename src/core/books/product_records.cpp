@@ -6,6 +6,7 @@
 #include "export/statement_csv.h"
 #include "utils/format_quantity.h"
 #include "utils/money_utils.h"
+#include "utils/record_day.h"
 
 #include <algorithm>
 #include <cmath>
@@ -165,7 +166,7 @@ QString exportText(const ExportInput &input, const Clock &clock) {
     line(QString());
     line(QStringLiteral("日期,类型,产品,数量,单位,交易方,金额,备注"));
     for (const TransactionRow &row : input.rows)
-        line(CsvWriter::writeLine({row.date, row.recordType, row.productName, signedQuantity(row), input.unit,
+        line(CsvWriter::writeLine({recordDayText(row.date), row.recordType, row.productName, signedQuantity(row), input.unit,
                                    row.partnerName, exportAmount(row), row.note}));
     line(QString());
     line(QStringLiteral("汇总信息"));

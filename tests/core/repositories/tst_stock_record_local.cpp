@@ -434,12 +434,15 @@ private slots:
         _ws->addProduct(sqlName, 10);
         const QString longText(100000, QLatin1Char('x'));
         const StockRecordOps &sales = StockRecordOps::sales();
-        const StockRecordBody body = recordBody(sqlName, 1, std::nullopt, QStringLiteral("' OR 1=1 --"), std::nullopt, longText);
+        // A date of SQL is refused as no day; the note and the product's name are kept as text.
+        const StockRecordBody hostileDate = recordBody(sqlName, 1, std::nullopt, QStringLiteral("' OR 1=1 --"));
+        QCOMPARE(errorOf(sales.create(hostileDate)).errorCode, std::optional<QString>(QStringLiteral("VALIDATION_ERROR")));
+        const StockRecordBody body = recordBody(sqlName, 1, std::nullopt, QStringLiteral("2024-03-05"), std::nullopt, longText);
         const StockRecord created = await(sales.create(body));
         const StockRecord listed = await(sales.list(1, 10)).items.first();
         QCOMPARE(listed.productName, sqlName);
         QCOMPARE(listed.note, std::optional<QString>(longText));
-        QCOMPARE(listed.date, std::optional<QString>(QStringLiteral("' OR 1=1 --")));
+        QCOMPARE(listed.date, std::optional<QString>(QStringLiteral("2024-03-05")));
         QCOMPARE(*_ws->stockOf(sqlName), 9.0);
         QVERIFY(schemaNames().contains(QStringLiteral("sales")));
 

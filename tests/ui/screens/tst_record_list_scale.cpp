@@ -60,7 +60,7 @@ void TstRecordListScale::everySaleAndProductIsRead() {
             products.push_back({{"name", JsonUtils::toStd(QStringLiteral("产品%1").arg(i))}, {"stock", 50}, {"unit", "袋"}});
         Json sales = Json::array({oldest});
         for (int i = 2; i <= 1500; ++i)
-            sales.push_back(goodsFields(QStringLiteral("尿素"), 1, std::nullopt, dayOfSale(i), 1));
+            sales.push_back(goodsFields(QStringLiteral("产品1"), 1, std::nullopt, dayOfSale(i), 1)); // a product of the file
         _ws->importRecords(Json::object({{"products", products}, {"sales", sales}}));
     }
 
