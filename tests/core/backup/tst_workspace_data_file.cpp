@@ -127,6 +127,9 @@ private slots:
             QStringList pages;
             for (const FakeRequest &r : ws.server().requestsTo("GET", QStringLiteral("/api/sales")))
                 pages << r.queryValue(QStringLiteral("page")) + QLatin1Char('/') + r.queryValue(QStringLiteral("page_size"));
+            // Pages after the first are asked for together, each on a connection of its own:
+            // they may reach the server in either order.
+            pages.sort();
             QCOMPARE(pages, (QStringList{"1/10000", "2/10000", "3/10000"}));
         }
     }

@@ -2,7 +2,9 @@
 // the next request to the same server, and never comes back once retired.
 #include "services/network_client_pool.h"
 
+#include <QDirIterator>
 #include <QNetworkAccessManager>
+#include <QRegularExpression>
 #include <QtTest>
 
 class TstNetworkClientPool : public QObject {
@@ -56,6 +58,29 @@ private slots:
             QCOMPARE(pool.idleCount(), 0);
         }
         QCOMPARE(pool.idleCount(), 1);
+    }
+
+    // No request of the application shares a network client with another while it runs: every
+    // client is made by a pool, none by hand.
+    void everyClientComesFromAPool() {
+        const QString sources = QStringLiteral(VALDRIN_SOURCE_DIR "/src");
+        const QRegularExpression made(QStringLiteral(R"(new\s+QNetworkAccessManager\b|\bQNetworkAccessManager\s+\w+\s*[;({])"));
+        QStringList found;
+        int scanned = 0;
+        QDirIterator it(sources, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            if (path.endsWith(QLatin1String("/services/network_client_pool.cpp")))
+                continue;
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            ++scanned;
+            auto matches = made.globalMatch(QString::fromUtf8(file.readAll()));
+            while (matches.hasNext())
+                found << path.mid(sources.size() + 1) + QStringLiteral(": ") + matches.next().captured(0);
+        }
+        QVERIFY2(scanned > 100, qPrintable(sources)); // the tree was found
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
     }
 };
 
