@@ -824,8 +824,8 @@ void TstCustomerScreen::laterPageFailureKeepsTheShownRows() {
     CustomerScreen *screen = open();
     waitLoaded(screen);
     // The failure of page 2 is told once it has come back.
-    // The operation once, not "获取客户列表失败: 获取客户列表失败".
-    QTRY_COMPARE(snackText(_fixture.window.get()), QStringLiteral("获取客户列表失败"));
+    // The operation once, not "获取客户列表失败: 获取客户列表失败", with the database's cause.
+    QTRY_COMPARE(snackText(_fixture.window.get()), QStringLiteral("获取客户列表失败：磁盘读取失败 (SQLite 10)"));
     // Newest first: page 1 is the last 100 made, shown in name order.
     const QStringList names = shownNames(screen);
     QCOMPARE(names.size(), 100);

@@ -427,8 +427,8 @@ void TstProductScreen::laterPageFailureKeepsTheShownRows() {
     ProductScreen *screen = open();
     waitLoaded(screen);
     // The failure of page 3 is told once it has come back.
-    // The operation once, not "获取产品列表失败: 获取产品列表失败".
-    QTRY_COMPARE(snackText(_fixture.window.get()), QStringLiteral("获取产品列表失败"));
+    // The operation once, not "获取产品列表失败: 获取产品列表失败", with why.
+    QTRY_COMPARE(snackText(_fixture.window.get()), QStringLiteral("获取产品列表失败：服务器的回答格式不对"));
     // Page 1 was shown before page 2 was asked for; a pass of page 2 may have come in too.
     const QStringList names = shownNames(screen);
     QVERIFY2(names.size() == 100 || names.size() == 200, qPrintable(QString::number(names.size())));
