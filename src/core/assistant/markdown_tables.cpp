@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 namespace {
 
 bool isLeadingSpace(char16_t c) {
@@ -45,9 +47,11 @@ std::pair<qsizetype, qsizetype> textCut(const QString &text, qsizetype start, qs
     bool lineBreakCode = false;
     bool code = inCode;
     for (qsizetype lineStart = start; lineStart <= limit;) {
-        qsizetype end = text.indexOf(QLatin1Char('\n'), lineStart);
-        if (end < 0 || end > limit)
+        // Looked for within the bound only: a long answer is cut at every frame while it streams.
+        const qsizetype within = QStringView(text).sliced(lineStart, std::min(limit + 1, text.size()) - lineStart).indexOf(QLatin1Char('\n'));
+        if (within < 0)
             break;
+        const qsizetype end = lineStart + within;
         if (isFenceLine(QStringView(text).sliced(lineStart, end - lineStart)))
             code = !code;
         if (!code && end > start) {
