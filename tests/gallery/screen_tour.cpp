@@ -656,6 +656,12 @@ void ScreenTour::run(const TourOptions &options, const Visitor &visit) {
     auto *navigator = Navigator::of(window->pages()->currentWidget());
     window->show();
     require(QTest::qWaitForWindowExposed(window.get()), "the window showing");
+    // The whole screen, frame included: the frame's margins are known once the window shows.
+    const QRect frame = window->frameGeometry();
+    const QRect client = window->geometry();
+    window->setGeometry(screen->availableGeometry().marginsRemoved(
+        QMargins(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+                 frame.bottom() - client.bottom())));
     settle();
 
     for (const QString &route : routeNames()) {

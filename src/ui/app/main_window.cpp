@@ -55,6 +55,7 @@ void MainWindow::placeOnScreen() {
     QScreen *screen = screenHolding(remembered);
     if (!screen)
         return;
+    _placed = true;
     const QMargins frame = _frameMargins();
     setGeometry(WindowPlacement::fitInside(remembered, screen->availableGeometry(), frame).marginsRemoved(frame));
     if (Preferences::instance().getBool(kMaximizedKey).value_or(false))
@@ -71,7 +72,9 @@ void MainWindow::rememberPlacement() const {
 
 void MainWindow::showEvent(QShowEvent *event) {
     QMainWindow::showEvent(event);
-    if (_checkedAfterShow)
+    // Only a window placed on its screen is kept there (a window sized by its owner, as the
+    // tests' are, keeps its size).
+    if (_checkedAfterShow || !_placed)
         return;
     _checkedAfterShow = true;
     // The window manager frames the window after it shows: a window placed with a guessed title

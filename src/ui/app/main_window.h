@@ -35,5 +35,6 @@ private:
     void _keepInsideScreen();
 
     QStackedWidget *_pages;
+    bool _placed = false;
     bool _checkedAfterShow = false;
 };
