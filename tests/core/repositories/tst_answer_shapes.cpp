@@ -1,6 +1,7 @@
 // What the repositories make of a success answer of the wrong shape and of a local read that
 // fails: a failure the user can read (the malformed-answer text, the number-range text, the
 // database's cause), never records, never empty books, never the envelope's "ok".
+#include "current_record.h"
 #include "database/db.h"
 #include "dual_mode_workspace.h"
 #include "repositories/audit_log_repository.h"
@@ -197,7 +198,7 @@ private slots:
         if (method == "POST")
             e = failureOfRead(repo.createCustomer(changed));
         else if (method == "PUT")
-            e = failureOfRead(repo.updateCustomer(customer, changed));
+            e = failureOfRead(repo.updateCustomer(await(currentParty(QStringLiteral("customers"), customer)), changed));
         else
             e = failureOfRead(repo.deleteCustomer(customer));
         QVERIFY2(e, "an unreadable answer was taken as a success");

@@ -70,7 +70,7 @@ private slots:
             const QString date = QString::fromLatin1(bad);
             const IncomeCreate body({.incomeDate = date, .amount = 1});
             const IncomeUpdate update({.incomeDate = date});
-            for (const ApiError &error : {errorOf(_repo->createIncome(body)), errorOf(_repo->updateIncome(kept.id, update))}) {
+            for (const ApiError &error : {errorOf(_repo->createIncome(body)), errorOf(_repo->updateIncome(kept, update))}) {
                 QCOMPARE(error.errorCode, std::optional<QString>(QStringLiteral("VALIDATION_ERROR")));
                 if (!ws().againstOtherServer())
                     QCOMPARE(error.message, QStringLiteral("incomeDate 日期格式无效，应为 YYYY-MM-DD"));
@@ -80,7 +80,7 @@ private slots:
         QCOMPARE(amounts(page), QStringLiteral("10.0"));
         QCOMPARE(page.items.first().incomeDate, QStringLiteral("2024-03-05"));
         const IncomeUpdate lastSecond({.incomeDate = QStringLiteral("2024-03-31 23:59:59")});
-        QCOMPARE(await(_repo->updateIncome(kept.id, lastSecond)).incomeDate, QStringLiteral("2024-03-31 23:59:59"));
+        QCOMPARE(await(_repo->updateIncome(kept, lastSecond)).incomeDate, QStringLiteral("2024-03-31 23:59:59"));
     }
 
     void createChecksCustomerThenEmployee_data() {
