@@ -65,7 +65,7 @@ private slots:
             const QString date = QString::fromLatin1(bad);
             const RemittanceUpdate update({.remittanceDate = date});
             for (const ApiError &error : {errorOf(_repo->createRemittance(body(date, std::nullopt, 1))),
-                                          errorOf(_repo->updateRemittance(kept.id, update))}) {
+                                          errorOf(_repo->updateRemittance(kept, update))}) {
                 QCOMPARE(error.errorCode, std::optional<QString>(QStringLiteral("VALIDATION_ERROR")));
                 if (!ws().againstOtherServer())
                     QCOMPARE(error.message, QStringLiteral("remittanceDate 日期格式无效，应为 YYYY-MM-DD"));

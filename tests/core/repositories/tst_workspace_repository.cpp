@@ -235,11 +235,8 @@ private slots:
         QVERIFY2(one.errorCode != QLatin1String(ErrorCodes::notFound) && !one.statusCode, qPrintable(one.toString()));
         const ApiError list = errorOf(r.getWorkspaces());
         QVERIFY2(list.errorCode != QLatin1String(ErrorCodes::notFound), qPrintable(list.toString()));
-        // The operation's text still drops the file's cause ("获取 Workspace 详情失败") on this
-        // branch; the cause is kept by the core part's change of the operations' failure texts.
-        QEXPECT_FAIL("", "a local read failure keeps its cause once the core part is merged", Continue);
+        // The operation's text keeps the file's cause.
         QVERIFY2(one.message.contains(QStringLiteral("disk I/O error")), qPrintable(one.message));
-        QEXPECT_FAIL("", "a local read failure keeps its cause once the core part is merged", Continue);
         QVERIFY2(list.message.contains(QStringLiteral("disk I/O error")), qPrintable(list.message));
     }
 

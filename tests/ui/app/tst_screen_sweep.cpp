@@ -116,11 +116,6 @@ struct OpenGap {
     const char *faultContains = nullptr; // only the faults with this text
 };
 const OpenGap kOpenGaps[] = {
-    // Texts of the code before the user's ("获取数据失败: ApiError(NETWORK_ERROR): …"): the
-    // code-side texts are the core part's, not merged yet.
-    {"income", "*", "code-side text in the failure", "ApiError("},
-    {"remittance", "*", "code-side text in the failure", "ApiError("},
-    {"sales-income-analysis", "*", "code-side text in the failure", "ApiError("},
     // Screens whose reads are settings, the signed-in user or the current workspace, not the
     // books: a failed read leaves the defaults on screen with no failure state and no "重试".
     {"account-settings", "*", "settings read: no failure state yet"},
@@ -240,10 +235,6 @@ private slots:
         QVERIFY2(result.routes.size() > 10, qPrintable(result.routes.join(QLatin1Char(' '))));
         const QStringList closed = closedGaps(result, failing.name);
         QVERIFY2(closed.isEmpty(), qPrintable(closed.join(QLatin1Char('\n'))));
-        // A 2xx answer of the wrong shape is a failure by the answer-shape rule of the reads,
-        // which is not merged on this branch yet.
-        if (failing.name == QLatin1String("missing list member") || failing.name == QLatin1String("null data"))
-            QEXPECT_FAIL("", "a 2xx answer without its list member is read as data until the answer-shape rule is merged", Continue);
         QVERIFY2(result.faults.isEmpty(), qPrintable(QStringLiteral("\n") + result.faults.join(QLatin1Char('\n'))));
     }
 
