@@ -141,7 +141,9 @@ QCoro::Task<AutoBackupService::CurrentContext> AutoBackupService::_currentContex
     // Read after the record, which stores a storage type that was not known yet; the instance
     // is looked up again, as after every wait.
     const std::optional<WorkspaceKey> workspace = ApiService::instance().currentWorkspaceKey();
-    if (!record || !workspace) {
+    // A record without its name tells nothing: the backups are named and listed by it.
+    const Json *name = record && record->is_object() ? JsonUtils::find(*record, {"name"}) : nullptr;
+    if (!record || !workspace || !name || !name->is_string()) {
         current.missing = Missing::record;
         co_return current;
     }

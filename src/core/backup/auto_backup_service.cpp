@@ -343,7 +343,7 @@ QCoro::Task<std::optional<QString>> AutoBackupService::_newestAutomaticBackup(Ba
     const QList<Listed> listed = co_await _listFor(context);
     for (const Listed &l : listed)
         if (l.header && l.header->automatic)
-            co_return l.entry.path;
+            co_return QString(l.entry.path);
     co_return std::nullopt;
 }
 
@@ -374,9 +374,14 @@ QCoro::Task<std::optional<Json>> AutoBackupService::_workspaceRecord(WorkspaceKe
         options.workspaceId = target.id();
         const FromJson<Json> raw;
         const QString path = QStringLiteral("/api/workspaces/%1").arg(target.id());
-        const ApiResponse<Json> response = co_await api.get<Json>(path, raw, options);
-        if (response.success && response.data && response.data->is_object())
-            co_return Json(*response.data);
+        ApiResponse<Json> response = co_await api.get<Json>(path, raw, options);
+        // A record without its name is a malformed answer: the backups are named and listed by it.
+        co_return readAnswerData(std::move(response), [](const Json &data) {
+            const Json *name = data.is_object() ? JsonUtils::find(data, {"name"}) : nullptr;
+            if (!name || !name->is_string())
+                throw JsonTypeError("Workspace 记录没有名称");
+            return data;
+        });
     } catch (const std::exception &e) {
         // The cause goes on to the run, which tells the user (a sign-in that expired, say).
         printLine(QStringLiteral("从服务器获取 Workspace 信息失败: ") + failureTextForm(e));

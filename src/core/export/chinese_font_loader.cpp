@@ -128,7 +128,7 @@ QCoro::Task<LoadedFont> ChineseFontLoader::load(bool bold) const {
         progress.address = i + 1;
         const QString key = QStringLiteral("url:") + address + weightKey(bold);
         if (const auto known = loadedFonts().constFind(key); known != loadedFonts().cend())
-            co_return *known;
+            co_return LoadedFont(*known); // a copy: the kept one stays
         const std::optional<QByteArray> bytes = co_await _download(QUrl(address), progress);
         if (_options.cancel.isCancelled())
             throw ApiError(cancelledMessage, cancelledCode);

@@ -1,6 +1,7 @@
 #include "screens/notifications/system_notification_screen.h"
 
 #include "app/component_styles.h"
+#include "models/api_response.h"
 
 #include "screens/notifications/system_notification_list_model.h"
 
@@ -247,13 +248,13 @@ QCoro::Task<> SystemNotificationScreen::_loadNotifications(int page) {
     _isLoading = false;
     if (data) {
         try {
-            QList<SystemNotification> list;
-            const Json *items = data->is_object() ? JsonUtils::find(*data, {"notifications"}) : nullptr;
-            if (items && !items->is_array())
-                throw JsonTypeError("字段 notifications 的类型不是 array");
-            if (items)
-                for (const Json &item : *items)
-                    list.append(SystemNotification::fromJson(item));
+            // A page without its list is a malformed answer, never "no notifications".
+            const QList<SystemNotification> list = readServerData([&] {
+                QList<SystemNotification> read;
+                for (const Json &item : JsonUtils::reqList(*data, {"notifications"}))
+                    read.append(SystemNotification::fromJson(item));
+                return read;
+            });
             const int total = JsonUtils::optInt32(*data, {"total"}).value_or(0);
             const int current = JsonUtils::optInt32(*data, {"page"}).value_or(1);
             const int pages = JsonUtils::optInt32(*data, {"total_pages"}).value_or(1);
