@@ -61,7 +61,10 @@ class TstWorkspaceDetailScreen : public QObject {
         auto *screen = new WorkspaceDetailScreen(w, nullptr, poll);
         _closed.reset();
         _watch.emplace(watch(f.navigator, screen, &_closed));
-        (void)QTest::qWaitFor([screen] { return !screen->isLoading() && !screen->isOverviewLoading(); }, kPatientWaitMs);
+        // The owner's actions follow the signed-in user's answer, which may come after the rest.
+        (void)QTest::qWaitFor(
+            [screen] { return !screen->isLoading() && !screen->isOverviewLoading() && !screen->isAskingOwner(); },
+            kPatientWaitMs);
         return screen;
     }
     WorkspaceDetailScreen *open(qint64 id, std::chrono::milliseconds poll = 1h) { return open(workspaceOf(id), poll); }

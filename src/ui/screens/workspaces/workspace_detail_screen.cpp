@@ -403,8 +403,12 @@ QCoro::Task<bool> WorkspaceDetailScreen::_isOwner() {
 QCoro::Task<> WorkspaceDetailScreen::_askOwner() {
     const PageGuard self(this);
     const quint64 ask = _ownerAsks.start();
+    ++_ownerAsksRunning;
     const bool owner = co_await _isOwner();
-    if (!self || !_ownerAsks.isCurrent(ask) || owner == _isOwnerAnswer)
+    if (!self)
+        co_return;
+    --_ownerAsksRunning;
+    if (!_ownerAsks.isCurrent(ask) || owner == _isOwnerAnswer)
         co_return;
     _isOwnerAnswer = owner;
     _redraw();

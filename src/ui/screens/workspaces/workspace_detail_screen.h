@@ -50,6 +50,8 @@ public:
     // The last answers of the two tests asked at every change.
     bool isCurrentShown() const { return _isCurrent; }
     bool isOwnerShown() const { return _isOwnerAnswer; }
+    // Whether the owner's actions are still being decided (asked again at every change).
+    bool isAskingOwner() const { return _ownerAsksRunning > 0; }
     QListView *memberList() const { return _memberList; }
     WorkspaceMemberModel *memberModel() const { return _memberModel; }
 
@@ -110,6 +112,7 @@ private:
     bool _isCurrent = false;
     bool _isOwnerAnswer = false;
     LoadGeneration _ownerAsks;
+    int _ownerAsksRunning = 0;
     bool _actionRunning = false;
 
     PageAppBar *_appBar;
