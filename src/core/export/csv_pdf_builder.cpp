@@ -31,6 +31,6 @@ QCoro::Task<QByteArray> CsvPdfBuilder::createPdfFromCsv(QString csvText, QString
         const PdfTableRenderer renderer(fonts, placed, watch.cancel);
         return renderer.render(model);
     };
-    QCoro::Task<QByteArray> built = runInBackground(PdfSource{std::move(csvText), std::move(title)}, build);
+    QCoro::Task<QByteArray> built = runInBackground(PdfSource{std::move(csvText), std::move(title)}, build, textDrawingThreadPool());
     co_return co_await std::move(built);
 }

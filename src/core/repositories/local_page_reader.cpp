@@ -188,7 +188,9 @@ LocalPage LocalPageReader::read(Db &d, const LocalPageQuery &q, int page, int pa
     }
     std::map<int, PageEnd> ends;
     std::map<int, Rows> ahead;
-    for (int p = first; p <= page; ++p) {
+    // Counted wide: the last page number an int holds must not wrap the loop.
+    for (qint64 wide = first; wide <= page; ++wide) {
+        const int p = int(wide);
         Rows pageRows = slice(rows, qsizetype(p - first) * pageSize, pageSize);
         if (pageRows.size() == pageSize) {
             // A short page ends the list: there is no next page to continue.

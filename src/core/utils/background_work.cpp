@@ -8,6 +8,19 @@ Q_GLOBAL_STATIC(QThreadPool, backgroundPool)
 
 QThreadPool &backgroundThreadPool() { return *backgroundPool(); }
 
+namespace {
+QThreadPool *makeTextDrawingPool() {
+    auto *pool = new QThreadPool;
+    pool->setExpiryTimeout(0);
+    return pool;
+}
+} // namespace
+
+QThreadPool &textDrawingThreadPool() {
+    static QThreadPool *pool = makeTextDrawingPool();
+    return *pool;
+}
+
 const char *WorkCancelled::what() const noexcept { return "计算已取消"; }
 
 void keepHeapLocksShort() {

@@ -97,6 +97,9 @@ private:
 // pool and waits for its parts on the UI thread: queued behind a sort of 100,000 rows, a paint
 // would wait for tens of milliseconds.
 QThreadPool &backgroundThreadPool();
+// Threads that end as soon as their work does, for work that draws text: Qt keeps a font cache
+// per thread, which goes with its thread; ended while the application runs, it is freed whole.
+QThreadPool &textDrawingThreadPool();
 
 // Sets the C library's heap up for work that frees a long list on a background thread while the
 // UI thread paints. glibc keeps small freed blocks aside and merges them all at once, holding
@@ -127,11 +130,11 @@ QCoro::Task<T> takenResult(QFuture<T> future) {
 // unchanged (an ApiError stays an ApiError). A result comes as a task that hands it over by
 // `takenResult`; without one it comes as the QFuture<void> of the work.
 template <typename Input, typename Work>
-auto runInBackground(Input input, Work work) {
+auto runInBackground(Input input, Work work, QThreadPool &pool = backgroundThreadPool()) {
     using Result = std::invoke_result_t<Work &, const Input &>;
     auto *runnable = new detail::BackgroundRunnable<Input, Work>(std::move(input), std::move(work));
     QFuture<Result> future = runnable->future();
-    backgroundThreadPool().start(runnable);
+    pool.start(runnable);
     if constexpr (std::is_void_v<Result>)
         return future;
     else

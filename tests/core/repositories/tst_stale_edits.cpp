@@ -3,6 +3,7 @@
 // second session on the same file, on the server a client of its own); A's save is then refused
 // with nothing overwritten, while A's edit of a record nobody touched goes through and sends
 // back no field A left alone.
+#include "database/database_helper.h"
 #include "dual_mode_workspace.h"
 #include "repositories/customer_repository.h"
 #include "repositories/employee_repository.h"
@@ -82,7 +83,7 @@ const QList<StaleKind> &staleKinds() {
                  .arg(JsonUtils::dump(r["quantity"]), JsonUtils::dump(r["note"]))
                  .arg(ws.stockOf(kUrea).value_or(-1));
          },
-         [](qint64 id) { return SaleRepository().deleteSale(id); }},
+         [](qint64 id) -> QCoro::Task<> { co_await SaleRepository().deleteSale(id); }},
         {QStringLiteral("income"), QStringLiteral("这条进账记录已被其他人修改，已重新加载，请核对后再改"),
          [](DualModeWorkspace &) {
              const IncomeCreate body({.incomeDate = QStringLiteral("2024-03-05"), .amount = 100});
@@ -100,7 +101,7 @@ const QList<StaleKind> &staleKinds() {
              const Json r = ws.record(QStringLiteral("income"), id);
              return QStringLiteral("amount %1 note %2").arg(JsonUtils::dump(r["amount"]), JsonUtils::dump(r["note"]));
          },
-         [](qint64 id) { return IncomeRepository().deleteIncome(id); }},
+         [](qint64 id) -> QCoro::Task<> { co_await IncomeRepository().deleteIncome(id); }},
         {QStringLiteral("customers"), QStringLiteral("该客户已被其他人修改，已重新加载，请核对后再改"),
          [](DualModeWorkspace &) { return await(CustomerRepository().createCustomer(PartyBody{QStringLiteral("张三"), std::nullopt})).toJson(); },
          [](DualModeWorkspace &ws, const Json &opened) {
@@ -115,7 +116,7 @@ const QList<StaleKind> &staleKinds() {
              const Json r = ws.record(QStringLiteral("customers"), id);
              return QStringLiteral("name %1 note %2").arg(JsonUtils::dump(r["name"]), JsonUtils::dump(r["note"]));
          },
-         [](qint64 id) { return CustomerRepository().deleteCustomer(id); }},
+         [](qint64 id) -> QCoro::Task<> { co_await CustomerRepository().deleteCustomer(id); }},
     };
     return kinds;
 }
@@ -202,6 +203,14 @@ const QList<SweepKind> &sweepKinds() {
 
 } // namespace
 
+// A second program's write of a sale's note, between the edit's read and its stock move: once,
+// awaited on the database worker like any write (no nested event loop inside the edit).
+QCoro::Task<> secondProgramWritesTheNote(qint64 saleId) {
+    StockRecordRepository::setBeforeStockMoveHookForTests(nullptr);
+    auto job = [saleId](Db &d) { d.exec(QStringLiteral("UPDATE sales SET note = 'B' WHERE id = ?"), {saleId}); };
+    co_await DatabaseHelper::instance().run(job);
+}
+
 class TstStaleEdits : public QObject {
     Q_OBJECT
 
@@ -277,10 +286,7 @@ private slots:
         const StaleKind &sales = staleKinds().first();
         const Json opened = sales.create(ws);
         const qint64 id = opened["id"].get<qint64>();
-        StockRecordRepository::setBeforeStockMoveHookForTests([id]() -> QCoro::Task<> {
-            execNow(QStringLiteral("UPDATE sales SET note = 'B' WHERE id = ?"), {id});
-            co_return;
-        });
+        StockRecordRepository::setBeforeStockMoveHookForTests([id] { return secondProgramWritesTheNote(id); });
         const auto hookOff = qScopeGuard([] { StockRecordRepository::setBeforeStockMoveHookForTests(nullptr); });
         SaleUpdate body;
         body.productName = kUrea;

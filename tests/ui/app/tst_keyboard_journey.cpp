@@ -59,12 +59,14 @@ private:
 void TstKeyboardJourney::init() {
     _env = std::make_unique<TestEnvironment>(fastTimeouts(20s));
     AppStyleService::resetForTests();
+    SnackBar::setDurationScaleForTests(100.0);
+    _ws = std::make_unique<DualModeWorkspace>(StorageMode::Server, QStringLiteral("alice"), TestServer::OwnFake);
+    // Made afresh with the workspace's server client: ones made before would hold the client
+    // the workspace replaced.
     NotificationSettingsService::resetForTests();
     UserStatusService::resetForTests({3600s, 3600s});
     SystemNotificationService::resetForTests();
     SystemNotificationPopup::reset();
-    SnackBar::setDurationScaleForTests(100.0);
-    _ws = std::make_unique<DualModeWorkspace>(StorageMode::Server, QStringLiteral("alice"), TestServer::OwnFake);
     _shop = std::make_unique<ShopSeed>(*_ws, 3);
     // A second, empty workspace, "新店": what the comparison sets against the shop (the second
     // of the sorted list, after "店").
