@@ -1,5 +1,7 @@
 #include "fake_business_server.h"
 
+#include <algorithm>
+
 #include <QPointer>
 #include <QTcpSocket>
 
@@ -192,7 +194,12 @@ std::optional<FakeReply> FakeBusinessServer::_versionRefusal(const FakeRequest &
 }
 
 void FakeBusinessServer::script(const QByteArray &method, const QString &path, const FakeReply &reply, int times) {
-    _scripts[QString::fromLatin1(method) + QLatin1Char(' ') + path].append(Script{reply, times});
+    _scripts[QString::fromLatin1(method) + QLatin1Char(' ') + path].append(Script{reply, times, {}});
+}
+
+void FakeBusinessServer::scriptWhen(const QByteArray &method, const QString &path, const QUrlQuery &when,
+                                    const FakeReply &reply, int times) {
+    _scripts[QString::fromLatin1(method) + QLatin1Char(' ') + path].append(Script{reply, times, when});
 }
 
 void FakeBusinessServer::scriptEvery(const QByteArray &method, const FakeReply &reply) {
@@ -232,13 +239,22 @@ void FakeBusinessServer::revokeToken(const QString &token) { _state.tokens.remov
 
 FakeReply FakeBusinessServer::_dispatch(const FakeRequest &request) {
     const QString key = QString::fromLatin1(request.method) + QLatin1Char(' ') + request.path;
-    auto it = _scripts.find(key);
-    if (it != _scripts.end() && !it->isEmpty()) {
-        Script &s = it->first();
-        const FakeReply reply = s.reply;
-        if (s.remaining > 0 && --s.remaining == 0)
-            it->removeFirst();
-        return reply;
+    if (auto it = _scripts.find(key); it != _scripts.end()) {
+        const auto carries = [&request](const QUrlQuery &when) {
+            const auto items = when.queryItems(QUrl::FullyDecoded);
+            return std::all_of(items.begin(), items.end(), [&request](const auto &item) {
+                return request.query.queryItemValue(item.first, QUrl::FullyDecoded) == item.second;
+            });
+        };
+        for (qsizetype i = 0; i < it->size(); ++i) {
+            Script &s = (*it)[i];
+            if (!carries(s.when))
+                continue;
+            const FakeReply reply = s.reply;
+            if (s.remaining > 0 && --s.remaining == 0)
+                it->removeAt(i);
+            return reply;
+        }
     }
     if (const auto every = _everyScripts.constFind(request.method);
         every != _everyScripts.constEnd() && request.path != QLatin1String("/health"))

@@ -112,6 +112,10 @@ public:
     // Scripted answers for a method and exact path, served before any route. `times` answers
     // are queued (-1: this answer from now on, every time).
     void script(const QByteArray &method, const QString &path, const FakeReply &reply, int times = 1);
+    // The same, served only to a request whose query carries every item of `when` (a page of a
+    // list: requests read ahead may arrive in any order).
+    void scriptWhen(const QByteArray &method, const QString &path, const QUrlQuery &when, const FakeReply &reply,
+                    int times = 1);
     // An answer to every request of `method` whose path has no script of its own and is not
     // the health probe, from now on until clearScripts: every read of a screen failing alike.
     void scriptEvery(const QByteArray &method, const FakeReply &reply);
@@ -162,6 +166,7 @@ private:
     struct Script {
         FakeReply reply;
         int remaining; // -1: forever
+        QUrlQuery when; // query items the request must carry; empty: any request
     };
     struct Fault {
         FakeFault fault;

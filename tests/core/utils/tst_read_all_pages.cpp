@@ -334,7 +334,8 @@ private slots:
                 data["total"] = 5;
             if (!countKey.isEmpty())
                 data[countKey.toStdString()] = 3;
-            ws.server().script("GET", QStringLiteral("/api/sales"), FakeReply::ok(data));
+            ws.server().scriptWhen("GET", QStringLiteral("/api/sales"), QUrlQuery{{"page", QString::number(page)}},
+                                   FakeReply::ok(data));
         }
         SaleRepository repo;
         auto readPage = [&repo](int page) { return repo.getSales(page, 2); };
