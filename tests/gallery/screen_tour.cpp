@@ -508,6 +508,32 @@ QList<DialogStep> dialogSteps() {
                   [](QWidget *window, FakeBusinessServer &) {
                       return visibleChild<QWidget>(window, QStringLiteral("loadFailureBar")) != nullptr;
                   }});
+    // Settings, the user's record, the header's counts and the assistant's snapshot that could
+    // not be read: the reason and "重试", never defaults or counts of 0 shown as the stored ones.
+    struct FailedRead {
+        const char *name, *route, *path, *failureLine;
+    };
+    for (const FailedRead &read : {FailedRead{"account-settings-read-failed", "/account-settings", "/api/settings", "loadFailureBar"},
+                                   {"model-settings-read-failed", "/model_settings", "/api/auth/me", "loadFailureBar"},
+                                   {"personal-center-read-failed", "/personal-center", "/api/users/online", "loadFailureBar"},
+                                   {"data-assistant-snapshot-failed", "/data_assistant", "/api/products", "loadFailureBar"},
+                                   {"main-counts-read-failed", "/main", "/api/notifications/count-by-type", "workspaceRetryBar"}})
+        steps.append({read.name, read.route, {},
+                      [read](FakeBusinessServer &server) { failReads(server, QString::fromLatin1(read.path)); },
+                      [read](QWidget *window, FakeBusinessServer &) {
+                          return QTest::qWaitFor([&] {
+                              return visibleChild<QWidget>(window, QString::fromLatin1(read.failureLine)) != nullptr;
+                          }, 10000);
+                      }});
+    steps.append({"help-html-page", "/help", {},
+                  [](FakeBusinessServer &server) {
+                      server.script("GET", QStringLiteral("/api/help"),
+                                    FakeReply::raw(200, "<!DOCTYPE html><html><body><h1>维护中</h1></body></html>", "text/html"), -1);
+                  },
+                  [](QWidget *window, FakeBusinessServer &) {
+                      return QTest::qWaitFor([&] { return visibleChild<QWidget>(window, QStringLiteral("retryButton")) != nullptr; },
+                                             10000);
+                  }});
     // Questions that end in an action and "取消".
     steps.append({"logout-confirmation", "/account-settings", [](QWidget *) { return click(QStringLiteral("logoutButton")); }});
     steps.append({"workspace-create-dialog", "/workspace-dashboard",

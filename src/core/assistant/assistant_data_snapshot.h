@@ -47,6 +47,8 @@ public:
     const std::optional<Json> &_systemData() const { return _data; }
     const std::optional<QString> &_systemDataJson() const { return _json; }
     bool _isPreloading() const { return _loading; }
+    // "获取数据失败: ..." of the last load, none when it filled the cache (or none ended yet).
+    const std::optional<QString> &lastFailure() const { return _lastFailure; }
     bool _isRefreshing() const { return _refreshing; }
 
     // The system prompt around the snapshot text: the server workspace's asker block or the

@@ -85,6 +85,7 @@ void ChatHistoryStore::_setLoadingHistory(bool loading) {
 
 QCoro::Task<> ChatHistoryStore::_initializeAndLoadHistory() {
     QPointer self(this);
+    _setOpeningFailure(std::nullopt);
     _setLoadingHistory(true);
     try {
         co_await _initialize();
@@ -92,10 +93,24 @@ QCoro::Task<> ChatHistoryStore::_initializeAndLoadHistory() {
         if (!self)
             co_return;
         printLine(QStringLiteral("初始化失败: ") + failureTextForm(e));
+        _setOpeningFailure(QStringLiteral("初始化失败: ") + failureMessage(e));
         _addSystemMessage();
     }
     if (self)
         _setLoadingHistory(false);
+}
+
+QCoro::Task<> ChatHistoryStore::retryOpening() {
+    if (_model.rowCount() <= 1)
+        _model.reset({});
+    co_await _initializeAndLoadHistory();
+}
+
+void ChatHistoryStore::_setOpeningFailure(std::optional<QString> failure) {
+    if (failure == _openingFailure)
+        return;
+    _openingFailure = std::move(failure);
+    emit openingFailureChanged();
 }
 
 QCoro::Task<> ChatHistoryStore::_initialize() {
@@ -194,6 +209,9 @@ QCoro::Task<> ChatHistoryStore::_loadChatHistoryFromServer() {
         co_return;
     if (failure) {
         printLine(QStringLiteral("从服务器加载问答记录失败: ") + *failure);
+        // This machine's copy stands in; the screen says so.
+        _setOpeningFailure(QStringLiteral("从服务器加载问答记录失败: ") + *failure +
+                           QStringLiteral("（显示的是本机保存的记录）"));
         co_await _loadChatHistoryFromLocal();
         co_return;
     }

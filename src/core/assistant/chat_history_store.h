@@ -46,8 +46,12 @@ public:
     bool isSyncing() const;
 
     // Start-up: the user, the workspace, the show-reasoning setting, the conversation, then the
-    // snapshot's preload without waiting. Never fails.
+    // snapshot's preload without waiting. Never fails: why it could not start, or why the
+    // server's copy of the conversation could not be read, is `openingFailure`.
     QCoro::Task<> _initializeAndLoadHistory();
+    // Start-up again after it failed; a conversation of the welcome message alone starts over.
+    QCoro::Task<> retryOpening();
+    const std::optional<QString> &openingFailure() const { return _openingFailure; }
     QCoro::Task<> _loadChatHistory();
     QCoro::Task<> _loadChatHistoryFromServer();
     QCoro::Task<> _loadChatHistoryFromLocal();
@@ -68,6 +72,7 @@ public:
 
 signals:
     void loadingHistoryChanged(bool loading);
+    void openingFailureChanged();
     // The list should show its end, scrolling there with or without animation.
     void scrollToBottomRequested(bool animated);
     // An assistant message took an answer's place: the question is over.
@@ -75,6 +80,7 @@ signals:
 
 private:
     bool _lastIsAssistant() const;
+    void _setOpeningFailure(std::optional<QString> failure);
     struct PutChain;
     QCoro::Task<> _initialize();
     void _setLoadingHistory(bool loading);
@@ -83,6 +89,7 @@ private:
     ChatMessageModel _model;
     AssistantDataSnapshot *_snapshot;
     std::optional<qint64> _user;
+    std::optional<QString> _openingFailure;
     std::optional<WorkspaceKey> _workspace;
     bool _reasoning = true;
     bool _loadingHistory = true;

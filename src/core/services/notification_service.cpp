@@ -32,57 +32,59 @@ QCoro::Task<NotificationResponse> NotificationService::_getNotifications(qint64 
 }
 
 QCoro::Task<NotificationCountByType> NotificationService::getCountByType(qint64 workspaceId) {
-    try {
-        const ApiService::Options options = forWorkspace(workspaceId);
-        const QString path = kNotificationsPath + QStringLiteral("/count-by-type");
-        const auto response = co_await _api.get<Json>(path, {}, options);
-        if (response.success && response.data)
-            co_return NotificationCountByType::fromJson(*response.data);
-    } catch (...) {
-    }
-    co_return NotificationCountByType{};
+    return withFailureText(_getCountByType(workspaceId), QStringLiteral("获取未读通知数量失败"));
+}
+
+QCoro::Task<NotificationCountByType> NotificationService::_getCountByType(qint64 workspaceId) {
+    const ApiService::Options options = forWorkspace(workspaceId);
+    const QString path = kNotificationsPath + QStringLiteral("/count-by-type");
+    auto response = co_await _api.get<Json>(path, {}, options);
+    co_return readAnswerData(std::move(response), &NotificationCountByType::fromJson);
 }
 
 QCoro::Task<QMap<qint64, int>> NotificationService::getBatchUnreadCount(QList<qint64> workspaceIds) {
+    return withFailureText(_getBatchUnreadCount(std::move(workspaceIds)), QStringLiteral("获取未读通知数量失败"));
+}
+
+// The counts of the server's answer: a text key is no workspace and is skipped, a null count
+// is none; any other value than an integer makes the whole answer unreadable.
+static QMap<qint64, int> batchCountsFromJson(const Json &data) {
+    if (!data.is_object())
+        throw JsonTypeError("未读数量数据不是 JSON 对象");
     QMap<qint64, int> counts;
-    if (workspaceIds.isEmpty())
-        co_return counts;
-    try {
-        QStringList ids;
-        for (qint64 id : workspaceIds)
-            ids << QString::number(id);
-        ApiService::Options options;
-        options.query = {{QStringLiteral("workspace_ids"), ids.join(QLatin1Char(','))}};
-        const QString path = kNotificationsPath + QStringLiteral("/batch-count");
-        const auto response = co_await _api.get<Json>(path, {}, options);
-        if (!response.success || !response.data)
-            co_return QMap<qint64, int>{};
-        if (!response.data->is_object())
-            co_return QMap<qint64, int>{};
-        const Json *entries = JsonUtils::find(*response.data, {"counts"});
-        if (!entries)
-            co_return counts;
-        if (!entries->is_object())
-            co_return QMap<qint64, int>{};
-        for (const auto &[key, value] : entries->items()) {
-            bool ok = false;
-            const qint64 id = JsonUtils::toQString(key).toLongLong(&ok, 10);
-            if (!ok)
-                continue;
-            if (value.is_null()) {
-                counts.insert(id, 0);
-                continue;
-            }
-            // One count of another type spoils the whole answer, not just its entry.
-            const auto n = JsonUtils::integerValue<int>(value);
-            if (!n)
-                co_return QMap<qint64, int>{};
-            counts.insert(id, *n);
+    const Json *entries = JsonUtils::find(data, {"counts"});
+    if (!entries)
+        throw JsonTypeError("缺少字段 counts");
+    if (!entries->is_object())
+        throw JsonTypeError("字段 counts 的类型不是 object");
+    for (const auto &[key, value] : entries->items()) {
+        bool ok = false;
+        const qint64 id = JsonUtils::toQString(key).toLongLong(&ok, 10);
+        if (!ok)
+            continue;
+        if (value.is_null()) {
+            counts.insert(id, 0);
+            continue;
         }
-    } catch (...) {
-        co_return QMap<qint64, int>{};
+        const auto n = JsonUtils::integerValue<int>(value);
+        if (!n)
+            throw JsonTypeError("counts 的数量不是 int");
+        counts.insert(id, *n);
     }
-    co_return counts;
+    return counts;
+}
+
+QCoro::Task<QMap<qint64, int>> NotificationService::_getBatchUnreadCount(QList<qint64> workspaceIds) {
+    if (workspaceIds.isEmpty())
+        co_return QMap<qint64, int>{};
+    QStringList ids;
+    for (qint64 id : workspaceIds)
+        ids << QString::number(id);
+    ApiService::Options options;
+    options.query = {{QStringLiteral("workspace_ids"), ids.join(QLatin1Char(','))}};
+    const QString path = kNotificationsPath + QStringLiteral("/batch-count");
+    auto response = co_await _api.get<Json>(path, {}, options);
+    co_return readAnswerData(std::move(response), &batchCountsFromJson);
 }
 
 QCoro::Task<HighlightInfo> NotificationService::getHighlightedEntityIds(qint64 workspaceId, QString entityType) {

@@ -24,9 +24,11 @@ public:
 
     // All notifications of the workspace (one request, "limit" 10000), in the server's order.
     QCoro::Task<NotificationResponse> getNotifications(qint64 workspaceId);
+    // The unread counts of one workspace. A failed read or an answer of another shape fails
+    // (never counts of 0): the caller then shows no count.
     QCoro::Task<NotificationCountByType> getCountByType(qint64 workspaceId);
     // Unread counts of several workspaces, asked under the current workspace; no request for
-    // an empty list.
+    // an empty list. Fails alike.
     QCoro::Task<QMap<qint64, int>> getBatchUnreadCount(QList<qint64> workspaceIds);
     // The tint of one record list of the workspace ("sale", "product", ...).
     QCoro::Task<HighlightInfo> getHighlightedEntityIds(qint64 workspaceId, QString entityType);
@@ -35,6 +37,8 @@ public:
 
 private:
     QCoro::Task<NotificationResponse> _getNotifications(qint64 workspaceId);
+    QCoro::Task<NotificationCountByType> _getCountByType(qint64 workspaceId);
+    QCoro::Task<QMap<qint64, int>> _getBatchUnreadCount(QList<qint64> workspaceIds);
     QCoro::Task<> _clearHistory(qint64 workspaceId);
 
     ApiService &_api;

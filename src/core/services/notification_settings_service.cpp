@@ -1,5 +1,7 @@
 #include "services/notification_settings_service.h"
 
+#include "utils/failure.h"
+
 #include <QDebug>
 
 #include <algorithm>
@@ -43,6 +45,7 @@ QCoro::Task<> NotificationSettingsService::initialize() {
     } catch (const std::exception &e) {
         // Only the failure's own text: the settings record never reaches the console.
         qInfo().noquote() << QStringLiteral("加载通知设置失败: ") + errorText(e);
+        _loadFailure = QStringLiteral("加载设置失败: ") + failureMessage(e);
     }
     _isInitialized = true;
     // A save started while the answer was on its way: the answer may predate it.
@@ -60,6 +63,11 @@ QCoro::Task<> NotificationSettingsService::reload() {
         loaded = co_await _settingsRepository.getUserSettings();
     } catch (const std::exception &e) {
         qInfo().noquote() << QStringLiteral("重新加载通知设置失败: ") + errorText(e);
+        // Values read before stay; before any, the listeners learn that the read failed.
+        if (!_hasLoaded) {
+            _loadFailure = QStringLiteral("加载设置失败: ") + failureMessage(e);
+            _notifyListeners();
+        }
         co_return;
     }
     // A save started while the answer was on its way: the answer may predate it.
@@ -123,6 +131,8 @@ QCoro::Task<bool> NotificationSettingsService::_set(Toggle toggle, bool value) {
 }
 
 void NotificationSettingsService::_apply(const UserSettings &settings) {
+    _hasLoaded = true;
+    _loadFailure.reset();
     _showOnlineDevices = settings.show_online_devices;
     _showOnlineUsers = settings.show_online_users;
     _notifyDeviceOnline = settings.notify_device_online;

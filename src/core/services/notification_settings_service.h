@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 // The one shared holder of the signed-in user's five presence and notification toggles, kept
 // in the user's settings on the business server (in every kind of workspace; no local copy).
@@ -41,6 +42,10 @@ public:
     bool notifyWorkspaceUpdates() const { return _notifyWorkspaceUpdates; }
     // The first load has ended, successfully or not.
     bool isInitialized() const { return _isInitialized; }
+    // Why the last load or reload failed, none once one succeeded: until then the toggles are
+    // defaults, not the user's stored settings.
+    const std::optional<QString> &loadFailure() const { return _loadFailure; }
+    bool hasLoaded() const { return _hasLoaded; }
 
     // Loads the toggles once; later calls do nothing. A failure is printed and leaves the
     // toggles as they are.
@@ -91,6 +96,8 @@ private:
     bool _notifyDeviceOffline = true;
     bool _notifyWorkspaceUpdates = true;
     bool _isInitialized = false;
+    bool _hasLoaded = false;
+    std::optional<QString> _loadFailure;
     // Setter saves sent and not yet answered.
     int _pendingUpdates = 0;
     SettingsRepository _settingsRepository;

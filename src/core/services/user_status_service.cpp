@@ -120,6 +120,11 @@ QCoro::Task<QList<OnlineUser>> UserStatusService::getOnlineUsers() {
             onOnlineUsersUpdated(_onlineUsers, _onlineCount);
         co_return QList<OnlineUser>(_onlineUsers); // a copy: the list stays for the next reader
     } catch (const ApiError &e) {
+        if (self && onOnlineUsersFailed) {
+            // The operation named once: a malformed answer's message already starts with it.
+            const QString operation = QStringLiteral("获取在线用户列表失败");
+            onOnlineUsersFailed(e.message.startsWith(operation) ? e.message : operation + QStringLiteral(": ") + e.message);
+        }
         if (e.isUnauthorized() && self) {
             qInfo().noquote() << QStringLiteral("获取在线用户列表失败：未授权，停止自动更新");
             stopOnlineUsersUpdate();
@@ -135,6 +140,7 @@ void UserStatusService::stopOnlineUsersUpdate() {
         _pollTimer = nullptr;
     }
     onOnlineUsersUpdated = nullptr;
+    onOnlineUsersFailed = nullptr;
 }
 
 std::optional<QString> UserStatusService::storedDeviceId() { return Preferences::instance().getString(kDeviceIdKey); }

@@ -41,6 +41,9 @@ public:
     // Told the unread system-notification count after every successful heartbeat.
     std::function<void(int)> onSystemNotificationCount;
     std::function<void(const QList<OnlineUser> &, int)> onOnlineUsersUpdated;
+    // Told why a read of the online devices failed (the operation's text and the reason); cleared
+    // with the polling.
+    std::function<void(const QString &)> onOnlineUsersFailed;
 
     // The device id stored so far ("device_id"), without making one: sign-out names it.
     static std::optional<QString> storedDeviceId();

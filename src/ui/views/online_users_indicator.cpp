@@ -92,6 +92,8 @@ void OnlineUsersIndicator::followCurrentWorkspace() {
     _isLoading = true;
     _members.clear();
     _onlineCount = 0;
+    _hasLoaded = false;
+    _setLoadFailure(std::nullopt);
     _rebuild();
     detached(_initializeAsync(), QStringLiteral("加载在线成员失败: "));
 }
@@ -169,6 +171,8 @@ QCoro::Task<> OnlineUsersIndicator::_loadOnlineMembers() {
         _onlineCount = int(std::count_if(members.begin(), members.end(), [](const auto &m) { return m.is_online; }));
         _members = std::move(members);
         _isLoading = false;
+        _hasLoaded = true;
+        _setLoadFailure(std::nullopt);
         _rebuild();
     } catch (const ApiError &e) {
         if (!self || !_memberLoads.isCurrent(load))
@@ -176,8 +180,18 @@ QCoro::Task<> OnlineUsersIndicator::_loadOnlineMembers() {
         // The last good list stays, so the next answer is compared with it.
         _isLoading = false;
         qInfo().noquote() << QStringLiteral("加载在线成员失败: ") + e.toString();
+        _setLoadFailure(QStringLiteral("加载在线成员失败: ") + e.message);
         _rebuild();
     }
+}
+
+void OnlineUsersIndicator::reloadMembers() { detached(_loadOnlineMembers(), QStringLiteral("加载在线成员失败: ")); }
+
+void OnlineUsersIndicator::_setLoadFailure(std::optional<QString> failure) {
+    if (failure == _loadFailure)
+        return;
+    _loadFailure = std::move(failure);
+    emit loadFailureChanged();
 }
 
 void OnlineUsersIndicator::_detectMemberChanges(const QList<WorkspaceMemberOnlineDetail> &previous,
@@ -211,7 +225,8 @@ void OnlineUsersIndicator::_startSettingsCheck() {
 void OnlineUsersIndicator::_onSettingsChanged() { _rebuild(); }
 
 void OnlineUsersIndicator::_showOnlineMembersDialog() {
-    if (!_workspaceId)
+    // Before a read succeeded there is no list to show, and "nobody online" would be untrue.
+    if (!_workspaceId || !_hasLoaded)
         return;
     auto *dialog = new OnlineMembersDialog(this, _members, _onlineCount, _workspaceRepository, *_workspaceId,
                                            _currentUserId, _intervals.dialogRefresh);
@@ -228,8 +243,10 @@ void OnlineUsersIndicator::_rebuild() {
     }
     _spinner->setVisible(_isLoading);
     _icon->setVisible(!_isLoading);
-    _arrow->setVisible(!_isLoading && _onlineCount > 0);
-    _text->setText(_isLoading ? QStringLiteral("加载中...") : QStringLiteral("成员: %1").arg(_onlineCount));
+    _arrow->setVisible(!_isLoading && _hasLoaded && _onlineCount > 0);
+    _text->setText(_isLoading    ? QStringLiteral("加载中...")
+                   : !_hasLoaded ? QStringLiteral("成员: —") // never read: no count, never "0"
+                                 : QStringLiteral("成员: %1").arg(_onlineCount));
     QColor background = _isLoading ? MaterialColors::grey.primary() : ComponentStyles::brand().accent;
     if (!_isLoading)
         background.setAlphaF(0.9);

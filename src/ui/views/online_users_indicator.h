@@ -49,6 +49,17 @@ public:
     bool isServerWorkspace() const { return _isServerWorkspace; }
     bool isLoading() const { return _isLoading; }
     int onlineCount() const { return _onlineCount; }
+    // Why the last read of the members failed; none once one succeeded. Until a read has
+    // succeeded the chip shows no count ("成员: —") and opens nothing; after one, the last good
+    // list stays.
+    const std::optional<QString> &loadFailure() const { return _loadFailure; }
+    // Reads the members once more now (the retry of the owner's failure line).
+    void reloadMembers();
+
+signals:
+    // `loadFailure` changed.
+    void loadFailureChanged();
+public:
     const QList<WorkspaceMemberOnlineDetail> &members() const { return _members; }
 
 protected:
@@ -68,6 +79,7 @@ private:
     void _showOnlineMembersDialog();
     // Shows the chip as the state says, or nothing.
     void _rebuild();
+    void _setLoadFailure(std::optional<QString> failure);
     void _place();
 
     Report _onMemberOnline;
@@ -76,6 +88,8 @@ private:
     std::optional<qint64> _workspaceId;
     bool _isServerWorkspace = false;
     bool _isLoading = true;
+    bool _hasLoaded = false;
+    std::optional<QString> _loadFailure;
     QList<WorkspaceMemberOnlineDetail> _members;
     int _onlineCount = 0;
     std::optional<QString> _currentUsername;

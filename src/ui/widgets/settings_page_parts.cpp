@@ -2,6 +2,7 @@
 
 #include "app/component_styles.h"
 #include "widgets/footer_widget.h"
+#include "widgets/load_failure_bar.h"
 #include "widgets/page_app_bar.h"
 #include "widgets/toggle_switch.h"
 
@@ -16,6 +17,8 @@ ScrollingPage buildScrollingPage(QWidget *screen, const QString &title) {
     outer->setSpacing(0);
     auto *bar = new PageAppBar(title, screen);
     outer->addWidget(bar);
+    auto *failureBar = new LoadFailureBar(screen);
+    outer->addWidget(failureBar);
     auto *scroll = new QScrollArea(screen);
     scroll->setObjectName(QStringLiteral("scrollArea"));
     scroll->setWidgetResizable(true);
@@ -28,7 +31,7 @@ ScrollingPage buildScrollingPage(QWidget *screen, const QString &title) {
     scroll->setWidget(content);
     outer->addWidget(scroll, 1);
     outer->addWidget(new FooterWidget(screen));
-    return {bar, scroll, content, column};
+    return {bar, failureBar, scroll, content, column};
 }
 
 QFrame *makeDivider(QWidget *parent) {

@@ -3,16 +3,20 @@
 #include <QFrame>
 #include <QIcon>
 
+class LoadFailureBar;
 class PageAppBar;
 class QLabel;
 class QScrollArea;
 class QVBoxLayout;
 class ToggleSwitch;
 
-// The frame of the personal center's pages: the app bar, a scrolling column padded 16 on all
-// sides, and the footer under it.
+// The frame of the personal center's pages: the app bar, the line that says why the page's
+// settings could not be read (with "重试"; hidden until a page shows a failure), a scrolling
+// column padded 16 on all sides, and the footer under it. A page whose read failed shows it
+// there and keeps its controls off: the defaults it holds are not the stored settings.
 struct ScrollingPage {
     PageAppBar *appBar;
+    LoadFailureBar *failureBar;
     QScrollArea *scroll;
     QWidget *content;
     QVBoxLayout *column;

@@ -74,27 +74,46 @@ private slots:
         }
     }
 
-    void batchCounts_data() {
-        QTest::addColumn<QList<qint64>>("ids");
-        QTest::addColumn<FakeReply>("reply");
-        QTest::addColumn<Counts>("expected");
-        const QList<qint64> some{5, 7};
-        QTest::newRow("text keys skipped, null as 0")
-            << some << FakeReply::ok(data(R"({"counts":{"5":3,"x":2,"7":null}})")) << Counts{{5, 3}, {7, 0}};
-        QTest::newRow("a count as text spoils all")
-            << some << FakeReply::ok(data(R"({"counts":{"7":1,"5":"3"}})")) << Counts{};
-        QTest::newRow("no counts") << some << FakeReply::ok(data(R"({})")) << Counts{};
-        QTest::newRow("counts not an object") << some << FakeReply::ok(data(R"({"counts":[1]})")) << Counts{};
-        QTest::newRow("refused envelope")
-            << some << FakeReply::json(200, data(R"({"success":false,"data":{"counts":{"5":1}}})")) << Counts{};
-        QTest::newRow("server error") << some << FakeReply::error(500, QStringLiteral("内部错误")) << Counts{};
-    }
     void batchCounts() {
-        QFETCH(QList<qint64>, ids);
+        server().script("GET", "/api/notifications/batch-count",
+                        FakeReply::ok(data(R"({"counts":{"5":3,"x":2,"7":null}})")), -1);
+        // Text keys are no workspace; a null count is none.
+        QCOMPARE(await(NotificationService().getBatchUnreadCount({5, 7})), (Counts{{5, 3}, {7, 0}}));
+    }
+
+    // A count read that fails, in any way, is a failure with its reason: never counts of 0, which
+    // the badges would show as "nothing unread".
+    void failedCountReadsFail_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<FakeReply>("reply");
+        QTest::addColumn<QString>("message");
+        const QString batch = QStringLiteral("/api/notifications/batch-count");
+        const QString byType = QStringLiteral("/api/notifications/count-by-type");
+        const QString malformed = QStringLiteral("获取未读通知数量失败：服务器的回答格式不对");
+        QTest::newRow("batch: a count as text") << batch << FakeReply::ok(data(R"({"counts":{"7":1,"5":"3"}})")) << malformed;
+        QTest::newRow("batch: no counts") << batch << FakeReply::ok(data(R"({})")) << malformed;
+        QTest::newRow("batch: counts not an object") << batch << FakeReply::ok(data(R"({"counts":[1]})")) << malformed;
+        QTest::newRow("batch: null data") << batch << FakeReply::ok(nullptr) << malformed;
+        QTest::newRow("batch: server error") << batch << FakeReply::error(500, QStringLiteral("内部错误"))
+                                             << QStringLiteral("内部错误");
+        QTest::newRow("by type: a null count") << byType
+                                               << FakeReply::ok(data(R"({"total":4,"byType":{"product":4,"sale":null}})"))
+                                               << malformed;
+        QTest::newRow("by type: null data") << byType << FakeReply::ok(nullptr) << malformed;
+        QTest::newRow("by type: refused envelope")
+            << byType << FakeReply::json(200, data(R"({"success":false,"data":{"total":4}})")) << malformed;
+        QTest::newRow("by type: server error") << byType << FakeReply::error(500, QStringLiteral("内部错误"))
+                                               << QStringLiteral("内部错误");
+    }
+    void failedCountReadsFail() {
+        QFETCH(QString, path);
         QFETCH(FakeReply, reply);
-        QFETCH(Counts, expected);
-        server().script("GET", "/api/notifications/batch-count", reply, -1);
-        QCOMPARE(await(NotificationService().getBatchUnreadCount(ids)), expected);
+        QFETCH(QString, message);
+        server().script("GET", path, reply, -1);
+        const ApiError e = path.endsWith(QLatin1String("batch-count"))
+                               ? errorOf(NotificationService().getBatchUnreadCount({5, 7}))
+                               : errorOf(NotificationService().getCountByType(_workspace));
+        QVERIFY2(e.message.contains(message), qPrintable(e.message));
     }
 
     void batchCountOfNoWorkspaceAsksNothing() {
@@ -108,12 +127,7 @@ private slots:
         QTest::addColumn<ByType>("byType");
         QTest::newRow("counted") << FakeReply::ok(data(R"({"total":4,"byType":{"product":4}})")) << 4
                                  << ByType{{QStringLiteral("product"), 4}};
-        QTest::newRow("a null count spoils all") << FakeReply::ok(data(R"({"total":4,"byType":{"product":4,"sale":null}})"))
-                                                 << 0 << ByType{};
         QTest::newRow("no byType") << FakeReply::ok(data(R"({"total":4})")) << 4 << ByType{};
-        QTest::newRow("refused envelope") << FakeReply::json(200, data(R"({"success":false,"data":{"total":4}})")) << 0
-                                          << ByType{};
-        QTest::newRow("failed request") << FakeReply::error(500, QStringLiteral("内部错误")) << 0 << ByType{};
     }
     void countByType() {
         QFETCH(FakeReply, reply);

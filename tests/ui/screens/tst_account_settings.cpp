@@ -14,6 +14,8 @@
 #include "services/system_notification_service.h"
 #include "services/user_status_service.h"
 #include "system_notification_fixture.h"
+#include "widgets/load_failure_bar.h"
+#include "widgets/settings_page_parts.h"
 #include "widgets/toggle_switch.h"
 #include "widgets/validated_line_field.h"
 
@@ -120,27 +122,51 @@ private slots:
         QCOMPARE(_fixture.server->requestsTo("GET", kMe).isEmpty(), cached);
     }
 
-    // Only 1 is on; a failed load shows the switch off without a message.
+    // Only 1 is on.
     void inviteSwitchLoad_data() {
-        QTest::addColumn<int>("answer"); // -1 absent, -2 failure
+        QTest::addColumn<int>("answer"); // -1 absent
         QTest::addColumn<bool>("on");
         QTest::newRow("absent") << -1 << false;
         QTest::newRow("2") << 2 << false;
         QTest::newRow("1") << 1 << true;
-        QTest::newRow("failed load") << -2 << false;
     }
     void inviteSwitchLoad() {
         QFETCH(int, answer);
         QFETCH(bool, on);
         _fixture.server->script("GET", kSettings,
-                                answer == -2 ? FakeReply::error(400, QStringLiteral("请求无效"))
-                                             : FakeReply::ok(settingsWith(answer == -1 ? std::nullopt : std::optional<int>(answer))));
+                                FakeReply::ok(settingsWith(answer == -1 ? std::nullopt : std::optional<int>(answer))));
         AccountSettingsScreen *s = open();
         QTRY_VERIFY(!s->isLoadingInviteSetting());
         auto *toggle = s->findChild<ToggleSwitch *>("inviteSwitch");
         QVERIFY(toggle->isVisibleTo(s));
+        QVERIFY(toggle->isEnabled());
         QCOMPARE(toggle->isChecked(), on);
+        QVERIFY(!s->findChild<LoadFailureBar *>()->isVisibleTo(s));
         QCOMPARE(snackText(window()), QString());
+    }
+
+    // A failed read shows no value and takes no input (an "off" sent now would overwrite the
+    // stored setting unseen): the line above says why, and "重试" reads it again.
+    void failedInviteSettingRead() {
+        _fixture.server->script("GET", kSettings, FakeReply::error(400, QStringLiteral("请求无效")), -1);
+        AccountSettingsScreen *s = open();
+        QTRY_VERIFY(!s->isLoadingInviteSetting());
+        auto *toggle = s->findChild<ToggleSwitch *>("inviteSwitch");
+        auto *bar = s->findChild<LoadFailureBar *>();
+        QVERIFY(bar->isVisibleTo(s));
+        QCOMPARE(bar->textLabel()->text(), QStringLiteral("加载设置失败: 请求无效"));
+        QVERIFY(!toggle->isEnabled());
+        QVERIFY(!toggle->isChecked());
+        QCOMPARE(s->findChild<SwitchRow *>("inviteRow")->subtitleLabel()->text(), QStringLiteral("未能读取此设置"));
+
+        _fixture.server->clearScripts();
+        _fixture.server->script("GET", kSettings, FakeReply::ok(settingsWith(1)), -1);
+        QTest::mouseClick(bar->retryButton(), Qt::LeftButton);
+        QTRY_VERIFY(!s->isLoadingInviteSetting());
+        QVERIFY(toggle->isEnabled());
+        QVERIFY(toggle->isChecked());
+        QVERIFY(!bar->isVisibleTo(s));
+        QVERIFY(_fixture.server->requestsTo("PUT", kSettings).isEmpty());
     }
 
     // Flipping on sends that one key and confirms; a failed save puts the switch back.

@@ -15,6 +15,7 @@
 #include "screens/data_assistant/data_assistant_screen.h"
 #include "services/api_service.h"
 #include "type_text.h"
+#include "widgets/load_failure_bar.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -164,6 +165,23 @@ private slots:
         // The panel closed once the answer began.
         QVERIFY(!screen->bubbleAt(2)->findChild<QWidget *>("reasoningBody")->isVisible());
         QTRY_VERIFY(!screen->store().isSyncing());
+    }
+
+    // The snapshot of the books read on opening fails: the screen says why, with "重试", which
+    // reads it again.
+    void failedSnapshotReadShowsItsReason() {
+        FAKE_SERVER_ONLY(*_ws, "scripts a failing read of the products");
+        _ws->server().script("GET", QStringLiteral("/api/products"), FakeReply::error(500, QStringLiteral("服务器内部错误")), -1);
+        auto screen = open();
+        auto *bar = screen->findChild<LoadFailureBar *>();
+        QTRY_VERIFY(bar->isVisibleTo(screen.get()));
+        QVERIFY2(bar->textLabel()->text().startsWith(QStringLiteral("获取数据失败: ")), qPrintable(bar->textLabel()->text()));
+        QVERIFY(bar->textLabel()->text().contains(QStringLiteral("服务器内部错误")));
+
+        _ws->server().clearScripts();
+        QTest::mouseClick(bar->retryButton(), Qt::LeftButton);
+        QTRY_VERIFY(!bar->isVisibleTo(screen.get()));
+        QVERIFY(screen->snapshot()._systemData().has_value());
     }
 
     // Clearing while an answer streams: the welcome message only, the answer no longer shows.

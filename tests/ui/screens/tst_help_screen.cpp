@@ -162,6 +162,25 @@ private slots:
         QVERIFY(!sent.hasHeader("X-Client-Version"));
     }
 
+    // A 200 answer that is no manual (a gateway's HTML page, an envelope with null data) says so
+    // with "重试", never shown as the manual.
+    void answerThatIsNoManual_data() {
+        QTest::addColumn<FakeReply>("reply");
+        QTest::newRow("HTML page")
+            << FakeReply::raw(200, "<!DOCTYPE html><html><body><h1>维护中</h1></body></html>", "text/html");
+        QTest::newRow("HTML labelled as text") << FakeReply::raw(200, "<html><body>登录</body></html>", "text/plain");
+        QTest::newRow("null data") << FakeReply::ok(nullptr);
+    }
+    void answerThatIsNoManual() {
+        QFETCH(FakeReply, reply);
+        _fixture.server->script("GET", kHelp, reply);
+        HelpScreen *s = open(manual(3));
+        auto *view = s->findChild<LoadStateView *>("helpState");
+        QTRY_COMPARE(view->errorLabel()->text(), QStringLiteral("加载帮助文档失败：服务器的回答格式不对"));
+        QVERIFY(view->retryButton()->isVisibleTo(s));
+        QVERIFY(!s->manualView());
+    }
+
     // The manual is bounded for the whole page, not per section: past the most sections, lines
     // or characters, what is shown ends with "…" and the outline lists what is shown, so that the
     // page is laid out without freezing however large the manual (2,000 headings once made

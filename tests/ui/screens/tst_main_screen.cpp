@@ -444,6 +444,27 @@ private slots:
         QVERIFY(bellShown(screen));
     }
 
+    // The unread counts cannot be read: no badge shows a count (never one of 0, "nothing
+    // unread"), the line under the title says why, and "重试" reads them again.
+    void failedCountReadShowsNoCount() {
+        makeWorkspace(QStringLiteral("server"), 2);
+        server().script("GET", countPath, FakeReply::error(500, QStringLiteral("服务器内部错误")), -1);
+        MainScreen *screen = open();
+        auto *retryBar = screen->findChild<QWidget *>("workspaceRetryBar");
+        QTRY_VERIFY(retryBar->isVisibleTo(screen));
+        QCOMPARE(screen->findChild<QLabel *>("workspaceRetryText")->text(),
+                 QStringLiteral("加载成员数和通知失败: 服务器内部错误"));
+        QVERIFY(!bellShown(screen));
+        QCOMPARE(tileBadge(screen, "/sales"), QString());
+
+        server().clearScripts();
+        answerCounts(counts(3, {{"sale", 3}}));
+        QTest::mouseClick(screen->findChild<QPushButton *>("workspaceRetryButton"), Qt::LeftButton);
+        QTRY_COMPARE(tileBadge(screen, "/sales"), QStringLiteral("3"));
+        QVERIFY(bellShown(screen));
+        QVERIFY(!retryBar->isVisibleTo(screen));
+    }
+
     // A banner shows only while the screen's own setting for it is 1: here online 0, offline 1.
     void bannersFollowSettings() {
         makeWorkspace(QStringLiteral("server"), 2);

@@ -9,6 +9,7 @@
 #include "services/secret_store.h"
 #include "signed_in_server.h"
 #include "type_text.h"
+#include "widgets/load_failure_bar.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -199,6 +200,16 @@ private slots:
         auto screen = open();
         auto *field = child<QLineEdit>(screen.get(), "apiKeyField");
         auto *model = child<QComboBox>(screen.get(), "modelDropdown");
+        // The failure is told on the page: over this machine's copy, which may be changed, or
+        // over defaults, which take no input (they are not the user's settings).
+        auto *bar = screen->findChild<LoadFailureBar *>();
+        QVERIFY(bar->isVisibleTo(screen.get()));
+        const QString why = kind == QLatin1String("own")     ? QStringLiteral("加载模型设置失败: 坏了（显示的是本机保存的设置）")
+                            : kind == QLatin1String("other") ? QStringLiteral("加载模型设置失败: 坏了")
+                                                             : QStringLiteral("加载模型设置失败: 不在");
+        QCOMPARE(bar->textLabel()->text(), why);
+        QCOMPARE(field->isEnabled(), kind == QLatin1String("own"));
+        QCOMPARE(model->isEnabled(), kind == QLatin1String("own"));
         if (kind == QLatin1String("own")) {
             // The key came back through the store's load, as after a restart.
             QCOMPARE(field->text(), QStringLiteral("sk-stored"));

@@ -17,6 +17,7 @@
 #include "services/user_status_service.h"
 #include "system_notification_fixture.h"
 #include "widgets/action_row.h"
+#include "widgets/load_failure_bar.h"
 
 #include <QDialog>
 #include <QListView>
@@ -133,28 +134,55 @@ private slots:
         QVERIFY2(QDateTime::fromString(created.mid(5), QStringLiteral("yyyy-MM-dd HH:mm:ss")).isValid(), qPrintable(created));
     }
 
-    void failingServerIsSilentOnlyOverACachedRecord() {
-        UserInfo cached;
-        cached.id = 1;
-        cached.username = QStringLiteral("缓存用户");
-        AuthService::instance().cacheUserInfo(cached);
+    // A failed read of the user's record says why under the banner, with "重试": a cached record
+    // stays under that line, and without one no name is made up. "重试" reads it again.
+    void failedUserReadShowsItsReason_data() {
+        QTest::addColumn<bool>("cached");
+        QTest::newRow("over a cached record") << true;
+        QTest::newRow("without a cached record") << false;
+    }
+    void failedUserReadShowsItsReason() {
+        QFETCH(bool, cached);
+        if (cached) {
+            UserInfo record;
+            record.id = 1;
+            record.username = QStringLiteral("缓存用户");
+            AuthService::instance().cacheUserInfo(record);
+        } else {
+            Preferences::instance().remove(QStringLiteral("cached_user_id"));
+            QVERIFY(!AuthService::instance().getCachedUserInfo());
+        }
         _fixture.server->script("GET", QStringLiteral("/api/auth/me"), FakeReply::error(500, QStringLiteral("服务器错误")), -1);
         PersonalCenterScreen *s = open();
-        QCOMPARE(shown(label(s, "userName")), QStringLiteral("缓存用户"));
-        QTRY_COMPARE(hits(QStringLiteral("/api/auth/me")), 2); // the retry fails too
-        QCoro::waitFor(UserStatusService::instance().getOnlineUsers()); // and its failure has been handled
+        auto *bar = s->findChild<LoadFailureBar *>();
+        QTRY_VERIFY(bar->isVisibleTo(s));
+        QCOMPARE(bar->textLabel()->text(), QStringLiteral("加载个人信息失败: 服务器错误"));
+        QCOMPARE(shown(label(s, "userName")), cached ? QStringLiteral("缓存用户") : QString());
         QVERIFY(!SnackBar::current(_fixture.shell->window.get()));
-        QCOMPARE(shown(label(s, "userName")), QStringLiteral("缓存用户"));
+
+        _fixture.server->clearScripts();
+        _fixture.server->script("GET", QStringLiteral("/api/auth/me"), FakeReply::ok(user("2024-03-01 02:30:00", std::nullopt)), -1);
+        QTest::mouseClick(bar->retryButton(), Qt::LeftButton);
+        QTRY_COMPARE(shown(label(s, "userName")), QStringLiteral("alice"));
+        QVERIFY(!bar->isVisibleTo(s));
+        QVERIFY(!s->userLoadFailure());
     }
 
-    void failingServerWithoutCacheShowsTheError() {
-        Preferences::instance().remove(QStringLiteral("cached_user_id"));
-        QVERIFY(!AuthService::instance().getCachedUserInfo());
-        _fixture.server->script("GET", QStringLiteral("/api/auth/me"), FakeReply::error(500, QStringLiteral("服务器错误")), -1);
+    // A failed read of the devices shows no count (never "设备: 0") and says why; "重试" reads
+    // them again.
+    void failedDeviceReadShowsNoCount() {
+        _fixture.server->script("GET", kOnline, FakeReply::error(500, QStringLiteral("服务器错误")), -1);
         PersonalCenterScreen *s = open();
-        QTRY_VERIFY(SnackBar::current(_fixture.shell->window.get()));
-        QCOMPARE(SnackBar::current(_fixture.shell->window.get())->message(), QStringLiteral("加载个人信息失败: 服务器错误"));
-        QCOMPARE(shown(label(s, "userName")), QStringLiteral("未登录用户"));
+        auto *bar = s->findChild<LoadFailureBar *>();
+        QTRY_VERIFY(bar->isVisibleTo(s));
+        QCOMPARE(bar->textLabel()->text(), QStringLiteral("获取在线用户列表失败: 服务器错误"));
+        QCOMPARE(s->onlineUsersBadge()->textLabel()->text(), QStringLiteral("设备: —"));
+
+        _fixture.server->clearScripts();
+        _fixture.server->script("GET", kOnline, FakeReply::ok(online(1, FakeJson::array({device("前台电脑", "Windows")}))), -1);
+        QTest::mouseClick(bar->retryButton(), Qt::LeftButton);
+        QTRY_COMPARE(s->onlineUsersBadge()->textLabel()->text(), QStringLiteral("设备: 1"));
+        QTRY_VERIFY(!bar->isVisibleTo(s));
     }
 
     void quickActionsPushTheirScreens() {

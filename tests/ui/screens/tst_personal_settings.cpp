@@ -12,6 +12,7 @@
 #include "services/preferences.h"
 #include "services/user_status_service.h"
 #include "system_notification_fixture.h"
+#include "widgets/load_failure_bar.h"
 #include "widgets/toggle_switch.h"
 #include "widgets/validated_line_field.h"
 
@@ -115,19 +116,43 @@ private slots:
         QVERIFY(!badge->isHidden());
     }
 
-    // The older page: no input before the first load, nor after a failed one.
+    // The older page: no input before the first load, nor after a failed one, which says why
+    // above the switches; "重试" reads again and lets them take input.
     void olderSwitchesWaitForTheLoad() {
         Preferences::instance().remove(QStringLiteral("current_username"));
         _fixture.server->script("GET", kSettings, FakeReply::error(400, QStringLiteral("请求无效")));
         auto *s = open<SettingsScreen>();
         QCOMPARE(s->findChild<QLabel *>("userLine")->text(), QStringLiteral("当前用户: 未登录"));
         QVERIFY(!toggle(s, "notifyDeviceOnline")->isEnabled());
-        QTRY_COMPARE(snackText(window()), QStringLiteral("加载设置失败: 请求无效"));
+        auto *bar = s->findChild<LoadFailureBar *>();
+        QTRY_VERIFY(bar->isVisibleTo(s));
+        QCOMPARE(bar->textLabel()->text(), QStringLiteral("加载设置失败: 请求无效"));
         for (const char *name : {"showOnlineDevices", "notifyDeviceOnline", "notifyDeviceOffline"})
             QVERIFY(!toggle(s, name)->isEnabled());
         QTest::mouseClick(toggle(s, "notifyDeviceOnline"), Qt::LeftButton);
         QVERIFY(waitForNoWorkInFlight());
         QVERIFY(_fixture.server->requestsTo("PUT", kSettings).isEmpty());
+
+        QTest::mouseClick(bar->retryButton(), Qt::LeftButton);
+        QTRY_VERIFY(toggle(s, "notifyDeviceOnline")->isEnabled());
+        QVERIFY(!bar->isVisibleTo(s));
+    }
+
+    // The personalization page alike: toggles never read show no value and take no input.
+    void personalizationTogglesWaitForARead() {
+        _fixture.server->script("GET", kSettings, FakeReply::error(500, QStringLiteral("服务器错误")), -1);
+        auto *s = open<PersonalizationSettingsScreen>();
+        QVERIFY(QTest::qWaitFor([s] { return !s->isLoading(); }, kPatientWaitMs));
+        auto *bar = s->findChild<LoadFailureBar *>();
+        QVERIFY(bar->isVisibleTo(s));
+        QCOMPARE(bar->textLabel()->text(), QStringLiteral("加载设置失败: 服务器错误"));
+        QVERIFY(!toggle(s, "showOnlineDevices")->isEnabled());
+        QVERIFY(!toggle(s, "showOnlineDevices")->isChecked());
+
+        _fixture.server->clearScripts();
+        QTest::mouseClick(bar->retryButton(), Qt::LeftButton);
+        QTRY_VERIFY(toggle(s, "showOnlineDevices")->isEnabled());
+        QVERIFY(!bar->isVisibleTo(s));
     }
 
     // The first switch is "show_online_devices"; a switch sends its own setting alone; a failed

@@ -266,19 +266,11 @@ private slots:
         QVERIFY(indicator->width() > 0);
     }
 
-    // A failed first load and an all-offline list both show "成员: 0" without the arrow; the
-    // chip still opens the dialog, which says nobody is online.
-    void zeroCount_data() {
-        QTest::addColumn<bool>("fails");
-        QTest::newRow("failed load") << true;
-        QTest::newRow("all offline") << false;
-    }
+    // An all-offline list shows "成员: 0" without the arrow; the chip still opens the dialog,
+    // which says nobody is online. A failed first load shows no count and opens nothing: nobody
+    // knows who is online; its owner learns why (loadFailure), and a later read shows the count.
     void zeroCount() {
-        QFETCH(bool, fails);
-        if (fails)
-            server().script("GET", _detailsPath, FakeReply::error(500, QStringLiteral("服务器错误")), -1);
-        else
-            answer({"alice-", "bob-"}, -1);
+        answer({"alice-", "bob-"}, -1);
         OnlineUsersIndicator *indicator = make({1h, 1h, 1h});
         QTRY_VERIFY(!indicator->isLoading());
         QCOMPARE(chipText(indicator), QStringLiteral("成员: 0"));
@@ -288,6 +280,23 @@ private slots:
         QTRY_VERIFY((dialog = _window->findChild<OnlineMembersDialog *>()));
         QCOMPARE(dialog->findChild<QLabel *>("dialogTitle")->text(), QStringLiteral("在线成员 (0)"));
         QVERIFY(dialog->findChild<QLabel *>("noOnlineMembers")->isVisible());
+    }
+    void failedFirstLoadShowsNoCount() {
+        server().script("GET", _detailsPath, FakeReply::error(500, QStringLiteral("服务器错误")), -1);
+        OnlineUsersIndicator *indicator = make({1h, 1h, 1h});
+        QTRY_VERIFY(!indicator->isLoading());
+        QCOMPARE(chipText(indicator), QStringLiteral("成员: —"));
+        QCOMPARE(indicator->loadFailure(), std::optional<QString>(QStringLiteral("加载在线成员失败: 服务器错误")));
+        QVERIFY(!indicator->findChild<QLabel *>("onlineUsersArrow")->isVisible());
+        QTest::mouseClick(indicator, Qt::LeftButton, {}, indicator->rect().center());
+        QCoreApplication::processEvents();
+        QVERIFY(!_window->findChild<OnlineMembersDialog *>());
+
+        server().clearScripts();
+        answer({"alice+", "bob-"}, -1);
+        indicator->reloadMembers();
+        QTRY_COMPARE(chipText(indicator), QStringLiteral("成员: 1"));
+        QVERIFY(!indicator->loadFailure());
     }
 
     // Rows of the dialog: own mark, role names and colours, device lines; its refresh reports

@@ -12,6 +12,7 @@
 #include "widgets/busy_spinner.h"
 #include "widgets/focus_keeper.h"
 #include "widgets/footer_widget.h"
+#include "widgets/load_failure_bar.h"
 #include "widgets/material_colors.h"
 #include "widgets/material_icons.h"
 #include "widgets/page_app_bar.h"
@@ -85,6 +86,14 @@ DataAssistantScreen::DataAssistantScreen(DataAssistantIntervals intervals, QWidg
     actionRow->addWidget(_clearButton);
     bar->addTrailingWidget(actions);
     outer->addWidget(bar);
+    _failureBar = new LoadFailureBar(this);
+    connect(_failureBar, &LoadFailureBar::retryRequested, this, [this] {
+        if (_store.openingFailure() && !_store._isLoadingHistory())
+            detached(_store.retryOpening(), QStringLiteral("初始化失败: "));
+        else if (!_flow->_isLoading() && !_snapshot._isRefreshing())
+            detached(refreshSystemData(this, _snapshot), QStringLiteral("刷新业务数据失败: "));
+    });
+    outer->addWidget(_failureBar);
 
     _stack = new QStackedWidget(this);
     auto *loading = new QWidget(_stack);
@@ -159,6 +168,8 @@ DataAssistantScreen::DataAssistantScreen(DataAssistantIntervals intervals, QWidg
         if (!loading)
             _scheduleSync();
     });
+    connect(&_store, &ChatHistoryStore::openingFailureChanged, this, &DataAssistantScreen::_showOpeningFailure);
+    connect(&_snapshot, &AssistantDataSnapshot::loadEnded, this, &DataAssistantScreen::_showOpeningFailure);
     connect(&_store, &ChatHistoryStore::scrollToBottomRequested, this, [this](bool animated) { _scrollToBottom(animated); });
     connect(_flow.get(), &AssistantQuestionFlow::loadingChanged, this, &DataAssistantScreen::_updateBusy);
     connect(_flow.get(), &AssistantQuestionFlow::statusTextChanged, this, &DataAssistantScreen::_updateBusy);
@@ -171,6 +182,11 @@ DataAssistantScreen::DataAssistantScreen(DataAssistantIntervals intervals, QWidg
     _stack->setCurrentIndex(_store._isLoadingHistory() ? 0 : 1);
     _updateBusy();
     detached(_store._initializeAndLoadHistory(), QStringLiteral("初始化失败: "));
+}
+
+void DataAssistantScreen::_showOpeningFailure() {
+    const std::optional<QString> &opening = _store.openingFailure();
+    _failureBar->showFailureOrHide(opening ? opening : _snapshot.lastFailure());
 }
 
 DataAssistantScreen::~DataAssistantScreen() {

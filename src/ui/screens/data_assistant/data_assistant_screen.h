@@ -18,6 +18,7 @@ class AnswerBubble;
 class AssistantAuditTools;
 class AssistantQuestionFlow;
 class ChatBubbleDelegate;
+class LoadFailureBar;
 class LongPressFilter;
 class QLabel;
 class QListView;
@@ -38,7 +39,9 @@ struct DataAssistantIntervals {
 // The data assistant: questions about the current workspace's data, answered by the
 // chat-completions service as they stream in. The screen owns the snapshot, the conversation,
 // the audit-log tools and the question flow; the message list is a view over the conversation
-// whose answer bubbles are widgets only while their rows are in view.
+// whose answer bubbles are widgets only while their rows are in view. A read of the opening that
+// failed (who is asking, the conversation, the snapshot of the books) shows its reason under the
+// title with "重试".
 class DataAssistantScreen : public QWidget {
     Q_OBJECT
 public:
@@ -65,6 +68,8 @@ private:
     void _buildChat(QWidget *page);
     void _send();
     void _updateBusy();
+    // The failure line: why the opening or the snapshot's last load failed, or hidden.
+    void _showOpeningFailure();
     void _scheduleSync();
     void _syncBubbles();
     void _dropBubbles();
@@ -80,6 +85,7 @@ private:
     std::unique_ptr<AssistantQuestionFlow> _flow;
 
     QStackedWidget *_stack = nullptr;
+    LoadFailureBar *_failureBar = nullptr;
     QToolButton *_refreshButton = nullptr;
     QToolButton *_clearButton = nullptr;
     QListView *_list = nullptr;

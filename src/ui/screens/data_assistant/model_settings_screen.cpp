@@ -15,6 +15,7 @@
 #include "widgets/busy_spinner.h"
 #include "widgets/dropdown_border_radius.h"
 #include "widgets/footer_widget.h"
+#include "widgets/load_failure_bar.h"
 #include "widgets/material_colors.h"
 #include "widgets/material_icons.h"
 #include "widgets/page_app_bar.h"
@@ -93,6 +94,10 @@ ModelSettingsScreen::ModelSettingsScreen(std::chrono::milliseconds keySaveDelay,
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
     outer->addWidget(new PageAppBar(QStringLiteral("模型"), this));
+    _failureBar = new LoadFailureBar(this);
+    connect(_failureBar, &LoadFailureBar::retryRequested, this,
+            [this] { detached(_loadModelSettings(), kLoadFailed); });
+    outer->addWidget(_failureBar);
 
     _stack = new QStackedWidget(this);
     auto *loading = new QWidget(_stack);
@@ -116,6 +121,7 @@ ModelSettingsScreen::ModelSettingsScreen(std::chrono::milliseconds keySaveDelay,
     auto *centring = new QHBoxLayout(page);
     centring->setContentsMargins(16, 16, 16, 16);
     QWidget *card = _buildCard();
+    _card = card;
     card->setParent(page);
     card->setMaximumWidth(760);
     centring->addWidget(card, 0, Qt::AlignTop);
@@ -293,6 +299,10 @@ void ModelSettingsScreen::_setLoading(bool loading) {
 void ModelSettingsScreen::_refresh() {
     const bool reasoner = _selectedModel == Rules::reasonerModel;
     _stack->setCurrentIndex(_isLoading ? 0 : 1);
+    _failureBar->showFailureOrHide(_isLoading ? std::nullopt : _loadFailure);
+    // Settings that were not read (neither from the server nor from this machine's copy) are
+    // defaults, not the user's: nothing is saved over the stored ones until a read succeeds.
+    _card->setEnabled(_isLoading || !_settingsUnknown);
     _apiKeyField->setEchoMode(_obscureApiKey ? QLineEdit::Password : QLineEdit::Normal);
     _eyeAction->setIcon(_obscureApiKey ? MaterialIcons::icon("visibility_off", QColor(0x75, 0x75, 0x75), 20)
                                        : MaterialIcons::icon("visibility", QColor(0x75, 0x75, 0x75), 20));
@@ -341,6 +351,8 @@ void ModelSettingsScreen::_applySettings(double temperature, qint64 maxTokens, c
 
 QCoro::Task<> ModelSettingsScreen::_loadModelSettings() {
     const PageGuard self(this);
+    _loadFailure.reset();
+    _settingsUnknown = false;
     _setLoading(true);
     qint64 userId = 0;
     try {
@@ -348,8 +360,11 @@ QCoro::Task<> ModelSettingsScreen::_loadModelSettings() {
         userId = user.id;
     } catch (const std::exception &e) {
         printLine(kLoadFailed + failureTextForm(e));
-        if (self)
+        if (self) {
+            _loadFailure = kLoadFailed + failureMessage(e);
+            _settingsUnknown = true;
             _setLoading(false);
+        }
         co_return;
     }
     if (!self)
@@ -377,16 +392,24 @@ QCoro::Task<> ModelSettingsScreen::_loadModelSettings() {
             _applySettings(s.deepseek_temperature, s.deepseek_max_tokens, s.deepseek_model, key, s.show_reasoning_content);
     } catch (const std::exception &e) {
         printLine(QStringLiteral("从服务器加载设置失败: ") + messageOf(e) + QStringLiteral("，使用本地缓存"));
-        if (self)
-            _loadFromLocalCache();
+        if (self) {
+            // This machine's copy stands in, and the line above says so; without one the page
+            // holds defaults only.
+            _loadFailure = kLoadFailed + failureMessage(e);
+            if (_loadFromLocalCache()) {
+                *_loadFailure += QStringLiteral("（显示的是本机保存的设置）");
+                _refresh();
+            }
+        }
     }
 }
 
-void ModelSettingsScreen::_loadFromLocalCache() {
+bool ModelSettingsScreen::_loadFromLocalCache() {
     const Preferences &prefs = Preferences::instance();
     if (!_userId || prefs.getInt(mirrorKey(*_userId, "id")) != *_userId) {
+        _settingsUnknown = true;
         _setLoading(false);
-        return;
+        return false;
     }
     const qint64 id = *_userId;
     _applySettings(prefs.getDouble(mirrorKey(id, "deepseek_temperature")).value_or(1.0),
@@ -394,6 +417,7 @@ void ModelSettingsScreen::_loadFromLocalCache() {
                    prefs.getString(mirrorKey(id, "deepseek_model")).value_or(Rules::standardModel),
                    SecretStore::instance().read(mirrorKey(id, "deepseek_api_key")).value_or(QString()),
                    prefs.getBool(mirrorKey(id, "show_reasoning")).value_or(true));
+    return true;
 }
 
 QCoro::Task<bool> ModelSettingsScreen::_saveSettings(std::optional<qint64> userId, UserSettingsUpdate update,

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <optional>
 
+class LoadFailureBar;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -21,7 +22,8 @@ class QStackedWidget;
 // The data assistant's model settings of the signed-in user: the DeepSeek API key, the model,
 // the temperature, the maximum answer length and the reasoning switch. They live on the
 // business server; a per-user mirror on this machine (the key in protected storage, the rest in
-// the preferences) stands in when the server cannot be reached. Every control saves only the
+// the preferences) stands in when the server cannot be reached, under a line that says so; with
+// neither, the page says why, offers "重试" and takes no input. Every control saves only the
 // keys it changes, in the background; the key is saved 500 ms after typing pauses, at once on
 // the completion key or a press outside the field, and when the screen closes.
 class ModelSettingsScreen : public QWidget {
@@ -36,13 +38,16 @@ public:
     static QString mirrorKey(qint64 userId, const char *suffix);
 
     bool isLoading() const { return _isLoading; }
+    // Why the last read of the settings failed; none once one succeeded.
+    const std::optional<QString> &loadFailure() const { return _loadFailure; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QCoro::Task<> _loadModelSettings();
-    void _loadFromLocalCache();
+    // Shows this machine's copy of the user's settings; false when there is none.
+    bool _loadFromLocalCache();
     void _applySettings(double temperature, qint64 maxTokens, const QString &model, const QString &key, bool showReasoning);
     // Sends the update and writes the mirror; false without a user or when the mirror fails.
     static QCoro::Task<bool> _saveSettings(std::optional<qint64> userId, UserSettingsUpdate update,
@@ -64,9 +69,14 @@ private:
     bool _isLoading = true;
     std::optional<qint64> _userId;
     bool _showReasoning = true;
+    std::optional<QString> _loadFailure;
+    // Neither the server's settings nor this machine's copy could be read: the controls are off.
+    bool _settingsUnknown = false;
     QTimer _apiKeySaveTimer;
 
     QStackedWidget *_stack = nullptr;
+    LoadFailureBar *_failureBar = nullptr;
+    QWidget *_card = nullptr;
     QLineEdit *_apiKeyField = nullptr;
     QAction *_eyeAction = nullptr;
     QComboBox *_modelDropdown = nullptr;

@@ -178,8 +178,7 @@ void MainScreen::_buildUi() {
     auto *retry = new QPushButton(QStringLiteral("重试"), _retryBar);
     retry->setObjectName(QStringLiteral("workspaceRetryButton"));
     ComponentStyles::setRole(retry, "filledButton");
-    connect(retry, &QPushButton::clicked, this,
-            [this] { detached(_loadCurrentWorkspace(), QStringLiteral("加载当前workspace失败: ")); });
+    connect(retry, &QPushButton::clicked, this, [this] { _retryFailedReads(); });
     retryLayout->addWidget(retry);
     layout->addWidget(_retryBar);
 
@@ -196,6 +195,7 @@ void MainScreen::_buildUi() {
     _indicator = new OnlineUsersIndicator([this](const QString &n) { _onMemberOnline(n); },
                                           [this](const QString &n) { _onMemberOffline(n); }, body, _intervals.indicator);
     _indicator->setObjectName(QStringLiteral("onlineUsersIndicator"));
+    connect(_indicator, &OnlineUsersIndicator::loadFailureChanged, this, [this] { _refresh(); });
 
     // Bottom navigation: three icon-only items with the page badges.
     const QColor icon(0x1C, 0x1B, 0x1F);
@@ -341,7 +341,16 @@ void MainScreen::_refresh() {
     _bell->setVisible(bell);
     _bell->setCount(_totalUnreadCount);
     _leadingSlot->setVisible(actions && (_isLoadingNotifications || bell));
-    _retryBar->setVisible(_workspaceLoadFailed);
+    // The workspace's own failure first: the header's reads depend on it.
+    std::optional<QString> failure;
+    if (_workspaceLoadFailed)
+        failure = _workspaceFailure;
+    else if (_headerFailure)
+        failure = _headerFailure;
+    else if (_isServerWorkspace() && _indicator->loadFailure())
+        failure = _indicator->loadFailure();
+    _retryBar->setVisible(failure.has_value());
+    _retryText->setText(failure.value_or(QString()));
 
     const bool cover = hasCoverNotification();
     for (const TileView &tile : _tiles) {
@@ -379,6 +388,7 @@ QCoro::Task<> MainScreen::_loadCurrentWorkspace() {
         _memberCount = 0;
         _totalUnreadCount = 0;
         _workspaceLoadFailed = false;
+        _headerFailure.reset();
         _refresh();
         co_return;
     }
@@ -408,13 +418,14 @@ QCoro::Task<> MainScreen::_loadCurrentWorkspace() {
             // Out of reach for now (time-out, no connection, a server fault): the workspace
             // stays current and the user can try again.
             _workspaceLoadFailed = true;
-            _retryText->setText(e.isLocalDatabaseError() ? QStringLiteral("本地数据库无法使用: ") + e.message
-                                                         : QStringLiteral("加载当前workspace失败: ") + e.message);
+            _workspaceFailure = e.isLocalDatabaseError() ? QStringLiteral("本地数据库无法使用: ") + e.message
+                                                         : QStringLiteral("加载当前workspace失败: ") + e.message;
         }
         _currentWorkspace.reset();
         _memberCount = 0;
         _totalUnreadCount = 0;
         _unreadCountByType.clear();
+        _headerFailure.reset();
         _stopNotificationPolling();
         _refresh();
         co_return;
@@ -431,6 +442,7 @@ QCoro::Task<> MainScreen::_loadMemberCountAndNotifications() {
     if (!_isServerWorkspace()) {
         _stopNotificationPolling();
         _memberCount = 0;
+        _headerFailure.reset();
         _clearCounts();
         _isLoadingNotifications = false;
         _refresh();
@@ -439,6 +451,9 @@ QCoro::Task<> MainScreen::_loadMemberCountAndNotifications() {
     const qint64 id = _currentWorkspace->id;
     const auto workspaces = _workspaceRepository;
     const auto notifications = _notificationService;
+    // Why the member count or the unread counts could not be read: the bell and the badges then
+    // show no count (never one of 0), and the failure line says why.
+    std::optional<QString> headerFailure;
     if (_notificationsOn()) {
         try {
             auto [members, counts] =
@@ -462,6 +477,7 @@ QCoro::Task<> MainScreen::_loadMemberCountAndNotifications() {
             if (!self || !_memberLoads.isCurrent(load))
                 co_return;
             _isLoadingNotifications = false;
+            headerFailure = QStringLiteral("加载成员数和通知失败: ") + e.message;
         }
     } else {
         _stopNotificationPolling();
@@ -477,8 +493,10 @@ QCoro::Task<> MainScreen::_loadMemberCountAndNotifications() {
             if (!self || !_memberLoads.isCurrent(load))
                 co_return;
             _isLoadingNotifications = false;
+            headerFailure = QStringLiteral("加载成员数失败: ") + e.message;
         }
     }
+    _headerFailure = headerFailure;
     _refresh();
 }
 
@@ -501,10 +519,27 @@ QCoro::Task<> MainScreen::_loadUnreadNotificationCount() {
             co_return;
         _totalUnreadCount = counts.total;
         _unreadCountByType = counts.byType;
+        _headerFailure.reset();
         _refresh();
     } catch (const ApiError &e) {
         qInfo().noquote() << QStringLiteral("加载未读通知数量失败: ") + e.message;
+        // The last counts read stay, under a line that says they may be out of date.
+        if (!self || !_countLoads.isCurrent(load))
+            co_return;
+        _headerFailure = QStringLiteral("加载未读通知数量失败: ") + e.message;
+        _refresh();
     }
+}
+
+void MainScreen::_retryFailedReads() {
+    if (_workspaceLoadFailed) {
+        detached(_loadCurrentWorkspace(), QStringLiteral("加载当前workspace失败: "));
+        return;
+    }
+    if (_headerFailure)
+        detached(_loadMemberCountAndNotifications(), QStringLiteral("加载成员数和通知失败: "));
+    if (_indicator->loadFailure())
+        _indicator->reloadMembers();
 }
 
 void MainScreen::_clearCounts() {

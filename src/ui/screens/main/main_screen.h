@@ -81,6 +81,8 @@ private:
     void _startNotificationPolling();
     void _stopNotificationPolling();
     void _clearCounts();
+    // "重试" of the failure line: the workspace when it failed, else the header's failed reads.
+    void _retryFailedReads();
     void _showNotificationList();
     void _onMemberOnline(const QString &username);
     void _onMemberOffline(const QString &username);
@@ -102,6 +104,9 @@ private:
     bool _notifyDeviceOnline = true;
     bool _notifyDeviceOffline = true;
     bool _workspaceLoadFailed = false;
+    QString _workspaceFailure;
+    // Why the member count or the unread counts could not be read, none once they were.
+    std::optional<QString> _headerFailure;
 
     QTimer *_settingsReloadTimer;
     QTimer *_notificationPollingTimer = nullptr;

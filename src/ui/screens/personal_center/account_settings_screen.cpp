@@ -19,6 +19,7 @@
 #include "widgets/busy_spinner.h"
 #include "widgets/choice_dialog.h"
 #include "widgets/focus_keeper.h"
+#include "widgets/load_failure_bar.h"
 #include "widgets/material_icons.h"
 #include "widgets/page_app_bar.h"
 #include "widgets/progress_dialog.h"
@@ -46,6 +47,9 @@ QString errorText(const std::exception &e) {
 AccountSettingsScreen::AccountSettingsScreen(QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("accountSettingsScreen"));
     const ScrollingPage page = buildScrollingPage(this, QStringLiteral("账户"));
+    _failureBar = page.failureBar;
+    connect(_failureBar, &LoadFailureBar::retryRequested, this,
+            [this] { detached(_loadInviteSetting(), QStringLiteral("加载设置失败: ")); });
     _deleteButton = new QToolButton(page.appBar);
     _deleteButton->setObjectName(QStringLiteral("deleteAccountButton"));
     _deleteButton->setAutoRaise(true);
@@ -118,11 +122,18 @@ void AccountSettingsScreen::_showUserLine() {
 void AccountSettingsScreen::_showInviteSwitch() {
     _inviteSpinner->setVisible(_isLoadingInviteSetting);
     _inviteRow->setVisible(!_isLoadingInviteSetting);
-    _inviteRow->toggle()->setChecked(_allowWorkspaceInvite);
-    _inviteRow->subtitleLabel()->setText(_allowWorkspaceInvite ? QStringLiteral("其他用户可以邀请您加入他们的 Workspace")
-                                                               : QStringLiteral("其他用户无法邀请您加入 Workspace"));
-    _inviteRow->setIcon(_allowWorkspaceInvite ? MaterialIcons::icon("group_add", palette().color(QPalette::Highlight), 24)
-                                              : MaterialIcons::icon("group_off", QColor(0x9E, 0x9E, 0x9E), 24));
+    // A setting that could not be read shows no value and takes no input: the failure line
+    // above says why, and "重试" reads it again.
+    const bool known = !_inviteLoadFailure;
+    _inviteRow->toggle()->setEnabled(known);
+    _inviteRow->toggle()->setChecked(known && _allowWorkspaceInvite);
+    _inviteRow->subtitleLabel()->setText(!known ? QStringLiteral("未能读取此设置")
+                                         : _allowWorkspaceInvite ? QStringLiteral("其他用户可以邀请您加入他们的 Workspace")
+                                                                 : QStringLiteral("其他用户无法邀请您加入 Workspace"));
+    _inviteRow->setIcon(known && _allowWorkspaceInvite
+                            ? MaterialIcons::icon("group_add", palette().color(QPalette::Highlight), 24)
+                            : MaterialIcons::icon("group_off", QColor(0x9E, 0x9E, 0x9E), 24));
+    _failureBar->showFailureOrHide(_inviteLoadFailure);
 }
 
 QCoro::Task<> AccountSettingsScreen::_loadUsername() {
@@ -153,16 +164,24 @@ QCoro::Task<> AccountSettingsScreen::_loadUsername() {
 QCoro::Task<> AccountSettingsScreen::_loadInviteSetting() {
     const PageGuard self(this);
     const auto repository = _settingsRepository;
+    if (_inviteLoadFailure) {
+        // Again after a failure: the spinner shows while it reads.
+        _inviteLoadFailure.reset();
+        _isLoadingInviteSetting = true;
+        _showInviteSwitch();
+    }
+    std::optional<QString> failure;
     try {
         const UserSettings settings = co_await repository->getUserSettings();
         if (!self)
             co_return;
         _allowWorkspaceInvite = settings.allow_workspace_invite;
-    } catch (const ApiError &) {
-        // The switch is shown off, without a message.
+    } catch (const std::exception &e) {
+        failure = QStringLiteral("加载设置失败: ") + failureMessage(e);
     }
     if (!self)
         co_return;
+    _inviteLoadFailure = failure;
     _isLoadingInviteSetting = false;
     _showInviteSwitch();
 }

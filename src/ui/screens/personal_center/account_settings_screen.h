@@ -10,6 +10,7 @@
 #include <optional>
 
 class BusySpinner;
+class LoadFailureBar;
 class PasswordChangeForm;
 class QLabel;
 class QPushButton;
@@ -27,6 +28,7 @@ public:
 
     bool allowWorkspaceInvite() const { return _allowWorkspaceInvite; }
     bool isLoadingInviteSetting() const { return _isLoadingInviteSetting; }
+    const std::optional<QString> &inviteLoadFailure() const { return _inviteLoadFailure; }
 
 private:
     QCoro::Task<> _loadUsername();
@@ -45,9 +47,12 @@ private:
     std::optional<qint64> _currentUserId;
     bool _allowWorkspaceInvite = false;
     bool _isLoadingInviteSetting = true;
+    // Why the invite setting could not be read; the switch then shows no value.
+    std::optional<QString> _inviteLoadFailure;
     // Shared with the requests under way, which may end after the screen is gone.
     std::shared_ptr<SettingsRepository> _settingsRepository = std::make_shared<SettingsRepository>();
 
+    LoadFailureBar *_failureBar;
     BusySpinner *_inviteSpinner;
     SwitchRow *_inviteRow;
     QLabel *_userLine;

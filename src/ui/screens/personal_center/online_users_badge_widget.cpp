@@ -71,7 +71,26 @@ void _OnlineUsersBadgeWidget::_startListening() {
     };
     UserStatusService &status = UserStatusService::instance();
     status.onOnlineUsersUpdated = update;
+    status.onOnlineUsersFailed = [self](const QString &text) {
+        if (self)
+            self->_onFailure(text);
+    };
     status.startOnlineUsersUpdate(update);
+}
+
+void _OnlineUsersBadgeWidget::retry() {
+    // A failure is told through the service's callback; the console line is the service's.
+    detached([]() -> QCoro::Task<> { co_await UserStatusService::instance().getOnlineUsers(); }(),
+             QStringLiteral("获取在线用户列表失败: "));
+}
+
+void _OnlineUsersBadgeWidget::_onFailure(const QString &text) {
+    if (!_stillShown())
+        return;
+    _failure = text;
+    _isLoading = false;
+    _rebuild();
+    emit loadFailureChanged();
 }
 
 void _OnlineUsersBadgeWidget::_onUpdate(const QList<OnlineUser> &users, int count) {
@@ -80,7 +99,11 @@ void _OnlineUsersBadgeWidget::_onUpdate(const QList<OnlineUser> &users, int coun
     _onlineCount = count;
     _onlineUsers = users;
     _isLoading = false;
+    const bool hadFailure = _failure.has_value();
+    _failure.reset();
     _rebuild();
+    if (hadFailure)
+        emit loadFailureChanged();
     detached(NotificationSettingsService::instance().reload(), QStringLiteral("刷新通知设置失败: "));
 }
 
@@ -95,6 +118,12 @@ void _OnlineUsersBadgeWidget::_rebuild() {
         _icon->setPixmap(MaterialIcons::icon("refresh", QColor(0x75, 0x75, 0x75), 14).pixmap(14, 14));
         _text->setText(QStringLiteral("加载中..."));
         _arrow->hide();
+    } else if (_failure) {
+        // No count is known: the page's failure line says why.
+        setStyleSheet(QStringLiteral("#onlineUsersBadge { background: #EEEEEE; border-radius: 12px; } QLabel { color: #757575; font-size: 12px; }"));
+        _icon->setPixmap(MaterialIcons::icon("devices", QColor(0x75, 0x75, 0x75), 16).pixmap(16, 16));
+        _text->setText(QStringLiteral("设备: —"));
+        _arrow->hide();
     } else {
         setStyleSheet(QStringLiteral("#onlineUsersBadge { background: %1; border-radius: 12px; } QLabel { color: white; font-size: 12px; }")
                           .arg(primary.name()));
@@ -107,7 +136,7 @@ void _OnlineUsersBadgeWidget::_rebuild() {
 }
 
 void _OnlineUsersBadgeWidget::mouseReleaseEvent(QMouseEvent *event) {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && !_failure && !_isLoading)
         showOnlineUsersDialog();
     QFrame::mouseReleaseEvent(event);
 }

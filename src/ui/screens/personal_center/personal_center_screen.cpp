@@ -13,8 +13,10 @@
 #include "services/auth_service.h"
 #include "utils/china_time.h"
 #include "utils/detached.h"
+#include "utils/failure.h"
 #include "widgets/action_row.h"
 #include "widgets/brand_banner.h"
+#include "widgets/load_failure_bar.h"
 #include "widgets/material_icons.h"
 
 #include <QGridLayout>
@@ -45,6 +47,15 @@ PersonalCenterScreen::PersonalCenterScreen(QWidget *parent) : QWidget(parent) {
     column->setContentsMargins(0, 0, 0, 16);
     column->setSpacing(16);
     column->addWidget(new BrandBanner(content));
+    // Why the user's record or the online devices could not be read, with "重试" for both.
+    _failureBar = new LoadFailureBar(content);
+    connect(_failureBar, &LoadFailureBar::retryRequested, this, [this] {
+        if (_userFailure)
+            detached(_loadData(), QStringLiteral("加载个人信息失败: "));
+        if (_badge->loadFailure())
+            _badge->retry();
+    });
+    column->addWidget(_failureBar);
 
     QFrame *userCard = card(content, "userInfoCard");
     _buildUserInfoCard(userCard);
@@ -106,6 +117,7 @@ void PersonalCenterScreen::_buildUserInfoCard(QWidget *cardWidget) {
     grid->addLayout(texts, 0, 1);
     grid->setColumnStretch(1, 1);
     _badge = new _OnlineUsersBadgeWidget(cardWidget);
+    connect(_badge, &_OnlineUsersBadgeWidget::loadFailureChanged, this, [this] { _showFailure(); });
     grid->addWidget(_badge, 0, 2, Qt::AlignTop | Qt::AlignRight);
     _showUserInfo();
 }
@@ -136,10 +148,20 @@ void PersonalCenterScreen::_buildQuickActions(QWidget *cardWidget) {
     }
 }
 
+void PersonalCenterScreen::_showFailure() {
+    QStringList reasons;
+    if (_userFailure)
+        reasons << *_userFailure;
+    if (_badge->loadFailure())
+        reasons << *_badge->loadFailure();
+    _failureBar->showFailureOrHide(reasons.isEmpty() ? std::nullopt : std::optional(reasons.join(QLatin1Char('\n'))));
+}
+
 void PersonalCenterScreen::_showUserInfo() {
     const bool placeholders = _isLoading && !_userInfo;
     _placeholders->setVisible(placeholders);
-    _name->setVisible(!placeholders);
+    // A record that could not be read names nobody: the failure line says why.
+    _name->setVisible(!placeholders && (_userInfo || !_userFailure));
     _name->setText(_userInfo ? _userInfo->username : QStringLiteral("未登录用户"));
     const auto line = [placeholders](QLabel *label, const QString &prefix, const std::optional<QString> &time) {
         label->setVisible(!placeholders && time.has_value());
@@ -160,25 +182,26 @@ void PersonalCenterScreen::_loadCachedUserInfo() {
 
 QCoro::Task<> PersonalCenterScreen::_loadData() {
     const PageGuard self(this);
-    if (!_userInfo) {
+    _userFailure.reset();
+    if (!_userInfo)
         _isLoading = true;
-        _showUserInfo();
-    }
+    _showUserInfo();
+    _showFailure();
     try {
         const UserInfo user = co_await AuthService::instance().getCurrentUser();
         if (!self)
             co_return;
         _userInfo = user;
         _isLoading = false;
-        _showUserInfo();
-    } catch (const ApiError &e) {
+    } catch (const std::exception &e) {
         if (!self)
             co_return;
+        // The cached record, when there is one, stays under the failure line.
         _isLoading = false;
-        _showUserInfo();
-        if (!_userInfo)
-            showErrorSnackBar(this, QStringLiteral("加载个人信息失败: ") + e.message);
+        _userFailure = QStringLiteral("加载个人信息失败: ") + failureMessage(e);
     }
+    _showUserInfo();
+    _showFailure();
 }
 
 QString PersonalCenterScreen::formatDateTime(const std::optional<QString> &text) {

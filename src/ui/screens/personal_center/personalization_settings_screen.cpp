@@ -5,6 +5,7 @@
 #include "services/app_style_service.h"
 #include "utils/detached.h"
 #include "widgets/busy_spinner.h"
+#include "widgets/load_failure_bar.h"
 #include "widgets/material_icons.h"
 #include "widgets/settings_page_parts.h"
 #include "widgets/toggle_switch.h"
@@ -107,6 +108,10 @@ PersonalizationSettingsScreen::PersonalizationSettingsScreen(QWidget *parent) : 
     setObjectName(QStringLiteral("personalizationSettingsScreen"));
     const ScrollingPage page = buildScrollingPage(this, QStringLiteral("个性"));
     _scroll = page.scroll;
+    _failureBar = page.failureBar;
+    connect(_failureBar, &LoadFailureBar::retryRequested, this, [] {
+        detached(NotificationSettingsService::instance().reload(), QStringLiteral("加载设置失败: "));
+    });
     _spinner = new BusySpinner(palette().color(QPalette::Highlight), 32, page.content);
     _spinner->setObjectName(QStringLiteral("loadingSpinner"));
     page.column->addWidget(_spinner, 0, Qt::AlignCenter);
@@ -193,6 +198,12 @@ void PersonalizationSettingsScreen::_refresh() {
     for (StyleOption *option : _styleOptions)
         option->setSelected(option->style == current);
     const NotificationSettingsService &settings = NotificationSettingsService::instance();
-    for (int i = 0; i < _rows.size(); ++i)
-        _rows[i]->toggle()->setChecked((settings.*(toggleRows[i].value))());
+    // Toggles never read are defaults, not the user's: they show no value and take no input
+    // until a read succeeds, and the line above says why.
+    const bool known = settings.hasLoaded();
+    for (int i = 0; i < _rows.size(); ++i) {
+        _rows[i]->toggle()->setChecked(known && (settings.*(toggleRows[i].value))());
+        _rows[i]->toggle()->setEnabled(known);
+    }
+    _failureBar->showFailureOrHide(_isLoading || known ? std::nullopt : settings.loadFailure());
 }

@@ -9,6 +9,7 @@
 #include <QCoroTask>
 
 class BusySpinner;
+class LoadFailureBar;
 class QScrollArea;
 class StyleOption;
 class SwitchRow;
@@ -16,6 +17,7 @@ class SwitchRow;
 // The page "个性": the visual style of the whole application (stored on this machine) and the
 // five presence and notification toggles (kept in the user's settings on the server). The
 // switches follow the toggles' service: they move at once and spring back when a save fails.
+// Until the toggles have been read they take no input; a failed read says why, with "重试".
 class PersonalizationSettingsScreen : public QWidget {
     Q_OBJECT
 public:
@@ -33,6 +35,7 @@ private:
     bool _isLoading = true;
     NotificationSettingsService::ListenerId _listener = 0;
     BusySpinner *_spinner;
+    LoadFailureBar *_failureBar;
     QScrollArea *_scroll;
     QList<StyleOption *> _styleOptions;
     QList<SwitchRow *> _rows;

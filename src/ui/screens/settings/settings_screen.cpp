@@ -7,6 +7,8 @@
 #include "screens/personal_center/password_change_form.h"
 #include "services/auth_service.h"
 #include "utils/detached.h"
+#include "utils/failure.h"
+#include "widgets/load_failure_bar.h"
 #include "widgets/material_icons.h"
 #include "widgets/settings_page_parts.h"
 #include "widgets/toggle_switch.h"
@@ -30,6 +32,9 @@ const SwitchSpec switches[] = {
 SettingsScreen::SettingsScreen(QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("settingsScreen"));
     const ScrollingPage page = buildScrollingPage(this, QStringLiteral("账户设置"));
+    _failureBar = page.failureBar;
+    connect(_failureBar, &LoadFailureBar::retryRequested, this,
+            [this] { detached(_loadSystemSettings(), QStringLiteral("加载设置失败: ")); });
     const QColor primary = palette().color(QPalette::Highlight);
 
     QFrame *account = addCard(page.column, QStringLiteral("账户设置"));
@@ -72,6 +77,7 @@ void SettingsScreen::_showSwitches() {
 QCoro::Task<> SettingsScreen::_loadSystemSettings() {
     const PageGuard self(this);
     const auto repository = _settingsRepository;
+    _failureBar->hide();
     try {
         const UserSettings settings = co_await repository->getUserSettings();
         if (!self)
@@ -81,9 +87,10 @@ QCoro::Task<> SettingsScreen::_loadSystemSettings() {
         _notifyDeviceOffline = settings.notify_device_offline;
         _loaded = true;
         _showSwitches();
-    } catch (const ApiError &e) {
+    } catch (const std::exception &e) {
+        // The switches stay off: what they show is not what the server holds.
         if (self)
-            showErrorSnackBar(this, QStringLiteral("加载设置失败: ") + e.message);
+            _failureBar->showFailure(QStringLiteral("加载设置失败: ") + failureMessage(e));
     }
 }
 

@@ -9,14 +9,16 @@
 
 #include <memory>
 
+class LoadFailureBar;
 class PasswordChangeForm;
 class QLabel;
 class SwitchRow;
 
 // The older settings page "账户设置": the password change and three presence switches that it
 // reads and writes in the user's server-side settings itself. The switches take no input until
-// the settings have been read; turning one sends that setting alone, and a failed save reads
-// the settings again so the switches show what the server holds.
+// the settings have been read (a failed read says why above them, with "重试"); turning one
+// sends that setting alone, and a failed save reads the settings again so the switches show
+// what the server holds.
 class SettingsScreen : public QWidget {
     Q_OBJECT
 public:
@@ -39,6 +41,7 @@ private:
     bool _loaded = false;
     std::shared_ptr<SettingsRepository> _settingsRepository = std::make_shared<SettingsRepository>();
 
+    LoadFailureBar *_failureBar;
     QLabel *_userLine;
     PasswordChangeForm *_passwordForm;
     QList<SwitchRow *> _rows;
