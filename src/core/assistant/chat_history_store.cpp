@@ -125,6 +125,10 @@ QCoro::Task<> ChatHistoryStore::_initialize() {
     // Read after the record, which stores a storage type not known before.
     const std::optional<WorkspaceKey> key = ApiService::instance().currentWorkspaceKey();
     if (!key || !workspace) {
+        // A current workspace whose record could not be read is a failed read, not a user
+        // without a workspace: the screen says so and offers to try again.
+        if (ApiService::instance().getWorkspaceId())
+            throw ApiError(QStringLiteral("无法读取当前 Workspace 的信息"));
         _addSystemMessage();
         co_return;
     }

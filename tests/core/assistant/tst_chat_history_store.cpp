@@ -87,6 +87,10 @@ private slots:
         QCOMPARE(shown(store), expected);
         QVERIFY(!store._isLoadingHistory());
         QCOMPARE(log.contains(QStringLiteral("从服务器加载问答记录失败: ")), fallsBack);
+        // A local copy standing in for the server's is told, never passed off as the server's.
+        QCOMPARE(store.openingFailure().has_value(), fallsBack);
+        if (fallsBack)
+            QVERIFY(store.openingFailure()->endsWith(QStringLiteral("（显示的是本机保存的记录）")));
         // Loading writes nothing anywhere.
         QCOMPARE(ws.server().requestsTo("PUT", chatPath(ws.workspaceId())).size(), 0);
         QCOMPARE(localCopy(ws.userId(), ws.workspaceKey()), std::optional<QString>(localChat));
@@ -166,6 +170,7 @@ private slots:
             ChatHistoryStore store;
             await(store._initializeAndLoadHistory());
             QVERIFY(log.contains(QStringLiteral("初始化失败: ")));
+            QCOMPARE(store.openingFailure(), std::optional<QString>(QStringLiteral("初始化失败: 坏了")));
             QCOMPARE(shown(store), welcomeOnly);
             QVERIFY(!store._isLoadingHistory());
             store._addUserMessage(QStringLiteral("q"));

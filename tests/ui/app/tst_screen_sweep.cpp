@@ -116,19 +116,14 @@ struct OpenGap {
     const char *faultContains = nullptr; // only the faults with this text
 };
 const OpenGap kOpenGaps[] = {
-    // Screens whose reads are settings, the signed-in user or the current workspace, not the
-    // books: a failed read leaves the defaults on screen with no failure state and no "重试".
-    {"account-settings", "*", "settings read: no failure state yet"},
-    {"settings", "*", "settings read: no failure state yet"},
-    {"model-settings", "*", "settings read: no failure state yet"},
-    {"personal-center", "*", "user and online-device reads: no failure state yet"},
-    {"personal-center-tab", "*", "user and online-device reads: no failure state yet"},
-    {"feature-tools", "*", "user and online-device reads: no failure state yet"},
-    {"main", "*", "workspace header reads: no failure state yet"},
-    {"help", "*", "help text read: an HTML page or null data shows no reason yet"},
-    // The assistant's snapshot of the books is read when a question is asked; the screen itself
-    // shows no failure of the reads it makes on opening.
-    {"data-assistant", "*", "snapshot reads: no failure state on the screen yet"},
+    // The tools tab of the home screen reads nothing of its own: its reads are those of the
+    // other two tabs made with it (the dashboard's workspaces and unread counts, the personal
+    // center's user, devices and settings), whose failure lines show on those tabs. The tools
+    // page shows no figure from them; the tab badges show no count.
+    {"feature-tools", "*", "the home screen's other tabs' reads: their failures show on those tabs"},
+    // Alike in a local workspace: the personal center reads the server only, and the file's
+    // reads are the dashboard tab's.
+    {"personal-center-tab", "database read failure", "the dashboard tab's reads of the file: its failure shows on that tab"},
 };
 
 const OpenGap *gapFor(const QString &route, const QString &shape, const QString &fault) {
