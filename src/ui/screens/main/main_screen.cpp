@@ -165,7 +165,9 @@ void MainScreen::_buildUi() {
     paintBarIcons();
     connect(&AppStyleService::instance(), &AppStyleService::styleChanged, this, paintBarIcons);
 
-    // Shown when the current workspace could not be reached: it stays current, and "重试" loads it again.
+    // Shown when the current workspace could not be reached (it stays current, and "重试" loads it
+    // again), or when the header's reads failed: the member count and unread counts, the online
+    // members ("重试" reads those again).
     _retryBar = new QFrame(this);
     _retryBar->setObjectName(QStringLiteral("workspaceRetryBar"));
     _retryBar->setStyleSheet(QStringLiteral("#workspaceRetryBar { background:#FFF3E0; }"));
