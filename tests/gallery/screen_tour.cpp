@@ -45,6 +45,7 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTest>
 #include <QThreadPool>
@@ -420,6 +421,18 @@ QList<DialogStep> dialogSteps() {
     steps.append({"sales-dialog-date-picker", "/sales", [](QWidget *) {
                       return click(QStringLiteral("addButton")) && click(QStringLiteral("dateField"));
                   }});
+    // The workspace screen scrolled by a row and a half: the rows pass beneath the members chip.
+    DialogStep scrolled{"main-scrolled", "/main", [](QWidget *window) {
+                            auto *pages = visibleChild<QStackedWidget>(window, QStringLiteral("mainPages"));
+                            auto *page = pages ? qobject_cast<QScrollArea *>(pages->currentWidget()) : nullptr;
+                            if (!page || page->verticalScrollBar()->maximum() <= 0)
+                                return false;
+                            page->verticalScrollBar()->setValue(qMin(80, page->verticalScrollBar()->maximum()));
+                            settle();
+                            return true;
+                        }};
+    scrolled.needsServerWorkspace = true;
+    steps.append(scrolled);
     steps.append({"workspace-detail", "/workspace-dashboard",
                   [](QWidget *window) { return openServerWorkspaceDetails(window, false); }});
     DialogStep members{"workspace-members", "/workspace-dashboard", [](QWidget *window) {

@@ -6,6 +6,8 @@
 
 #include <QDialog>
 #include <QPushButton>
+#include "widgets/edge_scroll_area.h"
+
 #include <QScrollArea>
 
 #include <QFrame>
@@ -93,7 +95,7 @@ QWidget *infoRow(QWidget *parent, const char *name, const QString &label, const 
 }
 
 QScrollArea *scrollArea(QWidget *parent, const char *objectName) {
-    auto *scroll = new QScrollArea(parent);
+    auto *scroll = new EdgeScrollArea(parent);
     scroll->setObjectName(QString::fromLatin1(objectName));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);

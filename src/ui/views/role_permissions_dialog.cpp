@@ -12,6 +12,8 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include "widgets/edge_scroll_area.h"
+
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -142,7 +144,7 @@ RolePermissionsDialog::RolePermissionsDialog(QWidget *context) : OverlayDialog(c
         grid->setColumnStretch(c, 3);
     contentLayout->addWidget(table);
 
-    auto *scroll = new QScrollArea(this);
+    auto *scroll = new EdgeScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

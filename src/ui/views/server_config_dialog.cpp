@@ -14,6 +14,8 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include "widgets/edge_scroll_area.h"
+
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -38,7 +40,7 @@ ServerConfigDialog::ServerConfigDialog(QWidget *context, std::chrono::millisecon
     _header = _buildHeader();
     outer->addWidget(_header);
 
-    auto *scroll = new QScrollArea(this);
+    auto *scroll = new EdgeScrollArea(this);
     // Not a Tab stop of its own: Tab goes through the controls, which the area scrolls to.
     scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidgetResizable(true);

@@ -14,6 +14,8 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include "widgets/edge_scroll_area.h"
+
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -153,7 +155,7 @@ _NotificationDialog::_NotificationDialog(const SystemNotification &notification,
         header->addWidget(SystemNotificationLook::tagChips(notification.tags, 11, true, _header));
     layout->addWidget(_header);
 
-    auto *scroll = new QScrollArea(this);
+    auto *scroll = new EdgeScrollArea(this);
     scroll->setObjectName(QStringLiteral("notificationBody"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);

@@ -6,6 +6,8 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include "widgets/edge_scroll_area.h"
+
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -79,7 +81,7 @@ EntryDetailDialog::EntryDetailDialog(QWidget *context, ReportEntry entry, QStrin
     _header = _buildHeader();
     column->addWidget(_header);
 
-    auto *scroll = new QScrollArea(this);
+    auto *scroll = new EdgeScrollArea(this);
     scroll->setObjectName(QStringLiteral("entryBody"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);

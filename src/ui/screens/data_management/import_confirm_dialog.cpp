@@ -9,6 +9,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include "widgets/edge_scroll_area.h"
+
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -75,7 +77,7 @@ ImportConfirmDialog::ImportConfirmDialog(QWidget *context, const WorkspaceImport
     _title = title;
     column->addWidget(title);
 
-    auto *scroll = new QScrollArea(this);
+    auto *scroll = new EdgeScrollArea(this);
     scroll->setObjectName(QStringLiteral("dialogBody"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);

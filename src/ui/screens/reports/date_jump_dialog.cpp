@@ -12,6 +12,8 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include "widgets/edge_scroll_area.h"
+
 #include <QScrollArea>
 #include <QTextCharFormat>
 #include <QToolButton>
@@ -107,7 +109,7 @@ DateJumpDialog::DateJumpDialog(QWidget *context, Mode mode, QSet<QString> availa
     title->setObjectName(QStringLiteral("dialogTitle"));
     layout->addWidget(title);
 
-    auto *scroll = new QScrollArea(this);
+    auto *scroll = new EdgeScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto *body = new QWidget(scroll);
@@ -144,7 +146,7 @@ DateJumpDialog::DateJumpDialog(QWidget *context, Mode mode, QSet<QString> availa
             cells->addWidget(cell, i / 3, i % 3);
             _cells.append(cell);
         }
-        auto *gridScroll = new QScrollArea(body);
+        auto *gridScroll = new EdgeScrollArea(body);
         gridScroll->setWidget(grid);
         gridScroll->setAlignment(Qt::AlignHCenter);
         gridScroll->setFrameShape(QFrame::NoFrame);
