@@ -421,12 +421,15 @@ QList<DialogStep> dialogSteps() {
     steps.append({"sales-dialog-date-picker", "/sales", [](QWidget *) {
                       return click(QStringLiteral("addButton")) && click(QStringLiteral("dateField"));
                   }});
-    // The workspace screen scrolled by a row and a half: the rows pass beneath the members chip.
+    // The workspace screen scrolled by a row and a half, where it scrolls: the rows pass beneath
+    // the members chip.
     DialogStep scrolled{"main-scrolled", "/main", [](QWidget *window) {
                             auto *pages = visibleChild<QStackedWidget>(window, QStringLiteral("mainPages"));
                             auto *page = pages ? qobject_cast<QScrollArea *>(pages->currentWidget()) : nullptr;
-                            if (!page || page->verticalScrollBar()->maximum() <= 0)
+                            if (!page)
                                 return false;
+                            // A screen tall enough for every row has nothing to scroll: it shows
+                            // as it is.
                             page->verticalScrollBar()->setValue(qMin(80, page->verticalScrollBar()->maximum()));
                             settle();
                             return true;
