@@ -2,12 +2,11 @@
 
 #include "app/component_styles.h"
 #include "utils/layout_text.h"
+#include "widgets/edge_scroll_area.h"
 #include "widgets/material_icons.h"
 
 #include <QDialog>
 #include <QPushButton>
-#include "widgets/edge_scroll_area.h"
-
 #include <QScrollArea>
 
 #include <QFrame>

@@ -2,6 +2,7 @@
 
 #include "app/component_styles.h"
 #include "views/workspace_look.h"
+#include "widgets/edge_scroll_area.h"
 #include "widgets/material_colors.h"
 #include "widgets/material_icons.h"
 
@@ -12,8 +13,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
-#include "widgets/edge_scroll_area.h"
-
 #include <QScrollArea>
 #include <QVBoxLayout>
 

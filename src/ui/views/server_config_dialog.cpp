@@ -7,6 +7,7 @@
 #include "views/connection_test_result_box.h"
 #include "views/server_url_field.h"
 #include "widgets/busy_button.h"
+#include "widgets/edge_scroll_area.h"
 #include "widgets/material_icons.h"
 #include "widgets/tab_chain.h"
 
@@ -14,8 +15,6 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
-#include "widgets/edge_scroll_area.h"
-
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>

@@ -10,12 +10,11 @@
 #include "utils/layout_text.h"
 #include "views/notification_markdown_content.h"
 #include "views/system_notification_look.h"
+#include "widgets/edge_scroll_area.h"
 #include "widgets/material_icons.h"
 
 #include <QLabel>
 #include <QPushButton>
-#include "widgets/edge_scroll_area.h"
-
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>

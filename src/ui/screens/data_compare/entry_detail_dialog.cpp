@@ -2,12 +2,11 @@
 
 #include "books/field_translator.h"
 #include "screens/audit_log/log_detail_tables.h"
+#include "widgets/edge_scroll_area.h"
 #include "widgets/plain_tool_tip.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include "widgets/edge_scroll_area.h"
-
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>

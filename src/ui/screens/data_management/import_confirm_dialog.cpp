@@ -4,13 +4,12 @@
 #include "widgets/dialog_button_row.h"
 
 #include "screens/audit_log/log_detail_tables.h"
+#include "widgets/edge_scroll_area.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
-#include "widgets/edge_scroll_area.h"
-
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>

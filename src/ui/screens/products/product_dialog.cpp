@@ -5,6 +5,7 @@
 #include "utils/read_typed_number.h"
 #include "widgets/dialog_button_row.h"
 #include "widgets/dropdown_border_radius.h"
+#include "widgets/edge_scroll_area.h"
 #include "widgets/material_colors.h"
 #include "widgets/material_icons.h"
 #include "widgets/tab_chain.h"
@@ -16,8 +17,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include "widgets/edge_scroll_area.h"
-
 #include <QScrollArea>
 #include <QVBoxLayout>
 

@@ -4,6 +4,7 @@
 
 #include "app/snack_bar_extension.h"
 #include "reports/financial_statistics.h"
+#include "widgets/edge_scroll_area.h"
 #include "widgets/material_colors.h"
 #include "widgets/plain_label.h"
 
@@ -12,8 +13,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
-#include "widgets/edge_scroll_area.h"
-
 #include <QScrollArea>
 #include <QTextCharFormat>
 #include <QToolButton>
