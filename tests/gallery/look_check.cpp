@@ -11,14 +11,17 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSet>
+#include <QStyle>
 #include <QStyleOptionButton>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -396,7 +399,8 @@ void checkScrollBarsUncovered(QWidget *w, QWidget *window, const QList<std::pair
             continue;
         // What lies over the whole scrolling area (a dialog's dimming) hides the bar with it.
         QWidget *area = bar->parentWidget() ? bar->parentWidget()->parentWidget() : nullptr;
-        if (area && rect.contains(QRect(area->mapTo(window, QPoint(0, 0)), area->size())))
+        // Only the part of the area that is drawn: a list in a scrolling page reaches beyond it.
+        if (area && rect.contains(area->visibleRegion().boundingRect().translated(area->mapTo(window, QPoint(0, 0)))))
             continue;
         const QRect overlap = rect.intersected(barRect);
         if (overlap.width() > 2 && overlap.height() > 2 && !w->testAttribute(Qt::WA_TransparentForMouseEvents))
@@ -407,6 +411,117 @@ void checkScrollBarsUncovered(QWidget *w, QWidget *window, const QList<std::pair
     for (QObject *child : w->children())
         if (auto *cw = qobject_cast<QWidget *>(child); cw && !cw->isWindow())
             checkScrollBarsUncovered(cw, window, bars, out);
+}
+
+// What a reader takes as one thing: a text, a button, a field.
+bool isReadControl(const QWidget *w) {
+    if (auto *label = qobject_cast<const QLabel *>(w))
+        return !label->text().trimmed().isEmpty() || !label->pixmap().isNull();
+    return qobject_cast<const QAbstractButton *>(w) || qobject_cast<const QLineEdit *>(w) || qobject_cast<const QComboBox *>(w);
+}
+
+void collectReadControls(QWidget *w, QList<QWidget *> &out) {
+    for (QObject *child : w->children()) {
+        auto *cw = qobject_cast<QWidget *>(child);
+        if (!cw || cw->isWindow() || !visibleOnScreen(cw))
+            continue;
+        if (isReadControl(cw))
+            out << cw;
+        else
+            collectReadControls(cw, out);
+    }
+}
+
+// A dialog's scrolling form, as it opens (scrolled to its top), ends between controls: one cut
+// by the lower edge ("单价计算辅助" in half) reads as a broken form.
+void checkCutByScrollEdge(QScrollArea *area, QStringList &out) {
+    QWidget *content = area->widget();
+    const QScrollBar *bar = area->verticalScrollBar();
+    if (!content || !visibleOnScreen(content) || bar->value() != 0 || bar->maximum() <= 0 ||
+        !area->window()->inherits("QDialog"))
+        return;
+    const int edge = area->viewport()->height();
+    QList<QWidget *> controls;
+    collectReadControls(content, controls);
+    for (QWidget *control : std::as_const(controls)) {
+        const int top = control->mapTo(area->viewport(), QPoint(0, 0)).y();
+        if (top < edge - kSlack && top + control->height() > edge + kSlack)
+            out << QStringLiteral("%1: cut by the lower edge of its scrolling form (%2 of its %3 px shown)")
+                       .arg(where(control))
+                       .arg(edge - top)
+                       .arg(control->height());
+    }
+}
+
+// Where a control draws: a label its text or picture (a wide label with a short text leaves the
+// rest of its rectangle free), anything else its rectangle.
+QRect drawnRect(const QWidget *w) {
+    auto *label = qobject_cast<const QLabel *>(w);
+    if (!label || label->wordWrap())
+        return w->rect();
+    const QRect room = label->contentsRect();
+    const QSize size = !label->pixmap().isNull() ? label->pixmap().deviceIndependentSize().toSize()
+                                                 : label->fontMetrics().size(Qt::TextShowMnemonic, label->text());
+    return QStyle::alignedRect(label->layoutDirection(), QStyle::visualAlignment(label->layoutDirection(), label->alignment()),
+                               size.boundedTo(room.size()), room);
+}
+
+// Laid over the page on purpose for a moment: a message, a spinner.
+bool isPassingOverlay(const QWidget *w) {
+    return w->inherits("SnackBar") || w->inherits("MemberNotificationBanner") || w->inherits("BusySpinner");
+}
+
+bool layoutHolds(const QLayout *layout, const QWidget *w) {
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem *item = layout->itemAt(i);
+        if (item->widget() == w || (item->layout() && layoutHolds(item->layout(), w)))
+            return true;
+    }
+    return false;
+}
+
+// A widget placed by hand over a laid-out page (a chip, a floating button): out of its parent's
+// layout, and smaller than the page (a dimming, a sheet or a drawer covers the page on purpose).
+bool isLaidOver(const QWidget *w) {
+    const QWidget *parent = w->parentWidget();
+    if (!parent || w->isWindow() || !parent->layout() || layoutHolds(parent->layout(), w) ||
+        clipsItsChildren(parent) || w->testAttribute(Qt::WA_TransparentForMouseEvents) || isPassingOverlay(w))
+        return false;
+    return w->width() * w->height() * 2 < parent->width() * parent->height();
+}
+
+void collectLaidOver(QWidget *w, QList<QWidget *> &out) {
+    for (QObject *child : w->children()) {
+        auto *cw = qobject_cast<QWidget *>(child);
+        if (!cw || cw->isWindow() || !visibleOnScreen(cw))
+            continue;
+        if (isLaidOver(cw))
+            out << cw;
+        collectLaidOver(cw, out);
+    }
+}
+
+// What is laid over a page covers none of its texts, buttons or fields (the chip over a row's
+// arrow): only the part of each that is drawn counts, a row scrolled away hides behind nothing.
+void checkLaidOverCoversNothing(QWidget *window, QStringList &out) {
+    QList<QWidget *> overlays;
+    collectLaidOver(window, overlays);
+    if (overlays.isEmpty())
+        return;
+    QList<QWidget *> controls;
+    collectReadControls(window, controls);
+    for (QWidget *overlay : std::as_const(overlays)) {
+        const QRect over = overlay->visibleRegion().boundingRect().translated(overlay->mapTo(window, QPoint(0, 0)));
+        for (QWidget *control : std::as_const(controls)) {
+            if (overlay == control || overlay->isAncestorOf(control) || control->isAncestorOf(overlay))
+                continue;
+            const QRect drawn = control->visibleRegion().boundingRect().intersected(drawnRect(control)).translated(
+                control->mapTo(window, QPoint(0, 0)));
+            const QRect overlap = drawn.intersected(over);
+            if (overlap.width() > 2 && overlap.height() > 2)
+                out << QStringLiteral("%1: laid over %2").arg(where(overlay), where(control));
+        }
+    }
 }
 
 void checkWidget(QWidget *w, QStringList &out) {
@@ -420,6 +535,8 @@ void checkWidget(QWidget *w, QStringList &out) {
         checkTextView(view, out);
     else if (auto *list = qobject_cast<QListView *>(w))
         checkListScrollsSideways(list, out);
+    else if (auto *area = qobject_cast<QScrollArea *>(w))
+        checkCutByScrollEdge(area, out);
     checkInsideParent(w, out);
     checkEnglish(w, out);
     if (w->isWindow() && w->inherits("QComboBoxPrivateContainer")) {
@@ -527,6 +644,7 @@ void checkWindow(QWidget *window, QStringList &out) {
     collectScrollBars(window, window, bars);
     if (!bars.isEmpty())
         checkScrollBarsUncovered(window, window, bars, out);
+    checkLaidOverCoversNothing(window, out);
     checkFocusShows(window, out);
 }
 

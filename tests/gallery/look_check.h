@@ -13,7 +13,10 @@
 // - a button or list of the active window that takes the keyboard's focus without showing it
 //   (each is given the focus in turn, and the focus is given back afterwards);
 // - an open drop-down list over its dialog's answers ("保存", "取消"), or one without an edge;
-// - an application window larger than its screen's available area, or reaching off it.
+// - an application window larger than its screen's available area, or reaching off it;
+// - a dialog's scrolling form that, as it opens, cuts a text, button or field at its lower edge;
+// - a widget laid by hand over a page (a chip, a floating button) that covers a text, button or
+//   field of the page.
 // Each fault is one line: where, what, and the text concerned.
 
 #include <QStringList>

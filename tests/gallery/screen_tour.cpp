@@ -45,6 +45,7 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTest>
 #include <QThreadPool>
@@ -420,6 +421,21 @@ QList<DialogStep> dialogSteps() {
     steps.append({"sales-dialog-date-picker", "/sales", [](QWidget *) {
                       return click(QStringLiteral("addButton")) && click(QStringLiteral("dateField"));
                   }});
+    // The workspace screen scrolled by a row and a half, where it scrolls: the rows pass beneath
+    // the members chip.
+    DialogStep scrolled{"main-scrolled", "/main", [](QWidget *window) {
+                            auto *pages = visibleChild<QStackedWidget>(window, QStringLiteral("mainPages"));
+                            auto *page = pages ? qobject_cast<QScrollArea *>(pages->currentWidget()) : nullptr;
+                            if (!page)
+                                return false;
+                            // A screen tall enough for every row has nothing to scroll: it shows
+                            // as it is.
+                            page->verticalScrollBar()->setValue(qMin(80, page->verticalScrollBar()->maximum()));
+                            settle();
+                            return true;
+                        }};
+    scrolled.needsServerWorkspace = true;
+    steps.append(scrolled);
     steps.append({"workspace-detail", "/workspace-dashboard",
                   [](QWidget *window) { return openServerWorkspaceDetails(window, false); }});
     DialogStep members{"workspace-members", "/workspace-dashboard", [](QWidget *window) {

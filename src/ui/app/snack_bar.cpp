@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QScrollBar>
 #include <QTimer>
 
 namespace {
@@ -109,6 +110,10 @@ void SnackBar::_place() {
     const int bottom = _floating ? kFloatingBottomMargin : 0;
     const QList<QWidget *> controls = _keptClear();
     int right = window->width() - side; // one past the bar's last column
+    QList<QRect> scrollBars; // the drawn part of each, in the window
+    for (const QScrollBar *bar : window->findChildren<QScrollBar *>())
+        if (bar->isVisible() && bar->orientation() == Qt::Vertical && bar->maximum() > 0)
+            scrollBars << bar->visibleRegion().boundingRect().translated(bar->mapTo(window, QPoint(0, 0)));
     int height = 0;
     // A narrower bar may wrap to more lines and so reach up to another control: settle in a
     // few rounds.
@@ -124,6 +129,11 @@ void SnackBar::_place() {
             if (r.intersects(band) && r.left() - kClearanceGap > side)
                 narrowed = qMin(narrowed, r.left() - kClearanceGap);
         }
+        // A list's scroll bar at the window's edge stays in sight and in reach: the bar ends
+        // just before it.
+        for (const QRect &r : scrollBars)
+            if (r.intersects(band) && r.left() > side)
+                narrowed = qMin(narrowed, r.left());
         if (narrowed == right)
             break;
         right = narrowed;

@@ -10,7 +10,8 @@ class QTimer;
 
 // A short message shown over the bottom of a window; it hides itself after its duration. A
 // window shows at most one: showing a new one removes the one on screen first. It follows the
-// window's size, and stops short of the controls marked with `keepClear`.
+// window's size, and stops short of the controls marked with `keepClear` and of a scroll bar it
+// would cover.
 class SnackBar : public QFrame {
     Q_OBJECT
     Q_PROPERTY(QString message READ message CONSTANT)

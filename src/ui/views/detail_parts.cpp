@@ -2,6 +2,7 @@
 
 #include "app/component_styles.h"
 #include "utils/layout_text.h"
+#include "widgets/edge_scroll_area.h"
 #include "widgets/material_icons.h"
 
 #include <QDialog>
@@ -93,7 +94,7 @@ QWidget *infoRow(QWidget *parent, const char *name, const QString &label, const 
 }
 
 QScrollArea *scrollArea(QWidget *parent, const char *objectName) {
-    auto *scroll = new QScrollArea(parent);
+    auto *scroll = new EdgeScrollArea(parent);
     scroll->setObjectName(QString::fromLatin1(objectName));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);

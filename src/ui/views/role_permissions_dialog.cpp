@@ -2,6 +2,7 @@
 
 #include "app/component_styles.h"
 #include "views/workspace_look.h"
+#include "widgets/edge_scroll_area.h"
 #include "widgets/material_colors.h"
 #include "widgets/material_icons.h"
 
@@ -142,7 +143,7 @@ RolePermissionsDialog::RolePermissionsDialog(QWidget *context) : OverlayDialog(c
         grid->setColumnStretch(c, 3);
     contentLayout->addWidget(table);
 
-    auto *scroll = new QScrollArea(this);
+    auto *scroll = new EdgeScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -7,6 +7,7 @@
 #include "views/connection_test_result_box.h"
 #include "views/server_url_field.h"
 #include "widgets/busy_button.h"
+#include "widgets/edge_scroll_area.h"
 #include "widgets/material_icons.h"
 #include "widgets/tab_chain.h"
 
@@ -38,7 +39,7 @@ ServerConfigDialog::ServerConfigDialog(QWidget *context, std::chrono::millisecon
     _header = _buildHeader();
     outer->addWidget(_header);
 
-    auto *scroll = new QScrollArea(this);
+    auto *scroll = new EdgeScrollArea(this);
     // Not a Tab stop of its own: Tab goes through the controls, which the area scrolls to.
     scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidgetResizable(true);

@@ -10,6 +10,7 @@
 #include "utils/layout_text.h"
 #include "views/notification_markdown_content.h"
 #include "views/system_notification_look.h"
+#include "widgets/edge_scroll_area.h"
 #include "widgets/material_icons.h"
 
 #include <QLabel>
@@ -153,7 +154,7 @@ _NotificationDialog::_NotificationDialog(const SystemNotification &notification,
         header->addWidget(SystemNotificationLook::tagChips(notification.tags, 11, true, _header));
     layout->addWidget(_header);
 
-    auto *scroll = new QScrollArea(this);
+    auto *scroll = new EdgeScrollArea(this);
     scroll->setObjectName(QStringLiteral("notificationBody"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);

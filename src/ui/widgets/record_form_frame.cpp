@@ -1,6 +1,7 @@
 #include "widgets/record_form_frame.h"
 
 #include "app/component_styles.h"
+#include "widgets/edge_scroll_area.h"
 #include "widgets/input_decoration.h"
 #include "widgets/text_form_field_with_counter.h"
 
@@ -26,7 +27,7 @@ RecordFormFrame makeRecordFormFrame(QDialog *dialog, const QString &title) {
     ComponentStyles::setRole(frame.title, "overlayTitle");
     frame.outer->addWidget(frame.title);
 
-    frame.scroll = new QScrollArea(dialog);
+    frame.scroll = new EdgeScrollArea(dialog);
     // Not a Tab stop of its own: Tab goes through the fields, which the area scrolls to.
     frame.scroll->setFocusPolicy(Qt::NoFocus);
     frame.scroll->setWidgetResizable(true);

@@ -7,6 +7,7 @@
 
 #include "app/drop_down_placement.h"
 #include "widgets/dialog_button_row.h"
+#include "widgets/edge_scroll_area.h"
 #include "widgets/toggle_switch.h"
 
 #include <QComboBox>
@@ -14,6 +15,7 @@
 #include <QLayout>
 #include <QDialog>
 #include <QScreen>
+#include <QScrollArea>
 #include <QToolButton>
 #include <QLabel>
 #include <QLineEdit>
@@ -47,6 +49,7 @@ private slots:
     void checkFindsListsElisionAndFocusFaults();
     // After the one above: this one installs the application's placement of lists.
     void checkFindsListsOverAnswersWithoutEdgesAndWindowsOffScreen();
+    void checkFindsFormsCutAtTheirEdgeAndChipsOverRows();
     void everyScreenLooksRight();
 };
 
@@ -225,6 +228,57 @@ void TstScreenLook::checkFindsListsElisionAndFocusFaults() {
     for (const char *what : {"chosen row's text has a contrast", "pop-up leaves its window"})
         QVERIFY2(faultsWith(QString::fromLatin1(what)).isEmpty(), qPrintable(faultsWith(QString::fromLatin1(what))));
     combo->hidePopup();
+}
+
+// A dialog's scrolling form cut through a button at its lower edge, and a chip laid over a
+// row's arrow, are faults; the form ending between its controls and the chip clear are not.
+void TstScreenLook::checkFindsFormsCutAtTheirEdgeAndChipsOverRows() {
+    QDialog dialog;
+    dialog.resize(320, 170);
+    auto *column = new QVBoxLayout(&dialog);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto *plain = new QScrollArea(&dialog);
+    plain->setFrameShape(QFrame::NoFrame);
+    plain->setWidgetResizable(true);
+    auto *form = new QWidget;
+    auto *rows = new QVBoxLayout(form);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(10);
+    for (int i = 0; i < 6; ++i) {
+        auto *row = new QPushButton(i == 3 ? QStringLiteral("单价计算辅助") : QStringLiteral("第 %1 行").arg(i + 1), form);
+        row->setFixedHeight(40);
+        rows->addWidget(row);
+    }
+    plain->setWidget(form);
+    column->addWidget(plain);
+    // The chip over the top-right corner, on the first row.
+    auto *chip = new QLabel(QStringLiteral("成员: 1"), &dialog);
+    chip->setGeometry(220, 8, 80, 24);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    const auto faultsWith = [&](const QString &what) {
+        QStringList found;
+        for (const QString &fault : LookCheck::faults(&dialog))
+            if (fault.contains(what))
+                found << fault;
+        return found.join(QLatin1Char('\n'));
+    };
+    QTRY_VERIFY2(faultsWith(QStringLiteral("cut by the lower edge")).contains(QStringLiteral("QPushButton")),
+                 qPrintable(LookCheck::faults(&dialog).join(QLatin1Char('\n'))));
+    QVERIFY2(faultsWith(QStringLiteral("laid over")).contains(QStringLiteral("QLabel")),
+             qPrintable(LookCheck::faults(&dialog).join(QLatin1Char('\n'))));
+
+    // The same form in the application's scrolling area, the chip kept clear of: nothing.
+    auto *edged = new EdgeScrollArea(&dialog);
+    edged->setFrameShape(QFrame::NoFrame);
+    edged->setWidgetResizable(true);
+    edged->setWidget(plain->takeWidget());
+    column->replaceWidget(plain, edged);
+    delete plain;
+    edged->keepTopClearOf(chip);
+    edged->show();
+    for (const char *what : {"cut by the lower edge", "laid over"})
+        QTRY_VERIFY2(faultsWith(QString::fromLatin1(what)).isEmpty(), qPrintable(faultsWith(QString::fromLatin1(what))));
 }
 
 void TstScreenLook::everyScreenLooksRight() {

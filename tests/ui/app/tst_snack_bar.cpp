@@ -4,6 +4,8 @@
 #include "test_support.h"
 
 #include <QLabel>
+#include <QListWidget>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -26,6 +28,7 @@ private slots:
     void messageIsPlainText();
     void sitsAtBottomOfWindowAndFollowsResize();
     void endsBesideAKeptClearControl();
+    void leavesAListsScrollBarInSight();
     void noWindowShowsNothing();
 
 private:
@@ -164,6 +167,22 @@ void TstSnackBar::endsBesideAKeptClearControl() {
 
     button->hide();
     QVERIFY(bar->geometry().width() >= _window->width() - 40);
+}
+
+// A long list fills the page: its scroll bar stays in sight and in reach beside the bar.
+void TstSnackBar::leavesAListsScrollBarInSight() {
+    auto *column = new QVBoxLayout(_screen);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto *list = new QListWidget(_screen);
+    for (int i = 0; i < 100; ++i)
+        list->addItem(QStringLiteral("销售记录 %1").arg(i + 1));
+    column->addWidget(list);
+    QTRY_VERIFY(list->verticalScrollBar()->isVisible());
+    SnackBar *bar = showSnackBar(_screen, QStringLiteral("加载数据失败: 服务器内部错误"));
+    const QScrollBar *scroll = list->verticalScrollBar();
+    const QRect scrollRect(scroll->mapTo(_window.get(), QPoint(0, 0)), scroll->size());
+    QVERIFY(!bar->geometry().intersects(scrollRect));
+    QVERIFY(bar->geometry().width() > 400);
 }
 
 void TstSnackBar::noWindowShowsNothing() {

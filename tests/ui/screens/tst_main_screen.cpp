@@ -26,6 +26,7 @@
 #include "widgets/notification_icon.h"
 #include "widgets/plain_tool_tip.h"
 
+#include <QAbstractScrollArea>
 #include <QLabel>
 #include <QScopeGuard>
 #include <QListView>
@@ -609,6 +610,15 @@ private slots:
         QTRY_COMPARE(screen->memberCount(), 3);
         QTRY_VERIFY(indicator->isServerWorkspace() && !indicator->isLoading());
         QVERIFY(indicator->findChild<QWidget *>("onlineUsersChip")->isVisibleTo(screen));
+        // The rows scroll beneath the chip, never under it (its arrow over a row's arrow); once
+        // it is gone the page has its whole height again.
+        const auto rowsBelowChip = [&] {
+            auto *page = qobject_cast<QAbstractScrollArea *>(screen->findChild<QStackedWidget *>("mainPages")->currentWidget());
+            const int rowsTop = page->viewport()->mapTo(screen, QPoint(0, 0)).y();
+            return indicator->height() > 0 ? rowsTop - indicator->mapTo(screen, QPoint(0, indicator->height())).y()
+                                           : rowsTop - page->mapTo(screen, QPoint(0, 0)).y();
+        };
+        QTRY_VERIFY(rowsBelowChip() >= 0 && indicator->height() > 0);
         chooseAndGoBack(screen, QStringLiteral("本地账本"));
         QTRY_COMPARE(AutoBackupService::instance().calls(), (QStringList{"check", QStringLiteral("exit:%1").arg(onServer(server).storedForm()), "stop", "check"}));
         QTRY_VERIFY(screen->currentWorkspace() && screen->currentWorkspace()->isLocal());
@@ -618,6 +628,7 @@ private slots:
         QVERIFY(!screen->isPolling());
         QTRY_VERIFY(!indicator->isServerWorkspace() && !indicator->isLoading());
         QVERIFY(!indicator->findChild<QWidget *>("onlineUsersChip")->isVisibleTo(screen));
+        QTRY_COMPARE(rowsBelowChip(), 0);
     }
 
     // A server workspace that shares its id with the local one left is another workspace: the

@@ -2,6 +2,7 @@
 
 #include "books/field_translator.h"
 #include "screens/audit_log/log_detail_tables.h"
+#include "widgets/edge_scroll_area.h"
 #include "widgets/plain_tool_tip.h"
 
 #include <QHBoxLayout>
@@ -79,7 +80,7 @@ EntryDetailDialog::EntryDetailDialog(QWidget *context, ReportEntry entry, QStrin
     _header = _buildHeader();
     column->addWidget(_header);
 
-    auto *scroll = new QScrollArea(this);
+    auto *scroll = new EdgeScrollArea(this);
     scroll->setObjectName(QStringLiteral("entryBody"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);

@@ -4,6 +4,7 @@
 #include "widgets/dialog_button_row.h"
 
 #include "screens/audit_log/log_detail_tables.h"
+#include "widgets/edge_scroll_area.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -75,7 +76,7 @@ ImportConfirmDialog::ImportConfirmDialog(QWidget *context, const WorkspaceImport
     _title = title;
     column->addWidget(title);
 
-    auto *scroll = new QScrollArea(this);
+    auto *scroll = new EdgeScrollArea(this);
     scroll->setObjectName(QStringLiteral("dialogBody"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);

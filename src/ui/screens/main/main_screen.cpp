@@ -23,6 +23,7 @@
 #include "views/notification_list_sheet.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/custom_bottom_navigation.h"
+#include "widgets/edge_scroll_area.h"
 #include "widgets/material_colors.h"
 #include "widgets/material_icons.h"
 #include "widgets/notification_icon.h"
@@ -198,6 +199,9 @@ void MainScreen::_buildUi() {
                                           [this](const QString &n) { _onMemberOffline(n); }, body, _intervals.indicator);
     _indicator->setObjectName(QStringLiteral("onlineUsersIndicator"));
     connect(_indicator, &OnlineUsersIndicator::loadFailureChanged, this, [this] { _refresh(); });
+    // The chip sits over the pages' top-right corner: the rows scroll beneath it, never under it.
+    for (int i = 0; i < _pages->count(); ++i)
+        static_cast<EdgeScrollArea *>(_pages->widget(i))->keepTopClearOf(_indicator);
 
     // Bottom navigation: three icon-only items with the page badges.
     const QColor icon(0x1C, 0x1B, 0x1F);
@@ -209,8 +213,9 @@ void MainScreen::_buildUi() {
 }
 
 QWidget *MainScreen::_buildPage(int pageIndex) {
-    auto *scroll = new QScrollArea();
+    auto *scroll = new EdgeScrollArea();
     scroll->setObjectName(QStringLiteral("mainPage%1").arg(pageIndex));
+    scroll->setEndsBetweenControls(false);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto *content = new QWidget(scroll);

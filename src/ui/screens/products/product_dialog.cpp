@@ -5,6 +5,7 @@
 #include "utils/read_typed_number.h"
 #include "widgets/dialog_button_row.h"
 #include "widgets/dropdown_border_radius.h"
+#include "widgets/edge_scroll_area.h"
 #include "widgets/material_colors.h"
 #include "widgets/material_icons.h"
 #include "widgets/tab_chain.h"
@@ -81,7 +82,7 @@ void ProductDialog::_build() {
     ComponentStyles::setRole(heading, "overlayTitle");
     outer->addWidget(heading);
 
-    auto *scroll = new QScrollArea(this);
+    auto *scroll = new EdgeScrollArea(this);
     scroll->setObjectName(QStringLiteral("formScroll"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);

@@ -4,6 +4,7 @@
 
 #include "app/snack_bar_extension.h"
 #include "reports/financial_statistics.h"
+#include "widgets/edge_scroll_area.h"
 #include "widgets/material_colors.h"
 #include "widgets/plain_label.h"
 
@@ -107,7 +108,7 @@ DateJumpDialog::DateJumpDialog(QWidget *context, Mode mode, QSet<QString> availa
     title->setObjectName(QStringLiteral("dialogTitle"));
     layout->addWidget(title);
 
-    auto *scroll = new QScrollArea(this);
+    auto *scroll = new EdgeScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto *body = new QWidget(scroll);
@@ -144,7 +145,7 @@ DateJumpDialog::DateJumpDialog(QWidget *context, Mode mode, QSet<QString> availa
             cells->addWidget(cell, i / 3, i % 3);
             _cells.append(cell);
         }
-        auto *gridScroll = new QScrollArea(body);
+        auto *gridScroll = new EdgeScrollArea(body);
         gridScroll->setWidget(grid);
         gridScroll->setAlignment(Qt::AlignHCenter);
         gridScroll->setFrameShape(QFrame::NoFrame);

@@ -1,0 +1,126 @@
+// A scrolling form ends between its controls, never through one, and content scrolls beneath
+// what is laid over the area's corner, never under it.
+#include "widgets/edge_scroll_area.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QVBoxLayout>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+// A column of `count` buttons 40 px high, 10 px apart.
+QWidget *formOfButtons(int count, QList<QPushButton *> &buttons) {
+    auto *form = new QWidget;
+    auto *column = new QVBoxLayout(form);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+    for (int i = 0; i < count; ++i) {
+        auto *button = new QPushButton(QStringLiteral("按钮 %1").arg(i + 1), form);
+        button->setFixedHeight(40);
+        column->addWidget(button);
+        buttons << button;
+    }
+    return form;
+}
+
+// The part of `w` its area's viewport shows, in the viewport's coordinates.
+QRect shownPart(QAbstractScrollArea *area, QWidget *w) {
+    return QRect(w->mapTo(area->viewport(), QPoint(0, 0)), w->size()).intersected(area->viewport()->rect());
+}
+} // namespace
+
+class TstEdgeScrollArea : public QObject {
+    Q_OBJECT
+private slots:
+    void endsBetweenControls_data() {
+        QTest::addColumn<int>("height");
+        QTest::addColumn<int>("shownHeight"); // of the viewport, at rest
+        // 10 buttons take 490 px: 40 each, 10 between.
+        QTest::newRow("edge through the fourth button") << 170 << 150;
+        QTest::newRow("edge in a gap") << 145 << 145;
+        QTest::newRow("edge on a button's lower edge") << 140 << 140;
+        QTest::newRow("room for all") << 600 << 600;
+    }
+    void endsBetweenControls() {
+        QFETCH(int, height);
+        QFETCH(int, shownHeight);
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto *area = new EdgeScrollArea(&window);
+        area->setFrameShape(QFrame::NoFrame);
+        area->setWidgetResizable(true);
+        QList<QPushButton *> buttons;
+        area->setWidget(formOfButtons(10, buttons));
+        layout->addWidget(area);
+        window.resize(300, height);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_COMPARE(area->viewport()->height(), shownHeight);
+        for (QPushButton *button : std::as_const(buttons)) {
+            const QRect shown = shownPart(area, button);
+            QVERIFY2(shown.isEmpty() || shown.height() == button->height(), qPrintable(button->text()));
+        }
+        // Scrolled to the end, the last button shows whole.
+        area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+        QCOMPARE(shownPart(area, buttons.last()).height(), buttons.last()->height());
+    }
+
+    // The form grows (a warning shown): the edge is found again.
+    void followsTheFormAsItGrows() {
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto *area = new EdgeScrollArea(&window);
+        area->setFrameShape(QFrame::NoFrame);
+        area->setWidgetResizable(true);
+        QList<QPushButton *> buttons;
+        area->setWidget(formOfButtons(3, buttons));
+        layout->addWidget(area);
+        window.resize(300, 170);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_COMPARE(area->viewport()->height(), 170);
+        auto *warning = new QLabel(QStringLiteral("产品已不存在"), area->widget());
+        warning->setFixedHeight(40);
+        static_cast<QVBoxLayout *>(area->widget()->layout())->insertWidget(0, warning);
+        warning->show();
+        QTRY_COMPARE(area->viewport()->height(), 150);
+    }
+
+    // A chip over the top-right corner: the rows start below it and scroll beneath its lower
+    // edge; hidden, it keeps no room.
+    void keepsTheTopClearOfWhatLiesOverIt() {
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto *area = new EdgeScrollArea(&window);
+        area->setFrameShape(QFrame::NoFrame);
+        area->setWidgetResizable(true);
+        QList<QPushButton *> buttons;
+        area->setWidget(formOfButtons(10, buttons));
+        layout->addWidget(area);
+        auto *chip = new QLabel(QStringLiteral("成员: 1"), &window);
+        chip->setGeometry(200, 8, 80, 28);
+        area->keepTopClearOf(chip);
+        window.resize(300, 300);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const auto viewportTop = [&] { return area->viewport()->mapTo(&window, QPoint(0, 0)).y(); };
+        QTRY_VERIFY(viewportTop() >= chip->geometry().bottom() + 1);
+        area->verticalScrollBar()->setValue(75);
+        QCOMPARE(area->verticalScrollBar()->value(), 75);
+        QVERIFY(viewportTop() >= chip->geometry().bottom() + 1);
+
+        chip->move(200, 30);
+        QTRY_VERIFY(viewportTop() >= chip->geometry().bottom() + 1);
+        chip->hide();
+        QTRY_COMPARE(viewportTop(), 0);
+    }
+};
+
+QTEST_MAIN(TstEdgeScrollArea)
+#include "tst_edge_scroll_area.moc"
