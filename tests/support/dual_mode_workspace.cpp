@@ -67,6 +67,14 @@ void addStorageModes() {
         QTest::newRow(qPrintable(storageModeName(mode))) << mode;
 }
 
+void addOtherMemberWriteRows() {
+    QTest::addColumn<StorageMode>("mode");
+    QTest::addColumn<QString>("write");
+    for (StorageMode mode : {StorageMode::Local, StorageMode::Server})
+        for (const char *write : {"changed/edit", "deleted/edit", "deleted/delete"})
+            QTest::newRow(qPrintable(storageModeName(mode) + QLatin1Char(' ') + QLatin1String(write))) << mode << QString::fromLatin1(write);
+}
+
 QString uniqueUsername(const QString &name) {
     return name + QLatin1Char('_') + QUuid::createUuid().toString(QUuid::Id128).left(12);
 }
@@ -231,6 +239,21 @@ Json DualModeWorkspace::putAsOtherSession(const QString &collection, qint64 id, 
 
 void DualModeWorkspace::deleteAsOtherSession(const QString &collection, qint64 id) const {
     _api->remove(QStringLiteral("/api/%1/%2").arg(collection).arg(id), _workspaceId);
+}
+
+void DualModeWorkspace::changeAsOtherMember(const QString &collection, qint64 id, const QString &localSet,
+                                            const Json &serverBody) const {
+    if (isLocal())
+        execNow(QStringLiteral("UPDATE %1 SET %2 WHERE id = ?").arg(collection, localSet), {id});
+    else
+        putAsOtherSession(collection, id, serverBody);
+}
+
+void DualModeWorkspace::deleteAsOtherMember(const QString &collection, qint64 id) const {
+    if (isLocal())
+        execNow(QStringLiteral("DELETE FROM %1 WHERE id = ?").arg(collection), {id});
+    else
+        deleteAsOtherSession(collection, id);
 }
 
 qint64 DualModeWorkspace::addParty(const QString &collection, const QString &name, std::optional<qint64> workspaceId) {

@@ -83,6 +83,10 @@ bool serverChoicesKnown(const Env &env, const char *check) {
 QString storageModeName(StorageMode mode);
 // Adds the column "mode" with the rows "local" and "server".
 void addStorageModes();
+// The rows of a case in which another member writes a record after A has loaded it, in both
+// modes: the columns "mode" and "write", B's write then A's ("changed/edit", "deleted/edit",
+// "deleted/delete"); rows "local changed/edit" and so on.
+void addOtherMemberWriteRows();
 // A user name never met before on a server that outlives the case: `name` and random letters.
 QString uniqueUsername(const QString &name);
 
@@ -142,6 +146,12 @@ public:
     // "/api/<collection>/<id>" in the current workspace. Gives the answer's data.
     Json putAsOtherSession(const QString &collection, qint64 id, const Json &body) const;
     void deleteAsOtherSession(const QString &collection, qint64 id) const;
+    // Another member's write of a stored record, in either mode: locally a second program's
+    // statement on the file ("UPDATE <collection> SET <localSet> WHERE id = ?", `localSet` a
+    // fixed text of the test such as "amount = 80"), on the server the session's PUT of
+    // `serverBody`; or the record's deletion.
+    void changeAsOtherMember(const QString &collection, qint64 id, const QString &localSet, const Json &serverBody) const;
+    void deleteAsOtherMember(const QString &collection, qint64 id) const;
 
     // A customer, supplier or employee ("customers", "suppliers", "employees"); returns its id.
     qint64 addParty(const QString &collection, const QString &name, std::optional<qint64> workspaceId = std::nullopt);

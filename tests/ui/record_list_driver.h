@@ -309,6 +309,18 @@ protected:
         _host = std::make_unique<ListScreenHost>();
     }
     void setUpWorkspace(StorageMode mode, TestServer choice) { setUpWorkspace(mode, std::chrono::seconds(60), choice); }
+    // A's write of `write` ("…/edit" or "…/delete") on the card of `id`: an edit whose dialog
+    // answers `edited`, or a delete confirmed in the delete mode.
+    void writeFromCard(qint64 id, const QString &write, const Json &edited) {
+        if (write.endsWith(QStringLiteral("edit"))) {
+            _dialogs.recordAnswers.push_back(edited);
+            _host->clickCardButton(id, QStringLiteral("edit"));
+        } else {
+            _host->clickTool("deleteModeButton");
+            _dialogs.confirmAnswers.push_back(true);
+            _host->clickCardButton(id, QStringLiteral("delete"));
+        }
+    }
     void tearDown() {
         _host.reset();
         deleteDialogsLeft();

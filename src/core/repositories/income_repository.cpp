@@ -11,6 +11,7 @@ const MoneyRecordKind &IncomeRepository::kind() {
         .logNoun = QStringLiteral("进账"),
         .entityType = EntityType::income,
         .partyZeroIsNone = false,
+        .filtersByDay = true,
     };
     return k;
 }

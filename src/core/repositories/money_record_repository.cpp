@@ -1,6 +1,7 @@
 #include "repositories/money_record_repository.h"
 
 #include "repositories/stale_edit.h"
+#include "utils/record_day.h"
 
 #include <QStringList>
 
@@ -119,9 +120,6 @@ MoneyRecordBody touchedOnly(MoneyRecordBody body, const MoneyRecordFields &opene
     return body;
 }
 
-// The page size of the read that finds a record on a server right before its edit.
-constexpr int kMoneyFindPageSize = 1000;
-
 QString recordPath(const MoneyRecordKind &kind, qint64 id = 0) {
     const QString path = QStringLiteral("/api/") + kind.table;
     return id == 0 ? path : path + QLatin1Char('/') + QString::number(id);
@@ -223,9 +221,7 @@ QCoro::Task<MoneyRecordFields> MoneyRecordRepository::_createLocal(MoneyRecordBo
     co_return co_await _db.transaction(job);
 }
 
-ApiError MoneyRecordRepository::_changed() const { return StaleEdit::changed(StaleEdit::recordSubject(_kind.noun)); }
-
-ApiError MoneyRecordRepository::_gone() const { return StaleEdit::gone(_kind.noun, StaleEdit::recordSubject(_kind.noun)); }
+StaleEdit::Refusals MoneyRecordRepository::_refusals() const { return StaleEdit::Refusals::ofRecord(_kind.noun); }
 
 QCoro::Task<MoneyRecordFields> MoneyRecordRepository::_updateLocal(MoneyRecordFields opened, MoneyRecordBody body) {
     requireBookDay(body.date, _kind.keys->date);
@@ -235,8 +231,8 @@ QCoro::Task<MoneyRecordFields> MoneyRecordRepository::_updateLocal(MoneyRecordFi
     const std::optional<qint64> partyId = body.partyId;
     const qint64 employeeId = body.employeeId.value_or(0);
     const qint64 id = opened.id;
-    const ApiError changed = _changed();
-    const ApiError gone = _gone();
+    const ApiError changed = _refusals().changed();
+    const ApiError gone = _refusals().gone();
     auto job = [scope, kind, id, partyId, employeeId, columns, opened, changed, gone](Db &d) {
         const auto old = findRow(d, kind->table, id, scope);
         if (!old)
@@ -271,7 +267,7 @@ QCoro::Task<MoneyRecordFields> MoneyRecordRepository::_updateLocal(MoneyRecordFi
 QCoro::Task<> MoneyRecordRepository::_deleteLocal(qint64 id) {
     const LocalScope scope = co_await _localScope();
     const MoneyRecordKind *kind = &_kind;
-    const ApiError gone = _gone();
+    const ApiError gone = _refusals().gone();
     auto job = [scope, kind, id, gone](Db &d) {
         const auto old = findRow(d, kind->table, id, scope);
         if (!old)
@@ -304,35 +300,33 @@ QCoro::Task<MoneyRecordFields> MoneyRecordRepository::_createServer(MoneyRecordB
     co_return co_await _serverPost<MoneyRecordFields>(path, json, read);
 }
 
-// The server keeps no version of these records: the record is read just before the PUT and the
-// PUT goes out only while it is still the one the form was opened with.
+// The server keeps no version of these records: the record is read just before the PUT (of
+// income, among the records of its day) and the PUT goes out only while it is still the one the
+// form was opened with.
 QCoro::Task<MoneyRecordFields> MoneyRecordRepository::_updateServer(MoneyRecordFields opened, MoneyRecordBody body) {
     const MoneyRecordKeys *keys = _kind.keys;
     const FromJson<MoneyRecordFields> read = [keys](const Json &j) { return MoneyRecordIo::fromJson(j, *keys); };
-    const std::optional<MoneyRecordFields> stored =
-        co_await _serverFind<MoneyRecordFields>(_kind.table, opened.id, read, kMoneyFindPageSize);
-    if (!stored)
-        throw _gone();
-    if (!sameRecord(*stored, opened, *keys))
-        throw _changed();
+    const PlaceOf<MoneyRecordFields> placeOf = [](const MoneyRecordFields &r) {
+        return ListPlace::of(r.id, r.date, r.createdAt);
+    };
+    ServerRecordSearch search{opened.id, placeOf(opened), {}};
+    const std::optional<QDate> day = recordDay(opened.date);
+    if (_kind.filtersByDay && day) {
+        // To the next day: a server that compares the texts puts "2024-03-05T09:00" after the
+        // end "2024-03-05".
+        search.dayFilters = {{QStringLiteral("start_date"), day->toString(Qt::ISODate)},
+                             {QStringLiteral("end_date"), day->addDays(1).toString(Qt::ISODate)}};
+    }
+    const std::function<bool(const MoneyRecordFields &, const MoneyRecordFields &)> same =
+        [keys](const MoneyRecordFields &a, const MoneyRecordFields &b) { return sameRecord(a, b, *keys); };
     const QString path = recordPath(_kind, opened.id);
     const Json json = MoneyRecordIo::bodyJson(body, *keys);
-    try {
-        co_return co_await _serverPut<MoneyRecordFields>(path, json, read);
-    } catch (const ApiError &e) {
-        if (StaleEdit::isServerNotFoundOf(e, _kind.noun))
-            throw _gone(); // deleted between the read and the write
-        throw;
-    }
+    auto stored = _serverFind<MoneyRecordFields>(_kind.table, search, read, placeOf);
+    co_return co_await _serverCheckedPut<MoneyRecordFields>(path, json, read, opened, std::move(stored), same, _refusals());
 }
 
 QCoro::Task<> MoneyRecordRepository::_deleteServer(qint64 id) {
     const QString path = recordPath(_kind, id);
-    try {
-        co_await _serverDelete(path);
-    } catch (const ApiError &e) {
-        if (StaleEdit::isServerNotFoundOf(e, _kind.noun))
-            throw _gone();
-        throw;
-    }
+    auto call = _serverDelete(path);
+    co_await _goneWhenNotFound(std::move(call), _refusals());
 }

@@ -29,6 +29,8 @@ struct MoneyRecordKind {
     EntityType entityType;
     // A remittance's supplier 0 means none: not looked up, stored as NULL.
     bool partyZeroIsNone = false;
+    // The server's list takes "start_date" and "end_date" (income).
+    bool filtersByDay = false;
 };
 
 // The filters of a list; each applies only when given. Date ranges are kept by the caller with
@@ -74,8 +76,7 @@ private:
     QCoro::Task<PaginatedResponse<MoneyRecordFields>> _listServer(int page, int pageSize, MoneyRecordFilter filter);
     QCoro::Task<MoneyRecordFields> _createServer(MoneyRecordBody body);
     QCoro::Task<MoneyRecordFields> _updateServer(MoneyRecordFields opened, MoneyRecordBody body);
-    ApiError _changed() const;
-    ApiError _gone() const;
+    StaleEdit::Refusals _refusals() const;
     QCoro::Task<> _deleteServer(qint64 id);
 
 };

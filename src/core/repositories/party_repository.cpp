@@ -174,9 +174,7 @@ QCoro::Task<Party> PartyRepository::_createLocal(PartyBody body) {
     co_return co_await _db.transaction(job);
 }
 
-ApiError PartyRepository::_changed() const { return StaleEdit::changed(StaleEdit::partySubject(_kind.noun)); }
-
-ApiError PartyRepository::_gone() const { return StaleEdit::gone(_kind.noun, StaleEdit::partySubject(_kind.noun)); }
+StaleEdit::Refusals PartyRepository::_refusals() const { return StaleEdit::Refusals::ofParty(_kind.noun); }
 
 QCoro::Task<Party> PartyRepository::_updateLocal(Party opened, PartyBody body) {
     const LocalScope scope = co_await _localScope();
@@ -185,8 +183,8 @@ QCoro::Task<Party> PartyRepository::_updateLocal(Party opened, PartyBody body) {
     const QString now = nowText();
     const EntityType type = _kind.entityType;
     const qint64 id = opened.id;
-    const ApiError changed = _changed();
-    const ApiError gone = _gone();
+    const ApiError changed = _refusals().changed();
+    const ApiError gone = _refusals().gone();
     auto job = [scope, table, noun, type, body, now, id, opened, changed, gone](Db &d) {
         const std::optional<Row> before = findRow(d, table, id, scope);
         if (!before)
@@ -220,7 +218,7 @@ QCoro::Task<> PartyRepository::_deleteLocal(qint64 id) {
     const LocalScope scope = co_await _localScope();
     const PartyKind *kind = &_kind;
     // Counts, reference changes, the deletion and its audit-log row: all or nothing.
-    const ApiError gone = _gone();
+    const ApiError gone = _refusals().gone();
     auto job = [scope, kind, id, gone](Db &d) {
         const QString table = QString::fromLatin1(kind->collection);
         const std::optional<Row> row = findRow(d, table, id, scope);
@@ -297,36 +295,29 @@ QCoro::Task<Party> PartyRepository::_createServer(PartyBody body) {
 QCoro::Task<Party> PartyRepository::_updateServer(Party opened, PartyBody body) {
     const QString path = _path(opened.id);
     const FromJson<Party> read = &Party::fromJson;
-    std::optional<Party> stored;
+    const std::function<bool(const Party &, const Party &)> same = &sameParty;
+    const Json json = body.toJson();
+    auto stored = _storedServer(opened.id);
+    co_return co_await _serverCheckedPut<Party>(path, json, read, opened, std::move(stored), same, _refusals());
+}
+
+// The party as stored now, or none when the server has none of that id.
+QCoro::Task<std::optional<Party>> PartyRepository::_storedServer(qint64 id) {
+    const QString path = _path(id);
+    const FromJson<Party> read = &Party::fromJson;
     try {
-        stored = co_await _serverGet<Party>(path, read);
+        co_return co_await _serverGet<Party>(path, read);
     } catch (const ApiError &e) {
-        if (!StaleEdit::isServerNotFoundOf(e, _kind.noun))
+        if (!_refusals().isNotFound(e))
             throw;
     }
-    if (!stored)
-        throw _gone();
-    if (!sameParty(*stored, opened))
-        throw _changed();
-    const Json json = body.toJson();
-    try {
-        co_return co_await _serverPut<Party>(path, json, read);
-    } catch (const ApiError &e) {
-        if (StaleEdit::isServerNotFoundOf(e, _kind.noun))
-            throw _gone(); // deleted between the read and the write
-        throw;
-    }
+    co_return std::nullopt;
 }
 
 QCoro::Task<> PartyRepository::_deleteServer(qint64 id) {
     const QString path = _path(id);
-    try {
-        co_await _serverDelete(path);
-    } catch (const ApiError &e) {
-        if (StaleEdit::isServerNotFoundOf(e, _kind.noun))
-            throw _gone();
-        throw;
-    }
+    auto call = _serverDelete(path);
+    co_await _goneWhenNotFound(std::move(call), _refusals());
 }
 
 QCoro::Task<RelatedRecordCounts> PartyRepository::_relatedRecordsServer(qint64 id) {

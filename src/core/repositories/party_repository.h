@@ -72,8 +72,8 @@ private:
     QCoro::Task<Party> _createServer(PartyBody body);
     QCoro::Task<Party> _updateLocal(Party opened, PartyBody body);
     QCoro::Task<Party> _updateServer(Party opened, PartyBody body);
-    ApiError _changed() const;
-    ApiError _gone() const;
+    QCoro::Task<std::optional<Party>> _storedServer(qint64 id);
+    StaleEdit::Refusals _refusals() const;
     QCoro::Task<> _deleteLocal(qint64 id);
     QCoro::Task<> _deleteServer(qint64 id);
     QCoro::Task<RelatedRecordCounts> _relatedRecordsLocal(qint64 id);

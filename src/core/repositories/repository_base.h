@@ -27,6 +27,8 @@
 #include "models/api_response.h"
 #include "models/workspace.h"
 #include "repositories/local_page_reader.h"
+#include "repositories/server_record_find.h"
+#include "repositories/stale_edit.h"
 #include "services/api_service.h"
 #include "services/auth_service.h"
 #include "utils/background_work.h"
@@ -169,20 +171,44 @@ protected:
     }
     // The most records of a server page read on the UI thread.
     static constexpr std::size_t kReadPageOnUiThreadUpTo = 2000;
-    // The record `id` of a server collection that offers no read of one record: the pages of
-    // "/api/<collection>" (of `pageSize`, with `filters`) are read until it turns up, or none
-    // when the list ends without it (a short or last page). Used right before an edit, to
-    // compare the stored record with the one the form was opened with.
+    // The record `search` names as stored now, of a server collection that offers no read of one
+    // record, or none when it is gone: narrowed first, the whole list when the narrow read does
+    // not meet it (server_record_find.h). `placeOf` gives a listed record's place.
     template <typename T>
-    QCoro::Task<std::optional<T>> _serverFind(QString collection, qint64 id, FromJson<T> fromJson, int pageSize,
-                                              QueryParams filters = {}) {
-        for (int page = 1;; ++page) {
-            const PaginatedResponse<T> read = co_await _serverPage<T>(collection, page, pageSize, fromJson, filters);
-            for (const T &item : read.items)
-                if (item.id == id)
-                    co_return std::optional<T>(item);
-            if (read.items.size() < pageSize || page >= read.totalPages)
-                co_return std::optional<T>();
+    QCoro::Task<std::optional<T>> _serverFind(QString collection, ServerRecordSearch search, FromJson<T> fromJson,
+                                              PlaceOf<T> placeOf) {
+        ServerPageRead<T> read = [this, collection, fromJson](int page, int pageSize, QueryParams filters) {
+            return _serverPage<T>(collection, page, pageSize, fromJson, std::move(filters));
+        };
+        co_return co_await ServerRecordFind::find<T>(std::move(read), std::move(search), std::move(placeOf));
+    }
+    // A server edit of a record the server keeps no version of: the record as stored now
+    // (`stored`, read right before; none when it is gone) is compared by `same` with the one the
+    // form was opened with, and the PUT goes out only while they are the same. The refusals are
+    // those of stale_edit.h; a not-found answer to the PUT is the record deleted between the read
+    // and the write.
+    template <typename T>
+    QCoro::Task<T> _serverCheckedPut(QString path, Json body, FromJson<T> fromJson, T opened,
+                                     QCoro::Task<std::optional<T>> stored, std::function<bool(const T &, const T &)> same,
+                                     StaleEdit::Refusals refusals) {
+        const std::optional<T> current = co_await std::move(stored);
+        if (!current)
+            throw refusals.gone();
+        if (!same(*current, opened))
+            throw refusals.changed();
+        auto put = _serverPut<T>(path, std::move(body), fromJson);
+        co_return co_await _goneWhenNotFound(std::move(put), refusals);
+    }
+    // A server write of the record (a PUT or DELETE) whose not-found answer is the refusal
+    // `gone`: another member deleted the record.
+    template <typename T>
+    static QCoro::Task<T> _goneWhenNotFound(QCoro::Task<T> write, StaleEdit::Refusals refusals) {
+        try {
+            co_return co_await std::move(write);
+        } catch (const ApiError &e) {
+            if (refusals.isNotFound(e))
+                throw refusals.gone();
+            throw;
         }
     }
     // GET one record; the envelope's data read by `fromJson` (none: the raw data). The

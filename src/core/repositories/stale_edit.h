@@ -39,4 +39,18 @@ QString userText(const ApiError &e);
 // record itself, and not for a record it names (a customer, a product).
 bool isServerNotFoundOf(const ApiError &e, const QString &noun);
 
+// The two refusals of one kind of record, as its repository raises them in both forms.
+struct Refusals {
+    QString noun;    // "销售记录", "客户": the kind's not-found text starts with it
+    QString subject; // "这条销售记录", "该客户"
+
+    static Refusals ofRecord(const QString &noun) { return {noun, recordSubject(noun)}; }
+    static Refusals ofParty(const QString &noun) { return {noun, partySubject(noun)}; }
+
+    ApiError changed() const { return StaleEdit::changed(subject); }
+    ApiError gone() const { return StaleEdit::gone(noun, subject); }
+    // A server write's not-found answer for the record itself (isServerNotFoundOf).
+    bool isNotFound(const ApiError &e) const { return isServerNotFoundOf(e, noun); }
+};
+
 } // namespace StaleEdit

@@ -12,9 +12,6 @@ using JsonUtils::realText;
 
 namespace {
 
-// The page size of the read that finds a record on a server right before its edit.
-constexpr int kServerFindPageSize = 1000;
-
 StockRecordRepository::StockMoveHook &stockMoveHook() {
     static StockRecordRepository::StockMoveHook hook;
     return hook;
@@ -150,8 +147,7 @@ bool sameRecord(const StockRecord &a, const StockRecord &b, const StockRecordKey
     return a.toJson(keys) == b.toJson(keys);
 }
 
-ApiError changedRecord(const StockRecordKind &kind) { return StaleEdit::changed(StaleEdit::recordSubject(kind.noun)); }
-ApiError goneRecord(const StockRecordKind &kind) { return StaleEdit::gone(kind.noun, StaleEdit::recordSubject(kind.noun)); }
+StaleEdit::Refusals refusalsOf(const StockRecordKind &kind) { return StaleEdit::Refusals::ofRecord(kind.noun); }
 
 // The body without the optional fields that equal the opened record's: what the user did not
 // touch is not written back. The product and quantity are always part of the body.
@@ -174,9 +170,9 @@ StockRecord updateAndLog(Db &d, const StockRecordKind &kind, const LocalScope &s
                          const StockRecordBody &body, bool withQuantity) {
     const auto stored = readOne(d, kind, old.id, scope);
     if (!stored)
-        throw goneRecord(kind);
+        throw refusalsOf(kind).gone();
     if (!sameRecord(*stored, old, *kind.keys))
-        throw changedRecord(kind);
+        throw refusalsOf(kind).changed();
     updateRecord(d, kind, scope, old.id, body, withQuantity);
     const auto updated = readOne(d, kind, old.id, scope);
     if (!updated)
@@ -327,9 +323,7 @@ QCoro::Task<StockRecord> StockRecordRepository::_createLocal(StockRecordBody bod
     co_return co_await _db.transaction(write);
 }
 
-ApiError StockRecordRepository::_changed() const { return changedRecord(_kind); }
-
-ApiError StockRecordRepository::_gone() const { return goneRecord(_kind); }
+StaleEdit::Refusals StockRecordRepository::_refusals() const { return refusalsOf(_kind); }
 
 QCoro::Task<StockRecord> StockRecordRepository::_updateLocal(StockRecord opened, StockRecordBody body) {
     requireFiniteNumbers(body, _kind.updateFailureText());
@@ -357,9 +351,9 @@ QCoro::Task<StockRecord> StockRecordRepository::_updateLocal(StockRecord opened,
     };
     const UpdateReads reads = co_await _db.run(read);
     if (!reads.old)
-        throw _gone();
+        throw _refusals().gone();
     if (!sameRecord(*reads.old, opened, *kind->keys))
-        throw _changed();
+        throw _refusals().changed();
     if (!reads.partyFound)
         throw notFound(kind->partyNoun);
     const StockRecord old = *reads.old;
@@ -416,7 +410,7 @@ QCoro::Task<> StockRecordRepository::_deleteLocal(qint64 id) {
     };
     const DeleteReads reads = co_await _db.run(read);
     if (!reads.old)
-        throw _gone();
+        throw _refusals().gone();
     const StockRecord old = *reads.old;
     // A record whose product no longer exists moves no stock; its deletion is still logged.
     std::vector<StockMove> moves;
@@ -433,7 +427,7 @@ QCoro::Task<> StockRecordRepository::_deleteLocal(qint64 id) {
         const int deleted = d.exec(QStringLiteral("DELETE FROM %1 WHERE id = ? AND userId = ? AND workspaceId = ?").arg(kind->table),
                                    {id, scope.userId, scope.workspaceId});
         if (deleted == 0)
-            throw goneRecord(*kind); // deleted since it was read
+            throw refusalsOf(*kind).gone(); // deleted since it was read
         logChange(d, *kind, OperationType::delete_, old, &old, nullptr, scope);
     };
     co_await _db.transaction(write);
@@ -470,31 +464,21 @@ QCoro::Task<StockRecord> StockRecordRepository::_updateServer(StockRecord opened
 QCoro::Task<StockRecord> StockRecordRepository::_checkedPut(StockRecord opened, StockRecordBody body) {
     const StockRecordKeys *keys = _kind.keys;
     const FromJson<StockRecord> read = [keys](const Json &j) { return StockRecord::fromJson(j, *keys); };
-    const std::optional<StockRecord> stored = co_await _serverFind<StockRecord>(_kind.table, opened.id, read, kServerFindPageSize);
-    if (!stored)
-        throw _gone();
-    if (!sameRecord(*stored, opened, *keys))
-        throw _changed();
+    const PlaceOf<StockRecord> placeOf = [](const StockRecord &r) { return ListPlace::of(r.id, r.date, r.createdAt); };
+    const ServerRecordSearch search{opened.id, placeOf(opened), {}};
+    const std::function<bool(const StockRecord &, const StockRecord &)> same = [keys](const StockRecord &a, const StockRecord &b) {
+        return sameRecord(a, b, *keys);
+    };
     const QString path = QStringLiteral("/api/%1/%2").arg(_kind.table).arg(opened.id);
     const Json json = body.toJson(*keys);
-    try {
-        co_return co_await _serverPut<StockRecord>(path, json, read);
-    } catch (const ApiError &e) {
-        if (StaleEdit::isServerNotFoundOf(e, _kind.noun))
-            throw _gone(); // deleted between the read and the write
-        throw;
-    }
+    auto stored = _serverFind<StockRecord>(_kind.table, search, read, placeOf);
+    co_return co_await _serverCheckedPut<StockRecord>(path, json, read, opened, std::move(stored), same, _refusals());
 }
 
 QCoro::Task<> StockRecordRepository::_deleteServer(qint64 id) {
     const QString failure = _kind.deleteFailureText();
     const QString path = QStringLiteral("/api/%1/%2").arg(_kind.table).arg(id);
     auto call = _serverDelete(path);
-    try {
-        co_await serverWrite(std::move(call), failure, _kind.deleteMapping);
-    } catch (const ApiError &e) {
-        if (StaleEdit::isServerNotFoundOf(e, _kind.noun))
-            throw _gone();
-        throw;
-    }
+    auto write = serverWrite(std::move(call), failure, _kind.deleteMapping);
+    co_await _goneWhenNotFound(std::move(write), _refusals());
 }

@@ -15,7 +15,8 @@
 // An update takes the record as its form was opened and is refused when the stored one differs
 // or is gone (stale_edit.h); fields equal to the opened record are not written back. Locally
 // the comparison runs again inside the write's transaction; on a server the record is read
-// from the list just before the PUT (the server has no read of one record).
+// from the list just before the PUT (the server has no read of one record; see
+// server_record_find.h).
 
 #include "repositories/repository_base.h"
 #include "repositories/stock_record_kind.h"
@@ -58,6 +59,5 @@ private:
 
     QCoro::Task<> _beforeStockMove();
     QCoro::Task<StockRecord> _plainUpdate(LocalScope scope, StockRecord old, StockRecordBody body);
-    ApiError _changed() const;
-    ApiError _gone() const;
+    StaleEdit::Refusals _refusals() const;
 };

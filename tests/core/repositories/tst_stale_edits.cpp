@@ -5,11 +5,13 @@
 // back no field A left alone.
 #include "database/database_helper.h"
 #include "dual_mode_workspace.h"
+#include "memory_pages.h"
 #include "repositories/customer_repository.h"
 #include "repositories/employee_repository.h"
 #include "repositories/income_repository.h"
 #include "repositories/remittance_repository.h"
 #include "repositories/sale_repository.h"
+#include "repositories/server_record_find.h"
 #include "repositories/stale_edit.h"
 #include "repositories/supplier_repository.h"
 #include "stock_record_ops.h"
@@ -121,13 +123,15 @@ const QList<StaleKind> &staleKinds() {
     return kinds;
 }
 
-void addModesAndStaleKinds() {
+// The rows "local/<collection>" and "server/<collection>" of a table of kinds: the columns
+// "mode" and "kind" (the index into `kinds`).
+template <typename Kind>
+void addModesAndKinds(const QList<Kind> &kinds) {
     QTest::addColumn<StorageMode>("mode");
     QTest::addColumn<int>("kind");
     for (const auto &[modeName, mode] : {std::pair{"local", StorageMode::Local}, std::pair{"server", StorageMode::Server}})
-        for (int k = 0; k < staleKinds().size(); ++k)
-            QTest::newRow(qPrintable(QStringLiteral("%1/%2").arg(QLatin1String(modeName), staleKinds()[k].collection)))
-                << mode << k;
+        for (int k = 0; k < kinds.size(); ++k)
+            QTest::newRow(qPrintable(QStringLiteral("%1/%2").arg(QLatin1String(modeName), kinds[k].collection))) << mode << k;
 }
 
 // Every kind of record and party an edit form opens, for the sweep: how one is made, and A's
@@ -138,6 +142,7 @@ struct SweepKind {
     std::function<Json(DualModeWorkspace &)> create;
     std::function<Json(const Json &stored)> otherNote; // B's PUT body: the stored record with note "B"
     std::function<QCoro::Task<>(Json opened)> edit;
+    std::function<QCoro::Task<>(qint64 id)> remove; // A's delete
 };
 
 QCoro::Task<> stockEdit(const StockRecordOps *ops, Json opened) {
@@ -178,28 +183,89 @@ const QList<SweepKind> &sweepKinds() {
         {QStringLiteral("purchases"), QStringLiteral("这条采购记录"),
          [](DualModeWorkspace &ws) { return stockRecordMade(ws, StockRecordOps::purchases()); },
          [](const Json &stored) { return withNote(stored, {"productName", "quantity"}); },
-         [](Json opened) { return stockEdit(&StockRecordOps::purchases(), opened); }},
+         [](Json opened) { return stockEdit(&StockRecordOps::purchases(), opened); },
+         [](qint64 id) { return StockRecordOps::purchases().remove(id); }},
         {QStringLiteral("returns"), QStringLiteral("这条退货记录"),
          [](DualModeWorkspace &ws) { return stockRecordMade(ws, StockRecordOps::returns()); },
          [](const Json &stored) { return withNote(stored, {"productName", "quantity"}); },
-         [](Json opened) { return stockEdit(&StockRecordOps::returns(), opened); }},
+         [](Json opened) { return stockEdit(&StockRecordOps::returns(), opened); },
+         [](qint64 id) { return StockRecordOps::returns().remove(id); }},
         {QStringLiteral("remittance"), QStringLiteral("这条汇款记录"),
          [](DualModeWorkspace &) {
              const RemittanceCreate body({.remittanceDate = QStringLiteral("2024-03-05"), .amount = 100});
              return await(RemittanceRepository().createRemittance(body)).toJson();
          },
-         [](const Json &) { return withNote(Json::object(), {}); }, remittanceEdit},
+         [](const Json &) { return withNote(Json::object(), {}); }, remittanceEdit,
+         [](qint64 id) -> QCoro::Task<> { co_await RemittanceRepository().deleteRemittance(id); }},
         {QStringLiteral("suppliers"), QStringLiteral("该供应商"),
          [](DualModeWorkspace &) { return await(SupplierRepository().createSupplier(PartyBody{QStringLiteral("丰收"), std::nullopt})).toJson(); },
          [](const Json &stored) { return withNote(stored, {"name"}); },
-         partyEdit<SupplierRepository, &SupplierRepository::updateSupplier>},
+         partyEdit<SupplierRepository, &SupplierRepository::updateSupplier>,
+         [](qint64 id) -> QCoro::Task<> { co_await SupplierRepository().deleteSupplier(id); }},
         {QStringLiteral("employees"), QStringLiteral("该员工"),
          [](DualModeWorkspace &) { return await(EmployeeRepository().createEmployee(PartyBody{QStringLiteral("王五"), std::nullopt})).toJson(); },
          [](const Json &stored) { return withNote(stored, {"name"}); },
-         partyEdit<EmployeeRepository, &EmployeeRepository::updateEmployee>},
+         partyEdit<EmployeeRepository, &EmployeeRepository::updateEmployee>,
+         [](qint64 id) -> QCoro::Task<> { co_await EmployeeRepository().deleteEmployee(id); }},
     };
     return kinds;
 }
+
+// A workspace of thousands of records on the fake server, for the read an edit makes right
+// before its PUT: `collection` with ten records a day from 2020-01-01 on, straight into the store.
+struct LargeKind {
+    QString collection;
+    const char *dateKey;
+    Json fields;                                       // what every record has besides its date
+    std::function<QCoro::Task<>(Json opened)> edit;    // A's edit of the record as opened
+    std::function<Json(const QString &day)> moveDay;   // B's PUT body that moves it to `day`
+    int mostReads;                                     // GETs of the list the edit may make
+};
+
+constexpr int kLargeCount = 3000;
+constexpr int kNarrowPage = 50;
+
+const QList<LargeKind> &largeKinds() {
+    // The sales and remittances lists take no filter: bisected with pages of 50, 60 pages take
+    // page 1 and at most six more. The income list takes the record's day.
+    static const QList<LargeKind> kinds{
+        {QStringLiteral("sales"), "saleDate", Json{{"productName", "尿素"}, {"quantity", 1.0}, {"customerId", nullptr}},
+         [](Json opened) { return saleNote(opened, QStringLiteral("改")); },
+         [](const QString &day) { return Json{{"productName", "尿素"}, {"quantity", 1.0}, {"saleDate", JsonUtils::toStd(day)}}; },
+         7},
+        {QStringLiteral("income"), "incomeDate", Json{{"amount", 10.0}, {"discount", 0.0}, {"paymentMethod", "现金"}},
+         [](Json opened) { return incomeNote(opened, QStringLiteral("改")); },
+         [](const QString &day) { return Json{{"incomeDate", JsonUtils::toStd(day)}}; }, 1},
+        {QStringLiteral("remittance"), "remittanceDate", Json{{"amount", 10.0}, {"paymentMethod", "现金"}},
+         [](Json opened) { return remittanceEdit(opened); },
+         [](const QString &day) { return Json{{"remittanceDate", JsonUtils::toStd(day)}}; }, 7},
+    };
+    return kinds;
+}
+
+// A newest-first list in memory for the search alone: `count` records, three a day, read page by
+// page with every page asked for counted.
+struct ListedRecord {
+    qint64 id = 0;
+    QString date;
+};
+
+struct MemoryList {
+    QList<ListedRecord> records; // newest first
+    QList<std::pair<int, int>> asked; // page, page size
+
+    explicit MemoryList(int count) {
+        for (int i = count - 1; i >= 0; --i)
+            records.append({i + 1, QDate(2021, 1, 1).addDays(i / 3).toString(Qt::ISODate)});
+    }
+    ServerPageRead<ListedRecord> reader() {
+        return [this](int page, int pageSize, QueryParams) {
+            asked.append({page, pageSize});
+            return readyPage(memoryPage(records, page, pageSize));
+        };
+    }
+    static QCoro::Task<PaginatedResponse<ListedRecord>> readyPage(PaginatedResponse<ListedRecord> page) { co_return page; }
+};
 
 } // namespace
 
@@ -215,7 +281,7 @@ class TstStaleEdits : public QObject {
     Q_OBJECT
 
 private slots:
-    void editOverAnotherMembersChangeIsRefused_data() { addModesAndStaleKinds(); }
+    void editOverAnotherMembersChangeIsRefused_data() { addModesAndKinds(staleKinds()); }
     void editOverAnotherMembersChangeIsRefused() {
         QFETCH(StorageMode, mode);
         QFETCH(int, kind);
@@ -233,7 +299,7 @@ private slots:
         QCOMPARE(k.stored(ws, id), afterOtherEdit); // B's change stands, A's note is not written
     }
 
-    void noteOnlyEditOfAnUntouchedRecordGoesThrough_data() { addModesAndStaleKinds(); }
+    void noteOnlyEditOfAnUntouchedRecordGoesThrough_data() { addModesAndKinds(staleKinds()); }
     void noteOnlyEditOfAnUntouchedRecordGoesThrough() {
         QFETCH(StorageMode, mode);
         QFETCH(int, kind);
@@ -257,7 +323,7 @@ private slots:
         }
     }
 
-    void editAndDeleteOfADeletedRecordSayItIsGone_data() { addModesAndStaleKinds(); }
+    void editAndDeleteOfADeletedRecordSayItIsGone_data() { addModesAndKinds(staleKinds()); }
     void editAndDeleteOfADeletedRecordSayItIsGone() {
         QFETCH(StorageMode, mode);
         QFETCH(int, kind);
@@ -265,10 +331,7 @@ private slots:
         const StaleKind &k = staleKinds()[kind];
         const Json opened = k.create(ws);
         const qint64 id = opened["id"].get<qint64>();
-        if (ws.isLocal())
-            execNow(QStringLiteral("DELETE FROM %1 WHERE id = ?").arg(k.collection), {id}); // a second program on the file
-        else
-            ws.deleteAsOtherSession(k.collection, id);
+        ws.deleteAsOtherMember(k.collection, id);
 
         for (const ApiError &error : {errorOf(k.editNote(opened, QStringLiteral("改"))), errorOf(k.remove(id))}) {
             QVERIFY2(StaleEdit::isGone(error), qPrintable(error.toString()));
@@ -298,14 +361,7 @@ private slots:
 
     // The kinds the cases above leave out go the same one way: a note that B wrote meanwhile
     // refuses A's edit, and a record B deleted is gone on edit and on delete alike.
-    void everyOtherKindGoesTheSameWay_data() {
-        QTest::addColumn<StorageMode>("mode");
-        QTest::addColumn<int>("kind");
-        for (const auto &[modeName, mode] : {std::pair{"local", StorageMode::Local}, std::pair{"server", StorageMode::Server}})
-            for (int k = 0; k < sweepKinds().size(); ++k)
-                QTest::newRow(qPrintable(QStringLiteral("%1/%2").arg(QLatin1String(modeName), sweepKinds()[k].collection)))
-                    << mode << k;
-    }
+    void everyOtherKindGoesTheSameWay_data() { addModesAndKinds(sweepKinds()); }
     void everyOtherKindGoesTheSameWay() {
         QFETCH(StorageMode, mode);
         QFETCH(int, kind);
@@ -313,10 +369,7 @@ private slots:
         const SweepKind &k = sweepKinds()[kind];
         const Json opened = k.create(ws);
         const qint64 id = opened["id"].get<qint64>();
-        if (ws.isLocal())
-            execNow(QStringLiteral("UPDATE %1 SET note = 'B' WHERE id = ?").arg(k.collection), {id});
-        else
-            ws.putAsOtherSession(k.collection, id, k.otherNote(ws.record(k.collection, id)));
+        ws.changeAsOtherMember(k.collection, id, QStringLiteral("note = 'B'"), k.otherNote(ws.record(k.collection, id)));
         const Json afterOtherEdit = ws.record(k.collection, id);
 
         const ApiError changed = errorOf(k.edit(opened));
@@ -324,24 +377,92 @@ private slots:
         QCOMPARE(changed.message, k.subject + QStringLiteral("已被其他人修改，已重新加载，请核对后再改"));
         QCOMPARE(JsonUtils::dump(ws.record(k.collection, id)), JsonUtils::dump(afterOtherEdit));
 
-        if (ws.isLocal())
-            execNow(QStringLiteral("DELETE FROM %1 WHERE id = ?").arg(k.collection), {id});
-        else
-            ws.deleteAsOtherSession(k.collection, id);
+        ws.deleteAsOtherMember(k.collection, id);
         QVERIFY(StaleEdit::isGone(errorOf(k.edit(opened))));
-        const auto remove = [&k, id]() -> QCoro::Task<> {
-            if (k.collection == QLatin1String("purchases") || k.collection == QLatin1String("returns"))
-                co_await StockRecordOps::named(k.collection).remove(id);
-            else if (k.collection == QLatin1String("remittance"))
-                co_await RemittanceRepository().deleteRemittance(id);
-            else if (k.collection == QLatin1String("suppliers"))
-                co_await SupplierRepository().deleteSupplier(id);
-            else
-                co_await EmployeeRepository().deleteEmployee(id);
-        };
-        const ApiError gone = errorOf(remove());
+        const ApiError gone = errorOf(k.remove(id));
         QVERIFY2(StaleEdit::isGone(gone), qPrintable(gone.toString()));
         QCOMPARE(StaleEdit::userText(gone), k.subject + QStringLiteral("已被其他成员删除，列表已重新加载"));
+    }
+
+    // An edit in a workspace of thousands of records reads a small page or a few to find the
+    // stored record, not the list; a record B moved to another day meanwhile is not where the
+    // narrow read looks, and the whole list still tells it as changed, not as gone.
+    void editInALargeWorkspaceReadsSmallPages_data() {
+        QTest::addColumn<int>("kind");
+        for (int k = 0; k < largeKinds().size(); ++k)
+            QTest::newRow(qPrintable(largeKinds()[k].collection)) << k;
+    }
+    void editInALargeWorkspaceReadsSmallPages() {
+        QFETCH(int, kind);
+        const LargeKind &k = largeKinds()[kind];
+        DualModeWorkspace ws(StorageMode::Server);
+        FAKE_SERVER_ONLY(ws, "seeds the fake's store and counts its requests");
+        ws.addProduct(kUrea, 100);
+        const QDate first(2020, 1, 1);
+        for (int i = 0; i < kLargeCount; ++i) {
+            Json fields = k.fields;
+            fields["id"] = 100000 + i;
+            fields[k.dateKey] = JsonUtils::toStd(first.addDays(i / 10).toString(Qt::ISODate));
+            fields["created_at"] = "2020-01-01T08:00:00.000";
+            ws.insertRecord(k.collection, fields);
+        }
+        const qint64 id = 100000 + 1234; // deep in the list, far from page 1
+        const QString path = QStringLiteral("/api/") + k.collection;
+
+        const Json seen = ws.record(k.collection, id);
+        ws.server().clearRequests();
+        await(k.edit(seen));
+        const QList<FakeRequest> reads = ws.server().requestsTo("GET", path);
+        QVERIFY2(!reads.isEmpty() && reads.size() <= k.mostReads, qPrintable(QString::number(reads.size())));
+        for (const FakeRequest &read : reads)
+            QCOMPARE(read.queryValue(QStringLiteral("page_size")), QString::number(kNarrowPage));
+        QCOMPARE(ws.server().requestsTo("PUT", path + QStringLiteral("/%1").arg(id)).size(), 1);
+
+        const Json opened = ws.record(k.collection, id);
+        ws.putAsOtherSession(k.collection, id, k.moveDay(QStringLiteral("2019-06-01")));
+        const Json afterOtherEdit = ws.record(k.collection, id);
+        ws.server().clearRequests();
+        const ApiError error = errorOf(k.edit(opened));
+        QVERIFY2(StaleEdit::isChanged(error), qPrintable(error.toString()));
+        QCOMPARE(JsonUtils::dump(ws.record(k.collection, id)), JsonUtils::dump(afterOtherEdit));
+        QVERIFY(ws.server().requestsTo("PUT", path + QStringLiteral("/%1").arg(id)).isEmpty());
+    }
+
+    // The bisection meets a record wherever it stands, on a page edge too, in a few small pages;
+    // one that is not where it stood (or not at all) is looked for through the whole list.
+    void searchMeetsTheRecordWhereverItStands_data() {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<qint64>("id");
+        QTest::addColumn<QString>("date"); // where the form saw it
+        QTest::addColumn<bool>("narrowOnly");
+        // 240 records: five pages of 50, ids 240 (newest) down to 1.
+        QTest::newRow("newest") << 240 << qint64(240) << QStringLiteral("2021-03-21") << true;
+        QTest::newRow("last of page 1") << 240 << qint64(191) << QStringLiteral("2021-03-05") << true;
+        QTest::newRow("first of page 2") << 240 << qint64(190) << QStringLiteral("2021-03-05") << true;
+        QTest::newRow("middle") << 240 << qint64(117) << QStringLiteral("2021-02-08") << true;
+        QTest::newRow("oldest") << 240 << qint64(1) << QStringLiteral("2021-01-01") << true;
+        QTest::newRow("one short page") << 7 << qint64(3) << QStringLiteral("2021-01-01") << true;
+        QTest::newRow("moved since") << 240 << qint64(117) << QStringLiteral("2021-03-20") << false;
+        QTest::newRow("no date seen") << 240 << qint64(117) << QString() << false;
+        QTest::newRow("not listed") << 240 << qint64(999) << QStringLiteral("2021-02-08") << false;
+        QTest::newRow("empty list") << 0 << qint64(5) << QStringLiteral("2021-02-08") << false;
+    }
+    void searchMeetsTheRecordWhereverItStands() {
+        QFETCH(int, count);
+        QFETCH(qint64, id);
+        QFETCH(QString, date);
+        QFETCH(bool, narrowOnly);
+        MemoryList list(count);
+        const PlaceOf<ListedRecord> placeOf = [](const ListedRecord &r) { return ListPlace::of(r.id, r.date, std::nullopt); };
+        const ServerRecordSearch search{id, ListPlace::of(id, date, std::nullopt), {}};
+        const std::optional<ListedRecord> found = await(ServerRecordFind::find<ListedRecord>(list.reader(), search, placeOf));
+        QCOMPARE(found.has_value(), id <= count);
+        if (found)
+            QCOMPARE(found->id, id);
+        const int narrowReads = int(std::count_if(list.asked.begin(), list.asked.end(), [](auto a) { return a.second == 50; }));
+        const int wholeReads = int(list.asked.size()) - narrowReads;
+        QVERIFY2(narrowReads <= 4, qPrintable(QString::number(narrowReads))); // page 1, then at most 3 of 5 pages
+        QCOMPARE(wholeReads, narrowOnly ? 0 : 1);
     }
 };
 

@@ -415,13 +415,7 @@ void TstCustomerScreen::refusedWrites() {
     QCOMPARE(shownNames(screen), QStringList{"张三"});
 }
 
-void TstCustomerScreen::anotherMembersWriteReloadsAndCloses_data() {
-    QTest::addColumn<StorageMode>("mode");
-    QTest::addColumn<QString>("write"); // B's write, then A's
-    for (const auto &[name, mode] : {std::pair{"local", StorageMode::Local}, std::pair{"server", StorageMode::Server}})
-        for (const char *write : {"changed/edit", "deleted/edit", "deleted/delete"})
-            QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(QLatin1String(name), QLatin1String(write)))) << mode << write;
-}
+void TstCustomerScreen::anotherMembersWriteReloadsAndCloses_data() { addOtherMemberWriteRows(); }
 
 // Member B renames or deletes a customer after member A's list has loaded it (locally a second
 // program on the file, on a server a session of its own); A's note-only edit or delete then
@@ -438,14 +432,10 @@ void TstCustomerScreen::anotherMembersWriteReloadsAndCloses() {
     CustomerScreen *screen = open(script);
     waitLoaded(screen);
     const bool deleted = write.startsWith(QStringLiteral("deleted"));
-    if (deleted && _ws->isLocal())
-        execNow(QStringLiteral("DELETE FROM customers WHERE id = ?"), {id});
-    else if (deleted)
-        _ws->deleteAsOtherSession(QStringLiteral("customers"), id);
-    else if (_ws->isLocal())
-        execNow(QStringLiteral("UPDATE customers SET name = ? WHERE id = ?"), {QStringLiteral("张三丰"), id});
+    if (deleted)
+        _ws->deleteAsOtherMember(QStringLiteral("customers"), id);
     else
-        _ws->putAsOtherSession(QStringLiteral("customers"), id, Json{{"name", "张三丰"}});
+        _ws->changeAsOtherMember(QStringLiteral("customers"), id, QStringLiteral("name = '张三丰'"), Json{{"name", "张三丰"}});
 
     startWrite(screen, write.endsWith(QStringLiteral("edit")) ? QByteArray("PUT") : QByteArray("DELETE"));
     expectRefused(_fixture.window.get(), deleted ? QStringLiteral("该客户已被其他成员删除，列表已重新加载")

@@ -460,13 +460,7 @@ void TstIncomeScreen::deleteAndFailedSaves() {
     QCOMPARE(getsTo("/api/income"), 1);
 }
 
-void TstIncomeScreen::anotherMembersWriteReloadsAndCloses_data() {
-    QTest::addColumn<StorageMode>("mode");
-    QTest::addColumn<QString>("write"); // B's write, then A's
-    for (const auto &[name, mode] : {std::pair{"local", StorageMode::Local}, std::pair{"server", StorageMode::Server}})
-        for (const char *write : {"changed/edit", "deleted/edit", "deleted/delete"})
-            QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(QLatin1String(name), QLatin1String(write)))) << mode << write;
-}
+void TstIncomeScreen::anotherMembersWriteReloadsAndCloses_data() { addOtherMemberWriteRows(); }
 
 // Member B changes an income's amount from 100 to 80, or deletes it, after member A's list has
 // loaded it (locally a second program on the file, on a server a session of its own); A's edit
@@ -480,27 +474,16 @@ void TstIncomeScreen::anotherMembersWriteReloadsAndCloses() {
     const qint64 id = addIncome(incomeFields(100, 0, zhang, std::nullopt, QStringLiteral("2024-03-05"), QStringLiteral("现金")));
     openScripted();
     const bool deleted = write.startsWith(QStringLiteral("deleted"));
-    if (deleted && _ws->isLocal())
-        execNow(QStringLiteral("DELETE FROM income WHERE id = ?"), {id});
-    else if (deleted)
-        _ws->deleteAsOtherSession(QStringLiteral("income"), id);
-    else if (_ws->isLocal())
-        execNow(QStringLiteral("UPDATE income SET amount = 80 WHERE id = ?"), {id});
+    if (deleted)
+        _ws->deleteAsOtherMember(QStringLiteral("income"), id);
     else
-        _ws->putAsOtherSession(QStringLiteral("income"), id, Json{{"amount", 80}});
+        _ws->changeAsOtherMember(QStringLiteral("income"), id, QStringLiteral("amount = 80"), Json{{"amount", 80}});
 
     QSignalSpy loadings(_host->screen, &RecordListScreen::loadingEnded);
-    if (write.endsWith(QStringLiteral("edit"))) {
-        Json noted = incomeResult(100, 0, zhang, std::nullopt, QStringLiteral("A 的备注"));
-        noted["incomeDate"] = "2024-03-05";
-        noted["paymentMethod"] = "现金";
-        _dialogs.recordAnswers.push_back(noted);
-        _host->clickCardButton(id, QStringLiteral("edit"));
-    } else {
-        _host->clickTool("deleteModeButton");
-        _dialogs.confirmAnswers.push_back(true);
-        _host->clickCardButton(id, QStringLiteral("delete"));
-    }
+    Json noted = incomeResult(100, 0, zhang, std::nullopt, QStringLiteral("A 的备注"));
+    noted["incomeDate"] = "2024-03-05";
+    noted["paymentMethod"] = "现金";
+    writeFromCard(id, write, noted);
     const QString told = deleted ? QStringLiteral("这条进账记录已被其他成员删除，列表已重新加载")
                                  : QStringLiteral("这条进账记录已被其他人修改，已重新加载，请核对后再改");
     QTRY_COMPARE(_dialogs.errors, QStringList({told}));

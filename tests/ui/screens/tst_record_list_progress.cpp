@@ -5,6 +5,7 @@
 // one that is still reading, also one started by a save; a row pressed before the loading is
 // complete says that the list is still loading. The pages are served from memory, held back where a case needs it. Goods
 // lists (sales) and money lists (income, whose parties load apart) both.
+#include "memory_pages.h"
 #include "record_list_driver.h"
 #include "screens/income/income_screen.h"
 #include "screens/record_list/money_list_screen.h"
@@ -45,13 +46,7 @@ QCoro::Task<PaginatedResponse<Record>> servePage(std::shared_ptr<ScriptedList<Re
         co_await qCoro(&list->gate, &Gate::opened);
     if (fails)
         throw ApiError(QStringLiteral("第%1页读取失败").arg(page), QStringLiteral("SERVER_ERROR"));
-    PaginatedResponse<Record> p;
-    p.items = records.mid(qsizetype(page - 1) * pageSize, pageSize);
-    p.total = int(records.size());
-    p.page = page;
-    p.pageSize = pageSize;
-    p.totalPages = pageCount(records.size(), pageSize);
-    co_return p;
+    co_return memoryPage(records, page, pageSize);
 }
 
 QList<StockRecord> records(qint64 firstId, int count) {

@@ -529,13 +529,7 @@ void TstSalesScreen::conflictReloadsAndExplains() {
     QCOMPARE(_host->shownIds(), QList<qint64>({id}));
 }
 
-void TstSalesScreen::anotherMembersWriteReloadsAndCloses_data() {
-    QTest::addColumn<StorageMode>("mode");
-    QTest::addColumn<QString>("write"); // B's write, then A's
-    for (const auto &[name, mode] : {std::pair{"local", StorageMode::Local}, std::pair{"server", StorageMode::Server}})
-        for (const char *write : {"changed/edit", "deleted/edit", "deleted/delete"})
-            QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(QLatin1String(name), QLatin1String(write)))) << mode << write;
-}
+void TstSalesScreen::anotherMembersWriteReloadsAndCloses_data() { addOtherMemberWriteRows(); }
 
 // Member B changes or deletes a sale after member A's list has loaded it (locally a second
 // program on the file, on a server a session of its own); A's edit or delete then writes
@@ -549,26 +543,16 @@ void TstSalesScreen::anotherMembersWriteReloadsAndCloses() {
     const qint64 other = addSale(goodsFields(QStringLiteral("尿素"), 1, std::nullopt, QStringLiteral("2024-03-04"), 10));
     openScripted();
     const bool deleted = write.startsWith(QStringLiteral("deleted"));
-    if (deleted && _ws->isLocal())
-        execNow(QStringLiteral("DELETE FROM sales WHERE id = ?"), {id});
-    else if (deleted)
-        _ws->deleteAsOtherSession(QStringLiteral("sales"), id);
-    else if (_ws->isLocal())
-        execNow(QStringLiteral("UPDATE sales SET quantity = 8 WHERE id = ?"), {id});
+    if (deleted)
+        _ws->deleteAsOtherMember(QStringLiteral("sales"), id);
     else
-        _ws->putAsOtherSession(QStringLiteral("sales"), id, Json{{"productName", "尿素"}, {"quantity", 8}});
+        _ws->changeAsOtherMember(QStringLiteral("sales"), id, QStringLiteral("quantity = 8"),
+                                 Json{{"productName", "尿素"}, {"quantity", 8}});
 
     QSignalSpy loadings(_host->screen, &RecordListScreen::loadingEnded);
-    if (write.endsWith(QStringLiteral("edit"))) {
-        Json noted = saleResult(QStringLiteral("尿素"), 10);
-        noted["note"] = "A 的备注";
-        _dialogs.recordAnswers.push_back(noted);
-        _host->clickCardButton(id, QStringLiteral("edit"));
-    } else {
-        _host->clickTool("deleteModeButton");
-        _dialogs.confirmAnswers.push_back(true);
-        _host->clickCardButton(id, QStringLiteral("delete"));
-    }
+    Json noted = saleResult(QStringLiteral("尿素"), 10);
+    noted["note"] = "A 的备注";
+    writeFromCard(id, write, noted);
     const QString told = deleted ? QStringLiteral("这条销售记录已被其他成员删除，列表已重新加载")
                                  : QStringLiteral("这条销售记录已被其他人修改，已重新加载，请核对后再改");
     QTRY_COMPARE(_dialogs.errors, QStringList({told}));

@@ -1,0 +1,117 @@
+#pragma once
+
+// The record as stored now, of a server collection that offers no read of one record (sales,
+// purchases, returns, income, remittances), looked for right before an edit (stale_edit.h).
+//
+// Reading the whole list for it would cost every save in a large workspace a read of every
+// record, so the search narrows first and reads the whole list only when the narrow read does
+// not meet the record:
+// - where the list takes a day filter (income), the records of the opened record's day;
+// - otherwise the newest-first list (by the date, or the creation time where there is none,
+//   then by id, both descending) is bisected with small pages towards where the record stood
+//   when its form was opened. Most edits are of recent records: page 1 holds them.
+// The narrow read is only a guess at where the record stands: it compares date texts and
+// trusts the server's order. A record it does not meet (its day changed meanwhile, a server
+// that orders or filters otherwise, a record deleted) is looked for through the whole list, so
+// the answer is always that of a whole read: the stored record, or none.
+
+#include "models/api_response.h"
+#include "services/api_service.h"
+
+#include <QCoroTask>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+// Where a record stands in a newest-first list.
+struct ListPlace {
+    QString sortDate; // its date, or its creation time when it has no date
+    qint64 id = 0;
+
+    // None when the record has neither a date nor a creation time.
+    static std::optional<ListPlace> of(qint64 id, const std::optional<QString> &date, const std::optional<QString> &createdAt);
+    // Whether this place comes before `other` in the list: a later sort date, or the same one and
+    // a higher id.
+    bool comesBefore(const ListPlace &other) const;
+};
+
+template <typename T>
+using ServerPageRead = std::function<QCoro::Task<PaginatedResponse<T>>(int page, int pageSize, QueryParams filters)>;
+template <typename T>
+using PlaceOf = std::function<std::optional<ListPlace>(const T &)>;
+
+// What the search knows of the record: its id, where it stood, and the filters that keep its
+// day where the list has them.
+struct ServerRecordSearch {
+    qint64 id = 0;
+    std::optional<ListPlace> place; // none: no bisection
+    QueryParams dayFilters;         // empty: the list takes no day filter
+};
+
+namespace ServerRecordFind {
+
+// The page size of the whole read, and of the narrow reads.
+inline constexpr int kWholeReadPageSize = 1000;
+inline constexpr int kNarrowPageSize = 50;
+
+// Reads pages of `pageSize` with `filters` until the record turns up; none when the list ends
+// without it (a short or last page).
+template <typename T>
+QCoro::Task<std::optional<T>> scan(ServerPageRead<T> read, qint64 id, int pageSize, QueryParams filters) {
+    for (int page = 1;; ++page) {
+        const PaginatedResponse<T> got = co_await read(page, pageSize, filters);
+        for (const T &item : got.items)
+            if (item.id == id)
+                co_return std::optional<T>(item);
+        if (got.items.size() < pageSize || page >= got.totalPages)
+            co_return std::optional<T>();
+    }
+}
+
+// Bisects the pages of the unfiltered list towards `target`: page 1 first, then the middle of
+// the pages that may still hold it. None when a page that should hold it does not.
+template <typename T>
+QCoro::Task<std::optional<T>> bisect(ServerPageRead<T> read, qint64 id, ListPlace target, PlaceOf<T> placeOf) {
+    int low = 1;
+    int high = 1; // known once page 1 is read
+    for (bool first = true; low <= high; first = false) {
+        const int page = first ? 1 : low + (high - low) / 2;
+        const PaginatedResponse<T> got = co_await read(page, kNarrowPageSize, {});
+        for (const T &item : got.items)
+            if (item.id == id)
+                co_return std::optional<T>(item);
+        if (first)
+            high = got.totalPages;
+        if (got.items.isEmpty()) {
+            high = page - 1;
+            continue;
+        }
+        const std::optional<ListPlace> head = placeOf(got.items.first());
+        const std::optional<ListPlace> tail = placeOf(got.items.last());
+        if (!head || !tail)
+            break;
+        if (target.comesBefore(*head))
+            high = page - 1;
+        else if (tail->comesBefore(target))
+            low = page + 1;
+        else
+            break; // where it would stand, and not there
+    }
+    co_return std::optional<T>();
+}
+
+// The record of `search`, read as the top of this file says.
+template <typename T>
+QCoro::Task<std::optional<T>> find(ServerPageRead<T> read, ServerRecordSearch search, PlaceOf<T> placeOf) {
+    std::optional<T> found;
+    if (!search.dayFilters.isEmpty())
+        found = co_await scan<T>(read, search.id, kNarrowPageSize, search.dayFilters);
+    else if (search.place)
+        found = co_await bisect<T>(read, search.id, *search.place, placeOf);
+    if (found)
+        co_return found;
+    co_return co_await scan<T>(read, search.id, kWholeReadPageSize, {});
+}
+
+} // namespace ServerRecordFind
