@@ -20,7 +20,7 @@ class AssistantQuestionFlow;
 class ChatBubbleDelegate;
 class LongPressFilter;
 class QLabel;
-class QListView;
+class ChatListView;
 class QPlainTextEdit;
 class QStackedWidget;
 class QToolButton;
@@ -82,7 +82,7 @@ private:
     QStackedWidget *_stack = nullptr;
     QToolButton *_refreshButton = nullptr;
     QToolButton *_clearButton = nullptr;
-    QListView *_list = nullptr;
+    ChatListView *_list = nullptr;
     ChatBubbleDelegate *_delegate = nullptr;
     QWidget *_statusRow = nullptr;
     QLabel *_statusLabel = nullptr;
