@@ -205,6 +205,14 @@ private slots:
         }
         QVERIFY(s->sectionTop(sections - 1));
         QVERIFY(!s->sectionTop(sections));
+        // A jump to the last section as soon as the page shows lands on it, though the page below
+        // what was in view had not been laid out.
+        s->followLink(QLatin1Char('#') + s->tocItems().last().anchor);
+        QCOMPARE(s->currentSectionIndex(), sections - 1);
+        QTRY_COMPARE(scrolling(s)->state(), QAbstractAnimation::Stopped);
+        QScrollBar *bar = s->manualView()->verticalScrollBar();
+        QCOMPARE(bar->value(), std::min(*s->sectionTop(sections - 1), bar->maximum()));
+        QVERIFY(bar->value() == bar->maximum() || viewportTop(s, sections - 1) == 0);
     }
 };
 
