@@ -202,6 +202,15 @@ int main(int argc, char **argv) {
         ws, QStringLiteral("help: at the section bound, 50,000 characters"),
         manualOfSections(HelpToc::maxSections, int(MarkdownView::maxShownChars *
                                                    3 / HelpToc::maxSections)));
+    // Both bounds at once: the most sections, together just under the most characters.
+    QString fifty;
+    for (int i = 0; i < HelpToc::maxSections; ++i) {
+      fifty += QStringLiteral("## 第%1节\n\n").arg(i);
+      for (int p = 0; p < 8; ++p)
+        fifty += QStringLiteral("说明文字，用于检查排版所需的时间。").repeated(6) +
+                 QStringLiteral("\n\n");
+    }
+    helpPage(ws, QStringLiteral("help: 50 sections in 50,000 characters"), fifty);
     helpPage(ws, QStringLiteral("help: a table of 2,000 rows"),
              tableOfRows(2000));
   }
