@@ -95,11 +95,24 @@ void helpPage(DualModeWorkspace &ws, const QString &what,
   // Shown: the content is in place and has been laid out and painted once.
   QCoreApplication::processEvents();
   const qint64 shown = t.elapsed();
-  report(what, shown, stall.longestMs(),
-         QStringLiteral("%1 KB, %2 sections shown, %3 widgets")
+  const qint64 stallUntilShown = stall.longestMs();
+  // What is laid out after it shows (the rest of the page, in the background) and a jump to the
+  // last section.
+  settle(500);
+  const qint64 stallAfter = stall.longestMs();
+  QElapsedTimer jump;
+  jump.start();
+  if (!screen.tocItems().isEmpty())
+    screen.sectionTop(int(screen.tocItems().size()) - 1);
+  const qint64 jumpMs = jump.elapsed();
+  report(what, shown, stallUntilShown,
+         QStringLiteral("%1 KB, %2 sections shown, %3 widgets; longest stall within "
+                        "500 ms after %4 ms, last section found in %5 ms")
              .arg(manual.toUtf8().size() / 1024)
              .arg(screen.tocItems().size())
-             .arg(screen.findChildren<QWidget *>().size()));
+             .arg(screen.findChildren<QWidget *>().size())
+             .arg(stallAfter)
+             .arg(jumpMs));
 }
 
 void releaseNotes(const QString &what, const QString &notes) {
@@ -189,6 +202,15 @@ int main(int argc, char **argv) {
         ws, QStringLiteral("help: at the section bound, 50,000 characters"),
         manualOfSections(HelpToc::maxSections, int(MarkdownView::maxShownChars *
                                                    3 / HelpToc::maxSections)));
+    // Both bounds at once: the most sections, together just under the most characters.
+    QString fifty;
+    for (int i = 0; i < HelpToc::maxSections; ++i) {
+      fifty += QStringLiteral("## 第%1节\n\n").arg(i);
+      for (int p = 0; p < 8; ++p)
+        fifty += QStringLiteral("说明文字，用于检查排版所需的时间。").repeated(6) +
+                 QStringLiteral("\n\n");
+    }
+    helpPage(ws, QStringLiteral("help: 50 sections in 50,000 characters"), fifty);
     helpPage(ws, QStringLiteral("help: a table of 2,000 rows"),
              tableOfRows(2000));
   }

@@ -27,12 +27,16 @@ void ChatMessageModel::append(Json message) {
     const int row = int(_messages.size());
     beginInsertRows({}, row, row);
     _messages.append(std::move(message));
+    _versions.append(++_lastVersion);
     endInsertRows();
 }
 
 void ChatMessageModel::reset(QList<Json> messages) {
     beginResetModel();
     _messages = std::move(messages);
+    _versions.clear();
+    for (qsizetype i = 0; i < _messages.size(); ++i)
+        _versions.append(++_lastVersion);
     endResetModel();
 }
 
@@ -42,6 +46,7 @@ void ChatMessageModel::updateLast(const QString &content, const QString &reasoni
     Json &last = _messages.last();
     last["content"] = JsonUtils::toStd(content);
     last["reasoning_content"] = JsonUtils::toStd(reasoning);
+    _versions.last() = ++_lastVersion;
     const QModelIndex at = index(int(_messages.size()) - 1);
     emit dataChanged(at, at);
 }
@@ -68,7 +73,39 @@ void ChatMessageModel::removeLast() {
     const int row = int(_messages.size()) - 1;
     beginRemoveRows({}, row, row);
     _messages.removeLast();
+    _versions.removeLast();
     endRemoveRows();
+}
+
+const std::string *ChatMessageModel::_field(int row, const char *key) const {
+    if (row < 0 || row >= _messages.size() || !_messages[row].is_object())
+        return nullptr;
+    const auto it = _messages[row].find(key);
+    return it != _messages[row].end() && it->is_string() ? &it->get_ref<const std::string &>() : nullptr;
+}
+
+QString ChatMessageModel::text(int row, const char *key, TextMark &mark) const {
+    const std::string *field = _field(row, key);
+    mark = {row >= 0 && row < _versions.size() ? _versions[row] : 0, field ? field->size() : 0};
+    return field ? QString::fromUtf8(field->data(), qsizetype(field->size())) : QString();
+}
+
+std::optional<QString> ChatMessageModel::textSince(int row, const char *key, TextMark &mark) const {
+    if (row < 0 || row >= _versions.size() || mark.version != _versions[row])
+        return std::nullopt;
+    const std::string *field = _field(row, key);
+    const size_t size = field ? field->size() : 0;
+    if (size < mark.bytes)
+        return std::nullopt;
+    // Appended pieces are whole characters: the new bytes begin one.
+    const QString more = QString::fromUtf8(field ? field->data() + mark.bytes : nullptr, qsizetype(size - mark.bytes));
+    mark.bytes = size;
+    return more;
+}
+
+bool ChatMessageModel::hasText(int row, const char *key) const {
+    const std::string *field = _field(row, key);
+    return field && !field->empty();
 }
 
 QString ChatMessageModel::storedForm() const {

@@ -8,8 +8,8 @@
 // The outline of the help manual and the rules of its in-page links, as plain functions.
 namespace HelpToc {
 
-// The most sections of the manual that are shown: each is a block of its own on the page, and
-// the page is laid out whole so that every section's place is known.
+// The most sections of the manual that are shown: each is read as Markdown on its own, and the
+// outline lists every one.
 constexpr int maxSections = 50;
 
 struct TocItem {

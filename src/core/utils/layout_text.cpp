@@ -26,34 +26,68 @@ void appendBroken(QString &out, QStringView run) {
 
 } // namespace
 
-QString bounded(const QString &text, qsizetype maxChars) {
-    QString shown = codePointCount(text) > maxChars ? codePointPrefix(text, maxChars) + QStringLiteral("…") : text;
-    QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, shown);
+// Breaks the long runs of `text` into `out`. With `stableUpTo` >= 0, `restart` receives the last
+// place before it where line breaking starts afresh, and `restartOut` the length of `out` there
+// (both untouched when there is none).
+void appendBrokenRuns(QString &out, QStringView text, qsizetype stableUpTo = -1, qsizetype *restart = nullptr,
+                      qsizetype *restartOut = nullptr) {
+    QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, text);
     qsizetype start = 0;
-    bool longRun = false;
     for (qsizetype at = breaks.toNextBoundary(); at >= 0; at = breaks.toNextBoundary()) {
-        if (at - start > maxRunUnits) {
-            longRun = true;
-            break;
-        }
-        start = at;
-    }
-    if (!longRun)
-        return shown;
-    QString out;
-    out.reserve(shown.size() + shown.size() / maxRunUnits + 1);
-    breaks.toStart();
-    start = 0;
-    for (qsizetype at = breaks.toNextBoundary(); at >= 0; at = breaks.toNextBoundary()) {
-        const QStringView run = QStringView(shown).sliced(start, at - start);
+        const QStringView run = text.sliced(start, at - start);
         if (run.size() > maxRunUnits)
             appendBroken(out, run);
         else
             out += run;
         start = at;
+        // A place where the breaking can start again and find the same breaks after it: after a
+        // line break (where the breaking starts from nothing, as at the text's start), or after a
+        // space before a plain letter or an ideograph (which leave nothing of what came before
+        // to the rules for what follows). Its character is there and stays.
+        if (restart && at < stableUpTo && at < text.size()) {
+            const char16_t before = text.at(at - 1).unicode();
+            const char16_t c = text.at(at).unicode();
+            const bool fresh = before == u'\n' ||
+                               (before == u' ' && ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') ||
+                                                  (c >= 0x4E00 && c <= 0x9FA5)));
+            if (fresh) {
+                *restart = at;
+                *restartOut = out.size();
+            }
+        }
     }
-    out += QStringView(shown).sliced(start);
+    out += text.sliced(start);
+}
+
+QString breakLongRuns(QStringView text) {
+    QString out;
+    out.reserve(text.size() + text.size() / maxRunUnits + 1);
+    appendBrokenRuns(out, text);
     return out;
+}
+
+QString bounded(const QString &text, qsizetype maxChars) {
+    QString shown = codePointCount(text) > maxChars ? codePointPrefix(text, maxChars) + QStringLiteral("…") : text;
+    QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, shown);
+    qsizetype start = 0;
+    for (qsizetype at = breaks.toNextBoundary(); at >= 0; at = breaks.toNextBoundary()) {
+        if (at - start > maxRunUnits)
+            return breakLongRuns(shown);
+        start = at;
+    }
+    return shown;
+}
+
+const QString &RunBreaker::update(const QString &text, qsizetype stableUpTo) {
+    _broken.truncate(_brokenFrom);
+    qsizetype restart = -1;
+    qsizetype restartOut = -1;
+    appendBrokenRuns(_broken, QStringView(text).sliced(_from), stableUpTo - _from, &restart, &restartOut);
+    if (restart > 0) {
+        _from += restart;
+        _brokenFrom = restartOut;
+    }
+    return _broken;
 }
 
 QString boundedMarkdown(const QString &text, qsizetype maxChars, qsizetype maxLines, qsizetype maxTableRows) {

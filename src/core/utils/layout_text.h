@@ -7,6 +7,7 @@
 // opportunities so that it wraps anywhere.
 
 #include <QString>
+#include <QStringView>
 
 namespace LayoutText {
 
@@ -17,6 +18,28 @@ constexpr qsizetype maxRunUnits = 200;
 // after every `maxRunUnits` units of a run that has no line-break opportunity (a surrogate pair
 // is never split). Text without such runs comes back unchanged when it is short enough.
 QString bounded(const QString &text, qsizetype maxChars);
+
+// The zero-width spaces of `bounded` without its cut: `text` with one after every `maxRunUnits`
+// units of a run without a line-break opportunity.
+QString breakLongRuns(QStringView text);
+
+// `breakLongRuns` of a text that grows at its end, worked out for what is new only. What went
+// before a place where the line breaking starts afresh (a line start, or a break after a space
+// before a letter or an ideograph) is kept; the rest is broken again at each `update`.
+class RunBreaker {
+public:
+    // `text` is the whole text so far; its first `stableUpTo` units stay as they are however it
+    // grows. Returns the broken text.
+    const QString &update(const QString &text, qsizetype stableUpTo);
+    const QString &broken() const { return _broken; }
+    // How much of the broken text stays as it is however the text grows.
+    qsizetype stableLength() const { return _brokenFrom; }
+
+private:
+    QString _broken;
+    qsizetype _from = 0;        // where breaking starts again in the text
+    qsizetype _brokenFrom = 0;  // and in the broken text
+};
 
 // The most lines of an outside Markdown text that are laid out. Each line can open a block (a
 // heading, a paragraph, a list item, a table row), and the time Qt takes to lay a document out,

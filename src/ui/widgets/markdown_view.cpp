@@ -6,6 +6,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <QTextEdit>
 
 #include <cmath>
@@ -29,11 +30,45 @@ void setHeadingLook(QTextCursor &cursor, const QTextBlock &block, double pixels,
 }
 
 MarkdownView::MarkdownView(const QString &markdown, const MarkdownLook &look, bool fitHeight, QWidget *parent)
+    : MarkdownView(QStringList{markdown}, look, fitHeight, parent) {}
+
+MarkdownView::MarkdownView(const QStringList &parts, const MarkdownLook &look, bool fitHeight, QWidget *parent)
     : QTextBrowser(parent), _fitHeight(fitHeight) {
     setObjectName(QStringLiteral("markdownView"));
     prepareMarkdownBrowser(this, look.body, fitHeight);
-    document()->setMarkdown(LayoutText::boundedMarkdown(markdown, maxShownChars, maxShownLines),
-                            QTextDocument::MarkdownDialectGitHub);
+    for (const QString &part : parts) {
+        const QString bounded = LayoutText::boundedMarkdown(part, maxShownChars, maxShownLines);
+        if (_partBlocks.isEmpty()) {
+            document()->setMarkdown(bounded, QTextDocument::MarkdownDialectGitHub);
+            _partBlocks.append(0);
+            continue;
+        }
+        // Read on its own, then put in a block of its own at the end. The first block of what is
+        // put in merges into that block and would lose its format (a heading its level): it is
+        // given it again.
+        QTextDocument read;
+        read.setMarkdown(bounded, QTextDocument::MarkdownDialectGitHub);
+        QTextCursor end(document());
+        end.movePosition(QTextCursor::End);
+        end.insertBlock(QTextBlockFormat(), QTextCharFormat());
+        const int first = end.blockNumber();
+        end.insertFragment(QTextDocumentFragment(&read));
+        QTextCursor(document()->findBlockByNumber(first)).setBlockFormat(read.begin().blockFormat());
+        _partBlocks.append(first);
+    }
+    _style(look);
+    // At the start: the view brings its cursor into view when it shows.
+    setTextCursor(QTextCursor(document()));
+    // A change of the text or of its font (a new style) is measured afresh.
+    connect(document(), &QTextDocument::contentsChanged, this, [this] { _heightAtWidth = {-1, 0}; });
+    connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this, [this] {
+        _heightAtWidth = {-1, 0};
+        if (_fitHeight)
+            updateGeometry();
+    });
+}
+
+void MarkdownView::_style(const MarkdownLook &look) {
     QTextCursor cursor(document());
     for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
         QTextBlockFormat format = block.blockFormat();
@@ -56,13 +91,18 @@ MarkdownView::MarkdownView(const QString &markdown, const MarkdownLook &look, bo
             code.mergeCharFormat(chars);
         }
     }
-    // A change of the text or of its font (a new style) is measured afresh.
-    connect(document(), &QTextDocument::contentsChanged, this, [this] { _heightAtWidth = {-1, 0}; });
-    connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this, [this] {
-        _heightAtWidth = {-1, 0};
-        if (_fitHeight)
-            updateGeometry();
-    });
+}
+
+QTextBlock MarkdownView::partBlock(int index) const {
+    return index >= 0 && index < _partBlocks.size() ? document()->findBlockByNumber(_partBlocks[index]) : QTextBlock();
+}
+
+std::optional<int> MarkdownView::partTop(int index) const {
+    const QTextBlock block = partBlock(index);
+    if (!block.isValid())
+        return std::nullopt;
+    // Asking for a block's place lays the document out down to it (and no further).
+    return int(document()->documentLayout()->blockBoundingRect(block).top());
 }
 
 // Pictures are not fetched: a Markdown text here brings no outside content.

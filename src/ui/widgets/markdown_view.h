@@ -4,9 +4,12 @@
 
 #include <QColor>
 #include <QFont>
+#include <QStringList>
+#include <QTextBlock>
 #include <QTextBrowser>
 
-class QTextBlock;
+#include <optional>
+
 class QTextEdit;
 class QTextDocument;
 class QTextCursor;
@@ -57,6 +60,16 @@ public:
     static constexpr qsizetype maxShownLines = LayoutText::maxMarkdownLines;
 
     MarkdownView(const QString &markdown, const MarkdownLook &look, bool fitHeight, QWidget *parent = nullptr);
+    // A text of several parts in one document, one after another, each read as Markdown on its
+    // own (a list or a code fence never runs from one part into the next). Each part is bounded
+    // as above; the caller bounds how many parts there are and their sum.
+    MarkdownView(const QStringList &parts, const MarkdownLook &look, bool fitHeight, QWidget *parent = nullptr);
+
+    // The block that part `index` begins with (invalid when there is no such part).
+    QTextBlock partBlock(int index) const;
+    // The top of part `index` in the document laid out at the viewport's width, in pixels from
+    // the document's top; none when there is no such part.
+    std::optional<int> partTop(int index) const;
 
     bool hasHeightForWidth() const override { return _fitHeight; }
     int heightForWidth(int width) const override;
@@ -67,7 +80,11 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void _style(const MarkdownLook &look);
+
     bool _fitHeight;
+    // The number of each part's first block.
+    QList<int> _partBlocks;
     // The last height measured and its width: a page of many views asks each one again and
     // again while it is laid out, and each answer lays a copy of the whole text out.
     mutable std::pair<int, int> _heightAtWidth{-1, 0};

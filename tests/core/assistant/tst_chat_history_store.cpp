@@ -47,6 +47,37 @@ private slots:
         QCOMPARE(model.rowCount(), 1);
     }
 
+    // A reader that follows a streamed answer gets what was appended (multi-byte characters
+    // whole), and is told to read the whole text again once it is replaced or is another row.
+    void followingAStreamedText() {
+        ChatMessageModel model;
+        const QString whole = QStringLiteral("<read it whole>");
+        const auto since = [&](int row, ChatMessageModel::TextMark &mark) {
+            return model.textSince(row, "content", mark).value_or(whole);
+        };
+        model.append(Json::object({{"role", "user"}, {"content", "q"}}));
+        model.append(Json::object({{"role", "assistant"}, {"content", "答"}}));
+        ChatMessageModel::TextMark mark;
+        QCOMPARE(since(1, mark), whole); // never read
+        QCOMPARE(model.text(1, "content", mark), QStringLiteral("答"));
+        model.appendToLast(QStringLiteral("案\U0001F600"), QString());
+        model.appendToLast(QStringLiteral("，完"), QStringLiteral("想"));
+        QCOMPARE(since(1, mark), QStringLiteral("案\U0001F600，完"));
+        QCOMPARE(since(1, mark), QString());
+        QVERIFY(model.hasText(1, "reasoning_content"));
+        QVERIFY(!model.hasText(0, "reasoning_content"));
+        ChatMessageModel::TextMark other = mark;
+        QCOMPARE(since(0, other), whole);
+        model.updateLast(QStringLiteral("新"), QString());
+        QCOMPARE(since(1, mark), whole);
+        QCOMPARE(model.text(1, "content", mark), QStringLiteral("新"));
+        model.removeLast();
+        model.append(Json::object({{"role", "assistant"}, {"content", "新"}}));
+        QCOMPARE(since(1, mark), whole); // the same text, another message
+        model.reset({Json::object({{"role", "assistant"}, {"content", "x"}})});
+        QCOMPARE(since(0, mark), whole);
+    }
+
     // What the server answers -> what the user sees, with a local copy in place.
     void loadFromServer_data() {
         QTest::addColumn<QString>("answer"); // "stored:<text>", "script:<status>:<body>"

@@ -58,6 +58,21 @@ T *child(QWidget *w, const char *name) {
     return c;
 }
 
+// Counts the events of one type that reach `watched` while it lives.
+class EventCounter : public QObject {
+public:
+    EventCounter(QObject *watched, QEvent::Type type, int &count) : _type(type), _count(count) { watched->installEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *event) override {
+        if (event->type() == _type)
+            ++_count;
+        return false;
+    }
+
+private:
+    QEvent::Type _type;
+    int &_count;
+};
+
 QString snack(QWidget *w) {
     SnackBar *bar = SnackBar::current(w->window());
     return bar ? bar->message() : QString();
@@ -82,8 +97,8 @@ class TstDataAssistantScreen : public QObject {
                   Json::object({{"chat_data", text.toStdString()}}));
     }
     void setSetting(const char *key, const Json &value) { api().put(QStringLiteral("/api/settings"), Json::object({{key, value}})); }
-    std::unique_ptr<DataAssistantScreen> open() {
-        auto screen = std::make_unique<DataAssistantScreen>(fast());
+    std::unique_ptr<DataAssistantScreen> open(const DataAssistantIntervals &intervals = fast()) {
+        auto screen = std::make_unique<DataAssistantScreen>(intervals);
         screen->resize(800, 900);
         screen->show();
         if (!QTest::qWaitFor([&] { return !screen->store()._isLoadingHistory() && !screen->snapshot()._isPreloading(); }, 60000))
@@ -342,6 +357,29 @@ private slots:
             shown += static_cast<AnswerMarkdownBody *>(view)->toPlainText();
         QString expected = answer;
         QCOMPARE(shown.remove(QLatin1Char('\n')), expected.remove(QLatin1Char('\n')));
+    }
+
+    // The pieces of a streamed answer are shown at the screen's frames: between two frames the
+    // list is not repainted at each piece (it once was, its bubble's texts drawn again 100,000
+    // times for an answer of 100,000 pieces).
+    void streamedPiecesWaitForTheNextFrame() {
+        DataAssistantIntervals intervals = fast();
+        intervals.repaint = 1h; // no frame within this case
+        intervals.scrollDelay = 1h;
+        auto screen = open(intervals);
+        ChatHistoryStore &store = screen->store();
+        store._messages().append(Json::object({{"role", "assistant"}, {"content", ""}}));
+        const int row = store._messages().rowCount() - 1;
+        QTRY_VERIFY(screen->bubbleAt(row));
+        QTRY_VERIFY(list(screen.get())->visualRect(store._messages().index(row)).intersects(list(screen.get())->viewport()->rect()));
+        QCoreApplication::processEvents();
+        int paints = 0;
+        EventCounter counter(list(screen.get())->viewport(), QEvent::Paint, paints);
+        for (int i = 0; i < 300; ++i) {
+            store._appendToAssistantMessage(QStringLiteral("字%1 ").arg(i), QString());
+            QCoreApplication::processEvents();
+        }
+        QVERIFY2(paints <= 3, qPrintable(QString::number(paints)));
     }
 
     // A long conversation opens; bubble widgets exist only for the rows in view.

@@ -1,4 +1,4 @@
-// The help manual against the fake server: blocks and outline, in-page links, the section
+// The help manual against the fake server: one view and its outline, in-page links, the section
 // being read, the outline drawer's centring, and a failed load with "重试"; the manual the
 // suite's server serves.
 #include "screens/help/help_screen.h"
@@ -8,7 +8,6 @@
 #include "widgets/markdown_view.h"
 
 #include <QPropertyAnimation>
-#include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
 #include <QPushButton>
@@ -40,9 +39,9 @@ class TstHelpScreen : public QObject {
         _fixture.shell->navigator->push(screen);
         return screen;
     }
-    static int windowTop(HelpScreen *s, int index) { return s->sectionBlock(index)->mapTo(s->window(), QPoint(0, 0)).y(); }
-    static int viewportTop(HelpScreen *s, int index) {
-        return s->sectionBlock(index)->mapTo(s->manualView()->viewport(), QPoint(0, 0)).y();
+    static int viewportTop(HelpScreen *s, int index) { return *s->sectionTop(index) - s->manualView()->verticalScrollBar()->value(); }
+    static int windowTop(HelpScreen *s, int index) {
+        return s->manualView()->viewport()->mapTo(s->window(), QPoint(0, viewportTop(s, index))).y();
     }
     // The 400 ms scroll of a jump.
     static QPropertyAnimation *scrolling(HelpScreen *s) { return s->findChild<QPropertyAnimation *>("sectionScroll"); }
@@ -52,7 +51,7 @@ private slots:
     void init() { _fixture.start(); }
     void cleanup() { _fixture.stop(); }
 
-    // The manual as the server serves it: shown in blocks, each heading of its outline with a
+    // The manual as the server serves it: shown in one view, each heading of its outline with a
     // section to go to. This case follows the suite's server (a fake of its own serves the
     // sample manual).
     void manualOfTheServer() {
@@ -63,9 +62,13 @@ private slots:
         auto *s = new HelpScreen();
         _fixture.shell->navigator->push(s);
         QTRY_VERIFY(s->manualView());
-        QVERIFY(!s->manualView()->widget()->findChildren<MarkdownView *>().isEmpty());
-        for (int i = 0; i < s->tocItems().size(); ++i)
-            QVERIFY2(s->sectionBlock(i), qPrintable(QString::number(i)));
+        QVERIFY(!s->manualView()->toPlainText().isEmpty());
+        std::optional<int> previous;
+        for (int i = 0; i < s->tocItems().size(); ++i) {
+            const std::optional<int> top = s->sectionTop(i);
+            QVERIFY2(top && (!previous || *top > *previous), qPrintable(QString::number(i)));
+            previous = top;
+        }
     }
 
     void manualWithoutHeadings() {
@@ -73,23 +76,23 @@ private slots:
         QTRY_VERIFY(s->manualView());
         QVERIFY(s->tocItems().isEmpty());
         QVERIFY(!tocButton(s)->isVisibleTo(s));
-        QCOMPARE(s->manualView()->widget()->findChildren<MarkdownView *>().size(), qsizetype(1));
-        QVERIFY(!s->sectionBlock(0));
+        QCOMPARE(s->findChildren<MarkdownView *>().size(), qsizetype(1));
+        QVERIFY(s->manualView()->toPlainText().startsWith(QStringLiteral("只有一段文字。")));
+        QVERIFY(!s->sectionTop(0));
     }
 
     // In-page links: "#安装-1" brings the second 安装 to the top; others do nothing.
     void links() {
         HelpScreen *s = open(manual(12, QStringLiteral("## 安装\n\n甲\n\n## 安装\n\n乙\n\n[跳](#安装-1)\n")));
-        QTRY_VERIFY(s->sectionBlock(13));
+        QTRY_VERIFY(s->sectionTop(13));
         QCOMPARE(s->currentSectionIndex(), -1);
         QScrollBar *bar = s->manualView()->verticalScrollBar();
         QTRY_VERIFY(bar->maximum() > 0);
-        auto *block = qobject_cast<MarkdownView *>(s->sectionBlock(13));
-        emit block->anchorClicked(QUrl(QStringLiteral("#安装-1")));
+        emit s->manualView()->anchorClicked(QUrl(QStringLiteral("#安装-1")));
         QCOMPARE(s->currentSectionIndex(), 13);
         QCOMPARE(scrolling(s)->duration(), 400);
         QTRY_COMPARE(scrolling(s)->state(), QAbstractAnimation::Stopped);
-        QCOMPARE(bar->value(), std::min(s->sectionBlock(13)->y(), bar->maximum()));
+        QCOMPARE(bar->value(), std::min(*s->sectionTop(13), bar->maximum()));
         QVERIFY(viewportTop(s, 13) <= 0 || bar->value() == bar->maximum());
 
         bar->setValue(0);
@@ -101,13 +104,14 @@ private slots:
             QCOMPARE(bar->value(), 0);
         }
         s->followLink(QStringLiteral("#%E7%AC%AC3%E8%8A%82")); // 第3节
-        QTRY_COMPARE(bar->value(), s->sectionBlock(3)->y());
+        QTRY_COMPARE(bar->value(), *s->sectionTop(3));
+        QCOMPARE(viewportTop(s, 3), 0);
     }
 
     // The current section is the last whose top is at most 100 pixels below the window's top.
     void currentSection() {
         HelpScreen *s = open(manual(20));
-        QTRY_VERIFY(s->sectionBlock(19));
+        QTRY_VERIFY(s->sectionTop(19));
         QScrollBar *bar = s->manualView()->verticalScrollBar();
         QTRY_VERIFY(bar->maximum() > 0);
         bar->setValue(1);
@@ -127,7 +131,7 @@ private slots:
         s->followLink(QStringLiteral("#第20节"));
         QScrollBar *bar = s->manualView()->verticalScrollBar();
         QTRY_COMPARE(scrolling(s)->state(), QAbstractAnimation::Stopped);
-        QCOMPARE(bar->value(), std::min(s->sectionBlock(20)->y(), bar->maximum()));
+        QCOMPARE(bar->value(), std::min(*s->sectionTop(20), bar->maximum()));
         QTest::mouseClick(tocButton(s), Qt::LeftButton);
         QVERIFY(s->tocDrawer());
         auto *list = s->tocDrawer()->findChild<TocListView *>();
@@ -184,7 +188,7 @@ private slots:
     // The manual is bounded for the whole page, not per section: past the most sections, lines
     // or characters, what is shown ends with "…" and the outline lists what is shown, so that the
     // page is laid out without freezing however large the manual (2,000 headings once made
-    // 12,000 widgets and froze the window for seconds).
+    // 12,000 widgets and froze the window for seconds). It is one view, whatever its sections.
     void manualIsBoundedPerPage_data() {
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<int>("sections");
@@ -207,19 +211,27 @@ private slots:
         HelpScreen *s = open(text);
         QTRY_VERIFY(s->manualView());
         QCOMPARE(s->tocItems().size(), qsizetype(sections));
-        const QList<MarkdownView *> views = s->manualView()->widget()->findChildren<MarkdownView *>();
-        QCOMPARE(views.size(), qsizetype(sections)); // each manual here starts with a heading
-        qsizetype characters = 0;
-        int blocks = 0;
-        for (MarkdownView *view : views) {
-            characters += view->toPlainText().size();
-            blocks += view->document()->blockCount();
-        }
-        QVERIFY2(characters <= MarkdownView::maxShownChars, qPrintable(QString::number(characters)));
+        QCOMPARE(s->findChildren<MarkdownView *>().size(), qsizetype(1));
+        const qsizetype characters = s->manualView()->toPlainText().size();
+        const int blocks = s->manualView()->document()->blockCount();
+        QVERIFY2(characters <= MarkdownView::maxShownChars + sections, qPrintable(QString::number(characters)));
         QVERIFY2(blocks <= MarkdownView::maxShownLines + 1, qPrintable(QString::number(blocks)));
-        QVERIFY(views.last()->toPlainText().endsWith(QStringLiteral("…")));
-        QVERIFY(s->sectionBlock(sections - 1));
-        QVERIFY(!s->sectionBlock(sections));
+        QVERIFY(s->manualView()->toPlainText().endsWith(QStringLiteral("…")));
+        // Each section begins with its heading.
+        for (int i = 0; i < sections; ++i) {
+            QCOMPARE(s->manualView()->partBlock(i).text(), s->tocItems()[i].title);
+            QCOMPARE(s->manualView()->partBlock(i).blockFormat().headingLevel(), s->tocItems()[i].level);
+        }
+        QVERIFY(s->sectionTop(sections - 1));
+        QVERIFY(!s->sectionTop(sections));
+        // A jump to the last section as soon as the page shows lands on it, though the page below
+        // what was in view had not been laid out.
+        s->followLink(QLatin1Char('#') + s->tocItems().last().anchor);
+        QCOMPARE(s->currentSectionIndex(), sections - 1);
+        QTRY_COMPARE(scrolling(s)->state(), QAbstractAnimation::Stopped);
+        QScrollBar *bar = s->manualView()->verticalScrollBar();
+        QCOMPARE(bar->value(), std::min(*s->sectionTop(sections - 1), bar->maximum()));
+        QVERIFY(bar->value() == bar->maximum() || viewportTop(s, sections - 1) == 0);
     }
 };
 

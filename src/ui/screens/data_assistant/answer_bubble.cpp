@@ -75,27 +75,40 @@ AnswerBubble::AnswerBubble(QWidget *parent) : QWidget(parent) {
     _copy->setCursor(Qt::PointingHandCursor);
     connect(_copy, &QToolButton::clicked, this, &AnswerBubble::copyRequested);
     column->addWidget(_copy, 0, Qt::AlignRight);
-    setMessage(QString(), QString(), false, false);
+    _markdown = new AnswerMarkdownColumn(answerStyle(), _bubble);
+    _markdown->setMarkdown(QString());
+    column->insertWidget(1, _markdown);
+    _header->setIcon(MaterialIcons::icon("chevron_right", kPurple, 18));
+    _reasoningBody->setVisible(false);
+    _panel->setVisible(false);
 }
 
-void AnswerBubble::setMessage(const QString &content, const QString &reasoning, bool panel, bool expanded) {
-    const bool first = !_markdown;
-    if (first) {
-        _markdown = new AnswerMarkdownColumn(answerStyle(), _bubble);
-        static_cast<QVBoxLayout *>(_bubble->layout())->insertWidget(1, _markdown);
+void AnswerBubble::showMessage(const ChatMessageModel &model, int row, bool showReasoning, bool expanded) {
+    if (const std::optional<QString> more = model.textSince(row, "content", _contentMark)) {
+        if (!more->isEmpty()) {
+            _content += *more;
+            _markdown->appendMarkdown(*more);
+        }
+    } else {
+        _content = model.text(row, "content", _contentMark);
+        _markdown->setMarkdown(_content);
     }
-    if (first || content != _content) {
-        _content = content;
-        _markdown->setMarkdown(content);
-    }
-    _reasoning = reasoning;
+    const bool panel = showReasoning && model.hasText(row, "reasoning_content");
     _hasPanel = panel;
     _expanded = expanded;
     _panel->setVisible(panel);
     _header->setIcon(expanded ? MaterialIcons::icon("arrow_drop_down", kPurple, 18) : MaterialIcons::icon("chevron_right", kPurple, 18));
     _reasoningBody->setVisible(panel && expanded);
-    if (panel && expanded)
-        _reasoningBody->setMarkdown(reasoning);
+    if (panel && expanded) {
+        if (const std::optional<QString> more = model.textSince(row, "reasoning_content", _reasoningMark)) {
+            if (!more->isEmpty())
+                _reasoningBody->appendMarkdown(*more);
+        } else {
+            _reasoningBody->setMarkdown(model.text(row, "reasoning_content", _reasoningMark));
+        }
+    } else {
+        _reasoningMark = {}; // read whole when it shows again
+    }
     updateGeometry();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "assistant/chat_message_model.h"
 #include "screens/data_assistant/answer_markdown.h"
 
 #include <QWidget>
@@ -16,8 +17,10 @@ class AnswerBubble : public QWidget {
 public:
     explicit AnswerBubble(QWidget *parent = nullptr);
 
-    // `panel`: the reasoning panel is drawn; `expanded`: its text shows.
-    void setMessage(const QString &content, const QString &reasoning, bool panel, bool expanded);
+    // Shows message `row` of `model`: what was appended to it since it was last shown, or all of
+    // it when it is new here or was replaced. `showReasoning`: the reasoning panel is drawn when
+    // the message has reasoning; `expanded`: its text shows.
+    void showMessage(const ChatMessageModel &model, int row, bool showReasoning, bool expanded);
     void setMaxBubbleWidth(int width);
     const QString &content() const { return _content; }
     QFrame *bubble() const { return _bubble; }
@@ -46,7 +49,8 @@ private:
     AnswerMarkdownColumn *_markdown = nullptr;
     QToolButton *_copy;
     QString _content;
-    QString _reasoning;
+    ChatMessageModel::TextMark _contentMark;
+    ChatMessageModel::TextMark _reasoningMark;  // of the reasoning text shown, while it shows
     bool _hasPanel = false;
     bool _expanded = false;
     int _maxBubbleWidth = 600;

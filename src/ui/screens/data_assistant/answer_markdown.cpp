@@ -162,7 +162,7 @@ QSize ScrollableMarkdownTable::sizeHint() const { return QSize(std::min(_body->w
 QSize ScrollableMarkdownTable::minimumSizeHint() const { return QSize(0, height()); }
 
 AnswerMarkdownColumn::AnswerMarkdownColumn(const AnswerMarkdownBody::Style &style, QWidget *parent)
-    : QWidget(parent), _style(style) {
+    : QWidget(parent), _style(style), _stream(AnswerMarkdownBody::maxShownChars, maxPieceChars) {
     setObjectName(QStringLiteral("answerSegments"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -170,9 +170,19 @@ AnswerMarkdownColumn::AnswerMarkdownColumn(const AnswerMarkdownBody::Style &styl
 }
 
 void AnswerMarkdownColumn::setMarkdown(const QString &markdown) {
-    const QList<MarkdownSegment> pieces = splitMarkdownForDisplay(
-        LayoutText::boundedMarkdown(markdown, AnswerMarkdownBody::maxShownChars), maxPieceChars);
-    qsizetype kept = 0;
+    _stream = AnswerMarkdownStream(AnswerMarkdownBody::maxShownChars, maxPieceChars);
+    _stream.append(markdown);
+    _showPieces(_stream.pieces(), 0);
+}
+
+void AnswerMarkdownColumn::appendMarkdown(QStringView more) {
+    _stream.append(more);
+    _showPieces(_stream.pieces(), std::min(_stream.unchangedPieces(), _pieces.size()));
+}
+
+// Shows `pieces`, of which the first `unchanged` are known to be the pieces shown.
+void AnswerMarkdownColumn::_showPieces(const QList<MarkdownSegment> &pieces, qsizetype unchanged) {
+    qsizetype kept = unchanged;
     while (kept < pieces.size() && kept < _pieces.size() && pieces[kept] == _pieces[kept])
         ++kept;
     auto *layout = static_cast<QVBoxLayout *>(this->layout());

@@ -5,6 +5,7 @@
 // reaches the network: the model's text can be steered by what other members wrote). Tables are
 // shown at their own width in a strip that scrolls sideways.
 
+#include "assistant/answer_markdown_stream.h"
 #include "assistant/markdown_tables.h"
 
 #include <QHash>
@@ -67,7 +68,8 @@ private:
 // An answer as a column of views, one per piece of `splitMarkdownForDisplay`: text bodies, and
 // tables in strips that scroll sideways. A new text keeps the views of the pieces it shares with
 // the text before and gives its new text to a body that is still a body, so an answer that grows
-// as it streams in lays out its last piece again, never the whole answer.
+// as it streams in lays out its last piece again, never the whole answer; what it appends is
+// bounded and cut on its own (`AnswerMarkdownStream`), not with the whole answer again.
 class AnswerMarkdownColumn : public QWidget {
     Q_OBJECT
 public:
@@ -77,12 +79,17 @@ public:
     explicit AnswerMarkdownColumn(const AnswerMarkdownBody::Style &style, QWidget *parent = nullptr);
     // Shows `markdown`, bounded as any outside Markdown (the answer's most characters and lines).
     void setMarkdown(const QString &markdown);
+    // Shows the text shown so far followed by `more`.
+    void appendMarkdown(QStringView more);
     const QList<QWidget *> &views() const { return _views; }
     // The height its views take at `width`, as the column lays them out.
     int contentHeight(int width) const;
 
 private:
+    void _showPieces(const QList<MarkdownSegment> &pieces, qsizetype unchanged);
+
     AnswerMarkdownBody::Style _style;
+    AnswerMarkdownStream _stream;
     QList<MarkdownSegment> _pieces;
     QList<QWidget *> _views;
 };

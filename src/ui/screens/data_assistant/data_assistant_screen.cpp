@@ -6,6 +6,7 @@
 #include "assistant/assistant_question_flow.h"
 #include "screens/data_assistant/answer_bubble.h"
 #include "screens/data_assistant/chat_bubble_delegate.h"
+#include "screens/data_assistant/chat_list_view.h"
 #include "screens/data_assistant/data_assistant_actions.h"
 #include "screens/data_assistant/long_press.h"
 #include "utils/detached.h"
@@ -206,7 +207,7 @@ void DataAssistantScreen::_buildChat(QWidget *page) {
             return bubble ? bubble->heightForWidth(width) : -1;
         },
         this);
-    _list = new QListView(page);
+    _list = new ChatListView(page);
     _list->setObjectName(QStringLiteral("messageList"));
     _list->setModel(&_store._messages());
     _list->setItemDelegate(_delegate);
@@ -448,11 +449,7 @@ void DataAssistantScreen::_fillBubble(int row) {
     AnswerBubble *bubble = _bubbles.value(row);
     if (!bubble)
         return;
-    const QModelIndex index = _store._messages().index(row);
-    const QString reasoning = index.data(ChatMessageModel::ReasoningContentRole).toString();
-    const bool panel = _store._showReasoning() && !reasoning.isEmpty();
-    bubble->setMessage(index.data(ChatMessageModel::ContentRole).toString(), reasoning, panel,
-                       _flow->_expandedReasoning().contains(row));
+    bubble->showMessage(_store._messages(), row, _store._showReasoning(), _flow->_expandedReasoning().contains(row));
     _longPress->watch(bubble); // a new answer text comes in new widgets
 }
 
@@ -463,6 +460,7 @@ void DataAssistantScreen::_rowChanged(int row) {
 }
 
 void DataAssistantScreen::_flushRepaints() {
+    _list->applyDataChanges();
     const QSet<int> rows = std::exchange(_dirtyRows, {});
     for (int row : rows) {
         _fillBubble(row);

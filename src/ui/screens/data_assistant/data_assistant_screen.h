@@ -21,7 +21,7 @@ class ChatBubbleDelegate;
 class LoadFailureBar;
 class LongPressFilter;
 class QLabel;
-class QListView;
+class ChatListView;
 class QPlainTextEdit;
 class QStackedWidget;
 class QToolButton;
@@ -88,7 +88,7 @@ private:
     LoadFailureBar *_failureBar = nullptr;
     QToolButton *_refreshButton = nullptr;
     QToolButton *_clearButton = nullptr;
-    QListView *_list = nullptr;
+    ChatListView *_list = nullptr;
     ChatBubbleDelegate *_delegate = nullptr;
     QWidget *_statusRow = nullptr;
     QLabel *_statusLabel = nullptr;

@@ -13,8 +13,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPropertyAnimation>
-#include <QScrollArea>
 #include <QScrollBar>
+#include <QTextDocument>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -86,55 +86,48 @@ QCoro::Task<> HelpScreen::_loadHelp() {
     _parseToc(manual);
     _markdownContent = manual;
     _currentSectionIndex = -1;
-    _view->showContent(_buildMarkdownWithKeys(*_markdownContent));
+    _view->showContent(_buildManual(*_markdownContent));
     _tocButton->setVisible(!_tocItems.isEmpty());
 }
 
 void HelpScreen::_parseToc(const QString &markdown) { _tocItems = HelpToc::parseToc(markdown); }
 
-// One block per section: the lines before the first heading, then each heading line up to the
-// next. All are laid out at once, so every section's position can be measured.
-QWidget *HelpScreen::_buildMarkdownWithKeys(const QString &markdown) {
-    _scroll = new QScrollArea();
-    _scroll->setObjectName(QStringLiteral("manualView"));
-    _scroll->setWidgetResizable(true);
-    _scroll->setFrameShape(QFrame::NoFrame);
-    auto *content = new QWidget(_scroll);
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(16, 16, 16, 16);
-    column->setSpacing(0);
+// One document: the lines before the first heading, then each heading line up to the next, each
+// read as Markdown on its own. Only what is in view is laid out when it shows; a section's place
+// is measured when it is asked for.
+QWidget *HelpScreen::_buildManual(const QString &markdown) {
     const QStringList lines = markdown.split(QLatin1Char('\n'));
-    _blocks.clear();
-    const MarkdownLook look = manualLook();
-    const auto addBlock = [&](int from, int to) -> QWidget * {
+    const auto part = [&lines](int from, int to) {
         QString text;
         for (int i = from; i < to; ++i)
             text += lines[i] + QLatin1Char('\n');
-        auto *block = new MarkdownView(text, look, true, content);
-        connect(block, &QTextBrowser::anchorClicked, this, [this](const QUrl &url) { followLink(url.toString(QUrl::FullyEncoded)); });
-        column->addWidget(block);
-        return block;
+        return text;
     };
+    QStringList parts;
     const int firstHeading = _tocItems.isEmpty() ? int(lines.size()) : _tocItems.first().lineIndex;
+    // Whether the manual has lines before its first heading: the sections are the parts after.
+    _introParts = firstHeading > 0 ? 1 : 0;
     if (firstHeading > 0)
-        addBlock(0, firstHeading);
-    for (int i = 0; i < _tocItems.size(); ++i) {
-        const int end = i + 1 < _tocItems.size() ? _tocItems[i + 1].lineIndex : int(lines.size());
-        QWidget *block = addBlock(_tocItems[i].lineIndex, end);
-        block->setObjectName(QStringLiteral("section%1").arg(i));
-        _blocks.append(block);
-    }
-    column->addStretch(1);
-    _scroll->setWidget(content);
-    _scrolling = new QPropertyAnimation(_scroll->verticalScrollBar(), "value", _scroll);
+        parts.append(part(0, firstHeading));
+    for (int i = 0; i < _tocItems.size(); ++i)
+        parts.append(part(_tocItems[i].lineIndex, i + 1 < _tocItems.size() ? _tocItems[i + 1].lineIndex : int(lines.size())));
+    _manual = new MarkdownView(parts, manualLook(), false);
+    _manual->setObjectName(QStringLiteral("manualView"));
+    _manual->document()->setDocumentMargin(16); // scrolls with the text
+    connect(_manual, &QTextBrowser::anchorClicked, this, [this](const QUrl &url) { followLink(url.toString(QUrl::FullyEncoded)); });
+    _scrolling = new QPropertyAnimation(_manual->verticalScrollBar(), "value", _manual);
     _scrolling->setObjectName(QStringLiteral("sectionScroll"));
     _scrolling->setDuration(int(scrollDuration.count()));
     _scrolling->setEasingCurve(QEasingCurve::InOutCubic);
-    connect(_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { _onScroll(); });
-    return _scroll;
+    connect(_manual->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { _onScroll(); });
+    return _manual;
 }
 
-QWidget *HelpScreen::sectionBlock(int index) const { return index >= 0 && index < _blocks.size() ? _blocks[index].data() : nullptr; }
+std::optional<int> HelpScreen::sectionTop(int index) const {
+    if (!_manual || index < 0 || index >= _tocItems.size())
+        return std::nullopt;
+    return _manual->partTop(_introParts + index);
+}
 
 void HelpScreen::followLink(const QString &href) {
     if (!href.startsWith(QLatin1Char('#')))
@@ -150,27 +143,35 @@ void HelpScreen::_scrollToSectionByAnchor(const QString &target) {
 }
 
 void HelpScreen::_scrollToSectionByIndex(int index) {
-    QWidget *block = sectionBlock(index);
-    if (!block || !_scroll || !_scrolling)
+    const std::optional<int> top = sectionTop(index);
+    if (!top || !_scrolling)
         return;
-    QScrollBar *bar = _scroll->verticalScrollBar();
+    QScrollBar *bar = _manual->verticalScrollBar();
     _scrolling->stop();
     _scrolling->setStartValue(bar->value());
-    _scrolling->setEndValue(std::min(block->y(), bar->maximum()));
+    _scrolling->setEndValue(std::min(*top, bar->maximum()));
     _scrolling->start();
     _currentSectionIndex = index;
 }
 
 void HelpScreen::_onScroll() {
-    if (_tocItems.isEmpty() || !_scroll)
+    if (_tocItems.isEmpty() || !_manual)
         return;
     // The animated jump decides the current section itself when it ends where it was asked to.
     if (_scrolling && _scrolling->state() == QAbstractAnimation::Running)
         return;
+    // Tops in window coordinates, measured down to the first below the line only: what lies
+    // further down need not be laid out for this.
+    constexpr int line = 100;
+    const int scrolled = _manual->verticalScrollBar()->value();
     QList<std::optional<int>> tops;
-    for (const QPointer<QWidget> &block : _blocks)
-        tops.append(block && block->isVisible() ? std::optional<int>(block->mapTo(window(), QPoint(0, 0)).y()) : std::nullopt);
-    _currentSectionIndex = HelpToc::currentSection(tops);
+    for (int i = 0; i < _tocItems.size(); ++i) {
+        const std::optional<int> top = sectionTop(i);
+        tops.append(top ? std::optional<int>(_manual->viewport()->mapTo(window(), QPoint(0, *top - scrolled)).y()) : std::nullopt);
+        if (tops.last() && *tops.last() > line)
+            break;
+    }
+    _currentSectionIndex = HelpToc::currentSection(tops, line);
 }
 
 void HelpScreen::_showTocDrawer() {

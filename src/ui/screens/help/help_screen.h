@@ -15,13 +15,14 @@
 class LoadStateView;
 class QFrame;
 class QPropertyAnimation;
-class QScrollArea;
+class MarkdownView;
 class QToolButton;
 class TocListView;
 
 // The user manual "帮助文档": its Markdown from the business server, loaded at every opening,
-// shown as one block per section in one scrolling view, with an outline drawer that marks the
-// section being read and jumps to a section; in-page links ("#anchor") jump as well.
+// shown as one document in one scrolling view (each section read as Markdown on its own), with
+// an outline drawer that marks the section being read and jumps to a section; in-page links
+// ("#anchor") jump as well.
 class HelpScreen : public QWidget {
     Q_OBJECT
 public:
@@ -32,9 +33,11 @@ public:
 
     const QList<HelpToc::TocItem> &tocItems() const { return _tocItems; }
     int currentSectionIndex() const { return _currentSectionIndex; }
-    QScrollArea *manualView() const { return _scroll; }
-    // The rendered block of outline entry `index` (nullptr when there is none).
-    QWidget *sectionBlock(int index) const;
+    // The manual's one view, or nullptr while it is not shown.
+    MarkdownView *manualView() const { return _manual; }
+    // Where outline entry `index` begins in the manual, in pixels from the top of its document
+    // (none when there is no such entry).
+    std::optional<int> sectionTop(int index) const;
     // What a tapped link in the manual does: "#" targets jump, anything else does nothing.
     void followLink(const QString &href);
     // The outline drawer, or nullptr while it is closed.
@@ -46,7 +49,7 @@ protected:
 private:
     QCoro::Task<> _loadHelp();
     void _parseToc(const QString &markdown);
-    QWidget *_buildMarkdownWithKeys(const QString &markdown);
+    QWidget *_buildManual(const QString &markdown);
     void _scrollToSectionByAnchor(const QString &target);
     void _scrollToSectionByIndex(int index);
     void _onScroll();
@@ -58,13 +61,13 @@ private:
     bool _isLoading = true;
     std::optional<QString> _error;
     QList<HelpToc::TocItem> _tocItems;
-    QList<QPointer<QWidget>> _blocks;
     int _currentSectionIndex = -1;
+    int _introParts = 0;
     LoadGeneration _loads;
 
     LoadStateView *_view;
     QToolButton *_tocButton;
-    QScrollArea *_scroll = nullptr;
+    MarkdownView *_manual = nullptr;
     QPropertyAnimation *_scrolling = nullptr;
     QPointer<QWidget> _scrim;
     QPointer<QWidget> _drawer;
