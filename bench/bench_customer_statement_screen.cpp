@@ -1,15 +1,21 @@
 // The customer statement screen on a local workspace of 10,000 rows of one customer (6,000
 // sales and returns, 4,000 receipts and refunds over a year): the time to open the screen until
 // its first layout shows (the load through the repositories included), and the time to switch
-// to each of the four layouts once the rows are loaded.
+// to each of the four layouts once the rows are loaded; and the CSV export of the 10,000 rows
+// as the export button runs it (shared, so that no dialog waits), with the longest stall of the
+// window's thread meanwhile ("stall_ms") beside the time the text takes to write ("text_ms"),
+// which the window waited for whole when the text was written on its thread.
 //
 //   QT_QPA_PLATFORM=offscreen build/bench/bench_customer_statement_screen
 
+#include "bench_stall_meter.h"
 #include "bench_statement_workspace.h"
+#include "export/export_service.h"
 #include "screens/customers/customer_detail_screen.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QVBoxLayout>
 
 #include <benchmark/benchmark.h>
@@ -97,6 +103,47 @@ void BM_SwitchLayout(benchmark::State &state) {
     }
 }
 BENCHMARK(BM_SwitchLayout)->DenseRange(1, 3)->Unit(benchmark::kMillisecond);
+
+// Takes the shared file and removes it.
+class DiscardingShare : public ShareService {
+public:
+    QCoro::Task<> shareFile(QWidget *, QString path, QString) override {
+        QFile::remove(path);
+        ++shared;
+        co_return;
+    }
+    int shared = 0;
+};
+
+void BM_StatementCsvExport(benchmark::State &state) {
+    QWidget window;
+    window.resize(1200, 900);
+    auto *layout = new QVBoxLayout(&window);
+    window.show();
+    auto *screen = new CustomerDetailScreen(kCustomer, QStringLiteral("王五"), &window);
+    layout->addWidget(screen);
+    waitLoaded(screen);
+    ExportService::Environment environment = ExportService::defaultEnvironment();
+    const auto share = std::make_shared<DiscardingShare>();
+    environment.share = share;
+    ExportService::setEnvironmentForTests(environment);
+    qint64 stall = 0;
+    for (auto _ : state) {
+        StallMeter meter;
+        QCoro::waitFor(ExportService::exportCSV(ExportAction::share, QStringLiteral("王五_对账单"), screen, screen->_exportText()));
+        stall = std::max(stall, meter.longestMs());
+    }
+    QElapsedTimer writing;
+    writing.start();
+    const QString text = QCoro::waitFor(screen->_exportText().written());
+    state.counters["text_ms"] = double(writing.nsecsElapsed()) / 1e6;
+    state.counters["stall_ms"] = double(stall);
+    state.counters["text_kb"] = double(text.size()) * 2 / 1024;
+    state.counters["shared"] = share->shared;
+    ExportService::resetEnvironmentForTests();
+    delete screen;
+}
+BENCHMARK(BM_StatementCsvExport)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 

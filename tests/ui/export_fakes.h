@@ -2,9 +2,11 @@
 
 // Stand-ins for the platform's save dialog and share service, for tests of the exports.
 
+#include "export/export_text.h"
 #include "export/save_file_dialog.h"
 #include "export/share_service.h"
 #include "models/api_error.h"
+#include "test_support.h"
 
 #include <QAbstractButton>
 #include <QDialog>
@@ -69,3 +71,11 @@ inline void shareCsvExport(QWidget *window, QAbstractButton *exportButton) {
     QTRY_VERIFY((action = shown("exportActionSheet")));
     QTest::mouseClick(action->findChild<QPushButton *>(QStringLiteral("shareRow")), Qt::LeftButton);
 }
+
+// An export text that is a text at hand, handed over as a screen hands over what it loaded.
+inline ExportText exportTextOf(const QString &text) {
+    return ExportText::of([](const QString &value) { return value; }, text);
+}
+
+// The text that an export writes, written as the export service writes it (on the background pool).
+inline QString writtenText(const ExportText &text) { return await(text.written()); }

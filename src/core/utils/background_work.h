@@ -124,6 +124,18 @@ QCoro::Task<T> takenResult(QFuture<T> future) {
     co_return future.takeResult();
 }
 
+// Starts `work(input)` on the background pool and hands back the QFuture of its result, for a
+// caller that starts the work now and awaits it later (`takenResult` hands it over then). The
+// same rules hold as for `runInBackground` below.
+template <typename Input, typename Work>
+QFuture<std::invoke_result_t<Work &, const Input &>> startInBackground(Input input, Work work,
+                                                                      QThreadPool &pool = backgroundThreadPool()) {
+    auto *runnable = new detail::BackgroundRunnable<Input, Work>(std::move(input), std::move(work));
+    auto future = runnable->future();
+    pool.start(runnable);
+    return future;
+}
+
 // Runs `work(input)` on the background pool. `input` is taken by value: the caller's own
 // data is never read from the other thread (a `Json` copy shares no nodes with its source).
 // The result type must be void or movable; a failure of `work` reaches the awaiting side
@@ -132,9 +144,7 @@ QCoro::Task<T> takenResult(QFuture<T> future) {
 template <typename Input, typename Work>
 auto runInBackground(Input input, Work work, QThreadPool &pool = backgroundThreadPool()) {
     using Result = std::invoke_result_t<Work &, const Input &>;
-    auto *runnable = new detail::BackgroundRunnable<Input, Work>(std::move(input), std::move(work));
-    QFuture<Result> future = runnable->future();
-    pool.start(runnable);
+    QFuture<Result> future = startInBackground(std::move(input), std::move(work), pool);
     if constexpr (std::is_void_v<Result>)
         return future;
     else

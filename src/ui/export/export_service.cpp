@@ -14,6 +14,8 @@
 
 #include <QCoroTimer>
 #include <QElapsedTimer>
+#include <QFutureWatcher>
+#include <QPromise>
 #include <QTimer>
 
 using namespace std::chrono_literals;
@@ -185,6 +187,103 @@ private:
     QPointer<ProgressDialog> _dialog;
 };
 
+// Waits for the text of an export that is being written on the background pool. Once that
+// has taken `delay`, a progress dialog over the screen says so, with a "取消" button: the wait
+// then ends at once with WorkCancelled, and the text, when it comes, is dropped. A text that is
+// ready in time shows nothing; the dialog goes with this object.
+class ExportTextWait : public QObject {
+public:
+    ExportTextWait(QWidget *context, QFuture<QString> writing, QString format, std::chrono::milliseconds delay)
+        : _context(context), _format(std::move(format)) {
+        _outcome.start();
+        QObject::connect(&_watcher, &QFutureWatcherBase::finished, this, [this] { _settle(); });
+        _watcher.setFuture(writing);
+        if (writing.isFinished())
+            _settle();
+        else
+            QTimer::singleShot(delay, this, [this] { _show(); });
+    }
+    ~ExportTextWait() override {
+        if (!_outcome.future().isFinished())
+            _outcome.finish();
+        _close();
+    }
+
+    // The text, or WorkCancelled once the user has cancelled; what the writing threw otherwise.
+    QCoro::Task<QString> text() {
+        QCoro::Task<QString> taken = takenResult(_outcome.future());
+        co_return co_await std::move(taken);
+    }
+    // Whether the dialog has been shown: the build that follows then shows its own at once.
+    bool shown() const { return _wasShown; }
+
+private:
+    void _settle() {
+        if (_outcome.future().isFinished())
+            return; // cancelled meanwhile, or already settled
+        try {
+            QFuture<QString> done = _watcher.future();
+            done.waitForFinished(); // finished already; rethrows what the writing threw
+            if (done.resultCount() == 0)
+                throw WorkCancelled();
+            _outcome.addResult(done.takeResult());
+        } catch (...) {
+            _outcome.setException(std::current_exception());
+        }
+        _outcome.finish();
+        _close();
+    }
+
+    void _cancel() {
+        if (_outcome.future().isFinished())
+            return;
+        _outcome.finish(); // without a result: the wait ends with WorkCancelled
+        _close();
+    }
+
+    void _show() {
+        if (_outcome.future().isFinished() || !_context)
+            return;
+        auto *dialog = new ProgressDialog(QStringLiteral("正在生成 %1 文件…").arg(_format), _context);
+        dialog->setObjectName(QStringLiteral("exportTextDialog"));
+        dialog->addCancelButton();
+        QObject::connect(dialog, &ProgressDialog::cancelRequested, this, [this] { _cancel(); });
+        QObject::connect(dialog, &QDialog::finished, dialog, &QObject::deleteLater);
+        dialog->showOverWindow();
+        _dialog = dialog;
+        _wasShown = true;
+    }
+
+    void _close() {
+        if (_dialog)
+            _dialog->accept();
+    }
+
+    QPointer<QWidget> _context;
+    QString _format;
+    QFutureWatcher<QString> _watcher;
+    QPromise<QString> _outcome;
+    QPointer<ProgressDialog> _dialog;
+    bool _wasShown = false;
+};
+
+// The text of an export once written, with the wait's dialog meanwhile; none when the user
+// cancelled (the screen has been told so). `shown` tells whether the dialog was shown.
+QCoro::Task<std::optional<QString>> awaitedText(QPointer<QWidget> context, QFuture<QString> writing, QString format,
+                                               std::chrono::milliseconds delay, bool *shown = nullptr) {
+    ExportTextWait wait(context, std::move(writing), std::move(format), delay);
+    try {
+        QString text = co_await wait.text();
+        if (shown)
+            *shown = wait.shown();
+        co_return std::optional<QString>(std::move(text));
+    } catch (const WorkCancelled &) {
+    }
+    if (context)
+        showSnackBar(context, QStringLiteral("已取消导出"));
+    co_return std::nullopt;
+}
+
 // Writes an export's temporary file on a background thread: a long report is megabytes.
 QCoro::Task<ExportFiles::TempFile> writtenInBackground(QString dir, QString fileName, QByteArray bytes) {
     auto write = [dir, fileName](const QByteArray &content) { return ExportFiles::writeTempFile(dir, fileName, content); };
@@ -215,17 +314,19 @@ void ExportService::setEnvironmentForTests(Environment environment) { _environme
 
 void ExportService::resetEnvironmentForTests() { _environment() = defaultEnvironment(); }
 
-QCoro::Task<> ExportService::showExportOptions(QString baseName, QWidget *context, QString csvText) {
+QCoro::Task<> ExportService::showExportOptions(QString baseName, QWidget *context, ExportText text) {
     QPointer<QWidget> screen(context);
+    // Written while the user chooses: a long text is often ready by the time it is needed.
+    QFuture<QString> writing = text.start();
     const std::optional<int> format = co_await ExportSheet::choose(context, QStringLiteral("exportFormatSheet"),
                                                                    QStringLiteral("选择导出格式"), formatRows());
     if (!format || !screen)
         co_return;
     // The action sheet runs on by itself; this call ends with the format sheet.
     if (*format == 0)
-        _showCSVExportOptions(baseName, screen, csvText);
+        _showCSVExportOptions(baseName, screen, writing);
     else
-        _showPDFExportOptions(baseName, screen, csvText);
+        _showPDFExportOptions(baseName, screen, writing);
 }
 
 QCoro::Task<std::optional<ExportAction>> ExportService::_chooseAction(QPointer<QWidget> context) {
@@ -236,14 +337,14 @@ QCoro::Task<std::optional<ExportAction>> ExportService::_chooseAction(QPointer<Q
     co_return *row == 0 ? ExportAction::saveToLocal : ExportAction::share;
 }
 
-QCoro::Task<> ExportService::_showCSVExportOptions(QString baseName, QPointer<QWidget> context, QString csvText) {
+QCoro::Task<> ExportService::_showCSVExportOptions(QString baseName, QPointer<QWidget> context, QFuture<QString> text) {
     if (const auto action = co_await _chooseAction(context))
-        exportCSV(*action, baseName, context, csvText); // runs on by itself
+        _exportCSV(*action, baseName, context, text); // runs on by itself
 }
 
-QCoro::Task<> ExportService::_showPDFExportOptions(QString baseName, QPointer<QWidget> context, QString csvText) {
+QCoro::Task<> ExportService::_showPDFExportOptions(QString baseName, QPointer<QWidget> context, QFuture<QString> text) {
     if (const auto action = co_await _chooseAction(context))
-        _exportPDFAfterFrame(*action, baseName, context, csvText); // runs on by itself
+        _exportPDFAfterFrame(*action, baseName, context, text); // runs on by itself
 }
 
 QCoro::Task<> ExportService::showJSONExportOptions(QWidget *context, QString fileName, QString jsonText) {
@@ -253,24 +354,36 @@ QCoro::Task<> ExportService::showJSONExportOptions(QWidget *context, QString fil
 }
 
 QCoro::Task<> ExportService::_exportPDFAfterFrame(ExportAction action, QString baseName, QPointer<QWidget> context,
-                                                  QString csvText) {
+                                                  QFuture<QString> text) {
     // Lets the closed sheet leave the screen before the export starts.
     co_await QCoro::sleepFor(0ms);
     if (context)
-        co_await exportPDF(action, baseName, context, csvText);
+        co_await _exportPDF(action, baseName, context, text);
 }
 
-QCoro::Task<> ExportService::exportCSV(ExportAction action, QString baseName, QWidget *context, QString csvText) {
+QCoro::Task<> ExportService::exportCSV(ExportAction action, QString baseName, QWidget *context, ExportText text) {
+    co_await _exportCSV(action, std::move(baseName), context, text.start());
+}
+
+QCoro::Task<> ExportService::exportPDF(ExportAction action, QString baseName, QWidget *context, ExportText text) {
+    co_await _exportPDF(action, std::move(baseName), context, text.start());
+}
+
+QCoro::Task<> ExportService::_exportCSV(ExportAction action, QString baseName, QWidget *context, QFuture<QString> text) {
     QPointer<QWidget> screen(context);
     const Environment environment = _environment();
     const ScreenActionOptions options = exportFailureOptions(context);
     const std::function<QCoro::Task<>()> run = [=]() -> QCoro::Task<> {
+        const std::optional<QString> csvText =
+            co_await awaitedText(screen, text, QStringLiteral("CSV"), environment.buildProgressDelay);
+        if (!csvText || !screen)
+            co_return; // cancelled, or the screen was closed meanwhile
         const QString fileName = ExportFiles::generateFileName(baseName, QStringLiteral("csv"), environment.clock);
         // The bytes of a long list are made and written on a background thread.
-        auto write = [dir = environment.tempDir, fileName](const QString &text) {
-            return ExportFiles::writeTempFile(dir, fileName, ExportFiles::csvFileBytes(text));
+        auto write = [dir = environment.tempDir, fileName](const QString &csv) {
+            return ExportFiles::writeTempFile(dir, fileName, ExportFiles::csvFileBytes(csv));
         };
-        QCoro::Task<ExportFiles::TempFile> written = runInBackground(csvText, write);
+        QCoro::Task<ExportFiles::TempFile> written = runInBackground(*csvText, write);
         ExportFiles::TempFile path = co_await std::move(written);
         if (!screen)
             co_return; // the screen was closed meanwhile
@@ -285,11 +398,16 @@ QCoro::Task<> ExportService::exportCSV(ExportAction action, QString baseName, QW
     co_await runScreenAction(context, options, run);
 }
 
-QCoro::Task<> ExportService::exportPDF(ExportAction action, QString baseName, QWidget *context, QString csvText) {
+QCoro::Task<> ExportService::_exportPDF(ExportAction action, QString baseName, QWidget *context, QFuture<QString> text) {
     QPointer<QWidget> screen(context);
     const Environment environment = _environment();
     const ScreenActionOptions options = exportFailureOptions(context);
     const std::function<QCoro::Task<>()> run = [=]() -> QCoro::Task<> {
+        bool textDialogShown = false;
+        const std::optional<QString> csvText =
+            co_await awaitedText(screen, text, QStringLiteral("PDF"), environment.buildProgressDelay, &textDialogShown);
+        if (!csvText || !screen)
+            co_return; // cancelled, or the screen was closed meanwhile
         const QString fileName = ExportFiles::generateFileName(baseName, QStringLiteral("pdf"), environment.clock);
         QByteArray pdf;
         {
@@ -299,10 +417,12 @@ QCoro::Task<> ExportService::exportPDF(ExportAction action, QString baseName, QW
             const ChineseFontLoader fonts(busy.watch(environment.fontOptions()));
             CsvPdfBuilder::Watch watch;
             watch.progress = std::make_shared<PdfBuildProgress>();
-            // A long document shows how far it has come, and can be stopped.
-            PdfBuildBusyState building(screen, watch, environment.buildProgressDelay, environment.buildProgressInterval);
+            // A long document shows how far it has come, and can be stopped; after the text's
+            // own dialog it shows at once, so that the export does not seem to have ended.
+            PdfBuildBusyState building(screen, watch, textDialogShown ? 0ms : environment.buildProgressDelay,
+                                       environment.buildProgressInterval);
             try {
-                pdf = co_await CsvPdfBuilder::createPdfFromCsv(csvText, baseName, fonts, {}, watch);
+                pdf = co_await CsvPdfBuilder::createPdfFromCsv(*csvText, baseName, fonts, {}, watch);
             } catch (const WorkCancelled &) {
                 if (screen)
                     showSnackBar(screen, QStringLiteral("已取消导出"));

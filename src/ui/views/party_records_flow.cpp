@@ -41,6 +41,6 @@ void PartyRecordsFlow::_flip(bool *flag) {
     _hooks.reload();
 }
 
-QCoro::Task<> PartyRecordsFlow::exportCsv(QString baseName, QString text) {
+QCoro::Task<> PartyRecordsFlow::offerExport(QString baseName, ExportText text) {
     co_await ExportService::showExportOptions(std::move(baseName), _page, std::move(text));
 }

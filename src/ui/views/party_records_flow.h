@@ -5,6 +5,7 @@
 // between the two kinds, and handing the export text to the export service. The screen keeps its own fields;
 // the flow changes them, redraws through the screen and starts the screen's reload.
 
+#include "export/export_text.h"
 #include "utils/day_range.h"
 #include "views/list_load_state.h"
 #include "views/record_screen_parts.h"
@@ -50,8 +51,8 @@ public:
     void clearDateRange();
     void toggleSortOrder();
     void toggleTie();
-    // Offers the CSV text under `baseName` through the export service.
-    QCoro::Task<> exportCsv(QString baseName, QString text);
+    // Offers the export text under `baseName` through the export service.
+    QCoro::Task<> offerExport(QString baseName, ExportText text);
 
     const Clock &clock() const { return _clock; }
 

@@ -149,8 +149,7 @@ void StatementScreen::_clearDateRange() {
 }
 
 QCoro::Task<> StatementScreen::_exportData() {
-    const QString text = _exportText();
-    co_await ExportService::showExportOptions(_partyName + QStringLiteral("_对账单"), this, text);
+    co_await ExportService::showExportOptions(_partyName + QStringLiteral("_对账单"), this, _exportText());
 }
 
 QString StatementScreen::_formatDate(const QString &text) { return StatementRows::formatDate(text); }

@@ -8,6 +8,7 @@
 // through the screen-action helper, the newest load wins, and a load that ends after the
 // screen has closed changes nothing.
 
+#include "export/export_text.h"
 #include "books/statement_rows.h"
 #include "models/party.h"
 #include "models/product.h"
@@ -68,10 +69,9 @@ public:
     // Opens the picker; a chosen range reloads, a cancel changes nothing.
     QCoro::Task<> _selectDateRange();
     void _clearDateRange();
-    // The CSV text of what was loaded, then the export service's options under
-    // "<name>_对账单".
+    // The export service's options under "<name>_对账单" for the CSV text of what was loaded.
     QCoro::Task<> _exportData();
-    virtual QString _exportText() const = 0;
+    virtual ExportText _exportText() const = 0;
 
     static QString _formatDate(const QString &text);
     static QString _formatNumber(const Json &value);

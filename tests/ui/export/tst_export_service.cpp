@@ -12,6 +12,9 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
+#include <QSemaphore>
+#include <QThread>
 #include <QFile>
 #include <QFileInfo>
 #include <QDialogButtonBox>
@@ -23,6 +26,9 @@
 #include <QStandardPaths>
 #include <QVBoxLayout>
 #include <QtTest>
+
+#include <atomic>
+#include <memory>
 
 using namespace std::chrono_literals;
 
@@ -87,7 +93,7 @@ private slots:
     void csvSavedAsItsTextWithAByteOrderMark() {
         const QString chosen = QDir(_env->documentsPath()).filePath(QStringLiteral("chosen.csv"));
         _dialog->answer = chosen;
-        await(ExportService::exportCSV(ExportAction::saveToLocal, QStringLiteral(" a/b:c "), _screen, reportCsv));
+        await(ExportService::exportCSV(ExportAction::saveToLocal, QStringLiteral(" a/b:c "), _screen, exportTextOf(reportCsv)));
 
         QCOMPARE(_dialog->calls.size(), 1);
         QCOMPARE(_dialog->calls.at(0).title, QStringLiteral("保存 CSV 文件"));
@@ -121,7 +127,7 @@ private slots:
     void pdfSavedAsAPdfDocument() {
         const QString chosen = QDir(_env->documentsPath()).filePath(QStringLiteral("report.pdf"));
         _dialog->answer = chosen;
-        await(ExportService::exportPDF(ExportAction::saveToLocal, QStringLiteral("采购统计"), _screen, reportCsv));
+        await(ExportService::exportPDF(ExportAction::saveToLocal, QStringLiteral("采购统计"), _screen, exportTextOf(reportCsv)));
 
         QCOMPARE(_dialog->calls.size(), 1);
         QCOMPARE(_dialog->calls.at(0).title, QStringLiteral("保存 PDF 文件"));
@@ -246,7 +252,7 @@ private slots:
         _useFonts(fonts);
         _dialog->answer = QDir(_env->documentsPath()).filePath(QStringLiteral("report.pdf"));
 
-        QCoro::Task<> running = ExportService::exportPDF(ExportAction::saveToLocal, QStringLiteral("采购统计"), _screen, reportCsv);
+        QCoro::Task<> running = ExportService::exportPDF(ExportAction::saveToLocal, QStringLiteral("采购统计"), _screen, exportTextOf(reportCsv));
         QDialog *busy = _sheet(QStringLiteral("fontDownloadDialog"));
         QVERIFY(busy);
         QCOMPARE(busy->findChild<QLabel *>(QStringLiteral("progressText"))->text(),
@@ -278,7 +284,7 @@ private slots:
             ChineseFontLoader::forgetLoadedFontsForTests(); // each build waits for the slow font
             auto *screen = new QWidget(_window.get());
             QTimer::singleShot(50, screen, [screen] { delete screen; });
-            await(ExportService::exportPDF(action, QStringLiteral("采购统计"), screen, reportCsv));
+            await(ExportService::exportPDF(action, QStringLiteral("采购统计"), screen, exportTextOf(reportCsv)));
         }
         QVERIFY(_dialog->calls.isEmpty());
         QVERIFY(_share->shared.isEmpty());
@@ -305,7 +311,7 @@ private slots:
         for (int i = 0; i < 20000; ++i)
             csv += QStringLiteral("2024-03-05,尿素 %1 号,%1\n").arg(i);
 
-        QCoro::Task<> running = ExportService::exportPDF(ExportAction::saveToLocal, QStringLiteral("采购统计"), _screen, csv);
+        QCoro::Task<> running = ExportService::exportPDF(ExportAction::saveToLocal, QStringLiteral("采购统计"), _screen, exportTextOf(csv));
         QDialog *busy = _sheet(QStringLiteral("pdfBuildDialog"));
         QVERIFY(busy);
         const QString text = busy->findChild<QLabel *>(QStringLiteral("progressText"))->text();
@@ -320,10 +326,131 @@ private slots:
         QVERIFY(QDir(_tempDir).isEmpty());
     }
 
+    // The text of a CSV or PDF export is written on the background pool, never on the window's
+    // thread; a failure of the writing ends the export with its reason.
+    void textWrittenOffTheWindowThread_data() {
+        QTest::addColumn<QString>("format");
+        QTest::newRow("csv") << "csv";
+        QTest::newRow("pdf") << "pdf";
+    }
+    void textWrittenOffTheWindowThread() {
+        QFETCH(QString, format);
+        auto writtenOn = std::make_shared<std::atomic<QThread *>>(nullptr);
+        const ExportText text = ExportText::of(
+            [](const QString &csv, const std::shared_ptr<std::atomic<QThread *>> &thread) {
+                thread->store(QThread::currentThread());
+                return csv;
+            },
+            reportCsv, writtenOn);
+        _exportText(format, ExportAction::share, text);
+        QCOMPARE(_share->shared.size(), 1);
+        QVERIFY(writtenOn->load());
+        QVERIFY(writtenOn->load() != QThread::currentThread());
+        QVERIFY(!_sheet(QStringLiteral("exportTextDialog"), 0ms)); // a short text shows no dialog
+
+        const ExportText failing = ExportText::of(
+            [](const QString &) -> QString { throw ApiError(QStringLiteral("记录有误")); }, reportCsv);
+        _exportText(format, ExportAction::share, failing);
+        _expectMessage(QStringLiteral("导出失败：记录有误"), QColor(0xF4, 0x43, 0x36));
+        QCOMPARE(_share->shared.size(), 1);
+    }
+
+    // A text that takes long shows a dialog with "取消"; "取消" ends the export at once, with
+    // nothing written or saved, while the writing thread is still busy.
+    void longTextShowsItsProgressAndCanBeCancelled_data() {
+        QTest::addColumn<QString>("format");
+        QTest::newRow("csv") << "csv";
+        QTest::newRow("pdf") << "pdf";
+    }
+    void longTextShowsItsProgressAndCanBeCancelled() {
+        QFETCH(QString, format);
+        ExportService::Environment environment = _environmentWithFonts();
+        environment.buildProgressDelay = 0ms;
+        ExportService::setEnvironmentForTests(environment);
+        _dialog->answer = QDir(_env->documentsPath()).filePath(QStringLiteral("report.") + format);
+        auto gate = std::make_shared<QSemaphore>(0);
+        const ExportText text = ExportText::of(
+            [](const QString &csv, const std::shared_ptr<QSemaphore> &open) {
+                open->acquire();
+                return csv;
+            },
+            reportCsv, gate);
+
+        QCoro::Task<> running = format == QStringLiteral("csv")
+                                    ? ExportService::exportCSV(ExportAction::saveToLocal, QStringLiteral("采购统计"), _screen, text)
+                                    : ExportService::exportPDF(ExportAction::saveToLocal, QStringLiteral("采购统计"), _screen, text);
+        QDialog *busy = _sheet(QStringLiteral("exportTextDialog"));
+        QVERIFY(busy);
+        QCOMPARE(busy->findChild<QLabel *>(QStringLiteral("progressText"))->text(),
+                 QStringLiteral("正在生成 %1 文件…").arg(format.toUpper()));
+        QTest::mouseClick(busy->findChild<QPushButton *>(QStringLiteral("cancelButton")), Qt::LeftButton);
+        await(std::move(running));
+        gate->release(); // the writing ends after the export has
+
+        _expectMessage(QStringLiteral("已取消导出"), QColor(0x4C, 0xAF, 0x50));
+        QVERIFY(!_sheet(QStringLiteral("exportTextDialog"), 0ms));
+        QVERIFY(_dialog->calls.isEmpty());
+        QVERIFY(QDir(_tempDir).isEmpty());
+        QVERIFY(QDir(_env->documentsPath()).isEmpty());
+    }
+
+    // Every CSV and PDF export of every screen goes through ExportText, whose text is written on
+    // the background pool: no file under src/ui outside the export service writes CSV or PDF
+    // itself or calls a writer of export text, other than inside an ExportText::of(...) that
+    // hands the writer to the background pool.
+    void noScreenWritesAnExportOnTheWindowThread() {
+        const QString root = QStringLiteral(VALDRIN_SOURCE_DIR);
+        // The writers of export text: the functions of the core that return a CSV text.
+        QStringList writers;
+        const QRegularExpression declared(QStringLiteral(R"(\bQString\s+(\w*(?:[Cc]sv|[Ee]xportText)\w*)\s*\()"));
+        const QRegularExpression csvNamespace(QStringLiteral(R"(\bnamespace\s+(\w+Csv)\b)"));
+        QDirIterator core(root + QStringLiteral("/src/core"), {QStringLiteral("*.h")}, QDir::Files, QDirIterator::Subdirectories);
+        while (core.hasNext()) {
+            const QString text = _source(core.next());
+            for (auto m = declared.globalMatch(text); m.hasNext();)
+                writers << QRegularExpression::escape(m.next().captured(1));
+            for (auto m = csvNamespace.globalMatch(text); m.hasNext();)
+                writers << m.next().captured(1) + QStringLiteral("::build");
+        }
+        writers.removeDuplicates();
+        for (const char *known : {"exportText", "csvText", "exportCsv", "CustomerStatementCsv::build", "SupplierStatementCsv::build"})
+            QVERIFY2(writers.contains(QLatin1String(known)), known); // the writers were found
+        const QRegularExpression call(QStringLiteral(R"(\b(?:%1)\s*\()").arg(writers.join(u'|')));
+        const QRegularExpression ownWriting(QStringLiteral(R"(\bCsvWriter::|\bQPdfWriter\b|\bCsvPdfBuilder\b|\bPdfTableRenderer\b)"));
+
+        QStringList found;
+        int scanned = 0;
+        QDirIterator ui(root + QStringLiteral("/src/ui"), {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (ui.hasNext()) {
+            const QString path = ui.next();
+            if (path.contains(QStringLiteral("/src/ui/export/")))
+                continue; // the export service itself
+            ++scanned;
+            const QString text = _source(path);
+            const auto where = [&](qsizetype at) {
+                return QStringLiteral("%1:%2").arg(path.mid(root.size() + 1)).arg(text.left(at).count(u'\n') + 1);
+            };
+            for (auto m = ownWriting.globalMatch(text); m.hasNext();) {
+                const auto hit = m.next();
+                found << where(hit.capturedStart()) + QStringLiteral(": ") + hit.captured();
+            }
+            for (auto m = call.globalMatch(text); m.hasNext();) {
+                const auto hit = m.next();
+                const qsizetype handedOver = text.lastIndexOf(QStringLiteral("ExportText::of("), hit.capturedStart());
+                if (handedOver >= 0 && !text.mid(handedOver, hit.capturedStart() - handedOver).contains(u';'))
+                    continue; // written by the function handed to ExportText
+                found << where(hit.capturedStart()) + QStringLiteral(": ") + hit.captured();
+            }
+        }
+        QVERIFY2(scanned > 100, VALDRIN_SOURCE_DIR); // the tree was found
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(u'\n')));
+    }
+
     void formatSheetThenActionSheet() {
         bool optionsDone = false;
         auto run = [&]() -> QCoro::Task<> {
-            co_await ExportService::showExportOptions(QStringLiteral("采购统计"), _screen, reportCsv);
+            co_await ExportService::showExportOptions(QStringLiteral("采购统计"), _screen, exportTextOf(reportCsv));
             optionsDone = true;
         };
         QCoro::Task<> running = run();
@@ -373,7 +500,7 @@ private slots:
         QFETCH(QString, way);
         bool done = false;
         auto run = [&]() -> QCoro::Task<> {
-            co_await ExportService::showExportOptions(QStringLiteral("采购统计"), _screen, reportCsv);
+            co_await ExportService::showExportOptions(QStringLiteral("采购统计"), _screen, exportTextOf(reportCsv));
             done = true;
         };
         QCoro::Task<> running = run();
@@ -437,11 +564,42 @@ private:
 
     void _export(const QString &format, ExportAction action, const QString &csv = reportCsv) {
         if (format == QStringLiteral("csv"))
-            await(ExportService::exportCSV(action, QStringLiteral("采购统计"), _screen, csv));
+            await(ExportService::exportCSV(action, QStringLiteral("采购统计"), _screen, exportTextOf(csv)));
         else if (format == QStringLiteral("pdf"))
-            await(ExportService::exportPDF(action, QStringLiteral("采购统计"), _screen, csv));
+            await(ExportService::exportPDF(action, QStringLiteral("采购统计"), _screen, exportTextOf(csv)));
         else
             await(ExportService::exportJSON(action, _screen, QStringLiteral("backup"), QStringLiteral("{}")));
+    }
+
+    void _exportText(const QString &format, ExportAction action, const ExportText &text) {
+        if (format == QStringLiteral("csv"))
+            await(ExportService::exportCSV(action, QStringLiteral("采购统计"), _screen, text));
+        else
+            await(ExportService::exportPDF(action, QStringLiteral("采购统计"), _screen, text));
+    }
+
+    ExportService::Environment _environmentWithFonts() const {
+        ExportService::Environment environment = ExportService::defaultEnvironment();
+        ChineseFontLoader::Options fonts;
+        fonts.assetDirs = {_fontDir};
+        environment.saveDialog = _dialog;
+        environment.share = _share;
+        environment.clock = fixedClock();
+        environment.tempDir = _tempDir;
+        environment.fontOptions = [fonts] { return fonts; };
+        return environment;
+    }
+
+    // A source file's text with its comment lines left out.
+    static QString _source(const QString &path) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
+        for (QString &line : lines)
+            if (line.trimmed().startsWith(QStringLiteral("//")))
+                line.clear();
+        return lines.join(u'\n');
     }
 
     // The text layer of a PDF file; empty without pdftotext.

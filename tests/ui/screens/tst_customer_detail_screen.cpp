@@ -267,7 +267,7 @@ private slots:
         clickRangeBox(screen);
         QTRY_COMPARE(ws.server().requestsTo("GET", QStringLiteral("/api/sales")).size(), 1);
         QVERIFY(screen->isLoading());
-        QVERIFY(screen->_exportText().contains(QStringLiteral("\r\n日期筛选: 所有日期\r\n")));
+        QVERIFY(writtenText(screen->_exportText()).contains(QStringLiteral("\r\n日期筛选: 所有日期\r\n")));
         QCOMPARE(screen->records().size(), 4); // the rows on screen stay while a load runs
         for (const char *name : {"exportButton", "sortOrderButton", "viewModeButton", "groupByDateButton"})
             QVERIFY(screen->findChild<QToolButton *>(QLatin1String(name))->isEnabled());
@@ -282,7 +282,7 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(amounts(screen), (QStringList{"+¥20.00", "-¥2.00"}));
         QCOMPARE(figureTexts(screen).last(), QStringLiteral("+¥18.00"));
-        QVERIFY(screen->_exportText().contains(QStringLiteral("\r\n日期筛选: 日期范围 (2024-05-20 至 2024-05-20)\r\n")));
+        QVERIFY(writtenText(screen->_exportText()).contains(QStringLiteral("\r\n日期筛选: 日期范围 (2024-05-20 至 2024-05-20)\r\n")));
     }
 
     // One of the five reads fails while the others answer late: one red bar, nothing else changes.
@@ -608,7 +608,7 @@ private slots:
             return;
         QVERIFY(shared.name.startsWith(QStringLiteral("王五_对账单_")));
         const QString text = shared.text;
-        QCOMPARE(text, screen->_exportText());
+        QCOMPARE(text, writtenText(screen->_exportText()));
         QVERIFY(text.startsWith(QStringLiteral("客户对账单 - 用户: 李四\r\n导出时间: 2024-06-01 10:00:00\r\n客户: 王五\r\n")));
         QVERIFY(text.contains(QStringLiteral("\r\n2024-05-10,销售,尿素,2,斤,+120.00,,,,\r\n")));
     }

@@ -99,7 +99,7 @@ private slots:
         QStringList dates = columnTexts(screen->table()->model(), 0);
         QCOMPARE(dates, (QStringList{"2024-05-31", "2024-05-01", ""})); // the day, never the stored form
         QCOMPARE(screen->findChild<QLabel *>(QStringLiteral("dateRangeText"))->text(), QStringLiteral("2024-05-01 至 2024-05-31"));
-        QVERIFY(screen->_exportText().contains(QStringLiteral("\r\n日期筛选: 日期范围 (2024-05-01 至 2024-05-31)\r\n")));
+        QVERIFY(writtenText(screen->_exportText()).contains(QStringLiteral("\r\n日期筛选: 日期范围 (2024-05-01 至 2024-05-31)\r\n")));
     }
 
     // On one date the sale comes first, the return after the tie toggle, in both date orders;
@@ -160,8 +160,8 @@ private slots:
         QTRY_VERIFY(screen->selectedProduct() == QStringLiteral("化肥") && !screen->isLoading());
         QCOMPARE(figure(strip, QStringLiteral("购买总量"))->text(), QStringLiteral("+0.3"));
         QCOMPARE(rowTexts(model, model->rowCount() - 1), (QStringList{"", "总计", "", "-2.7", "袋", "-¥25.00", ""}));
-        QVERIFY(screen->_exportText().contains(QStringLiteral("\r\n,总计,,-2.7,袋,-25.00,\r\n")));
-        QVERIFY(screen->_exportText().contains(QStringLiteral("\r\n购买总量,0.3\r\n")));
+        QVERIFY(writtenText(screen->_exportText()).contains(QStringLiteral("\r\n,总计,,-2.7,袋,-25.00,\r\n")));
+        QVERIFY(writtenText(screen->_exportText()).contains(QStringLiteral("\r\n购买总量,0.3\r\n")));
         QCOMPARE(screen->_exportBaseName(), QStringLiteral("王五_化肥_销售记录"));
         QCOMPARE(screen->findChild<QLabel *>(QStringLiteral("summaryTitle"))->text(), QStringLiteral("王五  化肥"));
     }
@@ -177,7 +177,7 @@ private slots:
         QCOMPARE(hint->text(), QStringLiteral("该客户还没有购买或退货记录"));
         QCOMPARE(figureTexts(screen->summaryStrip()),
                  (QStringList{"0", "0", "0", "+0", "+0", "+0", "+¥0.00", "¥0.00", "+¥0.00"}));
-        QVERIFY(screen->_exportText().contains(QStringLiteral("\r\n,总计,,0,,0.00,\r\n")));
+        QVERIFY(writtenText(screen->_exportText()).contains(QStringLiteral("\r\n,总计,,0,,0.00,\r\n")));
         auto *products = screen->findChild<QComboBox *>(QStringLiteral("productFilter"));
         QCOMPARE(products->count(), 2);
         products->setCurrentText(QStringLiteral("化肥"));
@@ -248,7 +248,7 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(typesOf(screen->table()->model()).size(), 1);
         QCOMPARE(columnTexts(screen->table()->model(), 0).first(), QStringLiteral("2024-05-20"));
-        QVERIFY(screen->_exportText().contains(QStringLiteral("日期范围 (2024-05-20 至 2024-05-20)")));
+        QVERIFY(writtenText(screen->_exportText()).contains(QStringLiteral("日期范围 (2024-05-20 至 2024-05-20)")));
     }
 
     // A failed reload keeps the table and figures; a screen closed during a load shows nothing.

@@ -8,6 +8,7 @@
 #include "records_screen_fixture.h"
 #include "screens/employees/employee_records_screen.h"
 #include "store_as_left.h"
+#include "export_fakes.h"
 #include "test_support.h"
 #include "views/statement_columns.h"
 #include "widgets/page_app_bar.h"
@@ -163,8 +164,8 @@ private slots:
         QCOMPARE(_ranges->requests.first().earliest, QDate(2000, 1, 1));
         QCOMPARE(columnTexts(screen->table()->model(), 0), (QStringList{"2024-05-31", "2024-05-01", ""}));
         QCOMPARE(screen->_exportBaseName(), QStringLiteral("王五_业务记录"));
-        QVERIFY(screen->_exportText().contains(QStringLiteral("\r\n类型筛选: 所有类型\r\n日期筛选: 日期范围 (2024-05-01 至 2024-05-31)\r\n")));
-        QVERIFY(screen->_exportText().endsWith(QStringLiteral("\r\n总计,,,-20.00,,,")));
+        QVERIFY(writtenText(screen->_exportText()).contains(QStringLiteral("\r\n类型筛选: 所有类型\r\n日期筛选: 日期范围 (2024-05-01 至 2024-05-31)\r\n")));
+        QVERIFY(writtenText(screen->_exportText()).endsWith(QStringLiteral("\r\n总计,,,-20.00,,,")));
         _ranges->answers = {days(5, 31, 5, 31)};
         clickBox(screen, "dateRangeBox");
         QTRY_VERIFY(screen->dateRange()->first() == QDate(2024, 5, 31) && !screen->isLoading());
@@ -236,7 +237,7 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(typesOf(screen->table()->model()), (QStringList{"汇款"}));
         QCOMPARE(figure(screen->summaryStrip(), QStringLiteral("进账记录数"))->text(), QStringLiteral("0"));
-        QVERIFY(screen->_exportText().contains(QStringLiteral("\r\n类型筛选: 汇款\r\n")));
+        QVERIFY(writtenText(screen->_exportText()).contains(QStringLiteral("\r\n类型筛选: 汇款\r\n")));
         const QList<FakeRequest> incomes = ws.server().requestsTo("GET", QStringLiteral("/api/income"));
         QCOMPARE(incomes.first().queryValue(QStringLiteral("page_size")), QStringLiteral("10000"));
         QVERIFY(!incomes.first().query.hasQueryItem(QStringLiteral("customer_id")));

@@ -389,7 +389,7 @@ private slots:
         select(QStringLiteral("复合肥"));
         QTRY_VERIFY(ended.count() >= 2);
         QCOMPARE(keys(0), QStringList{"2024-05-04"});
-        QVERIFY(_screen->_exportText().contains(QStringLiteral("\r\n产品筛选: 复合肥\r\n")));
+        QVERIFY(writtenText(_screen->_exportText()).contains(QStringLiteral("\r\n产品筛选: 复合肥\r\n")));
     }
 
     void closedMidLoadShowsNothing() {

@@ -281,7 +281,7 @@ private slots:
         QCOMPARE(screen->records().size(), 4);
         QCOMPARE(figureTexts(screen), figures);
         QCOMPARE(screen->findChild<QLabel *>(QStringLiteral("dateRangeText"))->text(), QStringLiteral("2024-05-01 至 2024-05-02"));
-        QVERIFY(screen->_exportText().contains(QStringLiteral("\r\n日期筛选: 所有日期\r\n")));
+        QVERIFY(writtenText(screen->_exportText()).contains(QStringLiteral("\r\n日期筛选: 所有日期\r\n")));
 
         // The sort toggle reloads and shows a change made elsewhere.
         ws.server().clearRequests();
@@ -316,7 +316,7 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(amounts(screen), QStringList{"+¥20.00"});
         QCOMPARE(figureTexts(screen).last(), QStringLiteral("+¥20.00"));
-        QVERIFY(screen->_exportText().contains(QStringLiteral("\r\n日期筛选: 日期范围 (2024-05-20 至 2024-05-20)\r\n")));
+        QVERIFY(writtenText(screen->_exportText()).contains(QStringLiteral("\r\n日期筛选: 日期范围 (2024-05-20 至 2024-05-20)\r\n")));
     }
 
     void closedDuringLoadShowsNothing() {
@@ -438,7 +438,7 @@ private slots:
             return;
         QVERIFY(shared.name.startsWith(QStringLiteral("丰收农资_对账单_")));
         const QString text = shared.text;
-        QCOMPARE(text, screen->_exportText());
+        QCOMPARE(text, writtenText(screen->_exportText()));
         QVERIFY(text.startsWith(QStringLiteral("供应商对账单 - 用户: 李四\r\n导出时间: 2024-06-01 10:00:00\r\n供应商: 丰收农资\r\n")));
         QVERIFY(text.contains(QStringLiteral("\r\n2024-05-10,采购,尿素,1,斤,+120.00,,,\r\n")));
     }

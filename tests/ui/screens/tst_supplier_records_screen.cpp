@@ -141,7 +141,7 @@ private slots:
         QCOMPARE(columnTexts(model, 0), (QStringList{"2024-05-31", ""}));
         QCOMPARE(rowTexts(model, 1), (QStringList{"", "总计", "", "+2", "袋", "+¥0.00", ""}));
         QCOMPARE(screen->_exportBaseName(), QStringLiteral("绿丰_P_采购记录"));
-        QVERIFY(screen->_exportText().contains(QStringLiteral("\r\n产品筛选: P\r\n日期筛选: 日期范围 (2024-05-01 至 2024-05-31)\r\n")));
+        QVERIFY(writtenText(screen->_exportText()).contains(QStringLiteral("\r\n产品筛选: P\r\n日期筛选: 日期范围 (2024-05-01 至 2024-05-31)\r\n")));
     }
 
     // Empty texts, a negative net amount in red, a collapsed card.
@@ -174,8 +174,8 @@ private slots:
         QCOMPARE(net->text(), QStringLiteral("-¥30.00"));
         QVERIFY(net->styleSheet().contains(kRed.name()));
         QCOMPARE(figure(screen->summaryStrip(), QStringLiteral("采购记录数"))->text(), QStringLiteral("1"));
-        QVERIFY(screen->_exportText().contains(QStringLiteral("\r\n,总计,,-2,,-30.00,\r\n")));
-        QVERIFY(screen->_exportText().endsWith(QStringLiteral("\r\n净采购额,-30.00")));
+        QVERIFY(writtenText(screen->_exportText()).contains(QStringLiteral("\r\n,总计,,-2,,-30.00,\r\n")));
+        QVERIFY(writtenText(screen->_exportText()).endsWith(QStringLiteral("\r\n净采购额,-30.00")));
 
         screen->findChild<QToolButton *>(QStringLiteral("summaryToggle"))->click();
         QVERIFY(!screen->isSummaryExpanded());
@@ -260,7 +260,7 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(typesOf(screen->table()->model()).size(), 1);
         QCOMPARE(columnTexts(screen->table()->model(), 0).first(), QStringLiteral("2024-05-20"));
-        QVERIFY(screen->_exportText().contains(QStringLiteral("日期范围 (2024-05-20 至 2024-05-20)")));
+        QVERIFY(writtenText(screen->_exportText()).contains(QStringLiteral("日期范围 (2024-05-20 至 2024-05-20)")));
     }
 
     // A failed reload keeps the table and figures; a screen closed during a load shows nothing.

@@ -106,14 +106,14 @@ QList<SummaryStrip::Item> CustomerDetailScreen::_summaryItems() const {
     };
 }
 
-QString CustomerDetailScreen::_exportText() const {
+ExportText CustomerDetailScreen::_exportText() const {
     CustomerStatementCsv::Input input;
     input.rows = records();
     input.summary = summary();
     input.range = _loadedRange();
     input.customerName = partyName();
     input.username = AuthService::instance().getCurrentUsername();
-    return CustomerStatementCsv::build(input, _clockNow());
+    return ExportText::of(&CustomerStatementCsv::build, input, _clockNow());
 }
 
 QString CustomerDetailScreen::_formatRecordAmount(const QString &type, MoneyUtils::Amount amount, bool withSymbol) {

@@ -104,7 +104,7 @@ QCoro::Task<> CustomerRecordsScreen::_selectDateRange() { return _flow.selectDat
 
 void CustomerRecordsScreen::_clearDateRange() { _flow.clearDateRange(); }
 
-QString CustomerRecordsScreen::_exportText() const {
+ExportText CustomerRecordsScreen::_exportText() const {
     CustomerRecords::ExportInput input;
     input.rows = _records;
     input.summary = _summary;
@@ -113,14 +113,14 @@ QString CustomerRecordsScreen::_exportText() const {
     input.totalUnit = _loadedTotalUnit;
     input.range = _loadedFilter.range;
     input.username = AuthService::instance().getCurrentUsername();
-    return CustomerRecords::exportText(input, _clock);
+    return ExportText::of(&CustomerRecords::exportText, input, _clock);
 }
 
 QString CustomerRecordsScreen::_exportBaseName() const {
     return CustomerRecords::exportBaseName(_customerName, _loadedFilter.product);
 }
 
-QCoro::Task<> CustomerRecordsScreen::_exportToCSV() { return _flow.exportCsv(_exportBaseName(), _exportText()); }
+QCoro::Task<> CustomerRecordsScreen::_exportToCSV() { return _flow.offerExport(_exportBaseName(), _exportText()); }
 
 QString CustomerRecordsScreen::_formatNumber(const Json &value) { return StatementRows::formatNumber(value); }
 

@@ -6,6 +6,7 @@
 // dialog ("销售记录") with the customer's id and name. Every change of a filter or an order
 // reads everything again.
 
+#include "export/export_text.h"
 #include "books/party_records.h"
 #include "models/product.h"
 #include "utils/day_range.h"
@@ -42,7 +43,7 @@ public:
     QCoro::Task<> _selectDateRange();
     void _clearDateRange();
     QCoro::Task<> _exportToCSV();
-    QString _exportText() const;
+    ExportText _exportText() const;
     QString _exportBaseName() const;
     // A quantity's text: none "0", a text read as a number ("abc" 0), by formatQuantity.
     static QString _formatNumber(const Json &value);

@@ -206,7 +206,7 @@ QCoro::Task<> EmployeeRecordsScreen::_selectDateRange() { return _flow.selectDat
 
 void EmployeeRecordsScreen::_clearDateRange() { _flow.clearDateRange(); }
 
-QString EmployeeRecordsScreen::_exportText() const {
+ExportText EmployeeRecordsScreen::_exportText() const {
     EmployeeRecords::ExportInput input;
     input.rows = _records;
     input.summary = summary();
@@ -214,12 +214,12 @@ QString EmployeeRecordsScreen::_exportText() const {
     input.type = _loadedFilter.type;
     input.range = _loadedFilter.range;
     input.username = AuthService::instance().getCurrentUsername();
-    return EmployeeRecords::exportText(input, _clock);
+    return ExportText::of(&EmployeeRecords::exportText, input, _clock);
 }
 
 QString EmployeeRecordsScreen::_exportBaseName() const { return EmployeeRecords::exportBaseName(_employeeName, _loadedFilter.type); }
 
-QCoro::Task<> EmployeeRecordsScreen::_exportToCSV() { return _flow.exportCsv(_exportBaseName(), _exportText()); }
+QCoro::Task<> EmployeeRecordsScreen::_exportToCSV() { return _flow.offerExport(_exportBaseName(), _exportText()); }
 
 // ---- view --------------------------------------------------------------------------------
 

@@ -6,6 +6,7 @@
 // Pushed by the employee list's detail dialog ("经办记录") with the employee's id and name; it
 // only reads. Every change of a filter or an order reads everything again.
 
+#include "export/export_text.h"
 #include "books/employee_records.h"
 #include "models/party.h"
 #include "utils/day_range.h"
@@ -41,7 +42,7 @@ public:
     QCoro::Task<> _selectDateRange();
     void _clearDateRange();
     QCoro::Task<> _exportToCSV();
-    QString _exportText() const;
+    ExportText _exportText() const;
     QString _exportBaseName() const;
 
     qint64 employeeId() const { return _employeeId; }

@@ -160,7 +160,7 @@ QCoro::Task<> ProductDetailScreen::_selectDateRange() { return _flow.selectDateR
 
 void ProductDetailScreen::_clearDateRange() { _flow.clearDateRange(); }
 
-QString ProductDetailScreen::_exportText() const {
+ExportText ProductDetailScreen::_exportText() const {
     ExportInput input;
     input.rows = _records;
     input.summary = _summary;
@@ -170,10 +170,10 @@ QString ProductDetailScreen::_exportText() const {
     input.supplierName = _supplierName;
     input.range = _loadedRange;
     input.username = AuthService::instance().getCurrentUsername();
-    return exportText(input, _clock);
+    return ExportText::of(&ProductRecords::exportText, input, _clock);
 }
 
-QCoro::Task<> ProductDetailScreen::_exportToCSV() { return _flow.exportCsv(_name + QStringLiteral("_库存记录"), _exportText()); }
+QCoro::Task<> ProductDetailScreen::_exportToCSV() { return _flow.offerExport(_name + QStringLiteral("_库存记录"), _exportText()); }
 
 QString ProductDetailScreen::_formatDate(const QString &text) { return StatementRows::formatDate(text); }
 

@@ -5,6 +5,7 @@
 // is remembered between runs, and a CSV export. Pushed with the product's `Product::toJson`
 // map by the product list and the stock report.
 
+#include "export/export_text.h"
 #include "books/product_records.h"
 #include "utils/day_range.h"
 #include "utils/json_utils.h"
@@ -49,7 +50,7 @@ public:
     QCoro::Task<> _selectDateRange();
     void _clearDateRange();
     QCoro::Task<> _exportToCSV();
-    QString _exportText() const;
+    ExportText _exportText() const;
     static QString _formatDate(const QString &text);
 
     const Json &product() const { return _product; }

@@ -159,9 +159,10 @@ QDateTime localNow(const Clock &clock) {
 }
 } // namespace
 
-QString FinancialStatisticsScreen::_exportText() const {
+ExportText FinancialStatisticsScreen::_exportText() const {
     const QString user = AuthService::instance().getCurrentUsername().value_or(QStringLiteral("未知用户"));
-    return exportCsv(_selectedTabIndex == 0 ? _dailyStats : _monthlyStats, user, localNow(_clock), _loadedProduct);
+    const QList<PeriodRow> rows = _selectedTabIndex == 0 ? _dailyStats : _monthlyStats;
+    return ExportText::of(&FinancialStatistics::exportCsv, rows, user, localNow(_clock), _loadedProduct);
 }
 
 QCoro::Task<> FinancialStatisticsScreen::_exportToCSV() {

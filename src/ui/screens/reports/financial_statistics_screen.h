@@ -4,6 +4,7 @@
 // with the profit or loss and its rate, narrowed to one product, newest or oldest first (kept
 // between runs), with a jump to a chosen day or month and an export of the page shown.
 
+#include "export/export_text.h"
 #include "models/product.h"
 #include "reports/financial_statistics.h"
 #include "screens/reports/date_jump_dialog.h"
@@ -44,7 +45,7 @@ public:
     // card, the failure is all the page shows (never a book without records).
     QCoro::Task<> _fetchStatistics();
     // The CSV text of the page selected, with the product filter of the load that made it.
-    QString _exportText() const;
+    ExportText _exportText() const;
     QCoro::Task<> _exportToCSV();
     // Opens the date jump dialog of the page shown and returns at once; a confirmed pick jumps.
     void _showCalendarDialog();

@@ -144,19 +144,18 @@ void PartyAnalysisScreen::_calculateSummary(const QList<AnalysisRow> &rows) { _t
 
 int PartyAnalysisScreen::_getSortColumnIndex() const { return sortColumnIndex(_definition, _sortColumn); }
 
-QString PartyAnalysisScreen::_exportText() const {
+ExportText PartyAnalysisScreen::_exportText() const {
     ExportInput input;
     input.rows = _analysisData;
     input.totals = _totals;
     input.filters = _loadedFilters;
     input.username = AuthService::instance().getCurrentUsername();
-    return csvText(_definition, input, _clock);
+    return ExportText::of(&PartyDayAnalysis::csvText, _definition, input, _clock);
 }
 
 QCoro::Task<> PartyAnalysisScreen::_exportToCSV() {
-    const QString text = _exportText();
     const QString baseName = exportBaseName(_definition, _loadedFilters.party);
-    co_await ExportService::showExportOptions(baseName, this, text);
+    co_await ExportService::showExportOptions(baseName, this, _exportText());
 }
 
 // --- filters ----------------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 // and purchase-remittance analyses are this screen with their own definition, looks, texts and
 // reads.
 
+#include "export/export_text.h"
 #include "reports/party_day_analysis.h"
 #include "screens/reports/party_analysis_table.h"
 #include "utils/load_generation.h"
@@ -74,7 +75,7 @@ public:
     void _onSort(const QString &key);
     int _getSortColumnIndex() const;
     // The CSV text of the rows on screen, with the filters of the load that made them.
-    QString _exportText() const;
+    ExportText _exportText() const;
     QCoro::Task<> _exportToCSV();
     // Opens the date-range picker; a confirmed range reloads.
     QCoro::Task<> _selectDateRange();

@@ -248,10 +248,16 @@ void ReportTableScreen::_build() {
     layout->addWidget(new FooterWidget(this));
 }
 
+ExportText ReportTableScreen::_exportText() const {
+    // The user name is read anew on every export. The table is never changed once made: the
+    // writing thread reads it beside the view.
+    return ExportText::of([](const std::shared_ptr<const RecordReportTable> &table, const std::optional<QString> &username,
+                             const Clock &clock) { return table->csvText(username, clock); },
+                          _table, AuthService::instance().getCurrentUsername(), _clock);
+}
+
 QCoro::Task<> ReportTableScreen::_exportToCSV() {
-    // The user name is read anew on every export.
-    const QString text = _table->csvText(AuthService::instance().getCurrentUsername(), _clock);
-    co_await ExportService::showExportOptions(_table->baseName(), this, text);
+    co_await ExportService::showExportOptions(_table->baseName(), this, _exportText());
 }
 
 SalesTableScreen::SalesTableScreen(CustomerReportTableValues values, Clock clock, QWidget *parent)

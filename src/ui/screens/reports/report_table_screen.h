@@ -4,6 +4,7 @@
 // summary band and the CSV/PDF export. Pushed by a report with a snapshot of what it shows;
 // they load nothing and keep no state of their own.
 
+#include "export/export_text.h"
 #include "reports/record_report_table.h"
 #include "utils/json_utils.h"
 
@@ -81,8 +82,10 @@ public:
     QTableView *tableView() const { return _view; }
     ReportTableModel *model() const { return _model; }
 
-    // The CSV text and base name, then the export service's options.
+    // The export service's options for the CSV text under the table's base name.
     QCoro::Task<> _exportToCSV();
+    // The CSV text of the table, as the user's name is now.
+    ExportText _exportText() const;
     static QString _formatNumber(const Json &value) { return RecordReportTable::formatNumber(value); }
     static QString _formatDate(const QDate &date) { return RecordReportTable::formatDate(date); }
 

@@ -100,14 +100,14 @@ QList<SummaryStrip::Item> SupplierDetailScreen::_summaryItems() const {
     };
 }
 
-QString SupplierDetailScreen::_exportText() const {
+ExportText SupplierDetailScreen::_exportText() const {
     SupplierStatementCsv::Input input;
     input.rows = records();
     input.summary = summary();
     input.range = _loadedRange();
     input.supplierName = partyName();
     input.username = AuthService::instance().getCurrentUsername();
-    return SupplierStatementCsv::build(input, _clockNow());
+    return ExportText::of(&SupplierStatementCsv::build, input, _clockNow());
 }
 
 QString SupplierDetailScreen::_formatRecordAmount(const QString &type, MoneyUtils::Amount amount, bool withSymbol) {

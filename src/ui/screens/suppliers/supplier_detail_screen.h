@@ -25,7 +25,7 @@ public:
     // Sets the four sums and the balance from the rows.
     void _calculateSummary(const QList<Json> &rows) override;
     static StatementRows::DailySummary _calculateDailySummary(const QList<Json> &rows);
-    QString _exportText() const override;
+    ExportText _exportText() const override;
 
     static QString _formatRecordAmount(const QString &type, MoneyUtils::Amount amount, bool withSymbol = false);
 

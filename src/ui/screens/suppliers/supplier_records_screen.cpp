@@ -114,7 +114,7 @@ QCoro::Task<> SupplierRecordsScreen::_selectDateRange() { return _flow.selectDat
 
 void SupplierRecordsScreen::_clearDateRange() { _flow.clearDateRange(); }
 
-QString SupplierRecordsScreen::_exportText() const {
+ExportText SupplierRecordsScreen::_exportText() const {
     ExportInput input;
     input.rows = _records;
     input.summary = summary();
@@ -123,14 +123,14 @@ QString SupplierRecordsScreen::_exportText() const {
     input.totalUnit = _loadedTotalUnit;
     input.range = _loadedFilter.range;
     input.username = AuthService::instance().getCurrentUsername();
-    return PartyRecords::exportText(input, SupplierRecords::kinds(), _clock);
+    return ExportText::of(&PartyRecords::exportText, input, SupplierRecords::kinds(), _clock);
 }
 
 QString SupplierRecordsScreen::_exportBaseName() const {
     return PartyRecords::exportBaseName(_supplierName, _loadedFilter.product, SupplierRecords::kinds());
 }
 
-QCoro::Task<> SupplierRecordsScreen::_exportToCSV() { return _flow.exportCsv(_exportBaseName(), _exportText()); }
+QCoro::Task<> SupplierRecordsScreen::_exportToCSV() { return _flow.offerExport(_exportBaseName(), _exportText()); }
 
 QString SupplierRecordsScreen::_formatNumber(double value) { return formatQuantity(value); }
 

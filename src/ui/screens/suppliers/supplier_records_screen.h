@@ -6,6 +6,7 @@
 // export. Pushed with the supplier's id and name; it only reads. Every change of a filter or an
 // order reads everything again.
 
+#include "export/export_text.h"
 #include "books/party_records.h"
 #include "models/product.h"
 #include "utils/day_range.h"
@@ -42,7 +43,7 @@ public:
     QCoro::Task<> _selectDateRange();
     void _clearDateRange();
     QCoro::Task<> _exportToCSV();
-    QString _exportText() const;
+    ExportText _exportText() const;
     QString _exportBaseName() const;
     static QString _formatNumber(double value);
 

@@ -7,10 +7,13 @@
 #include "services/api_service.h"
 #include "services/auth_service.h"
 #include "services/preferences.h"
+#include "utils/background_work.h"
 #include "utils/failure.h"
 #include "widgets/progress_dialog.h"
 
 #include <QPointer>
+
+#include <memory>
 
 QCoro::Task<> exportWorkspaceData(QWidget *context, Clock clock) {
     const PageGuard self(context);
@@ -49,7 +52,17 @@ QCoro::Task<> exportWorkspaceData(QWidget *context, Clock clock) {
             co_return;
         }
         const Json header = WorkspaceDataFile::exportInfo(source, clock());
-        const QString text = QString::fromUtf8(WorkspaceDataFile::encode("exportInfo", header, std::move(data)));
+        // A whole workspace's text is megabytes: written on the background pool, which is handed
+        // the only reference to the data and moves it into the file.
+        auto gathered = std::make_shared<Json>(std::move(data));
+        QCoro::Task<QString> encoded = runInBackground(std::move(gathered), [header](const std::shared_ptr<Json> &all) {
+            return QString::fromUtf8(WorkspaceDataFile::encode("exportInfo", header, std::move(*all)));
+        });
+        const QString text = co_await std::move(encoded);
+        if (!self) {
+            closeProgress();
+            co_return;
+        }
         const QString fileName = WorkspaceDataFile::exportFileName(source.username, source.workspaceName, clock());
         closeProgress();
         co_await ExportService::showJSONExportOptions(context, fileName, text);
