@@ -15,6 +15,7 @@
 #include "widgets/error_dialog.h"
 #include "widgets/overlay_dialog.h"
 
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -125,6 +126,18 @@ OverlayDialog *topDialog() {
     return top;
 }
 
+// Types "1" into each empty field of the step's dialog, as a user fills a new form: a name, a
+// count and a sum alike take it, so that an add form (a party, a workspace) can be confirmed.
+void fillEmptyFields() {
+    OverlayDialog *dialog = topDialog();
+    if (!dialog)
+        return;
+    for (QLineEdit *field : dialog->findChildren<QLineEdit *>())
+        if (field->isVisibleTo(dialog) && field->isEnabled() && !field->isReadOnly() && field->text().isEmpty())
+            QTest::keyClicks(field, QStringLiteral("1"));
+    ScreenTour::waitUntilSettled();
+}
+
 // Confirms the step's dialog with its main action, the left button of its row of answers (as
 // its user would press it), or, without such a row, as the dialog confirms itself; then waits
 // until all it started has ended. False when there is no dialog, or its action is off.
@@ -229,14 +242,27 @@ void sweepStepWrite(const DialogVisit &step, QWidget *window, FakeBusinessServer
     if (step.confirmEndsTheSession)
         return;
     QList<FailureShape> shapes = unknownWriteShapes();
-    for (int i = 0; i < shapes.size(); ++i) {
-        const FailureShape shape = shapes.at(i); // a copy: the list grows below
+    // The dialog as opened, else filled in as a user fills a new form: the first that writes.
+    bool fills = false;
+    const auto confirmUnder = [&](const FailureShape &shape) {
         if (!step.reopen({}))
-            return;
+            return false;
+        if (fills)
+            fillEmptyFields();
         server.clearRequests();
         shape.arrange(server);
-        const bool confirmed = confirmDialog();
-        const QStringList writes = serverWrites(server);
+        return confirmDialog();
+    };
+    for (int i = 0; i < shapes.size(); ++i) {
+        const FailureShape shape = shapes.at(i); // a copy: the list grows below
+        bool confirmed = confirmUnder(shape);
+        QStringList writes = serverWrites(server);
+        if (i == 0 && writes.isEmpty()) {
+            server.clearScripts();
+            fills = true;
+            confirmed = confirmUnder(shape);
+            writes = serverWrites(server);
+        }
         if (i == 0) {
             if (!confirmed || writes.isEmpty()) {
                 server.clearScripts();
