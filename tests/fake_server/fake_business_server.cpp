@@ -318,12 +318,13 @@ bool FakeBusinessServer::handleRequest(const QHttpServerRequest &request, QTcpSo
         reply.silent = fault->silent;
         reply.drop = fault->drop;
     }
-    if (reply.cut) {
+    if (reply.cut || reply.headOnly) {
         // Written by hand: the responder always states the length it sends.
+        const QByteArray length =
+            reply.headOnly ? QByteArray() : "\r\nContent-Length: " + QByteArray::number(reply.body.size());
         const QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + " OK\r\nContent-Type: " +
-                                reply.contentType + "\r\nContent-Length: " + QByteArray::number(reply.body.size()) +
-                                "\r\nConnection: close\r\n\r\n";
-        socket->write(head + reply.body.left(reply.body.size() / 2));
+                                reply.contentType + length + "\r\nConnection: close\r\n\r\n";
+        socket->write(reply.headOnly ? head : head + reply.body.left(reply.body.size() / 2));
         socket->flush();
         const QPointer<QTcpSocket> alive(socket);
         QTimer::singleShot(0, this, [alive] {

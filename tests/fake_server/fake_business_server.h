@@ -54,6 +54,7 @@ struct FakeReply {
     bool drop = false;   // close the connection without answering
     bool gzip = false;   // send the body gzip-compressed with Content-Encoding: gzip
     bool cut = false;    // send the head and half the body, then close: a body cut short
+    bool headOnly = false; // send the status line and headers, no length and no body, then close
 
     static FakeReply json(int status, const FakeJson &body);
     // {"success":true,"message":message,"data":data}

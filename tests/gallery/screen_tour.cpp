@@ -208,14 +208,17 @@ bool openServerWorkspaceDetails(QWidget *window, bool requireMembers) {
     return true;
 }
 
-// Runs the comparison the screen offers (its default sources) and waits for its report.
-bool runComparison() {
+// Runs the comparison the screen offers (its default sources) and waits for its report, or for
+// the snack bar that says why there is none (a sweep fails its reads).
+bool runComparison(QWidget *window) {
     auto *run = anywhere<QAbstractButton>(QStringLiteral("runButton"));
     if (!run || !run->isEnabled())
         return false;
     run->click();
     settle();
-    return QTest::qWaitFor([] { return anywhere<QWidget>(QStringLiteral("summaryCard")) != nullptr; }, kPatientWaitMs);
+    const auto report = [] { return anywhere<QWidget>(QStringLiteral("summaryCard")) != nullptr; };
+    QTest::qWaitFor([&] { return report() || SnackBar::current(window) != nullptr; }, kPatientWaitMs);
+    return report();
 }
 
 // Opens the first table section of the comparison report that lists entries, from the keyboard.
@@ -269,6 +272,8 @@ struct DialogStep {
     std::function<bool(QWidget *window, FakeBusinessServer &server)> openOnServer = {};
     // What only a server workspace has (members, their devices).
     bool needsServerWorkspace = false;
+    // Confirming the dialog signs the user out.
+    bool confirmEndsTheSession = false;
     bool scriptsTheServer() const { return arrange || openOnServer; }
     bool walkedIn(bool serverWorkspace) const { return serverWorkspace || !(scriptsTheServer() || needsServerWorkspace); }
 };
@@ -391,18 +396,35 @@ QList<DialogStep> dialogSteps() {
                                             {"/suppliers", "supplier-detail", "supplierList"},
                                             {"/products", "product-detail", "productList"}})
         steps.append({name, route, [list = QString::fromLatin1(list)](QWidget *window) { return openFirstCard(window, list); }});
-    steps.append({"sale-delete-confirmation", "/sales", [](QWidget *window) {
-                      if (!click(QStringLiteral("deleteModeButton")))
-                          return false;
-                      auto *list = visibleChild<QAbstractItemView>(window, QStringLiteral("recordList"));
-                      if (!list || list->model()->rowCount() == 0)
-                          return false;
-                      list->setFocus(Qt::TabFocusReason);
-                      list->setCurrentIndex(list->model()->index(0, 0));
-                      QTest::keyClick(list, Qt::Key_Delete);
-                      settle();
-                      return true;
-                  }});
+    // The edit form of each list's first record (F2), and the question before deleting it
+    // (Delete, in the list's delete mode where it has one).
+    for (const auto &[route, kind, list] : {std::tuple{"/sales", "sale", "recordList"},
+                                            {"/purchases", "purchase", "recordList"},
+                                            {"/returns", "return", "recordList"},
+                                            {"/income", "income", "recordList"},
+                                            {"/remittance", "remittance", "recordList"},
+                                            {"/products", "product", "productList"},
+                                            {"/customers", "customer", "customerList"},
+                                            {"/suppliers", "supplier", "supplierList"},
+                                            {"/employees", "employee", "employeeList"}}) {
+        const auto pressOnFirst = [list = QString::fromLatin1(list)](QWidget *window, Qt::Key key) {
+            if (key == Qt::Key_Delete && anywhere<QWidget>(QStringLiteral("deleteModeButton")) &&
+                !click(QStringLiteral("deleteModeButton")))
+                return false;
+            auto *view = visibleChild<QAbstractItemView>(window, list);
+            if (!view || !view->model() || view->model()->rowCount() == 0)
+                return false;
+            view->setFocus(Qt::TabFocusReason);
+            view->setCurrentIndex(view->model()->index(0, 0));
+            QTest::keyClick(view, key);
+            settle();
+            return !windowsOver(window).isEmpty();
+        };
+        steps.append({QByteArray(kind) + "-edit-dialog", route,
+                      [pressOnFirst](QWidget *window) { return pressOnFirst(window, Qt::Key_F2); }});
+        steps.append({QByteArray(kind) + "-delete-confirmation", route,
+                      [pressOnFirst](QWidget *window) { return pressOnFirst(window, Qt::Key_Delete); }});
+    }
     // The statements, from the detail dialog's first action ("对账单"); over a statement, the date
     // range picker of its date bar.
     for (const auto &[route, name, list] : {std::tuple{"/customers", "customer-statement", "customerList"},
@@ -445,14 +467,14 @@ QList<DialogStep> dialogSteps() {
     steps.append(members);
     // The comparison of the current workspace with itself: the report, a table's section
     // opened, and an entry's details.
-    steps.append({"data-compare-report", "/data_compare", [](QWidget *) { return runComparison(); }});
+    steps.append({"data-compare-report", "/data_compare", [](QWidget *window) { return runComparison(window); }});
     // The sections and entries: against the second workspace, which a server user has here.
     DialogStep section{"data-compare-report-section", "/data_compare",
-                       [](QWidget *window) { return runComparison() && openFirstReportSection(window); }};
+                       [](QWidget *window) { return runComparison(window) && openFirstReportSection(window); }};
     section.needsServerWorkspace = true;
     steps.append(section);
     DialogStep entry{"data-compare-entry-detail", "/data_compare", [](QWidget *window) {
-                         return runComparison() && openFirstReportSection(window) &&
+                         return runComparison(window) && openFirstReportSection(window) &&
                                 openFirstCard(window, QStringLiteral("entryList"));
                      }};
     entry.needsServerWorkspace = true;
@@ -551,7 +573,9 @@ QList<DialogStep> dialogSteps() {
                                              10000);
                   }});
     // Questions that end in an action and "取消".
-    steps.append({"logout-confirmation", "/account-settings", [](QWidget *) { return click(QStringLiteral("logoutButton")); }});
+    DialogStep logout{"logout-confirmation", "/account-settings", [](QWidget *) { return click(QStringLiteral("logoutButton")); }};
+    logout.confirmEndsTheSession = true;
+    steps.append(logout);
     steps.append({"workspace-create-dialog", "/workspace-dashboard",
                   [](QWidget *) { return click(QStringLiteral("createButton")); }});
     steps.append({"personalization", "/personal-center", [](QWidget *) { return click(QStringLiteral("quickAction_个性")); }});
@@ -639,6 +663,8 @@ void ScreenTour::openRoute(QWidget *window, const QString &route) {
     closeWindowsOver(window);
 }
 
+void ScreenTour::waitUntilSettled() { settle(); }
+
 QPixmap ScreenTour::grabScreen(QWidget *window) {
     QPixmap out(window->size());
     out.fill(Qt::white);
@@ -708,7 +734,7 @@ void ScreenTour::run(const TourOptions &options, const Visitor &visit) {
 
     for (const QString &route : routeNames()) {
         const QString name = routeScreenName(route);
-        if (!wanted(options, name))
+        if (options.dialogsOnly || !wanted(options, name))
             continue;
         const SignedOutWhileShown signedOut(route == QLatin1String("/"));
         navigator->pushNamedAndRemoveAll(route);
@@ -741,6 +767,19 @@ void ScreenTour::run(const TourOptions &options, const Visitor &visit) {
             visit(name, window.get());
         }
         closeWindowsOver(window.get());
+        if (opened && options.afterDialog && !step.scriptsTheServer()) {
+            DialogVisit dialog{name, QString::fromLatin1(step.route), step.confirmEndsTheSession, {}};
+            QWidget *w = window.get();
+            dialog.reopen = [&step, w](const std::function<void()> &beforeSteps) {
+                const SignedOutWhileShown signedOut(QLatin1String(step.route) == QLatin1String("/"));
+                ScreenTour::openRoute(w, QString::fromLatin1(step.route));
+                if (beforeSteps)
+                    beforeSteps();
+                return step.open(w);
+            };
+            options.afterDialog(dialog, w, server);
+            closeWindowsOver(w);
+        }
         if (step.scriptsTheServer()) {
             server.clearScripts();
             server.clearFaults();

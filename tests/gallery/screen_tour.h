@@ -18,6 +18,17 @@ class FakeBusinessServer;
 class QWidget;
 class QPixmap;
 
+// A dialog step of the walk, as a sweep sees it.
+struct DialogVisit {
+    QString name;
+    QString route;
+    // Confirming this dialog signs the user out: the walk could not go on after it.
+    bool confirmEndsTheSession = false;
+    // Opens the step's route afresh (as ScreenTour::openRoute), calls `beforeSteps` once the route
+    // has loaded, then takes the step's own steps to its dialog: true when they reached it.
+    std::function<bool(const std::function<void()> &beforeSteps)> reopen;
+};
+
 struct TourOptions {
     bool serverWorkspace = true;
     // Records of each kind: a year of them in the gallery, a few in the suite's check.
@@ -37,6 +48,11 @@ struct TourOptions {
     // local workspace's account server): a sweep opens the route again with its reads failing
     // (ScreenTour::openRoute), as often as it likes.
     std::function<void(const QString &name, const QString &route, QWidget *window, FakeBusinessServer &server)> afterRoute;
+    // Walks the dialog steps only, not the routes.
+    bool dialogsOnly = false;
+    // Called after a dialog step's visit (a step that scripts the server itself aside): a sweep
+    // opens the step again, as often as it likes, with its reads or its write failing.
+    std::function<void(const DialogVisit &step, QWidget *window, FakeBusinessServer &server)> afterDialog;
 };
 
 class ScreenTour {
@@ -53,4 +69,6 @@ public:
     // Opens `route` afresh in the walk's window and waits until everything it started has ended
     // (requests, database jobs, background work), with nothing over it.
     static void openRoute(QWidget *window, const QString &route);
+    // Waits until everything the screen started has ended, as after opening a route.
+    static void waitUntilSettled();
 };

@@ -1,5 +1,7 @@
 #include "compare/comparison_sources.h"
 
+#include "utils/book_number.h"
+
 #include "compare/comparison_rows.h"
 #include "constants/app_version.h"
 #include "database/database_helper.h"
@@ -84,8 +86,13 @@ QCoro::Task<Json> buildLocalWorkspaceSnapshot(Workspace workspace, Clock clock) 
                 QStringLiteral("SELECT * FROM %1 WHERE userId = ? AND workspaceId = ? ORDER BY created_at DESC, id DESC").arg(table),
                 {userId, workspaceId});
             Json list = Json::array();
-            for (const Row &row : rows)
+            for (const Row &row : rows) {
+                // A figure beyond the books' bounds fails the read, as the repositories' readers do.
+                for (qsizetype i = 0; i < row.size(); ++i)
+                    if (row.at(i).typeId() == QMetaType::Double)
+                        requireBookNumber(row.at(i).toDouble(), JsonUtils::toStd(row.columns().at(i)), "本地数据中");
                 list.push_back(ComparisonRows::normalize(table, RepositoryBase::rowData(row, row.columns())));
+            }
             data[JsonUtils::toStd(table)] = std::move(list);
         }
         return data;

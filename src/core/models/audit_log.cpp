@@ -1,5 +1,7 @@
 #include "models/audit_log.h"
 
+#include "utils/book_number.h"
+
 #include "utils/iso_date_time.h"
 
 #include <QStringList>
@@ -71,6 +73,8 @@ AuditLog AuditLog::fromJson(const Json &json) {
     log.old_data = optObject(json, {"old_data", "oldData"});
     log.new_data = optObject(json, {"new_data", "newData"});
     log.changes = optObject(json, {"changes"});
+    if (log.changes)
+        requireChangeAmounts(*log.changes);
     log.ip_address = optString(json, {"ip_address", "ipAddress"});
     log.device_info = optString(json, {"device_info", "deviceInfo"});
     log.operation_time = reqString(json, {"operation_time", "operationTime"});

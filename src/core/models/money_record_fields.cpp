@@ -30,9 +30,9 @@ MoneyRecordFields MoneyRecordIo::fromRow(const Row &row, const MoneyRecordKeys &
     f.userId = requiredInteger(row, "userId");
     f.date = requiredText(row, keys.date);
     f.partyId = row.integer(QLatin1StringView(keys.party));
-    f.amount = row.real(QStringLiteral("amount")).value_or(0.0);
+    f.amount = bookNumber(row, "amount").value_or(0.0);
     if (keys.hasDiscount)
-        f.discount = row.real(QStringLiteral("discount")).value_or(0.0);
+        f.discount = bookNumber(row, "discount").value_or(0.0);
     f.employeeId = row.integer(QStringLiteral("employeeId"));
     f.paymentMethod = PaymentMethod::fromString(row.text(QStringLiteral("paymentMethod")).value_or(QString()));
     f.note = row.text(QStringLiteral("note"));

@@ -46,7 +46,7 @@ Product Product::fromRow(const Row &row) {
     p.userId = requiredInteger(row, "userId");
     p.name = requiredText(row, "name");
     p.description = row.text(QStringLiteral("description"));
-    p.stock = row.real(QStringLiteral("stock")).value_or(0.0);
+    p.stock = bookNumber(row, "stock").value_or(0.0);
     p.unit = ProductUnit::fromString(row.text(QStringLiteral("unit")).value_or(QString()));
     p.supplierId = row.integer(QStringLiteral("supplierId"));
     p.version = row.integer(QStringLiteral("version")).value_or(1);

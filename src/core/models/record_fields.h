@@ -4,6 +4,7 @@
 // the required columns of local rows.
 
 #include "database/row.h"
+#include "utils/book_number.h"
 #include "utils/json_utils.h"
 
 #include <QString>
@@ -27,6 +28,16 @@ inline QString requiredText(const Row &row, const char *column) {
     if (!value)
         throw JsonTypeError(std::string("缺少字段 ") + column);
     return *value;
+}
+
+// A figure of the books in a column (amount, discount, quantity, stock, total): none for NULL.
+// A value beyond the books' bounds (written by another program, or a damaged file) fails the
+// reading, as a server's answer with one does: shown, it would be "¥ Infinity" or 301 digits.
+inline std::optional<double> bookNumber(const Row &row, const char *column) {
+    const std::optional<double> value = row.real(QLatin1StringView(column));
+    if (value)
+        requireBookNumber(*value, column, "本地数据中");
+    return value;
 }
 
 } // namespace RecordFields

@@ -50,10 +50,10 @@ StockRecord StockRecord::fromRow(const Row &row, const StockRecordKeys &keys) {
     r.id = requiredInteger(row, "id");
     r.userId = requiredInteger(row, "userId");
     r.productName = requiredText(row, "productName");
-    r.quantity = row.real(QStringLiteral("quantity")).value_or(0);
+    r.quantity = bookNumber(row, "quantity").value_or(0);
     r.partyId = row.integer(QLatin1String(keys.party));
     r.date = row.text(QLatin1String(keys.date));
-    r.total = row.real(QLatin1String(keys.total));
+    r.total = bookNumber(row, keys.total);
     r.note = row.text(QStringLiteral("note"));
     r.createdAt = row.text(QStringLiteral("created_at"));
     return r;

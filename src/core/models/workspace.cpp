@@ -107,9 +107,14 @@ WorkspaceOverview WorkspaceOverview::fromJson(const Json &json) {
     if (!json.is_object())
         throw JsonTypeError("概览数据不是 JSON 对象");
     WorkspaceOverview overview;
+    bool anyCount = false;
     for (const QString &table : tableNames()) {
         const std::string key = toStd(table);
+        anyCount = anyCount || (json.contains(key) && json[key].is_number());
         overview.counts.append({table, countValue(json, key.c_str())});
     }
+    // An answer with none of the counts is no overview: taken as one it shows an empty workspace.
+    if (!anyCount)
+        throw JsonTypeError("概览数据没有任何记录数");
     return overview;
 }

@@ -88,6 +88,6 @@ struct WorkspaceOverview {
     qint64 count(const QString &table) const;
 
     // Each value is a number (a real cut to its integer part) or absent (0); another type
-    // throws JsonTypeError.
+    // throws JsonTypeError, and so does an object with none of the counts.
     static WorkspaceOverview fromJson(const Json &json);
 };

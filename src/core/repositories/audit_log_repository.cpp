@@ -1,5 +1,7 @@
 #include "repositories/audit_log_repository.h"
 
+#include "utils/book_number.h"
+
 namespace {
 
 const QString kColumns = QStringLiteral("id, userId, username, operation_type, entity_type, entity_id, entity_name, old_data, "
@@ -76,6 +78,8 @@ private:
             Json j = JsonUtils::parse(*text);
             if (!j.is_object())
                 fail(column);
+            if (std::string_view(column) == "changes")
+                requireChangeAmounts(j, "本地数据中");
             return j;
         } catch (const std::exception &) {
             if (_tolerant)

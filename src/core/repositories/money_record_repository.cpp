@@ -1,5 +1,6 @@
 #include "repositories/money_record_repository.h"
 
+#include "models/record_fields.h"
 #include "repositories/stale_edit.h"
 #include "utils/record_day.h"
 
@@ -88,7 +89,7 @@ void logChange(Db &d, const MoneyRecordKind &kind, const LocalScope &scope, Oper
         const MoneyRecordKeys &keys = *kind.keys;
         AuditEntry entry;
         entry.entityId = row.integer(QStringLiteral("id")).value_or(0);
-        entry.entityName = MoneyRecordRepository::entityName(party, row.real(QStringLiteral("amount")).value_or(0.0));
+        entry.entityName = MoneyRecordRepository::entityName(party, RecordFields::bookNumber(row, "amount").value_or(0.0));
         entry.entityType = kind.entityType;
         if (old)
             entry.oldData = logData(*old, keys);

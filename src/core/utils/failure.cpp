@@ -1,6 +1,7 @@
 #include "failure.h"
 
 #include "database/database_error.h"
+#include "utils/json_utils.h"
 
 #include <QDebug>
 
@@ -27,6 +28,9 @@ ApiError replaceFailure(const QString &failureText, const std::exception &cause)
     // it a failed read of the books says nothing of why.
     if (const auto *database = dynamic_cast<const DatabaseError *>(&cause))
         return ApiError::unknown(failureText + QStringLiteral("：") + failureCause(*database));
+    // So does a figure of the file beyond the books' bounds: the user learns which field it is.
+    if (dynamic_cast<const JsonRangeError *>(&cause))
+        return ApiError::unknown(failureText + QStringLiteral("：") + failureCause(cause));
     return ApiError::unknown(failureText);
 }
 

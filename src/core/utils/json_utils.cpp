@@ -1,5 +1,7 @@
 #include "utils/json_utils.h"
 
+#include "utils/book_number.h"
+
 #include <QDateTime>
 
 #include <algorithm>
@@ -438,10 +440,7 @@ std::optional<double> optBookNumber(const Json &object, std::initializer_list<co
     const std::optional<double> value = optDouble(object, keys);
     if (!value)
         return value;
-    const double magnitude = std::abs(*value);
-    if (!std::isfinite(*value) || magnitude > kLargestBookNumber || (magnitude != 0 && magnitude < kSmallestBookNumber))
-        throw JsonRangeError("字段 " + std::string(*keys.begin()) + " 的数值超出范围");
-    return *value;
+    return requireBookNumber(*value, *keys.begin());
 }
 
 const Json &reqList(const Json &object, std::initializer_list<const char *> keys) {

@@ -87,6 +87,9 @@ QMap<QString, ShapeRead> shapeReads() {
          {QStringLiteral("/api/audit-logs"), [](qint64, qint64) { AuditLogRepository r; return failureOfRead(r.getAuditLogs(1, 20)); }}},
         {QStringLiteral("one product"),
          {QStringLiteral("/api/products/{product}"), [](qint64 id, qint64) { ProductRepository r; return failureOfRead(r.getProduct(id)); }}},
+        {QStringLiteral("workspace overview"),
+         {QStringLiteral("/api/workspaces/{workspace}/overview"),
+          [](qint64, qint64 workspace) { WorkspaceRepository r; return failureOfRead(r.getWorkspaceOverview(workspace)); }}},
         {QStringLiteral("workspace members"),
          {QStringLiteral("/api/workspaces/{workspace}/members"),
           [](qint64, qint64 workspace) { WorkspaceRepository r; return failureOfRead(r.getWorkspaceMembers(workspace)); }}},
@@ -207,6 +210,40 @@ private slots:
             QCOMPARE(e->message, QStringLiteral("服务器的回答格式不对，无法确定操作是否成功，请刷新后查看结果"));
         else
             QVERIFY2(e->message.endsWith(QStringLiteral("库存不足")), qPrintable(e->message));
+    }
+
+    // A figure in the local file beyond the books' bounds (an infinity, 1e300, 5e-324, written
+    // by another program or a damaged disk) fails the read with the field it is in, as the same
+    // figure in a server's answer does; never "¥ Infinity" or 301 digits.
+    void localFiguresBeyondTheBooksFailTheRead_data() {
+        QTest::addColumn<QString>("read");
+        QTest::addColumn<QString>("change"); // SQL run on the local file before the read
+        QTest::addColumn<QString>("field");
+        QTest::newRow("sale total 1e300") << "every sale" << "UPDATE sales SET totalSalePrice = 1e300" << "totalSalePrice";
+        QTest::newRow("sale quantity infinite") << "sales page" << "UPDATE sales SET quantity = 9e999" << "quantity";
+        QTest::newRow("product stock 5e-324") << "every product" << "UPDATE products SET stock = 5e-324" << "stock";
+        QTest::newRow("one product, stock -1e13") << "one product" << "UPDATE products SET stock = -1e13" << "stock";
+        QTest::newRow("income amount infinite") << "every income" << "UPDATE income SET amount = -9e999" << "amount";
+        QTest::newRow("change amount 1e300")
+            << "audit log page"
+            << R"(UPDATE operation_logs SET changes = '{"stock":{"old":1,"new":2,"delta":1e300}}')" << "stock.delta";
+    }
+    void localFiguresBeyondTheBooksFailTheRead() {
+        QFETCH(QString, read);
+        QFETCH(QString, change);
+        QFETCH(QString, field);
+        DualModeWorkspace ws(StorageMode::Local);
+        const qint64 product = ws.addProduct(QStringLiteral("尿素"), 100);
+        ws.insertRecord(QStringLiteral("sales"), Json{{"productName", "尿素"}, {"quantity", 2}, {"totalSalePrice", 10}});
+        ws.insertRecord(QStringLiteral("income"), Json{{"amount", 10}, {"incomeDate", "2024-03-05"}, {"paymentMethod", "现金"}});
+        CustomerRepository customers;
+        await(customers.createCustomer({QStringLiteral("张三"), std::nullopt})); // an audit-log entry
+        auto damage = [change](Db &d) { d.exec(change); };
+        await(DatabaseHelper::instance().run(damage));
+        const std::optional<ApiError> e = shapeReads().value(read).run(product, ws.workspaceId());
+        QVERIFY2(e, "a figure beyond the books was read");
+        QVERIFY2(e->message.contains(QStringLiteral("字段 %1 的数值超出范围").arg(field)), qPrintable(e->message));
+        QVERIFY2(e->message.startsWith(QStringLiteral("获取")), qPrintable(e->message));
     }
 
     // A local read that fails keeps its cause where the user reads it.

@@ -5,6 +5,7 @@
 // added later is swept without a new test.
 
 #include "screen_tour.h"
+#include "sweep_shapes.h"
 
 #include "database/database_error.h"
 #include "services/api_service.h"
@@ -22,89 +23,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-// One way a read's answer fails. `arrange` makes every read of the fake server fail so, until
-// `undo` (the server's scripts are cleared after each route anyway).
-struct FailureShape {
-    QString name;
-    std::function<void(FakeBusinessServer &)> arrange;
-    std::function<void()> undo = [] {};
-};
-
-FakeReply cutBody() {
-    FakeReply reply = FakeReply::ok(FakeJson::parse(R"({"items":[{"id":1,"name":"复合肥"}],"total":1,"page":1,"total_pages":1})"));
-    reply.cut = true;
-    return reply;
-}
-
-QList<FailureShape> serverShapes() {
-    static QString savedBase;
-    return {
-        {QStringLiteral("500"),
-         [](FakeBusinessServer &s) { s.scriptEvery("GET", FakeReply::error(500, QStringLiteral("服务器内部错误"))); }},
-        {QStringLiteral("refused connection"),
-         [](FakeBusinessServer &) {
-             savedBase = ApiService::instance().baseUrl();
-             ApiService::instance().setBaseUrl(closedPortUrl());
-         },
-         [] { ApiService::instance().setBaseUrl(savedBase); }},
-        {QStringLiteral("time-out"), [](FakeBusinessServer &s) { s.scriptEvery("GET", FakeReply::silence()); }},
-        {QStringLiteral("missing list member"),
-         [](FakeBusinessServer &s) { s.scriptEvery("GET", FakeReply::ok(FakeJson::object())); }},
-        {QStringLiteral("null data"), [](FakeBusinessServer &s) { s.scriptEvery("GET", FakeReply::ok(nullptr)); }},
-        {QStringLiteral("HTML page"),
-         [](FakeBusinessServer &s) {
-             s.scriptEvery("GET", FakeReply::raw(200, "<!DOCTYPE html><html><body><h1>维护中</h1></body></html>", "text/html"));
-         }},
-        {QStringLiteral("cut body"), [](FakeBusinessServer &s) { s.scriptEvery("GET", cutBody()); }},
-    };
-}
-
-// What the user reads: the texts of every visible label and button of every window.
-QStringList visibleTexts(QWidget *window) {
-    QStringList out;
-    QList<QWidget *> tops{window};
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (w != window && w->isVisible() && !w->inherits("QTipLabel"))
-            tops << w;
-    for (QWidget *top : tops) {
-        for (QLabel *label : top->findChildren<QLabel *>())
-            if (label->isVisibleTo(top) && !label->text().isEmpty())
-                out << label->text();
-        for (QAbstractButton *button : top->findChildren<QAbstractButton *>())
-            if (button->isVisibleTo(top) && !button->text().isEmpty())
-                out << button->text();
-    }
-    return out;
-}
-
-// What is wrong with the screen after its reads failed; empty when it says so rightly.
-QStringList faultsAfterFailedReads(QWidget *window) {
-    static const QRegularExpression untrue(QStringLiteral(
-        "暂无|还没有|共\\s*0\\s*(条|位|个|笔|种|项|家|名)|(^|[^0-9.])[+-]?¥\\s?0\\.00|NaN|\\bnan\\b|Infinity|ApiError\\(|Unknown error|: ok$"));
-    QStringList faults;
-    const QStringList texts = visibleTexts(window);
-    for (const QString &text : texts)
-        if (untrue.match(text).hasMatch())
-            faults << QStringLiteral("shows \"%1\"").arg(text.left(60));
-    if (!texts.contains(QStringLiteral("重试")))
-        faults << QStringLiteral("offers no 重试");
-    const bool saysWhy = std::any_of(texts.begin(), texts.end(), [](const QString &t) {
-        return t.contains(QStringLiteral("失败")) || t.contains(QStringLiteral("无法"));
-    });
-    if (!saysWhy)
-        faults << QStringLiteral("says no reason");
-    return faults;
-}
-
-// The reads a route's opening makes of the server: its GET paths, the health probe aside.
-QStringList serverReads(FakeBusinessServer &server) {
-    QStringList paths;
-    for (const FakeRequest &r : server.requests())
-        if (r.method == "GET" && r.path != QLatin1String("/health") && !paths.contains(r.path))
-            paths << r.path;
-    return paths;
-}
 
 // What the sweep still finds wrong, route by route, each with why it is open: its faults are
 // printed, not failed. A gap that names its shapes and no longer shows under one of them fails
@@ -235,12 +153,7 @@ private slots:
 
     // A local workspace: every read of the file fails as a damaged disk would fail it.
     void everyLocalReadFailsVisibly() {
-        const FailureShape diskFailure{QStringLiteral("database read failure"), [](FakeBusinessServer &) {
-                                           DatabaseHelper::instance().setStatementObserverForTests([](const QString &sql) {
-                                               if (sql.startsWith(QLatin1String("SELECT")))
-                                                   throw DatabaseError(QStringLiteral("磁盘读取失败"), 10);
-                                           });
-                                       }};
+        const FailureShape diskFailure = localReadFailure();
         const SweepResult result = sweep(false, {diskFailure});
         qInfo().noquote() << QStringLiteral("swept %1 routes").arg(result.routes.size());
         QVERIFY2(result.routes.size() > 10, qPrintable(result.routes.join(QLatin1Char(' '))));
