@@ -4,6 +4,7 @@
 // longest stall of the UI thread meanwhile, "stall_ms"), and one keystroke in its search field.
 
 #include "bench_stall_meter.h"
+#include "utils/background_work.h"
 #include "widgets/record_search_field.h"
 
 #include <QAbstractItemModel>
@@ -160,6 +161,9 @@ void benchOpenRecordList(benchmark::State &state, int rows, Args... args) {
         cold = false;
         delete screen;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        // The rows of a long list are freed on the pool: gone before the next "before".
+        backgroundThreadPool().waitForDone();
         QCoreApplication::processEvents();
         state.ResumeTiming();
     }

@@ -112,20 +112,6 @@ struct PaginatedResponse {
         p.totalPages = JsonUtils::optInt32(json, {"total_pages", "totalPages"}).value_or(0);
         return p;
     }
-
-    // The same page with each item converted: `page.map(&Sale::fromRecord)`.
-    template <typename F>
-    auto map(F &&convert) const -> PaginatedResponse<std::decay_t<std::invoke_result_t<F &, const T &>>> {
-        PaginatedResponse<std::decay_t<std::invoke_result_t<F &, const T &>>> out;
-        out.items.reserve(items.size());
-        for (const T &item : items)
-            out.items.append(std::invoke(convert, item));
-        out.total = total;
-        out.page = page;
-        out.pageSize = pageSize;
-        out.totalPages = totalPages;
-        return out;
-    }
 };
 
 #include "models/api_error.h"

@@ -22,7 +22,7 @@ public:
     // Newest date first, equal dates newest id first.
     QCoro::Task<PaginatedResponse<Income>> getIncomes(int page, int pageSize, IncomeFilter filter = {}) {
         const MoneyRecordFilter records{filter.customerId};
-        return _convertedPage(_list(page, pageSize, records), &Income::fromFields);
+        return _list(page, pageSize, records, &Income::fromFields);
     }
     QCoro::Task<Income> createIncome(IncomeCreate body) { return _converted(_create(body.toBody()), &Income::fromFields); }
     // `opened` is the record as its form was opened: see MoneyRecordRepository::_update.

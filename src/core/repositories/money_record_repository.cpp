@@ -135,14 +135,6 @@ QString MoneyRecordRepository::entityName(const QString &partyName, double amoun
 // ---- Dispatch: one decision, each form under the operation's failure text ----
 // The form's task is made outside any co_await expression (see party_repository.cpp).
 
-QCoro::Task<PaginatedResponse<MoneyRecordFields>> MoneyRecordRepository::_list(int page, int pageSize,
-                                                                             MoneyRecordFilter filter) {
-    const QString text = failureText("获取", _kind.noun, "列表");
-    const bool local = co_await _isLocal();
-    auto form = local ? _listLocal(page, pageSize, filter) : _listServer(page, pageSize, filter);
-    co_return co_await withFailureText(std::move(form), text);
-}
-
 QCoro::Task<MoneyRecordFields> MoneyRecordRepository::_create(MoneyRecordBody body) {
     const QString text = failureText("创建", _kind.noun);
     const bool local = co_await _isLocal();
@@ -167,25 +159,19 @@ QCoro::Task<> MoneyRecordRepository::_delete(qint64 id) {
 
 // ---- Local forms ----
 
-QCoro::Task<PaginatedResponse<MoneyRecordFields>> MoneyRecordRepository::_listLocal(int page, int pageSize,
-                                                                                  MoneyRecordFilter filter) {
-    const LocalScope scope = co_await _localScope();
+MoneyRecordRepository::LocalListQuery MoneyRecordRepository::_localListQuery(const MoneyRecordFilter &filter) const {
     const MoneyRecordKeys *keys = _kind.keys;
     const QString date = column(keys->date);
     const QString party = column(keys->party);
-    QString where;
-    QVariantList args;
+    LocalListQuery query;
     if (filter.partyId && *filter.partyId != 0) {
-        where += QStringLiteral(" AND %1 = ?").arg(party);
-        args << *filter.partyId;
+        query.where += QStringLiteral(" AND %1 = ?").arg(party);
+        query.args << *filter.partyId;
     } else if (filter.partyId) {
-        where += QStringLiteral(" AND (%1 IS NULL OR %1 = 0)").arg(party);
+        query.where += QStringLiteral(" AND (%1 IS NULL OR %1 = 0)").arg(party);
     }
-    const QString sortKey = QStringLiteral("COALESCE(%1, created_at)").arg(date);
-    const std::function<MoneyRecordFields(const Row &)> read = [keys](const Row &row) {
-        return MoneyRecordIo::fromRow(row, *keys);
-    };
-    co_return co_await _localPage<MoneyRecordFields>(scope, _kind.table, sortKey, page, pageSize, read, where, args);
+    query.sortKey = QStringLiteral("COALESCE(%1, created_at)").arg(date);
+    return query;
 }
 
 QCoro::Task<MoneyRecordFields> MoneyRecordRepository::_createLocal(MoneyRecordBody body) {
@@ -283,14 +269,11 @@ QCoro::Task<> MoneyRecordRepository::_deleteLocal(qint64 id) {
 
 // ---- Server forms ----
 
-QCoro::Task<PaginatedResponse<MoneyRecordFields>> MoneyRecordRepository::_listServer(int page, int pageSize,
-                                                                                   MoneyRecordFilter filter) {
-    const MoneyRecordKeys *keys = _kind.keys;
+QueryParams MoneyRecordRepository::_serverListFilters(const MoneyRecordFilter &filter) const {
     QueryParams filters;
     if (filter.partyId)
-        filters.append({column(keys->partySnake), QString::number(*filter.partyId)});
-    const FromJson<MoneyRecordFields> read = [keys](const Json &j) { return MoneyRecordIo::fromJson(j, *keys); };
-    co_return co_await _serverPage<MoneyRecordFields>(_kind.table, page, pageSize, read, filters);
+        filters.append({column(_kind.keys->partySnake), QString::number(*filter.partyId)});
+    return filters;
 }
 
 QCoro::Task<MoneyRecordFields> MoneyRecordRepository::_createServer(MoneyRecordBody body) {

@@ -45,13 +45,23 @@ public:
     // "未知客户 (金额: ¥100.0)": the party's name and the amount as the shortest real text.
     static QString entityName(const QString &partyName, double amount);
 
+    // A page of the kind's records in their shared shape, unfiltered, as the money lists show them.
+    QCoro::Task<PaginatedResponse<MoneyRecordFields>> getRecordFields(int page, int pageSize) {
+        return _list(page, pageSize, MoneyRecordFilter{}, [](MoneyRecordFields fields) { return fields; });
+    }
+
 protected:
     // `kind` must outlive the repository (the kinds are static tables).
     explicit MoneyRecordRepository(const MoneyRecordKind &kind) : _kind(kind) {}
 
     // Newest date first (a record without date by its creation time), equal dates newest id
     // first.
-    QCoro::Task<PaginatedResponse<MoneyRecordFields>> _list(int page, int pageSize, MoneyRecordFilter filter);
+    // Each record is made into the caller's type by `convert` where its page is read: on the
+    // database worker for a local list, and with the server's answer (off the UI thread for a
+    // large page), never on the UI thread after the page has come back.
+    template <typename Convert>
+    auto _list(int page, int pageSize, MoneyRecordFilter filter, Convert convert)
+        -> QCoro::Task<PaginatedResponse<std::decay_t<std::invoke_result_t<Convert &, MoneyRecordFields>>>>;
     // Tests the party (when given; 0 included unless it means none) and the employee (when
     // given), then stores the record.
     QCoro::Task<MoneyRecordFields> _create(MoneyRecordBody body);
@@ -68,15 +78,47 @@ protected:
     const MoneyRecordKind &_kind;
 
 private:
-    QCoro::Task<PaginatedResponse<MoneyRecordFields>> _listLocal(int page, int pageSize, MoneyRecordFilter filter);
+    // The local list's order and conditions under `filter`: identifiers from fixed texts, values bound.
+    struct LocalListQuery {
+        QString sortKey;
+        QString where;
+        QVariantList args;
+    };
+    LocalListQuery _localListQuery(const MoneyRecordFilter &filter) const;
+    QueryParams _serverListFilters(const MoneyRecordFilter &filter) const;
+    template <typename T>
+    QCoro::Task<PaginatedResponse<T>> _listLocal(int page, int pageSize, LocalListQuery query,
+                                                 std::function<T(const Row &)> fromRow) {
+        const LocalScope scope = co_await _localScope();
+        co_return co_await _localPage<T>(scope, _kind.table, query.sortKey, page, pageSize, std::move(fromRow), query.where,
+                                         query.args);
+    }
     QCoro::Task<MoneyRecordFields> _createLocal(MoneyRecordBody body);
     QCoro::Task<MoneyRecordFields> _updateLocal(MoneyRecordFields opened, MoneyRecordBody body);
     QCoro::Task<> _deleteLocal(qint64 id);
 
-    QCoro::Task<PaginatedResponse<MoneyRecordFields>> _listServer(int page, int pageSize, MoneyRecordFilter filter);
     QCoro::Task<MoneyRecordFields> _createServer(MoneyRecordBody body);
     QCoro::Task<MoneyRecordFields> _updateServer(MoneyRecordFields opened, MoneyRecordBody body);
     StaleEdit::Refusals _refusals() const;
     QCoro::Task<> _deleteServer(qint64 id);
 
 };
+
+template <typename Convert>
+auto MoneyRecordRepository::_list(int page, int pageSize, MoneyRecordFilter filter, Convert convert)
+    -> QCoro::Task<PaginatedResponse<std::decay_t<std::invoke_result_t<Convert &, MoneyRecordFields>>>> {
+    using T = std::decay_t<std::invoke_result_t<Convert &, MoneyRecordFields>>;
+    const QString text = failureText("获取", _kind.noun, "列表");
+    const MoneyRecordKeys *keys = _kind.keys;
+    const bool local = co_await _isLocal();
+    if (local) {
+        std::function<T(const Row &)> fromRow = [keys, convert](const Row &row) {
+            return convert(MoneyRecordIo::fromRow(row, *keys));
+        };
+        auto form = _listLocal<T>(page, pageSize, _localListQuery(filter), std::move(fromRow));
+        co_return co_await withFailureText(std::move(form), text);
+    }
+    const FromJson<T> fromJson = [keys, convert](const Json &j) { return convert(MoneyRecordIo::fromJson(j, *keys)); };
+    auto form = _serverPage<T>(_kind.table, page, pageSize, fromJson, _serverListFilters(filter));
+    co_return co_await withFailureText(std::move(form), text);
+}

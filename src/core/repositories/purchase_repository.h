@@ -11,7 +11,7 @@ public:
     PurchaseRepository() : StockRecordRepository(StockRecordKind::purchases()) {}
 
     QCoro::Task<PaginatedResponse<Purchase>> getPurchases(int page, int pageSize) {
-        return _convertedPage(_list(page, pageSize), &Purchase::fromRecord);
+        return _list(page, pageSize, &Purchase::fromRecord);
     }
     QCoro::Task<Purchase> createPurchase(PurchaseCreate body) {
         return _converted(_create(body.toBody()), &Purchase::fromRecord);

@@ -13,7 +13,7 @@ public:
     // Newest date first, equal dates newest id first; no filters.
     QCoro::Task<PaginatedResponse<Remittance>> getRemittances(int page, int pageSize) {
         const MoneyRecordFilter noFilter;
-        return _convertedPage(_list(page, pageSize, noFilter), &Remittance::fromFields);
+        return _list(page, pageSize, noFilter, &Remittance::fromFields);
     }
     // Supplier 0 means none: not looked up, stored as none.
     QCoro::Task<Remittance> createRemittance(RemittanceCreate body) {

@@ -248,17 +248,13 @@ protected:
         }
         return fromJson(data);
     }
-    // A kind's typed front over the shared record work: the record a task gives, converted
-    // (`_converted(_create(body), &Sale::fromRecord)`), or each record of its page.
+    // A kind's typed front over the shared record work: the one record a task gives, converted
+    // (`_converted(_create(body), &Sale::fromRecord)`). A page is never converted this way: its
+    // records are made in the caller's type where the page is read (StockRecordRepository::_list).
     template <typename T, typename R>
     static QCoro::Task<T> _converted(QCoro::Task<R> task, T (*convert)(const R &)) {
         const R record = co_await std::move(task);
         co_return convert(record);
-    }
-    template <typename T, typename R>
-    static QCoro::Task<PaginatedResponse<T>> _convertedPage(QCoro::Task<PaginatedResponse<R>> task, T (*convert)(const R &)) {
-        const PaginatedResponse<R> records = co_await std::move(task);
-        co_return records.map(convert);
     }
 
     // DELETE; success is the whole result.

@@ -11,7 +11,7 @@ public:
     ReturnRepository() : StockRecordRepository(StockRecordKind::returns()) {}
 
     QCoro::Task<PaginatedResponse<Return>> getReturns(int page, int pageSize) {
-        return _convertedPage(_list(page, pageSize), &Return::fromRecord);
+        return _list(page, pageSize, &Return::fromRecord);
     }
     QCoro::Task<Return> createReturn(ReturnCreate body) {
         return _converted(_create(body.toBody()), &Return::fromRecord);

@@ -11,7 +11,7 @@ public:
     SaleRepository() : StockRecordRepository(StockRecordKind::sales()) {}
 
     QCoro::Task<PaginatedResponse<Sale>> getSales(int page, int pageSize) {
-        return _convertedPage(_list(page, pageSize), &Sale::fromRecord);
+        return _list(page, pageSize, &Sale::fromRecord);
     }
     QCoro::Task<Sale> createSale(SaleCreate body) {
         return _converted(_create(body.toBody()), &Sale::fromRecord);

@@ -244,13 +244,6 @@ QCoro::Task<> StockRecordRepository::_beforeStockMove() {
 // ---- Dispatch ----
 // The form's task is made outside any co_await expression (see party_repository.cpp).
 
-QCoro::Task<PaginatedResponse<StockRecord>> StockRecordRepository::_list(int page, int pageSize) {
-    const QString failure = _kind.listFailureText();
-    const bool local = co_await _isLocal();
-    auto form = local ? _listLocal(page, pageSize) : _listServer(page, pageSize);
-    co_return co_await withFailureText(std::move(form), failure);
-}
-
 QCoro::Task<StockRecord> StockRecordRepository::_create(StockRecordBody body) {
     const bool local = co_await _isLocal();
     auto form = local ? _createLocal(body) : _createServer(body);
@@ -271,13 +264,6 @@ QCoro::Task<> StockRecordRepository::_delete(qint64 id) {
 }
 
 // ---- Local forms ----
-
-QCoro::Task<PaginatedResponse<StockRecord>> StockRecordRepository::_listLocal(int page, int pageSize) {
-    const LocalScope scope = co_await _localScope();
-    const StockRecordKeys *keys = _kind.keys;
-    const std::function<StockRecord(const Row &)> read = [keys](const Row &row) { return StockRecord::fromRow(row, *keys); };
-    co_return co_await _localPage<StockRecord>(scope, _kind.table, _kind.sortKey, page, pageSize, read);
-}
 
 QCoro::Task<StockRecord> StockRecordRepository::_createLocal(StockRecordBody body) {
     requireFiniteNumbers(body, _kind.createFailureText());
@@ -434,12 +420,6 @@ QCoro::Task<> StockRecordRepository::_deleteLocal(qint64 id) {
 }
 
 // ---- Server forms ----
-
-QCoro::Task<PaginatedResponse<StockRecord>> StockRecordRepository::_listServer(int page, int pageSize) {
-    const StockRecordKeys *keys = _kind.keys;
-    const FromJson<StockRecord> read = [keys](const Json &j) { return StockRecord::fromJson(j, *keys); };
-    co_return co_await _serverPage<StockRecord>(_kind.table, page, pageSize, read);
-}
 
 QCoro::Task<StockRecord> StockRecordRepository::_createServer(StockRecordBody body) {
     const QString failure = _kind.createFailureText();

@@ -23,8 +23,17 @@
 
 #include <functional>
 
+// What `convert` makes of a stock record: `Sale` for `&Sale::fromRecord`.
+template <typename Convert>
+using ConvertedRecord = std::decay_t<std::invoke_result_t<Convert &, StockRecord>>;
+
 class StockRecordRepository : public RepositoryBase {
 public:
+    // A page of the kind's records in their shared shape, as the goods lists show them.
+    QCoro::Task<PaginatedResponse<StockRecord>> getRecords(int page, int pageSize) {
+        return _list(page, pageSize, [](StockRecord record) { return record; });
+    }
+
     // "产品库存已被其他操作修改，请刷新后重试", "VERSION_CONFLICT", 409.
     static ApiError versionConflict();
 
@@ -38,7 +47,12 @@ protected:
     explicit StockRecordRepository(const StockRecordKind &kind);
 
     // Dispatch: one decision, each form under its failure text (see the top of this file).
-    QCoro::Task<PaginatedResponse<StockRecord>> _list(int page, int pageSize);
+    // One page of the kind's records, each made into the caller's type by `convert` where the
+    // page is read: on the database worker for a local list, and with the server's answer (off
+    // the UI thread for a large page). Converting a page after it has come back would do that
+    // work on the UI thread, a million records of a whole read one by one there.
+    template <typename Convert>
+    auto _list(int page, int pageSize, Convert convert) -> QCoro::Task<PaginatedResponse<ConvertedRecord<Convert>>>;
     QCoro::Task<StockRecord> _create(StockRecordBody body);
     QCoro::Task<StockRecord> _update(StockRecord opened, StockRecordBody body);
     QCoro::Task<> _delete(qint64 id);
@@ -46,12 +60,15 @@ protected:
     const StockRecordKind &_kind;
 
 private:
-    QCoro::Task<PaginatedResponse<StockRecord>> _listLocal(int page, int pageSize);
+    template <typename T>
+    QCoro::Task<PaginatedResponse<T>> _listLocal(int page, int pageSize, std::function<T(const Row &)> fromRow) {
+        const LocalScope scope = co_await _localScope();
+        co_return co_await _localPage<T>(scope, _kind.table, _kind.sortKey, page, pageSize, std::move(fromRow));
+    }
     QCoro::Task<StockRecord> _createLocal(StockRecordBody body);
     QCoro::Task<StockRecord> _updateLocal(StockRecord opened, StockRecordBody body);
     QCoro::Task<> _deleteLocal(qint64 id);
 
-    QCoro::Task<PaginatedResponse<StockRecord>> _listServer(int page, int pageSize);
     QCoro::Task<StockRecord> _createServer(StockRecordBody body);
     QCoro::Task<StockRecord> _updateServer(StockRecord opened, StockRecordBody body);
     QCoro::Task<StockRecord> _checkedPut(StockRecord opened, StockRecordBody body);
@@ -61,3 +78,20 @@ private:
     QCoro::Task<StockRecord> _plainUpdate(LocalScope scope, StockRecord old, StockRecordBody body);
     StaleEdit::Refusals _refusals() const;
 };
+
+template <typename Convert>
+auto StockRecordRepository::_list(int page, int pageSize, Convert convert)
+    -> QCoro::Task<PaginatedResponse<ConvertedRecord<Convert>>> {
+    using T = ConvertedRecord<Convert>;
+    const QString failure = _kind.listFailureText();
+    const StockRecordKeys *keys = _kind.keys;
+    const bool local = co_await _isLocal();
+    if (local) {
+        std::function<T(const Row &)> fromRow = [keys, convert](const Row &row) { return convert(StockRecord::fromRow(row, *keys)); };
+        auto form = _listLocal<T>(page, pageSize, std::move(fromRow));
+        co_return co_await withFailureText(std::move(form), failure);
+    }
+    const FromJson<T> fromJson = [keys, convert](const Json &j) { return convert(StockRecord::fromJson(j, *keys)); };
+    auto form = _serverPage<T>(_kind.table, page, pageSize, fromJson);
+    co_return co_await withFailureText(std::move(form), failure);
+}

@@ -155,12 +155,14 @@ QCoro::Task<AllRecords<T>> readAllPagesWithProgress(Reader readPage, int pageSiz
         const qsizetype before = all.items.size();
         const qsizetype pageItems = current.items.size();
         if (before == 0 && current.total > pageItems) {
-            // Room for the whole list at once: growing a list of 100,000 records step by step
-            // moves every record again at each step. A total beyond any real list is not
-            // trusted that far.
-            constexpr int kReserveAtMost = 1 << 18;
-            all.items.reserve(std::min(current.total, kReserveAtMost));
-            seen.reserve(std::min(current.total, kReserveAtMost));
+            // Room for the whole list at once, up to the most a read takes: growing a list of a
+            // million records step by step moves every record again at each step, the last
+            // step half a million of them in one go on the UI thread. A room this large is
+            // address space only until records fill it (the allocator maps it untouched), so a
+            // total stated beyond the records that come costs no memory.
+            const qsizetype room = qsizetype(std::min<qint64>(current.total, kMostRecordsPerRead));
+            all.items.reserve(room);
+            seen.reserve(room);
         }
         for (T &item : current.items) {
             const Id id = idOf(item);

@@ -8,6 +8,8 @@
 #include "repositories/sale_repository.h"
 #include "test_support.h"
 
+#include <QDirIterator>
+#include <QRegularExpression>
 #include <QtTest>
 
 #include <limits>
@@ -345,6 +347,42 @@ private slots:
             read.append(s.id);
         QCOMPARE(read, stored);
         QCOMPARE(ws.server().requestsTo("GET", QStringLiteral("/api/sales")).size(), 3);
+    }
+
+    // A page's records are made in the type its caller wants where the page is read (on the
+    // database worker, or with the server's answer): a page awaited and then converted record
+    // by record runs that work on the UI thread, once per page of a whole read. The sweep finds
+    // a coroutine of pages of one type that awaits a page of another.
+    void noPageIsConvertedAfterItCame() {
+        const QRegularExpression pageTask(QStringLiteral(R"(QCoro::Task<PaginatedResponse<(\w+)>>\s+[\w:]+\s*\()"));
+        const QRegularExpression awaitedPage(QStringLiteral(R"(PaginatedResponse<(\w+)>\s+\w+\s*=\s*co_await)"));
+        QStringList found;
+        int scanned = 0;
+        QDirIterator it(QStringLiteral(VALDRIN_SOURCE_DIR "/src"), {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            ++scanned;
+            const QString text = QString::fromUtf8(file.readAll());
+            auto awaits = awaitedPage.globalMatch(text);
+            while (awaits.hasNext()) {
+                const QRegularExpressionMatch awaited = awaits.next();
+                // The page type of the coroutine it is in: the last one declared before it.
+                QString returned;
+                auto tasks = pageTask.globalMatch(text.left(awaited.capturedStart()));
+                while (tasks.hasNext())
+                    returned = tasks.next().captured(1);
+                if (!returned.isEmpty() && returned != awaited.captured(1))
+                    found << QStringLiteral("%1:%2: pages of %3 made from pages of %4")
+                                 .arg(path.mid(QStringLiteral(VALDRIN_SOURCE_DIR).size() + 1))
+                                 .arg(text.left(awaited.capturedStart()).count(QLatin1Char('\n')) + 1)
+                                 .arg(returned, awaited.captured(1));
+            }
+        }
+        QVERIFY2(scanned > 300, VALDRIN_SOURCE_DIR); // the tree was found
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
     }
 };
 

@@ -207,8 +207,12 @@ private slots:
         QCOMPARE(_host->count(), QStringLiteral("正在加载 4 / 7"));
         QCOMPARE(_host->shownIds(), (QList<qint64>{1, 2, 3, 4}));
 
+        // The loading's end leaves the rows its pages showed as they are: with no search in
+        // force nothing is filtered anew (over a million rows that stood the window still).
+        QSignalSpy refiltered(_host->screen->shownRecords(), &QAbstractItemModel::layoutChanged);
         emit list->gate.opened();
         _host->waitLoaded();
+        QCOMPARE(refiltered.count(), 0);
         QCOMPARE(_host->count(), QStringLiteral("共 7 条记录"));
         QCOMPARE(_host->shownIds(), (QList<qint64>{1, 2, 3, 4, 5, 6, 7}));
     }

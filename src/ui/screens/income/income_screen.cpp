@@ -38,10 +38,7 @@ MoneyListKind IncomeScreen::listKind() {
     kind.typeLabel = QStringLiteral("进账");
     kind.detailColour = MaterialColors::teal;
     kind.unknownPartyTitle = QStringLiteral("未知客户");
-    const auto page = [](IncomeRepository &repo, int number, int pageSize) {
-        return repo.getIncomes(number, pageSize);
-    };
-    bindMoneyCalls(kind, &CustomerRepository::getAllCustomers, page, &IncomeRepository::createIncome,
+    bindMoneyCalls(kind, &CustomerRepository::getAllCustomers, &IncomeRepository::createIncome,
                    &IncomeRepository::updateIncome, &IncomeRepository::deleteIncome, &incomeCreateFromResult,
                    &incomeUpdateFromResult);
     return kind;

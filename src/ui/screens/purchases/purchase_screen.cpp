@@ -19,7 +19,7 @@ GoodsListKind purchaseKind() {
     kind.typeLabel = QStringLiteral("采购");
     kind.detailColour = MaterialColors::green;
     kind.supplierParty = true;
-    bindGoodsCalls(kind, &PurchaseRepository::getPurchases, &PurchaseRepository::createPurchase,
+    bindGoodsCalls(kind, &PurchaseRepository::createPurchase,
                    &PurchaseRepository::updatePurchase, &PurchaseRepository::deletePurchase);
     return kind;
 }

@@ -112,10 +112,11 @@ StockRecordBody goodsBodyFromResult(const Json &result, const StockRecordKeys &k
 namespace detail {
 // The repository calls of a goods kind as free coroutines holding their repository, so a call
 // still running when its screen closes keeps what it uses.
-template <typename Record, typename Repo, typename List>
-QCoro::Task<PaginatedResponse<StockRecord>> goodsPage(std::shared_ptr<Repo> repo, List list, int page, int pageSize) {
-    const PaginatedResponse<Record> records = co_await (repo.get()->*list)(page, pageSize);
-    co_return records.map(&Record::toRecord);
+// The records come in the shared shape, made on the database worker or with the server's
+// answer: no page is converted on the UI thread.
+template <typename Repo>
+QCoro::Task<PaginatedResponse<StockRecord>> goodsPage(std::shared_ptr<Repo> repo, int page, int pageSize) {
+    co_return co_await repo->getRecords(page, pageSize);
 }
 template <typename Body, typename Repo, typename Create>
 QCoro::Task<> goodsCreate(std::shared_ptr<Repo> repo, Create create, StockRecordBody body) {
@@ -131,13 +132,13 @@ QCoro::Task<> goodsRemove(std::shared_ptr<Repo> repo, Remove remove, qint64 id) 
 }
 } // namespace detail
 
-// Binds the four calls of `kind` to a repository of its own (`SaleRepository::getSales` ...).
+// Binds the four calls of `kind` to a repository of its own (`SaleRepository::createSale` ...);
+// the list reads the repository's records in their shared shape (`getRecords`).
 template <typename Record, typename Create, typename Update, typename Repo>
-void bindGoodsCalls(GoodsListKind &kind, QCoro::Task<PaginatedResponse<Record>> (Repo::*list)(int, int),
-                    QCoro::Task<Record> (Repo::*create)(Create), QCoro::Task<Record> (Repo::*update)(const Record &, Update),
-                    QCoro::Task<> (Repo::*remove)(qint64)) {
+void bindGoodsCalls(GoodsListKind &kind, QCoro::Task<Record> (Repo::*create)(Create),
+                    QCoro::Task<Record> (Repo::*update)(const Record &, Update), QCoro::Task<> (Repo::*remove)(qint64)) {
     const auto repo = std::make_shared<Repo>();
-    kind.list = [repo, list](int page, int pageSize) { return detail::goodsPage<Record>(repo, list, page, pageSize); };
+    kind.list = [repo](int page, int pageSize) { return detail::goodsPage(repo, page, pageSize); };
     kind.create = [repo, create](StockRecordBody body) { return detail::goodsCreate<Create>(repo, create, std::move(body)); };
     kind.update = [repo, update](StockRecord opened, StockRecordBody body) {
         return detail::goodsUpdate<Record, Update>(repo, update, std::move(opened), std::move(body));

@@ -130,10 +130,11 @@ std::optional<QString> editedNote(const Json &result, const std::optional<QStrin
 namespace detail {
 // The repository calls of a money kind as free coroutines holding their repository, so a call
 // still running when its screen closes keeps what it uses.
-template <typename Record, typename Repo, typename List>
-QCoro::Task<PaginatedResponse<MoneyRecordFields>> moneyPage(std::shared_ptr<Repo> repo, List list, int page, int pageSize) {
-    const PaginatedResponse<Record> records = co_await list(*repo, page, pageSize);
-    co_return records.map(&Record::toFields);
+// The records come in the shared shape, made on the database worker or with the server's
+// answer: no page is converted on the UI thread.
+template <typename Repo>
+QCoro::Task<PaginatedResponse<MoneyRecordFields>> moneyPage(std::shared_ptr<Repo> repo, int page, int pageSize) {
+    co_return co_await repo->getRecordFields(page, pageSize);
 }
 template <typename PartyRepo>
 QCoro::Task<QList<Party>> moneyParties(std::shared_ptr<PartyRepo> repo, QCoro::Task<QList<Party>> (PartyRepo::*all)()) {
@@ -149,15 +150,15 @@ QCoro::Task<> moneyCall(std::shared_ptr<Repo> repo, Call call) {
 // (`CustomerRepository::getAllCustomers`), the records through `list` (a callable of the
 // repository, page and page size), and the saves through the repository's create, update and
 // delete with the bodies made from the dialog's result by `createBody` and `updateBody`.
-template <typename PartyRepo, typename Repo, typename Record, typename Create, typename Update, typename List>
-void bindMoneyCalls(MoneyListKind &kind, QCoro::Task<QList<Party>> (PartyRepo::*all)(), List list,
+template <typename PartyRepo, typename Repo, typename Record, typename Create, typename Update>
+void bindMoneyCalls(MoneyListKind &kind, QCoro::Task<QList<Party>> (PartyRepo::*all)(),
                     QCoro::Task<Record> (Repo::*create)(Create), QCoro::Task<Record> (Repo::*update)(const Record &, Update),
                     QCoro::Task<> (Repo::*remove)(qint64), Create (*createBody)(const Json &),
                     Update (*updateBody)(const Json &, const std::optional<QString> &)) {
     const auto parties = std::make_shared<PartyRepo>();
     const auto repo = std::make_shared<Repo>();
     kind.parties = [parties, all] { return detail::moneyParties(parties, all); };
-    kind.list = [repo, list](int page, int pageSize) { return detail::moneyPage<Record>(repo, list, page, pageSize); };
+    kind.list = [repo](int page, int pageSize) { return detail::moneyPage(repo, page, pageSize); };
     kind.create = [repo, create, createBody](Json result) {
         return detail::moneyCall(repo, [create, createBody, result](Repo &r) -> QCoro::Task<> {
             co_await (r.*create)(createBody(result));

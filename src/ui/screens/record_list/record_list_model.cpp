@@ -1,14 +1,25 @@
 #include "screens/record_list/record_list_model.h"
 
+#include "books/entity_list_core.h"
 #include "widgets/material_colors.h"
 
 #include <algorithm>
+#include <utility>
 
 RecordListModel::RecordListModel(QObject *parent) : QAbstractListModel(parent) {}
 
+RecordListModel::~RecordListModel() { _release(std::exchange(_parts, {}), _rowCount); }
+
+void RecordListModel::_release(QList<QList<RecordRow>> parts, int rowCount) {
+    // Up to this many rows are freed at once: for them a trip through the pool costs more.
+    constexpr int kFreedAtOnce = 10000;
+    if (rowCount > kFreedAtOnce)
+        releaseOffThread(std::move(parts));
+}
+
 void RecordListModel::setRows(QList<RecordRow> rows) {
     beginResetModel();
-    _parts.clear();
+    _release(std::exchange(_parts, {}), _rowCount);
     _partStarts.clear();
     _rowCount = 0;
     if (!rows.isEmpty()) {

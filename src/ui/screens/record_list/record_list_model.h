@@ -83,6 +83,9 @@ public:
     static int lineRole(int line) { return FirstLineRole + line; }
 
     explicit RecordListModel(QObject *parent = nullptr);
+    // The rows of a long list are let go on a thread of the pool: freeing a million rows holds
+    // the UI thread for a second. (Their icons draw glyphs and hold nothing of the UI thread.)
+    ~RecordListModel() override;
 
     void setRows(QList<RecordRow> rows);
     // Adds rows after the last one (a loading that shows its records as they come in).
@@ -99,6 +102,8 @@ private:
     // kept as it came: joining parts into one list moved every row again, on the UI thread, and
     // touched the memory of a list of 100,000 rows there for the first time.
     QList<QList<RecordRow>> _parts;
+    // Lets rows that are no longer shown go, off the UI thread when there are many.
+    static void _release(QList<QList<RecordRow>> parts, int rowCount);
     QList<int> _partStarts;
     int _rowCount = 0;
     HighlightInfo _highlight;

@@ -524,8 +524,11 @@ void RecordListScreen::_filterRecords() {
     criteria.range = _range;
     _filtered = criteria.inForce();
     // The same search again (a loading ending, its parts already filtered as they came in)
-    // leaves the shown rows as they are: filtering 100,000 rows anew stalls the window.
-    if (criteria != _proxy->filter().criteria())
+    // leaves the shown rows as they are: filtering 100,000 rows anew stalls the window. So does
+    // a search that narrows nothing over one that narrowed nothing either (the first loading's
+    // end, with the criteria of its lists now known): both show every row.
+    const RecordSearchCriteria &shown = _proxy->filter().criteria();
+    if (criteria != shown && (criteria.inForce() || shown.inForce()))
         _proxy->setFilter(RecordFilter(std::move(criteria)));
     _updateActiveFilters();
     _updateListArea();

@@ -30,10 +30,7 @@ MoneyListKind remittanceKind() {
     kind.typeLabel = QStringLiteral("汇款");
     kind.detailColour = MaterialColors::indigo;
     kind.unknownPartyTitle = QStringLiteral("未知供应商");
-    const auto page = [](RemittanceRepository &repo, int number, int pageSize) {
-        return repo.getRemittances(number, pageSize);
-    };
-    bindMoneyCalls(kind, &SupplierRepository::getAllSuppliers, page, &RemittanceRepository::createRemittance,
+    bindMoneyCalls(kind, &SupplierRepository::getAllSuppliers, &RemittanceRepository::createRemittance,
                    &RemittanceRepository::updateRemittance, &RemittanceRepository::deleteRemittance, &remittanceCreateFromResult,
                    &remittanceUpdateFromResult);
     return kind;

@@ -18,7 +18,7 @@ GoodsListKind returnsKind() {
     kind.amountIconColour = MaterialColors::red.shade(700);
     kind.typeLabel = QStringLiteral("退货");
     kind.detailColour = MaterialColors::orange;
-    bindGoodsCalls(kind, &ReturnRepository::getReturns, &ReturnRepository::createReturn, &ReturnRepository::updateReturn, &ReturnRepository::deleteReturn);
+    bindGoodsCalls(kind, &ReturnRepository::createReturn, &ReturnRepository::updateReturn, &ReturnRepository::deleteReturn);
     return kind;
 }
 

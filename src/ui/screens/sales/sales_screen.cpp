@@ -16,7 +16,7 @@ GoodsListKind SalesScreen::listKind() {
     kind.amountIconColour = MaterialColors::green.shade(700);
     kind.typeLabel = QStringLiteral("销售");
     kind.detailColour = MaterialColors::blue;
-    bindGoodsCalls(kind, &SaleRepository::getSales, &SaleRepository::createSale, &SaleRepository::updateSale, &SaleRepository::deleteSale);
+    bindGoodsCalls(kind, &SaleRepository::createSale, &SaleRepository::updateSale, &SaleRepository::deleteSale);
     return kind;
 }
 
