@@ -528,6 +528,9 @@ void TstIncomeScreen::closedWhileLoadingShowsNothing() {
     _host->navigator->push(first);
     const QPointer<IncomeScreen> closed(first);
     QVERIFY(first->isLoading());
+    // The failing answer is the closed screen's: its employee read has reached the server.
+    QTRY_COMPARE(_ws->server().requestsTo("GET", QStringLiteral("/api/employees/all")).size(), qsizetype(1));
+    QVERIFY(first->isLoading());
     QVERIFY(_host->navigator->pop());
     QTRY_VERIFY(!closed);
     // A screen opened afterwards loads after the closed one's answers came, and nothing of
