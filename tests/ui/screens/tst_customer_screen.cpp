@@ -603,7 +603,11 @@ void TstCustomerScreen::overlappingLoads() {
     };
     _ws->server().script("GET", "/api/customers/all", listOf("older", firstDelay));
     _ws->server().script("GET", "/api/customers/all", listOf("newer", secondDelay));
+    _ws->server().clearRequests();
+    // Each request has a connection of its own: the second is asked only once the first has
+    // reached the server, so the scripted answers go in the order the loads were started.
     auto first = screen->_fetchCustomers(true);
+    QTRY_COMPARE(_ws->server().requestsTo("GET", "/api/customers/all").size(), qsizetype(1));
     auto second = screen->_fetchCustomers(true);
     await(std::move(first));
     await(std::move(second));
