@@ -273,7 +273,7 @@ void TstScreenLook::checkFindsFormsCutAtTheirEdgeAndChipsOverRows() {
     edged->setFrameShape(QFrame::NoFrame);
     edged->setWidgetResizable(true);
     edged->setWidget(plain->takeWidget());
-    column->replaceWidget(plain, edged);
+    delete column->replaceWidget(plain, edged); // the layout hands back the old item
     delete plain;
     edged->keepTopClearOf(chip);
     edged->show();
