@@ -231,7 +231,9 @@ private slots:
         LogCapture log;
         const ApiError e = errorOf(api().get(QStringLiteral("/api/flood")));
         QCOMPARE(e.errorCode, QStringLiteral("TIMEOUT_ERROR"));
-        QCOMPARE(log.lines().filter(QStringLiteral("已切断 1 个未发完答复头的连接")).size(), 2);
+        // Each attempt cuts its own connection; the second may also meet the first's, not yet
+        // closed by its network thread.
+        QCOMPARE(log.lines().filter(QRegularExpression(QStringLiteral("已切断 [12] 个未发完答复头的连接"))).size(), 2);
 
         // The network thread may still be reading what the sockets held before the cut: the
         // next request has a time limit of a loaded machine, and needs only one attempt.
