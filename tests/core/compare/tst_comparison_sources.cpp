@@ -9,7 +9,10 @@
 #include "services/preferences.h"
 #include "utils/failure.h"
 
+#include <QUrlQuery>
 #include <QtTest>
+
+#include <algorithm>
 
 using namespace ComparisonRows;
 
@@ -217,16 +220,22 @@ private slots:
         DualModeWorkspace ws(StorageMode::Server);
         FAKE_SERVER_ONLY(ws, "scripts the pages");
         const qint64 other = ws.otherWorkspaceId();
+        // Each page scripted for its own number: pages read ahead arrive in any order.
         int firstId = 1;
-        for (int n : pageRows) {
-            ws.server().script("GET", "/api/products", page(n, JsonUtils::parse(totals), firstId));
-            firstId += n;
+        for (int i = 0; i < pageRows.size(); ++i) {
+            ws.server().scriptWhen("GET", "/api/products", QUrlQuery{{"page", QString::number(i + 1)}},
+                                   page(pageRows[i], JsonUtils::parse(totals), firstId));
+            firstId += pageRows[i];
         }
         ws.server().clearRequests();
         const QList<Json> read = await(ComparisonSources::fetchServerPaginatedTable("/api/products", other));
         QCOMPARE(read.size(), rows);
-        const QList<FakeRequest> sent = ws.server().requestsTo("GET", "/api/products");
+        // Rows in page order, whatever order the pages came in.
+        for (int i = 0; i < read.size(); ++i)
+            QCOMPARE(read[i]["id"].get<int>(), i + 1);
+        QList<FakeRequest> sent = ws.server().requestsTo("GET", "/api/products");
         QCOMPARE(sent.size(), requests);
+        std::ranges::sort(sent, {}, [](const FakeRequest &r) { return r.queryValue("page").toInt(); });
         for (int i = 0; i < sent.size(); ++i) {
             QCOMPARE(sent[i].queryValue("page"), QString::number(i + 1));
             QCOMPARE(sent[i].queryValue("page_size"), QStringLiteral("500"));
