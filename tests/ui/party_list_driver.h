@@ -41,6 +41,7 @@ struct PartyDialogScript {
     QList<Json> keptOpen;                    // the results whose save failed (the dialog stayed open)
     bool useRealConfirmation = true;
     std::deque<bool> confirmations;
+    std::deque<ConfirmAnswer> retryAnswers; // the answers of the questions that offer "重试"
     QList<std::pair<QString, ConfirmDialog::Look>> asked; // the text and look of each question
 };
 
@@ -61,6 +62,23 @@ Openers scriptedPartyOpeners(Openers openers, std::shared_ptr<PartyDialogScript>
         bool answer = false;
         if (!script->confirmations.empty()) {
             answer = script->confirmations.front();
+            script->confirmations.pop_front();
+        }
+        co_return answer;
+    };
+    auto realRetry = openers.list.confirmOrRetry;
+    openers.list.confirmOrRetry = [script, realRetry](QWidget *context, QString title, QString text,
+                                                      ConfirmDialog::Look look) -> QCoro::Task<ConfirmAnswer> {
+        script->asked << std::pair{text, look};
+        if (script->useRealConfirmation)
+            co_return co_await realRetry(context, title, text, look);
+        // Without answers of its own, the question takes the next yes or no.
+        ConfirmAnswer answer = ConfirmAnswer::cancel;
+        if (!script->retryAnswers.empty()) {
+            answer = script->retryAnswers.front();
+            script->retryAnswers.pop_front();
+        } else if (!script->confirmations.empty()) {
+            answer = script->confirmations.front() ? ConfirmAnswer::confirm : ConfirmAnswer::cancel;
             script->confirmations.pop_front();
         }
         co_return answer;

@@ -34,6 +34,7 @@ ListScreenOpener ListScreenOpener::standard() {
     ListScreenOpener opener;
     opener.confirm = &confirmWithDialog;
     opener.confirmWithLook = &confirmWithLookDialog;
+    opener.confirmOrRetry = &ConfirmDialog::askOrRetry;
     opener.showError = [](QWidget *context, QString message) { showErrorDialog(context, message); };
     opener.pickRange = &pickWithDialog;
     opener.pickWheel = &pickWithWheel;

@@ -57,6 +57,9 @@ struct ListScreenOpener {
     // The same with its own look: a deletion that warns of the records that name a party.
     std::function<QCoro::Task<bool>(QWidget *context, QString title, QString text, ConfirmDialog::Look look)>
         confirmWithLook;
+    // A question that rests on a failed read: "确认", "重试" (read again and ask anew) or no.
+    std::function<QCoro::Task<ConfirmAnswer>(QWidget *context, QString title, QString text, ConfirmDialog::Look look)>
+        confirmOrRetry;
     // The error dialog "操作失败" with the message.
     std::function<void(QWidget *context, QString message)> showError;
     // The confirmed range, or none.

@@ -3,6 +3,7 @@
 #include "app/page_guard.h"
 #include "app/screen_action.h"
 #include "utils/detached.h"
+#include "utils/failure.h"
 #include "utils/when_all.h"
 #include "views/party_card_delegate.h"
 #include "widgets/confirm_dialog.h"
@@ -185,25 +186,47 @@ QCoro::Task<> PartyListPage::_deleteParty(Party party) {
     const auto relatedRecords = _config.relatedRecords;
     const PartyDeleteTexts texts = _config.deleteTexts;
     RelatedRecordCounts counts;
-    // A failed count only loses the warning: the deletion goes on with the plain question.
-    try {
-        counts = co_await relatedRecords(party.id);
-    } catch (const ApiError &e) {
-        qInfo().noquote() << QStringLiteral("查询关联记录失败: ") + e.message;
-    } catch (const std::exception &e) {
-        qInfo().noquote() << QStringLiteral("查询关联记录失败: ") + QString::fromUtf8(e.what());
+    // Deleting goes on without the count, but the question never passes an unread count off as
+    // none: it says why the count is missing, warns, and offers to read it again.
+    std::optional<qint64> total;
+    for (;;) {
+        QString countFailure;
+        try {
+            counts = co_await relatedRecords(party.id);
+            total = counts.total();
+        } catch (const std::exception &e) {
+            countFailure = failureMessage(e);
+            qInfo().noquote() << QStringLiteral("查询关联记录失败: ") + countFailure;
+        }
+        if (!self)
+            co_return;
+        if (total) {
+            const ConfirmDialog::Look look{*total > 0 ? QStringLiteral("确认删除") : QStringLiteral("确认"), *total > 0,
+                                           *total > 0};
+            const bool confirmed = co_await _openers.list.confirmWithLook(
+                this, QStringLiteral("确认删除"), partyDeleteMessage(texts, party.name, counts), look);
+            if (!self || !confirmed)
+                co_return;
+            break;
+        }
+        const ConfirmDialog::Look look{QStringLiteral("确认删除"), true, true, false, true};
+        const QString text = partyDeleteMessage(texts, party.name, RelatedRecordCounts()) +
+                             QStringLiteral("\n\n⚠️ 无法读取关联记录: ") + countFailure +
+                             QStringLiteral("\n删除后，如有记录指向该%1，这些记录的%2将显示为%3。")
+                                 .arg(texts.noun, texts.role,
+                                      texts.shownAs.isEmpty() ? QStringLiteral("\"%1\"").arg(texts.unknownName)
+                                                              : texts.shownAs);
+        const ConfirmAnswer answer =
+            co_await _openers.list.confirmOrRetry(this, QStringLiteral("确认删除"), text, look);
+        if (!self || answer == ConfirmAnswer::cancel)
+            co_return;
+        if (answer == ConfirmAnswer::confirm)
+            break;
     }
-    if (!self)
-        co_return;
-    const qint64 total = counts.total();
-    const ConfirmDialog::Look look{total > 0 ? QStringLiteral("确认删除") : QStringLiteral("确认"), total > 0, total > 0};
-    const bool confirmed = co_await _openers.list.confirmWithLook(
-        this, QStringLiteral("确认删除"), partyDeleteMessage(texts, party.name, counts), look);
-    if (!self || !confirmed)
-        co_return;
     const auto remove = _config.remove;
     const qint64 id = party.id;
-    const QString done = partyDeletedText(texts, party.name, total);
+    // An unread count names no number of records in the success text.
+    const QString done = partyDeletedText(texts, party.name, total.value_or(0));
     const std::function<QCoro::Task<QString>()> write = [remove, id, done]() -> QCoro::Task<QString> {
         co_await remove(id);
         co_return done;

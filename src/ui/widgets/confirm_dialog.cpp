@@ -45,6 +45,21 @@ ConfirmDialog::ConfirmDialog(const QString &title, const QString &text, QWidget 
     buttons.left->setProperty("danger", look.danger);
     layout->addWidget(buttons.row);
     connect(buttons.left, &QPushButton::clicked, this, &QDialog::accept);
+    if (look.offersRetry) {
+        auto *retry = new QPushButton(QStringLiteral("重试"), buttons.row);
+        retry->setObjectName(QStringLiteral("retryButton"));
+        retry->setAutoDefault(false);
+        retry->setDefault(false);
+        retry->setFixedHeight(buttons.right->height());
+        retry->setMinimumWidth(buttons.right->minimumWidth());
+        retry->setCursor(Qt::PointingHandCursor);
+        retry->setStyleSheet(buttons.right->styleSheet());
+        if (auto *row = qobject_cast<QBoxLayout *>(buttons.row->layout()))
+            row->insertWidget(row->indexOf(buttons.right), retry);
+        QWidget::setTabOrder(buttons.left, retry);
+        QWidget::setTabOrder(retry, buttons.right);
+        connect(retry, &QPushButton::clicked, this, [this] { done(retryResult); });
+    }
 }
 
 QSize ConfirmDialog::maximumSizeFor(const QSize &windowSize) const {
@@ -54,4 +69,13 @@ QSize ConfirmDialog::maximumSizeFor(const QSize &windowSize) const {
 QCoro::Task<bool> ConfirmDialog::ask(QWidget *context, QString title, QString text, Look look) {
     co_return co_await showAndTake(new ConfirmDialog(title, text, context, look),
                                    [](ConfirmDialog &dialog) { return dialog.result() == QDialog::Accepted; });
+}
+
+QCoro::Task<ConfirmAnswer> ConfirmDialog::askOrRetry(QWidget *context, QString title, QString text, Look look) {
+    look.offersRetry = true;
+    co_return co_await showAndTake(new ConfirmDialog(title, text, context, look), [](ConfirmDialog &dialog) {
+        if (dialog.result() == QDialog::Accepted)
+            return ConfirmAnswer::confirm;
+        return dialog.result() == retryResult ? ConfirmAnswer::retry : ConfirmAnswer::cancel;
+    });
 }

@@ -36,17 +36,6 @@ struct OpenDialogGap {
     const char *faultContains = nullptr; // only the faults with this text
 };
 const OpenDialogGap kOpenDialogGaps[] = {
-    // The question before deleting a product or a party counts its records first; when that read
-    // fails the question is still asked (a product's warns all the same), without the count's
-    // reason or a "重试". Its write is swept all the same.
-    {"product-delete-confirmation", "*", "delete question: its count's failure not shown yet", "offers no 重试"},
-    {"product-delete-confirmation", "*", "delete question: its count's failure not shown yet", "says no reason"},
-    {"customer-delete-confirmation", "*", "delete question: its count's failure not shown yet", "offers no 重试"},
-    {"customer-delete-confirmation", "*", "delete question: its count's failure not shown yet", "says no reason"},
-    {"supplier-delete-confirmation", "*", "delete question: its count's failure not shown yet", "offers no 重试"},
-    {"supplier-delete-confirmation", "*", "delete question: its count's failure not shown yet", "says no reason"},
-    {"employee-delete-confirmation", "*", "delete question: its count's failure not shown yet", "offers no 重试"},
-    {"employee-delete-confirmation", "*", "delete question: its count's failure not shown yet", "says no reason"},
     // A comparison or an import whose reading failed says why, without "重试" (the user starts it
     // again from its own button).
     {"data-compare-report", "*", "comparison: no 重试 on a failed read yet", "offers no 重试"},

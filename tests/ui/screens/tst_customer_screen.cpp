@@ -81,7 +81,7 @@ private slots:
     void deleteWithRelatedRecords();
     void deleteWithoutRelatedRecords_data() { addStorageModes(); }
     void deleteWithoutRelatedRecords();
-    void failedCountKeepsThePlainConfirmation();
+    void failedCountSaysSoAndRetries();
     void failedLoadKeepsTheRows();
     void refusedWrites_data();
     void refusedWrites();
@@ -352,7 +352,7 @@ void TstCustomerScreen::deleteWithoutRelatedRecords() {
     QCOMPARE(screen->model()->rowCount(), 0);
 }
 
-void TstCustomerScreen::failedCountKeepsThePlainConfirmation() {
+void TstCustomerScreen::failedCountSaysSoAndRetries() {
     _ws = std::make_unique<DualModeWorkspace>(StorageMode::Server, TestServer::OwnFake);
     FAKE_SERVER_ONLY(*_ws, "scripts a refused count");
     const qint64 id = _ws->addParty("customers", QStringLiteral("X"));
@@ -361,16 +361,23 @@ void TstCustomerScreen::failedCountKeepsThePlainConfirmation() {
                          FakeReply::error(500, QStringLiteral("服务器错误")), -1);
     auto script = std::make_shared<DialogScript>();
     script->useRealConfirmation = false;
-    script->confirmations = {true};
+    // "重试" reads the count again (it fails again), then the user deletes without it.
+    script->retryAnswers = {ConfirmAnswer::retry, ConfirmAnswer::confirm};
     CustomerScreen *screen = open(script);
     waitLoaded(screen);
     QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral("^查询关联记录失败: ")));
+    QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral("^查询关联记录失败: ")));
     screen->findChild<QToolButton *>("deleteModeButton")->click();
     clickRowButton(screen, 0, QStringLiteral("delete"));
+    // No count was read: the success text names none.
     QTRY_COMPARE(snackText(_fixture.window.get()), QStringLiteral("客户删除成功"));
-    QCOMPARE(script->asked.size(), 1);
-    QCOMPARE(script->asked.first().first, QStringLiteral("您确定要删除客户 \"X\" 吗？"));
-    QVERIFY(!script->asked.first().second.warningIcon);
+    QCOMPARE(script->asked.size(), 2);
+    for (const auto &[text, look] : script->asked) {
+        QVERIFY2(text.startsWith(QStringLiteral("您确定要删除客户 \"X\" 吗？\n\n⚠️ 无法读取关联记录: ")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("服务器错误")), qPrintable(text));
+        QVERIFY(look.offersRetry && look.warningIcon && look.danger);
+        QCOMPARE(look.confirmText, QStringLiteral("确认删除"));
+    }
 }
 
 void TstCustomerScreen::failedLoadKeepsTheRows() {

@@ -74,7 +74,7 @@ private slots:
     void deleteWarnsOfIncomes();
     void deleteWithoutRelatedRecords_data() { addStorageModes(); }
     void deleteWithoutRelatedRecords();
-    void failedCountKeepsThePlainConfirmation();
+    void failedCountSaysSoAndRetries();
     void refusals_data();
     void refusals();
     void tintOfEmployeeNotifications();
@@ -255,7 +255,7 @@ void TstEmployeeScreen::deleteWithoutRelatedRecords() {
     QCOMPARE(screen->model()->rowCount(), 0);
 }
 
-void TstEmployeeScreen::failedCountKeepsThePlainConfirmation() {
+void TstEmployeeScreen::failedCountSaysSoAndRetries() {
     _ws = std::make_unique<DualModeWorkspace>(StorageMode::Server, TestServer::OwnFake);
     FAKE_SERVER_ONLY(*_ws, "scripts a failed count");
     const qint64 id = _ws->addParty("employees", QStringLiteral("甲"));
@@ -263,6 +263,8 @@ void TstEmployeeScreen::failedCountKeepsThePlainConfirmation() {
                          FakeReply::error(400, QStringLiteral("统计失败")));
     auto script = std::make_shared<PartyDialogScript>();
     script->useRealConfirmation = false;
+    // The count fails once: "重试" reads it (nothing names the employee) and asks the plain question.
+    script->retryAnswers = {ConfirmAnswer::retry};
     script->confirmations = {true};
     EmployeeScreen *screen = open(script);
     waitLoaded(screen);
@@ -270,8 +272,12 @@ void TstEmployeeScreen::failedCountKeepsThePlainConfirmation() {
     QTest::mouseClick(screen->findChild<QToolButton *>("deleteModeButton"), Qt::LeftButton);
     clickRowButton(screen, 0, QStringLiteral("delete"));
     QTRY_COMPARE(snackText(_fixture.window.get()), QStringLiteral("员工删除成功"));
-    QCOMPARE(script->asked.first().first, QStringLiteral("您确定要删除员工 \"甲\" 吗？"));
-    QCOMPARE(script->asked.first().second.confirmText, QStringLiteral("确认"));
+    QCOMPARE(script->asked.size(), 2);
+    QVERIFY2(script->asked.first().first.contains(QStringLiteral("无法读取关联记录: 统计失败")),
+             qPrintable(script->asked.first().first));
+    QVERIFY(script->asked.first().second.offersRetry);
+    QCOMPARE(script->asked.last().first, QStringLiteral("您确定要删除员工 \"甲\" 吗？"));
+    QCOMPARE(script->asked.last().second.confirmText, QStringLiteral("确认"));
     waitLoaded(screen, 2);
 }
 

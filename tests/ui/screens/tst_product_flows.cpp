@@ -26,6 +26,7 @@
 #include "widgets/validated_line_field.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
 #include <QtTest>
@@ -59,6 +60,12 @@ ProductScreen::Openers scripted(std::shared_ptr<DialogScript> script) {
                                                          ConfirmDialog::Look look) -> QCoro::Task<bool> {
         script->asked << std::pair{text, look};
         co_return co_await realConfirm(context, title, text, look);
+    };
+    auto realRetry = openers.list.confirmOrRetry;
+    openers.list.confirmOrRetry = [script, realRetry](QWidget *context, QString title, QString text,
+                                                      ConfirmDialog::Look look) -> QCoro::Task<ConfirmAnswer> {
+        script->asked << std::pair{text, look};
+        co_return co_await realRetry(context, title, text, look);
     };
     return openers;
 }
@@ -502,9 +509,20 @@ void TstProductFlows::failedCountStillWarns() {
     auto *confirm = waitForTopLevel<ConfirmDialog>();
     QCOMPARE(script->asked.last().first,
              QStringLiteral("您确定要删除以下产品吗？\n\n产品名称: 尿素\n描述: 无描述\n库存: 5 斤\n\n⚠️ 警告：关联记录数量查询失败，"
-                            "删除此产品将同时删除它的全部采购、销售和退货记录。\n\n此操作不可恢复，请谨慎操作！"));
+                            "删除此产品将同时删除它的全部采购、销售和退货记录。\n\n此操作不可恢复，请谨慎操作！"
+                            "\n\n无法读取关联记录: 无权限"));
     QCOMPARE(confirm->findChild<QPushButton *>("confirmButton")->text(), QStringLiteral("确认删除"));
     QVERIFY(script->asked.last().second.warningIcon);
+    // "重试" reads the count again; this time it reads, and the question is the plain one.
+    const QPointer<ConfirmDialog> first = confirm;
+    QTest::mouseClick(confirm->findChild<QPushButton *>("retryButton"), Qt::LeftButton);
+    QTRY_COMPARE(script->asked.size(), 2);
+    QTRY_VERIFY(!first || !first->isVisible());
+    QCOMPARE(script->asked.last().first,
+             QStringLiteral("您确定要删除以下产品吗？\n\n产品名称: 尿素\n描述: 无描述\n库存: 5 斤"));
+    QVERIFY(!script->asked.last().second.offersRetry);
+    confirm = waitForTopLevel<ConfirmDialog>();
+    QVERIFY(!confirm->findChild<QPushButton *>("retryButton"));
     QTest::mouseClick(confirm->findChild<QPushButton *>("confirmButton"), Qt::LeftButton);
     QTRY_COMPARE(snack(_fixture.window.get()), QStringLiteral("产品删除成功"));
 }

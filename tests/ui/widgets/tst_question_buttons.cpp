@@ -105,6 +105,43 @@ private slots:
         QTRY_VERIFY(answer.has_value());
         QCOMPARE(*answer, false);
     }
+
+    // A question that rests on a failed read has "重试" between the action and "取消", in the
+    // tab order between them; each of the three buttons gives its own answer.
+    void retryIsAThirdAnswer_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("确认删除") << "confirmButton" << int(ConfirmAnswer::confirm);
+        QTest::newRow("重试") << "retryButton" << int(ConfirmAnswer::retry);
+        QTest::newRow("取消") << "cancelButton" << int(ConfirmAnswer::cancel);
+    }
+    void retryIsAThirdAnswer() {
+        QFETCH(QString, button);
+        QFETCH(int, expected);
+        QWidget window;
+        window.resize(800, 600);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        std::optional<ConfirmAnswer> answer;
+        auto ask = [&]() -> QCoro::Task<> {
+            answer = co_await ConfirmDialog::askOrRetry(&window, QStringLiteral("确认删除"),
+                                                        QStringLiteral("无法读取关联记录: 服务器错误"),
+                                                        ConfirmLook{QStringLiteral("确认删除"), true, true});
+        };
+        QCoro::Task<> running = ask();
+        ConfirmDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = window.findChild<ConfirmDialog *>()) && dialog->isVisible());
+        auto *confirm = dialog->findChild<QPushButton *>(QStringLiteral("confirmButton"));
+        auto *retry = dialog->findChild<QPushButton *>(QStringLiteral("retryButton"));
+        auto *cancel = dialog->findChild<QPushButton *>(QStringLiteral("cancelButton"));
+        QVERIFY(retry && retry->isVisible());
+        QCOMPARE(retry->text(), QStringLiteral("重试"));
+        QVERIFY(confirm->x() < retry->x() && retry->x() < cancel->x());
+        QCOMPARE(confirm->nextInFocusChain(), retry);
+        QTest::mouseClick(dialog->findChild<QPushButton *>(button), Qt::LeftButton);
+        QTRY_VERIFY(answer.has_value());
+        QCOMPARE(int(*answer), expected);
+    }
 };
 
 QTEST_MAIN(TstQuestionButtons)

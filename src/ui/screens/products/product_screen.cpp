@@ -524,29 +524,42 @@ QCoro::Task<> ProductScreen::_deleteProduct(Product product) {
     const PageGuard self(this);
     auto repository = _productRepository;
     std::optional<ProductFlowTexts::RelatedCounts> counts;
-    try {
-        const bool local = co_await ApiService::instance().isLocalWorkspace();
-        if (local) {
-            counts = co_await countLocalRelatedRecords(product.name);
-        } else {
-            const QMap<QString, qint64> found = co_await repository->getProductRelatedRecords(product.id);
-            counts = ProductFlowTexts::RelatedCounts{found.value(QStringLiteral("purchases")),
-                                                     found.value(QStringLiteral("sales")),
-                                                     found.value(QStringLiteral("returns"))};
+    for (;;) {
+        QString countFailure;
+        try {
+            const bool local = co_await ApiService::instance().isLocalWorkspace();
+            if (local) {
+                counts = co_await countLocalRelatedRecords(product.name);
+            } else {
+                const QMap<QString, qint64> found = co_await repository->getProductRelatedRecords(product.id);
+                counts = ProductFlowTexts::RelatedCounts{found.value(QStringLiteral("purchases")),
+                                                         found.value(QStringLiteral("sales")),
+                                                         found.value(QStringLiteral("returns"))};
+            }
+        } catch (const std::exception &e) {
+            // The confirmation still warns, says why the count is missing and offers to read it again.
+            countFailure = failureMessage(e);
+            qInfo().noquote() << QStringLiteral("查询关联记录失败: ") + countFailure;
         }
-    } catch (const std::exception &e) {
-        // The confirmation still warns: not knowing what goes along is no reason to keep quiet.
-        qInfo().noquote() << QStringLiteral("查询关联记录失败: ") + failureMessage(e);
+        if (!self)
+            co_return;
+        const bool warns = ProductFlowTexts::deleteWarns(counts);
+        ConfirmDialog::Look look{warns ? QStringLiteral("确认删除") : QStringLiteral("确认"), warns, warns};
+        const QString text = ProductFlowTexts::deleteConfirmation(product, _formatNumber(product.stock), counts);
+        if (counts) {
+            const bool confirmed = co_await _openers.list.confirmWithLook(this, QStringLiteral("确认删除"), text, look);
+            if (!self || !confirmed)
+                co_return;
+            break;
+        }
+        look.offersRetry = true;
+        const ConfirmAnswer answer = co_await _openers.list.confirmOrRetry(
+            this, QStringLiteral("确认删除"), text + QStringLiteral("\n\n无法读取关联记录: ") + countFailure, look);
+        if (!self || answer == ConfirmAnswer::cancel)
+            co_return;
+        if (answer == ConfirmAnswer::confirm)
+            break;
     }
-    if (!self)
-        co_return;
-    const bool warns = ProductFlowTexts::deleteWarns(counts);
-    const ConfirmDialog::Look look{warns ? QStringLiteral("确认删除") : QStringLiteral("确认"), warns, warns};
-    const bool confirmed = co_await _openers.list.confirmWithLook(
-        this, QStringLiteral("确认删除"),
-        ProductFlowTexts::deleteConfirmation(product, _formatNumber(product.stock), counts), look);
-    if (!self || !confirmed)
-        co_return;
     const qint64 id = product.id;
     const QString done = ProductFlowTexts::deletedText(product.name, counts);
     const std::function<QCoro::Task<QString>()> remove = [repository, id, done]() -> QCoro::Task<QString> {
