@@ -36,12 +36,6 @@ struct OpenDialogGap {
     const char *faultContains = nullptr; // only the faults with this text
 };
 const OpenDialogGap kOpenDialogGaps[] = {
-    // A comparison or an import whose reading failed says why, without "重试" (the user starts it
-    // again from its own button).
-    {"data-compare-report", "*", "comparison: no 重试 on a failed read yet", "offers no 重试"},
-    {"data-compare-report-section", "*", "comparison: no 重试 on a failed read yet", "offers no 重试"},
-    {"data-compare-entry-detail", "*", "comparison: no 重试 on a failed read yet", "offers no 重试"},
-    {"data-import-dialog", "*", "import: no 重试 on a failed read yet", "offers no 重试"},
     // Dismissing a system notification's pop-up is no write of the books: its outcome, known or
     // not, is not shown.
     {"system-notification-popup", "*", "notification dismissal: its outcome is not shown", "write "},

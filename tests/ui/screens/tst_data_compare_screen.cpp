@@ -350,6 +350,16 @@ private slots:
         run(screen);
         QCOMPARE(snackBar(), QStringLiteral("对比失败：Exception: 无法确定当前本地用户"));
         QVERIFY(!screen->report());
+        // The reason stays under the button with "重试", which runs the comparison again.
+        auto *bar = screen->findChild<LoadFailureBar *>("compareFailureBar");
+        QVERIFY(bar->isVisibleTo(screen));
+        QCOMPARE(bar->textLabel()->text(), QStringLiteral("对比失败：Exception: 无法确定当前本地用户"));
+        Preferences::instance().setString(QStringLiteral("current_username"), ws.username());
+        ws.server().clearScripts();
+        ws.server().clearFaults();
+        QTest::mouseClick(bar->retryButton(), Qt::LeftButton);
+        QTRY_VERIFY(screen->report());
+        QVERIFY(!bar->isVisibleTo(screen));
     }
 
     void aWorkspaceAgainstItselfIsUnchanged() {

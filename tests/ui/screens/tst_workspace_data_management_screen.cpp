@@ -15,12 +15,14 @@
 #include "signed_in_server.h"
 #include "stub_routes.h"
 #include "widgets/action_row.h"
+#include "widgets/load_failure_bar.h"
 #include "widgets/progress_dialog.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTableView>
 #include <QtTest>
 
@@ -348,6 +350,39 @@ private slots:
         QTest::mouseClick(screen->findChild<ActionRow *>("importEntry"), Qt::LeftButton);
         QTRY_VERIFY(!screen->isImporting());
         QCOMPARE(snackBar(), QStringLiteral("<none>"));
+    }
+
+    // A chosen file that cannot be read says why with "重试", which reads the same file again; a
+    // file read whole whose content is refused gets no "重试".
+    void anUnreadableFileIsReadAgain() {
+        localWorkspace();
+        WorkspaceDataManagementScreen *screen = open();
+        auto *bar = screen->findChild<LoadFailureBar *>("importFailureBar");
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("备份.json"));
+        _files->answerWith(PickedFile{QStringLiteral("备份.json"), std::nullopt, path});
+        QTest::mouseClick(screen->findChild<ActionRow *>("importEntry"), Qt::LeftButton);
+        QTRY_VERIFY(!screen->isImporting());
+        QVERIFY(bar->isVisibleTo(screen));
+        QVERIFY2(bar->textLabel()->text().startsWith(QStringLiteral("导入失败: 无法打开文件：")), qPrintable(bar->textLabel()->text()));
+
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(JsonUtils::dumpUtf8(exportFile(_server->username(), 12)));
+        file.close();
+        _files->answerWith(std::nullopt); // "重试" opens no picker: it reads the file chosen
+        QTest::mouseClick(bar->retryButton(), Qt::LeftButton);
+        ImportConfirmDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = _shell->window->findChild<ImportConfirmDialog *>()) && dialog->isVisible());
+        QVERIFY(!bar->isVisibleTo(screen));
+        QTest::mouseClick(dialog->findChild<QPushButton *>("cancelButton"), Qt::LeftButton);
+        QTRY_VERIFY(!screen->isImporting());
+
+        _files->answerWith(PickedFile{QStringLiteral("x.json"), QByteArray("{oops"), std::nullopt});
+        QTest::mouseClick(screen->findChild<ActionRow *>("importEntry"), Qt::LeftButton);
+        QTRY_VERIFY(!screen->isImporting());
+        QCOMPARE(snackBar(), QStringLiteral("导入失败: JSON 解析失败，位置 2"));
+        QVERIFY(!bar->isVisibleTo(screen));
     }
 
     void theDialogWarnsAndCanBeLeft() {

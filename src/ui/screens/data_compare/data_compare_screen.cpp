@@ -141,6 +141,13 @@ DataCompareScreen::DataCompareScreen(std::optional<QString> workspaceKey, std::o
                               QStringLiteral("QPushButton:disabled { background: #A5D6A7; border-color: #A5D6A7; }"));
     connect(_runButton, &QPushButton::clicked, this, [this] { detached(_runCompare(), QStringLiteral("对比失败: ")); });
     column->addWidget(_runButton);
+    _compareFailure = new LoadFailureBar(content);
+    _compareFailure->setObjectName(QStringLiteral("compareFailureBar"));
+    connect(_compareFailure, &LoadFailureBar::retryRequested, this, [this] {
+        if (!_running)
+            detached(_runCompare(), QStringLiteral("对比失败: "));
+    });
+    column->addWidget(_compareFailure);
 
     _reportView = new CompareReportView(content);
     column->addWidget(_reportView);
@@ -433,6 +440,7 @@ QCoro::Task<> DataCompareScreen::_runCompare() {
         co_return;
     _running = true;
     _setReport(std::nullopt);
+    _compareFailure->hide();
     _refresh();
     try {
         // Both sides resolve together; the run waits for both, also once one has failed.
@@ -457,8 +465,10 @@ QCoro::Task<> DataCompareScreen::_runCompare() {
     } catch (const WorkCancelled &) {
         co_return;
     } catch (const std::exception &e) {
-        if (self)
+        if (self) {
             _showFailure(QStringLiteral("对比失败："), e);
+            _compareFailure->showFailure(QStringLiteral("对比失败：") + failureTextForm(e));
+        }
     }
     if (self)
         _clearFlag(_running);

@@ -122,6 +122,8 @@ private:
     SideWidgets _rightWidgets;
     QToolButton *_swapButton = nullptr;
     LoadFailureBar *_serverListFailure = nullptr;
+    // Why the last comparison could not read its sources, with "重试": shown until the next run.
+    LoadFailureBar *_compareFailure = nullptr;
     BusySpinner *_spinner = nullptr;
     BusyButton *_runButton = nullptr;
     CompareReportView *_reportView = nullptr;

@@ -25,6 +25,7 @@
 #include "widgets/busy_spinner.h"
 #include "widgets/focus_keeper.h"
 #include "widgets/footer_widget.h"
+#include "widgets/load_failure_bar.h"
 #include "widgets/material_icons.h"
 #include "widgets/page_app_bar.h"
 #include "widgets/progress_dialog.h"
@@ -38,7 +39,15 @@
 
 #include <QCoroFuture>
 
+#include <utility>
+
 namespace {
+// A chosen file that could not be read (as against one read whose content is refused).
+class ImportFileUnread : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 const QString kNotAllowed = QStringLiteral("只有 Workspace 拥有者和管理员可以导入数据（覆盖）");
 
 QFrame *divider(QWidget *parent) {
@@ -116,6 +125,13 @@ WorkspaceDataManagementScreen::WorkspaceDataManagementScreen(QWidget *parent, Cl
     _reading = new BusySpinner(QColor(0xFF, 0x98, 0x00), 20, cardFrame);
     _reading->setObjectName(QStringLiteral("importSpinner"));
     card->addWidget(_reading, 0, Qt::AlignHCenter);
+    _importFailure = new LoadFailureBar(cardFrame);
+    _importFailure->setObjectName(QStringLiteral("importFailureBar"));
+    connect(_importFailure, &LoadFailureBar::retryRequested, this, [this] {
+        if (!_importing)
+            detached(_importWorkspaceData(std::exchange(_failedPick, std::nullopt)), QStringLiteral("导入数据失败: "));
+    });
+    card->addWidget(_importFailure);
     column->addWidget(cardFrame);
     column->addStretch(1);
     scroll->setWidget(content);
@@ -216,7 +232,7 @@ QCoro::Task<> WorkspaceDataManagementScreen::_exportWorkspaceData() {
     _refresh();
 }
 
-QCoro::Task<> WorkspaceDataManagementScreen::_importWorkspaceData() {
+QCoro::Task<> WorkspaceDataManagementScreen::_importWorkspaceData(std::optional<PickedFile> again) {
     const PageGuard self(this);
     if (!_canImportData()) {
         showErrorSnackBar(this, kNotAllowed);
@@ -238,19 +254,29 @@ QCoro::Task<> WorkspaceDataManagementScreen::_importWorkspaceData() {
     }
     const WorkspaceKey workspace = WorkspaceKey::of(*target, ApiService::instance().baseUrl());
     _importing = true;
+    _importFailure->hide();
+    _failedPick.reset();
     _refresh();
     std::shared_ptr<const Json> file;
     QString fileName;
     std::optional<WorkspaceImportFile::Summary> summary;
+    std::optional<PickedFile> picked = std::move(again);
+    bool pickedOne = false;
     try {
-        const std::optional<PickedFile> picked =
-            co_await OpenFileDialog::current().pickFile(this, QStringLiteral("选择备份文件"), {QStringLiteral("json")});
+        if (!picked)
+            picked = co_await OpenFileDialog::current().pickFile(this, QStringLiteral("选择备份文件"), {QStringLiteral("json")});
+        pickedOne = true;
         if (self && picked && (picked->bytes || picked->path)) {
             fileName = picked->name;
             // A file of tens of megabytes is read and decoded off the UI thread.
             QCoro::Task<std::shared_ptr<const Json>> reading = runInBackground(*picked, [](const PickedFile &f) {
-                return std::make_shared<const Json>(
-                    WorkspaceImportFile::decode(f.bytes ? *f.bytes : ComparisonSelection::readFile(*f.path)));
+                QByteArray bytes;
+                try {
+                    bytes = f.bytes ? *f.bytes : ComparisonSelection::readFile(*f.path);
+                } catch (const std::exception &e) {
+                    throw ImportFileUnread(e.what());
+                }
+                return std::make_shared<const Json>(WorkspaceImportFile::decode(bytes));
             });
             file = co_await std::move(reading);
             if (self)
@@ -260,8 +286,17 @@ QCoro::Task<> WorkspaceDataManagementScreen::_importWorkspaceData() {
         if (self)
             showSnackBar(this, QString::fromUtf8(e.what()));
     } catch (const std::exception &e) {
-        if (self)
-            showSnackBar(this, QStringLiteral("导入失败: ") + failureTextForm(e));
+        if (self) {
+            const QString text = QStringLiteral("导入失败: ") + failureTextForm(e);
+            showSnackBar(this, text);
+            // The file could not be had or read: "重试" reads it again (picks one anew when
+            // the picking itself failed). A file read whole whose content is wrong reads no
+            // better a second time.
+            if (!pickedOne || dynamic_cast<const ImportFileUnread *>(&e)) {
+                _failedPick = pickedOne ? picked : std::nullopt;
+                _importFailure->showFailure(text);
+            }
+        }
     }
     if (self && summary) {
         auto *dialog = new ImportConfirmDialog(this, *summary);

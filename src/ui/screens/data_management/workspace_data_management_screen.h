@@ -1,5 +1,6 @@
 #pragma once
 
+#include "export/open_file_dialog.h"
 #include "models/workspace.h"
 #include "models/workspace_key.h"
 #include "utils/json_utils.h"
@@ -12,6 +13,7 @@
 #include <optional>
 
 class ActionRow;
+class LoadFailureBar;
 class QPushButton;
 class BusySpinner;
 class OverlayDialog;
@@ -41,7 +43,8 @@ public:
     QCoro::Task<> _loadUserRole();
     bool _canImportData() const;
     QCoro::Task<> _exportWorkspaceData();
-    QCoro::Task<> _importWorkspaceData();
+    // Picks the file and reads it, or reads `again` (the file whose reading failed) once more.
+    QCoro::Task<> _importWorkspaceData(std::optional<PickedFile> again = std::nullopt);
     // Pushes the comparison of `file` with the current workspace above `dialog`, which stays
     // open beneath it and is shown again on return.
     void _openDataCompareFromImportDialog(OverlayDialog *dialog, std::shared_ptr<const Json> file, const QString &fileName);
@@ -65,4 +68,7 @@ private:
     ActionRow *_importRefused = nullptr;
     QPushButton *_roleRetry = nullptr;
     BusySpinner *_reading = nullptr;
+    // Why the last file could not be read, with "重试": hidden when the next import starts.
+    LoadFailureBar *_importFailure = nullptr;
+    std::optional<PickedFile> _failedPick; // the file "重试" reads again; none when picking failed
 };
