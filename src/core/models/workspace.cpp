@@ -106,15 +106,13 @@ qint64 WorkspaceOverview::count(const QString &table) const {
 WorkspaceOverview WorkspaceOverview::fromJson(const Json &json) {
     if (!json.is_object())
         throw JsonTypeError("概览数据不是 JSON 对象");
-    WorkspaceOverview overview;
-    bool anyCount = false;
-    for (const QString &table : tableNames()) {
-        const std::string key = toStd(table);
-        anyCount = anyCount || (json.contains(key) && json[key].is_number());
-        overview.counts.append({table, countValue(json, key.c_str())});
-    }
+    QList<std::string> keys;
+    for (const QString &table : tableNames())
+        keys.append(toStd(table));
     // An answer with none of the counts is no overview: taken as one it shows an empty workspace.
-    if (!anyCount)
-        throw JsonTypeError("概览数据没有任何记录数");
+    JsonUtils::requireSomeNumber(json, keys, "概览数据");
+    WorkspaceOverview overview;
+    for (const QString &table : tableNames())
+        overview.counts.append({table, countValue(json, toStd(table).c_str())});
     return overview;
 }

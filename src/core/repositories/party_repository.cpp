@@ -322,12 +322,20 @@ QCoro::Task<> PartyRepository::_deleteServer(qint64 id) {
 
 QCoro::Task<RelatedRecordCounts> PartyRepository::_relatedRecordsServer(qint64 id) {
     const QString path = _path(id, "/related-records");
-    const FromJson<Json> asIs = [](const Json &data) { return data; };
-    const Json data = co_await _serverGet<Json>(path, asIs);
-    RelatedRecordCounts result;
-    for (const PartyReference &ref : _kind.references)
-        result.counts.append({QString::fromLatin1(ref.countKey), JsonUtils::optInt(data, {ref.countKey}).value_or(0)});
-    co_return result;
+    const QList<PartyReference> references = _kind.references;
+    const FromJson<RelatedRecordCounts> read = [references](const Json &data) {
+        // A count left out is 0, but an answer with none of them is no count at all: taken as
+        // one, the question would say the party has no records.
+        QList<std::string> keys;
+        for (const PartyReference &ref : references)
+            keys.append(ref.countKey);
+        JsonUtils::requireSomeNumber(data, keys, "关联记录数据");
+        RelatedRecordCounts result;
+        for (const PartyReference &ref : references)
+            result.counts.append({QString::fromLatin1(ref.countKey), JsonUtils::optInt(data, {ref.countKey}).value_or(0)});
+        return result;
+    };
+    co_return co_await _serverGet<RelatedRecordCounts>(path, read);
 }
 
 QCoro::Task<PaginatedResponse<Party>> PartyRepository::_listPageServer(int page) {

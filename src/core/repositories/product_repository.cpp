@@ -203,15 +203,19 @@ QCoro::Task<Product> ProductRepository::_createProductServer(ProductCreate body)
 }
 
 QCoro::Task<QMap<QString, qint64>> ProductRepository::_getProductRelatedRecordsServer(qint64 id) {
-    const FromJson<Json> raw;
+    const FromJson<QMap<QString, qint64>> read = [](const Json &data) {
+        // A count left out is 0, but an answer with none of them is no count at all: taken as
+        // one, the question would say the product has no records.
+        JsonUtils::requireSomeNumber(data, {"purchases_count", "sales_count", "returns_count", "total"}, "关联记录数据");
+        QMap<QString, qint64> counts;
+        counts.insert(QStringLiteral("purchases"), JsonUtils::optInt(data, {"purchases_count"}).value_or(0));
+        counts.insert(QStringLiteral("sales"), JsonUtils::optInt(data, {"sales_count"}).value_or(0));
+        counts.insert(QStringLiteral("returns"), JsonUtils::optInt(data, {"returns_count"}).value_or(0));
+        counts.insert(QStringLiteral("total"), JsonUtils::optInt(data, {"total"}).value_or(0));
+        return counts;
+    };
     const QString path = productPath(id) + QStringLiteral("/related-records");
-    const Json data = co_await _serverGet<Json>(path, raw);
-    QMap<QString, qint64> counts;
-    counts.insert(QStringLiteral("purchases"), JsonUtils::optInt(data, {"purchases_count"}).value_or(0));
-    counts.insert(QStringLiteral("sales"), JsonUtils::optInt(data, {"sales_count"}).value_or(0));
-    counts.insert(QStringLiteral("returns"), JsonUtils::optInt(data, {"returns_count"}).value_or(0));
-    counts.insert(QStringLiteral("total"), JsonUtils::optInt(data, {"total"}).value_or(0));
-    co_return counts;
+    co_return co_await _serverGet<QMap<QString, qint64>>(path, read);
 }
 
 QCoro::Task<qint64> ProductRepository::_getProductPurchaseCountBySupplierServer(qint64 id, qint64 supplierId) {

@@ -397,6 +397,15 @@ std::optional<int> optInt32(const Json &object, std::initializer_list<const char
     return optInteger<int>(object, keys);
 }
 
+void requireSomeNumber(const Json &object, const QList<std::string> &keys, const char *what) {
+    const bool any = object.is_object() && std::ranges::any_of(keys, [&](const std::string &key) {
+                         const auto it = object.find(key);
+                         return it != object.end() && it->is_number();
+                     });
+    if (!any)
+        throw JsonTypeError(QStringLiteral("%1没有任何记录数").arg(QString::fromUtf8(what)).toStdString());
+}
+
 std::optional<double> optDouble(const Json &object, std::initializer_list<const char *> keys) {
     const Json *v = find(object, keys);
     if (!v)

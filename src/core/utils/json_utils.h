@@ -130,6 +130,10 @@ std::optional<double> optDouble(const Json &object, std::initializer_list<const 
 // A figure of the books (amount, discount, quantity, stock, total): as optDouble, and a number
 // outside the books' bounds (kLargestBookNumber, kSmallestBookNumber) throws JsonRangeError.
 std::optional<double> optBookNumber(const Json &object, std::initializer_list<const char *> keys);
+// For a map of counts whose members may each be left out (then 0): throws JsonTypeError ("<what>
+// 没有任何记录数") when `object` is no object or holds none of `keys` as a number. Such an answer
+// is no count at all; read as one it would say there are no records.
+void requireSomeNumber(const Json &object, const QList<std::string> &keys, const char *what);
 std::optional<bool> optBool(const Json &object, std::initializer_list<const char *> keys);
 // A JSON object (audit data, a change map), as it stands.
 std::optional<Json> optObject(const Json &object, std::initializer_list<const char *> keys);

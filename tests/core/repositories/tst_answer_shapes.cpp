@@ -90,6 +90,11 @@ QMap<QString, ShapeRead> shapeReads() {
         {QStringLiteral("workspace overview"),
          {QStringLiteral("/api/workspaces/{workspace}/overview"),
           [](qint64, qint64 workspace) { WorkspaceRepository r; return failureOfRead(r.getWorkspaceOverview(workspace)); }}},
+        // A map of counts that may each be left out; one with none of them is no count (the
+        // parties' delete questions read theirs alike, swept with their dialogs).
+        {QStringLiteral("product related records"),
+         {QStringLiteral("/api/products/{product}/related-records"),
+          [](qint64 id, qint64) { ProductRepository r; return failureOfRead(r.getProductRelatedRecords(id)); }}},
         {QStringLiteral("workspace members"),
          {QStringLiteral("/api/workspaces/{workspace}/members"),
           [](qint64, qint64 workspace) { WorkspaceRepository r; return failureOfRead(r.getWorkspaceMembers(workspace)); }}},
@@ -111,8 +116,9 @@ private slots:
             QTest::newRow(r + ": data null") << read << QByteArray(R"({"success":true,"message":"ok","data":null})") << malformed;
             QTest::newRow(r + ": no data") << read << QByteArray(R"({"success":true,"message":"ok"})") << malformed;
             QTest::newRow(r + ": empty envelope") << read << QByteArray("{}") << malformed;
-            if (read != QStringLiteral("one product")) {
+            if (read != QStringLiteral("one product"))
                 QTest::newRow(r + ": list member missing") << read << QByteArray(R"({"success":true,"data":{}})") << malformed;
+            if (read != QStringLiteral("one product") && !read.endsWith(QStringLiteral("related records"))) {
                 QTest::newRow(r + ": list member null")
                     << read
                     << QByteArray(R"({"success":true,"data":{"items":null,"customers":null,"suppliers":null,)"

@@ -36,12 +36,6 @@ struct OpenDialogGap {
     const char *faultContains = nullptr; // only the faults with this text
 };
 const OpenDialogGap kOpenDialogGaps[] = {
-    // A related-record count answers a map whose counts may each be left out (then 0): an answer
-    // without any is one of no related records, not a failed read, and the plain question follows.
-    {"product-delete-confirmation", "missing list member", "a count map may leave its counts out (0)"},
-    {"customer-delete-confirmation", "missing list member", "a count map may leave its counts out (0)"},
-    {"supplier-delete-confirmation", "missing list member", "a count map may leave its counts out (0)"},
-    {"employee-delete-confirmation", "missing list member", "a count map may leave its counts out (0)"},
     // Dismissing a system notification's pop-up is no write of the books: its outcome, known or
     // not, is not shown.
     {"system-notification-popup", "*", "notification dismissal: its outcome is not shown", "write "},
