@@ -97,11 +97,33 @@ void SnackBar::dismiss() {
 
 bool SnackBar::eventFilter(QObject *watched, QEvent *event) {
     const auto type = event->type();
+    // Moved once the page's reparenting is over: the page is still being laid out now.
+    if (watched == parentWidget() && type == QEvent::ParentChange)
+        QMetaObject::invokeMethod(this, &SnackBar::_followPage, Qt::QueuedConnection);
     if (watched == parentWidget() ? type == QEvent::Resize
                                   : type == QEvent::Move || type == QEvent::Resize || type == QEvent::Show ||
                                         type == QEvent::Hide)
         _place();
     return QFrame::eventFilter(watched, event);
+}
+
+void SnackBar::_followPage() {
+    QWidget *page = parentWidget();
+    if (page->isWindow() || !_timer->isActive())
+        return; // still a window of its own (a dialog moved to another owner, say), or dismissed
+    QWidget *window = page->window();
+    page->removeEventFilter(this);
+    const auto there = window->findChildren<SnackBar *>(Qt::FindDirectChildrenOnly);
+    for (SnackBar *bar : there)
+        delete bar;
+    setParent(window);
+    window->installEventFilter(this);
+    for (QWidget *control : _keptClear())
+        control->installEventFilter(this);
+    _place();
+    show();
+    raise();
+    _timer->start(); // its whole duration, now that it can be seen
 }
 
 void SnackBar::_place() {

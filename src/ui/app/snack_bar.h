@@ -12,6 +12,10 @@ class QTimer;
 // window shows at most one: showing a new one removes the one on screen first. It follows the
 // window's size, and stops short of the controls marked with `keepClear` and of a scroll bar it
 // would cover.
+//
+// A page not yet laid in its window is a window of its own: a bar shown over it (a load that
+// failed while the page was being made) moves to the page's window once the page is laid there,
+// as that window's one bar, and runs its whole duration from then.
 class SnackBar : public QFrame {
     Q_OBJECT
     Q_PROPERTY(QString message READ message CONSTANT)
@@ -43,6 +47,7 @@ protected:
 private:
     SnackBar(QWidget *window, const QString &message, const QColor &background, std::chrono::milliseconds duration);
     void _place();
+    void _followPage();
     QList<QWidget *> _keptClear() const;
 
     QString _message;

@@ -2,7 +2,8 @@
 // the next request to the same server, and never comes back once retired.
 #include "services/network_client_pool.h"
 
-#include <QDirIterator>
+#include "source_files.h"
+
 #include <QNetworkAccessManager>
 #include <QRegularExpression>
 #include <QtTest>
@@ -63,24 +64,32 @@ private slots:
     // No request of the application shares a network client with another while it runs: every
     // client is made by a pool, none by hand.
     void everyClientComesFromAPool() {
-        const QString sources = QStringLiteral(VALDRIN_SOURCE_DIR "/src");
+        const QStringList planted = clientsMadeByHand({{QStringLiteral("src/planted.cpp"),
+                                                        QStringLiteral("auto *a = new QNetworkAccessManager(this);\n"
+                                                                       "QNetworkAccessManager b;\n")}});
+        QCOMPARE(planted, QStringList({QStringLiteral("src/planted.cpp:1: new QNetworkAccessManager"),
+                                       QStringLiteral("src/planted.cpp:2: QNetworkAccessManager b;")}));
+
+        const QList<SourceFile> tree = sourceFiles({QStringLiteral("src")}, {QStringLiteral(".cpp"), QStringLiteral(".h")});
+        QVERIFY2(tree.size() > 100, qPrintable(sourceRoot())); // the tree was found
+        const QStringList found = clientsMadeByHand(tree);
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
+    }
+
+private:
+    // Each network client made outside the pool, as "path:line: what".
+    static QStringList clientsMadeByHand(const QList<SourceFile> &files) {
         const QRegularExpression made(QStringLiteral(R"(new\s+QNetworkAccessManager\b|\bQNetworkAccessManager\s+\w+\s*[;({])"));
         QStringList found;
-        int scanned = 0;
-        QDirIterator it(sources, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString path = it.next();
-            if (path.endsWith(QLatin1String("/services/network_client_pool.cpp")))
+        for (const SourceFile &file : files) {
+            if (file.path.endsWith(QLatin1String("/services/network_client_pool.cpp")))
                 continue;
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::ReadOnly));
-            ++scanned;
-            auto matches = made.globalMatch(QString::fromUtf8(file.readAll()));
-            while (matches.hasNext())
-                found << path.mid(sources.size() + 1) + QStringLiteral(": ") + matches.next().captured(0);
+            for (auto matches = made.globalMatch(file.text); matches.hasNext();) {
+                const QRegularExpressionMatch m = matches.next();
+                found << file.where(m.capturedStart()) + QStringLiteral(": ") + m.captured(0);
+            }
         }
-        QVERIFY2(scanned > 100, qPrintable(sources)); // the tree was found
-        QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
+        return found;
     }
 };
 

@@ -10,7 +10,8 @@
 // Each shape suspends on a gate that the test opens by hand, so the object's life across the
 // suspension is seen without an event loop or a timer.
 
-#include <QDirIterator>
+#include "source_files.h"
+
 #include <QRegularExpression>
 #include <QtTest>
 
@@ -162,6 +163,25 @@ bool returnsAPlace(const QString &operand) {
            operand.startsWith(QLatin1Char('*')) || reached.match(operand).hasMatch();
 }
 
+// Each `co_return` of a place in `files`, as "path:line: co_return operand;"; a line that is a
+// comment there is passed over.
+QStringList placesReturned(const QList<SourceFile> &files) {
+    static const QRegularExpression coReturn(QStringLiteral(R"(\bco_return\s+([^;{}]*?)\s*;)"));
+    QStringList found;
+    for (const SourceFile &file : files) {
+        for (auto matches = coReturn.globalMatch(file.text); matches.hasNext();) {
+            const QRegularExpressionMatch m = matches.next();
+            const qsizetype lineStart = file.text.lastIndexOf(QLatin1Char('\n'), m.capturedStart()) + 1;
+            if (file.text.mid(lineStart, m.capturedStart() - lineStart).contains(QLatin1String("//")))
+                continue; // a comment
+            const QString operand = m.captured(1).simplified();
+            if (returnsAPlace(operand))
+                found << file.where(m.capturedStart()) + QStringLiteral(": co_return %1;").arg(operand);
+        }
+    }
+    return found;
+}
+
 } // namespace
 
 class TstCoroutineProbe : public QObject {
@@ -194,36 +214,19 @@ void TstCoroutineProbe::noCoReturnOfAPlace() {
     for (const char *fine : {"result", "std::nullopt", "QString(_kept)", "std::move(local.part)", "co_await next()", "true"})
         QVERIFY2(!returnsAPlace(QString::fromLatin1(fine)), fine);
 
-    const QRegularExpression coReturn(QStringLiteral(R"(\bco_return\s+([^;{}]*?)\s*;)"));
-    QStringList found;
-    int scanned = 0;
-    for (const char *folder : {"src", "tests", "bench"}) {
-        const QString root = QStringLiteral(VALDRIN_SOURCE_DIR "/") + QLatin1String(folder);
-        QDirIterator it(root, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString path = it.next();
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::ReadOnly));
-            ++scanned;
-            const QString text = QString::fromUtf8(file.readAll());
-            auto matches = coReturn.globalMatch(text);
-            while (matches.hasNext()) {
-                const QRegularExpressionMatch m = matches.next();
-                const qsizetype lineStart = text.lastIndexOf(QLatin1Char('\n'), m.capturedStart()) + 1;
-                if (text.mid(lineStart, m.capturedStart() - lineStart).contains(QLatin1String("//")))
-                    continue; // a comment
-                const QString operand = m.captured(1).simplified();
-                if (path.endsWith(QLatin1String("/tst_coroutine_probe.cpp")) && operand == QLatin1String("kept"))
-                    continue; // the probe above
-                if (returnsAPlace(operand))
-                    found << QStringLiteral("%1:%2: co_return %3;")
-                                 .arg(path.mid(QStringLiteral(VALDRIN_SOURCE_DIR).size() + 1))
-                                 .arg(text.left(m.capturedStart()).count(QLatin1Char('\n')) + 1)
-                                 .arg(operand);
-            }
-        }
-    }
-    QVERIFY2(scanned > 300, VALDRIN_SOURCE_DIR); // the tree was found
+    // (Each planted text is split in two literals, or this file would be found by the sweep.)
+    const QStringList planted = placesReturned({{QStringLiteral("src/planted.cpp"),
+                                                 QStringLiteral("    co_return" " _rows;\n"
+                                                                "    // co_return" " _comment;\n"
+                                                                "    co_return" " result;\n"
+                                                                "    co_return" " page->items;\n")}});
+    QCOMPARE(planted, QStringList({QStringLiteral("src/planted.cpp:1: co_return" " _rows;"),
+                                   QStringLiteral("src/planted.cpp:4: co_return" " page->items;")}));
+
+    const QList<SourceFile> tree = sourceFiles({QStringLiteral("src"), QStringLiteral("tests"), QStringLiteral("bench")},
+                                               {QStringLiteral(".cpp"), QStringLiteral(".h")});
+    QVERIFY2(tree.size() > 300, qPrintable(sourceRoot())); // the tree was found
+    const QStringList found = placesReturned(tree);
     QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
 }
 

@@ -1,9 +1,8 @@
 // The one JSON reader: the same values, key order, repeated-key rule and failures as nlohmann's
 // own parser, objects of any size, and no other parser anywhere in the application's code.
+#include "source_files.h"
 #include "utils/json_utils.h"
 
-#include <QDirIterator>
-#include <QFile>
 #include <QRegularExpression>
 #include <QtTest>
 
@@ -128,26 +127,35 @@ private slots:
     // Nothing in the application parses JSON around the guarded reader: its depth limit, its
     // linear object building and its failure texts hold for every answer and file.
     void noOtherParserInTheSources() {
-        const QString sources = QStringLiteral(VALDRIN_SOURCE_DIR "/src");
+        const QStringList planted = otherParsers({{QStringLiteral("src/planted.cpp"),
+                                                   QStringLiteral("const Json a = Json::parse(text);\n"
+                                                                  "auto b = QJsonDocument::fromJson(bytes);\n"
+                                                                  "auto c = nlohmann::ordered_json :: from_cbor(bytes);\n")}});
+        QCOMPARE(planted, QStringList({QStringLiteral("src/planted.cpp:1: Json::parse"),
+                                       QStringLiteral("src/planted.cpp:2: QJsonDocument::fromJson"),
+                                       QStringLiteral("src/planted.cpp:3: ordered_json :: from_cbor")}));
+
+        const QList<SourceFile> tree = sourceFiles({QStringLiteral("src")}, {QStringLiteral(".cpp"), QStringLiteral(".h")});
+        QVERIFY2(tree.size() > 100, qPrintable(sourceRoot())); // the tree was found
+        const QStringList found = otherParsers(tree);
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
+    }
+
+private:
+    // Each JSON parse outside the guarded reader, as "path:line: call".
+    static QStringList otherParsers(const QList<SourceFile> &files) {
         const QRegularExpression otherParser(
             QStringLiteral(R"((\b(json|Json|ordered_json|basic_json)\s*::\s*(parse|sax_parse|from_\w+)\b)|QJsonDocument\s*::\s*fromJson)"));
         QStringList found;
-        int scanned = 0;
-        QDirIterator it(sources, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString path = it.next();
-            if (path.endsWith(QLatin1String("/utils/json_utils.cpp")))
+        for (const SourceFile &file : files) {
+            if (file.path.endsWith(QLatin1String("/utils/json_utils.cpp")))
                 continue;
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::ReadOnly));
-            ++scanned;
-            const QString text = QString::fromUtf8(file.readAll());
-            auto matches = otherParser.globalMatch(text);
-            while (matches.hasNext())
-                found << path.mid(sources.size() + 1) + QStringLiteral(": ") + matches.next().captured(0);
+            for (auto matches = otherParser.globalMatch(file.text); matches.hasNext();) {
+                const QRegularExpressionMatch m = matches.next();
+                found << file.where(m.capturedStart()) + QStringLiteral(": ") + m.captured(0);
+            }
         }
-        QVERIFY2(scanned > 100, qPrintable(sources)); // the tree was found
-        QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
+        return found;
     }
 };
 

@@ -6,9 +6,9 @@
 
 #include "dual_mode_workspace.h"
 #include "repositories/sale_repository.h"
+#include "source_files.h"
 #include "test_support.h"
 
-#include <QDirIterator>
 #include <QRegularExpression>
 #include <QtTest>
 
@@ -354,35 +354,40 @@ private slots:
     // by record runs that work on the UI thread, once per page of a whole read. The sweep finds
     // a coroutine of pages of one type that awaits a page of another.
     void noPageIsConvertedAfterItCame() {
+        const QStringList planted = pagesConvertedAfterTheyCame({{QStringLiteral("src/planted.cpp"),
+                                                                  QStringLiteral("QCoro::Task<PaginatedResponse<Sale>> Repo::sales() {\n"
+                                                                                 "    PaginatedResponse<Json> page = co_await read();\n"
+                                                                                 "}\n"
+                                                                                 "QCoro::Task<PaginatedResponse<Json>> Repo::raw() {\n"
+                                                                                 "    PaginatedResponse<Json> page = co_await read();\n"
+                                                                                 "}\n")}});
+        QCOMPARE(planted, QStringList{QStringLiteral("src/planted.cpp:2: pages of Sale made from pages of Json")});
+
+        const QList<SourceFile> tree = sourceFiles({QStringLiteral("src")}, {QStringLiteral(".cpp"), QStringLiteral(".h")});
+        QVERIFY2(tree.size() > 300, qPrintable(sourceRoot())); // the tree was found
+        const QStringList found = pagesConvertedAfterTheyCame(tree);
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
+    }
+
+private:
+    // Each page awaited in a coroutine of pages of another type, as "path:line: what".
+    static QStringList pagesConvertedAfterTheyCame(const QList<SourceFile> &files) {
         const QRegularExpression pageTask(QStringLiteral(R"(QCoro::Task<PaginatedResponse<(\w+)>>\s+[\w:]+\s*\()"));
         const QRegularExpression awaitedPage(QStringLiteral(R"(PaginatedResponse<(\w+)>\s+\w+\s*=\s*co_await)"));
         QStringList found;
-        int scanned = 0;
-        QDirIterator it(QStringLiteral(VALDRIN_SOURCE_DIR "/src"), {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
-                        QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString path = it.next();
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::ReadOnly));
-            ++scanned;
-            const QString text = QString::fromUtf8(file.readAll());
-            auto awaits = awaitedPage.globalMatch(text);
-            while (awaits.hasNext()) {
+        for (const SourceFile &file : files) {
+            for (auto awaits = awaitedPage.globalMatch(file.text); awaits.hasNext();) {
                 const QRegularExpressionMatch awaited = awaits.next();
                 // The page type of the coroutine it is in: the last one declared before it.
                 QString returned;
-                auto tasks = pageTask.globalMatch(text.left(awaited.capturedStart()));
-                while (tasks.hasNext())
+                for (auto tasks = pageTask.globalMatch(file.text.left(awaited.capturedStart())); tasks.hasNext();)
                     returned = tasks.next().captured(1);
                 if (!returned.isEmpty() && returned != awaited.captured(1))
-                    found << QStringLiteral("%1:%2: pages of %3 made from pages of %4")
-                                 .arg(path.mid(QStringLiteral(VALDRIN_SOURCE_DIR).size() + 1))
-                                 .arg(text.left(awaited.capturedStart()).count(QLatin1Char('\n')) + 1)
-                                 .arg(returned, awaited.captured(1));
+                    found << file.where(awaited.capturedStart()) +
+                                 QStringLiteral(": pages of %1 made from pages of %2").arg(returned, awaited.captured(1));
             }
         }
-        QVERIFY2(scanned > 300, VALDRIN_SOURCE_DIR); // the tree was found
-        QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
+        return found;
     }
 };
 

@@ -30,6 +30,7 @@ private slots:
     void endsBesideAKeptClearControl();
     void leavesAListsScrollBarInSight();
     void noWindowShowsNothing();
+    void barOfAPageNotYetPlacedMovesToItsWindow();
 
 private:
     std::unique_ptr<TestEnvironment> _env;
@@ -189,6 +190,33 @@ void TstSnackBar::noWindowShowsNothing() {
     _window->hide();
     QTRY_VERIFY(!QApplication::activeWindow());
     QCOMPARE(showSnackBar(nullptr, QStringLiteral("无处显示")), nullptr);
+}
+
+// A page's load that fails while the page is being made (a local read done before the page is
+// laid in its window) shows its bar over the page alone; once the page is laid in the window,
+// the bar is that window's one bar, at its bottom, as any other.
+void TstSnackBar::barOfAPageNotYetPlacedMovesToItsWindow() {
+    showSuccessSnackBar(_screen, QStringLiteral("保存成功"));
+    auto *page = new QWidget;
+    auto *field = new QLabel(page);
+    QPointer<SnackBar> early = showErrorSnackBar(field, QStringLiteral("获取客户列表失败"));
+    QVERIFY(early);
+    QCOMPARE(early->parentWidget(), page);
+
+    _window->layout()->addWidget(page);
+    QTRY_COMPARE(SnackBar::current(_window.get()), early.data());
+    QCOMPARE(_window->findChildren<SnackBar *>().size(), 1); // the window's older bar went
+    QCOMPARE(early->parentWidget(), _window.get());
+    QVERIFY(early->findChild<QTimer *>()->isActive());
+    QVERIFY(early->geometry().bottom() < _window->height());
+    QVERIFY(early->geometry().bottom() >= _window->height() - 20);
+    QVERIFY(early->geometry().width() >= _window->width() - 40);
+
+    // A bar shown later over the window takes its place, as with any other.
+    showSuccessSnackBar(page, QStringLiteral("删除成功"));
+    QVERIFY(early.isNull());
+    QCOMPARE(_window->findChildren<SnackBar *>().size(), 1);
+    QCOMPARE(SnackBar::current(_window.get())->message(), QStringLiteral("删除成功"));
 }
 
 QTEST_MAIN(TstSnackBar)

@@ -6,13 +6,13 @@
 #include "export/export_sheet.h"
 #include "export_fakes.h"
 #include "fake_business_server.h"
+#include "source_files.h"
 #include "test_support.h"
 
 #include "models/api_error.h"
 
 #include <QDateTime>
 #include <QDir>
-#include <QDirIterator>
 #include <QSemaphore>
 #include <QThread>
 #include <QFile>
@@ -48,6 +48,17 @@ QByteArray readAll(const QString &path) {
 
 const QString reportCsv = QStringLiteral("采购统计 - 用户: 张三\r\n日期,产品,数量\r\n2024-03-05,尿素,\"1,200\"\r\n总计,,1200\r\n");
 const QString fontFailure = QStringLiteral("无法加载中文字体，PDF 导出失败。请将字体文件放到 assets/fonts/ 目录。");
+
+// The colours of a success message and of a failure message.
+const QColor successGreen(0x4C, 0xAF, 0x50);
+const QColor failureRed(0xF4, 0x43, 0x36);
+
+// One row for each format an export test runs in.
+void addFormats(const QStringList &formats) {
+    QTest::addColumn<QString>("format");
+    for (const QString &format : formats)
+        QTest::newRow(qPrintable(format)) << format;
+}
 
 } // namespace
 
@@ -90,60 +101,55 @@ private slots:
         _env.reset();
     }
 
-    void csvSavedAsItsTextWithAByteOrderMark() {
-        const QString chosen = QDir(_env->documentsPath()).filePath(QStringLiteral("chosen.csv"));
-        _dialog->answer = chosen;
-        await(ExportService::exportCSV(ExportAction::saveToLocal, QStringLiteral(" a/b:c "), _screen, exportTextOf(reportCsv)));
-
-        QCOMPARE(_dialog->calls.size(), 1);
-        QCOMPARE(_dialog->calls.at(0).title, QStringLiteral("保存 CSV 文件"));
-        QCOMPARE(_dialog->calls.at(0).suggestion, QStringLiteral("a_b_c_20240305_140709.csv"));
-        QCOMPARE(_dialog->calls.at(0).extensions, QStringList{"csv"});
-        // The UTF-8 byte-order mark, so that a spreadsheet does not take the file for GBK, then
-        // the text as UTF-8 with its CRLF; it reads back as the text.
-        const QByteArray bytes = readAll(chosen);
-        QCOMPARE(bytes, QByteArray("\xEF\xBB\xBF") + reportCsv.toUtf8());
-        QCOMPARE(QString::fromUtf8(bytes), reportCsv);
-        QCOMPARE(CsvReader::readRecords(QString::fromUtf8(bytes)).size(), CsvReader::readRecords(reportCsv).size());
-        QVERIFY(QDir(_tempDir).isEmpty()); // the temporary file is gone once saved
-        _expectMessage(QStringLiteral("导出成功"), QColor(0x4C, 0xAF, 0x50));
+    // Saved where the user chose, under the name offered in the save dialog; the temporary file
+    // is gone once saved.
+    void savedWhereChosen_data() {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("name"); // of what is exported
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("suggestion");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("csv") << "csv" << " a/b:c " << "保存 CSV 文件" << "a_b_c_20240305_140709.csv" << "导出成功";
+        QTest::newRow("pdf") << "pdf" << "采购统计" << "保存 PDF 文件" << "采购统计_20240305_140709.pdf" << "导出成功";
+        QTest::newRow("json") << "json" << "backup" << "保存数据备份" << "backup.json" << "数据导出成功";
     }
-
-    void jsonSavedUnderItsCleanedName() {
-        const QString chosen = QDir(_env->documentsPath()).filePath(QStringLiteral("backup.json"));
+    void savedWhereChosen() {
+        QFETCH(QString, format);
+        QFETCH(QString, name);
+        QFETCH(QString, title);
+        QFETCH(QString, suggestion);
+        QFETCH(QString, message);
+        const QString chosen = QDir(_env->documentsPath()).filePath(QStringLiteral("chosen.") + format);
         _dialog->answer = chosen;
         const QString json = QStringLiteral("{\"version\":\"2.4.0\",\"名称\":\"张三\"}");
-        await(ExportService::exportJSON(ExportAction::saveToLocal, _screen, QStringLiteral("backup"), json));
+        if (format == QStringLiteral("csv"))
+            await(ExportService::exportCSV(ExportAction::saveToLocal, name, _screen, exportTextOf(reportCsv)));
+        else if (format == QStringLiteral("pdf"))
+            await(ExportService::exportPDF(ExportAction::saveToLocal, name, _screen, exportTextOf(reportCsv)));
+        else
+            await(ExportService::exportJSON(ExportAction::saveToLocal, _screen, name, json));
 
         QCOMPARE(_dialog->calls.size(), 1);
-        QCOMPARE(_dialog->calls.at(0).title, QStringLiteral("保存数据备份"));
-        QCOMPARE(_dialog->calls.at(0).suggestion, QStringLiteral("backup.json"));
-        QCOMPARE(_dialog->calls.at(0).extensions, QStringList{"json"});
-        QCOMPARE(readAll(chosen), json.toUtf8());
+        QCOMPARE(_dialog->calls.at(0).title, title);
+        QCOMPARE(_dialog->calls.at(0).suggestion, suggestion);
+        QCOMPARE(_dialog->calls.at(0).extensions, QStringList{format});
+        const QByteArray bytes = readAll(chosen);
+        if (format == QStringLiteral("csv")) {
+            // The UTF-8 byte-order mark, so that a spreadsheet does not take the file for GBK,
+            // then the text as UTF-8 with its CRLF; it reads back as the text.
+            QCOMPARE(bytes, QByteArray("\xEF\xBB\xBF") + reportCsv.toUtf8());
+            QCOMPARE(QString::fromUtf8(bytes), reportCsv);
+            QCOMPARE(CsvReader::readRecords(QString::fromUtf8(bytes)).size(), CsvReader::readRecords(reportCsv).size());
+        } else if (format == QStringLiteral("pdf")) {
+            QVERIFY(bytes.startsWith("%PDF"));
+        } else {
+            QCOMPARE(bytes, json.toUtf8());
+        }
         QVERIFY(QDir(_tempDir).isEmpty());
-        _expectMessage(QStringLiteral("数据导出成功"), QColor(0x4C, 0xAF, 0x50));
+        _expectMessage(message, successGreen);
     }
 
-    void pdfSavedAsAPdfDocument() {
-        const QString chosen = QDir(_env->documentsPath()).filePath(QStringLiteral("report.pdf"));
-        _dialog->answer = chosen;
-        await(ExportService::exportPDF(ExportAction::saveToLocal, QStringLiteral("采购统计"), _screen, exportTextOf(reportCsv)));
-
-        QCOMPARE(_dialog->calls.size(), 1);
-        QCOMPARE(_dialog->calls.at(0).title, QStringLiteral("保存 PDF 文件"));
-        QCOMPARE(_dialog->calls.at(0).suggestion, QStringLiteral("采购统计_20240305_140709.pdf"));
-        QCOMPARE(_dialog->calls.at(0).extensions, QStringList{"pdf"});
-        QVERIFY(readAll(chosen).startsWith("%PDF"));
-        QVERIFY(QDir(_tempDir).isEmpty());
-        _expectMessage(QStringLiteral("导出成功"), QColor(0x4C, 0xAF, 0x50));
-    }
-
-    void cancelWritesNothing_data() {
-        QTest::addColumn<QString>("format");
-        QTest::newRow("csv") << "csv";
-        QTest::newRow("pdf") << "pdf";
-        QTest::newRow("json") << "json";
-    }
+    void cancelWritesNothing_data() { addFormats({"csv", "pdf", "json"}); }
     void cancelWritesNothing() {
         QFETCH(QString, format);
         _dialog->answer = std::nullopt;
@@ -151,7 +157,7 @@ private slots:
         QCOMPARE(_dialog->calls.size(), 1);
         QVERIFY(QDir(_env->documentsPath()).isEmpty());
         QVERIFY(QDir(_tempDir).isEmpty()); // the temporary file goes as well
-        _expectMessage(QStringLiteral("已取消保存"), QColor(0x4C, 0xAF, 0x50));
+        _expectMessage(QStringLiteral("已取消保存"), successGreen);
     }
 
     void failedSaveShowsTheReason_data() {
@@ -170,12 +176,12 @@ private slots:
         SnackBar *bar = SnackBar::current(_window.get());
         QVERIFY(bar);
         QVERIFY2(bar->message().startsWith(prefix + QStringLiteral("无法写入文件 ") + chosen), qPrintable(bar->message()));
-        QCOMPARE(bar->backgroundColor(), QColor(0xF4, 0x43, 0x36));
+        QCOMPARE(bar->backgroundColor(), failureRed);
         QVERIFY(!QFile::exists(chosen));
 
         _dialog->failure = QStringLiteral("对话框无法打开");
         _export(format, ExportAction::saveToLocal);
-        _expectMessage(prefix + QStringLiteral("对话框无法打开"), QColor(0xF4, 0x43, 0x36));
+        _expectMessage(prefix + QStringLiteral("对话框无法打开"), failureRed);
     }
 
     void shareHandsOverTheTemporaryFile_data() {
@@ -202,7 +208,7 @@ private slots:
 
         _share->failure = QStringLiteral("没有可以打开此文件的应用");
         _export(format, ExportAction::share);
-        _expectMessage(QStringLiteral("导出失败：没有可以打开此文件的应用"), QColor(0xF4, 0x43, 0x36));
+        _expectMessage(QStringLiteral("导出失败：没有可以打开此文件的应用"), failureRed);
     }
 
     void pdfWithoutFontsFails() {
@@ -210,17 +216,14 @@ private slots:
         server.start(0);
         server.script("GET", QStringLiteral("/fonts/all.ttf"), FakeReply::raw(404, "missing"), -1);
         server.script("GET", QStringLiteral("/fonts/400.ttf"), FakeReply::silence(), -1);
-        ChineseFontLoader::Options fonts;
-        fonts.assetDirs = {QDir(_env->path()).filePath(QStringLiteral("no-fonts"))};
-        fonts.fontUrl = server.baseUrl() + QStringLiteral("/fonts/all.ttf");
+        ChineseFontLoader::Options fonts = _downloadedFonts(server.baseUrl() + QStringLiteral("/fonts/all.ttf"));
         fonts.weightFontUrl = server.baseUrl() + QStringLiteral("/fonts/{weight}.ttf");
         fonts.timeout = 300ms;
         _useFonts(fonts);
 
         _export(QStringLiteral("pdf"), ExportAction::saveToLocal);
-        _expectMessage(QStringLiteral("导出失败：Exception: ") + fontFailure, QColor(0xF4, 0x43, 0x36));
-        QVERIFY(_dialog->calls.isEmpty());
-        QVERIFY(QDir(_tempDir).isEmpty());
+        _expectMessage(QStringLiteral("导出失败：Exception: ") + fontFailure, failureRed);
+        _expectNothingSaved();
     }
 
     // Names and notes that would be formulas in a spreadsheet are made text in the CSV file only:
@@ -244,9 +247,7 @@ private slots:
     // stalled one: the export then ends, says so, and saves nothing.
     void stalledFontDownloadCanBeCancelled() {
         SilentServer silent;
-        ChineseFontLoader::Options fonts;
-        fonts.assetDirs = {QDir(_env->path()).filePath(QStringLiteral("no-fonts"))};
-        fonts.fontUrl = silent.baseUrl() + QStringLiteral("/all.ttf");
+        ChineseFontLoader::Options fonts = _downloadedFonts(silent.baseUrl() + QStringLiteral("/all.ttf"));
         fonts.timeout = 60s;
         fonts.cancelCheckInterval = 5ms;
         _useFonts(fonts);
@@ -261,11 +262,9 @@ private slots:
         QTest::mouseClick(busy->findChild<QPushButton *>(QStringLiteral("cancelButton")), Qt::LeftButton);
         await(std::move(running));
 
-        _expectMessage(QStringLiteral("已取消下载中文字体，PDF 未导出"), QColor(0x4C, 0xAF, 0x50));
+        _expectMessage(QStringLiteral("已取消下载中文字体，PDF 未导出"), successGreen);
         QVERIFY(!_sheet(QStringLiteral("fontDownloadDialog"), 0ms));
-        QVERIFY(_dialog->calls.isEmpty());
-        QVERIFY(QDir(_tempDir).isEmpty());
-        QVERIFY(QDir(_env->documentsPath()).isEmpty());
+        _expectNothingSaved();
     }
 
     void pdfEndsQuietlyWhenTheScreenClosesDuringTheBuild() {
@@ -295,14 +294,7 @@ private slots:
     // A long PDF is laid out off the window's thread: its dialog counts the rows laid out, and
     // "取消" stops the build with nothing written or saved.
     void longPdfShowsItsProgressAndCanBeCancelled() {
-        ExportService::Environment environment = ExportService::defaultEnvironment();
-        ChineseFontLoader::Options fonts;
-        fonts.assetDirs = {_fontDir};
-        environment.saveDialog = _dialog;
-        environment.share = _share;
-        environment.clock = fixedClock();
-        environment.tempDir = _tempDir;
-        environment.fontOptions = [fonts] { return fonts; };
+        ExportService::Environment environment = _environmentWithFonts();
         environment.buildProgressDelay = 0ms;
         environment.buildProgressInterval = 1ms;
         ExportService::setEnvironmentForTests(environment);
@@ -320,19 +312,14 @@ private slots:
         QTest::mouseClick(busy->findChild<QPushButton *>(QStringLiteral("cancelButton")), Qt::LeftButton);
         await(std::move(running));
 
-        _expectMessage(QStringLiteral("已取消导出"), QColor(0x4C, 0xAF, 0x50));
+        _expectMessage(QStringLiteral("已取消导出"), successGreen);
         QVERIFY(!_sheet(QStringLiteral("pdfBuildDialog"), 0ms));
-        QVERIFY(_dialog->calls.isEmpty());
-        QVERIFY(QDir(_tempDir).isEmpty());
+        _expectNothingSaved();
     }
 
     // The text of a CSV or PDF export is written on the background pool, never on the window's
     // thread; a failure of the writing ends the export with its reason.
-    void textWrittenOffTheWindowThread_data() {
-        QTest::addColumn<QString>("format");
-        QTest::newRow("csv") << "csv";
-        QTest::newRow("pdf") << "pdf";
-    }
+    void textWrittenOffTheWindowThread_data() { addFormats({"csv", "pdf"}); }
     void textWrittenOffTheWindowThread() {
         QFETCH(QString, format);
         auto writtenOn = std::make_shared<std::atomic<QThread *>>(nullptr);
@@ -351,17 +338,13 @@ private slots:
         const ExportText failing = ExportText::of(
             [](const QString &) -> QString { throw ApiError(QStringLiteral("记录有误")); }, reportCsv);
         _exportText(format, ExportAction::share, failing);
-        _expectMessage(QStringLiteral("导出失败：记录有误"), QColor(0xF4, 0x43, 0x36));
+        _expectMessage(QStringLiteral("导出失败：记录有误"), failureRed);
         QCOMPARE(_share->shared.size(), 1);
     }
 
     // A text that takes long shows a dialog with "取消"; "取消" ends the export at once, with
     // nothing written or saved, while the writing thread is still busy.
-    void longTextShowsItsProgressAndCanBeCancelled_data() {
-        QTest::addColumn<QString>("format");
-        QTest::newRow("csv") << "csv";
-        QTest::newRow("pdf") << "pdf";
-    }
+    void longTextShowsItsProgressAndCanBeCancelled_data() { addFormats({"csv", "pdf"}); }
     void longTextShowsItsProgressAndCanBeCancelled() {
         QFETCH(QString, format);
         ExportService::Environment environment = _environmentWithFonts();
@@ -387,11 +370,9 @@ private slots:
         await(std::move(running));
         gate->release(); // the writing ends after the export has
 
-        _expectMessage(QStringLiteral("已取消导出"), QColor(0x4C, 0xAF, 0x50));
+        _expectMessage(QStringLiteral("已取消导出"), successGreen);
         QVERIFY(!_sheet(QStringLiteral("exportTextDialog"), 0ms));
-        QVERIFY(_dialog->calls.isEmpty());
-        QVERIFY(QDir(_tempDir).isEmpty());
-        QVERIFY(QDir(_env->documentsPath()).isEmpty());
+        _expectNothingSaved();
     }
 
     // Every CSV and PDF export of every screen goes through ExportText, whose text is written on
@@ -399,14 +380,12 @@ private slots:
     // itself or calls a writer of export text, other than inside an ExportText::of(...) that
     // hands the writer to the background pool.
     void noScreenWritesAnExportOnTheWindowThread() {
-        const QString root = QStringLiteral(VALDRIN_SOURCE_DIR);
         // The writers of export text: the functions of the core that return a CSV text.
         QStringList writers;
         const QRegularExpression declared(QStringLiteral(R"(\bQString\s+(\w*(?:[Cc]sv|[Ee]xportText)\w*)\s*\()"));
         const QRegularExpression csvNamespace(QStringLiteral(R"(\bnamespace\s+(\w+Csv)\b)"));
-        QDirIterator core(root + QStringLiteral("/src/core"), {QStringLiteral("*.h")}, QDir::Files, QDirIterator::Subdirectories);
-        while (core.hasNext()) {
-            const QString text = _source(core.next());
+        for (const SourceFile &file : sourceFiles({QStringLiteral("src/core")}, {QStringLiteral(".h")})) {
+            const QString text = file.codeText();
             for (auto m = declared.globalMatch(text); m.hasNext();)
                 writers << QRegularExpression::escape(m.next().captured(1));
             for (auto m = csvNamespace.globalMatch(text); m.hasNext();)
@@ -415,35 +394,23 @@ private slots:
         writers.removeDuplicates();
         for (const char *known : {"exportText", "csvText", "exportCsv", "CustomerStatementCsv::build", "SupplierStatementCsv::build"})
             QVERIFY2(writers.contains(QLatin1String(known)), known); // the writers were found
-        const QRegularExpression call(QStringLiteral(R"(\b(?:%1)\s*\()").arg(writers.join(u'|')));
-        const QRegularExpression ownWriting(QStringLiteral(R"(\bCsvWriter::|\bQPdfWriter\b|\bCsvPdfBuilder\b|\bPdfTableRenderer\b)"));
 
-        QStringList found;
-        int scanned = 0;
-        QDirIterator ui(root + QStringLiteral("/src/ui"), {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
-                        QDirIterator::Subdirectories);
-        while (ui.hasNext()) {
-            const QString path = ui.next();
-            if (path.contains(QStringLiteral("/src/ui/export/")))
-                continue; // the export service itself
-            ++scanned;
-            const QString text = _source(path);
-            const auto where = [&](qsizetype at) {
-                return QStringLiteral("%1:%2").arg(path.mid(root.size() + 1)).arg(text.left(at).count(u'\n') + 1);
-            };
-            for (auto m = ownWriting.globalMatch(text); m.hasNext();) {
-                const auto hit = m.next();
-                found << where(hit.capturedStart()) + QStringLiteral(": ") + hit.captured();
-            }
-            for (auto m = call.globalMatch(text); m.hasNext();) {
-                const auto hit = m.next();
-                const qsizetype handedOver = text.lastIndexOf(QStringLiteral("ExportText::of("), hit.capturedStart());
-                if (handedOver >= 0 && !text.mid(handedOver, hit.capturedStart() - handedOver).contains(u';'))
-                    continue; // written by the function handed to ExportText
-                found << where(hit.capturedStart()) + QStringLiteral(": ") + hit.captured();
-            }
-        }
-        QVERIFY2(scanned > 100, VALDRIN_SOURCE_DIR); // the tree was found
+        // A screen that writes a PDF itself, one that calls a writer, and one that hands the
+        // writer to the background pool.
+        const QStringList planted = exportsWrittenOnTheWindowThread(
+            {{QStringLiteral("src/ui/screens/planted.cpp"),
+              QStringLiteral("QPdfWriter writer(path);\n"
+                             "// csvText(rows) in a comment\n"
+                             "const QString text = csvText(rows);\n"
+                             "co_await ExportService::save(ExportText::of([rows] { return csvText(rows); }));\n")},
+             {QStringLiteral("src/ui/export/export_service.cpp"), QStringLiteral("QPdfWriter writer(path);\n")}},
+            writers);
+        QCOMPARE(planted, QStringList({QStringLiteral("src/ui/screens/planted.cpp:1: QPdfWriter"),
+                                       QStringLiteral("src/ui/screens/planted.cpp:3: csvText(")}));
+
+        const QList<SourceFile> ui = sourceFiles({QStringLiteral("src/ui")}, {QStringLiteral(".cpp"), QStringLiteral(".h")});
+        QVERIFY2(ui.size() > 100, qPrintable(sourceRoot())); // the tree was found
+        const QStringList found = exportsWrittenOnTheWindowThread(ui, writers);
         QVERIFY2(found.isEmpty(), qPrintable(found.join(u'\n')));
     }
 
@@ -486,7 +453,7 @@ private slots:
         QTRY_COMPARE(_dialog->calls.size(), 1);
         QCOMPARE(_dialog->calls.at(0).suggestion, QStringLiteral("张三_工作区数据.json"));
         QTRY_VERIFY(SnackBar::current(_window.get()));
-        _expectMessage(QStringLiteral("数据导出成功"), QColor(0x4C, 0xAF, 0x50));
+        _expectMessage(QStringLiteral("数据导出成功"), successGreen);
     }
 
     void closingASheetDoesNothing_data() {
@@ -578,6 +545,14 @@ private:
             await(ExportService::exportPDF(action, QStringLiteral("采购统计"), _screen, text));
     }
 
+    // Fonts only from `url`: the font folder is an empty one.
+    ChineseFontLoader::Options _downloadedFonts(const QString &url) const {
+        ChineseFontLoader::Options fonts;
+        fonts.assetDirs = {QDir(_env->path()).filePath(QStringLiteral("no-fonts"))};
+        fonts.fontUrl = url;
+        return fonts;
+    }
+
     ExportService::Environment _environmentWithFonts() const {
         ExportService::Environment environment = ExportService::defaultEnvironment();
         ChineseFontLoader::Options fonts;
@@ -590,16 +565,29 @@ private:
         return environment;
     }
 
-    // A source file's text with its comment lines left out.
-    static QString _source(const QString &path) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
-        for (QString &line : lines)
-            if (line.trimmed().startsWith(QStringLiteral("//")))
-                line.clear();
-        return lines.join(u'\n');
+    // Each place in `files` outside the export service that writes CSV or PDF itself or calls
+    // one of `writers` (patterns) other than inside an ExportText::of(...), as "path:line: what".
+    static QStringList exportsWrittenOnTheWindowThread(const QList<SourceFile> &files, const QStringList &writers) {
+        const QRegularExpression call(QStringLiteral(R"(\b(?:%1)\s*\()").arg(writers.join(u'|')));
+        const QRegularExpression ownWriting(QStringLiteral(R"(\bCsvWriter::|\bQPdfWriter\b|\bCsvPdfBuilder\b|\bPdfTableRenderer\b)"));
+        QStringList found;
+        for (const SourceFile &file : files) {
+            if (file.path.startsWith(QStringLiteral("src/ui/export/")))
+                continue; // the export service itself
+            const QString text = file.codeText();
+            for (auto m = ownWriting.globalMatch(text); m.hasNext();) {
+                const auto hit = m.next();
+                found << file.where(hit.capturedStart()) + QStringLiteral(": ") + hit.captured();
+            }
+            for (auto m = call.globalMatch(text); m.hasNext();) {
+                const auto hit = m.next();
+                const qsizetype handedOver = text.lastIndexOf(QStringLiteral("ExportText::of("), hit.capturedStart());
+                if (handedOver >= 0 && !text.mid(handedOver, hit.capturedStart() - handedOver).contains(u';'))
+                    continue; // written by the function handed to ExportText
+                found << file.where(hit.capturedStart()) + QStringLiteral(": ") + hit.captured();
+            }
+        }
+        return found;
     }
 
     // The text layer of a PDF file; empty without pdftotext.
@@ -610,6 +598,13 @@ private:
         process.start(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
         process.waitForFinished(60000);
         return QString::fromUtf8(process.readAllStandardOutput());
+    }
+
+    // Nothing was saved: no save dialog asked, no temporary file left, nothing in the documents.
+    void _expectNothingSaved() {
+        QVERIFY(_dialog->calls.isEmpty());
+        QVERIFY(QDir(_tempDir).isEmpty());
+        QVERIFY(QDir(_env->documentsPath()).isEmpty());
     }
 
     void _expectMessage(const QString &text, const QColor &colour) {

@@ -26,6 +26,30 @@ QWidget *formOfButtons(int count, QList<QPushButton *> &buttons) {
     return form;
 }
 
+// A window 300 px wide filled by an edge scroll area (no frame, its form resized with it) over
+// a form of `count` buttons.
+struct FormWindow {
+    explicit FormWindow(int count) {
+        auto *layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        area = new EdgeScrollArea(&window);
+        area->setFrameShape(QFrame::NoFrame);
+        area->setWidgetResizable(true);
+        area->setWidget(formOfButtons(count, buttons));
+        layout->addWidget(area);
+    }
+    // Shows the window `height` px high; false when it never came on screen.
+    bool show(int height) {
+        window.resize(300, height);
+        window.show();
+        return QTest::qWaitForWindowExposed(&window);
+    }
+
+    QWidget window;
+    EdgeScrollArea *area = nullptr;
+    QList<QPushButton *> buttons;
+};
+
 // The part of `w` its area's viewport shows, in the viewport's coordinates.
 QRect shownPart(QAbstractScrollArea *area, QWidget *w) {
     return QRect(w->mapTo(area->viewport(), QPoint(0, 0)), w->size()).intersected(area->viewport()->rect());
@@ -47,18 +71,10 @@ private slots:
     void endsBetweenControls() {
         QFETCH(int, height);
         QFETCH(int, shownHeight);
-        QWidget window;
-        auto *layout = new QVBoxLayout(&window);
-        layout->setContentsMargins(0, 0, 0, 0);
-        auto *area = new EdgeScrollArea(&window);
-        area->setFrameShape(QFrame::NoFrame);
-        area->setWidgetResizable(true);
-        QList<QPushButton *> buttons;
-        area->setWidget(formOfButtons(10, buttons));
-        layout->addWidget(area);
-        window.resize(300, height);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        FormWindow form(10);
+        QVERIFY(form.show(height));
+        EdgeScrollArea *area = form.area;
+        const QList<QPushButton *> &buttons = form.buttons;
         QTRY_COMPARE(area->viewport()->height(), shownHeight);
         for (QPushButton *button : std::as_const(buttons)) {
             const QRect shown = shownPart(area, button);
@@ -71,18 +87,9 @@ private slots:
 
     // The form grows (a warning shown): the edge is found again.
     void followsTheFormAsItGrows() {
-        QWidget window;
-        auto *layout = new QVBoxLayout(&window);
-        layout->setContentsMargins(0, 0, 0, 0);
-        auto *area = new EdgeScrollArea(&window);
-        area->setFrameShape(QFrame::NoFrame);
-        area->setWidgetResizable(true);
-        QList<QPushButton *> buttons;
-        area->setWidget(formOfButtons(3, buttons));
-        layout->addWidget(area);
-        window.resize(300, 170);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        FormWindow form(3);
+        QVERIFY(form.show(170));
+        EdgeScrollArea *area = form.area;
         QTRY_COMPARE(area->viewport()->height(), 170);
         auto *warning = new QLabel(QStringLiteral("产品已不存在"), area->widget());
         warning->setFixedHeight(40);
@@ -94,21 +101,13 @@ private slots:
     // A chip over the top-right corner: the rows start below it and scroll beneath its lower
     // edge; hidden, it keeps no room.
     void keepsTheTopClearOfWhatLiesOverIt() {
-        QWidget window;
-        auto *layout = new QVBoxLayout(&window);
-        layout->setContentsMargins(0, 0, 0, 0);
-        auto *area = new EdgeScrollArea(&window);
-        area->setFrameShape(QFrame::NoFrame);
-        area->setWidgetResizable(true);
-        QList<QPushButton *> buttons;
-        area->setWidget(formOfButtons(10, buttons));
-        layout->addWidget(area);
+        FormWindow form(10);
+        EdgeScrollArea *area = form.area;
+        QWidget &window = form.window;
         auto *chip = new QLabel(QStringLiteral("成员: 1"), &window);
         chip->setGeometry(200, 8, 80, 28);
         area->keepTopClearOf(chip);
-        window.resize(300, 300);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(form.show(300));
         const auto viewportTop = [&] { return area->viewport()->mapTo(&window, QPoint(0, 0)).y(); };
         QTRY_VERIFY(viewportTop() >= chip->geometry().bottom() + 1);
         area->verticalScrollBar()->setValue(75);
