@@ -115,9 +115,9 @@ void FakeChatServer::_answer(QTcpSocket *socket) {
         break;
     }
     // Chunked, as the real service streams: the body ends with its last chunk and the connection
-    // is left to the client. (A body ended by closing the connection races Qt's own state: a close
-    // it meets while it still counts itself as sending the request is taken for a connection lost
-    // before the answer, and the answer already read is dropped.)
+    // is left to the client. A body ended by closing the connection would race Qt's own state: on
+    // a loaded machine Qt can meet the close while it still counts itself as sending the request,
+    // try to send it again, and fail the answer it has begun to read.
     socket->write("HTTP/1.1 " + QByteArray::number(script.status) + (script.status == 200 ? " OK" : " Error") +
                   "\r\nContent-Type: " + script.contentType + "\r\nTransfer-Encoding: chunked\r\n\r\n");
     socket->flush();

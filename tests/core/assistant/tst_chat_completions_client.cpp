@@ -59,7 +59,8 @@ private slots:
     void init() { _env = std::make_unique<TestEnvironment>(); }
     void cleanup() { _env.reset(); }
 
-    // The pieces of a stream, however they are split into reads.
+    // The pieces of a stream, however they are split into reads (pieces a time apart may be read
+    // together on a loaded machine).
     void eventStream_data() {
         QTest::addColumn<Pieces>("pieces");
         QTest::addColumn<QString>("content");
@@ -125,6 +126,7 @@ private slots:
         QCOMPARE(result.reasoningContent, reasoning);
         QCOMPARE(JsonUtils::dump(result.toolCalls), toolCalls);
         QCOMPARE(log, calls);
+        QTRY_COMPARE(chat.openConnections(), 0); // the service leaves the connection open: the client lets it go
     }
 
     // "[DONE]" ends the reading of its own read only: data in the next read is still read. The

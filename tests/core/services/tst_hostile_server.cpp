@@ -306,8 +306,10 @@ private slots:
         });
         api().setBaseUrl(server.baseUrl());
         const QString path = QStringLiteral("/api/short");
+        LogCapture log;
         const ApiError e = method == "GET" ? errorOf(api().get(path)) : errorOf(sendWrite(method, path));
         QCOMPARE(e.errorCode, errorCode);
+        QVERIFY(log.contains(QStringLiteral("请求异常: 服务器未发完答复就关闭了连接 (尝试 1/2)")));
         if (method == "GET")
             QCOMPARE(e.message, QStringLiteral("服务器的回答不完整"));
         QCOMPARE(server.count(method, "/api/short"), arrivals);
