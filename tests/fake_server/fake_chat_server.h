@@ -4,8 +4,9 @@
 // the next scripted answer (the last one again once the queue is empty), its body chunked in
 // timed pieces and ended with the last chunk, the connection left open for the client to close,
 // as the real service streams. Pieces a time apart may still be read together on a loaded
-// machine; a case that needs a piece read on its own holds the next one until the client has
-// taken it (`holdAfter`, `resume()`). Other scripts accept and never answer, answer the head and
+// machine, and a slow stream may still end before a test looks: a case that needs a piece read
+// on its own, or the stream still running at some point, holds the rest back until the test
+// resumes it (`holdAfter`, `resume()`), or for good. Other scripts accept and never answer, answer the head and
 // then go silent, or read the request and close without answering. Every request's raw bytes are
 // kept.
 
@@ -57,7 +58,8 @@ public:
     QString baseUrl() const { return _server.baseUrl(); }
 
     void enqueue(const ChatScript &script);
-    // Sends on the pieces held back by `holdAfter`.
+    // Sends on the pieces held back by `holdAfter` so far (a stream not yet at its hold stops
+    // there all the same).
     void resume();
     // Closes every connection from the server's side, as a service that goes away mid-answer.
     void closeConnections();

@@ -338,6 +338,7 @@ private slots:
         ChatCompletionsAddress::setBaseUrl(chat.baseUrl());
         ChatScript slow = ChatScript::events({ChatScript::content("a"), ChatScript::content("b"), ChatScript::done()});
         slow.pieceDelayMs = 150;
+        slow.holdAfter = 1; // never ends by itself: only the client can end the transfer
         chat.enqueue(slow);
         auto client = std::make_unique<ChatCompletionsClient>(fast());
         int calls = 0;
