@@ -2,6 +2,8 @@
 
 #include <QTimer>
 
+#include <utility>
+
 using OJson = nlohmann::ordered_json;
 
 ChatScript ChatScript::events(QList<QByteArray> pieces) {
@@ -112,23 +114,48 @@ void FakeChatServer::_answer(QTcpSocket *socket) {
     case ChatScript::Mode::answer:
         break;
     }
+    // Chunked, as the real service streams: the body ends with its last chunk and the connection
+    // is left to the client. A body ended by closing the connection would race Qt's own state: on
+    // a loaded machine Qt can meet the close while it still counts itself as sending the request,
+    // try to send it again, and fail the answer it has begun to read.
     socket->write("HTTP/1.1 " + QByteArray::number(script.status) + (script.status == 200 ? " OK" : " Error") +
-                  "\r\nContent-Type: " + script.contentType + "\r\nConnection: close\r\n\r\n");
+                  "\r\nContent-Type: " + script.contentType + "\r\nTransfer-Encoding: chunked\r\n\r\n");
     socket->flush();
     if (script.mode == ChatScript::Mode::answer)
-        _writePieces(socket, script.pieces, script.pieceDelayMs, script.stallAfter);
+        _writePieces(socket, script.pieces, script.pieceDelayMs, script.stallAfter, script.holdAfter);
 }
 
-void FakeChatServer::_writePieces(QPointer<QTcpSocket> socket, QList<QByteArray> pieces, int delayMs, int stallAfter) {
-    QTimer::singleShot(delayMs, socket, [socket, pieces, delayMs, stallAfter]() mutable {
+void FakeChatServer::resume() {
+    const QList<std::function<void()>> held = std::exchange(_held, {});
+    for (const auto &next : held)
+        next();
+}
+
+void FakeChatServer::closeConnections() {
+    for (const auto &socket : _sockets)
+        if (socket)
+            socket->disconnectFromHost();
+}
+
+void FakeChatServer::_writePieces(QPointer<QTcpSocket> socket, QList<QByteArray> pieces, int delayMs, int stallAfter,
+                                  int holdAfter) {
+    if (holdAfter == 0) {
+        _held.append([this, socket, pieces, delayMs, stallAfter] { _writePieces(socket, pieces, delayMs, stallAfter, -1); });
+        return;
+    }
+    QTimer::singleShot(delayMs, socket, [this, socket, pieces, delayMs, stallAfter, holdAfter]() mutable {
         if (!socket || socket->state() != QAbstractSocket::ConnectedState || stallAfter == 0)
             return;
         if (pieces.isEmpty()) {
-            socket->disconnectFromHost();
+            socket->write("0\r\n\r\n");
+            socket->flush();
             return;
         }
-        socket->write(pieces.takeFirst());
+        // An empty chunk would end the body: an empty piece is nothing to send.
+        const QByteArray piece = pieces.takeFirst();
+        if (!piece.isEmpty())
+            socket->write(QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n");
         socket->flush();
-        _writePieces(socket, std::move(pieces), delayMs, stallAfter - 1);
+        _writePieces(socket, std::move(pieces), delayMs, stallAfter - 1, holdAfter - 1);
     });
 }

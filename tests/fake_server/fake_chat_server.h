@@ -1,10 +1,14 @@
 #pragma once
 
 // A fake of the chat-completions service for tests, on the raw HTTP server: each request gets
-// the next scripted answer (the last one again once the queue is empty), written with
-// "Connection: close" and its body in timed pieces, so each piece arrives as its own read. Other
-// scripts accept and never answer, answer the head and then go silent, or read the request and
-// close without answering. Every request's raw bytes are kept.
+// the next scripted answer (the last one again once the queue is empty), its body chunked in
+// timed pieces and ended with the last chunk, the connection left open for the client to close,
+// as the real service streams. Pieces a time apart may still be read together on a loaded
+// machine, and a slow stream may still end before a test looks: a case that needs a piece read
+// on its own, or the stream still running at some point, holds the rest back until the test
+// resumes it (`holdAfter`, `resume()`), or for good. Other scripts accept and never answer, answer the head and
+// then go silent, or read the request and close without answering. Every request's raw bytes are
+// kept.
 
 #include "raw_http_server.h"
 
@@ -16,6 +20,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <functional>
+
 struct ChatScript {
     enum class Mode { answer, silent, headThenSilent, closeAfterRequest };
     Mode mode = Mode::answer;
@@ -24,6 +30,7 @@ struct ChatScript {
     QList<QByteArray> pieces; // the body, each piece written `pieceDelayMs` after the one before
     int pieceDelayMs = 25;
     int stallAfter = -1; // go silent, connection open, after this many pieces (-1: never)
+    int holdAfter = -1;  // after this many pieces, send the rest only on `resume()` (-1: never)
 
     // 200 with an event stream in these pieces.
     static ChatScript events(QList<QByteArray> pieces);
@@ -51,6 +58,11 @@ public:
     QString baseUrl() const { return _server.baseUrl(); }
 
     void enqueue(const ChatScript &script);
+    // Sends on the pieces held back by `holdAfter` so far (a stream not yet at its hold stops
+    // there all the same).
+    void resume();
+    // Closes every connection from the server's side, as a service that goes away mid-answer.
+    void closeConnections();
     int requestCount() const { return int(_server.received.size()); }
     int connectionCount() const { return _server.connectionCount(); }
     // Connections still open on the server's side.
@@ -62,10 +74,11 @@ public:
 
 private:
     void _answer(QTcpSocket *socket);
-    static void _writePieces(QPointer<QTcpSocket> socket, QList<QByteArray> pieces, int delayMs, int stallAfter);
+    void _writePieces(QPointer<QTcpSocket> socket, QList<QByteArray> pieces, int delayMs, int stallAfter, int holdAfter);
 
     RawHttpServer _server;
     QList<ChatScript> _queue;
     ChatScript _last;
     QList<QPointer<QTcpSocket>> _sockets;
+    QList<std::function<void()>> _held;
 };

@@ -240,9 +240,9 @@ QCoro::Task<StreamResult> ChatCompletionsClient::_makeStreamRequest(ChatRequest 
     else
         take();
 
-    const QNetworkReply::NetworkError error = reply->error();
+    const QNetworkReply::NetworkError error = transferError(reply->error());
     // Qt's own text is English and may say nothing ("Unknown error"): the user reads ours.
-    const QString errorText = networkErrorText(error);
+    const QString errorText = transferErrorText(error, headSeen);
     if (error != QNetworkReply::NoError)
         qInfo().noquote() << QStringLiteral("对话请求的网络错误: ") + reply->errorString();
     // An answer that ended with "[DONE]" is whole: a connection closed or gone quiet after it

@@ -3,6 +3,7 @@
 #include "constants/app_version.h"
 #include "services/flooded_connections.h"
 #include "services/network_client_pool.h"
+#include "services/network_error_text.h"
 #include "services/one_shot_body.h"
 #include "services/secret_store.h"
 #include "services/server_health_check.h"
@@ -59,15 +60,6 @@ bool gatewayFailure(const HttpResult &r) {
     } catch (const std::exception &) {
         return true;
     }
-}
-
-// Whether the transfer itself broke, as opposed to an error Qt derives from the answer's status
-// (404 is ContentNotFoundError): the connection failed or was closed under the reply.
-bool brokenTransfer(QNetworkReply::NetworkError e) {
-    const bool connectionLevel = e > QNetworkReply::NoError && e <= QNetworkReply::UnknownNetworkError;
-    const bool proxyLevel = e >= QNetworkReply::ProxyConnectionRefusedError && e <= QNetworkReply::UnknownProxyError &&
-                            e != QNetworkReply::ProxyAuthenticationRequiredError;
-    return connectionLevel || proxyLevel || e == QNetworkReply::ContentReSendError;
 }
 
 // How much of an answer Qt's network thread may hold before this client has taken it.
@@ -359,7 +351,7 @@ QCoro::Task<HttpResult> ApiService::_sendOnce(QByteArray method, QUrl url,
         // The status line came, the rest did not: what was received is no answer, and a write
         // may or may not have been applied.
         result.error = QNetworkReply::RemoteHostClosedError;
-        result.errorText = QStringLiteral("服务器未发完答复就关闭了连接");
+        result.errorText = transferErrorText(result.error, true);
         result.cutShort = true;
         result.status = status.toInt();
     } else if (status.isValid()) {
@@ -387,11 +379,11 @@ QCoro::Task<HttpResult> ApiService::_sendOnce(QByteArray method, QUrl url,
         }
         result.tooLarge = tooLarge;
     } else {
-        // Qt reports a closed connection it could not resend on as a resend failure; for the
-        // caller it is what it is: the server closed the connection without an answer.
-        const bool closedUnderIt = reply->error() == QNetworkReply::ContentReSendError;
-        result.error = closedUnderIt ? QNetworkReply::RemoteHostClosedError : reply->error();
-        result.errorText = closedUnderIt ? QStringLiteral("服务器未答复就关闭了连接") : reply->errorString();
+        // No answer: the user's words for it (callers show them after their own); Qt's English
+        // text stays on the console.
+        result.error = transferError(reply->error());
+        result.errorText = transferErrorText(result.error, false);
+        qInfo().noquote() << QStringLiteral("网络请求失败: ") + reply->errorString();
         result.timedOut = reply->error() == QNetworkReply::TimeoutError;
     }
     reply->deleteLater();

@@ -43,3 +43,21 @@ QString networkErrorText(QNetworkReply::NetworkError error) {
         return QStringLiteral("网络错误（代码 %1）").arg(int(error));
     }
 }
+
+bool brokenTransfer(QNetworkReply::NetworkError error) {
+    const bool connectionLevel = error > QNetworkReply::NoError && error <= QNetworkReply::UnknownNetworkError;
+    const bool proxyLevel = error >= QNetworkReply::ProxyConnectionRefusedError &&
+                            error <= QNetworkReply::UnknownProxyError &&
+                            error != QNetworkReply::ProxyAuthenticationRequiredError;
+    return connectionLevel || proxyLevel || error == QNetworkReply::ContentReSendError;
+}
+
+QNetworkReply::NetworkError transferError(QNetworkReply::NetworkError error) {
+    return error == QNetworkReply::ContentReSendError ? QNetworkReply::RemoteHostClosedError : error;
+}
+
+QString transferErrorText(QNetworkReply::NetworkError error, bool answerBegun) {
+    if (transferError(error) != QNetworkReply::RemoteHostClosedError)
+        return networkErrorText(error);
+    return answerBegun ? QStringLiteral("服务器未发完答复就关闭了连接") : QStringLiteral("服务器未答复就关闭了连接");
+}

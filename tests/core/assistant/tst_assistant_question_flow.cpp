@@ -351,6 +351,7 @@ private slots:
         rig.start();
         ChatScript slow = ChatScript::events({ChatScript::content(QStringLiteral("a")), ChatScript::content(QStringLiteral("b"))});
         slow.pieceDelayMs = 200;
+        slow.holdAfter = 1; // never ends by itself: only the client can end the transfer
         rig.chat.enqueue(slow);
         QObject::connect(&rig.store._messages(), &QAbstractItemModel::dataChanged, [&] { rig.flow.reset(); });
         const QString question = QStringLiteral("问");

@@ -59,8 +59,8 @@ private slots:
     void init() { _env = std::make_unique<TestEnvironment>(); }
     void cleanup() { _env.reset(); }
 
-    // Each scripted piece arrives as its own read: "[DONE]" then data in the next piece is read,
-    // which would not be so were two pieces joined.
+    // The pieces of a stream, however they are split into reads (pieces a time apart may be read
+    // together on a loaded machine).
     void eventStream_data() {
         QTest::addColumn<Pieces>("pieces");
         QTest::addColumn<QString>("content");
@@ -75,9 +75,6 @@ private slots:
         QTest::newRow("[DONE] then data in the same piece")
             << Pieces{ChatScript::content("a") + ChatScript::done() + ChatScript::content("b")}
             << "a" << "" << "[]" << QStringList{"C:a"};
-        QTest::newRow("[DONE] then data in the next piece")
-            << Pieces{ChatScript::content("a") + ChatScript::done(), ChatScript::content("b")}
-            << "ab" << "" << "[]" << QStringList{"C:a", "C:b"};
         QTest::newRow("last line without line feed")
             << Pieces{ChatScript::content("a"), ChatScript::content("b").trimmed()}
             << "a" << "" << "[]" << QStringList{"C:a"};
@@ -129,6 +126,28 @@ private slots:
         QCOMPARE(result.reasoningContent, reasoning);
         QCOMPARE(JsonUtils::dump(result.toolCalls), toolCalls);
         QCOMPARE(log, calls);
+        QTRY_COMPARE(chat.openConnections(), 0); // the service leaves the connection open: the client lets it go
+    }
+
+    // "[DONE]" ends the reading of its own read only: data in the next read is still read. The
+    // next piece is sent once the first has been handed on, so the two are never one read.
+    void doneThenNextRead() {
+        FakeChatServer chat;
+        ChatCompletionsAddress::setBaseUrl(chat.baseUrl());
+        ChatScript script = ChatScript::events({ChatScript::content("a") + ChatScript::done(), ChatScript::content("b")});
+        script.holdAfter = 1;
+        chat.enqueue(script);
+        ChatCompletionsClient client(fast());
+        QStringList log;
+        const auto onContent = [&log, &chat](const QString &d) {
+            log.append(QStringLiteral("C:") + d);
+            chat.resume();
+        };
+        const StreamResult result = await(client._makeStreamRequest(sampleRequest(QStringLiteral("deepseek-chat"), 0.4),
+                                                                     onContent, [](const QString &) {}));
+        QVERIFY2(!result.error, qPrintable(result.error.value_or(QString())));
+        QCOMPARE(result.content, std::optional<QString>(QStringLiteral("ab")));
+        QCOMPARE(log, (QStringList{"C:a", "C:b"}));
     }
 
     void requestBytes_data() {
@@ -201,7 +220,7 @@ private slots:
         QTest::newRow("head, then silence") << "headThenSilence" << "请求超时：" << "请求超时：API响应时间过长";
         QTest::newRow("silence after some events") << "stall" << "请求超时：" << "请求超时：API响应时间过长";
         QTest::newRow("closed port") << "closed" << "网络连接失败：" << "\n请检查网络连接和API密钥配置。";
-        QTest::newRow("closed after the request") << "drop" << "请求异常：" << "";
+        QTest::newRow("closed after the request") << "drop" << "请求异常：" << "服务器未答复就关闭了连接";
         QTest::newRow("invalid UTF-8") << "badUtf8" << "请求异常：" << "UTF-8";
         QTest::newRow("line past its limit") << "longLine" << "请求异常：" << "单行事件数据过大";
         QTest::newRow("stream past its limit") << "longStream" << "请求异常：" << "回答数据过大";
@@ -250,6 +269,36 @@ private slots:
         QTRY_COMPARE(chat.openConnections(), 0); // the transfer was ended, not left running
     }
 
+    // A connection the server closes says whether the answer had begun, however Qt reports it
+    // (under a request it cannot send again, as a failed resend, "Unknown error"). Mid-answer, the
+    // close comes once the first piece has been handed on.
+    void closedConnectionTexts_data() {
+        QTest::addColumn<bool>("midAnswer");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("before the head") << false << QStringLiteral("请求异常：服务器未答复就关闭了连接");
+        QTest::newRow("mid-answer") << true << QStringLiteral("请求异常：服务器未发完答复就关闭了连接");
+    }
+    void closedConnectionTexts() {
+        QFETCH(bool, midAnswer);
+        QFETCH(QString, error);
+        FakeChatServer chat;
+        ChatCompletionsAddress::setBaseUrl(chat.baseUrl());
+        ChatScript script = ChatScript::events({ChatScript::content("a"), ChatScript::content("b"), ChatScript::done()});
+        script.holdAfter = 1;
+        chat.enqueue(midAnswer ? script : ChatScript::closedAfterRequest());
+        ChatCompletionsClient client(fast());
+        QStringList log;
+        const auto onContent = [&log, &chat](const QString &d) {
+            log.append(QStringLiteral("C:") + d);
+            chat.closeConnections();
+        };
+        const StreamResult result = await(client._makeStreamRequest(sampleRequest(QStringLiteral("deepseek-chat"), 0.4),
+                                                                     onContent, [](const QString &) {}));
+        QCOMPARE(result.error, std::optional<QString>(error));
+        QCOMPARE(log, midAnswer ? QStringList{"C:a"} : QStringList{});
+        QCOMPARE(chat.requestCount(), 1);
+    }
+
     // An answer that ended with "[DONE]" stands, however the connection ends after it: reset at
     // once, or left open and silent. Silence after it does not hold the question: it ends a
     // moment after "[DONE]", long before the silence limit.
@@ -289,6 +338,7 @@ private slots:
         ChatCompletionsAddress::setBaseUrl(chat.baseUrl());
         ChatScript slow = ChatScript::events({ChatScript::content("a"), ChatScript::content("b"), ChatScript::done()});
         slow.pieceDelayMs = 150;
+        slow.holdAfter = 1; // never ends by itself: only the client can end the transfer
         chat.enqueue(slow);
         auto client = std::make_unique<ChatCompletionsClient>(fast());
         int calls = 0;

@@ -134,7 +134,8 @@ private slots:
     // The server reads a request and closes without answering, on a fresh connection or on a
     // keep-alive one that has answered before. A write may have been applied: it reaches the
     // server once, neither Qt nor the client sends it again, and its outcome is unknown. A GET
-    // is asked again on a new connection and succeeds.
+    // is asked again on a new connection and succeeds. The write's attempt reads as a connection
+    // closed without an answer, whatever error Qt gave it.
     void connectionClosedUnderARequest_data() {
         QTest::addColumn<QByteArray>("method");
         QTest::addColumn<bool>("keptConnection");
@@ -170,6 +171,7 @@ private slots:
             QCOMPARE(e.message, QStringLiteral("连接在请求发出后中断，无法确定操作是否成功，请刷新后查看结果"));
             QVERIFY(!log.contains(QStringLiteral("API 请求尝试 2/2")));
             QCOMPARE(server.count(method, "/api/sales"), 1);
+            QVERIFY(log.contains(QStringLiteral("请求异常: 服务器未答复就关闭了连接 (尝试 1/2)")));
         }
         if (keptConnection)
             QCOMPARE(server.received.first().connection, server.received.at(1).connection);
@@ -304,8 +306,10 @@ private slots:
         });
         api().setBaseUrl(server.baseUrl());
         const QString path = QStringLiteral("/api/short");
+        LogCapture log;
         const ApiError e = method == "GET" ? errorOf(api().get(path)) : errorOf(sendWrite(method, path));
         QCOMPARE(e.errorCode, errorCode);
+        QVERIFY(log.contains(QStringLiteral("请求异常: 服务器未发完答复就关闭了连接 (尝试 1/2)")));
         if (method == "GET")
             QCOMPARE(e.message, QStringLiteral("服务器的回答不完整"));
         QCOMPARE(server.count(method, "/api/short"), arrivals);

@@ -156,6 +156,7 @@ private slots:
         ChatScript slow = ChatScript::events({ChatScript::reasoning(QStringLiteral("先想")), ChatScript::content(QStringLiteral("**答**")),
                                               ChatScript::content(QString(), "stop"), ChatScript::done()});
         slow.pieceDelayMs = 120;
+        slow.holdAfter = 1; // the answer waits after its reasoning until the busy state has been seen
         _chat->enqueue(slow);
         auto *field = child<QPlainTextEdit>(screen.get(), "questionField");
         typeText(field, QStringLiteral("问"));
@@ -172,6 +173,7 @@ private slots:
         QTRY_VERIFY(screen->bubbleAt(2) && screen->bubbleAt(2)->findChild<QWidget *>("reasoningBody")->isVisible());
         if (qEnvironmentVariableIsSet("VALDRIN_GRAB"))
             screen->grab().save(qEnvironmentVariable("VALDRIN_GRAB") + QStringLiteral("/assistant_busy.png"));
+        _chat->resume();
         QTRY_VERIFY(!screen->flow()._isLoading());
         QCOMPARE(_chat->requestCount(), 1);
         QVERIFY(!child<QWidget>(screen.get(), "statusRow")->isVisible());
@@ -205,15 +207,17 @@ private slots:
         ChatScript slow = ChatScript::events({ChatScript::content(QStringLiteral("一")), ChatScript::content(QStringLiteral("二")),
                                               ChatScript::content(QStringLiteral("三"), "stop")});
         slow.pieceDelayMs = 150;
+        slow.holdAfter = 1; // the rest comes once the chat has been cleared
         _chat->enqueue(slow);
         typeText(child<QPlainTextEdit>(screen.get(), "questionField"), QStringLiteral("问"));
         QTest::keyClick(child<QPlainTextEdit>(screen.get(), "questionField"), Qt::Key_Return);
-        QTRY_VERIFY(screen->bubbleAt(2)); // the answer has begun
+        QTRY_VERIFY(screen->bubbleAt(2) && screen->bubbleAt(2)->content() == QStringLiteral("一")); // the answer has begun
         QTest::mouseClick(child<QToolButton>(screen.get(), "clearButton"), Qt::LeftButton);
         ClearChatDialog *dialog = nullptr;
         QTRY_VERIFY((dialog = screen->findChild<ClearChatDialog *>()));
         QTRY_VERIFY(dialog->isVisible());
         QTest::mouseClick(child<QPushButton>(dialog, "confirmButton"), Qt::LeftButton);
+        _chat->resume();
         QTRY_COMPARE(screen->store()._messages().rowCount(), 1);
         QTRY_VERIFY(!screen->flow()._isLoading());
         QCOMPARE(screen->store()._messages().rowCount(), 1);
@@ -409,6 +413,7 @@ private slots:
         auto screen = open();
         ChatScript slow = ChatScript::events({ChatScript::content(QStringLiteral("一")), ChatScript::content(QStringLiteral("二"))});
         slow.pieceDelayMs = 150;
+        slow.holdAfter = 1; // never ends by itself: only the client can end the transfer
         _chat->enqueue(slow);
         typeText(child<QPlainTextEdit>(screen.get(), "questionField"), QStringLiteral("问"));
         QTest::keyClick(child<QPlainTextEdit>(screen.get(), "questionField"), Qt::Key_Return);
