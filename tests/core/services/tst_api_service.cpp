@@ -311,6 +311,14 @@ private slots:
         QVERIFY(e.message.startsWith(QStringLiteral("无法连接到服务器，请检查：\n")));
     }
 
+    // A plain GET with no answer gives the user's words (help, policies and updates show them),
+    // never Qt's English text.
+    void plainGetWithoutAnAnswerSaysWhyInChinese() {
+        const HttpResult r = await(api().plainGet(QUrl(closedPortUrl() + "/help.md"), kAnsweredRequestLimit));
+        QCOMPARE(r.error, QNetworkReply::ConnectionRefusedError);
+        QCOMPARE(r.errorText, QStringLiteral("服务器拒绝了连接"));
+    }
+
     void unparsableAddress() {
         api().setBaseUrl(QStringLiteral("http://exa mple:xx"));
         const ApiError e = errorOf(api().get(QStringLiteral("/api/x")));
