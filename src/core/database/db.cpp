@@ -38,11 +38,18 @@ QVariant columnValue(sqlite3_stmt *stmt, int i) {
         return QVariant();
     }
 }
-// The short texts of one result, each held once. A list's rows repeat the same product names,
-// days and notes, and every value read would otherwise be a heap block of its own, kept for as
-// long as the records made from the rows live (a list of 100,000 sales on screen). The raw
-// bytes are looked up without a copy; long texts, which seldom repeat, are read as they are.
-class ResultTexts {
+} // namespace
+
+void Db::StatementDeleter::operator()(sqlite3_stmt *stmt) const { sqlite3_finalize(stmt); }
+
+// The short texts that the connection's results hold, each held once. A list's rows repeat the
+// same product names, days and notes, page after page of a whole read, and every value read
+// would otherwise be a heap block of its own, made on the database worker and freed with the
+// records (a list of 100,000 sales on screen). The raw bytes are looked up without a copy; long
+// texts, which seldom repeat, are read as they are. The table keeps at most kMostTexts texts
+// and starts afresh when full, so that reading every note of a large file cannot fill the
+// memory with texts that no record holds any more.
+class Db::SharedTexts {
 public:
     QVariant value(sqlite3_stmt *stmt, int i) {
         if (sqlite3_column_type(stmt, i) != SQLITE_TEXT)
@@ -55,17 +62,17 @@ public:
         if (found != _texts.cend())
             return QVariant(*found);
         const QString value = QString::fromUtf8(text, bytes);
+        if (_texts.size() >= kMostTexts)
+            _texts.clear();
         _texts.insert(QByteArray(text, bytes), value);
         return QVariant(value);
     }
 
 private:
     static constexpr int kShortTextBytes = 48; // sixteen Chinese characters
+    static constexpr qsizetype kMostTexts = 16384;
     QHash<QByteArray, QString> _texts;
 };
-} // namespace
-
-void Db::StatementDeleter::operator()(sqlite3_stmt *stmt) const { sqlite3_finalize(stmt); }
 
 namespace {
 // Numbers the connections of the process, so that no two share one, even at one address.
@@ -73,7 +80,8 @@ std::atomic<quint64> connectionSerials{0};
 } // namespace
 
 Db::Db(sqlite3 *handle, QString path)
-    : _handle(handle), _serial(++connectionSerials), _path(std::move(path)), _owner(std::this_thread::get_id()) {}
+    : _handle(handle), _serial(++connectionSerials), _path(std::move(path)), _owner(std::this_thread::get_id()),
+      _texts(std::make_unique<SharedTexts>()) {}
 
 // Ends its call: a kept statement is reset (which ends its read) and freed for the next call;
 // one compiled for this call alone is finalized.
@@ -300,12 +308,11 @@ Rows Db::query(const QString &sql, const QVariantList &params) {
         names.append(QString::fromUtf8(sqlite3_column_name(stmt.get(), i)));
     auto shared = std::make_shared<const QStringList>(names);
     QList<Row> rows;
-    ResultTexts texts;
     for (; more; more = _step(stmt.get())) {
         QVariantList values;
         values.reserve(count);
         for (int i = 0; i < count; ++i)
-            values.append(texts.value(stmt.get(), i));
+            values.append(_texts->value(stmt.get(), i));
         rows.append(Row(shared, std::move(values)));
     }
     return Rows(std::move(names), std::move(rows));

@@ -147,6 +147,8 @@ private:
     };
     // One statement lent to one call (db.cpp).
     class Lease;
+    // The short texts read so far, each held once (db.cpp).
+    class SharedTexts;
 
     Db(sqlite3 *handle, QString path);
     // `path` is the file's path for the user's texts of a failure (empty in memory).
@@ -169,4 +171,5 @@ private:
     StatementObserver _observer;
     std::unordered_map<QString, Cached, TextHash> _statements;
     quint64 _uses = 0;
+    std::unique_ptr<SharedTexts> _texts;
 };

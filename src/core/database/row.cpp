@@ -26,38 +26,50 @@ qsizetype Row::_find(QAnyStringView column) const {
 
 bool Row::contains(QAnyStringView column) const { return _find(column) >= 0; }
 
-const QVariant &Row::_valueRef(QAnyStringView column) const {
+qsizetype Row::columnIndex(QAnyStringView column) const {
     const qsizetype i = _find(column);
     if (i < 0)
         throw DatabaseError(QStringLiteral("结果中没有列 ") + column.toString(), SQLITE_MISUSE);
-    return _values.at(i);
+    return i;
 }
 
-QVariant Row::value(QAnyStringView column) const { return _valueRef(column); }
+const QVariant &Row::_valueRef(QAnyStringView column) const { return _values.at(columnIndex(column)); }
 
-QVariant Row::at(qsizetype index) const {
+const QVariant &Row::_valueAt(qsizetype index) const {
     if (index < 0 || index >= _values.size())
         throw DatabaseError(QStringLiteral("结果列序号越界: %1").arg(index), SQLITE_RANGE);
     return _values.at(index);
 }
 
-std::optional<qint64> Row::integer(QAnyStringView column) const {
-    const QVariant &v = _valueRef(column);
+QVariant Row::value(QAnyStringView column) const { return _valueRef(column); }
+
+QVariant Row::at(qsizetype index) const { return _valueAt(index); }
+
+// The stored type read as itself is taken as it is; any other goes through QVariant's
+// conversion, so that both give what QVariant gives.
+std::optional<qint64> Row::integerAt(qsizetype index) const {
+    const QVariant &v = _valueAt(index);
     if (v.isNull())
         return std::nullopt;
+    if (v.typeId() == QMetaType::LongLong)
+        return *static_cast<const qint64 *>(v.constData());
     return v.toLongLong();
 }
 
-std::optional<double> Row::real(QAnyStringView column) const {
-    const QVariant &v = _valueRef(column);
+std::optional<double> Row::realAt(qsizetype index) const {
+    const QVariant &v = _valueAt(index);
     if (v.isNull())
         return std::nullopt;
+    if (v.typeId() == QMetaType::Double)
+        return *static_cast<const double *>(v.constData());
     return v.toDouble();
 }
 
-std::optional<QString> Row::text(QAnyStringView column) const {
-    const QVariant &v = _valueRef(column);
+std::optional<QString> Row::textAt(qsizetype index) const {
+    const QVariant &v = _valueAt(index);
     if (v.isNull())
         return std::nullopt;
+    if (v.typeId() == QMetaType::QString)
+        return *static_cast<const QString *>(v.constData());
     return v.toString();
 }

@@ -35,6 +35,13 @@ struct MoneyRecordKeys {
     bool hasDiscount;
 };
 
+// Where a money record's columns are in the rows of one statement (RecordFields::columnsOf);
+// `discount` is -1 for a kind without it.
+struct MoneyRecordColumns {
+    qsizetype id, userId, date, party, amount, discount, employeeId, paymentMethod, note, createdAt;
+    MoneyRecordColumns(const Row &row, const MoneyRecordKeys &keys);
+};
+
 // The fields of a creation or update body; each is written only when given.
 struct MoneyRecordBody {
     std::optional<QString> date;

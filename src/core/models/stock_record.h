@@ -23,6 +23,12 @@ struct StockRecordKeys {
     bool dateBeforeParty; // purchases write the date before the supplier
 };
 
+// Where a stock record's columns are in the rows of one statement (see RecordFields::columnsOf).
+struct StockRecordColumns {
+    qsizetype id, userId, productName, quantity, party, date, total, note, createdAt;
+    StockRecordColumns(const Row &row, const StockRecordKeys &keys);
+};
+
 struct StockRecord {
     qint64 id = 0;
     qint64 userId = 0;
@@ -37,8 +43,9 @@ struct StockRecord {
     // Server data: camelCase key first, snake_case twin as fallback; "created_at" only.
     // Throws JsonTypeError on a missing required field or a value of the wrong type.
     static StockRecord fromJson(const Json &json, const StockRecordKeys &keys);
-    // A local row, read under its column names alone.
+    // A local row, read under its column names alone (looked up once per statement).
     static StockRecord fromRow(const Row &row, const StockRecordKeys &keys);
+    static StockRecord fromRow(const Row &row, const StockRecordColumns &columns, const StockRecordKeys &keys);
     // "id", "userId", "productName", "quantity", the kind's three keys in its order, "note",
     // nulls included; then "created_at" when `withCreatedAt` (the audit data leave it out).
     Json toJson(const StockRecordKeys &keys, bool withCreatedAt = true) const;
