@@ -296,26 +296,87 @@ Db::DataStamp Db::dataStamp() {
     return stamp;
 }
 
-Rows Db::query(const QString &sql, const QVariantList &params) {
+std::shared_ptr<const QStringList> Db::_run(const QString &sql, const QVariantList &params,
+                                            const std::function<void(const Cursor &)> &each, qsizetype &count) {
     Lease stmt = _prepare(sql, params);
     bool more = _step(stmt.get());
     // Read after the first step: a kept "SELECT *" that SQLite compiled again for a changed
     // table has the table's columns of now.
-    const int count = sqlite3_column_count(stmt.get());
+    const int columns = sqlite3_column_count(stmt.get());
     QStringList names;
-    names.reserve(count);
-    for (int i = 0; i < count; ++i)
+    names.reserve(columns);
+    for (int i = 0; i < columns; ++i)
         names.append(QString::fromUtf8(sqlite3_column_name(stmt.get(), i)));
-    auto shared = std::make_shared<const QStringList>(names);
-    QList<Row> rows;
+    auto shared = std::make_shared<const QStringList>(std::move(names));
+    const Cursor cursor(*this, stmt.get(), shared);
+    count = 0;
     for (; more; more = _step(stmt.get())) {
-        QVariantList values;
-        values.reserve(count);
-        for (int i = 0; i < count; ++i)
-            values.append(_texts->value(stmt.get(), i));
-        rows.append(Row(shared, std::move(values)));
+        each(cursor);
+        ++count;
     }
-    return Rows(std::move(names), std::move(rows));
+    return shared;
+}
+
+qsizetype Db::forEachRow(const QString &sql, const QVariantList &params, const std::function<void(const Cursor &)> &each) {
+    qsizetype count = 0;
+    _run(sql, params, each, count);
+    return count;
+}
+
+Rows Db::query(const QString &sql, const QVariantList &params) {
+    QList<Row> rows;
+    qsizetype count = 0;
+    const auto names = _run(sql, params, [&rows](const Cursor &row) { rows.append(row.row()); }, count);
+    return Rows(*names, std::move(rows));
+}
+
+int Db::Cursor::_checked(qsizetype index) const {
+    if (index < 0 || index >= _columns->size())
+        throw DatabaseError(QStringLiteral("结果列序号越界: %1").arg(index), SQLITE_RANGE);
+    return int(index);
+}
+
+QVariant Db::Cursor::valueAt(qsizetype index) const { return _db->_texts->value(_stmt, _checked(index)); }
+
+// The stored type read as itself straight from the statement; any other as Row converts it.
+std::optional<qint64> Db::Cursor::integerAt(qsizetype index) const {
+    const int i = _checked(index);
+    switch (sqlite3_column_type(_stmt, i)) {
+    case SQLITE_NULL:
+        return std::nullopt;
+    case SQLITE_INTEGER:
+        return qint64(sqlite3_column_int64(_stmt, i));
+    default:
+        return Row::integerOf(valueAt(i));
+    }
+}
+
+std::optional<double> Db::Cursor::realAt(qsizetype index) const {
+    const int i = _checked(index);
+    switch (sqlite3_column_type(_stmt, i)) {
+    case SQLITE_NULL:
+        return std::nullopt;
+    case SQLITE_FLOAT:
+        return sqlite3_column_double(_stmt, i);
+    default:
+        return Row::realOf(valueAt(i));
+    }
+}
+
+std::optional<QString> Db::Cursor::textAt(qsizetype index) const {
+    const int i = _checked(index);
+    if (sqlite3_column_type(_stmt, i) == SQLITE_NULL)
+        return std::nullopt;
+    return Row::textOf(valueAt(i));
+}
+
+Row Db::Cursor::row() const {
+    const qsizetype count = _columns->size();
+    QVariantList values;
+    values.reserve(count);
+    for (int i = 0; i < count; ++i)
+        values.append(_db->_texts->value(_stmt, i));
+    return Row(_columns, std::move(values));
 }
 
 std::optional<Row> Db::queryFirst(const QString &sql, const QVariantList &params) {

@@ -48,6 +48,15 @@ public:
 
     // The position of a column (throws DatabaseError for an unknown column, as `value` does).
     qsizetype columnIndex(QAnyStringView column) const;
+
+    // The typed readers' conversions of a stored value, shared with `Db::Cursor`.
+    static std::optional<qint64> integerOf(const QVariant &value);
+    static std::optional<double> realOf(const QVariant &value);
+    static std::optional<QString> textOf(const QVariant &value);
+    // The position of `column` among `names` (the first of two that share it); -1 when missing.
+    static qsizetype indexIn(const QStringList &names, QAnyStringView column);
+    // As `indexIn`, throwing DatabaseError for a missing column.
+    static qsizetype requireIndexIn(const QStringList &names, QAnyStringView column);
     // The column names as the statement shares them among its rows: the same object for every
     // row of one statement run (null for a row made without names).
     const std::shared_ptr<const QStringList> &sharedColumns() const { return _columns; }

@@ -24,14 +24,17 @@ MoneyRecordFields MoneyRecordIo::fromJson(const Json &json, const MoneyRecordKey
     return f;
 }
 
-MoneyRecordColumns::MoneyRecordColumns(const Row &row, const MoneyRecordKeys &keys)
+template <typename Source>
+MoneyRecordColumns::MoneyRecordColumns(const Source &row, const MoneyRecordKeys &keys)
     : id(row.columnIndex(u"id")), userId(row.columnIndex(u"userId")), date(row.columnIndex(QLatin1StringView(keys.date))),
       party(row.columnIndex(QLatin1StringView(keys.party))), amount(row.columnIndex(u"amount")),
       discount(keys.hasDiscount ? row.columnIndex(u"discount") : -1), employeeId(row.columnIndex(u"employeeId")),
       paymentMethod(row.columnIndex(u"paymentMethod")), note(row.columnIndex(u"note")),
       createdAt(row.columnIndex(u"created_at")) {}
 
-MoneyRecordFields MoneyRecordIo::fromRow(const Row &row, const MoneyRecordKeys &keys) {
+namespace {
+template <typename Source>
+MoneyRecordFields moneyRecordFrom(const Source &row, const MoneyRecordKeys &keys) {
     const MoneyRecordColumns &c = columnsOf<MoneyRecordColumns>(row, keys);
     MoneyRecordFields f;
     f.id = requiredInteger(row, c.id, "id");
@@ -46,6 +49,13 @@ MoneyRecordFields MoneyRecordIo::fromRow(const Row &row, const MoneyRecordKeys &
     f.note = row.textAt(c.note);
     f.createdAt = row.textAt(c.createdAt);
     return f;
+}
+} // namespace
+
+MoneyRecordFields MoneyRecordIo::fromRow(const Row &row, const MoneyRecordKeys &keys) { return moneyRecordFrom(row, keys); }
+
+MoneyRecordFields MoneyRecordIo::fromRow(const Db::Cursor &row, const MoneyRecordKeys &keys) {
+    return moneyRecordFrom(row, keys);
 }
 
 Json MoneyRecordIo::toJson(const MoneyRecordFields &f, const MoneyRecordKeys &keys) {

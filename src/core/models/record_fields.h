@@ -3,7 +3,7 @@
 // Small readers and writers shared by the record models: JSON values of optional fields and
 // the required columns of local rows.
 
-#include "database/row.h"
+#include "database/db.h"
 #include "utils/book_number.h"
 #include "utils/json_utils.h"
 
@@ -20,8 +20,9 @@ namespace RecordFields {
 // row (throwing DatabaseError for a missing one, as a read by name does). The positions of the
 // latest statement are kept per thread together with its column names, which they keep alive:
 // the rows of another statement never meet positions that are not theirs.
-template <typename Columns, typename Keys>
-const Columns &columnsOf(const Row &row, const Keys &keys) {
+// `Source` is a Row or a Db::Cursor, read alike.
+template <typename Columns, typename Source, typename Keys>
+const Columns &columnsOf(const Source &row, const Keys &keys) {
     struct Latest {
         std::shared_ptr<const QStringList> names;
         const Keys *keys = nullptr;
@@ -43,8 +44,10 @@ inline Json textOrNull(const std::optional<QString> &text) { return text ? Json(
 inline Json intOrNull(const std::optional<qint64> &value) { return value ? Json(*value) : Json(); }
 
 // A column that must hold a value; NULL fails the reading like a missing JSON key.
-inline qint64 requiredInteger(const Row &row, qsizetype index, const char *column);
-inline QString requiredText(const Row &row, qsizetype index, const char *column);
+template <typename Source>
+qint64 requiredInteger(const Source &row, qsizetype index, const char *column);
+template <typename Source>
+QString requiredText(const Source &row, qsizetype index, const char *column);
 inline qint64 requiredInteger(const Row &row, const char *column) {
     return requiredInteger(row, row.columnIndex(QLatin1StringView(column)), column);
 }
@@ -55,7 +58,8 @@ inline QString requiredText(const Row &row, const char *column) {
 // A figure of the books in a column (amount, discount, quantity, stock, total): none for NULL.
 // A value beyond the books' bounds (written by another program, or a damaged file) fails the
 // reading, as a server's answer with one does: shown, it would be "¥ Infinity" or 301 digits.
-inline std::optional<double> bookNumber(const Row &row, qsizetype index, const char *column) {
+template <typename Source>
+std::optional<double> bookNumber(const Source &row, qsizetype index, const char *column) {
     const std::optional<double> value = row.realAt(index);
     if (value)
         requireBookNumber(*value, column, "本地数据中");
@@ -66,13 +70,15 @@ inline std::optional<double> bookNumber(const Row &row, const char *column) {
 }
 
 // The required columns by position (`column` names it in the failure).
-inline qint64 requiredInteger(const Row &row, qsizetype index, const char *column) {
+template <typename Source>
+qint64 requiredInteger(const Source &row, qsizetype index, const char *column) {
     const auto value = row.integerAt(index);
     if (!value)
         throw JsonTypeError(std::string("缺少字段 ") + column);
     return *value;
 }
-inline QString requiredText(const Row &row, qsizetype index, const char *column) {
+template <typename Source>
+QString requiredText(const Source &row, qsizetype index, const char *column) {
     auto value = row.textAt(index);
     if (!value)
         throw JsonTypeError(std::string("缺少字段 ") + column);

@@ -45,17 +45,17 @@ StockRecord StockRecord::fromJson(const Json &json, const StockRecordKeys &keys)
     return r;
 }
 
-StockRecordColumns::StockRecordColumns(const Row &row, const StockRecordKeys &keys)
+template <typename Source>
+StockRecordColumns::StockRecordColumns(const Source &row, const StockRecordKeys &keys)
     : id(row.columnIndex(u"id")), userId(row.columnIndex(u"userId")), productName(row.columnIndex(u"productName")),
       quantity(row.columnIndex(u"quantity")), party(row.columnIndex(QLatin1StringView(keys.party))),
       date(row.columnIndex(QLatin1StringView(keys.date))), total(row.columnIndex(QLatin1StringView(keys.total))),
       note(row.columnIndex(u"note")), createdAt(row.columnIndex(u"created_at")) {}
 
-StockRecord StockRecord::fromRow(const Row &row, const StockRecordKeys &keys) {
-    return fromRow(row, columnsOf<StockRecordColumns>(row, keys), keys);
-}
-
-StockRecord StockRecord::fromRow(const Row &row, const StockRecordColumns &c, const StockRecordKeys &keys) {
+namespace {
+template <typename Source>
+StockRecord stockRecordFrom(const Source &row, const StockRecordKeys &keys) {
+    const StockRecordColumns &c = columnsOf<StockRecordColumns>(row, keys);
     StockRecord r;
     r.id = requiredInteger(row, c.id, "id");
     r.userId = requiredInteger(row, c.userId, "userId");
@@ -68,6 +68,11 @@ StockRecord StockRecord::fromRow(const Row &row, const StockRecordColumns &c, co
     r.createdAt = row.textAt(c.createdAt);
     return r;
 }
+} // namespace
+
+StockRecord StockRecord::fromRow(const Row &row, const StockRecordKeys &keys) { return stockRecordFrom(row, keys); }
+
+StockRecord StockRecord::fromRow(const Db::Cursor &row, const StockRecordKeys &keys) { return stockRecordFrom(row, keys); }
 
 Json StockRecord::toJson(const StockRecordKeys &keys, bool withCreatedAt) const {
     Json j = Json::object();

@@ -127,25 +127,51 @@ protected:
     QCoro::Task<PaginatedResponse<T>> _localPage(LocalScope scope, QString table, QString sortKey, int page, int pageSize,
                                                  std::function<T(const Row &)> fromRow, QString where = {},
                                                  QVariantList whereArgs = {}) {
-        if (page < 1 || pageSize < 1)
-            throw std::invalid_argument("invalid page");
-        LocalPageQuery query{table, sortKey, QStringLiteral("userId = ? AND workspaceId = ?") + where,
-                             QVariantList{scope.userId, scope.workspaceId} + whereArgs};
+        const LocalPageQuery query = _localPageQuery(scope, std::move(table), std::move(sortKey), page, pageSize, where, whereArgs);
         // The rows become records on the database worker: a page of a large list read on the
         // UI thread would hold it for a frame or more.
         auto job = [query, page, pageSize, fromRow = std::move(fromRow)](Db &d) {
             const LocalPage read = LocalPageReader::read(d, query, page, pageSize);
-            PaginatedResponse<T> result;
-            result.items.reserve(read.rows.size());
+            QList<T> items;
+            items.reserve(read.rows.size());
             for (const Row &row : read.rows)
-                result.items.append(fromRow(row));
-            result.total = int(read.total);
-            result.page = page;
-            result.pageSize = pageSize;
-            result.totalPages = pageCount(read.total, pageSize);
-            return result;
+                items.append(fromRow(row));
+            return _localPageResponse<T>(std::move(items), read.total, page, pageSize);
         };
         co_return co_await _db.run(job);
+    }
+
+    // The same page with its records made straight from the statements as they are stepped,
+    // with no Row in between: for the lists that grow large (sales, purchases, returns, income,
+    // remittances), read whole by every export, backup and comparison.
+    template <typename T>
+    QCoro::Task<PaginatedResponse<T>> _localRecordPage(LocalScope scope, QString table, QString sortKey, int page,
+                                                       int pageSize, std::function<T(const Db::Cursor &)> fromRow,
+                                                       QString where = {}, QVariantList whereArgs = {}) {
+        const LocalPageQuery query = _localPageQuery(scope, std::move(table), std::move(sortKey), page, pageSize, where, whereArgs);
+        auto job = [query, page, pageSize, fromRow = std::move(fromRow)](Db &d) {
+            LocalRecordPage<T> read = LocalPageReader::readRecords<T>(d, query, page, pageSize, fromRow);
+            return _localPageResponse<T>(std::move(read.items), read.total, page, pageSize);
+        };
+        co_return co_await _db.run(job);
+    }
+
+    static LocalPageQuery _localPageQuery(const LocalScope &scope, QString table, QString sortKey, int page, int pageSize,
+                                          const QString &where, const QVariantList &whereArgs) {
+        if (page < 1 || pageSize < 1)
+            throw std::invalid_argument("invalid page");
+        return LocalPageQuery{std::move(table), std::move(sortKey), QStringLiteral("userId = ? AND workspaceId = ?") + where,
+                              QVariantList{scope.userId, scope.workspaceId} + whereArgs};
+    }
+    template <typename T>
+    static PaginatedResponse<T> _localPageResponse(QList<T> items, qint64 total, int page, int pageSize) {
+        PaginatedResponse<T> result;
+        result.items = std::move(items);
+        result.total = int(total);
+        result.page = page;
+        result.pageSize = pageSize;
+        result.totalPages = pageCount(total, pageSize);
+        return result;
     }
 
     // Server forms: GET a page of "/api/<collection>" with "page", "page_size" and extra filters.
