@@ -89,8 +89,8 @@ private:
     template <typename T>
     QCoro::Task<PaginatedResponse<T>> _listLocal(int page, int pageSize, LocalListQuery query,
                                                  std::function<T(const Db::Cursor &)> fromRow) {
-        const LocalScope scope = co_await _localScope();
-        co_return co_await _localRecordPage<T>(scope, _kind.table, query.sortKey, page, pageSize, std::move(fromRow),
+        const LocalSignIn signIn = co_await _localSignIn();
+        co_return co_await _localRecordPage<T>(signIn, _kind.table, query.sortKey, page, pageSize, std::move(fromRow),
                                                query.where, query.args);
     }
     QCoro::Task<MoneyRecordFields> _createLocal(MoneyRecordBody body);

@@ -62,8 +62,8 @@ protected:
 private:
     template <typename T>
     QCoro::Task<PaginatedResponse<T>> _listLocal(int page, int pageSize, std::function<T(const Db::Cursor &)> fromRow) {
-        const LocalScope scope = co_await _localScope();
-        co_return co_await _localRecordPage<T>(scope, _kind.table, _kind.sortKey, page, pageSize, std::move(fromRow));
+        const LocalSignIn signIn = co_await _localSignIn();
+        co_return co_await _localRecordPage<T>(signIn, _kind.table, _kind.sortKey, page, pageSize, std::move(fromRow));
     }
     QCoro::Task<StockRecord> _createLocal(StockRecordBody body);
     QCoro::Task<StockRecord> _updateLocal(StockRecord opened, StockRecordBody body);
