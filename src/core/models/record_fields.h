@@ -40,6 +40,17 @@ const Columns &columnsOf(const Source &row, const Keys &keys) {
     return *latest.columns;
 }
 
+// The same for a record whose columns do not depend on its kind: `Columns(row)`.
+template <typename Columns, typename Source>
+const Columns &columnsOf(const Source &row) {
+    static const struct NoKeys {
+    } none;
+    struct Adapter : Columns {
+        Adapter(const Source &row, const NoKeys &) : Columns(row) {}
+    };
+    return columnsOf<Adapter>(row, none);
+}
+
 inline Json textOrNull(const std::optional<QString> &text) { return text ? Json(JsonUtils::toStd(*text)) : Json(); }
 inline Json intOrNull(const std::optional<qint64> &value) { return value ? Json(*value) : Json(); }
 

@@ -45,6 +45,17 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(JsonRangeError, Sale::fromRow(d->query(beyond).first()));
         auto readStepped = [](const Db::Cursor &row) { StockRecord::fromRow(row, Sale::keys()); };
         QVERIFY_THROWS_EXCEPTION(JsonRangeError, d->forEachRow(beyond, {}, readStepped));
+
+        // A reader without kind keys (products) alike.
+        const QStringList products{
+            QStringLiteral("SELECT 1 AS id, 2 AS userId, '尿素' AS name, NULL AS description, 5 AS stock, '瓶' AS unit, "
+                           "NULL AS supplierId, 3 AS version, 'c' AS created_at, 'u' AS updated_at"),
+            QStringLiteral("SELECT 'u' AS updated_at, 'c' AS created_at, 3 AS version, NULL AS supplierId, '瓶' AS unit, "
+                           "5 AS stock, NULL AS description, '尿素' AS name, 2 AS userId, 1 AS id"),
+        };
+        for (const QString &select : products)
+            QCOMPARE(QString::fromStdString(Product::fromRow(d->query(select).first()).toJson().dump()),
+                     QStringLiteral(R"({"id":1,"userId":2,"name":"尿素","description":null,"stock":5.0,"unit":"瓶","supplierId":null,"version":3,"created_at":"c","updated_at":"u"})"));
     }
 
     void productReadsWithDefaultsAndFallbacks_data() {
