@@ -14,7 +14,8 @@
 // BENCH_WITHOUT_PAGING_INDEX=1 drops the sales' paging index after seeding, to measure paging
 // as it was without it. The direct connection keeps SQLite's default page cache (2 MiB);
 // BENCH_RAW_PAGE_CACHE=1 gives it the application's (DatabaseHelper::pageCacheKiB), to tell
-// what the larger cache saves from what the repository's own work costs.
+// what the larger cache saves from what the repository's own work costs. BENCH_NO_RAW=1 leaves
+// the direct counterparts out of the repository benchmarks, to profile the repository alone.
 
 #include "bench_workspace_main.h"
 #include "dual_mode_workspace.h"
@@ -133,7 +134,11 @@ double medianMs(Work work, int runs = 5) {
 
 // Reports the repository's time per iteration beside the same work done directly, measured
 // in the same run: "raw_ms" and the ratio "x_raw".
-void reportAgainstRaw(benchmark::State &state, double elapsedMs, double rawMs) {
+template <typename MeasureRaw>
+void reportAgainstRaw(benchmark::State &state, double elapsedMs, MeasureRaw measureRaw) {
+    if (qEnvironmentVariableIsSet("BENCH_NO_RAW"))
+        return;
+    const double rawMs = measureRaw();
     const double perIteration = elapsedMs / double(std::max<benchmark::IterationCount>(state.iterations(), 1));
     state.counters["raw_ms"] = rawMs;
     state.counters["x_raw"] = perIteration / rawMs;
@@ -192,7 +197,7 @@ void BM_GetSalesPage_Repository(benchmark::State &state) {
     }
     const double elapsed = double(timer.nsecsElapsed()) / 1e6;
     Raw raw(w.path);
-    reportAgainstRaw(state, elapsed, medianMs([&] { rawPage(raw, w.ws.workspaceId(), page); }, 21));
+    reportAgainstRaw(state, elapsed, [&] { return medianMs([&] { rawPage(raw, w.ws.workspaceId(), page); }, 21); });
 }
 
 void BM_GetSalesPage_RawSqlite(benchmark::State &state) {
@@ -234,7 +239,7 @@ void BM_ReadAllSales_Repository(benchmark::State &state) {
     const double elapsed = double(timer.nsecsElapsed()) / 1e6;
     state.counters["offset_pages"] = double(offsetPages);
     Raw raw(w.path);
-    reportAgainstRaw(state, elapsed, medianMs([&] { rawReadAll(raw, w.ws.userId(), w.ws.workspaceId()); }));
+    reportAgainstRaw(state, elapsed, [&] { return medianMs([&] { rawReadAll(raw, w.ws.userId(), w.ws.workspaceId()); }); });
 }
 
 // The same rows in the same order with one statement.
@@ -335,10 +340,12 @@ void BM_CreateSales_Repository(benchmark::State &state) {
             benchmark::DoNotOptimize(await(repo.createSale(body)).id);
     const double elapsed = double(timer.nsecsElapsed()) / 1e6;
     Raw raw(w.path);
-    reportAgainstRaw(state, elapsed, medianMs([&] {
-                         for (int i = 0; i < kCreates; ++i)
-                             createDirectly(raw, w.ws.workspaceId(), w.customerId);
-                     }, 3));
+    reportAgainstRaw(state, elapsed, [&] {
+        return medianMs([&] {
+            for (int i = 0; i < kCreates; ++i)
+                createDirectly(raw, w.ws.workspaceId(), w.customerId);
+        }, 3);
+    });
 }
 
 void BM_CreateSales_RawSqlite(benchmark::State &state) {

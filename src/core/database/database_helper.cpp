@@ -248,14 +248,15 @@ void DatabaseHelper::_endJob(Db &d, bool failed) {
         throw DatabaseError(QStringLiteral("数据库任务结束时事务仍未提交，已回滚"), SQLITE_MISUSE);
 }
 
+std::optional<qint64> DatabaseHelper::currentUserIdIn(Db &d, const QString &username) {
+    const std::optional<Row> row = d.queryFirst(QStringLiteral("SELECT id FROM users WHERE username = ?"), {username});
+    if (!row)
+        return std::nullopt;
+    return row->integer(QStringLiteral("id"));
+}
+
 QCoro::Task<std::optional<qint64>> DatabaseHelper::getCurrentUserId(QString username) {
-    auto job = [username](Db &d) -> std::optional<qint64> {
-        const std::optional<Row> row =
-            d.queryFirst(QStringLiteral("SELECT id FROM users WHERE username = ?"), {username});
-        if (!row)
-            return std::nullopt;
-        return row->integer(QStringLiteral("id"));
-    };
+    auto job = [username](Db &d) { return currentUserIdIn(d, username); };
     co_return co_await run(job);
 }
 

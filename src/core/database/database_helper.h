@@ -120,6 +120,8 @@ public:
     // The local id of a user name (`users`.`id` where `username` matches), or std::nullopt
     // when no row has that name.
     QCoro::Task<std::optional<qint64>> getCurrentUserId(QString username);
+    // The same inside a job.
+    static std::optional<qint64> currentUserIdIn(Db &d, const QString &username);
 
     // Creates the `workspaces` table when probing it fails, printing the two console lines.
     QCoro::Task<> ensureWorkspacesTableExists();

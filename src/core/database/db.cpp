@@ -38,11 +38,18 @@ QVariant columnValue(sqlite3_stmt *stmt, int i) {
         return QVariant();
     }
 }
-// The short texts of one result, each held once. A list's rows repeat the same product names,
-// days and notes, and every value read would otherwise be a heap block of its own, kept for as
-// long as the records made from the rows live (a list of 100,000 sales on screen). The raw
-// bytes are looked up without a copy; long texts, which seldom repeat, are read as they are.
-class ResultTexts {
+} // namespace
+
+void Db::StatementDeleter::operator()(sqlite3_stmt *stmt) const { sqlite3_finalize(stmt); }
+
+// The short texts that the connection's results hold, each held once. A list's rows repeat the
+// same product names, days and notes, page after page of a whole read, and every value read
+// would otherwise be a heap block of its own, made on the database worker and freed with the
+// records (a list of 100,000 sales on screen). The raw bytes are looked up without a copy; long
+// texts, which seldom repeat, are read as they are. The table keeps at most kMostTexts texts
+// and starts afresh when full, so that reading every note of a large file cannot fill the
+// memory with texts that no record holds any more.
+class Db::SharedTexts {
 public:
     QVariant value(sqlite3_stmt *stmt, int i) {
         if (sqlite3_column_type(stmt, i) != SQLITE_TEXT)
@@ -55,17 +62,17 @@ public:
         if (found != _texts.cend())
             return QVariant(*found);
         const QString value = QString::fromUtf8(text, bytes);
+        if (_texts.size() >= kMostTexts)
+            _texts.clear();
         _texts.insert(QByteArray(text, bytes), value);
         return QVariant(value);
     }
 
 private:
     static constexpr int kShortTextBytes = 48; // sixteen Chinese characters
+    static constexpr qsizetype kMostTexts = 16384;
     QHash<QByteArray, QString> _texts;
 };
-} // namespace
-
-void Db::StatementDeleter::operator()(sqlite3_stmt *stmt) const { sqlite3_finalize(stmt); }
 
 namespace {
 // Numbers the connections of the process, so that no two share one, even at one address.
@@ -73,7 +80,8 @@ std::atomic<quint64> connectionSerials{0};
 } // namespace
 
 Db::Db(sqlite3 *handle, QString path)
-    : _handle(handle), _serial(++connectionSerials), _path(std::move(path)), _owner(std::this_thread::get_id()) {}
+    : _handle(handle), _serial(++connectionSerials), _path(std::move(path)), _owner(std::this_thread::get_id()),
+      _texts(std::make_unique<SharedTexts>()) {}
 
 // Ends its call: a kept statement is reset (which ends its read) and freed for the next call;
 // one compiled for this call alone is finalized.
@@ -288,27 +296,87 @@ Db::DataStamp Db::dataStamp() {
     return stamp;
 }
 
-Rows Db::query(const QString &sql, const QVariantList &params) {
+std::shared_ptr<const QStringList> Db::_run(const QString &sql, const QVariantList &params,
+                                            const std::function<void(const Cursor &)> &each, qsizetype &count) {
     Lease stmt = _prepare(sql, params);
     bool more = _step(stmt.get());
     // Read after the first step: a kept "SELECT *" that SQLite compiled again for a changed
     // table has the table's columns of now.
-    const int count = sqlite3_column_count(stmt.get());
+    const int columns = sqlite3_column_count(stmt.get());
     QStringList names;
-    names.reserve(count);
-    for (int i = 0; i < count; ++i)
+    names.reserve(columns);
+    for (int i = 0; i < columns; ++i)
         names.append(QString::fromUtf8(sqlite3_column_name(stmt.get(), i)));
-    auto shared = std::make_shared<const QStringList>(names);
-    QList<Row> rows;
-    ResultTexts texts;
+    auto shared = std::make_shared<const QStringList>(std::move(names));
+    const Cursor cursor(*this, stmt.get(), shared);
+    count = 0;
     for (; more; more = _step(stmt.get())) {
-        QVariantList values;
-        values.reserve(count);
-        for (int i = 0; i < count; ++i)
-            values.append(texts.value(stmt.get(), i));
-        rows.append(Row(shared, std::move(values)));
+        each(cursor);
+        ++count;
     }
-    return Rows(std::move(names), std::move(rows));
+    return shared;
+}
+
+qsizetype Db::forEachRow(const QString &sql, const QVariantList &params, const std::function<void(const Cursor &)> &each) {
+    qsizetype count = 0;
+    _run(sql, params, each, count);
+    return count;
+}
+
+Rows Db::query(const QString &sql, const QVariantList &params) {
+    QList<Row> rows;
+    qsizetype count = 0;
+    const auto names = _run(sql, params, [&rows](const Cursor &row) { rows.append(row.row()); }, count);
+    return Rows(*names, std::move(rows));
+}
+
+int Db::Cursor::_checked(qsizetype index) const {
+    if (index < 0 || index >= _columns->size())
+        throw DatabaseError(QStringLiteral("结果列序号越界: %1").arg(index), SQLITE_RANGE);
+    return int(index);
+}
+
+QVariant Db::Cursor::valueAt(qsizetype index) const { return _db->_texts->value(_stmt, _checked(index)); }
+
+// The stored type read as itself straight from the statement; any other as Row converts it.
+std::optional<qint64> Db::Cursor::integerAt(qsizetype index) const {
+    const int i = _checked(index);
+    switch (sqlite3_column_type(_stmt, i)) {
+    case SQLITE_NULL:
+        return std::nullopt;
+    case SQLITE_INTEGER:
+        return qint64(sqlite3_column_int64(_stmt, i));
+    default:
+        return Row::integerOf(valueAt(i));
+    }
+}
+
+std::optional<double> Db::Cursor::realAt(qsizetype index) const {
+    const int i = _checked(index);
+    switch (sqlite3_column_type(_stmt, i)) {
+    case SQLITE_NULL:
+        return std::nullopt;
+    case SQLITE_FLOAT:
+        return sqlite3_column_double(_stmt, i);
+    default:
+        return Row::realOf(valueAt(i));
+    }
+}
+
+std::optional<QString> Db::Cursor::textAt(qsizetype index) const {
+    const int i = _checked(index);
+    if (sqlite3_column_type(_stmt, i) == SQLITE_NULL)
+        return std::nullopt;
+    return Row::textOf(valueAt(i));
+}
+
+Row Db::Cursor::row() const {
+    const qsizetype count = _columns->size();
+    QVariantList values;
+    values.reserve(count);
+    for (int i = 0; i < count; ++i)
+        values.append(_db->_texts->value(_stmt, i));
+    return Row(_columns, std::move(values));
 }
 
 std::optional<Row> Db::queryFirst(const QString &sql, const QVariantList &params) {

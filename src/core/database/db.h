@@ -66,6 +66,37 @@ public:
         std::unique_ptr<sqlite3_stmt, StatementDeleter> _stmt;
     };
 
+    // One row of a statement as it is stepped (`forEachRow`), read in place: no value of it is
+    // kept anywhere unless the reader keeps it. Its readers give what Row's give for the same
+    // stored value (a stored type read as another converts as QVariant converts it), and a
+    // text is the one the connection shares (see `query`). Valid only during the call that
+    // received it.
+    class Cursor {
+    public:
+        const QStringList &columns() const { return *_columns; }
+        // The same object for every row of one statement run.
+        const std::shared_ptr<const QStringList> &sharedColumns() const { return _columns; }
+        // The position of a column: -1 when missing (`indexOf`); DatabaseError (`columnIndex`).
+        qsizetype indexOf(QAnyStringView column) const { return Row::indexIn(*_columns, column); }
+        qsizetype columnIndex(QAnyStringView column) const { return Row::requireIndexIn(*_columns, column); }
+        // std::nullopt for NULL; a position out of range throws DatabaseError.
+        std::optional<qint64> integerAt(qsizetype index) const;
+        std::optional<double> realAt(qsizetype index) const;
+        std::optional<QString> textAt(qsizetype index) const;
+        QVariant valueAt(qsizetype index) const;
+        // The whole row, as `query` gives it.
+        Row row() const;
+
+    private:
+        friend class Db;
+        Cursor(Db &db, sqlite3_stmt *stmt, std::shared_ptr<const QStringList> columns)
+            : _db(&db), _stmt(stmt), _columns(std::move(columns)) {}
+        int _checked(qsizetype index) const;
+        Db *_db;
+        sqlite3_stmt *_stmt;
+        std::shared_ptr<const QStringList> _columns;
+    };
+
     // Opens the file at `path`, creating it when missing (the folder must exist). The calling
     // thread becomes the owner. Throws DatabaseError when SQLite cannot open it. A failure of
     // a statement that is the file's own (read-only, locked, damaged ...) carries its user's
@@ -82,6 +113,10 @@ public:
     int exec(const QString &sql, const QVariantList &params = {});
     // Runs one statement and returns all its rows.
     Rows query(const QString &sql, const QVariantList &params = {});
+    // Runs one statement and hands each row to `each` as it is stepped; returns the number of
+    // rows. A reader of thousands of rows makes its records straight from the statement, with
+    // no Row in between. `each` may throw: the statement ends and the exception passes on.
+    qsizetype forEachRow(const QString &sql, const QVariantList &params, const std::function<void(const Cursor &)> &each);
     // The first row, or std::nullopt when the statement gave none.
     std::optional<Row> queryFirst(const QString &sql, const QVariantList &params = {});
     // The first column of the first row; a null QVariant when there is no row.
@@ -147,6 +182,8 @@ private:
     };
     // One statement lent to one call (db.cpp).
     class Lease;
+    // The short texts read so far, each held once (db.cpp).
+    class SharedTexts;
 
     Db(sqlite3 *handle, QString path);
     // `path` is the file's path for the user's texts of a failure (empty in memory).
@@ -161,6 +198,9 @@ private:
     void _bind(sqlite3_stmt *stmt, int index, const QVariant &value);
     // Steps once; true when a row is ready, false when the statement is done.
     bool _step(sqlite3_stmt *stmt);
+    // Runs a statement, handing each row to `each`; the column names (also without a row).
+    std::shared_ptr<const QStringList> _run(const QString &sql, const QVariantList &params,
+                                            const std::function<void(const Cursor &)> &each, qsizetype &count);
 
     sqlite3 *_handle;
     quint64 _serial;
@@ -169,4 +209,5 @@ private:
     StatementObserver _observer;
     std::unordered_map<QString, Cached, TextHash> _statements;
     quint64 _uses = 0;
+    std::unique_ptr<SharedTexts> _texts;
 };

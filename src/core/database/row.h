@@ -35,13 +35,36 @@ public:
 
     // Typed readers: std::nullopt for NULL, otherwise the value converted as QVariant converts
     // it (an INTEGER read as real, a number read as text gives its text).
-    std::optional<qint64> integer(QAnyStringView column) const;
-    std::optional<double> real(QAnyStringView column) const;
-    std::optional<QString> text(QAnyStringView column) const;
+    std::optional<qint64> integer(QAnyStringView column) const { return integerAt(columnIndex(column)); }
+    std::optional<double> real(QAnyStringView column) const { return realAt(columnIndex(column)); }
+    std::optional<QString> text(QAnyStringView column) const { return textAt(columnIndex(column)); }
+
+    // The same readers by position, for a reader of many rows of one statement that looks its
+    // columns up once (`columnIndex`) rather than by name in every row; a position out of
+    // range throws DatabaseError.
+    std::optional<qint64> integerAt(qsizetype index) const;
+    std::optional<double> realAt(qsizetype index) const;
+    std::optional<QString> textAt(qsizetype index) const;
+
+    // The position of a column (throws DatabaseError for an unknown column, as `value` does).
+    qsizetype columnIndex(QAnyStringView column) const;
+
+    // The typed readers' conversions of a stored value, shared with `Db::Cursor`.
+    static std::optional<qint64> integerOf(const QVariant &value);
+    static std::optional<double> realOf(const QVariant &value);
+    static std::optional<QString> textOf(const QVariant &value);
+    // The position of `column` among `names` (the first of two that share it); -1 when missing.
+    static qsizetype indexIn(const QStringList &names, QAnyStringView column);
+    // As `indexIn`, throwing DatabaseError for a missing column.
+    static qsizetype requireIndexIn(const QStringList &names, QAnyStringView column);
+    // The column names as the statement shares them among its rows: the same object for every
+    // row of one statement run (null for a row made without names).
+    const std::shared_ptr<const QStringList> &sharedColumns() const { return _columns; }
 
 private:
     qsizetype _find(QAnyStringView column) const; // -1 when missing
     const QVariant &_valueRef(QAnyStringView column) const;
+    const QVariant &_valueAt(qsizetype index) const;
 
     std::shared_ptr<const QStringList> _columns;
     QVariantList _values;

@@ -24,20 +24,38 @@ MoneyRecordFields MoneyRecordIo::fromJson(const Json &json, const MoneyRecordKey
     return f;
 }
 
-MoneyRecordFields MoneyRecordIo::fromRow(const Row &row, const MoneyRecordKeys &keys) {
+template <typename Source>
+MoneyRecordColumns::MoneyRecordColumns(const Source &row, const MoneyRecordKeys &keys)
+    : id(row.columnIndex(u"id")), userId(row.columnIndex(u"userId")), date(row.columnIndex(QLatin1StringView(keys.date))),
+      party(row.columnIndex(QLatin1StringView(keys.party))), amount(row.columnIndex(u"amount")),
+      discount(keys.hasDiscount ? row.columnIndex(u"discount") : -1), employeeId(row.columnIndex(u"employeeId")),
+      paymentMethod(row.columnIndex(u"paymentMethod")), note(row.columnIndex(u"note")),
+      createdAt(row.columnIndex(u"created_at")) {}
+
+namespace {
+template <typename Source>
+MoneyRecordFields moneyRecordFrom(const Source &row, const MoneyRecordKeys &keys) {
+    const MoneyRecordColumns &c = columnsOf<MoneyRecordColumns>(row, keys);
     MoneyRecordFields f;
-    f.id = requiredInteger(row, "id");
-    f.userId = requiredInteger(row, "userId");
-    f.date = requiredText(row, keys.date);
-    f.partyId = row.integer(QLatin1StringView(keys.party));
-    f.amount = bookNumber(row, "amount").value_or(0.0);
+    f.id = requiredInteger(row, c.id, "id");
+    f.userId = requiredInteger(row, c.userId, "userId");
+    f.date = requiredText(row, c.date, keys.date);
+    f.partyId = row.integerAt(c.party);
+    f.amount = bookNumber(row, c.amount, "amount").value_or(0.0);
     if (keys.hasDiscount)
-        f.discount = bookNumber(row, "discount").value_or(0.0);
-    f.employeeId = row.integer(QStringLiteral("employeeId"));
-    f.paymentMethod = PaymentMethod::fromString(row.text(QStringLiteral("paymentMethod")).value_or(QString()));
-    f.note = row.text(QStringLiteral("note"));
-    f.createdAt = row.text(QStringLiteral("created_at"));
+        f.discount = bookNumber(row, c.discount, "discount").value_or(0.0);
+    f.employeeId = row.integerAt(c.employeeId);
+    f.paymentMethod = PaymentMethod::fromString(row.textAt(c.paymentMethod).value_or(QString()));
+    f.note = row.textAt(c.note);
+    f.createdAt = row.textAt(c.createdAt);
     return f;
+}
+} // namespace
+
+MoneyRecordFields MoneyRecordIo::fromRow(const Row &row, const MoneyRecordKeys &keys) { return moneyRecordFrom(row, keys); }
+
+MoneyRecordFields MoneyRecordIo::fromRow(const Db::Cursor &row, const MoneyRecordKeys &keys) {
+    return moneyRecordFrom(row, keys);
 }
 
 Json MoneyRecordIo::toJson(const MoneyRecordFields &f, const MoneyRecordKeys &keys) {

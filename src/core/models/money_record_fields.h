@@ -10,7 +10,7 @@
 
 #include <optional>
 
-class Row;
+#include "database/db.h"
 
 struct MoneyRecordFields {
     qint64 id = 0;
@@ -35,6 +35,14 @@ struct MoneyRecordKeys {
     bool hasDiscount;
 };
 
+// Where a money record's columns are in the rows of one statement (RecordFields::columnsOf);
+// `discount` is -1 for a kind without it.
+struct MoneyRecordColumns {
+    qsizetype id, userId, date, party, amount, discount, employeeId, paymentMethod, note, createdAt;
+    template <typename Source> // Row or Db::Cursor
+    MoneyRecordColumns(const Source &row, const MoneyRecordKeys &keys);
+};
+
 // The fields of a creation or update body; each is written only when given.
 struct MoneyRecordBody {
     std::optional<QString> date;
@@ -48,7 +56,9 @@ struct MoneyRecordBody {
 
 namespace MoneyRecordIo {
 MoneyRecordFields fromJson(const Json &json, const MoneyRecordKeys &keys);
+// A local row, kept or as it is stepped; both read alike.
 MoneyRecordFields fromRow(const Row &row, const MoneyRecordKeys &keys);
+MoneyRecordFields fromRow(const Db::Cursor &row, const MoneyRecordKeys &keys);
 // All keys in order ("id", "userId", date, party, "amount", ["discount"], "employeeId",
 // "paymentMethod", "note", "created_at"), nulls included.
 Json toJson(const MoneyRecordFields &fields, const MoneyRecordKeys &keys);

@@ -20,17 +20,25 @@ Party Party::fromJson(const Json &json) {
     return p;
 }
 
+namespace {
+// Where a party's columns are in the rows of one statement (RecordFields::columnsOf).
+struct PartyColumns {
+    qsizetype id, userId, name, note, createdAt, updatedAt;
+    explicit PartyColumns(const Row &row)
+        : id(row.columnIndex(u"id")), userId(row.columnIndex(u"userId")), name(row.columnIndex(u"name")),
+          note(row.columnIndex(u"note")), createdAt(row.columnIndex(u"created_at")), updatedAt(row.columnIndex(u"updated_at")) {}
+};
+} // namespace
+
 Party Party::fromRow(const Row &row) {
+    const PartyColumns &c = columnsOf<PartyColumns>(row);
     Party p;
-    p.id = requiredInteger(row, "id");
-    p.userId = requiredInteger(row, "userId");
-    const auto name = row.text(QStringLiteral("name"));
-    if (!name)
-        throw JsonTypeError("缺少字段 name");
-    p.name = *name;
-    p.note = row.text(QStringLiteral("note"));
-    p.created_at = row.text(QStringLiteral("created_at"));
-    p.updated_at = row.text(QStringLiteral("updated_at"));
+    p.id = requiredInteger(row, c.id, "id");
+    p.userId = requiredInteger(row, c.userId, "userId");
+    p.name = requiredText(row, c.name, "name");
+    p.note = row.textAt(c.note);
+    p.created_at = row.textAt(c.createdAt);
+    p.updated_at = row.textAt(c.updatedAt);
     return p;
 }
 

@@ -40,18 +40,31 @@ Product Product::fromJson(const Json &json) {
     return p;
 }
 
+namespace {
+// Where a product's columns are in the rows of one statement (RecordFields::columnsOf).
+struct ProductColumns {
+    qsizetype id, userId, name, description, stock, unit, supplierId, version, createdAt, updatedAt;
+    explicit ProductColumns(const Row &row)
+        : id(row.columnIndex(u"id")), userId(row.columnIndex(u"userId")), name(row.columnIndex(u"name")),
+          description(row.columnIndex(u"description")), stock(row.columnIndex(u"stock")), unit(row.columnIndex(u"unit")),
+          supplierId(row.columnIndex(u"supplierId")), version(row.columnIndex(u"version")),
+          createdAt(row.columnIndex(u"created_at")), updatedAt(row.columnIndex(u"updated_at")) {}
+};
+} // namespace
+
 Product Product::fromRow(const Row &row) {
+    const ProductColumns &c = columnsOf<ProductColumns>(row);
     Product p;
-    p.id = requiredInteger(row, "id");
-    p.userId = requiredInteger(row, "userId");
-    p.name = requiredText(row, "name");
-    p.description = row.text(QStringLiteral("description"));
-    p.stock = bookNumber(row, "stock").value_or(0.0);
-    p.unit = ProductUnit::fromString(row.text(QStringLiteral("unit")).value_or(QString()));
-    p.supplierId = row.integer(QStringLiteral("supplierId"));
-    p.version = row.integer(QStringLiteral("version")).value_or(1);
-    p.createdAt = row.text(QStringLiteral("created_at"));
-    p.updatedAt = row.text(QStringLiteral("updated_at"));
+    p.id = requiredInteger(row, c.id, "id");
+    p.userId = requiredInteger(row, c.userId, "userId");
+    p.name = requiredText(row, c.name, "name");
+    p.description = row.textAt(c.description);
+    p.stock = bookNumber(row, c.stock, "stock").value_or(0.0);
+    p.unit = ProductUnit::fromString(row.textAt(c.unit).value_or(QString()));
+    p.supplierId = row.integerAt(c.supplierId);
+    p.version = row.integerAt(c.version).value_or(1);
+    p.createdAt = row.textAt(c.createdAt);
+    p.updatedAt = row.textAt(c.updatedAt);
     return p;
 }
 

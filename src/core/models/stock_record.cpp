@@ -45,19 +45,34 @@ StockRecord StockRecord::fromJson(const Json &json, const StockRecordKeys &keys)
     return r;
 }
 
-StockRecord StockRecord::fromRow(const Row &row, const StockRecordKeys &keys) {
+template <typename Source>
+StockRecordColumns::StockRecordColumns(const Source &row, const StockRecordKeys &keys)
+    : id(row.columnIndex(u"id")), userId(row.columnIndex(u"userId")), productName(row.columnIndex(u"productName")),
+      quantity(row.columnIndex(u"quantity")), party(row.columnIndex(QLatin1StringView(keys.party))),
+      date(row.columnIndex(QLatin1StringView(keys.date))), total(row.columnIndex(QLatin1StringView(keys.total))),
+      note(row.columnIndex(u"note")), createdAt(row.columnIndex(u"created_at")) {}
+
+namespace {
+template <typename Source>
+StockRecord stockRecordFrom(const Source &row, const StockRecordKeys &keys) {
+    const StockRecordColumns &c = columnsOf<StockRecordColumns>(row, keys);
     StockRecord r;
-    r.id = requiredInteger(row, "id");
-    r.userId = requiredInteger(row, "userId");
-    r.productName = requiredText(row, "productName");
-    r.quantity = bookNumber(row, "quantity").value_or(0);
-    r.partyId = row.integer(QLatin1String(keys.party));
-    r.date = row.text(QLatin1String(keys.date));
-    r.total = bookNumber(row, keys.total);
-    r.note = row.text(QStringLiteral("note"));
-    r.createdAt = row.text(QStringLiteral("created_at"));
+    r.id = requiredInteger(row, c.id, "id");
+    r.userId = requiredInteger(row, c.userId, "userId");
+    r.productName = requiredText(row, c.productName, "productName");
+    r.quantity = bookNumber(row, c.quantity, "quantity").value_or(0);
+    r.partyId = row.integerAt(c.party);
+    r.date = row.textAt(c.date);
+    r.total = bookNumber(row, c.total, keys.total);
+    r.note = row.textAt(c.note);
+    r.createdAt = row.textAt(c.createdAt);
     return r;
 }
+} // namespace
+
+StockRecord StockRecord::fromRow(const Row &row, const StockRecordKeys &keys) { return stockRecordFrom(row, keys); }
+
+StockRecord StockRecord::fromRow(const Db::Cursor &row, const StockRecordKeys &keys) { return stockRecordFrom(row, keys); }
 
 Json StockRecord::toJson(const StockRecordKeys &keys, bool withCreatedAt) const {
     Json j = Json::object();

@@ -5,7 +5,7 @@
 // `Purchase` and `Return` are this shape under their own field names; the repositories work on
 // it once for all three.
 
-#include "database/row.h"
+#include "database/db.h"
 #include "utils/json_utils.h"
 
 #include <QString>
@@ -23,6 +23,13 @@ struct StockRecordKeys {
     bool dateBeforeParty; // purchases write the date before the supplier
 };
 
+// Where a stock record's columns are in the rows of one statement (see RecordFields::columnsOf).
+struct StockRecordColumns {
+    qsizetype id, userId, productName, quantity, party, date, total, note, createdAt;
+    template <typename Source> // Row or Db::Cursor
+    StockRecordColumns(const Source &row, const StockRecordKeys &keys);
+};
+
 struct StockRecord {
     qint64 id = 0;
     qint64 userId = 0;
@@ -37,8 +44,10 @@ struct StockRecord {
     // Server data: camelCase key first, snake_case twin as fallback; "created_at" only.
     // Throws JsonTypeError on a missing required field or a value of the wrong type.
     static StockRecord fromJson(const Json &json, const StockRecordKeys &keys);
-    // A local row, read under its column names alone.
+    // A local row, read under its column names alone (looked up once per statement), kept or
+    // as it is stepped; both read alike.
     static StockRecord fromRow(const Row &row, const StockRecordKeys &keys);
+    static StockRecord fromRow(const Db::Cursor &row, const StockRecordKeys &keys);
     // "id", "userId", "productName", "quantity", the kind's three keys in its order, "note",
     // nulls included; then "created_at" when `withCreatedAt` (the audit data leave it out).
     Json toJson(const StockRecordKeys &keys, bool withCreatedAt = true) const;

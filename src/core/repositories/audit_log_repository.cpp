@@ -228,14 +228,14 @@ QCoro::Task<std::optional<QString>> AuditLogRepository::getUsernameByUserId(qint
 // ---- Local forms ----
 
 QCoro::Task<PaginatedResponse<AuditLog>> AuditLogRepository::_getAuditLogsLocal(int page, int pageSize, AuditLogFilter filter) {
-    const LocalScope scope = co_await _localScope();
+    const LocalSignIn signIn = co_await _localSignIn();
     const std::pair<QString, QVariantList> conditions = localConditions(filter);
     const QString table = QStringLiteral("operation_logs");
     // Entries of the same second keep one order between pages: newest id first.
     const QString sortKey = QStringLiteral("operation_time");
     const LogRowReader reader(false);
     const std::function<AuditLog(const Row &)> read = [reader](const Row &row) { return reader.read(row); };
-    co_return co_await _localPage<AuditLog>(scope, table, sortKey, page, pageSize, read, conditions.first,
+    co_return co_await _localPage<AuditLog>(signIn, table, sortKey, page, pageSize, read, conditions.first,
                                             conditions.second);
 }
 

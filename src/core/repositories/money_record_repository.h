@@ -88,10 +88,10 @@ private:
     QueryParams _serverListFilters(const MoneyRecordFilter &filter) const;
     template <typename T>
     QCoro::Task<PaginatedResponse<T>> _listLocal(int page, int pageSize, LocalListQuery query,
-                                                 std::function<T(const Row &)> fromRow) {
-        const LocalScope scope = co_await _localScope();
-        co_return co_await _localPage<T>(scope, _kind.table, query.sortKey, page, pageSize, std::move(fromRow), query.where,
-                                         query.args);
+                                                 std::function<T(const Db::Cursor &)> fromRow) {
+        const LocalSignIn signIn = co_await _localSignIn();
+        co_return co_await _localRecordPage<T>(signIn, _kind.table, query.sortKey, page, pageSize, std::move(fromRow),
+                                               query.where, query.args);
     }
     QCoro::Task<MoneyRecordFields> _createLocal(MoneyRecordBody body);
     QCoro::Task<MoneyRecordFields> _updateLocal(MoneyRecordFields opened, MoneyRecordBody body);
@@ -112,7 +112,7 @@ auto MoneyRecordRepository::_list(int page, int pageSize, MoneyRecordFilter filt
     const MoneyRecordKeys *keys = _kind.keys;
     const bool local = co_await _isLocal();
     if (local) {
-        std::function<T(const Row &)> fromRow = [keys, convert](const Row &row) {
+        std::function<T(const Db::Cursor &)> fromRow = [keys, convert](const Db::Cursor &row) {
             return convert(MoneyRecordIo::fromRow(row, *keys));
         };
         auto form = _listLocal<T>(page, pageSize, _localListQuery(filter), std::move(fromRow));

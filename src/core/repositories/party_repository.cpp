@@ -256,11 +256,11 @@ QCoro::Task<RelatedRecordCounts> PartyRepository::_relatedRecordsLocal(qint64 id
 QCoro::Task<PaginatedResponse<Party>> PartyRepository::_firstPageLocal() { return _listPageLocal(1, 10000); }
 
 QCoro::Task<PaginatedResponse<Party>> PartyRepository::_listPageLocal(int page, int pageSize) {
-    const LocalScope scope = co_await _localScope();
+    const LocalSignIn signIn = co_await _localSignIn();
     const QString table = QString::fromLatin1(_kind.collection);
     const QString sortKey = QStringLiteral("created_at");
     const std::function<Party(const Row &)> read = &Party::fromRow;
-    co_return co_await _localPage<Party>(scope, table, sortKey, page, pageSize, read);
+    co_return co_await _localPage<Party>(signIn, table, sortKey, page, pageSize, read);
 }
 
 // ---- Server forms ----

@@ -78,9 +78,9 @@ QCoro::Task<> ProductRepository::deleteProduct(qint64 id) {
 // ---- Local forms ----
 
 QCoro::Task<PaginatedResponse<Product>> ProductRepository::_getProductsLocal(int page, int pageSize) {
-    const LocalScope scope = co_await _localScope();
+    const LocalSignIn signIn = co_await _localSignIn();
     const std::function<Product(const Row &)> read = &Product::fromRow;
-    co_return co_await _localPage<Product>(scope, kTable, kSortKey, page, pageSize, read);
+    co_return co_await _localPage<Product>(signIn, kTable, kSortKey, page, pageSize, read);
 }
 
 QCoro::Task<Product> ProductRepository::_getProductLocal(qint64 id) {

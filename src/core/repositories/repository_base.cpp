@@ -54,7 +54,7 @@ QCoro::Task<bool> RepositoryBase::_isLocal() {
     co_return co_await _api.isLocalWorkspace();
 }
 
-QCoro::Task<LocalScope> RepositoryBase::_localScope() {
+QCoro::Task<LocalSignIn> RepositoryBase::_localSignIn() {
     co_await _db.database();
     const auto workspaceId = _pinned ? std::optional<qint64>(_pinned->id) : _api.getWorkspaceId();
     const auto username = _auth.getCurrentUsername();
@@ -62,10 +62,22 @@ QCoro::Task<LocalScope> RepositoryBase::_localScope() {
         throw ApiError(QStringLiteral("未选择 Workspace"));
     if (!username)
         throw ApiError(QStringLiteral("未登录"));
-    const auto userId = co_await _db.getCurrentUserId(*username);
+    co_return LocalSignIn{*workspaceId, *username};
+}
+
+QCoro::Task<LocalScope> RepositoryBase::_localScope() {
+    const LocalSignIn signIn = co_await _localSignIn();
+    const auto userId = co_await _db.getCurrentUserId(signIn.username);
     if (!userId)
         throw ApiError(QStringLiteral("用户不存在"));
-    co_return LocalScope{*userId, *workspaceId, *username};
+    co_return LocalScope{*userId, signIn.workspaceId, signIn.username};
+}
+
+qint64 RepositoryBase::localUserId(Db &d, const QString &username) {
+    const std::optional<qint64> userId = DatabaseHelper::currentUserIdIn(d, username);
+    if (!userId)
+        throw ApiError(QStringLiteral("用户不存在"));
+    return *userId;
 }
 
 QCoro::Task<> RepositoryBase::_serverDelete(QString path) {

@@ -18,7 +18,8 @@
 // coroutine frame so that the handle it registers with an awaited task is one word off, and
 // the coroutine crashes when that task resumes it after a real suspension.
 // Local forms start with `co_await _localScope()` (which fails with "未选择 Workspace",
-// "未登录" or "用户不存在") and limit every statement with the scope's user and workspace.
+// "未登录" or "用户不存在") and limit every statement with the scope's user and workspace; a
+// page read starts with `_localSignIn()` and finds the user in its page's job, failing alike.
 // Each form runs under its failure text with `withFailureText` (utils/failure.h).
 
 #include "audit/local_audit_log_service.h"
@@ -42,6 +43,12 @@
 // The signed-in user and the current workspace, as every local statement is limited to.
 struct LocalScope {
     qint64 userId = 0;
+    qint64 workspaceId = 0;
+    QString username;
+};
+
+// The local preamble short of the user's id: the workspace and the signed-in user's name.
+struct LocalSignIn {
     qint64 workspaceId = 0;
     QString username;
 };
@@ -115,6 +122,14 @@ protected:
     // The local preamble: the open database, the workspace, the user name and the local user
     // id, failing in that order with a message-only ApiError.
     QCoro::Task<LocalScope> _localScope();
+    // The same preamble up to the user name (open database, workspace, user name, failing in
+    // that order as `_localScope` does). A page read looks the user's id up in its own
+    // database job (`localUserId`): the pages of a whole read then go to the worker as one job
+    // each, with no turn of the UI thread between a lookup and its page, so that the worker
+    // always has the next pages in hand.
+    QCoro::Task<LocalSignIn> _localSignIn();
+    // The user's local id inside a job: "用户不存在" when no row has that name.
+    static qint64 localUserId(Db &d, const QString &username);
 
     // One page of a table limited to the scope, in the order "`sortKey` DESC, id DESC" (the
     // order of the table's paging index), with the count of the whole list: the next page of a
@@ -124,28 +139,59 @@ protected:
     // never from input. A page below 1 or a page size below 1 throws (the caller's failure text
     // then applies).
     template <typename T>
-    QCoro::Task<PaginatedResponse<T>> _localPage(LocalScope scope, QString table, QString sortKey, int page, int pageSize,
+    QCoro::Task<PaginatedResponse<T>> _localPage(LocalSignIn signIn, QString table, QString sortKey, int page, int pageSize,
                                                  std::function<T(const Row &)> fromRow, QString where = {},
                                                  QVariantList whereArgs = {}) {
-        if (page < 1 || pageSize < 1)
-            throw std::invalid_argument("invalid page");
-        LocalPageQuery query{table, sortKey, QStringLiteral("userId = ? AND workspaceId = ?") + where,
-                             QVariantList{scope.userId, scope.workspaceId} + whereArgs};
+        _checkPage(page, pageSize);
         // The rows become records on the database worker: a page of a large list read on the
         // UI thread would hold it for a frame or more.
-        auto job = [query, page, pageSize, fromRow = std::move(fromRow)](Db &d) {
+        auto job = [signIn, table, sortKey, where, whereArgs, page, pageSize, fromRow = std::move(fromRow)](Db &d) {
+            const LocalPageQuery query = _localPageQuery(d, signIn, table, sortKey, where, whereArgs);
             const LocalPage read = LocalPageReader::read(d, query, page, pageSize);
-            PaginatedResponse<T> result;
-            result.items.reserve(read.rows.size());
+            QList<T> items;
+            items.reserve(read.rows.size());
             for (const Row &row : read.rows)
-                result.items.append(fromRow(row));
-            result.total = int(read.total);
-            result.page = page;
-            result.pageSize = pageSize;
-            result.totalPages = pageCount(read.total, pageSize);
-            return result;
+                items.append(fromRow(row));
+            return _localPageResponse<T>(std::move(items), read.total, page, pageSize);
         };
         co_return co_await _db.run(job);
+    }
+
+    // The same page with its records made straight from the statements as they are stepped,
+    // with no Row in between: for the lists that grow large (sales, purchases, returns, income,
+    // remittances), read whole by every export, backup and comparison.
+    template <typename T>
+    QCoro::Task<PaginatedResponse<T>> _localRecordPage(LocalSignIn signIn, QString table, QString sortKey, int page,
+                                                       int pageSize, std::function<T(const Db::Cursor &)> fromRow,
+                                                       QString where = {}, QVariantList whereArgs = {}) {
+        _checkPage(page, pageSize);
+        auto job = [signIn, table, sortKey, where, whereArgs, page, pageSize, fromRow = std::move(fromRow)](Db &d) {
+            const LocalPageQuery query = _localPageQuery(d, signIn, table, sortKey, where, whereArgs);
+            LocalRecordPage<T> read = LocalPageReader::readRecords<T>(d, query, page, pageSize, fromRow);
+            return _localPageResponse<T>(std::move(read.items), read.total, page, pageSize);
+        };
+        co_return co_await _db.run(job);
+    }
+
+    static void _checkPage(int page, int pageSize) {
+        if (page < 1 || pageSize < 1)
+            throw std::invalid_argument("invalid page");
+    }
+    // The page's query inside its job, limited to the signed-in user and the workspace.
+    static LocalPageQuery _localPageQuery(Db &d, const LocalSignIn &signIn, const QString &table, const QString &sortKey,
+                                          const QString &where, const QVariantList &whereArgs) {
+        return LocalPageQuery{table, sortKey, QStringLiteral("userId = ? AND workspaceId = ?") + where,
+                              QVariantList{localUserId(d, signIn.username), signIn.workspaceId} + whereArgs};
+    }
+    template <typename T>
+    static PaginatedResponse<T> _localPageResponse(QList<T> items, qint64 total, int page, int pageSize) {
+        PaginatedResponse<T> result;
+        result.items = std::move(items);
+        result.total = int(total);
+        result.page = page;
+        result.pageSize = pageSize;
+        result.totalPages = pageCount(total, pageSize);
+        return result;
     }
 
     // Server forms: GET a page of "/api/<collection>" with "page", "page_size" and extra filters.

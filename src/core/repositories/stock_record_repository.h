@@ -61,9 +61,9 @@ protected:
 
 private:
     template <typename T>
-    QCoro::Task<PaginatedResponse<T>> _listLocal(int page, int pageSize, std::function<T(const Row &)> fromRow) {
-        const LocalScope scope = co_await _localScope();
-        co_return co_await _localPage<T>(scope, _kind.table, _kind.sortKey, page, pageSize, std::move(fromRow));
+    QCoro::Task<PaginatedResponse<T>> _listLocal(int page, int pageSize, std::function<T(const Db::Cursor &)> fromRow) {
+        const LocalSignIn signIn = co_await _localSignIn();
+        co_return co_await _localRecordPage<T>(signIn, _kind.table, _kind.sortKey, page, pageSize, std::move(fromRow));
     }
     QCoro::Task<StockRecord> _createLocal(StockRecordBody body);
     QCoro::Task<StockRecord> _updateLocal(StockRecord opened, StockRecordBody body);
@@ -87,7 +87,9 @@ auto StockRecordRepository::_list(int page, int pageSize, Convert convert)
     const StockRecordKeys *keys = _kind.keys;
     const bool local = co_await _isLocal();
     if (local) {
-        std::function<T(const Row &)> fromRow = [keys, convert](const Row &row) { return convert(StockRecord::fromRow(row, *keys)); };
+        std::function<T(const Db::Cursor &)> fromRow = [keys, convert](const Db::Cursor &row) {
+            return convert(StockRecord::fromRow(row, *keys));
+        };
         auto form = _listLocal<T>(page, pageSize, std::move(fromRow));
         co_return co_await withFailureText(std::move(form), failure);
     }

@@ -459,6 +459,43 @@ private slots:
         QVERIFY(rows.isEmpty());
     }
 
+    // A row read in place as it is stepped gives what the same row read whole gives, for every
+    // stored type read as every type (the readers of large lists take the first, single-record
+    // reads the second); an index out of range and a reader that throws end the statement
+    // cleanly, and the connection runs it again.
+    void cursorReadsEveryStoredValueAsARowDoes() {
+        std::unique_ptr<Db> d = Db::openInMemory();
+        const QString sql = QStringLiteral("SELECT NULL AS n, 7 AS i, 1099511627776 AS big, 2.5 AS r, -2.7 AS neg, 1e300 AS huge, "
+                                           "'12' AS digits, '尿素' AS name, '' AS empty, ' 3.5x' AS junk, X'0102' AS blob");
+        const Row whole = d->query(sql).first();
+        qsizetype seen = d->forEachRow(sql, {}, [&whole](const Db::Cursor &row) {
+            QCOMPARE(row.columns(), whole.columns());
+            for (qsizetype i = 0; i < whole.size(); ++i) {
+                const QByteArray column = whole.columns().at(i).toUtf8();
+                QVERIFY2(row.integerAt(i) == whole.integerAt(i), column.constData());
+                QVERIFY2(row.realAt(i) == whole.realAt(i), column.constData());
+                QVERIFY2(row.textAt(i) == whole.textAt(i), column.constData());
+                QVERIFY2(row.valueAt(i) == whole.at(i), column.constData());
+                QCOMPARE(row.columnIndex(whole.columns().at(i)), i);
+            }
+            QCOMPARE(row.indexOf(u"missing"), -1);
+            QVERIFY_THROWS_EXCEPTION(DatabaseError, row.columnIndex(u"missing"));
+            QVERIFY_THROWS_EXCEPTION(DatabaseError, row.integerAt(whole.size()));
+            QVERIFY_THROWS_EXCEPTION(DatabaseError, row.textAt(-1));
+        });
+        QCOMPARE(seen, 1);
+        QCOMPARE(whole.textAt(2), std::optional<QString>(QStringLiteral("1099511627776")));
+        QCOMPARE(whole.integerAt(8), std::optional<qint64>(0)); // an empty text is a text, read as 0
+
+        const QString two = QStringLiteral("SELECT 1 AS a UNION ALL SELECT 2");
+        auto fails = [](const Db::Cursor &) { throw DatabaseError(QStringLiteral("读不下去"), SQLITE_ABORT); };
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, d->forEachRow(two, {}, fails));
+        QList<qint64> again;
+        QCOMPARE(d->forEachRow(two, {}, [&again](const Db::Cursor &row) { again << *row.integerAt(0); }), 2);
+        QCOMPARE(again, (QList<qint64>{1, 2}));
+        QCOMPARE(d->forEachRow(QStringLiteral("SELECT 1 WHERE 0"), {}, fails), 0);
+    }
+
     // The statements a connection keeps: a table changed by another connection is read with
     // its new columns, a text kept by one connection reads the other's own rows, a statement
     // whose run failed runs again, and no more than the cache's size are kept.

@@ -3,6 +3,7 @@
 #include "models/income.h"
 #include "models/product.h"
 #include "models/remittance.h"
+#include "models/sale.h"
 
 #include <QtTest>
 
@@ -10,6 +11,53 @@ class TstRecordModels : public QObject {
     Q_OBJECT
 
 private slots:
+    // Local rows of statements whose columns come in different orders, one after the other,
+    // kept whole or read as they are stepped: each record is read from its own statement's
+    // columns (a reader looks them up once per statement), and a figure beyond the books'
+    // bounds still fails the reading.
+    void localRowsAreReadByTheirOwnStatementsColumns() {
+        std::unique_ptr<Db> d = Db::openInMemory();
+        const QStringList selects{
+            QStringLiteral("SELECT 1 AS id, 2 AS userId, '尿素' AS productName, 3.5 AS quantity, 4 AS customerId, "
+                           "'2024-03-05' AS saleDate, 12.5 AS totalSalePrice, '备注' AS note, 't' AS created_at"),
+            QStringLiteral("SELECT 't' AS created_at, '备注' AS note, 12.5 AS totalSalePrice, '2024-03-05' AS saleDate, "
+                           "4 AS customerId, 3.5 AS quantity, '尿素' AS productName, 2 AS userId, 1 AS id"),
+            QStringLiteral("SELECT NULL AS note, NULL AS totalSalePrice, 1 AS id, 2 AS userId, '尿素' AS productName, "
+                           "3.5 AS quantity, 4 AS customerId, '2024-03-05' AS saleDate, 't' AS created_at"),
+        };
+        const QStringList expected{
+            QStringLiteral(R"({"id":1,"userId":2,"productName":"尿素","quantity":3.5,"customerId":4,"saleDate":"2024-03-05","totalSalePrice":12.5,"note":"备注","created_at":"t"})"),
+            QStringLiteral(R"({"id":1,"userId":2,"productName":"尿素","quantity":3.5,"customerId":4,"saleDate":"2024-03-05","totalSalePrice":12.5,"note":"备注","created_at":"t"})"),
+            QStringLiteral(R"({"id":1,"userId":2,"productName":"尿素","quantity":3.5,"customerId":4,"saleDate":"2024-03-05","totalSalePrice":null,"note":null,"created_at":"t"})"),
+        };
+        for (int round = 0; round < 2; ++round) // a second round meets the statements again
+            for (qsizetype i = 0; i < selects.size(); ++i) {
+                const Row row = d->query(selects.at(i)).first();
+                QCOMPARE(QString::fromStdString(Sale::fromRow(row).toJson().dump()), expected.at(i));
+                d->forEachRow(selects.at(i), {}, [&](const Db::Cursor &stepped) {
+                    const Sale sale = Sale::fromRecord(StockRecord::fromRow(stepped, Sale::keys()));
+                    QCOMPARE(QString::fromStdString(sale.toJson().dump()), expected.at(i));
+                });
+            }
+        const QString beyond = QStringLiteral("SELECT 1 AS id, 2 AS userId, '尿素' AS productName, 1e300 AS quantity, "
+                                              "NULL AS customerId, NULL AS saleDate, NULL AS totalSalePrice, NULL AS note, "
+                                              "NULL AS created_at");
+        QVERIFY_THROWS_EXCEPTION(JsonRangeError, Sale::fromRow(d->query(beyond).first()));
+        auto readStepped = [](const Db::Cursor &row) { StockRecord::fromRow(row, Sale::keys()); };
+        QVERIFY_THROWS_EXCEPTION(JsonRangeError, d->forEachRow(beyond, {}, readStepped));
+
+        // A reader without kind keys (products) alike.
+        const QStringList products{
+            QStringLiteral("SELECT 1 AS id, 2 AS userId, '尿素' AS name, NULL AS description, 5 AS stock, '瓶' AS unit, "
+                           "NULL AS supplierId, 3 AS version, 'c' AS created_at, 'u' AS updated_at"),
+            QStringLiteral("SELECT 'u' AS updated_at, 'c' AS created_at, 3 AS version, NULL AS supplierId, '瓶' AS unit, "
+                           "5 AS stock, NULL AS description, '尿素' AS name, 2 AS userId, 1 AS id"),
+        };
+        for (const QString &select : products)
+            QCOMPARE(QString::fromStdString(Product::fromRow(d->query(select).first()).toJson().dump()),
+                     QStringLiteral(R"({"id":1,"userId":2,"name":"尿素","description":null,"stock":5.0,"unit":"瓶","supplierId":null,"version":3,"created_at":"c","updated_at":"u"})"));
+    }
+
     void productReadsWithDefaultsAndFallbacks_data() {
         QTest::addColumn<QString>("json");
         QTest::addColumn<QString>("expected"); // toJson, or "" when the read fails

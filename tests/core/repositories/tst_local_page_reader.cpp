@@ -194,6 +194,25 @@ private slots:
         QCOMPARE(idsOf(fifth.items), idsInOrder().mid(8, 2));
         QCOMPARE(fifth.total, 12);
     }
+
+    // A page kept ahead as sales goes to the job of the sales' own page, never to a read of the
+    // same list in another form (the goods lists' shared records, or plain rows), which reads
+    // its page for itself; each still gets the list's rows in order.
+    void pagesKeptAheadGoOnlyToTheirOwnForm() {
+        DualModeWorkspace ws(StorageMode::Local);
+        seedSales(ws);
+        const QList<qint64> expected = idsInOrder();
+        SaleRepository repo;
+        QCOMPARE(idsOf(await(repo.getSales(1, 3)).items), expected.mid(0, 3));
+        QCOMPARE(idsOf(await(repo.getSales(3, 3)).items), expected.mid(6, 3)); // page 2 kept ahead
+        QList<qint64> records;
+        for (const StockRecord &r : await(repo.getRecords(1, 3)).items)
+            records << r.id;
+        for (const StockRecord &r : await(repo.getRecords(2, 3)).items)
+            records << r.id;
+        QCOMPARE(records, expected.mid(0, 6));
+        QCOMPARE(idsOf(await(repo.getSales(2, 3)).items), expected.mid(3, 3));
+    }
 };
 
 QTEST_GUILESS_MAIN(TstLocalPageReader)
