@@ -465,6 +465,26 @@ QList<DialogStep> dialogSteps() {
     steps.append(scrolled);
     steps.append({"workspace-detail", "/workspace-dashboard",
                   [](QWidget *window) { return openServerWorkspaceDetails(window, false); }});
+    // The workspace's own edit form and its deletion, which asks for the password.
+    DialogStep editWorkspace{"workspace-edit-dialog", "/workspace-dashboard", [](QWidget *window) {
+                                 return openServerWorkspaceDetails(window, true) && click(QStringLiteral("editButton")) &&
+                                        anywhere<QWidget>(QStringLiteral("editWorkspaceDialog")) != nullptr;
+                             }};
+    editWorkspace.needsServerWorkspace = true;
+    steps.append(editWorkspace);
+    DialogStep deleteWorkspace{"workspace-delete-confirmation", "/workspace-dashboard", [](QWidget *window) {
+                                   if (!openServerWorkspaceDetails(window, true))
+                                       return false;
+                                   auto *screen = anywhere<QWidget>(QStringLiteral("workspaceDetailScreen"));
+                                   auto *remove = screen ? screen->findChild<QAction *>(QStringLiteral("delete")) : nullptr;
+                                   if (!remove)
+                                       return false;
+                                   remove->trigger();
+                                   settle();
+                                   return anywhere<QWidget>(QStringLiteral("passwordConfirmDialog")) != nullptr;
+                               }};
+    deleteWorkspace.needsServerWorkspace = true;
+    steps.append(deleteWorkspace);
     DialogStep members{"workspace-members", "/workspace-dashboard", [](QWidget *window) {
                            return openServerWorkspaceDetails(window, true) && click(QStringLiteral("manageMembersButton"));
                        }};

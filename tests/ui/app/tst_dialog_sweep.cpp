@@ -198,9 +198,12 @@ bool confirmDialog() {
     return true;
 }
 
-// The writes whose success carries no record besides a delete's: a password change answers
-// only that it went through.
-const QStringList kWritesWithoutRecord{QStringLiteral("POST /api/auth/change-password")};
+// The writes whose success carries no record: a delete (a workspace's is a POST, for its
+// password) and a password change answer only that they went through.
+bool answersNoRecord(const QString &write) {
+    static const QRegularExpression none(QStringLiteral("^(DELETE |POST .*/delete$|POST /api/auth/change-password$)"));
+    return none.match(write).hasMatch();
+}
 
 const QString kUnknownWords = QStringLiteral("无法确定操作是否成功");
 
@@ -368,10 +371,8 @@ void sweepStepWrite(const DialogVisit &step, QWidget *window, FakeBusinessServer
             result.writeSteps << step.name;
             qInfo().noquote() << QStringLiteral("%1 writes %2").arg(step.name, writes.join(QLatin1Char(' ')));
             // A write that gives back its record: a success without it says nothing of what was
-            // stored. A delete's success carries no record.
-            const bool givesRecord = serverWorkspace && std::any_of(writes.begin(), writes.end(), [](const QString &w) {
-                return !w.startsWith(QLatin1String("DELETE ")) && !kWritesWithoutRecord.contains(w);
-            });
+            // stored.
+            const bool givesRecord = serverWorkspace && !std::all_of(writes.begin(), writes.end(), answersNoRecord);
             if (givesRecord)
                 shapes.append({QStringLiteral("success without the record"),
                                [](FakeBusinessServer &s) { scriptEveryWrite(s, FakeReply::ok(nullptr)); }});
