@@ -3,8 +3,11 @@
 // that it failed, why, and offers "重试", as the routes' sweep asks. After a write whose outcome
 // cannot be known (the request went out, what came back is no whole answer, or no record), the
 // user reads that it is unknown, under a heading that says so, never "操作失败" or nothing; a
-// refusal stays a refusal. The steps come from the tour, so a dialog added later is swept without
-// a new test.
+// refusal stays a refusal. In a local workspace, a write the file refuses says that it failed.
+// A form that sends nothing as opened is filled as its user fills it (text fields, then the first
+// entry of each picker); a write made on a route itself (a settings switch) is the tour's own act.
+// Signing out ends the session whatever the server answers. The steps come from the tour, so a
+// dialog added later is swept without a new test.
 
 #include "screen_tour.h"
 #include "sweep_shapes.h"
@@ -141,7 +144,8 @@ void chooseFirstEntries() {
                 SearchableDropdownDialog *search = openSearchDialog();
                 QTest::keyClick(search, Qt::Key_Down);
                 QTest::keyClick(search, Qt::Key_Return);
-                QTest::qWaitFor([] { return openSearchDialog() == nullptr; }, 2000);
+                // A list that stays open is put away before the form is filled further.
+                (void)QTest::qWaitFor([] { return openSearchDialog() == nullptr; }, 2000);
             }
         }
         ScreenTour::waitUntilSettled();
@@ -156,7 +160,8 @@ void fillForm(Fill fill) {
     // A list the step left open is put away first, as a user would before filling the form.
     if (SearchableDropdownDialog *search = openSearchDialog()) {
         search->reject();
-        QTest::qWaitFor([] { return openSearchDialog() == nullptr; }, 2000);
+        // What follows finds the form, whether or not the list has gone by then.
+        (void)QTest::qWaitFor([] { return openSearchDialog() == nullptr; }, 2000);
     }
     for (QComboBox *box : dialog->findChildren<QComboBox *>())
         box->hidePopup();
