@@ -490,6 +490,12 @@ QList<DialogStep> dialogSteps() {
                        }};
     members.needsServerWorkspace = true;
     steps.append(members);
+    DialogStep invite{"workspace-member-invite-dialog", "/workspace-dashboard", [](QWidget *window) {
+                          return openServerWorkspaceDetails(window, true) && click(QStringLiteral("manageMembersButton")) &&
+                                 click(QStringLiteral("inviteButton")) && anywhere<QWidget>(QStringLiteral("inviteDialog")) != nullptr;
+                      }};
+    invite.needsServerWorkspace = true;
+    steps.append(invite);
     // The comparison of the current workspace with itself: the report, a table's section
     // opened, and an entry's details.
     steps.append({"data-compare-report", "/data_compare", [](QWidget *window) { return runComparison(window); }});

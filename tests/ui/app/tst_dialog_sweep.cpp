@@ -204,9 +204,10 @@ bool confirmDialog() {
 }
 
 // The writes whose success carries no record: a delete (a workspace's is a POST, for its
-// password) and a password change answer only that they went through.
+// password), a password change and a member's invitation answer only that they went through.
 bool answersNoRecord(const QString &write) {
-    static const QRegularExpression none(QStringLiteral("^(DELETE |POST .*/delete$|POST /api/auth/change-password$)"));
+    static const QRegularExpression none(
+        QStringLiteral("^(DELETE |POST .*/delete$|POST /api/auth/change-password$|POST /api/workspaces/\\d+/members/invite$)"));
     return none.match(write).hasMatch();
 }
 
