@@ -30,6 +30,7 @@
 #include "utils/background_work.h"
 #include "views/notification_list_sheet.h"
 #include "views/system_notification_popup.h"
+#include "widgets/validated_line_field.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -274,6 +275,10 @@ struct DialogStep {
     bool needsServerWorkspace = false;
     // Confirming the dialog signs the user out.
     bool confirmEndsTheSession = false;
+    // A write made on the route itself, a switch say: `open` reaches its control, and this is
+    // the user's act that writes. No dialog shows, so no gallery pictures the step: only a
+    // sweep (`TourOptions::afterDialog`) walks it.
+    std::function<void(QWidget *window)> write = {};
     bool scriptsTheServer() const { return arrange || openOnServer; }
     bool walkedIn(bool serverWorkspace) const { return serverWorkspace || !(scriptsTheServer() || needsServerWorkspace); }
 };
@@ -460,11 +465,37 @@ QList<DialogStep> dialogSteps() {
     steps.append(scrolled);
     steps.append({"workspace-detail", "/workspace-dashboard",
                   [](QWidget *window) { return openServerWorkspaceDetails(window, false); }});
+    // The workspace's own edit form and its deletion, which asks for the password.
+    DialogStep editWorkspace{"workspace-edit-dialog", "/workspace-dashboard", [](QWidget *window) {
+                                 return openServerWorkspaceDetails(window, true) && click(QStringLiteral("editButton")) &&
+                                        anywhere<QWidget>(QStringLiteral("editWorkspaceDialog")) != nullptr;
+                             }};
+    editWorkspace.needsServerWorkspace = true;
+    steps.append(editWorkspace);
+    DialogStep deleteWorkspace{"workspace-delete-confirmation", "/workspace-dashboard", [](QWidget *window) {
+                                   if (!openServerWorkspaceDetails(window, true))
+                                       return false;
+                                   auto *screen = anywhere<QWidget>(QStringLiteral("workspaceDetailScreen"));
+                                   auto *remove = screen ? screen->findChild<QAction *>(QStringLiteral("delete")) : nullptr;
+                                   if (!remove)
+                                       return false;
+                                   remove->trigger();
+                                   settle();
+                                   return anywhere<QWidget>(QStringLiteral("passwordConfirmDialog")) != nullptr;
+                               }};
+    deleteWorkspace.needsServerWorkspace = true;
+    steps.append(deleteWorkspace);
     DialogStep members{"workspace-members", "/workspace-dashboard", [](QWidget *window) {
                            return openServerWorkspaceDetails(window, true) && click(QStringLiteral("manageMembersButton"));
                        }};
     members.needsServerWorkspace = true;
     steps.append(members);
+    DialogStep invite{"workspace-member-invite-dialog", "/workspace-dashboard", [](QWidget *window) {
+                          return openServerWorkspaceDetails(window, true) && click(QStringLiteral("manageMembersButton")) &&
+                                 click(QStringLiteral("inviteButton")) && anywhere<QWidget>(QStringLiteral("inviteDialog")) != nullptr;
+                      }};
+    invite.needsServerWorkspace = true;
+    steps.append(invite);
     // The comparison of the current workspace with itself: the report, a table's section
     // opened, and an entry's details.
     steps.append({"data-compare-report", "/data_compare", [](QWidget *window) { return runComparison(window); }});
@@ -572,6 +603,50 @@ QList<DialogStep> dialogSteps() {
                       return QTest::qWaitFor([&] { return visibleChild<QWidget>(window, QStringLiteral("retryButton")) != nullptr; },
                                              10000);
                   }});
+    // The settings saved by a switch on their screen, as the user turns it.
+    for (const auto &[name, route, control] :
+         {std::tuple{"account-settings-invite-switch", "/account-settings", "inviteSwitch"},
+          {"settings-presence-switch", "/settings", "showOnlineDevicesSwitch"},
+          {"personalization-notification-switch", "/personal-center", "notifyWorkspaceUpdatesSwitch"}}) {
+        DialogStep turn{name, route, [route, control](QWidget *) {
+                            // The personalization page opens from the personal center.
+                            if (QLatin1String(route) == QLatin1String("/personal-center") && !click(QStringLiteral("quickAction_个性")))
+                                return false;
+                            auto *toggle = anywhere<QAbstractButton>(QString::fromLatin1(control));
+                            return toggle && toggle->isEnabled();
+                        }};
+        turn.write = [control](QWidget *) {
+            if (auto *toggle = anywhere<QAbstractButton>(QString::fromLatin1(control)))
+                toggle->click();
+            settle();
+        };
+        steps.append(turn);
+    }
+    // The assistant's model, another one chosen from the keyboard.
+    DialogStep model{"model-settings-model-choice", "/model_settings", [](QWidget *) {
+                         auto *box = anywhere<QComboBox>(QStringLiteral("modelDropdown"));
+                         return box && box->isEnabled() && box->count() > 1;
+                     }};
+    model.write = [](QWidget *) {
+        if (auto *box = anywhere<QComboBox>(QStringLiteral("modelDropdown"))) {
+            box->setFocus();
+            QTest::keyClick(box, box->currentIndex() + 1 < box->count() ? Qt::Key_Down : Qt::Key_Up);
+        }
+        settle();
+    };
+    steps.append(model);
+    // The password change of the account page, filled in and sent.
+    DialogStep password{"account-settings-password-change", "/account-settings", [](QWidget *) {
+                            return anywhere<QAbstractButton>(QStringLiteral("updatePasswordButton")) != nullptr;
+                        }};
+    password.write = [](QWidget *) {
+        for (const auto &[field, text] : {std::pair{"currentPassword", "secret123"}, {"newPassword", "Newsecret456"},
+                                          {"confirmPassword", "Newsecret456"}})
+            if (auto *edit = anywhere<ValidatedLineField>(QString::fromLatin1(field)))
+                QTest::keyClicks(edit->lineEdit(), QString::fromLatin1(text));
+        click(QStringLiteral("updatePasswordButton"));
+    };
+    steps.append(password);
     // Questions that end in an action and "取消".
     DialogStep logout{"logout-confirmation", "/account-settings", [](QWidget *) { return click(QStringLiteral("logoutButton")); }};
     logout.confirmEndsTheSession = true;
@@ -647,7 +722,7 @@ QStringList ScreenTour::screenNames(bool serverWorkspace) {
     for (const QString &route : routeNames())
         out << routeScreenName(route);
     for (const DialogStep &step : dialogSteps())
-        if (step.walkedIn(serverWorkspace))
+        if (step.walkedIn(serverWorkspace) && !step.write)
             out << QString::fromLatin1(step.name);
     return out;
 }
@@ -748,7 +823,7 @@ void ScreenTour::run(const TourOptions &options, const Visitor &visit) {
         if (options.routesOnly)
             break;
         const QString name = QString::fromLatin1(step.name);
-        if (!wanted(options, name) || !step.walkedIn(options.serverWorkspace))
+        if (!wanted(options, name) || !step.walkedIn(options.serverWorkspace) || (step.write && !options.afterDialog))
             continue;
         FakeBusinessServer &server = shop.server();
         if (step.arrange)
@@ -763,13 +838,15 @@ void ScreenTour::run(const TourOptions &options, const Visitor &visit) {
             qWarning().noquote() << QStringLiteral("gallery: %1 could not be opened").arg(name);
             if (options.notOpened)
                 options.notOpened(name);
-        } else {
+        } else if (!step.write) {
             visit(name, window.get());
         }
         closeWindowsOver(window.get());
         if (opened && options.afterDialog && !step.scriptsTheServer()) {
-            DialogVisit dialog{name, QString::fromLatin1(step.route), step.confirmEndsTheSession, {}};
+            DialogVisit dialog{name, QString::fromLatin1(step.route), step.confirmEndsTheSession, {}, {}};
             QWidget *w = window.get();
+            if (step.write)
+                dialog.write = [&step, w] { step.write(w); };
             dialog.reopen = [&step, w](const std::function<void()> &beforeSteps) {
                 const SignedOutWhileShown signedOut(QLatin1String(step.route) == QLatin1String("/"));
                 ScreenTour::openRoute(w, QString::fromLatin1(step.route));

@@ -27,6 +27,9 @@ struct DialogVisit {
     // Opens the step's route afresh (as ScreenTour::openRoute), calls `beforeSteps` once the route
     // has loaded, then takes the step's own steps to its dialog: true when they reached it.
     std::function<bool(const std::function<void()> &beforeSteps)> reopen;
+    // The user's act that writes, for a write made on the route itself (a switch) with no dialog
+    // over it; empty: the dialog's main action writes.
+    std::function<void()> write;
 };
 
 struct TourOptions {

@@ -1,5 +1,6 @@
 #include "services/notification_settings_service.h"
 
+#include "models/api_error.h"
 #include "utils/failure.h"
 
 #include <QDebug>
@@ -77,57 +78,69 @@ QCoro::Task<> NotificationSettingsService::reload() {
     _notifyListeners();
 }
 
-QCoro::Task<bool> NotificationSettingsService::setShowOnlineDevices(bool value) {
+QCoro::Task<ToggleSave> NotificationSettingsService::setShowOnlineDevices(bool value) {
     return _set({&NotificationSettingsService::_showOnlineDevices, &UserSettings::show_online_devices,
                  &UserSettingsUpdate::show_online_devices},
                 value);
 }
 
-QCoro::Task<bool> NotificationSettingsService::setShowOnlineUsers(bool value) {
+QCoro::Task<ToggleSave> NotificationSettingsService::setShowOnlineUsers(bool value) {
     return _set({&NotificationSettingsService::_showOnlineUsers, &UserSettings::show_online_users,
                  &UserSettingsUpdate::show_online_users},
                 value);
 }
 
-QCoro::Task<bool> NotificationSettingsService::setNotifyDeviceOnline(bool value) {
+QCoro::Task<ToggleSave> NotificationSettingsService::setNotifyDeviceOnline(bool value) {
     return _set({&NotificationSettingsService::_notifyDeviceOnline, &UserSettings::notify_device_online,
                  &UserSettingsUpdate::notify_device_online},
                 value);
 }
 
-QCoro::Task<bool> NotificationSettingsService::setNotifyDeviceOffline(bool value) {
+QCoro::Task<ToggleSave> NotificationSettingsService::setNotifyDeviceOffline(bool value) {
     return _set({&NotificationSettingsService::_notifyDeviceOffline, &UserSettings::notify_device_offline,
                  &UserSettingsUpdate::notify_device_offline},
                 value);
 }
 
-QCoro::Task<bool> NotificationSettingsService::setNotifyWorkspaceUpdates(bool value) {
+QCoro::Task<ToggleSave> NotificationSettingsService::setNotifyWorkspaceUpdates(bool value) {
     return _set({&NotificationSettingsService::_notifyWorkspaceUpdates, &UserSettings::notify_workspace_updates,
                  &UserSettingsUpdate::notify_workspace_updates},
                 value);
 }
 
-QCoro::Task<bool> NotificationSettingsService::_set(Toggle toggle, bool value) {
+QCoro::Task<ToggleSave> NotificationSettingsService::_set(Toggle toggle, bool value) {
     if (this->*toggle.field == value)
-        co_return true;
-    const bool old = this->*toggle.field;
-    PendingSave pending(_pendingUpdates);
-    this->*toggle.field = value;
-    _notifyListeners();
-    UserSettingsUpdate update;
-    update.*toggle.update = value;
-    bool saved = false;
-    try {
-        co_await _settingsRepository.updateUserSettings(update);
-        saved = true;
-    } catch (const std::exception &) {
-        // The caller shows its own message; nothing is printed here.
+        co_return ToggleSave{true};
+    std::optional<QString> unknownOutcome;
+    {
+        const bool old = this->*toggle.field;
+        PendingSave pending(_pendingUpdates);
+        this->*toggle.field = value;
+        _notifyListeners();
+        UserSettingsUpdate update;
+        update.*toggle.update = value;
+        bool saved = false;
+        try {
+            co_await _settingsRepository.updateUserSettings(update);
+            saved = true;
+        } catch (const ApiError &e) {
+            // The caller shows its own message; nothing is printed here.
+            if (e.isOutcomeUnknown())
+                unknownOutcome = e.message;
+        } catch (const std::exception &) {
+        }
+        if (saved)
+            co_return ToggleSave{true};
+        if (!unknownOutcome) {
+            this->*toggle.field = old;
+            _notifyListeners();
+            co_return ToggleSave{false};
+        }
     }
-    if (saved)
-        co_return true;
-    this->*toggle.field = old;
-    _notifyListeners();
-    co_return false;
+    // The server may hold either value: neither is put back on a guess, the toggles are read
+    // again (a read that fails leaves the value sent, and the caller says the outcome is unknown).
+    co_await reload();
+    co_return ToggleSave{false, unknownOutcome};
 }
 
 void NotificationSettingsService::_apply(const UserSettings &settings) {

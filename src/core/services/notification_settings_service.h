@@ -18,13 +18,24 @@
 // Screens read the toggles here and listen for changes; only the personalization screen
 // changes them.
 //
-// A setter changes its toggle at once and saves it; a failed save puts the old value back.
+// A setter changes its toggle at once and saves it; a failed save puts the old value back. A save
+// whose outcome cannot be known (its answer was no whole answer) may have been stored or not:
+// the toggles are read again, so that they show what the server holds.
 // While any save is unanswered, `reload` sends nothing and drops an answer that arrives, so a
 // periodic reload never overwrites a change on its way; the first load drops such an answer too.
 // Nothing here raises, not even for a listener that throws (it is printed), and no console
 // line carries the settings record (it holds the assistant's API key).
 //
 // All of it runs on the UI event loop.
+// How a toggle's save ended: true when the value was already set or has been saved.
+struct ToggleSave {
+    bool saved = false;
+    // Why the outcome is unknown (the ApiError's message), when it is: not a failure, the server
+    // may have stored the value. The toggles have been read again since.
+    std::optional<QString> unknownOutcome;
+    explicit operator bool() const { return saved; }
+};
+
 class NotificationSettingsService {
 public:
     using Listener = std::function<void()>;
@@ -53,13 +64,13 @@ public:
     // Reads the toggles again, unless a save is unanswered.
     QCoro::Task<> reload();
 
-    // True when the value was already set or has been saved; false when the save failed and
-    // the old value is back.
-    QCoro::Task<bool> setShowOnlineDevices(bool value);
-    QCoro::Task<bool> setShowOnlineUsers(bool value);
-    QCoro::Task<bool> setNotifyDeviceOnline(bool value);
-    QCoro::Task<bool> setNotifyDeviceOffline(bool value);
-    QCoro::Task<bool> setNotifyWorkspaceUpdates(bool value);
+    // Saved when the value was already set or has been saved; otherwise the save failed and the
+    // old value is back, or its outcome is unknown and the toggles were read again.
+    QCoro::Task<ToggleSave> setShowOnlineDevices(bool value);
+    QCoro::Task<ToggleSave> setShowOnlineUsers(bool value);
+    QCoro::Task<ToggleSave> setNotifyDeviceOnline(bool value);
+    QCoro::Task<ToggleSave> setNotifyDeviceOffline(bool value);
+    QCoro::Task<ToggleSave> setNotifyWorkspaceUpdates(bool value);
 
     // Calls `listener` after every change while `owner` lives (a screen passes itself), or,
     // with no owner, until it is removed. Listeners are told after a successful load or reload, and when a
@@ -84,7 +95,7 @@ private:
     NotificationSettingsService() = default;
     static NotificationSettingsService *_internal();
 
-    QCoro::Task<bool> _set(Toggle toggle, bool value);
+    QCoro::Task<ToggleSave> _set(Toggle toggle, bool value);
     void _apply(const UserSettings &settings);
     void _notifyListeners();
 

@@ -236,6 +236,7 @@ QCoro::Task<> NotificationListSheet::_clearHistory() {
                                                 [](ClearHistoryDialog &d) { return d.result() == QDialog::Accepted; });
     if (!self || !confirmed)
         co_return;
+    std::optional<QString> unknownOutcome; // reloaded for below: no co_await inside a handler
     try {
         co_await _notificationService.clearHistory(_workspaceId);
         if (!self)
@@ -245,9 +246,19 @@ QCoro::Task<> NotificationListSheet::_clearHistory() {
         _showState();
         showPlainSnackBar(this, QStringLiteral("已清除历史消息"));
     } catch (const ApiError &e) {
-        if (self)
+        if (!self)
+            co_return;
+        // The history may have been cleared: not "清除失败", and the list shows what the server holds.
+        if (e.isOutcomeUnknown())
+            unknownOutcome = e.message;
+        else
             showPlainSnackBar(this, QStringLiteral("清除失败: ") + e.toString());
     }
+    if (!unknownOutcome)
+        co_return;
+    co_await _loadNotifications();
+    if (self)
+        showPlainSnackBar(this, *unknownOutcome);
 }
 
 QSize NotificationListSheet::maximumSizeFor(const QSize &windowSize) const {

@@ -15,7 +15,7 @@ using Service = NotificationSettingsService;
 
 struct Setter {
     const char *key;
-    QCoro::Task<bool> (Service::*set)(bool);
+    QCoro::Task<ToggleSave> (Service::*set)(bool);
     bool (Service::*get)() const;
 };
 const Setter kSetters[] = {
@@ -103,6 +103,32 @@ private slots:
         QCOMPARE(puts(), 2);
         // The request loop reports its attempts; the service itself says nothing.
         QCOMPARE(log.lines().filter(QStringLiteral("设置")), QStringList());
+    }
+
+    // A save whose answer is no whole answer may have been stored or not: neither value is put
+    // back on a guess, the toggles are read again and show what the server holds, and the result
+    // says that the outcome is unknown (not that it failed).
+    void unknownOutcomeReadsTheServerAgain_data() {
+        QTest::addColumn<bool>("stored");
+        QTest::newRow("stored, then the connection dropped") << true;
+        QTest::newRow("dropped before it was stored") << false;
+    }
+    void unknownOutcomeReadsTheServerAgain() {
+        QFETCH(bool, stored);
+        await(service().initialize());
+        QVERIFY(service().showOnlineUsers());
+        if (stored)
+            server().fault("PUT", "/api/settings", FakeFault::dropped());
+        else
+            server().script("PUT", "/api/settings", FakeReply::dropped());
+        const qsizetype getsBefore = gets();
+        const ToggleSave save = await(service().setShowOnlineUsers(false));
+        QVERIFY(!save);
+        QVERIFY(save.unknownOutcome.has_value());
+        QVERIFY2(save.unknownOutcome->contains(QStringLiteral("无法确定")), qPrintable(*save.unknownOutcome));
+        QCOMPARE(puts(), 1);
+        QCOMPARE(gets(), getsBefore + 1);
+        QCOMPARE(service().showOnlineUsers(), !stored);
     }
 
     // Each toggle, turned off, is what the server then holds, and a service started afresh reads

@@ -14,7 +14,10 @@
 #include <QLabel>
 #include <QRegularExpression>
 
+#include <QSet>
+
 #include <functional>
+#include <span>
 
 // One way an answer fails. `arrange` makes every request of the fake server of one method fail
 // so, until `undo` (the server's scripts are cleared after each use anyway).
@@ -143,3 +146,52 @@ inline QStringList serverWrites(FakeBusinessServer &server) {
             out << QString::fromLatin1(r.method) + QLatin1Char(' ') + r.path;
     return out;
 }
+
+// What a sweep still finds wrong at one place (a route, a dialog step), with why it is open: its
+// faults are printed, not failed. A gap that names its shapes and no longer shows under one of
+// them fails the sweep, so that the list only shrinks ("*": every shape, never checked for
+// closing).
+struct OpenGap {
+    const char *place;
+    const char *shapes;
+    const char *why;
+    const char *faultContains = nullptr; // only the faults whose "shape: fault" line has this text
+};
+
+// The gaps of one sweep and those of them that showed.
+class OpenGaps {
+public:
+    explicit OpenGaps(std::span<const OpenGap> gaps) : _gaps(gaps) {}
+
+    // The gap that `fault` of `place` under `shape` falls in, noted as shown; null when none.
+    const OpenGap *take(const QString &place, const QString &shape, const QString &fault) {
+        for (const OpenGap &gap : _gaps) {
+            if (place != QLatin1String(gap.place))
+                continue;
+            const QString shapes = QString::fromUtf8(gap.shapes);
+            if (shapes != QLatin1String("*") && !shapes.split(QLatin1Char(',')).contains(shape))
+                continue;
+            if (gap.faultContains && !(shape + QStringLiteral(": ") + fault).contains(QString::fromUtf8(gap.faultContains)))
+                continue;
+            _shown.insert(&gap);
+            return &gap;
+        }
+        return nullptr;
+    }
+
+    // The gaps that name one of `shapes` and did not show: closed, to be taken off the list.
+    QStringList closed(const QStringList &shapes) const {
+        QStringList out;
+        for (const OpenGap &gap : _gaps) {
+            const QStringList named = QString::fromUtf8(gap.shapes).split(QLatin1Char(','));
+            for (const QString &shape : shapes)
+                if (named.contains(shape) && !_shown.contains(&gap))
+                    out << QStringLiteral("%1 [%2] no longer shows: take it off the open gaps").arg(QString::fromUtf8(gap.place), shape);
+        }
+        return out;
+    }
+
+private:
+    std::span<const OpenGap> _gaps;
+    QSet<const OpenGap *> _shown;
+};

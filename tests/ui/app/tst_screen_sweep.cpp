@@ -24,15 +24,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// What the sweep still finds wrong, route by route, each with why it is open: its faults are
-// printed, not failed. A gap that names its shapes and no longer shows under one of them fails
-// the sweep, so that the list only shrinks ("*": every shape, never checked for closing).
-struct OpenGap {
-    const char *route;
-    const char *shapes;
-    const char *why;
-    const char *faultContains = nullptr; // only the faults with this text
-};
+// What the route sweep still finds wrong, route by route.
 const OpenGap kOpenGaps[] = {
     // The tools tab of the home screen reads nothing of its own: its reads are those of the
     // other two tabs made with it (the dashboard's workspaces and unread counts, the personal
@@ -44,35 +36,12 @@ const OpenGap kOpenGaps[] = {
     {"personal-center-tab", "database read failure", "the dashboard tab's reads of the file: its failure shows on that tab"},
 };
 
-const OpenGap *gapFor(const QString &route, const QString &shape, const QString &fault) {
-    for (const OpenGap &gap : kOpenGaps) {
-        if (route != QLatin1String(gap.route))
-            continue;
-        const QString shapes = QString::fromUtf8(gap.shapes);
-        if (shapes != QLatin1String("*") && !shapes.split(QLatin1Char(',')).contains(shape))
-            continue;
-        if (gap.faultContains && !fault.contains(QString::fromUtf8(gap.faultContains)))
-            continue;
-        return &gap;
-    }
-    return nullptr;
-}
-
 struct SweepResult {
     QStringList routes; // swept: a route whose opening reads
     QSet<QString> reads;
     QStringList faults;
-    QSet<const OpenGap *> gapsShown;
+    OpenGaps gaps{kOpenGaps};
 };
-
-// The gaps that name `shape` and did not show: closed, to be taken off the list.
-QStringList closedGaps(const SweepResult &result, const QString &shape) {
-    QStringList out;
-    for (const OpenGap &gap : kOpenGaps)
-        if (QString::fromUtf8(gap.shapes).split(QLatin1Char(',')).contains(shape) && !result.gapsShown.contains(&gap))
-            out << QStringLiteral("%1 [%2] no longer shows: take it off the open gaps").arg(QString::fromUtf8(gap.route), shape);
-    return out;
-}
 
 // Walks every route; each route that reads is opened again under each shape.
 SweepResult sweep(bool serverWorkspace, const QList<FailureShape> &shapes,
@@ -106,8 +75,7 @@ SweepResult sweep(bool serverWorkspace, const QList<FailureShape> &shapes,
             ScreenTour::openRoute(window, route);
             for (const QString &fault : faultsAfterFailedReads(window)) {
                 const QString line = QStringLiteral("%1 [%2]: %3").arg(name, shape.name, fault);
-                if (const OpenGap *gap = gapFor(name, shape.name, fault)) {
-                    result.gapsShown.insert(gap);
+                if (const OpenGap *gap = result.gaps.take(name, shape.name, fault)) {
                     qInfo().noquote() << QStringLiteral("open (%1): %2").arg(QString::fromUtf8(gap->why), line);
                     continue;
                 }
@@ -146,7 +114,7 @@ private slots:
         const SweepResult result = sweep(true, {failing}, silent ? 1500ms : kAnsweredRequestLimit);
         qInfo().noquote() << QStringLiteral("swept %1 routes, %2 reads").arg(result.routes.size()).arg(result.reads.size());
         QVERIFY2(result.routes.size() > 10, qPrintable(result.routes.join(QLatin1Char(' '))));
-        const QStringList closed = closedGaps(result, failing.name);
+        const QStringList closed = result.gaps.closed({failing.name});
         QVERIFY2(closed.isEmpty(), qPrintable(closed.join(QLatin1Char('\n'))));
         QVERIFY2(result.faults.isEmpty(), qPrintable(QStringLiteral("\n") + result.faults.join(QLatin1Char('\n'))));
     }
@@ -157,7 +125,7 @@ private slots:
         const SweepResult result = sweep(false, {diskFailure});
         qInfo().noquote() << QStringLiteral("swept %1 routes").arg(result.routes.size());
         QVERIFY2(result.routes.size() > 10, qPrintable(result.routes.join(QLatin1Char(' '))));
-        const QStringList closed = closedGaps(result, diskFailure.name);
+        const QStringList closed = result.gaps.closed({diskFailure.name});
         QVERIFY2(closed.isEmpty(), qPrintable(closed.join(QLatin1Char('\n'))));
         QVERIFY2(result.faults.isEmpty(), qPrintable(QStringLiteral("\n") + result.faults.join(QLatin1Char('\n'))));
     }

@@ -247,7 +247,9 @@ private slots:
     }
 
     // Confirmed: POST, empty content under the old count, the plain bar. Cancelled or dismissed
-    // (Escape, a press outside): nothing sent. Refused: the error's text form, list kept.
+    // (Escape, a press outside): nothing sent. Refused: the error's text form, list kept. The
+    // connection dropped after the request went out: the history may be cleared or not, so the
+    // list is read again and the bar says that the outcome is unknown, not that it failed.
     void clearHistory_data() {
         QTest::addColumn<QString>("answer");
         QTest::newRow("confirm") << "confirm";
@@ -255,12 +257,18 @@ private slots:
         QTest::newRow("escape") << "escape";
         QTest::newRow("outside") << "outside";
         QTest::newRow("refused") << "refused";
+        QTest::newRow("cleared, then dropped") << "cleared, then dropped";
+        QTest::newRow("dropped, not cleared") << "dropped, not cleared";
     }
     void clearHistory() {
         QFETCH(QString, answer);
         seed(12, false);
         if (answer == "refused")
             server().script("POST", "/api/notifications/clear", FakeReply::error(403, QStringLiteral("无权清除"), QStringLiteral("FORBIDDEN")));
+        if (answer == "cleared, then dropped")
+            server().fault("POST", "/api/notifications/clear", FakeFault::dropped());
+        if (answer == "dropped, not cleared")
+            server().script("POST", "/api/notifications/clear", FakeReply::dropped());
         NotificationListSheet *s = openSheet();
         QTRY_COMPARE(shownPage(), QStringLiteral("3"));
         QTest::mouseClick(s->findChild<QPushButton *>("clearButton"), Qt::LeftButton);
@@ -288,6 +296,15 @@ private slots:
             QCOMPARE(snack(s)->message(), QStringLiteral("清除失败: 无权清除"));
             QCOMPARE(shownPage(), QStringLiteral("3"));
             QCOMPARE(s->findChild<QListView *>("notificationList")->model()->rowCount(), 12);
+        } else if (answer.contains("dropped")) {
+            QTRY_VERIFY(snack(s));
+            QVERIFY2(snack(s)->message().contains(QStringLiteral("无法确定操作是否成功")), qPrintable(snack(s)->message()));
+            QVERIFY(!snack(s)->message().contains(QStringLiteral("失败")));
+            QCOMPARE(server().requestsTo("POST", "/api/notifications/clear").size(), 1);
+            QCOMPARE(server().requestsTo("GET", "/api/notifications").size(), 2);
+            const bool cleared = answer == "cleared, then dropped";
+            QCOMPARE(shownPage(), cleared ? QStringLiteral("2") : QStringLiteral("3"));
+            QCOMPARE(s->findChild<QListView *>("notificationList")->model()->rowCount(), cleared ? 0 : 12);
         } else {
             QTRY_VERIFY(!s->findChild<QDialog *>("clearHistoryDialog") ||
                         !s->findChild<QDialog *>("clearHistoryDialog")->isVisible());

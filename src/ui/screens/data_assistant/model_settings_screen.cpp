@@ -1,6 +1,7 @@
 #include "screens/data_assistant/model_settings_screen.h"
 
 #include "app/page_guard.h"
+#include "app/screen_action.h"
 #include "app/snack_bar_extension.h"
 #include "models/api_error.h"
 #include "models/user_info.h"
@@ -430,8 +431,12 @@ QCoro::Task<bool> ModelSettingsScreen::_saveSettings(std::optional<qint64> userI
         co_await repository.updateUserSettings(update);
     } catch (const std::exception &e) {
         printLine(QStringLiteral("⚠ 同步设置到服务器失败: ") + messageOf(e));
-        if (screen && shown)
-            showErrorSnackBar(screen, QStringLiteral("保存设置失败: ") + messageOf(e));
+        if (screen && shown) {
+            // A save whose outcome is unknown may have been stored: not "…失败".
+            const auto *apiError = dynamic_cast<const ApiError *>(&e);
+            showErrorSnackBar(screen, apiError ? writeFailureText(QStringLiteral("保存设置失败: "), *apiError)
+                                               : QStringLiteral("保存设置失败: ") + messageOf(e));
+        }
     }
     // The mirror takes the values that were sent.
     try {

@@ -87,7 +87,7 @@ struct ToggleRowSpec {
     const char *subtitle;
     MaterialIcons::Glyph icon;
     bool (NotificationSettingsService::*value)() const;
-    QCoro::Task<bool> (NotificationSettingsService::*set)(bool);
+    QCoro::Task<ToggleSave> (NotificationSettingsService::*set)(bool);
 };
 
 const ToggleRowSpec toggleRows[] = {
@@ -185,9 +185,10 @@ QCoro::Task<> PersonalizationSettingsScreen::_chooseStyle(AppStyle style, QStrin
 QCoro::Task<> PersonalizationSettingsScreen::_updateToggle(int row, bool value) {
     const PageGuard self(this);
     NotificationSettingsService &settings = NotificationSettingsService::instance();
-    const bool saved = co_await (settings.*(toggleRows[row].set))(value);
-    if (!saved && self)
-        showErrorSnackBar(this, QStringLiteral("保存设置失败"));
+    const ToggleSave save = co_await (settings.*(toggleRows[row].set))(value);
+    // An unknown outcome is no failure: the server may have stored the change.
+    if (!save && self)
+        showErrorSnackBar(this, save.unknownOutcome.value_or(QStringLiteral("保存设置失败")));
 }
 
 void PersonalizationSettingsScreen::_refresh() {
