@@ -5,6 +5,13 @@
 #include "compare/comparison_rows.h"
 #include "constants/app_version.h"
 #include "database/database_helper.h"
+#include "models/income.h"
+#include "models/party.h"
+#include "models/product.h"
+#include "models/purchase.h"
+#include "models/remittance.h"
+#include "models/return.h"
+#include "models/sale.h"
 #include "repositories/local_workspace_table.h"
 #include "repositories/repository_base.h"
 #include "services/api_service.h"
@@ -40,6 +47,28 @@ const QStringList &serverPaths() {
         return out;
     }();
     return paths;
+}
+
+// A server row of `table` as it stands, once the record reader of its kind has read it: a row
+// without a field that reader requires (or with one of the wrong type or out of range) fails
+// here as it fails every list, statement and backup. Compared with defaults in place of what
+// is missing, such rows would pass for records that are alike.
+Json checkedRow(const QString &table, const Json &row) {
+    using Reader = void (*)(const Json &);
+    static const QHash<QString, Reader> readers = {
+        {QStringLiteral("products"), [](const Json &j) { Product::fromJson(j); }},
+        {QStringLiteral("suppliers"), [](const Json &j) { Party::fromJson(j); }},
+        {QStringLiteral("customers"), [](const Json &j) { Party::fromJson(j); }},
+        {QStringLiteral("employees"), [](const Json &j) { Party::fromJson(j); }},
+        {QStringLiteral("purchases"), [](const Json &j) { Purchase::fromJson(j); }},
+        {QStringLiteral("sales"), [](const Json &j) { Sale::fromJson(j); }},
+        {QStringLiteral("returns"), [](const Json &j) { Return::fromJson(j); }},
+        {QStringLiteral("income"), [](const Json &j) { Income::fromJson(j); }},
+        {QStringLiteral("remittance"), [](const Json &j) { Remittance::fromJson(j); }},
+    };
+    if (const Reader read = readers.value(table))
+        read(row);
+    return row;
 }
 
 } // namespace
@@ -126,7 +155,8 @@ QCoro::Task<Json> buildServerWorkspaceSnapshot(Workspace workspace, Clock clock)
 QCoro::Task<QList<Json>> fetchServerPaginatedTable(QString path, qint64 workspaceId) {
     // One page, or the failure its answer stands for: a refusal with its message, a page that
     // is no page (no list of rows, a row that is no object) as this table's malformed page.
-    auto readPage = [path, workspaceId](int page) -> QCoro::Task<PaginatedResponse<Json>> {
+    const QString table = path.section(QLatin1Char('/'), -1);
+    auto readPage = [path, table, workspaceId](int page) -> QCoro::Task<PaginatedResponse<Json>> {
         ApiService::Options options;
         options.query = {{QStringLiteral("page"), QString::number(page)},
                          {QStringLiteral("page_size"), QString::number(serverPageSize)}};
@@ -135,8 +165,8 @@ QCoro::Task<QList<Json>> fetchServerPaginatedTable(QString path, qint64 workspac
         if (!response.success && !response.message.isEmpty())
             throw failure(response.message);
         try {
-            const auto asIs = [](const Json &row) { return row; };
-            const auto readRows = [&asIs](const Json &data) { return PaginatedResponse<Json>::fromJson(data, asIs); };
+            const auto checked = [&table](const Json &row) { return checkedRow(table, row); };
+            const auto readRows = [&checked](const Json &data) { return PaginatedResponse<Json>::fromJson(data, checked); };
             co_return readAnswerData(response, readRows);
         } catch (const ApiError &e) {
             if (!e.isMalformedAnswer())

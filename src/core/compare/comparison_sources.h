@@ -49,9 +49,11 @@ QCoro::Task<Json> buildServerWorkspaceSnapshot(Workspace workspace, Clock clock)
 // reader (readAllPages: "page" and "page_size" "500", the workspace as "X-Workspace-ID"); a row
 // met on two pages (by its "id") is kept once. A server that ignores "page", an empty or short
 // page before the stated total, or more rows than the first page stated fail the read
-// (INCOMPLETE_READ, ENDLESS_READ). Fails with the envelope's message when it refuses, with
-// path + " 返回的分页数据格式错误" for a page that is no page (no "items" list, a row that is no
-// object, no data), and with path + " 分页过多，请检查接口返回" past page 1000.
+// (INCOMPLETE_READ, ENDLESS_READ), and so does a full page of rows met before. Fails with the
+// envelope's message when it refuses, with path + " 返回的分页数据格式错误" for a page that is no
+// page (no "items" list, a row that is no object, no data) or a row that the record reader of
+// the path's table refuses (a required field missing, a value of the wrong type), and with
+// path + " 分页过多，请检查接口返回" past page 1000. Rows are returned as they came.
 QCoro::Task<QList<Json>> fetchServerPaginatedTable(QString path, qint64 workspaceId);
 
 // The user name a snapshot names: the preference "current_username" when set and not empty,

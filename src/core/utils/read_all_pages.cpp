@@ -25,3 +25,8 @@ ApiError incompleteReadError(qsizetype read, qint64 total) {
     return ApiError(QStringLiteral("数据读取不完整：共 %1 条记录，只读取到 %2 条").arg(total).arg(read),
                     QStringLiteral("INCOMPLETE_READ"));
 }
+
+ApiError repeatedPageError(int page) {
+    return ApiError(QStringLiteral("数据读取不完整：第 %1 页的记录都已在之前的页中读到，无法确认已读取全部记录").arg(page),
+                    QStringLiteral("INCOMPLETE_READ"));
+}

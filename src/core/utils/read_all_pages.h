@@ -63,6 +63,12 @@ QList<T> recordsSince(const AllRecords<T> &all, qsizetype from) {
 // is no list to count, back up or export.
 ApiError incompleteReadError(qsizetype read, qint64 total);
 
+// The failure of a whole read whose page `page`, a full one before the end the pages named,
+// brought no record that an earlier page had not: "数据读取不完整：第 2 页的记录都已在之前的页中
+// 读到，无法确认已读取全部记录", code "INCOMPLETE_READ". A server that ignores "page" serves page
+// 1 again and again; without a stated total nothing else would tell that the rest is missing.
+ApiError repeatedPageError(int page);
+
 // The most records one whole read takes: ten times the largest lists the application is built
 // for. A server that states more, or goes on serving distinct records past it, is broken or
 // hostile; reading on would fill the memory without end.
@@ -98,8 +104,10 @@ struct PageTaskItem<QCoro::Task<PaginatedResponse<T>>> {
 // the read. A page count that is missing or 0 says nothing (a server that leaves it out would
 // otherwise cut every list, and every file written from it, after its first page): the pages
 // then go on until the pages read hold "total" rows, or, without a total either, until a
-// short page. A full page that brings no record not met before also ends it, so that a server
-// that ignores "page" cannot keep the read going. A record whose id was met on an earlier page
+// short page. A full page that brings no record not met before ends it too, and fails the read
+// with `repeatedPageError` unless that page was the last the pages named: a server that ignores
+// "page" neither keeps the read going nor passes its first page off as the whole list, stated
+// total or not. A record whose id was met on an earlier page
 // is kept once, at its first place (records may shift between pages while another user adds
 // some). A failure of any page is rethrown as it stands and nothing is returned.
 //
@@ -150,6 +158,8 @@ QCoro::Task<AllRecords<T>> readAllPagesWithProgress(Reader readPage, int pageSiz
     // What the first page said there is, the bound of the whole read (0: it said nothing).
     qint64 statedTotal = 0;
     bool pastStated = false;
+    // The full page that brought nothing new before the end (0: none).
+    int repeatedPage = 0;
     // Takes one page in, moving its items; false when it ends the read.
     auto take = [&](PaginatedResponse<T> &current, int page) {
         const qsizetype before = all.items.size();
@@ -182,10 +192,16 @@ QCoro::Task<AllRecords<T>> readAllPagesWithProgress(Reader readPage, int pageSiz
             pastStated = true;
             return false;
         }
-        if (pageItems < size || all.items.size() == before)
+        if (pageItems < size)
             return false;
-        return !(current.totalPages > 0 ? page >= current.totalPages
-                                        : current.total > 0 && qint64(page) * size >= current.total);
+        const bool last = current.totalPages > 0 ? page >= current.totalPages
+                                                 : current.total > 0 && qint64(page) * size >= current.total;
+        if (all.items.size() == before) {
+            if (!last)
+                repeatedPage = page;
+            return false;
+        }
+        return !last;
     };
     // The last page the latest page taken says there is; 0 when it says nothing.
     auto lastPageOf = [&size](const PaginatedResponse<T> &current) -> qint64 {
@@ -261,6 +277,8 @@ QCoro::Task<AllRecords<T>> readAllPagesWithProgress(Reader readPage, int pageSiz
         throw endlessReadError(statedTotal);
     if (!stopped && !complete())
         throw incompleteReadError(all.items.size(), all.total);
+    if (!stopped && repeatedPage > 0)
+        throw repeatedPageError(repeatedPage);
     co_return all;
 }
 

@@ -17,10 +17,11 @@
 using namespace ComparisonRows;
 
 namespace {
+// Products with the fields their reader requires.
 Json rowsOf(int count, int firstId = 0) {
     Json items = Json::array();
     for (int i = 0; i < count; ++i)
-        items.push_back(Json{{"id", firstId + i}});
+        items.push_back(Json{{"id", firstId + i}, {"userId", 1}, {"name", "产品" + std::to_string(firstId + i)}});
     return items;
 }
 
@@ -319,14 +320,64 @@ private slots:
         QCOMPARE(failureText(e), text);
     }
 
+    // A server that ignores "page" and states no total serves page 1 again: the table fails
+    // instead of passing its first page off as all of it, alone and in a whole snapshot.
+    void samePageAgainFailsTheTable() {
+        DualModeWorkspace ws(StorageMode::Server);
+        FAKE_SERVER_ONLY(ws, "scripts the pages");
+        for (int p = 1; p <= 3; ++p)
+            ws.server().scriptWhen("GET", "/api/products", QUrlQuery{{"page", QString::number(p)}}, page(500, Json::object(), 1));
+        const QString text = QStringLiteral("数据读取不完整：第 2 页的记录都已在之前的页中读到，无法确认已读取全部记录");
+        QCOMPARE(failureText(errorOf(ComparisonSources::fetchServerPaginatedTable("/api/products", ws.workspaceId()))), text);
+        for (int p = 1; p <= 3; ++p)
+            ws.server().scriptWhen("GET", "/api/products", QUrlQuery{{"page", QString::number(p)}}, page(500, Json::object(), 1));
+        const Workspace shop = workspace(ws.workspaceId(), "店", "server");
+        QCOMPARE(failureText(errorOf(ComparisonSources::buildServerWorkspaceSnapshot(shop, systemClock()))), text);
+    }
+
+    // A row without a field its kind's reader requires fails its table, as it fails every list:
+    // read with defaults in place of what is missing, such rows of two sides would compare as
+    // alike. One row per table, lacking every required field but its id, or only one of them.
+    void rowsWithoutRequiredFieldsFail_data() {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("row");
+        for (const QString &table : tableNames())
+            QTest::addRow("%s, only an id", qPrintable(table)) << table << "{\"id\":5}";
+        QTest::newRow("product without name") << "products" << "{\"id\":5,\"userId\":1}";
+        QTest::newRow("customer without id") << "customers" << "{\"userId\":1,\"name\":\"张三\"}";
+        QTest::newRow("sale without product") << "sales" << "{\"id\":5,\"user_id\":1,\"quantity\":2}";
+        QTest::newRow("income without date") << "income" << "{\"id\":5,\"userId\":1,\"amount\":3}";
+        QTest::newRow("remittance, owner null") << "remittance" << "{\"id\":5,\"userId\":null,\"remittanceDate\":\"2024-03-05\"}";
+        QTest::newRow("purchase, product a number") << "purchases" << "{\"id\":5,\"userId\":1,\"productName\":7}";
+    }
+    void rowsWithoutRequiredFieldsFail() {
+        QFETCH(QString, table);
+        QFETCH(QString, row);
+        DualModeWorkspace ws(StorageMode::Server);
+        FAKE_SERVER_ONLY(ws, "scripts the rows");
+        Json data = Json::object();
+        data["items"] = Json::array({JsonUtils::parse(row)});
+        data["total"] = 1;
+        const QString path = QStringLiteral("/api/") + table;
+        ws.server().scriptWhen("GET", path, QUrlQuery{{"page", "1"}}, FakeReply::ok(data));
+        const Workspace shop = workspace(ws.workspaceId(), "店", "server");
+        QCOMPARE(failureText(errorOf(ComparisonSources::buildServerWorkspaceSnapshot(shop, systemClock()))),
+                 QStringLiteral("Exception: ") + path + QStringLiteral(" 返回的分页数据格式错误"));
+    }
+
     void endlessPagesStopAfterAThousand() {
         DualModeWorkspace ws(StorageMode::Server);
         FAKE_SERVER_ONLY(ws, "scripts endless pages");
-        Json data = Json::object();
-        data["items"] = Json::array();
-        for (int i = 0; i < 500; ++i)
-            data["items"].push_back(Json::object());
-        ws.server().script("GET", "/api/sales", FakeReply::ok(data), -1);
+        // Full pages of fresh sales, each page scripted for its own number, up to the one past
+        // the thousandth.
+        for (int p = 1; p <= ComparisonSources::maxServerPages + 1; ++p) {
+            Json items = Json::array();
+            for (int i = 0; i < 500; ++i)
+                items.push_back(Json{{"id", p * 500 + i}, {"userId", 1}, {"productName", "尿素"}});
+            Json data = Json::object();
+            data["items"] = std::move(items);
+            ws.server().scriptWhen("GET", "/api/sales", QUrlQuery{{"page", QString::number(p)}}, FakeReply::ok(data));
+        }
         ws.server().clearRequests();
         const ApiError e = errorOf(ComparisonSources::buildServerWorkspaceSnapshot(workspace(ws.workspaceId(), "店", "server"), systemClock()));
         QCOMPARE(failureTextForm(e), QStringLiteral("Exception: /api/sales 分页过多，请检查接口返回"));

@@ -100,8 +100,11 @@ private slots:
             << Script{{{1, 2}, 0}, {{3, 4}, 0}, {{5}, 0}} << 0 << QList<int>{1, 2, 3} << QList<qint64>{1, 2, 3, 4, 5};
         QTest::newRow("no page count nor total, on to an empty page")
             << Script{{{1, 2}, 0}, {{3, 4}, 0}, {{}, 0}} << 0 << QList<int>{1, 2, 3} << QList<qint64>{1, 2, 3, 4};
-        QTest::newRow("a full page of records met before ends")
-            << Script{{{1, 2}, 0}, {{1, 2}, 0}, {{3}, 0}} << 0 << QList<int>{1, 2} << QList<qint64>{1, 2};
+        // A full page of records met before that is the last the pages named ends the read whole.
+        QTest::newRow("the last page named repeats, without total")
+            << Script{{{1, 2}, 2}, {{2, 1}, 2}} << 0 << QList<int>{1, 2} << QList<qint64>{1, 2};
+        QTest::newRow("a page partly met before goes on")
+            << Script{{{1, 2}, 0}, {{2, 3}, 0}, {{4}, 0}} << 0 << QList<int>{1, 2, 3} << QList<qint64>{1, 2, 3, 4};
     }
 
     void pages() {
@@ -115,6 +118,46 @@ private slots:
         QCOMPARE(reader.asked, asked);
         QCOMPARE(idsOf(all.items), ids);
         QCOMPARE(all.total, total);
+    }
+
+    // A full page that brings nothing new before the end the pages named fails the read, stated
+    // total or not: a server that ignores "page" serves page 1 again, and its first page would
+    // pass for the whole list. Pages are asked for one after another without a count, several
+    // at a time with one; a page asked for beyond the repeated one is dropped.
+    void repeatedPageFailsTheRead_data() {
+        QTest::addColumn<Script>("script");
+        QTest::addColumn<int>("total");
+        QTest::addColumn<QString>("failure");
+        const QString page2 = QStringLiteral("数据读取不完整：第 2 页的记录都已在之前的页中读到，无法确认已读取全部记录");
+        QTest::newRow("no count nor total") << Script{{{1, 2}, 0}, {{1, 2}, 0}, {{1, 2}, 0}} << 0 << page2;
+        QTest::newRow("a count, no total") << Script{{{1, 2}, 3}, {{2, 1}, 3}, {{5, 6}, 3}} << 0 << page2;
+        QTest::newRow("a later page of records from two pages")
+            << Script{{{1, 2}, 0}, {{3, 4}, 0}, {{4, 1}, 0}, {{5}, 0}} << 0
+            << QStringLiteral("数据读取不完整：第 3 页的记录都已在之前的页中读到，无法确认已读取全部记录");
+        // With a total stated, the count of what is missing says more.
+        QTest::newRow("a total") << Script{{{1, 2}, 0}, {{1, 2}, 0}, {{1, 2}, 0}} << 5
+                                 << QStringLiteral("数据读取不完整：共 5 条记录，只读取到 2 条");
+    }
+    void repeatedPageFailsTheRead() {
+        QFETCH(Script, script);
+        QFETCH(int, total);
+        QFETCH(QString, failure);
+        ScriptedReader reader{script, total};
+        auto readPage = [&reader](int page) { return reader.read(page); };
+        try {
+            await(readAllPages(readPage, 2));
+            QFAIL("the read succeeded");
+        } catch (const ApiError &e) {
+            QCOMPARE(e.message, failure);
+            QCOMPARE(e.errorCode, QStringLiteral("INCOMPLETE_READ"));
+        }
+        // A read its progress stopped on that page has not ended: it keeps what it holds.
+        int pages = 0;
+        auto stopOnSecond = [&pages](const AllRecords<Rec> &) { return ++pages < 2; };
+        ScriptedReader again{script, 0};
+        auto readAgain = [&again](int page) { return again.read(page); };
+        await(readAllPagesWithProgress(readAgain, 2, stopOnSecond));
+        QCOMPARE(pages, 2);
     }
 
     // A whole read that ends with fewer distinct records than the stated total fails, saying how
