@@ -175,7 +175,7 @@ void DatabaseHelper::_open(const QString &path) {
                                 DatabaseError::describeFileProblem(SQLITE_NOTADB, path));
         _initDatabase(*db, path);
         restrictAccepted(folder, path);
-        DatabaseSchema::ensurePagingIndexes(*db);
+        DatabaseSchema::ensureIndexes(*db);
         _db = std::move(db);
         std::lock_guard lock(_mutex);
         _isOpen = true;
@@ -203,8 +203,8 @@ void DatabaseHelper::_open(const QString &path) {
 // than ours is left exactly as it is.
 void DatabaseHelper::_initDatabase(Db &db, const QString &path) {
     if (db.userVersion() == schemaVersion) {
-        if (DatabaseOwnership::lacksColumns(db))
-            throw refusedAsDamaged(QStringLiteral("tables lack columns"), SQLITE_CORRUPT, path);
+        if (DatabaseOwnership::lacksTablesOrColumns(db))
+            throw refusedAsDamaged(QStringLiteral("tables or columns missing"), SQLITE_CORRUPT, path);
         return;
     }
     Transaction transaction(db, Transaction::Mode::Exclusive);
@@ -224,8 +224,8 @@ void DatabaseHelper::_initDatabase(Db &db, const QString &path) {
     }
     if (version < schemaVersion) {
         db.exec(QStringLiteral("PRAGMA user_version = %1").arg(schemaVersion));
-        if (DatabaseOwnership::lacksColumns(db))
-            throw refusedAsDamaged(QStringLiteral("tables lack columns"), SQLITE_CORRUPT, path);
+        if (DatabaseOwnership::lacksTablesOrColumns(db))
+            throw refusedAsDamaged(QStringLiteral("tables or columns missing"), SQLITE_CORRUPT, path);
     }
     transaction.commit();
 }

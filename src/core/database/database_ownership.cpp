@@ -56,12 +56,12 @@ bool isForeign(Db &db) {
     return false;
 }
 
-bool lacksColumns(Db &db) {
+bool lacksTablesOrColumns(Db &db) {
     if (db.userVersion() != DatabaseSchema::version)
         return false;
     for (const QString &table : DatabaseSchema::tableNames()) {
         if (!db.tableExists(table))
-            continue;
+            return true;
         const QStringList present = db.columnNames(table);
         for (const QString &column : columnsOf(table))
             if (!present.contains(column))

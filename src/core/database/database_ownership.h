@@ -12,9 +12,12 @@ namespace DatabaseOwnership {
 // columns, that every version of ours has had.
 bool isForeign(Db &db);
 
-// A file of this version (after its upgrade) with a table of ours that lacks one of its
-// columns: damaged, or changed by another program. Every list and write of that table would fail
-// on it. (A missing table is added where it is needed.)
-bool lacksColumns(Db &db);
+// A file of this version (after its upgrade) without one of the tables of ours, or with a
+// table that lacks one of its columns: damaged, or changed by another program. Its creation
+// and every upgrade make every table, so one that is missing was taken away with what it held:
+// the books of a record table, the keys handed out of the key mark (without it a deleted
+// workspace's key would be handed out again). Every list and write of that table would fail on
+// it. The tables and columns are those of the schema's one definition (DatabaseSchema).
+bool lacksTablesOrColumns(Db &db);
 
 } // namespace DatabaseOwnership

@@ -3,6 +3,7 @@
 #include "database_error.h"
 #include "db.h"
 #include "transaction.h"
+#include "utils/console_line.h"
 
 #include <QDebug>
 
@@ -198,17 +199,38 @@ QString DatabaseSchema::createTable(const QString &table, Create mode, const QSt
     throw DatabaseError(QStringLiteral("未知的表: ") + table, SQLITE_MISUSE);
 }
 
+QList<DatabaseSchema::Index> DatabaseSchema::operationLogIndexList() {
+    QList<Index> indexes;
+    const QString table = QStringLiteral("operation_logs");
+    for (const char *column : {"workspaceId", "userId", "operation_time"}) {
+        const QString name = QStringLiteral("idx_operation_logs_") + QLatin1String(column);
+        indexes.append({table, name,
+                        QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)").arg(name, table, QLatin1String(column))});
+    }
+    return indexes;
+}
+
 QStringList DatabaseSchema::operationLogIndexes() {
-    return {
-        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_operation_logs_workspaceId ON operation_logs (workspaceId)"),
-        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_operation_logs_userId ON operation_logs (userId)"),
-        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_operation_logs_operation_time ON operation_logs (operation_time)"),
-    };
+    QStringList statements;
+    for (const Index &index : operationLogIndexList())
+        statements << index.statement;
+    return statements;
 }
 
 void DatabaseSchema::onCreate(Db &db) {
     for (const QString &table : tableNames())
         db.exec(createTable(table, Create::Plain));
+    for (const QString &index : operationLogIndexes())
+        db.exec(index);
+}
+
+void DatabaseSchema::createMissing(Db &db) {
+    for (const QString &table : tableNames()) {
+        if (db.tableExists(table))
+            continue;
+        db.exec(createTable(table, Create::IfNotExists));
+        printLine(QStringLiteral("✓ 已添加缺少的 ") + table + QStringLiteral(" 表"));
+    }
     for (const QString &index : operationLogIndexes())
         db.exec(index);
 }
@@ -240,18 +262,20 @@ QList<DatabaseSchema::PagingIndex> DatabaseSchema::pagingIndexes() {
     return indexes;
 }
 
-void DatabaseSchema::ensurePagingIndexes(Db &db) {
+QList<DatabaseSchema::Index> DatabaseSchema::indexes() { return operationLogIndexList() + pagingIndexes(); }
+
+void DatabaseSchema::ensureIndexes(Db &db) {
     try {
         if (db.userVersion() > version)
             return;
         // Read first, so that a file that has them all opens without writing anything.
-        QStringList tables, indexes;
+        QStringList tables, present;
         for (const Row &row : db.query(QStringLiteral("SELECT type, name FROM sqlite_master WHERE type IN ('table', 'index')")))
-            (row.text(QStringLiteral("type")) == QStringLiteral("table") ? tables : indexes)
+            (row.text(QStringLiteral("type")) == QStringLiteral("table") ? tables : present)
                 << row.text(QStringLiteral("name")).value_or(QString());
         QStringList missing;
-        for (const PagingIndex &index : pagingIndexes())
-            if (tables.contains(index.table) && !indexes.contains(index.name))
+        for (const Index &index : indexes())
+            if (tables.contains(index.table) && !present.contains(index.name))
                 missing << index.statement;
         if (missing.isEmpty())
             return;
@@ -260,6 +284,6 @@ void DatabaseSchema::ensurePagingIndexes(Db &db) {
             db.exec(statement);
         transaction.commit();
     } catch (const DatabaseError &e) {
-        qInfo().noquote() << QStringLiteral("创建分页索引失败: ") + e.message();
+        qInfo().noquote() << QStringLiteral("创建索引失败: ") + e.message();
     }
 }

@@ -116,6 +116,7 @@ void DatabaseUpgrade::onUpgrade(Db &db, int oldVersion, int newVersion) {
         _addWorkspaceServerIds(db);
     if (oldVersion < 19)
         _addWorkspaceOriginsAndKeyMark(db);
+    DatabaseSchema::createMissing(db);
     printLine(QStringLiteral("数据库升级完成！所有数据已保留。"));
 }
 

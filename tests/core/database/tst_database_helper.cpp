@@ -592,6 +592,11 @@ private slots:
         QTest::newRow("a table of ours without a column") << "column:products.description" << true;
         QTest::newRow("workspaces without the server's origin") << "column:workspaces.server_origin" << true;
         QTest::newRow("the key mark without its key") << "column:workspace_key_mark.lowest_key" << true;
+        // Every table of this version is made with the file or its upgrade: one missing was
+        // taken away with what it held (the key mark: the keys handed out, which would be given
+        // again).
+        QTest::newRow("without the key mark") << "table:workspace_key_mark" << true;
+        QTest::newRow("without the sales") << "table:sales" << true;
     }
     void unusableFileIsRefusedAtOpenWithTheUsersText() {
         QFETCH(QString, kind);
@@ -621,6 +626,8 @@ private slots:
             other->exec(QStringLiteral("CREATE TABLE products (code TEXT, label TEXT)"));
             if (kind == QLatin1String("sqlite17"))
                 other->exec(QStringLiteral("PRAGMA user_version = 17"));
+        } else if (kind.startsWith(QLatin1String("table:"))) {
+            Db::open(_path)->exec(QStringLiteral("DROP TABLE ") + kind.mid(6));
         } else if (kind.startsWith(QLatin1String("column:"))) {
             const QStringList dropped = kind.mid(7).split(QLatin1Char('.'));
             Db::open(_path)->exec(QStringLiteral("ALTER TABLE ") + dropped[0] + QStringLiteral(" DROP COLUMN ") + dropped[1]);

@@ -160,6 +160,25 @@ QList<QVariantList> fixtureRowsOf(const QString &path, const QString &table) {
 
 int userVersion() { return queryNow(s("PRAGMA user_version")).first().at(0).toInt(); }
 
+// The shape of the open file, from sqlite_master: each table with its column names (in name
+// order: an upgrade adds its columns at the end), each index with its table and statement.
+QStringList shapeOfFile() {
+    QStringList shape;
+    for (const Row &row : queryNow(s("SELECT type, name, tbl_name, sql FROM sqlite_master WHERE name NOT LIKE 'sqlite_%' ORDER BY type, name"))) {
+        const QString type = row.text(s("type")).value_or(QString());
+        const QString name = row.text(s("name")).value_or(QString());
+        if (type == s("table")) {
+            QStringList columns = columnsOf(name);
+            columns.sort();
+            shape << s("table ") + name + s(": ") + columns.join(s(", "));
+        } else {
+            shape << type + s(" ") + name + s(" on ") + row.text(s("tbl_name")).value_or(QString()) + s(": ") +
+                         row.text(s("sql")).value_or(QString());
+        }
+    }
+    return shape;
+}
+
 bool refused(const QString &sql) {
     try {
         execNow(sql);
@@ -443,6 +462,39 @@ private slots:
         QCOMPARE(stored.id, mark - 1);
         QCOMPARE(stored.serverId, std::optional<qint64>(7));
         QCOMPARE(queryNow(s("SELECT lowest_key FROM workspace_key_mark")).first().values(), QVariantList{mark - 1});
+    }
+
+    // An upgraded file holds exactly the tables, columns and indexes of a new one, also when
+    // the old file lacked an index or a table that its version had.
+    void upgradedFileHasTheShapeOfANewFile_data() {
+        QTest::addColumn<int>("version");
+        QTest::addColumn<QString>("left"); // an index or table of the old file left out
+        QTest::newRow("from 3") << 3 << QString();
+        QTest::newRow("from 12") << 12 << QString();
+        for (int version = 14; version <= 18; ++version)
+            QTest::addRow("from %d", version) << version << QString();
+        QTest::newRow("from 17 without the audit log's time index") << 17 << s("idx_operation_logs_operation_time");
+        QTest::newRow("from 16 without the audit log") << 16 << s("operation_logs");
+        QTest::newRow("from 18 without returns") << 18 << s("returns");
+    }
+    void upgradedFileHasTheShapeOfANewFile() {
+        QFETCH(int, version);
+        QFETCH(QString, left);
+        await(DatabaseHelper::instance().database());
+        const QStringList fresh = shapeOfFile();
+        useDocumentsFolder(_folder->documentsPath());
+        QVERIFY(QFile::remove(_path));
+
+        QStringList fixture = version < 13 ? legacyFixture(Legacy{version >= 5, version >= 11, version >= 12, false})
+                                           : workspaceFixture(version);
+        if (!left.isEmpty())
+            fixture.removeIf([&](const QString &sql) {
+                return sql.contains(s(" ") + left + s(" ")) &&
+                       (sql.startsWith(s("CREATE")) || sql.startsWith(s("INSERT INTO ") + left));
+            });
+        open(fixture, version);
+        QCOMPARE(userVersion(), 19);
+        QCOMPARE(shapeOfFile(), fresh);
     }
 
     void newerFileIsLeftAsItIs() {

@@ -27,14 +27,6 @@ QString planOf(const QString &sql) {
     return lines.join(QStringLiteral(" | "));
 }
 
-QStringList pagingIndexNames(const QString &exceptTable) {
-    QStringList names;
-    for (const DatabaseSchema::PagingIndex &index : DatabaseSchema::pagingIndexes())
-        if (index.table != exceptTable)
-            names << index.name;
-    return names;
-}
-
 QStringList tableStatements() {
     QStringList tables;
     for (const Row &row : queryNow(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' ORDER BY name")))
@@ -75,21 +67,27 @@ private slots:
     }
 
     // Files written before the indexes existed get them at open: no table, row or version
-    // changes; a table the file lacks is skipped without failing the open.
+    // changes. A file of an earlier version that lacks a table or an index of a new file gets
+    // it from its upgrade, and the indexes of that table with it.
     void existingFileGetsTheIndexes_data() {
         QTest::addColumn<QString>("missingTable");
-        QTest::newRow("whole schema") << QString();
-        QTest::newRow("without returns") << QStringLiteral("returns");
+        QTest::addColumn<QString>("missingIndex");
+        QTest::newRow("whole schema") << QString() << QString();
+        QTest::newRow("without returns") << QStringLiteral("returns") << QString();
+        QTest::newRow("without the audit log's time index") << QString() << QStringLiteral("idx_operation_logs_operation_time");
     }
     void existingFileGetsTheIndexes() {
         QFETCH(QString, missingTable);
+        QFETCH(QString, missingIndex);
         DatabaseTestFolder folder;
         QStringList fixture;
         for (const QString &table : DatabaseSchema::tableNames())
             if (table != missingTable)
                 fixture << DatabaseSchema::createTable(table, DatabaseSchema::Create::Plain);
-        fixture << DatabaseSchema::operationLogIndexes()
-                << QStringLiteral("INSERT INTO sales (userId, workspaceId, productName, quantity, saleDate) VALUES (1, 2, '尿素', 3, '2024-03-05')");
+        for (const DatabaseSchema::Index &index : DatabaseSchema::operationLogIndexList())
+            if (index.name != missingIndex)
+                fixture << index.statement;
+        fixture << QStringLiteral("INSERT INTO sales (userId, workspaceId, productName, quantity, saleDate) VALUES (1, 2, '尿素', 3, '2024-03-05')");
         writeFixture(folder.databasePath(), fixture, 17);
         // The shape of the tables before the open, read through a plain connection.
         QStringList tablesBefore;
@@ -101,12 +99,19 @@ private slots:
 
         await(DatabaseHelper::instance().database());
 
-        const QStringList expected = pagingIndexNames(missingTable);
-        const QStringList indexes = schemaNames(QStringLiteral("index"));
-        for (const QString &name : expected)
-            QVERIFY2(indexes.contains(name), qPrintable(name));
-        QCOMPARE(indexes.size(), 3 + expected.size());
-        QCOMPARE(tableStatements(), tablesBefore);
+        QStringList expected;
+        for (const DatabaseSchema::Index &index : DatabaseSchema::indexes())
+            expected << index.name;
+        QStringList indexes = schemaNames(QStringLiteral("index"));
+        expected.sort();
+        indexes.sort();
+        QCOMPARE(indexes, expected);
+        QStringList tables = tableStatements();
+        if (!missingTable.isEmpty()) {
+            QVERIFY(schemaNames().contains(missingTable));
+            tables.removeIf([&](const QString &sql) { return sql.startsWith(QStringLiteral("CREATE TABLE ") + missingTable + QLatin1Char(' ')); });
+        }
+        QCOMPARE(tables, tablesBefore);
         QCOMPARE(queryNow(QStringLiteral("PRAGMA user_version")).first().at(0).toInt(), 19);
         QCOMPARE(queryNow(QStringLiteral("SELECT COUNT(*) FROM sales")).first().at(0).toInt(), 1);
     }
