@@ -17,6 +17,7 @@
 
 #include "models/api_response.h"
 #include "services/api_service.h"
+#include "utils/read_all_pages.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -55,18 +56,26 @@ namespace ServerRecordFind {
 inline constexpr int kWholeReadPageSize = 1000;
 inline constexpr int kNarrowPageSize = 50;
 
-// Reads pages of `pageSize` with `filters` until the record turns up; none when the list ends
-// without it (a short or last page).
+// Reads pages of `pageSize` with `filters` until the record turns up; none when the whole list
+// was read without it. The pages are read by the one page reader (readAllPages), so a list it
+// cannot read whole (a server that ignores "page", pages short of the stated total) fails
+// instead of telling a record that is there as deleted.
 template <typename T>
 QCoro::Task<std::optional<T>> scan(ServerPageRead<T> read, qint64 id, int pageSize, QueryParams filters) {
-    for (int page = 1;; ++page) {
-        const PaginatedResponse<T> got = co_await read(page, pageSize, filters);
-        for (const T &item : got.items)
-            if (item.id == id)
-                co_return std::optional<T>(item);
-        if (got.items.size() < pageSize || page >= got.totalPages)
-            co_return std::optional<T>();
-    }
+    auto readPage = [read, pageSize, filters](int page) { return read(page, pageSize, filters); };
+    qsizetype looked = 0;
+    std::optional<T> found;
+    auto onPage = [&looked, &found, id](const AllRecords<T> &all) {
+        for (; looked < all.items.size(); ++looked) {
+            if (all.items[looked].id == id) {
+                found = all.items[looked];
+                return false;
+            }
+        }
+        return true;
+    };
+    co_await readAllPagesWithProgress(readPage, pageSize, onPage);
+    co_return found;
 }
 
 // Bisects the pages of the unfiltered list towards `target`: page 1 first, then the middle of

@@ -258,10 +258,16 @@ struct MemoryList {
         for (int i = count - 1; i >= 0; --i)
             records.append({i + 1, QDate(2021, 1, 1).addDays(i / 3).toString(Qt::ISODate)});
     }
-    ServerPageRead<ListedRecord> reader() {
-        return [this](int page, int pageSize, QueryParams) {
+    // `ignoringPage`: page 1 for every page asked for, without a page count or a total.
+    ServerPageRead<ListedRecord> reader(bool ignoringPage = false) {
+        return [this, ignoringPage](int page, int pageSize, QueryParams) {
             asked.append({page, pageSize});
-            return readyPage(memoryPage(records, page, pageSize));
+            if (!ignoringPage)
+                return readyPage(memoryPage(records, page, pageSize));
+            PaginatedResponse<ListedRecord> first = memoryPage(records, 1, pageSize);
+            first.total = 0;
+            first.totalPages = 0;
+            return readyPage(first);
         };
     }
     static QCoro::Task<PaginatedResponse<ListedRecord>> readyPage(PaginatedResponse<ListedRecord> page) { co_return page; }
@@ -463,6 +469,28 @@ private slots:
         const int wholeReads = int(list.asked.size()) - narrowReads;
         QVERIFY2(narrowReads <= 4, qPrintable(QString::number(narrowReads))); // page 1, then at most 3 of 5 pages
         QCOMPARE(wholeReads, narrowOnly ? 0 : 1);
+    }
+
+    // The whole list is read by the one page reader: a server that serves page 1 for every
+    // page and states no count makes the search fail, never tell a record on a later page as
+    // deleted; without that count, a server that pages rightly is read on to its end.
+    void searchOfAListReadNotWholeFails() {
+        MemoryList list(2500);
+        const PlaceOf<ListedRecord> placeOf = [](const ListedRecord &r) { return ListPlace::of(r.id, r.date, std::nullopt); };
+        const ServerRecordSearch search{5, std::nullopt, {}};
+        const ApiError e = errorOf(ServerRecordFind::find<ListedRecord>(list.reader(true), search, placeOf));
+        QCOMPARE(e.message, QStringLiteral("数据读取不完整：第 2 页的记录都已在之前的页中读到，无法确认已读取全部记录"));
+
+        MemoryList counted(2500);
+        auto uncounted = [&counted](int page, int pageSize, QueryParams) {
+            PaginatedResponse<ListedRecord> p = memoryPage(counted.records, page, pageSize);
+            p.totalPages = 0;
+            p.total = 0;
+            return MemoryList::readyPage(p);
+        };
+        const std::optional<ListedRecord> found = await(ServerRecordFind::find<ListedRecord>(uncounted, search, placeOf));
+        QVERIFY(found);
+        QCOMPARE(found->id, 5);
     }
 };
 
