@@ -8,6 +8,7 @@
 #include "seeded_workspace.h"
 
 #include <QDateTime>
+#include <QUrlQuery>
 #include <QtTest>
 
 namespace {
@@ -145,6 +146,24 @@ private slots:
         for (const char *path : {"/api/products", "/api/suppliers/all", "/api/customers/all", "/api/employees/all",
                                  "/api/purchases", "/api/sales", "/api/returns", "/api/income", "/api/remittance"})
             QVERIFY2(!ws.server().requestsTo("GET", QString::fromLatin1(path)).isEmpty(), path);
+    }
+
+    // A server that ignores "page" and states neither a total nor a page count serves page 1
+    // again: the gathering fails instead of writing a file that holds that page as all sales.
+    void aServerServingPageOneAgainFailsTheGathering() {
+        DualModeWorkspace ws(StorageMode::Server);
+        FAKE_SERVER_ONLY(ws, "scripts the pages");
+        ws.useTimeouts(ApiService::Timeouts());
+        Json items = Json::array();
+        for (int i = 1; i <= WorkspaceDataFile::pageSize; ++i)
+            items.push_back(Json{{"id", i}, {"userId", ws.userId()}, {"productName", "尿素"}, {"quantity", 1.0}, {"saleDate", "2024-05-01"}});
+        Json first = Json::object();
+        first["items"] = std::move(items);
+        // Each page by its own number: pages may be asked for several at a time.
+        for (int p = 1; p <= 3; ++p)
+            ws.server().scriptWhen("GET", QStringLiteral("/api/sales"), QUrlQuery{{"page", QString::number(p)}}, FakeReply::ok(first));
+        const ApiError e = errorOf(WorkspaceDataFile::gatherData());
+        QCOMPARE(e.message, QStringLiteral("数据读取不完整：第 2 页的记录都已在之前的页中读到，无法确认已读取全部记录"));
     }
 
     void headersAndTheFileText() {
