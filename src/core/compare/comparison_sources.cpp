@@ -1,10 +1,9 @@
 #include "compare/comparison_sources.h"
 
-#include "utils/book_number.h"
-
 #include "compare/comparison_rows.h"
 #include "constants/app_version.h"
 #include "database/database_helper.h"
+#include "database/row.h"
 #include "models/income.h"
 #include "models/party.h"
 #include "models/product.h"
@@ -49,26 +48,30 @@ const QStringList &serverPaths() {
     return paths;
 }
 
-// A server row of `table` as it stands, once the record reader of its kind has read it: a row
-// without a field that reader requires (or with one of the wrong type or out of range) fails
-// here as it fails every list, statement and backup. Compared with defaults in place of what
-// is missing, such rows would pass for records that are alike.
-Json checkedRow(const QString &table, const Json &row) {
-    using Reader = void (*)(const Json &);
+// The record reader of each kind, over a server row (fromJson) or a local one (fromRow).
+template <typename Model>
+struct ReadAs {
+    static void record(const Json &row) { Model::fromJson(row); }
+    static void record(const Row &row) { Model::fromRow(row); }
+};
+
+// Reads a row of `table` (a JSON row of a server page or a row of the local file) with the
+// record reader of its kind, which throws for a row without a field it requires, or with one of
+// the wrong type or out of range, as that row fails every list, statement and backup. Compared
+// with defaults in place of what is missing, such rows would pass for records that are alike.
+// The rows themselves go on to the engine as they stand.
+template <typename Source>
+void readAsRecord(const QString &table, const Source &row) {
+    using Reader = void (*)(const Source &);
     static const QHash<QString, Reader> readers = {
-        {QStringLiteral("products"), [](const Json &j) { Product::fromJson(j); }},
-        {QStringLiteral("suppliers"), [](const Json &j) { Party::fromJson(j); }},
-        {QStringLiteral("customers"), [](const Json &j) { Party::fromJson(j); }},
-        {QStringLiteral("employees"), [](const Json &j) { Party::fromJson(j); }},
-        {QStringLiteral("purchases"), [](const Json &j) { Purchase::fromJson(j); }},
-        {QStringLiteral("sales"), [](const Json &j) { Sale::fromJson(j); }},
-        {QStringLiteral("returns"), [](const Json &j) { Return::fromJson(j); }},
-        {QStringLiteral("income"), [](const Json &j) { Income::fromJson(j); }},
-        {QStringLiteral("remittance"), [](const Json &j) { Remittance::fromJson(j); }},
+        {QStringLiteral("products"), &ReadAs<Product>::record},   {QStringLiteral("suppliers"), &ReadAs<Party>::record},
+        {QStringLiteral("customers"), &ReadAs<Party>::record},    {QStringLiteral("employees"), &ReadAs<Party>::record},
+        {QStringLiteral("purchases"), &ReadAs<Purchase>::record}, {QStringLiteral("sales"), &ReadAs<Sale>::record},
+        {QStringLiteral("returns"), &ReadAs<Return>::record},     {QStringLiteral("income"), &ReadAs<Income>::record},
+        {QStringLiteral("remittance"), &ReadAs<Remittance>::record},
     };
     if (const Reader read = readers.value(table))
         read(row);
-    return row;
 }
 
 } // namespace
@@ -116,10 +119,9 @@ QCoro::Task<Json> buildLocalWorkspaceSnapshot(Workspace workspace, Clock clock) 
                 {userId, workspaceId});
             Json list = Json::array();
             for (const Row &row : rows) {
-                // A figure beyond the books' bounds fails the read, as the repositories' readers do.
-                for (qsizetype i = 0; i < row.size(); ++i)
-                    if (row.at(i).typeId() == QMetaType::Double)
-                        requireBookNumber(row.at(i).toDouble(), JsonUtils::toStd(row.columns().at(i)), "本地数据中");
+                // A row the repositories' reader refuses (a figure beyond the books' bounds) fails
+                // the read as it fails the lists.
+                readAsRecord(table, row);
                 list.push_back(ComparisonRows::normalize(table, RepositoryBase::rowData(row, row.columns())));
             }
             data[JsonUtils::toStd(table)] = std::move(list);
@@ -165,7 +167,10 @@ QCoro::Task<QList<Json>> fetchServerPaginatedTable(QString path, qint64 workspac
         if (!response.success && !response.message.isEmpty())
             throw failure(response.message);
         try {
-            const auto checked = [&table](const Json &row) { return checkedRow(table, row); };
+            const auto checked = [&table](const Json &row) {
+                readAsRecord(table, row);
+                return row;
+            };
             const auto readRows = [&checked](const Json &data) { return PaginatedResponse<Json>::fromJson(data, checked); };
             co_return readAnswerData(response, readRows);
         } catch (const ApiError &e) {

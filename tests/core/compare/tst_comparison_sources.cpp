@@ -439,6 +439,26 @@ private slots:
         QCOMPARE(snapshot["exportInfo"]["username"], Json("alice"));
     }
 
+    // The local rows are read by the records' own readers: what the lists read is compared, what
+    // they refuse fails the snapshot with the same words.
+    void localSnapshotReadsWhatTheListsRead() {
+        DualModeWorkspace ws(StorageMode::Local);
+        execNow(QStringLiteral("INSERT INTO products (userId, workspaceId, name, stock, unit) VALUES (?, ?, '尿素', 12.5, '袋')"),
+                {ws.userId(), ws.workspaceId()});
+        const Workspace shop = workspace(ws.workspaceId(), "店", "local");
+        const Json snapshot = await(ComparisonSources::buildLocalWorkspaceSnapshot(shop, systemClock()));
+        QCOMPARE(snapshot["data"]["products"][0]["stock"], Json(12.5));
+
+        execNow(QStringLiteral("INSERT INTO sales (userId, workspaceId, productName, quantity) VALUES (?, ?, '尿素', 1e300)"),
+                {ws.userId(), ws.workspaceId()});
+        try {
+            await(ComparisonSources::buildLocalWorkspaceSnapshot(shop, systemClock()));
+            QFAIL("the snapshot was read");
+        } catch (const JsonRangeError &e) {
+            QCOMPARE(failureTextForm(e), QStringLiteral("本地数据中字段 quantity 的数值超出范围"));
+        }
+    }
+
     void localSnapshotWithoutAUserRowFails() {
         DualModeWorkspace ws(StorageMode::Local);
         Preferences::instance().setString(QStringLiteral("current_username"), QStringLiteral("nobody"));
