@@ -595,8 +595,8 @@ private slots:
         // Every table of this version is made with the file or its upgrade: one missing was
         // taken away with what it held (the key mark: the keys handed out, which would be given
         // again).
-        QTest::newRow("without the key mark") << "table:workspace_key_mark" << true;
-        QTest::newRow("without the sales") << "table:sales" << true;
+        for (const QString &table : DatabaseSchema::tableNames())
+            QTest::addRow("without %s", qPrintable(table)) << QStringLiteral("table:") + table << true;
     }
     void unusableFileIsRefusedAtOpenWithTheUsersText() {
         QFETCH(QString, kind);

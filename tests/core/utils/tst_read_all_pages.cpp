@@ -412,7 +412,36 @@ private slots:
         QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
     }
 
+    // A whole list is read through readAllPages alone: a loop of its own over page numbers
+    // would have to repeat every rule of a whole read (no page count, a repeated page, a
+    // stated total not met) and has missed some before.
+    void noPageLoopButTheOneReader() {
+        const QStringList planted = pageLoops({{QStringLiteral("src/planted.cpp"),
+                                                QStringLiteral("void a() {\n"
+                                                               "    for (int page = 1;; ++page)\n"
+                                                               "        co_await read(page);\n"
+                                                               "}\n")}});
+        QCOMPARE(planted, QStringList{QStringLiteral("src/planted.cpp:2")});
+        const QStringList found = pageLoops(sourceFiles({QStringLiteral("src")}, {QStringLiteral(".cpp"), QStringLiteral(".h")}));
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
+    }
+
 private:
+    // Each loop that counts page numbers up, outside the one page reader, as "path:line".
+    static QStringList pageLoops(const QList<SourceFile> &files) {
+        const QRegularExpression loop(QStringLiteral(R"(for\s*\(\s*int\s+page\b|\+\+\s*page\b|\bpage\s*(\+\+|\+=))"));
+        QStringList found;
+        for (const SourceFile &file : files) {
+            if (file.path == QStringLiteral("src/core/utils/read_all_pages.h"))
+                continue;
+            const QString code = file.codeText();
+            for (auto it = loop.globalMatch(code); it.hasNext();)
+                found << file.where(it.next().capturedStart());
+        }
+        found.removeDuplicates();
+        return found;
+    }
+
     // Each page awaited in a coroutine of pages of another type, as "path:line: what".
     static QStringList pagesConvertedAfterTheyCame(const QList<SourceFile> &files) {
         const QRegularExpression pageTask(QStringLiteral(R"(QCoro::Task<PaginatedResponse<(\w+)>>\s+[\w:]+\s*\()"));
