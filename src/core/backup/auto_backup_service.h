@@ -22,8 +22,13 @@
 // The files: the backup folder holds automatic backups and whatever data files the user put
 // there. The list shows the files of the signed-in user and the current workspace, by the
 // header of each; deleting and restoring check the header again, and a restore refuses a file
-// of another workspace with a text naming both. Only the workspace's own automatic backups
-// count toward the number kept for it and are pruned; a user's own export is never pruned.
+// of another workspace with a text naming both. A file of an earlier version names its
+// workspace by id alone: the user's workspace list decides it, and one that ties with several
+// of the user's workspaces is undecided (`restoreOwner` gives the question to ask first). Only
+// the workspace's own automatic backups of this version count toward the number kept for it and
+// are pruned, spread over time (BackupRotation); a user's own export and a file of an earlier
+// version are never pruned. A run never writes over a file: a second backup within one second
+// takes a number.
 //
 // The timer: one one-shot precise timer at a time, re-armed one interval after the end of each
 // timed run. A run during which the timer was stopped, started or restarted arms nothing
