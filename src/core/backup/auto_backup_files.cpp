@@ -4,6 +4,7 @@
 #include "backup/workspace_overwrite_service.h"
 #include "constants/app_version.h"
 #include "models/api_error.h"
+#include "repositories/workspace_repository.h"
 #include "services/api_service.h"
 #include "services/preferences.h"
 #include "utils/background_work.h"
@@ -151,16 +152,46 @@ QCoro::Task<AutoBackupService::CurrentContext> AutoBackupService::_currentContex
     co_return current;
 }
 
-QCoro::Task<QList<AutoBackupService::Listed>> AutoBackupService::_listFor(BackupFileRules::Context context) {
+QCoro::Task<QList<AutoBackupService::Listed>> AutoBackupService::_listFor(BackupFileRules::Context context,
+                                                                         bool decideOldFormat) {
+    using BackupFileRules::Ownership;
     QList<Listed> listed;
+    bool workspacesRead = context.workspaces.has_value();
     const QList<BackupEntry> files = co_await _getAllBackupFiles();
     for (const BackupEntry &file : files) {
         std::optional<BackupFileRules::Header> header = co_await _readHeader(file.path);
         const std::optional<Json> info = header ? std::optional<Json>(header->info) : std::nullopt;
-        if (BackupFileRules::listed(info, file.fileName, context))
-            listed.append(Listed{file, std::move(header)});
+        Ownership ownership = BackupFileRules::ownership(info, file.fileName, context);
+        // The user's workspaces are read once, and only when a file of an earlier version needs them.
+        if (ownership == Ownership::undecided && decideOldFormat && !workspacesRead) {
+            workspacesRead = true;
+            co_await _readKnownWorkspaces(context);
+            ownership = BackupFileRules::ownership(info, file.fileName, context);
+        }
+        if (ownership == Ownership::other)
+            continue;
+        Listed l{file, std::move(header), ownership};
+        l.entry.undecided = ownership == Ownership::undecided;
+        listed.append(std::move(l));
     }
     co_return listed;
+}
+
+QCoro::Task<std::optional<QString>> AutoBackupService::_readKnownWorkspaces(BackupFileRules::Context &context) {
+    try {
+        WorkspaceRepository repository;
+        const QList<Workspace> all = co_await repository.getWorkspaces();
+        const QString address = ApiService::instance().baseUrl();
+        QList<BackupFileRules::KnownWorkspace> known;
+        for (const Workspace &w : all)
+            known.append(BackupFileRules::KnownWorkspace{WorkspaceKey::of(w, address), w.name});
+        context.workspaces = std::move(known);
+        co_return std::nullopt;
+    } catch (const std::exception &e) {
+        // Not guessed: the files of an earlier version stay undecided, and the question says why.
+        printLine(QStringLiteral("读取 Workspace 列表失败，无法判断旧版本备份属于哪个 Workspace: ") + failureTextForm(e));
+        co_return failureMessage(e);
+    }
 }
 
 QCoro::Task<QList<AutoBackupService::BackupEntry>> AutoBackupService::getBackupList() {
@@ -181,7 +212,7 @@ QCoro::Task<QList<AutoBackupService::BackupEntry>> AutoBackupService::getBackupL
         case Missing::nothing:
             break;
         }
-        const QList<Listed> listed = co_await _listFor(*current.context);
+        const QList<Listed> listed = co_await _listFor(*current.context, true);
         for (const Listed &l : listed)
             entries.append(l.entry);
     } catch (const std::exception &e) {
@@ -326,4 +357,41 @@ QCoro::Task<std::optional<QString>> AutoBackupService::restoreRefusal(QString pa
         co_return QStringLiteral("无法获取 Workspace 信息，无法恢复备份");
     const std::optional<Json> header = co_await _parseBackupInfo(path);
     co_return BackupFileRules::restoreRefusal(header, *current.context);
+}
+
+QCoro::Task<AutoBackupService::RestoreOwner> AutoBackupService::restoreOwner(QString path) {
+    using BackupFileRules::Ownership;
+    const CurrentContext current = co_await _currentContext();
+    if (current.missing == Missing::user || current.missing == Missing::workspace)
+        co_return RestoreOwner{Ownership::other, QStringLiteral("未登录或未选择 Workspace，无法恢复备份")};
+    if (current.missing == Missing::record)
+        co_return RestoreOwner{Ownership::other, QStringLiteral("无法获取 Workspace 信息，无法恢复备份")};
+    BackupFileRules::Context context = *current.context;
+    const std::optional<Json> header = co_await _parseBackupInfo(path);
+    // A file without a readable header is the restore's own concern (it says what is wrong).
+    if (!header)
+        co_return RestoreOwner{Ownership::own, QString()};
+    std::optional<QString> unread;
+    if (BackupFileRules::isOldFormat(*header))
+        unread = co_await _readKnownWorkspaces(context);
+    const Ownership ownership = BackupFileRules::ownership(header, QFileInfo(path).fileName(), context);
+    const QString here = WorkspaceKey::describe(context.workspaceName, context.workspace);
+    switch (ownership) {
+    case Ownership::own:
+        co_return RestoreOwner{ownership, QString()};
+    case Ownership::other:
+        co_return RestoreOwner{ownership, BackupFileRules::restoreRefusal(header, context)
+                                              .value_or(QStringLiteral("该备份不属于当前 Workspace「%1」").arg(here))};
+    case Ownership::undecided:
+        break;
+    }
+    const QString opening = QStringLiteral("该备份由旧版本创建，没有记录它属于本地还是云端 Workspace。");
+    if (unread)
+        co_return RestoreOwner{ownership, opening + QStringLiteral("Workspace 列表未能读取（%1），无法判断它是否属于当前 "
+                                                                   "Workspace「%2」。\n只有确认它是当前 Workspace 的备份时才恢复。")
+                                                        .arg(*unread, here)};
+    const QStringList names = BackupFileRules::candidateNames(*header, context);
+    co_return RestoreOwner{ownership, opening + QStringLiteral("它的编号、用户和名称与多个 Workspace 相符：「%1」。\n"
+                                                               "只有确认它是当前 Workspace「%2」的备份时才恢复。")
+                                                    .arg(names.join(QStringLiteral("」、「")), here)};
 }

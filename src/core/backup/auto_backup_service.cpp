@@ -2,6 +2,7 @@
 // The files of the backup folder (list, delete, restore) are in auto_backup_files.cpp.
 #include "backup/auto_backup_service.h"
 
+#include "backup/backup_rotation.h"
 #include "backup/workspace_data_file.h"
 #include "constants/app_version.h"
 #include "models/api_error.h"
@@ -12,6 +13,7 @@
 #include "utils/console_line.h"
 #include "utils/detached.h"
 #include "utils/failure.h"
+#include "utils/file_write.h"
 #include "utils/when_all.h"
 
 #include <QCoroFuture>
@@ -59,20 +61,23 @@ struct BackupWrite {
 // once complete: a failed write leaves whatever stood under that name and no partial file.
 void writeBackupFile(const BackupWrite &job) {
     const QByteArray bytes = WorkspaceDataFile::encode("backupInfo", job.header, *job.data);
+    const QString prefix = QStringLiteral("无法写入备份文件");
     QSaveFile file(job.path);
-    const auto fail = [&file, &job]() {
-        const QString reason = file.errorString();
+    const auto fail = [&]() {
+        const QString reason = FileWrite::failureText(file, job.path, bytes.size(), prefix);
         file.cancelWriting();
-        throw std::runtime_error(QStringLiteral("无法写入备份文件 %1: %2").arg(job.path, reason).toStdString());
+        throw std::runtime_error(reason.toStdString());
     };
     if (!file.open(QIODevice::WriteOnly))
         fail();
     if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         fail();
-    // A short write (a full disk) can pass for a whole one until the file is looked at: its
-    // size on disk is checked before it takes the final name.
-    if (file.write(bytes) != bytes.size() || !file.flush() || file.size() != bytes.size())
-        fail();
+    try {
+        FileWrite::writeAll(file, bytes, job.path, prefix);
+    } catch (const std::runtime_error &) {
+        file.cancelWriting();
+        throw;
+    }
     if (!file.commit())
         fail();
 }
@@ -200,7 +205,7 @@ QCoro::Task<> AutoBackupService::checkAndRecoverWorkspaceExitBackup() {
         if (unfinished && onExit) {
             printLine(QStringLiteral("检测到上次workspace退出时的备份未完成，正在补充执行..."));
             prefs.setBool(marker, false);
-            const bool ok = co_await _run(std::nullopt);
+            const bool ok = (co_await _run(std::nullopt)).ok();
             printLine(QStringLiteral("补充workspace退出时备份结果: ") + boolText(ok));
         } else if (unfinished) {
             prefs.setBool(marker, false);
@@ -211,6 +216,10 @@ QCoro::Task<> AutoBackupService::checkAndRecoverWorkspaceExitBackup() {
 }
 
 QCoro::Task<bool> AutoBackupService::performAutoBackup() {
+    co_return (co_await performBackup()).ok();
+}
+
+QCoro::Task<AutoBackupService::RunOutcome> AutoBackupService::performBackup() {
     _calls << QStringLiteral("perform");
     co_return co_await _run(std::nullopt);
 }
@@ -231,7 +240,7 @@ QCoro::Task<> AutoBackupService::backupOnWorkspaceExitIfNeeded(std::optional<Wor
     const QString marker = _getWorkspaceKey(kExitMarker, id);
     try {
         prefs.setBool(marker, true);
-        const bool ok = co_await _run(id);
+        const bool ok = (co_await _run(id)).ok();
         printLine(QStringLiteral("workspace退出前自动备份结果: ") + boolText(ok));
         prefs.setBool(marker, false);
     } catch (const std::exception &e) {
@@ -245,40 +254,46 @@ QCoro::Task<> AutoBackupService::backupOnWorkspaceExitIfNeeded(std::optional<Wor
 
 // ---- One backup run ----
 
-QCoro::Task<bool> AutoBackupService::_run(std::optional<WorkspaceKey> target) {
+QCoro::Task<AutoBackupService::RunOutcome> AutoBackupService::_run(std::optional<WorkspaceKey> target) {
     if (_isBackingUp) {
         printLine(QStringLiteral("备份正在进行中，跳过本次"));
-        co_return false;
+        co_return RunOutcome{RunOutcome::Kind::failed, QString(), QDateTime(), QStringLiteral("备份正在进行中")};
     }
     // Set before anything is awaited, cleared on every way out.
     _isBackingUp = true;
-    bool ok = false;
+    RunOutcome outcome;
     const std::optional<QString> username = signedInUser();
     if (!username) {
         printLine(QStringLiteral("未登录，跳过自动备份"));
-        _setRunProblem(QStringLiteral("自动备份未能执行：未登录"));
+        outcome = _failed(QStringLiteral("自动备份未能执行："), QStringLiteral("未登录"));
     } else {
         if (!target)
             target = co_await ApiService::instance().resolveCurrentWorkspaceKey();
         if (!target) {
             printLine(QStringLiteral("未选择workspace，跳过自动备份"));
-            _setRunProblem(QStringLiteral("自动备份未能执行：未选择 Workspace"));
+            outcome = _failed(QStringLiteral("自动备份未能执行："), QStringLiteral("未选择 Workspace"));
         } else {
-            ok = co_await _runGuarded(*target, *username);
+            outcome = co_await _runGuarded(*target, *username);
         }
     }
     _isBackingUp = false;
     _endWork();
-    co_return ok;
+    // Whatever started it: a screen that shows the backups follows timed runs too.
+    emit runFinished(outcome);
+    co_return outcome;
 }
 
-QCoro::Task<bool> AutoBackupService::_runGuarded(WorkspaceKey target, QString username) {
+AutoBackupService::RunOutcome AutoBackupService::_failed(const QString &heading, QString cause) {
+    _setRunProblem(heading + cause);
+    return RunOutcome{RunOutcome::Kind::failed, QString(), QDateTime(), std::move(cause)};
+}
+
+QCoro::Task<AutoBackupService::RunOutcome> AutoBackupService::_runGuarded(WorkspaceKey target, QString username) {
     try {
         const std::optional<Json> record = co_await _workspaceRecord(target);
         if (!record) {
             printLine(QStringLiteral("无法获取workspace信息，跳过自动备份"));
-            _setRunProblem(QStringLiteral("自动备份未能执行：无法获取 Workspace 信息"));
-            co_return false;
+            co_return _failed(QStringLiteral("自动备份未能执行："), QStringLiteral("无法获取 Workspace 信息"));
         }
         const QString name = JsonUtils::textAt(*record, {"name"});
         _currentWorkspace = target;
@@ -289,27 +304,30 @@ QCoro::Task<bool> AutoBackupService::_runGuarded(WorkspaceKey target, QString us
         auto folder = getAutoBackupDirectory();
         auto [gathered, directory] = co_await whenAll(std::move(gathering), std::move(folder));
         const auto data = std::make_shared<const Json>(std::move(gathered));
-        const BackupFileRules::Context context{username, target, name};
+        const BackupFileRules::Context context{username, target, name, std::nullopt};
 
         // A run that finds the books as the newest backup kept holds them writes no file: a run
         // of identical backups (books emptied by mistake, then hours of timed runs) would
         // otherwise push the last different ones out of the number kept.
-        const std::optional<QString> newest = co_await _newestAutomaticBackup(context);
+        const std::optional<Listed> newest = co_await _newestAutomaticBackup(context);
         bool unchanged = false;
         if (newest)
-            unchanged = co_await runInBackground(SameDataCheck{*newest, data}, &holdsSameData);
+            unchanged = co_await runInBackground(SameDataCheck{newest->entry.path, data}, &holdsSameData);
         if (unchanged) {
-            printLine(QStringLiteral("workspace数据与最近的自动备份相同，未写入新文件: ") + QFileInfo(*newest).fileName());
+            printLine(QStringLiteral("workspace数据与最近的自动备份相同，未写入新文件: ") + newest->entry.fileName);
             _noteBackupTime(target);
             _setRunProblem(std::nullopt);
-            co_return true;
+            co_return RunOutcome{RunOutcome::Kind::unchanged, newest->entry.fileName, newest->takenAt(), QString()};
         }
 
         const WorkspaceDataFile::Source source{username, name, target};
         Json header = WorkspaceDataFile::backupInfo(source, _seams.clock());
         const qint64 msecs = duration_cast<milliseconds>(_seams.clock().time_since_epoch()).count();
-        const QString fileName =
-            BackupFileRules::backupFileName(name, target, QDateTime::fromMSecsSinceEpoch(msecs).toLocalTime());
+        const QDateTime takenAt = QDateTime::fromMSecsSinceEpoch(msecs).toLocalTime();
+        // Two backups within one second never share a name: the later one takes a number.
+        QString fileName;
+        for (int sequence = 1; fileName.isEmpty() || QFileInfo::exists(directory + QLatin1Char('/') + fileName); ++sequence)
+            fileName = BackupFileRules::backupFileName(name, target, takenAt, sequence);
         BackupWrite job{directory + QLatin1Char('/') + fileName, std::move(header), data};
         // Encoding and writing a large workspace takes long: off the event loop.
         co_await runInBackground(std::move(job), &writeBackupFile);
@@ -319,16 +337,16 @@ QCoro::Task<bool> AutoBackupService::_runGuarded(WorkspaceKey target, QString us
         _noteBackupTime(target);
         detached(_cleanOldBackups(context), QStringLiteral("清理旧备份失败: "));
         _setRunProblem(std::nullopt);
-        co_return true;
+        co_return RunOutcome{RunOutcome::Kind::written, fileName, takenAt, QString()};
     } catch (const ApiError &e) {
         printLine(QStringLiteral("自动备份失败（API错误）: ") + e.message);
-        _setRunProblem(e.isUnauthorized() ? QStringLiteral("自动备份未能执行：登录已过期，请重新登录")
-                                          : QStringLiteral("自动备份失败: ") + e.message);
+        if (e.isUnauthorized())
+            co_return _failed(QStringLiteral("自动备份未能执行："), QStringLiteral("登录已过期，请重新登录"));
+        co_return _failed(QStringLiteral("自动备份失败: "), e.message);
     } catch (const std::exception &e) {
         printLine(QStringLiteral("自动备份失败: ") + failureTextForm(e));
-        _setRunProblem(QStringLiteral("自动备份失败: ") + failureTextForm(e));
+        co_return _failed(QStringLiteral("自动备份失败: "), failureTextForm(e));
     }
-    co_return false;
 }
 
 void AutoBackupService::_noteBackupTime(const WorkspaceKey &target) {
@@ -339,12 +357,14 @@ void AutoBackupService::_noteBackupTime(const WorkspaceKey &target) {
     }
 }
 
-QCoro::Task<std::optional<QString>> AutoBackupService::_newestAutomaticBackup(BackupFileRules::Context context) {
+QCoro::Task<std::optional<AutoBackupService::Listed>>
+AutoBackupService::_newestAutomaticBackup(BackupFileRules::Context context) {
     const QList<Listed> listed = co_await _listFor(context);
+    std::optional<Listed> newest;
     for (const Listed &l : listed)
-        if (l.header && l.header->automatic)
-            co_return QString(l.entry.path);
-    co_return std::nullopt;
+        if (l.rotated() && (!newest || l.takenAt() > newest->takenAt()))
+            newest = l;
+    co_return newest;
 }
 
 QCoro::Task<std::optional<Json>> AutoBackupService::_workspaceRecord(WorkspaceKey target) {
@@ -416,16 +436,34 @@ QCoro::Task<> AutoBackupService::_prune(BackupFileRules::Context context) {
     const qint64 keep =
         Preferences::instance().getInt(_getWorkspaceKey(kMaxCount, context.workspace)).value_or(20);
     const QList<Listed> listed = co_await _listFor(context);
-    // Only automatic backups count and go; a user's own export in the folder stays.
-    QStringList backups;
+    // Only this workspace's own automatic backups count and go: a user's own export in the
+    // folder stays, and so does a file of an earlier version, which may be another workspace's.
+    QList<BackupRotation::Copy> copies;
     for (const Listed &l : listed)
-        if (l.header && l.header->automatic)
-            backups << l.entry.path;
-    if (backups.size() <= keep)
+        if (l.rotated())
+            copies.append(BackupRotation::Copy{l.entry.path, l.takenAt()});
+    const QStringList gone = BackupRotation::toDelete(copies, keep);
+    if (gone.isEmpty())
         co_return;
-    for (qsizetype i = qsizetype(std::max<qint64>(keep, 0)); i < backups.size(); ++i)
-        co_await _deleteChecked(backups.at(i), context);
-    printLine(QStringLiteral("清理旧备份: 删除了 %1 个").arg(backups.size() - keep));
+    for (const QString &path : gone)
+        co_await _deleteChecked(path, context);
+    printLine(QStringLiteral("清理旧备份: 删除了 %1 个").arg(gone.size()));
+    emit backupsPruned();
+}
+
+bool AutoBackupService::Listed::rotated() const {
+    return header && header->automatic && ownership == BackupFileRules::Ownership::own &&
+           !BackupFileRules::isOldFormat(header->info) && header->info.contains("storageType");
+}
+
+QDateTime AutoBackupService::Listed::takenAt() const {
+    if (header) {
+        const auto time = header->info.find("backupTime");
+        if (time != header->info.end() && time->is_string())
+            if (const std::optional<TimePoint> parsed = BackupSchedule::parseTime(JsonUtils::toQString(time->get<std::string>())))
+                return QDateTime::fromMSecsSinceEpoch(duration_cast<milliseconds>(parsed->time_since_epoch()).count());
+    }
+    return entry.modifiedTime;
 }
 
 // ---- The timer ----

@@ -22,8 +22,13 @@
 // The files: the backup folder holds automatic backups and whatever data files the user put
 // there. The list shows the files of the signed-in user and the current workspace, by the
 // header of each; deleting and restoring check the header again, and a restore refuses a file
-// of another workspace with a text naming both. Only the workspace's own automatic backups
-// count toward the number kept for it and are pruned; a user's own export is never pruned.
+// of another workspace with a text naming both. A file of an earlier version names its
+// workspace by id alone: the user's workspace list decides it, and one that ties with several
+// of the user's workspaces is undecided (`restoreOwner` gives the question to ask first). Only
+// the workspace's own automatic backups of this version count toward the number kept for it and
+// are pruned, spread over time (BackupRotation); a user's own export and a file of an earlier
+// version are never pruned. A run never writes over a file: a second backup within one second
+// takes a number.
 //
 // The timer: one one-shot precise timer at a time, re-armed one interval after the end of each
 // timed run. A run during which the timer was stopped, started or restarted arms nothing
@@ -73,6 +78,33 @@ public:
         QString fileName; // its last component
         QDateTime modifiedTime;
         qint64 size = 0;
+        // A file of an earlier version that may be this workspace's or another's of the user:
+        // restored only once the user says whose it is, never pruned.
+        bool undecided = false;
+    };
+
+    // What a backup run did.
+    struct RunOutcome {
+        enum class Kind {
+            written,   // a new file
+            unchanged, // the books are those of the newest backup: no new file
+            failed,    // could not run or failed (`problem` says why)
+        };
+        Kind kind = Kind::failed;
+        // The file written, or the newest backup the books are equal to.
+        QString fileName;
+        // When that file's backup was taken.
+        QDateTime backupTime;
+        // Why it failed, in the user's words ("登录已过期，请重新登录").
+        QString problem;
+        bool ok() const { return kind != Kind::failed; }
+    };
+
+    // Whose a file is, asked before a restore (the user confirms an undecided file first).
+    struct RestoreOwner {
+        BackupFileRules::Ownership ownership = BackupFileRules::Ownership::other;
+        // For an undecided file, the question; for another's, the refusal.
+        QString text;
     };
 
     // Holds the run guard while it lives: no backup run starts (one asked for is skipped with
@@ -113,6 +145,8 @@ public:
     // of that workspace (compared as compact JSON texts, the header's time not included), so
     // only the last-backup time moves.
     QCoro::Task<bool> performAutoBackup();
+    // `performAutoBackup` that says what the run did (the manual backup tells the user).
+    QCoro::Task<RunOutcome> performBackup();
     // The exit backup of the workspace being left, when it is enabled for it. The workspace is
     // named by the caller: by the time it runs another workspace may already be current.
     QCoro::Task<> backupOnWorkspaceExitIfNeeded(std::optional<WorkspaceKey> workspace);
@@ -146,6 +180,10 @@ public:
     // Why the file may not be restored into the current workspace, for the user ("该备份属于
     // Workspace「云店（云端）」，不能恢复到当前 Workspace「甲店（本地）」"); none when it may.
     QCoro::Task<std::optional<QString>> restoreRefusal(QString path);
+    // Whose the file is for the current workspace, for the question before a restore: an
+    // earlier version's file that ties with several of the user's workspaces is undecided, with
+    // the question naming them; with the user's workspace list unread it says so.
+    QCoro::Task<RestoreOwner> restoreOwner(QString path);
 
     // ---- The run guard ----
 
@@ -169,6 +207,10 @@ signals:
     void runProblemRaised(const QString &problem);
     // runProblem() changed (raised, or cleared by a run that went through).
     void runProblemChanged();
+    // Every run's end, timed, exit and manual ones alike, whatever it did.
+    void runFinished(const AutoBackupService::RunOutcome &outcome);
+    // The rotation deleted backups after a run.
+    void backupsPruned();
 
 public:
 
@@ -197,6 +239,11 @@ private:
     struct Listed {
         BackupEntry entry;
         std::optional<BackupFileRules::Header> header;
+        BackupFileRules::Ownership ownership = BackupFileRules::Ownership::other;
+        // A backup this version wrote for this workspace: the only kind a rotation counts.
+        bool rotated() const;
+        // When it was taken: the header's "backupTime", else the file's modification time.
+        QDateTime takenAt() const;
     };
     struct CachedHeader {
         qint64 size = 0;
@@ -209,12 +256,14 @@ private:
     // without one.
     QString _getWorkspaceKey(const QString &key) const { return _getWorkspaceKey(key, _currentWorkspace); }
 
-    QCoro::Task<bool> _run(std::optional<WorkspaceKey> target);
-    QCoro::Task<bool> _runGuarded(WorkspaceKey target, QString username);
+    QCoro::Task<RunOutcome> _run(std::optional<WorkspaceKey> target);
+    QCoro::Task<RunOutcome> _runGuarded(WorkspaceKey target, QString username);
+    // A failed run: the run problem is the heading and the cause; the outcome holds the cause.
+    RunOutcome _failed(const QString &heading, QString cause);
     // The record of the run's workspace (the current one's as ApiService reads it), or none.
     QCoro::Task<std::optional<Json>> _workspaceRecord(WorkspaceKey target);
-    // The newest automatic backup listed for the context (the order of the folder listing).
-    QCoro::Task<std::optional<QString>> _newestAutomaticBackup(BackupFileRules::Context context);
+    // The newest of the workspace's own automatic backups (by the time each was taken).
+    QCoro::Task<std::optional<Listed>> _newestAutomaticBackup(BackupFileRules::Context context);
     // Stores the clock's now as the workspace's last-backup time.
     void _noteBackupTime(const WorkspaceKey &target);
     QCoro::Task<> _cleanOldBackups(BackupFileRules::Context context);
@@ -238,7 +287,11 @@ private:
     QCoro::Task<QList<BackupEntry>> _getAllBackupFiles();
     QCoro::Task<std::optional<Json>> _parseBackupInfo(QString path);
     QCoro::Task<std::optional<BackupFileRules::Header>> _readHeader(QString path);
-    QCoro::Task<QList<Listed>> _listFor(BackupFileRules::Context context);
+    // The files of the context, with whose each is. `decideOldFormat` reads the user's
+    // workspace list when a file of an earlier version needs it (else such files stay undecided).
+    QCoro::Task<QList<Listed>> _listFor(BackupFileRules::Context context, bool decideOldFormat = false);
+    // The user's workspaces into the context; the failure's text when they cannot be read.
+    QCoro::Task<std::optional<QString>> _readKnownWorkspaces(BackupFileRules::Context &context);
     QCoro::Task<bool> _deleteChecked(QString path, BackupFileRules::Context context);
     QCoro::Task<bool> _restore(QString path);
     QCoro::Task<> _importDataToLocal(WorkspaceKey workspace, Json data);

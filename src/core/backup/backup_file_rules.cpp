@@ -2,6 +2,8 @@
 
 #include "export/export_files.h"
 
+#include <algorithm>
+
 namespace BackupFileRules {
 
 namespace {
@@ -30,7 +32,44 @@ Row rowOf(const Json &header) {
     return Row::other;
 }
 
-bool matches(const Json &header, Row row, const Context &c) {
+bool sameId(const Json &header, const WorkspaceKey &key) { return equals(member(header, "workspaceId"), Json(key.id())); }
+
+// The user's workspaces an earlier version's file ties with: those with its id, narrowed to
+// those with its name when the name tells one or more apart. The current workspace counts
+// whether or not the list holds it.
+QList<KnownWorkspace> tied(const Json &header, const Context &c) {
+    QList<KnownWorkspace> byId;
+    if (!c.workspaces)
+        return byId;
+    const auto add = [&byId](const KnownWorkspace &w) {
+        if (std::none_of(byId.begin(), byId.end(), [&w](const KnownWorkspace &k) { return k.key == w.key; }))
+            byId.append(w);
+    };
+    if (sameId(header, c.workspace))
+        add(KnownWorkspace{c.workspace, c.workspaceName});
+    for (const KnownWorkspace &w : *c.workspaces)
+        if (sameId(header, w.key))
+            add(w);
+    QList<KnownWorkspace> byName;
+    for (const KnownWorkspace &w : byId)
+        if (equals(member(header, "workspaceName"), Json(JsonUtils::toStd(w.name))))
+            byName.append(w);
+    return byName.isEmpty() ? byId : byName;
+}
+
+Ownership oldFormatOwnership(const Json &header, const Context &c) {
+    if (!equals(member(header, "username"), Json(JsonUtils::toStd(c.username))) || !sameId(header, c.workspace))
+        return Ownership::other;
+    if (!c.workspaces)
+        return Ownership::undecided;
+    const QList<KnownWorkspace> ties = tied(header, c);
+    const bool current = std::any_of(ties.begin(), ties.end(), [&c](const KnownWorkspace &w) { return w.key == c.workspace; });
+    if (!current)
+        return Ownership::other;
+    return ties.size() == 1 ? Ownership::own : Ownership::undecided;
+}
+
+Ownership ownershipOf(const Json &header, Row row, const Context &c) {
     const Json user(JsonUtils::toStd(c.username));
     const Json name(JsonUtils::toStd(c.workspaceName));
     // A header that says which workspace it is belongs to that one alone, whatever its row.
@@ -38,22 +77,28 @@ bool matches(const Json &header, Row row, const Context &c) {
         const bool named = member(header, "workspaceId") ? c.workspace.matchesHeader(header).value_or(false)
                                                          : equals(type, Json(JsonUtils::toStd(c.workspace.storageType())));
         if (!named)
-            return false;
+            return Ownership::other;
     }
+    bool mine = false;
     switch (row) {
     case Row::byIdAndUser:
-        if (!member(header, "storageType") && !equals(member(header, "workspaceName"), name))
-            return false;
-        return equals(member(header, "workspaceId"), Json(c.workspace.id())) && equals(member(header, "username"), user);
+        if (!member(header, "storageType"))
+            return oldFormatOwnership(header, c);
+        mine = sameId(header, c.workspace) && equals(member(header, "username"), user);
+        break;
     case Row::byNameAndUser:
-        return equals(member(header, "workspaceName"), name) && equals(member(header, "username"), user);
+        mine = equals(member(header, "workspaceName"), name) && equals(member(header, "username"), user);
+        break;
     case Row::byNameOnly:
-        return equals(member(header, "workspaceName"), name);
+        mine = equals(member(header, "workspaceName"), name);
+        break;
     case Row::other:
         break;
     }
-    return false;
+    return mine ? Ownership::own : Ownership::other;
 }
+
+bool matches(const Json &header, Row row, const Context &c) { return ownershipOf(header, row, c) != Ownership::other; }
 
 Verdict check(const std::optional<Json> &header, const Context &c, bool refuseOther) {
     if (!header)
@@ -90,11 +135,25 @@ std::optional<Header> readHeader(const QByteArray &text) {
     return std::nullopt;
 }
 
-bool listed(const std::optional<Json> &header, const QString &fileName, const Context &context) {
+Ownership ownership(const std::optional<Json> &header, const QString &fileName, const Context &context) {
     if (!header)
-        return fileName.contains(QLatin1Char('_') + context.workspaceName + QLatin1Char('_'));
+        return fileName.contains(QLatin1Char('_') + context.workspaceName + QLatin1Char('_')) ? Ownership::own
+                                                                                              : Ownership::other;
     const Row row = rowOf(*header);
-    return row != Row::other && matches(*header, row, context);
+    return row == Row::other ? Ownership::other : ownershipOf(*header, row, context);
+}
+
+bool isOldFormat(const Json &header) { return rowOf(header) == Row::byIdAndUser && !member(header, "storageType"); }
+
+QStringList candidateNames(const Json &header, const Context &context) {
+    QStringList names;
+    for (const KnownWorkspace &w : tied(header, context))
+        names << WorkspaceKey::describe(w.name, w.key);
+    return names;
+}
+
+bool listed(const std::optional<Json> &header, const QString &fileName, const Context &context) {
+    return ownership(header, fileName, context) != Ownership::other;
 }
 
 Verdict checkBeforeDeleting(const std::optional<Json> &header, const Context &context) {
@@ -150,10 +209,12 @@ Json restoreDocument(const Json &root, const Context &context, const QString &no
     return document;
 }
 
-QString backupFileName(const QString &workspaceName, const WorkspaceKey &workspace, const QDateTime &localTime) {
+QString backupFileName(const QString &workspaceName, const WorkspaceKey &workspace, const QDateTime &localTime,
+                       int sequence) {
     return QStringLiteral("auto_backup_") + ExportFiles::sanitizeFileNamePart(workspaceName, QStringLiteral("workspace")) +
            QLatin1Char('_') + workspace.storedForm() + QLatin1Char('_') +
-           localTime.toString(QStringLiteral("yyyyMMdd_HHmmss")) + QStringLiteral(".json");
+           localTime.toString(QStringLiteral("yyyyMMdd_HHmmss")) +
+           (sequence > 1 ? QLatin1Char('_') + QString::number(sequence) : QString()) + QStringLiteral(".json");
 }
 
 QString describeHeader(const Json &header) {

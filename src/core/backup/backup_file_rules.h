@@ -9,23 +9,47 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
 namespace BackupFileRules {
 
+// One of the user's workspaces, as a file of an earlier version is matched against them.
+struct KnownWorkspace {
+    WorkspaceKey key;
+    QString name;
+};
+
 // The signed-in user, the workspace and its name, as a file's header is compared with them.
 //
 // A header that says which workspace it is ("storageType", with "server" for a server
 // workspace) belongs to that workspace only. A header of an earlier version names its workspace
-// by id alone, which a local and a server workspace may share: it is taken as this workspace's
-// only when its "workspaceName" is this workspace's name too.
+// by id alone, which a local and a server workspace may share: its id and user decide among the
+// user's workspaces, its name only breaks a tie (a renamed workspace keeps its files), and a tie
+// the name does not break leaves the file undecided for each workspace of the tie.
 struct Context {
     QString username;
     WorkspaceKey workspace;
     QString workspaceName;
+    // The user's workspaces (the current one need not be among them); none when they have not
+    // been read or could not be: a file of an earlier version with this workspace's id and user
+    // is then undecided.
+    std::optional<QList<KnownWorkspace>> workspaces;
 };
+
+// Whose a file is, for the context's workspace: its own, undecided (an earlier version's file
+// that may be this workspace's or another's of the user: listed, restored only once the user
+// says it is this one's, never pruned), or another's.
+enum class Ownership { own, undecided, other };
+Ownership ownership(const std::optional<Json> &header, const QString &fileName, const Context &context);
+// Whether a header is of an earlier version that named its workspace by id and user alone.
+bool isOldFormat(const Json &header);
+// The workspaces a file of an earlier version may be, for the user's question before its
+// restore: those of the context's list that tie with the file ("甲店（本地）", "甲店（云端）").
+QStringList candidateNames(const Json &header, const Context &context);
 
 // A data file's header: its "backupInfo" (an automatic backup) or, failing that, its
 // "exportInfo" (a user's export).
@@ -39,7 +63,8 @@ struct Header {
 // an object.
 std::optional<Header> readHeader(const QByteArray &text);
 
-// Whether the backup list shows a file of that name with that header (none: no readable one).
+// Whether the backup list shows a file of that name with that header (none: no readable one):
+// its own and the undecided ones.
 bool listed(const std::optional<Json> &header, const QString &fileName, const Context &context);
 
 enum class Verdict {
@@ -69,8 +94,11 @@ std::optional<QString> restoreRefusal(const std::optional<Json> &header, const C
 Json restoreDocument(const Json &root, const Context &context, const QString &nowText, const QString &version);
 
 // "auto_backup_" + the workspace name made safe for file names + "_" + the workspace's stored
-// form + "_yyyyMMdd_HHmmss.json": two workspaces of one name never write the same file.
-QString backupFileName(const QString &workspaceName, const WorkspaceKey &workspace, const QDateTime &localTime);
+// form + "_yyyyMMdd_HHmmss.json": two workspaces of one name never write the same file. A
+// `sequence` above 1 goes before ".json" ("_2"): the second backup of one workspace within
+// one second.
+QString backupFileName(const QString &workspaceName, const WorkspaceKey &workspace, const QDateTime &localTime,
+                       int sequence = 1);
 
 // The workspace a header names, for the user: "甲店（本地）", "云店（云端）"; the header's name,
 // else "未知".

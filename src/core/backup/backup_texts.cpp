@@ -80,6 +80,12 @@ QString lastBackupTime(const std::optional<QString> &stored, const QDateTime &no
     return QString::number(seconds / 60) + QStringLiteral(" 分钟前");
 }
 
+QString undecidedOwner() { return QStringLiteral("旧版本备份，所属 Workspace 待确认"); }
+
+QString unchangedBackup(const QDateTime &newestBackupTime) {
+    return QStringLiteral("数据与最近一次备份相同，未另存新文件（最近一次备份：%1）").arg(fullTime(newestBackupTime));
+}
+
 QString interval(int minutes) {
     if (minutes < 60)
         return QString::number(minutes) + QStringLiteral(" 分钟");

@@ -32,6 +32,12 @@ QString fileSize(qint64 bytes);
 // read, else "刚刚", "n 分钟前", "n 小时前" or "n 天前".
 QString lastBackupTime(const std::optional<QString> &stored, const QDateTime &now);
 
+// The note on a backup of an earlier version that may be another workspace's of the user.
+QString undecidedOwner();
+// The words of a manual backup that found the books as the newest backup holds them, with
+// that backup's time: no new file was written.
+QString unchangedBackup(const QDateTime &newestBackupTime);
+
 // "15 分钟", "1 小时", "6 小时", "1 天": whole units, the remainder dropped.
 QString interval(int minutes);
 

@@ -1,5 +1,7 @@
 #include "database_error.h"
 
+#include "utils/file_write.h"
+
 #include <sqlite3.h>
 
 DatabaseError::DatabaseError(const QString &message, int code, std::optional<QString> userMessage)
@@ -29,7 +31,7 @@ std::optional<QString> DatabaseError::describeFileProblem(int code, const QStrin
                               "再从备份恢复数据: ") +
                path;
     case SQLITE_FULL:
-        return QStringLiteral("磁盘空间已满，无法保存数据，请清理磁盘空间后重试: ") + path;
+        return FileWrite::diskFullText(path);
     case SQLITE_IOERR:
         return QStringLiteral("读写数据库文件时出错，请检查磁盘和文件后重试: ") + path;
     case SQLITE_CANTOPEN:

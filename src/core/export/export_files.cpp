@@ -2,6 +2,7 @@
 
 #include "export/csv_writer.h"
 #include "models/api_error.h"
+#include "utils/file_write.h"
 #include "utils/owner_only_files.h"
 
 #include <QDateTime>
@@ -101,11 +102,13 @@ ExportFiles::TempFile ExportFiles::writeTempFile(const QString &dir, const QStri
     if (QFileInfo(path).absoluteDir() != QDir(QDir(exportFolder.path()).absolutePath()))
         throw ApiError(QStringLiteral("文件名无效: %1").arg(fileName));
     QFile file(path);
-    const bool written =
-        file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner) &&
-        file.write(bytes) == bytes.size() && file.flush();
-    if (!written)
-        throw ApiError(QStringLiteral("无法写入文件 %1: %2").arg(path, file.errorString()));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        throw ApiError(FileWrite::failureText(file, path, bytes.size(), QStringLiteral("无法写入文件")));
+    try {
+        FileWrite::writeAll(file, bytes, path, QStringLiteral("无法写入文件"));
+    } catch (const std::runtime_error &e) {
+        throw ApiError(QString::fromStdString(e.what()));
+    }
     file.close();
     exportFolder.setAutoRemove(false); // the TempFile removes it from now on
     return TempFile(path, exportFolder.path());
@@ -130,9 +133,16 @@ void ExportFiles::copyFile(const QString &from, const QString &to) {
     if (!source.open(QIODevice::ReadOnly))
         throw ApiError(QStringLiteral("无法读取文件 %1: %2").arg(from, source.errorString()));
     const QByteArray bytes = source.readAll();
+    const QString prefix = QStringLiteral("无法写入文件");
     QSaveFile target(to);
     if (!target.open(QIODevice::WriteOnly))
-        throw ApiError(QStringLiteral("无法写入文件 %1: %2").arg(to, target.errorString()));
-    if (target.write(bytes) != bytes.size() || !target.commit())
-        throw ApiError(QStringLiteral("无法写入文件 %1: %2").arg(to, target.errorString()));
+        throw ApiError(FileWrite::failureText(target, to, bytes.size(), prefix));
+    try {
+        FileWrite::writeAll(target, bytes, to, prefix);
+    } catch (const std::runtime_error &e) {
+        target.cancelWriting();
+        throw ApiError(QString::fromStdString(e.what()));
+    }
+    if (!target.commit())
+        throw ApiError(FileWrite::failureText(target, to, bytes.size(), prefix));
 }

@@ -5,6 +5,7 @@
 #include "backup/auto_backup_service.h"
 #include "backup_test_support.h"
 #include "models/api_error.h"
+#include "database_test_support.h"
 #include "dual_mode_workspace.h"
 #include "seeded_workspace.h"
 #include "services/preferences.h"
@@ -138,6 +139,122 @@ private slots:
         QVERIFY(!await(c.service().deleteBackup(invalid)));
         QCOMPARE(fileNames(await(c.service().getBackupList())),
                  (QStringList{"auto_backup_店_20250301_090000.json", "店_export.json", "by_name.json"}));
+    }
+
+    // A file of an earlier version (no "storageType") of workspace id W, where the user may have
+    // a server and a local workspace W: its id and user decide among the user's workspaces, its
+    // name only breaks a tie; a tie left is undecided for each workspace of it (listed, restored
+    // after the user's answer, never pruned); a workspace renamed since keeps its files.
+    void oldFormatFilesAcrossWorkspaces_data() {
+        QTest::addColumn<QString>("fileName");  // the "workspaceName" of the file
+        QTest::addColumn<QString>("localName"); // the local workspace W; empty: none
+        QTest::addColumn<int>("inServer");      // BackupFileRules::Ownership in server W
+        QTest::addColumn<int>("inLocal");
+        using O = BackupFileRules::Ownership;
+        QTest::newRow("same id and name in both") << "店" << "店" << int(O::undecided) << int(O::undecided);
+        QTest::newRow("the name breaks the tie") << "乙店" << "乙店" << int(O::other) << int(O::own);
+        QTest::newRow("renamed, nothing else with its id") << "甲店" << "" << int(O::own) << -1;
+        QTest::newRow("renamed, a tie the name does not break") << "甲店" << "乙店" << int(O::undecided) << int(O::undecided);
+    }
+    void oldFormatFilesAcrossWorkspaces() {
+        using O = BackupFileRules::Ownership;
+        QFETCH(QString, fileName);
+        QFETCH(QString, localName);
+        QFETCH(int, inServer);
+        QFETCH(int, inLocal);
+        Case c(StorageMode::Server);
+        const qint64 w = c.ws.workspaceId();
+        const QString u = c.ws.username();
+        const WorkspaceKey serverKey = c.ws.workspaceKey();
+        if (!localName.isEmpty()) {
+            execNow(QStringLiteral("INSERT INTO users (username, password) VALUES (?, '')"), {u});
+            const qint64 owner = queryNow(QStringLiteral("SELECT id FROM users WHERE username = ?"), {u}).first().value("id").toLongLong();
+            execNow(QStringLiteral("INSERT INTO workspaces (id, name, ownerId, storage_type) VALUES (?, ?, ?, 'local')"), {w, localName, owner});
+        }
+        const QString oldFile = c.folder.writeJson(
+            QStringLiteral("auto_backup_%1_20240101_080000.json").arg(fileName),
+            dataFile("backupInfo",
+                     object(QStringLiteral(R"({"type":"auto_backup","username":"%1","workspaceId":%2,"workspaceName":"%3"})")
+                                .arg(u)
+                                .arg(w)
+                                .arg(fileName)),
+                     object(QStringLiteral(R"({"customers":[{"id":1,"name":"旧客户"}]})"))),
+            kBase.addDays(-60));
+
+        const auto check = [&](int expected, const QString &here) {
+            const auto list = await(c.service().getBackupList());
+            const auto listed = std::find_if(list.begin(), list.end(), [&](const auto &e) { return e.path == oldFile; });
+            QCOMPARE(listed != list.end(), expected != int(O::other));
+            if (listed != list.end())
+                QCOMPARE(listed->undecided, expected == int(O::undecided));
+            const AutoBackupService::RestoreOwner owner = await(c.service().restoreOwner(oldFile));
+            QCOMPARE(int(owner.ownership), expected);
+            if (expected == int(O::undecided)) {
+                QVERIFY2(owner.text.contains(QStringLiteral("「店（云端）」")) && owner.text.contains(QStringLiteral("（本地）」")),
+                         qPrintable(owner.text));
+                QVERIFY2(owner.text.contains(QStringLiteral("只有确认它是当前 Workspace「%1」的备份时才恢复").arg(here)), qPrintable(owner.text));
+            }
+            if (expected == int(O::other))
+                QVERIFY2(owner.text.startsWith(QStringLiteral("该备份属于 Workspace「%1」，不能恢复到当前 Workspace「%2」").arg(fileName, here)),
+                         qPrintable(owner.text));
+        };
+        check(inServer, QStringLiteral("店（云端）"));
+
+        // Pruning with one copy kept, in the server workspace and then the local one: the file
+        // of the earlier version is never counted nor deleted.
+        Preferences::instance().setInt(serverKey.preferenceKey(QStringLiteral("auto_backup_max_count")), 1);
+        c.folder.writeJson(QStringLiteral("auto_backup_店_older.json"),
+                           dataFile("backupInfo", [&] {
+                               Json h = object(c.backupHeader(u, w));
+                               serverKey.writeTo(h);
+                               return h;
+                           }()),
+                           kBase.addDays(-1));
+        QVERIFY(await(c.service().performAutoBackup()));
+        awaitBackupIdle();
+        QVERIFY(!QFileInfo::exists(c.folder.filePath(QStringLiteral("auto_backup_店_older.json"))));
+        QVERIFY(QFileInfo::exists(oldFile));
+        if (inServer == int(O::own)) {
+            QVERIFY(await(c.service().restoreBackup(oldFile)));
+        }
+        if (inLocal < 0)
+            return;
+
+        ApiService::instance().setWorkspaceId(w, localName, QStringLiteral("local"));
+        check(inLocal, localName + QStringLiteral("（本地）"));
+        const WorkspaceKey localKey = WorkspaceKey::local(w);
+        Preferences::instance().setInt(localKey.preferenceKey(QStringLiteral("auto_backup_max_count")), 1);
+        for (int run = 0; run < 2; ++run) {
+            execNow(QStringLiteral("INSERT INTO customers (userId, workspaceId, name) VALUES (1, ?, ?)"), {w, QStringLiteral("客户%1").arg(run)});
+            c.clock.advance(2s);
+            QVERIFY(await(c.service().performAutoBackup()));
+            awaitBackupIdle();
+        }
+        QVERIFY(QFileInfo::exists(oldFile));
+        int localBackups = 0;
+        for (const QString &n : c.folder.names())
+            localBackups += n.contains(localKey.storedForm());
+        QCOMPARE(localBackups, 1);
+    }
+
+    // Without the user's workspace list (no server answers) a file of an earlier version with
+    // this workspace's id and user is listed undecided, whatever its name, and the question says
+    // why it cannot be told.
+    void withoutTheWorkspaceListOldFilesStayUndecided() {
+        Case c(StorageMode::Local);
+        const QString path = c.folder.writeJson(
+            QStringLiteral("auto_backup_甲店_20240101_080000.json"),
+            dataFile("backupInfo", object(QStringLiteral(R"({"username":"%1","workspaceId":%2,"workspaceName":"甲店"})")
+                                              .arg(c.ws.username())
+                                              .arg(c.ws.workspaceId()))),
+            kBase);
+        const auto list = await(c.service().getBackupList());
+        QCOMPARE(list.size(), qsizetype(1));
+        QVERIFY(list.first().undecided);
+        const AutoBackupService::RestoreOwner owner = await(c.service().restoreOwner(path));
+        QCOMPARE(owner.ownership, BackupFileRules::Ownership::undecided);
+        QVERIFY2(owner.text.contains(QStringLiteral("Workspace 列表未能读取")), qPrintable(owner.text));
+        QVERIFY(owner.text.contains(QStringLiteral("「店（本地）」")));
     }
 
     void missingContextGivesAnEmptyList_data() {

@@ -157,12 +157,50 @@ private slots:
         QCOMPARE(prefs().getString(key("last_backup_time", c.wk())), std::optional<QString>(timeText(kStart.addMSecs(500))));
         QVERIFY(log.contains(QStringLiteral("workspace数据与最近的自动备份相同，未写入新文件: ") + name));
 
-        // Changed books within the same second replace the file.
+        // Changed books within the same second: a second file with a number, the first one kept.
         c.ws.addParty(QStringLiteral("customers"), QStringLiteral("新客户"));
-        QVERIFY(await(c.service().performAutoBackup()));
-        QCOMPARE(c.folder.names(), QStringList{name});
-        QCOMPARE(readFile(c.folder.filePath(name))["backupInfo"]["backupTime"],
+        AutoBackupService::RunOutcome outcome = await(c.service().performBackup());
+        QCOMPARE(outcome.kind, AutoBackupService::RunOutcome::Kind::written);
+        const QString second = name.chopped(5) + QStringLiteral("_2.json");
+        QCOMPARE(outcome.fileName, second);
+        QCOMPARE(c.folder.names(), (QStringList{name, second}));
+        QCOMPARE(readFile(c.folder.filePath(name))["backupInfo"]["backupTime"], Json(JsonUtils::toStd(timeText(kStart))));
+        QCOMPARE(readFile(c.folder.filePath(second))["backupInfo"]["backupTime"],
                  Json(JsonUtils::toStd(timeText(kStart.addMSecs(500)))));
+        c.ws.addParty(QStringLiteral("customers"), QStringLiteral("又一个客户"));
+        QCOMPARE(await(c.service().performBackup()).fileName, name.chopped(5) + QStringLiteral("_3.json"));
+        awaitBackupIdle();
+
+        // The same books again: the run says so, with the newest backup's name and time.
+        c.clock.advance(2s);
+        outcome = await(c.service().performBackup());
+        QCOMPARE(outcome.kind, AutoBackupService::RunOutcome::Kind::unchanged);
+        QCOMPARE(outcome.fileName, name.chopped(5) + QStringLiteral("_3.json"));
+        QCOMPARE(outcome.backupTime, kStart.addMSecs(500));
+        QCOMPARE(c.folder.names().size(), qsizetype(3));
+    }
+
+    // Every run's end is signalled, whatever started it and whatever it did.
+    void everyRunSignalsItsEnd() {
+        Case c(StorageMode::Local);
+        QList<AutoBackupService::RunOutcome> ends;
+        QObject::connect(&c.service(), &AutoBackupService::runFinished,
+                         [&ends](const AutoBackupService::RunOutcome &o) { ends.append(o); });
+        await(c.service().startAutoBackup(15));
+        c.timers.fire();
+        QTRY_COMPARE(ends.size(), qsizetype(1));
+        QCOMPARE(ends.last().kind, AutoBackupService::RunOutcome::Kind::written);
+        awaitBackupIdle();
+        c.timers.fire();
+        QTRY_COMPARE(ends.size(), qsizetype(2));
+        QCOMPARE(ends.last().kind, AutoBackupService::RunOutcome::Kind::unchanged);
+        awaitBackupIdle();
+        Preferences::instance().remove(QStringLiteral("current_username"));
+        QVERIFY(!await(c.service().performAutoBackup()));
+        QCOMPARE(ends.size(), qsizetype(3));
+        QCOMPARE(ends.last().kind, AutoBackupService::RunOutcome::Kind::failed);
+        QCOMPARE(ends.last().problem, QStringLiteral("未登录"));
+        await(c.service().stopAutoBackup());
     }
 
     // One good backup, then books emptied by mistake, then five hours of backups every 15
@@ -362,9 +400,10 @@ private slots:
         QCOMPARE(c.folder.names(), QStringList{"notes.json.bak"});
     }
 
-    // Over the number kept, the oldest automatic backups go; a user's export in the folder is
-    // neither counted nor deleted.
-    void pruningKeepsTheNewestAutomaticBackups() {
+    // Over the number kept, the copies kept are spread over time: the newest, the first of each
+    // day, then the newest others; a user's export and a file of an earlier version (which may be
+    // another workspace's) are neither counted nor deleted.
+    void pruningSpreadsTheBackupsKept() {
         Case c(StorageMode::Local);
         const QString user = c.ws.username();
         for (int i = 1; i <= 22; ++i)
@@ -373,16 +412,55 @@ private slots:
             QStringLiteral("alice_店数据_2024.json"),
             dataFile("exportInfo", object(QStringLiteral(R"({"username":"%1","workspaceName":"店","workspaceId":%2})").arg(user).arg(c.w()))),
             kStart.addDays(-30));
+        const QString oldFormat = c.folder.writeJson(
+            QStringLiteral("auto_backup_店_20250101_090000.json"),
+            dataFile("backupInfo", object(QStringLiteral(R"({"type":"auto_backup","username":"%1","workspaceId":%2,"workspaceName":"店"})")
+                                              .arg(user)
+                                              .arg(c.w()))),
+            kStart.addDays(-60));
         LogCapture log;
         QVERIFY(await(c.service().performAutoBackup()));
         awaitBackupIdle();
         QVERIFY(log.contains(QStringLiteral("清理旧备份: 删除了 3 个")));
         const QStringList left = c.backups();
-        QCOMPARE(left.size(), qsizetype(20));
-        for (int i = 20; i <= 22; ++i)
+        QCOMPARE(left.size(), qsizetype(21)); // 20 and the earlier version's file
+        // 2025-03-01 09:05 now: the copies of 00:05 (the first of the day) and of 11:05 the day
+        // before (the first of that day) stay; the three before 11:05's neighbours go.
+        for (int i = 19; i <= 21; ++i)
             QVERIFY(!left.contains(c.backupName(kStart.addSecs(-3600 * i))));
+        QVERIFY(left.contains(c.backupName(kStart.addSecs(-3600 * 22))));
+        QVERIFY(left.contains(c.backupName(kStart.addSecs(-3600 * 9))));
         QVERIFY(QFileInfo::exists(export_));
-        QCOMPARE(await(c.service().getBackupList()).size(), qsizetype(21));
+        QVERIFY(QFileInfo::exists(oldFormat));
+    }
+
+    // A good state, a wrong import, then seven days of changing books with a backup every hour
+    // and 20 kept: a copy from before the accident is still there, and so is one of each day.
+    void aCopyFromBeforeAnAccidentOutlivesAWeekOfChangingBooks() {
+        Case c(StorageMode::Local);
+        SeededWorkspace::seed(c.ws);
+        QVERIFY(await(c.service().performAutoBackup()));
+        const Json good = readFile(c.folder.filePath(c.backupName(kStart)))["data"];
+        c.clock.advance(1h);
+        await(WorkspaceOverwriteService().overwriteLocal(c.w(), Json::object(), OverwriteVariant::import));
+        const QDateTime accident = kStart.addSecs(3600);
+        QDateTime when = accident;
+        for (int run = 0; run < 7 * 24; ++run) {
+            when = when.addSecs(3600);
+            c.clock.set(when);
+            c.ws.addParty(QStringLiteral("customers"), QStringLiteral("客户%1").arg(run));
+            QCOMPARE(await(c.service().performBackup()).kind, AutoBackupService::RunOutcome::Kind::written);
+            awaitBackupIdle();
+        }
+        const QStringList left = c.backups();
+        QCOMPARE(left.size(), qsizetype(20));
+        QVERIFY(left.contains(c.backupName(kStart)));
+        QCOMPARE(readFile(c.folder.filePath(c.backupName(kStart)))["data"], good);
+        QVERIFY(left.contains(c.backupName(when)));
+        for (int d = 0; d < 7; ++d) {
+            const QString day = when.date().addDays(-d).toString(QStringLiteral("yyyyMMdd"));
+            QVERIFY2(std::any_of(left.begin(), left.end(), [&day](const QString &n) { return n.contains(day); }), qPrintable(day));
+        }
     }
 
     // Switching from A to B: the exit backup is A's (file, header, records, marker, time and

@@ -321,6 +321,63 @@ private slots:
         QTRY_COMPARE(_shell->stack(), QStringList{"/home"});
     }
 
+    // A file of an earlier version where the user has a local and a server workspace of the
+    // same id and name: listed with a note, and restored only once the user says it is this
+    // workspace's, after a question naming both.
+    void anUndecidedBackupIsRestoredOnlyOnceConfirmed() {
+        _f.start(kNow);
+        _workspaceName = QStringLiteral("门市");
+        _workspaceId = _f.server->workspaceWithRole(QStringLiteral("owner"), _workspaceName);
+        execNow(QStringLiteral("INSERT INTO users (id, username, password) VALUES (?, ?, '')"), {_f.server->userId(), _f.server->username()});
+        execNow(QStringLiteral("INSERT INTO workspaces (id, name, ownerId, storage_type) VALUES (?, '门市', ?, 'local')"),
+                {_workspaceId, _f.server->userId()});
+        ApiService::instance().setWorkspaceId(_workspaceId, _workspaceName, QStringLiteral("local"));
+        execNow(QStringLiteral("INSERT INTO customers (userId, workspaceId, name) VALUES (?, ?, '旧客户')"), {_f.server->userId(), _workspaceId});
+        const QString file = QStringLiteral("auto_backup_门市_20240101_080000.json");
+        backup(file, kNow.addSecs(-3600));
+        AutoBackupListScreen *screen = open();
+        QCOMPARE(screen->backups().size(), qsizetype(1));
+        QVERIFY(screen->backups().first().undecided);
+        QCOMPARE(screen->model()->index(1, 0).data(BackupListModel::OwnerNoteRole).toString(),
+                 QStringLiteral("旧版本备份，所属 Workspace 待确认"));
+
+        const auto customers = [this] {
+            QStringList names;
+            for (const auto &row : queryNow(QStringLiteral("SELECT name FROM customers WHERE workspaceId = ?"), {_workspaceId}))
+                names << row.value(QStringLiteral("name")).toString();
+            return names;
+        };
+        for (const char *answer : {"cancelButton", "confirmButton"}) {
+            click(screen, file, BackupCardDelegate::restoreButton);
+            ConfirmDialog *owner = confirmation();
+            QCOMPARE(owner->windowTitle(), QStringLiteral("确认备份所属 Workspace"));
+            const QString text = owner->findChild<QLabel *>("dialogContent")->text();
+            QVERIFY2(text.contains(QStringLiteral("「门市（本地）」")) && text.contains(QStringLiteral("「门市（云端）」")), qPrintable(text));
+            QVERIFY(text.contains(QStringLiteral("只有确认它是当前 Workspace「门市（本地）」的备份时才恢复")));
+            QCOMPARE(owner->findChild<QPushButton *>("confirmButton")->text(), QStringLiteral("是当前 Workspace 的备份"));
+            QTest::mouseClick(owner->findChild<QPushButton *>(answer), Qt::LeftButton);
+            QTRY_VERIFY(!owner->isVisible());
+            QCOMPARE(customers(), QStringList{"旧客户"});
+        }
+        // Then the restore's own question, and the restore.
+        ConfirmDialog *question = nullptr;
+        QTRY_VERIFY((question = shown<ConfirmDialog>()) && question->windowTitle() == QStringLiteral("确认恢复"));
+        QTest::mouseClick(question->findChild<QPushButton *>("confirmButton"), Qt::LeftButton);
+        QTRY_VERIFY(shown<ChoiceDialog>());
+        QCOMPARE(customers(), QStringList{"新客户"});
+    }
+
+    // The open list follows a timed run that wrote a file.
+    void theListFollowsTimedRuns() {
+        localWorkspace();
+        AutoBackupListScreen *screen = open();
+        QCOMPARE(screen->backups().size(), qsizetype(0));
+        await(AutoBackupService::instance().startAutoBackup(15));
+        _f.timers->fire();
+        QTRY_COMPARE(screen->backups().size(), qsizetype(1));
+        await(AutoBackupService::instance().stopAutoBackup());
+    }
+
     // The success dialog closed otherwise leaves the list open.
     void closingTheSuccessDialogOtherwiseKeepsTheList() {
         localWorkspace();

@@ -277,12 +277,38 @@ private slots:
         _f.clock->advance(2h);
         QTRY_COMPARE(label(screen, "lastBackupLabel"), QStringLiteral("2 小时前"));
 
+        // The same books: no new file, and the words say so with the newest backup's time.
+        QTest::mouseClick(screen->findChild<ActionRow *>("manualBackupRow"), Qt::LeftButton);
+        QTRY_COMPARE(snackBar(), QStringLiteral("数据与最近一次备份相同，未另存新文件（最近一次备份：2025-03-05 14:00:00）"));
+        QTRY_COMPARE(label(screen, "lastBackupLabel"), QStringLiteral("刚刚"));
+        QCOMPARE(_f.folder->names().size(), qsizetype(1));
+        QCOMPARE(listSubtitle(screen), QStringLiteral("当前有 1 个备份"));
+
         AutoBackupService::RunGuard running = await(AutoBackupService::instance().holdRunGuard());
         QTest::mouseClick(screen->findChild<ActionRow *>("manualBackupRow"), Qt::LeftButton);
-        QTRY_COMPARE(snackBar(), QStringLiteral("备份失败"));
+        QTRY_COMPARE(snackBar(), QStringLiteral("备份失败：备份正在进行中"));
         running.release();
         QTRY_VERIFY(!_shell->window->findChild<ProgressDialog *>() || !_shell->window->findChild<ProgressDialog *>()->isVisible());
         QCOMPARE(listSubtitle(screen), QStringLiteral("当前有 1 个备份"));
+    }
+
+    // The open screen follows the timed runs: the last backup time and the count move with each.
+    void theScreenFollowsTimedRuns() {
+        localWorkspace();
+        AutoBackupScreen *screen = open();
+        QTRY_COMPARE(listSubtitle(screen), QStringLiteral("当前有 0 个备份"));
+        await(AutoBackupService::instance().startAutoBackup(15));
+        _f.timers->fire();
+        QTRY_COMPARE(listSubtitle(screen), QStringLiteral("当前有 1 个备份"));
+        QTRY_COMPARE(label(screen, "lastBackupLabel"), QStringLiteral("刚刚"));
+        awaitBackupIdle();
+        _f.clock->advance(6min);
+        QTRY_COMPARE(label(screen, "lastBackupLabel"), QStringLiteral("6 分钟前"));
+        execNow(QStringLiteral("INSERT INTO customers (userId, workspaceId, name) VALUES (?, 12, '新客户')"), {_f.server->userId()});
+        _f.timers->fire();
+        QTRY_COMPARE(listSubtitle(screen), QStringLiteral("当前有 2 个备份"));
+        QTRY_COMPARE(label(screen, "lastBackupLabel"), QStringLiteral("刚刚"));
+        await(AutoBackupService::instance().stopAutoBackup());
     }
 
     // Back from the list the count is read again; a save never writes the last backup time.

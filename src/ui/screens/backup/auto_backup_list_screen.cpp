@@ -90,6 +90,15 @@ AutoBackupListScreen::AutoBackupListScreen(QWidget *parent, Clock clock) : QWidg
         detached(_loadBackupList(), QStringLiteral("加载备份列表失败: "));
     });
 
+    // A timed run, or one started elsewhere, changes the list while it is open.
+    const auto reload = [this] { detached(_loadBackupList(), QStringLiteral("加载备份列表失败: ")); };
+    connect(&AutoBackupService::instance(), &AutoBackupService::runFinished, this,
+            [reload](const AutoBackupService::RunOutcome &outcome) {
+                if (outcome.kind == AutoBackupService::RunOutcome::Kind::written)
+                    reload();
+            });
+    connect(&AutoBackupService::instance(), &AutoBackupService::backupsPruned, this, reload);
+
     _refresh();
     detached(_loadBackupList(), QStringLiteral("加载备份列表失败: "));
     detached(_loadUserRole(), QStringLiteral("加载用户角色失败: "));
@@ -189,11 +198,41 @@ void AutoBackupListScreen::_onButton(const QModelIndex &index, const QString &na
     if (!entry)
         return;
     if (name == BackupCardDelegate::restoreButton)
-        detached(_restoreBackup(*entry), QStringLiteral("恢复失败: "));
+        detached(_restoreOwnedBackup(*entry), QStringLiteral("恢复失败: "));
     else if (name == BackupCardDelegate::deleteButton)
         detached(_deleteBackup(*entry), QStringLiteral("删除备份失败: "));
     else if (name == BackupCardDelegate::diffButton)
         detached(_openBackupDiff(*entry), QStringLiteral("打开差异对比失败："));
+}
+
+QCoro::Task<> AutoBackupListScreen::_restoreOwnedBackup(AutoBackupService::BackupEntry entry) {
+    const PageGuard self(this);
+    // Who may restore is the restore's own question.
+    if (_canRestore()) {
+        std::optional<AutoBackupService::RestoreOwner> owner;
+        {
+            ScopedProgressDialog blocking = _blockingLoadingDialog(QStringLiteral("正在检查备份..."));
+            owner = co_await AutoBackupService::instance().restoreOwner(entry.path);
+        }
+        if (!self)
+            co_return;
+        switch (owner->ownership) {
+        case BackupFileRules::Ownership::own:
+            break;
+        case BackupFileRules::Ownership::other:
+            showErrorSnackBar(this, owner->text);
+            co_return;
+        case BackupFileRules::Ownership::undecided: {
+            const bool confirmed = co_await ConfirmDialog::ask(
+                this, QStringLiteral("确认备份所属 Workspace"), owner->text + QStringLiteral("\n") + entry.fileName,
+                ConfirmLook{QStringLiteral("是当前 Workspace 的备份"), true, true, false});
+            if (!confirmed || !self)
+                co_return;
+            break;
+        }
+        }
+    }
+    co_await _restoreBackup(std::move(entry));
 }
 
 QCoro::Task<> AutoBackupListScreen::_restoreBackup(AutoBackupService::BackupEntry entry) {

@@ -93,6 +93,14 @@ AutoBackupScreen::AutoBackupScreen(QWidget *parent, Clock clock, std::chrono::mi
     _runProblemLabel->setStyleSheet(QStringLiteral("color: #C62828; background: #FFEBEE; border-radius: 6px; padding: 6px 10px;"));
     autoLayout->addWidget(_runProblemLabel);
     connect(&AutoBackupService::instance(), &AutoBackupService::runProblemChanged, this, [this] { _refresh(); });
+    // Every run moves "上次备份" and may change the count, timed ones too; the rotation after it
+    // changes the count again.
+    connect(&AutoBackupService::instance(), &AutoBackupService::runFinished, this, [this] {
+        detached(_loadBackupSettings(), QStringLiteral("加载设置失败: "));
+        detached(_loadBackupCount(), QStringLiteral("加载备份数量失败: "));
+    });
+    connect(&AutoBackupService::instance(), &AutoBackupService::backupsPruned, this,
+            [this] { detached(_loadBackupCount(), QStringLiteral("加载备份数量失败: ")); });
     for (SwitchRow *row : {_launchRow, _exitRow, _timedRow})
         autoLayout->addWidget(row);
     connect(_launchRow->toggle(), &ToggleSwitch::clicked, this, [this](bool on) {
@@ -417,20 +425,26 @@ QCoro::Task<> AutoBackupScreen::_changeMaxBackupCount(int count) {
 
 QCoro::Task<> AutoBackupScreen::_manualBackup() {
     const PageGuard self(this);
-    bool ok = false;
+    AutoBackupService::RunOutcome outcome;
     {
         ScopedProgressDialog progress(this, QStringLiteral("正在备份..."));
-        ok = co_await AutoBackupService::instance().performAutoBackup();
+        outcome = co_await AutoBackupService::instance().performBackup();
     }
     if (!self)
         co_return;
-    if (!ok) {
-        showErrorSnackBar(this, QStringLiteral("备份失败"));
-        co_return;
+    // The screen reloads what it shows on the run's end, whoever started it.
+    switch (outcome.kind) {
+    case AutoBackupService::RunOutcome::Kind::written:
+        showSuccessSnackBar(this, QStringLiteral("手动备份成功"));
+        break;
+    case AutoBackupService::RunOutcome::Kind::unchanged:
+        showSuccessSnackBar(this, BackupTexts::unchangedBackup(outcome.backupTime));
+        break;
+    case AutoBackupService::RunOutcome::Kind::failed:
+        showErrorSnackBar(this, outcome.problem.isEmpty() ? QStringLiteral("备份失败")
+                                                          : QStringLiteral("备份失败：") + outcome.problem);
+        break;
     }
-    showSuccessSnackBar(this, QStringLiteral("手动备份成功"));
-    detached(_loadBackupSettings(), QStringLiteral("加载设置失败: "));
-    detached(_loadBackupCount(), QStringLiteral("加载备份数量失败: "));
 }
 
 QCoro::Task<> AutoBackupScreen::_openBackupList() {

@@ -119,8 +119,16 @@ void BackupCardDelegate::_paintCard(QPainter *painter, const QStyleOptionViewIte
                       index.data(BackupListModel::FullTimeRole).toString());
     y += kTimeLine + 4;
     MaterialIcons::icon("inventory_2", grey, 14).paint(painter, QRect(inner, y + (kSizeLine - 14) / 2, 14, 14));
-    painter->drawText(QRect(inner + 20, y, card.width() - 2 * kPadding - 20, kSizeLine), Qt::AlignLeft | Qt::AlignVCenter,
-                      index.data(BackupListModel::SizeTextRole).toString());
+    const QString size = index.data(BackupListModel::SizeTextRole).toString();
+    painter->drawText(QRect(inner + 20, y, card.width() - 2 * kPadding - 20, kSizeLine), Qt::AlignLeft | Qt::AlignVCenter, size);
+    // A file of an earlier version that may be another workspace's: said beside its size.
+    if (const QString note = index.data(BackupListModel::OwnerNoteRole).toString(); !note.isEmpty()) {
+        const int left = inner + 20 + QFontMetrics(small).horizontalAdvance(size) + 12;
+        const int width = card.right() - kPadding - left;
+        painter->setPen(MaterialColors::orange.shade(800));
+        painter->drawText(QRect(left, y, width, kSizeLine), Qt::AlignLeft | Qt::AlignVCenter,
+                          QFontMetrics(small).elidedText(note, Qt::ElideRight, width));
+    }
 
     // "删除": a red text button; "恢复": filled, green while allowed, grey otherwise.
     const QFont buttonFont = sizedFont(option.font, 14, QFont::DemiBold);

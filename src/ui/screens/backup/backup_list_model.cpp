@@ -82,6 +82,8 @@ QVariant BackupListModel::data(const QModelIndex &index, int role) const {
         return entry.fileName;
     case PathRole:
         return entry.path;
+    case OwnerNoteRole:
+        return entry.undecided ? BackupTexts::undecidedOwner() : QString();
     default:
         return {};
     }

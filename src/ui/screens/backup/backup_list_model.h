@@ -20,6 +20,7 @@ public:
         SizeTextRole,     // entry: "大小: 1.5 KB"
         FileNameRole,     // entry
         PathRole,         // entry
+        OwnerNoteRole,    // entry: the note on a file of an earlier version whose workspace is undecided, else empty
     };
 
     explicit BackupListModel(Clock clock, QObject *parent = nullptr);
