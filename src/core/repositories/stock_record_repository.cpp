@@ -1,6 +1,7 @@
 #include "repositories/stock_record_repository.h"
 
 #include "audit/local_audit_log_service.h"
+#include "books/book_field_rules.h"
 #include "repositories/stale_edit.h"
 #include "utils/format_quantity.h"
 
@@ -37,7 +38,17 @@ double movedStock(double stock, std::initializer_list<double> changes) {
     sum += stock;
     for (double change : changes)
         sum += change;
+    // A stock no list could read back is never made (the business server refuses it alike).
+    BookFieldRules::requireNumber("products", "stock", std::abs(sum.value()));
     return sum.value();
+}
+
+// The body's figures under their fields' rules, before either form reads or sends anything.
+void requireFieldRules(const StockRecordKind &kind, const StockRecordBody &body) {
+    const std::string table = kind.table.toStdString();
+    BookFieldRules::requireName(QStringLiteral("产品名称"), body.productName);
+    BookFieldRules::requireNumber(table, "quantity", body.quantity);
+    BookFieldRules::requireNumber(table, kind.keys->total, body.total);
 }
 
 ApiError productMissing(const QString &name) {
@@ -245,6 +256,7 @@ QCoro::Task<> StockRecordRepository::_beforeStockMove() {
 // The form's task is made outside any co_await expression (see party_repository.cpp).
 
 QCoro::Task<StockRecord> StockRecordRepository::_create(StockRecordBody body) {
+    requireFieldRules(_kind, body);
     const bool local = co_await _isLocal();
     auto form = local ? _createLocal(body) : _createServer(body);
     co_return co_await std::move(form);
@@ -252,6 +264,7 @@ QCoro::Task<StockRecord> StockRecordRepository::_create(StockRecordBody body) {
 
 QCoro::Task<StockRecord> StockRecordRepository::_update(StockRecord opened, StockRecordBody body) {
     body = touchedOnly(std::move(body), opened);
+    requireFieldRules(_kind, body);
     const bool local = co_await _isLocal();
     auto form = local ? _updateLocal(opened, body) : _updateServer(opened, body);
     co_return co_await std::move(form);
