@@ -62,12 +62,6 @@ void requireStock(StockRecordKind::StockTest test, double stock, double amount) 
                        QString(ErrorCodes::insufficientStock), 400);
 }
 
-// A quantity or total that is not a finite number could only be stored as nonsense.
-void requireFiniteNumbers(const StockRecordBody &body, const QString &failureText) {
-    if (!std::isfinite(body.quantity) || (body.total && !std::isfinite(*body.total)))
-        throw ApiError::unknown(failureText);
-}
-
 std::optional<ProductStock> findProduct(Db &d, const LocalScope &scope, const QString &name) {
     const auto row = d.queryFirst(
         QStringLiteral("SELECT id, stock, version FROM products WHERE userId = ? AND workspaceId = ? AND name = ?"),
@@ -279,7 +273,6 @@ QCoro::Task<> StockRecordRepository::_delete(qint64 id) {
 // ---- Local forms ----
 
 QCoro::Task<StockRecord> StockRecordRepository::_createLocal(StockRecordBody body) {
-    requireFiniteNumbers(body, _kind.createFailureText());
     requireBookDay(body.date, _kind.keys->date);
     const LocalScope scope = co_await _localScope();
     const StockRecordKind *kind = &_kind;
@@ -325,7 +318,6 @@ QCoro::Task<StockRecord> StockRecordRepository::_createLocal(StockRecordBody bod
 StaleEdit::Refusals StockRecordRepository::_refusals() const { return refusalsOf(_kind); }
 
 QCoro::Task<StockRecord> StockRecordRepository::_updateLocal(StockRecord opened, StockRecordBody body) {
-    requireFiniteNumbers(body, _kind.updateFailureText());
     requireBookDay(body.date, _kind.keys->date);
     const qint64 id = opened.id;
     const LocalScope scope = co_await _localScope();
@@ -436,7 +428,6 @@ QCoro::Task<> StockRecordRepository::_deleteLocal(qint64 id) {
 
 QCoro::Task<StockRecord> StockRecordRepository::_createServer(StockRecordBody body) {
     const QString failure = _kind.createFailureText();
-    requireFiniteNumbers(body, failure);
     const StockRecordKeys *keys = _kind.keys;
     const FromJson<StockRecord> read = [keys](const Json &j) { return StockRecord::fromJson(j, *keys); };
     const QString path = QStringLiteral("/api/") + _kind.table;
@@ -447,7 +438,6 @@ QCoro::Task<StockRecord> StockRecordRepository::_createServer(StockRecordBody bo
 
 QCoro::Task<StockRecord> StockRecordRepository::_updateServer(StockRecord opened, StockRecordBody body) {
     const QString failure = _kind.updateFailureText();
-    requireFiniteNumbers(body, failure);
     auto call = _checkedPut(opened, body);
     co_return co_await serverWrite(std::move(call), failure, _kind.updateMapping);
 }
