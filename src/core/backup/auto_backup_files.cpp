@@ -305,8 +305,8 @@ QCoro::Task<AutoBackupService::RestoreOutcome> AutoBackupService::_restore(QStri
             outcome.notes = co_await _importDataToLocal(context.workspace, std::move(document["data"]));
         }
         printLine(QStringLiteral("恢复备份成功"));
-        for (const QString &note : std::as_const(outcome.notes))
-            printLine(note);
+        if (!outcome.notes.isEmpty())
+            printLine(overwriteNotesText(outcome.notes));
         outcome.restored = true;
         co_return outcome;
     } catch (const ApiError &e) {
