@@ -286,67 +286,73 @@ QCoro::Task<int> AutoBackupService::deleteAllBackups() {
 
 // ---- Restoring ----
 
-QCoro::Task<bool> AutoBackupService::restoreBackup(QString path) {
+QCoro::Task<AutoBackupService::RestoreOutcome> AutoBackupService::restoreBackup(QString path) {
     // No backup run reads the workspace while it is overwritten, nor starts meanwhile.
     RunGuard guard = co_await holdRunGuard();
     co_return co_await _restore(path);
 }
 
-QCoro::Task<bool> AutoBackupService::_restore(QString path) {
+namespace {
+// The refusal of a restore, printed (after `consolePrefix`) as it is handed back.
+AutoBackupService::RestoreOutcome refusedRestore(const QString &reason,
+                                                 const QString &consolePrefix = QStringLiteral("恢复备份失败：")) {
+    printLine(consolePrefix + reason);
+    AutoBackupService::RestoreOutcome outcome;
+    outcome.reason = reason;
+    return outcome;
+}
+} // namespace
+
+QCoro::Task<AutoBackupService::RestoreOutcome> AutoBackupService::_restore(QString path) {
     try {
-        if (!exists(path)) {
-            printLine(QStringLiteral("备份文件不存在"));
-            co_return false;
-        }
+        if (!exists(path))
+            co_return refusedRestore(QStringLiteral("备份文件不存在"), QString());
         const CurrentContext current = co_await _currentContext();
-        if (current.missing == Missing::user || current.missing == Missing::workspace) {
-            printLine(QStringLiteral("未登录或未选择workspace，无法恢复备份"));
-            co_return false;
-        }
-        if (current.missing == Missing::record) {
-            printLine(QStringLiteral("无法获取workspace信息，无法恢复备份"));
-            co_return false;
-        }
+        if (current.missing == Missing::user || current.missing == Missing::workspace)
+            co_return refusedRestore(QStringLiteral("未登录或未选择 Workspace，无法恢复备份"));
+        if (current.missing == Missing::record)
+            co_return refusedRestore(QStringLiteral("无法获取 Workspace 信息，无法恢复备份"));
         const BackupFileRules::Context &context = *current.context;
         const std::optional<Json> header = co_await _parseBackupInfo(path);
-        if (const std::optional<QString> refusal = BackupFileRules::restoreRefusal(header, context)) {
-            printLine(QStringLiteral("恢复备份失败：") + *refusal);
-            co_return false;
-        }
+        if (const std::optional<QString> refusal = BackupFileRules::restoreRefusal(header, context))
+            co_return refusedRestore(*refusal);
 
         // The whole document is read and checked before anything is sent or written.
         const Json root = co_await runInBackground(path, &rootOfFile);
         if (!root.is_object())
             throw JsonTypeError("备份文件的内容不是对象");
-        if (!root.contains("backupInfo") && !root.contains("exportInfo")) {
-            printLine(QStringLiteral("备份文件格式错误：缺少 backupInfo 或 exportInfo"));
-            co_return false;
-        }
-        if (!root.contains("data")) {
-            printLine(QStringLiteral("备份文件格式错误：缺少 data"));
-            co_return false;
-        }
+        if (!root.contains("backupInfo") && !root.contains("exportInfo"))
+            co_return refusedRestore(QStringLiteral("备份文件格式错误：缺少 backupInfo 或 exportInfo"), QString());
+        if (!root.contains("data"))
+            co_return refusedRestore(QStringLiteral("备份文件格式错误：缺少 data"), QString());
         Json document = BackupFileRules::restoreDocument(root, context, BackupSchedule::timeText(_seams.clock()),
                                                          QString::fromLatin1(AppVersion::version));
+        RestoreOutcome outcome;
         if (!context.workspace.isLocal()) {
             document["source"] = "backup";
             WorkspaceOverwriteService overwrite(_seams.clock);
-            co_await overwrite.overwriteServer(context.workspace.id(), std::move(document));
+            outcome.notes = (co_await overwrite.overwriteServer(context.workspace.id(), std::move(document))).notes;
         } else {
-            co_await _importDataToLocal(context.workspace, std::move(document["data"]));
+            outcome.notes = co_await _importDataToLocal(context.workspace, std::move(document["data"]));
         }
         printLine(QStringLiteral("恢复备份成功"));
-        co_return true;
+        if (!outcome.notes.isEmpty())
+            printLine(overwriteNotesText(outcome.notes));
+        outcome.restored = true;
+        co_return outcome;
     } catch (const ApiError &e) {
-        printLine(QStringLiteral("恢复备份失败（API错误）: ") + e.message);
+        RestoreOutcome outcome = refusedRestore(e.message, QStringLiteral("恢复备份失败（API错误）: "));
+        outcome.outcomeUnknown = e.isOutcomeUnknown();
+        co_return outcome;
     } catch (const std::exception &e) {
-        printLine(QStringLiteral("恢复备份失败: ") + failureTextForm(e));
+        co_return refusedRestore(failureTextForm(e), QStringLiteral("恢复备份失败: "));
     }
-    co_return false;
 }
 
-QCoro::Task<> AutoBackupService::_importDataToLocal(WorkspaceKey workspace, Json data) {
-    co_await WorkspaceOverwriteService(_seams.clock).overwriteLocal(workspace.id(), std::move(data), OverwriteVariant::restore);
+QCoro::Task<QStringList> AutoBackupService::_importDataToLocal(WorkspaceKey workspace, Json data) {
+    const OverwriteOutcome outcome =
+        co_await WorkspaceOverwriteService(_seams.clock).overwriteLocal(workspace.id(), std::move(data), OverwriteVariant::restore);
+    co_return outcome.notes;
 }
 
 QCoro::Task<std::optional<QString>> AutoBackupService::restoreRefusal(QString path) {

@@ -173,10 +173,20 @@ public:
     QCoro::Task<bool> deleteBackup(QString path);
     // The number of files deleted.
     QCoro::Task<int> deleteAllBackups();
-    // Overwrites the current workspace with the file's data; true when it was overwritten.
-    // Waits for a backup run in progress and holds the run guard while it works. Refuses (false)
-    // a file that `restoreRefusal` refuses.
-    QCoro::Task<bool> restoreBackup(QString path);
+    // What a restore did: overwritten with its notes (what was kept as it stood or mapped,
+    // WorkspaceDataCheck), or refused with the reason the user reads ("第 3 条销售记录的数量
+    // 必须大于0", a server's refusal, "该备份属于 Workspace…").
+    struct RestoreOutcome {
+        bool restored = false;
+        QString reason; // why not, when not restored
+        // The server may have applied it: `reason` says so, and it is no failure.
+        bool outcomeUnknown = false;
+        QStringList notes;
+    };
+    // Overwrites the current workspace with the file's data. Waits for a backup run in progress
+    // and holds the run guard while it works. Refuses a file that `restoreRefusal` refuses, and
+    // any file the overwrite refuses, with the reason; the console gets the same line.
+    QCoro::Task<RestoreOutcome> restoreBackup(QString path);
     // Why the file may not be restored into the current workspace, for the user ("该备份属于
     // Workspace「云店（云端）」，不能恢复到当前 Workspace「甲店（本地）」"); none when it may.
     QCoro::Task<std::optional<QString>> restoreRefusal(QString path);
@@ -293,8 +303,8 @@ private:
     // The user's workspaces into the context; the failure's text when they cannot be read.
     QCoro::Task<std::optional<QString>> _readKnownWorkspaces(BackupFileRules::Context &context);
     QCoro::Task<bool> _deleteChecked(QString path, BackupFileRules::Context context);
-    QCoro::Task<bool> _restore(QString path);
-    QCoro::Task<> _importDataToLocal(WorkspaceKey workspace, Json data);
+    QCoro::Task<RestoreOutcome> _restore(QString path);
+    QCoro::Task<QStringList> _importDataToLocal(WorkspaceKey workspace, Json data);
     void _removeLeftTemporaries(const QString &folder);
 
     Seams _seams;

@@ -1,6 +1,6 @@
 #include "backup/workspace_data_check.h"
 
-#include "utils/read_typed_number.h"
+#include "books/book_field_rules.h"
 #include "utils/record_day.h"
 
 #include <QHash>
@@ -16,8 +16,8 @@ enum class FieldKind {
     reference,   // an integer naming a row of `table` of the file; 0 names none
     name,        // a non-blank text, unique in its table
     productName, // a non-blank text naming a product of the file
-    number,      // a finite number within the books' bound
-    day,         // a record day in the books' form
+    number,      // a figure under its field's rule (BookFieldRules)
+    day,         // a date text, kept as it stands
     text,        // any text
 };
 
@@ -27,6 +27,7 @@ struct FieldRule {
     FieldKind kind;
     bool required = false;
     const char *table = nullptr; // what a reference names
+    bool missingIsNull = false;  // a reference to a missing row becomes null (else 0)
 };
 
 struct TableRule {
@@ -65,7 +66,7 @@ const QList<TableRule> &tableRules() {
           {"description", "描述", FieldKind::text},
           {"stock", "库存", FieldKind::number},
           {"unit", "单位", FieldKind::text},
-          {"supplierId", "供应商", FieldKind::reference, false, "suppliers"}}},
+          {"supplierId", "供应商", FieldKind::reference, false, "suppliers", true}}},
         {"purchases", "采购记录",
          stockFields("purchaseDate", "supplierId", "suppliers", "供应商", "totalPurchasePrice")},
         {"sales", "销售记录", stockFields("saleDate", "customerId", "customers", "客户", "totalSalePrice")},
@@ -103,8 +104,8 @@ struct Seen {
 
 class RowCheck {
 public:
-    RowCheck(const TableRule &table, qsizetype number, const Json &row, Seen &seen)
-        : _table(table), _number(number), _row(row), _seen(seen) {}
+    RowCheck(const TableRule &table, qsizetype number, Json &row, Seen &seen, QStringList &notes)
+        : _table(table), _number(number), _row(row), _seen(seen), _notes(notes) {}
 
     void field(const FieldRule &rule) {
         const auto it = _row.find(rule.key);
@@ -114,7 +115,7 @@ public:
                 fault(rule, QStringLiteral("不能为空"));
             return;
         }
-        const Json &value = *it;
+        Json &value = *it;
         switch (rule.kind) {
         case FieldKind::id:
             return id(rule, value);
@@ -126,9 +127,7 @@ public:
         case FieldKind::number:
             return number(rule, value);
         case FieldKind::day:
-            if (!value.is_string() || !isBookDayText(JsonUtils::toQString(value.get<std::string>())))
-                fault(rule, QStringLiteral("不是 yyyy-MM-dd 日期"));
-            return;
+            return day(rule, value);
         case FieldKind::text:
             if (!value.is_string())
                 fault(rule, QStringLiteral("不是文本"));
@@ -137,10 +136,20 @@ public:
     }
 
 private:
-    [[noreturn]] void fault(const FieldRule &rule, const QString &problem) const {
-        refuse(QStringLiteral("第 %1 条%2的%3%4")
-                   .arg(_number)
-                   .arg(QString::fromUtf8(_table.noun), QString::fromUtf8(rule.label), problem));
+    QString where(const FieldRule &rule) const {
+        return QStringLiteral("第 %1 条%2的%3").arg(_number).arg(QString::fromUtf8(_table.noun), QString::fromUtf8(rule.label));
+    }
+
+    [[noreturn]] void fault(const FieldRule &rule, const QString &problem) const { refuse(where(rule) + problem); }
+
+    // Any text: the lists read a date text as it is stored (its day when it has one), so what
+    // a server or an earlier version wrote is kept, and said.
+    void day(const FieldRule &rule, const Json &value) const {
+        if (!value.is_string())
+            fault(rule, QStringLiteral("不是文本"));
+        const QString text = JsonUtils::toQString(value.get<std::string>());
+        if (!isBookDayText(text))
+            _notes << where(rule) + QStringLiteral("“%1”不是 yyyy-MM-dd 日期，已原样保留").arg(text);
     }
 
     qint64 integer(const FieldRule &rule, const Json &value) const {
@@ -160,17 +169,26 @@ private:
         ids.insert(v, _number);
     }
 
-    void reference(const FieldRule &rule, const Json &value) const {
+    // A party that is not in the file was deleted after the record named it: the reference
+    // becomes what a party delete leaves (0, a product's supplier none), and that is said. A
+    // file holding a party of id 0 gets none instead, which names no party either.
+    void reference(const FieldRule &rule, Json &value) const {
         const qint64 v = integer(rule, value);
-        if (v != 0 && !_seen.ids.value(QString::fromLatin1(rule.table)).contains(v))
-            fault(rule, QStringLiteral("在文件中找不到（编号 %1）").arg(v));
+        const QHash<qint64, qsizetype> &ids = _seen.ids.value(QString::fromLatin1(rule.table));
+        if (v == 0 || ids.contains(v))
+            return;
+        const bool none = rule.missingIsNull || ids.contains(0);
+        value = none ? Json() : Json(0);
+        _notes << where(rule) + QStringLiteral("（编号 %1）在文件中找不到，已记为%2")
+                                    .arg(v)
+                                    .arg(rule.missingIsNull ? QStringLiteral("未分配") : QStringLiteral("已删除"));
     }
 
     void name(const FieldRule &rule, const Json &value) {
         if (!value.is_string())
             fault(rule, QStringLiteral("不是文本"));
         const QString text = JsonUtils::toQString(value.get<std::string>());
-        if (text.trimmed().isEmpty())
+        if (!BookFieldRules::isBookName(text))
             fault(rule, QStringLiteral("不能为空"));
         if (rule.kind == FieldKind::productName) {
             if (!_seen.names.value(QStringLiteral("products")).contains(text))
@@ -186,23 +204,27 @@ private:
     void number(const FieldRule &rule, const Json &value) const {
         if (!value.is_number())
             fault(rule, QStringLiteral("不是数字"));
-        const double v = value.get<double>();
-        if (!std::isfinite(v) || std::fabs(v) > kLargestTypedNumber)
-            fault(rule, QStringLiteral("超出范围（绝对值不能超过%1）").arg(qint64(kLargestTypedNumber)));
+        // Every number of the file has its field's rule; any other figure is held to the bounds.
+        const BookFieldRules::NumberRule *numberRule = BookFieldRules::numberRule(_table.key, rule.key);
+        const BookFieldRules::NumberRule anyFigure{_table.key, rule.key, rule.label, BookFieldRules::Sign::any};
+        if (const auto problem = BookFieldRules::numberProblem(numberRule ? *numberRule : anyFigure, value.get<double>()))
+            fault(rule, *problem);
     }
 
     const TableRule &_table;
     qsizetype _number;
-    const Json &_row;
+    Json &_row;
     Seen &_seen;
+    QStringList &_notes;
 };
 
 } // namespace
 
-void check(const Json &data) {
+QStringList checkAndMap(Json &data) {
     if (!data.is_object())
         refuse(QStringLiteral("文件的数据部分不是对象"));
     Seen seen;
+    QStringList notes;
     for (const TableRule &table : tableRules()) {
         const auto rows = data.find(table.key);
         if (rows == data.end() || rows->is_null())
@@ -210,15 +232,16 @@ void check(const Json &data) {
         if (!rows->is_array())
             refuse(QStringLiteral("%1数据不是列表").arg(QString::fromUtf8(table.noun)));
         qsizetype number = 0;
-        for (const Json &row : *rows) {
+        for (Json &row : *rows) {
             ++number;
             if (!row.is_object())
                 refuse(QStringLiteral("第 %1 条%2不是对象").arg(number).arg(QString::fromUtf8(table.noun)));
-            RowCheck check(table, number, row, seen);
+            RowCheck check(table, number, row, seen, notes);
             for (const FieldRule &rule : table.fields)
                 check.field(rule);
         }
     }
+    return notes;
 }
 
 } // namespace WorkspaceDataCheck

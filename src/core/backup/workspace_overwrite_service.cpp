@@ -76,13 +76,17 @@ QString oneOf(const Json &row, const char *key, const QSet<QString> &allowed, co
 using IdMap = QHash<qint64, qint64>;
 
 // The new id of the file's row that `key` names; none when the reference is null, names no row
-// of the file, or is 0 where 0 stands for none.
-QVariant mapped(const Json &row, const char *key, const IdMap &map, bool zeroIsNone) {
+// of the file, or is 0 where 0 stands for none. Where a party delete leaves 0 (`zeroIsDeleted`:
+// sales, returns, income, remittance), a 0 the file does not name as a row stays 0, so that the
+// record still reads as naming a deleted party.
+QVariant mapped(const Json &row, const char *key, const IdMap &map, bool zeroIsNone, bool zeroIsDeleted = false) {
     const auto reference = JsonUtils::optInt(row, {key});
     if (!reference || (zeroIsNone && *reference == 0))
         return QVariant();
     const auto it = map.constFind(*reference);
-    return it == map.constEnd() ? QVariant() : QVariant(*it);
+    if (it != map.constEnd())
+        return QVariant(*it);
+    return *reference == 0 && zeroIsDeleted ? QVariant(qint64(0)) : QVariant();
 }
 
 // Ids and references written as reals (9.0, as some tools write every number) become the
@@ -151,14 +155,11 @@ QString auditNote(OverwriteVariant variant, const std::array<qint64, 9> &n) {
            QStringLiteral("，总计 %1 条").arg(sum(n));
 }
 
-// WorkspaceDataCheck off the event loop: a file of many thousand rows takes a while. `data` is
-// not changed while the check reads it (the caller waits for the check).
-QCoro::Task<> checkedInBackground(const Json &data) {
-    const Json *checked = &data;
-    co_await runInBackground(checked, [](const Json *const &in) {
-        WorkspaceDataCheck::check(*in);
-        return true;
-    });
+// WorkspaceDataCheck off the event loop: a file of many thousand rows takes a while. Nothing
+// else reads or changes `data` while the check maps it (the caller waits for the check).
+QCoro::Task<QStringList> checkedInBackground(Json &data) {
+    Json *checked = &data;
+    co_return co_await runInBackground(checked, [](Json *const &in) { return WorkspaceDataCheck::checkAndMap(*in); });
 }
 
 struct RunInput {
@@ -237,7 +238,7 @@ void overwrite(Db &d, const RunInput &in) {
                                          QLatin1String(t.priceKey)));
         for (const Json &row : tableRows(in.data, t.table)) {
             insert.exec({user, ws, textOrEmpty(row, "productName"), realOrZero(row, "quantity"), text(row, t.dateKey),
-                         mapped(row, t.partyKey, *t.parties, t.zeroIsNone), real(row, t.priceKey), text(row, "note"),
+                         mapped(row, t.partyKey, *t.parties, t.zeroIsNone, !t.zeroIsNone), real(row, t.priceKey), text(row, "note"),
                          now});
             ++inserted[4 + s];
         }
@@ -248,9 +249,9 @@ void overwrite(Db &d, const RunInput &in) {
             "INSERT INTO income (userId, workspaceId, incomeDate, customerId, amount, discount, employeeId, "
             "paymentMethod, note, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
         for (const Json &row : tableRows(in.data, "income")) {
-            insert.exec({user, ws, text(row, "incomeDate"), mapped(row, "customerId", customers, false),
+            insert.exec({user, ws, text(row, "incomeDate"), mapped(row, "customerId", customers, false, true),
                          realOrZero(row, "amount"), realOrZero(row, "discount"),
-                         mapped(row, "employeeId", employees, false),
+                         mapped(row, "employeeId", employees, false, true),
                          oneOf(row, "paymentMethod", paymentMethods(), QStringLiteral("现金")), text(row, "note"), now});
             ++inserted[7];
         }
@@ -260,8 +261,8 @@ void overwrite(Db &d, const RunInput &in) {
             "INSERT INTO remittance (userId, workspaceId, remittanceDate, supplierId, amount, employeeId, "
             "paymentMethod, note, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
         for (const Json &row : tableRows(in.data, "remittance")) {
-            insert.exec({user, ws, text(row, "remittanceDate"), mapped(row, "supplierId", suppliers, false),
-                         realOrZero(row, "amount"), mapped(row, "employeeId", employees, false),
+            insert.exec({user, ws, text(row, "remittanceDate"), mapped(row, "supplierId", suppliers, false, true),
+                         realOrZero(row, "amount"), mapped(row, "employeeId", employees, false, true),
                          oneOf(row, "paymentMethod", paymentMethods(), QStringLiteral("现金")), text(row, "note"), now});
             ++inserted[8];
         }
@@ -288,9 +289,20 @@ void overwrite(Db &d, const RunInput &in) {
 
 } // namespace
 
+QString overwriteNotesText(const QStringList &notes, qsizetype shown) {
+    if (notes.isEmpty())
+        return {};
+    QStringList lines{QStringLiteral("文件中有 %1 处已按原样保留或改记：").arg(notes.size())};
+    lines << notes.mid(0, shown);
+    if (notes.size() > shown)
+        lines << QStringLiteral("……另有 %1 处").arg(notes.size() - shown);
+    return lines.join(QLatin1Char('\n'));
+}
+
 WorkspaceOverwriteService::WorkspaceOverwriteService(Clock clock) : _clock(std::move(clock)) {}
 
-QCoro::Task<> WorkspaceOverwriteService::overwriteLocal(qint64 workspaceId, Json data, OverwriteVariant variant) {
+QCoro::Task<OverwriteOutcome> WorkspaceOverwriteService::overwriteLocal(qint64 workspaceId, Json data,
+                                                                      OverwriteVariant variant) {
     const std::optional<QString> username = AuthService::instance().getCurrentUsername();
     if (!username)
         throw ApiError(QStringLiteral("未登录"));
@@ -306,23 +318,30 @@ QCoro::Task<> WorkspaceOverwriteService::overwriteLocal(qint64 workspaceId, Json
     input->username = *username;
     input->data = std::move(data);
     // The whole file is checked before the run deletes anything.
-    co_await checkedInBackground(input->data);
+    OverwriteOutcome outcome;
+    outcome.notes = co_await checkedInBackground(input->data);
     input->variant = variant;
     // One time for the whole run: every row of one import carries the time of that import.
     input->now = TimeText::localIso(_clock());
     auto job = [input](Db &d) { overwrite(d, *input); };
     co_await DatabaseHelper::instance().transaction(job);
+    co_return outcome;
 }
 
-QCoro::Task<Json> WorkspaceOverwriteService::overwriteServer(qint64 workspaceId, Json document,
-                                                             std::chrono::milliseconds timeout) {
+QCoro::Task<OverwriteOutcome> WorkspaceOverwriteService::overwriteServer(qint64 workspaceId, Json document,
+                                                                         std::chrono::milliseconds timeout) {
     if (document.is_object() && document.contains("data"))
         wholeIds(document["data"]);
     // Checked here as the local run checks it: a server that took such rows would leave a
     // workspace that no list, export or backup can read any more.
-    if (!document.is_object() || !document.contains("data"))
-        WorkspaceDataCheck::check(Json());
-    co_await checkedInBackground(document["data"]);
+    if (!document.is_object() || !document.contains("data")) {
+        Json none;
+        WorkspaceDataCheck::checkAndMap(none);
+    }
+    // What is sent is the mapped document: the server takes the same rows the local run would.
+    OverwriteOutcome outcome;
+    outcome.notes = co_await checkedInBackground(document["data"]);
     WorkspaceRepository repository;
-    co_return co_await repository.importWorkspaceData(workspaceId, std::move(document), timeout);
+    outcome.answer = co_await repository.importWorkspaceData(workspaceId, std::move(document), timeout);
+    co_return outcome;
 }

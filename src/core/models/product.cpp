@@ -7,20 +7,10 @@ using namespace JsonUtils;
 using namespace RecordFields;
 
 namespace {
-// Stock is a sum of typed quantities, each within the books' bounds: it may pass 10^12 where
-// one figure may not, and a product whose stock did so must still be read. A thousand of the
-// largest purchases, 10^15, bounds it; below that only what no figure can be is refused.
-constexpr double kLargestStock = 1e15;
-
-double stockValue(const Json &json) {
-    const std::optional<double> stock = optDouble(json, {"stock"});
-    if (!stock)
-        return 0.0;
-    const double magnitude = std::abs(*stock);
-    if (!std::isfinite(*stock) || magnitude > kLargestStock || (magnitude != 0 && magnitude < kSmallestBookNumber))
-        throw JsonRangeError("字段 stock 的数值超出范围");
-    return *stock;
-}
+// Stock is held to the bounds of every figure of the books, as the local row reader holds it:
+// the stock moves of both storage modes refuse to carry it past them, and the whole-file check
+// of a restore takes no other stock, so a stock read here is one a backup can give back.
+double stockValue(const Json &json) { return optBookNumber(json, {"stock"}).value_or(0.0); }
 } // namespace
 
 Product Product::fromJson(const Json &json) {

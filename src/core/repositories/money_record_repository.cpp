@@ -1,5 +1,6 @@
 #include "repositories/money_record_repository.h"
 
+#include "books/book_field_rules.h"
 #include "models/record_fields.h"
 #include "repositories/stale_edit.h"
 #include "utils/record_day.h"
@@ -126,6 +127,13 @@ QString recordPath(const MoneyRecordKind &kind, qint64 id = 0) {
     return id == 0 ? path : path + QLatin1Char('/') + QString::number(id);
 }
 
+// The body's figures under their fields' rules, before either form reads or sends anything.
+void requireFieldRules(const MoneyRecordKind &kind, const MoneyRecordBody &body) {
+    const std::string table = kind.table.toStdString();
+    BookFieldRules::requireNumber(table, "amount", body.amount);
+    BookFieldRules::requireNumber(table, "discount", body.discount);
+}
+
 } // namespace
 
 QString MoneyRecordRepository::entityName(const QString &partyName, double amount) {
@@ -137,6 +145,7 @@ QString MoneyRecordRepository::entityName(const QString &partyName, double amoun
 
 QCoro::Task<MoneyRecordFields> MoneyRecordRepository::_create(MoneyRecordBody body) {
     const QString text = failureText("创建", _kind.noun);
+    requireFieldRules(_kind, body);
     const bool local = co_await _isLocal();
     auto form = local ? _createLocal(body) : _createServer(body);
     co_return co_await withFailureText(std::move(form), text);
@@ -145,6 +154,7 @@ QCoro::Task<MoneyRecordFields> MoneyRecordRepository::_create(MoneyRecordBody bo
 QCoro::Task<MoneyRecordFields> MoneyRecordRepository::_update(MoneyRecordFields opened, MoneyRecordBody body) {
     const QString text = failureText("更新", _kind.noun);
     body = touchedOnly(std::move(body), opened);
+    requireFieldRules(_kind, body);
     const bool local = co_await _isLocal();
     auto form = local ? _updateLocal(opened, body) : _updateServer(opened, body);
     co_return co_await withFailureText(std::move(form), text);

@@ -1,5 +1,6 @@
 #include "repositories/party_repository.h"
 
+#include "books/book_field_rules.h"
 #include "repositories/stale_edit.h"
 
 namespace {
@@ -77,6 +78,7 @@ QCoro::Task<Party> PartyRepository::_get(qint64 id) {
 
 QCoro::Task<Party> PartyRepository::_create(PartyBody body) {
     const QString text = _failureText("创建");
+    BookFieldRules::requireName(QStringLiteral("名称"), body.name);
     const bool local = co_await _isLocal();
     auto form = local ? _createLocal(body) : _createServer(body);
     co_return co_await withFailureText(std::move(form), text);
@@ -86,6 +88,7 @@ QCoro::Task<Party> PartyRepository::_update(Party opened, PartyBody body) {
     const QString text = _failureText("更新");
     if (body.note && body.note == opened.note)
         body.note.reset();
+    BookFieldRules::requireName(QStringLiteral("名称"), body.name);
     const bool local = co_await _isLocal();
     auto form = local ? _updateLocal(opened, body) : _updateServer(opened, body);
     co_return co_await withFailureText(std::move(form), text);

@@ -1,6 +1,7 @@
 #include "repositories/product_repository.h"
 
 #include "audit/local_audit_log_service.h"
+#include "books/book_field_rules.h"
 #include "repositories/product_cascade.h"
 
 namespace {
@@ -41,6 +42,8 @@ QCoro::Task<Product> ProductRepository::getProduct(qint64 id) {
 }
 
 QCoro::Task<Product> ProductRepository::createProduct(ProductCreate body) {
+    BookFieldRules::requireName(QStringLiteral("产品名称"), body.name);
+    BookFieldRules::requireNumber("products", "stock", body.stock);
     const bool local = co_await _isLocal();
     auto task = local ? _createProductLocal(body) : _createProductServer(body);
     co_return co_await withFailureText(std::move(task), kCreateFailed);
@@ -64,6 +67,8 @@ QCoro::Task<qint64> ProductRepository::getProductPurchaseCountBySupplier(qint64 
 }
 
 QCoro::Task<Product> ProductRepository::updateProduct(qint64 id, ProductUpdate body) {
+    BookFieldRules::requireName(QStringLiteral("产品名称"), body.name);
+    BookFieldRules::requireNumber("products", "stock", body.stock);
     const bool local = co_await _isLocal();
     auto task = local ? _updateProductLocal(id, body) : _updateProductServer(id, body);
     co_return co_await withFailureText(std::move(task), kUpdateFailed);

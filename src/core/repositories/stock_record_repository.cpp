@@ -1,6 +1,7 @@
 #include "repositories/stock_record_repository.h"
 
 #include "audit/local_audit_log_service.h"
+#include "books/book_field_rules.h"
 #include "repositories/stale_edit.h"
 #include "utils/format_quantity.h"
 
@@ -37,7 +38,17 @@ double movedStock(double stock, std::initializer_list<double> changes) {
     sum += stock;
     for (double change : changes)
         sum += change;
+    // A stock no list could read back is never made (the business server refuses it alike).
+    BookFieldRules::requireNumber("products", "stock", std::abs(sum.value()));
     return sum.value();
+}
+
+// The body's figures under their fields' rules, before either form reads or sends anything.
+void requireFieldRules(const StockRecordKind &kind, const StockRecordBody &body) {
+    const std::string table = kind.table.toStdString();
+    BookFieldRules::requireName(QStringLiteral("产品名称"), body.productName);
+    BookFieldRules::requireNumber(table, "quantity", body.quantity);
+    BookFieldRules::requireNumber(table, kind.keys->total, body.total);
 }
 
 ApiError productMissing(const QString &name) {
@@ -49,12 +60,6 @@ void requireStock(StockRecordKind::StockTest test, double stock, double amount) 
     if (const auto shortfall = test(stock, amount))
         throw ApiError(QStringLiteral("库存不足，当前库存：") + realText(stock) + *shortfall,
                        QString(ErrorCodes::insufficientStock), 400);
-}
-
-// A quantity or total that is not a finite number could only be stored as nonsense.
-void requireFiniteNumbers(const StockRecordBody &body, const QString &failureText) {
-    if (!std::isfinite(body.quantity) || (body.total && !std::isfinite(*body.total)))
-        throw ApiError::unknown(failureText);
 }
 
 std::optional<ProductStock> findProduct(Db &d, const LocalScope &scope, const QString &name) {
@@ -245,6 +250,7 @@ QCoro::Task<> StockRecordRepository::_beforeStockMove() {
 // The form's task is made outside any co_await expression (see party_repository.cpp).
 
 QCoro::Task<StockRecord> StockRecordRepository::_create(StockRecordBody body) {
+    requireFieldRules(_kind, body);
     const bool local = co_await _isLocal();
     auto form = local ? _createLocal(body) : _createServer(body);
     co_return co_await std::move(form);
@@ -252,6 +258,7 @@ QCoro::Task<StockRecord> StockRecordRepository::_create(StockRecordBody body) {
 
 QCoro::Task<StockRecord> StockRecordRepository::_update(StockRecord opened, StockRecordBody body) {
     body = touchedOnly(std::move(body), opened);
+    requireFieldRules(_kind, body);
     const bool local = co_await _isLocal();
     auto form = local ? _updateLocal(opened, body) : _updateServer(opened, body);
     co_return co_await std::move(form);
@@ -266,7 +273,6 @@ QCoro::Task<> StockRecordRepository::_delete(qint64 id) {
 // ---- Local forms ----
 
 QCoro::Task<StockRecord> StockRecordRepository::_createLocal(StockRecordBody body) {
-    requireFiniteNumbers(body, _kind.createFailureText());
     requireBookDay(body.date, _kind.keys->date);
     const LocalScope scope = co_await _localScope();
     const StockRecordKind *kind = &_kind;
@@ -312,7 +318,6 @@ QCoro::Task<StockRecord> StockRecordRepository::_createLocal(StockRecordBody bod
 StaleEdit::Refusals StockRecordRepository::_refusals() const { return refusalsOf(_kind); }
 
 QCoro::Task<StockRecord> StockRecordRepository::_updateLocal(StockRecord opened, StockRecordBody body) {
-    requireFiniteNumbers(body, _kind.updateFailureText());
     requireBookDay(body.date, _kind.keys->date);
     const qint64 id = opened.id;
     const LocalScope scope = co_await _localScope();
@@ -423,7 +428,6 @@ QCoro::Task<> StockRecordRepository::_deleteLocal(qint64 id) {
 
 QCoro::Task<StockRecord> StockRecordRepository::_createServer(StockRecordBody body) {
     const QString failure = _kind.createFailureText();
-    requireFiniteNumbers(body, failure);
     const StockRecordKeys *keys = _kind.keys;
     const FromJson<StockRecord> read = [keys](const Json &j) { return StockRecord::fromJson(j, *keys); };
     const QString path = QStringLiteral("/api/") + _kind.table;
@@ -434,7 +438,6 @@ QCoro::Task<StockRecord> StockRecordRepository::_createServer(StockRecordBody bo
 
 QCoro::Task<StockRecord> StockRecordRepository::_updateServer(StockRecord opened, StockRecordBody body) {
     const QString failure = _kind.updateFailureText();
-    requireFiniteNumbers(body, failure);
     auto call = _checkedPut(opened, body);
     co_return co_await serverWrite(std::move(call), failure, _kind.updateMapping);
 }

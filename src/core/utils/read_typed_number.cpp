@@ -76,6 +76,8 @@ std::optional<QString> typedNumberLimitError(const QString &text) {
         return std::nullopt;
     if (std::fabs(*value) > kLargestTypedNumber)
         return QStringLiteral("数值不能超过") + largestText();
+    if (*value != 0 && std::fabs(*value) < kSmallestBookNumber)
+        return QStringLiteral("数值不能小于%1（0 除外）").arg(QString::number(kSmallestBookNumber, 'f', 12));
     if (significantDigits(text) > kMostTypedDigits)
         return QStringLiteral("有效数字不能超过15位");
     return std::nullopt;

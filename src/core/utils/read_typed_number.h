@@ -1,5 +1,7 @@
 #pragma once
 
+#include "utils/json_utils.h"
+
 #include <QString>
 
 #include <optional>
@@ -18,11 +20,12 @@ QString asciiNumberText(const QString &text);
 // Quantities, prices and amounts are stored as doubles and shown to 15 significant digits
 // (money to the cent), so a number past these limits would be saved and shown as another
 // number than the one typed: 99999999999999999999999 comes back as ...991611392.
-constexpr double kLargestTypedNumber = 1e12;
+constexpr double kLargestTypedNumber = kLargestBookNumber;
 constexpr int kMostTypedDigits = 15;
 
 // Why a typed number cannot be kept as typed: "数值不能超过1000000000000" when its magnitude is
-// above kLargestTypedNumber, "有效数字不能超过15位" when the text carries more significant digits
+// above kLargestTypedNumber, "数值不能小于0.000000000001（0 除外）" when it is nonzero and below
+// kSmallestBookNumber in magnitude (no list could read it back), "有效数字不能超过15位" when the text carries more significant digits
 // than kMostTypedDigits (leading zeros and trailing fraction zeros not counted). None when it
 // fits, and none for a text that is no number (the field's own check says so).
 std::optional<QString> typedNumberLimitError(const QString &text);

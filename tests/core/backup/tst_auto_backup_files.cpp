@@ -6,6 +6,7 @@
 #include "backup_test_support.h"
 #include "models/api_error.h"
 #include "database_test_support.h"
+#include "repositories/sale_repository.h"
 #include "dual_mode_workspace.h"
 #include "seeded_workspace.h"
 #include "services/preferences.h"
@@ -125,7 +126,7 @@ private slots:
         };
         for (const Refusal &r : refusals) {
             LogCapture log;
-            QVERIFY2(!await(c.service().restoreBackup(r.path)), qPrintable(r.path));
+            QVERIFY2(!await(c.service().restoreBackup(r.path)).restored, qPrintable(r.path));
             QVERIFY2(log.contains(r.restoreLine), qPrintable(log.lines().join('\n')));
             const bool deleted = await(c.service().deleteBackup(r.path));
             QCOMPARE(deleted, r.deleteLine.isEmpty());
@@ -332,7 +333,7 @@ private slots:
         const QString path = c.folder.write(QStringLiteral("f.json"), file.replace(QStringLiteral(":W"), QLatin1Char(':') + w).toUtf8(), kBase);
         c.ws.server().clearRequests();
         LogCapture log;
-        QVERIFY(await(c.service().restoreBackup(path)));
+        QVERIFY(await(c.service().restoreBackup(path)).restored);
         QVERIFY(log.contains(QStringLiteral("恢复备份成功")));
         const auto posts = c.ws.server().requestsTo("POST", QStringLiteral("/api/workspaces/%1/import-data").arg(w));
         QCOMPARE(posts.size(), qsizetype(1));
@@ -352,7 +353,7 @@ private slots:
             dataFile("backupInfo", object(c.backupHeader(c.ws.username(), c.ws.workspaceId())),
                      object(QStringLiteral(R"({"suppliers":[{"id":7,"name":"甲"}],"products":[]})"))),
             kBase);
-        QVERIFY(await(c.service().restoreBackup(path)));
+        QVERIFY(await(c.service().restoreBackup(path)).restored);
         const Rows suppliers = queryNow(QStringLiteral("SELECT name FROM suppliers WHERE workspaceId = ?"), {c.ws.workspaceId()});
         QCOMPARE(suppliers.size(), qsizetype(1));
         QCOMPARE(suppliers.first().value(QStringLiteral("name")).toString(), QStringLiteral("甲"));
@@ -404,10 +405,42 @@ private slots:
             Preferences::instance().setString(QStringLiteral("current_username"), QStringLiteral("nobody"));
         const QStringList before = workspaceTableDump(c.ws.workspaceId());
         LogCapture log;
-        QVERIFY(!await(c.service().restoreBackup(path)));
+        QVERIFY(!await(c.service().restoreBackup(path)).restored);
         QVERIFY2(log.contains(line), qPrintable(log.lines().join('\n')));
         QCOMPARE(workspaceTableDump(c.ws.workspaceId()), before);
         QCOMPARE(coverRows().size(), qsizetype(0));
+    }
+
+    // A backup of books holding what a race or another client left (a sale naming a customer
+    // deleted meanwhile, a date text outside the day form) restores into its own workspace, in
+    // both modes, and says what it kept and mapped.
+    void aBackupOfWhatTheBooksHoldRestoresWithNotes_data() { addStorageModes(); }
+    void aBackupOfWhatTheBooksHoldRestoresWithNotes() {
+        QFETCH(StorageMode, mode);
+        Case c(mode);
+        FAKE_SERVER_ONLY(c.ws, "writes a stored date into the fake's store");
+        c.ws.addProduct(QStringLiteral("尿素"), 10);
+        const qint64 customer = c.ws.addParty(QStringLiteral("customers"), QStringLiteral("张三"));
+        const qint64 sale = c.ws.addRecord(QStringLiteral("sales"), QStringLiteral("尿素"), customer);
+        const QString oddDate = QStringLiteral("2024-03-05T10:00:00 CST");
+        if (c.ws.isLocal()) {
+            execNow(QStringLiteral("UPDATE sales SET customerId = 999, saleDate = ? WHERE id = ?"), {oddDate, sale});
+        } else {
+            FakeJson &stored = c.ws.server().state().records[QStringLiteral("sales")][c.ws.workspaceId()][sale];
+            stored["customerId"] = 999;
+            stored["saleDate"] = oddDate.toStdString();
+        }
+        QVERIFY(await(c.service().performAutoBackup()));
+        QCOMPARE(c.folder.names().size(), qsizetype(1));
+        const AutoBackupService::RestoreOutcome outcome = await(c.service().restoreBackup(c.folder.filePath(c.folder.names().first())));
+        QVERIFY2(outcome.restored, qPrintable(outcome.reason));
+        QCOMPARE(outcome.notes, QStringList({QStringLiteral("第 1 条销售记录的日期“%1”不是 yyyy-MM-dd 日期，已原样保留").arg(oddDate),
+                                             QStringLiteral("第 1 条销售记录的客户（编号 999）在文件中找不到，已记为已删除")}));
+        const QList<Sale> sales = await(SaleRepository().getSales(1, 10)).items;
+        QCOMPARE(sales.size(), qsizetype(1));
+        QCOMPARE(sales.first().saleDate, std::optional<QString>(oddDate));
+        if (c.ws.isLocal())
+            QCOMPARE(sales.first().customerId, std::optional<qint64>(0));
     }
 
     // Three listed files, one removed once the first has gone: two deleted.

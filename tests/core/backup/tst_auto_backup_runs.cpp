@@ -728,7 +728,7 @@ private slots:
         LogCapture log;
         auto run = c.service().performAutoBackup();
         auto restore = c.service().restoreBackup(source);
-        QVERIFY(await(std::move(restore)));
+        QVERIFY(await(std::move(restore)).restored);
         QVERIFY(await(std::move(run)));
         const QStringList lines = log.lines();
         const auto indexOf = [&lines](const QString &text) {
@@ -752,7 +752,7 @@ private slots:
         LogCapture skipped;
         QVERIFY(!await(c.service().performAutoBackup()));
         QVERIFY(skipped.contains(QStringLiteral("备份正在进行中，跳过本次")));
-        QVERIFY(await(std::move(second)));
+        QVERIFY(await(std::move(second)).restored);
         QCOMPARE(c.folder.names(), before);
     }
 };

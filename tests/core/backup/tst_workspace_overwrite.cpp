@@ -6,7 +6,9 @@
 #include "backup/workspace_overwrite_service.h"
 #include "case_guard.h"
 #include "dual_mode_workspace.h"
+#include "repositories/income_repository.h"
 #include "repositories/product_repository.h"
+#include "repositories/sale_repository.h"
 #include "repositories/supplier_repository.h"
 #include "seeded_workspace.h"
 #include "services/preferences.h"
@@ -61,7 +63,8 @@ private slots:
         QVERIFY(newNine != 9);
         QCOMPARE(firstRow(QStringLiteral("SELECT supplierId FROM products")).value(QStringLiteral("supplierId")).toLongLong(), newNine);
         QVERIFY(firstRow(QStringLiteral("SELECT supplierId FROM purchases")).value(QStringLiteral("supplierId")).isNull());
-        QVERIFY(firstRow(QStringLiteral("SELECT customerId FROM sales")).value(QStringLiteral("customerId")).isNull());
+        // A sale's customer 0 is what a customer delete leaves: it stays 0.
+        QCOMPARE(firstRow(QStringLiteral("SELECT customerId FROM sales")).value(QStringLiteral("customerId")), QVariant(qint64(0)));
     }
 
     // Ids written as reals (7.0, as some tools write every number) name their rows, in the
@@ -225,38 +228,34 @@ private slots:
         QTest::addColumn<QString>("message");
         const QString products = QStringLiteral(R"("products": [{"id": 1, "name": "尿素", "stock": 100, "unit": "袋"}],
                                                    "customers": [{"id": 1, "name": "张三"}])");
-        // Six March sales and six March incomes in six forms of a day; the second form is the
-        // first the books do not take.
-        QStringList sales, incomes;
-        const char *forms[] = {"2024-03-15", "2024-3-15", "2024/03/20", "2024-03-31 18:00", "2024-03-31T18:00:00", "20240325"};
-        for (const char *form : forms) {
-            sales << QStringLiteral(R"({"productName": "尿素", "quantity": 1, "customerId": 1, "saleDate": "%1", "totalSalePrice": 100})")
-                         .arg(QLatin1String(form));
-            incomes << QStringLiteral(R"({"incomeDate": "%1", "customerId": 1, "amount": 100})").arg(QLatin1String(form));
-        }
-        const QString twelveDates = products + QStringLiteral(R"(, "sales": [%1], "income": [%2])")
-                                                   .arg(sales.join(QLatin1Char(',')), incomes.join(QLatin1Char(',')));
+        const QString range = QStringLiteral("超出范围（非零数值的绝对值须在0.000000000001到1000000000000之间）");
         const QList<std::pair<QString, QString>> cases{
-            {twelveDates, QStringLiteral("第 2 条销售记录的日期不是 yyyy-MM-dd 日期")},
-            {products + QStringLiteral(R"(, "income": [{"incomeDate": "2024/03/20", "amount": 1}])"),
-             QStringLiteral("第 1 条进账记录的日期不是 yyyy-MM-dd 日期")},
             {products + QStringLiteral(R"(, "sales": [{"productName": "尿素", "quantity": 1}, {"productName": "尿素", "quantity": "3"}])"),
              QStringLiteral("第 2 条销售记录的数量不是数字")},
             {QStringLiteral(R"("products": [{"name": "尿素", "stock": "5"}])"), QStringLiteral("第 1 条产品的库存不是数字")},
             {products + QStringLiteral(R"(, "sales": [{"productName": "尿素", "quantity": 1, "saleDate": 20240315}])"),
-             QStringLiteral("第 1 条销售记录的日期不是 yyyy-MM-dd 日期")},
+             QStringLiteral("第 1 条销售记录的日期不是文本")},
             {QStringLiteral(R"("products": [{"name": 5}])"), QStringLiteral("第 1 条产品的名称不是文本")},
             {QStringLiteral(R"("income": [{"incomeDate": "2024-03-15", "amount": true}])"), QStringLiteral("第 1 条进账记录的金额不是数字")},
             {QStringLiteral(R"("income": [{"incomeDate": "2024-03-15", "amount": "Infinity"}])"),
              QStringLiteral("第 1 条进账记录的金额不是数字")},
-            {QStringLiteral(R"("income": [{"incomeDate": "2024-03-15", "amount": -1e13}])"),
-             QStringLiteral("第 1 条进账记录的金额超出范围（绝对值不能超过1000000000000）")},
+            {QStringLiteral(R"("income": [{"incomeDate": "2024-03-15", "amount": -1e13}])"), QStringLiteral("第 1 条进账记录的金额") + range},
+            // The measured file: each of its three faults is refused with its row.
+            {products + QStringLiteral(R"(, "sales": [{"productName": "尿素", "quantity": 2}, {"productName": "尿素", "quantity": 1e-13}],
+                                          "income": [{"incomeDate": "2024-03-15", "amount": 5e-324}])"),
+             QStringLiteral("第 2 条销售记录的数量") + range},
+            {products + QStringLiteral(R"(, "income": [{"incomeDate": "2024-03-15", "amount": 5e-324}])"),
+             QStringLiteral("第 1 条进账记录的金额") + range},
+            {products + QStringLiteral(R"(, "sales": [{"productName": "尿素", "quantity": -3, "customerId": 1, "totalSalePrice": 240}])"),
+             QStringLiteral("第 1 条销售记录的数量必须大于0")},
+            {products + QStringLiteral(R"(, "returns": [{"productName": "尿素", "quantity": 0}])"), QStringLiteral("第 1 条退货记录的数量必须大于0")},
+            {products + QStringLiteral(R"(, "purchases": [{"productName": "尿素", "quantity": 0}])"), QStringLiteral("第 1 条采购记录的数量不能为0")},
+            {QStringLiteral(R"("products": [{"name": "尿素", "stock": -1}])"), QStringLiteral("第 1 条产品的库存不能为负数")},
             {products + QStringLiteral(R"(, "income": [{"incomeDate": "2024-03-15", "amount": 1, "customerId": "1"}])"),
              QStringLiteral("第 1 条进账记录的客户不是整数")},
-            {products + QStringLiteral(R"(, "income": [{"incomeDate": "2024-03-15", "amount": 1, "customerId": 42}])"),
-             QStringLiteral("第 1 条进账记录的客户在文件中找不到（编号 42）")},
             {QStringLiteral(R"("products": [{"name": "复合肥"}, {"name": "尿素"}, {"name": "复合肥"}])"),
              QStringLiteral("第 3 条产品的名称“复合肥”与第 1 条重复")},
+            {QStringLiteral(R"("customers": [{"name": " "}])"), QStringLiteral("第 1 条客户的名称不能为空")},
             {QStringLiteral(R"("sales": [{"productName": "钾肥", "quantity": 1}])"),
              QStringLiteral("第 1 条销售记录的产品名称在文件的产品中找不到: 钾肥")},
             {QStringLiteral(R"("remittance": [{"amount": 1}])"), QStringLiteral("第 1 条汇款记录的日期不能为空")},
@@ -289,6 +288,67 @@ private slots:
         }
         // The workspace still reads.
         QVERIFY(!await(ProductRepository().getProducts(1, 100)).items.isEmpty());
+    }
+
+    // What the books can already hold is taken as it stands, in both modes: date texts a
+    // server or an earlier version stored are kept, references to parties missing from the
+    // file become what a party delete leaves (0; a product's supplier none), and the outcome
+    // says so row by row. A server is sent the mapped document.
+    void whatTheBooksHoldIsKeptAndSaid_data() { addStorageModes(); }
+    void whatTheBooksHoldIsKeptAndSaid() {
+        QFETCH(StorageMode, mode);
+        DualModeWorkspace ws(mode);
+        // The fake server, like the business server, takes only days that exist.
+        const bool local = mode == StorageMode::Local;
+        Json data = parse(R"({
+            "customers": [{"id": 2, "name": "张三"}],
+            "products": [{"id": 1, "name": "尿素", "stock": 5, "unit": "袋", "supplierId": 9}],
+            "sales": [{"productName": "尿素", "quantity": 1, "customerId": 1, "saleDate": "2024-03-05 "},
+                      {"productName": "尿素", "quantity": 2, "customerId": 2, "saleDate": "2024-03-05T10:00:00 CST"}],
+            "income": [{"incomeDate": "2024-03-06", "amount": 8, "customerId": 2, "employeeId": 4}]})");
+        if (local)
+            data["sales"][1]["saleDate"] = "2024-02-30";
+        const QString secondDate = local ? QStringLiteral("2024-02-30") : QStringLiteral("2024-03-05T10:00:00 CST");
+        const QStringList expected{
+            QStringLiteral("第 1 条产品的供应商（编号 9）在文件中找不到，已记为未分配"),
+            QStringLiteral("第 1 条销售记录的日期“2024-03-05 ”不是 yyyy-MM-dd 日期，已原样保留"),
+            QStringLiteral("第 1 条销售记录的客户（编号 1）在文件中找不到，已记为已删除"),
+            QStringLiteral("第 2 条销售记录的日期“%1”不是 yyyy-MM-dd 日期，已原样保留").arg(secondDate),
+            QStringLiteral("第 1 条进账记录的经手人（编号 4）在文件中找不到，已记为已删除"),
+        };
+        if (ws.hasFakeServer())
+            ws.server().clearRequests();
+        const Json document{{"exportInfo", {{"username", "x"}}}, {"data", data}};
+        const OverwriteOutcome outcome = local ? await(WorkspaceOverwriteService().overwriteLocal(ws.workspaceId(), data,
+                                                                                                  OverwriteVariant::restore))
+                                               : await(WorkspaceOverwriteService().overwriteServer(ws.workspaceId(), document));
+        QCOMPARE(outcome.notes, expected);
+        if (ws.hasFakeServer()) {
+            const auto posts = ws.server().requestsTo("POST", QStringLiteral("/api/workspaces/%1/import-data").arg(ws.workspaceId()));
+            QCOMPARE(posts.size(), 1);
+            const Json sent = JsonUtils::parse(posts.first().body)["data"];
+            QCOMPARE(sent["sales"][0]["customerId"], Json(0));
+            QVERIFY(sent["products"][0]["supplierId"].is_null());
+            QCOMPARE(sent["income"][0]["employeeId"], Json(0));
+        }
+        // Read back as kept: the dates as stored, and locally the references as a delete leaves
+        // them (a server stores the 0 it was sent in its own way).
+        const QList<Sale> sales = await(SaleRepository().getSales(1, 10)).items;
+        QCOMPARE(sales.size(), 2);
+        QStringList dates;
+        for (const Sale &sale : sales) {
+            dates << sale.saleDate.value_or(QString());
+            if (local && sale.quantity == 1)
+                QCOMPARE(sale.customerId, std::optional<qint64>(0));
+        }
+        dates.sort();
+        QStringList expectedDates{QStringLiteral("2024-03-05 "), secondDate};
+        expectedDates.sort();
+        QCOMPARE(dates, expectedDates);
+        const Income income = await(IncomeRepository().getIncomes(1, 10)).items.first();
+        if (local)
+            QCOMPARE(income.employeeId, std::optional<qint64>(0));
+        QCOMPARE(await(ProductRepository().getProducts(1, 10)).items.first().supplierId, std::optional<qint64>());
     }
 
     void aFailingAuditInsertAloneKeepsTheNewData() {
@@ -354,7 +414,7 @@ private slots:
                                         "data": {"suppliers": [{"id": 4, "name": "甲", "note": null}], "products": []}})");
         ws.server().clearRequests();
         WorkspaceOverwriteService service;
-        const Json answer = await(service.overwriteServer(ws.workspaceId(), document));
+        const Json answer = await(service.overwriteServer(ws.workspaceId(), document)).answer;
         QVERIFY(answer.contains("counts"));
         const auto posts = ws.server().requestsTo("POST", QStringLiteral("/api/workspaces/%1/import-data").arg(ws.workspaceId()));
         QCOMPARE(posts.size(), 1);
@@ -385,7 +445,7 @@ private slots:
         ws.server().fault("POST", path, FakeFault::slow(600));
         ws.server().clearRequests();
         WorkspaceOverwriteService service;
-        const Json answer = await(service.overwriteServer(ws.workspaceId(), parse(R"({"exportInfo": {}, "data": {}})"), 5s));
+        const Json answer = await(service.overwriteServer(ws.workspaceId(), parse(R"({"exportInfo": {}, "data": {}})"), 5s)).answer;
         QVERIFY(answer.contains("counts"));
         QCOMPARE(ws.server().requestsTo("POST", path).size(), 1);
         // Past its own limit it fails, still after one POST, and the server may have applied it.

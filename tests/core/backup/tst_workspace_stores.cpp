@@ -244,7 +244,7 @@ private slots:
         const std::optional<QString> refusal = await(backup.restoreRefusal(xFile));
         QVERIFY(refusal);
         QVERIFY2(refusal->contains(x.workspace.name) && refusal->contains(y.workspace.name), qPrintable(*refusal));
-        QVERIFY(!await(backup.restoreBackup(xFile)));
+        QVERIFY(!await(backup.restoreBackup(xFile)).restored);
         QVERIFY(QFile::exists(xFile));
         QVERIFY(!prefs.contains(yKey.preferenceKey(QStringLiteral("auto_backup_on_exit"))));
         QVERIFY(!prefs.contains(yKey.preferenceKey(QStringLiteral("last_backup_time"))));

@@ -39,6 +39,8 @@ private slots:
         QTest::newRow("past the largest number") << "1000000000000.5" << none << OptText("数值不能超过1000000000000");
         QTest::newRow("past before the stock rule") << "99999999999999999999999" << OptDouble(5) << OptText("数值不能超过1000000000000");
         QTest::newRow("16 significant digits") << "1.000000000000001" << none << OptText("有效数字不能超过15位");
+        QTest::newRow("below the smallest figure") << "0.0000000000001" << none << OptText("数值不能小于0.000000000001（0 除外）");
+        QTest::newRow("at the smallest figure") << "0.000000000001" << none << OptText();
     }
     void quantity() {
         QFETCH(QString, text);
@@ -59,6 +61,7 @@ private slots:
         QTest::newRow("negative") << "-3" << OptText();
         QTest::newRow("positive") << "2.5" << OptText();
         QTest::newRow("a return past the largest number") << "-1e13" << OptText("数值不能超过1000000000000");
+        QTest::newRow("a return below the smallest figure") << "-1e-13" << OptText("数值不能小于0.000000000001（0 除外）");
     }
     void signedQuantity() {
         QFETCH(QString, text);

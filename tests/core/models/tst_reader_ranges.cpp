@@ -113,8 +113,8 @@ private slots:
             const QByteArray r = reader.toUtf8();
             QTest::newRow(r + ": 1.7e308") << reader << "1.7e308" << false;
             QTest::newRow(r + ": -1e300") << reader << "-1e300" << false;
-            // Stock is a sum of figures: it reads up to 10^15.
-            QTest::newRow(r + ": just past 10^12") << reader << "1000000000000.01" << (reader == QStringLiteral("stock"));
+            // Stock too: its moves never carry it past the bounds, and a restore takes no other.
+            QTest::newRow(r + ": just past 10^12") << reader << "1000000000000.01" << false;
             QTest::newRow(r + ": past 10^15") << reader << "1000000000000001" << false;
             QTest::newRow(r + ": 5e-324") << reader << "5e-324" << false;
             QTest::newRow(r + ": 10^12") << reader << "1000000000000" << true;

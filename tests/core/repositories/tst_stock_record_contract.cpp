@@ -1,6 +1,7 @@
 // The contract of the sales, purchases and returns repositories, run against a local workspace
 // (SQLite file) and a server workspace (fake business server over HTTP): the same records, the
 // same stock moves and the same errors in both.
+#include "books/book_field_rules.h"
 #include "dual_mode_workspace.h"
 #include "stock_record_ops.h"
 #include "test_support.h"
@@ -196,11 +197,13 @@ private slots:
         for (double bad : {std::nan(""), inf, -inf}) {
             const StockRecordBody badQuantity = recordBody(QStringLiteral("尿素"), bad);
             const StockRecordBody badTotal = recordBody(QStringLiteral("尿素"), 2, std::nullopt, std::nullopt, bad);
+            // Refused by the field's rule, with the field named, before anything is sent.
+            const QString range = BookFieldRules::outOfRangeProblem();
             ApiError error = errorOf(_ops->create(badQuantity));
-            QCOMPARE(error.message, _ops->kind->createFailureText());
-            QCOMPARE(error.errorCode, std::optional<QString>(QStringLiteral("UNKNOWN_ERROR")));
+            QCOMPARE(error.message, QStringLiteral("数量") + range);
+            QCOMPARE(error.errorCode, std::optional<QString>(QStringLiteral("VALIDATION_ERROR")));
             error = errorOf(_ops->update(r.id, badTotal));
-            QCOMPARE(error.message, _ops->kind->updateFailureText());
+            QCOMPARE(error.message, QStringLiteral("总价") + range);
         }
         QCOMPARE(*_ws->stockOf(QStringLiteral("尿素")), 100 + sign());
         QCOMPARE(await(_ops->list(1, 10)).total, 1);

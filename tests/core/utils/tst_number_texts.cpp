@@ -198,6 +198,13 @@ private slots:
         QTest::newRow("16 digits after zeros") << "0.0001234567890123456" << tooManyDigits;
         QTest::newRow("zeros holding places") << "100000000000" << "";
         QTest::newRow("not a number") << "abc" << "";
+        // Below the smallest figure of the books no list could read it back.
+        const QString tooSmall = QStringLiteral("数值不能小于0.000000000001（0 除外）");
+        QTest::newRow("the smallest") << "0.000000000001" << "";
+        QTest::newRow("the negative smallest") << "-1e-12" << "";
+        QTest::newRow("just below") << "0.0000000000001" << tooSmall;
+        QTest::newRow("just below, negative") << "-9.9e-13" << tooSmall;
+        QTest::newRow("zero") << "0" << "";
     }
     void typedNumberLimit() {
         QFETCH(QString, text);

@@ -75,7 +75,7 @@ class TstAutoBackupListScreen : public QObject {
         execNow(QStringLiteral("INSERT INTO customers (userId, workspaceId, name) VALUES (?, 12, '旧客户')"), {_f.server->userId()});
     }
     // A backup of the current workspace by the signed-in user, modified at `modified`.
-    QString backup(const QString &name, const QDateTime &modified, const QString &user = {}) {
+    QString backup(const QString &name, const QDateTime &modified, const QString &user = {}, std::optional<Json> tables = {}) {
         Json header = Json::object();
         header["type"] = "auto_backup";
         header["username"] = JsonUtils::toStd(user.isEmpty() ? _f.server->username() : user);
@@ -83,6 +83,8 @@ class TstAutoBackupListScreen : public QObject {
         header["workspaceName"] = JsonUtils::toStd(_workspaceName);
         Json data = Json::object();
         data["customers"] = Json::array({Json{{"id", 5}, {"name", "新客户"}}});
+        if (tables)
+            data.update(*tables);
         return _f.folder->writeJson(name, dataFile("backupInfo", header, data), modified);
     }
 
@@ -398,7 +400,7 @@ private slots:
     void aFailedRestoreChangesNothing_data() {
         QTest::addColumn<QString>("failure");
         QTest::addColumn<QString>("message");
-        QTest::newRow("file removed") << "removed" << "恢复失败";
+        QTest::newRow("file removed") << "removed" << "恢复失败: 备份文件不存在";
         QTest::newRow("sign-in check fails") << "me" << "恢复失败: 服务暂不可用";
         QTest::newRow("cancelled") << "cancel" << "<none>";
     }
@@ -430,6 +432,51 @@ private slots:
         QCOMPARE(customers.size(), qsizetype(1));
         QCOMPARE(customers.first().value(QStringLiteral("name")).toString(), QStringLiteral("旧客户"));
         QCOMPARE(_shell->navigator->top(), screen);
+    }
+
+    // A file the books could not hold is refused with its reason and row, in both modes, and
+    // nothing is replaced; a restored file's notes are shown in the success dialog.
+    void aRefusedRestoreShowsItsReasonAndRowAndNotesAreShown_data() {
+        QTest::addColumn<QString>("storage");
+        QTest::newRow("local") << "local";
+        QTest::newRow("server") << "server";
+    }
+    void aRefusedRestoreShowsItsReasonAndRowAndNotesAreShown() {
+        QFETCH(QString, storage);
+        if (storage == "local")
+            localWorkspace();
+        else
+            serverWorkspace(QStringLiteral("owner"));
+        const Json product = Json::array({Json{{"id", 1}, {"name", "尿素"}, {"stock", 5}}});
+        const QString bad = QStringLiteral("auto_backup_门市_1.json");
+        backup(bad, kNow.addSecs(-120), {},
+               Json{{"products", product},
+                    {"sales", Json::array({Json{{"productName", "尿素"}, {"quantity", 1}},
+                                           Json{{"productName", "尿素"}, {"quantity", -3}, {"totalSalePrice", 240}}})}});
+        const QString odd = QStringLiteral("auto_backup_门市_2.json");
+        backup(odd, kNow.addSecs(-60), {},
+               Json{{"products", product},
+                    {"sales", Json::array({Json{{"productName", "尿素"}, {"quantity", 1}, {"customerId", 1}}})}});
+        AutoBackupListScreen *screen = open();
+
+        click(screen, bad, BackupCardDelegate::restoreButton);
+        QTest::mouseClick(confirmation()->findChild<QPushButton *>("confirmButton"), Qt::LeftButton);
+        QTRY_COMPARE(snackBar(), QStringLiteral("恢复失败: 第 2 条销售记录的数量必须大于0"));
+        QVERIFY(!shown<ChoiceDialog>());
+        QCOMPARE(SelfCoverMarker::read(currentKey()), std::optional<qint64>());
+        if (storage == "local")
+            QCOMPARE(queryNow(QStringLiteral("SELECT name FROM customers WHERE workspaceId = 12")).first().value(QStringLiteral("name")).toString(),
+                     QStringLiteral("旧客户"));
+
+        click(screen, odd, BackupCardDelegate::restoreButton);
+        QTest::mouseClick(confirmation()->findChild<QPushButton *>("confirmButton"), Qt::LeftButton);
+        ChoiceDialog *done = nullptr;
+        QTRY_VERIFY((done = shown<ChoiceDialog>()));
+        QCOMPARE(done->objectName(), QStringLiteral("restoreDoneDialog"));
+        QCOMPARE(done->textLabel()->text(), QStringLiteral("数据已恢复！\n\n文件中有 1 处已按原样保留或改记：\n"
+                                                          "第 1 条销售记录的客户（编号 1）在文件中找不到，已记为已删除"));
+        QCOMPARE(done->textLabel()->textFormat(), Qt::PlainText);
+        QTest::mouseClick(done->findChild<QPushButton *>("okButton"), Qt::LeftButton);
     }
 
     void deletingOne() {

@@ -18,6 +18,8 @@
 #include "widgets/load_failure_bar.h"
 #include "widgets/progress_dialog.h"
 
+#include "widgets/choice_dialog.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -317,6 +319,48 @@ private slots:
         QCOMPARE(snackBarColour(), QColor(0xF4, 0x43, 0x36));
         QCOMPARE(queryNow("SELECT name FROM customers WHERE workspaceId = 12 ORDER BY name").size(), 2);
         QVERIFY(!SelfCoverMarker::read(currentKey()));
+    }
+
+    // The measured bad file (a sale of 1e-13, an income of 5e-324, a sale of -3) is refused
+    // whole with its first faulty row; a file naming a party that is not in it is imported, and
+    // the screen says what was mapped. Both storage modes.
+    void aBadFileIsRefusedWithItsRowAndNotesAreShown_data() {
+        QTest::addColumn<bool>("server");
+        QTest::newRow("local") << false;
+        QTest::newRow("server") << true;
+    }
+    void aBadFileIsRefusedWithItsRowAndNotesAreShown() {
+        QFETCH(bool, server);
+        if (server)
+            serverWorkspace("owner");
+        else
+            localWorkspace();
+        WorkspaceDataManagementScreen *screen = open();
+        Json bad = exportFile(_server->username(), _workspaceId);
+        bad["data"]["sales"] = Json::array({Json{{"productName", "尿素"}, {"quantity", 2}},
+                                            Json{{"productName", "尿素"}, {"quantity", 1e-13}},
+                                            Json{{"productName", "尿素"}, {"quantity", -3}, {"customerId", 8}, {"totalSalePrice", 240}}});
+        bad["data"]["income"] = Json::array({Json{{"incomeDate", "2024-03-05"}, {"amount", 5e-324}}});
+        QTest::mouseClick(startImport(screen, JsonUtils::dumpUtf8(bad))->findChild<QPushButton *>("confirmButton"), Qt::LeftButton);
+        QTRY_VERIFY(!screen->isImporting());
+        QCOMPARE(snackBar(), QStringLiteral("导入失败: 第 2 条销售记录的数量超出范围（非零数值的绝对值须在0.000000000001到1000000000000之间）"));
+        QVERIFY(!SelfCoverMarker::read(currentKey()));
+        if (server)
+            QVERIFY(posts().isEmpty());
+
+        SnackBar::current(_shell->window.get())->dismiss();
+        Json odd = exportFile(_server->username(), _workspaceId);
+        odd["data"]["sales"] = Json::array({Json{{"productName", "尿素"}, {"quantity", 1}, {"customerId", 3}}});
+        QTest::mouseClick(startImport(screen, JsonUtils::dumpUtf8(odd))->findChild<QPushButton *>("confirmButton"), Qt::LeftButton);
+        ChoiceDialog *notes = nullptr;
+        QTRY_VERIFY((notes = _shell->window->findChild<ChoiceDialog *>("importNotesDialog")) && notes->isVisible());
+        QVERIFY2(notes->textLabel()->text().endsWith(QStringLiteral("文件中有 1 处已按原样保留或改记：\n"
+                                                                    "第 1 条销售记录的客户（编号 3）在文件中找不到，已记为已删除")),
+                 qPrintable(notes->textLabel()->text()));
+        QVERIFY(notes->textLabel()->text().startsWith(QStringLiteral("数据导入成功")));
+        QVERIFY(SelfCoverMarker::read(currentKey()));
+        QTest::mouseClick(notes->findChild<QPushButton *>("okButton"), Qt::LeftButton);
+        QTRY_VERIFY(!screen->isImporting());
     }
 
     void badFilesAreRefusedBeforeAnything_data() {

@@ -6,6 +6,7 @@
 #include "app/page_guard.h"
 #include "app/snack_bar_extension.h"
 #include "backup/self_cover_marker.h"
+#include "backup/workspace_overwrite_service.h"
 #include "compare/comparison_selection.h"
 #include "repositories/workspace_repository.h"
 #include "screens/backup/backup_card_delegate.h"
@@ -250,7 +251,7 @@ QCoro::Task<> AutoBackupListScreen::_restoreBackup(AutoBackupService::BackupEntr
     // workspace that was restored.
     const Clock clock = _clock;
     const std::optional<WorkspaceKey> workspace = ApiService::instance().currentWorkspaceKey();
-    bool restored = false;
+    AutoBackupService::RestoreOutcome outcome;
     {
         ScopedProgressDialog blocking = _blockingLoadingDialog(QStringLiteral("正在恢复数据..."));
         try {
@@ -264,7 +265,7 @@ QCoro::Task<> AutoBackupListScreen::_restoreBackup(AutoBackupService::BackupEntr
                     showErrorSnackBar(this, *refusal);
                 co_return;
             }
-            restored = co_await AutoBackupService::instance().restoreBackup(entry.path);
+            outcome = co_await AutoBackupService::instance().restoreBackup(entry.path);
         } catch (const std::exception &e) {
             blocking.close();
             if (self)
@@ -272,15 +273,19 @@ QCoro::Task<> AutoBackupListScreen::_restoreBackup(AutoBackupService::BackupEntr
             co_return;
         }
     }
-    if (restored && workspace)
+    if (outcome.restored && workspace)
         SelfCoverMarker::write(*workspace, clock);
     if (!self)
         co_return;
-    if (!restored) {
-        showSnackBar(this, QStringLiteral("恢复失败"));
+    if (!outcome.restored) {
+        // The reason names the row it is about; an unknown outcome is said as it is, no failure.
+        showErrorSnackBar(this, outcome.outcomeUnknown ? outcome.reason : QStringLiteral("恢复失败: ") + outcome.reason);
         co_return;
     }
-    auto *done = new ChoiceDialog(this, true, QStringLiteral("恢复成功"), QStringLiteral("数据已恢复！"));
+    QString doneText = QStringLiteral("数据已恢复！");
+    if (const QString notes = overwriteNotesText(outcome.notes); !notes.isEmpty())
+        doneText += QStringLiteral("\n\n") + notes;
+    auto *done = new ChoiceDialog(this, true, QStringLiteral("恢复成功"), doneText);
     done->setObjectName(QStringLiteral("restoreDoneDialog"));
     done->titleLabel()->setAlignment(Qt::AlignCenter);
     done->textLabel()->setAlignment(Qt::AlignCenter);

@@ -23,6 +23,7 @@
 #include "utils/failure.h"
 #include "widgets/action_row.h"
 #include "widgets/busy_spinner.h"
+#include "widgets/choice_dialog.h"
 #include "widgets/focus_keeper.h"
 #include "widgets/footer_widget.h"
 #include "widgets/load_failure_bar.h"
@@ -326,22 +327,26 @@ QCoro::Task<> WorkspaceDataManagementScreen::_overwrite(WorkspaceKey workspace, 
     // No automatic backup reads the workspace while it is overwritten, nor starts meanwhile:
     // one in progress is waited for first.
     AutoBackupService::RunGuard guard = co_await AutoBackupService::instance().holdRunGuard();
+    QString message = QStringLiteral("数据导入成功");
+    QString notes; // what the import kept as it stood or mapped, said in a dialog
     try {
-        QString message = QStringLiteral("数据导入成功");
+        OverwriteOutcome outcome;
         if (server) {
             // The file object as it was read: the comparison opened meanwhile had its own copy.
             WorkspaceOverwriteService service;
-            const Json answer = co_await service.overwriteServer(workspaceId, *file);
-            message = QStringLiteral("数据导入成功！\n") + WorkspaceImportFile::countLine(answer);
+            outcome = co_await service.overwriteServer(workspaceId, *file);
+            message = QStringLiteral("数据导入成功！\n") + WorkspaceImportFile::countLine(outcome.answer);
         } else {
             // Only values taken before the wait: the screen may have been closed meanwhile.
             WorkspaceOverwriteService service(clock);
-            co_await service.overwriteLocal(workspaceId, (*file)["data"], OverwriteVariant::import);
+            outcome = co_await service.overwriteLocal(workspaceId, (*file)["data"], OverwriteVariant::import);
         }
         closeProgress();
         SelfCoverMarker::write(workspace, clock);
-        if (self)
+        if (self && outcome.notes.isEmpty())
             showSuccessSnackBar(this, message);
+        else if (self)
+            notes = overwriteNotesText(outcome.notes);
     } catch (const ApiError &e) {
         closeProgress();
         if (self)
@@ -351,6 +356,13 @@ QCoro::Task<> WorkspaceDataManagementScreen::_overwrite(WorkspaceKey workspace, 
         if (self)
             showSnackBar(this, QStringLiteral("导入失败: ") + failureTextForm(e));
     }
+    guard.release();
+    if (!self || notes.isEmpty())
+        co_return;
+    auto *done = new ChoiceDialog(this, true, QStringLiteral("导入完成"), message + QStringLiteral("\n\n") + notes);
+    done->setObjectName(QStringLiteral("importNotesDialog"));
+    done->addChoice(QStringLiteral("确定"), QDialog::Accepted, QStringLiteral("okButton"));
+    co_await showAndTake(done, [](ChoiceDialog &d) { return d.result(); });
 }
 
 void WorkspaceDataManagementScreen::_openDataCompareFromImportDialog(OverlayDialog *dialog, std::shared_ptr<const Json> file,
