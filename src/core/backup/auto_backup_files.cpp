@@ -301,6 +301,13 @@ AutoBackupService::RestoreOutcome refusedRestore(const QString &reason,
     outcome.reason = reason;
     return outcome;
 }
+
+// Why a file the rules find to be another workspace's may not be restored here.
+QString otherWorkspaceText(const std::optional<Json> &header, const BackupFileRules::Context &context) {
+    return BackupFileRules::restoreRefusal(header, context)
+        .value_or(QStringLiteral("该备份不属于当前 Workspace「%1」")
+                      .arg(WorkspaceKey::describe(context.workspaceName, context.workspace)));
+}
 } // namespace
 
 QCoro::Task<AutoBackupService::RestoreOutcome> AutoBackupService::_restore(QString path) {
@@ -312,10 +319,18 @@ QCoro::Task<AutoBackupService::RestoreOutcome> AutoBackupService::_restore(QStri
             co_return refusedRestore(QStringLiteral("未登录或未选择 Workspace，无法恢复备份"));
         if (current.missing == Missing::record)
             co_return refusedRestore(QStringLiteral("无法获取 Workspace 信息，无法恢复备份"));
-        const BackupFileRules::Context &context = *current.context;
+        BackupFileRules::Context context = *current.context;
         const std::optional<Json> header = co_await _parseBackupInfo(path);
         if (const std::optional<QString> refusal = BackupFileRules::restoreRefusal(header, context))
             co_return refusedRestore(*refusal);
+        // A file of an earlier version names its workspace by id alone: the user's other
+        // workspaces decide whether it is another one's (an undecided file was asked about by
+        // the screen through restoreOwner before it came here).
+        if (header && BackupFileRules::isOldFormat(*header)) {
+            co_await _readKnownWorkspaces(context);
+            if (BackupFileRules::ownership(header, QFileInfo(path).fileName(), context) == BackupFileRules::Ownership::other)
+                co_return refusedRestore(otherWorkspaceText(header, context));
+        }
 
         // The whole document is read and checked before anything is sent or written.
         const Json root = co_await runInBackground(path, &rootOfFile);
@@ -386,8 +401,7 @@ QCoro::Task<AutoBackupService::RestoreOwner> AutoBackupService::restoreOwner(QSt
     case Ownership::own:
         co_return RestoreOwner{ownership, QString()};
     case Ownership::other:
-        co_return RestoreOwner{ownership, BackupFileRules::restoreRefusal(header, context)
-                                              .value_or(QStringLiteral("该备份不属于当前 Workspace「%1」").arg(here))};
+        co_return RestoreOwner{ownership, otherWorkspaceText(header, context)};
     case Ownership::undecided:
         break;
     }

@@ -195,9 +195,14 @@ private slots:
                          qPrintable(owner.text));
                 QVERIFY2(owner.text.contains(QStringLiteral("只有确认它是当前 Workspace「%1」的备份时才恢复").arg(here)), qPrintable(owner.text));
             }
-            if (expected == int(O::other))
+            if (expected == int(O::other)) {
                 QVERIFY2(owner.text.startsWith(QStringLiteral("该备份属于 Workspace「%1」，不能恢复到当前 Workspace「%2」").arg(fileName, here)),
                          qPrintable(owner.text));
+                // A restore asked for without the screen's question is refused all the same.
+                const AutoBackupService::RestoreOutcome outcome = await(c.service().restoreBackup(oldFile));
+                QVERIFY(!outcome.restored);
+                QCOMPARE(outcome.reason, owner.text);
+            }
         };
         check(inServer, QStringLiteral("店（云端）"));
 
@@ -216,7 +221,7 @@ private slots:
         QVERIFY(!QFileInfo::exists(c.folder.filePath(QStringLiteral("auto_backup_店_older.json"))));
         QVERIFY(QFileInfo::exists(oldFile));
         if (inServer == int(O::own)) {
-            QVERIFY(await(c.service().restoreBackup(oldFile)));
+            QVERIFY(await(c.service().restoreBackup(oldFile)).restored);
         }
         if (inLocal < 0)
             return;
