@@ -165,23 +165,41 @@ class TstBookNumberSweep : public QObject {
     Q_OBJECT
 
 private slots:
+    // The table: each figure field at its bounds on both sides of zero where its kind gives a
+    // negative a meaning, just past each bound, and each date field at the first and last day
+    // it takes. "named": the refusal names the field (a figure the readers would refuse); a
+    // refusal for a sign the kind gives no meaning is the write's own words.
     void eachFieldAtItsBounds_data() {
         QTest::addColumn<StorageMode>("mode");
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("value");
         QTest::addColumn<bool>("accepted");
+        QTest::addColumn<bool>("named");
+        // Whether a write takes a value below zero: a purchase sent back, a refund, a remittance
+        // returned are negative records; a sale, a customer's return and a stock of less than
+        // nothing mean nothing and are refused. A total or a discount below zero is left to the
+        // write as it is today (no rule of the books names it).
+        enum class Sign { negative, positive, unruled };
         struct Bound {
             const char *kind;
             const char *field;
-            bool negative; // the write gives a value below zero a meaning
+            Sign sign;
+            // The smallest figure above zero the write keeps: the books' bound, or a cent for the
+            // money records, whose amounts are rounded to the cent as they are written.
+            const char *smallest = "1e-12";
         };
         const QList<Bound> figures{
-            {"sales", "quantity", false},      {"sales", "totalSalePrice", false},
-            {"purchases", "quantity", true},   {"purchases", "totalPurchasePrice", false},
-            {"returns", "quantity", false},    {"returns", "totalReturnPrice", false},
-            {"income", "amount", true},        {"income", "discount", false},
-            {"remittance", "amount", true},    {"products", "stock", false},
+            {"sales", "quantity", Sign::positive},
+            {"sales", "totalSalePrice", Sign::unruled},
+            {"purchases", "quantity", Sign::negative},
+            {"purchases", "totalPurchasePrice", Sign::unruled},
+            {"returns", "quantity", Sign::positive},
+            {"returns", "totalReturnPrice", Sign::unruled},
+            {"income", "amount", Sign::negative, "0.01"},
+            {"income", "discount", Sign::unruled, "0.01"},
+            {"remittance", "amount", Sign::negative, "0.01"},
+            {"products", "stock", Sign::positive},
         };
         const QList<std::pair<const char *, const char *>> dates{{"sales", "saleDate"},
                                                                  {"purchases", "purchaseDate"},
@@ -190,26 +208,35 @@ private slots:
                                                                  {"remittance", "remittanceDate"}};
         for (const StorageMode mode : {StorageMode::Local, StorageMode::Server}) {
             const QString m = storageModeName(mode);
-            const auto row = [&](const char *kind, const char *field, const QString &value, bool accepted) {
+            const auto row = [&](const char *kind, const char *field, const QString &value, bool accepted, bool named) {
                 QTest::addRow("%s %s %s %s", qPrintable(m), kind, field, qPrintable(value))
-                    << mode << QString::fromLatin1(kind) << QString::fromLatin1(field) << value << accepted;
+                    << mode << QString::fromLatin1(kind) << QString::fromLatin1(field) << value << accepted << named;
             };
             for (const Bound &b : figures) {
-                for (const char *v : {"1e-12", "1e12"})
-                    row(b.kind, b.field, QLatin1String(v), true);
-                for (const char *v : {"1e-13", "1.000001e12", "5e-324"})
-                    row(b.kind, b.field, QLatin1String(v), false);
-                if (b.negative) {
-                    for (const char *v : {"-1e-12", "-1e12"})
-                        row(b.kind, b.field, QLatin1String(v), true);
-                    row(b.kind, b.field, QStringLiteral("-1e-13"), false);
+                const QString smallest = QLatin1String(b.smallest);
+                const bool booksBound = smallest == QLatin1String("1e-12");
+                QStringList accepted{smallest, QStringLiteral("1e12")};
+                QStringList refused{QStringLiteral("1.000001e12")};
+                if (booksBound)
+                    refused << QStringLiteral("1e-13") << QStringLiteral("5e-324");
+                if (b.sign == Sign::negative) {
+                    accepted << QLatin1Char('-') + smallest << QStringLiteral("-1e12");
+                    refused << QStringLiteral("-1.000001e12");
+                    if (booksBound)
+                        refused << QStringLiteral("-1e-13");
                 }
+                for (const QString &v : accepted)
+                    row(b.kind, b.field, v, true, false);
+                for (const QString &v : refused)
+                    row(b.kind, b.field, v, false, true);
+                if (b.sign == Sign::positive)
+                    row(b.kind, b.field, QLatin1Char('-') + smallest, false, false);
             }
             for (const auto &[kind, field] : dates) {
                 for (const char *v : {"0001-01-01", "9999-12-31", "2024-02-29T23:59:59.999"})
-                    row(kind, field, QLatin1String(v), true);
+                    row(kind, field, QLatin1String(v), true, false);
                 for (const char *v : {"2024-02-30", "2024/03/05"})
-                    row(kind, field, QLatin1String(v), false);
+                    row(kind, field, QLatin1String(v), false, true);
             }
         }
     }
@@ -219,6 +246,7 @@ private slots:
         QFETCH(QString, field);
         QFETCH(QString, value);
         QFETCH(bool, accepted);
+        QFETCH(bool, named);
         DualModeWorkspace ws(mode);
         BackupFolder folder;
         ManualClock clock(kStart);
@@ -257,12 +285,19 @@ private slots:
                 } catch (const ApiError &e) {
                     reader = QStringLiteral("the list then fails: ") + e.message;
                 }
-                QFAIL(qPrintable(QStringLiteral("the write accepted %1 = %2; %3").arg(field, value, reader)));
+                QFAIL(qUtf8Printable(QStringLiteral("the write accepted %1 = %2; %3").arg(field, value, reader)));
             }
-            QVERIFY2(refusal->contains(field), qPrintable(QStringLiteral("the refusal names no field: ") + *refusal));
+            if (named)
+                QVERIFY2(refusal->contains(field), qUtf8Printable(QStringLiteral("the refusal names no field: ") + *refusal));
+            // Refused means nothing written: the list still reads, without the record.
+            try {
+                QVERIFY2(listed(kind).is_null(), "the refused record is in the list");
+            } catch (const ApiError &e) {
+                QFAIL(qUtf8Printable(QStringLiteral("after the refusal \"%1\" the list fails: %2").arg(*refusal, e.message)));
+            }
             return;
         }
-        QVERIFY2(!refusal, qPrintable(QStringLiteral("the write refused %1 = %2: %3").arg(field, value, refusal.value_or(QString()))));
+        QVERIFY2(!refusal, qUtf8Printable(QStringLiteral("the write refused %1 = %2: %3").arg(field, value, refusal.value_or(QString()))));
 
         const Json written = isDateField(field) ? Json(JsonUtils::toStd(value)) : Json(value.toDouble());
         const std::string key = JsonUtils::toStd(field);
@@ -271,7 +306,7 @@ private slots:
         try {
             record = listed(kind);
         } catch (const ApiError &e) {
-            QFAIL(qPrintable(QStringLiteral("the list fails: ") + e.message));
+            QFAIL(qUtf8Printable(QStringLiteral("the list fails: ") + e.message));
         }
         QVERIFY2(!record.is_null(), "the list does not hold the one record");
         QCOMPARE(record.value(key, Json()), written);
@@ -288,10 +323,10 @@ private slots:
             try {
                 s = statementOf(kind, books, range, clock.clock());
             } catch (const ApiError &e) {
-                QFAIL(qPrintable(QStringLiteral("the statement's load fails: ") + e.message));
+                QFAIL(qUtf8Printable(QStringLiteral("the statement's load fails: ") + e.message));
             }
             const auto row = statementRow(s, kind);
-            QVERIFY2(row, qPrintable(QStringLiteral("the statement holds %1 rows").arg(s.rows.size())));
+            QVERIFY2(row, qUtf8Printable(QStringLiteral("the statement holds %1 rows").arg(s.rows.size())));
             if (field == QLatin1String("quantity"))
                 QCOMPARE(std::abs(row->value("quantity", Json(0)).get<double>()), std::abs(value.toDouble()));
             else if (field == QLatin1String("discount"))
@@ -299,19 +334,19 @@ private slots:
             else if (!isDateField(field))
                 QVERIFY(sameCents(StatementRows::amount(*row), value.toDouble()));
             static const QRegularExpression exponent(QStringLiteral("[0-9][eE][-+]?[0-9]"));
-            QVERIFY2(!s.csv.contains(exponent), qPrintable(s.csv));
+            QVERIFY2(!s.csv.contains(exponent), qUtf8Printable(s.csv));
             if (field == QLatin1String("quantity"))
-                QVERIFY2(s.csv.contains(formatQuantity(std::abs(value.toDouble()))), qPrintable(s.csv));
+                QVERIFY2(s.csv.contains(formatQuantity(std::abs(value.toDouble()))), qUtf8Printable(s.csv));
         }
 
         // A backup and its restore.
         const auto outcome = BookRoundTrip::backupAndRestore(folder);
-        QVERIFY2(outcome.backedUp, qPrintable(outcome.console.join(QLatin1Char('\n'))));
-        QVERIFY2(outcome.restored, qPrintable(outcome.console.join(QLatin1Char('\n'))));
+        QVERIFY2(outcome.backedUp, qUtf8Printable(outcome.console.filter(QStringLiteral("失败")).join(QLatin1Char('\n'))));
+        QVERIFY2(outcome.restored, qUtf8Printable(outcome.console.filter(QStringLiteral("失败")).join(QLatin1Char('\n'))));
         try {
             record = listed(kind);
         } catch (const ApiError &e) {
-            QFAIL(qPrintable(QStringLiteral("the list fails after the restore: ") + e.message));
+            QFAIL(qUtf8Printable(QStringLiteral("the list fails after the restore: ") + e.message));
         }
         QVERIFY2(!record.is_null(), "the restored list does not hold the one record");
         QCOMPARE(record.value(key, Json()), written);
