@@ -358,6 +358,49 @@ private:
     QList<std::pair<QString, qint64>> _money;
 };
 
+// A workspace of either mode with a backup folder, a clock and timers of the case's own.
+struct Fixture {
+    explicit Fixture(StorageMode mode) : ws(mode), clock(kStart) { freshBackupService(clock, timers); }
+    ~Fixture() {
+        awaitBackupIdle();
+        AutoBackupService::resetForTests();
+    }
+    DualModeWorkspace ws;
+    BackupFolder folder;
+    ManualClock clock;
+    TimerWatch timers;
+};
+
+// Reads the books, backs them up, restores the backup into the same workspace and reads them
+// again: what a restore must give back (see BookRoundTrip), else the case fails naming why.
+void backUpRestoreAndCompare(const BackupFolder &folder, const QString &context) {
+    Json before;
+    try {
+        before = BookRoundTrip::snapshot();
+    } catch (const ApiError &e) {
+        QFAIL(qUtf8Printable(context + QStringLiteral("the books written are not readable: ") + e.message));
+    }
+    const auto outcome = BookRoundTrip::backupAndRestore(folder);
+    const QString why = outcome.console.filter(QStringLiteral("失败")).join(QLatin1Char('\n'));
+    QVERIFY2(outcome.backedUp, qUtf8Printable(context + QStringLiteral("no backup: ") + why));
+    QVERIFY2(outcome.restored, qUtf8Printable(context + QStringLiteral("restore refused: ") + why));
+    Json after;
+    try {
+        after = BookRoundTrip::snapshot();
+    } catch (const ApiError &e) {
+        QFAIL(qUtf8Printable(context + QStringLiteral("the restored books are not readable: ") + e.message));
+    }
+    const QString difference = BookRoundTrip::firstDifference(BookRoundTrip::expectedAfterRestore(before), after);
+    QVERIFY2(difference.isEmpty(), qUtf8Printable(context + difference));
+}
+
+Json body(std::initializer_list<std::pair<const char *, Json>> items) {
+    Json out = Json::object();
+    for (const auto &[key, value] : items)
+        out[key] = value;
+    return out;
+}
+
 } // namespace
 
 class TstBackupRoundTrip : public QObject {
@@ -374,42 +417,98 @@ private slots:
     void randomBooksComeBackFromTheirBackup() {
         QFETCH(StorageMode, mode);
         QFETCH(quint32, seed);
-        DualModeWorkspace ws(mode);
-        BackupFolder folder;
-        ManualClock clock(kStart);
-        TimerWatch timers;
-        freshBackupService(clock, timers);
-        const auto cleanUp = qScopeGuard([] {
-            awaitBackupIdle();
-            AutoBackupService::resetForTests();
-        });
-
-        RandomBooks books(ws, seed);
+        Fixture f(mode);
+        RandomBooks books(f.ws, seed);
         books.build(45);
         // The whole sequence goes to the console when the row fails: a failure message is cut short.
         const auto printOnFailure = qScopeGuard([&] {
             if (QTest::currentTestFailed())
                 qInfo().noquote() << QStringLiteral("seed %1, the writes:\n%2").arg(seed).arg(books.trail());
         });
-        const QString context = QStringLiteral("seed %1: ").arg(seed);
+        backUpRestoreAndCompare(f.folder, QStringLiteral("seed %1: ").arg(seed));
+    }
 
-        Json before;
-        try {
-            before = BookRoundTrip::snapshot();
-        } catch (const ApiError &e) {
-            QFAIL(qUtf8Printable(context + QStringLiteral("the books written are not readable: ") + e.message));
+    // What the books can already hold without any write of this program's refusing it, each
+    // alone: a reference to a party a second program deleted without the deletion's cascade,
+    // and a date that another client stored in a form this program does not write. The backup
+    // of such books restores into their workspace, the reference as the "deleted" marker.
+    void whatTheBooksHoldRestores_data() {
+        QTest::addColumn<StorageMode>("mode");
+        QTest::addColumn<QString>("books");
+        for (const char *books : {"sale of a deleted customer", "return of a deleted customer", "income of a deleted customer",
+                                  "income handled by a deleted employee", "purchase from a deleted supplier",
+                                  "remittance to a deleted supplier", "product of a deleted supplier"})
+            QTest::addRow("local %s", books) << StorageMode::Local << QString::fromLatin1(books);
+        for (const char *books : {"income dated 2024-03-05 with a blank", "sale dated 2024-03-05T10:00:00 CST",
+                                  "sale dated 2024-03-05T10:00:00.123", "sale dated 2024-02-30 in the store",
+                                  "sale with an empty date in the store", "sale of a customer missing from the store"})
+            QTest::addRow("server %s", books) << StorageMode::Server << QString::fromLatin1(books);
+    }
+    void whatTheBooksHoldRestores() {
+        QFETCH(StorageMode, mode);
+        QFETCH(QString, books);
+        Fixture f(mode);
+        DualModeWorkspace &ws = f.ws;
+        if (books.contains(QLatin1String("store"))) {
+            FAKE_SERVER_ONLY(ws, "writes into the store");
         }
-        const auto outcome = BookRoundTrip::backupAndRestore(folder);
-        QVERIFY2(outcome.backedUp, qUtf8Printable(context + QStringLiteral("no backup: ") + outcome.console.filter(QStringLiteral("失败")).join(QLatin1Char('\n'))));
-        QVERIFY2(outcome.restored, qUtf8Printable(context + QStringLiteral("restore refused: ") + outcome.console.filter(QStringLiteral("失败")).join(QLatin1Char('\n'))));
-        Json after;
-        try {
-            after = BookRoundTrip::snapshot();
-        } catch (const ApiError &e) {
-            QFAIL(qUtf8Printable(context + QStringLiteral("the restored books are not readable: ") + e.message));
+        const qint64 customer = await(CustomerRepository().createCustomer({QStringLiteral("张三"), std::nullopt})).id;
+        const qint64 supplier = await(SupplierRepository().createSupplier({QStringLiteral("丰收"), std::nullopt})).id;
+        const qint64 employee = await(EmployeeRepository().createEmployee({QStringLiteral("李四"), std::nullopt})).id;
+        ProductCreate product;
+        product.name = QStringLiteral("尿素");
+        product.stock = 100;
+        product.unit = ProductUnit::bag;
+        if (books == QLatin1String("product of a deleted supplier"))
+            product.supplierId = supplier;
+        await(ProductRepository().createProduct(product));
+        const QString day = QStringLiteral("2024-03-05");
+        const auto money = [&](bool income) {
+            if (income) {
+                IncomeCreateFields fields{day, customer, 50, 2, employee, PaymentMethod::cash, std::nullopt};
+                await(IncomeRepository().createIncome(IncomeCreate(fields)));
+            } else {
+                RemittanceCreateFields fields{day, supplier, 80, employee, PaymentMethod::cash, std::nullopt};
+                await(RemittanceRepository().createRemittance(RemittanceCreate(fields)));
+            }
+        };
+        const auto storedSale = [&](const Json &date, qint64 customerId) {
+            ws.insertRecord(QStringLiteral("sales"),
+                            body({{"id", ws.server().state().nextRecordId++}, {"productName", "尿素"}, {"quantity", 2},
+                                  {"customerId", customerId}, {"saleDate", date}, {"totalSalePrice", 30}, {"note", nullptr},
+                                  {"created_at", "2024-03-05T10:00:00.000"}}));
+        };
+
+        if (books.contains(QLatin1String("deleted customer"))) {
+            if (books.startsWith(QLatin1String("income")))
+                money(true);
+            else
+                await(StockRecordOps::named(books.startsWith(QLatin1String("sale")) ? QStringLiteral("sales") : QStringLiteral("returns"))
+                          .create(recordBody(QStringLiteral("尿素"), 2, customer, day, 30.0)));
+            ws.deleteAsOtherMember(QStringLiteral("customers"), customer);
+        } else if (books.contains(QLatin1String("deleted employee"))) {
+            money(true);
+            ws.deleteAsOtherMember(QStringLiteral("employees"), employee);
+        } else if (books.contains(QLatin1String("deleted supplier"))) {
+            if (books.startsWith(QLatin1String("purchase")))
+                await(StockRecordOps::purchases().create(recordBody(QStringLiteral("尿素"), 2, supplier, day, 30.0)));
+            else if (books.startsWith(QLatin1String("remittance")))
+                money(false);
+            ws.deleteAsOtherMember(QStringLiteral("suppliers"), supplier);
+        } else if (books.startsWith(QLatin1String("income dated"))) {
+            ws.insertRecord(QStringLiteral("income"), body({{"incomeDate", "2024-03-05 "}, {"amount", 12.5}}));
+        } else if (books == QLatin1String("sale dated 2024-03-05T10:00:00 CST")) {
+            ws.insertRecord(QStringLiteral("sales"), body({{"productName", "尿素"}, {"quantity", 1}, {"saleDate", "2024-03-05T10:00:00 CST"}}));
+        } else if (books == QLatin1String("sale dated 2024-03-05T10:00:00.123")) {
+            ws.insertRecord(QStringLiteral("sales"), body({{"productName", "尿素"}, {"quantity", 1}, {"saleDate", "2024-03-05T10:00:00.123"}}));
+        } else if (books == QLatin1String("sale dated 2024-02-30 in the store")) {
+            storedSale("2024-02-30", customer);
+        } else if (books == QLatin1String("sale with an empty date in the store")) {
+            storedSale("", customer);
+        } else if (books == QLatin1String("sale of a customer missing from the store")) {
+            storedSale(JsonUtils::toStd(day), ws.server().state().nextRecordId++);
         }
-        const QString difference = BookRoundTrip::firstDifference(BookRoundTrip::expectedAfterRestore(before), after);
-        QVERIFY2(difference.isEmpty(), qUtf8Printable(context + difference));
+        backUpRestoreAndCompare(f.folder, books + QStringLiteral(": "));
     }
 };
 

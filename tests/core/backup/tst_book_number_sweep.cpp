@@ -341,8 +341,9 @@ private slots:
 
         // A backup and its restore.
         const auto outcome = BookRoundTrip::backupAndRestore(folder);
-        QVERIFY2(outcome.backedUp, qUtf8Printable(outcome.console.filter(QStringLiteral("失败")).join(QLatin1Char('\n'))));
-        QVERIFY2(outcome.restored, qUtf8Printable(outcome.console.filter(QStringLiteral("失败")).join(QLatin1Char('\n'))));
+        const QString why = outcome.console.filter(QStringLiteral("失败")).join(QLatin1Char('\n'));
+        QVERIFY2(outcome.backedUp, qUtf8Printable(QStringLiteral("no backup: ") + why));
+        QVERIFY2(outcome.restored, qUtf8Printable(QStringLiteral("restore refused: ") + why));
         try {
             record = listed(kind);
         } catch (const ApiError &e) {
