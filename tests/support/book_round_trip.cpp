@@ -131,7 +131,7 @@ Outcome backupAndRestore(const BackupFolder &folder) {
     backups.removeIf([](const QString &n) { return !n.startsWith(QStringLiteral("auto_backup_")); });
     if (outcome.backedUp && !backups.isEmpty()) {
         outcome.file = folder.filePath(backups.last());
-        outcome.restored = await(AutoBackupService::instance().restoreBackup(outcome.file));
+        outcome.restored = await(AutoBackupService::instance().restoreBackup(outcome.file)).restored;
         awaitBackupIdle();
     }
     outcome.console = log.lines();
