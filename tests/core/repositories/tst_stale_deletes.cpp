@@ -15,9 +15,11 @@
 #include "repositories/product_repository.h"
 #include "repositories/sale_repository.h"
 #include "repositories/stale_edit.h"
+#include "source_files.h"
 #include "stock_record_ops.h"
 #include "test_support.h"
 
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QtTest>
 
@@ -50,6 +52,24 @@ struct RaceCase {
     std::function<QCoro::Task<>(qint64 customer, qint64 supplier, qint64 sale)> write;
     QString refusal;
 };
+
+// The repository deletes that take a bare id: a delete so made could not check what the user
+// saw. "path:line: name" each. A workspace is no record of the books: its delete is the owner's,
+// confirmed by the password.
+QStringList deletesByBareId(const QList<SourceFile> &files) {
+    static const QRegularExpression door(QStringLiteral(R"(QCoro::Task<>\s+(_?delete\w*)\s*\(\s*qint64\b)"));
+    QStringList found;
+    for (const SourceFile &file : files) {
+        const QString code = file.codeText();
+        for (auto it = door.globalMatch(code); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            if (m.captured(1).contains(QStringLiteral("Workspace")))
+                continue;
+            found << file.where(m.capturedStart()) + QStringLiteral(": ") + m.captured(1);
+        }
+    }
+    return found;
+}
 
 } // namespace
 
@@ -185,6 +205,19 @@ private slots:
         ws.addRecord(QStringLiteral("sales"), kUrea, id);
         await(customers.deleteCustomer(shown, std::nullopt));
         QVERIFY(ws.record(QStringLiteral("customers"), id).is_null());
+    }
+
+    // Every delete of a record, a party or a product takes what the list showed: none of the
+    // repositories offers a delete by id alone.
+    void everyRepositoryDeleteTakesWhatWasShown() {
+        const QStringList planted = deletesByBareId(
+            {{QStringLiteral("src/core/repositories/planted.h"), QStringLiteral("// QCoro::Task<> deleteOld(qint64 id);\n"
+                                                                               "    QCoro::Task<> deleteThing(qint64 id);\n"
+                                                                               "    QCoro::Task<> _delete(Thing shown);\n")}});
+        QCOMPARE(planted, QStringList{QStringLiteral("src/core/repositories/planted.h:2: deleteThing")});
+        const QList<SourceFile> tree = sourceFiles({QStringLiteral("src/core/repositories")}, {QStringLiteral(".h"), QStringLiteral(".cpp")});
+        QVERIFY(tree.size() > 10);
+        QCOMPARE(deletesByBareId(tree), QStringList());
     }
 
 private:
