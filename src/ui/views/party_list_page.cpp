@@ -186,12 +186,12 @@ QCoro::Task<> PartyListPage::_deleteParty(Party party) {
     const PageGuard self(this);
     // Asked again, with the new count, while another member's write changes the records the
     // question counted before the delete is written.
-    QString countChanged;
+    QString preface;
     for (;;) {
-        const bool asked = co_await _askAndDeleteParty(party, countChanged);
-        if (!self || !asked)
+        const bool askAgain = co_await _askAndDeleteParty(party, preface);
+        if (!self || !askAgain)
             co_return;
-        countChanged = StaleEdit::relatedChanged().message + QStringLiteral("\n\n");
+        preface = StaleEdit::relatedChanged().message + QStringLiteral("\n\n");
     }
 }
 
