@@ -3,6 +3,7 @@
 #include "repositories/customer_repository.h"
 #include "repositories/employee_repository.h"
 #include "repositories/income_repository.h"
+#include "repositories/product_repository.h"
 #include "repositories/remittance_repository.h"
 #include "repositories/supplier_repository.h"
 
@@ -47,4 +48,13 @@ QCoro::Task<Party> currentParty(QString collection, qint64 id) {
     } catch (const ApiError &) {
     }
     co_return found ? *found : bareOf<Party>(id);
+}
+
+QCoro::Task<Product> currentProduct(qint64 id) {
+    std::optional<Product> found;
+    try {
+        found = co_await ProductRepository().getProduct(id);
+    } catch (const ApiError &) {
+    }
+    co_return found ? *found : bareOf<Product>(id);
 }

@@ -6,6 +6,7 @@
 
 #include "models/income.h"
 #include "models/party.h"
+#include "models/product.h"
 #include "models/remittance.h"
 
 #include <QCoroTask>
@@ -14,3 +15,4 @@ QCoro::Task<Income> currentIncome(qint64 id);
 QCoro::Task<Remittance> currentRemittance(qint64 id);
 // `collection`: "customers", "suppliers" or "employees".
 QCoro::Task<Party> currentParty(QString collection, qint64 id);
+QCoro::Task<Product> currentProduct(qint64 id);

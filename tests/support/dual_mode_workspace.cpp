@@ -71,7 +71,7 @@ void addOtherMemberWriteRows() {
     QTest::addColumn<StorageMode>("mode");
     QTest::addColumn<QString>("write");
     for (StorageMode mode : {StorageMode::Local, StorageMode::Server})
-        for (const char *write : {"changed/edit", "deleted/edit", "deleted/delete"})
+        for (const char *write : {"changed/edit", "changed/delete", "deleted/edit", "deleted/delete"})
             QTest::newRow(qPrintable(storageModeName(mode) + QLatin1Char(' ') + QLatin1String(write))) << mode << QString::fromLatin1(write);
 }
 

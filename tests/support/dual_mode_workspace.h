@@ -84,8 +84,8 @@ QString storageModeName(StorageMode mode);
 // Adds the column "mode" with the rows "local" and "server".
 void addStorageModes();
 // The rows of a case in which another member writes a record after A has loaded it, in both
-// modes: the columns "mode" and "write", B's write then A's ("changed/edit", "deleted/edit",
-// "deleted/delete"); rows "local changed/edit" and so on.
+// modes: the columns "mode" and "write", B's write then A's ("changed/edit", "changed/delete",
+// "deleted/edit", "deleted/delete"); rows "local changed/edit" and so on.
 void addOtherMemberWriteRows();
 // A user name never met before on a server that outlives the case: `name` and random letters.
 QString uniqueUsername(const QString &name);

@@ -56,10 +56,10 @@ QCoro::Task<StockRecord> currentVia(qint64 id) {
     co_return bare;
 }
 
-template <typename Repo, auto remove>
-QCoro::Task<> deleteVia(qint64 id) {
+template <typename Repo, typename Record, auto remove>
+QCoro::Task<> deleteVia(StockRecord shown) {
     Repo repo;
-    co_await (repo.*remove)(id);
+    co_await (repo.*remove)(Record::fromRecord(shown));
 }
 
 } // namespace
@@ -70,7 +70,7 @@ const StockRecordOps &StockRecordOps::sales() {
                                     createVia<SaleRepository, SaleCreate, &SaleRepository::createSale, typedStockRecordBody<SaleCreate>>,
                                     currentVia<SaleRepository, &SaleRepository::getSales>,
         updateOpenedVia<SaleRepository, Sale, SaleUpdate, &SaleRepository::updateSale, typedStockRecordBody<SaleUpdate>>,
-                                    deleteVia<SaleRepository, &SaleRepository::deleteSale>};
+                                    deleteVia<SaleRepository, Sale, &SaleRepository::deleteSale>};
     return ops;
 }
 
@@ -81,7 +81,7 @@ const StockRecordOps &StockRecordOps::purchases() {
         createVia<PurchaseRepository, PurchaseCreate, &PurchaseRepository::createPurchase, typedStockRecordBody<PurchaseCreate>>,
         currentVia<PurchaseRepository, &PurchaseRepository::getPurchases>,
         updateOpenedVia<PurchaseRepository, Purchase, PurchaseUpdate, &PurchaseRepository::updatePurchase, typedStockRecordBody<PurchaseUpdate>>,
-        deleteVia<PurchaseRepository, &PurchaseRepository::deletePurchase>};
+        deleteVia<PurchaseRepository, Purchase, &PurchaseRepository::deletePurchase>};
     return ops;
 }
 
@@ -91,7 +91,7 @@ const StockRecordOps &StockRecordOps::returns() {
         createVia<ReturnRepository, ReturnCreate, &ReturnRepository::createReturn, typedStockRecordBody<ReturnCreate>>,
         currentVia<ReturnRepository, &ReturnRepository::getReturns>,
         updateOpenedVia<ReturnRepository, Return, ReturnUpdate, &ReturnRepository::updateReturn, typedStockRecordBody<ReturnUpdate>>,
-        deleteVia<ReturnRepository, &ReturnRepository::deleteReturn>};
+        deleteVia<ReturnRepository, Return, &ReturnRepository::deleteReturn>};
     return ops;
 }
 
@@ -111,4 +111,9 @@ StockRecordBody recordBody(const QString &productName, double quantity, std::opt
 QCoro::Task<StockRecord> StockRecordOps::update(qint64 id, StockRecordBody body) const {
     const StockRecord opened = co_await current(id);
     co_return co_await updateOpened(opened, std::move(body));
+}
+
+QCoro::Task<> StockRecordOps::remove(qint64 id) const {
+    const StockRecord shown = co_await current(id);
+    co_await removeShown(shown);
 }

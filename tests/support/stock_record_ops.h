@@ -21,10 +21,13 @@ struct StockRecordOps {
     std::function<QCoro::Task<StockRecord>(qint64)> current;
     // An edit of the form opened with `opened`.
     std::function<QCoro::Task<StockRecord>(StockRecord opened, StockRecordBody)> updateOpened;
-    std::function<QCoro::Task<>(qint64)> remove;
+    // A delete of the record as a list showed it.
+    std::function<QCoro::Task<>(StockRecord shown)> removeShown;
 
     // An edit from a form opened right before it (current, then updateOpened).
     QCoro::Task<StockRecord> update(qint64 id, StockRecordBody body) const;
+    // A delete from a list read right before it (current, then removeShown).
+    QCoro::Task<> remove(qint64 id) const;
 
     static const StockRecordOps &sales();
     static const StockRecordOps &purchases();

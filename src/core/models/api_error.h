@@ -97,6 +97,8 @@ inline constexpr const char *insufficientStock = "INSUFFICIENT_STOCK";
 inline constexpr const char *versionConflict = "VERSION_CONFLICT";
 // An edit refused because another member changed the record after its form was opened.
 inline constexpr const char *recordChanged = "RECORD_CHANGED";
+// A delete refused because the records naming it changed after its question counted them.
+inline constexpr const char *relatedRecordsChanged = "RELATED_RECORDS_CHANGED";
 inline constexpr const char *deleteFailed = "DELETE_FAILED";
 inline constexpr const char *passwordRequired = "PASSWORD_REQUIRED";
 inline constexpr const char *passwordInvalid = "PASSWORD_INVALID";

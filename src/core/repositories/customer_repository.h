@@ -17,7 +17,11 @@ public:
     QCoro::Task<Customer> createCustomer(CustomerCreate body) { return _create(std::move(body)); }
     // `opened` is the customer as its form was opened: see PartyRepository::_update.
     QCoro::Task<Customer> updateCustomer(const Customer &opened, CustomerUpdate body) { return _update(opened, std::move(body)); }
-    QCoro::Task<> deleteCustomer(qint64 id) { return _delete(id); }
+    // `shown` as the list showed it, `counted` what the delete question counted (none when it
+    // could not count): see PartyRepository::_delete.
+    QCoro::Task<> deleteCustomer(const Customer &shown, std::optional<RelatedRecordCounts> counted) {
+        return _delete(shown, std::move(counted));
+    }
     // {"sales", "returns", "income"}: how many records name the customer.
     QCoro::Task<RelatedRecordCounts> getCustomerRelatedRecords(qint64 id) { return _relatedRecords(id); }
 

@@ -19,7 +19,11 @@ public:
     QCoro::Task<Employee> createEmployee(EmployeeCreate body) { return _create(std::move(body)); }
     // `opened` is the employee as its form was opened: see PartyRepository::_update.
     QCoro::Task<Employee> updateEmployee(const Employee &opened, EmployeeUpdate body) { return _update(opened, std::move(body)); }
-    QCoro::Task<> deleteEmployee(qint64 id) { return _delete(id); }
+    // `shown` as the list showed it, `counted` what the delete question counted (none when it
+    // could not count): see PartyRepository::_delete.
+    QCoro::Task<> deleteEmployee(const Employee &shown, std::optional<RelatedRecordCounts> counted) {
+        return _delete(shown, std::move(counted));
+    }
     // {"income", "remittance"}: how many records name the employee.
     QCoro::Task<RelatedRecordCounts> getEmployeeRelatedRecords(qint64 id) { return _relatedRecords(id); }
 

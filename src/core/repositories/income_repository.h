@@ -29,7 +29,8 @@ public:
     QCoro::Task<Income> updateIncome(const Income &opened, IncomeUpdate body) {
         return _converted(_update(opened.toFields(), body.toBody()), &Income::fromFields);
     }
-    QCoro::Task<> deleteIncome(qint64 id) { return _delete(id); }
+    // `shown` is the record as the list showed it: see MoneyRecordRepository::_delete.
+    QCoro::Task<> deleteIncome(const Income &shown) { return _delete(shown.toFields()); }
 
     static const MoneyRecordKind &kind();
 };

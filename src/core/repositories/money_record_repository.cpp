@@ -160,10 +160,10 @@ QCoro::Task<MoneyRecordFields> MoneyRecordRepository::_update(MoneyRecordFields 
     co_return co_await withFailureText(std::move(form), text);
 }
 
-QCoro::Task<> MoneyRecordRepository::_delete(qint64 id) {
+QCoro::Task<> MoneyRecordRepository::_delete(MoneyRecordFields shown) {
     const QString text = failureText("删除", _kind.noun);
     const bool local = co_await _isLocal();
-    auto form = local ? _deleteLocal(id) : _deleteServer(id);
+    auto form = local ? _deleteLocal(shown) : _deleteServer(shown);
     co_await withFailureText(std::move(form), text);
 }
 
@@ -261,14 +261,18 @@ QCoro::Task<MoneyRecordFields> MoneyRecordRepository::_updateLocal(MoneyRecordFi
     co_return co_await _db.transaction(job);
 }
 
-QCoro::Task<> MoneyRecordRepository::_deleteLocal(qint64 id) {
+QCoro::Task<> MoneyRecordRepository::_deleteLocal(MoneyRecordFields shown) {
     const LocalScope scope = co_await _localScope();
     const MoneyRecordKind *kind = &_kind;
+    const qint64 id = shown.id;
+    const ApiError changed = _refusals().changedBeforeDelete();
     const ApiError gone = _refusals().gone();
-    auto job = [scope, kind, id, gone](Db &d) {
+    auto job = [scope, kind, id, shown, changed, gone](Db &d) {
         const auto old = findRow(d, kind->table, id, scope);
         if (!old)
             throw gone;
+        if (!sameRecord(MoneyRecordIo::fromRow(*old, *kind->keys), shown, *kind->keys))
+            throw changed;
         if (d.exec(QStringLiteral("DELETE FROM %1 WHERE id = ? AND userId = ? AND workspaceId = ?").arg(kind->table),
                    {id, scope.userId, scope.workspaceId}) == 0)
             throw deleteFailed(kind->noun);
@@ -300,27 +304,37 @@ QCoro::Task<MoneyRecordFields> MoneyRecordRepository::_createServer(MoneyRecordB
 QCoro::Task<MoneyRecordFields> MoneyRecordRepository::_updateServer(MoneyRecordFields opened, MoneyRecordBody body) {
     const MoneyRecordKeys *keys = _kind.keys;
     const FromJson<MoneyRecordFields> read = [keys](const Json &j) { return MoneyRecordIo::fromJson(j, *keys); };
+    const std::function<bool(const MoneyRecordFields &, const MoneyRecordFields &)> same =
+        [keys](const MoneyRecordFields &a, const MoneyRecordFields &b) { return sameRecord(a, b, *keys); };
+    const QString path = recordPath(_kind, opened.id);
+    const Json json = MoneyRecordIo::bodyJson(body, *keys);
+    auto stored = _storedServer(opened);
+    co_return co_await _serverCheckedPut<MoneyRecordFields>(path, json, read, opened, std::move(stored), same, _refusals());
+}
+
+QCoro::Task<std::optional<MoneyRecordFields>> MoneyRecordRepository::_storedServer(MoneyRecordFields seen) {
+    const MoneyRecordKeys *keys = _kind.keys;
+    const FromJson<MoneyRecordFields> read = [keys](const Json &j) { return MoneyRecordIo::fromJson(j, *keys); };
     const PlaceOf<MoneyRecordFields> placeOf = [](const MoneyRecordFields &r) {
         return ListPlace::of(r.id, r.date, r.createdAt);
     };
-    ServerRecordSearch search{opened.id, placeOf(opened), {}};
-    const std::optional<QDate> day = recordDay(opened.date);
+    ServerRecordSearch search{seen.id, placeOf(seen), {}};
+    const std::optional<QDate> day = recordDay(seen.date);
     if (_kind.filtersByDay && day) {
         // To the next day: a server that compares the texts puts "2024-03-05T09:00" after the
         // end "2024-03-05".
         search.dayFilters = {{QStringLiteral("start_date"), day->toString(Qt::ISODate)},
                              {QStringLiteral("end_date"), day->addDays(1).toString(Qt::ISODate)}};
     }
-    const std::function<bool(const MoneyRecordFields &, const MoneyRecordFields &)> same =
-        [keys](const MoneyRecordFields &a, const MoneyRecordFields &b) { return sameRecord(a, b, *keys); };
-    const QString path = recordPath(_kind, opened.id);
-    const Json json = MoneyRecordIo::bodyJson(body, *keys);
-    auto stored = _serverFind<MoneyRecordFields>(_kind.table, search, read, placeOf);
-    co_return co_await _serverCheckedPut<MoneyRecordFields>(path, json, read, opened, std::move(stored), same, _refusals());
+    co_return co_await _serverFind<MoneyRecordFields>(_kind.table, search, read, placeOf);
 }
 
-QCoro::Task<> MoneyRecordRepository::_deleteServer(qint64 id) {
-    const QString path = recordPath(_kind, id);
-    auto call = _serverDelete(path);
-    co_await _goneWhenNotFound(std::move(call), _refusals());
+// As an edit: the record is read just before the DELETE.
+QCoro::Task<> MoneyRecordRepository::_deleteServer(MoneyRecordFields shown) {
+    const MoneyRecordKeys *keys = _kind.keys;
+    const std::function<bool(const MoneyRecordFields &, const MoneyRecordFields &)> same =
+        [keys](const MoneyRecordFields &a, const MoneyRecordFields &b) { return sameRecord(a, b, *keys); };
+    const QString path = recordPath(_kind, shown.id);
+    auto stored = _storedServer(shown);
+    co_await _serverCheckedDelete<MoneyRecordFields>(path, shown, std::move(stored), same, _refusals());
 }

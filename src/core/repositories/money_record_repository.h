@@ -73,7 +73,10 @@ protected:
     // none) and an employee that is not 0 and differs; writes the given fields, and the
     // employee always (none or 0 clears it).
     QCoro::Task<MoneyRecordFields> _update(MoneyRecordFields opened, MoneyRecordBody body);
-    QCoro::Task<> _delete(qint64 id);
+    // `shown` is the record as the list showed it: the delete is refused like an update
+    // ("…请核对后再删除"), locally in the delete's transaction, on a server by reading the
+    // record just before the DELETE.
+    QCoro::Task<> _delete(MoneyRecordFields shown);
 
     const MoneyRecordKind &_kind;
 
@@ -95,12 +98,15 @@ private:
     }
     QCoro::Task<MoneyRecordFields> _createLocal(MoneyRecordBody body);
     QCoro::Task<MoneyRecordFields> _updateLocal(MoneyRecordFields opened, MoneyRecordBody body);
-    QCoro::Task<> _deleteLocal(qint64 id);
+    QCoro::Task<> _deleteLocal(MoneyRecordFields shown);
 
     QCoro::Task<MoneyRecordFields> _createServer(MoneyRecordBody body);
     QCoro::Task<MoneyRecordFields> _updateServer(MoneyRecordFields opened, MoneyRecordBody body);
     StaleEdit::Refusals _refusals() const;
-    QCoro::Task<> _deleteServer(qint64 id);
+    QCoro::Task<> _deleteServer(MoneyRecordFields shown);
+    // The record as the server stores it now, looked for where `seen` stood (of income, among
+    // the records of its day).
+    QCoro::Task<std::optional<MoneyRecordFields>> _storedServer(MoneyRecordFields seen);
 
 };
 

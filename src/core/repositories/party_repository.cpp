@@ -94,10 +94,10 @@ QCoro::Task<Party> PartyRepository::_update(Party opened, PartyBody body) {
     co_return co_await withFailureText(std::move(form), text);
 }
 
-QCoro::Task<> PartyRepository::_delete(qint64 id) {
+QCoro::Task<> PartyRepository::_delete(Party shown, std::optional<RelatedRecordCounts> counted) {
     const QString text = _failureText("删除");
     const bool local = co_await _isLocal();
-    auto form = local ? _deleteLocal(id) : _deleteServer(id);
+    auto form = local ? _deleteLocal(shown, counted) : _deleteServer(shown, counted);
     co_await withFailureText(std::move(form), text);
 }
 
@@ -217,18 +217,24 @@ QCoro::Task<Party> PartyRepository::_updateLocal(Party opened, PartyBody body) {
     co_return co_await _db.transaction(job);
 }
 
-QCoro::Task<> PartyRepository::_deleteLocal(qint64 id) {
+QCoro::Task<> PartyRepository::_deleteLocal(Party shown, std::optional<RelatedRecordCounts> counted) {
     const LocalScope scope = co_await _localScope();
     const PartyKind *kind = &_kind;
-    // Counts, reference changes, the deletion and its audit-log row: all or nothing.
+    const qint64 id = shown.id;
+    // The checks, counts, reference changes, the deletion and its audit-log row: all or nothing.
+    const ApiError changed = _refusals().changedBeforeDelete();
     const ApiError gone = _refusals().gone();
-    auto job = [scope, kind, id, gone](Db &d) {
+    auto job = [scope, kind, id, shown, counted, changed, gone](Db &d) {
         const QString table = QString::fromLatin1(kind->collection);
         const std::optional<Row> row = findRow(d, table, id, scope);
         if (!row)
             throw gone;
         const Party party = Party::fromRow(*row);
+        if (!sameParty(party, shown))
+            throw changed;
         const RelatedRecordCounts counts = countReferences(d, *kind, id, scope);
+        if (counted && counts != *counted)
+            throw StaleEdit::relatedChanged();
         for (const PartyReference &ref : kind->references) {
             if (counts.value(QString::fromLatin1(ref.countKey)) == 0)
                 continue;
@@ -317,8 +323,19 @@ QCoro::Task<std::optional<Party>> PartyRepository::_storedServer(qint64 id) {
     co_return std::nullopt;
 }
 
-QCoro::Task<> PartyRepository::_deleteServer(qint64 id) {
-    const QString path = _path(id);
+// As an edit: the party (and the counts its question showed) are read just before the DELETE.
+QCoro::Task<> PartyRepository::_deleteServer(Party shown, std::optional<RelatedRecordCounts> counted) {
+    const std::optional<Party> stored = co_await _storedServer(shown.id);
+    if (!stored)
+        throw _refusals().gone();
+    if (!sameParty(*stored, shown))
+        throw _refusals().changedBeforeDelete();
+    if (counted) {
+        const RelatedRecordCounts now = co_await _relatedRecordsServer(shown.id);
+        if (now != *counted)
+            throw StaleEdit::relatedChanged();
+    }
+    const QString path = _path(shown.id);
     auto call = _serverDelete(path);
     co_await _goneWhenNotFound(std::move(call), _refusals());
 }

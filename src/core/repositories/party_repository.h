@@ -52,7 +52,13 @@ protected:
     // (stale_edit.h); locally in the write's transaction, on a server by reading the party just
     // before the PUT. A note equal to the opened one is not sent back.
     QCoro::Task<Party> _update(Party opened, PartyBody body);
-    QCoro::Task<> _delete(qint64 id);
+    // `shown` is the party as the list showed it, `counted` the related records its question
+    // counted (none when it could not count them). Refused, with nothing deleted, when the
+    // stored name or note differs ("…请核对后再删除") or the party is gone, as an update is, and
+    // when the records naming it are no longer those counted (StaleEdit::relatedChanged: the
+    // screen asks again). Locally in the delete's transaction; on a server by reading the party
+    // and its counts just before the DELETE.
+    QCoro::Task<> _delete(Party shown, std::optional<RelatedRecordCounts> counted);
     QCoro::Task<RelatedRecordCounts> _relatedRecords(qint64 id);
     // Page 1 of 10000, newest first (the employees' paged list).
     QCoro::Task<PaginatedResponse<Party>> _firstPage();
@@ -74,8 +80,8 @@ private:
     QCoro::Task<Party> _updateServer(Party opened, PartyBody body);
     QCoro::Task<std::optional<Party>> _storedServer(qint64 id);
     StaleEdit::Refusals _refusals() const;
-    QCoro::Task<> _deleteLocal(qint64 id);
-    QCoro::Task<> _deleteServer(qint64 id);
+    QCoro::Task<> _deleteLocal(Party shown, std::optional<RelatedRecordCounts> counted);
+    QCoro::Task<> _deleteServer(Party shown, std::optional<RelatedRecordCounts> counted);
     QCoro::Task<RelatedRecordCounts> _relatedRecordsLocal(qint64 id);
     QCoro::Task<RelatedRecordCounts> _relatedRecordsServer(qint64 id);
     QCoro::Task<PaginatedResponse<Party>> _firstPageLocal();

@@ -1,6 +1,8 @@
 #include "repositories/product_cascade.h"
 
 #include "database/db.h"
+#include "repositories/product_repository.h"
+#include "repositories/stale_edit.h"
 
 #include <array>
 
@@ -160,13 +162,27 @@ Row ProductCascade::update(Db &d, const LocalScope &scope, qint64 id, const Prod
     return after;
 }
 
-void ProductCascade::remove(Db &d, const LocalScope &scope, qint64 id) {
-    const Row old = requireProduct(d, scope, id);
+void ProductCascade::remove(Db &d, const LocalScope &scope, const Product &shown,
+                            const std::optional<QMap<QString, qint64>> &counted) {
+    const qint64 id = shown.id;
+    const std::optional<Row> found = productRow(d, scope, id);
+    if (!found)
+        throw ProductRepository::refusals().gone();
+    const Row old = *found;
     const QString name = old.text(QStringLiteral("name")).value_or(QString());
     Json oldData = RepositoryBase::rowData(old, kLogColumns);
     std::array<qint64, 3> counts{};
-    for (std::size_t i = 0; i < kProductRecordTables.size(); ++i)
+    QMap<QString, qint64> countsNow;
+    for (std::size_t i = 0; i < kProductRecordTables.size(); ++i) {
         counts[i] = countRecords(d, kProductRecordTables[i], name, scope);
+        countsNow.insert(kProductRecordTables[i], counts[i]);
+    }
+    // The counts first: another member's sale changes the product's stock as well, and what the
+    // user must see again then is the question with the new count.
+    if (counted && !ProductRepository::sameCounts(countsNow, *counted))
+        throw StaleEdit::relatedChanged();
+    if (!ProductRepository::sameProduct(Product::fromRow(old), shown))
+        throw ProductRepository::refusals().changedBeforeDelete();
     for (std::size_t i = 0; i < kProductRecordTables.size(); ++i)
         if (counts[i] > 0)
             d.exec(QStringLiteral("DELETE FROM %1 WHERE productName = ? AND userId = ? AND workspaceId = ?").arg(kProductRecordTables[i]),

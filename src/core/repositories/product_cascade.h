@@ -9,6 +9,8 @@
 #include "models/product.h"
 #include "repositories/repository_base.h"
 
+#include <QMap>
+
 #include <optional>
 
 class Db;
@@ -22,8 +24,10 @@ public:
     // failed check or a row that has moved on; the caller's transaction then rolls back.
     static Row update(Db &d, const LocalScope &scope, qint64 id, const ProductUpdate &body, const QString &now);
     // Deletes the product's purchases, sales and returns, then the product, and writes the
-    // audit-log row.
-    static void remove(Db &d, const LocalScope &scope, qint64 id);
+    // audit-log row; refused first as ProductRepository::deleteProduct says, when the product is
+    // gone, its counts differ from `counted` or it differs from `shown`.
+    static void remove(Db &d, const LocalScope &scope, const Product &shown,
+                       const std::optional<QMap<QString, qint64>> &counted);
 
     // "供应商三 (ID: 3)"; "未分配 (ID: null)" without a supplier; "未分配 (ID: 0)" for id 0 or
     // an id no supplier has. The name is looked up by the id alone.

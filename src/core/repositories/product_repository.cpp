@@ -74,10 +74,27 @@ QCoro::Task<Product> ProductRepository::updateProduct(qint64 id, ProductUpdate b
     co_return co_await withFailureText(std::move(task), kUpdateFailed);
 }
 
-QCoro::Task<> ProductRepository::deleteProduct(qint64 id) {
+QCoro::Task<> ProductRepository::deleteProduct(const Product &shown, std::optional<QMap<QString, qint64>> counted) {
     const bool local = co_await _isLocal();
-    auto task = local ? _deleteProductLocal(id) : _deleteProductServer(id);
+    auto task = local ? _deleteProductLocal(shown, counted) : _deleteProductServer(shown, counted);
     co_await withFailureText(std::move(task), kDeleteFailed);
+}
+
+bool ProductRepository::sameProduct(const Product &a, const Product &b) {
+    Product x = a;
+    Product y = b;
+    x.createdAt = y.createdAt = std::nullopt;
+    x.updatedAt = y.updatedAt = std::nullopt;
+    return x == y;
+}
+
+StaleEdit::Refusals ProductRepository::refusals() { return StaleEdit::Refusals::ofParty(kProductNoun); }
+
+bool ProductRepository::sameCounts(const QMap<QString, qint64> &now, const QMap<QString, qint64> &counted) {
+    for (const char *key : {"purchases", "sales", "returns"})
+        if (now.value(QLatin1String(key)) != counted.value(QLatin1String(key)))
+            return false;
+    return true;
 }
 
 // ---- Local forms ----
@@ -181,9 +198,9 @@ QCoro::Task<Product> ProductRepository::_updateProductLocal(qint64 id, ProductUp
     co_return Product::fromRow(row);
 }
 
-QCoro::Task<> ProductRepository::_deleteProductLocal(qint64 id) {
+QCoro::Task<> ProductRepository::_deleteProductLocal(Product shown, std::optional<QMap<QString, qint64>> counted) {
     const LocalScope scope = co_await _localScope();
-    auto job = [scope, id](Db &d) { ProductCascade::remove(d, scope, id); };
+    auto job = [scope, shown, counted](Db &d) { ProductCascade::remove(d, scope, shown, counted); };
     co_await _db.transaction(job);
 }
 
@@ -245,7 +262,26 @@ QCoro::Task<Product> ProductRepository::_updateProductServer(qint64 id, ProductU
     }
 }
 
-QCoro::Task<> ProductRepository::_deleteProductServer(qint64 id) {
-    const QString path = productPath(id);
-    co_await _serverDelete(path);
+// The server keeps a version of a product but takes none with a DELETE: the product and its
+// counts are read just before it.
+QCoro::Task<> ProductRepository::_deleteProductServer(Product shown, std::optional<QMap<QString, qint64>> counted) {
+    std::optional<Product> stored;
+    try {
+        stored = co_await _getProductServer(shown.id);
+    } catch (const ApiError &e) {
+        if (!refusals().isNotFound(e))
+            throw;
+    }
+    if (!stored)
+        throw refusals().gone();
+    if (counted) {
+        const QMap<QString, qint64> now = co_await _getProductRelatedRecordsServer(shown.id);
+        if (!sameCounts(now, *counted))
+            throw StaleEdit::relatedChanged();
+    }
+    if (!sameProduct(*stored, shown))
+        throw refusals().changedBeforeDelete();
+    const QString path = productPath(shown.id);
+    auto call = _serverDelete(path);
+    co_await _goneWhenNotFound(std::move(call), refusals());
 }

@@ -20,5 +20,6 @@ public:
     QCoro::Task<Purchase> updatePurchase(const Purchase &opened, PurchaseUpdate body) {
         return _converted(_update(opened.toRecord(), body.toBody()), &Purchase::fromRecord);
     }
-    QCoro::Task<> deletePurchase(qint64 id) { return _delete(id); }
+    // `shown` is the purchase as the list showed it: see StockRecordRepository.
+    QCoro::Task<> deletePurchase(const Purchase &shown) { return _delete(shown.toRecord()); }
 };

@@ -23,7 +23,8 @@ public:
     QCoro::Task<Remittance> updateRemittance(const Remittance &opened, RemittanceUpdate body) {
         return _converted(_update(opened.toFields(), body.toBody()), &Remittance::fromFields);
     }
-    QCoro::Task<> deleteRemittance(qint64 id) { return _delete(id); }
+    // `shown` is the record as the list showed it: see MoneyRecordRepository::_delete.
+    QCoro::Task<> deleteRemittance(const Remittance &shown) { return _delete(shown.toFields()); }
 
     static const MoneyRecordKind &kind();
 };

@@ -245,6 +245,19 @@ protected:
         auto put = _serverPut<T>(path, std::move(body), fromJson);
         co_return co_await _goneWhenNotFound(std::move(put), refusals);
     }
+    // The same check before a DELETE of the record the list showed (`shown`): a record changed
+    // since is refused as `changedBeforeDelete`, one gone as `gone`.
+    template <typename T>
+    QCoro::Task<> _serverCheckedDelete(QString path, T shown, QCoro::Task<std::optional<T>> stored,
+                                       std::function<bool(const T &, const T &)> same, StaleEdit::Refusals refusals) {
+        const std::optional<T> current = co_await std::move(stored);
+        if (!current)
+            throw refusals.gone();
+        if (!same(*current, shown))
+            throw refusals.changedBeforeDelete();
+        auto call = _serverDelete(path);
+        co_await _goneWhenNotFound(std::move(call), refusals);
+    }
     // A server write of the record (a PUT or DELETE) whose not-found answer is the refusal
     // `gone`: another member deleted the record.
     template <typename T>

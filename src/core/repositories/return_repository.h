@@ -20,5 +20,6 @@ public:
     QCoro::Task<Return> updateReturn(const Return &opened, ReturnUpdate body) {
         return _converted(_update(opened.toRecord(), body.toBody()), &Return::fromRecord);
     }
-    QCoro::Task<> deleteReturn(qint64 id) { return _delete(id); }
+    // `shown` is the return as the list showed it: see StockRecordRepository.
+    QCoro::Task<> deleteReturn(const Return &shown) { return _delete(shown.toRecord()); }
 };

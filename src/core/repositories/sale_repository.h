@@ -20,5 +20,6 @@ public:
     QCoro::Task<Sale> updateSale(const Sale &opened, SaleUpdate body) {
         return _converted(_update(opened.toRecord(), body.toBody()), &Sale::fromRecord);
     }
-    QCoro::Task<> deleteSale(qint64 id) { return _delete(id); }
+    // `shown` is the sale as the list showed it: see StockRecordRepository.
+    QCoro::Task<> deleteSale(const Sale &shown) { return _delete(shown.toRecord()); }
 };

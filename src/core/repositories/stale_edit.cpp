@@ -32,6 +32,17 @@ ApiError changed(const QString &subject) {
                     409, detailsOf(subject, false));
 }
 
+ApiError changedBeforeDelete(const QString &subject) {
+    return ApiError(subject + QStringLiteral("已被其他人修改，已重新加载，请核对后再删除"), QString(ErrorCodes::recordChanged),
+                    409, detailsOf(subject, false));
+}
+
+ApiError relatedChanged() {
+    return ApiError(QStringLiteral("关联记录已被其他人修改，请重新确认"), QString(ErrorCodes::relatedRecordsChanged), 409);
+}
+
+bool isRelatedChanged(const ApiError &e) { return e.errorCode == QString(ErrorCodes::relatedRecordsChanged); }
+
 ApiError gone(const QString &noun, const QString &subject) {
     return ApiError(noun + QStringLiteral("不存在或无权限访问"), QString(ErrorCodes::notFound), 404, detailsOf(subject, true));
 }

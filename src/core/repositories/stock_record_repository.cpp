@@ -21,6 +21,7 @@ StockRecordRepository::StockMoveHook &stockMoveHook() {
 // A product as a stock move reads it: its stock (null counts as 0) and its version.
 struct ProductStock {
     qint64 id = 0;
+    QString name;
     double stock = 0;
     std::optional<qint64> version;
 };
@@ -68,11 +69,12 @@ std::optional<ProductStock> findProduct(Db &d, const LocalScope &scope, const QS
         {scope.userId, scope.workspaceId, name});
     if (!row)
         return std::nullopt;
-    return ProductStock{row->integer(QStringLiteral("id")).value_or(0), row->real(QStringLiteral("stock")).value_or(0),
+    return ProductStock{row->integer(QStringLiteral("id")).value_or(0), name, row->real(QStringLiteral("stock")).value_or(0),
                         row->integer(QStringLiteral("version"))};
 }
 
-// Sets the stock and raises the version, only while the row still has the version read.
+// Sets the stock and raises the version, only while the row still has the version read: a
+// product deleted since reads as missing, one changed since as a version conflict.
 void moveStock(Db &d, const LocalScope &scope, const StockMove &move, const QString &now) {
     const ProductStock &p = move.product;
     const QVariant readVersion = RepositoryBase::orNull(p.version);
@@ -80,8 +82,27 @@ void moveStock(Db &d, const LocalScope &scope, const StockMove &move, const QStr
         d.exec(QStringLiteral("UPDATE products SET stock = ?, version = ?, updated_at = ? "
                               "WHERE id = ? AND userId = ? AND workspaceId = ? AND version IS ?"),
                {move.stock, p.version.value_or(0) + 1, now, p.id, scope.userId, scope.workspaceId, readVersion});
-    if (changed == 0)
+    if (changed == 0) {
+        if (!RepositoryBase::rowExists(d, QStringLiteral("products"), p.id, scope))
+            throw productMissing(p.name);
         throw StockRecordRepository::versionConflict();
+    }
+}
+
+// A product that the read did not find must still be missing when the write moves no stock
+// for it: one made meanwhile would be left out of the move.
+void requireStillMissing(Db &d, const LocalScope &scope, const QString &name) {
+    if (findProduct(d, scope, name))
+        throw StockRecordRepository::versionConflict();
+}
+
+// The party a write names, looked up again inside its transaction: a second program may have
+// deleted it since the write's first read. None and (where 0 means none) 0 name no party.
+void requireParty(Db &d, const StockRecordKind &kind, const LocalScope &scope, std::optional<qint64> partyId) {
+    if (!partyId || (kind.partyZeroIsNone && *partyId == 0))
+        return;
+    if (!RepositoryBase::rowExists(d, kind.partyTable, *partyId, scope))
+        throw RepositoryBase::notFound(kind.partyNoun);
 }
 
 std::optional<StockRecord> readOne(Db &d, const StockRecordKind &kind, qint64 id, const LocalScope &scope) {
@@ -178,6 +199,8 @@ StockRecord updateAndLog(Db &d, const StockRecordKind &kind, const LocalScope &s
         throw refusalsOf(kind).gone();
     if (!sameRecord(*stored, old, *kind.keys))
         throw refusalsOf(kind).changed();
+    if (body.partyId && body.partyId != old.partyId)
+        requireParty(d, kind, scope, body.partyId);
     updateRecord(d, kind, scope, old.id, body, withQuantity);
     const auto updated = readOne(d, kind, old.id, scope);
     if (!updated)
@@ -264,9 +287,9 @@ QCoro::Task<StockRecord> StockRecordRepository::_update(StockRecord opened, Stoc
     co_return co_await std::move(form);
 }
 
-QCoro::Task<> StockRecordRepository::_delete(qint64 id) {
+QCoro::Task<> StockRecordRepository::_delete(StockRecord shown) {
     const bool local = co_await _isLocal();
-    auto form = local ? _deleteLocal(id) : _deleteServer(id);
+    auto form = local ? _deleteLocal(shown) : _deleteServer(shown);
     co_await std::move(form);
 }
 
@@ -305,7 +328,10 @@ QCoro::Task<StockRecord> StockRecordRepository::_createLocal(StockRecordBody bod
     record.total = body.total;
     record.note = body.note;
     record.createdAt = now;
+    // The party and the product are looked for again inside the transaction: a second program
+    // on the same file may have deleted either since the read.
     auto write = [kind, scope, move, record, now](Db &d) {
+        requireParty(d, *kind, scope, record.partyId);
         moveStock(d, scope, move, now);
         StockRecord stored = record;
         stored.id = insertRecord(d, *kind, scope, stored);
@@ -357,6 +383,7 @@ QCoro::Task<StockRecord> StockRecordRepository::_updateLocal(StockRecord opened,
         throw productMissing(productName);
 
     std::vector<StockMove> moves;
+    bool storedProductMissing = false;
     const ProductStock product = *reads.product;
     if (sameProduct) {
         // The change itself exact, so that 0.8 after 0.1 needs 0.7 and not 0.7000000000000001.
@@ -368,6 +395,8 @@ QCoro::Task<StockRecord> StockRecordRepository::_updateLocal(StockRecord opened,
         if (const auto stored = reads.storedProduct) {
             requireStock(kind->moveStoredTest, stored->stock, q0);
             moves.push_back({*stored, movedStock(stored->stock, {-kind->stockSign * q0})});
+        } else {
+            storedProductMissing = true;
         }
         requireStock(kind->moveNewTest, product.stock, q1);
         moves.push_back({product, movedStock(product.stock, {kind->stockSign * q1})});
@@ -375,21 +404,25 @@ QCoro::Task<StockRecord> StockRecordRepository::_updateLocal(StockRecord opened,
     co_await _beforeStockMove();
 
     const QString now = nowText();
-    auto write = [kind, scope, body, old, moves, now](Db &d) {
+    auto write = [kind, scope, body, old, moves, storedProductMissing, now](Db &d) {
         for (const StockMove &move : moves)
             moveStock(d, scope, move, now);
+        if (storedProductMissing)
+            requireStillMissing(d, scope, old.productName);
         return updateAndLog(d, *kind, scope, old, body, true);
     };
     co_return co_await _db.transaction(write);
 }
 
 QCoro::Task<StockRecord> StockRecordRepository::_plainUpdate(LocalScope scope, StockRecord old, StockRecordBody body) {
+    co_await _beforeStockMove();
     const StockRecordKind *kind = &_kind;
     auto write = [kind, scope, body, old](Db &d) { return updateAndLog(d, *kind, scope, old, body, false); };
     co_return co_await _db.transaction(write);
 }
 
-QCoro::Task<> StockRecordRepository::_deleteLocal(qint64 id) {
+QCoro::Task<> StockRecordRepository::_deleteLocal(StockRecord shown) {
+    const qint64 id = shown.id;
     const LocalScope scope = co_await _localScope();
     const StockRecordKind *kind = &_kind;
     auto read = [kind, scope, id](Db &d) {
@@ -402,6 +435,8 @@ QCoro::Task<> StockRecordRepository::_deleteLocal(qint64 id) {
     const DeleteReads reads = co_await _db.run(read);
     if (!reads.old)
         throw _refusals().gone();
+    if (!sameRecord(*reads.old, shown, *kind->keys))
+        throw _refusals().changedBeforeDelete();
     const StockRecord old = *reads.old;
     // A record whose product no longer exists moves no stock; its deletion is still logged.
     std::vector<StockMove> moves;
@@ -412,9 +447,18 @@ QCoro::Task<> StockRecordRepository::_deleteLocal(qint64 id) {
     co_await _beforeStockMove();
 
     const QString now = nowText();
+    // The record is compared again inside the transaction: a second program may have changed
+    // or deleted it since the read.
     auto write = [kind, scope, id, old, moves, now](Db &d) {
+        const auto stored = readOne(d, *kind, id, scope);
+        if (!stored)
+            throw refusalsOf(*kind).gone();
+        if (!sameRecord(*stored, old, *kind->keys))
+            throw refusalsOf(*kind).changedBeforeDelete();
         for (const StockMove &move : moves)
             moveStock(d, scope, move, now);
+        if (moves.empty())
+            requireStillMissing(d, scope, old.productName);
         const int deleted = d.exec(QStringLiteral("DELETE FROM %1 WHERE id = ? AND userId = ? AND workspaceId = ?").arg(kind->table),
                                    {id, scope.userId, scope.workspaceId});
         if (deleted == 0)
@@ -447,21 +491,33 @@ QCoro::Task<StockRecord> StockRecordRepository::_updateServer(StockRecord opened
 QCoro::Task<StockRecord> StockRecordRepository::_checkedPut(StockRecord opened, StockRecordBody body) {
     const StockRecordKeys *keys = _kind.keys;
     const FromJson<StockRecord> read = [keys](const Json &j) { return StockRecord::fromJson(j, *keys); };
-    const PlaceOf<StockRecord> placeOf = [](const StockRecord &r) { return ListPlace::of(r.id, r.date, r.createdAt); };
-    const ServerRecordSearch search{opened.id, placeOf(opened), {}};
-    const std::function<bool(const StockRecord &, const StockRecord &)> same = [keys](const StockRecord &a, const StockRecord &b) {
-        return sameRecord(a, b, *keys);
-    };
     const QString path = QStringLiteral("/api/%1/%2").arg(_kind.table).arg(opened.id);
     const Json json = body.toJson(*keys);
-    auto stored = _serverFind<StockRecord>(_kind.table, search, read, placeOf);
-    co_return co_await _serverCheckedPut<StockRecord>(path, json, read, opened, std::move(stored), same, _refusals());
+    auto stored = _storedServer(opened);
+    co_return co_await _serverCheckedPut<StockRecord>(path, json, read, opened, std::move(stored), _sameRecord(), _refusals());
 }
 
-QCoro::Task<> StockRecordRepository::_deleteServer(qint64 id) {
+// The record as the server stores it now, looked for where `seen` stood in the list.
+QCoro::Task<std::optional<StockRecord>> StockRecordRepository::_storedServer(StockRecord seen) {
+    const StockRecordKeys *keys = _kind.keys;
+    const FromJson<StockRecord> read = [keys](const Json &j) { return StockRecord::fromJson(j, *keys); };
+    const PlaceOf<StockRecord> placeOf = [](const StockRecord &r) { return ListPlace::of(r.id, r.date, r.createdAt); };
+    const ServerRecordSearch search{seen.id, placeOf(seen), {}};
+    co_return co_await _serverFind<StockRecord>(_kind.table, search, read, placeOf);
+}
+
+std::function<bool(const StockRecord &, const StockRecord &)> StockRecordRepository::_sameRecord() const {
+    const StockRecordKeys *keys = _kind.keys;
+    return [keys](const StockRecord &a, const StockRecord &b) { return sameRecord(a, b, *keys); };
+}
+
+// As an edit: the record is read just before the DELETE, which goes out only while it is still
+// the one the list showed.
+QCoro::Task<> StockRecordRepository::_deleteServer(StockRecord shown) {
     const QString failure = _kind.deleteFailureText();
-    const QString path = QStringLiteral("/api/%1/%2").arg(_kind.table).arg(id);
-    auto call = _serverDelete(path);
-    auto write = serverWrite(std::move(call), failure, _kind.deleteMapping);
-    co_await _goneWhenNotFound(std::move(write), _refusals());
+    const QString path = QStringLiteral("/api/%1/%2").arg(_kind.table).arg(shown.id);
+    auto stored = _storedServer(shown);
+    auto checked = _serverCheckedDelete<StockRecord>(path, shown, std::move(stored), _sameRecord(), _refusals());
+    auto write = serverWrite(std::move(checked), failure, _kind.deleteMapping);
+    co_await std::move(write);
 }

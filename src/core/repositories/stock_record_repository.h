@@ -12,9 +12,11 @@
 // a DatabaseError reaches the caller as it is. Writes that move no stock (an update of the
 // other fields) write the record and its audit-log row in one transaction too.
 //
-// An update takes the record as its form was opened and is refused when the stored one differs
-// or is gone (stale_edit.h); fields equal to the opened record are not written back. Locally
-// the comparison runs again inside the write's transaction; on a server the record is read
+// An update takes the record as its form was opened, a delete the record as the list showed it,
+// and either is refused when the stored one differs or is gone (stale_edit.h); fields equal to
+// the opened record are not written back. Locally every check a write depends on (the record,
+// the party and the product it names) runs again inside the write's transaction, so a second
+// program on the same file cannot slip a change between the check and the write; on a server the record is read
 // from the list just before the PUT (the server has no read of one record; see
 // server_record_find.h).
 
@@ -37,8 +39,9 @@ public:
     // "产品库存已被其他操作修改，请刷新后重试", "VERSION_CONFLICT", 409.
     static ApiError versionConflict();
 
-    // Awaited after the reads and tests of every local stock move, right before its transaction;
-    // tests put a competing change there. An empty hook removes it.
+    // Awaited after the reads and tests of every local write of a record, right before
+    // its transaction; tests put a competing change (another program's) there. An empty
+    // hook removes it.
     using StockMoveHook = std::function<QCoro::Task<>()>;
     static void setBeforeStockMoveHookForTests(StockMoveHook hook);
 
@@ -55,7 +58,9 @@ protected:
     auto _list(int page, int pageSize, Convert convert) -> QCoro::Task<PaginatedResponse<ConvertedRecord<Convert>>>;
     QCoro::Task<StockRecord> _create(StockRecordBody body);
     QCoro::Task<StockRecord> _update(StockRecord opened, StockRecordBody body);
-    QCoro::Task<> _delete(qint64 id);
+    // `shown` is the record as the list showed it: the delete is refused, with nothing deleted,
+    // when the stored one differs ("…请核对后再删除") or is gone, as an update is.
+    QCoro::Task<> _delete(StockRecord shown);
 
     const StockRecordKind &_kind;
 
@@ -67,12 +72,14 @@ private:
     }
     QCoro::Task<StockRecord> _createLocal(StockRecordBody body);
     QCoro::Task<StockRecord> _updateLocal(StockRecord opened, StockRecordBody body);
-    QCoro::Task<> _deleteLocal(qint64 id);
+    QCoro::Task<> _deleteLocal(StockRecord shown);
 
     QCoro::Task<StockRecord> _createServer(StockRecordBody body);
     QCoro::Task<StockRecord> _updateServer(StockRecord opened, StockRecordBody body);
     QCoro::Task<StockRecord> _checkedPut(StockRecord opened, StockRecordBody body);
-    QCoro::Task<> _deleteServer(qint64 id);
+    QCoro::Task<> _deleteServer(StockRecord shown);
+    QCoro::Task<std::optional<StockRecord>> _storedServer(StockRecord seen);
+    std::function<bool(const StockRecord &, const StockRecord &)> _sameRecord() const;
 
     QCoro::Task<> _beforeStockMove();
     QCoro::Task<StockRecord> _plainUpdate(LocalScope scope, StockRecord old, StockRecordBody body);

@@ -18,7 +18,11 @@ public:
     QCoro::Task<Supplier> createSupplier(SupplierCreate body) { return _create(std::move(body)); }
     // `opened` is the supplier as its form was opened: see PartyRepository::_update.
     QCoro::Task<Supplier> updateSupplier(const Supplier &opened, SupplierUpdate body) { return _update(opened, std::move(body)); }
-    QCoro::Task<> deleteSupplier(qint64 id) { return _delete(id); }
+    // `shown` as the list showed it, `counted` what the delete question counted (none when it
+    // could not count): see PartyRepository::_delete.
+    QCoro::Task<> deleteSupplier(const Supplier &shown, std::optional<RelatedRecordCounts> counted) {
+        return _delete(shown, std::move(counted));
+    }
     // {"purchases", "products", "remittance"}: how many records name the supplier.
     QCoro::Task<RelatedRecordCounts> getSupplierRelatedRecords(qint64 id) { return _relatedRecords(id); }
 

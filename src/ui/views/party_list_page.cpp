@@ -2,6 +2,7 @@
 
 #include "app/page_guard.h"
 #include "app/screen_action.h"
+#include "repositories/stale_edit.h"
 #include "utils/detached.h"
 #include "utils/failure.h"
 #include "utils/when_all.h"
@@ -183,6 +184,19 @@ QCoro::Task<> PartyListPage::_editParty(Party party) {
 
 QCoro::Task<> PartyListPage::_deleteParty(Party party) {
     const PageGuard self(this);
+    // Asked again, with the new count, while another member's write changes the records the
+    // question counted before the delete is written.
+    QString preface;
+    for (;;) {
+        const bool askAgain = co_await _askAndDeleteParty(party, preface);
+        if (!self || !askAgain)
+            co_return;
+        preface = StaleEdit::relatedChanged().message + QStringLiteral("\n\n");
+    }
+}
+
+QCoro::Task<bool> PartyListPage::_askAndDeleteParty(Party party, QString preface) {
+    const PageGuard self(this);
     const auto relatedRecords = _config.relatedRecords;
     const PartyDeleteTexts texts = _config.deleteTexts;
     RelatedRecordCounts counts;
@@ -199,18 +213,18 @@ QCoro::Task<> PartyListPage::_deleteParty(Party party) {
             qInfo().noquote() << QStringLiteral("查询关联记录失败: ") + countFailure;
         }
         if (!self)
-            co_return;
+            co_return false;
         if (total) {
             const ConfirmDialog::Look look{*total > 0 ? QStringLiteral("确认删除") : QStringLiteral("确认"), *total > 0,
                                            *total > 0};
             const bool confirmed = co_await _openers.list.confirmWithLook(
-                this, QStringLiteral("确认删除"), partyDeleteMessage(texts, party.name, counts), look);
+                this, QStringLiteral("确认删除"), preface + partyDeleteMessage(texts, party.name, counts), look);
             if (!self || !confirmed)
-                co_return;
+                co_return false;
             break;
         }
         const ConfirmDialog::Look look{QStringLiteral("确认删除"), true, true, false, true};
-        const QString text = partyDeleteMessage(texts, party.name, RelatedRecordCounts()) +
+        const QString text = preface + partyDeleteMessage(texts, party.name, RelatedRecordCounts()) +
                              QStringLiteral("\n\n⚠️ 无法读取关联记录: ") + countFailure +
                              QStringLiteral("\n删除后，如有记录指向该%1，这些记录的%2将显示为%3。")
                                  .arg(texts.noun, texts.role,
@@ -219,19 +233,28 @@ QCoro::Task<> PartyListPage::_deleteParty(Party party) {
         const ConfirmAnswer answer =
             co_await _openers.list.confirmOrRetry(this, QStringLiteral("确认删除"), text, look);
         if (!self || answer == ConfirmAnswer::cancel)
-            co_return;
+            co_return false;
         if (answer == ConfirmAnswer::confirm)
             break;
     }
     const auto remove = _config.remove;
-    const qint64 id = party.id;
+    const std::optional<RelatedRecordCounts> counted = total ? std::optional(counts) : std::nullopt;
     // An unread count names no number of records in the success text.
     const QString done = partyDeletedText(texts, party.name, total.value_or(0));
-    const std::function<QCoro::Task<QString>()> write = [remove, id, done]() -> QCoro::Task<QString> {
-        co_await remove(id);
+    const auto askAgain = std::make_shared<bool>(false);
+    const std::function<QCoro::Task<QString>()> write = [remove, party, counted, done, askAgain]() -> QCoro::Task<QString> {
+        try {
+            co_await remove(party, counted);
+        } catch (const ApiError &e) {
+            if (!StaleEdit::isRelatedChanged(e))
+                throw;
+            *askAgain = true;
+            co_return QString(); // nothing deleted: the question comes again
+        }
         co_return done;
     };
     co_await runWrite(_config.deleteFailure, write);
+    co_return *askAgain;
 }
 
 void PartyListPage::_showErrorDialog(const QString &message) {

@@ -44,7 +44,9 @@ struct PartyListConfig {
     std::function<QCoro::Task<Party>(PartyBody)> create;
     // The party as the edit form was opened with it, and what was entered.
     std::function<QCoro::Task<Party>(Party opened, PartyBody)> update;
-    std::function<QCoro::Task<>(qint64)> remove;
+    // The party as the list showed it and the related records its question counted (none when
+    // they could not be read).
+    std::function<QCoro::Task<>(Party shown, std::optional<RelatedRecordCounts> counted)> remove;
     std::function<QCoro::Task<RelatedRecordCounts>(qint64)> relatedRecords;
 };
 
@@ -75,6 +77,10 @@ public:
     QCoro::Task<> _addParty();
     QCoro::Task<> _editParty(Party party);
     QCoro::Task<> _deleteParty(Party party);
+    // One question and, when confirmed, the delete; true when the delete was refused because
+    // the counted records changed, so that the question comes again. `preface` leads the
+    // question.
+    QCoro::Task<bool> _askAndDeleteParty(Party party, QString preface);
     void _showErrorDialog(const QString &message) override;
 
     const QList<Party> &parties() const { return _parties; }

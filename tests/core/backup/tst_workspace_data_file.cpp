@@ -2,6 +2,7 @@
 // headers and the file's text and name.
 
 #include "backup/workspace_data_file.h"
+#include "current_record.h"
 #include "constants/app_version.h"
 #include "dual_mode_workspace.h"
 #include "repositories/supplier_repository.h"
@@ -77,7 +78,7 @@ private slots:
         DualModeWorkspace ws(StorageMode::Local);
         const SeededWorkspace seeded = SeededWorkspace::seed(ws);
         SupplierRepository suppliers;
-        await(suppliers.deleteSupplier(seeded.supplier));
+        await(suppliers.deleteSupplier(await(currentParty(QStringLiteral("suppliers"), seeded.supplier)), std::nullopt));
         const Json data = await(WorkspaceDataFile::gatherData());
         QCOMPARE(data["purchases"][0]["supplierId"], Json(0));
     }

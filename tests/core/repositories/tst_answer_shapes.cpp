@@ -209,7 +209,7 @@ private slots:
         else if (method == "PUT")
             e = failureOfRead(repo.updateCustomer(await(currentParty(QStringLiteral("customers"), customer)), changed));
         else
-            e = failureOfRead(repo.deleteCustomer(customer));
+            e = failureOfRead(repo.deleteCustomer(await(currentParty(QStringLiteral("customers"), customer)), std::nullopt));
         QVERIFY2(e, "an unreadable answer was taken as a success");
         QCOMPARE(e->isOutcomeUnknown(), unknown);
         if (unknown)

@@ -184,7 +184,7 @@ private slots:
         update.unit = ProductUnit::bag;
         update.version = await(products.getProduct(urea.id)).version;
         await(products.updateProduct(urea.id, update));
-        await(products.deleteProduct(create(QStringLiteral("钾肥")).id));
+        await(products.deleteProduct(create(QStringLiteral("钾肥")), std::nullopt));
         await(StockRecordOps::sales().create(recordBody(QStringLiteral("Urea 100%"), 2)));
 
         AuditLogRepository repo;

@@ -129,7 +129,7 @@ private slots:
         create(QStringLiteral("2024-03-01"), a, 20);
         create(QStringLiteral("2024-03-31"), std::nullopt, 30);
         create(QStringLiteral("2024-03-31"), gone, 40);
-        await(CustomerRepository().deleteCustomer(gone)); // its income now names customer 0
+        await(CustomerRepository().deleteCustomer(await(currentParty(QStringLiteral("customers"), gone)), std::nullopt)); // its income now names customer 0
         create(QStringLiteral("2024-04-01"), b, 50);
         IncomeFilter filter;
         if (!customer.isEmpty())
@@ -181,10 +181,10 @@ private slots:
     void deleteRemovesTheRecordOfThisWorkspaceOnly() {
         const Income income = create(QStringLiteral("2024-03-05"), std::nullopt, 10);
         switchWorkspace(true);
-        checkError(errorOf(_repo->deleteIncome(income.id)), QStringLiteral("进账记录不存在或无权限访问"),
+        checkError(errorOf(_repo->deleteIncome(income)), QStringLiteral("进账记录不存在或无权限访问"),
                    QStringLiteral("NOT_FOUND"));
         switchWorkspace(false);
-        await(_repo->deleteIncome(income.id));
+        await(_repo->deleteIncome(openedIncome(income.id)));
         QCOMPARE(await(_repo->getIncomes(1, 10)).total, 0);
     }
 
@@ -204,7 +204,7 @@ private slots:
         const qint64 customer = ws().addParty(QStringLiteral("customers"), QStringLiteral("张三"));
         const Income income = create(QStringLiteral("2024-03-05"), std::nullopt, 100);
         await(_repo->updateIncome(openedIncome(income.id), IncomeUpdate({.customerId = customer, .amount = 12.5})));
-        await(_repo->deleteIncome(income.id));
+        await(_repo->deleteIncome(openedIncome(income.id)));
         const Rows logs = ws().auditRows();
         QCOMPARE(logs.size(), 3);
         QCOMPARE(logs[0].text("entity_name"), QStringLiteral("未知客户 (金额: ¥100.0)"));

@@ -99,7 +99,10 @@ Write productWrite(const QString &what, DualModeWorkspace &ws) {
         return {QStringLiteral("products"), [repo, body] { return finished(repo->createProduct(body)); }};
     }
     if (what == "remove")
-        return {QStringLiteral("products"), [repo, id] { return repo->deleteProduct(id); }};
+        return {QStringLiteral("products"), [repo, id]() -> QCoro::Task<> {
+                    const Product shown = co_await currentProduct(id);
+                    co_await repo->deleteProduct(shown, std::nullopt);
+                }};
     const ProductUpdate body{QStringLiteral("尿素46"), std::nullopt, 10, ProductUnit::bag, std::nullopt, 1, false};
     return {QStringLiteral("products"), [repo, id, body] { return finished(repo->updateProduct(id, body)); }};
 }
@@ -109,7 +112,7 @@ template <typename Repo>
 struct PartyCalls {
     QCoro::Task<Party> (Repo::*create)(PartyBody);
     QCoro::Task<Party> (Repo::*update)(const Party &, PartyBody);
-    QCoro::Task<> (Repo::*remove)(qint64);
+    QCoro::Task<> (Repo::*remove)(const Party &, std::optional<RelatedRecordCounts>);
 };
 
 // An edit from a form opened right before it.
@@ -117,6 +120,13 @@ template <typename Repo>
 QCoro::Task<> partyUpdateNow(std::shared_ptr<Repo> repo, PartyCalls<Repo> calls, QString collection, qint64 id, PartyBody body) {
     const Party opened = co_await currentParty(collection, id);
     co_await ((*repo).*calls.update)(opened, body);
+}
+
+// A delete from a list read right before it.
+template <typename Repo>
+QCoro::Task<> partyDeleteNow(std::shared_ptr<Repo> repo, PartyCalls<Repo> calls, QString collection, qint64 id) {
+    const Party shown = co_await currentParty(collection, id);
+    co_await ((*repo).*calls.remove)(shown, std::nullopt);
 }
 
 template <typename Repo>
@@ -130,7 +140,7 @@ Write partyWrite(const QString &collection, PartyCalls<Repo> calls, const QStrin
         return {collection, [repo, calls, body] { return finished(((*repo).*calls.create)(body)); }};
     }
     if (what == "remove")
-        return {collection, [repo, calls, id] { return ((*repo).*calls.remove)(id); }};
+        return {collection, [repo, calls, collection, id] { return partyDeleteNow(repo, calls, collection, id); }};
     const PartyBody body{QStringLiteral("张三丰"), QStringLiteral("老客户")};
     return {collection, [repo, calls, collection, id, body] { return partyUpdateNow(repo, calls, collection, id, body); }};
 }
@@ -184,8 +194,10 @@ const MoneyKind kIncome{
         }(id);
     },
     [](qint64 id) {
-        auto repo = std::make_shared<IncomeRepository>();
-        return finished(repo->deleteIncome(id), repo);
+        return [](qint64 id) -> QCoro::Task<> {
+            const Income shown = co_await currentIncome(id);
+            co_await IncomeRepository().deleteIncome(shown);
+        }(id);
     }};
 
 const MoneyKind kRemittance{
@@ -204,8 +216,10 @@ const MoneyKind kRemittance{
         }(id);
     },
     [](qint64 id) {
-        auto repo = std::make_shared<RemittanceRepository>();
-        return finished(repo->deleteRemittance(id), repo);
+        return [](qint64 id) -> QCoro::Task<> {
+            const Remittance shown = co_await currentRemittance(id);
+            co_await RemittanceRepository().deleteRemittance(shown);
+        }(id);
     }};
 
 const QList<std::pair<const char *, Prepare>> &writes() {

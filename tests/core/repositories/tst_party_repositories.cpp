@@ -26,9 +26,16 @@ struct PartyOps {
     // An edit from a form opened right before it, and from one opened with `opened`.
     std::function<QCoro::Task<Party>(qint64, PartyBody)> update;
     std::function<QCoro::Task<Party>(Party opened, PartyBody)> updateOpened;
+    // A delete from a list read right before it.
     std::function<QCoro::Task<>(qint64)> remove;
     std::function<QCoro::Task<RelatedRecordCounts>(qint64)> related;
 };
+
+template <typename Repo, typename Remove>
+QCoro::Task<> removeFromNow(std::shared_ptr<Repo> r, Remove remove, QString collection, qint64 id) {
+    const Party shown = co_await currentParty(collection, id);
+    co_await ((*r).*remove)(shown, std::nullopt);
+}
 
 template <typename Repo, typename Update>
 QCoro::Task<Party> updateFromNow(std::shared_ptr<Repo> r, Update update, QString collection, qint64 id, PartyBody b) {
@@ -47,7 +54,7 @@ PartyOps opsOf(QString noun, QString collection, All all, Get get, Create create
                     [r, create](PartyBody b) { return ((*r).*create)(std::move(b)); },
                     [r, update, collection](qint64 id, PartyBody b) { return updateFromNow(r, update, collection, id, std::move(b)); },
                     [r, update](Party opened, PartyBody b) { return ((*r).*update)(opened, std::move(b)); },
-                    [r, remove](qint64 id) { return ((*r).*remove)(id); },
+                    [r, remove, collection](qint64 id) { return removeFromNow(r, remove, collection, id); },
                     [r, related](qint64 id) { return ((*r).*related)(id); }};
 }
 
@@ -333,7 +340,7 @@ private slots:
         execNow(QStringLiteral("CREATE TRIGGER refuse BEFORE DELETE ON customers BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
         const qint64 logsBefore = queryNow(QStringLiteral("SELECT COUNT(*) FROM operation_logs")).first().at(0).toLongLong();
 
-        expectError(errorOf(repo.deleteCustomer(customer.id)), QStringLiteral("删除客户失败：disk full (SQLite 1811)"), "UNKNOWN_ERROR");
+        expectError(errorOf(repo.deleteCustomer(customer, std::nullopt)), QStringLiteral("删除客户失败：disk full (SQLite 1811)"), "UNKNOWN_ERROR");
         QCOMPARE(ws.record(QStringLiteral("sales"), sale)["customerId"].get<qint64>(), customer.id);
         QCOMPARE(await(repo.getCustomer(customer.id)), customer);
         QCOMPARE(queryNow(QStringLiteral("SELECT COUNT(*) FROM operation_logs")).first().at(0).toLongLong(), logsBefore);
@@ -398,7 +405,12 @@ private slots:
 
         server.script("DELETE", "/api/customers/8",
                       FakeReply::error(400, QStringLiteral("有关联记录"), QStringLiteral("HAS_RELATIONS")));
-        expectError(errorOf(customers.deleteCustomer(8)), QStringLiteral("有关联记录"), "HAS_RELATIONS");
+        // The delete reads the customer just before it.
+        const Json stored = fieldsOf({{"id", 8}, {"user_id", 9}, {"name", "戊"}});
+        server.script("GET", "/api/customers/8", FakeReply::ok(stored));
+        const Customer shown = await(customers.getCustomer(8));
+        server.script("GET", "/api/customers/8", FakeReply::ok(stored));
+        expectError(errorOf(customers.deleteCustomer(shown, std::nullopt)), QStringLiteral("有关联记录"), "HAS_RELATIONS");
     }
 };
 

@@ -2,6 +2,7 @@
 // over HTTP give the same records and the same errors. A few cases look at what only one mode
 // has: the local audit log with its cascade information, and the server's answers.
 #include "record_contract_test.h"
+#include "current_record.h"
 #include "repositories/audit_log_repository.h"
 #include "repositories/product_repository.h"
 
@@ -134,7 +135,7 @@ private slots:
         const qint64 id = create(kUrea).id;
         switchWorkspace(true);
         for (const ApiError &e : {errorOf(_repo->getProduct(id)), errorOf(_repo->getProductRelatedRecords(id)),
-                                  errorOf(_repo->deleteProduct(id))})
+                                  errorOf(_repo->deleteProduct(await(currentProduct(id)), std::nullopt))})
             checkError(e, QStringLiteral("产品不存在或无权限访问"), QStringLiteral("NOT_FOUND"));
         QCOMPARE(await(_repo->getProductPurchaseCountBySupplier(id, 1)), 0);
     }
@@ -261,7 +262,7 @@ private slots:
         ws().addRecord(QStringLiteral("sales"), QStringLiteral("磷肥"));
         ws().addRecord(QStringLiteral("returns"), kUrea, std::nullopt, ws().otherWorkspaceId());
         const double otherStock = await(_repo->getProducts(1, 10)).items.first().stock;
-        await(_repo->deleteProduct(p.id));
+        await(_repo->deleteProduct(await(currentProduct(p.id)), std::nullopt));
         checkError(errorOf(_repo->getProduct(p.id)), QStringLiteral("产品不存在或无权限访问"), QStringLiteral("NOT_FOUND"));
         QVERIFY(ws().records(QStringLiteral("purchases")).isEmpty());
         QVERIFY(ws().records(QStringLiteral("returns")).isEmpty());
@@ -375,15 +376,15 @@ private slots:
                 throw DatabaseError(QStringLiteral("injected"), 1);
         });
         // The cause stays in what the user reads.
-        checkError(errorOf(_repo->deleteProduct(p.id)), QStringLiteral("删除产品失败：injected (SQLite 1)"), QStringLiteral("UNKNOWN_ERROR"));
+        checkError(errorOf(_repo->deleteProduct(await(currentProduct(p.id)), std::nullopt)), QStringLiteral("删除产品失败：injected (SQLite 1)"), QStringLiteral("UNKNOWN_ERROR"));
         DatabaseHelper::instance().setStatementObserverForTests({});
         QCOMPARE(ws().records(QStringLiteral("purchases")).size(), 2);
         QCOMPARE(ws().records(QStringLiteral("returns")).size(), 1);
         QCOMPARE(await(_repo->getProduct(p.id)).name, kUrea);
         const qsizetype logsBefore = ws().auditRows().size();
 
-        await(_repo->deleteProduct(p.id));
-        await(_repo->deleteProduct(bare.id));
+        await(_repo->deleteProduct(await(currentProduct(p.id)), std::nullopt));
+        await(_repo->deleteProduct(await(currentProduct(bare.id)), std::nullopt));
         const Rows logs = ws().auditRows();
         QCOMPARE(logs.size(), logsBefore + 2);
         const Row cascaded = logs[logs.size() - 2];
@@ -459,7 +460,7 @@ private slots:
         QCOMPARE(JsonUtils::dump(sent), QStringLiteral(R"({"name":"尿素","stock":10.0,"unit":"袋","version":1,"syncSupplier":false})"));
 
         server.script("DELETE", path, FakeReply::error(409, QStringLiteral("产品被占用"), QStringLiteral("IN_USE")));
-        const ApiError del = errorOf(_repo->deleteProduct(p.id));
+        const ApiError del = errorOf(_repo->deleteProduct(await(currentProduct(p.id)), std::nullopt));
         checkError(del, QStringLiteral("产品被占用"), QStringLiteral("IN_USE"));
         QCOMPARE(del.statusCode, 409);
 

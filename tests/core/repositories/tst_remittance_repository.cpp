@@ -100,8 +100,8 @@ private slots:
                    QStringLiteral("供应商不存在或无权限访问"), QStringLiteral("NOT_FOUND"));
         checkError(errorOf(_repo->updateRemittance(openedRemittance(r.id + 1000), RemittanceUpdate({}))),
                    QStringLiteral("汇款记录不存在或无权限访问"), QStringLiteral("NOT_FOUND"));
-        await(_repo->deleteRemittance(r.id));
-        checkError(errorOf(_repo->deleteRemittance(r.id)), QStringLiteral("汇款记录不存在或无权限访问"),
+        await(_repo->deleteRemittance(await(currentRemittance(r.id))));
+        checkError(errorOf(_repo->deleteRemittance(await(currentRemittance(r.id)))), QStringLiteral("汇款记录不存在或无权限访问"),
                    QStringLiteral("NOT_FOUND"));
         QCOMPARE(await(_repo->getRemittances(1, 10)).total, 0);
     }

@@ -33,7 +33,7 @@ struct StaleKind {
     std::function<void(DualModeWorkspace &, const Json &)> otherEdit; // B's change
     std::function<QCoro::Task<>(Json opened, QString note)> editNote; // A's note-only save
     std::function<QString(DualModeWorkspace &, qint64 id)> stored;   // what the checks compare
-    std::function<QCoro::Task<>(qint64 id)> remove;                    // A's delete
+    std::function<QCoro::Task<>(Json shown)> remove;                   // A's delete of the record listed
 };
 
 QCoro::Task<> saleNote(Json opened, QString note) {
@@ -85,7 +85,7 @@ const QList<StaleKind> &staleKinds() {
                  .arg(JsonUtils::dump(r["quantity"]), JsonUtils::dump(r["note"]))
                  .arg(ws.stockOf(kUrea).value_or(-1));
          },
-         [](qint64 id) -> QCoro::Task<> { co_await SaleRepository().deleteSale(id); }},
+         [](Json shown) -> QCoro::Task<> { co_await SaleRepository().deleteSale(Sale::fromJson(shown)); }},
         {QStringLiteral("income"), QStringLiteral("这条进账记录已被其他人修改，已重新加载，请核对后再改"),
          [](DualModeWorkspace &) {
              const IncomeCreate body({.incomeDate = QStringLiteral("2024-03-05"), .amount = 100});
@@ -103,7 +103,7 @@ const QList<StaleKind> &staleKinds() {
              const Json r = ws.record(QStringLiteral("income"), id);
              return QStringLiteral("amount %1 note %2").arg(JsonUtils::dump(r["amount"]), JsonUtils::dump(r["note"]));
          },
-         [](qint64 id) -> QCoro::Task<> { co_await IncomeRepository().deleteIncome(id); }},
+         [](Json shown) -> QCoro::Task<> { co_await IncomeRepository().deleteIncome(Income::fromJson(shown)); }},
         {QStringLiteral("customers"), QStringLiteral("该客户已被其他人修改，已重新加载，请核对后再改"),
          [](DualModeWorkspace &) { return await(CustomerRepository().createCustomer(PartyBody{QStringLiteral("张三"), std::nullopt})).toJson(); },
          [](DualModeWorkspace &ws, const Json &opened) {
@@ -118,7 +118,7 @@ const QList<StaleKind> &staleKinds() {
              const Json r = ws.record(QStringLiteral("customers"), id);
              return QStringLiteral("name %1 note %2").arg(JsonUtils::dump(r["name"]), JsonUtils::dump(r["note"]));
          },
-         [](qint64 id) -> QCoro::Task<> { co_await CustomerRepository().deleteCustomer(id); }},
+         [](Json shown) -> QCoro::Task<> { co_await CustomerRepository().deleteCustomer(Party::fromJson(shown), std::nullopt); }},
     };
     return kinds;
 }
@@ -142,7 +142,7 @@ struct SweepKind {
     std::function<Json(DualModeWorkspace &)> create;
     std::function<Json(const Json &stored)> otherNote; // B's PUT body: the stored record with note "B"
     std::function<QCoro::Task<>(Json opened)> edit;
-    std::function<QCoro::Task<>(qint64 id)> remove; // A's delete
+    std::function<QCoro::Task<>(Json shown)> remove; // A's delete of the record listed
 };
 
 QCoro::Task<> stockEdit(const StockRecordOps *ops, Json opened) {
@@ -151,6 +151,10 @@ QCoro::Task<> stockEdit(const StockRecordOps *ops, Json opened) {
     body.productName = record.productName;
     body.quantity = record.quantity + 1;
     co_await ops->updateOpened(record, body);
+}
+
+QCoro::Task<> stockDelete(const StockRecordOps *ops, Json shown) {
+    co_await ops->removeShown(StockRecord::fromJson(shown, *ops->kind->keys));
 }
 
 QCoro::Task<> remittanceEdit(Json opened) {
@@ -184,29 +188,29 @@ const QList<SweepKind> &sweepKinds() {
          [](DualModeWorkspace &ws) { return stockRecordMade(ws, StockRecordOps::purchases()); },
          [](const Json &stored) { return withNote(stored, {"productName", "quantity"}); },
          [](Json opened) { return stockEdit(&StockRecordOps::purchases(), opened); },
-         [](qint64 id) { return StockRecordOps::purchases().remove(id); }},
+         [](Json shown) { return stockDelete(&StockRecordOps::purchases(), shown); }},
         {QStringLiteral("returns"), QStringLiteral("这条退货记录"),
          [](DualModeWorkspace &ws) { return stockRecordMade(ws, StockRecordOps::returns()); },
          [](const Json &stored) { return withNote(stored, {"productName", "quantity"}); },
          [](Json opened) { return stockEdit(&StockRecordOps::returns(), opened); },
-         [](qint64 id) { return StockRecordOps::returns().remove(id); }},
+         [](Json shown) { return stockDelete(&StockRecordOps::returns(), shown); }},
         {QStringLiteral("remittance"), QStringLiteral("这条汇款记录"),
          [](DualModeWorkspace &) {
              const RemittanceCreate body({.remittanceDate = QStringLiteral("2024-03-05"), .amount = 100});
              return await(RemittanceRepository().createRemittance(body)).toJson();
          },
          [](const Json &) { return withNote(Json::object(), {}); }, remittanceEdit,
-         [](qint64 id) -> QCoro::Task<> { co_await RemittanceRepository().deleteRemittance(id); }},
+         [](Json shown) -> QCoro::Task<> { co_await RemittanceRepository().deleteRemittance(Remittance::fromJson(shown)); }},
         {QStringLiteral("suppliers"), QStringLiteral("该供应商"),
          [](DualModeWorkspace &) { return await(SupplierRepository().createSupplier(PartyBody{QStringLiteral("丰收"), std::nullopt})).toJson(); },
          [](const Json &stored) { return withNote(stored, {"name"}); },
          partyEdit<SupplierRepository, &SupplierRepository::updateSupplier>,
-         [](qint64 id) -> QCoro::Task<> { co_await SupplierRepository().deleteSupplier(id); }},
+         [](Json shown) -> QCoro::Task<> { co_await SupplierRepository().deleteSupplier(Party::fromJson(shown), std::nullopt); }},
         {QStringLiteral("employees"), QStringLiteral("该员工"),
          [](DualModeWorkspace &) { return await(EmployeeRepository().createEmployee(PartyBody{QStringLiteral("王五"), std::nullopt})).toJson(); },
          [](const Json &stored) { return withNote(stored, {"name"}); },
          partyEdit<EmployeeRepository, &EmployeeRepository::updateEmployee>,
-         [](qint64 id) -> QCoro::Task<> { co_await EmployeeRepository().deleteEmployee(id); }},
+         [](Json shown) -> QCoro::Task<> { co_await EmployeeRepository().deleteEmployee(Party::fromJson(shown), std::nullopt); }},
     };
     return kinds;
 }
@@ -303,6 +307,12 @@ private slots:
         QCOMPARE(error.message, k.changedText);
         QCOMPARE(error.statusCode, std::optional<int>(409));
         QCOMPARE(k.stored(ws, id), afterOtherEdit); // B's change stands, A's note is not written
+
+        // A's delete from the same out-of-date view is refused alike, and B's record stays.
+        const ApiError deleteError = errorOf(k.remove(opened));
+        QVERIFY2(StaleEdit::isChanged(deleteError), qPrintable(deleteError.toString()));
+        QCOMPARE(deleteError.message, QString(k.changedText).replace(QStringLiteral("再改"), QStringLiteral("再删除")));
+        QCOMPARE(k.stored(ws, id), afterOtherEdit);
     }
 
     void noteOnlyEditOfAnUntouchedRecordGoesThrough_data() { addModesAndKinds(staleKinds()); }
@@ -339,7 +349,7 @@ private slots:
         const qint64 id = opened["id"].get<qint64>();
         ws.deleteAsOtherMember(k.collection, id);
 
-        for (const ApiError &error : {errorOf(k.editNote(opened, QStringLiteral("改"))), errorOf(k.remove(id))}) {
+        for (const ApiError &error : {errorOf(k.editNote(opened, QStringLiteral("改"))), errorOf(k.remove(opened))}) {
             QVERIFY2(StaleEdit::isGone(error), qPrintable(error.toString()));
             QCOMPARE(error.statusCode, std::optional<int>(404));
             QVERIFY(StaleEdit::userText(error).endsWith(QStringLiteral("已被其他成员删除，列表已重新加载")));
@@ -382,10 +392,14 @@ private slots:
         QVERIFY2(StaleEdit::isChanged(changed), qPrintable(changed.toString()));
         QCOMPARE(changed.message, k.subject + QStringLiteral("已被其他人修改，已重新加载，请核对后再改"));
         QCOMPARE(JsonUtils::dump(ws.record(k.collection, id)), JsonUtils::dump(afterOtherEdit));
+        const ApiError deleteChanged = errorOf(k.remove(opened));
+        QVERIFY2(StaleEdit::isChanged(deleteChanged), qPrintable(deleteChanged.toString()));
+        QCOMPARE(deleteChanged.message, k.subject + QStringLiteral("已被其他人修改，已重新加载，请核对后再删除"));
+        QCOMPARE(JsonUtils::dump(ws.record(k.collection, id)), JsonUtils::dump(afterOtherEdit));
 
         ws.deleteAsOtherMember(k.collection, id);
         QVERIFY(StaleEdit::isGone(errorOf(k.edit(opened))));
-        const ApiError gone = errorOf(k.remove(id));
+        const ApiError gone = errorOf(k.remove(opened));
         QVERIFY2(StaleEdit::isGone(gone), qPrintable(gone.toString()));
         QCOMPARE(StaleEdit::userText(gone), k.subject + QStringLiteral("已被其他成员删除，列表已重新加载"));
     }

@@ -137,7 +137,7 @@ private slots:
         for (const Case &c : cases) {
             server().script(c.method, QString::fromLatin1(c.path), answer(200, c.envelope));
             const QString path = QString::fromLatin1(c.path);
-            if (c.method == "PUT")
+            if (c.method == "PUT" || c.method == "DELETE")
                 storeRecord(*_ws, path.section(QLatin1Char('/'), 2, 2), 5);
             const StockRecordOps &ops = StockRecordOps::named(path.section(QLatin1Char('/'), 2, 2));
             std::optional<ApiError> error;

@@ -81,6 +81,8 @@ private slots:
     void deleteWithRelatedRecords();
     void deleteWithoutRelatedRecords_data() { addStorageModes(); }
     void deleteWithoutRelatedRecords();
+    void deleteAsksAgainWhenTheCountChanged_data() { addStorageModes(); }
+    void deleteAsksAgainWhenTheCountChanged();
     void failedCountSaysSoAndRetries();
     void failedLoadKeepsTheRows();
     void refusedWrites_data();
@@ -341,6 +343,35 @@ void TstCustomerScreen::deleteWithRelatedRecords() {
     QVERIFY(screen->isDeleteMode());
 }
 
+// Member B names the customer in a new sale while A's question is open: A's "确认删除" deletes
+// nothing, the question comes again with the new count, and the second "确认删除" deletes.
+void TstCustomerScreen::deleteAsksAgainWhenTheCountChanged() {
+    QFETCH(StorageMode, mode);
+    _ws = std::make_unique<DualModeWorkspace>(mode, TestServer::FromEnvironment);
+    const qint64 id = _ws->addParty("customers", QStringLiteral("X"));
+    _ws->addRecord("sales", QStringLiteral("尿素"), id);
+    CustomerScreen *screen = open();
+    waitLoaded(screen);
+    screen->findChild<QToolButton *>("deleteModeButton")->click();
+    clickRowButton(screen, 0, QStringLiteral("delete"));
+    ConfirmDialog *first = confirmation();
+    QVERIFY(label(first, "dialogContent").contains(QStringLiteral("• 销售记录: 1 条")));
+
+    _ws->addRecord("sales", QStringLiteral("尿素"), id); // B, meanwhile
+    QTest::mouseClick(first->findChild<QPushButton *>("confirmButton"), Qt::LeftButton);
+    QTRY_VERIFY(shownTopLevel<ConfirmDialog>() && shownTopLevel<ConfirmDialog>() != first);
+    ConfirmDialog *again = confirmation();
+    QCOMPARE(label(again, "dialogContent"),
+             QStringLiteral("关联记录已被其他人修改，请重新确认\n\n您确定要删除客户 \"X\" 吗？\n\n⚠️ 警告：该客户有以下关联记录：\n"
+                            "• 销售记录: 2 条\n\n删除后，这些记录的客户将显示为\"未知客户\"。"));
+    QVERIFY(!_ws->record("customers", id).is_null());
+
+    QTest::mouseClick(again->findChild<QPushButton *>("confirmButton"), Qt::LeftButton);
+    QTRY_COMPARE(snackText(_fixture.window.get()), QStringLiteral("已删除客户\"X\"，2 条关联记录的客户已设为\"未知客户\""));
+    QVERIFY(_ws->record("customers", id).is_null());
+    QCOMPARE(_ws->records("sales"), (QStringList{"尿素/0", "尿素/0"}));
+}
+
 void TstCustomerScreen::deleteWithoutRelatedRecords() {
     QFETCH(StorageMode, mode);
     _ws = std::make_unique<DualModeWorkspace>(mode, TestServer::FromEnvironment);
@@ -446,7 +477,8 @@ void TstCustomerScreen::anotherMembersWriteReloadsAndCloses() {
 
     startWrite(screen, write.endsWith(QStringLiteral("edit")) ? QByteArray("PUT") : QByteArray("DELETE"));
     expectRefused(_fixture.window.get(), deleted ? QStringLiteral("该客户已被其他成员删除，列表已重新加载")
-                                                 : QStringLiteral("该客户已被其他人修改，已重新加载，请核对后再改"));
+                                                 : QStringLiteral("该客户已被其他人修改，已重新加载，请核对后再") +
+                                                       (write.endsWith(QStringLiteral("edit")) ? QStringLiteral("改") : QStringLiteral("删除")));
     waitLoaded(screen, 2);
     QVERIFY(script->keptOpen.isEmpty()); // the form over the stale customer closed
     QCOMPARE(shownNames(screen), deleted ? QStringList() : QStringList{"张三丰"});

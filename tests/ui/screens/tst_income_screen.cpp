@@ -485,7 +485,8 @@ void TstIncomeScreen::anotherMembersWriteReloadsAndCloses() {
     noted["paymentMethod"] = "现金";
     writeFromCard(id, write, noted);
     const QString told = deleted ? QStringLiteral("这条进账记录已被其他成员删除，列表已重新加载")
-                                 : QStringLiteral("这条进账记录已被其他人修改，已重新加载，请核对后再改");
+                                 : QStringLiteral("这条进账记录已被其他人修改，已重新加载，请核对后再") +
+                                       (write.endsWith(QStringLiteral("edit")) ? QStringLiteral("改") : QStringLiteral("删除"));
     QTRY_COMPARE(_dialogs.errors, QStringList({told}));
     _host->waitLoadings(loadings, 1);
     QVERIFY(_dialogs.keptOpen.isEmpty()); // the form over the stale record closed

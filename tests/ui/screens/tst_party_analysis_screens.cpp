@@ -4,6 +4,7 @@
 // closed mid-load, an overtaken load and ten thousand rows.
 
 #include "database_test_support.h"
+#include "current_record.h"
 #include "export/export_service.h"
 #include "export_fakes.h"
 #include "record_list_driver.h"
@@ -367,7 +368,7 @@ private slots:
         choose(QStringLiteral("李四"));
         QCOMPARE(names(), QStringList{"李四"});
         QCOMPARE(chips(), QStringList{"客户: 李四"});
-        QCoro::waitFor(CustomerRepository().deleteCustomer(li));
+        QCoro::waitFor(CustomerRepository().deleteCustomer(QCoro::waitFor(currentParty(QStringLiteral("customers"), li)), std::nullopt));
         refresh();
         QVERIFY(!_screen->selectedParty());
         QCOMPARE(dropdown()->currentIndex(), -1);

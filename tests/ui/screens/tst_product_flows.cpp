@@ -14,6 +14,8 @@
 #include "product_fixture.h"
 #include "screen_dialogs.h"
 #include "scripted_form_saves.h"
+#include "test_support.h"
+#include "repositories/sale_repository.h"
 #include "screens/products/product_dialog.h"
 #include "screens/products/product_screen.h"
 #include "views/positioned_list_view.h"
@@ -110,6 +112,8 @@ private slots:
     void syncPromptOverTheHeldDialog();
     void deleteWithRelatedRecords_data() { addStorageModes(); }
     void deleteWithRelatedRecords();
+    void deleteAsksAgainAfterAnotherMembersSale_data() { addStorageModes(); }
+    void deleteAsksAgainAfterAnotherMembersSale();
     void failedCountStillWarns();
     void clearingSupplierAndDescription_data() { addStorageModes(); }
     void clearingSupplierAndDescription();
@@ -494,6 +498,41 @@ void TstProductFlows::deleteWithRelatedRecords() {
     QTest::mouseClick(confirm->findChild<QPushButton *>("confirmButton"), Qt::LeftButton);
     QTRY_COMPARE(snack(_fixture.window.get()), QStringLiteral("产品删除成功"));
     QTRY_VERIFY(screen->products().isEmpty());
+}
+
+// Member B sells 5 of the product while A's delete question is open: A's "确认删除" deletes
+// nothing (B's sale stays), the question comes again with the new count and the stock as it
+// is now, and the second "确认删除" deletes the product with all three records.
+void TstProductFlows::deleteAsksAgainAfterAnotherMembersSale() {
+    QFETCH(StorageMode, mode);
+    _ws = std::make_unique<DualModeWorkspace>(mode);
+    makeProduct(*_ws, QStringLiteral("尿素"), 100, QStringLiteral("袋"));
+    _ws->addRecord(QStringLiteral("purchases"), QStringLiteral("尿素"));
+    auto script = std::make_shared<DialogScript>();
+    ProductScreen *screen = open(script);
+    screen->findChild<QToolButton *>("deleteModeButton")->click();
+    clickRow(screen, QStringLiteral("尿素"), QStringLiteral("delete"));
+    const QPointer<ConfirmDialog> first = waitForTopLevel<ConfirmDialog>();
+    QVERIFY(script->asked.last().first.contains(QStringLiteral("• 采购记录: 1 条\n\n")));
+
+    SaleCreate sale;
+    sale.productName = QStringLiteral("尿素");
+    sale.quantity = 5;
+    await(SaleRepository().createSale(sale)); // B, meanwhile
+    QTest::mouseClick(first->findChild<QPushButton *>("confirmButton"), Qt::LeftButton);
+    QTRY_COMPARE(script->asked.size(), 2);
+    const QString stock = _ws->isServer() ? QStringLiteral("96") : QStringLiteral("95");
+    QCOMPARE(script->asked.last().first,
+             QStringLiteral("关联记录已被其他人修改，请重新确认\n\n您确定要删除以下产品吗？\n\n产品名称: 尿素\n描述: 无描述\n库存: ") +
+                 stock +
+                 QStringLiteral(" 袋\n\n⚠️ 警告：删除此产品将同时删除以下关联记录：\n• 采购记录: 1 条\n• 销售记录: 1 条\n\n"
+                                "此操作不可恢复，请谨慎操作！"));
+    QCOMPARE(_ws->records(QStringLiteral("sales")).size(), 1);
+    auto *again = waitForTopLevel<ConfirmDialog>();
+    QTest::mouseClick(again->findChild<QPushButton *>("confirmButton"), Qt::LeftButton);
+    QTRY_COMPARE(snack(_fixture.window.get()), QStringLiteral("已删除产品\"尿素\"及其 2 条关联记录"));
+    QTRY_VERIFY(screen->products().isEmpty());
+    QVERIFY(_ws->records(QStringLiteral("sales")).isEmpty());
 }
 
 void TstProductFlows::failedCountStillWarns() {

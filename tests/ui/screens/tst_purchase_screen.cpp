@@ -322,8 +322,8 @@ void TstPurchaseScreen::conflictOnEditAndDeleteReloads() {
     QTRY_COMPARE(_dialogs.errors.size(), 2);
     QCOMPARE(_dialogs.errors.last(), QStringLiteral("产品库存已被其他操作修改，请刷新后重试"));
     _host->waitLoadings(loadings, 2);
-    // The two reloads, and the edit's read of its record right before its PUT.
-    QCOMPARE(_ws->server().requestsTo("GET", QStringLiteral("/api/purchases")).size(), 3);
+    // The two reloads, and the reads of the record right before the PUT and the DELETE.
+    QCOMPARE(_ws->server().requestsTo("GET", QStringLiteral("/api/purchases")).size(), 4);
     QCOMPARE(_host->shownIds(), QList<qint64>({id}));
 }
 

@@ -6,6 +6,7 @@
 // mid-load, overlapping loads, the table view and a list past one page.
 
 #include "record_list_driver.h"
+#include "current_record.h"
 #include "report_screen_driver.h"
 #include "repositories/customer_repository.h"
 #include "screens/reports/record_report_screen.h"
@@ -434,7 +435,7 @@ private slots:
         pick("customerFilterEntry", QStringLiteral("张三"));
         pickRange(DayRange::custom(QDate(2024, 5, 1), QDate(2024, 5, 31)));
 
-        QCoro::waitFor(CustomerRepository().deleteCustomer(zhang));
+        QCoro::waitFor(CustomerRepository().deleteCustomer(QCoro::waitFor(currentParty(QStringLiteral("customers"), zhang)), std::nullopt));
         _ws->removeProduct(QStringLiteral("尿素"));
         QSignalSpy loads(_screen.data(), &RecordReportScreen::loadingEnded);
         clickInReportSheet(_screen, ReportFilterSheet::kRefresh);

@@ -210,7 +210,8 @@ void TstRemittanceScreen::sheetAndBodies() {
     for (const char *path : {"/api/suppliers/all", "/api/employees/all"})
         QCOMPARE(getsTo(path), 2);
 
-    // Delete: dismissed deletes nothing; a refusal shows its message and reloads nothing.
+    // Delete: dismissed deletes nothing; a refusal shows its message and reloads nothing (the
+    // one read is the record's, right before the DELETE).
     _host->clickTool("deleteModeButton");
     _dialogs.confirmAnswers = {false};
     _host->clickCardButton(id, QStringLiteral("delete"));
@@ -220,7 +221,7 @@ void TstRemittanceScreen::sheetAndBodies() {
     _dialogs.confirmAnswers = {true};
     _host->clickCardButton(id, QStringLiteral("delete"));
     QTRY_COMPARE(_dialogs.errors, QStringList({"删除汇款记录失败"}));
-    QCOMPARE(getsTo("/api/remittance"), 3);
+    QCOMPARE(getsTo("/api/remittance"), 4);
 }
 
 // A stored note of blanks that the edit never touched is left out of the update.

@@ -524,8 +524,8 @@ void TstSalesScreen::conflictReloadsAndExplains() {
     }
     QTRY_COMPARE(_dialogs.errors, QStringList({"产品库存已被其他操作修改，请刷新后重试"}));
     _host->waitLoadings(loadings, 1);
-    // The reload, and for an edit the read of the record right before its PUT.
-    QCOMPARE(server().requestsTo("GET", QStringLiteral("/api/sales")).size(), method == "PUT" ? 2 : 1);
+    // The reload, and the read of the record right before the PUT or DELETE.
+    QCOMPARE(server().requestsTo("GET", QStringLiteral("/api/sales")).size(), 2);
     QCOMPARE(_host->shownIds(), QList<qint64>({id}));
 }
 
@@ -554,7 +554,8 @@ void TstSalesScreen::anotherMembersWriteReloadsAndCloses() {
     noted["note"] = "A 的备注";
     writeFromCard(id, write, noted);
     const QString told = deleted ? QStringLiteral("这条销售记录已被其他成员删除，列表已重新加载")
-                                 : QStringLiteral("这条销售记录已被其他人修改，已重新加载，请核对后再改");
+                                 : QStringLiteral("这条销售记录已被其他人修改，已重新加载，请核对后再") +
+                                       (write.endsWith(QStringLiteral("edit")) ? QStringLiteral("改") : QStringLiteral("删除"));
     QTRY_COMPARE(_dialogs.errors, QStringList({told}));
     _host->waitLoadings(loadings, 1);
     QVERIFY(_dialogs.keptOpen.isEmpty()); // the form over the stale record closed

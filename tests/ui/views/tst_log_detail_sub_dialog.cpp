@@ -2,6 +2,7 @@
 // each operation, the change boxes and the cascade box; the entry of a real deletion as a
 // business server or the local file keeps it.
 #include "audit_entry_fixture.h"
+#include "current_record.h"
 #include "dual_mode_workspace.h"
 #include "goods_dialog_driver.h"
 #include "repositories/audit_log_repository.h"
@@ -219,7 +220,7 @@ void TstLogDetailSubDialog::cascadeOfARealDeletion() {
     ws.addRecord(QStringLiteral("purchases"), QStringLiteral("尿素"));
     ws.addRecord(QStringLiteral("purchases"), QStringLiteral("尿素"));
     ws.addRecord(QStringLiteral("sales"), QStringLiteral("尿素"));
-    await(ProductRepository().deleteProduct(id));
+    await(ProductRepository().deleteProduct(await(currentProduct(id)), std::nullopt));
     const QList<AuditLog> logs = await(AuditLogRepository().getLogsByEntity(id, QStringLiteral("product")));
     const auto deletion = std::find_if(logs.cbegin(), logs.cend(),
                                        [](const AuditLog &log) { return log.operation_type == OperationType::delete_; });

@@ -57,7 +57,9 @@ PartyListConfig customerConfig() {
     config.getPage = [repository](int page, int pageSize) { return repository->getCustomerListPage(page, pageSize); };
     config.create = [repository](PartyBody body) { return repository->createCustomer(std::move(body)); };
     config.update = [repository](Party opened, PartyBody body) { return repository->updateCustomer(opened, std::move(body)); };
-    config.remove = [repository](qint64 id) { return repository->deleteCustomer(id); };
+    config.remove = [repository](Party shown, std::optional<RelatedRecordCounts> counted) {
+        return repository->deleteCustomer(shown, std::move(counted));
+    };
     config.relatedRecords = [repository](qint64 id) { return repository->getCustomerRelatedRecords(id); };
     return config;
 }

@@ -53,7 +53,9 @@ PartyListConfig employeeConfig() {
     config.getPage = [repository](int page, int pageSize) { return repository->getEmployeeListPage(page, pageSize); };
     config.create = [repository](PartyBody body) { return repository->createEmployee(std::move(body)); };
     config.update = [repository](Party opened, PartyBody body) { return repository->updateEmployee(opened, std::move(body)); };
-    config.remove = [repository](qint64 id) { return repository->deleteEmployee(id); };
+    config.remove = [repository](Party shown, std::optional<RelatedRecordCounts> counted) {
+        return repository->deleteEmployee(shown, std::move(counted));
+    };
     config.relatedRecords = [repository](qint64 id) { return repository->getEmployeeRelatedRecords(id); };
     return config;
 }

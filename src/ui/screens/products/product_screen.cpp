@@ -9,6 +9,7 @@
 #include "database/database_helper.h"
 #include "database/db.h"
 #include "repositories/product_repository.h"
+#include "repositories/stale_edit.h"
 #include "repositories/supplier_repository.h"
 #include "screens/products/product_detail_screen.h"
 #include "screens/products/product_dialog.h"
@@ -522,6 +523,20 @@ QCoro::Task<> ProductScreen::_editProduct(Product product) {
 
 QCoro::Task<> ProductScreen::_deleteProduct(Product product) {
     const PageGuard self(this);
+    // Asked again, with the new count and the product as reloaded, while another member's write
+    // changes the records the question counted before the delete is written.
+    QString preface;
+    for (;;) {
+        const std::optional<Product> again = co_await _askAndDeleteProduct(product, preface);
+        if (!self || !again)
+            co_return;
+        product = *again;
+        preface = StaleEdit::relatedChanged().message + QStringLiteral("\n\n");
+    }
+}
+
+QCoro::Task<std::optional<Product>> ProductScreen::_askAndDeleteProduct(Product product, QString preface) {
+    const PageGuard self(this);
     auto repository = _productRepository;
     std::optional<ProductFlowTexts::RelatedCounts> counts;
     for (;;) {
@@ -542,29 +557,53 @@ QCoro::Task<> ProductScreen::_deleteProduct(Product product) {
             qInfo().noquote() << QStringLiteral("查询关联记录失败: ") + countFailure;
         }
         if (!self)
-            co_return;
+            co_return std::nullopt;
         const bool warns = ProductFlowTexts::deleteWarns(counts);
         ConfirmDialog::Look look{warns ? QStringLiteral("确认删除") : QStringLiteral("确认"), warns, warns};
-        const QString text = ProductFlowTexts::deleteConfirmation(product, _formatNumber(product.stock), counts);
+        const QString text = preface + ProductFlowTexts::deleteConfirmation(product, _formatNumber(product.stock), counts);
         if (counts) {
             const bool confirmed = co_await _openers.list.confirmWithLook(this, QStringLiteral("确认删除"), text, look);
             if (!self || !confirmed)
-                co_return;
+                co_return std::nullopt;
             break;
         }
         look.offersRetry = true;
         const ConfirmAnswer answer = co_await _openers.list.confirmOrRetry(
             this, QStringLiteral("确认删除"), text + QStringLiteral("\n\n无法读取关联记录: ") + countFailure, look);
         if (!self || answer == ConfirmAnswer::cancel)
-            co_return;
+            co_return std::nullopt;
         if (answer == ConfirmAnswer::confirm)
             break;
     }
-    const qint64 id = product.id;
+    std::optional<QMap<QString, qint64>> counted;
+    if (counts)
+        counted = QMap<QString, qint64>{{QStringLiteral("purchases"), counts->purchases},
+                                        {QStringLiteral("sales"), counts->sales},
+                                        {QStringLiteral("returns"), counts->returns}};
     const QString done = ProductFlowTexts::deletedText(product.name, counts);
-    const std::function<QCoro::Task<QString>()> remove = [repository, id, done]() -> QCoro::Task<QString> {
-        co_await repository->deleteProduct(id);
+    const auto askAgain = std::make_shared<bool>(false);
+    const std::function<QCoro::Task<QString>()> remove = [repository, product, counted, done,
+                                                          askAgain]() -> QCoro::Task<QString> {
+        try {
+            co_await repository->deleteProduct(product, counted);
+        } catch (const ApiError &e) {
+            if (!StaleEdit::isRelatedChanged(e))
+                throw;
+            *askAgain = true;
+            co_return QString(); // nothing deleted: the question comes again
+        }
         co_return done;
     };
     co_await runWrite(QStringLiteral("删除产品失败"), remove);
+    if (!self || !*askAgain)
+        co_return std::nullopt;
+    // The product as it is now (another member's sale moved its stock too), from a reload.
+    co_await _reload();
+    if (!self)
+        co_return std::nullopt;
+    for (const Product &now : _products)
+        if (now.id == product.id)
+            co_return now;
+    _showErrorDialog(StaleEdit::userText(ProductRepository::refusals().gone()));
+    co_return std::nullopt;
 }

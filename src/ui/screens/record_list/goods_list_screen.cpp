@@ -332,9 +332,12 @@ QCoro::Task<bool> GoodsListScreen::editRecord(qint64 id) {
     co_return result.has_value();
 }
 
-QCoro::Task<> GoodsListScreen::deleteRecord(qint64 id) {
+std::function<QCoro::Task<>()> GoodsListScreen::deleteRecord(qint64 id) {
+    const std::optional<StockRecord> shown = _record(id);
+    if (!shown)
+        return {};
     const auto remove = _kind.remove;
-    co_await remove(id);
+    return [remove, record = *shown] { return remove(record); };
 }
 
 std::optional<QString> GoodsListScreen::deleteConfirmation(qint64 id) const {

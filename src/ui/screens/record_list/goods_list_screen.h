@@ -42,7 +42,8 @@ struct GoodsListKind {
     std::function<QCoro::Task<>(StockRecordBody body)> create;
     // `opened`: the record as the edit form was opened with it.
     std::function<QCoro::Task<>(StockRecord opened, StockRecordBody body)> update;
-    std::function<QCoro::Task<>(qint64 id)> remove;
+    // `shown`: the record as the list showed it.
+    std::function<QCoro::Task<>(StockRecord shown)> remove;
 };
 
 // A record list of goods records (sales, returns, purchases): the loading reads every product,
@@ -63,7 +64,7 @@ protected:
     QList<FilterCriterion> filterCriteria() const override;
     QCoro::Task<bool> addRecord() override;
     QCoro::Task<bool> editRecord(qint64 id) override;
-    QCoro::Task<> deleteRecord(qint64 id) override;
+    std::function<QCoro::Task<>()> deleteRecord(qint64 id) override;
     std::optional<QString> deleteConfirmation(qint64 id) const override;
     std::optional<RecordDetailRequest> detailRequest(qint64 id) const override;
 
@@ -126,9 +127,9 @@ template <typename Record, typename Body, typename Repo, typename Update>
 QCoro::Task<> goodsUpdate(std::shared_ptr<Repo> repo, Update update, StockRecord opened, StockRecordBody body) {
     co_await (repo.get()->*update)(Record::fromRecord(opened), typedStockRecordBody<Body>(body));
 }
-template <typename Repo, typename Remove>
-QCoro::Task<> goodsRemove(std::shared_ptr<Repo> repo, Remove remove, qint64 id) {
-    co_await (repo.get()->*remove)(id);
+template <typename Record, typename Repo, typename Remove>
+QCoro::Task<> goodsRemove(std::shared_ptr<Repo> repo, Remove remove, StockRecord shown) {
+    co_await (repo.get()->*remove)(Record::fromRecord(shown));
 }
 } // namespace detail
 
@@ -136,12 +137,12 @@ QCoro::Task<> goodsRemove(std::shared_ptr<Repo> repo, Remove remove, qint64 id) 
 // the list reads the repository's records in their shared shape (`getRecords`).
 template <typename Record, typename Create, typename Update, typename Repo>
 void bindGoodsCalls(GoodsListKind &kind, QCoro::Task<Record> (Repo::*create)(Create),
-                    QCoro::Task<Record> (Repo::*update)(const Record &, Update), QCoro::Task<> (Repo::*remove)(qint64)) {
+                    QCoro::Task<Record> (Repo::*update)(const Record &, Update), QCoro::Task<> (Repo::*remove)(const Record &)) {
     const auto repo = std::make_shared<Repo>();
     kind.list = [repo](int page, int pageSize) { return detail::goodsPage(repo, page, pageSize); };
     kind.create = [repo, create](StockRecordBody body) { return detail::goodsCreate<Create>(repo, create, std::move(body)); };
     kind.update = [repo, update](StockRecord opened, StockRecordBody body) {
         return detail::goodsUpdate<Record, Update>(repo, update, std::move(opened), std::move(body));
     };
-    kind.remove = [repo, remove](qint64 id) { return detail::goodsRemove(repo, remove, id); };
+    kind.remove = [repo, remove](StockRecord shown) { return detail::goodsRemove<Record>(repo, remove, std::move(shown)); };
 }

@@ -306,9 +306,12 @@ QCoro::Task<bool> MoneyListScreen::editRecord(qint64 id) {
     co_return result.has_value();
 }
 
-QCoro::Task<> MoneyListScreen::deleteRecord(qint64 id) {
+std::function<QCoro::Task<>()> MoneyListScreen::deleteRecord(qint64 id) {
+    const std::optional<MoneyRecordFields> shown = _record(id);
+    if (!shown)
+        return {};
     const auto remove = _kind.remove;
-    co_await remove(id);
+    return [remove, record = *shown] { return remove(record); };
 }
 
 std::optional<QString> MoneyListScreen::deleteConfirmation(qint64 id) const {

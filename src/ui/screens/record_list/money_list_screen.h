@@ -47,7 +47,8 @@ struct MoneyListKind {
     std::function<QCoro::Task<>(Json result)> create;
     // `opened`: the record as the edit form was opened with it.
     std::function<QCoro::Task<>(Json result, MoneyRecordFields opened)> update;
-    std::function<QCoro::Task<>(qint64 id)> remove;
+    // `shown`: the record as the list showed it.
+    std::function<QCoro::Task<>(MoneyRecordFields shown)> remove;
 };
 
 // A record list of money records (income, remittances) in the separate-load style: the
@@ -74,7 +75,7 @@ protected:
     QList<FilterCriterion> filterCriteria() const override;
     QCoro::Task<bool> addRecord() override;
     QCoro::Task<bool> editRecord(qint64 id) override;
-    QCoro::Task<> deleteRecord(qint64 id) override;
+    std::function<QCoro::Task<>()> deleteRecord(qint64 id) override;
     std::optional<QString> deleteConfirmation(qint64 id) const override;
     std::optional<RecordDetailRequest> detailRequest(qint64 id) const override;
 
@@ -153,7 +154,7 @@ QCoro::Task<> moneyCall(std::shared_ptr<Repo> repo, Call call) {
 template <typename PartyRepo, typename Repo, typename Record, typename Create, typename Update>
 void bindMoneyCalls(MoneyListKind &kind, QCoro::Task<QList<Party>> (PartyRepo::*all)(),
                     QCoro::Task<Record> (Repo::*create)(Create), QCoro::Task<Record> (Repo::*update)(const Record &, Update),
-                    QCoro::Task<> (Repo::*remove)(qint64), Create (*createBody)(const Json &),
+                    QCoro::Task<> (Repo::*remove)(const Record &), Create (*createBody)(const Json &),
                     Update (*updateBody)(const Json &, const std::optional<QString> &)) {
     const auto parties = std::make_shared<PartyRepo>();
     const auto repo = std::make_shared<Repo>();
@@ -169,7 +170,9 @@ void bindMoneyCalls(MoneyListKind &kind, QCoro::Task<QList<Party>> (PartyRepo::*
             co_await (r.*update)(Record::fromFields(opened), updateBody(result, opened.note));
         });
     };
-    kind.remove = [repo, remove](qint64 id) {
-        return detail::moneyCall(repo, [remove, id](Repo &r) -> QCoro::Task<> { co_await (r.*remove)(id); });
+    kind.remove = [repo, remove](MoneyRecordFields shown) {
+        return detail::moneyCall(repo, [remove, shown](Repo &r) -> QCoro::Task<> {
+            co_await (r.*remove)(Record::fromFields(shown));
+        });
     };
 }

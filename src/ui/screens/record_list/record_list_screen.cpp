@@ -740,12 +740,13 @@ bool RecordListScreen::_isLoaded(qint64 id) {
 QCoro::Task<> RecordListScreen::_deleteFlow(qint64 id) {
     const PageGuard self(this);
     const std::optional<QString> text = deleteConfirmation(id);
-    if (!text)
+    const std::function<QCoro::Task<>()> remove = deleteRecord(id);
+    if (!text || !remove)
         co_return;
     const bool yes = co_await _opener.confirm(this, QStringLiteral("确认删除"), *text);
     if (!self || !yes)
         co_return;
-    co_await _save(Flow::remove, [this, id]() { return deleteRecord(id); });
+    co_await _save(Flow::remove, remove);
 }
 
 void RecordListScreen::_showRecordDetail(qint64 id) {

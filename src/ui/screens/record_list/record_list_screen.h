@@ -164,7 +164,9 @@ protected:
     // dialog was cancelled. They check PageGuard after each co_await and throw on failure.
     virtual QCoro::Task<bool> addRecord() = 0;
     virtual QCoro::Task<bool> editRecord(qint64 id) = 0;
-    virtual QCoro::Task<> deleteRecord(qint64 id) = 0;
+    // The delete of the record as the list shows it now, bound before its question is asked:
+    // what the user confirms is what the delete checks against. Empty when it is not loaded.
+    virtual std::function<QCoro::Task<>()> deleteRecord(qint64 id) = 0;
     // The text of the delete confirmation of the loaded record `id`; none when it is gone.
     virtual std::optional<QString> deleteConfirmation(qint64 id) const = 0;
     virtual std::optional<RecordDetailRequest> detailRequest(qint64 id) const = 0;

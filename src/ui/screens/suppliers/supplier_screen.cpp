@@ -57,7 +57,9 @@ PartyListConfig supplierConfig() {
     config.getPage = [repository](int page, int pageSize) { return repository->getSupplierListPage(page, pageSize); };
     config.create = [repository](PartyBody body) { return repository->createSupplier(std::move(body)); };
     config.update = [repository](Party opened, PartyBody body) { return repository->updateSupplier(opened, std::move(body)); };
-    config.remove = [repository](qint64 id) { return repository->deleteSupplier(id); };
+    config.remove = [repository](Party shown, std::optional<RelatedRecordCounts> counted) {
+        return repository->deleteSupplier(shown, std::move(counted));
+    };
     config.relatedRecords = [repository](qint64 id) { return repository->getSupplierRelatedRecords(id); };
     return config;
 }
