@@ -158,7 +158,9 @@ FakeReply importData(FakeState &state, qint64 workspaceId, const Caller &caller,
                 if (record.contains(key) && record[key].is_number_integer()) {
                     const auto &ids = newIds.value(QString::fromLatin1(party));
                     const qint64 fileId = record[key].get<qint64>();
-                    record[key] = ids.contains(fileId) ? FakeJson(ids.value(fileId)) : FakeJson();
+                    // 0 is the books' mark of a party deleted meanwhile (a party delete leaves
+                    // it): it is kept, as any other id of the file is mapped.
+                    record[key] = fileId == 0 ? FakeJson(0) : ids.contains(fileId) ? FakeJson(ids.value(fileId)) : FakeJson();
                 }
             if (QLatin1String(table) == QLatin1String("products"))
                 record["version"] = 1;

@@ -346,7 +346,7 @@ private slots:
         QCOMPARE(posts.first().header("X-Workspace-ID"), w.toUtf8());
     }
 
-    // The same file in a local workspace: one transaction, a "COVER" entry, nothing sent.
+    // The same file in a local workspace: one transaction, a "COVER" entry, no write sent.
     void aLocalRestoreReplacesTheTablesAndSendsNothing() {
         Case c(StorageMode::Local);
         FakeBusinessServer elsewhere;
@@ -366,7 +366,10 @@ private slots:
         const Rows covers = coverRows();
         QCOMPARE(covers.size(), qsizetype(1));
         QCOMPARE(covers.first().value(QStringLiteral("entity_name")).toString(), QStringLiteral("备份恢复"));
-        QCOMPARE(elsewhere.requests().size(), qsizetype(0));
+        // The file is of an earlier version: the user's workspace list may be read to tell
+        // whose it is, but nothing is written on the server.
+        for (const FakeRequest &r : elsewhere.requests())
+            QCOMPARE(r.method, QByteArray("GET"));
     }
 
     // Failures before anything is written leave the workspace as it was.

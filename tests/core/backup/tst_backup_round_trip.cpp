@@ -7,6 +7,7 @@
 #include "backup/auto_backup_service.h"
 #include "backup_test_support.h"
 #include "book_round_trip.h"
+#include "current_record.h"
 #include "dual_mode_workspace.h"
 #include "models/api_error.h"
 #include "repositories/customer_repository.h"
@@ -66,7 +67,8 @@ PartyOps partyOpsOf(const char *collection) {
             },
             [](qint64 id) -> QCoro::Task<> {
                 Repo repo;
-                co_await (repo.*remove)(id);
+                const Party shown = co_await (repo.*get)(id);
+                co_await (repo.*remove)(shown, std::nullopt);
             }};
 }
 
@@ -171,7 +173,7 @@ private:
         _write(QStringLiteral("product delete %1").arg(name), [&] {
             for (const Product &p : await(ProductRepository().getProducts(1, 10000)).items)
                 if (p.name == name)
-                    await(ProductRepository().deleteProduct(p.id));
+                    await(ProductRepository().deleteProduct(p, std::nullopt));
         });
     }
 
@@ -308,20 +310,23 @@ private:
         const auto [kind, id] = _money.takeAt(_pick(_money.size()));
         _write(QStringLiteral("%1 delete %2").arg(kind).arg(id), [&] {
             if (kind == QLatin1String("income"))
-                await(IncomeRepository().deleteIncome(id));
+                await(IncomeRepository().deleteIncome(await(currentIncome(id))));
             else
-                await(RemittanceRepository().deleteRemittance(id));
+                await(RemittanceRepository().deleteRemittance(await(currentRemittance(id))));
         });
     }
 
-    // Server only: what another client stores. Through the API, a date in a form the server
-    // takes and this program does not write; straight into the store, a date no rule reads and a
-    // customer deleted without the server's cascade.
+    // What another program stores beside this one. On a server, through the API, a date in a
+    // form the server takes and this program does not write; straight into the store, a sale of a
+    // customer deleted without the server's cascade, dated in a form the server's own rules take
+    // (what the server refuses to take back is the server's decision, shown with its reason).
+    // In a local file, a second program writes a sale dated in a form no day rule reads, of a
+    // customer that is not there.
     void _otherClientStores() {
-        if (!_ws.isServer() || _products.isEmpty())
+        if (_products.isEmpty())
             return;
         const QString product = _oneOf(_products);
-        if (_coin()) {
+        if (_ws.isServer() && _coin()) {
             const QString date = _oneOf(kServerDates);
             _write(QStringLiteral("other client income dated \"%1\"").arg(date), [&] {
                 Json body = Json::object();
@@ -331,12 +336,13 @@ private:
             });
             return;
         }
-        if (!_ws.hasFakeServer())
+        if (_ws.isServer() && !_ws.hasFakeServer())
             return;
-        const QString date = _oneOf(kStoredDates);
-        const qint64 goneCustomer = _ws.server().state().nextRecordId++;
+        const QString date = _ws.isServer() ? _oneOf(kServerDates) : _oneOf(kStoredDates);
+        const qint64 goneCustomer = _ws.isServer() ? _ws.server().state().nextRecordId++ : 900000 + _counter;
         Json record = Json::object();
-        record["id"] = _ws.server().state().nextRecordId++;
+        if (_ws.isServer())
+            record["id"] = _ws.server().state().nextRecordId++;
         record["productName"] = JsonUtils::toStd(product);
         record["quantity"] = 2;
         record["customerId"] = goneCustomer;
@@ -439,9 +445,11 @@ private slots:
                                   "income handled by a deleted employee", "purchase from a deleted supplier",
                                   "remittance to a deleted supplier", "product of a deleted supplier"})
             QTest::addRow("local %s", books) << StorageMode::Local << QString::fromLatin1(books);
+        for (const char *books : {"sale dated 2024-02-30 in the store", "sale with an empty date in the store",
+                                  "sale dated 05.03.2024 in the store"})
+            QTest::addRow("local %s", books) << StorageMode::Local << QString::fromLatin1(books);
         for (const char *books : {"income dated 2024-03-05 with a blank", "sale dated 2024-03-05T10:00:00 CST",
-                                  "sale dated 2024-03-05T10:00:00.123", "sale dated 2024-02-30 in the store",
-                                  "sale with an empty date in the store", "sale of a customer missing from the store"})
+                                  "sale dated 2024-03-05T10:00:00.123", "sale of a customer missing from the store"})
             QTest::addRow("server %s", books) << StorageMode::Server << QString::fromLatin1(books);
     }
     void whatTheBooksHoldRestores() {
@@ -449,7 +457,7 @@ private slots:
         QFETCH(QString, books);
         Fixture f(mode);
         DualModeWorkspace &ws = f.ws;
-        if (books.contains(QLatin1String("store"))) {
+        if (ws.isServer() && books.contains(QLatin1String("store"))) {
             FAKE_SERVER_ONLY(ws, "writes into the store");
         }
         const qint64 customer = await(CustomerRepository().createCustomer({QStringLiteral("张三"), std::nullopt})).id;
@@ -472,11 +480,13 @@ private slots:
                 await(RemittanceRepository().createRemittance(RemittanceCreate(fields)));
             }
         };
+        // A sale written straight into the store or the file, as another program would.
         const auto storedSale = [&](const Json &date, qint64 customerId) {
-            ws.insertRecord(QStringLiteral("sales"),
-                            body({{"id", ws.server().state().nextRecordId++}, {"productName", "尿素"}, {"quantity", 2},
-                                  {"customerId", customerId}, {"saleDate", date}, {"totalSalePrice", 30}, {"note", nullptr},
-                                  {"created_at", "2024-03-05T10:00:00.000"}}));
+            Json sale = body({{"productName", "尿素"}, {"quantity", 2}, {"customerId", customerId}, {"saleDate", date},
+                              {"totalSalePrice", 30}, {"note", nullptr}, {"created_at", "2024-03-05T10:00:00.000"}});
+            if (ws.isServer())
+                sale["id"] = ws.server().state().nextRecordId++;
+            ws.insertRecord(QStringLiteral("sales"), sale);
         };
 
         if (books.contains(QLatin1String("deleted customer"))) {
@@ -505,6 +515,8 @@ private slots:
             storedSale("2024-02-30", customer);
         } else if (books == QLatin1String("sale with an empty date in the store")) {
             storedSale("", customer);
+        } else if (books == QLatin1String("sale dated 05.03.2024 in the store")) {
+            storedSale("05.03.2024", customer);
         } else if (books == QLatin1String("sale of a customer missing from the store")) {
             storedSale(JsonUtils::toStd(day), ws.server().state().nextRecordId++);
         }
