@@ -72,7 +72,9 @@ protected:
     // employee left out). Tests a party that differs from the stored one (not 0 when it means
     // none) and an employee that is not 0 and differs; writes the given fields, and the
     // employee always (none or 0 clears it).
-    QCoro::Task<MoneyRecordFields> _update(MoneyRecordFields opened, MoneyRecordBody body);
+    // `listIndex`: where the list showed the record (ServerRecordSearch::listIndex).
+    QCoro::Task<MoneyRecordFields> _update(MoneyRecordFields opened, MoneyRecordBody body,
+                                           std::optional<qint64> listIndex = std::nullopt);
     QCoro::Task<> _delete(qint64 id);
 
     const MoneyRecordKind &_kind;
@@ -98,7 +100,8 @@ private:
     QCoro::Task<> _deleteLocal(qint64 id);
 
     QCoro::Task<MoneyRecordFields> _createServer(MoneyRecordBody body);
-    QCoro::Task<MoneyRecordFields> _updateServer(MoneyRecordFields opened, MoneyRecordBody body);
+    QCoro::Task<MoneyRecordFields> _updateServer(MoneyRecordFields opened, MoneyRecordBody body,
+                                                 std::optional<qint64> listIndex);
     StaleEdit::Refusals _refusals() const;
     QCoro::Task<> _deleteServer(qint64 id);
 

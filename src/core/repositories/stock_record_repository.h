@@ -54,7 +54,8 @@ protected:
     template <typename Convert>
     auto _list(int page, int pageSize, Convert convert) -> QCoro::Task<PaginatedResponse<ConvertedRecord<Convert>>>;
     QCoro::Task<StockRecord> _create(StockRecordBody body);
-    QCoro::Task<StockRecord> _update(StockRecord opened, StockRecordBody body);
+    // `listIndex`: where the list showed the record (ServerRecordSearch::listIndex).
+    QCoro::Task<StockRecord> _update(StockRecord opened, StockRecordBody body, std::optional<qint64> listIndex = std::nullopt);
     QCoro::Task<> _delete(qint64 id);
 
     const StockRecordKind &_kind;
@@ -70,8 +71,8 @@ private:
     QCoro::Task<> _deleteLocal(qint64 id);
 
     QCoro::Task<StockRecord> _createServer(StockRecordBody body);
-    QCoro::Task<StockRecord> _updateServer(StockRecord opened, StockRecordBody body);
-    QCoro::Task<StockRecord> _checkedPut(StockRecord opened, StockRecordBody body);
+    QCoro::Task<StockRecord> _updateServer(StockRecord opened, StockRecordBody body, std::optional<qint64> listIndex);
+    QCoro::Task<StockRecord> _checkedPut(StockRecord opened, StockRecordBody body, std::optional<qint64> listIndex);
     QCoro::Task<> _deleteServer(qint64 id);
 
     QCoro::Task<> _beforeStockMove();

@@ -302,6 +302,13 @@ QList<FilterCriterion> GoodsListScreen::_criteriaOf(const CriteriaInput &in) {
     return {product, party, type, creatorCriterion(creators)};
 }
 
+std::optional<qint64> GoodsListScreen::_listIndex(qint64 id) const {
+    for (qsizetype i = 0; i < _records.size(); ++i)
+        if (_records[i].id == id)
+            return qint64(i);
+    return std::nullopt;
+}
+
 std::optional<StockRecord> GoodsListScreen::_record(qint64 id) const {
     for (const StockRecord &r : _records)
         if (r.id == id)
@@ -325,8 +332,9 @@ QCoro::Task<bool> GoodsListScreen::editRecord(qint64 id) {
         co_return false;
     const auto update = _kind.update;
     const StockRecordKeys *keys = _kind.keys;
-    const RecordSave save = flowSave(Flow::edit, [update, opened = *record, keys](Json result) {
-        return update(opened, goodsBodyFromResult(result, *keys));
+    const std::optional<qint64> listIndex = _listIndex(id);
+    const RecordSave save = flowSave(Flow::edit, [update, opened = *record, keys, listIndex](Json result) {
+        return update(opened, goodsBodyFromResult(result, *keys), listIndex);
     });
     const std::optional<Json> result = co_await _dialog(this, _products, _customers, _suppliers, record, save);
     co_return result.has_value();

@@ -40,8 +40,9 @@ struct GoodsListKind {
     std::function<QCoro::Task<PaginatedResponse<StockRecord>>(int page, int pageSize)> list;
     int pageSize = 1000; // of the record pages `list` is asked for
     std::function<QCoro::Task<>(StockRecordBody body)> create;
-    // `opened`: the record as the edit form was opened with it.
-    std::function<QCoro::Task<>(StockRecord opened, StockRecordBody body)> update;
+    // `opened`: the record as the edit form was opened with it; `listIndex`: where the loaded
+    // list holds it (the repository looks for it there).
+    std::function<QCoro::Task<>(StockRecord opened, StockRecordBody body, std::optional<qint64> listIndex)> update;
     std::function<QCoro::Task<>(qint64 id)> remove;
 };
 
@@ -84,6 +85,8 @@ private:
     static QList<FilterCriterion> _criteriaOf(const CriteriaInput &input);
 
     std::optional<StockRecord> _record(qint64 id) const;
+    // Where the loaded list (newest first, as the server gave it) holds the record.
+    std::optional<qint64> _listIndex(qint64 id) const;
     // The unit text of the first loaded product of this name, else "公斤".
     QString _unitOf(const QString &productName) const;
     // "数量: 3 袋", "-3" for a purchase return.
@@ -123,8 +126,9 @@ QCoro::Task<> goodsCreate(std::shared_ptr<Repo> repo, Create create, StockRecord
     co_await (repo.get()->*create)(typedStockRecordBody<Body>(body));
 }
 template <typename Record, typename Body, typename Repo, typename Update>
-QCoro::Task<> goodsUpdate(std::shared_ptr<Repo> repo, Update update, StockRecord opened, StockRecordBody body) {
-    co_await (repo.get()->*update)(Record::fromRecord(opened), typedStockRecordBody<Body>(body));
+QCoro::Task<> goodsUpdate(std::shared_ptr<Repo> repo, Update update, StockRecord opened, StockRecordBody body,
+                          std::optional<qint64> listIndex) {
+    co_await (repo.get()->*update)(Record::fromRecord(opened), typedStockRecordBody<Body>(body), listIndex);
 }
 template <typename Repo, typename Remove>
 QCoro::Task<> goodsRemove(std::shared_ptr<Repo> repo, Remove remove, qint64 id) {
@@ -136,12 +140,12 @@ QCoro::Task<> goodsRemove(std::shared_ptr<Repo> repo, Remove remove, qint64 id) 
 // the list reads the repository's records in their shared shape (`getRecords`).
 template <typename Record, typename Create, typename Update, typename Repo>
 void bindGoodsCalls(GoodsListKind &kind, QCoro::Task<Record> (Repo::*create)(Create),
-                    QCoro::Task<Record> (Repo::*update)(const Record &, Update), QCoro::Task<> (Repo::*remove)(qint64)) {
+                    QCoro::Task<Record> (Repo::*update)(const Record &, Update, std::optional<qint64>), QCoro::Task<> (Repo::*remove)(qint64)) {
     const auto repo = std::make_shared<Repo>();
     kind.list = [repo](int page, int pageSize) { return detail::goodsPage(repo, page, pageSize); };
     kind.create = [repo, create](StockRecordBody body) { return detail::goodsCreate<Create>(repo, create, std::move(body)); };
-    kind.update = [repo, update](StockRecord opened, StockRecordBody body) {
-        return detail::goodsUpdate<Record, Update>(repo, update, std::move(opened), std::move(body));
+    kind.update = [repo, update](StockRecord opened, StockRecordBody body, std::optional<qint64> listIndex) {
+        return detail::goodsUpdate<Record, Update>(repo, update, std::move(opened), std::move(body), listIndex);
     };
     kind.remove = [repo, remove](qint64 id) { return detail::goodsRemove(repo, remove, id); };
 }

@@ -280,6 +280,13 @@ QList<FilterCriterion> MoneyListScreen::_criteriaOf(const CriteriaInput &in) {
     return {party, employee, payment, type, creatorCriterion(creators)};
 }
 
+std::optional<qint64> MoneyListScreen::_listIndex(qint64 id) const {
+    for (qsizetype i = 0; i < _records.size(); ++i)
+        if (_records[i].id == id)
+            return qint64(i);
+    return std::nullopt;
+}
+
 std::optional<MoneyRecordFields> MoneyListScreen::_record(qint64 id) const {
     for (const MoneyRecordFields &r : _records)
         if (r.id == id)
@@ -301,7 +308,9 @@ QCoro::Task<bool> MoneyListScreen::editRecord(qint64 id) {
         co_return false;
     const auto update = _kind.update;
     const RecordSave save =
-        flowSave(Flow::edit, [update, record = *record](Json result) { return update(std::move(result), record); });
+        flowSave(Flow::edit, [update, record = *record, listIndex = _listIndex(id)](Json result) {
+            return update(std::move(result), record, listIndex);
+        });
     const std::optional<Json> result = co_await _dialog(this, _parties, _employees, record, save);
     co_return result.has_value();
 }

@@ -46,7 +46,8 @@ struct MoneyListKind {
     // The save calls, given the dialog's result (and for an edit the record as loaded).
     std::function<QCoro::Task<>(Json result)> create;
     // `opened`: the record as the edit form was opened with it.
-    std::function<QCoro::Task<>(Json result, MoneyRecordFields opened)> update;
+    // `listIndex`: where the loaded list holds `opened` (the repository looks for it there).
+    std::function<QCoro::Task<>(Json result, MoneyRecordFields opened, std::optional<qint64> listIndex)> update;
     std::function<QCoro::Task<>(qint64 id)> remove;
 };
 
@@ -95,6 +96,8 @@ private:
     // finished (the rows show the names the loading stored).
     QCoro::Task<LoadEnd> _fetchRecords(PartReport report, QFuture<void> namesIn);
     std::optional<MoneyRecordFields> _record(qint64 id) const;
+    // Where the loaded list (newest first, as the server gave it) holds the record.
+    std::optional<qint64> _listIndex(qint64 id) const;
 
     // What the rows of some records are built from, copied, so that they can be built on any
     // thread: the records, the names they show, and the look (icons made on the UI thread).
@@ -152,7 +155,7 @@ QCoro::Task<> moneyCall(std::shared_ptr<Repo> repo, Call call) {
 // delete with the bodies made from the dialog's result by `createBody` and `updateBody`.
 template <typename PartyRepo, typename Repo, typename Record, typename Create, typename Update>
 void bindMoneyCalls(MoneyListKind &kind, QCoro::Task<QList<Party>> (PartyRepo::*all)(),
-                    QCoro::Task<Record> (Repo::*create)(Create), QCoro::Task<Record> (Repo::*update)(const Record &, Update),
+                    QCoro::Task<Record> (Repo::*create)(Create), QCoro::Task<Record> (Repo::*update)(const Record &, Update, std::optional<qint64>),
                     QCoro::Task<> (Repo::*remove)(qint64), Create (*createBody)(const Json &),
                     Update (*updateBody)(const Json &, const std::optional<QString> &)) {
     const auto parties = std::make_shared<PartyRepo>();
@@ -164,9 +167,9 @@ void bindMoneyCalls(MoneyListKind &kind, QCoro::Task<QList<Party>> (PartyRepo::*
             co_await (r.*create)(createBody(result));
         });
     };
-    kind.update = [repo, update, updateBody](Json result, MoneyRecordFields opened) {
-        return detail::moneyCall(repo, [update, updateBody, result, opened](Repo &r) -> QCoro::Task<> {
-            co_await (r.*update)(Record::fromFields(opened), updateBody(result, opened.note));
+    kind.update = [repo, update, updateBody](Json result, MoneyRecordFields opened, std::optional<qint64> listIndex) {
+        return detail::moneyCall(repo, [update, updateBody, result, opened, listIndex](Repo &r) -> QCoro::Task<> {
+            co_await (r.*update)(Record::fromFields(opened), updateBody(result, opened.note), listIndex);
         });
     };
     kind.remove = [repo, remove](qint64 id) {
