@@ -47,6 +47,7 @@ struct ScriptedDialogs {
     QList<DateRangeRequest> rangeRequests;
     QList<RecordDetailRequest> details;
     QList<std::optional<StockRecord>> dialogRecords;
+    QList<std::optional<GoodsEntries>> dialogEntries; // the entries put back, per dialog opened
     QList<QList<Product>> dialogProducts;
     QList<std::optional<MoneyRecordFields>> moneyRecords;
 
@@ -98,8 +99,9 @@ struct ScriptedDialogs {
 
     GoodsDialogOpener dialog() {
         return [this](QWidget *, QList<Product> products, QList<Customer>, QList<Supplier>, std::optional<StockRecord> record,
-                      RecordSave save) {
+                      RecordSave save, std::optional<GoodsEntries> entries) {
             dialogRecords << record;
+            dialogEntries << entries;
             dialogProducts << products;
             return answerThrough(this, std::move(save));
         };

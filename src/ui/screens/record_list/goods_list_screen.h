@@ -5,6 +5,7 @@
 #include "models/product.h"
 #include "models/stock_record.h"
 #include "screens/record_list/record_list_screen.h"
+#include "views/goods_dialog.h"
 
 #include <QHash>
 
@@ -17,11 +18,12 @@ class SupplierRepository;
 // The goods dialog of a goods list (sale, return, purchase): shown with the loaded products,
 // customers and suppliers and, for an edit, the record; gives the entered fields keyed by the
 // record's JSON names, or none when cancelled. The dialog runs `save` on "保存" and stays open
-// until it went through (RecordFormSave). Screens take one in their constructor, the real
+// until it went through (RecordFormSave); `entries` are the user's entries of a save that another
+// member's change refused, put back over the reloaded record. Screens take one in their constructor, the real
 // dialog by default; tests hand in "this result".
 using GoodsDialogOpener = std::function<QCoro::Task<std::optional<Json>>(
     QWidget *context, QList<Product> products, QList<Customer> customers, QList<Supplier> suppliers,
-    std::optional<StockRecord> record, RecordSave save)>;
+    std::optional<StockRecord> record, RecordSave save, std::optional<GoodsEntries> entries)>;
 
 // What sets one goods list apart: its texts and colours, its record keys, the lines its cards
 // name, and its repository's calls. The calls keep their repository alive themselves (a
@@ -42,7 +44,8 @@ struct GoodsListKind {
     std::function<QCoro::Task<>(StockRecordBody body)> create;
     // `opened`: the record as the edit form was opened with it; `listIndex`: where the loaded
     // list holds it (the repository looks for it there).
-    std::function<QCoro::Task<>(StockRecord opened, StockRecordBody body, std::optional<qint64> listIndex)> update;
+    using Update = std::function<QCoro::Task<>(StockRecord opened, StockRecordBody body, std::optional<qint64> listIndex)>;
+    Update update;
     std::function<QCoro::Task<>(qint64 id)> remove;
 };
 
