@@ -14,6 +14,13 @@
 // trusts the server's order. A record it does not meet (its day changed meanwhile, a server
 // that orders or filters otherwise, a record deleted) is looked for through the whole list, so
 // the answer is always that of a whole read: the stored record, or none.
+//
+// An edit opened from a list knows more: where the list showed the record. `locate` reads the
+// page of that place (and one beside it when records before it came or went) and, unlike
+// `find`, takes a record missing from where it should stand for one that is no longer the one
+// the form shows, with no whole read: an edit in a list of 100,000 costs one or two reads, a
+// refused one too. It trusts the server's newest-first order by date text, then id, as the
+// lists are read everywhere.
 
 #include "models/api_response.h"
 #include "services/api_service.h"

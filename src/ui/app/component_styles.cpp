@@ -294,6 +294,7 @@ void recordDialogs(Sheet &s, const AppTheme &t) {
     const QString restored = box(orange.shade(50), orange.shade(600), 8);
     s.add(state(role("QLineEdit", "outlinedField"), "restored", "true"), restored);
     s.add(state(dateField, "restored", "true"), restored);
+    s.add(state(combo, "restored", "true"), restored);
     s.add(QStringLiteral("SearchableDropdownFormField[restored=\"true\"] ") + role("QFrame", "dropdownBox"), restored);
     for (const char *editor : {"QPlainTextEdit", "QLineEdit"})
         s.add(state(role(editor, "outlinedText"), "restored", "true"), restored);

@@ -5,6 +5,7 @@
 #include "models/money_record_fields.h"
 #include "models/party.h"
 #include "screens/record_list/record_list_screen.h"
+#include "views/money_dialog.h"
 
 #include <QFuture>
 #include <QPromise>
@@ -21,7 +22,7 @@ class EmployeeRepository;
 // tests hand in "this result".
 using MoneyDialogOpener = std::function<QCoro::Task<std::optional<Json>>(
     QWidget *context, QList<Party> parties, QList<Employee> employees, std::optional<MoneyRecordFields> record,
-    RecordSave save)>;
+    RecordSave save, std::optional<MoneyEntries> entries)>;
 
 // What sets one money list apart: its texts and colours, its party, its kinds of record by the
 // amount's sign, and its repository's calls. The calls keep their repository alive themselves
@@ -47,7 +48,8 @@ struct MoneyListKind {
     std::function<QCoro::Task<>(Json result)> create;
     // `opened`: the record as the edit form was opened with it.
     // `listIndex`: where the loaded list holds `opened` (the repository looks for it there).
-    std::function<QCoro::Task<>(Json result, MoneyRecordFields opened, std::optional<qint64> listIndex)> update;
+    using Update = std::function<QCoro::Task<>(Json result, MoneyRecordFields opened, std::optional<qint64> listIndex)>;
+    Update update;
     std::function<QCoro::Task<>(qint64 id)> remove;
 };
 
