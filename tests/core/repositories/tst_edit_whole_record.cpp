@@ -5,6 +5,7 @@
 // any sale of 100,000 reads the list at most twice, and a refusal of a deleted one comes at once.
 #include "dual_mode_workspace.h"
 #include "memory_pages.h"
+#include "repositories/customer_repository.h"
 #include "repositories/income_repository.h"
 #include "repositories/remittance_repository.h"
 #include "repositories/sale_repository.h"
@@ -238,6 +239,25 @@ private slots:
         }
     }
 
+    // A party's name and note as the dialog hands them back, trimmed: a stored name or note with
+    // blanks around it that the user left alone is no change (the name, always sent, goes as
+    // stored).
+    void partyNoteOnlySaveKeepsTheStoredName_data() { addStorageModes(); }
+    void partyNoteOnlySaveKeepsTheStoredName() {
+        QFETCH(StorageMode, mode);
+        DualModeWorkspace ws(mode);
+        FAKE_SERVER_ONLY(ws, "writes the party into the fake's store and reads its request log");
+        const qint64 id = ws.insertRecord(QStringLiteral("customers"), Json{{"name", "张三 "}, {"note", " 老客户 "}});
+        const Customer opened = Party::fromJson(ws.record(QStringLiteral("customers"), id));
+        await(CustomerRepository().updateCustomer(opened, PartyBody{QStringLiteral("张三"), QStringLiteral("老客户")}));
+        if (ws.isServer())
+            QCOMPARE(ws.server().requestsTo("PUT", QStringLiteral("/api/customers/%1").arg(id)).last().body,
+                     QByteArray(R"({"name":"张三 "})"));
+        const Json stored = ws.record(QStringLiteral("customers"), id);
+        QCOMPARE(JsonUtils::dump(stored["name"]), QStringLiteral("\"张三 \""));
+        QCOMPARE(JsonUtils::dump(stored["note"]), QStringLiteral("\" 老客户 \""));
+    }
+
     // Where the list showed the record is where it is looked for: one page, the next when a few
     // records were written or deleted before it since, and no further read when it is not where
     // it stood.
@@ -329,6 +349,16 @@ private slots:
         QCOMPARE(ws.server().requestsTo("GET", QStringLiteral("/api/audit-logs")).size(), 1);
         QVERIFY(ws.server().requestsTo("PUT", QStringLiteral("/api/sales/31234")).isEmpty());
         QVERIFY2(took < 1000, qPrintable(QString::number(took)));
+
+        // One B moved to another day is not where the list showed it either: refused as changed.
+        const Sale moved = opened(70050);
+        ws.putAsOtherSession(QStringLiteral("sales"), 70050,
+                             Json{{"productName", "尿素"}, {"quantity", 1.0}, {"saleDate", "1999-01-01"}});
+        ws.server().clearRequests();
+        const ApiError changed = errorOf(edit(moved));
+        QVERIFY2(StaleEdit::isChanged(changed), qPrintable(changed.toString()));
+        QCOMPARE(ws.server().requestsTo("GET", QStringLiteral("/api/sales")).size(), 1);
+        QVERIFY(ws.server().requestsTo("PUT", QStringLiteral("/api/sales/70050")).isEmpty());
     }
 };
 
