@@ -241,10 +241,11 @@ protected:
         ServerPageRead<T> read = [this, collection, fromJson](int page, int pageSize, QueryParams filters) {
             return _serverPage<T>(collection, page, pageSize, fromJson, std::move(filters));
         };
-        const Located<T> located =
+        Located<T> located =
             co_await ServerRecordFind::locate<T>(std::move(read), search.id, *search.listIndex, search.place, placeOf);
-        if (located.record)
-            co_return located.record;
+        std::optional<T> record = std::move(located.record);
+        if (record)
+            co_return record;
         const bool deleted = co_await _serverLogShowsDeleted(search.id, entityType);
         if (deleted)
             throw refusals.gone();
