@@ -21,7 +21,8 @@ namespace {
 constexpr int kIncomes = 10500;
 constexpr int kParties = 1000;
 
-QCoro::Task<std::optional<Json>> noDialog(QWidget *, QList<Party>, QList<Employee>, std::optional<MoneyRecordFields>, RecordSave) {
+QCoro::Task<std::optional<Json>> noDialog(QWidget *, QList<Party>, QList<Employee>, std::optional<MoneyRecordFields>, RecordSave,
+                                          std::optional<MoneyEntries>) {
     co_return std::nullopt;
 }
 

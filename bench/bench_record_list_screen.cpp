@@ -32,7 +32,7 @@ namespace {
 const int kSales = qEnvironmentVariableIsSet("BENCH_SALES") ? qEnvironmentVariableIntValue("BENCH_SALES") : 100000;
 
 QCoro::Task<std::optional<Json>> noDialog(QWidget *, QList<Product>, QList<Customer>, QList<Supplier>,
-                                          std::optional<StockRecord>, RecordSave) {
+                                          std::optional<StockRecord>, RecordSave, std::optional<GoodsEntries>) {
     co_return std::nullopt;
 }
 

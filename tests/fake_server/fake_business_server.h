@@ -144,6 +144,11 @@ public:
     }
     // Told of every request as it arrives (the executable's request log).
     void setRequestObserver(std::function<void(const FakeRequest &)> observer) { _observer = std::move(observer); }
+    // Serves `request` now, past the request log and the scripts, through the routes: another
+    // client's write landing at the moment a test picks. Called from a request observer, it lands
+    // after the observed request left its client and before the server handles it: between a
+    // client's read and its write.
+    FakeReply serveNow(const FakeRequest &request) { return _dispatch(request); }
 
     FakeState &state() { return _state; }
 

@@ -38,7 +38,7 @@ template <typename Repo, typename Record, typename Body, auto update, Body (*con
 QCoro::Task<StockRecord> updateOpenedVia(StockRecord opened, StockRecordBody b) {
     Repo repo;
     const Body body = convert(b);
-    const auto stored = co_await (repo.*update)(Record::fromRecord(opened), body);
+    const auto stored = co_await (repo.*update)(Record::fromRecord(opened), body, std::nullopt);
     co_return stored.toRecord();
 }
 

@@ -47,8 +47,10 @@ struct ScriptedDialogs {
     QList<DateRangeRequest> rangeRequests;
     QList<RecordDetailRequest> details;
     QList<std::optional<StockRecord>> dialogRecords;
+    QList<std::optional<GoodsEntries>> dialogEntries; // the entries put back, per dialog opened
     QList<QList<Product>> dialogProducts;
     QList<std::optional<MoneyRecordFields>> moneyRecords;
+    QList<std::optional<MoneyEntries>> moneyEntries; // the entries put back, per dialog opened
 
     static QCoro::Task<bool> readyBool(bool value) { co_return value; }
     static QCoro::Task<std::optional<DayRange>> readyRange(std::optional<DayRange> value) { co_return value; }
@@ -88,8 +90,10 @@ struct ScriptedDialogs {
     }
 
     MoneyDialogOpener moneyDialog() {
-        return [this](QWidget *, QList<Party>, QList<Employee>, std::optional<MoneyRecordFields> record, RecordSave save) {
+        return [this](QWidget *, QList<Party>, QList<Employee>, std::optional<MoneyRecordFields> record, RecordSave save,
+                      std::optional<MoneyEntries> entries) {
             moneyRecords << record;
+            moneyEntries << entries;
             return answerThrough(this, std::move(save));
         };
     }
@@ -98,8 +102,9 @@ struct ScriptedDialogs {
 
     GoodsDialogOpener dialog() {
         return [this](QWidget *, QList<Product> products, QList<Customer>, QList<Supplier>, std::optional<StockRecord> record,
-                      RecordSave save) {
+                      RecordSave save, std::optional<GoodsEntries> entries) {
             dialogRecords << record;
+            dialogEntries << entries;
             dialogProducts << products;
             return answerThrough(this, std::move(save));
         };

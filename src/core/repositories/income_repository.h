@@ -26,8 +26,8 @@ public:
     }
     QCoro::Task<Income> createIncome(IncomeCreate body) { return _converted(_create(body.toBody()), &Income::fromFields); }
     // `opened` is the record as its form was opened: see MoneyRecordRepository::_update.
-    QCoro::Task<Income> updateIncome(const Income &opened, IncomeUpdate body) {
-        return _converted(_update(opened.toFields(), body.toBody()), &Income::fromFields);
+    QCoro::Task<Income> updateIncome(const Income &opened, IncomeUpdate body, std::optional<qint64> listIndex = std::nullopt) {
+        return _converted(_update(opened.toFields(), body.toBody(), listIndex), &Income::fromFields);
     }
     // `shown` is the record as the list showed it: see MoneyRecordRepository::_delete.
     QCoro::Task<> deleteIncome(const Income &shown) { return _delete(shown.toFields()); }

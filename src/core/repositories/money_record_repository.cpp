@@ -3,6 +3,7 @@
 #include "books/book_field_rules.h"
 #include "models/record_fields.h"
 #include "repositories/stale_edit.h"
+#include "utils/form_echo.h"
 #include "utils/record_day.h"
 
 #include <QStringList>
@@ -104,20 +105,33 @@ bool sameRecord(const MoneyRecordFields &a, const MoneyRecordFields &b, const Mo
     return MoneyRecordIo::toJson(a, keys) == MoneyRecordIo::toJson(b, keys);
 }
 
-// The body without the fields that equal the opened record's, the employee excepted: an
-// update always writes it.
-MoneyRecordBody touchedOnly(MoneyRecordBody body, const MoneyRecordFields &opened) {
-    if (body.date && *body.date == opened.date)
+// The body without the fields the user did not change, compared by what the form shows of
+// them (FormEcho): a date shown by its day and an amount shown by its cents are no change when
+// the day and the cents are the stored ones. The employee is always written (the server clears
+// an employee left out).
+//
+// The amount and the discount are one entry to the user (their sum is the price before the
+// discount): when either is written the other goes with it, as opened, so that a write racing
+// another member's change stores one member's pair and never half of each.
+MoneyRecordBody touchedOnly(MoneyRecordBody body, const MoneyRecordFields &opened, bool partyZeroIsNone) {
+    const auto noParty = [partyZeroIsNone](std::optional<qint64> id) { return !id || (partyZeroIsNone && *id == 0); };
+    if (body.date && FormEcho::sameDate(body.date, opened.date))
         body.date.reset();
-    if (body.partyId && body.partyId == opened.partyId)
+    if (body.partyId && (body.partyId == opened.partyId || (noParty(body.partyId) && noParty(opened.partyId))))
         body.partyId.reset();
-    if (body.amount && *body.amount == opened.amount)
+    if (body.amount && FormEcho::sameMoney(body.amount, opened.amount))
         body.amount.reset();
-    if (body.discount && body.discount == opened.discount)
+    if (body.discount && FormEcho::sameMoney(body.discount, opened.discount))
         body.discount.reset();
+    if (body.amount || body.discount) {
+        if (!body.amount)
+            body.amount = opened.amount;
+        if (!body.discount)
+            body.discount = opened.discount;
+    }
     if (body.paymentMethod && *body.paymentMethod == opened.paymentMethod)
         body.paymentMethod.reset();
-    if (body.note && body.note == opened.note)
+    if (body.note && FormEcho::sameTrimmedText(body.note, opened.note))
         body.note.reset();
     return body;
 }
@@ -151,12 +165,13 @@ QCoro::Task<MoneyRecordFields> MoneyRecordRepository::_create(MoneyRecordBody bo
     co_return co_await withFailureText(std::move(form), text);
 }
 
-QCoro::Task<MoneyRecordFields> MoneyRecordRepository::_update(MoneyRecordFields opened, MoneyRecordBody body) {
+QCoro::Task<MoneyRecordFields> MoneyRecordRepository::_update(MoneyRecordFields opened, MoneyRecordBody body,
+                                                             std::optional<qint64> listIndex) {
     const QString text = failureText("更新", _kind.noun);
-    body = touchedOnly(std::move(body), opened);
+    body = touchedOnly(std::move(body), opened, _kind.partyZeroIsNone);
     requireFieldRules(_kind, body);
     const bool local = co_await _isLocal();
-    auto form = local ? _updateLocal(opened, body) : _updateServer(opened, body);
+    auto form = local ? _updateLocal(opened, body) : _updateServer(opened, body, listIndex);
     co_return co_await withFailureText(std::move(form), text);
 }
 
@@ -298,27 +313,29 @@ QCoro::Task<MoneyRecordFields> MoneyRecordRepository::_createServer(MoneyRecordB
     co_return co_await _serverPost<MoneyRecordFields>(path, json, read);
 }
 
-// The server keeps no version of these records: the record is read just before the PUT (of
-// income, among the records of its day) and the PUT goes out only while it is still the one the
+// The server keeps no version of these records: the record is read just before the PUT (where
+// the list showed it; without that, of income among the records of its day) and the PUT goes out only while it is still the one the
 // form was opened with.
-QCoro::Task<MoneyRecordFields> MoneyRecordRepository::_updateServer(MoneyRecordFields opened, MoneyRecordBody body) {
+QCoro::Task<MoneyRecordFields> MoneyRecordRepository::_updateServer(MoneyRecordFields opened, MoneyRecordBody body,
+                                                                   std::optional<qint64> listIndex) {
     const MoneyRecordKeys *keys = _kind.keys;
     const FromJson<MoneyRecordFields> read = [keys](const Json &j) { return MoneyRecordIo::fromJson(j, *keys); };
     const std::function<bool(const MoneyRecordFields &, const MoneyRecordFields &)> same =
         [keys](const MoneyRecordFields &a, const MoneyRecordFields &b) { return sameRecord(a, b, *keys); };
     const QString path = recordPath(_kind, opened.id);
     const Json json = MoneyRecordIo::bodyJson(body, *keys);
-    auto stored = _storedServer(opened);
+    auto stored = _storedServer(opened, listIndex);
     co_return co_await _serverCheckedPut<MoneyRecordFields>(path, json, read, opened, std::move(stored), same, _refusals());
 }
 
-QCoro::Task<std::optional<MoneyRecordFields>> MoneyRecordRepository::_storedServer(MoneyRecordFields seen) {
+QCoro::Task<std::optional<MoneyRecordFields>> MoneyRecordRepository::_storedServer(MoneyRecordFields seen,
+                                                                                  std::optional<qint64> listIndex) {
     const MoneyRecordKeys *keys = _kind.keys;
     const FromJson<MoneyRecordFields> read = [keys](const Json &j) { return MoneyRecordIo::fromJson(j, *keys); };
     const PlaceOf<MoneyRecordFields> placeOf = [](const MoneyRecordFields &r) {
         return ListPlace::of(r.id, r.date, r.createdAt);
     };
-    ServerRecordSearch search{seen.id, placeOf(seen), {}};
+    ServerRecordSearch search{seen.id, placeOf(seen), {}, listIndex};
     const std::optional<QDate> day = recordDay(seen.date);
     if (_kind.filtersByDay && day) {
         // To the next day: a server that compares the texts puts "2024-03-05T09:00" after the
@@ -326,7 +343,7 @@ QCoro::Task<std::optional<MoneyRecordFields>> MoneyRecordRepository::_storedServ
         search.dayFilters = {{QStringLiteral("start_date"), day->toString(Qt::ISODate)},
                              {QStringLiteral("end_date"), day->addDays(1).toString(Qt::ISODate)}};
     }
-    co_return co_await _serverFind<MoneyRecordFields>(_kind.table, search, read, placeOf);
+    co_return co_await _serverOpened<MoneyRecordFields>(_kind.table, search, read, placeOf, _refusals(), _kind.entityType);
 }
 
 // As an edit: the record is read just before the DELETE.

@@ -72,7 +72,9 @@ protected:
     // employee left out). Tests a party that differs from the stored one (not 0 when it means
     // none) and an employee that is not 0 and differs; writes the given fields, and the
     // employee always (none or 0 clears it).
-    QCoro::Task<MoneyRecordFields> _update(MoneyRecordFields opened, MoneyRecordBody body);
+    // `listIndex`: where the list showed the record (ServerRecordSearch::listIndex).
+    QCoro::Task<MoneyRecordFields> _update(MoneyRecordFields opened, MoneyRecordBody body,
+                                           std::optional<qint64> listIndex = std::nullopt);
     // `shown` is the record as the list showed it: the delete is refused like an update
     // ("…请核对后再删除"), locally in the delete's transaction, on a server by reading the
     // record just before the DELETE.
@@ -101,12 +103,14 @@ private:
     QCoro::Task<> _deleteLocal(MoneyRecordFields shown);
 
     QCoro::Task<MoneyRecordFields> _createServer(MoneyRecordBody body);
-    QCoro::Task<MoneyRecordFields> _updateServer(MoneyRecordFields opened, MoneyRecordBody body);
+    QCoro::Task<MoneyRecordFields> _updateServer(MoneyRecordFields opened, MoneyRecordBody body,
+                                                 std::optional<qint64> listIndex);
     StaleEdit::Refusals _refusals() const;
     QCoro::Task<> _deleteServer(MoneyRecordFields shown);
     // The record as the server stores it now, looked for where `seen` stood (of income, among
     // the records of its day).
-    QCoro::Task<std::optional<MoneyRecordFields>> _storedServer(MoneyRecordFields seen);
+    QCoro::Task<std::optional<MoneyRecordFields>> _storedServer(MoneyRecordFields seen,
+                                                                std::optional<qint64> listIndex = std::nullopt);
 
 };
 

@@ -1,6 +1,7 @@
 #include "repositories/party_repository.h"
 
 #include "books/book_field_rules.h"
+#include "utils/form_echo.h"
 #include "repositories/stale_edit.h"
 
 namespace {
@@ -86,7 +87,11 @@ QCoro::Task<Party> PartyRepository::_create(PartyBody body) {
 
 QCoro::Task<Party> PartyRepository::_update(Party opened, PartyBody body) {
     const QString text = _failureText("更新");
-    if (body.note && body.note == opened.note)
+    // The dialog hands back the name and note trimmed: a stored text with blanks around it that
+    // the user left as it was is no change. The name is always sent: as stored, then.
+    if (body.name == opened.name.trimmed())
+        body.name = opened.name;
+    if (body.note && FormEcho::sameTrimmedText(body.note, opened.note))
         body.note.reset();
     BookFieldRules::requireName(QStringLiteral("名称"), body.name);
     const bool local = co_await _isLocal();

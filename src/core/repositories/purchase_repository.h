@@ -17,8 +17,8 @@ public:
         return _converted(_create(body.toBody()), &Purchase::fromRecord);
     }
     // `opened` is the purchase as its form was opened: see StockRecordRepository.
-    QCoro::Task<Purchase> updatePurchase(const Purchase &opened, PurchaseUpdate body) {
-        return _converted(_update(opened.toRecord(), body.toBody()), &Purchase::fromRecord);
+    QCoro::Task<Purchase> updatePurchase(const Purchase &opened, PurchaseUpdate body, std::optional<qint64> listIndex = std::nullopt) {
+        return _converted(_update(opened.toRecord(), body.toBody(), listIndex), &Purchase::fromRecord);
     }
     // `shown` is the purchase as the list showed it: see StockRecordRepository.
     QCoro::Task<> deletePurchase(const Purchase &shown) { return _delete(shown.toRecord()); }

@@ -20,8 +20,8 @@ public:
         return _converted(_create(body.toBody()), &Remittance::fromFields);
     }
     // `opened` is the record as its form was opened: see MoneyRecordRepository::_update.
-    QCoro::Task<Remittance> updateRemittance(const Remittance &opened, RemittanceUpdate body) {
-        return _converted(_update(opened.toFields(), body.toBody()), &Remittance::fromFields);
+    QCoro::Task<Remittance> updateRemittance(const Remittance &opened, RemittanceUpdate body, std::optional<qint64> listIndex = std::nullopt) {
+        return _converted(_update(opened.toFields(), body.toBody(), listIndex), &Remittance::fromFields);
     }
     // `shown` is the record as the list showed it: see MoneyRecordRepository::_delete.
     QCoro::Task<> deleteRemittance(const Remittance &shown) { return _delete(shown.toFields()); }

@@ -1,5 +1,6 @@
 #include "repositories/repository_base.h"
 
+#include "repositories/audit_log_repository.h"
 #include "utils/record_day.h"
 
 namespace {
@@ -128,4 +129,10 @@ void RepositoryBase::logInJob(Db &d, const LocalScope &scope, const QString &log
         return;
     }
     LocalAuditLogService::logInTransaction(d, *built, scope.userId, scope.username, scope.workspaceId);
+}
+
+QCoro::Task<bool> RepositoryBase::_serverLogShowsDeleted(qint64 id, EntityType entityType) {
+    AuditLogRepository logs;
+    const QList<AuditLog> entries = co_await logs.getLogsByEntity(id, entityType.value());
+    co_return !entries.isEmpty() && entries.first().operation_type == OperationType::delete_;
 }

@@ -228,6 +228,32 @@ protected:
         };
         co_return co_await ServerRecordFind::find<T>(std::move(read), std::move(search), std::move(placeOf));
     }
+    // The record an edit was opened on, as stored now, for `_serverCheckedPut`. With the list
+    // index the record was shown at, it is looked for there (ServerRecordFind::locate) and an
+    // edit of a record that is not there is refused at once: `gone` when the audit log shows
+    // its deletion (one read), `changed` otherwise. Without the index, as `_serverFind`.
+    template <typename T>
+    QCoro::Task<std::optional<T>> _serverOpened(QString collection, ServerRecordSearch search, FromJson<T> fromJson,
+                                                PlaceOf<T> placeOf, StaleEdit::Refusals refusals, EntityType entityType) {
+        if (!search.listIndex)
+            co_return co_await _serverFind<T>(std::move(collection), std::move(search), std::move(fromJson),
+                                              std::move(placeOf));
+        ServerPageRead<T> read = [this, collection, fromJson](int page, int pageSize, QueryParams filters) {
+            return _serverPage<T>(collection, page, pageSize, fromJson, std::move(filters));
+        };
+        Located<T> located =
+            co_await ServerRecordFind::locate<T>(std::move(read), search.id, *search.listIndex, search.place, placeOf);
+        std::optional<T> record = std::move(located.record);
+        if (record)
+            co_return record;
+        const bool deleted = co_await _serverLogShowsDeleted(search.id, entityType);
+        if (deleted)
+            throw refusals.gone();
+        throw refusals.changed();
+    }
+    // Whether the newest audit-log entry of the record is its deletion. Any failure to read it
+    // answers no.
+    QCoro::Task<bool> _serverLogShowsDeleted(qint64 id, EntityType entityType);
     // A server edit of a record the server keeps no version of: the record as stored now
     // (`stored`, read right before; none when it is gone) is compared by `same` with the one the
     // form was opened with, and the PUT goes out only while they are the same. The refusals are

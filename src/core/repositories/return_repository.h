@@ -17,8 +17,8 @@ public:
         return _converted(_create(body.toBody()), &Return::fromRecord);
     }
     // `opened` is the return as its form was opened: see StockRecordRepository.
-    QCoro::Task<Return> updateReturn(const Return &opened, ReturnUpdate body) {
-        return _converted(_update(opened.toRecord(), body.toBody()), &Return::fromRecord);
+    QCoro::Task<Return> updateReturn(const Return &opened, ReturnUpdate body, std::optional<qint64> listIndex = std::nullopt) {
+        return _converted(_update(opened.toRecord(), body.toBody(), listIndex), &Return::fromRecord);
     }
     // `shown` is the return as the list showed it: see StockRecordRepository.
     QCoro::Task<> deleteReturn(const Return &shown) { return _delete(shown.toRecord()); }

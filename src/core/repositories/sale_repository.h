@@ -17,8 +17,8 @@ public:
         return _converted(_create(body.toBody()), &Sale::fromRecord);
     }
     // `opened` is the sale as its form was opened: see StockRecordRepository.
-    QCoro::Task<Sale> updateSale(const Sale &opened, SaleUpdate body) {
-        return _converted(_update(opened.toRecord(), body.toBody()), &Sale::fromRecord);
+    QCoro::Task<Sale> updateSale(const Sale &opened, SaleUpdate body, std::optional<qint64> listIndex = std::nullopt) {
+        return _converted(_update(opened.toRecord(), body.toBody(), listIndex), &Sale::fromRecord);
     }
     // `shown` is the sale as the list showed it: see StockRecordRepository.
     QCoro::Task<> deleteSale(const Sale &shown) { return _delete(shown.toRecord()); }

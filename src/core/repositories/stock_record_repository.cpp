@@ -3,6 +3,7 @@
 #include "audit/local_audit_log_service.h"
 #include "books/book_field_rules.h"
 #include "repositories/stale_edit.h"
+#include "utils/form_echo.h"
 #include "utils/format_quantity.h"
 
 #include <cmath>
@@ -175,16 +176,24 @@ bool sameRecord(const StockRecord &a, const StockRecord &b, const StockRecordKey
 
 StaleEdit::Refusals refusalsOf(const StockRecordKind &kind) { return StaleEdit::Refusals::ofRecord(kind.noun); }
 
-// The body without the optional fields that equal the opened record's: what the user did not
-// touch is not written back. The product and quantity are always part of the body.
-StockRecordBody touchedOnly(StockRecordBody body, const StockRecord &opened) {
-    if (body.partyId && body.partyId == opened.partyId)
+// The body without the optional fields the user did not change, compared by what the form
+// shows of them (FormEcho): a date shown by its day and a total shown by its cents are no
+// change when the day and the cents are the stored ones, and are not written back.
+//
+// The product and the quantity are always part of the body (the server needs them), so they
+// can write the opened values over another member's change that landed after the check: the
+// total, computed with them, goes with them, as typed when it was changed and as opened (to
+// the last decimal) otherwise. A race then loses one whole change, never stores one member's
+// quantity with the other's total.
+StockRecordBody touchedOnly(StockRecordBody body, const StockRecord &opened, bool partyZeroIsNone) {
+    const auto noParty = [partyZeroIsNone](std::optional<qint64> id) { return !id || (partyZeroIsNone && *id == 0); };
+    if (body.partyId && (body.partyId == opened.partyId || (noParty(body.partyId) && noParty(opened.partyId))))
         body.partyId.reset();
-    if (body.date && body.date == opened.date)
+    if (FormEcho::sameDate(body.date, opened.date))
         body.date.reset();
-    if (body.total && body.total == opened.total)
-        body.total.reset();
-    if (body.note && body.note == opened.note)
+    if (!body.total || FormEcho::sameMoney(body.total, opened.total))
+        body.total = opened.total;
+    if (body.note && FormEcho::sameTrimmedText(body.note, opened.note))
         body.note.reset();
     return body;
 }
@@ -279,11 +288,12 @@ QCoro::Task<StockRecord> StockRecordRepository::_create(StockRecordBody body) {
     co_return co_await std::move(form);
 }
 
-QCoro::Task<StockRecord> StockRecordRepository::_update(StockRecord opened, StockRecordBody body) {
-    body = touchedOnly(std::move(body), opened);
+QCoro::Task<StockRecord> StockRecordRepository::_update(StockRecord opened, StockRecordBody body,
+                                                       std::optional<qint64> listIndex) {
+    body = touchedOnly(std::move(body), opened, _kind.partyZeroIsNone);
     requireFieldRules(_kind, body);
     const bool local = co_await _isLocal();
-    auto form = local ? _updateLocal(opened, body) : _updateServer(opened, body);
+    auto form = local ? _updateLocal(opened, body) : _updateServer(opened, body, listIndex);
     co_return co_await std::move(form);
 }
 
@@ -480,30 +490,33 @@ QCoro::Task<StockRecord> StockRecordRepository::_createServer(StockRecordBody bo
     co_return co_await serverWrite(std::move(call), failure, _kind.createMapping);
 }
 
-QCoro::Task<StockRecord> StockRecordRepository::_updateServer(StockRecord opened, StockRecordBody body) {
+QCoro::Task<StockRecord> StockRecordRepository::_updateServer(StockRecord opened, StockRecordBody body,
+                                                             std::optional<qint64> listIndex) {
     const QString failure = _kind.updateFailureText();
-    auto call = _checkedPut(opened, body);
+    auto call = _checkedPut(opened, body, listIndex);
     co_return co_await serverWrite(std::move(call), failure, _kind.updateMapping);
 }
 
 // The server keeps no version of these records: the record is read just before the PUT and the
 // PUT goes out only while it is still the one the form was opened with.
-QCoro::Task<StockRecord> StockRecordRepository::_checkedPut(StockRecord opened, StockRecordBody body) {
+QCoro::Task<StockRecord> StockRecordRepository::_checkedPut(StockRecord opened, StockRecordBody body,
+                                                           std::optional<qint64> listIndex) {
     const StockRecordKeys *keys = _kind.keys;
     const FromJson<StockRecord> read = [keys](const Json &j) { return StockRecord::fromJson(j, *keys); };
     const QString path = QStringLiteral("/api/%1/%2").arg(_kind.table).arg(opened.id);
     const Json json = body.toJson(*keys);
-    auto stored = _storedServer(opened);
+    auto stored = _storedServer(opened, listIndex);
     co_return co_await _serverCheckedPut<StockRecord>(path, json, read, opened, std::move(stored), _sameRecord(), _refusals());
 }
 
 // The record as the server stores it now, looked for where `seen` stood in the list.
-QCoro::Task<std::optional<StockRecord>> StockRecordRepository::_storedServer(StockRecord seen) {
+QCoro::Task<std::optional<StockRecord>> StockRecordRepository::_storedServer(StockRecord seen,
+                                                                            std::optional<qint64> listIndex) {
     const StockRecordKeys *keys = _kind.keys;
     const FromJson<StockRecord> read = [keys](const Json &j) { return StockRecord::fromJson(j, *keys); };
     const PlaceOf<StockRecord> placeOf = [](const StockRecord &r) { return ListPlace::of(r.id, r.date, r.createdAt); };
-    const ServerRecordSearch search{seen.id, placeOf(seen), {}};
-    co_return co_await _serverFind<StockRecord>(_kind.table, search, read, placeOf);
+    const ServerRecordSearch search{seen.id, placeOf(seen), {}, listIndex};
+    co_return co_await _serverOpened<StockRecord>(_kind.table, search, read, placeOf, _refusals(), _kind.entityType);
 }
 
 std::function<bool(const StockRecord &, const StockRecord &)> StockRecordRepository::_sameRecord() const {

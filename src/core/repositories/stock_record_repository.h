@@ -57,7 +57,8 @@ protected:
     template <typename Convert>
     auto _list(int page, int pageSize, Convert convert) -> QCoro::Task<PaginatedResponse<ConvertedRecord<Convert>>>;
     QCoro::Task<StockRecord> _create(StockRecordBody body);
-    QCoro::Task<StockRecord> _update(StockRecord opened, StockRecordBody body);
+    // `listIndex`: where the list showed the record (ServerRecordSearch::listIndex).
+    QCoro::Task<StockRecord> _update(StockRecord opened, StockRecordBody body, std::optional<qint64> listIndex = std::nullopt);
     // `shown` is the record as the list showed it: the delete is refused, with nothing deleted,
     // when the stored one differs ("…请核对后再删除") or is gone, as an update is.
     QCoro::Task<> _delete(StockRecord shown);
@@ -75,10 +76,12 @@ private:
     QCoro::Task<> _deleteLocal(StockRecord shown);
 
     QCoro::Task<StockRecord> _createServer(StockRecordBody body);
-    QCoro::Task<StockRecord> _updateServer(StockRecord opened, StockRecordBody body);
-    QCoro::Task<StockRecord> _checkedPut(StockRecord opened, StockRecordBody body);
+    QCoro::Task<StockRecord> _updateServer(StockRecord opened, StockRecordBody body, std::optional<qint64> listIndex);
+    QCoro::Task<StockRecord> _checkedPut(StockRecord opened, StockRecordBody body, std::optional<qint64> listIndex);
     QCoro::Task<> _deleteServer(StockRecord shown);
-    QCoro::Task<std::optional<StockRecord>> _storedServer(StockRecord seen);
+    // The record as the server stores it now, looked for where `seen` stood in the list (at
+    // `listIndex` when the screen knows it).
+    QCoro::Task<std::optional<StockRecord>> _storedServer(StockRecord seen, std::optional<qint64> listIndex = std::nullopt);
     std::function<bool(const StockRecord &, const StockRecord &)> _sameRecord() const;
 
     QCoro::Task<> _beforeStockMove();

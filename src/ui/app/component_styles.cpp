@@ -289,6 +289,15 @@ void recordDialogs(Sheet &s, const AppTheme &t) {
     s.add(state(role("QFrame", "dropdownBox"), "outlined", "true"), box(grey.shade(50), b.outline, 8));
     s.add(state(state(role("QFrame", "dropdownBox"), "outlined", "true"), "focused", "true"),
           QStringLiteral("border: 2px solid %1;").arg(colourCss(b.accent)));
+    // An entry put back after another member's change refused its save (GoodsDialog::
+    // restoreEntries): orange, as the note above the fields that says so.
+    const QString restored = box(orange.shade(50), orange.shade(600), 8);
+    s.add(state(role("QLineEdit", "outlinedField"), "restored", "true"), restored);
+    s.add(state(dateField, "restored", "true"), restored);
+    s.add(state(combo, "restored", "true"), restored);
+    s.add(QStringLiteral("SearchableDropdownFormField[restored=\"true\"] ") + role("QFrame", "dropdownBox"), restored);
+    for (const char *editor : {"QPlainTextEdit", "QLineEdit"})
+        s.add(state(role(editor, "outlinedText"), "restored", "true"), restored);
     // One look for the counted text fields of a form, of one line or several: outlined at rest,
     // accent while focused, red while refused.
     for (const char *editor : {"QPlainTextEdit", "QLineEdit"}) {

@@ -130,6 +130,8 @@ void GoodsDialog::_build() {
         column->addWidget(picker);
         return picker;
     };
+    _restoredBox = makeWarningBox(_body, QStringLiteral("restoredEntriesWarning"));
+    column->addWidget(_restoredBox);
     _missingProductBox = makeWarningBox(_body, QStringLiteral("missingProductWarning"));
     if (_kind.supplierFirst) {
         column->addWidget(_missingProductBox);
@@ -435,6 +437,67 @@ void GoodsDialog::_save() {
     _saving.finish(std::move(result), [this](Json saved) { _result = std::move(saved); });
 }
 
+void GoodsDialog::restoreEntries(const GoodsEntries &entries) {
+    const StockRecordKeys &keys = *_kind.keys;
+    const Json &entered = entries.entered;
+    const StockRecord &before = entries.before;
+    const auto mark = [](QWidget *widget) {
+        if (widget)
+            ComponentStyles::setState(widget, "restored", true);
+    };
+    bool restored = false;
+
+    const QString product = JsonUtils::optString(entered, {"productName"}).value_or(QString());
+    if (product != before.productName && findProduct(product)) {
+        _chooseProduct(product);
+        mark(_productPicker);
+        restored = true;
+    }
+    const qint64 party = JsonUtils::optInt(entered, {keys.party}).value_or(0);
+    if (party != before.partyId.value_or(0) && party != 0) {
+        if (_kind.supplierFirst) {
+            _missingParty.reset();
+            _chooseSupplier(party);
+            mark(_supplierPicker);
+        } else {
+            _chooseCustomer(party);
+            mark(_customerPicker);
+        }
+        restored = true;
+    }
+    // The quantity and the total are one entry: both come back when either was changed.
+    const double quantity = JsonUtils::optDouble(entered, {"quantity"}).value_or(0);
+    const double total = JsonUtils::optDouble(entered, {keys.total}).value_or(0);
+    const bool quantityChanged = quantity != before.quantity;
+    const bool totalChanged = qRound64(total * 100) != qRound64(MoneyUtils::roundToMoney(before.total) * 100);
+    if (quantityChanged || totalChanged) {
+        _quantity->setText(JsonUtils::realText(quantity));
+        if (quantity != 0)
+            _unitPrice->setText(MoneyUtils::formatEditableNumber(_kind.supplierFirst ? std::abs(total / quantity) : total / quantity));
+        _total = total;
+        if (quantityChanged)
+            mark(_quantity->lineEdit());
+        if (totalChanged)
+            mark(_unitPrice->lineEdit());
+        restored = true;
+    }
+    const std::optional<QDate> day = recordDay(JsonUtils::optString(entered, {keys.date}).value_or(QString()));
+    if (day && day != recordDay(before.date.value_or(QString()))) {
+        _selectedDate = *day;
+        mark(_dateField);
+        restored = true;
+    }
+    const QString note = JsonUtils::optString(entered, {"note"}).value_or(QString());
+    if (note != before.note.value_or(QString())) {
+        _note->setText(note);
+        mark(_note->editor());
+        restored = true;
+    }
+    _showSelection();
+    if (restored)
+        setWarningBoxText(_restoredBox, QStringLiteral("已按其他人修改后的记录重新打开，您改过的内容已放回并标出，请核对后再保存"));
+}
+
 QSize GoodsDialog::maximumSizeFor(const QSize &windowSize) const { return formDialogMaximumSize(windowSize); }
 
 int GoodsDialog::contentHeightFor(int width) const {
@@ -448,7 +511,10 @@ void GoodsDialog::done(int result) {
     OverlayDialog::done(result);
 }
 
-QCoro::Task<std::optional<Json>> GoodsDialog::showAndWait(GoodsDialog *dialog, RecordSave save) {
+QCoro::Task<std::optional<Json>> GoodsDialog::showAndWait(GoodsDialog *dialog, RecordSave save,
+                                                          std::optional<GoodsEntries> entries) {
     dialog->_saving.setSave(std::move(save));
+    if (entries)
+        dialog->restoreEntries(*entries);
     co_return co_await showAndTake(dialog, [](GoodsDialog &d) { return d.result(); });
 }

@@ -26,6 +26,14 @@ class SearchableDropdownFormField;
 class TextFormFieldWithCounter;
 class ValidatedLineField;
 
+// What the user entered in an edit form that another member's change refused: the form's result
+// and the record the form was opened with. The form opens again over the record as reloaded
+// with these entries put back (GoodsDialog::restoreEntries).
+struct GoodsEntries {
+    Json entered;
+    StockRecord before;
+};
+
 // The form in which a goods record (a quantity of one product with a customer, a date, a
 // total and a note) is added or changed. It holds the parts the sale and return dialogs share:
 // the supplier filter that narrows the product picker, the product and customer pickers with
@@ -75,7 +83,15 @@ public:
     // Shows `dialog` over its window and waits until it closes: its result, or none. With a
     // `save`, the dialog runs it on "保存" and stays open until it went through (RecordFormSave).
     // The dialog is deleted afterwards.
-    static QCoro::Task<std::optional<Json>> showAndWait(GoodsDialog *dialog, RecordSave save = {});
+    // With `entries`, the user's entries of a refused save are put back first (restoreEntries).
+    static QCoro::Task<std::optional<Json>> showAndWait(GoodsDialog *dialog, RecordSave save = {},
+                                                        std::optional<GoodsEntries> entries = std::nullopt);
+
+    // Puts back each field whose entry differs from what this form showed of `entries.before`
+    // (the user changed it there), over the record this form was opened with, and marks it
+    // (the property "restored"); a note above the fields says so. Fields the user left alone
+    // keep the reloaded record's values.
+    void restoreEntries(const GoodsEntries &entries);
 
     bool isSaving() const { return _saving.isSaving(); }
     // While a save is on its way the dialog only closes accepted.
@@ -140,6 +156,7 @@ private:
     QWidget *_actions = nullptr;
     QComboBox *_supplierFilter = nullptr;           // none with supplierFirst
     SearchableDropdownFormField *_supplierPicker = nullptr; // supplierFirst only
+    QFrame *_restoredBox = nullptr;
     QFrame *_missingProductBox = nullptr;
     SearchableDropdownFormField *_productPicker = nullptr;
     QFrame *_missingPartyBox = nullptr;

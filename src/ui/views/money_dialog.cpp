@@ -129,6 +129,8 @@ void MoneyDialog::build() {
     _body = frame.body;
     QVBoxLayout *column = frame.column;
 
+    _restoredBox = makeWarningBox(_body, QStringLiteral("restoredEntriesWarning"));
+    column->addWidget(_restoredBox);
     _dateField = new QPushButton(_body);
     _dateField->setObjectName(QStringLiteral("dateField"));
     _dateField->setMinimumHeight(40);
@@ -267,6 +269,58 @@ void MoneyDialog::_save() {
     _saving.finish(std::move(result), [this](Json saved) { _result = std::move(saved); });
 }
 
+void MoneyDialog::markRestored(QWidget *widget) {
+    if (widget)
+        ComponentStyles::setState(widget, "restored", true);
+}
+
+void MoneyDialog::restoreEntries(const MoneyEntries &entries) {
+    const MoneyRecordKeys &keys = *_kind.keys;
+    const Json &entered = entries.entered;
+    const MoneyRecordFields &before = entries.before;
+    bool restored = false;
+    const std::optional<QDate> day = recordDay(JsonUtils::optString(entered, {keys.date}).value_or(QString()));
+    if (day && day != recordDay(before.date)) {
+        _selectedDate = *day;
+        _dateField->setText(_selectedDate.toString(QStringLiteral("yyyy-MM-dd")));
+        markRestored(_dateField);
+        restored = true;
+    }
+    const std::optional<qint64> party = JsonUtils::optInt(entered, {keys.party});
+    if (party && party != before.partyId) {
+        _selectedParty = party;
+        _partyWarning.reset();
+        _partyPicker->setInitialValue(QVariant(*party));
+        markRestored(_partyPicker);
+        restored = true;
+    }
+    restored = restoreAmounts(entered, before) || restored;
+    const std::optional<qint64> employee = JsonUtils::optInt(entered, {"employeeId"});
+    if (employee.value_or(0) != before.employeeId.value_or(0)) {
+        _selectedEmployee = employee.value_or(0) == 0 ? std::nullopt : employee;
+        _employeeWarning.reset();
+        _employeePicker->setCurrentIndex(_selectedEmployee ? qMax(0, _employeePicker->findData(*_selectedEmployee)) : 0);
+        markRestored(_employeePicker);
+        restored = true;
+    }
+    const QString payment = JsonUtils::optString(entered, {"paymentMethod"}).value_or(QString());
+    if (!payment.isEmpty() && payment != before.paymentMethod.displayText()) {
+        _paymentMethod = payment;
+        _paymentPicker->setCurrentIndex(qMax(0, _paymentPicker->findText(payment)));
+        markRestored(_paymentPicker);
+        restored = true;
+    }
+    const QString note = JsonUtils::optString(entered, {"note"}).value_or(QString());
+    if (note != before.note.value_or(QString()).trimmed()) {
+        _note->setText(note);
+        markRestored(_note->editor());
+        restored = true;
+    }
+    _showWarnings();
+    if (restored)
+        setWarningBoxText(_restoredBox, QStringLiteral("已按其他人修改后的记录重新打开，您改过的内容已放回并标出，请核对后再保存"));
+}
+
 QSize MoneyDialog::maximumSizeFor(const QSize &windowSize) const { return formDialogMaximumSize(windowSize); }
 
 int MoneyDialog::contentHeightFor(int width) const {
@@ -280,7 +334,10 @@ void MoneyDialog::done(int result) {
     OverlayDialog::done(result);
 }
 
-QCoro::Task<std::optional<Json>> MoneyDialog::showAndWait(MoneyDialog *dialog, RecordSave save) {
+QCoro::Task<std::optional<Json>> MoneyDialog::showAndWait(MoneyDialog *dialog, RecordSave save,
+                                                          std::optional<MoneyEntries> entries) {
     dialog->_saving.setSave(std::move(save));
+    if (entries)
+        dialog->restoreEntries(*entries);
     co_return co_await showAndTake(dialog, [](MoneyDialog &d) { return d.result(); });
 }

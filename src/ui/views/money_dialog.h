@@ -37,6 +37,13 @@ class ValidatedLineField;
 // each showing its message under its field; only then does it close with `result()`, keyed by
 // the record's JSON names in the record's order. "取消", Escape or a press outside close it
 // with no result.
+// What the user entered in an edit form that another member's change refused: the form's result
+// and the record the form was opened with (see GoodsEntries).
+struct MoneyEntries {
+    Json entered;
+    MoneyRecordFields before;
+};
+
 class MoneyDialog : public OverlayDialog {
     Q_OBJECT
 public:
@@ -65,7 +72,14 @@ public:
     // Shows `dialog` over its window and waits until it closes: its result, or none. With a
     // `save`, the dialog runs it on "保存" and stays open until it went through (RecordFormSave).
     // The dialog is deleted afterwards.
-    static QCoro::Task<std::optional<Json>> showAndWait(MoneyDialog *dialog, RecordSave save = {});
+    // With `entries`, the user's entries of a refused save are put back first (restoreEntries).
+    static QCoro::Task<std::optional<Json>> showAndWait(MoneyDialog *dialog, RecordSave save = {},
+                                                        std::optional<MoneyEntries> entries = std::nullopt);
+
+    // Puts back each field whose entry differs from what this form showed of `entries.before`,
+    // over the record this form was opened with, and marks it (the property "restored"); a note
+    // above the fields says so. Fields the user left alone keep the reloaded record's values.
+    void restoreEntries(const MoneyEntries &entries);
 
     bool isSaving() const { return _saving.isSaving(); }
     // While a save is on its way the dialog only closes accepted.
@@ -89,6 +103,10 @@ protected:
     virtual void writeAmounts(Json &result) const = 0;
     // The amount fields in Tab order.
     virtual QList<QWidget *> amountTabStops() const = 0;
+    // Puts back the amounts of `entered` that differ from `before`'s, marked (markRestored);
+    // true when any came back.
+    virtual bool restoreAmounts(const Json &entered, const MoneyRecordFields &before) = 0;
+    static void markRestored(QWidget *widget);
 
     // The signed amount field ("amountField") labelled and hinted `label`; its validator says
     // `emptyText` for an empty text, "请输入有效的金额" for no number, "金额不能为0" for an amount
@@ -130,6 +148,7 @@ private:
     QWidget *_body = nullptr;
     QWidget *_actions = nullptr;
     QPushButton *_dateField = nullptr;
+    QFrame *_restoredBox = nullptr;
     QFrame *_partyWarningBox = nullptr;
     SearchableDropdownFormField *_partyPicker = nullptr;
     QFrame *_employeeWarningBox = nullptr;

@@ -27,6 +27,12 @@ PartyDialog::PartyDialog(QWidget *context, Texts texts, std::optional<Json> part
     if (_party) {
         _nameController->setText(JsonUtils::optString(*_party, {"name"}).value_or(QString()));
         _noteController->setText(JsonUtils::optString(*_party, {"note"}).value_or(QString()));
+        const Json *restored = JsonUtils::find(*_party, {kRestoredKey});
+        for (const Json &key : restored && restored->is_array() ? *restored : Json::array()) {
+            TextFormFieldWithCounter *field = key == "name" ? _nameController : key == "note" ? _noteController : nullptr;
+            if (field)
+                ComponentStyles::setState(field->editor(), "restored", true);
+        }
     }
     setInitialFocus(_nameController->editor());
 }

@@ -1,5 +1,8 @@
 #include "views/party_list_page.h"
 
+#include "repositories/stale_edit.h"
+#include "views/party_dialog.h"
+
 #include "app/page_guard.h"
 #include "app/screen_action.h"
 #include "repositories/stale_edit.h"
@@ -172,14 +175,51 @@ QCoro::Task<> PartyListPage::_addParty() {
 }
 
 QCoro::Task<> PartyListPage::_editParty(Party party) {
+    const PageGuard self(this);
     const auto update = _config.update;
     const QString done = _config.updatedText;
-    const std::function<QCoro::Task<QString>(Json)> write = [update, party, done](Json result) -> QCoro::Task<QString> {
-        co_await update(party, bodyFrom(result, party.note));
-        co_return done;
-    };
-    const RecordSave save = dialogSave(_config.updateFailure, write);
-    co_await _openers.partyDialog(this, party.toJson(), save);
+    Party opened = party;
+    Json shown = party.toJson();
+    for (;;) {
+        // A save another member's change refused keeps what was entered: the form opens again
+        // over the party as reloaded, with the user's own changes put back and marked.
+        const auto refused = std::make_shared<std::optional<Json>>();
+        const std::function<QCoro::Task<QString>(Json)> write = [update, opened, done, refused](Json result) -> QCoro::Task<QString> {
+            try {
+                co_await update(opened, bodyFrom(result, opened.note));
+            } catch (const ApiError &e) {
+                if (StaleEdit::isChanged(e))
+                    *refused = result;
+                throw;
+            }
+            co_return done;
+        };
+        const RecordSave save = dialogSave(_config.updateFailure, write);
+        co_await _openers.partyDialog(this, shown, save);
+        if (!self || !*refused)
+            co_return;
+        std::optional<Party> reloaded;
+        for (const Party &p : _parties)
+            if (p.id == opened.id)
+                reloaded = p;
+        if (!reloaded)
+            co_return;
+        const Json &entered = **refused;
+        shown = reloaded->toJson();
+        Json restored = Json::array();
+        const QString name = JsonUtils::optString(entered, {"name"}).value_or(QString());
+        if (name != opened.name.trimmed()) {
+            shown["name"] = JsonUtils::toStd(name);
+            restored.push_back("name");
+        }
+        const QString note = JsonUtils::optString(entered, {"note"}).value_or(QString());
+        if (note != opened.note.value_or(QString()).trimmed()) {
+            shown["note"] = JsonUtils::toStd(note);
+            restored.push_back("note");
+        }
+        shown[PartyDialog::kRestoredKey] = restored;
+        opened = *reloaded;
+    }
 }
 
 QCoro::Task<> PartyListPage::_deleteParty(Party party) {

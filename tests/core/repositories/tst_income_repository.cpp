@@ -234,7 +234,8 @@ private slots:
         QCOMPARE(ws().server().requests().last().rawQuery, QStringLiteral("page=2&page_size=50&customer_id=0"));
         const IncomeUpdate body({.amount = 5});
         await(_repo->updateIncome(openedIncome(create(QStringLiteral("2024-03-05"), std::nullopt, 1).id), body));
-        QCOMPARE(ws().server().requests().last().body, QByteArray(R"({"amount":5.0,"employeeId":0})"));
+        // The discount goes with the amount, as opened: the two are one entry.
+        QCOMPARE(ws().server().requests().last().body, QByteArray(R"({"amount":5.0,"discount":0.0,"employeeId":0})"));
     }
 };
 

@@ -46,6 +46,7 @@ private slots:
     void leavingWithoutSaving_data();
     void leavingWithoutSaving();
     void titleAndPrefill();
+    void restoredEntriesAreMarked();
     void markupNameIsPlainText();
     void savedThroughItsList_data() { addStorageModes(); }
     void savedThroughItsList();
@@ -167,6 +168,20 @@ void TstCustomerDialog::leavingWithoutSaving() {
         QTest::mouseClick(_window.get(), Qt::LeftButton, {}, QPoint(5, 5));
     QTRY_VERIFY(opened->result.has_value());
     QVERIFY(!opened->result->has_value());
+}
+
+// Reopened after another member's change refused a save: the user's own note, put back over
+// the reloaded customer, is marked; the name, B's, is not. Saved, the form gives both.
+void TstCustomerDialog::restoredEntriesAreMarked() {
+    Json customer = Json::parse(R"({"id":4,"name":"张三丰","note":"A 的备注"})");
+    customer[PartyDialog::kRestoredKey] = Json::array({"note"});
+    auto opened = open(_window.get(), customer);
+    QVERIFY(opened->dialog->noteField()->editor()->property("restored").toBool());
+    QVERIFY(!opened->dialog->nameField()->editor()->property("restored").toBool());
+    QCOMPARE(noteEdit(opened->dialog)->toPlainText(), QStringLiteral("A 的备注"));
+    click(opened->dialog, "saveButton");
+    QTRY_VERIFY(opened->result.has_value());
+    QCOMPARE(JsonUtils::dump(**opened->result), QStringLiteral(R"({"name":"张三丰","note":"A 的备注"})"));
 }
 
 void TstCustomerDialog::titleAndPrefill() {

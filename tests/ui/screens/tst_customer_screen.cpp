@@ -12,6 +12,7 @@
 #include "goods_dialog_driver.h"
 #include "list_screen_fixture.h"
 #include "party_list_driver.h"
+#include "views/party_dialog.h"
 #include "screens/customers/customer_detail_screen.h"
 #include "screens/customers/customer_records_screen.h"
 #include "screens/customers/customer_screen.h"
@@ -487,6 +488,14 @@ void TstCustomerScreen::anotherMembersWriteReloadsAndCloses() {
         QCOMPARE(JsonUtils::dump(stored["name"]), QStringLiteral(R"("张三丰")"));
         QVERIFY(stored["note"].is_null());
     }
+    if (write != QStringLiteral("changed/edit"))
+        return;
+    // The form opened again over B's name with A's own note put back and marked as A's.
+    QTRY_COMPARE(script->dialogShown.size(), 2);
+    const Json shown = *script->dialogShown.last();
+    QCOMPARE(JsonUtils::dump(shown["name"]), QStringLiteral(R"("张三丰")"));
+    QCOMPARE(JsonUtils::dump(shown["note"]), QStringLiteral(R"("A 的备注")"));
+    QCOMPARE(JsonUtils::dump(shown[PartyDialog::kRestoredKey]), QStringLiteral(R"(["note"])"));
 }
 
 void TstCustomerScreen::tint_data() {

@@ -272,6 +272,29 @@ private slots:
                                                 "\"note\":\"新备注\"}"));
     }
 
+    // A save refused because another member changed the income meanwhile (the amount to 80):
+    // the form opens over the income as it is now, with the user's own changes (the discount,
+    // so the amount with it, and the note) put back and marked; the handler A left alone is B's.
+    void refusedEntriesComeBackOverTheReloadedRecord() {
+        Income reloaded = income(80, 0, 5, 12);
+        const Income before = income(100, 0, 5, 11);
+        const Json entered = Json::parse(R"({"incomeDate":"2024-04-01","customerId":5,"amount":100.0,"discount":5.0,)"
+                                         R"("employeeId":11,"paymentMethod":"微信转账","note":"A 的备注"})");
+        IncomeDialogDriver d(open(reloaded));
+        d.dialog->restoreEntries(MoneyEntries{entered, before.toFields()});
+        QCOMPARE(d.amount()->text(), QStringLiteral("100"));
+        QCOMPARE(d.discount()->text(), QStringLiteral("5"));
+        QCOMPARE(d.preDiscount()->text(), QStringLiteral("105"));
+        QCOMPARE(d.employee()->currentText(), QStringLiteral("赵六"));
+        QCOMPARE(d.note()->text(), QStringLiteral("A 的备注"));
+        QVERIFY(d.discount()->lineEdit()->property("restored").toBool());
+        QVERIFY(!d.amount()->lineEdit()->property("restored").toBool());
+        QVERIFY(d.note()->editor()->property("restored").toBool());
+        QVERIFY(!d.employee()->property("restored").toBool());
+        QCOMPARE(d.warning("restoredEntriesWarning"),
+                 QStringLiteral("已按其他人修改后的记录重新打开，您改过的内容已放回并标出，请核对后再保存"));
+    }
+
     void datePickerBounds() {
         IncomeDialogDriver d(open());
         DatePickerDialog *picker = d.openDatePicker();

@@ -344,7 +344,8 @@ void TstIncomeScreen::bodiesOfAddAndEdit() {
     QCOMPARE(_host->count(), QStringLiteral("共 2 条记录"));
 
     // An edit without handler names 0; an emptied note is sent as ""; what the user left as it
-    // was (the customer, the discount) is not sent back.
+    // was (the customer) is not sent back, and the discount goes with the changed amount as
+    // stored.
     _dialogs.recordAnswers.push_back(incomeResult(-50, 5, zhang, std::nullopt));
     _host->clickCardButton(id, QStringLiteral("edit"));
     QTRY_COMPARE(_host->snack(), QStringLiteral("进账记录更新成功"));
@@ -353,7 +354,7 @@ void TstIncomeScreen::bodiesOfAddAndEdit() {
     const QList<FakeRequest> puts = _ws->server().requestsTo("PUT", QStringLiteral("/api/income/%1").arg(id));
     QCOMPARE(puts.size(), 1);
     QCOMPARE(QString::fromStdString(puts.first().json().dump()),
-             QStringLiteral("{\"incomeDate\":\"2024-03-06\",\"amount\":-50.0,"
+             QStringLiteral("{\"incomeDate\":\"2024-03-06\",\"amount\":-50.0,\"discount\":0.0,"
                             "\"employeeId\":0,\"paymentMethod\":\"微信转账\",\"note\":\"\"}"));
     QVERIFY(!role(id, RecordListModel::NoteRole).isValid());
     QCOMPARE(money(id).first(), QStringLiteral("-¥50.00"));
@@ -498,6 +499,14 @@ void TstIncomeScreen::anotherMembersWriteReloadsAndCloses() {
     const Json stored = _ws->record(QStringLiteral("income"), id);
     QVERIFY(stored["note"].is_null());
     QCOMPARE(stored["amount"].get<double>(), 80.0);
+    if (write != QStringLiteral("changed/edit"))
+        return;
+    // The form opened again over the income as B left it, with A's entries to put back.
+    QTRY_COMPARE(_dialogs.moneyRecords.size(), 2);
+    QCOMPARE(_dialogs.moneyRecords.last()->amount, 80.0);
+    QVERIFY(_dialogs.moneyEntries.last());
+    QCOMPARE(JsonUtils::dump(_dialogs.moneyEntries.last()->entered["note"]), QStringLiteral("\"A 的备注\""));
+    QCOMPARE(_dialogs.moneyEntries.last()->before.amount, 100.0);
 }
 
 void TstIncomeScreen::successSnackBeforeTheReload() {

@@ -294,6 +294,31 @@ private slots:
         QCOMPARE(stock(), 1.0);
     }
 
+    // A save refused because another member changed the purchase meanwhile: the form opens over
+    // the purchase as it is now, with the user's own changes (the note, the day) put back and
+    // marked, and what the user left alone (the quantity B changed) as stored now.
+    void refusedEntriesComeBackOverTheReloadedRecord() {
+        Purchase reloaded = purchased(QStringLiteral("尿素"), 8, 320, 3);
+        reloaded.note = QStringLiteral("B 改");
+        const Purchase before = purchased(QStringLiteral("尿素"), 10, 400, 3);
+        Json entered = Json::parse(R"({"productName":"尿素","quantity":10.0,"supplierId":3,"purchaseDate":"2024-04-02",)"
+                                   R"("totalPurchasePrice":400.0,"note":"A 的备注"})");
+        GoodsDialogDriver d(open(reloaded));
+        _dialog->restoreEntries(GoodsEntries{entered, before.toRecord()});
+        QCOMPARE(d.quantity()->text(), QStringLiteral("8.0"));
+        QCOMPARE(d.total(), QStringLiteral("¥320.00"));
+        QCOMPARE(d.note()->text(), QStringLiteral("A 的备注"));
+        QCOMPARE(d.date(), QStringLiteral("2024-04-02"));
+        QVERIFY(d.note()->editor()->property("restored").toBool());
+        QVERIFY(d.child<QPushButton>("dateField")->property("restored").toBool());
+        QVERIFY(!d.quantity()->lineEdit()->property("restored").toBool());
+        QCOMPARE(d.warning("restoredEntriesWarning"),
+                 QStringLiteral("已按其他人修改后的记录重新打开，您改过的内容已放回并标出，请核对后再保存"));
+        d.save();
+        QCOMPARE(d.resultText(), QStringLiteral(R"({"productName":"尿素","quantity":8.0,"supplierId":3,)"
+                                                R"("purchaseDate":"2024-04-02","totalPurchasePrice":320.0,"note":"A 的备注"})"));
+    }
+
 private:
     PurchaseDialog *open(std::optional<Purchase> edited = std::nullopt) {
         _dialog = new PurchaseDialog(_window.get(), products(), fixtureSuppliers(), std::move(edited), clockAt(kNow));

@@ -568,6 +568,14 @@ void TstSalesScreen::anotherMembersWriteReloadsAndCloses() {
     const Json stored = _ws->record(QStringLiteral("sales"), id);
     QCOMPARE(JsonUtils::dump(stored["note"]), QStringLiteral("null"));
     QCOMPARE(stored["quantity"].get<double>(), 8.0);
+    if (write != QStringLiteral("changed/edit"))
+        return;
+    // The form opened again over the sale as B left it, with A's entries to put back.
+    QTRY_COMPARE(_dialogs.dialogRecords.size(), 2);
+    QCOMPARE(_dialogs.dialogRecords.last()->quantity, 8.0);
+    QVERIFY(_dialogs.dialogEntries.last());
+    QCOMPARE(JsonUtils::dump(_dialogs.dialogEntries.last()->entered["note"]), QStringLiteral("\"A 的备注\""));
+    QCOMPARE(_dialogs.dialogEntries.last()->before.quantity, 10.0);
 }
 
 void TstSalesScreen::deleteConfirmationAndDeleteMode() {

@@ -261,9 +261,29 @@ void IncomeDialog::writeAmounts(Json &result) const {
     result["discount"] = typedMoney(_discount->text()).value_or(0);
 }
 
+bool IncomeDialog::restoreAmounts(const Json &entered, const MoneyRecordFields &before) {
+    // The amount and the discount are one entry: both come back when either was changed.
+    const double amount = JsonUtils::optDouble(entered, {"amount"}).value_or(0);
+    const double discount = JsonUtils::optDouble(entered, {"discount"}).value_or(0);
+    const auto cents = [](double value) { return qRound64(value * 100); };
+    const bool amountChanged = cents(amount) != cents(before.amount);
+    const bool discountChanged = cents(discount) != cents(before.discount.value_or(0));
+    if (!amountChanged && !discountChanged)
+        return false;
+    _amount->setText(MoneyUtils::formatEditableNumber(amount));
+    _discount->setText(MoneyUtils::formatEditableNumber(discount));
+    _preDiscount->setText(MoneyUtils::isPositive(discount) ? MoneyUtils::formatEditableNumber(amount + discount) : QString());
+    if (amountChanged)
+        markRestored(_amount->lineEdit());
+    if (discountChanged)
+        markRestored(_discount->lineEdit());
+    return true;
+}
+
 QCoro::Task<std::optional<Json>> showIncomeDialog(QWidget *context, QList<Customer> customers, QList<Employee> employees,
-                                                  std::optional<Income> income, RecordSave save) {
+                                                  std::optional<Income> income, RecordSave save,
+                                                  std::optional<MoneyEntries> entries) {
     co_return co_await MoneyDialog::showAndWait(
         new IncomeDialog(context, std::move(customers), std::move(employees), std::move(income)),
-        std::move(save));
+        std::move(save), std::move(entries));
 }

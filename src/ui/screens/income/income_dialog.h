@@ -35,6 +35,7 @@ protected:
     bool validateAmountFields() override;
     void writeAmounts(Json &result) const override;
     QList<QWidget *> amountTabStops() const override;
+    bool restoreAmounts(const Json &entered, const MoneyRecordFields &before) override;
 
 private:
     enum class Linked { none, discount, preDiscount };
@@ -63,4 +64,4 @@ private:
 // or none when it was closed without saving.
 QCoro::Task<std::optional<Json>> showIncomeDialog(QWidget *context, QList<Customer> customers, QList<Employee> employees,
                                                   std::optional<Income> income = std::nullopt,
-    RecordSave save = {});
+    RecordSave save = {}, std::optional<MoneyEntries> entries = std::nullopt);

@@ -21,7 +21,7 @@ public:
     static QCoro::Task<std::optional<Json>> openIncomeDialog(QWidget *context, QList<Party> customers,
                                                              QList<Employee> employees,
                                                              std::optional<MoneyRecordFields> record,
-        RecordSave save);
+        RecordSave save, std::optional<MoneyEntries> entries);
 };
 
 // The create and update bodies from an income dialog's result: a refund carries the discount

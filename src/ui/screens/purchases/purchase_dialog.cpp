@@ -34,8 +34,9 @@ std::optional<QString> PurchaseDialog::quantityError(const QString &text) const 
 }
 
 QCoro::Task<std::optional<Json>> showPurchaseDialog(QWidget *context, QList<Product> products, QList<Supplier> suppliers,
-                                                    std::optional<Purchase> purchase, RecordSave save) {
+                                                    std::optional<Purchase> purchase, RecordSave save,
+                                                    std::optional<GoodsEntries> entries) {
     co_return co_await GoodsDialog::showAndWait(
         new PurchaseDialog(context, std::move(products), std::move(suppliers), std::move(purchase)),
-        std::move(save));
+        std::move(save), std::move(entries));
 }

@@ -23,4 +23,4 @@ protected:
 // or none when it was closed without saving.
 QCoro::Task<std::optional<Json>> showPurchaseDialog(QWidget *context, QList<Product> products, QList<Supplier> suppliers,
                                                     std::optional<Purchase> purchase = std::nullopt,
-    RecordSave save = {});
+    RecordSave save = {}, std::optional<GoodsEntries> entries = std::nullopt);

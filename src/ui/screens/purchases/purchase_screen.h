@@ -17,5 +17,5 @@ public:
     static QCoro::Task<std::optional<Json>> openPurchaseDialog(QWidget *context, QList<Product> products,
                                                                QList<Customer> customers, QList<Supplier> suppliers,
                                                                std::optional<StockRecord> record,
-        RecordSave save);
+        RecordSave save, std::optional<GoodsEntries> entries);
 };

@@ -4,6 +4,7 @@
 #include "app/page_guard.h"
 #include "repositories/customer_repository.h"
 #include "repositories/product_repository.h"
+#include "repositories/stale_edit.h"
 #include "repositories/supplier_repository.h"
 #include "utils/background_work.h"
 #include "utils/format_quantity.h"
@@ -302,6 +303,13 @@ QList<FilterCriterion> GoodsListScreen::_criteriaOf(const CriteriaInput &in) {
     return {product, party, type, creatorCriterion(creators)};
 }
 
+std::optional<qint64> GoodsListScreen::_listIndex(qint64 id) const {
+    for (qsizetype i = 0; i < _records.size(); ++i)
+        if (_records[i].id == id)
+            return qint64(i);
+    return std::nullopt;
+}
+
 std::optional<StockRecord> GoodsListScreen::_record(qint64 id) const {
     for (const StockRecord &r : _records)
         if (r.id == id)
@@ -314,22 +322,52 @@ QCoro::Task<bool> GoodsListScreen::addRecord() {
     const StockRecordKeys *keys = _kind.keys;
     const RecordSave save =
         flowSave(Flow::add, [create, keys](Json result) { return create(goodsBodyFromResult(result, *keys)); });
-    const std::optional<Json> result = co_await _dialog(this, _products, _customers, _suppliers, std::nullopt, save);
+    const std::optional<Json> result = co_await _dialog(this, _products, _customers, _suppliers, std::nullopt, save, std::nullopt);
     co_return result.has_value();
 }
 
+namespace {
+
+// The edit's write, keeping what the user entered when another member's change refused it: the
+// form then opens again over the reloaded record with those entries put back.
+QCoro::Task<> writeKeepingRefused(GoodsListKind::Update update, StockRecord opened, StockRecordBody body,
+                                  std::optional<qint64> listIndex, Json entered,
+                                  std::shared_ptr<std::optional<GoodsEntries>> refused) {
+    try {
+        co_await update(opened, std::move(body), listIndex);
+    } catch (const ApiError &e) {
+        if (StaleEdit::isChanged(e))
+            *refused = GoodsEntries{std::move(entered), std::move(opened)};
+        throw;
+    }
+}
+
+} // namespace
+
 QCoro::Task<bool> GoodsListScreen::editRecord(qint64 id) {
     const PageGuard self(this);
-    const std::optional<StockRecord> record = _record(id);
+    std::optional<StockRecord> record = _record(id);
     if (!record)
         co_return false;
     const auto update = _kind.update;
     const StockRecordKeys *keys = _kind.keys;
-    const RecordSave save = flowSave(Flow::edit, [update, opened = *record, keys](Json result) {
-        return update(opened, goodsBodyFromResult(result, *keys));
-    });
-    const std::optional<Json> result = co_await _dialog(this, _products, _customers, _suppliers, record, save);
-    co_return result.has_value();
+    std::optional<GoodsEntries> entries;
+    for (;;) {
+        const std::optional<qint64> listIndex = _listIndex(id);
+        const auto refused = std::make_shared<std::optional<GoodsEntries>>();
+        const RecordSave save = flowSave(Flow::edit, [update, opened = *record, keys, listIndex, refused](Json result) {
+            return writeKeepingRefused(update, opened, goodsBodyFromResult(result, *keys), listIndex, result, refused);
+        });
+        const std::optional<Json> result = co_await _dialog(this, _products, _customers, _suppliers, record, save, entries);
+        // Refused as changed: the list has reloaded; the form opens again over the record as
+        // it is now, unless it is gone from the list meanwhile.
+        if (!self || !*refused)
+            co_return result.has_value();
+        record = _record(id);
+        if (!record)
+            co_return true;
+        entries = std::move(*refused);
+    }
 }
 
 std::function<QCoro::Task<>()> GoodsListScreen::deleteRecord(qint64 id) {

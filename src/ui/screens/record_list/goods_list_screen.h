@@ -5,6 +5,7 @@
 #include "models/product.h"
 #include "models/stock_record.h"
 #include "screens/record_list/record_list_screen.h"
+#include "views/goods_dialog.h"
 
 #include <QHash>
 
@@ -17,11 +18,12 @@ class SupplierRepository;
 // The goods dialog of a goods list (sale, return, purchase): shown with the loaded products,
 // customers and suppliers and, for an edit, the record; gives the entered fields keyed by the
 // record's JSON names, or none when cancelled. The dialog runs `save` on "保存" and stays open
-// until it went through (RecordFormSave). Screens take one in their constructor, the real
+// until it went through (RecordFormSave); `entries` are the user's entries of a save that another
+// member's change refused, put back over the reloaded record. Screens take one in their constructor, the real
 // dialog by default; tests hand in "this result".
 using GoodsDialogOpener = std::function<QCoro::Task<std::optional<Json>>(
     QWidget *context, QList<Product> products, QList<Customer> customers, QList<Supplier> suppliers,
-    std::optional<StockRecord> record, RecordSave save)>;
+    std::optional<StockRecord> record, RecordSave save, std::optional<GoodsEntries> entries)>;
 
 // What sets one goods list apart: its texts and colours, its record keys, the lines its cards
 // name, and its repository's calls. The calls keep their repository alive themselves (a
@@ -40,8 +42,10 @@ struct GoodsListKind {
     std::function<QCoro::Task<PaginatedResponse<StockRecord>>(int page, int pageSize)> list;
     int pageSize = 1000; // of the record pages `list` is asked for
     std::function<QCoro::Task<>(StockRecordBody body)> create;
-    // `opened`: the record as the edit form was opened with it.
-    std::function<QCoro::Task<>(StockRecord opened, StockRecordBody body)> update;
+    // `opened`: the record as the edit form was opened with it; `listIndex`: where the loaded
+    // list holds it (the repository looks for it there).
+    using Update = std::function<QCoro::Task<>(StockRecord opened, StockRecordBody body, std::optional<qint64> listIndex)>;
+    Update update;
     // `shown`: the record as the list showed it.
     std::function<QCoro::Task<>(StockRecord shown)> remove;
 };
@@ -85,6 +89,8 @@ private:
     static QList<FilterCriterion> _criteriaOf(const CriteriaInput &input);
 
     std::optional<StockRecord> _record(qint64 id) const;
+    // Where the loaded list (newest first, as the server gave it) holds the record.
+    std::optional<qint64> _listIndex(qint64 id) const;
     // The unit text of the first loaded product of this name, else "公斤".
     QString _unitOf(const QString &productName) const;
     // "数量: 3 袋", "-3" for a purchase return.
@@ -124,8 +130,9 @@ QCoro::Task<> goodsCreate(std::shared_ptr<Repo> repo, Create create, StockRecord
     co_await (repo.get()->*create)(typedStockRecordBody<Body>(body));
 }
 template <typename Record, typename Body, typename Repo, typename Update>
-QCoro::Task<> goodsUpdate(std::shared_ptr<Repo> repo, Update update, StockRecord opened, StockRecordBody body) {
-    co_await (repo.get()->*update)(Record::fromRecord(opened), typedStockRecordBody<Body>(body));
+QCoro::Task<> goodsUpdate(std::shared_ptr<Repo> repo, Update update, StockRecord opened, StockRecordBody body,
+                          std::optional<qint64> listIndex) {
+    co_await (repo.get()->*update)(Record::fromRecord(opened), typedStockRecordBody<Body>(body), listIndex);
 }
 template <typename Record, typename Repo, typename Remove>
 QCoro::Task<> goodsRemove(std::shared_ptr<Repo> repo, Remove remove, StockRecord shown) {
@@ -137,12 +144,13 @@ QCoro::Task<> goodsRemove(std::shared_ptr<Repo> repo, Remove remove, StockRecord
 // the list reads the repository's records in their shared shape (`getRecords`).
 template <typename Record, typename Create, typename Update, typename Repo>
 void bindGoodsCalls(GoodsListKind &kind, QCoro::Task<Record> (Repo::*create)(Create),
-                    QCoro::Task<Record> (Repo::*update)(const Record &, Update), QCoro::Task<> (Repo::*remove)(const Record &)) {
+                    QCoro::Task<Record> (Repo::*update)(const Record &, Update, std::optional<qint64>),
+                    QCoro::Task<> (Repo::*remove)(const Record &)) {
     const auto repo = std::make_shared<Repo>();
     kind.list = [repo](int page, int pageSize) { return detail::goodsPage(repo, page, pageSize); };
     kind.create = [repo, create](StockRecordBody body) { return detail::goodsCreate<Create>(repo, create, std::move(body)); };
-    kind.update = [repo, update](StockRecord opened, StockRecordBody body) {
-        return detail::goodsUpdate<Record, Update>(repo, update, std::move(opened), std::move(body));
+    kind.update = [repo, update](StockRecord opened, StockRecordBody body, std::optional<qint64> listIndex) {
+        return detail::goodsUpdate<Record, Update>(repo, update, std::move(opened), std::move(body), listIndex);
     };
     kind.remove = [repo, remove](StockRecord shown) { return detail::goodsRemove<Record>(repo, remove, std::move(shown)); };
 }

@@ -1,4 +1,6 @@
 #include "screens/record_list/money_list_screen.h"
+
+#include "repositories/stale_edit.h"
 #include "utils/shared_texts.h"
 
 #include "app/page_guard.h"
@@ -280,6 +282,13 @@ QList<FilterCriterion> MoneyListScreen::_criteriaOf(const CriteriaInput &in) {
     return {party, employee, payment, type, creatorCriterion(creators)};
 }
 
+std::optional<qint64> MoneyListScreen::_listIndex(qint64 id) const {
+    for (qsizetype i = 0; i < _records.size(); ++i)
+        if (_records[i].id == id)
+            return qint64(i);
+    return std::nullopt;
+}
+
 std::optional<MoneyRecordFields> MoneyListScreen::_record(qint64 id) const {
     for (const MoneyRecordFields &r : _records)
         if (r.id == id)
@@ -290,20 +299,49 @@ std::optional<MoneyRecordFields> MoneyListScreen::_record(qint64 id) const {
 QCoro::Task<bool> MoneyListScreen::addRecord() {
     const auto create = _kind.create;
     const RecordSave save = flowSave(Flow::add, [create](Json result) { return create(std::move(result)); });
-    const std::optional<Json> result = co_await _dialog(this, _parties, _employees, std::nullopt, save);
+    const std::optional<Json> result = co_await _dialog(this, _parties, _employees, std::nullopt, save, std::nullopt);
     co_return result.has_value();
 }
 
+namespace {
+
+// The edit's write, keeping what the user entered when another member's change refused it: the
+// form then opens again over the reloaded record with those entries put back.
+QCoro::Task<> writeKeepingRefused(MoneyListKind::Update update, Json entered, MoneyRecordFields opened,
+                                  std::optional<qint64> listIndex, std::shared_ptr<std::optional<MoneyEntries>> refused) {
+    try {
+        co_await update(entered, opened, listIndex);
+    } catch (const ApiError &e) {
+        if (StaleEdit::isChanged(e))
+            *refused = MoneyEntries{std::move(entered), std::move(opened)};
+        throw;
+    }
+}
+
+} // namespace
+
 QCoro::Task<bool> MoneyListScreen::editRecord(qint64 id) {
     const PageGuard self(this);
-    const std::optional<MoneyRecordFields> record = _record(id);
+    std::optional<MoneyRecordFields> record = _record(id);
     if (!record)
         co_return false;
     const auto update = _kind.update;
-    const RecordSave save =
-        flowSave(Flow::edit, [update, record = *record](Json result) { return update(std::move(result), record); });
-    const std::optional<Json> result = co_await _dialog(this, _parties, _employees, record, save);
-    co_return result.has_value();
+    std::optional<MoneyEntries> entries;
+    for (;;) {
+        const auto refused = std::make_shared<std::optional<MoneyEntries>>();
+        const RecordSave save = flowSave(Flow::edit, [update, opened = *record, listIndex = _listIndex(id), refused](Json result) {
+            return writeKeepingRefused(update, std::move(result), opened, listIndex, refused);
+        });
+        const std::optional<Json> result = co_await _dialog(this, _parties, _employees, record, save, entries);
+        // Refused as changed: the list has reloaded; the form opens again over the record as
+        // it is now, unless it is gone from the list meanwhile.
+        if (!self || !*refused)
+            co_return result.has_value();
+        record = _record(id);
+        if (!record)
+            co_return true;
+        entries = std::move(*refused);
+    }
 }
 
 std::function<QCoro::Task<>()> MoneyListScreen::deleteRecord(qint64 id) {

@@ -5,6 +5,7 @@
 #include "models/money_record_fields.h"
 #include "models/party.h"
 #include "screens/record_list/record_list_screen.h"
+#include "views/money_dialog.h"
 
 #include <QFuture>
 #include <QPromise>
@@ -21,7 +22,7 @@ class EmployeeRepository;
 // tests hand in "this result".
 using MoneyDialogOpener = std::function<QCoro::Task<std::optional<Json>>(
     QWidget *context, QList<Party> parties, QList<Employee> employees, std::optional<MoneyRecordFields> record,
-    RecordSave save)>;
+    RecordSave save, std::optional<MoneyEntries> entries)>;
 
 // What sets one money list apart: its texts and colours, its party, its kinds of record by the
 // amount's sign, and its repository's calls. The calls keep their repository alive themselves
@@ -46,7 +47,9 @@ struct MoneyListKind {
     // The save calls, given the dialog's result (and for an edit the record as loaded).
     std::function<QCoro::Task<>(Json result)> create;
     // `opened`: the record as the edit form was opened with it.
-    std::function<QCoro::Task<>(Json result, MoneyRecordFields opened)> update;
+    // `listIndex`: where the loaded list holds `opened` (the repository looks for it there).
+    using Update = std::function<QCoro::Task<>(Json result, MoneyRecordFields opened, std::optional<qint64> listIndex)>;
+    Update update;
     // `shown`: the record as the list showed it.
     std::function<QCoro::Task<>(MoneyRecordFields shown)> remove;
 };
@@ -96,6 +99,8 @@ private:
     // finished (the rows show the names the loading stored).
     QCoro::Task<LoadEnd> _fetchRecords(PartReport report, QFuture<void> namesIn);
     std::optional<MoneyRecordFields> _record(qint64 id) const;
+    // Where the loaded list (newest first, as the server gave it) holds the record.
+    std::optional<qint64> _listIndex(qint64 id) const;
 
     // What the rows of some records are built from, copied, so that they can be built on any
     // thread: the records, the names they show, and the look (icons made on the UI thread).
@@ -153,7 +158,8 @@ QCoro::Task<> moneyCall(std::shared_ptr<Repo> repo, Call call) {
 // delete with the bodies made from the dialog's result by `createBody` and `updateBody`.
 template <typename PartyRepo, typename Repo, typename Record, typename Create, typename Update>
 void bindMoneyCalls(MoneyListKind &kind, QCoro::Task<QList<Party>> (PartyRepo::*all)(),
-                    QCoro::Task<Record> (Repo::*create)(Create), QCoro::Task<Record> (Repo::*update)(const Record &, Update),
+                    QCoro::Task<Record> (Repo::*create)(Create),
+                    QCoro::Task<Record> (Repo::*update)(const Record &, Update, std::optional<qint64>),
                     QCoro::Task<> (Repo::*remove)(const Record &), Create (*createBody)(const Json &),
                     Update (*updateBody)(const Json &, const std::optional<QString> &)) {
     const auto parties = std::make_shared<PartyRepo>();
@@ -165,9 +171,9 @@ void bindMoneyCalls(MoneyListKind &kind, QCoro::Task<QList<Party>> (PartyRepo::*
             co_await (r.*create)(createBody(result));
         });
     };
-    kind.update = [repo, update, updateBody](Json result, MoneyRecordFields opened) {
-        return detail::moneyCall(repo, [update, updateBody, result, opened](Repo &r) -> QCoro::Task<> {
-            co_await (r.*update)(Record::fromFields(opened), updateBody(result, opened.note));
+    kind.update = [repo, update, updateBody](Json result, MoneyRecordFields opened, std::optional<qint64> listIndex) {
+        return detail::moneyCall(repo, [update, updateBody, result, opened, listIndex](Repo &r) -> QCoro::Task<> {
+            co_await (r.*update)(Record::fromFields(opened), updateBody(result, opened.note), listIndex);
         });
     };
     kind.remove = [repo, remove](MoneyRecordFields shown) {

@@ -51,9 +51,19 @@ bool RemittanceDialog::validateAmountFields() { return _amount->validate(); }
 
 void RemittanceDialog::writeAmounts(Json &result) const { result["amount"] = typedMoney(_amount->text()).value_or(0); }
 
+bool RemittanceDialog::restoreAmounts(const Json &entered, const MoneyRecordFields &before) {
+    const double amount = JsonUtils::optDouble(entered, {"amount"}).value_or(0);
+    if (qRound64(amount * 100) == qRound64(before.amount * 100))
+        return false;
+    _amount->setText(MoneyUtils::formatEditableNumber(amount));
+    markRestored(_amount->lineEdit());
+    return true;
+}
+
 QCoro::Task<std::optional<Json>> showRemittanceDialog(QWidget *context, QList<Supplier> suppliers,
-                                                      QList<Employee> employees, std::optional<Remittance> remittance, RecordSave save) {
+                                                      QList<Employee> employees, std::optional<Remittance> remittance, RecordSave save,
+                                                      std::optional<MoneyEntries> entries) {
     co_return co_await MoneyDialog::showAndWait(
         new RemittanceDialog(context, std::move(suppliers), std::move(employees), std::move(remittance)),
-        std::move(save));
+        std::move(save), std::move(entries));
 }

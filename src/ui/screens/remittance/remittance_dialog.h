@@ -25,6 +25,7 @@ protected:
     bool validateAmountFields() override;
     void writeAmounts(Json &result) const override;
     QList<QWidget *> amountTabStops() const override;
+    bool restoreAmounts(const Json &entered, const MoneyRecordFields &before) override;
 
 private:
     QString _amountPrefill;
@@ -36,4 +37,4 @@ private:
 QCoro::Task<std::optional<Json>> showRemittanceDialog(QWidget *context, QList<Supplier> suppliers,
                                                       QList<Employee> employees,
                                                       std::optional<Remittance> remittance = std::nullopt,
-    RecordSave save = {});
+    RecordSave save = {}, std::optional<MoneyEntries> entries = std::nullopt);

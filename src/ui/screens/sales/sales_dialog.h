@@ -30,4 +30,4 @@ private:
 // none when it was closed without saving.
 QCoro::Task<std::optional<Json>> showSalesDialog(QWidget *context, QList<Product> products, QList<Customer> customers,
                                                  QList<Supplier> suppliers, std::optional<Sale> sale = std::nullopt,
-    RecordSave save = {});
+    RecordSave save = {}, std::optional<GoodsEntries> entries = std::nullopt);
