@@ -367,7 +367,7 @@ QCoro::Task<AutoBackupService::RestoreOutcome> AutoBackupService::_restore(QStri
 QCoro::Task<QStringList> AutoBackupService::_importDataToLocal(WorkspaceKey workspace, Json data) {
     const OverwriteOutcome outcome =
         co_await WorkspaceOverwriteService(_seams.clock).overwriteLocal(workspace.id(), std::move(data), OverwriteVariant::restore);
-    co_return outcome.notes;
+    co_return QStringList(outcome.notes);
 }
 
 QCoro::Task<std::optional<QString>> AutoBackupService::restoreRefusal(QString path) {

@@ -294,7 +294,7 @@ QCoro::Task<bool> PartyListPage::_askAndDeleteParty(Party party, QString preface
         co_return done;
     };
     co_await runWrite(_config.deleteFailure, write);
-    co_return *askAgain;
+    co_return bool(*askAgain);
 }
 
 void PartyListPage::_showErrorDialog(const QString &message) {

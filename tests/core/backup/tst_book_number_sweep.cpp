@@ -5,6 +5,7 @@
 // reader that would refuse it.
 
 #include "backup/auto_backup_service.h"
+#include "books/book_field_rules.h"
 #include "backup_test_support.h"
 #include "book_round_trip.h"
 #include "books/customer_statement.h"
@@ -287,8 +288,13 @@ private slots:
                 }
                 QFAIL(qUtf8Printable(QStringLiteral("the write accepted %1 = %2; %3").arg(field, value, reader)));
             }
-            if (named)
-                QVERIFY2(refusal->contains(field), qUtf8Printable(QStringLiteral("the refusal names no field: ") + *refusal));
+            if (named) {
+                // A figure is named as the user reads it ("数量"), from the one rule of the
+                // field; a date by its key, as the server names it ("saleDate 日期格式无效…").
+                const BookFieldRules::NumberRule *rule = BookFieldRules::numberRule(kind.toStdString(), field.toStdString());
+                const QString name = rule ? QString::fromUtf8(rule->label) : field;
+                QVERIFY2(refusal->startsWith(name), qUtf8Printable(QStringLiteral("the refusal names no field: ") + *refusal));
+            }
             // Refused means nothing written: the list still reads, without the record.
             try {
                 QVERIFY2(listed(kind).is_null(), "the refused record is in the list");
