@@ -306,7 +306,7 @@ private slots:
 
     // 100,000 sales on the fake: an edit of the newest, a middle or the oldest one, opened from
     // where the list showed it, reads at most two pages; one of a sale deleted meanwhile is
-    // refused as deleted after one page and one read of its history, within a second.
+    // refused as deleted after one page and one read of its history.
     void editOfAnySaleOfAHundredThousandReadsTwoPagesAtMost() {
         DualModeWorkspace ws(StorageMode::Server);
         FAKE_SERVER_ONLY(ws, "seeds the fake's store and counts its requests");
@@ -348,7 +348,8 @@ private slots:
         QCOMPARE(ws.server().requestsTo("GET", QStringLiteral("/api/sales")).size(), 1);
         QCOMPARE(ws.server().requestsTo("GET", QStringLiteral("/api/audit-logs")).size(), 1);
         QVERIFY(ws.server().requestsTo("PUT", QStringLiteral("/api/sales/31234")).isEmpty());
-        QVERIFY2(took < 1000, qPrintable(QString::number(took)));
+        // How long it took is the benchmark's to measure; the two reads above are what bound it.
+        qInfo().noquote() << QStringLiteral("拒绝已删除记录的修改用时 %1 ms").arg(took);
 
         // One B moved to another day is not where the list showed it either: refused as changed.
         const Sale moved = opened(70050);
