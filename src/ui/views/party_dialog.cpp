@@ -3,6 +3,7 @@
 #include "app/component_styles.h"
 #include "app/dialog_waiter.h"
 #include "widgets/dialog_button_row.h"
+#include "widgets/form_boxes.h"
 #include "widgets/material_icons.h"
 #include "widgets/tab_chain.h"
 #include "widgets/text_form_field_with_counter.h"
@@ -33,6 +34,9 @@ PartyDialog::PartyDialog(QWidget *context, Texts texts, std::optional<Json> part
             if (field)
                 ComponentStyles::setState(field->editor(), "restored", true);
         }
+        // The orange marks alone would not say why the form came back or what they mean.
+        if (restored && restored->is_array() && !restored->empty())
+            setWarningBoxText(_restoredBox, QStringLiteral("已按其他人修改后的记录重新打开，您改过的内容已放回并标出，请核对后再保存"));
     }
     setInitialFocus(_nameController->editor());
 }
@@ -49,6 +53,8 @@ void PartyDialog::_build() {
     _title->setObjectName(QStringLiteral("dialogTitle"));
     ComponentStyles::setRole(_title, "overlayTitle");
     outer->addWidget(_title);
+    _restoredBox = makeWarningBox(this, QStringLiteral("restoredEntriesWarning"));
+    outer->addWidget(_restoredBox);
 
     const QString nameRequired = _texts.nameRequired;
     const auto nameCheck = [nameRequired](const QString &text) -> std::optional<QString> {

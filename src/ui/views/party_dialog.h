@@ -11,6 +11,7 @@
 
 #include <optional>
 
+class QFrame;
 class QLabel;
 class QPushButton;
 class TextFormFieldWithCounter;
@@ -73,6 +74,7 @@ private:
     std::optional<Json> _party;
     std::optional<Json> _result;
     QLabel *_title = nullptr;
+    QFrame *_restoredBox = nullptr;
     TextFormFieldWithCounter *_nameController = nullptr;
     TextFormFieldWithCounter *_noteController = nullptr;
     QPushButton *_saveButton = nullptr;

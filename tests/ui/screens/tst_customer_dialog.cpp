@@ -8,7 +8,9 @@
 #include "screens/customers/customer_dialog.h"
 #include "services/app_style_service.h"
 #include "type_text.h"
+#include "widgets/form_boxes.h"
 
+#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -178,6 +180,8 @@ void TstCustomerDialog::restoredEntriesAreMarked() {
     auto opened = open(_window.get(), customer);
     QVERIFY(opened->dialog->noteField()->editor()->property("restored").toBool());
     QVERIFY(!opened->dialog->nameField()->editor()->property("restored").toBool());
+    QCOMPARE(warningBoxText(opened->dialog->findChild<QFrame *>("restoredEntriesWarning")),
+             QStringLiteral("已按其他人修改后的记录重新打开，您改过的内容已放回并标出，请核对后再保存"));
     QCOMPARE(noteEdit(opened->dialog)->toPlainText(), QStringLiteral("A 的备注"));
     click(opened->dialog, "saveButton");
     QTRY_VERIFY(opened->result.has_value());
@@ -202,6 +206,7 @@ void TstCustomerDialog::titleAndPrefill() {
     QCOMPARE(edited->dialog->findChild<QLabel *>("dialogTitle")->text(), QStringLiteral("编辑客户"));
     QCOMPARE(nameEdit(edited->dialog)->text(), QStringLiteral("王五"));
     QCOMPARE(noteEdit(edited->dialog)->toPlainText(), QString());
+    QCOMPARE(warningBoxText(edited->dialog->findChild<QFrame *>("restoredEntriesWarning")), QString());
     click(edited->dialog, "saveButton");
     QTRY_VERIFY(edited->result.has_value());
     QCOMPARE(JsonUtils::dump(edited->result->value()), QStringLiteral(R"({"name":"王五","note":null})"));
