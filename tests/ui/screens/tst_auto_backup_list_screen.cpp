@@ -22,6 +22,7 @@
 #include <QHelpEvent>
 #include <QLabel>
 #include <QListView>
+#include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -241,7 +242,8 @@ private slots:
         QCOMPARE(buttons.at(0).toolTip, QStringLiteral("差异"));
         QVERIFY(buttons.at(0).enabled && buttons.at(1).enabled);
         QCOMPARE(buttons.at(2).enabled, allowed);
-        QCOMPARE(buttons.at(2).toolTip, allowed ? QString() : QStringLiteral("只有拥有者和管理员可以恢复备份"));
+        QCOMPARE(buttons.at(1).toolTip, QStringLiteral("删除"));
+        QCOMPARE(buttons.at(2).toolTip, allowed ? QStringLiteral("恢复") : QStringLiteral("只有拥有者和管理员可以恢复备份"));
         // The tooltip the user sees over the grey button.
         const QRect restore = buttonAt(screen, file, BackupCardDelegate::restoreButton);
         QHelpEvent help(QEvent::ToolTip, restore.center(), screen->listView()->viewport()->mapToGlobal(restore.center()));
@@ -477,6 +479,34 @@ private slots:
                                                           "第 1 条销售记录的客户（编号 1）在文件中找不到，已记为已删除"));
         QCOMPARE(done->textLabel()->textFormat(), Qt::PlainText);
         QTest::mouseClick(done->findChild<QPushButton *>("okButton"), Qt::LeftButton);
+    }
+
+    // Without a mouse: the list takes the focus, the arrows choose a card, Delete asks to delete
+    // it and the menu key lists its buttons by name, "恢复" among them.
+    void theCardsButtonsAreReachedFromTheKeyboard() {
+        localWorkspace();
+        backup(QStringLiteral("auto_backup_门市_1.json"), kNow.addSecs(-60));
+        AutoBackupListScreen *screen = open();
+        QListView *list = screen->listView();
+        QCOMPARE(list->focusPolicy(), Qt::StrongFocus);
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_Down);
+        QCOMPARE(list->currentIndex().row(), 1);
+        QTest::keyClick(list, Qt::Key_Delete);
+        ConfirmDialog *question = confirmation();
+        QCOMPARE(question->findChild<QLabel *>("dialogContent")->text(), QStringLiteral("确定要删除这个备份吗？\nauto_backup_门市_1.json"));
+        QTest::keyClick(question, Qt::Key_Escape);
+        QTRY_VERIFY(!question->isVisible());
+
+        QTest::keyClick(list, Qt::Key_Menu);
+        QMenu *menu = nullptr;
+        QTRY_VERIFY((menu = list->findChild<QMenu *>(QStringLiteral("cardButtonsMenu"))) && menu->isVisible());
+        QStringList names;
+        for (QAction *action : menu->actions())
+            names << action->text();
+        QCOMPARE(names, (QStringList{"差异", "删除", "恢复"}));
+        menu->actions().at(2)->trigger();
+        QTRY_VERIFY(confirmation()->windowTitle() == QStringLiteral("确认恢复"));
     }
 
     void deletingOne() {

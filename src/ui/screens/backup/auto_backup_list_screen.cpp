@@ -17,6 +17,7 @@
 #include "utils/background_work.h"
 #include "utils/detached.h"
 #include "utils/failure.h"
+#include "widgets/card_list_keyboard.h"
 #include "widgets/load_state_view.h"
 #include "widgets/choice_dialog.h"
 #include "widgets/confirm_dialog.h"
@@ -73,6 +74,8 @@ AutoBackupListScreen::AutoBackupListScreen(QWidget *parent, Clock clock) : QWidg
     _list->setModel(_model);
     _list->setItemDelegate(_delegate);
     connect(_delegate, &CardButtonsDelegate::buttonClicked, this, &AutoBackupListScreen::_onButton);
+    // A backup is restored or deleted without a mouse too: Delete, or the menu key's list.
+    makeCardsKeyboardReachable(_list, _delegate);
     _pages->addWidget(_list);
     _failed = new LoadStateView(_pages);
     _failed->setObjectName(QStringLiteral("loadFailedState"));

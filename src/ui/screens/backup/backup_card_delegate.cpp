@@ -33,13 +33,13 @@ bool isHeader(const QModelIndex &index) { return index.data(BackupListModel::IsH
 
 BackupCardDelegate::BackupCardDelegate(QObject *parent) : CardButtonsDelegate(parent) {
     _diff = Button{diffButton, MaterialIcons::icon("find_in_page", MaterialColors::blue.primary(), 20), QStringLiteral("差异")};
-    _delete = Button{deleteButton, MaterialIcons::icon("delete_outline", MaterialColors::red.primary(), 16), QString()};
+    _delete = Button{deleteButton, MaterialIcons::icon("delete_outline", MaterialColors::red.primary(), 16), QStringLiteral("删除")};
 }
 
 QList<CardButtonsDelegate::Button> BackupCardDelegate::buttons(const QModelIndex &index) const {
     if (isHeader(index))
         return {};
-    const Button restore{restoreButton, MaterialIcons::icon("restore", Qt::white, 16), _canRestore ? QString() : kRestoreRefused,
+    const Button restore{restoreButton, MaterialIcons::icon("restore", Qt::white, 16), _canRestore ? QStringLiteral("恢复") : kRestoreRefused,
                          _canRestore};
     return {_diff, _delete, restore};
 }
