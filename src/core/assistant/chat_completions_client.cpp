@@ -186,6 +186,11 @@ QCoro::Task<StreamResult> ChatCompletionsClient::_makeStreamRequest(ChatRequest 
         const QByteArray bytes = reply->readAll();
         if (bytes.isEmpty())
             return;
+        // The answer ended at "[DONE]": what comes after it is only looked at, to say so.
+        if (parser.sawDone()) {
+            parser.feedPiece(QString::fromUtf8(bytes));
+            return;
+        }
         if (status != 200) {
             errorBody += bytes;
             if (errorBody.size() > sizes.errorBodyBytes) {
@@ -246,9 +251,24 @@ QCoro::Task<StreamResult> ChatCompletionsClient::_makeStreamRequest(ChatRequest 
     if (error != QNetworkReply::NoError)
         qInfo().noquote() << QStringLiteral("对话请求的网络错误: ") + reply->errorString();
     // An answer that ended with "[DONE]" is whole: a connection closed or gone quiet after it
-    // takes nothing from it.
-    if (headSeen && status == 200 && parser.sawDone())
+    // takes nothing from it, and nothing sent after it is added.
+    if (headSeen && status == 200 && parser.sawDone()) {
+        if (parser.droppedAfterDone())
+            qInfo().noquote() << QStringLiteral("对话回答在 [DONE] 之后还有数据，已丢弃");
         co_return parser.finish();
+    }
+    // Any other end of an answer under way cuts it: what was shown is kept, marked with why.
+    if (headSeen && status == 200 && parser.shownAnything()) {
+        QString reason;
+        if (failure)
+            reason = *failure;
+        else if (fired != Fired::none)
+            reason = QStringLiteral("请求超时：API响应时间过长");
+        else
+            reason = transferErrorText(error == QNetworkReply::NoError ? QNetworkReply::RemoteHostClosedError : error, true);
+        qInfo().noquote() << QStringLiteral("对话回答未完成: ") + reason;
+        co_return parser.finishCut(reason);
+    }
     if (failure)
         co_return StreamResult::failure(QStringLiteral("请求异常：") + *failure);
     if (fired == Fired::connect)
@@ -262,7 +282,9 @@ QCoro::Task<StreamResult> ChatCompletionsClient::_makeStreamRequest(ChatRequest 
             co_return StreamResult::failure(statusFailure(status, QString::fromUtf8(errorBody)));
         if (error != QNetworkReply::NoError)
             co_return StreamResult::failure(QStringLiteral("请求异常：") + errorText);
-        co_return parser.finish();
+        // Closed before "[DONE]" with nothing of an answer: an empty answer would read as a whole one.
+        co_return StreamResult::failure(QStringLiteral("请求异常：") +
+                                        transferErrorText(QNetworkReply::RemoteHostClosedError, true));
     }
     if (isConnectionError(error))
         co_return StreamResult::failure(QStringLiteral("网络连接失败：") + errorText + kConnectionAdvice);
