@@ -21,6 +21,10 @@ namespace {
 
 const QString kBaseUrlKey = QStringLiteral("deepseek_base_url");
 
+// A body that ended in order, but before "[DONE]": the connection did not break, the answer is
+// not whole all the same.
+const QString kNoEndMarker = QStringLiteral("服务器的答复未发完（没有结束标记）");
+
 const QString kConnectionAdvice = QStringLiteral("\n请检查网络连接和API密钥配置。");
 
 // Errors of the connection itself: it could not be made, or broke before anything came back.
@@ -264,8 +268,10 @@ QCoro::Task<StreamResult> ChatCompletionsClient::_makeStreamRequest(ChatRequest 
             reason = *failure;
         else if (fired != Fired::none)
             reason = QStringLiteral("请求超时：API响应时间过长");
+        else if (error == QNetworkReply::NoError)
+            reason = kNoEndMarker;
         else
-            reason = transferErrorText(error == QNetworkReply::NoError ? QNetworkReply::RemoteHostClosedError : error, true);
+            reason = transferErrorText(error, true);
         qInfo().noquote() << QStringLiteral("对话回答未完成: ") + reason;
         co_return parser.finishCut(reason);
     }
@@ -282,9 +288,8 @@ QCoro::Task<StreamResult> ChatCompletionsClient::_makeStreamRequest(ChatRequest 
             co_return StreamResult::failure(statusFailure(status, QString::fromUtf8(errorBody)));
         if (error != QNetworkReply::NoError)
             co_return StreamResult::failure(QStringLiteral("请求异常：") + errorText);
-        // Closed before "[DONE]" with nothing of an answer: an empty answer would read as a whole one.
-        co_return StreamResult::failure(QStringLiteral("请求异常：") +
-                                        transferErrorText(QNetworkReply::RemoteHostClosedError, true));
+        // Ended before "[DONE]" with nothing of an answer: an empty answer would read as a whole one.
+        co_return StreamResult::failure(QStringLiteral("请求异常：") + kNoEndMarker);
     }
     if (isConnectionError(error))
         co_return StreamResult::failure(QStringLiteral("网络连接失败：") + errorText + kConnectionAdvice);

@@ -312,12 +312,13 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("reason"); // empty: a whole answer
         const QString closed = QStringLiteral("服务器未发完答复就关闭了连接");
-        QTest::newRow("closed without [DONE]") << "close" << closed;
+        const QString noEnd = QStringLiteral("服务器的答复未发完（没有结束标记）");
+        QTest::newRow("ended without [DONE]") << "close" << noEnd;
         QTest::newRow("connection cut") << "cut" << closed;
         QTest::newRow("silence limit") << "stall" << QStringLiteral("请求超时：API响应时间过长");
         QTest::newRow("size limit") << "long" << QStringLiteral("回答数据过大（超过 2000 字节），已停止接收");
         QTest::newRow("data after [DONE]") << "afterDone" << QString();
-        QTest::newRow("unfinished code block") << "codeBlock" << closed;
+        QTest::newRow("unfinished code block") << "codeBlock" << noEnd;
     }
     void answerEnds() {
         QFETCH(QString, kind);

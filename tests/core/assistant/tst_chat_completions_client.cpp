@@ -167,9 +167,10 @@ private slots:
         QTest::addColumn<QString>("reasoning");
         QTest::addColumn<QString>("reason");
         const QString closed = QStringLiteral("服务器未发完答复就关闭了连接");
-        QTest::newRow("closed without [DONE]") << "close" << "答" << "想" << closed;
-        QTest::newRow("last line without line feed") << "unfinishedLine" << "a" << "" << closed;
-        QTest::newRow("tool call cut short") << "toolCall" << "先" << "" << closed;
+        const QString noEnd = QStringLiteral("服务器的答复未发完（没有结束标记）");
+        QTest::newRow("ended without [DONE]") << "close" << "答" << "想" << noEnd;
+        QTest::newRow("last line without line feed") << "unfinishedLine" << "a" << "" << noEnd;
+        QTest::newRow("tool call cut short") << "toolCall" << "先" << "" << noEnd;
         QTest::newRow("connection cut mid-answer") << "cut" << "a" << "" << closed;
         QTest::newRow("silence limit") << "stall" << "xx" << "" << QStringLiteral("请求超时：API响应时间过长");
         QTest::newRow("size limit") << "longStream" << "" << "" << QStringLiteral("回答数据过大（超过 4000 字节），已停止接收");
@@ -305,7 +306,7 @@ private slots:
         QTest::newRow("closed after the request") << "drop" << "请求异常：" << "服务器未答复就关闭了连接";
         QTest::newRow("invalid UTF-8") << "badUtf8" << "请求异常：" << "UTF-8";
         QTest::newRow("line past its limit") << "longLine" << "请求异常：" << "单行事件数据过大";
-        QTest::newRow("closed after the head, nothing of an answer") << "emptyAnswer" << "请求异常：" << "服务器未发完答复就关闭了连接";
+        QTest::newRow("ended after the head, nothing of an answer") << "emptyAnswer" << "请求异常：" << "服务器的答复未发完（没有结束标记）";
         QTest::newRow("stream past its limit before any delta") << "longStream" << "请求异常：" << "回答数据过大";
         QTest::newRow("refusal body past its limit") << "longRefusal" << "请求异常：" << "错误回答过大";
     }

@@ -325,7 +325,7 @@ private slots:
         QCOMPARE(remote.connectionCount(), 0);
     }
 
-    // An answer whose stream closes before "[DONE]" reads as cut: what came, then why it ends
+    // An answer whose stream ends before "[DONE]" reads as cut: what came, then why it ends
     // there, and the send button is free again.
     void cutAnswerReadsAsCut() {
         auto screen = open();
@@ -346,7 +346,7 @@ private slots:
             }(),
             5000);
         QVERIFY2(shown.startsWith(QStringLiteral("每袋 120 元。")), qPrintable(shown));
-        QVERIFY2(shown.trimmed().endsWith(QStringLiteral("⚠ 回答未完成：服务器未发完答复就关闭了连接")), qPrintable(shown));
+        QVERIFY2(shown.trimmed().endsWith(QStringLiteral("⚠ 回答未完成：服务器的答复未发完（没有结束标记）")), qPrintable(shown));
         QTRY_VERIFY(!screen->store().isSyncing());
     }
 
