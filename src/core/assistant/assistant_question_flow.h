@@ -5,7 +5,8 @@
 // the audit-log tools the model asks for in between (at most 16 calls run a request, each call
 // after them answered as not run; a request that asks for more than 128 ends the question with a
 // notice), the answer shown as it streams and stored at the end. An answer cut before its end
-// keeps what came, followed by `cutNotice`: it is shown and stored as cut, never as whole. Every failure ends as an assistant message in the chat; nothing is raised.
+// keeps what came, followed by `cutNotice`: it is shown and stored as cut, never as whole.
+// Every failure ends as an assistant message in the chat; nothing is raised.
 //
 // The screen owns it (with the conversation, the snapshot and the tools) and shows its busy
 // state, status text and open reasoning panels; tests drive it without a screen. Destroying it

@@ -104,6 +104,10 @@ void ChatStreamParser::feedPiece(const QString &piece) {
 
 bool ChatStreamParser::handleLine(const QString &raw) {
     const QString line = raw.trimmed();
+    if (_done) {
+        _droppedAfterDone = _droppedAfterDone || !line.isEmpty();
+        return false;
+    }
     if (!line.startsWith(QLatin1String("data: ")))
         return true;
     const QString payload = line.mid(6).trimmed();
