@@ -29,6 +29,17 @@ QString failureDetail(const std::exception &e) {
     return text;
 }
 
+// The part of an answer that came, then the notice of its cut on a paragraph of its own. A part
+// cut inside a code block would swallow the notice: the block is closed first.
+QString markedCut(QString partial, const QString &reason) {
+    const QString notice = AssistantQuestionFlow::cutNotice(reason);
+    if (partial.trimmed().isEmpty())
+        return notice;
+    if (partial.count(QLatin1String("```")) % 2 == 1)
+        partial += QStringLiteral("\n```");
+    return partial + QStringLiteral("\n\n") + notice;
+}
+
 // The tool's arguments: the decoded object, or an empty one for text that is no JSON object.
 Json decodeArguments(const QString &text) {
     try {
@@ -57,6 +68,8 @@ QString AssistantQuestionFlow::toolCallLimitNotice() {
     return QStringLiteral("模型一次请求了超过 %1 个工具调用，已超出上限，未执行任何调用，请精简问题后重试。")
         .arg(ToolCallMerger::maxKeptCalls);
 }
+
+QString AssistantQuestionFlow::cutNotice(const QString &reason) { return QStringLiteral("⚠ 回答未完成：") + reason; }
 
 QString AssistantQuestionFlow::toolCallNotRunResult() {
     return JsonUtils::dump(Json::object(
@@ -211,6 +224,12 @@ QCoro::Task<> AssistantQuestionFlow::_answer() {
                 chat.removeLast();
             _finishWith(*result.error);
             co_return;
+        }
+        if (result.cut) {
+            // What was shown stays, with why it ends there; the reasoning shown stays as well.
+            answer = markedCut(result.content.value_or(QString()), *result.cut);
+            endedInTools = false;
+            break;
         }
         if (result.toolCalls.empty()) {
             answer = result.content.value_or(answer);

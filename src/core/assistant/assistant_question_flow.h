@@ -4,7 +4,9 @@
 // model settings read per question, the snapshot made sure of, up to ten streamed requests with
 // the audit-log tools the model asks for in between (at most 16 calls run a request, each call
 // after them answered as not run; a request that asks for more than 128 ends the question with a
-// notice), the answer shown as it streams and stored at the end. Every failure ends as an assistant message in the chat; nothing is raised.
+// notice), the answer shown as it streams and stored at the end. An answer cut before its end
+// keeps what came, followed by `cutNotice`: it is shown and stored as cut, never as whole.
+// Every failure ends as an assistant message in the chat; nothing is raised.
 //
 // The screen owns it (with the conversation, the snapshot and the tools) and shows its busy
 // state, status text and open reasoning panels; tests drive it without a screen. Destroying it
@@ -38,6 +40,8 @@ public:
     static QString passLimitNotice();
     // What an answer holds when one pass asked for more than `ToolCallMerger::maxKeptCalls` calls.
     static QString toolCallLimitNotice();
+    // What follows the part of an answer that was cut before its end, on a paragraph of its own.
+    static QString cutNotice(const QString &reason);
     // The result given to the model for a call past `ToolCallMerger::maxCalls` of one pass,
     // which is not run.
     static QString toolCallNotRunResult();

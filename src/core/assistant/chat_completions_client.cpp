@@ -21,6 +21,10 @@ namespace {
 
 const QString kBaseUrlKey = QStringLiteral("deepseek_base_url");
 
+// A body that ended in order, but before "[DONE]": the connection did not break, the answer is
+// not whole all the same.
+const QString kNoEndMarker = QStringLiteral("服务器的答复未发完（没有结束标记）");
+
 const QString kConnectionAdvice = QStringLiteral("\n请检查网络连接和API密钥配置。");
 
 // Errors of the connection itself: it could not be made, or broke before anything came back.
@@ -186,6 +190,11 @@ QCoro::Task<StreamResult> ChatCompletionsClient::_makeStreamRequest(ChatRequest 
         const QByteArray bytes = reply->readAll();
         if (bytes.isEmpty())
             return;
+        // The answer ended at "[DONE]": what comes after it is only looked at, to say so.
+        if (parser.sawDone()) {
+            parser.feedPiece(QString::fromUtf8(bytes));
+            return;
+        }
         if (status != 200) {
             errorBody += bytes;
             if (errorBody.size() > sizes.errorBodyBytes) {
@@ -246,9 +255,26 @@ QCoro::Task<StreamResult> ChatCompletionsClient::_makeStreamRequest(ChatRequest 
     if (error != QNetworkReply::NoError)
         qInfo().noquote() << QStringLiteral("对话请求的网络错误: ") + reply->errorString();
     // An answer that ended with "[DONE]" is whole: a connection closed or gone quiet after it
-    // takes nothing from it.
-    if (headSeen && status == 200 && parser.sawDone())
+    // takes nothing from it, and nothing sent after it is added.
+    if (headSeen && status == 200 && parser.sawDone()) {
+        if (parser.droppedAfterDone())
+            qInfo().noquote() << QStringLiteral("对话回答在 [DONE] 之后还有数据，已丢弃");
         co_return parser.finish();
+    }
+    // Any other end of an answer under way cuts it: what was shown is kept, marked with why.
+    if (headSeen && status == 200 && parser.shownAnything()) {
+        QString reason;
+        if (failure)
+            reason = *failure;
+        else if (fired != Fired::none)
+            reason = QStringLiteral("请求超时：API响应时间过长");
+        else if (error == QNetworkReply::NoError)
+            reason = kNoEndMarker;
+        else
+            reason = transferErrorText(error, true);
+        qInfo().noquote() << QStringLiteral("对话回答未完成: ") + reason;
+        co_return parser.finishCut(reason);
+    }
     if (failure)
         co_return StreamResult::failure(QStringLiteral("请求异常：") + *failure);
     if (fired == Fired::connect)
@@ -262,7 +288,8 @@ QCoro::Task<StreamResult> ChatCompletionsClient::_makeStreamRequest(ChatRequest 
             co_return StreamResult::failure(statusFailure(status, QString::fromUtf8(errorBody)));
         if (error != QNetworkReply::NoError)
             co_return StreamResult::failure(QStringLiteral("请求异常：") + errorText);
-        co_return parser.finish();
+        // Ended before "[DONE]" with nothing of an answer: an empty answer would read as a whole one.
+        co_return StreamResult::failure(QStringLiteral("请求异常：") + kNoEndMarker);
     }
     if (isConnectionError(error))
         co_return StreamResult::failure(QStringLiteral("网络连接失败：") + errorText + kConnectionAdvice);

@@ -8,6 +8,11 @@
 // and, once the head is in, 300 s without any byte of the body (both a time-out); a moment after
 // "[DONE]" the answer ends whether or not the connection does. Size limits:
 // the body of a refusal, one event line and the whole stream; past one the transfer is aborted.
+//
+// An answer is whole only at "[DONE]"; what comes after it is dropped (a console line). Any
+// other end once part of the answer was handed on (a close, a broken connection, the silence
+// limit, a size limit, an abort) gives that part back with `StreamResult::cut`; before any part,
+// a failure.
 
 #include "assistant/chat_stream_parser.h"
 #include "utils/json_utils.h"

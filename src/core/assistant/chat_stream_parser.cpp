@@ -86,13 +86,28 @@ ChatStreamParser::ChatStreamParser(Callback onContent, Callback onReasoning, qsi
     : _onContent(std::move(onContent)), _onReasoning(std::move(onReasoning)), _lines(maxLineChars) {}
 
 void ChatStreamParser::feedPiece(const QString &piece) {
-    for (const QString &line : _lines.feed(piece))
-        if (!handleLine(line))
-            return; // "[DONE]": the rest of this piece is not read
+    if (_done) {
+        _droppedAfterDone = _droppedAfterDone || !piece.trimmed().isEmpty();
+        return;
+    }
+    const QStringList lines = _lines.feed(piece);
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (handleLine(lines[i]))
+            continue;
+        // "[DONE]": the rest of this piece is not read.
+        for (qsizetype j = i + 1; j < lines.size(); ++j)
+            _droppedAfterDone = _droppedAfterDone || !lines[j].trimmed().isEmpty();
+        _droppedAfterDone = _droppedAfterDone || !_lines.carry().trimmed().isEmpty();
+        return;
+    }
 }
 
 bool ChatStreamParser::handleLine(const QString &raw) {
     const QString line = raw.trimmed();
+    if (_done) {
+        _droppedAfterDone = _droppedAfterDone || !line.isEmpty();
+        return false;
+    }
     if (!line.startsWith(QLatin1String("data: ")))
         return true;
     const QString payload = line.mid(6).trimmed();
@@ -149,5 +164,13 @@ StreamResult ChatStreamParser::finish() const {
         result.toolCalls = _toolCalls.calls();
         result.tooManyToolCalls = _toolCalls.overflowed();
     }
+    return result;
+}
+
+StreamResult ChatStreamParser::finishCut(const QString &reason) const {
+    StreamResult result;
+    result.content = _content;
+    result.reasoningContent = _reasoning;
+    result.cut = reason;
     return result;
 }

@@ -2,8 +2,9 @@
 
 // Reading the chat-completions service's event stream, in pure parts: the line splitter with
 // its carry, the delta parser and the tool-call merger. The transport hands over one decoded
-// piece per read; what a piece holds matters ("[DONE]" skips only the rest of its own piece,
-// and the carry is dropped at the end), so the parts keep that boundary.
+// piece per read; what a piece holds matters (the carry is dropped at the end), so the parts
+// keep that boundary. "[DONE]" ends the answer: the rest of its piece and every later piece
+// are dropped unread.
 
 #include "utils/json_utils.h"
 
@@ -29,6 +30,10 @@ struct StreamResult {
     bool tooManyToolCalls = false;
     // A complete, user-readable failure text; when set, the other fields mean nothing.
     std::optional<QString> error;
+    // The stream ended before "[DONE]" once part of the answer had come: why, user-readable.
+    // `content` and `reasoningContent` hold the part that came and `toolCalls` is empty (a call
+    // cut short is never run): the answer is not whole.
+    std::optional<QString> cut;
 
     static StreamResult failure(QString text) {
         StreamResult r;
@@ -91,8 +96,15 @@ public:
     void feedPiece(const QString &piece);
     // The stream has ended: the carry is dropped unread.
     StreamResult finish() const;
-    // "[DONE]" came: the answer is whole, however the connection ends after it.
+    // The stream ended before "[DONE]": what came, marked as cut for `reason`.
+    StreamResult finishCut(const QString &reason) const;
+    // "[DONE]" came: the answer is whole, however the connection ends after it, and nothing
+    // after it is read.
     bool sawDone() const { return _done; }
+    // Something other than blank lines came after "[DONE]" (and was dropped).
+    bool droppedAfterDone() const { return _droppedAfterDone; }
+    // A delta of the answer or of its reasoning has been handed on: there is something to keep.
+    bool shownAnything() const { return !_content.isEmpty() || !_reasoning.isEmpty(); }
 
     // One "data: " line of the stream; false when it was "[DONE]".
     bool handleLine(const QString &line);
@@ -108,4 +120,5 @@ private:
     Json _finishReason;
     ToolCallMerger _toolCalls;
     bool _done = false;
+    bool _droppedAfterDone = false;
 };

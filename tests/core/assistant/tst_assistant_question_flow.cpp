@@ -162,7 +162,7 @@ private slots:
         rig.start();
         rig.chat.enqueue(toolPass(QStringLiteral("c1"), QStringLiteral("{}"), ChatScript::reasoning(QStringLiteral("想一"))));
         rig.chat.enqueue(ChatScript::events({ChatScript::reasoning(QStringLiteral("想二")), ChatScript::content(QStringLiteral("答")),
-                                             ChatScript::content(QString(), "stop")}));
+                                             ChatScript::content(QString(), "stop"), ChatScript::done()}));
         QStringList shown;
         QList<bool> panel;
         const int answerRow = rig.store._messages().rowCount() + 1;
@@ -251,11 +251,9 @@ private slots:
         QTest::addColumn<QString>("starts");
         QTest::newRow("500 after streamed text") << "500" << "API请求失败。\n错误代码: 500\n错误详情: 坏了";
         QTest::newRow("never answers") << "silent" << "请求超时：请求超时：API响应时间过长";
-        QTest::newRow("silent body") << "stall" << "请求超时：请求超时：API响应时间过长";
         QTest::newRow("closed port") << "closed" << "网络连接失败：";
         QTest::newRow("closed after the request") << "drop" << "请求异常：";
         QTest::newRow("invalid UTF-8") << "badUtf8" << "请求异常：";
-        QTest::newRow("stream past its limit") << "long" << "请求异常：";
         QTest::newRow("settings refused") << "settings" << "抱歉，发生了错误: 设置坏了";
         QTest::newRow("settings unreachable") << "settingsDown" << "抱歉，发生了错误: ";
     }
@@ -269,23 +267,16 @@ private slots:
         FAKE_SERVER_ONLY(rig.ws, "scripts the answers");
         rig.start();
         rig.chat.enqueue(toolPass(QStringLiteral("c1"), QStringLiteral("{}"), ChatScript::content(QStringLiteral("先说"))));
-        const QByteArray text = ChatScript::content(QStringLiteral("x"));
         if (kind == QLatin1String("500"))
             rig.chat.enqueue(ChatScript::refusal(500, "坏了"));
         else if (kind == QLatin1String("silent"))
             rig.chat.enqueue(ChatScript::silence());
-        else if (kind == QLatin1String("stall")) {
-            ChatScript s = ChatScript::events({text, text});
-            s.stallAfter = 1;
-            rig.chat.enqueue(s);
-        } else if (kind == QLatin1String("closed"))
+        else if (kind == QLatin1String("closed"))
             ChatCompletionsAddress::setBaseUrl(closedPortUrl());
         else if (kind == QLatin1String("drop"))
             rig.chat.enqueue(ChatScript::closedAfterRequest());
         else if (kind == QLatin1String("badUtf8"))
             rig.chat.enqueue(ChatScript::events({"data: {\"choices\":[{\"delta\":{\"content\":\"\xc3\x28\"}}]}\n\n"}));
-        else if (kind == QLatin1String("long"))
-            rig.chat.enqueue(ChatScript::events(QList<QByteArray>(30, text)));
         else if (kind == QLatin1String("settings"))
             rig.ws.server().script("GET", QStringLiteral("/api/settings"), FakeReply::error(500, QStringLiteral("设置坏了"), QStringLiteral("BROKEN")), -1);
         else if (kind == QLatin1String("settingsDown"))
@@ -309,9 +300,89 @@ private slots:
             rig.useChatLimits(kAnsweredChat);
         rig.ws.server().clearScripts();
         ChatCompletionsAddress::setBaseUrl(rig.chat.baseUrl());
-        rig.chat.enqueue(ChatScript::events({ChatScript::content(QStringLiteral("好了"), "stop")}));
+        rig.chat.enqueue(ChatScript::events({ChatScript::content(QStringLiteral("好了"), "stop"), ChatScript::done()}));
         rig.ask(QStringLiteral("再问"));
         QCOMPARE(content(rig.lastMessage()), QStringLiteral("好了"));
+    }
+
+    // An answer that ends before "[DONE]" after a tool pass keeps what this pass showed, followed
+    // by why it ends there; the conversation is stored so (the question, the part and its notice),
+    // never with the part as a whole answer. What comes after "[DONE]" is not part of the answer.
+    void answerEnds_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason"); // empty: a whole answer
+        const QString closed = QStringLiteral("服务器未发完答复就关闭了连接");
+        const QString noEnd = QStringLiteral("服务器的答复未发完（没有结束标记）");
+        QTest::newRow("ended without [DONE]") << "close" << noEnd;
+        QTest::newRow("connection cut") << "cut" << closed;
+        QTest::newRow("silence limit") << "stall" << QStringLiteral("请求超时：API响应时间过长");
+        QTest::newRow("size limit") << "long" << QStringLiteral("回答数据过大（超过 2000 字节），已停止接收");
+        QTest::newRow("data after [DONE]") << "afterDone" << QString();
+        QTest::newRow("unfinished code block") << "codeBlock" << noEnd;
+    }
+    void answerEnds() {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        ChatReplyLimits limits;
+        limits.streamBytes = 2000;
+        const bool stall = kind == QLatin1String("stall");
+        Rig rig(StorageMode::Server, limits, stall ? kUnansweredChat : kAnsweredChat);
+        rig.start();
+        rig.chat.enqueue(toolPass(QStringLiteral("c1"), QStringLiteral("{}"), ChatScript::content(QStringLiteral("先说"))));
+        const QByteArray x = ChatScript::content(QStringLiteral("x"));
+        const QByteArray part = ChatScript::content(QStringLiteral("每袋 120 元。"));
+        ChatScript script;
+        if (kind == QLatin1String("close"))
+            script = ChatScript::events({part});
+        else if (kind == QLatin1String("cut")) {
+            script = ChatScript::events({part, x, ChatScript::done()});
+            script.holdAfter = 1;
+        } else if (stall) {
+            script = ChatScript::events({part, x});
+            script.stallAfter = 1;
+        } else if (kind == QLatin1String("long")) {
+            script = ChatScript::events(QList<QByteArray>{part} + QList<QByteArray>(40, x));
+            script.holdAfter = 1;
+        } else if (kind == QLatin1String("afterDone")) {
+            script = ChatScript::events({part + ChatScript::done(), ChatScript::content(QStringLiteral("多余多余多余"))});
+            script.holdAfter = 1;
+        } else if (kind == QLatin1String("codeBlock"))
+            script = ChatScript::events({ChatScript::content(QStringLiteral("```\n单价"))});
+        rig.chat.enqueue(script);
+        // The part is shown before the stream goes on (or is cut).
+        QObject::connect(&rig.store._messages(), &QAbstractItemModel::dataChanged, [&] {
+            if (!content(rig.lastMessage()).contains(QStringLiteral("元。")))
+                return;
+            if (kind == QLatin1String("cut"))
+                rig.chat.closeConnections();
+            else
+                rig.chat.resume();
+        });
+        const int before = rig.store._messages().rowCount();
+        rig.ask(QStringLiteral("多少钱"));
+
+        QVERIFY(!rig.flow->_isLoading());
+        QCOMPARE(rig.store._messages().rowCount(), before + 2);
+        const QString shown = content(rig.lastMessage());
+        if (reason.isEmpty()) {
+            QCOMPARE(shown, QStringLiteral("每袋 120 元。"));
+        } else if (kind == QLatin1String("codeBlock")) {
+            QCOMPARE(shown, QStringLiteral("```\n单价\n```\n\n") + AssistantQuestionFlow::cutNotice(reason));
+        } else {
+            // What this pass showed, as far as it came: never the tool pass's text, never cut away.
+            const QString notice = QStringLiteral("\n\n") + AssistantQuestionFlow::cutNotice(reason);
+            QVERIFY2(shown.startsWith(QStringLiteral("每袋 120 元。")) && shown.endsWith(notice), qPrintable(shown));
+            const QString partial = shown.chopped(notice.size()).mid(QStringLiteral("每袋 120 元。").size());
+            QCOMPARE(partial, QString(partial.size(), QLatin1Char('x')));
+        }
+        QVERIFY(AssistantQuestionFlow::cutNotice(QStringLiteral("连接中断")) == QStringLiteral("⚠ 回答未完成：连接中断"));
+        // What history keeps is what the chat shows.
+        const QString stored = Preferences::instance()
+                                   .getString(ChatHistoryStore::historyKey(*rig.store._userId(), *rig.store._workspaceKey()))
+                                   .value_or(QString());
+        const QList<Json> kept = ChatMessageModel::fromStoredForm(stored);
+        QCOMPARE(content(kept.last()), shown);
+        QCOMPARE(content(kept.at(kept.size() - 2)), QStringLiteral("多少钱"));
     }
 
     // A question during the first snapshot load waits for it: one set of reads, one request.

@@ -75,35 +75,31 @@ private slots:
         QTest::newRow("[DONE] then data in the same piece")
             << Pieces{ChatScript::content("a") + ChatScript::done() + ChatScript::content("b")}
             << "a" << "" << "[]" << QStringList{"C:a"};
-        QTest::newRow("last line without line feed")
-            << Pieces{ChatScript::content("a"), ChatScript::content("b").trimmed()}
-            << "a" << "" << "[]" << QStringList{"C:a"};
         QTest::newRow("event, comment and malformed lines skipped")
             << Pieces{"event: message\n: ping\n\n", line("{oops"), line("[]"), line("{\"choices\":[]}"),
-                      "data:   \n", ChatScript::content("a")}
+                      "data:   \n", ChatScript::content("a"), ChatScript::done()}
             << "a" << "" << "[]" << QStringList{"C:a"};
-        QTest::newRow("no [DONE]: what was collected")
-            << Pieces{ChatScript::reasoning("想"), ChatScript::content("答")}
-            << "答" << "想" << "[]" << QStringList{"R:想", "C:答"};
         QTest::newRow("reasoning before content within one event")
-            << Pieces{line("{\"choices\":[{\"delta\":{\"content\":\"c\",\"reasoning_content\":\"r\"}}]}")}
+            << Pieces{line("{\"choices\":[{\"delta\":{\"content\":\"c\",\"reasoning_content\":\"r\"}}]}"), ChatScript::done()}
             << "c" << "r" << "[]" << QStringList{"R:r", "C:c"};
         QTest::newRow("tool_calls without fragments is an answer")
             << Pieces{ChatScript::content("a", "tool_calls"), ChatScript::done()}
             << "a" << "" << "[]" << QStringList{"C:a"};
         QTest::newRow("fragments then stop: no calls")
-            << Pieces{ChatScript::toolCall(0, "c1", "search_audit_logs", "{}", false), ChatScript::content("", "stop")}
+            << Pieces{ChatScript::toolCall(0, "c1", "search_audit_logs", "{}", false), ChatScript::content("", "stop"),
+                      ChatScript::done()}
             << "" << "" << "[]" << QStringList{"C:"};
         QTest::newRow("fragments of one index merged")
             << Pieces{line("{\"choices\":[{\"delta\":{\"tool_calls\":[{\"index\":0,\"id\":\"c1\",\"function\":{\"name\":\"search_audit_logs\",\"arguments\":\"{\\\"pa\"}}]}}]}"),
-                      line("{\"choices\":[{\"delta\":{\"tool_calls\":[{\"index\":0,\"function\":{\"arguments\":\"ge\\\":2}\"}}]},\"finish_reason\":\"tool_calls\"}]}")}
+                      line("{\"choices\":[{\"delta\":{\"tool_calls\":[{\"index\":0,\"function\":{\"arguments\":\"ge\\\":2}\"}}]},\"finish_reason\":\"tool_calls\"}]}"),
+                      ChatScript::done()}
             << "" << ""
             << "[{\"id\":\"c1\",\"type\":\"function\",\"function\":{\"name\":\"search_audit_logs\",\"arguments\":\"{\\\"page\\\":2}\"}}]"
             << QStringList{};
         QTest::newRow("two indexes in order of first appearance")
             << Pieces{ChatScript::toolCall(1, "b", "get_audit_log_detail", "{\"log_id\"", false),
                       ChatScript::toolCall(0, "a", "search_audit_logs", "{}", false),
-                      ChatScript::toolCall(1, "", "", ":7}", true)}
+                      ChatScript::toolCall(1, "", "", ":7}", true), ChatScript::done()}
             << "" << ""
             << "[{\"id\":\"b\",\"type\":\"function\",\"function\":{\"name\":\"get_audit_log_detail\",\"arguments\":\"{\\\"log_id\\\":7}\"}},"
                "{\"id\":\"a\",\"type\":\"function\",\"function\":{\"name\":\"search_audit_logs\",\"arguments\":\"{}\"}}]"
@@ -129,12 +125,22 @@ private slots:
         QTRY_COMPARE(chat.openConnections(), 0); // the service leaves the connection open: the client lets it go
     }
 
-    // "[DONE]" ends the reading of its own read only: data in the next read is still read. The
-    // next piece is sent once the first has been handed on, so the two are never one read.
-    void doneThenNextRead() {
+    // "[DONE]" ends the answer: data in its own read and in the next one is dropped, with a
+    // console line. The next piece is sent once the first has been handed on, so the two are
+    // never one read; blank lines after "[DONE]" are no data.
+    void afterDone_data() {
+        QTest::addColumn<Pieces>("pieces");
+        QTest::addColumn<bool>("dropped");
+        QTest::newRow("data in the next read") << Pieces{ChatScript::content("a") + ChatScript::done(), ChatScript::content("多余")} << true;
+        QTest::newRow("data in the same read") << Pieces{ChatScript::content("a") + ChatScript::done() + ChatScript::content("多余"), "\n"} << true;
+        QTest::newRow("blank lines only") << Pieces{ChatScript::content("a") + ChatScript::done(), "\n\n"} << false;
+    }
+    void afterDone() {
+        QFETCH(Pieces, pieces);
+        QFETCH(bool, dropped);
         FakeChatServer chat;
         ChatCompletionsAddress::setBaseUrl(chat.baseUrl());
-        ChatScript script = ChatScript::events({ChatScript::content("a") + ChatScript::done(), ChatScript::content("b")});
+        ChatScript script = ChatScript::events(pieces);
         script.holdAfter = 1;
         chat.enqueue(script);
         ChatCompletionsClient client(fast());
@@ -143,11 +149,89 @@ private slots:
             log.append(QStringLiteral("C:") + d);
             chat.resume();
         };
+        LogCapture console;
         const StreamResult result = await(client._makeStreamRequest(sampleRequest(QStringLiteral("deepseek-chat"), 0.4),
                                                                      onContent, [](const QString &) {}));
         QVERIFY2(!result.error, qPrintable(result.error.value_or(QString())));
-        QCOMPARE(result.content, std::optional<QString>(QStringLiteral("ab")));
-        QCOMPARE(log, (QStringList{"C:a", "C:b"}));
+        QVERIFY(!result.cut);
+        QCOMPARE(result.content, std::optional<QString>(QStringLiteral("a")));
+        QCOMPARE(log, (QStringList{"C:a"}));
+        QCOMPARE(console.contains(QStringLiteral("对话回答在 [DONE] 之后还有数据，已丢弃")), dropped);
+    }
+
+    // Every end of an answer under way other than "[DONE]" gives back what was handed on, marked
+    // as cut with why, and no tool call; an end before anything was handed on is a failure.
+    void cutAnswers_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("content");
+        QTest::addColumn<QString>("reasoning");
+        QTest::addColumn<QString>("reason");
+        const QString closed = QStringLiteral("服务器未发完答复就关闭了连接");
+        const QString noEnd = QStringLiteral("服务器的答复未发完（没有结束标记）");
+        QTest::newRow("ended without [DONE]") << "close" << "答" << "想" << noEnd;
+        QTest::newRow("last line without line feed") << "unfinishedLine" << "a" << "" << noEnd;
+        QTest::newRow("tool call cut short") << "toolCall" << "先" << "" << noEnd;
+        QTest::newRow("connection cut mid-answer") << "cut" << "a" << "" << closed;
+        QTest::newRow("silence limit") << "stall" << "xx" << "" << QStringLiteral("请求超时：API响应时间过长");
+        QTest::newRow("size limit") << "longStream" << "" << "" << QStringLiteral("回答数据过大（超过 4000 字节），已停止接收");
+        QTest::newRow("invalid UTF-8 after a piece") << "badUtf8" << "a" << "" << QStringLiteral("回答不是有效的 UTF-8 文本");
+    }
+    void cutAnswers() {
+        QFETCH(QString, kind);
+        QFETCH(QString, content);
+        QFETCH(QString, reasoning);
+        QFETCH(QString, reason);
+        FakeChatServer chat;
+        ChatCompletionsAddress::setBaseUrl(chat.baseUrl());
+        const QByteArray x = ChatScript::content(QStringLiteral("x"));
+        ChatScript script;
+        if (kind == QLatin1String("close"))
+            script = ChatScript::events({ChatScript::reasoning("想"), ChatScript::content("答")});
+        else if (kind == QLatin1String("unfinishedLine"))
+            script = ChatScript::events({ChatScript::content("a"), ChatScript::content("b").trimmed()});
+        else if (kind == QLatin1String("toolCall"))
+            script = ChatScript::events({ChatScript::content("先"), ChatScript::toolCall(0, "c1", "search_audit_logs", "{}", true)});
+        else if (kind == QLatin1String("cut")) {
+            script = ChatScript::events({ChatScript::content("a"), ChatScript::content("b"), ChatScript::done()});
+            script.holdAfter = 1;
+        } else if (kind == QLatin1String("stall")) {
+            script = ChatScript::events({x, x, x});
+            script.stallAfter = 2;
+        } else if (kind == QLatin1String("longStream"))
+            script = ChatScript::events(Pieces(60, x));
+        else if (kind == QLatin1String("badUtf8"))
+            script = ChatScript::events({ChatScript::content("a"), line("{\"choices\":[{\"delta\":{\"content\":\"\xff\"}}]}"), ChatScript::done()});
+        // The first piece is handed on before the one that ends the stream is sent.
+        const bool hold = kind == QLatin1String("longStream") || kind == QLatin1String("badUtf8");
+        if (hold)
+            script.holdAfter = 1;
+        chat.enqueue(script);
+        ChatReplyLimits limits;
+        limits.streamBytes = 4000;
+        ChatCompletionsClient client(kind == QLatin1String("stall") ? quiet() : fast(), limits);
+        QString shown;
+        QString shownReasoning;
+        const auto onContent = [&](const QString &d) {
+            shown += d;
+            if (kind == QLatin1String("cut"))
+                chat.closeConnections();
+            if (hold)
+                chat.resume();
+        };
+        const StreamResult result = await(client._makeStreamRequest(sampleRequest(QStringLiteral("deepseek-chat"), 0.4), onContent,
+                                                                     [&](const QString &d) { shownReasoning += d; }));
+        QVERIFY2(!result.error, qPrintable(result.error.value_or(QString())));
+        QCOMPARE(result.cut, std::optional<QString>(reason));
+        QCOMPARE(result.content, std::optional<QString>(shown)); // what was shown, no more, no less
+        QCOMPARE(result.reasoningContent, shownReasoning);
+        if (kind == QLatin1String("longStream"))
+            QVERIFY2(!shown.isEmpty() && shown.count(QLatin1Char('x')) == shown.size(), qPrintable(shown));
+        else
+            QCOMPARE(shown, content);
+        QCOMPARE(result.reasoningContent, reasoning);
+        QVERIFY(result.toolCalls.empty());
+        QCOMPARE(chat.requestCount(), 1);
+        QTRY_COMPARE(chat.openConnections(), 0);
     }
 
     void requestBytes_data() {
@@ -218,12 +302,12 @@ private slots:
         QTest::addColumn<QString>("contains");
         QTest::newRow("never answers") << "silent" << "请求超时：" << "请求超时：API响应时间过长";
         QTest::newRow("head, then silence") << "headThenSilence" << "请求超时：" << "请求超时：API响应时间过长";
-        QTest::newRow("silence after some events") << "stall" << "请求超时：" << "请求超时：API响应时间过长";
         QTest::newRow("closed port") << "closed" << "网络连接失败：" << "\n请检查网络连接和API密钥配置。";
         QTest::newRow("closed after the request") << "drop" << "请求异常：" << "服务器未答复就关闭了连接";
         QTest::newRow("invalid UTF-8") << "badUtf8" << "请求异常：" << "UTF-8";
         QTest::newRow("line past its limit") << "longLine" << "请求异常：" << "单行事件数据过大";
-        QTest::newRow("stream past its limit") << "longStream" << "请求异常：" << "回答数据过大";
+        QTest::newRow("ended after the head, nothing of an answer") << "emptyAnswer" << "请求异常：" << "服务器的答复未发完（没有结束标记）";
+        QTest::newRow("stream past its limit before any delta") << "longStream" << "请求异常：" << "回答数据过大";
         QTest::newRow("refusal body past its limit") << "longRefusal" << "请求异常：" << "错误回答过大";
     }
     void failures() {
@@ -237,18 +321,18 @@ private slots:
             chat.enqueue(ChatScript::silence());
         else if (kind == QLatin1String("headThenSilence"))
             chat.enqueue(ChatScript::headThenSilence());
-        else if (kind == QLatin1String("stall")) {
-            ChatScript s = ChatScript::events({many, many, many});
-            s.stallAfter = 2;
-            chat.enqueue(s);
-        } else if (kind == QLatin1String("drop"))
+        else if (kind == QLatin1String("emptyAnswer"))
+            chat.enqueue(ChatScript::events({": ping\n\n", ChatScript::content("", "stop")}));
+        else if (kind == QLatin1String("drop"))
             chat.enqueue(ChatScript::closedAfterRequest());
         else if (kind == QLatin1String("badUtf8"))
             chat.enqueue(ChatScript::events({line("{\"choices\":[{\"delta\":{\"content\":\"\xff\"}}]}")}));
         else if (kind == QLatin1String("longLine"))
             chat.enqueue(ChatScript::events({"data: " + QByteArray(2000, 'x')}));
         else if (kind == QLatin1String("longStream"))
-            chat.enqueue(ChatScript::events(Pieces(60, many)));
+            chat.enqueue(ChatScript::events({": " + QByteArray(900, 'p') + "\n", ": " + QByteArray(900, 'p') + "\n",
+                                             ": " + QByteArray(900, 'p') + "\n", ": " + QByteArray(900, 'p') + "\n",
+                                             ": " + QByteArray(900, 'p') + "\n", many}));
         else if (kind == QLatin1String("longRefusal"))
             chat.enqueue(ChatScript::refusal(500, QByteArray(2000, 'x')));
         ChatReplyLimits limits;
@@ -271,12 +355,12 @@ private slots:
 
     // A connection the server closes says whether the answer had begun, however Qt reports it
     // (under a request it cannot send again, as a failed resend, "Unknown error"). Mid-answer, the
-    // close comes once the first piece has been handed on.
+    // close comes once the first piece has been handed on, and what came is kept as cut.
     void closedConnectionTexts_data() {
         QTest::addColumn<bool>("midAnswer");
         QTest::addColumn<QString>("error");
         QTest::newRow("before the head") << false << QStringLiteral("请求异常：服务器未答复就关闭了连接");
-        QTest::newRow("mid-answer") << true << QStringLiteral("请求异常：服务器未发完答复就关闭了连接");
+        QTest::newRow("mid-answer") << true << QStringLiteral("服务器未发完答复就关闭了连接");
     }
     void closedConnectionTexts() {
         QFETCH(bool, midAnswer);
@@ -294,7 +378,7 @@ private slots:
         };
         const StreamResult result = await(client._makeStreamRequest(sampleRequest(QStringLiteral("deepseek-chat"), 0.4),
                                                                      onContent, [](const QString &) {}));
-        QCOMPARE(result.error, std::optional<QString>(error));
+        QCOMPARE(midAnswer ? result.cut : result.error, std::optional<QString>(error));
         QCOMPARE(log, midAnswer ? QStringList{"C:a"} : QStringList{});
         QCOMPARE(chat.requestCount(), 1);
     }
@@ -356,7 +440,8 @@ private slots:
         auto task = body();
         QTRY_VERIFY(ended);
         QCOMPARE(calls, 1);
-        QVERIFY(result->error && result->error->startsWith(QStringLiteral("请求异常：")));
+        QCOMPARE(result->cut, std::optional<QString>(QStringLiteral("请求已取消"))); // the part that came, not a whole answer
+        QCOMPARE(result->content, std::optional<QString>(QStringLiteral("a")));
         QTRY_COMPARE(chat.openConnections(), 0);
     }
 

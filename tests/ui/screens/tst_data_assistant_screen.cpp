@@ -325,6 +325,31 @@ private slots:
         QCOMPARE(remote.connectionCount(), 0);
     }
 
+    // An answer whose stream ends before "[DONE]" reads as cut: what came, then why it ends
+    // there, and the send button is free again.
+    void cutAnswerReadsAsCut() {
+        auto screen = open();
+        _chat->enqueue(ChatScript::events({ChatScript::content(QStringLiteral("每袋 120 ")), ChatScript::content(QStringLiteral("元。"))}));
+        typeText(child<QPlainTextEdit>(screen.get(), "questionField"), QStringLiteral("多少钱"));
+        QTest::mouseClick(child<QToolButton>(screen.get(), "sendButton"), Qt::LeftButton);
+        QTRY_VERIFY(!screen->flow()._isLoading());
+        QVERIFY(child<QToolButton>(screen.get(), "sendButton")->isEnabled());
+        AnswerBubble *bubble = nullptr;
+        QTRY_VERIFY((bubble = screen->bubbleAt(2)));
+        QString shown;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                shown.clear();
+                for (auto *body : bubble->findChildren<AnswerMarkdownBody *>(QStringLiteral("answerMarkdown")))
+                    shown += body->toPlainText();
+                return shown.contains(QStringLiteral("回答未完成"));
+            }(),
+            5000);
+        QVERIFY2(shown.startsWith(QStringLiteral("每袋 120 元。")), qPrintable(shown));
+        QVERIFY2(shown.trimmed().endsWith(QStringLiteral("⚠ 回答未完成：服务器的答复未发完（没有结束标记）")), qPrintable(shown));
+        QTRY_VERIFY(!screen->store().isSyncing());
+    }
+
     // A long answer is shown as views of its pieces while it streams in: a piece once complete
     // keeps its view (only the last piece is laid out again as the answer grows, never the whole
     // answer), and together the views show the whole answer.
