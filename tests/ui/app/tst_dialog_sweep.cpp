@@ -7,7 +7,8 @@
 // A form that sends nothing as opened is filled as its user fills it (text fields, then the first
 // entry of each picker); a write made on a route itself (a settings switch) is the tour's own act.
 // Signing out ends the session whatever the server answers. The steps come from the tour, so a
-// dialog added later is swept without a new test.
+// dialog added later is swept without a new test. Each walk runs in parts side by side (the
+// steps dealt over them), and a last row checks what only the whole walk shows.
 
 #include "screen_tour.h"
 #include "sweep_parts.h"

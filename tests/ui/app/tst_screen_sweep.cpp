@@ -2,7 +2,8 @@
 // answer can fail: the screen must say that it failed, why, and offer "重试", and must never show
 // what a failed read is not: an empty book ("暂无…", "还没有…", "共 0 条"), a zero or NaN figure,
 // or a text of the code ("ApiError(", "Unknown error"). The routes come from the tour, so a screen
-// added later is swept without a new test.
+// added later is swept without a new test. Each walk runs in parts side by side (the routes dealt
+// over them), and a last row checks what only the whole walk shows.
 
 #include "screen_tour.h"
 #include "sweep_parts.h"
