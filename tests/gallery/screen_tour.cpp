@@ -779,7 +779,10 @@ void ScreenTour::run(const TourOptions &options, const Visitor &visit) {
     // The sign-in screen probes the address in use: the tour's server, which is up.
     ServerAddresses::setInUse(shop.server().baseUrl());
     await(AppStyleService::instance().initialize());
-    if (wanted(options, QStringLiteral("first-start"))) {
+    // Whether the next screen the walk would visit falls in its part.
+    int dealt = 0;
+    const auto mine = [&dealt, &options] { return dealt++ % std::max(options.parts, 1) == options.part; };
+    if (wanted(options, QStringLiteral("first-start")) && mine()) {
         // Nothing remembered: the window takes its first place and size on this screen.
         Preferences::instance().remove(QStringLiteral("window_geometry"));
         const SignedOutWhileShown signedOut(true);
@@ -809,7 +812,7 @@ void ScreenTour::run(const TourOptions &options, const Visitor &visit) {
 
     for (const QString &route : routeNames()) {
         const QString name = routeScreenName(route);
-        if (options.dialogsOnly || !wanted(options, name))
+        if (options.dialogsOnly || !wanted(options, name) || !mine())
             continue;
         const SignedOutWhileShown signedOut(route == QLatin1String("/"));
         navigator->pushNamedAndRemoveAll(route);
@@ -823,7 +826,8 @@ void ScreenTour::run(const TourOptions &options, const Visitor &visit) {
         if (options.routesOnly)
             break;
         const QString name = QString::fromLatin1(step.name);
-        if (!wanted(options, name) || !step.walkedIn(options.serverWorkspace) || (step.write && !options.afterDialog))
+        if (!wanted(options, name) || !step.walkedIn(options.serverWorkspace) || (step.write && !options.afterDialog) ||
+            !mine())
             continue;
         FakeBusinessServer &server = shop.server();
         if (step.arrange)

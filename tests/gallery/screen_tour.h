@@ -38,6 +38,11 @@ struct TourOptions {
     int recordsPerKind = 12;
     // Only the screens whose names contain one of these (all when empty).
     QStringList only;
+    // One part of the walk, that several processes walk side by side: the screens it would visit
+    // (the first start, the routes, then the dialog steps) are dealt out in their order, the n-th
+    // to part n modulo `parts`.
+    int part = 0;
+    int parts = 1;
     // Told the name of a dialog step whose steps did not open it; that step is not visited.
     std::function<void(const QString &name)> notOpened;
     // The visual style (the "app_style" index: 0 material, 1 cupertino, 2 fluent); none: the

@@ -191,6 +191,20 @@ public:
         return out;
     }
 
+    // The gaps that showed, by their place in the list: a walk walked in parts hands them on.
+    QList<int> shown() const {
+        QList<int> out;
+        for (int i = 0; i < int(_gaps.size()); ++i)
+            if (_shown.contains(&_gaps[i]))
+                out << i;
+        return out;
+    }
+    void addShown(const QList<int> &indices) {
+        for (int i : indices)
+            if (i >= 0 && i < int(_gaps.size()))
+                _shown.insert(&_gaps[i]);
+    }
+
 private:
     std::span<const OpenGap> _gaps;
     QSet<const OpenGap *> _shown;

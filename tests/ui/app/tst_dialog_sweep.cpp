@@ -7,9 +7,11 @@
 // A form that sends nothing as opened is filled as its user fills it (text fields, then the first
 // entry of each picker); a write made on a route itself (a settings switch) is the tour's own act.
 // Signing out ends the session whatever the server answers. The steps come from the tour, so a
-// dialog added later is swept without a new test.
+// dialog added later is swept without a new test. Each walk runs in parts side by side (the
+// steps dealt over them), and a last row checks what only the whole walk shows.
 
 #include "screen_tour.h"
+#include "sweep_parts.h"
 #include "sweep_shapes.h"
 
 #include "database/database_error.h"
@@ -408,9 +410,11 @@ struct SweepPlan {
     std::chrono::milliseconds attempt = kAnsweredRequestLimit;
 };
 
-DialogSweepResult sweepDialogs(const SweepPlan &plan) {
+DialogSweepResult sweepDialogs(const SweepPlan &plan, int part = 0, int parts = 1) {
     DialogSweepResult result;
     TourOptions options;
+    options.part = part;
+    options.parts = parts;
     options.serverWorkspace = plan.serverWorkspace;
     options.recordsPerKind = 3;
     options.dialogsOnly = true;
@@ -514,6 +518,83 @@ QList<FailureShape> signOutShapes() {
     return shapes;
 }
 
+QJsonObject partResults(const DialogSweepResult &result) {
+    const auto strings = [](const QSet<QString> &set) { return QJsonArray::fromStringList(QStringList(set.begin(), set.end())); };
+    return {{QStringLiteral("dialogs"), QJsonArray::fromStringList(result.dialogs)},
+            {QStringLiteral("readSteps"), QJsonArray::fromStringList(result.readSteps)},
+            {QStringLiteral("reads"), strings(result.reads)},
+            {QStringLiteral("writeSteps"), QJsonArray::fromStringList(result.writeSteps)},
+            {QStringLiteral("writes"), strings(result.writes)},
+            {QStringLiteral("shownGaps"), jsonInts(result.gaps.shown())}};
+}
+
+// Walks the row's part of the dialogs under `plan`, keeps what the whole needs of it, and checks
+// what the part found wrong: false, the row is done. On the whole's row, gathers the parts'
+// results into `whole`: true, the caller checks the whole walk.
+bool walkPartOrGather(const SweepPlan &plan, DialogSweepResult &whole) {
+    QFETCH(int, part);
+    const int parts = sweepPart().count;
+    const QString walk = QString::fromLatin1(QTest::currentTestFunction());
+    if (part >= 0) {
+        const QString path = partResultsFile(walk, part, parts);
+        QFile::remove(path); // an earlier run's results are never taken for this one's
+        const DialogSweepResult result = sweepDialogs(plan, part, parts);
+        writePartResults(path, partResults(result));
+        qInfo().noquote() << QStringLiteral("part %1 of %2: %3 dialogs, %4 read, %5 write")
+                                 .arg(part + 1)
+                                 .arg(parts)
+                                 .arg(result.dialogs.size())
+                                 .arg(result.readSteps.size())
+                                 .arg(result.writeSteps.size());
+        [&] { QVERIFY2(result.faults.isEmpty(), qPrintable(QStringLiteral("\n") + result.faults.join(QLatin1Char('\n')))); }();
+        return false;
+    }
+    for (int p = 0; p < parts; ++p) {
+        const QString path = partResultsFile(walk, p, parts);
+        const std::optional<QJsonObject> in = readPartResults(path);
+        if (!in) {
+            whole.faults << QStringLiteral("part %1 of %2 left no results (%3): walk it first").arg(p + 1).arg(parts).arg(path);
+            continue;
+        }
+        whole.dialogs << jsonStrings(in->value(QStringLiteral("dialogs")));
+        whole.readSteps << jsonStrings(in->value(QStringLiteral("readSteps")));
+        whole.writeSteps << jsonStrings(in->value(QStringLiteral("writeSteps")));
+        for (const QString &r : jsonStrings(in->value(QStringLiteral("reads"))))
+            whole.reads.insert(r);
+        for (const QString &w : jsonStrings(in->value(QStringLiteral("writes"))))
+            whole.writes.insert(w);
+        whole.gaps.addShown(intsOf(in->value(QStringLiteral("shownGaps"))));
+    }
+    return true;
+}
+
+// Each walk's table: its parts, then the checks over the whole of it.
+void addWalkRows() {
+    QTest::addColumn<int>("part"); // -1: the whole walk, from its parts' results
+    const int parts = sweepPart().count;
+    for (int p = 0; p < parts; ++p)
+        QTest::newRow(qPrintable(partRow(p, parts))) << p;
+    QTest::newRow(kWholeRow) << -1;
+}
+
+const char *const kWalks[] = {"everyServerDialogReadFailsVisibly", "everyServerDialogWriteTellsItsOutcome",
+                              "everyLocalDialogWriteFailsVisibly", "everyServerDialogReadTimesOutVisibly",
+                              "everyLocalDialogReadFailsVisibly"};
+
+// The cases of a part: every walk's row of it, and its share of the sign-outs (one short walk
+// each), dealt over the parts and the whole's process alike.
+QStringList casesOf(const SweepPart &part) {
+    QStringList out;
+    for (const char *walk : kWalks)
+        out << QLatin1String(walk) + QLatin1Char(':') + (part.index >= 0 ? partRow(part.index, part.count) : QLatin1String(kWholeRow));
+    const int process = part.index >= 0 ? part.index : part.count;
+    const QList<FailureShape> shapes = signOutShapes();
+    for (int i = 0; i < shapes.size(); ++i)
+        if (i % (part.count + 1) == process)
+            out << QStringLiteral("signOutEndsTheSessionWhateverTheAnswer:") + shapes.at(i).name;
+    return out;
+}
+
 } // namespace
 
 class TstDialogSweep : public QObject {
@@ -522,18 +603,24 @@ private slots:
     void init() { DatabaseHelper::instance().setStatementObserverForTests({}); }
 
     // A server workspace: every read shape but the time-out, one walk.
+    void everyServerDialogReadFailsVisibly_data() { addWalkRows(); }
     void everyServerDialogReadFailsVisibly() {
         QList<FailureShape> reads = serverShapes();
         reads.removeIf([](const FailureShape &s) { return s.name == QLatin1String("time-out"); });
-        const DialogSweepResult result = sweepDialogs({true, reads, false});
+        DialogSweepResult result;
+        if (!walkPartOrGather({true, reads, false}, result))
+            return;
         expectSwept(result, shapeNames(reads));
         QVERIFY2(result.readSteps.size() > 5, qPrintable(result.readSteps.join(QLatin1Char(' '))));
     }
 
     // A server workspace: every write a dialog confirms, with each answer that leaves its outcome
     // unknown and with a refusal, one walk.
+    void everyServerDialogWriteTellsItsOutcome_data() { addWalkRows(); }
     void everyServerDialogWriteTellsItsOutcome() {
-        const DialogSweepResult result = sweepDialogs({true, {}, true});
+        DialogSweepResult result;
+        if (!walkPartOrGather({true, {}, true}, result))
+            return;
         QStringList shapes;
         QStringList writes = shapeNames(unknownWriteShapes());
         writes << QStringLiteral("success without the record") << QStringLiteral("refusal");
@@ -558,8 +645,11 @@ private slots:
     }
 
     // A local workspace: every write a dialog confirms, with the file refusing it.
+    void everyLocalDialogWriteFailsVisibly_data() { addWalkRows(); }
     void everyLocalDialogWriteFailsVisibly() {
-        const DialogSweepResult result = sweepDialogs({false, {}, true});
+        DialogSweepResult result;
+        if (!walkPartOrGather({false, {}, true}, result))
+            return;
         expectSwept(result, {QStringLiteral("write ") + localWriteFailure().name});
         QVERIFY2(result.writeSteps.size() > 10, qPrintable(result.writeSteps.join(QLatin1Char(' '))));
         expectWritesSwept(result, false);
@@ -567,21 +657,27 @@ private slots:
 
     // A silent server, waited out on each dialog's reads: a short limit, yet one that the walk's
     // answered requests meet on a busy machine.
+    void everyServerDialogReadTimesOutVisibly_data() { addWalkRows(); }
     void everyServerDialogReadTimesOutVisibly() {
         QList<FailureShape> reads = serverShapes();
         reads.removeIf([](const FailureShape &s) { return s.name != QLatin1String("time-out"); });
-        const DialogSweepResult result = sweepDialogs({true, reads, false, 1500ms});
+        DialogSweepResult result;
+        if (!walkPartOrGather({true, reads, false, 1500ms}, result))
+            return;
         expectSwept(result, shapeNames(reads));
     }
 
     // A local workspace: every read of the file a dialog makes fails as a damaged disk fails it.
+    void everyLocalDialogReadFailsVisibly_data() { addWalkRows(); }
     void everyLocalDialogReadFailsVisibly() {
         const QList<FailureShape> reads{localReadFailure()};
-        const DialogSweepResult result = sweepDialogs({false, reads, false});
+        DialogSweepResult result;
+        if (!walkPartOrGather({false, reads, false}, result))
+            return;
         expectSwept(result, shapeNames(reads));
         QVERIFY2(!result.readSteps.isEmpty(), "no dialog read the file");
     }
 };
 
-QTEST_MAIN(TstDialogSweep)
+VALDRIN_SWEEP_MAIN(TstDialogSweep, casesOf)
 #include "tst_dialog_sweep.moc"

@@ -2,9 +2,11 @@
 // answer can fail: the screen must say that it failed, why, and offer "重试", and must never show
 // what a failed read is not: an empty book ("暂无…", "还没有…", "共 0 条"), a zero or NaN figure,
 // or a text of the code ("ApiError(", "Unknown error"). The routes come from the tour, so a screen
-// added later is swept without a new test.
+// added later is swept without a new test. Each walk runs in parts side by side (the routes dealt
+// over them), and a last row checks what only the whole walk shows.
 
 #include "screen_tour.h"
+#include "sweep_parts.h"
 #include "sweep_shapes.h"
 
 #include "database/database_error.h"
@@ -45,9 +47,11 @@ struct SweepResult {
 
 // Walks every route; each route that reads is opened again under each shape.
 SweepResult sweep(bool serverWorkspace, const QList<FailureShape> &shapes,
-                  std::chrono::milliseconds attempt = kAnsweredRequestLimit) {
+                  std::chrono::milliseconds attempt = kAnsweredRequestLimit, int part = 0, int parts = 1) {
     SweepResult result;
     TourOptions options;
+    options.part = part;
+    options.parts = parts;
     options.serverWorkspace = serverWorkspace;
     options.recordsPerKind = 3;
     options.routesOnly = true;
@@ -91,6 +95,50 @@ SweepResult sweep(bool serverWorkspace, const QList<FailureShape> &shapes,
     return result;
 }
 
+// Walks the row's part of the routes under `shape`, keeps what the whole needs of it (the routes
+// swept, the open gaps that showed) and checks what the part found wrong: false, the row is done.
+// On the whole's row, gathers the parts' results into `whole`: true, the caller checks the whole
+// walk. `walk` names the walk among the program's.
+bool walkPartOrGather(const QString &walk, bool serverWorkspace, const FailureShape &shape,
+                      std::chrono::milliseconds attempt, SweepResult &whole) {
+    QFETCH(int, part);
+    const int parts = sweepPart().count;
+    if (part >= 0) {
+        const QString path = partResultsFile(walk, part, parts);
+        QFile::remove(path); // an earlier run's results are never taken for this one's
+        const SweepResult result = sweep(serverWorkspace, {shape}, attempt, part, parts);
+        writePartResults(path, {{QStringLiteral("routes"), QJsonArray::fromStringList(result.routes)},
+                                {QStringLiteral("reads"), QJsonArray::fromStringList(QStringList(result.reads.begin(), result.reads.end()))},
+                                {QStringLiteral("shownGaps"), jsonInts(result.gaps.shown())}});
+        qInfo().noquote() << QStringLiteral("part %1 of %2: swept %3 routes, %4 reads").arg(part + 1).arg(parts).arg(result.routes.size()).arg(result.reads.size());
+        [&] { QVERIFY2(result.faults.isEmpty(), qPrintable(QStringLiteral("\n") + result.faults.join(QLatin1Char('\n')))); }();
+        return false;
+    }
+    for (int p = 0; p < parts; ++p) {
+        const QString path = partResultsFile(walk, p, parts);
+        const std::optional<QJsonObject> in = readPartResults(path);
+        if (!in) {
+            whole.faults << QStringLiteral("part %1 of %2 left no results (%3): walk it first").arg(p + 1).arg(parts).arg(path);
+            continue;
+        }
+        whole.routes << jsonStrings(in->value(QStringLiteral("routes")));
+        for (const QString &r : jsonStrings(in->value(QStringLiteral("reads"))))
+            whole.reads.insert(r);
+        whole.gaps.addShown(intsOf(in->value(QStringLiteral("shownGaps"))));
+    }
+    return true;
+}
+
+// The cases of a part: every walk's row of it; of the whole's process, every walk's whole row.
+QStringList casesOf(const SweepPart &part) {
+    const QString row = part.index >= 0 ? partRow(part.index, part.count) : QString::fromLatin1(kWholeRow);
+    QStringList out;
+    for (const FailureShape &shape : serverShapes())
+        out << QStringLiteral("everyServerReadFailsVisibly:%1, %2").arg(shape.name, row);
+    out << QStringLiteral("everyLocalReadFailsVisibly:") + row;
+    return out;
+}
+
 } // namespace
 
 class TstScreenSweep : public QObject {
@@ -101,9 +149,14 @@ private slots:
     // The shapes one at a time, each over every route of a server workspace.
     void everyServerReadFailsVisibly_data() {
         QTest::addColumn<int>("shape");
+        QTest::addColumn<int>("part"); // -1: the whole walk, from its parts' results
         const QList<FailureShape> shapes = serverShapes();
-        for (int i = 0; i < shapes.size(); ++i)
-            QTest::newRow(qPrintable(shapes.at(i).name)) << i;
+        const int parts = sweepPart().count;
+        for (int i = 0; i < shapes.size(); ++i) {
+            for (int p = 0; p < parts; ++p)
+                QTest::addRow("%s, %s", qPrintable(shapes.at(i).name), qPrintable(partRow(p, parts))) << i << p;
+            QTest::addRow("%s, %s", qPrintable(shapes.at(i).name), kWholeRow) << i << -1;
+        }
     }
     void everyServerReadFailsVisibly() {
         QFETCH(int, shape);
@@ -111,7 +164,10 @@ private slots:
         // A silent server is waited out on every route: a short limit, yet one that the walk's
         // answered requests (the shop's seeding, each route's first opening) meet on a busy machine.
         const bool silent = failing.name == QLatin1String("time-out");
-        const SweepResult result = sweep(true, {failing}, silent ? 1500ms : kAnsweredRequestLimit);
+        SweepResult result;
+        if (!walkPartOrGather(QStringLiteral("everyServerReadFailsVisibly-%1").arg(shape), true, failing,
+                              silent ? 1500ms : kAnsweredRequestLimit, result))
+            return;
         qInfo().noquote() << QStringLiteral("swept %1 routes, %2 reads").arg(result.routes.size()).arg(result.reads.size());
         QVERIFY2(result.routes.size() > 10, qPrintable(result.routes.join(QLatin1Char(' '))));
         const QStringList closed = result.gaps.closed({failing.name});
@@ -120,9 +176,18 @@ private slots:
     }
 
     // A local workspace: every read of the file fails as a damaged disk would fail it.
+    void everyLocalReadFailsVisibly_data() {
+        QTest::addColumn<int>("part"); // -1: the whole walk, from its parts' results
+        const int parts = sweepPart().count;
+        for (int p = 0; p < parts; ++p)
+            QTest::newRow(qPrintable(partRow(p, parts))) << p;
+        QTest::newRow(kWholeRow) << -1;
+    }
     void everyLocalReadFailsVisibly() {
         const FailureShape diskFailure = localReadFailure();
-        const SweepResult result = sweep(false, {diskFailure});
+        SweepResult result;
+        if (!walkPartOrGather(QStringLiteral("everyLocalReadFailsVisibly"), false, diskFailure, kAnsweredRequestLimit, result))
+            return;
         qInfo().noquote() << QStringLiteral("swept %1 routes").arg(result.routes.size());
         QVERIFY2(result.routes.size() > 10, qPrintable(result.routes.join(QLatin1Char(' '))));
         const QStringList closed = result.gaps.closed({diskFailure.name});
@@ -131,5 +196,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TstScreenSweep)
+VALDRIN_SWEEP_MAIN(TstScreenSweep, casesOf)
 #include "tst_screen_sweep.moc"
