@@ -1,6 +1,7 @@
 #include "app/window_placement.h"
 
 #include <QString>
+#include <QWidget>
 #include <QStringList>
 
 namespace WindowPlacement {
@@ -35,11 +36,14 @@ QRect fromText(const QString &text) {
     const QStringList parts = text.split(QLatin1Char(','));
     if (parts.size() != 4)
         return {};
+    // No screen is anywhere near the largest size a widget may take; a number beyond it is a
+    // damaged preference, and QRect's right and bottom edges (x + width - 1) must not overflow.
+    constexpr int kLargest = QWIDGETSIZE_MAX;
     int values[4];
     for (int i = 0; i < 4; ++i) {
         bool ok = false;
         values[i] = parts[i].trimmed().toInt(&ok, 10);
-        if (!ok)
+        if (!ok || values[i] > kLargest || values[i] < -kLargest)
             return {};
     }
     if (values[2] <= 0 || values[3] <= 0)

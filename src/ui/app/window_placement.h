@@ -24,7 +24,7 @@ QRect firstStart(const QRect &available, const QMargins &frame);
 QRect fitInside(const QRect &remembered, const QRect &available, const QMargins &frame);
 
 // A frame as the preferences keep it ("x,y,width,height"), and back; an empty rectangle for a
-// text that is not four whole numbers with a positive size.
+// text that is not four whole numbers with a positive size, each within a widget's largest size.
 QString toText(const QRect &frame);
 QRect fromText(const QString &text);
 

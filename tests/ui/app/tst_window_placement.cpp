@@ -65,7 +65,8 @@ void TstWindowPlacement::framesStayInsideTheAvailableArea() {
 
 void TstWindowPlacement::storedTextsThatAreNoFrameGiveTheFirstStart() {
     QCOMPARE(WindowPlacement::fromText(WindowPlacement::toText(QRect(-20, 30, 900, 700))), QRect(-20, 30, 900, 700));
-    for (const char *text : {"", "1,2,3", "a,b,c,d", "0,0,0,500", "0,0,-5,500", "0,0,10,10,10", "0x10,0,10,10"})
+    for (const char *text : {"", "1,2,3", "a,b,c,d", "0,0,0,500", "0,0,-5,500", "0,0,10,10,10", "0x10,0,10,10",
+                             "2147483647,0,2147483647,1", "0,-2147483648,10,2147483647", "16777216,0,10,10"})
         QVERIFY2(WindowPlacement::fromText(QString::fromLatin1(text)).isEmpty(), text);
     QCOMPARE(WindowPlacement::fitInside(QRect(), availableOf({800, 600}), {}), WindowPlacement::firstStart(availableOf({800, 600}), {}));
 }
