@@ -325,16 +325,17 @@ QCoro::Task<> AutoBackupScreen::_loadBackupSettings() {
 
 QCoro::Task<> AutoBackupScreen::_loadBackupCount() {
     const PageGuard self(this);
+    const quint64 load = _countLoads.start();
     try {
         const auto entries = co_await AutoBackupService::instance().getBackupList();
-        if (!self)
+        if (!self || !_countLoads.isCurrent(load))
             co_return;
         _backupCount = int(entries.size());
         _backupCountFailure.reset();
         _refresh();
     } catch (const std::exception &e) {
         qInfo().noquote() << QStringLiteral("加载备份数量失败: ") + failureTextForm(e);
-        if (!self)
+        if (!self || !_countLoads.isCurrent(load))
             co_return;
         _backupCountFailure = failureMessage(e);
         _refresh();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "utils/json_utils.h"
+#include "utils/load_generation.h"
 
 #include <QList>
 #include <QWidget>
@@ -67,6 +68,8 @@ private:
     std::optional<QString> _lastBackupTime;
     std::optional<int> _backupCount;
     std::optional<QString> _backupCountFailure;
+    // A run's end, a rotation and 重试 each read the count: the read started last wins.
+    LoadGeneration _countLoads;
     QString _backupPath;
     QString _nextBackupText = QStringLiteral("未启动");
     QTimer *_countdownTimer = nullptr;
