@@ -6,6 +6,7 @@
 #include "services/network_error_text.h"
 #include "services/one_shot_body.h"
 #include "services/preferences.h"
+#include "services/transfer_outcome.h"
 #include "utils/http_body.h"
 
 #include <QCoreApplication>
@@ -26,26 +27,6 @@ const QString kBaseUrlKey = QStringLiteral("deepseek_base_url");
 const QString kNoEndMarker = QStringLiteral("服务器的答复未发完（没有结束标记）");
 
 const QString kConnectionAdvice = QStringLiteral("\n请检查网络连接和API密钥配置。");
-
-// Errors of the connection itself: it could not be made, or broke before anything came back.
-bool isConnectionError(QNetworkReply::NetworkError error) {
-    switch (error) {
-    case QNetworkReply::ConnectionRefusedError:
-    case QNetworkReply::HostNotFoundError:
-    case QNetworkReply::TimeoutError:
-    case QNetworkReply::SslHandshakeFailedError:
-    case QNetworkReply::TemporaryNetworkFailureError:
-    case QNetworkReply::NetworkSessionFailedError:
-    case QNetworkReply::UnknownNetworkError:
-    case QNetworkReply::ProxyConnectionRefusedError:
-    case QNetworkReply::ProxyConnectionClosedError:
-    case QNetworkReply::ProxyNotFoundError:
-    case QNetworkReply::ProxyTimeoutError:
-        return true;
-    default:
-        return false;
-    }
-}
 
 QString statusFailure(int status, const QString &body) {
     // The service's own text is shown bounded; a gateway's page not at all.
@@ -291,7 +272,10 @@ QCoro::Task<StreamResult> ChatCompletionsClient::_makeStreamRequest(ChatRequest 
         // Ended before "[DONE]" with nothing of an answer: an empty answer would read as a whole one.
         co_return StreamResult::failure(QStringLiteral("请求异常：") + kNoEndMarker);
     }
-    if (isConnectionError(error))
+    // Nothing of an answer came: a request that never left could not connect; one that may have
+    // reached the service lost its answer on the way.
+    const bool sent = TransferOutcome::mayHaveReachedServer(error);
+    if (TransferOutcome::ofNetworkError(error, sent) == TransferOutcome::Verdict::failure)
         co_return StreamResult::failure(QStringLiteral("网络连接失败：") + errorText + kConnectionAdvice);
     co_return StreamResult::failure(QStringLiteral("请求异常：") + errorText);
 }

@@ -138,7 +138,15 @@ QCoro::Task<AutoBackupService::CurrentContext> AutoBackupService::_currentContex
         current.missing = Missing::workspace;
         co_return current;
     }
-    const std::optional<Json> record = co_await api.getCurrentWorkspace();
+    std::optional<Json> record;
+    try {
+        record = co_await api.readCurrentWorkspace();
+    } catch (const std::exception &e) {
+        // The cause (a busy database, a refused connection) goes with the failure to the screen.
+        current.missing = Missing::record;
+        current.recordProblem = failureMessage(e);
+        co_return current;
+    }
     // Read after the record, which stores a storage type that was not known yet; the instance
     // is looked up again, as after every wait.
     const std::optional<WorkspaceKey> workspace = ApiService::instance().currentWorkspaceKey();
@@ -146,6 +154,7 @@ QCoro::Task<AutoBackupService::CurrentContext> AutoBackupService::_currentContex
     const Json *name = record && record->is_object() ? JsonUtils::find(*record, {"name"}) : nullptr;
     if (!record || !workspace || !name || !name->is_string()) {
         current.missing = Missing::record;
+        current.recordProblem = QStringLiteral("无法获取 Workspace 信息");
         co_return current;
     }
     current.context = BackupFileRules::Context{*username, *workspace, JsonUtils::textAt(*record, {"name"})};
@@ -208,7 +217,7 @@ QCoro::Task<QList<AutoBackupService::BackupEntry>> AutoBackupService::getBackupL
         case Missing::record:
             // Not "no backups": which files are this workspace's cannot be told without it.
             printLine(QStringLiteral("无法获取 workspace 信息"));
-            throw ApiError(QStringLiteral("无法获取 Workspace 信息"));
+            throw ApiError(current.recordProblem);
         case Missing::nothing:
             break;
         }
@@ -318,7 +327,7 @@ QCoro::Task<AutoBackupService::RestoreOutcome> AutoBackupService::_restore(QStri
         if (current.missing == Missing::user || current.missing == Missing::workspace)
             co_return refusedRestore(QStringLiteral("未登录或未选择 Workspace，无法恢复备份"));
         if (current.missing == Missing::record)
-            co_return refusedRestore(QStringLiteral("无法获取 Workspace 信息，无法恢复备份"));
+            co_return refusedRestore(current.recordProblem + QStringLiteral("，无法恢复备份"));
         BackupFileRules::Context context = *current.context;
         const std::optional<Json> header = co_await _parseBackupInfo(path);
         if (const std::optional<QString> refusal = BackupFileRules::restoreRefusal(header, context))
@@ -375,7 +384,7 @@ QCoro::Task<std::optional<QString>> AutoBackupService::restoreRefusal(QString pa
     if (current.missing == Missing::user || current.missing == Missing::workspace)
         co_return QStringLiteral("未登录或未选择 Workspace，无法恢复备份");
     if (current.missing == Missing::record)
-        co_return QStringLiteral("无法获取 Workspace 信息，无法恢复备份");
+        co_return current.recordProblem + QStringLiteral("，无法恢复备份");
     const std::optional<Json> header = co_await _parseBackupInfo(path);
     co_return BackupFileRules::restoreRefusal(header, *current.context);
 }
@@ -386,7 +395,7 @@ QCoro::Task<AutoBackupService::RestoreOwner> AutoBackupService::restoreOwner(QSt
     if (current.missing == Missing::user || current.missing == Missing::workspace)
         co_return RestoreOwner{Ownership::other, QStringLiteral("未登录或未选择 Workspace，无法恢复备份")};
     if (current.missing == Missing::record)
-        co_return RestoreOwner{Ownership::other, QStringLiteral("无法获取 Workspace 信息，无法恢复备份")};
+        co_return RestoreOwner{Ownership::other, current.recordProblem + QStringLiteral("，无法恢复备份")};
     BackupFileRules::Context context = *current.context;
     const std::optional<Json> header = co_await _parseBackupInfo(path);
     // A file without a readable header is the restore's own concern (it says what is wrong).

@@ -292,6 +292,8 @@ private:
     struct CurrentContext {
         std::optional<BackupFileRules::Context> context; // set when nothing is missing
         Missing missing = Missing::nothing;
+        // With Missing::record, why: "无法获取 Workspace 信息", and the cause when the read failed.
+        QString recordProblem;
     };
     QCoro::Task<CurrentContext> _currentContext();
     QCoro::Task<QList<BackupEntry>> _getAllBackupFiles();

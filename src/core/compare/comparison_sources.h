@@ -7,7 +7,7 @@
 // its id as "X-Workspace-ID". Nothing here writes: the database is only queried and the server
 // only receives GET requests.
 //
-// Failures raised here are ApiError::raisedByApplication (shown as "Exception: " + message);
+// Failures raised here are ApiError::raisedByApplication (shown as their message);
 // the server client's ApiErrors and the database's errors pass through unchanged.
 
 #include "compare/comparison_selection.h"

@@ -17,8 +17,41 @@ ApiError ApiError::server(int status, const QString &message) {
     return ApiError(message, QString(ErrorCodes::server), status);
 }
 
+namespace {
+
+// What a status means to the user, for an answer that says nothing more.
+QString statusMeaning(int status) {
+    switch (status) {
+    case 400: return QStringLiteral("请求无效");
+    case 403: return QStringLiteral("没有权限");
+    case 404: return QStringLiteral("请求的内容不存在");
+    case 405: return QStringLiteral("服务器不支持该操作");
+    case 408: return QStringLiteral("服务器等待请求超时");
+    case 409: return QStringLiteral("与服务器上的数据冲突");
+    case 410: return QStringLiteral("请求的内容已不存在");
+    case 413: return QStringLiteral("请求的数据过大");
+    case 422: return QStringLiteral("服务器无法处理请求的数据");
+    case 429: return QStringLiteral("请求过于频繁");
+    case 500: return QStringLiteral("服务器内部错误");
+    case 501: return QStringLiteral("服务器不支持该操作");
+    case 502: return QStringLiteral("网关错误");
+    case 503: return QStringLiteral("服务暂时不可用");
+    case 504: return QStringLiteral("网关超时");
+    default: break;
+    }
+    if (status >= 300 && status < 400)
+        return QStringLiteral("服务器要求转到其他地址，客户端不跟随");
+    if (status >= 400 && status < 500)
+        return QStringLiteral("服务器拒绝了请求");
+    if (status >= 500)
+        return QStringLiteral("服务器出错");
+    return QStringLiteral("服务器的答复无法识别");
+}
+
+} // namespace
+
 ApiError ApiError::fromHttpResponse(int status, const std::optional<Json> &body) {
-    QString message = QStringLiteral("请求失败");
+    QString message = QStringLiteral("服务器答复了状态码 %1（%2）").arg(status).arg(statusMeaning(status));
     std::optional<QString> code;
     std::optional<Json> details;
     if (body) {
@@ -46,19 +79,15 @@ ApiError ApiError::timeout() {
     return ApiError(QStringLiteral("连接超时，请检查网络连接和服务器地址"), QString(ErrorCodes::timeout));
 }
 
-ApiError ApiError::outcomeUnknown() {
-    return ApiError(QStringLiteral("连接在请求发出后中断，无法确定操作是否成功，请刷新后查看结果"),
-                    QString(ErrorCodes::outcomeUnknown));
+ApiError ApiError::outcomeUnknown(const QString &cause) {
+    return ApiError(cause + QStringLiteral("，无法确定操作是否成功，请刷新后查看结果"), QString(ErrorCodes::outcomeUnknown));
 }
 
 ApiError ApiError::malformedAnswer() {
     return ApiError(QStringLiteral("服务器的回答格式不对"), QString(ErrorCodes::malformedAnswer));
 }
 
-ApiError ApiError::unreadableWriteAnswer() {
-    return ApiError(QStringLiteral("服务器的回答格式不对，无法确定操作是否成功，请刷新后查看结果"),
-                    QString(ErrorCodes::outcomeUnknown));
-}
+ApiError ApiError::unreadableWriteAnswer() { return outcomeUnknown(QStringLiteral("服务器的回答格式不对")); }
 
 ApiError ApiError::numberOutOfRange() {
     return ApiError(QStringLiteral("服务器的回答中有超出范围的数值"), QString(ErrorCodes::malformedAnswer));

@@ -22,14 +22,17 @@ public:
 
     static ApiError unknown(const QString &message);
     static ApiError server(int status, const QString &message);
-    // `body` is the decoded JSON object of the answer, or none for an empty body.
+    // `body` is the decoded JSON object of the answer, or none for an empty body. Without a
+    // message of the server's the message names the status and its meaning.
     // Throws JsonTypeError when "error_code" is not a text or "details" not an object.
     static ApiError fromHttpResponse(int status, const std::optional<Json> &body);
     static ApiError network();
     static ApiError timeout();
-    // A write whose connection broke after the request went out: the server may or may not have
-    // applied it. It counts as a network error as well (`isNetworkError`).
-    static ApiError outcomeUnknown();
+    // A write that went out and got no answer the client could read (`cause`: the connection
+    // broke, no answer in time, an answer that cannot be read ...): the server may or may not have
+    // applied it. "<cause>，无法确定操作是否成功，请刷新后查看结果". It counts as a network error as well
+    // (`isNetworkError`).
+    static ApiError outcomeUnknown(const QString &cause = QStringLiteral("连接在请求发出后中断"));
     static ApiError versionTooOld(const QString &message, const std::optional<QString> &minVersion,
                                   const std::optional<QString> &currentVersion);
     static ApiError unauthorized();
@@ -52,7 +55,7 @@ public:
     static ApiError noServerAddress();
     // A failure the application raises itself (no server, no database behind it), such as a
     // comparison started without its second source. It carries no code, and after a prefix it
-    // shows as "Exception: " + message (`failureTextForm`).
+    // shows as its message, as every failure does (`failureTextForm`).
     static ApiError raisedByApplication(const QString &message);
 
     bool isUnauthorized() const;

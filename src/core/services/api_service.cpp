@@ -37,11 +37,31 @@ std::unique_ptr<ApiService> &apiServiceSlot() {
 // blank.
 QByteArray encodeQueryPart(const QString &text) { return QUrl::toPercentEncoding(text); }
 
-// A failure is one that never reached the server when the connection could not even be made:
-// only then may a write be sent again without risking a second application of it.
-bool neverReachedServer(const HttpResult &r) {
-    return !r.answered && !r.timedOut &&
-           (r.error == QNetworkReply::ConnectionRefusedError || r.error == QNetworkReply::HostNotFoundError);
+using TransferOutcome::AnswerFault;
+using TransferOutcome::Verdict;
+
+// Whether the request of an attempt without a whole answer may have reached the server: only a
+// connection that could not even be made proves it did not, and only then may a write be sent
+// again without risking a second application of it.
+bool mayHaveReachedServer(const HttpResult &r) {
+    return r.answered || r.timedOut || r.cutShort || TransferOutcome::mayHaveReachedServer(r.error);
+}
+
+// The fault of an answer that came whole but could not be taken as the route's answer
+// (`decoded`: what decoding it raised).
+AnswerFault answerFault(int status, bool undecodable, bool tooLarge, const ApiError &decoded) {
+    if (status >= 300 && status < 400)
+        return AnswerFault::redirect;
+    // The status of a refusal is read even when its body is not.
+    if (status >= 400)
+        return AnswerFault::refusal;
+    if (undecodable)
+        return AnswerFault::undecodableBody;
+    if (tooLarge)
+        return AnswerFault::tooLarge;
+    if (decoded.message == HttpBody::incompleteAnswerMessage())
+        return AnswerFault::cutShort;
+    return decoded.isMalformedAnswer() ? AnswerFault::empty : AnswerFault::wrongShape;
 }
 
 // Whether an answer of 502, 503 or 504 came from a gateway rather than from the server: the
@@ -88,7 +108,17 @@ constexpr qsizetype decodeOnUiThreadUpTo = 256 * 1024;
 Json decodeAnswer(const HttpResult &response) {
     if (response.tooLarge)
         throw ApiError::server(response.status, tooLargeMessage());
-    const QString text = HttpBody::toText(response.body, response.contentType); // throws on bad bytes
+    if (response.undecodable)
+        throw ApiError::server(response.status,
+                               QStringLiteral("服务器的答复（状态码 %1）无法解压，数据已损坏").arg(response.status));
+    QString text;
+    try {
+        text = HttpBody::toText(response.body, response.contentType);
+    } catch (const std::exception &e) {
+        qInfo().noquote() << QStringLiteral("答复的字符编码无法识别: ") + QString::fromUtf8(e.what());
+        throw ApiError::server(response.status,
+                               QStringLiteral("服务器的答复（状态码 %1）不是可读的文本，字符编码有误").arg(response.status));
+    }
     std::optional<Json> parsed;
     if (!text.isEmpty()) {
         try {
@@ -104,7 +134,15 @@ Json decodeAnswer(const HttpResult &response) {
             throw ApiError::server(response.status, HttpBody::unrecognisedAnswerMessage(text, response.status));
     }
     if (response.status < 200 || response.status > 299) {
-        ApiError error = ApiError::fromHttpResponse(response.status, parsed);
+        std::optional<ApiError> refusal;
+        try {
+            refusal = ApiError::fromHttpResponse(response.status, parsed);
+        } catch (const JsonTypeError &e) {
+            qInfo().noquote() << QStringLiteral("拒绝答复的格式不对: ") + QString::fromUtf8(e.what());
+            throw ApiError::server(response.status,
+                                   QStringLiteral("服务器答复了状态码 %1，但答复的格式不对").arg(response.status));
+        }
+        ApiError error = *refusal;
         error.message = HttpBody::boundedMessage(error.message);
         throw error;
     }
@@ -115,9 +153,6 @@ Json decodeAnswer(const HttpResult &response) {
         throw ApiError::malformedAnswer();
     return std::move(*parsed);
 }
-
-// Whether an answer is a success by its status (2xx).
-bool answerSaysSuccess(const HttpResult &response) { return response.status >= 200 && response.status <= 299; }
 
 // The pause between two attempts. A precise timer: a coarse one may fire 5 % early.
 QCoro::Task<> pauseFor(std::chrono::milliseconds duration) {
@@ -347,7 +382,9 @@ QCoro::Task<HttpResult> ApiService::_sendOnce(QByteArray method, QUrl url,
     // the server never answers with nothing that way (every answer is an envelope).
     const bool chunkedWithNothing = reply->rawHeader("Transfer-Encoding").toLower().contains("chunked") && received.isEmpty();
     const bool cutShort = (announced.isValid() && received.size() < announced.toLongLong()) || chunkedWithNothing;
-    if (status.isValid() && !tooLarge && (cutShort || brokenTransfer(reply->error()))) {
+    // A redirect is whole at its status line: its body, which Qt may leave unread, is no part of it.
+    const bool redirect = status.isValid() && status.toInt() >= 300 && status.toInt() < 400;
+    if (status.isValid() && !tooLarge && !redirect && (cutShort || brokenTransfer(reply->error()))) {
         // The status line came, the rest did not: what was received is no answer, and a write
         // may or may not have been applied.
         result.error = QNetworkReply::RemoteHostClosedError;
@@ -376,6 +413,10 @@ QCoro::Task<HttpResult> ApiService::_sendOnce(QByteArray method, QUrl url,
                                   : received;
         } catch (const HttpBody::TooLarge &) {
             tooLarge = true;
+        } catch (const std::exception &e) {
+            // The whole answer came and cannot be read: no failure of the transfer, no answer either.
+            qInfo().noquote() << QStringLiteral("答复无法解压: ") + QString::fromUtf8(e.what());
+            result.undecodable = true;
         }
         result.tooLarge = tooLarge;
     } else {
@@ -455,9 +496,11 @@ QCoro::Task<HttpResult> ApiService::_executeRequest(QByteArray method, QUrl url,
                 co_return last;
             // A gateway's 502, 503 or 504 does not say whether the server behind it applied the
             // write: only the server's own answer does.
-            if (isWrite && gatewayFailure(last)) {
+            if (isWrite && gatewayFailure(last) &&
+                TransferOutcome::ofAnswer(AnswerFault::gateway, true) == Verdict::outcomeUnknown) {
                 qInfo().noquote() << QStringLiteral("写请求由网关答复 %1，结果未知").arg(last.status);
-                throw ApiError::outcomeUnknown();
+                throw ApiError::outcomeUnknown(TransferOutcome::unknownOutcomeCause(AnswerFault::gateway) +
+                                               QStringLiteral("（状态码 %1）").arg(last.status));
             }
             // A write's answer stands, whatever it says.
             if (attempt == 1 && !isWrite) {
@@ -471,19 +514,28 @@ QCoro::Task<HttpResult> ApiService::_executeRequest(QByteArray method, QUrl url,
             qInfo().noquote() << QStringLiteral("请求超时 (尝试 %1/2)").arg(attempt);
         else
             qInfo().noquote() << QStringLiteral("请求异常: %1 (尝试 %2/2)").arg(last.errorText).arg(attempt);
-        if (attempt == 1 && (!isWrite || neverReachedServer(last)))
+        if (attempt == 1 && (!isWrite || !mayHaveReachedServer(last)))
             co_await _retryPause();
         else
             break;
     }
-    // A write that went out and got no whole answer, in time or at all, may have been applied.
-    // A request sent without the sign-in token (signing in, registering) touches no books: its
-    // time-out stays a time-out, which its screen explains.
-    const bool unknownWhenTimedOut = isWrite && includeAuth;
-    if (isWrite && !neverReachedServer(last) && (!last.timedOut || unknownWhenTimedOut)) {
-        qInfo().noquote() << (last.timedOut ? QStringLiteral("写请求已发出但超时，结果未知")
-                                            : QStringLiteral("写请求已发出但连接中断，结果未知"));
-        throw ApiError::outcomeUnknown();
+    // A write that may have gone out and got no whole answer, in time or at all, may have been
+    // applied. A request sent without the sign-in token (signing in, registering) touches no
+    // books: its time-out stays a time-out, which its screen explains.
+    const bool sent = mayHaveReachedServer(last);
+    const Verdict verdict = last.timedOut   ? TransferOutcome::ofAnswer(AnswerFault::timedOut, sent)
+                            : last.cutShort ? TransferOutcome::ofAnswer(AnswerFault::cutShort, sent)
+                                            : TransferOutcome::ofNetworkError(last.error, sent);
+    if (isWrite && verdict == Verdict::outcomeUnknown && (!last.timedOut || includeAuth)) {
+        QString cause;
+        if (last.timedOut)
+            cause = TransferOutcome::unknownOutcomeCause(AnswerFault::timedOut);
+        else if (last.cutShort || last.error == QNetworkReply::RemoteHostClosedError)
+            cause = TransferOutcome::unknownOutcomeCause(AnswerFault::cutShort);
+        else
+            cause = QStringLiteral("请求发出后网络出错（%1）").arg(last.errorText);
+        qInfo().noquote() << QStringLiteral("写请求已发出，结果未知: ") + cause;
+        throw ApiError::outcomeUnknown(cause);
     }
     if (last.timedOut) {
         qInfo().noquote() << QStringLiteral("所有重试失败：超时");
@@ -509,7 +561,7 @@ QCoro::Task<> ApiService::_retryPause() {
 QCoro::Task<Json> ApiService::_requestUnwrapped(QByteArray method, QString path, Options options) {
     QUrl url(_baseUrl + path, QUrl::StrictMode);
     if (!url.isValid() || url.scheme().isEmpty())
-        throw std::runtime_error("invalid address");
+        throw ApiError::unknown(QStringLiteral("服务器地址无效，请在“服务器配置”中检查地址"));
     if (method == "GET" && !options.query.isEmpty()) {
         QByteArray query;
         for (const auto &[key, value] : options.query) {
@@ -520,20 +572,27 @@ QCoro::Task<Json> ApiService::_requestUnwrapped(QByteArray method, QString path,
         url.setQuery(QString::fromLatin1(query), QUrl::StrictMode);
     }
     HttpResult response = co_await _executeRequest(method, url, options);
-    // A write whose success status came with no envelope to read (an empty body, a cut or
-    // unreadable one) may have been applied: its outcome is unknown, and a retry by the user
-    // could record it twice.
-    const bool unknownIfUnreadable = method != "GET" && answerSaysSuccess(response);
+    // A write whose answer came and cannot be read (an empty or cut body, one that cannot be
+    // inflated, a redirect this client does not follow) may have been applied: its outcome is
+    // unknown, and a retry by the user could record it twice. The server's refusal stands.
+    const bool isWrite = method != "GET";
+    const int status = response.status;
+    const bool undecodable = response.undecodable;
+    const bool tooLarge = response.tooLarge;
     try {
         if (response.body.size() <= decodeOnUiThreadUpTo)
             co_return _handleResponse(response);
         // Decoding a large page takes long enough to be seen: the window keeps running meanwhile.
         co_return co_await runInBackground(std::move(response), &decodeAnswer);
     } catch (const ApiError &e) {
-        if (!unknownIfUnreadable)
+        const AnswerFault fault = answerFault(status, undecodable, tooLarge, e);
+        if (!isWrite || TransferOutcome::ofAnswer(fault, true) == Verdict::failure)
             throw;
-        qInfo().noquote() << QStringLiteral("写请求的成功答复无法读取（%1），结果未知").arg(e.message);
-        throw ApiError::outcomeUnknown();
+        qInfo().noquote() << QStringLiteral("写请求的答复无法读取（%1），结果未知").arg(e.message);
+        QString cause = TransferOutcome::unknownOutcomeCause(fault);
+        if (fault == AnswerFault::redirect)
+            cause += QStringLiteral("（状态码 %1）").arg(status);
+        throw ApiError::outcomeUnknown(cause);
     }
 }
 
@@ -546,6 +605,6 @@ QCoro::Task<Json> ApiService::_request(QByteArray method, QString path, Options 
     } catch (const ApiError &) {
         throw;
     } catch (const std::exception &e) {
-        throw replaceFailure(QString::fromLatin1(method) + QStringLiteral(" 请求失败"), e);
+        throw replaceFailure(QStringLiteral("处理服务器的答复时出错"), e);
     }
 }

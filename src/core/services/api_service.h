@@ -5,6 +5,7 @@
 #include "models/workspace.h"
 #include "models/workspace_key.h"
 #include "services/server_addresses.h"
+#include "services/transfer_outcome.h"
 #include "utils/failure.h"
 #include "utils/json_utils.h"
 
@@ -59,6 +60,9 @@ struct HttpResult {
     bool tooLarge = false;
     // A 3xx answer's Location, resolved against the request address (redirects are not followed).
     QUrl redirectTarget;
+    // An answer whose body could not be inflated (a damaged gzip or deflate stream): `body` is
+    // empty.
+    bool undecodable = false;
 };
 
 // Named arguments of a request (`ApiService::Options`). Inside a coroutine, build it as a named
@@ -144,9 +148,14 @@ public:
     QCoro::Task<bool> isLocalWorkspace();
     // The current workspace as a JSON object (the local row, or the server's object), or none.
     QCoro::Task<std::optional<Json>> getCurrentWorkspace();
+    // The same, but a record that could not be read raises an ApiError that says why
+    // ("无法获取 Workspace 信息：" + the cause); none only when there is no such record.
+    QCoro::Task<std::optional<Json>> readCurrentWorkspace();
     // GET "/api/workspaces/{id}"; none on any failure. A local workspace owned by the signed-in
     // user is mirrored into the local `users` and `workspaces` tables.
     QCoro::Task<std::optional<Json>> _getWorkspaceFromServer(qint64 id);
+    // The same, raising why the record could not be read.
+    QCoro::Task<std::optional<Json>> _fetchWorkspaceFromServer(qint64 id);
 
     // Runs `operation` on the first reachable address of `ServerAddresses::candidates` that
     // accepts it, and keeps that address as "server_url". An unreachable address, a time-out or
@@ -239,8 +248,17 @@ private:
     template <typename T>
     QCoro::Task<ApiResponse<T>> _send(QByteArray method, QString path, Options options, FromJson<T> fromJsonT) {
         Json envelope = co_await _request(method, path, options);
-        const QByteArray failureText = method + " 请求失败";
-        co_return _convert<T>(std::move(envelope), fromJsonT, failureText.constData());
+        try {
+            co_return _convert<T>(std::move(envelope), fromJsonT, "服务器的答复无法读取");
+        } catch (const ApiError &e) {
+            // A write's success answer that is not what its route returns says nothing of
+            // whether it was applied.
+            using TransferOutcome::AnswerFault;
+            if (method == "GET" || !e.isMalformedAnswer() ||
+                TransferOutcome::ofAnswer(AnswerFault::wrongShape, true) == TransferOutcome::Verdict::failure)
+                throw;
+            throw ApiError::outcomeUnknown(TransferOutcome::unknownOutcomeCause(AnswerFault::wrongShape));
+        }
     }
 
     template <typename T>

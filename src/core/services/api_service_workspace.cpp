@@ -150,6 +150,15 @@ QCoro::Task<bool> ApiService::isLocalWorkspace() {
 }
 
 QCoro::Task<std::optional<Json>> ApiService::getCurrentWorkspace() {
+    try {
+        co_return co_await readCurrentWorkspace();
+    } catch (const std::exception &e) {
+        qInfo().noquote() << QString::fromUtf8(e.what());
+        co_return std::nullopt;
+    }
+}
+
+QCoro::Task<std::optional<Json>> ApiService::readCurrentWorkspace() {
     const auto id = getWorkspaceId();
     if (!id)
         co_return std::nullopt;
@@ -157,6 +166,7 @@ QCoro::Task<std::optional<Json>> ApiService::getCurrentWorkspace() {
     if (type == QStringLiteral("server"))
         co_return co_await _getWorkspaceFromServer(*id);
     const bool localOnly = type == QStringLiteral("local");
+    std::optional<QString> localFailure;
     try {
         const std::optional<Workspace> row = co_await LocalWorkspaceTable::find(*id);
         if (row && (!localOnly || row->isLocal())) {
@@ -166,14 +176,27 @@ QCoro::Task<std::optional<Json>> ApiService::getCurrentWorkspace() {
             co_return map;
         }
     } catch (const std::exception &e) {
-        qInfo().noquote() << QStringLiteral("从本地数据库获取 Workspace 信息失败: ") + QString::fromUtf8(e.what());
+        qInfo().noquote() << QStringLiteral("从本地数据库获取 Workspace 信息失败: ") + failureCause(e);
+        localFailure = failureTextForm(e);
     }
-    if (localOnly)
+    if (localOnly) {
+        if (localFailure)
+            throw ApiError::unknown(QStringLiteral("无法获取 Workspace 信息：") + *localFailure);
         co_return std::nullopt;
-    co_return co_await _getWorkspaceFromServer(*id);
+    }
+    co_return co_await _fetchWorkspaceFromServer(*id);
 }
 
 QCoro::Task<std::optional<Json>> ApiService::_getWorkspaceFromServer(qint64 id) {
+    try {
+        co_return co_await _fetchWorkspaceFromServer(id);
+    } catch (const std::exception &e) {
+        qInfo().noquote() << QString::fromUtf8(e.what());
+        co_return std::nullopt;
+    }
+}
+
+QCoro::Task<std::optional<Json>> ApiService::_fetchWorkspaceFromServer(qint64 id) {
     Json workspace;
     const QString origin = serverOrigin(); // the server asked, as the request goes out
     try {
@@ -183,8 +206,10 @@ QCoro::Task<std::optional<Json>> ApiService::_getWorkspaceFromServer(qint64 id) 
             co_return std::nullopt;
         workspace = *response.data;
     } catch (const std::exception &e) {
-        qInfo().noquote() << QStringLiteral("从服务器获取 Workspace 信息失败: ") + QString::fromUtf8(e.what());
-        co_return std::nullopt;
+        // Why the record could not be read goes with the failure, up to whoever shows it.
+        const ApiError *api = dynamic_cast<const ApiError *>(&e);
+        throw ApiError(QStringLiteral("无法获取 Workspace 信息：") + failureTextForm(e),
+                       api ? api->errorCode : std::optional<QString>(ErrorCodes::unknown), api ? api->statusCode : std::nullopt);
     }
     const QString type = JsonUtils::textAt(workspace, {"storage_type", "storageType"});
     if (!type.isEmpty())

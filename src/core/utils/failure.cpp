@@ -35,11 +35,8 @@ ApiError replaceFailure(const QString &failureText, const std::exception &cause)
 }
 
 QString failureTextForm(const std::exception &failure) {
-    if (const auto *api = dynamic_cast<const ApiError *>(&failure)) {
-        if (api->isRaisedByApplication())
-            return QStringLiteral("Exception: ") + api->message;
+    if (const auto *api = dynamic_cast<const ApiError *>(&failure))
         return api->toString();
-    }
     if (const std::optional<QString> problem = databaseProblem(failure))
         return *problem;
     return failureCause(failure);

@@ -21,10 +21,9 @@ QString failureCause(const std::exception &cause);
 // user must learn what is wrong with the file, which no retry of the operation mends.
 ApiError replaceFailure(const QString &failureText, const std::exception &cause);
 
-// The text form of a failure, as it is shown after a fixed prefix ("恢复失败: " + it): a failure
-// the application raised itself (`ApiError::raisedByApplication`) as "Exception: " + message,
-// any other ApiError as its message (`ApiError::toString()`), a database file's own problem as its user's
-// text, and any other failure as its own text.
+// The text form of a failure, as it is shown after a fixed prefix ("恢复失败: " + it): an
+// ApiError as its message (`ApiError::toString()`, nothing of the code's, whoever raised it), a
+// database file's own problem as its user's text, and any other failure as its own text.
 QString failureTextForm(const std::exception &failure);
 
 // The message of a failure as shown after a fixed prefix ("加载数据失败: " + it): an ApiError's

@@ -22,9 +22,15 @@ void show(QWidget *page, const ScreenActionOptions &options, const QString &mess
 
 } // namespace
 
-QString unknownOutcomeReloadedText() {
-    return QStringLiteral("连接在请求发出后中断，无法确定操作是否成功，已重新加载列表");
+QString unknownOutcomeReloadedText(const ApiError &e) {
+    // The error's own cause (a broken connection, no answer in time, an unreadable answer), with
+    // the reload in place of the advice to do it.
+    const QString advice = QStringLiteral("，请刷新后查看结果");
+    const QString said = e.message.endsWith(advice) ? e.message.chopped(advice.size()) : e.message;
+    return said + QStringLiteral("，已重新加载列表");
 }
+
+QString unknownOutcomeReloadedText() { return unknownOutcomeReloadedText(ApiError::outcomeUnknown()); }
 
 QString writeFailureText(const QString &prefix, const ApiError &e) {
     return e.isOutcomeUnknown() ? e.message : prefix + e.message;
@@ -74,7 +80,7 @@ QCoro::Task<bool> runScreenAction(QWidget *page, ScreenActionOptions options, st
             show(page, options, prefix + failureTextForm(e));
     }
     if (unknownOutcome && self) {
-        QString text = unknownOutcomeReloadedText();
+        QString text = unknownOutcomeReloadedText(*unknownOutcome);
         try {
             co_await options.reloadAfterUnknownOutcome();
         } catch (const std::exception &e) {

@@ -40,8 +40,8 @@ struct ScreenActionOptions {
     // For a load that may be overtaken: whether it is still the screen's newest. Once it says
     // no, a failure of any kind is printed only, never shown (a newer load speaks for the screen).
     std::function<bool()> isCurrent;
-    // Reloads the screen's records from the server. Given, a write whose outcome is unknown (its
-    // connection broke after it went out) awaits it and then shows its ApiError with
+    // Reloads the screen's records from the server. Given, a write whose outcome is unknown (it
+    // went out and no answer could be read) awaits it and then shows its ApiError with
     // `unknownOutcomeReloadedText` as the message (the error's own when the reload threw): the
     // user sees what the server holds, not a guess. `showApiError` must not call such an error
     // a failure (no "…失败: " before it).
@@ -53,7 +53,10 @@ struct ScreenActionOptions {
     std::function<QCoro::Task<>()> reloadAfterStaleWrite;
 };
 
-// What a screen says once it has reloaded after a write whose outcome is unknown.
+// What a screen says once it has reloaded after the write whose outcome `e` left unknown: its
+// cause, and that the list was reloaded.
+QString unknownOutcomeReloadedText(const ApiError &e);
+// The same for a connection that broke after the request went out.
 QString unknownOutcomeReloadedText();
 
 // What a screen says of a write's ApiError: `prefix` + its message ("保存设置失败: " ...), but

@@ -26,13 +26,8 @@ const QString cancelledText = QStringLiteral("已取消保存");
 
 QString shareText(const QString &fileType) { return QStringLiteral("导出的 %1 文件").arg(fileType); }
 
-// The text of a failure as the messages show it. The font failure of the PDF build keeps the
-// "Exception: " form in which users have always seen it.
-QString shownText(const ApiError &error) {
-    if (error.errorCode == ChineseFontLoader::failureCode)
-        return QStringLiteral("Exception: ") + error.message;
-    return error.message;
-}
+// The text of a failure as the messages show it: the user's words, nothing of the code's.
+QString shownText(const ApiError &error) { return error.message; }
 
 // Rows of the sheets, built outside the coroutines (braced lists of them trip the compiler there).
 QList<ExportSheet::Row> formatRows() {

@@ -178,12 +178,12 @@ private slots:
         QTest::addColumn<QString>("arguments");
         QTest::addColumn<QString>("error");
         QTest::newRow("id as text") << "get_audit_log_detail" << R"({"log_id":"12"})"
-                                    << "工具执行失败: Exception: 参数log_id必须是数字";
-        QTest::newRow("no id") << "get_audit_log_detail" << "{}" << "工具执行失败: Exception: 参数log_id必须是数字";
+                                    << "工具执行失败: 参数log_id必须是数字";
+        QTest::newRow("no id") << "get_audit_log_detail" << "{}" << "工具执行失败: 参数log_id必须是数字";
         QTest::newRow("page as text") << "search_audit_logs" << R"({"page":"2"})"
-                                      << "工具执行失败: Exception: 参数page必须是数字";
+                                      << "工具执行失败: 参数page必须是数字";
         QTest::newRow("filter not text") << "search_audit_logs" << R"({"username":5})"
-                                         << "工具执行失败: Exception: 参数username必须是文本";
+                                         << "工具执行失败: 参数username必须是文本";
         QTest::newRow("unknown tool") << "foo" << "{}" << "未知工具: foo";
         QTest::newRow("name compared exactly") << "Search_audit_logs" << "{}" << "未知工具: Search_audit_logs";
     }

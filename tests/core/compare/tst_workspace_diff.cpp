@@ -435,7 +435,7 @@ private slots:
         } catch (const ApiError &e) {
             QVERIFY(e.isRaisedByApplication());
             QCOMPARE(QStringLiteral("对比失败：") + failureTextForm(e),
-                     QStringLiteral("对比失败：Exception: 数据中含有非有限数值（NaN 或无穷大），无法对比"));
+                     QStringLiteral("对比失败：数据中含有非有限数值（NaN 或无穷大），无法对比"));
         }
         // A number built in code (not read from a file) fails the same way.
         Json direct = books(1, 2, 3, 10);

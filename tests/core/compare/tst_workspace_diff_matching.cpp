@@ -245,7 +245,7 @@ private slots:
             runInBackground(input, [](const Json &in) { return buildWorkspaceDiffReport(in, fixedClock()); }));
         QVERIFY(error.isRaisedByApplication());
         QCOMPARE(QStringLiteral("对比失败：") + failureTextForm(error),
-                 QStringLiteral("对比失败：Exception: 数据中含有非有限数值（NaN 或无穷大），无法对比"));
+                 QStringLiteral("对比失败：数据中含有非有限数值（NaN 或无穷大），无法对比"));
     }
 
     void cancelledRunGivesNoReport() {

@@ -172,8 +172,9 @@ private slots:
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("code");
-        QTest::newRow("no body") << QByteArray() << "请求失败" << "";
-        QTest::newRow("empty object") << QByteArray("{}") << "请求失败" << "";
+        // Without the server's words, the status and what it means.
+        QTest::newRow("no body") << QByteArray() << "服务器答复了状态码 400（请求无效）" << "";
+        QTest::newRow("empty object") << QByteArray("{}") << "服务器答复了状态码 400（请求无效）" << "";
         QTest::newRow("message and code") << QByteArray(R"({"success":false,"message":"m","error_code":"X"})") << "m" << "X";
         QTest::newRow("null message, text detail") << QByteArray(R"({"message":null,"detail":"d"})") << "d" << "";
         QTest::newRow("list detail") << QByteArray(R"({"message":null,"detail":["a","b"]})") << "[a, b]" << "";

@@ -122,10 +122,10 @@ private slots:
                                             << "服务器返回的数据嵌套过深（超过 512 层），无法读取" << 200;
         QTest::newRow("number beyond a double") << 200 << QByteArray("{\"success\":true,\"n\":1e400,\"f\":\"") + filler() + "\"}" << json
                                                 << "SERVER_ERROR" << unrecognised << 200;
-        QTest::newRow("invalid UTF-8") << 200 << "{\"message\":\"\xff" + filler() + "\"}" << json << "UNKNOWN_ERROR"
-                                       << "GET 请求失败" << -1;
+        QTest::newRow("invalid UTF-8") << 200 << "{\"message\":\"\xff" + filler() + "\"}" << json << "SERVER_ERROR"
+                                       << "服务器的答复（状态码 200）不是可读的文本，字符编码有误" << 200;
         QTest::newRow("details not an object") << 400 << QByteArray("{\"message\":\"m\",\"details\":5,\"f\":\"") + filler() + "\"}" << json
-                                               << "UNKNOWN_ERROR" << "GET 请求失败" << -1;
+                                               << "SERVER_ERROR" << "服务器答复了状态码 400，但答复的格式不对" << 400;
     }
     void largeAnswersEndAsSmallOnesDo() {
         QFETCH(int, status);

@@ -101,7 +101,7 @@ private slots:
         QTest::newRow("2xx json list") << 200 << QByteArray("[1,2]") << QByteArray("application/json") << "SERVER_ERROR" << "[1,2]" << 200;
         QTest::newRow("400 with code") << 400 << QByteArray(R"({"success":false,"message":"m","error_code":"X"})")
                                        << QByteArray("application/json") << "X" << "m" << 400;
-        QTest::newRow("404 empty") << 404 << QByteArray() << QByteArray("application/json") << "" << "请求失败" << 404;
+        QTest::newRow("404 empty") << 404 << QByteArray() << QByteArray("application/json") << "" << "服务器答复了状态码 404（请求的内容不存在）" << 404;
         QTest::newRow("401") << 401 << QByteArray(R"({"message":"bad token"})") << QByteArray("application/json")
                              << "UNAUTHORIZED" << "未授权，请重新登录" << 401;
         QTest::newRow("426") << 426 << QByteArray(R"({"min_version":"2.5.0"})") << QByteArray("application/json")
@@ -118,7 +118,7 @@ private slots:
         QTest::newRow("JSON cut short") << 200 << QByteArray(R"({"success":true,"data":[1,)") << QByteArray("application/json")
                                         << "SERVER_ERROR" << "服务器的回答不完整" << 200;
         QTest::newRow("invalid utf-8") << 200 << QByteArray("{\"message\":\"\xff\xfe\"}") << QByteArray("application/json")
-                                       << "UNKNOWN_ERROR" << "GET 请求失败" << -1;
+                                       << "SERVER_ERROR" << "服务器的答复（状态码 200）不是可读的文本，字符编码有误" << 200;
         QTest::newRow("latin-1 without charset") << 200 << QByteArray("{\"success\":true,\"message\":\"caf\xe9\"}")
                                                  << QByteArray("text/plain") << "-" << "café" << -1;
         QTest::newRow("declared charset") << 200 << QByteArray("{\"success\":true,\"message\":\"\xd6\xd0\"}")
@@ -194,14 +194,18 @@ private slots:
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("message");
-        const QString unknown = QStringLiteral("连接在请求发出后中断，无法确定操作是否成功，请刷新后查看结果");
+        const QString advice = QStringLiteral("，无法确定操作是否成功，请刷新后查看结果");
+        const QString timedOut = QStringLiteral("请求已发出，服务器在限定时间内没有答复") + advice;
+        const auto gateway = [&advice](int status) {
+            return QStringLiteral("网关答复了错误，服务器本身没有答复（状态码 %1）").arg(status) + advice;
+        };
         const QByteArray page("<html><head><title>502 Bad Gateway</title></head><body>nginx</body></html>");
         for (const char *method : {"POST", "PUT", "DELETE"}) {
             const QByteArray m(method);
-            QTest::newRow(m + " timed out") << m << 0 << QByteArray() << "OUTCOME_UNKNOWN" << unknown;
-            QTest::newRow(m + " 502 page") << m << 502 << page << "OUTCOME_UNKNOWN" << unknown;
-            QTest::newRow(m + " 503 empty") << m << 503 << QByteArray() << "OUTCOME_UNKNOWN" << unknown;
-            QTest::newRow(m + " 504 JSON of a gateway") << m << 504 << QByteArray(R"({"status":504})") << "OUTCOME_UNKNOWN" << unknown;
+            QTest::newRow(m + " timed out") << m << 0 << QByteArray() << "OUTCOME_UNKNOWN" << timedOut;
+            QTest::newRow(m + " 502 page") << m << 502 << page << "OUTCOME_UNKNOWN" << gateway(502);
+            QTest::newRow(m + " 503 empty") << m << 503 << QByteArray() << "OUTCOME_UNKNOWN" << gateway(503);
+            QTest::newRow(m + " 504 JSON of a gateway") << m << 504 << QByteArray(R"({"status":504})") << "OUTCOME_UNKNOWN" << gateway(504);
             QTest::newRow(m + " 503 of the server") << m << 503 << QByteArray(R"({"success":false,"message":"维护中"})") << "" << "维护中";
             QTest::newRow(m + " 500 page") << m << 500 << page << "SERVER_ERROR" << "服务器返回了无法识别的内容（状态码 500）";
             QTest::newRow(m + " 409 of the server") << m << 409 << QByteArray(R"({"success":false,"message":"冲突","error_code":"VERSION_CONFLICT"})")
@@ -226,6 +230,53 @@ private slots:
         QCOMPARE(e.errorCode.value_or(QString()), code);
         QCOMPARE(e.message, message);
         QCOMPARE(silent ? silent->connectionCount() : int(_server->requestsTo(method, "/api/sales").size()), 1);
+    }
+
+    // A whole answer the client cannot take (a damaged compressed body, a redirect it does not
+    // follow) says nothing of what the server did: the write is unknown and sent once. The same
+    // damage on the server's refusal leaves it a refusal, its status read.
+    void damagedAnswersOfWrites_data() {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("brokenGzip");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("message");
+        const QString advice = QStringLiteral("，无法确定操作是否成功，请刷新后查看结果");
+        for (const char *method : {"POST", "PUT", "DELETE"}) {
+            const QByteArray m(method);
+            QTest::newRow(m + " 200 with a damaged gzip body") << m << 200 << true << "OUTCOME_UNKNOWN"
+                                                               << QStringLiteral("服务器的答复无法解码") + advice;
+            QTest::newRow(m + " 302") << m << 302 << false << "OUTCOME_UNKNOWN"
+                                      << QStringLiteral("服务器答复了重定向，客户端不跟随重定向（状态码 302）") + advice;
+            QTest::newRow(m + " 307 with a damaged gzip body") << m << 307 << true << "OUTCOME_UNKNOWN"
+                                                               << QStringLiteral("服务器答复了重定向，客户端不跟随重定向（状态码 307）") + advice;
+            QTest::newRow(m + " 400 with a damaged gzip body") << m << 400 << true << "SERVER_ERROR"
+                                                               << QStringLiteral("服务器的答复（状态码 400）无法解压，数据已损坏");
+        }
+    }
+    void damagedAnswersOfWrites() {
+        QFETCH(QByteArray, method);
+        QFETCH(int, status);
+        QFETCH(bool, brokenGzip);
+        QFETCH(QString, code);
+        QFETCH(QString, message);
+        FakeReply reply = FakeReply::raw(status, brokenGzip ? QByteArray("\x1f\x8b\x08not gzip") : QByteArray(),
+                                         "application/json");
+        if (brokenGzip)
+            reply.extraHeaders.append(qMakePair(QByteArray("Content-Encoding"), QByteArray("gzip")));
+        if (status / 100 == 3)
+            reply.extraHeaders.append(qMakePair(QByteArray("Location"), QByteArray("/elsewhere")));
+        _server->script(method, "/api/sales", reply, -1);
+        const ApiError e = errorOf(sendWrite(method, QStringLiteral("/api/sales")));
+        QCOMPARE(e.errorCode.value_or(QString()), code);
+        QCOMPARE(e.message, message);
+        QCOMPARE(_server->requestsTo(method, "/api/sales").size(), 1);
+        QCOMPARE(_server->requestsTo(method, "/elsewhere").size(), 0);
+        // A read of the same answer fails, saying why.
+        _server->script("GET", "/api/sales", reply, -1);
+        const ApiError read = errorOf(api().get(QStringLiteral("/api/sales")));
+        QVERIFY(!read.isOutcomeUnknown());
+        QVERIFY2(read.message.contains(QString::number(status)), qPrintable(read.message));
     }
 
     // Signing in touches no books: a sign-in (sent without the token) that gets no answer in
@@ -323,7 +374,7 @@ private slots:
         api().setBaseUrl(QStringLiteral("http://exa mple:xx"));
         const ApiError e = errorOf(api().get(QStringLiteral("/api/x")));
         QCOMPARE(e.errorCode, QStringLiteral("UNKNOWN_ERROR"));
-        QCOMPARE(e.message, QStringLiteral("GET 请求失败"));
+        QCOMPARE(e.message, QStringLiteral("服务器地址无效，请在“服务器配置”中检查地址"));
     }
 
     void wireDetails() {
@@ -372,7 +423,8 @@ private slots:
         FakeReply badZip = FakeReply::raw(200, "not gzip", "application/json");
         badZip.extraHeaders.append(qMakePair(QByteArray("Content-Encoding"), QByteArray("gzip")));
         _server->script("GET", "/api/badzip", badZip);
-        QCOMPARE(errorOf(api().get(QStringLiteral("/api/badzip"))).message, QStringLiteral("GET 请求失败"));
+        QCOMPARE(errorOf(api().get(QStringLiteral("/api/badzip"))).message,
+                 QStringLiteral("服务器的答复（状态码 200）无法解压，数据已损坏"));
     }
 
     void requestsBeyondTheConnectionsWaitBeforeTheirLimitStarts() {

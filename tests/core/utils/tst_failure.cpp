@@ -171,7 +171,7 @@ private slots:
             {std::make_exception_ptr(ApiError(QStringLiteral("m"), QStringLiteral("X"))), QStringLiteral("m")},
             {std::make_exception_ptr(ApiError(QStringLiteral("m"))), QStringLiteral("m")},
             {std::make_exception_ptr(ApiError::raisedByApplication(QStringLiteral("右侧数据源尚未选择 Workspace"))),
-             QStringLiteral("Exception: 右侧数据源尚未选择 Workspace")},
+             QStringLiteral("右侧数据源尚未选择 Workspace")},
             {std::make_exception_ptr(DatabaseError(QStringLiteral("database is locked"), SQLITE_BUSY)),
              QStringLiteral("database is locked (SQLite 5)")},
             {std::make_exception_ptr(JsonTypeError("\"id\" 不是整数")), QStringLiteral("\"id\" 不是整数")},

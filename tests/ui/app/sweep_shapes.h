@@ -82,6 +82,10 @@ inline QList<FailureShape> unknownWriteShapes() {
     FakeReply headThenClose = FakeReply::ok(nullptr);
     headThenClose.headOnly = true;
     FakeReply emptyBody = FakeReply::raw(200, QByteArray(), "application/json");
+    FakeReply damagedGzip = FakeReply::raw(200, QByteArray("\x1f\x8b\x08 damaged"), "application/json");
+    damagedGzip.extraHeaders.append(qMakePair(QByteArray("Content-Encoding"), QByteArray("gzip")));
+    FakeReply redirect = FakeReply::raw(302, QByteArray(), "text/html");
+    redirect.extraHeaders.append(qMakePair(QByteArray("Location"), QByteArray("/moved")));
     return {
         {QStringLiteral("head then close"), every(headThenClose)},
         {QStringLiteral("Content-Length: 0"), every(emptyBody)},
@@ -89,6 +93,8 @@ inline QList<FailureShape> unknownWriteShapes() {
         {QStringLiteral("HTML page"),
          every(FakeReply::raw(200, "<!DOCTYPE html><html><body><h1>维护中</h1></body></html>", "text/html"))},
         {QStringLiteral("dropped"), every(FakeReply::dropped())},
+        {QStringLiteral("200 with a damaged gzip body"), every(damagedGzip)},
+        {QStringLiteral("302 redirect"), every(redirect)},
     };
 }
 

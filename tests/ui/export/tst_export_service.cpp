@@ -222,7 +222,7 @@ private slots:
         _useFonts(fonts);
 
         _export(QStringLiteral("pdf"), ExportAction::saveToLocal);
-        _expectMessage(QStringLiteral("导出失败：Exception: ") + fontFailure, failureRed);
+        _expectMessage(QStringLiteral("导出失败：") + fontFailure, failureRed);
         _expectNothingSaved();
     }
 

@@ -197,7 +197,7 @@ private slots:
         QVERIFY(!_shell->window->findChild<WorkspacePickerSheet *>());
         QTRY_VERIFY(!screen->isLoadingWorkspaces());
         run(screen);
-        QCOMPARE(snackBar(), QStringLiteral("对比失败：Exception: 左侧数据源尚未选择 Workspace"));
+        QCOMPARE(snackBar(), QStringLiteral("对比失败：左侧数据源尚未选择 Workspace"));
         QVERIFY(!screen->report());
 
         for (const auto &[loading, expected] : {std::pair{false, "暂无可用 WS"}, {true, "加载中..."}}) {
@@ -348,12 +348,12 @@ private slots:
         // The local side now fails at once, the server side later.
         Preferences::instance().setString(QStringLiteral("current_username"), QStringLiteral("nobody"));
         run(screen);
-        QCOMPARE(snackBar(), QStringLiteral("对比失败：Exception: 无法确定当前本地用户"));
+        QCOMPARE(snackBar(), QStringLiteral("对比失败：无法确定当前本地用户"));
         QVERIFY(!screen->report());
         // The reason stays under the button with "重试", which runs the comparison again.
         auto *bar = screen->findChild<LoadFailureBar *>("compareFailureBar");
         QVERIFY(bar->isVisibleTo(screen));
-        QCOMPARE(bar->textLabel()->text(), QStringLiteral("对比失败：Exception: 无法确定当前本地用户"));
+        QCOMPARE(bar->textLabel()->text(), QStringLiteral("对比失败：无法确定当前本地用户"));
         Preferences::instance().setString(QStringLiteral("current_username"), ws.username());
         ws.server().clearScripts();
         ws.server().clearFaults();
