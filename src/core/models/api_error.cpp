@@ -51,6 +51,11 @@ ApiError ApiError::outcomeUnknown() {
                     QString(ErrorCodes::outcomeUnknown));
 }
 
+ApiError ApiError::notSent() {
+    return ApiError(QStringLiteral("服务器长时间没有答复，请求未能发出，没有做任何更改，请稍后重试"),
+                    QString(ErrorCodes::network));
+}
+
 ApiError ApiError::malformedAnswer() {
     return ApiError(QStringLiteral("服务器的回答格式不对"), QString(ErrorCodes::malformedAnswer));
 }

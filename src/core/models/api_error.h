@@ -30,6 +30,9 @@ public:
     // A write whose connection broke after the request went out: the server may or may not have
     // applied it. It counts as a network error as well (`isNetworkError`).
     static ApiError outcomeUnknown();
+    // A write that waited its whole time limit for its turn behind requests its server never
+    // answered, and was never sent: nothing was changed. A network error (code "NETWORK_ERROR").
+    static ApiError notSent();
     static ApiError versionTooOld(const QString &message, const std::optional<QString> &minVersion,
                                   const std::optional<QString> &currentVersion);
     static ApiError unauthorized();
