@@ -103,8 +103,9 @@ QCoro::Task<> UserStatusService::_tickOnlineUsers() {
         co_return;
     }
     // Not asked again while the last list is still out (see PeriodicRequest).
-    const auto fetch = [this]() -> QCoro::Task<> { co_await getOnlineUsers(); };
-    co_await _onlineUsersFetch.run(fetch, QStringLiteral("定时更新在线用户列表失败: "));
+    const std::function<QCoro::Task<>()> fetch = [this]() -> QCoro::Task<> { co_await getOnlineUsers(); };
+    const QString failurePrefix = QStringLiteral("定时更新在线用户列表失败: ");
+    co_await _onlineUsersFetch.run(fetch, failurePrefix);
 }
 
 QCoro::Task<QList<OnlineUser>> UserStatusService::getOnlineUsers() {

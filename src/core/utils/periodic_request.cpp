@@ -2,28 +2,35 @@
 
 #include "utils/detached.h"
 
+#include <QScopeGuard>
+
 namespace {
 
-QCoro::Task<> runAndClear(std::shared_ptr<bool> out, QCoro::Task<> request, QString failurePrefix) {
-    co_await detached(std::move(request), std::move(failurePrefix));
-    *out = false;
+// The request is made in here, so that whatever `makeRequest` holds (a lambda's captures) lives
+// as long as the request runs. Plain functions hand it lvalues only: a coroutine's by-value
+// parameter given a temporary is destroyed twice by g++ 12.
+QCoro::Task<> runAndClear(std::shared_ptr<bool> out, std::function<QCoro::Task<>()> makeRequest,
+                          QString failurePrefix) {
+    const auto clear = qScopeGuard([out] { *out = false; });
+    QCoro::Task<> request = makeRequest();
+    co_await detached(std::move(request), failurePrefix);
 }
+
+QCoro::Task<> nothing() { co_return; }
 
 } // namespace
 
 bool PeriodicRequest::tick(const std::function<QCoro::Task<>()> &makeRequest, const QString &failurePrefix) {
     if (*_out)
         return false;
-    QCoro::Task<> request = makeRequest();
     *_out = true;
-    runAndClear(_out, std::move(request), failurePrefix);
+    runAndClear(_out, makeRequest, failurePrefix);
     return true;
 }
 
-QCoro::Task<> PeriodicRequest::run(std::function<QCoro::Task<>()> makeRequest, QString failurePrefix) {
+QCoro::Task<> PeriodicRequest::run(const std::function<QCoro::Task<>()> &makeRequest, const QString &failurePrefix) {
     if (*_out)
-        co_return;
-    QCoro::Task<> request = makeRequest();
+        return nothing();
     *_out = true;
-    co_await runAndClear(_out, std::move(request), failurePrefix);
+    return runAndClear(_out, makeRequest, failurePrefix);
 }

@@ -19,9 +19,9 @@ public:
     // Starts `makeRequest()` unless the last one started here is still out; a failure is printed
     // with `failurePrefix` (see `detached`). False when the tick was skipped.
     bool tick(const std::function<QCoro::Task<>()> &makeRequest, const QString &failurePrefix);
-    // As `tick`, for the caller that waits for the request (a first fetch): it ends at once when
-    // one is already out.
-    QCoro::Task<> run(std::function<QCoro::Task<>()> makeRequest, QString failurePrefix);
+    // As `tick`, for a caller that awaits the request: it ends at once when one is already out,
+    // and never throws.
+    QCoro::Task<> run(const std::function<QCoro::Task<>()> &makeRequest, const QString &failurePrefix);
     bool isOut() const { return *_out; }
 
 private:

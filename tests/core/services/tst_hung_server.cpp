@@ -90,8 +90,8 @@ private slots:
     }
 
     // Heartbeats and online-user polls tick many times against a server that never answers them;
-    // at no tick is more than one of each out. Once it answers again, a heartbeat is answered
-    // within one time limit and nothing waits.
+    // at no tick is more than one of each out. Once it answers again, heartbeats and polls are
+    // answered again and nothing waits.
     void periodicRequestsDoNotPileUp() {
         UserStatusService::resetForTests({.heartbeat = 20ms, .onlineUsers = 20ms});
         UserStatusService &status = UserStatusService::instance();
@@ -101,7 +101,8 @@ private slots:
 
         _working->script("POST", "/api/users/heartbeat", FakeReply::silence(), -1);
         _working->script("GET", "/api/users/online", FakeReply::silence(), -1);
-        status.startOnlineUsersUpdate([](const QList<OnlineUser> &, int) {});
+        int listed = 0;
+        status.startOnlineUsersUpdate([&listed](const QList<OnlineUser> &, int) { ++listed; });
         int ticks = 0;
         int mostOut = 0;
         connect(status.heartbeatTimer(), &QTimer::timeout, this, [&] {
@@ -111,6 +112,7 @@ private slots:
         // Enough ticks to span a few time limits of the silenced requests.
         QTRY_VERIFY(ticks >= 60);
         QCOMPARE(answered, 0);
+        QCOMPARE(listed, 0);
         // One heartbeat and one poll (or its pause before a retry), never more.
         QVERIFY2(mostOut <= 2, qPrintable(QStringLiteral("%1 requests out at once").arg(mostOut)));
         QCOMPARE(api().requestsWaiting(), 0);
@@ -119,6 +121,8 @@ private slots:
 
         _working->clearScripts();
         QTRY_VERIFY(answered > 0);
+        // A poll that failed (timed out) gave its turn back: the polls go on.
+        QTRY_VERIFY(listed > 0);
         QCOMPARE(api().requestsWaiting(), 0);
         status.stopOnlineUsersUpdate();
         status.stopHeartbeat();
