@@ -83,6 +83,11 @@ ApiError ApiError::outcomeUnknown(const QString &cause) {
     return ApiError(cause + QStringLiteral("，无法确定操作是否成功，请刷新后查看结果"), QString(ErrorCodes::outcomeUnknown));
 }
 
+ApiError ApiError::notSent() {
+    return ApiError(QStringLiteral("服务器长时间没有答复，请求未能发出，没有做任何更改，请稍后重试"),
+                    QString(ErrorCodes::network));
+}
+
 ApiError ApiError::malformedAnswer() {
     return ApiError(QStringLiteral("服务器的回答格式不对"), QString(ErrorCodes::malformedAnswer));
 }

@@ -33,6 +33,9 @@ public:
     // applied it. "<cause>，无法确定操作是否成功，请刷新后查看结果". It counts as a network error as well
     // (`isNetworkError`).
     static ApiError outcomeUnknown(const QString &cause = QStringLiteral("连接在请求发出后中断"));
+    // A write that waited its whole time limit for its turn behind requests its server never
+    // answered, and was never sent: nothing was changed. A network error (code "NETWORK_ERROR").
+    static ApiError notSent();
     static ApiError versionTooOld(const QString &message, const std::optional<QString> &minVersion,
                                   const std::optional<QString> &currentVersion);
     static ApiError unauthorized();

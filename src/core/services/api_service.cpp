@@ -5,6 +5,7 @@
 #include "services/network_client_pool.h"
 #include "services/network_error_text.h"
 #include "services/one_shot_body.h"
+#include "services/request_slots.h"
 #include "services/secret_store.h"
 #include "services/server_health_check.h"
 #include "utils/background_work.h"
@@ -167,7 +168,11 @@ QCoro::Task<> pauseFor(std::chrono::milliseconds duration) {
 
 // No base address until one the user saved is set (start-up, the address forms, a fallback):
 // a built-in address is never asked on the user's behalf.
-ApiService::ApiService(Timeouts timeouts) : _timeouts(timeouts) {}
+ApiService::ApiService(Timeouts timeouts) : _timeouts(timeouts) { _slots = new RequestSlots(maxRequestsInFlight, this); }
+
+int ApiService::requestsInFlight() const { return _slots->running() + _slots->waiting() + _retryPauses; }
+
+int ApiService::requestsWaiting() const { return _slots->waiting(); }
 
 ApiService &ApiService::instance() {
     auto &s = apiServiceSlot();
@@ -269,37 +274,28 @@ QList<std::pair<QByteArray, QByteArray>> ApiService::_buildHeaders(bool includeA
     return headers;
 }
 
-bool ApiService::RequestSlot::await_ready() const noexcept {
-    if (api->_inFlight >= maxRequestsInFlight)
-        return false;
-    ++api->_inFlight;
-    return true;
-}
-
-void ApiService::RequestSlot::await_suspend(std::coroutine_handle<> waiting) { api->_waitingForSlot.push_back(waiting); }
-
-void ApiService::_releaseRequestSlot() {
-    if (_waitingForSlot.empty()) {
-        --_inFlight;
-        return;
-    }
-    // The slot passes straight to the longest waiting request, which goes on from the event
-    // loop: resuming it here would run it inside the frame of the request that just ended.
-    const std::coroutine_handle<> next = _waitingForSlot.front();
-    _waitingForSlot.pop_front();
-    QTimer::singleShot(0, this, [next] { next.resume(); });
-}
-
 QCoro::Task<HttpResult> ApiService::_sendOnce(QByteArray method, QUrl url,
                                               QList<std::pair<QByteArray, QByteArray>> headers,
                                               std::optional<QByteArray> body, std::chrono::milliseconds timeout,
                                               qint64 maxBodyBytes) {
     // Qt opens a handful of connections to a host and queues further requests where nobody sees
     // them, their time limit already running: nine lists read at once, each page several MB,
-    // would time out while still waiting for a connection. They wait here instead, before their
-    // limit starts.
-    co_await RequestSlot{this};
-    const auto freeSlot = qScopeGuard([this] { _releaseRequestSlot(); });
+    // would time out while still waiting for a connection. They wait here instead, and their
+    // transfer gets its whole limit once it starts. The wait has a limit of its own, one time
+    // limit from when the request asked: behind a server that takes requests and never answers
+    // a queue would otherwise grow without end. Each server has its own slots, so a hung one
+    // holds up no other.
+    const QString server = NetworkClientPool::originOf(url);
+    RequestSlots::Wait turn(*_slots, server, timeout);
+    const bool slotTaken = co_await turn;
+    if (!slotTaken) {
+        qInfo().noquote() << QStringLiteral("请求等待发送超时，未发出");
+        HttpResult notSent;
+        notSent.timedOut = true;
+        notSent.notSent = true;
+        co_return notSent;
+    }
+    const auto freeSlot = qScopeGuard([this, server] { _slots->release(server); });
 
     QNetworkRequest request(url);
     for (const auto &[name, value] : headers)
@@ -472,6 +468,10 @@ QCoro::Task<HttpResult> ApiService::_executeRequest(QByteArray method, QUrl url,
         const auto headers = _buildHeaders(includeAuth, workspaceId); // built afresh for every attempt
         last = co_await _sendOnce(method, url, headers, body, options.timeout.value_or(_timeouts.attempt),
                                   HttpBody::maxBodyBytes);
+        // Its server already holds a full set of requests unanswered for a whole time limit: a
+        // second wait would only add to them. Nothing left, so a write failed for certain.
+        if (last.notSent)
+            throw isWrite ? ApiError::notSent() : ApiError::timeout();
         if (last.answered) {
             qInfo().noquote() << QStringLiteral("API 响应状态码: %1").arg(last.status);
             if (last.status == 426) {

@@ -31,6 +31,7 @@
 #include <utility>
 
 class NetworkClientPool;
+class RequestSlots;
 
 // The failure of an address fallback whose candidates were all unreachable.
 class UnreachableError : public std::runtime_error {
@@ -63,6 +64,9 @@ struct HttpResult {
     // An answer whose body could not be inflated (a damaged gzip or deflate stream): `body` is
     // empty.
     bool undecodable = false;
+    // The time limit passed while the request waited for its turn (`timedOut` is set too):
+    // nothing of it left this client.
+    bool notSent = false;
 };
 
 // Named arguments of a request (`ApiService::Options`). Inside a coroutine, build it as a named
@@ -206,11 +210,14 @@ public:
 
     static QString platformName() { return QStringLiteral("windows"); }
 
-    // How many requests are on the network at once; more wait their turn in this client.
+    // How many requests are on the network at once to one server; more wait their turn in this
+    // client, each no longer than its time limit.
     static constexpr int maxRequestsInFlight = 6;
     // Requests not yet ended: on the network, waiting for their turn or pausing before their
     // retry (tests wait for none before a server goes).
-    int requestsInFlight() const { return _inFlight + int(_waitingForSlot.size()) + _retryPauses; }
+    int requestsInFlight() const;
+    // Requests waiting for their turn now, over every server.
+    int requestsWaiting() const;
 
 private:
     explicit ApiService(Timeouts timeouts);
@@ -232,18 +239,8 @@ private:
     Json _handleResponse(const HttpResult &response) const;
     NetworkClientPool &_clientPool();
 
-    // Waits until a request may go on the network (see _sendOnce); its slot is then taken.
-    struct RequestSlot {
-        ApiService *api;
-        bool await_ready() const noexcept;
-        void await_suspend(std::coroutine_handle<> waiting);
-        void await_resume() const noexcept {}
-    };
-    void _releaseRequestSlot();
-
-    int _inFlight = 0;
     int _retryPauses = 0; // requests between their two attempts
-    std::deque<std::coroutine_handle<>> _waitingForSlot;
+    RequestSlots *_slots = nullptr; // see _sendOnce
 
     template <typename T>
     QCoro::Task<ApiResponse<T>> _send(QByteArray method, QString path, Options options, FromJson<T> fromJsonT) {

@@ -11,12 +11,12 @@ namespace {
 // end; deleting the client waits for that thread on the event loop's, so it goes a while later.
 constexpr int kRetiredClientLingerMs = 60000;
 
-QString originOf(const QUrl &url) {
+} // namespace
+
+QString NetworkClientPool::originOf(const QUrl &url) {
     return url.scheme().toLower() + QStringLiteral("://") + url.host().toLower() + QLatin1Char(':') +
            QString::number(url.port(url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? 443 : 80));
 }
-
-} // namespace
 
 NetworkClientPool::NetworkClientPool(std::function<void(QNetworkAccessManager &)> setUp, int maxIdle, QObject *parent)
     : QObject(parent), _setUp(std::move(setUp)), _maxIdle(std::max(0, maxIdle)) {}

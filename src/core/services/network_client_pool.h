@@ -62,6 +62,10 @@ public:
 
     Lease take(const QUrl &url);
 
+    // The server a request goes to, as "scheme://host:port": requests to one origin share its
+    // idle clients (and its request slots, see RequestSlots).
+    static QString originOf(const QUrl &url);
+
     // For tests: clients made so far, and idle clients kept now.
     int clientsMade() const { return _made; }
     int idleCount() const { return int(_idle.size()); }

@@ -2,7 +2,6 @@
 
 #include "services/api_service.h"
 #include "services/preferences.h"
-#include "utils/detached.h"
 #include "utils/failure.h"
 
 #include <QDateTime>
@@ -40,7 +39,11 @@ QCoro::Task<> UserStatusService::startHeartbeat() {
     _heartbeatActive = true;
     _heartbeatTimer = new QTimer(this);
     _heartbeatTimer->setInterval(_intervals.heartbeat);
-    connect(_heartbeatTimer, &QTimer::timeout, this, [this] { updateHeartbeat(); });
+    // A tick while the last heartbeat is still out sends none: a server that never answers
+    // would otherwise collect one more waiting heartbeat every interval.
+    connect(_heartbeatTimer, &QTimer::timeout, this, [this] {
+        _heartbeatTicks.tick([this] { return updateHeartbeat(); }, QStringLiteral("心跳更新失败: "));
+    });
     _heartbeatTimer->start();
 }
 
@@ -81,7 +84,7 @@ void UserStatusService::stopHeartbeat() {
 void UserStatusService::startOnlineUsersUpdate(std::function<void(const QList<OnlineUser> &, int)> callback) {
     onOnlineUsersUpdated = std::move(callback);
     const auto fetchOnce = [this]() -> QCoro::Task<> { co_await getOnlineUsers(); };
-    detached(fetchOnce(), QStringLiteral("获取在线用户列表失败: "));
+    _onlineUsersFetch.tick(fetchOnce, QStringLiteral("获取在线用户列表失败: "));
     if (_pollTimer) {
         _pollTimer->stop();
         _pollTimer->deleteLater();
@@ -99,8 +102,10 @@ QCoro::Task<> UserStatusService::_tickOnlineUsers() {
         stopOnlineUsersUpdate();
         co_return;
     }
-    const auto fetch = [this]() -> QCoro::Task<> { co_await getOnlineUsers(); };
-    co_await detached(fetch(), QStringLiteral("定时更新在线用户列表失败: "));
+    // Not asked again while the last list is still out (see PeriodicRequest).
+    const std::function<QCoro::Task<>()> fetch = [this]() -> QCoro::Task<> { co_await getOnlineUsers(); };
+    const QString failurePrefix = QStringLiteral("定时更新在线用户列表失败: ");
+    co_await _onlineUsersFetch.run(fetch, failurePrefix);
 }
 
 QCoro::Task<QList<OnlineUser>> UserStatusService::getOnlineUsers() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/online_user.h"
+#include "utils/periodic_request.h"
 
 #include <QObject>
 #include <QTimer>
@@ -58,7 +59,9 @@ private:
     std::optional<QString> _deviceId;
     QTimer *_heartbeatTimer = nullptr;
     bool _heartbeatActive = false;
+    PeriodicRequest _heartbeatTicks;
     QTimer *_pollTimer = nullptr;
+    PeriodicRequest _onlineUsersFetch;
     QList<OnlineUser> _onlineUsers;
     int _onlineCount = 0;
 };

@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include <deque>
+#include <map>
 
 namespace {
 constexpr int kMaxHeight = 280;
@@ -34,15 +35,17 @@ NetworkClientPool &imageClients() {
     return *pool;
 }
 
-// The images waiting for their turn to load, over every notification shown, oldest first.
+// The images waiting for their turn to load, over every notification shown, oldest first. Each
+// image host has turns of its own: a host that never answers holds no other host's images.
 struct ImageTurns {
     std::deque<QPointer<_NotificationMarkdownImage>> waiting;
     int loading = 0;
 };
-ImageTurns &imageTurns() {
-    static ImageTurns turns;
+std::map<QString, ImageTurns> &imageTurns() {
+    static std::map<QString, ImageTurns> turns;
     return turns;
 }
+QString turnsOf(const QString &url) { return NetworkClientPool::originOf(QUrl(url, QUrl::StrictMode)); }
 } // namespace
 
 QString _NotificationMarkdownImage::_resolveImageUrl(const QString &uri, const QString &baseUrl) {
@@ -97,20 +100,24 @@ void _NotificationMarkdownImage::_start() {
         return;
     }
     // A few load at once; the others wait their turn, shown loading.
-    imageTurns().waiting.push_back(this);
+    imageTurns()[turnsOf(_url)].waiting.push_back(this);
     _nextTurns();
 }
 
 void _NotificationMarkdownImage::_nextTurns() {
-    ImageTurns &turns = imageTurns();
-    while (turns.loading < maxLoadingAtOnce && !turns.waiting.empty()) {
-        const QPointer<_NotificationMarkdownImage> next = turns.waiting.front();
-        turns.waiting.pop_front();
-        if (!next || next->_state != State::loading)
-            continue;
-        ++turns.loading;
-        next->_hasTurn = true;
-        next->_fetch();
+    auto &hosts = imageTurns();
+    for (auto host = hosts.begin(); host != hosts.end();) {
+        ImageTurns &turns = host->second;
+        while (turns.loading < maxLoadingAtOnce && !turns.waiting.empty()) {
+            const QPointer<_NotificationMarkdownImage> next = turns.waiting.front();
+            turns.waiting.pop_front();
+            if (!next || next->_state != State::loading)
+                continue;
+            ++turns.loading;
+            next->_hasTurn = true;
+            next->_fetch();
+        }
+        host = turns.loading == 0 && turns.waiting.empty() ? hosts.erase(host) : std::next(host);
     }
 }
 
@@ -118,7 +125,7 @@ void _NotificationMarkdownImage::_endTurn() {
     if (!_hasTurn)
         return;
     _hasTurn = false;
-    --imageTurns().loading;
+    --imageTurns()[turnsOf(_url)].loading;
     // Not from inside this image's own handlers: the next one starts on the next turn of the loop.
     QTimer::singleShot(0, QCoreApplication::instance(), [] { _nextTurns(); });
 }

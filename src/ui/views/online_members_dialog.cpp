@@ -83,7 +83,9 @@ OnlineMembersDialog::OnlineMembersDialog(QWidget *context, QList<WorkspaceMember
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
 
     _show();
-    connect(_refreshTimer, &QTimer::timeout, this, [this] { detached(_refresh(), QStringLiteral("更新在线成员详情失败: ")); });
+    // A refresh still out is not asked again (see PeriodicRequest).
+    connect(_refreshTimer, &QTimer::timeout, this,
+            [this] { _refreshTicks.tick([this] { return _refresh(); }, QStringLiteral("更新在线成员详情失败: ")); });
     // Closing stops the refresh at once; the dialog itself goes a little later.
     connect(this, &QDialog::finished, _refreshTimer, &QTimer::stop);
     _refreshTimer->start(refreshInterval);

@@ -3,6 +3,7 @@
 #include "models/workspace_member.h"
 #include "repositories/workspace_repository.h"
 #include "utils/load_generation.h"
+#include "utils/periodic_request.h"
 #include "views/workspace_look.h"
 #include "widgets/overlay_dialog.h"
 
@@ -61,6 +62,7 @@ private:
     qint64 _workspaceId;
     std::optional<qint64> _currentUserId;
     QTimer *_refreshTimer;
+    PeriodicRequest _refreshTicks;
     LoadGeneration _refreshes;
 
     QLabel *_title;

@@ -66,10 +66,13 @@ OnlineUsersIndicator::OnlineUsersIndicator(Report onMemberOnline, Report onMembe
             _updateTimer->stop();
             return;
         }
-        detached(_loadOnlineMembers(), QStringLiteral("加载在线成员失败: "));
+        // Each tick waits for the last one's answer (see PeriodicRequest).
+        _memberPolls.tick([this] { return _loadOnlineMembers(); }, QStringLiteral("加载在线成员失败: "));
     });
-    connect(_settingsCheckTimer, &QTimer::timeout, this,
-            [] { detached(NotificationSettingsService::instance().reload(), QStringLiteral("加载用户设置失败: ")); });
+    connect(_settingsCheckTimer, &QTimer::timeout, this, [this] {
+        _settingsChecks.tick([] { return NotificationSettingsService::instance().reload(); },
+                             QStringLiteral("加载用户设置失败: "));
+    });
     if (parent)
         parent->installEventFilter(this);
 

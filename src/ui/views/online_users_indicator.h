@@ -4,6 +4,7 @@
 #include "repositories/workspace_repository.h"
 #include "services/notification_settings_service.h"
 #include "utils/load_generation.h"
+#include "utils/periodic_request.h"
 
 #include <QList>
 #include <QString>
@@ -96,6 +97,8 @@ private:
     std::optional<qint64> _currentUserId;
     QTimer *_updateTimer;
     QTimer *_settingsCheckTimer;
+    PeriodicRequest _memberPolls;
+    PeriodicRequest _settingsChecks;
     WorkspaceRepository _workspaceRepository;
     NotificationSettingsService::ListenerId _settingsListener = 0;
     LoadGeneration _memberLoads;

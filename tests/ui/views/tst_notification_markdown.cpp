@@ -213,6 +213,21 @@ private slots:
         QTRY_COMPARE(broken.state(), Image::State::failed);
     }
 
+    // A host that never answers holds its own turns only: an image of another host loads while
+    // that host's images wait.
+    void hungHostHoldsNoOtherHost() {
+        SilentServer hung;
+        std::vector<std::unique_ptr<Image>> held;
+        for (int i = 0; i <= Image::maxLoadingAtOnce; ++i)
+            held.push_back(std::make_unique<Image>(QStringLiteral("%1/h/%2.png").arg(hung.baseUrl()).arg(i)));
+        QTRY_COMPARE(hung.connectionCount(), Image::maxLoadingAtOnce);
+        _server->script("GET", "/other.png", FakeReply::raw(200, png(40, 30), "image/png"));
+        Image other(_server->baseUrl() + QStringLiteral("/other.png"));
+        QTRY_COMPARE(other.state(), Image::State::loaded);
+        QVERIFY(std::all_of(held.begin(), held.end(), [](const auto &i) { return i->state() == Image::State::loading; }));
+        QCOMPARE(hung.connectionCount(), Image::maxLoadingAtOnce);
+    }
+
     // A text at its bound can hold 437 images: the first few load, two at a time, and the rest
     // are links to their addresses, with their words where they have any.
     void manyImages() {

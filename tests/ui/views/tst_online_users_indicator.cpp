@@ -61,14 +61,22 @@ class TstOnlineUsersIndicator : public QObject {
     std::unique_ptr<QWidget> _window;
     qint64 _workspace = 0;
     QStringList _reports;
+    QList<int> _pollsAtReport; // how many polls the server had when each report was made
     QString _detailsPath;
 
     FakeBusinessServer &server() { return _env->server(); }
     int polls() { return int(server().requestsTo("GET", _detailsPath).size()); }
     OnlineUsersIndicator *make(OnlineUsersIndicator::Intervals intervals) {
-        auto *indicator = new OnlineUsersIndicator([this](const QString &n) { _reports << QLatin1Char('+') + n; },
-                                                   [this](const QString &n) { _reports << QLatin1Char('-') + n; },
-                                                   _window.get(), intervals);
+        auto *indicator = new OnlineUsersIndicator(
+            [this](const QString &n) {
+                _reports << QLatin1Char('+') + n;
+                _pollsAtReport << polls();
+            },
+            [this](const QString &n) {
+                _reports << QLatin1Char('-') + n;
+                _pollsAtReport << polls();
+            },
+            _window.get(), intervals);
         indicator->show();
         return indicator;
     }
@@ -104,6 +112,7 @@ private slots:
         _window->show();
         QVERIFY(QTest::qWaitForWindowExposed(_window.get()));
         _reports.clear();
+        _pollsAtReport.clear();
     }
     void cleanup() {
         deleteOpenDialogs();
@@ -349,16 +358,17 @@ private slots:
         QCOMPARE(polls(), after);
     }
 
-    // A poll whose answer comes after a later poll has started is dropped whole.
-    void latePollDropped() {
+    // A poll whose answer is late holds the next ticks back: a server that never answers would
+    // otherwise collect one more poll every tick. Nothing started behind it, so its answer is
+    // the newest and stands; the polls go on after it.
+    void latePollHoldsBackTheNextTicks() {
         answer({"bob-"});
         answer({"bob+"}, 1, 400);
         answer({"bob-"}, -1);
-        OnlineUsersIndicator *indicator = make({60ms, 1h, 1h});
-        QTRY_VERIFY(polls() >= 6);
-        // The held answer, sent before the later polls, lands and is dropped.
+        OnlineUsersIndicator *indicator = make({20ms, 1h, 1h});
+        QTRY_COMPARE(_reports, (QStringList{"+bob", "-bob"}));
+        QCOMPARE(_pollsAtReport.first(), 2); // the first load and the late poll, nothing more
         QVERIFY(waitForNoWorkInFlight());
-        QVERIFY2(_reports.isEmpty(), qPrintable(_reports.join(',')));
         QCOMPARE(indicator->onlineCount(), 0);
     }
 

@@ -92,8 +92,10 @@ MainScreen::MainScreen(QWidget *parent, Intervals intervals) : QWidget(parent), 
     detached(_loadCurrentWorkspace(), QStringLiteral("加载当前workspace失败: "));
     detached(_handleWorkspaceBackupOnLaunch(), QStringLiteral("处理workspace启动备份失败: "));
     _settingsListener = NotificationSettingsService::instance().addListener(this, [this] { _onNotificationSettingsChanged(); });
-    connect(_settingsReloadTimer, &QTimer::timeout, this,
-            [this] { detached(_loadNotificationSettings(), QStringLiteral("加载通知设置失败: ")); });
+    // Neither timer asks again while its last request is still out (see PeriodicRequest).
+    connect(_settingsReloadTimer, &QTimer::timeout, this, [this] {
+        _settingsReloads.tick([this] { return _loadNotificationSettings(); }, QStringLiteral("加载通知设置失败: "));
+    });
     _settingsReloadTimer->start();
     _refresh();
 }
@@ -561,7 +563,8 @@ void MainScreen::_startNotificationPolling() {
     _notificationPollingTimer->setInterval(_intervals.notificationPolling);
     connect(_notificationPollingTimer, &QTimer::timeout, this, [this] {
         if (_isServerWorkspace() && _memberCount >= 2 && _notificationsOn())
-            detached(_loadUnreadNotificationCount(), QStringLiteral("加载未读通知数量失败: "));
+            _notificationPolls.tick([this] { return _loadUnreadNotificationCount(); },
+                                    QStringLiteral("加载未读通知数量失败: "));
     });
     _notificationPollingTimer->start();
 }

@@ -7,6 +7,7 @@
 #include "services/notification_service.h"
 #include "services/notification_settings_service.h"
 #include "utils/load_generation.h"
+#include "utils/periodic_request.h"
 #include "views/online_users_indicator.h"
 
 #include <QList>
@@ -110,6 +111,8 @@ private:
 
     QTimer *_settingsReloadTimer;
     QTimer *_notificationPollingTimer = nullptr;
+    PeriodicRequest _settingsReloads;
+    PeriodicRequest _notificationPolls;
     // Shared with the loads under way, which may end after the screen is gone.
     std::shared_ptr<SettingsRepository> _settingsRepository = std::make_shared<SettingsRepository>();
     std::shared_ptr<WorkspaceRepository> _workspaceRepository = std::make_shared<WorkspaceRepository>();

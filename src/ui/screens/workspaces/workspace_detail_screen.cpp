@@ -64,7 +64,7 @@ WorkspaceDetailScreen::WorkspaceDetailScreen(Workspace workspace, QWidget *paren
     _onlinePollingTimer->setInterval(onlinePollInterval);
     connect(_onlinePollingTimer, &QTimer::timeout, this, [this] {
         if (PageGuard(this))
-            detached(_refreshMemberOnlineStatus(), QStringLiteral("获取成员在线状态失败: "));
+            _onlinePolls.tick([this] { return _refreshMemberOnlineStatus(); }, QStringLiteral("获取成员在线状态失败: "));
     });
 
     auto *layout = new QVBoxLayout(this);

@@ -4,6 +4,7 @@
 #include "models/workspace_member.h"
 #include "repositories/workspace_repository.h"
 #include "utils/load_generation.h"
+#include "utils/periodic_request.h"
 
 #include <QMap>
 #include <QWidget>
@@ -103,6 +104,7 @@ private:
     std::optional<qint64> _currentUserId;
     QMap<qint64, WorkspaceMemberOnlineStatus> _memberOnlineStatus;
     QTimer *_onlinePollingTimer;
+    PeriodicRequest _onlinePolls; // a poll still out is not asked again
     bool _showUpdatedTime = false;
     bool _showWorkspaceId = false;
     bool _isOverviewLoading = true;
