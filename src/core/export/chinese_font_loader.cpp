@@ -359,13 +359,14 @@ QCoro::Task<std::optional<LoadedFont>> ChineseFontLoader::_fromAssets(QStringLis
         // Whoever resumes first keeps the registration; the others find it kept.
         if (const auto known = loadedFonts().constFind(key); known != loadedFonts().cend())
             co_return *known;
-        fontsBeingRead().remove(key);
+        const bool first = fontsBeingRead().remove(key) > 0;
         if (reading.resultCount() > 0 && reading.result().id >= 0) {
             const LoadedFont font = loadedFrom(reading.result(), bold);
             loadedFonts().insert(key, font);
             co_return font;
         }
-        qInfo().noquote() << QStringLiteral("字体文件无法使用: %1").arg(info.absoluteFilePath());
+        if (first)
+            qInfo().noquote() << QStringLiteral("字体文件无法使用: %1").arg(info.absoluteFilePath());
     }
     co_return std::nullopt;
 }
