@@ -53,16 +53,25 @@ QString WorkspaceKey::storedForm() const {
     return storedFormOf(_id, _server);
 }
 
-QStringList WorkspaceKey::earlierStoredForms() const {
+QStringList WorkspaceKey::spellingsOf(const QString &origin) {
     const QString prefix = QStringLiteral("://") + kLoopbackHost + QLatin1Char(':');
-    const qsizetype at = _server.indexOf(prefix);
-    if (_local || at < 0)
-        return {};
-    const QString scheme = _server.left(at);
-    const QString port = _server.mid(at + prefix.size());
-    QStringList forms;
+    const qsizetype at = origin.indexOf(prefix);
+    if (at < 0)
+        return {origin};
+    const QString scheme = origin.left(at);
+    const QString port = origin.mid(at + prefix.size());
+    QStringList spellings{origin};
     for (const QString host : {QStringLiteral("localhost"), QStringLiteral("[::1]")})
-        forms.append(storedFormOf(_id, scheme + QStringLiteral("://") + host + QLatin1Char(':') + port));
+        spellings.append(scheme + QStringLiteral("://") + host + QLatin1Char(':') + port);
+    return spellings;
+}
+
+QStringList WorkspaceKey::earlierStoredForms() const {
+    if (_local)
+        return {};
+    QStringList forms;
+    for (const QString &spelling : spellingsOf(_server).mid(1))
+        forms.append(storedFormOf(_id, spelling));
     return forms;
 }
 

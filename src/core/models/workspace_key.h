@@ -61,6 +61,9 @@ public:
     static QString originOf(const QString &address);
     // Whether two addresses or origins name the same server (the same origin by `originOf`).
     static bool sameServer(const QString &a, const QString &b);
+    // Every way an origin of `originOf` may have been written before the loopback names were
+    // taken as one: itself, and for this computer its "localhost" and "[::1]" spellings.
+    static QStringList spellingsOf(const QString &origin);
 
     // The stored forms this server workspace had before the loopback names were taken as one:
     // those of the other loopback spellings of its origin. Empty for a local workspace or a

@@ -299,6 +299,10 @@ private slots:
                 {QStringLiteral("http://localhost:%1").arg(QUrl(_a->baseUrl()).port()), first.id});
         rename.name = QStringLiteral("老店三");
         QCOMPARE(await(r.updateWorkspace(WorkspaceTarget{first.id, true}, rename)).name, QStringLiteral("老店三"));
+        const std::optional<Workspace> registered = await(LocalWorkspaceTable::findRegistered(
+            first.registrationId(), localUserIdOf(_a->username()), WorkspaceKey::originOf(_a->baseUrl())));
+        QVERIFY(registered);
+        QCOMPARE(registered->name, QStringLiteral("老店三"));
 
         // On its own server it renames there.
         moveToServerB(_b->state().nextWorkspaceId);
