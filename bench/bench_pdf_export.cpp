@@ -5,6 +5,7 @@
 // 10,000-row report as the export does (fonts on the UI thread, the document on a background
 // thread) with the longest stall of the UI thread meanwhile ("stall_ms"), beside the same rows
 // drawn by a minimal QPainter-on-QPdfWriter program in the same run ("minimal_ms", "x_minimal").
+// Before them, the first export of the run with its longest stall (see firstExportOfTheRun).
 
 #include "books/customer_statement.h"
 #include "constants/font_defaults.h"
@@ -18,6 +19,7 @@
 #include "bench_stall_meter.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFont>
 #include <QFontDatabase>
@@ -30,6 +32,8 @@
 #include <QCoroTask>
 
 #include <benchmark/benchmark.h>
+
+#include <cstdio>
 
 #if defined(Q_OS_UNIX)
 #include <sys/resource.h>
@@ -219,6 +223,33 @@ void BM_ReportPdfExport(benchmark::State &state) {
 }
 BENCHMARK(BM_ReportPdfExport)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The first export of a run, as the application makes it: the shipped typeface started at
+// program start (unless VALDRIN_BENCH_NO_EARLY_FONTS is set), the user's export a moment later
+// (VALDRIN_BENCH_EXPORT_AFTER_MS, 0 by default: the worst case, the reading still under way).
+// Prints the longest stall of the UI thread from the start to the end of the export.
+void firstExportOfTheRun() {
+    ChineseFontLoader::Options options;
+    options.assetDirs = {QStringLiteral(VALDRIN_SHIPPED_FONT_DIR)};
+    options.systemFamilies = FontDefaults::systemFamilies;
+    const bool early = qEnvironmentVariableIsEmpty("VALDRIN_BENCH_NO_EARLY_FONTS");
+    QElapsedTimer timer;
+    timer.start();
+    StallMeter meter;
+    if (early)
+        ChineseFontLoader::startLoadingShippedFonts(options.assetDirs);
+    const int after = qEnvironmentVariableIntValue("VALDRIN_BENCH_EXPORT_AFTER_MS");
+    QElapsedTimer wait;
+    wait.start();
+    while (wait.elapsed() < after)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    const QByteArray pdf =
+        QCoro::waitFor(CsvPdfBuilder::createPdfFromCsv(reportText(100), QStringLiteral("销售统计"), ChineseFontLoader(options)));
+    std::printf("first PDF export of the run (100 rows, fonts %s, export after %d ms): %lld ms, longest stall %lld ms, %lld bytes\n",
+                early ? "started at program start" : "read at the export", after, (long long)timer.elapsed(),
+                (long long)meter.longestMs(), (long long)pdf.size());
+    std::fflush(stdout);
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -227,6 +258,7 @@ int main(int argc, char **argv) {
     QGuiApplication app(argc, argv);
     if (!QFontDatabase::families().contains(QStringLiteral("Noto Sans CJK SC")))
         qWarning("Noto Sans CJK SC is not installed; the layout falls back to another typeface");
+    firstExportOfTheRun();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

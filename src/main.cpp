@@ -1,6 +1,7 @@
 #include "app/main_window.h"
 #include "app/startup.h"
 #include "constants/app_version.h"
+#include "export/chinese_font_loader.h"
 #include "export/export_files.h"
 #include "services/api_service.h"
 #include "services/keychain_secret_store.h"
@@ -20,6 +21,8 @@ namespace {
 // the steps before the window, then the window. The window shows only once they have ended;
 // a database engine that does not work ends the application before any window.
 QCoro::Task<> startApplication(std::unique_ptr<MainWindow> &window) {
+    // The PDF typeface is read while the user signs in, not at the first export.
+    ChineseFontLoader::startLoadingShippedFonts(ChineseFontLoader::Options::fromSettings().assetDirs);
     try {
         auto store = std::make_unique<KeychainSecretStore>();
         const QStringList keys{ApiService::tokenKey()};

@@ -23,6 +23,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <limits>
 #include <memory>
 #include <stdexcept>
@@ -432,9 +433,19 @@ QCoro::Task<> AutoBackupService::_cleanOldBackups(BackupFileRules::Context conte
     _endWork();
 }
 
+int AutoBackupService::storedIntervalMinutes(const std::optional<WorkspaceKey> &workspace) {
+    return int(Preferences::instance()
+                   .getIntWithin(_getWorkspaceKey(QStringLiteral("auto_backup_interval"), workspace), 1, kLongestIntervalMinutes)
+                   .value_or(15));
+}
+
+int AutoBackupService::storedMaxCount(const std::optional<WorkspaceKey> &workspace) {
+    // Zero or fewer would keep none: a damaged count must never empty the folder.
+    return int(Preferences::instance().getIntWithin(_getWorkspaceKey(kMaxCount, workspace), 1, kMostKept).value_or(20));
+}
+
 QCoro::Task<> AutoBackupService::_prune(BackupFileRules::Context context) {
-    const qint64 keep =
-        Preferences::instance().getInt(_getWorkspaceKey(kMaxCount, context.workspace)).value_or(20);
+    const qint64 keep = storedMaxCount(context.workspace);
     const QList<Listed> listed = co_await _listFor(context);
     // Only this workspace's own automatic backups count and go: a user's own export in the
     // folder stays, and so does a file of an earlier version, which may be another workspace's.
@@ -479,7 +490,7 @@ QCoro::Task<> AutoBackupService::startAutoBackup(int intervalMinutes) {
         printLine(QStringLiteral("未选择workspace，无法启动自动备份"));
         co_return;
     }
-    _backupInterval = minutes(intervalMinutes);
+    _backupInterval = minutes(std::clamp(intervalMinutes, 1, kLongestIntervalMinutes));
     printLine(QStringLiteral("启动workspace自动备份服务（workspace: %1），间隔: %2 分钟").arg(_currentWorkspace->storedForm()).arg(intervalMinutes));
     const TimePoint now = _seams.clock();
     const std::optional<QString> last = Preferences::instance().getString(_getWorkspaceKey(kLastBackup));
@@ -525,7 +536,7 @@ QCoro::Task<> AutoBackupService::restartWithNewInterval(int intervalMinutes) {
         printLine(QStringLiteral("未选择workspace，无法重新启动自动备份"));
         co_return;
     }
-    _backupInterval = minutes(intervalMinutes);
+    _backupInterval = minutes(std::clamp(intervalMinutes, 1, kLongestIntervalMinutes));
     printLine(QStringLiteral("使用新间隔重新启动workspace自动备份服务（workspace: %1），间隔: %2 分钟")
             .arg(_currentWorkspace->storedForm())
             .arg(intervalMinutes));

@@ -131,6 +131,13 @@ public:
     // The preference key of a backup setting of a workspace: "<key>_workspace_<stored form>",
     // the bare key without one. The settings screen writes the keys this service reads.
     static QString _getWorkspaceKey(const QString &key, const std::optional<WorkspaceKey> &workspace);
+    // The limits of a stored interval and number of copies kept; a value outside them is damaged.
+    static constexpr int kLongestIntervalMinutes = 365 * 24 * 60;
+    static constexpr int kMostKept = 50;
+    // A workspace's stored interval in minutes and number of copies kept, read within those
+    // limits; the defaults (15 minutes, 20 copies) stand in for none or a damaged one.
+    static int storedIntervalMinutes(const std::optional<WorkspaceKey> &workspace);
+    static int storedMaxCount(const std::optional<WorkspaceKey> &workspace);
     // A fresh instance with no calls recorded (tests). The old one is stopped and kept, as the
     // instance lives for the whole process: a run or pruning still under way ends on it.
     static void resetForTests();

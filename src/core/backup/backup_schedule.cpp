@@ -53,7 +53,9 @@ QString timeText(TimePoint when) { return TimeText::localIso(when); }
 
 std::optional<TimePoint> parseTime(const QString &text) {
     const auto parsed = IsoDateTime::parse(text);
-    if (!parsed)
+    // The clock counts nanoseconds in 64 bits (about 1677 to 2262): a damaged text beyond the
+    // years a backup can have is none, never a time past what the clock holds.
+    if (!parsed || parsed->date.year() < 1900 || parsed->date.year() >= 2200)
         return std::nullopt;
     return TimePoint(duration_cast<system_clock::duration>(microseconds(parsed->toMicrosecondsSinceEpoch())));
 }

@@ -13,6 +13,11 @@ void write(const WorkspaceKey &workspace, const Clock &clock) {
     Preferences::instance().setInt(key(workspace), qint64(ms));
 }
 
-std::optional<qint64> read(const WorkspaceKey &workspace) { return Preferences::instance().getInt(key(workspace)); }
+std::optional<qint64> read(const WorkspaceKey &workspace) {
+    // Compared in microseconds with a server's time: a damaged marker beyond the years a clock
+    // can show is none, never multiplied past a 64-bit number.
+    constexpr qint64 kYear2200Ms = 7258118400000;
+    return Preferences::instance().getIntWithin(key(workspace), 0, kYear2200Ms);
+}
 
 } // namespace SelfCoverMarker

@@ -5,6 +5,7 @@
 #include "services/flooded_connections.h"
 #include "services/network_client_pool.h"
 #include "services/preferences.h"
+#include "utils/detached.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -65,6 +66,58 @@ QHash<QString, LoadedFont> &loadedFonts() {
 
 QString weightKey(bool bold) { return bold ? QStringLiteral("|700") : QStringLiteral("|400"); }
 
+// A shipped file read and registered with the font database: its registration and the family
+// to draw with, none when the file cannot be read or holds no usable font.
+struct RegisteredFont {
+    int id = -1;
+    QString family;
+};
+
+// The font database takes registrations from any thread.
+RegisteredFont registerBytes(const QByteArray &bytes) {
+    if (bytes.isEmpty())
+        return {};
+    const int id = QFontDatabase::addApplicationFontFromData(bytes);
+    if (id < 0)
+        return {};
+    const QStringList families = QFontDatabase::applicationFontFamilies(id);
+    if (families.isEmpty()) {
+        QFontDatabase::removeApplicationFont(id);
+        return {};
+    }
+    // A collection may hold several regional families; the Simplified Chinese one is preferred.
+    QString family = families.first();
+    for (const QString &candidate : families)
+        if (candidate.endsWith(QStringLiteral(" SC"))) {
+            family = candidate;
+            break;
+        }
+    return {id, family};
+}
+
+// Runs on a background thread: reading and parsing two large files is what kept the window
+// waiting at the first export.
+RegisteredFont registerFile(const QString &path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return registerBytes(file.readAll());
+}
+
+// The shipped files being read now, by the same keys as `loadedFonts`: a load that comes while
+// one is under way (the export after the start-up's) awaits it rather than reading again.
+// Touched on the UI thread only.
+QHash<QString, QFuture<RegisteredFont>> &fontsBeingRead() {
+    static auto *reading = new QHash<QString, QFuture<RegisteredFont>>;
+    return *reading;
+}
+
+LoadedFont loadedFrom(const RegisteredFont &registered, bool bold) {
+    QFont font(registered.family);
+    font.setWeight(bold ? QFont::Bold : QFont::Normal);
+    return LoadedFont(font, registered.id);
+}
+
 } // namespace
 
 struct ChineseFontLoader::Fetched {
@@ -104,12 +157,19 @@ ChineseFontLoader::Options ChineseFontLoader::Options::fromSettings() {
 
 void ChineseFontLoader::forgetLoadedFontsForTests() { loadedFonts().clear(); }
 
+void ChineseFontLoader::startLoadingShippedFonts(const QStringList &assetDirs) {
+    for (const bool bold : {false, true})
+        detached(
+            [](QStringList dirs, bool weight) -> QCoro::Task<> { co_await _fromAssets(std::move(dirs), weight); }(assetDirs, bold),
+            QStringLiteral("预先加载中文字体失败: "));
+}
+
 ChineseFontLoader::ChineseFontLoader(Options options) : _options(std::move(options)) {}
 
 QCoro::Task<LoadedFont> ChineseFontLoader::load(bool bold) const {
     // The shipped files first, then an installed family: a download is the last resort, and on a
     // shop PC behind a slow or filtered connection it may take its full time limit.
-    if (auto font = _fromAssets(bold))
+    if (auto font = co_await _fromAssets(_options.assetDirs, bold))
         co_return std::move(*font);
     if (auto font = _fromSystem(bold))
         co_return std::move(*font);
@@ -279,9 +339,9 @@ QCoro::Task<ChineseFontLoader::Fetched> ChineseFontLoader::_fetch(QUrl url, std:
     co_return result;
 }
 
-std::optional<LoadedFont> ChineseFontLoader::_fromAssets(bool bold) const {
+QCoro::Task<std::optional<LoadedFont>> ChineseFontLoader::_fromAssets(QStringList assetDirs, bool bold) {
     const QString fileName = bold ? FontDefaults::boldAsset : FontDefaults::regularAsset;
-    for (const QString &dir : _options.assetDirs) {
+    for (const QString &dir : assetDirs) {
         const QFileInfo info(QDir(dir).filePath(fileName));
         if (!info.isFile())
             continue;
@@ -289,17 +349,26 @@ std::optional<LoadedFont> ChineseFontLoader::_fromAssets(bool bold) const {
                                 info.lastModified().toMSecsSinceEpoch()) +
                             weightKey(bold);
         if (const auto known = loadedFonts().constFind(key); known != loadedFonts().cend())
-            return *known;
-        QFile file(info.absoluteFilePath());
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        if (auto font = _fromBytes(file.readAll(), bold)) {
-            loadedFonts().insert(key, *font);
-            return font;
+            co_return *known;
+        QFuture<RegisteredFont> reading = fontsBeingRead().value(key);
+        if (!fontsBeingRead().contains(key)) {
+            reading = startInBackground(info.absoluteFilePath(), &registerFile);
+            fontsBeingRead().insert(key, reading);
         }
-        qInfo().noquote() << QStringLiteral("字体文件无法使用: %1").arg(file.fileName());
+        co_await QFuture<void>(reading);
+        // Whoever resumes first keeps the registration; the others find it kept.
+        if (const auto known = loadedFonts().constFind(key); known != loadedFonts().cend())
+            co_return *known;
+        const bool first = fontsBeingRead().remove(key) > 0;
+        if (reading.resultCount() > 0 && reading.result().id >= 0) {
+            const LoadedFont font = loadedFrom(reading.result(), bold);
+            loadedFonts().insert(key, font);
+            co_return font;
+        }
+        if (first)
+            qInfo().noquote() << QStringLiteral("字体文件无法使用: %1").arg(info.absoluteFilePath());
     }
-    return std::nullopt;
+    co_return std::nullopt;
 }
 
 std::optional<LoadedFont> ChineseFontLoader::_fromSystem(bool bold) const {
@@ -316,24 +385,8 @@ std::optional<LoadedFont> ChineseFontLoader::_fromSystem(bool bold) const {
 }
 
 std::optional<LoadedFont> ChineseFontLoader::_fromBytes(const QByteArray &bytes, bool bold) {
-    if (bytes.isEmpty())
+    const RegisteredFont registered = registerBytes(bytes);
+    if (registered.id < 0)
         return std::nullopt;
-    const int id = QFontDatabase::addApplicationFontFromData(bytes);
-    if (id < 0)
-        return std::nullopt;
-    const QStringList families = QFontDatabase::applicationFontFamilies(id);
-    if (families.isEmpty()) {
-        QFontDatabase::removeApplicationFont(id);
-        return std::nullopt;
-    }
-    // A collection may hold several regional families; the Simplified Chinese one is preferred.
-    QString family = families.first();
-    for (const QString &candidate : families)
-        if (candidate.endsWith(QStringLiteral(" SC"))) {
-            family = candidate;
-            break;
-        }
-    QFont font(family);
-    font.setWeight(bold ? QFont::Bold : QFont::Normal);
-    return LoadedFont(font, id);
+    return loadedFrom(registered, bold);
 }

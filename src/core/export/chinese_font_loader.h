@@ -42,7 +42,8 @@ struct FontDownloadProgress {
 // application's font folder, else the first installed family of a short list (see
 // FontDefaults), else a download from the two configured addresses (one time limit each), which
 // the caller can watch and cancel. A font file read or downloaded once is kept for the rest of
-// the run (a shipped file changed on disk is read again). Runs on the UI thread.
+// the run (a shipped file changed on disk is read again). Runs on the UI thread; a shipped file
+// (two of about 10 MB) is read and registered on a background thread, which the load awaits.
 class ChineseFontLoader {
 public:
     struct Options {
@@ -79,11 +80,16 @@ public:
 
     const Options &options() const { return _options; }
 
+    // Starts reading and registering the shipped files of both weights in the background, at
+    // program start, so that the first export finds them ready or awaits the same reading.
+    // Never fails: a file that cannot be used is printed and left to the export's own load.
+    static void startLoadingShippedFonts(const QStringList &assetDirs);
+
     // Forgets the fonts kept from earlier loads, so that a test sees a load from its source.
     static void forgetLoadedFontsForTests();
 
 private:
-    std::optional<LoadedFont> _fromAssets(bool bold) const;
+    static QCoro::Task<std::optional<LoadedFont>> _fromAssets(QStringList assetDirs, bool bold);
     std::optional<LoadedFont> _fromSystem(bool bold) const;
     // One download, following at most a few redirects, each to an https address (or, for tests,
     // within the same loopback origin). No credentials are ever sent.

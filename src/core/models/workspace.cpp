@@ -1,6 +1,7 @@
 #include "models/workspace.h"
 
 #include "database/row.h"
+#include "models/workspace_key.h"
 
 #include <cmath>
 
@@ -115,4 +116,8 @@ WorkspaceOverview WorkspaceOverview::fromJson(const Json &json) {
     for (const QString &table : tableNames())
         overview.counts.append({table, countValue(json, toStd(table).c_str())});
     return overview;
+}
+
+bool Workspace::registeredElsewhere(const QString &origin) const {
+    return serverOrigin && !WorkspaceKey::sameServer(*serverOrigin, origin);
 }

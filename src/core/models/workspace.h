@@ -40,8 +40,9 @@ struct Workspace {
     // The id the business server knows this workspace by.
     qint64 registrationId() const { return serverId.value_or(id); }
     // Whether this is known to be registered on another server than the one at `origin`; a
-    // workspace whose server is unknown is taken to be registered on any.
-    bool registeredElsewhere(const QString &origin) const { return serverOrigin && *serverOrigin != origin; }
+    // workspace whose server is unknown is taken to be registered on any. The same machine
+    // under another loopback name is the same server (WorkspaceKey::sameServer).
+    bool registeredElsewhere(const QString &origin) const;
 
     // "ownerId" is read before "owner_id"; the other two-word keys snake_case first. A value of
     // another JSON type (an integer under "is_shared" included) throws JsonTypeError.

@@ -1,11 +1,27 @@
 #include "models/workspace_key.h"
 
 #include <QCryptographicHash>
+#include <QHostAddress>
 #include <QUrl>
 
 namespace {
 const QString kLocalStorage = QStringLiteral("local");
 const QString kServerStorage = QStringLiteral("server");
+
+const QString kLoopbackHost = QStringLiteral("127.0.0.1");
+
+bool isLoopbackName(const QString &host) {
+    if (host == QStringLiteral("localhost"))
+        return true;
+    const QHostAddress address(host);
+    return address == QHostAddress(QHostAddress::LocalHost) || address == QHostAddress(QHostAddress::LocalHostIPv6);
+}
+
+QString storedFormOf(qint64 id, const QString &server) {
+    // A short, stable stand-in for the server: preference keys and file names cannot hold "://".
+    const QByteArray digest = QCryptographicHash::hash(server.toUtf8(), QCryptographicHash::Sha256).toHex().left(8);
+    return kServerStorage + QLatin1Char('_') + QString::fromLatin1(digest) + QLatin1Char('_') + QString::number(id);
+}
 
 const Json *headerMember(const Json &header, const char *key) {
     if (!header.is_object())
@@ -34,9 +50,29 @@ QString WorkspaceKey::storageType() const { return _local ? kLocalStorage : kSer
 QString WorkspaceKey::storedForm() const {
     if (_local)
         return kLocalStorage + QLatin1Char('_') + QString::number(_id);
-    // A short, stable stand-in for the server: preference keys and file names cannot hold "://".
-    const QByteArray digest = QCryptographicHash::hash(_server.toUtf8(), QCryptographicHash::Sha256).toHex().left(8);
-    return kServerStorage + QLatin1Char('_') + QString::fromLatin1(digest) + QLatin1Char('_') + QString::number(_id);
+    return storedFormOf(_id, _server);
+}
+
+QStringList WorkspaceKey::spellingsOf(const QString &origin) {
+    const QString prefix = QStringLiteral("://") + kLoopbackHost + QLatin1Char(':');
+    const qsizetype at = origin.indexOf(prefix);
+    if (at < 0)
+        return {origin};
+    const QString scheme = origin.left(at);
+    const QString port = origin.mid(at + prefix.size());
+    QStringList spellings{origin};
+    for (const QString host : {QStringLiteral("localhost"), QStringLiteral("[::1]")})
+        spellings.append(scheme + QStringLiteral("://") + host + QLatin1Char(':') + port);
+    return spellings;
+}
+
+QStringList WorkspaceKey::earlierStoredForms() const {
+    if (_local)
+        return {};
+    QStringList forms;
+    for (const QString &spelling : spellingsOf(_server).mid(1))
+        forms.append(storedFormOf(_id, spelling));
+    return forms;
 }
 
 QString WorkspaceKey::preferenceKey(const QString &name) const { return name + QStringLiteral("_workspace_") + storedForm(); }
@@ -60,7 +96,10 @@ std::optional<WorkspaceKey> WorkspaceKey::fromHeader(const Json &header) {
     const Json *server = headerMember(header, "server");
     if (text != "server" || !server || !server->is_string())
         return std::nullopt;
-    return WorkspaceKey(*id, false, JsonUtils::toQString(server->get<std::string>()));
+    // A file written before the loopback names were taken as one still names its server.
+    const QString written = JsonUtils::toQString(server->get<std::string>());
+    const QString origin = originOf(written);
+    return WorkspaceKey(*id, false, origin.isEmpty() ? written : origin);
 }
 
 std::optional<bool> WorkspaceKey::matchesHeader(const Json &header) const {
@@ -73,12 +112,19 @@ std::optional<bool> WorkspaceKey::matchesHeader(const Json &header) const {
 QString WorkspaceKey::originOf(const QString &address) {
     const QUrl url(address.trimmed());
     const QString scheme = url.scheme().toLower();
-    const QString host = url.host().toLower();
+    QString host = url.host().toLower();
     if (scheme.isEmpty() || host.isEmpty())
         return QString();
+    if (isLoopbackName(host))
+        host = kLoopbackHost;
     const int port = url.port(scheme == QStringLiteral("https") ? 443 : 80);
     const QString shownHost = host.contains(QLatin1Char(':')) ? QLatin1Char('[') + host + QLatin1Char(']') : host;
     return scheme + QStringLiteral("://") + shownHost + QLatin1Char(':') + QString::number(port);
+}
+
+bool WorkspaceKey::sameServer(const QString &a, const QString &b) {
+    const QString first = originOf(a);
+    return !first.isEmpty() ? first == originOf(b) : a == b;
 }
 
 QString WorkspaceKey::describe(const QString &name, const WorkspaceKey &key) {

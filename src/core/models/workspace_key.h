@@ -4,6 +4,7 @@
 #include "utils/json_utils.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -54,8 +55,20 @@ public:
     static std::optional<WorkspaceKey> fromHeader(const Json &header);
 
     // "http://host:port" of an address: scheme and host in lower case, the port always
-    // written; empty for an address without scheme or host.
+    // written; empty for an address without scheme or host. The loopback names of this
+    // computer ("localhost", "127.0.0.1", "::1") are one machine and are all written
+    // "127.0.0.1", so that one server reached under two of them keeps one set of stores.
     static QString originOf(const QString &address);
+    // Whether two addresses or origins name the same server (the same origin by `originOf`).
+    static bool sameServer(const QString &a, const QString &b);
+    // Every way an origin of `originOf` may have been written before the loopback names were
+    // taken as one: itself, and for this computer its "localhost" and "[::1]" spellings.
+    static QStringList spellingsOf(const QString &origin);
+
+    // The stored forms this server workspace had before the loopback names were taken as one:
+    // those of the other loopback spellings of its origin. Empty for a local workspace or a
+    // server that is not this computer.
+    QStringList earlierStoredForms() const;
 
     // For the user: "名称（本地）" / "名称（云端）".
     static QString describe(const QString &name, const WorkspaceKey &key);

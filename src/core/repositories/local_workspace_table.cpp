@@ -124,12 +124,16 @@ QCoro::Task<std::optional<Workspace>> LocalWorkspaceTable::findOwned(qint64 id, 
 QCoro::Task<std::optional<Workspace>> LocalWorkspaceTable::findRegistered(qint64 serverId, qint64 localUserId,
                                                                           QString origin) {
     co_await DatabaseHelper::instance().ensureWorkspacesTableExists();
-    auto job = [serverId, localUserId, origin](Db &d) {
+    // A row an earlier version registered under another loopback name of the same server is its.
+    QStringList spellings = WorkspaceKey::spellingsOf(origin);
+    while (spellings.size() < 3)
+        spellings.append(origin);
+    auto job = [serverId, localUserId, spellings](Db &d) {
         return firstWorkspace(d,
                               selectWhere(QStringLiteral("ownerId = ? AND ((id = ? AND server_id IS NULL) OR server_id = ?) "
-                                                         "AND (server_origin IS NULL OR server_origin = ?) "
+                                                         "AND (server_origin IS NULL OR server_origin IN (?, ?, ?)) "
                                                          "ORDER BY server_origin IS NULL, server_id IS NOT NULL, id DESC")),
-                              {localUserId, serverId, serverId, origin});
+                              {localUserId, serverId, serverId, spellings.at(0), spellings.at(1), spellings.at(2)});
     };
     co_return co_await DatabaseHelper::instance().run(job);
 }

@@ -96,7 +96,7 @@ std::optional<WorkspaceTarget> ApiService::currentWorkspaceTarget() const {
 std::optional<qint64> ApiService::currentRegistrationId() const {
     // Its id names another workspace, or none, on any other server than its own.
     if (const std::optional<QString> origin = Preferences::instance().getString(kWorkspaceServerOriginKey);
-        origin && *origin != serverOrigin())
+        origin && !WorkspaceKey::sameServer(*origin, serverOrigin()))
         return std::nullopt;
     if (const std::optional<qint64> serverId = Preferences::instance().getInt(kWorkspaceServerIdKey))
         return serverId;

@@ -31,6 +31,34 @@ QList<std::pair<QString, QString>> entryKeys(const WorkspaceKey &workspace, std:
     return keys;
 }
 
+// The pairs (key under an earlier stored form of the same server, key now): a server on this
+// computer was once kept apart under each of its loopback names.
+QList<std::pair<QString, QString>> aliasKeys(const WorkspaceKey &workspace, std::optional<qint64> userId) {
+    QList<std::pair<QString, QString>> keys;
+    for (const QString &form : workspace.earlierStoredForms()) {
+        for (const QString &name : settingNames())
+            keys.append({name + QStringLiteral("_workspace_") + form, workspace.preferenceKey(name)});
+        keys.append({QStringLiteral("last_self_cover_time_") + form, QStringLiteral("last_self_cover_time_") + workspace.storedForm()});
+        if (userId) {
+            const QString prefix = QStringLiteral("chat_history_%1_").arg(*userId);
+            keys.append({prefix + form, prefix + workspace.storedForm()});
+        }
+    }
+    return keys;
+}
+
+// Copies each entry whose key now is still free; the first earlier spelling that has one wins.
+int copyFree(Preferences &prefs, const QList<std::pair<QString, QString>> &keys) {
+    int copied = 0;
+    for (const auto &[earlier, now] : keys) {
+        if (!prefs.contains(earlier) || prefs.contains(now))
+            continue;
+        prefs.setString(now, prefs.getString(earlier).value_or(QString()));
+        ++copied;
+    }
+    return copied;
+}
+
 } // namespace
 
 const QStringList &settingNames() {
@@ -55,6 +83,10 @@ QCoro::Task<> adopt(WorkspaceKey workspace) {
         std::optional<qint64> userId;
         if (const std::optional<UserInfo> user = AuthService::instance().getCachedUserInfo())
             userId = user->id;
+        if (const int copied = copyFree(prefs, aliasKeys(workspace, userId)); copied > 0)
+            printLine(QStringLiteral("已将同一台服务器在其他本机地址下保存的 %1 项设置归入 %2")
+                          .arg(copied)
+                          .arg(workspace.storedForm()));
         const QList<std::pair<QString, QString>> keys = entryKeys(workspace, userId);
         const bool any = std::any_of(keys.begin(), keys.end(), [&prefs](const auto &k) { return prefs.contains(k.first); });
         if (!any)
@@ -68,14 +100,7 @@ QCoro::Task<> adopt(WorkspaceKey workspace) {
         if (!belongs(workspace, localBooks, takenBy))
             co_return;
         prefs.setString(takenByKey(workspace.id()), workspace.storedForm());
-        int copied = 0;
-        for (const auto &[earlier, now] : keys) {
-            if (!prefs.contains(earlier) || prefs.contains(now))
-                continue;
-            prefs.setString(now, prefs.getString(earlier).value_or(QString()));
-            ++copied;
-        }
-        if (copied > 0)
+        if (const int copied = copyFree(prefs, keys); copied > 0)
             printLine(QStringLiteral("已将旧版本按 Workspace ID %1 保存的 %2 项设置归入 %3")
                           .arg(workspace.id())
                           .arg(copied)

@@ -82,6 +82,20 @@ std::optional<bool> Preferences::getBool(const QString &key) const {
     return v == QLatin1String("true") || v == QLatin1String("1");
 }
 
+std::optional<qint64> Preferences::getIntWithin(const QString &key, qint64 lowest, qint64 highest) const {
+    const std::optional<qint64> v = getInt(key);
+    if (!v || *v < lowest || *v > highest)
+        return std::nullopt;
+    return v;
+}
+
+std::optional<double> Preferences::getDoubleWithin(const QString &key, double lowest, double highest) const {
+    const std::optional<double> v = getDouble(key);
+    if (!v || *v < lowest || *v > highest)
+        return std::nullopt;
+    return v;
+}
+
 std::optional<double> Preferences::getDouble(const QString &key) const {
     if (!_store(key).contains(key))
         return std::nullopt;

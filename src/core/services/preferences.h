@@ -25,9 +25,15 @@ public:
     bool contains(const QString &key) const;
     std::optional<QString> getString(const QString &key) const;
     std::optional<qint64> getInt(const QString &key) const;
+    // A whole number from `lowest` to `highest`; none for one outside them. A preference is a
+    // file anyone can edit: a number that feeds a size, an interval or a count is read this
+    // way, so that a damaged one falls back to its default before any arithmetic.
+    std::optional<qint64> getIntWithin(const QString &key, qint64 lowest, qint64 highest) const;
     std::optional<bool> getBool(const QString &key) const;
     // A real number stored in its shortest form; none for a text that is no finite number.
     std::optional<double> getDouble(const QString &key) const;
+    // A finite number from `lowest` to `highest`; none for one outside them.
+    std::optional<double> getDoubleWithin(const QString &key, double lowest, double highest) const;
     void setString(const QString &key, const QString &value);
     void setInt(const QString &key, qint64 value);
     void setBool(const QString &key, bool value);

@@ -11,6 +11,7 @@
 #include <QResizeEvent>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -61,6 +62,23 @@ NotificationMarkdownContent::NotificationMarkdownContent(const QString &content,
         else
             _buildAlignedMarkdownBlock(segment.text, segment.alignment);
     }
+    _makeSlice();
+}
+
+void NotificationMarkdownContent::_makeSlice() {
+    qsizetype chars = 0;
+    while (_next < _pieces.size() && chars < sliceChars) {
+        chars += _pieces[_next].chars;
+        _layout->addWidget(_pieces[_next].make());
+        ++_next;
+    }
+    if (!isComplete()) {
+        QTimer::singleShot(0, this, [this] { _makeSlice(); });
+        return;
+    }
+    _pieces.clear();
+    _next = 0;
+    emit completed();
 }
 
 QList<NotificationMarkdownContent::_MarkdownSegment> NotificationMarkdownContent::_splitSegments(const QString &content) {
@@ -111,10 +129,12 @@ QList<NotificationMarkdownContent::_MarkdownChunk> NotificationMarkdownContent::
 }
 
 void NotificationMarkdownContent::_addSpace(double height, const char *name) {
-    auto *space = new QWidget(this);
-    space->setObjectName(QString::fromLatin1(name));
-    space->setFixedHeight(int(std::lround(height)));
-    _layout->addWidget(space);
+    _pieces.append({0, [this, height, name] {
+                        auto *space = new QWidget(this);
+                        space->setObjectName(QString::fromLatin1(name));
+                        space->setFixedHeight(int(std::lround(height)));
+                        return space;
+                    }});
 }
 
 void NotificationMarkdownContent::_buildMarkdownBlock(const QString &text) {
@@ -154,8 +174,9 @@ void NotificationMarkdownContent::_addMarkdown(const QString &markdown, _Markdow
     const auto addBody = [&](const QString &piece) {
         if (isBlank(piece))
             return;
-        auto *body = new NotificationMarkdownBody(withHardBreaks(piece), _fontSize, _lineHeight, align, margin, this);
-        _layout->addWidget(body);
+        _pieces.append({piece.size(), [this, text = withHardBreaks(piece), align, margin] {
+                            return new NotificationMarkdownBody(text, _fontSize, _lineHeight, align, margin, this);
+                        }});
     };
     // Text not yet laid out; images past the first few stay in it as links.
     QString pending;
@@ -167,11 +188,16 @@ void NotificationMarkdownContent::_addMarkdown(const QString &markdown, _Markdow
         last = m.capturedEnd();
         if (_images >= maxImages) {
             pending += _imageLink(m.captured(0), m.captured(1));
+            // Hundreds of links in one body would be laid out in one go, and again at every width.
+            if (pending.size() >= sliceChars) {
+                addBody(pending);
+                pending.clear();
+            }
             continue;
         }
         addBody(pending);
         pending.clear();
-        _layout->addWidget(new _NotificationMarkdownImage(m.captured(1), this));
+        _pieces.append({0, [this, address = m.captured(1)] { return new _NotificationMarkdownImage(address, this); }});
         ++_images;
     }
     addBody(pending + markdown.mid(last));
@@ -221,11 +247,30 @@ NotificationMarkdownBody::NotificationMarkdownBody(const QString &markdown, doub
 
 QVariant NotificationMarkdownBody::loadResource(int, const QUrl &) { return {}; }
 
-int NotificationMarkdownBody::heightForWidth(int width) const { return textViewHeightForWidth(this, width); }
+int NotificationMarkdownBody::heightForWidth(int width) const {
+    if (_heightAtWidth.first != width)
+        _heightAtWidth = {width, textViewHeightForWidth(this, width)};
+    return _heightAtWidth.second;
+}
 
 QSize NotificationMarkdownBody::sizeHint() const {
     const int w = width() > 0 ? width() : 400;
     return QSize(w, heightForWidth(w));
+}
+
+bool NotificationMarkdownBody::event(QEvent *event) {
+    // The text never changes; what is around it (frame, margins, style) may, and with it the height.
+    switch (event->type()) {
+    case QEvent::Polish:
+    case QEvent::StyleChange:
+    case QEvent::FontChange:
+    case QEvent::ContentsRectChange:
+        _heightAtWidth = {-1, 0};
+        break;
+    default:
+        break;
+    }
+    return QTextBrowser::event(event);
 }
 
 void NotificationMarkdownBody::resizeEvent(QResizeEvent *event) {

@@ -7,7 +7,9 @@
 #include <QTextBrowser>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
+#include <utility>
 
 class QVBoxLayout;
 
@@ -17,6 +19,10 @@ class QVBoxLayout;
 // (`_NotificationMarkdownImage`). The Markdown itself is laid out by QTextDocument.
 //
 // Links open in the system's browser or mail program (NotificationLinks), never inside.
+//
+// The pieces are made in turns of the event loop, up to `sliceChars` of Markdown each, the
+// first turn in the constructor: a text at its bound (hundreds of image links) never holds the
+// window for the whole of it. `completed` says when the last piece is in.
 class NotificationMarkdownContent : public QWidget {
     Q_OBJECT
 public:
@@ -28,6 +34,9 @@ public:
     // addresses. A notice carries a picture or a few: six keep the downloads of a text at the
     // bound (hundreds of image lines) to 60 MiB at most.
     static constexpr int maxImages = 6;
+    // The Markdown laid out in one turn of the event loop; a run of image links is cut into
+    // bodies of about this size.
+    static constexpr qsizetype sliceChars = 2000;
 
     enum class _MarkdownAlignment { normal, center, right };
     struct _MarkdownSegment {
@@ -58,7 +67,21 @@ public:
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
 
+    // Whether every piece has been made.
+    bool isComplete() const { return _next >= _pieces.size(); }
+
+signals:
+    void completed();
+
 private:
+    // One widget still to be made, and the characters of Markdown it lays out.
+    struct _Piece {
+        qsizetype chars = 0;
+        std::function<QWidget *()> make;
+    };
+    // Makes the next pieces, up to `sliceChars` of Markdown, and asks for another turn while
+    // any are left.
+    void _makeSlice();
     void _buildMarkdownBlock(const QString &text);
     void _buildAlignedMarkdownBlock(const QString &text, _MarkdownAlignment alignment);
     // The body of one piece of Markdown; images become widgets of their own between bodies.
@@ -71,6 +94,8 @@ private:
     double _lineHeight;
     QVBoxLayout *_layout;
     int _images = 0;
+    QList<_Piece> _pieces;
+    qsizetype _next = 0;
 };
 
 // One read-only piece of Markdown at its content's height. It loads nothing: images are not
@@ -89,4 +114,10 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    bool event(QEvent *event) override;
+
+private:
+    // The height last asked for and the width it was for: the layouts ask for it again and
+    // again while a pop-up settles, and each answer lays the whole text out anew.
+    mutable std::pair<int, int> _heightAtWidth{-1, 0};
 };

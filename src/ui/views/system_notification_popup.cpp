@@ -163,7 +163,13 @@ _NotificationDialog::_NotificationDialog(const SystemNotification &notification,
     white.setColor(QPalette::Window, Qt::white);
     scroll->viewport()->setPalette(white);
     scroll->viewport()->setAutoFillBackground(true);
-    _content = new NotificationMarkdownContent(notification.content, 15, 1.6, QMargins(kPad, 16, kPad, 8));
+    auto *content = new NotificationMarkdownContent(notification.content, 15, 1.6, QMargins(kPad, 16, kPad, 8));
+    // A long text comes in over a few turns: the dialog takes the height of all of it then.
+    connect(content, &NotificationMarkdownContent::completed, this, [this] {
+        if (isVisible())
+            placeAgain();
+    });
+    _content = content;
     scroll->setWidget(_content);
     layout->addWidget(scroll, 1);
 

@@ -82,6 +82,8 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
     QWidget *hostWindow() const { return _window; }
+    // Sizes and places the dialog again over its window, for contents that grew after it opened.
+    void placeAgain() { _place(); }
 
     // Adds the title row of a message dialog to `layout`: `icon` (26 wide) and `title`.
     void addTitleRow(QLayout *layout, const QIcon &icon, const QString &title);

@@ -2,6 +2,7 @@
 // the timers in the case's hands, against the local database file and the fake server.
 
 #include "backup/auto_backup_service.h"
+#include "backup/self_cover_marker.h"
 #include "backup/workspace_overwrite_service.h"
 #include "backup_test_support.h"
 #include "case_guard.h"
@@ -676,6 +677,54 @@ private slots:
         c.clock.advance(125s + 30s);
         QCOMPARE(c.service().getSecondsUntilNextBackup(), std::optional<qint64>(0));
         QCOMPARE(c.service().formatTimeUntilNextBackup(), QStringLiteral("即将备份..."));
+    }
+
+    // Backup settings are a file anyone can edit: a damaged number or time (out of range, not
+    // a number, a year no clock holds) falls back to its default before any arithmetic, and a
+    // damaged count never empties the folder.
+    void damagedSettingsFallBackToTheirDefaults_data() {
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<QString>("time");
+        QTest::newRow("int max") << QStringLiteral("2147483647") << QStringLiteral("9999-12-31T23:59:59");
+        QTest::newRow("int64 max") << QStringLiteral("9223372036854775807") << QStringLiteral("0001-01-01T00:00:00");
+        QTest::newRow("int64 min") << QStringLiteral("-9223372036854775808") << QStringLiteral("2262-04-12T00:00:00Z");
+        QTest::newRow("past int64") << QStringLiteral("99999999999999999999") << QStringLiteral("1677-09-21T00:00:00+14:00");
+        QTest::newRow("negative") << QStringLiteral("-1") << QStringLiteral("2024-02-30T00:00:00");
+        QTest::newRow("zero") << QStringLiteral("0") << QStringLiteral("");
+        QTest::newRow("past the most kept") << QStringLiteral("600000") << QStringLiteral("abc");
+        QTest::newRow("not a number") << QStringLiteral("abc") << QStringLiteral("2025-13-01T00:00:00");
+        QTest::newRow("huge exponent") << QStringLiteral("1e400") << QStringLiteral("+275760-09-13T00:00:00");
+    }
+    void damagedSettingsFallBackToTheirDefaults() {
+        QFETCH(QString, number);
+        QFETCH(QString, time);
+        Case c(StorageMode::Local);
+        for (const char *name : {"auto_backup_interval", "auto_backup_max_count"})
+            prefs().setString(key(name, c.wk()), number);
+        for (const char *name : {"last_backup_time", "auto_backup_next_time"})
+            prefs().setString(key(name, c.wk()), time);
+        QCOMPARE(AutoBackupService::storedIntervalMinutes(c.wk()), 15);
+        QCOMPARE(AutoBackupService::storedMaxCount(c.wk()), 20);
+        // The marker is a time in milliseconds, compared in microseconds.
+        for (const QString marker : {QStringLiteral("9223372036854775807"), QStringLiteral("99999999999999"), QStringLiteral("-1")}) {
+            prefs().setString(SelfCoverMarker::key(c.wk()), marker);
+            QCOMPARE(SelfCoverMarker::read(c.wk()), std::nullopt);
+        }
+
+        await(c.service().startAutoBackup(AutoBackupService::storedIntervalMinutes(c.wk())));
+        QCOMPARE(c.timers.only()->interval(), 15 * 60 * 1000);
+        QCOMPARE(c.service().getSecondsUntilNextBackup(), std::optional<qint64>(15 * 60));
+
+        const QString user = c.ws.username();
+        for (int i = 1; i <= 22; ++i)
+            c.folder.writeJson(c.backupName(kStart.addSecs(-3600 * i)), backupOf(user, c.wk()), kStart.addSecs(-3600 * i));
+        QVERIFY(await(c.service().performAutoBackup()));
+        awaitBackupIdle();
+        QCOMPARE(c.backups().size(), qsizetype(20));
+
+        // An interval given past what the settings offer is held to the longest.
+        await(c.service().startAutoBackup(std::numeric_limits<int>::max()));
+        QCOMPARE(c.service().backupInterval(), std::optional<minutes>(minutes(AutoBackupService::kLongestIntervalMinutes)));
     }
 
     // A wait beyond what one timer holds is armed in steps; no run before its time.

@@ -23,6 +23,7 @@
 #include "services/preferences.h"
 #include "signed_in_server.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -353,6 +354,54 @@ private slots:
         QVERIFY(!EarlierWorkspaceEntries::belongs(WorkspaceKey::server(7, _b->baseUrl()), false,
                                                   WorkspaceKey::server(7, _a->baseUrl()).storedForm()));
         QVERIFY(!EarlierWorkspaceEntries::belongs(WorkspaceKey::server(7, _a->baseUrl()), true, std::nullopt));
+    }
+
+    // This computer's loopback names are one server: a workspace reached under any of them
+    // keeps one set of stores, and what an earlier version kept under another of them (a
+    // backup's header, settings under that spelling's key) is found again.
+    void oneServerUnderTwoLoopbackNamesKeepsOneSetOfStores() {
+        const int port = QUrl(_a->baseUrl()).port();
+        const auto at = [port](const QString &host) { return QStringLiteral("http://%1:%2").arg(host).arg(port); };
+        const WorkspaceKey here = WorkspaceKey::server(7, _a->baseUrl());
+        for (const QString &address : {at(QStringLiteral("localhost")), at(QStringLiteral("LocalHost")) + QStringLiteral("/api"),
+                                       at(QStringLiteral("[::1]")), at(QStringLiteral("127.0.0.1")) + QLatin1Char('/')}) {
+            QVERIFY2(WorkspaceKey::server(7, address) == here, qPrintable(address));
+            QCOMPARE(WorkspaceKey::server(7, address).storedForm(), here.storedForm());
+        }
+        for (const QString &address : {QStringLiteral("https://localhost:%1").arg(port), QStringLiteral("http://localhost:%1").arg(port + 1),
+                                       QStringLiteral("http://shop.example:%1").arg(port)})
+            QVERIFY2(!(WorkspaceKey::server(7, address) == here), qPrintable(address));
+
+        BackupFolder folder;
+        ManualClock clock(kStart);
+        TimerWatch timers;
+        freshBackupService(clock, timers);
+        AutoBackupService &backup = AutoBackupService::instance();
+        Preferences &prefs = Preferences::instance();
+        const Side cloud = make(false, QStringLiteral("云店"), QStringLiteral("server"));
+        const WorkspaceKey key = keyOf(cloud);
+
+        // A backup whose header names the server as an earlier version reached it.
+        QVERIFY(await(backup.performAutoBackup()));
+        awaitBackupIdle();
+        const QString file = await(backup.getBackupList()).first().path;
+        Json written = readJsonFile(file);
+        written["backupInfo"]["server"] = JsonUtils::toStd(at(QStringLiteral("localhost")));
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(QByteArray::fromStdString(written.dump()));
+        out.close();
+        QCOMPARE(fileNames(await(backup.getBackupList())), QStringList{QFileInfo(file).fileName()});
+
+        // Settings an earlier version kept under the "localhost" spelling's key are taken over.
+        const QString digest = QString::fromLatin1(
+            QCryptographicHash::hash(at(QStringLiteral("localhost")).toUtf8(), QCryptographicHash::Sha256).toHex().left(8));
+        const QString earlierForm = QStringLiteral("server_%1_%2").arg(digest).arg(cloud.workspace.id);
+        prefs.setInt(QStringLiteral("auto_backup_max_count_workspace_") + earlierForm, 9);
+        prefs.setString(QStringLiteral("chat_history_%1_%2").arg(_a->userId()).arg(earlierForm), QStringLiteral("[旧对话]"));
+        await(EarlierWorkspaceEntries::adopt(key));
+        QCOMPARE(prefs.getInt(key.preferenceKey(QStringLiteral("auto_backup_max_count"))), std::optional<qint64>(9));
+        QCOMPARE(prefs.getString(ChatHistoryStore::historyKey(_a->userId(), key)), std::optional<QString>("[旧对话]"));
     }
 };
 

@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QFontDatabase>
 #include <QtTest>
 
 #include <optional>
@@ -470,6 +471,30 @@ private slots:
             QSKIP("pdffonts is not installed");
         QVERIFY2(fonts.contains(QStringLiteral("DejaVuSans ")) && fonts.contains(QStringLiteral("DejaVuSans-Bold")),
                  qPrintable(fonts));
+    }
+
+    // The shipped files are read in the background from program start; the export's load takes
+    // what that reading gives. A file that holds no font is passed over for the next folder.
+    void shippedFontsReadInTheBackground() {
+        QTemporaryDir damaged;
+        QTemporaryDir assets;
+        for (const char *name : {"NotoSansSC-Regular.ttf", "NotoSansSC-Bold.ttf"}) {
+            QFile broken(damaged.filePath(QLatin1String(name)));
+            QVERIFY(broken.open(QIODevice::WriteOnly));
+            broken.write("not a font");
+        }
+        QVERIFY(QFile::copy(dejaVuRegular, assets.filePath(QStringLiteral("NotoSansSC-Regular.ttf"))));
+        QVERIFY(QFile::copy(dejaVuBold, assets.filePath(QStringLiteral("NotoSansSC-Bold.ttf"))));
+        ChineseFontLoader::forgetLoadedFontsForTests();
+        ChineseFontLoader::Options options = noSources();
+        options.assetDirs = {damaged.path(), assets.path()};
+        ChineseFontLoader::startLoadingShippedFonts(options.assetDirs);
+        const ChineseFontLoader loader(options);
+        const LoadedFont regular = await(loader.load(false));
+        const LoadedFont bold = await(loader.load(true));
+        QCOMPARE(regular.font().family(), QStringLiteral("DejaVu Sans"));
+        QCOMPARE(bold.font().weight(), QFont::Bold);
+        QVERIFY(QFontDatabase::families().contains(bold.font().family()));
     }
 
     // With the font at hand no download is tried, so a missing or filtered network costs nothing:

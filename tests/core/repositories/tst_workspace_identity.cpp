@@ -293,6 +293,17 @@ private slots:
         QCOMPARE(await(r.updateWorkspace(WorkspaceTarget{first.id, true}, rename)).name, QStringLiteral("老店二"));
         QCOMPARE(await(r.getWorkspace(WorkspaceTarget{first.id, false})).name, QStringLiteral("老店二"));
 
+        // Registered under another loopback name of this server (as an earlier version kept
+        // it): the same server, and it renames here.
+        execNow(QStringLiteral("UPDATE workspaces SET server_origin = ? WHERE id = ?"),
+                {QStringLiteral("http://localhost:%1").arg(QUrl(_a->baseUrl()).port()), first.id});
+        rename.name = QStringLiteral("老店三");
+        QCOMPARE(await(r.updateWorkspace(WorkspaceTarget{first.id, true}, rename)).name, QStringLiteral("老店三"));
+        const std::optional<Workspace> registered = await(LocalWorkspaceTable::findRegistered(
+            first.registrationId(), localUserIdOf(_a->username()), WorkspaceKey::originOf(_a->baseUrl())));
+        QVERIFY(registered);
+        QCOMPARE(registered->name, QStringLiteral("老店三"));
+
         // On its own server it renames there.
         moveToServerB(_b->state().nextWorkspaceId);
         rename.name = QStringLiteral("新店二");

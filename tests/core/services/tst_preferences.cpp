@@ -1,4 +1,5 @@
-// The preferences file: what it holds is its owner's alone, folder and file.
+// The preferences file: what it holds is its owner's alone, folder and file; a damaged number
+// in it reads as none.
 #include "services/preferences.h"
 #include "utils/owner_only_files.h"
 
@@ -70,6 +71,36 @@ private slots:
         Preferences::useFileForTests(file);
         QCOMPARE(QFile::permissions(file) & others, QFileDevice::Permissions());
         QCOMPARE(Preferences::instance().getString(QStringLiteral("server_url")), QStringLiteral("http://127.0.0.1:1"));
+    }
+
+    // What a hand-edited or damaged file can hold: a bounded read gives none for anything that
+    // is not a number within its bounds, the bounds themselves included as good.
+    void aBoundedReadRefusesWhatLiesOutside_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<std::optional<qint64>>("whole");
+        QTest::addColumn<std::optional<double>>("real");
+        QTest::newRow("lowest") << QStringLiteral("0") << std::optional<qint64>(0) << std::optional<double>(0.0);
+        QTest::newRow("highest") << QStringLiteral("2") << std::optional<qint64>(2) << std::optional<double>(2.0);
+        QTest::newRow("inside") << QStringLiteral("1.5") << std::optional<qint64>() << std::optional<double>(1.5);
+        QTest::newRow("negative") << QStringLiteral("-1") << std::optional<qint64>() << std::optional<double>();
+        QTest::newRow("int max") << QStringLiteral("2147483647") << std::optional<qint64>() << std::optional<double>();
+        QTest::newRow("past int64") << QStringLiteral("9223372036854775808") << std::optional<qint64>() << std::optional<double>();
+        QTest::newRow("huge") << QStringLiteral("1e308") << std::optional<qint64>() << std::optional<double>();
+        QTest::newRow("infinite") << QStringLiteral("inf") << std::optional<qint64>() << std::optional<double>();
+        QTest::newRow("nan") << QStringLiteral("nan") << std::optional<qint64>() << std::optional<double>();
+        QTest::newRow("text") << QStringLiteral("abc") << std::optional<qint64>() << std::optional<double>();
+    }
+    void aBoundedReadRefusesWhatLiesOutside() {
+        QFETCH(QString, stored);
+        QFETCH(std::optional<qint64>, whole);
+        QFETCH(std::optional<double>, real);
+        QTemporaryDir dir;
+        Preferences::useFileForTests(dir.filePath(QStringLiteral("prefs.ini")));
+        Preferences &prefs = Preferences::instance();
+        prefs.setString(QStringLiteral("n"), stored);
+        QCOMPARE(prefs.getIntWithin(QStringLiteral("n"), 0, 2), whole);
+        QCOMPARE(prefs.getDoubleWithin(QStringLiteral("n"), 0.0, 2.0), real);
+        QCOMPARE(prefs.getIntWithin(QStringLiteral("missing"), 0, 2), std::nullopt);
     }
 };
 

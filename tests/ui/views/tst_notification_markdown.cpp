@@ -258,9 +258,15 @@ private slots:
         QCOMPARE(images.received.size(), Content::maxImages);
         QCOMPARE(mostOpen, Image::maxLoadingAtOnce);
 
+        // The links come in over a few turns of the event loop, in bodies of bounded size.
+        QTRY_VERIFY(view.isComplete());
         QStringList links;
         QString shown;
-        for (auto *body : view.findChildren<NotificationMarkdownBody *>()) {
+        const QList<NotificationMarkdownBody *> bodies = view.findChildren<NotificationMarkdownBody *>();
+        QVERIFY(bodies.size() > 1);
+        for (auto *body : bodies)
+            QVERIFY2(body->toMarkdown().size() < 2 * Content::sliceChars, qPrintable(QString::number(body->toMarkdown().size())));
+        for (auto *body : bodies) {
             shown += body->toPlainText();
             for (QTextBlock b = body->document()->begin(); b.isValid(); b = b.next())
                 for (auto f = b.begin(); !f.atEnd(); ++f)

@@ -38,7 +38,7 @@ const QString kMaxCount = QStringLiteral("auto_backup_max_count");
 const QString kLastBackup = QStringLiteral("last_backup_time");
 
 constexpr int kMinCount = 5;
-constexpr int kMaxCountLimit = 50;
+constexpr int kMaxCountLimit = AutoBackupService::kMostKept;
 constexpr int kCountStep = 5;
 
 QString key(const QString &name) {
@@ -310,8 +310,9 @@ QCoro::Task<> AutoBackupScreen::_loadBackupSettings() {
         _autoBackupEnabled = prefs.getBool(key(kEnabled)).value_or(false);
         _autoBackupOnLaunch = prefs.getBool(key(kOnLaunch)).value_or(false);
         _autoBackupOnExit = prefs.getBool(key(kOnExit)).value_or(false);
-        _autoBackupInterval = int(prefs.getInt(key(kInterval)).value_or(15));
-        _autoBackupMaxCount = int(prefs.getInt(key(kMaxCount)).value_or(20));
+        const std::optional<WorkspaceKey> workspace = ApiService::instance().currentWorkspaceKey();
+        _autoBackupInterval = AutoBackupService::storedIntervalMinutes(workspace);
+        _autoBackupMaxCount = AutoBackupService::storedMaxCount(workspace);
         _lastBackupTime = prefs.getString(key(kLastBackup));
         _isLoading = false;
         _refresh();

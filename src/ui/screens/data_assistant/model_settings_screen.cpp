@@ -413,8 +413,8 @@ bool ModelSettingsScreen::_loadFromLocalCache() {
         return false;
     }
     const qint64 id = *_userId;
-    _applySettings(prefs.getDouble(mirrorKey(id, "deepseek_temperature")).value_or(1.0),
-                   prefs.getInt(mirrorKey(id, "deepseek_max_tokens")).value_or(4096),
+    _applySettings(prefs.getDoubleWithin(mirrorKey(id, "deepseek_temperature"), 0.0, 2.0).value_or(1.0),
+                   prefs.getIntWithin(mirrorKey(id, "deepseek_max_tokens"), 1, Rules::maxTokensUpper(Rules::reasonerModel)).value_or(4096),
                    prefs.getString(mirrorKey(id, "deepseek_model")).value_or(Rules::standardModel),
                    SecretStore::instance().read(mirrorKey(id, "deepseek_api_key")).value_or(QString()),
                    prefs.getBool(mirrorKey(id, "show_reasoning")).value_or(true));

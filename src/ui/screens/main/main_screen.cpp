@@ -711,7 +711,7 @@ QCoro::Task<> MainScreen::_handleWorkspaceBackupOnLaunch() {
             }
         }
         const bool enabled = prefs.getBool(AutoBackupService::_getWorkspaceKey(QStringLiteral("auto_backup_enabled"), id)).value_or(false);
-        const int minutes = int(prefs.getInt(AutoBackupService::_getWorkspaceKey(QStringLiteral("auto_backup_interval"), id)).value_or(15));
+        const int minutes = AutoBackupService::storedIntervalMinutes(id);
         if (enabled) {
             co_await backup.startAutoBackup(minutes);
             qInfo().noquote() << QStringLiteral("workspace自动备份服务已启动，间隔: %1 分钟").arg(minutes);
