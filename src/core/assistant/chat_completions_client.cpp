@@ -9,6 +9,7 @@
 #include "utils/http_body.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -16,6 +17,9 @@
 #include <QTimer>
 
 #include <QCoroTimer>
+
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -45,6 +49,21 @@ bool isConnectionError(QNetworkReply::NetworkError error) {
     default:
         return false;
     }
+}
+
+// One slice of reading the stream: the window waits at most about this long for it.
+constexpr qint64 kSliceMs = 8;
+// How much is taken from the reply at once, and parsed between two looks at the clock.
+constexpr qint64 kTakeBytes = 64 * 1024;
+constexpr qsizetype kParseBytes = 2 * 1024;
+
+// Deltas found within one slice, joined into runs of one kind in stream order: the screen is
+// updated once per run, not once per delta. An empty delta still makes a run of its own kind.
+void addRun(std::vector<std::pair<bool, QString>> &runs, bool reasoning, const QString &delta) {
+    if (runs.empty() || runs.back().first != reasoning)
+        runs.emplace_back(reasoning, delta);
+    else
+        runs.back().second += delta;
 }
 
 QString statusFailure(int status, const QString &body) {
@@ -116,16 +135,19 @@ QCoro::Task<StreamResult> ChatCompletionsClient::_makeStreamRequest(ChatRequest 
     // body that cannot be sent twice: Qt would otherwise send the POST again by itself when the
     // connection closes early.
     const QUrl address(base + QStringLiteral("/chat/completions"));
+    // This client may be gone when the aborted request is taken up: nothing below reads it.
+    const Timeouts limits = _timeouts;
+    const Limits sizes = _limits;
     NetworkClientPool::Lease client = chatClients().take(address);
     QNetworkAccessManager &nam = *client;
     QNetworkRequest http{address};
     http.setRawHeader("Content-Type", "application/json; charset=utf-8");
     http.setRawHeader("Authorization", "Bearer " + request.apiKey.toUtf8());
     QNetworkReply *reply = postOnce(nam, http, requestBody(request));
+    // Without a bound Qt's network thread reads on while the stream waits to be parsed, and holds
+    // gigabytes of an endless stream before the size limit is looked at.
+    reply->setReadBufferSize(sizes.readBufferBytes);
     _reply = reply;
-    // This client may be gone when the aborted request is taken up: nothing below reads it.
-    const Timeouts limits = _timeouts;
-    const Limits sizes = _limits;
 
     enum class Fired { none, connect, head, silence };
     Fired fired = Fired::none;
@@ -135,7 +157,9 @@ QCoro::Task<StreamResult> ChatCompletionsClient::_makeStreamRequest(ChatRequest 
     qsizetype received = 0;
     QByteArray errorBody;
     QStringDecoder decoder(QStringDecoder::Utf8);
-    ChatStreamParser parser(std::move(onContent), std::move(onReasoning), sizes.lineChars);
+    std::vector<std::pair<bool, QString>> runs; // (reasoning?, text) found in this slice
+    ChatStreamParser parser([&runs](const QString &d) { addRun(runs, false, d); },
+                            [&runs](const QString &d) { addRun(runs, true, d); }, sizes.lineChars);
 
     QTimer connectTimer, headTimer, silenceTimer, doneTimer, ended;
     for (QTimer *t : {&connectTimer, &headTimer, &silenceTimer, &doneTimer, &ended}) {
@@ -184,70 +208,141 @@ QCoro::Task<StreamResult> ChatCompletionsClient::_makeStreamRequest(ChatRequest 
         silenceTimer.start(limits.silence);
         status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     });
-    const auto take = [&] {
-        if (failure || fired != Fired::none || !reply->isOpen())
-            return;
-        const QByteArray bytes = reply->readAll();
-        if (bytes.isEmpty())
-            return;
+    // The stream is read in slices of bounded time on the event loop: each slice takes what it
+    // can handle from the reply, parses it and hands on what it found (one call per run of answer
+    // or reasoning), then lets the window run. Bytes not yet taken stay in the reply, whose
+    // buffer is bounded: the network thread stops reading until a slice takes them.
+    QByteArray backlog; // taken from the reply, not parsed yet
+    qsizetype backlogAt = 0;
+    bool tookAny = false; // within the slice under way
+    const auto stopped = [&] {
+        return failure || fired != Fired::none || reply->error() == QNetworkReply::OperationCanceledError;
+    };
+    // What was found is handed on before the stream is stopped for what follows it: the part that
+    // came within the limits is shown, and given back as the cut answer. Nothing is handed on once
+    // the request was aborted from outside: whoever asked may be gone.
+    const auto handOn = [&] {
+        for (auto &[reasoning, text] : std::exchange(runs, {})) {
+            if (reply->error() == QNetworkReply::OperationCanceledError)
+                return;
+            if (const ChatStreamParser::Callback &to = reasoning ? onReasoning : onContent)
+                to(text);
+        }
+    };
+    const auto stopAfterHandingOn = [&](QString text) {
+        handOn();
+        stopWith(std::move(text));
+    };
+    // The next bytes from the reply, at most one slice's worth. The size bound is checked before
+    // the bytes are taken: past it they are never held.
+    const auto takeFromReply = [&]() -> QByteArray {
+        qint64 want = std::min<qint64>(reply->bytesAvailable(), kTakeBytes);
+        if (want <= 0)
+            return {};
+        if (parser.sawDone()) {
+            tookAny = true;
+            return reply->read(want); // only looked at, to say whether anything came after it
+        }
+        const qint64 bound = status == 200 ? sizes.streamBytes : sizes.errorBodyBytes;
+        const qint64 kept = status == 200 ? received : errorBody.size();
+        if (kept + want > bound) {
+            if (status == 200)
+                stopAfterHandingOn(QStringLiteral("回答数据过大（超过 %1 字节），已停止接收").arg(sizes.streamBytes));
+            else {
+                errorBody.clear();
+                stopWith(QStringLiteral("错误回答过大（超过 %1 字节），已停止接收").arg(sizes.errorBodyBytes));
+            }
+            return {};
+        }
+        QByteArray bytes = reply->read(want);
+        tookAny = true;
+        if (status == 200)
+            received += bytes.size();
+        else
+            errorBody += bytes;
+        return status == 200 ? bytes : QByteArray();
+    };
+    const auto parse = [&](const QByteArray &bytes) {
         // The answer ended at "[DONE]": what comes after it is only looked at, to say so.
         if (parser.sawDone()) {
             parser.feedPiece(QString::fromUtf8(bytes));
             return;
         }
-        if (status != 200) {
-            errorBody += bytes;
-            if (errorBody.size() > sizes.errorBodyBytes) {
-                errorBody.clear();
-                stopWith(QStringLiteral("错误回答过大（超过 %1 字节），已停止接收").arg(sizes.errorBodyBytes));
-            }
-            return;
-        }
-        received += bytes.size();
-        if (received > sizes.streamBytes) {
-            stopWith(QStringLiteral("回答数据过大（超过 %1 字节），已停止接收").arg(sizes.streamBytes));
-            return;
-        }
-        // One decoded piece per read; a character split between two reads waits in the decoder.
+        // A character split between two pieces waits in the decoder.
         const QString piece = decoder.decode(bytes);
         if (decoder.hasError()) {
-            stopWith(QStringLiteral("回答不是有效的 UTF-8 文本"));
+            stopAfterHandingOn(QStringLiteral("回答不是有效的 UTF-8 文本"));
             return;
         }
         try {
             parser.feedPiece(piece);
         } catch (const StreamTooLarge &e) {
-            stopWith(QString::fromUtf8(e.what()));
+            stopAfterHandingOn(QString::fromUtf8(e.what()));
+        }
+    };
+    QTimer nextSlice;
+    nextSlice.setSingleShot(true);
+    const auto slice = [&] {
+        if (stopped()) {
+            ended.start(0);
             return;
         }
+        QElapsedTimer clock;
+        clock.start();
+        tookAny = false;
+        while (!stopped() && clock.elapsed() < kSliceMs) {
+            if (backlogAt >= backlog.size()) {
+                backlog = takeFromReply();
+                backlogAt = 0;
+                if (backlog.isEmpty())
+                    break;
+            }
+            const qsizetype n = std::min(kParseBytes, backlog.size() - backlogAt);
+            parse(backlog.sliced(backlogAt, n));
+            backlogAt += n;
+        }
+        handOn();
+        if (stopped()) {
+            ended.start(0);
+            return;
+        }
+        if (tookAny && headSeen)
+            silenceTimer.start(limits.silence); // bytes came: the server is not silent
         // The answer is whole: what the server does with the connection afterwards (keeps it
         // open and silent, or sends on without end) no longer holds the question.
         if (parser.sawDone() && !doneTimer.isActive())
             doneTimer.start(limits.afterDone);
+        if (backlogAt < backlog.size() || reply->bytesAvailable() > 0)
+            nextSlice.start(0);
+        else if (reply->isFinished())
+            ended.start(0);
     };
+    QObject::connect(&nextSlice, &QTimer::timeout, reply, slice);
     QObject::connect(reply, &QNetworkReply::readyRead, reply, [&] {
         if (headSeen && fired == Fired::none && !failure)
             silenceTimer.start(limits.silence);
-        take();
+        if (!nextSlice.isActive())
+            nextSlice.start(0);
     });
     // The end is taken up on the next turn of the event loop, never inside the reply's own
-    // signal: abort() finishes the reply at once, from inside a handler above. `ended` waits
-    // for that turn; only the reply's end cuts its day short (the time limits are the timers
-    // above).
-    QObject::connect(reply, &QNetworkReply::finished, &ended, [&ended] { ended.start(0); });
+    // signal: abort() finishes the reply at once, from inside a handler above. What the reply
+    // still holds is read first, in slices; only the reply's end cuts its day short (the time
+    // limits are the timers above).
+    QObject::connect(reply, &QNetworkReply::finished, &nextSlice, [&nextSlice] { nextSlice.start(0); });
     QObject::connect(&doneTimer, &QTimer::timeout, &ended, [&ended] { ended.start(0); });
 
     connectTimer.start(limits.connect);
-    ended.start(reply->isFinished() ? std::chrono::milliseconds(0) : std::chrono::milliseconds(std::chrono::hours(24)));
+    if (reply->isFinished())
+        nextSlice.start(0);
+    ended.start(std::chrono::hours(24));
     co_await qCoro(&ended).waitForTimeout();
     connectTimer.stop();
     headTimer.stop();
     silenceTimer.stop();
     doneTimer.stop();
+    nextSlice.stop();
     if (parser.sawDone() && !reply->isFinished())
         reply->abort(); // ended a moment after "[DONE]": the rest of the connection is not read
-    else
-        take();
 
     const QNetworkReply::NetworkError error = transferError(reply->error());
     // Qt's own text is English and may say nothing ("Unknown error"): the user reads ours.

@@ -61,6 +61,8 @@ struct ChatReplyLimits {
     qsizetype errorBodyBytes = qsizetype(1) * 1024 * 1024;
     qsizetype lineChars = qsizetype(1) * 1024 * 1024;
     qsizetype streamBytes = qsizetype(64) * 1024 * 1024;
+    // What the reply holds that the stream has not yet taken.
+    qint64 readBufferBytes = qint64(256) * 1024;
 };
 
 class ChatCompletionsClient {
