@@ -52,7 +52,7 @@ bool isConnectionError(QNetworkReply::NetworkError error) {
 }
 
 // One slice of reading the stream: the window waits at most about this long for it.
-constexpr qint64 kSliceMs = 8;
+constexpr qint64 kSliceMs = 5;
 // How much is taken from the reply at once, and parsed between two looks at the clock.
 constexpr qint64 kTakeBytes = 64 * 1024;
 constexpr qsizetype kParseBytes = 2 * 1024;
@@ -144,8 +144,8 @@ QCoro::Task<StreamResult> ChatCompletionsClient::_makeStreamRequest(ChatRequest 
     http.setRawHeader("Content-Type", "application/json; charset=utf-8");
     http.setRawHeader("Authorization", "Bearer " + request.apiKey.toUtf8());
     QNetworkReply *reply = postOnce(nam, http, requestBody(request));
-    // Without a bound Qt's network thread reads on while the stream waits to be parsed, and holds
-    // gigabytes of an endless stream before the size limit is looked at.
+    // Where Qt holds the reply to it, its network thread stops reading while the stream waits to
+    // be parsed; the size bounds below hold whether it does or not.
     reply->setReadBufferSize(sizes.readBufferBytes);
     _reply = reply;
 
@@ -210,8 +210,7 @@ QCoro::Task<StreamResult> ChatCompletionsClient::_makeStreamRequest(ChatRequest 
     });
     // The stream is read in slices of bounded time on the event loop: each slice takes what it
     // can handle from the reply, parses it and hands on what it found (one call per run of answer
-    // or reasoning), then lets the window run. Bytes not yet taken stay in the reply, whose
-    // buffer is bounded: the network thread stops reading until a slice takes them.
+    // or reasoning), then lets the window run. Bytes not yet taken stay in the reply.
     QByteArray backlog; // taken from the reply, not parsed yet
     qsizetype backlogAt = 0;
     bool tookAny = false; // within the slice under way
@@ -233,34 +232,41 @@ QCoro::Task<StreamResult> ChatCompletionsClient::_makeStreamRequest(ChatRequest 
         handOn();
         stopWith(std::move(text));
     };
-    // The next bytes from the reply, at most one slice's worth. The size bound is checked before
-    // the bytes are taken: past it they are never held.
+    // The size bounds count every byte the reply has brought, taken or not, and are checked
+    // before bytes are taken: past a bound they are never held here. (Qt 6.4 keeps the reply's
+    // buffer to its bound for a request without a body only: for this POST the bytes a slice has
+    // not taken yet wait in the reply, and the bound is what limits them.)
+    const auto passedBound = [&] {
+        if (parser.sawDone() || !headSeen)
+            return false;
+        const qint64 arrived = reply->bytesAvailable();
+        if (status == 200 && received + arrived > sizes.streamBytes) {
+            stopAfterHandingOn(QStringLiteral("回答数据过大（超过 %1 字节），已停止接收").arg(sizes.streamBytes));
+            return true;
+        }
+        if (status != 200 && errorBody.size() + arrived > sizes.errorBodyBytes) {
+            errorBody.clear();
+            stopWith(QStringLiteral("错误回答过大（超过 %1 字节），已停止接收").arg(sizes.errorBodyBytes));
+            return true;
+        }
+        return false;
+    };
+    // The next bytes of the answer from the reply, at most one slice's worth; a refusal's body is
+    // kept aside whole.
     const auto takeFromReply = [&]() -> QByteArray {
-        qint64 want = std::min<qint64>(reply->bytesAvailable(), kTakeBytes);
-        if (want <= 0)
+        const qint64 want = std::min<qint64>(reply->bytesAvailable(), kTakeBytes);
+        if (want <= 0 || passedBound())
             return {};
-        if (parser.sawDone()) {
-            tookAny = true;
-            return reply->read(want); // only looked at, to say whether anything came after it
-        }
-        const qint64 bound = status == 200 ? sizes.streamBytes : sizes.errorBodyBytes;
-        const qint64 kept = status == 200 ? received : errorBody.size();
-        if (kept + want > bound) {
-            if (status == 200)
-                stopAfterHandingOn(QStringLiteral("回答数据过大（超过 %1 字节），已停止接收").arg(sizes.streamBytes));
-            else {
-                errorBody.clear();
-                stopWith(QStringLiteral("错误回答过大（超过 %1 字节），已停止接收").arg(sizes.errorBodyBytes));
-            }
-            return {};
-        }
         QByteArray bytes = reply->read(want);
         tookAny = true;
-        if (status == 200)
-            received += bytes.size();
-        else
+        if (parser.sawDone())
+            return bytes; // only looked at, to say whether anything came after it
+        if (status != 200) {
             errorBody += bytes;
-        return status == 200 ? bytes : QByteArray();
+            return {};
+        }
+        received += bytes.size();
+        return bytes;
     };
     const auto parse = [&](const QByteArray &bytes) {
         // The answer ended at "[DONE]": what comes after it is only looked at, to say so.
@@ -319,7 +325,9 @@ QCoro::Task<StreamResult> ChatCompletionsClient::_makeStreamRequest(ChatRequest 
     };
     QObject::connect(&nextSlice, &QTimer::timeout, reply, slice);
     QObject::connect(reply, &QNetworkReply::readyRead, reply, [&] {
-        if (headSeen && fired == Fired::none && !failure)
+        if (stopped() || passedBound())
+            return;
+        if (headSeen)
             silenceTimer.start(limits.silence);
         if (!nextSlice.isActive())
             nextSlice.start(0);
