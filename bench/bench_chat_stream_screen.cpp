@@ -44,14 +44,19 @@ void askOnScreen(benchmark::State &state, const QByteArray &body, const QByteArr
     DataAssistantScreen screen;
     screen.resize(800, 900);
     screen.show();
-    QTest::qWaitFor([&] { return !screen.store()._isLoadingHistory() && !screen.snapshot()._isPreloading(); }, 60000);
+    if (!QTest::qWaitFor([&] { return !screen.store()._isLoadingHistory() && !screen.snapshot()._isPreloading(); }, 60000)) {
+        state.SkipWithError("the screen did not load");
+        return;
+    }
     for (auto _ : state) {
         screen.findChild<QPlainTextEdit *>(QStringLiteral("questionField"))->setPlainText(QStringLiteral("多少钱"));
         StallMeter stall;
         QTest::mouseClick(screen.findChild<QToolButton *>(QStringLiteral("sendButton")), Qt::LeftButton);
-        QTest::qWaitFor([&] { return !screen.flow()._isLoading(); }, 600000);
-        QTest::qWaitFor([&] { return !screen.store().isSyncing(); }, 60000);
+        const bool answered = QTest::qWaitFor([&] { return !screen.flow()._isLoading(); }, 600000);
+        const bool stored = QTest::qWaitFor([&] { return !screen.store().isSyncing(); }, 60000);
         state.counters["stall_ms"] = double(stall.longestMs());
+        if (!answered || !stored)
+            state.SkipWithError("the answer did not end");
     }
     state.counters["peak_rss_mb"] = peakMemoryMb();
     const QList<Json> &messages = screen.store()._messages().messages();
