@@ -351,6 +351,11 @@ QCoro::Task<StreamResult> ChatCompletionsClient::_makeStreamRequest(ChatRequest 
     nextSlice.stop();
     if (parser.sawDone() && !reply->isFinished())
         reply->abort(); // ended a moment after "[DONE]": the rest of the connection is not read
+    // A transfer cut from this side may leave its client's thread with a backlog of what the
+    // server poured in (an endless stream): deleting the client at once would wait for that
+    // thread on the window's, for seconds. It goes later, once its thread is free.
+    if (reply->error() == QNetworkReply::OperationCanceledError)
+        client.retire();
 
     const QNetworkReply::NetworkError error = transferError(reply->error());
     // Qt's own text is English and may say nothing ("Unknown error"): the user reads ours.
