@@ -662,7 +662,8 @@ QList<DialogStep> dialogSteps() {
                           return false;
                       const int last = list->model()->rowCount() - 1;
                       list->scrollToBottom();
-                      require(QTest::qWaitFor([&] { return screen->bubbleAt(last) != nullptr; }, kPatientWaitMs),
+                      require(QTest::qWaitFor([&] { return screen->bubbleAt(last) != nullptr && screen->bubblesLaidOut(); },
+                                              kPatientWaitMs),
                               "the conversation's last bubble");
                       settle();
                       return true;

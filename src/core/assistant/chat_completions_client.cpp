@@ -10,6 +10,7 @@
 #include "utils/http_body.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -17,6 +18,9 @@
 #include <QTimer>
 
 #include <QCoroTimer>
+
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -27,6 +31,21 @@ const QString kBaseUrlKey = QStringLiteral("deepseek_base_url");
 const QString kNoEndMarker = QStringLiteral("服务器的答复未发完（没有结束标记）");
 
 const QString kConnectionAdvice = QStringLiteral("\n请检查网络连接和API密钥配置。");
+
+// One slice of reading the stream: the window waits at most about this long for it.
+constexpr qint64 kSliceMs = 5;
+// How much is taken from the reply at once, and parsed between two looks at the clock.
+constexpr qint64 kTakeBytes = 64 * 1024;
+constexpr qsizetype kParseBytes = 2 * 1024;
+
+// Deltas found within one slice, joined into runs of one kind in stream order: the screen is
+// updated once per run, not once per delta. An empty delta still makes a run of its own kind.
+void addRun(std::vector<std::pair<bool, QString>> &runs, bool reasoning, const QString &delta) {
+    if (runs.empty() || runs.back().first != reasoning)
+        runs.emplace_back(reasoning, delta);
+    else
+        runs.back().second += delta;
+}
 
 QString statusFailure(int status, const QString &body) {
     // The service's own text is shown bounded; a gateway's page not at all.
@@ -97,16 +116,19 @@ QCoro::Task<StreamResult> ChatCompletionsClient::_makeStreamRequest(ChatRequest 
     // body that cannot be sent twice: Qt would otherwise send the POST again by itself when the
     // connection closes early.
     const QUrl address(base + QStringLiteral("/chat/completions"));
+    // This client may be gone when the aborted request is taken up: nothing below reads it.
+    const Timeouts limits = _timeouts;
+    const Limits sizes = _limits;
     NetworkClientPool::Lease client = chatClients().take(address);
     QNetworkAccessManager &nam = *client;
     QNetworkRequest http{address};
     http.setRawHeader("Content-Type", "application/json; charset=utf-8");
     http.setRawHeader("Authorization", "Bearer " + request.apiKey.toUtf8());
     QNetworkReply *reply = postOnce(nam, http, requestBody(request));
+    // Where Qt holds the reply to it, its network thread stops reading while the stream waits to
+    // be parsed; the size bounds below hold whether it does or not.
+    reply->setReadBufferSize(sizes.readBufferBytes);
     _reply = reply;
-    // This client may be gone when the aborted request is taken up: nothing below reads it.
-    const Timeouts limits = _timeouts;
-    const Limits sizes = _limits;
 
     enum class Fired { none, connect, head, silence };
     Fired fired = Fired::none;
@@ -116,7 +138,9 @@ QCoro::Task<StreamResult> ChatCompletionsClient::_makeStreamRequest(ChatRequest 
     qsizetype received = 0;
     QByteArray errorBody;
     QStringDecoder decoder(QStringDecoder::Utf8);
-    ChatStreamParser parser(std::move(onContent), std::move(onReasoning), sizes.lineChars);
+    std::vector<std::pair<bool, QString>> runs; // (reasoning?, text) found in this slice
+    ChatStreamParser parser([&runs](const QString &d) { addRun(runs, false, d); },
+                            [&runs](const QString &d) { addRun(runs, true, d); }, sizes.lineChars);
 
     QTimer connectTimer, headTimer, silenceTimer, doneTimer, ended;
     for (QTimer *t : {&connectTimer, &headTimer, &silenceTimer, &doneTimer, &ended}) {
@@ -165,70 +189,154 @@ QCoro::Task<StreamResult> ChatCompletionsClient::_makeStreamRequest(ChatRequest 
         silenceTimer.start(limits.silence);
         status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     });
-    const auto take = [&] {
-        if (failure || fired != Fired::none || !reply->isOpen())
-            return;
-        const QByteArray bytes = reply->readAll();
-        if (bytes.isEmpty())
-            return;
+    // The stream is read in slices of bounded time on the event loop: each slice takes what it
+    // can handle from the reply, parses it and hands on what it found (one call per run of answer
+    // or reasoning), then lets the window run. Bytes not yet taken stay in the reply.
+    QByteArray backlog; // taken from the reply, not parsed yet
+    qsizetype backlogAt = 0;
+    bool tookAny = false; // within the slice under way
+    const auto stopped = [&] {
+        return failure || fired != Fired::none || reply->error() == QNetworkReply::OperationCanceledError;
+    };
+    // What was found is handed on before the stream is stopped for what follows it: the part that
+    // came within the limits is shown, and given back as the cut answer. Nothing is handed on once
+    // the request was aborted from outside: whoever asked may be gone.
+    const auto handOn = [&] {
+        for (auto &[reasoning, text] : std::exchange(runs, {})) {
+            if (reply->error() == QNetworkReply::OperationCanceledError)
+                return;
+            if (const ChatStreamParser::Callback &to = reasoning ? onReasoning : onContent)
+                to(text);
+        }
+    };
+    const auto stopAfterHandingOn = [&](QString text) {
+        handOn();
+        stopWith(std::move(text));
+    };
+    // The size bounds count every byte the reply has brought, taken or not, and are checked
+    // before bytes are taken: past a bound they are never held here. (Qt 6.4 keeps the reply's
+    // buffer to its bound for a request without a body only: for this POST the bytes a slice has
+    // not taken yet wait in the reply, and the bound is what limits them.)
+    const auto passedBound = [&] {
+        if (parser.sawDone() || !headSeen)
+            return false;
+        const qint64 arrived = reply->bytesAvailable();
+        if (status == 200 && received + arrived > sizes.streamBytes) {
+            stopAfterHandingOn(QStringLiteral("回答数据过大（超过 %1 字节），已停止接收").arg(sizes.streamBytes));
+            return true;
+        }
+        if (status != 200 && errorBody.size() + arrived > sizes.errorBodyBytes) {
+            errorBody.clear();
+            stopWith(QStringLiteral("错误回答过大（超过 %1 字节），已停止接收").arg(sizes.errorBodyBytes));
+            return true;
+        }
+        return false;
+    };
+    // The next bytes of the answer from the reply, at most one slice's worth; a refusal's body is
+    // kept aside whole.
+    const auto takeFromReply = [&]() -> QByteArray {
+        const qint64 want = std::min<qint64>(reply->bytesAvailable(), kTakeBytes);
+        if (want <= 0 || passedBound())
+            return {};
+        QByteArray bytes = reply->read(want);
+        tookAny = true;
+        if (parser.sawDone())
+            return bytes; // only looked at, to say whether anything came after it
+        if (status != 200) {
+            errorBody += bytes;
+            return {};
+        }
+        received += bytes.size();
+        return bytes;
+    };
+    const auto parse = [&](const QByteArray &bytes) {
         // The answer ended at "[DONE]": what comes after it is only looked at, to say so.
         if (parser.sawDone()) {
             parser.feedPiece(QString::fromUtf8(bytes));
             return;
         }
-        if (status != 200) {
-            errorBody += bytes;
-            if (errorBody.size() > sizes.errorBodyBytes) {
-                errorBody.clear();
-                stopWith(QStringLiteral("错误回答过大（超过 %1 字节），已停止接收").arg(sizes.errorBodyBytes));
-            }
-            return;
-        }
-        received += bytes.size();
-        if (received > sizes.streamBytes) {
-            stopWith(QStringLiteral("回答数据过大（超过 %1 字节），已停止接收").arg(sizes.streamBytes));
-            return;
-        }
-        // One decoded piece per read; a character split between two reads waits in the decoder.
+        // A character split between two pieces waits in the decoder.
         const QString piece = decoder.decode(bytes);
         if (decoder.hasError()) {
-            stopWith(QStringLiteral("回答不是有效的 UTF-8 文本"));
+            stopAfterHandingOn(QStringLiteral("回答不是有效的 UTF-8 文本"));
             return;
         }
         try {
             parser.feedPiece(piece);
         } catch (const StreamTooLarge &e) {
-            stopWith(QString::fromUtf8(e.what()));
+            stopAfterHandingOn(QString::fromUtf8(e.what()));
+        }
+    };
+    QTimer nextSlice;
+    nextSlice.setSingleShot(true);
+    const auto slice = [&] {
+        if (stopped()) {
+            ended.start(0);
             return;
         }
+        QElapsedTimer clock;
+        clock.start();
+        tookAny = false;
+        while (!stopped() && clock.elapsed() < kSliceMs) {
+            if (backlogAt >= backlog.size()) {
+                backlog = takeFromReply();
+                backlogAt = 0;
+                if (backlog.isEmpty())
+                    break;
+            }
+            const qsizetype n = std::min(kParseBytes, backlog.size() - backlogAt);
+            parse(backlog.sliced(backlogAt, n));
+            backlogAt += n;
+        }
+        handOn();
+        if (stopped()) {
+            ended.start(0);
+            return;
+        }
+        if (tookAny && headSeen)
+            silenceTimer.start(limits.silence); // bytes came: the server is not silent
         // The answer is whole: what the server does with the connection afterwards (keeps it
         // open and silent, or sends on without end) no longer holds the question.
         if (parser.sawDone() && !doneTimer.isActive())
             doneTimer.start(limits.afterDone);
+        if (backlogAt < backlog.size() || reply->bytesAvailable() > 0)
+            nextSlice.start(0);
+        else if (reply->isFinished())
+            ended.start(0);
     };
+    QObject::connect(&nextSlice, &QTimer::timeout, reply, slice);
     QObject::connect(reply, &QNetworkReply::readyRead, reply, [&] {
-        if (headSeen && fired == Fired::none && !failure)
+        if (stopped() || passedBound())
+            return;
+        if (headSeen)
             silenceTimer.start(limits.silence);
-        take();
+        if (!nextSlice.isActive())
+            nextSlice.start(0);
     });
     // The end is taken up on the next turn of the event loop, never inside the reply's own
-    // signal: abort() finishes the reply at once, from inside a handler above. `ended` waits
-    // for that turn; only the reply's end cuts its day short (the time limits are the timers
-    // above).
-    QObject::connect(reply, &QNetworkReply::finished, &ended, [&ended] { ended.start(0); });
+    // signal: abort() finishes the reply at once, from inside a handler above. What the reply
+    // still holds is read first, in slices; only the reply's end cuts its day short (the time
+    // limits are the timers above).
+    QObject::connect(reply, &QNetworkReply::finished, &nextSlice, [&nextSlice] { nextSlice.start(0); });
     QObject::connect(&doneTimer, &QTimer::timeout, &ended, [&ended] { ended.start(0); });
 
     connectTimer.start(limits.connect);
-    ended.start(reply->isFinished() ? std::chrono::milliseconds(0) : std::chrono::milliseconds(std::chrono::hours(24)));
+    if (reply->isFinished())
+        nextSlice.start(0);
+    ended.start(std::chrono::hours(24));
     co_await qCoro(&ended).waitForTimeout();
     connectTimer.stop();
     headTimer.stop();
     silenceTimer.stop();
     doneTimer.stop();
+    nextSlice.stop();
     if (parser.sawDone() && !reply->isFinished())
         reply->abort(); // ended a moment after "[DONE]": the rest of the connection is not read
-    else
-        take();
+    // A transfer cut from this side may leave its client's thread with a backlog of what the
+    // server poured in (an endless stream): deleting the client at once would wait for that
+    // thread on the window's, for seconds. It goes later, once its thread is free.
+    if (reply->error() == QNetworkReply::OperationCanceledError)
+        client.retire();
 
     const QNetworkReply::NetworkError error = transferError(reply->error());
     // Qt's own text is English and may say nothing ("Unknown error"): the user reads ours.

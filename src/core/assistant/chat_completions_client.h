@@ -61,6 +61,8 @@ struct ChatReplyLimits {
     qsizetype errorBodyBytes = qsizetype(1) * 1024 * 1024;
     qsizetype lineChars = qsizetype(1) * 1024 * 1024;
     qsizetype streamBytes = qsizetype(64) * 1024 * 1024;
+    // What the reply holds that the stream has not yet taken.
+    qint64 readBufferBytes = qint64(256) * 1024;
 };
 
 class ChatCompletionsClient {
@@ -76,7 +78,9 @@ public:
     static QByteArray requestBody(const ChatRequest &request);
 
     // Sends one request to `ChatCompletionsAddress::baseUrl()` + "/chat/completions".
-    // `onContent` and `onReasoning` get each non-null delta in stream order.
+    // `onContent` and `onReasoning` get the non-null deltas in stream order, those read together
+    // joined into one call per run of one kind. The stream is read in slices of a few
+    // milliseconds, so the event loop runs on however fast and long it comes.
     QCoro::Task<StreamResult> _makeStreamRequest(ChatRequest request, ChatStreamParser::Callback onContent,
                                                  ChatStreamParser::Callback onReasoning);
 

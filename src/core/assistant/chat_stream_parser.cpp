@@ -18,19 +18,25 @@ std::optional<QString> textField(const Json &object, const char *key) {
 
 QStringList SseLineSplitter::feed(const QString &piece) {
     // Only the new piece is searched and the carry grows in place: a long line arriving a few
-    // bytes at a time is not copied and searched again for every piece.
+    // bytes at a time is not copied and searched again for every piece. Every line is measured
+    // before it is kept, whether it ends in this piece or waits for the next: a line past the
+    // limit is refused however the bytes arrive.
+    const auto refuse = [this] {
+        _carry.clear();
+        throw StreamTooLarge(QStringLiteral("单行事件数据过大（超过 %1 个字符），已停止接收").arg(_maxLineChars).toStdString());
+    };
     QStringList lines;
     qsizetype start = 0;
     for (qsizetype end = piece.indexOf(QLatin1Char('\n')); end >= 0; end = piece.indexOf(QLatin1Char('\n'), start)) {
+        if (_carry.size() + (end - start) > _maxLineChars)
+            refuse();
         _carry += QStringView(piece).sliced(start, end - start);
         lines << std::exchange(_carry, QString());
         start = end + 1;
     }
+    if (_carry.size() + (piece.size() - start) > _maxLineChars)
+        refuse();
     _carry += QStringView(piece).sliced(start);
-    if (_carry.size() > _maxLineChars) {
-        _carry.clear();
-        throw StreamTooLarge(QStringLiteral("单行事件数据过大（超过 %1 个字符），已停止接收").arg(_maxLineChars).toStdString());
-    }
     return lines;
 }
 

@@ -49,7 +49,7 @@ public:
 };
 
 // Splits decoded pieces into lines at "\n"; the part after the last "\n" waits in the carry for
-// the next piece. A carry past `maxLineChars` (a line without end) throws StreamTooLarge.
+// the next piece. A line past `maxLineChars`, ended or not, throws StreamTooLarge.
 class SseLineSplitter {
 public:
     explicit SseLineSplitter(qsizetype maxLineChars) : _maxLineChars(maxLineChars) {}

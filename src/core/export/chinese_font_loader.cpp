@@ -287,12 +287,12 @@ QCoro::Task<ChineseFontLoader::Fetched> ChineseFontLoader::_fetch(QUrl url, std:
         if (stoppedAs)
             return;
         const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
-        received += reply->readAll();
-        if ((announced.isValid() && announced.toLongLong() > maxBytes) || received.size() > maxBytes) {
+        if ((announced.isValid() && announced.toLongLong() > maxBytes) || received.size() + reply->bytesAvailable() > maxBytes) {
             received.clear();
             stop(Outcome::tooLarge);
             return;
         }
+        received += reply->readAll();
         if (announced.isValid())
             progress.total = announced.toLongLong();
         if (progress.received != received.size()) {

@@ -341,12 +341,14 @@ QCoro::Task<HttpResult> ApiService::_sendOnce(QByteArray method, QUrl url,
         if (tooLarge)
             return;
         const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
-        received += reply->readAll();
-        if (announced > maxBodyBytes || received.size() > maxBodyBytes) {
+        // Checked before the bytes are kept: Qt holds a write's reply to no read buffer.
+        if (announced > maxBodyBytes || received.size() + reply->bytesAvailable() > maxBodyBytes) {
             tooLarge = true;
             received.clear();
             reply->abort();
+            return;
         }
+        received += reply->readAll();
     };
     const QMetaObject::Connection reading = QObject::connect(reply, &QNetworkReply::readyRead, reply, takeBody);
     const QMetaObject::Connection announcing =

@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
 
 using namespace std::chrono_literals;
 using Pieces = QList<QByteArray>;
@@ -123,6 +124,50 @@ private slots:
         QCOMPARE(JsonUtils::dump(result.toolCalls), toolCalls);
         QCOMPARE(log, calls);
         QTRY_COMPARE(chat.openConnections(), 0); // the service leaves the connection open: the client lets it go
+    }
+
+    // A long answer that comes at once is handed on as it is read, in a few calls that join its
+    // deltas in order, with the event loop running between them: never one call per delta, never
+    // the whole answer in one go.
+    void manyPiecesAtOnce() {
+        constexpr int pieces = 50000;
+        QByteArray stream;
+        QString expected;
+        for (int i = 0; i < pieces; ++i) {
+            const QString piece = QString(QChar(u'字' + i % 10));
+            stream += i % 1000 == 999 ? ChatScript::reasoning(piece) : ChatScript::content(piece);
+            if (i % 1000 != 999)
+                expected += piece;
+        }
+        FakeChatServer chat;
+        ChatCompletionsAddress::setBaseUrl(chat.baseUrl());
+        chat.enqueue(ChatScript::events({stream + ChatScript::done()}));
+        ChatCompletionsClient client(fast());
+        int turns = 0;
+        QTimer loop;
+        QObject::connect(&loop, &QTimer::timeout, [&turns] { ++turns; });
+        loop.start(0);
+        QString shown;
+        int contentCalls = 0;
+        int reasoningCalls = 0;
+        std::optional<int> turnsAtFirst;
+        int turnsAtLast = 0;
+        const auto onContent = [&](const QString &d) {
+            shown += d;
+            ++contentCalls;
+            turnsAtFirst = turnsAtFirst.value_or(turns);
+            turnsAtLast = turns;
+        };
+        const StreamResult result = await(client._makeStreamRequest(sampleRequest(QStringLiteral("deepseek-chat"), 0.4),
+                                                                     onContent, [&](const QString &) { ++reasoningCalls; }));
+        QVERIFY2(!result.error && !result.cut, qPrintable(result.error.value_or(result.cut.value_or(QString()))));
+        QCOMPARE(result.content, std::optional<QString>(expected));
+        QCOMPARE(shown, expected);
+        QCOMPARE(result.reasoningContent.size(), pieces / 1000);
+        QCOMPARE(reasoningCalls, pieces / 1000); // each reasoning delta lies between two runs of answer
+        // Every slice reads at least a few dozen deltas, however slow the machine.
+        QVERIFY2(contentCalls < pieces / 10, qPrintable(QString::number(contentCalls)));
+        QVERIFY2(turnsAtLast > *turnsAtFirst, qPrintable(QStringLiteral("%1 %2").arg(*turnsAtFirst).arg(turnsAtLast)));
     }
 
     // "[DONE]" ends the answer: data in its own read and in the next one is dropped, with a
@@ -306,6 +351,7 @@ private slots:
         QTest::newRow("closed after the request") << "drop" << "请求异常：" << "服务器未答复就关闭了连接";
         QTest::newRow("invalid UTF-8") << "badUtf8" << "请求异常：" << "UTF-8";
         QTest::newRow("line past its limit") << "longLine" << "请求异常：" << "单行事件数据过大";
+        QTest::newRow("whole line past its limit in one read") << "longWholeLine" << "请求异常：" << "单行事件数据过大";
         QTest::newRow("ended after the head, nothing of an answer") << "emptyAnswer" << "请求异常：" << "服务器的答复未发完（没有结束标记）";
         QTest::newRow("stream past its limit before any delta") << "longStream" << "请求异常：" << "回答数据过大";
         QTest::newRow("refusal body past its limit") << "longRefusal" << "请求异常：" << "错误回答过大";
@@ -329,6 +375,8 @@ private slots:
             chat.enqueue(ChatScript::events({line("{\"choices\":[{\"delta\":{\"content\":\"\xff\"}}]}")}));
         else if (kind == QLatin1String("longLine"))
             chat.enqueue(ChatScript::events({"data: " + QByteArray(2000, 'x')}));
+        else if (kind == QLatin1String("longWholeLine"))
+            chat.enqueue(ChatScript::events({"data: " + QByteArray(2000, 'x') + "\n\n" + ChatScript::content("a")}));
         else if (kind == QLatin1String("longStream"))
             chat.enqueue(ChatScript::events({": " + QByteArray(900, 'p') + "\n", ": " + QByteArray(900, 'p') + "\n",
                                              ": " + QByteArray(900, 'p') + "\n", ": " + QByteArray(900, 'p') + "\n",

@@ -50,11 +50,28 @@ private slots:
             QCOMPARE(lines, expected);
             QCOMPARE(split.carry(), whole.carry());
         }
-        SseLineSplitter small(100);
-        QVERIFY_THROWS_EXCEPTION(StreamTooLarge, [&] {
-            for (int i = 0; i < 101; ++i)
-                small.feed(QStringLiteral("y"));
-        }());
+    }
+
+    // A line past the limit is refused however it arrives: a few characters at a time, whole
+    // in one piece with its line feed, or ended in the piece after its start. A line of exactly
+    // the limit passes.
+    void lineLimitHoldsForEveryArrival() {
+        const QString over = QStringLiteral("data: ") + QString(95, QLatin1Char('y')); // 101 characters
+        QList<QStringList> arrivals;
+        QStringList drip;
+        for (const QChar c : over)
+            drip << QString(c);
+        arrivals << drip << QStringList{over + QStringLiteral("\ndata: b\n")}
+                 << QStringList{QStringLiteral("data: a\n") + over.left(50), over.mid(50) + QStringLiteral("\n")};
+        for (const QStringList &pieces : arrivals) {
+            SseLineSplitter small(100);
+            QVERIFY_THROWS_EXCEPTION(StreamTooLarge, [&] {
+                for (const QString &piece : pieces)
+                    small.feed(piece);
+            }());
+        }
+        SseLineSplitter exact(100);
+        QCOMPARE(exact.feed(over.left(100) + QStringLiteral("\n")), QStringList{over.left(100)});
     }
 
     // A hundred thousand fragments of new indexes: the first 128 calls, in order, the stream

@@ -15,6 +15,7 @@
 #include "screens/data_assistant/data_assistant_screen.h"
 #include "services/api_service.h"
 #include "type_text.h"
+#include "widgets/layout_turns.h"
 #include "widgets/load_failure_bar.h"
 
 #include <QClipboard>
@@ -71,6 +72,20 @@ public:
 private:
     QEvent::Type _type;
     int &_count;
+};
+
+// Calls `added` with each child given to `parent` while it lives.
+class ChildWatcher : public QObject {
+public:
+    ChildWatcher(QObject *parent, std::function<void(QObject *)> added) : _added(std::move(added)) { parent->installEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *event) override {
+        if (event->type() == QEvent::ChildAdded)
+            _added(static_cast<QChildEvent *>(event)->child());
+        return false;
+    }
+
+private:
+    std::function<void(QObject *)> _added;
 };
 
 QString snack(QWidget *w) {
@@ -245,7 +260,7 @@ private slots:
         QCOMPARE(clipboard->text(), QStringLiteral("问题一"));
         QCOMPARE(snack(screen.get()), QStringLiteral("文本已复制到剪贴板"));
 
-        QTRY_VERIFY(screen->bubbleAt(1));
+        QTRY_VERIFY(screen->bubbleAt(1) && screen->bubblesLaidOut());
         AnswerBubble *answer = screen->bubbleAt(1);
         QTest::mouseClick(child<QToolButton>(answer, "copyButton"), Qt::LeftButton);
         QCOMPARE(clipboard->text(), QStringLiteral("回答一"));
@@ -305,7 +320,7 @@ private slots:
         const QString answer = QStringLiteral("表格如下：\n") + table + QStringLiteral("\n\n![图](%1/image.png) [链接](%1/page)").arg(remote.baseUrl());
         storeConversation(conversation({message("user", QStringLiteral("给我表格")), message("assistant", answer)}));
         auto screen = open();
-        QTRY_VERIFY(screen->bubbleAt(1));
+        QTRY_VERIFY(screen->bubbleAt(1) && screen->bubblesLaidOut());
         AnswerBubble *bubble = screen->bubbleAt(1);
         auto *strip = child<ScrollableMarkdownTable>(bubble, "scrollableTable");
         QTRY_VERIFY(strip->horizontalScrollBar()->maximum() > 0);
@@ -379,6 +394,7 @@ private slots:
         QTRY_VERIFY(!screen->flow()._isLoading());
         QTRY_COMPARE(screen->bubbleAt(2)->content(), answer);
         QCOMPARE(screen->bubbleAt(2), bubble.data());
+        QTRY_VERIFY(bubble->isLaidOut());
         QCOMPARE(column()->views().first(), firstPiece.data());
         QVERIFY(column()->views().size() >= 3);
         QString shown;
@@ -386,6 +402,55 @@ private slots:
             shown += static_cast<AnswerMarkdownBody *>(view)->toPlainText();
         QString expected = answer;
         QCOMPARE(shown.remove(QLatin1Char('\n')), expected.remove(QLatin1Char('\n')));
+    }
+
+    // A long answer read from the history is laid out a piece per turn of the event loop: in
+    // between, its views show the answer from its start, and its row is measured again as it
+    // grows; once laid out, the views show all of it and the list stands at its end.
+    void longStoredAnswerIsLaidOutOverTurns() {
+        QString answer;
+        for (int i = 0; i < 800; ++i)
+            answer += i % 10 == 9 ? QStringLiteral("\n\n") : QStringLiteral("第%1句，这是一段较长的说明文字。").arg(i);
+        answer += QStringLiteral("全文完。");
+        QVERIFY(answer.size() > 5 * AnswerMarkdownColumn::maxPieceChars);
+        storeConversation(conversation({message("user", QStringLiteral("问")), message("assistant", answer)}));
+        LayoutTurns::instance().setTurnTime(0ms); // one piece per turn
+        const auto restore = qScopeGuard([] { LayoutTurns::instance().setTurnTime(LayoutTurns::defaultTurnTime); });
+        QString whole = answer;
+        whole.remove(QLatin1Char('\n'));
+        const auto shown = [](AnswerMarkdownColumn *column) {
+            QString text;
+            for (QWidget *view : column->views())
+                text += static_cast<AnswerMarkdownBody *>(view)->toPlainText();
+            return text.remove(QLatin1Char('\n'));
+        };
+        // Each turn's views, watched from the bubble's making on.
+        auto screen = std::make_unique<DataAssistantScreen>(fast());
+        int turns = 0;
+        QStringList wrong;
+        ChildWatcher watcher(list(screen.get())->viewport(), [&](QObject *child) {
+            auto *bubble = qobject_cast<AnswerBubble *>(child);
+            if (!bubble)
+                return;
+            connect(bubble, &AnswerBubble::heightChanged, this, [&, bubble] {
+                ++turns;
+                const QString now = shown(bubble->findChild<AnswerMarkdownColumn *>(QStringLiteral("answerSegments")));
+                if (!whole.startsWith(now))
+                    wrong << now.left(40);
+            });
+        });
+        screen->resize(800, 900);
+        screen->show();
+        QTRY_VERIFY(screen->bubbleAt(1) && screen->bubblesLaidOut());
+        AnswerBubble *bubble = screen->bubbleAt(1);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char('|'))));
+        QVERIFY2(turns >= 5, qPrintable(QString::number(turns)));
+        QCOMPARE(shown(child<AnswerMarkdownColumn>(bubble, "answerSegments")), whole);
+        QListView *view = list(screen.get());
+        const QModelIndex row = view->model()->index(1, 0);
+        QTRY_COMPARE(view->visualRect(row).height(), bubble->heightForWidth(view->viewport()->width()));
+        QTRY_COMPARE(view->verticalScrollBar()->value(), view->verticalScrollBar()->maximum());
+        QVERIFY(view->visualRect(row).bottom() <= view->viewport()->height());
     }
 
     // The pieces of a streamed answer are shown at the screen's frames: between two frames the

@@ -64,6 +64,10 @@ AnswerBubble::AnswerBubble(QWidget *parent) : QWidget(parent) {
     _reasoningBody = new AnswerMarkdownColumn(reasoningStyle(), _panel);
     _reasoningBody->setObjectName(QStringLiteral("reasoningBody"));
     panelColumn->addWidget(_reasoningBody);
+    connect(_reasoningBody, &AnswerMarkdownColumn::viewsChanged, this, [this] {
+        updateGeometry();
+        emit heightChanged();
+    });
     column->addWidget(_panel);
 
     _copy = new QToolButton(_bubble);
@@ -77,6 +81,10 @@ AnswerBubble::AnswerBubble(QWidget *parent) : QWidget(parent) {
     column->addWidget(_copy, 0, Qt::AlignRight);
     _markdown = new AnswerMarkdownColumn(answerStyle(), _bubble);
     _markdown->setMarkdown(QString());
+    connect(_markdown, &AnswerMarkdownColumn::viewsChanged, this, [this] {
+        updateGeometry();
+        emit heightChanged();
+    });
     column->insertWidget(1, _markdown);
     _header->setIcon(MaterialIcons::icon("chevron_right", kPurple, 18));
     _reasoningBody->setVisible(false);

@@ -23,6 +23,8 @@ public:
     void showMessage(const ChatMessageModel &model, int row, bool showReasoning, bool expanded);
     void setMaxBubbleWidth(int width);
     const QString &content() const { return _content; }
+    // Its answer and reasoning show all of their texts (they are laid out a piece per turn).
+    bool isLaidOut() const { return _markdown->isLaidOut() && _reasoningBody->isLaidOut(); }
     QFrame *bubble() const { return _bubble; }
 
     bool hasHeightForWidth() const override { return true; }
@@ -34,6 +36,8 @@ public:
 signals:
     void copyRequested();
     void reasoningToggled();
+    // Its height may have changed at a later turn, as its texts were laid out.
+    void heightChanged();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

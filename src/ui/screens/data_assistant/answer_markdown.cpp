@@ -2,6 +2,7 @@
 
 #include "assistant/markdown_tables.h"
 #include "utils/layout_text.h"
+#include "widgets/layout_turns.h"
 #include "widgets/markdown_view.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -172,46 +173,80 @@ AnswerMarkdownColumn::AnswerMarkdownColumn(const AnswerMarkdownBody::Style &styl
 void AnswerMarkdownColumn::setMarkdown(const QString &markdown) {
     _stream = AnswerMarkdownStream(AnswerMarkdownBody::maxShownChars, maxPieceChars);
     _stream.append(markdown);
-    _showPieces(_stream.pieces(), 0);
+    // The views from the first piece that differs show another text: they go at once rather
+    // than stand until their turn comes.
+    const QList<MarkdownSegment> &pieces = _stream.pieces();
+    qsizetype same = 0;
+    while (same < pieces.size() && same < _pieces.size() && pieces[same] == _pieces[same])
+        ++same;
+    _removeViewsFrom(same);
+    _shownPieces = same;
+    _layOutLater();
 }
 
 void AnswerMarkdownColumn::appendMarkdown(QStringView more) {
     _stream.append(more);
-    _showPieces(_stream.pieces(), std::min(_stream.unchangedPieces(), _pieces.size()));
+    // A piece it changed still shows the start of its new text until it is laid out again.
+    _shownPieces = std::min(_shownPieces, _stream.unchangedPieces());
+    _layOutLater();
 }
 
-// Shows `pieces`, of which the first `unchanged` are known to be the pieces shown.
-void AnswerMarkdownColumn::_showPieces(const QList<MarkdownSegment> &pieces, qsizetype unchanged) {
-    qsizetype kept = unchanged;
-    while (kept < pieces.size() && kept < _pieces.size() && pieces[kept] == _pieces[kept])
-        ++kept;
-    auto *layout = static_cast<QVBoxLayout *>(this->layout());
-    for (qsizetype i = kept; i < pieces.size(); ++i) {
-        const MarkdownSegment &piece = pieces[i];
-        const bool table = piece.type == MarkdownSegment::Type::table;
-        if (i < _views.size() && !table && _pieces[i].type == MarkdownSegment::Type::text) {
-            static_cast<AnswerMarkdownBody *>(_views[i])->setMarkdownText(piece.content);
-            continue;
-        }
-        QWidget *view = table ? static_cast<QWidget *>(new ScrollableMarkdownTable(piece.content, _style, this))
-                              : new AnswerMarkdownBody(piece.content, _style, true, this);
-        if (i < _views.size()) {
-            delete layout->replaceWidget(_views[i], view); // the old view's layout item is ours
-            _views[i]->hide();
-            _views[i]->deleteLater();
-            _views[i] = view;
-        } else {
-            layout->addWidget(view);
-            _views.append(view);
-        }
+void AnswerMarkdownColumn::_layOutLater() {
+    _laidOut = false;
+    LayoutTurns::instance().request(this, [this] { return _layOutNextPiece(); });
+}
+
+bool AnswerMarkdownColumn::_layOutNextPiece() {
+    const QList<MarkdownSegment> &pieces = _stream.pieces();
+    qsizetype i = std::min(_shownPieces, _pieces.size());
+    while (i < pieces.size() && i < _pieces.size() && pieces[i] == _pieces[i])
+        ++i;
+    if (i < pieces.size()) {
+        _showPiece(i, pieces[i]);
+        ++i;
     }
-    while (_views.size() > pieces.size()) {
+    _shownPieces = i;
+    const bool done = i >= pieces.size();
+    if (done) {
+        _removeViewsFrom(pieces.size());
+        _laidOut = true;
+    }
+    emit viewsChanged();
+    return !done;
+}
+
+void AnswerMarkdownColumn::_showPiece(qsizetype i, const MarkdownSegment &piece) {
+    const bool table = piece.type == MarkdownSegment::Type::table;
+    if (i < _views.size() && !table && _pieces[i].type == MarkdownSegment::Type::text) {
+        static_cast<AnswerMarkdownBody *>(_views[i])->setMarkdownText(piece.content);
+        _pieces[i] = piece;
+        return;
+    }
+    QWidget *view = table ? static_cast<QWidget *>(new ScrollableMarkdownTable(piece.content, _style, this))
+                          : new AnswerMarkdownBody(piece.content, _style, true, this);
+    auto *layout = static_cast<QVBoxLayout *>(this->layout());
+    if (i < _views.size()) {
+        delete layout->replaceWidget(_views[i], view); // the old view's layout item is ours
+        _views[i]->hide();
+        _views[i]->deleteLater();
+        _views[i] = view;
+        _pieces[i] = piece;
+    } else {
+        layout->addWidget(view);
+        _views.append(view);
+        _pieces.append(piece);
+    }
+}
+
+void AnswerMarkdownColumn::_removeViewsFrom(qsizetype count) {
+    auto *layout = static_cast<QVBoxLayout *>(this->layout());
+    while (_views.size() > count) {
         QWidget *gone = _views.takeLast();
         layout->removeWidget(gone);
         gone->hide();
         gone->deleteLater();
     }
-    _pieces = pieces;
+    _pieces.resize(std::min(_pieces.size(), count));
 }
 
 int AnswerMarkdownColumn::contentHeight(int width) const {

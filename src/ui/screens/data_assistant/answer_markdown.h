@@ -69,7 +69,10 @@ private:
 // tables in strips that scroll sideways. A new text keeps the views of the pieces it shares with
 // the text before and gives its new text to a body that is still a body, so an answer that grows
 // as it streams in lays out its last piece again, never the whole answer; what it appends is
-// bounded and cut on its own (`AnswerMarkdownStream`), not with the whole answer again.
+// bounded and cut on its own (`AnswerMarkdownStream`), not with the whole answer again. Views are
+// made and laid out a piece at a time in the event loop's turns (`LayoutTurns`): a piece takes
+// tens of milliseconds and a long answer has dozens. Until it has caught up, the column shows the
+// answer from its start as far as it has laid it out.
 class AnswerMarkdownColumn : public QWidget {
     Q_OBJECT
 public:
@@ -84,12 +87,24 @@ public:
     const QList<QWidget *> &views() const { return _views; }
     // The height its views take at `width`, as the column lays them out.
     int contentHeight(int width) const;
+    // Its views show all of the text it was given.
+    bool isLaidOut() const { return _laidOut; }
+
+signals:
+    // Views were made, changed or removed at a later turn: the column's height may have changed.
+    void viewsChanged();
 
 private:
-    void _showPieces(const QList<MarkdownSegment> &pieces, qsizetype unchanged);
+    void _layOutLater();
+    // Lays out the first piece that its view does not show yet; false once all are shown.
+    bool _layOutNextPiece();
+    void _showPiece(qsizetype i, const MarkdownSegment &piece);
+    void _removeViewsFrom(qsizetype count);
 
     AnswerMarkdownBody::Style _style;
     AnswerMarkdownStream _stream;
-    QList<MarkdownSegment> _pieces;
+    QList<MarkdownSegment> _pieces; // what the views show, one each
     QList<QWidget *> _views;
+    qsizetype _shownPieces = 0; // the first pieces known to show the stream's pieces
+    bool _laidOut = true;
 };

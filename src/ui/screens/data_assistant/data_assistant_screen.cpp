@@ -386,6 +386,13 @@ int DataAssistantScreen::bubbleWidgetCount() const {
 
 AnswerBubble *DataAssistantScreen::bubbleAt(int row) const { return _bubbles.value(row); }
 
+bool DataAssistantScreen::bubblesLaidOut() const {
+    for (const auto &bubble : _bubbles)
+        if (bubble && !bubble->isLaidOut())
+            return false;
+    return true;
+}
+
 void DataAssistantScreen::_scheduleSync() {
     if (!_syncTimer.isActive())
         _syncTimer.start();
@@ -426,6 +433,7 @@ void DataAssistantScreen::_syncBubbles() {
         auto *bubble = new AnswerBubble;
         bubble->setMaxBubbleWidth(maxWidth);
         connect(bubble, &AnswerBubble::copyRequested, this, [this, bubble] { _copyToClipboard(bubble->content()); });
+        connect(bubble, &AnswerBubble::heightChanged, this, [this, bubble] { _bubbleHeightChanged(bubble); });
         connect(bubble, &AnswerBubble::reasoningToggled, this, [this, bubble] {
             const int at = _bubbles.key(bubble, -1);
             if (at >= 0)
@@ -456,6 +464,21 @@ void DataAssistantScreen::_fillBubble(int row) {
 void DataAssistantScreen::_rowChanged(int row) {
     _fillBubble(row);
     _delegate->remeasure(_store._messages().index(row));
+    _scheduleSync();
+}
+
+// A bubble's text laid out further: its row is measured again, and a list that was at its end or
+// on its way there stays there.
+void DataAssistantScreen::_bubbleHeightChanged(AnswerBubble *bubble) {
+    const int row = _bubbles.key(bubble, -1);
+    if (row < 0)
+        return;
+    QScrollBar *bar = _list->verticalScrollBar();
+    const bool following = _scrollTimer.isActive() || _glide->state() == QAbstractAnimation::Running || bar->value() >= bar->maximum();
+    _delegate->remeasure(_store._messages().index(row));
+    _longPress->watch(bubble); // its new views
+    if (following && !_scrollTimer.isActive())
+        _scrollToBottom(_scrollAnimated);
     _scheduleSync();
 }
 

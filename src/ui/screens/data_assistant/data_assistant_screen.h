@@ -55,6 +55,8 @@ public:
     // The answer bubbles that exist now (those in view).
     int bubbleWidgetCount() const;
     AnswerBubble *bubbleAt(int row) const;
+    // Every answer bubble in view shows all of its texts (they are laid out over several turns).
+    bool bubblesLaidOut() const;
 
     void _copyToClipboard(const QString &text);
     void _scrollToBottom(bool animate = false);
@@ -75,6 +77,7 @@ private:
     void _dropBubbles();
     void _fillBubble(int row);
     void _rowChanged(int row);
+    void _bubbleHeightChanged(AnswerBubble *bubble);
     void _flushRepaints();
     void _turnRefreshIcon();
 
