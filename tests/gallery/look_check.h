@@ -17,6 +17,9 @@
 // - a dialog's scrolling form that, as it opens, cuts a text, button or field at its lower edge;
 // - a widget laid by hand over a page (a chip, a floating button) that covers a text, button or
 //   field of the page.
+// - a caption of a scrolling form shown without the top of its field;
+// - an icon of a page's title bar with less than 3:1 contrast on the bar;
+// - an open drop-down list over its dialog's title, or for a field out of sight.
 // Each fault is one line: where, what, and the text concerned.
 
 #include <QStringList>

@@ -1,4 +1,5 @@
 #include "views/entity_list_page.h"
+#include "widgets/app_bar_icon_button.h"
 
 #include "app/component_styles.h"
 #include "app/page_guard.h"
@@ -62,7 +63,7 @@ EntityListPage::EntityListPage(Look look, const MaterialSwatch &colour, QAbstrac
     auto *actionRow = new QHBoxLayout(actions);
     actionRow->setContentsMargins(0, 0, 0, 0);
     actionRow->setSpacing(2);
-    _sortButton = iconButton(actions, "sortButton", MaterialIcons::icon("sort", _colour.shade(700), 22), QStringLiteral("排序方式"));
+    _sortButton = iconButton(actions, "sortButton", appBarIcon("sort"), QStringLiteral("排序方式"));
     _buildSortMenu();
     _deleteModeButton = iconButton(actions, "deleteModeButton", {}, {});
     actionRow->addWidget(_sortButton);
@@ -245,8 +246,7 @@ void EntityListPage::_updateSortMenu() {
 void EntityListPage::_setDeleteMode(bool on) {
     _isDeleteMode = on;
     _deleteModeChanged(on);
-    _deleteModeButton->setIcon(on ? MaterialIcons::icon("clear", MaterialColors::grey.shade(800), 22)
-                                  : MaterialIcons::icon("delete_outline", MaterialColors::red.primary(), 22));
+    _deleteModeButton->setIcon(on ? appBarIcon("clear") : appBarIcon("delete_outline"));
     _deleteModeButton->setToolTip(on ? _look.leaveDeleteModeToolTip : _look.deleteModeToolTip);
     _list->viewport()->update();
 }
