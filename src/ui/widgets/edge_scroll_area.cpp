@@ -1,6 +1,7 @@
 #include "widgets/edge_scroll_area.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QChildEvent>
@@ -22,12 +23,13 @@ bool isText(const QWidget *w) {
     return label && (!label->text().trimmed().isEmpty() || !label->pixmap().isNull());
 }
 
-// What a reader sees as one thing that must not be cut: a text, a button, a field. A table or a
-// list is cut at the edge as a list always is: its next rows are plainly more to come, and stopping
+// What a reader sees as one thing that must not be cut: a text, a button, a field (a text box
+// too). A table or a list is cut at the edge as a list always is: its next rows are plainly more to come, and stopping
 // above it left its caption over a band of nothing.
 bool isControl(const QWidget *w) {
     return isText(w) || qobject_cast<const QAbstractButton *>(w) || qobject_cast<const QLineEdit *>(w) ||
-           qobject_cast<const QComboBox *>(w) || qobject_cast<const QAbstractSpinBox *>(w);
+           qobject_cast<const QComboBox *>(w) || qobject_cast<const QAbstractSpinBox *>(w) ||
+           (qobject_cast<const QAbstractScrollArea *>(w) && !qobject_cast<const QAbstractItemView *>(w));
 }
 
 // Where the content's parts lie, from the top of the content.
@@ -45,7 +47,7 @@ void collectPieces(const QWidget *content, const QWidget *w, QList<Piece> &piece
         const QRect rect(cw->mapTo(content, QPoint(0, 0)), cw->size());
         if (isControl(cw)) {
             pieces.append({rect, Piece::control, isText(cw)});
-        } else if (qobject_cast<const QAbstractScrollArea *>(cw)) {
+        } else if (qobject_cast<const QAbstractItemView *>(cw)) {
             pieces.append({rect, Piece::view});
         } else {
             pieces.append({rect, Piece::box});
