@@ -38,11 +38,13 @@ double contrast(const QColor &a, const QColor &b) {
 QColor appBarIconColour() {
     const auto bar = AppStyleService::instance().getCurrentTheme().appBar;
     // An icon must stand out 3:1 from its bar: the primary green of the light grey cupertino bar
-    // reaches 2.8:1 only, so it is taken a shade darker (or lighter, on a dark bar) until it does.
+    // reaches 2.8:1 only, so it is taken a shade darker until it does. A shade goes the way the
+    // colour already stands from the bar: white on material's green (2.8:1, as white as an icon
+    // can be) stays white rather than turning grey.
     QColor ink = bar.foreground;
-    const bool darkBar = luminance(bar.background) < 0.18;
+    const bool lighter = luminance(ink) > luminance(bar.background);
     for (int step = 0; step < 20 && contrast(ink, bar.background) < 3.0; ++step)
-        ink = darkBar ? ink.lighter(110) : ink.darker(108);
+        ink = lighter ? ink.lighter(110) : ink.darker(108);
     return ink;
 }
 

@@ -247,6 +247,7 @@ void TstScreenLook::checkFindsFormsCutAtTheirEdgeAndChipsOverRows() {
     auto *plain = new QScrollArea(&dialog);
     plain->setFrameShape(QFrame::NoFrame);
     plain->setWidgetResizable(true);
+    plain->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *form = new QWidget;
     auto *rows = new QVBoxLayout(form);
     rows->setContentsMargins(0, 0, 0, 0);
@@ -279,6 +280,7 @@ void TstScreenLook::checkFindsFormsCutAtTheirEdgeAndChipsOverRows() {
     auto *edged = new EdgeScrollArea(&dialog);
     edged->setFrameShape(QFrame::NoFrame);
     edged->setWidgetResizable(true);
+    edged->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     edged->setWidget(plain->takeWidget());
     delete column->replaceWidget(plain, edged); // the layout hands back the old item
     delete plain;
@@ -295,6 +297,7 @@ void TstScreenLook::checkFindsCaptionsWithoutFieldsAndFaintBarIcons() {
     dialog.resize(320, 200);
     auto *column = new QVBoxLayout(&dialog);
     column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
     auto *bar = new PageAppBar(QStringLiteral("进账"), &dialog);
     bar->setStyleSheet(QStringLiteral("#appBar { background: #4CAF50; }"));
     auto *faint = new QToolButton(bar);
@@ -305,6 +308,7 @@ void TstScreenLook::checkFindsCaptionsWithoutFieldsAndFaintBarIcons() {
     auto *plain = new QScrollArea(&dialog);
     plain->setFrameShape(QFrame::NoFrame);
     plain->setWidgetResizable(true);
+    plain->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *form = new QWidget;
     auto *rows = new QVBoxLayout(form);
     rows->setContentsMargins(0, 0, 0, 0);
@@ -328,7 +332,8 @@ void TstScreenLook::checkFindsCaptionsWithoutFieldsAndFaintBarIcons() {
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     // The caption ends 2 px above the view's foot: shown whole, its table below the edge.
-    dialog.resize(320, bar->height() + caption->y() + caption->height() + 2);
+    dialog.resize(320, plain->y() + caption->y() + caption->height() + 2);
+    QTRY_COMPARE(plain->viewport()->height(), caption->y() + caption->height() + 2);
     const auto faultsWith = [&](const QString &what) {
         QStringList found;
         for (const QString &fault : LookCheck::faults(&dialog))
@@ -346,6 +351,7 @@ void TstScreenLook::checkFindsCaptionsWithoutFieldsAndFaintBarIcons() {
     auto *edged = new EdgeScrollArea(&dialog);
     edged->setFrameShape(QFrame::NoFrame);
     edged->setWidgetResizable(true);
+    edged->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     edged->setWidget(plain->takeWidget());
     delete column->replaceWidget(plain, edged);
     delete plain;
