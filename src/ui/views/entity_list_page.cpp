@@ -84,6 +84,10 @@ EntityListPage::EntityListPage(Look look, const MaterialSwatch &colour, QAbstrac
     _pull->watch(_emptyView);
     connect(_pull, &PullToRefresh::refreshRequested, this, [this] { _refresh(); });
 
+    // The list follows "+" in the Tab order on every list screen: one Shift+Tab from the list
+    // reaches the button that adds to it.
+    QWidget::setTabOrder(_addButton, _list);
+
     _setDeleteMode(false);
     _updateSearchButtons();
 }
@@ -93,7 +97,17 @@ EntityListPage::~EntityListPage() {
     PageGuard::markClosed(this);
 }
 
-void EntityListPage::addBelowHeader(QWidget *widget) { _layout->insertWidget(2, widget); }
+void EntityListPage::addBelowHeader(QWidget *widget) {
+    _layout->insertWidget(2, widget);
+    // Reached where it is seen, after the title bar's actions: appended to the window's chain it
+    // came between "+" and the list.
+    QWidget *previous = _deleteModeButton;
+    for (QWidget *w : widget->findChildren<QWidget *>())
+        if (w->focusPolicy() & Qt::TabFocus) {
+            QWidget::setTabOrder(previous, w);
+            previous = w;
+        }
+}
 
 QWidget *EntityListPage::_buildHeader() {
     auto *header = new QWidget(this);
