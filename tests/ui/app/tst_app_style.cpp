@@ -41,6 +41,8 @@ private slots:
     void componentsTakeTheirColoursFromTheTheme();
     void switchColoursFollowStyle_data();
     void switchColoursFollowStyle();
+    void chipsAreTheStylesChips_data();
+    void chipsAreTheStylesChips();
     void appBarIconsTakeTheBarsColour_data();
     void appBarIconsTakeTheBarsColour();
 
@@ -300,6 +302,38 @@ void TstAppStyle::switchColoursFollowStyle() {
     QCOMPARE(on.pixelColor(toggle.width() - 14, 14), QColor(Qt::white));
     if (trackOn.isValid())
         QCOMPARE(on.pixelColor(8, 14), trackOn);
+}
+
+void TstAppStyle::chipsAreTheStylesChips_data() {
+    QTest::addColumn<AppStyle>("style");
+    QTest::addColumn<QColor>("fill");
+    QTest::addColumn<QColor>("edge"); // the outermost pixel at mid-height
+    QTest::newRow("cupertino: grey, no line") << AppStyle::cupertino << QColor(0xF2, 0xF2, 0xF7) << QColor(0xF2, 0xF2, 0xF7);
+    QTest::newRow("fluent: grey, no line") << AppStyle::fluent << QColor(0xF0, 0xF0, 0xF0) << QColor(0xF0, 0xF0, 0xF0);
+}
+
+// A chip is drawn as its style's chips are, and its chosen state stands out from it.
+void TstAppStyle::chipsAreTheStylesChips() {
+    QFETCH(AppStyle, style);
+    QFETCH(QColor, fill);
+    QFETCH(QColor, edge);
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *chip = new QPushButton(QStringLiteral("局域网"), &window);
+    ComponentStyles::setRole(chip, "quickAddressChip");
+    chip->setFixedSize(110, 36);
+    layout->addWidget(chip);
+    await(AppStyleService::instance().setStyle(style));
+    AppThemeApplier::apply(AppStyleService::instance().getCurrentTheme());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    chip->clearFocus(); // its ring would stand where the line is looked for
+    QImage look = chip->grab().toImage();
+    QCOMPARE(look.pixelColor(8, look.height() / 2), fill);
+    QCOMPARE(look.pixelColor(0, look.height() / 2), edge);
+    ComponentStyles::setState(chip, "selected", true);
+    look = chip->grab().toImage();
+    QVERIFY(look.pixelColor(8, look.height() / 2) != fill);
 }
 
 void TstAppStyle::appBarIconsTakeTheBarsColour_data() {
