@@ -709,6 +709,21 @@ void collectFocusable(QWidget *w, QList<QWidget *> &out) {
             collectFocusable(cw, out);
 }
 
+// The focus shows as a ring or a border (every control's own mark): a line that stands out from
+// what it replaces, here at least half a one-pixel ring of pixels changed by 2:1 or more. A
+// faint tint over the control changes its pixels by far less.
+bool showsFocusClearly(const QImage &with, const QImage &without) {
+    if (with.size() != without.size())
+        return true;
+    const QImage a = with.convertToFormat(QImage::Format_ARGB32), b = without.convertToFormat(QImage::Format_ARGB32);
+    int strong = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y) && contrast(a.pixelColor(x, y), b.pixelColor(x, y)) >= 2.0)
+                ++strong;
+    return strong >= a.width() + a.height();
+}
+
 QImage lookOf(const QPointer<QWidget> &w) {
     QCoreApplication::processEvents();
     return w ? w->grab().toImage() : QImage();
@@ -752,8 +767,12 @@ void checkFocusShows(QWidget *window, QStringList &out) {
         if (!control->hasFocus())
             continue;
         control->clearFocus();
-        if (with == without)
+        if (with == without) {
             out << QStringLiteral("%1: takes the keyboard's focus but shows no sign of it").arg(where(control));
+        } else if (!qobject_cast<QAbstractItemView *>(control.data()) && !showsFocusClearly(with, without)) {
+            // A list shows its focus on its current row, not round the whole list.
+            out << QStringLiteral("%1: shows the keyboard's focus only faintly").arg(where(control));
+        }
     }
     if (before)
         before->setFocus(Qt::OtherFocusReason);

@@ -1,3 +1,4 @@
+#include "widgets/load_failure_bar.h"
 #include "widgets/app_bar_icon_button.h"
 #include "views/statement_screen.h"
 

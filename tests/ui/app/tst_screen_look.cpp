@@ -6,6 +6,7 @@
 #include "screen_tour.h"
 
 #include "app/drop_down_placement.h"
+#include "app/focus_ring_style.h"
 #include "widgets/dialog_button_row.h"
 #include "widgets/edge_scroll_area.h"
 #include "widgets/material_colors.h"
@@ -20,6 +21,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyleFactory>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QLabel>
@@ -178,6 +180,18 @@ void TstScreenLook::checkFindsListsElisionAndFocusFaults() {
     silent->setText(QStringLiteral("筛选"));
     silent->setStyleSheet(QStringLiteral("QToolButton { border: none; background: white; } QToolButton:focus { outline: none; }"));
     layout->addWidget(silent);
+    // A tint a shade off white, and a plain button as the application's style rings it.
+    QApplication::setStyle(new FocusRingStyle(QStyleFactory::create(QStringLiteral("Fusion"))));
+    auto *faint = new QToolButton(&window);
+    faint->setObjectName(QStringLiteral("faintButton"));
+    faint->setFocusPolicy(Qt::StrongFocus);
+    faint->setText(QStringLiteral("刷新"));
+    faint->setStyleSheet(QStringLiteral("QToolButton { border: none; background: white; } "
+                                        "QToolButton:focus { background: #F0F0F0; outline: none; }"));
+    layout->addWidget(faint);
+    auto *plain = new QPushButton(QStringLiteral("导出"), &window);
+    plain->setObjectName(QStringLiteral("plainButton"));
+    layout->addWidget(plain);
     auto *toggle = new ToggleSwitch(&window);
     layout->addWidget(toggle);
     // A page that moves the focus on by a queued call of its own (a timer, a dialog closing)
@@ -214,6 +228,10 @@ void TstScreenLook::checkFindsListsElisionAndFocusFaults() {
     QVERIFY2(unseen.contains(QStringLiteral("silentButton")), qPrintable(unseen));
     QVERIFY2(!unseen.contains(QStringLiteral("ToggleSwitch")), qPrintable(unseen));
     QVERIFY2(!unseen.contains(QStringLiteral("focusTakenAway")), qPrintable(unseen));
+    const QString faintly = faultsWith(QStringLiteral("only faintly"));
+    QVERIFY2(faintly.contains(QStringLiteral("faintButton")), qPrintable(faintly));
+    QVERIFY2(!faintly.contains(QStringLiteral("plainButton")) && !unseen.contains(QStringLiteral("plainButton")), qPrintable(faintly));
+    QVERIFY2(!faintly.contains(QStringLiteral("focusTakenAway")), qPrintable(faintly));
     QVERIFY(taker.took > 0);
     combo->showPopup();
     QTRY_VERIFY(QApplication::activePopupWidget());
@@ -225,10 +243,12 @@ void TstScreenLook::checkFindsListsElisionAndFocusFaults() {
     elided->setText(QStringLiteral("复合肥 50kg 装"));
     silent->setStyleSheet(QStringLiteral("QToolButton { border: 2px solid transparent; background: white; } "
                                          "QToolButton:focus { border-color: #28A745; outline: none; }"));
+    faint->setStyleSheet(QStringLiteral("QToolButton { border: 2px solid transparent; background: white; } "
+                                        "QToolButton:focus { border-color: #212121; outline: none; }"));
     combo->setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; } QComboBox QAbstractItemView { "
                                         "background: white; selection-background-color: #D4EDDA; selection-color: black; }"));
     DropDownPlacement::install();
-    for (const char *what : {"text elided although", "shows no sign of it"})
+    for (const char *what : {"text elided although", "shows no sign of it", "only faintly"})
         QVERIFY2(faultsWith(QString::fromLatin1(what)).isEmpty(), qPrintable(faultsWith(QString::fromLatin1(what))));
     combo->showPopup();
     QTRY_VERIFY(QApplication::activePopupWidget());
