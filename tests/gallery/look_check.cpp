@@ -724,9 +724,17 @@ bool showsFocusClearly(const QImage &with, const QImage &without) {
     return strong >= a.width() + a.height();
 }
 
+// A control as it is seen, over what lies behind it: a grab of the control alone would fill its
+// background with the palette's, and a white ring on a green title bar would be judged on white.
 QImage lookOf(const QPointer<QWidget> &w) {
     QCoreApplication::processEvents();
-    return w ? w->grab().toImage() : QImage();
+    if (!w)
+        return QImage();
+    // One scrolled out of sight, or partly covered, is judged alone.
+    QWidget *window = w->window();
+    if (w->visibleRegion() != QRegion(w->rect()))
+        return w->grab().toImage();
+    return window->grab(QRect(w->mapTo(window, QPoint(0, 0)), w->size())).toImage();
 }
 
 } // namespace

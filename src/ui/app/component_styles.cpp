@@ -1,6 +1,7 @@
 #include "app/component_styles.h"
 
 #include "services/app_style_service.h"
+#include "widgets/app_bar_icon_button.h"
 #include "widgets/dropdown_border_radius.h"
 #include "widgets/material_colors.h"
 
@@ -151,6 +152,9 @@ void buttons(Sheet &s, const AppTheme &t) {
         s.add(icon, QStringLiteral("background: transparent; border-radius: 6px; padding: 0px;") + clearBorder());
         focusRing(s, icon, b.accent);
     }
+    // On a title bar the ring takes the bar's icon colour: an accent ring on material's green
+    // bar would not show.
+    focusRing(s, QStringLiteral("*[role=\"appBar\"] ") + role("QToolButton", "iconButton"), appBarIconColour(t.appBar));
     const QString floating = role("QToolButton", "floatingButton");
     // A radius past half the button's side draws no border at all, and so no focus ring: 24
     // fits the 48 of a list's "+" and rounds the 56 of the sign-in screen's button.

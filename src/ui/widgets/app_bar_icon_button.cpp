@@ -35,8 +35,9 @@ double contrast(const QColor &a, const QColor &b) {
 
 } // namespace
 
-QColor appBarIconColour() {
-    const auto bar = AppStyleService::instance().getCurrentTheme().appBar;
+QColor appBarIconColour() { return appBarIconColour(AppStyleService::instance().getCurrentTheme().appBar); }
+
+QColor appBarIconColour(const AppTheme::AppBar &bar) {
     // An icon must stand out 3:1 from its bar: the primary green of the light grey cupertino bar
     // reaches 2.8:1 only, so it is taken a shade darker until it does. A shade goes the way the
     // colour already stands from the bar: white on material's green (2.8:1, as white as an icon

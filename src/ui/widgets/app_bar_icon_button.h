@@ -1,5 +1,6 @@
 #pragma once
 
+#include "models/app_theme.h"
 #include "widgets/material_icon_glyph.h"
 
 #include <QColor>
@@ -18,3 +19,5 @@ QToolButton *appBarIconButton(const QString &name, MaterialIcons::Glyph glyph, Q
 QIcon appBarIcon(MaterialIcons::Glyph glyph, int size = 22);
 // That colour: the bar's foreground, taken darker where it stands out less than 3:1 from the bar.
 QColor appBarIconColour();
+// The same for a given bar.
+QColor appBarIconColour(const AppTheme::AppBar &bar);
