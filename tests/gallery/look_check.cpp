@@ -27,7 +27,10 @@
 #include <QTextEdit>
 #include <QToolButton>
 
+#include <QAbstractSpinBox>
+
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -316,6 +319,36 @@ void checkListClearOfAnswers(QWidget *popup, QStringList &out) {
     }
 }
 
+// The title of a dialog or a sheet: a list over it hides what the dialog is for.
+bool isDialogTitle(const QWidget *w) {
+    static const QStringList names{QStringLiteral("dialogTitle"), QStringLiteral("sheetTitle"), QStringLiteral("detailTitle")};
+    return qobject_cast<const QLabel *>(w) && names.contains(w->objectName());
+}
+
+// An open list leaves its dialog's title in sight.
+void checkListClearOfTitle(QWidget *popup, QStringList &out) {
+    auto *combo = qobject_cast<QComboBox *>(popup->parentWidget());
+    if (!combo)
+        return;
+    for (QWidget *w : combo->window()->findChildren<QWidget *>())
+        if (visibleOnScreen(w) && isDialogTitle(w) && QRect(w->mapToGlobal(QPoint(0, 0)), w->size()).intersects(popup->geometry()))
+            out << QStringLiteral("%1: open list covers the title %2").arg(where(combo), where(w));
+}
+
+// An open list belongs to a field the user sees: none scrolled out of sight, or cut by the edge
+// of its scrolling form.
+void checkListFieldInSight(QWidget *popup, QStringList &out) {
+    auto *combo = qobject_cast<QComboBox *>(popup->parentWidget());
+    if (!combo)
+        return;
+    const QRect seen = combo->visibleRegion().boundingRect();
+    if (seen.height() + kSlack < combo->height() || seen.width() + kSlack < combo->width())
+        out << QStringLiteral("%1: open list of a field out of sight (%2 of its %3 px shown)")
+                   .arg(where(combo))
+                   .arg(seen.height())
+                   .arg(combo->height());
+}
+
 // An open list draws an edge around its rows: its outermost pixels differ from the surface
 // just inside them, on every side.
 void checkListHasEdge(QWidget *popup, QStringList &out) {
@@ -453,6 +486,109 @@ void checkCutByScrollEdge(QScrollArea *area, QStringList &out) {
     }
 }
 
+// A text, a field or a list, as the caption check pairs them.
+bool isFieldOrText(const QWidget *w) {
+    return isReadControl(w) || qobject_cast<const QAbstractScrollArea *>(w) || qobject_cast<const QAbstractSpinBox *>(w);
+}
+
+void collectFieldsAndTexts(QWidget *w, QList<QWidget *> &out) {
+    for (QObject *child : w->children()) {
+        auto *cw = qobject_cast<QWidget *>(child);
+        if (!cw || cw->isWindow() || !visibleOnScreen(cw))
+            continue;
+        if (isFieldOrText(cw))
+            out << cw;
+        else
+            collectFieldsAndTexts(cw, out);
+    }
+}
+
+// A scrolling form shows no caption without the top of its field: "修改后数据" over a band of
+// nothing reads as "no data", "经办人" alone as a missing field.
+void checkCaptionsHaveFields(QScrollArea *area, QStringList &out) {
+    // How far below a caption its field starts, and the least of a field that shows it is there.
+    constexpr int kReach = 16;
+    constexpr int kShown = 4;
+    QWidget *content = area->widget();
+    if (!content || !visibleOnScreen(content))
+        return;
+    QWidget *viewport = area->viewport();
+    const int edge = viewport->height();
+    QList<QWidget *> pieces;
+    collectFieldsAndTexts(content, pieces);
+    const auto rectOf = [viewport](const QWidget *w) { return QRect(w->mapTo(viewport, QPoint(0, 0)), w->size()); };
+    for (QWidget *caption : std::as_const(pieces)) {
+        auto *label = qobject_cast<QLabel *>(caption);
+        if (!label || label->text().trimmed().isEmpty())
+            continue;
+        const QRect c = rectOf(caption);
+        if (c.top() < 0 || c.bottom() >= edge)
+            continue; // not shown whole
+        QWidget *field = nullptr;
+        QRect f;
+        for (QWidget *other : std::as_const(pieces)) {
+            if (other == caption || qobject_cast<QLabel *>(other))
+                continue;
+            const QRect r = rectOf(other);
+            if (r.top() <= c.bottom() || r.top() > c.bottom() + kReach || r.right() < c.left() || r.left() > c.right())
+                continue;
+            if (!field || r.top() < f.top()) {
+                field = other;
+                f = r;
+            }
+        }
+        if (field && f.top() + qMin(kShown, f.height()) > edge)
+            out << QStringLiteral("%1: caption shown without its field %2 (below the form's edge): \"%3\"")
+                       .arg(where(caption), where(field), shown(label->text()));
+    }
+}
+
+// The colour an icon draws with: the mean of its opaque pixels.
+std::optional<QColor> inkOf(const QImage &image) {
+    double r = 0, g = 0, b = 0;
+    int n = 0;
+    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < argb.height(); ++y)
+        for (int x = 0; x < argb.width(); ++x) {
+            const QColor c = QColor::fromRgba(argb.pixel(x, y));
+            if (c.alpha() < 200)
+                continue;
+            r += c.redF();
+            g += c.greenF();
+            b += c.blueF();
+            ++n;
+        }
+    if (n == 0)
+        return std::nullopt;
+    return QColor::fromRgbF(float(r / n), float(g / n), float(b / n));
+}
+
+// The icons of a page's title bar stand out from it: at least 3:1, as any graphic a user must
+// make out (an orange or grey icon on material's green bar all but vanishes).
+void checkAppBarIcons(QWidget *bar, QStringList &out) {
+    const QImage look = bar->grab().toImage();
+    if (look.isNull())
+        return;
+    for (QAbstractButton *button : bar->findChildren<QAbstractButton *>()) {
+        if (!visibleOnScreen(button) || button->icon().isNull() || !button->text().trimmed().isEmpty())
+            continue;
+        const auto ink = inkOf(button->icon().pixmap(button->iconSize()).toImage());
+        if (!ink)
+            continue;
+        // The bar beside the button, above its icon.
+        const QPoint at = button->mapTo(bar, QPoint(button->width() / 2, 0));
+        const QColor ground = look.pixelColor(qBound(0, at.x(), look.width() - 1), qBound(0, qMin(3, look.height() - 1), look.height() - 1));
+        const double ratio = contrast(*ink, ground);
+        // White on a mid green can reach no more than it has: an icon as light (or as dark) as a
+        // colour can be, on a bar that leaves even that under 3:1, is as clear as it can be made.
+        const QColor utmost = luminance(*ink) > luminance(ground) ? QColor(Qt::white) : QColor(Qt::black);
+        if (ratio < 3.0 && ratio < contrast(utmost, ground) - 0.05)
+            out << QStringLiteral("%1: icon %2 on its bar's %3 has a contrast of %4:1")
+                       .arg(where(button), ink->name(), ground.name())
+                       .arg(ratio, 0, 'f', 1);
+    }
+}
+
 // Where a control draws: a label its text or picture (a wide label with a short text leaves the
 // rest of its rectangle free), anything else its rectangle.
 QRect drawnRect(const QWidget *w) {
@@ -535,14 +671,20 @@ void checkWidget(QWidget *w, QStringList &out) {
         checkTextView(view, out);
     else if (auto *list = qobject_cast<QListView *>(w))
         checkListScrollsSideways(list, out);
-    else if (auto *area = qobject_cast<QScrollArea *>(w))
+    else if (auto *area = qobject_cast<QScrollArea *>(w)) {
         checkCutByScrollEdge(area, out);
+        checkCaptionsHaveFields(area, out);
+    }
+    if (w->inherits("PageAppBar"))
+        checkAppBarIcons(w, out);
     checkInsideParent(w, out);
     checkEnglish(w, out);
     if (w->isWindow() && w->inherits("QComboBoxPrivateContainer")) {
         checkDropDownList(w, out);
         checkSelectedRowContrast(w, out);
         checkListClearOfAnswers(w, out);
+        checkListClearOfTitle(w, out);
+        checkListFieldInSight(w, out);
         checkListHasEdge(w, out);
     }
     if (w->isWindow() && (w->inherits("QComboBoxPrivateContainer") || qobject_cast<QMenu *>(w)))
@@ -567,9 +709,32 @@ void collectFocusable(QWidget *w, QList<QWidget *> &out) {
             collectFocusable(cw, out);
 }
 
+// The focus shows as a ring or a border (every control's own mark): a line that stands out from
+// what it replaces, here at least half a one-pixel ring of pixels changed by 2:1 or more. A
+// faint tint over the control changes its pixels by far less.
+bool showsFocusClearly(const QImage &with, const QImage &without) {
+    if (with.size() != without.size())
+        return true;
+    const QImage a = with.convertToFormat(QImage::Format_ARGB32), b = without.convertToFormat(QImage::Format_ARGB32);
+    int strong = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y) && contrast(a.pixelColor(x, y), b.pixelColor(x, y)) >= 2.0)
+                ++strong;
+    return strong >= a.width() + a.height();
+}
+
+// A control as it is seen, over what lies behind it: a grab of the control alone would fill its
+// background with the palette's, and a white ring on a green title bar would be judged on white.
 QImage lookOf(const QPointer<QWidget> &w) {
     QCoreApplication::processEvents();
-    return w ? w->grab().toImage() : QImage();
+    if (!w)
+        return QImage();
+    // One scrolled out of sight, or partly covered, is judged alone.
+    QWidget *window = w->window();
+    if (w->visibleRegion() != QRegion(w->rect()))
+        return w->grab().toImage();
+    return window->grab(QRect(w->mapTo(window, QPoint(0, 0)), w->size())).toImage();
 }
 
 } // namespace
@@ -610,8 +775,12 @@ void checkFocusShows(QWidget *window, QStringList &out) {
         if (!control->hasFocus())
             continue;
         control->clearFocus();
-        if (with == without)
+        if (with == without) {
             out << QStringLiteral("%1: takes the keyboard's focus but shows no sign of it").arg(where(control));
+        } else if (!qobject_cast<QAbstractItemView *>(control.data()) && !showsFocusClearly(with, without)) {
+            // A list shows its focus on its current row, not round the whole list.
+            out << QStringLiteral("%1: shows the keyboard's focus only faintly").arg(where(control));
+        }
     }
     if (before)
         before->setFocus(Qt::OtherFocusReason);

@@ -11,12 +11,16 @@
 // - a drop-down list or menu that leaves the window it belongs to;
 // - a text elided with "…" in a label that has room for the whole of it;
 // - a button or list of the active window that takes the keyboard's focus without showing it
-//   (each is given the focus in turn, and the focus is given back afterwards);
+//   (each is given the focus in turn, and the focus is given back afterwards), or a button that
+//   shows it only faintly (no ring or border that stands out 2:1 from what it covers);
 // - an open drop-down list over its dialog's answers ("保存", "取消"), or one without an edge;
 // - an application window larger than its screen's available area, or reaching off it;
 // - a dialog's scrolling form that, as it opens, cuts a text, button or field at its lower edge;
 // - a widget laid by hand over a page (a chip, a floating button) that covers a text, button or
 //   field of the page.
+// - a caption of a scrolling form shown without the top of its field;
+// - an icon of a page's title bar with less than 3:1 contrast on the bar;
+// - an open drop-down list over its dialog's title, or for a field out of sight.
 // Each fault is one line: where, what, and the text concerned.
 
 #include <QStringList>

@@ -768,7 +768,9 @@ void ScreenTour::run(const TourOptions &options, const Visitor &visit) {
             .put(QStringLiteral("/api/workspaces/%1").arg(other), Json{{"name", "新店"}});
     }
     SnackBar::setDurationScaleForTests(100.0);
-    UserStatusService::resetForTests({3600s, 3600s});
+    // As in use: the server counts a member online for a minute after a heartbeat, so the walk's
+    // minutes need heartbeats (and polls of who is online) well within it.
+    UserStatusService::resetForTests({30s, 30s});
     SystemNotificationService::resetForTests();
     // Made afresh with the walk's server client: a walk before this one in the same process
     // left one that holds the client it dropped.
@@ -784,8 +786,14 @@ void ScreenTour::run(const TourOptions &options, const Visitor &visit) {
     int dealt = 0;
     const auto mine = [&dealt, &options] { return dealt++ % std::max(options.parts, 1) == options.part; };
     if (wanted(options, QStringLiteral("first-start")) && mine()) {
-        // Nothing remembered: the window takes its first place and size on this screen.
+        // Nothing remembered: the window takes its first place and size on this screen, and its
+        // sign-in screen knows no server yet.
         Preferences::instance().remove(QStringLiteral("window_geometry"));
+        std::vector<std::pair<QString, std::optional<QString>>> addresses;
+        for (const char *key : {"server_url", "https_url", "lan_url"}) {
+            addresses.emplace_back(QString::fromLatin1(key), Preferences::instance().getString(QString::fromLatin1(key)));
+            Preferences::instance().remove(QString::fromLatin1(key));
+        }
         const SignedOutWhileShown signedOut(true);
         auto first = Startup::createApplicationWindow();
         first->placeOnScreen();
@@ -796,6 +804,9 @@ void ScreenTour::run(const TourOptions &options, const Visitor &visit) {
         first.reset();
         require(waitForNoWorkInFlight(15s), "the first start's window's work ending");
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        for (const auto &[key, value] : addresses)
+            if (value)
+                Preferences::instance().setString(key, *value);
     }
     auto window = Startup::createApplicationWindow();
     QScreen *screen = QGuiApplication::primaryScreen();

@@ -1,6 +1,7 @@
 #include "app/app_theme_applier.h"
 
 #include "app/component_styles.h"
+#include "app/focus_ring_style.h"
 #include "services/app_style_service.h"
 #include "widgets/material_icons.h"
 
@@ -265,9 +266,9 @@ QString styleSheetFor(const AppTheme &t) {
 }
 
 void apply(const AppTheme &theme) {
-    // Style sheets draw most faithfully over Fusion; it is set once.
-    if (QApplication::style()->name().compare(QStringLiteral("fusion"), Qt::CaseInsensitive) != 0)
-        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    // Style sheets draw most faithfully over Fusion; it is set once, with the one focus ring.
+    if (!qobject_cast<FocusRingStyle *>(QApplication::style()))
+        QApplication::setStyle(new FocusRingStyle(QStyleFactory::create(QStringLiteral("Fusion"))));
     QFont font = QApplication::font();
     font.setFamilies({QStringLiteral("Noto Sans SC"), QStringLiteral("Noto Sans CJK SC")});
     QApplication::setFont(font);

@@ -1,6 +1,7 @@
 #include "app/component_styles.h"
 
 #include "services/app_style_service.h"
+#include "widgets/app_bar_icon_button.h"
 #include "widgets/dropdown_border_radius.h"
 #include "widgets/material_colors.h"
 
@@ -117,10 +118,17 @@ void buttons(Sheet &s, const AppTheme &t) {
           box(b.surface, b.outline, 8) + QStringLiteral(" padding: 0px 8px;") + textStyle(b.mutedText, 14, 400));
     focusRing(s, state(quick, "selected", "true"), b.text);
     focusRing(s, state(quick, "selected", "false"), b.accent);
-    QColor chosen = t.colorScheme.primary;
-    chosen.setAlpha(51);
+    // A chip is drawn as the style's chips are: cupertino's and fluent's filled grey without a
+    // line, each with its own corner and label; material keeps the toolkit's outlined chip.
+    const auto &c = t.chip;
+    QColor chosen = c.selected.isValid() ? c.selected : t.colorScheme.primary;
+    if (!c.selected.isValid())
+        chosen.setAlpha(51);
     const QString chip = role("QPushButton", "quickAddressChip");
-    s.add(chip, box(Qt::transparent, b.line, 8) + QStringLiteral(" padding: 0px 8px;") + textStyle(b.text, 14));
+    const QString chipBox = c.background.isValid() ? box(c.background, c.border, c.radius >= 0 ? c.radius : 8) + clearBorder()
+                                                   : box(Qt::transparent, b.line, 8);
+    s.add(chip, chipBox + QStringLiteral(" padding: 0px 8px;") +
+                    textStyle(c.label.color.isValid() ? c.label.color : b.text, c.label.size > 0 ? c.label.size : 14));
     s.add(state(chip, "selected", "true"), QStringLiteral("background-color: %1;").arg(colourCss(chosen)));
     focusRing(s, chip, b.accent);
 
@@ -144,6 +152,9 @@ void buttons(Sheet &s, const AppTheme &t) {
         s.add(icon, QStringLiteral("background: transparent; border-radius: 6px; padding: 0px;") + clearBorder());
         focusRing(s, icon, b.accent);
     }
+    // On a title bar the ring takes the bar's icon colour: an accent ring on material's green
+    // bar would not show.
+    focusRing(s, QStringLiteral("*[role=\"appBar\"] ") + role("QToolButton", "iconButton"), appBarIconColour(t.appBar));
     const QString floating = role("QToolButton", "floatingButton");
     // A radius past half the button's side draws no border at all, and so no focus ring: 24
     // fits the 48 of a list's "+" and rounds the 56 of the sign-in screen's button.

@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QLabel>
+#include <QScrollArea>
 #include <QWidget>
 
 namespace {
@@ -85,6 +86,18 @@ void keepMenuInside(QMenu *menu) {
     menu->move(placed.topLeft());
 }
 
+// A box scrolled wholly or partly out of its scrolling form comes into sight with its caption.
+void bringIntoSight(QComboBox *box) {
+    for (QWidget *p = box->parentWidget(); p; p = p->parentWidget()) {
+        auto *area = qobject_cast<QScrollArea *>(p);
+        if (!area || !area->widget() || !area->widget()->isAncestorOf(box))
+            continue;
+        if (box->visibleRegion().boundingRect().size() != box->size())
+            area->ensureWidgetVisible(box, 0, kCaptionReach);
+        return;
+    }
+}
+
 class ListPlacer : public QObject {
 public:
     using QObject::QObject;
@@ -106,12 +119,14 @@ protected:
         if (!box || !box->window())
             return false;
         giveEdge(list, box);
+        bringIntoSight(box);
         const QRect boxRect = globalRect(box);
         const QRect windowRect = globalRect(box->window());
         const QRect label = DropDownPlacement::captionOf(box);
         const QRect actions = DropDownPlacement::actionsBelow(box);
         // Qt sizes the list afresh (all its rows, up to its maximum) at every opening.
-        const QRect placed = DropDownPlacement::placeInside(list->geometry(), boxRect, windowRect, label, actions);
+        const QRect placed = DropDownPlacement::placeInside(list->geometry(), boxRect, windowRect, label, actions,
+                                                            DropDownPlacement::titleAbove(box));
         list->setProperty(DropDownPlacement::kRoomProperty, placed.height());
         if (placed != list->geometry())
             list->setGeometry(placed);
@@ -123,9 +138,13 @@ protected:
 
 namespace DropDownPlacement {
 
-QRect placeInside(const QRect &list, const QRect &box, const QRect &window, const QRect &label, const QRect &actions) {
+QRect placeInside(const QRect &list, const QRect &box, const QRect &window, const QRect &label, const QRect &actions,
+                  const QRect &title) {
     QRect out = list;
     out.setWidth(qMin(list.width(), window.width()));
+    int top = window.top();
+    if (!title.isEmpty() && title.bottom() < box.top())
+        top = qMax(top, title.bottom() + 1 + kClearance);
     int lowest = window.bottom();
     if (!actions.isEmpty() && actions.top() > box.bottom())
         lowest = qMin(lowest, actions.top() - 1 - kClearance);
@@ -133,7 +152,7 @@ QRect placeInside(const QRect &list, const QRect &box, const QRect &window, cons
     if (!label.isEmpty() && label.bottom() <= box.top() + kClearance)
         highest = qMin(highest, label.top() - 1 - kClearance);
     const int below = qMax(0, lowest - box.bottom());
-    const int above = qMax(0, highest - window.top() + 1);
+    const int above = qMax(0, highest - top + 1);
     const int height = list.height();
     if (height <= below) {
         out.moveTop(box.bottom() + 1);
@@ -168,6 +187,20 @@ QRect captionOf(const QComboBox *box) {
             best = r;
     }
     return best;
+}
+
+QRect titleAbove(const QComboBox *box) {
+    static const QStringList names{QStringLiteral("dialogTitle"), QStringLiteral("sheetTitle"), QStringLiteral("detailTitle")};
+    const QRect at = globalRect(box);
+    QRect out;
+    for (const QLabel *label : box->window()->findChildren<QLabel *>()) {
+        if (!label->isVisible() || !names.contains(label->objectName()))
+            continue;
+        const QRect r = globalRect(label);
+        if (r.bottom() < at.top() && (out.isEmpty() || r.bottom() > out.bottom()))
+            out = r;
+    }
+    return out;
 }
 
 QRect actionsBelow(const QComboBox *box) {

@@ -13,6 +13,7 @@ namespace {
 
 const QString kGeometryKey = QStringLiteral("window_geometry");
 const QString kMaximizedKey = QStringLiteral("window_maximized");
+const QString kFrameMarginsKey = QStringLiteral("window_frame_margins");
 
 bool drawsNoFrame() {
     const QString platform = QGuiApplication::platformName();
@@ -45,8 +46,14 @@ QMargins MainWindow::_frameMargins() const {
         if (!real.isNull() || drawsNoFrame())
             return real;
     }
-    // Before the window manager has framed the window: a usual title bar and border.
-    return drawsNoFrame() ? QMargins() : QMargins(8, 32, 8, 8);
+    if (drawsNoFrame())
+        return {};
+    // Before the window manager has framed the window: the frame it drew last time, else a usual
+    // title bar and border. A guess placed a window left near the top 12-17 px lower.
+    const auto stored = Preferences::instance().getString(kFrameMarginsKey);
+    if (const auto margins = stored ? WindowPlacement::marginsFromText(*stored) : std::nullopt)
+        return *margins;
+    return QMargins(8, 32, 8, 8);
 }
 
 void MainWindow::placeOnScreen() {
@@ -66,7 +73,9 @@ void MainWindow::rememberPlacement() const {
     const QRect normal = (isMaximized() || isFullScreen()) ? normalGeometry() : geometry();
     if (normal.isEmpty())
         return;
-    Preferences::instance().setString(kGeometryKey, WindowPlacement::toText(normal.marginsAdded(_frameMargins())));
+    const QMargins frame = _frameMargins();
+    Preferences::instance().setString(kGeometryKey, WindowPlacement::toText(normal.marginsAdded(frame)));
+    Preferences::instance().setString(kFrameMarginsKey, WindowPlacement::marginsToText(frame));
     Preferences::instance().setBool(kMaximizedKey, isMaximized());
 }
 

@@ -51,4 +51,24 @@ QRect fromText(const QString &text) {
     return QRect(values[0], values[1], values[2], values[3]);
 }
 
+QString marginsToText(const QMargins &margins) {
+    return QStringLiteral("%1,%2,%3,%4").arg(margins.left()).arg(margins.top()).arg(margins.right()).arg(margins.bottom());
+}
+
+std::optional<QMargins> marginsFromText(const QString &text) {
+    const QStringList parts = text.split(QLatin1Char(','));
+    if (parts.size() != 4)
+        return std::nullopt;
+    // A title bar or border wider than this is no frame a window manager draws.
+    constexpr int kWidest = 200;
+    int values[4];
+    for (int i = 0; i < 4; ++i) {
+        bool ok = false;
+        values[i] = parts[i].trimmed().toInt(&ok, 10);
+        if (!ok || values[i] < 0 || values[i] > kWidest)
+            return std::nullopt;
+    }
+    return QMargins(values[0], values[1], values[2], values[3]);
+}
+
 } // namespace WindowPlacement

@@ -9,6 +9,8 @@
 #include <QRect>
 #include <QSize>
 
+#include <optional>
+
 namespace WindowPlacement {
 
 // The size a window takes on its first start: that of a desktop bookkeeping window, on a
@@ -27,5 +29,11 @@ QRect fitInside(const QRect &remembered, const QRect &available, const QMargins 
 // text that is not four whole numbers with a positive size, each within a widget's largest size.
 QString toText(const QRect &frame);
 QRect fromText(const QString &text);
+
+// Frame margins as the preferences keep them ("left,top,right,bottom"), and back: the margins the
+// window manager really drew, kept so that the next start places the window by them before the
+// window manager has framed it. None for a text that is not four small whole numbers.
+QString marginsToText(const QMargins &margins);
+std::optional<QMargins> marginsFromText(const QString &text);
 
 } // namespace WindowPlacement

@@ -1,5 +1,6 @@
 #include "views/entity_detail_dialog.h"
 
+#include "app/component_styles.h"
 #include "app/page_guard.h"
 #include "audit/audit_detail_text.h"
 #include "utils/code_point_text.h"
@@ -39,12 +40,16 @@ EntityActionRow::EntityActionRow(const QList<EntityActionButton> &actions, QWidg
         button->setMinimumHeight(38);
         QColor border = action.color;
         border.setAlphaF(0.5);
+        // The focus shows as every control's does, a 2 px ring of the accent; the padding gives
+        // back the pixel the wider line takes, so nothing moves.
         button->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: 1px solid %2;"
                                              " border-radius: 8px; padding: 6px 4px; font-size: 13px; }"
-                                             "QPushButton:hover { background-color: %3; }")
+                                             "QPushButton:hover { background-color: %3; }"
+                                             "QPushButton:focus { border: 2px solid %4; padding: 5px 3px; outline: none; }")
                                   .arg(action.color.name(), border.name(QColor::HexArgb),
                                        QColor(action.color.red(), action.color.green(), action.color.blue(), 20)
-                                           .name(QColor::HexArgb)));
+                                           .name(QColor::HexArgb),
+                                       ComponentStyles::brand().accent.name()));
         connect(button, &QPushButton::clicked, this, [this, i] { emit pressed(int(i)); });
         row->addWidget(button, 1);
         _buttons << button;

@@ -1,4 +1,5 @@
 #include "views/entity_list_page.h"
+#include "widgets/app_bar_icon_button.h"
 
 #include "app/component_styles.h"
 #include "app/page_guard.h"
@@ -62,7 +63,7 @@ EntityListPage::EntityListPage(Look look, const MaterialSwatch &colour, QAbstrac
     auto *actionRow = new QHBoxLayout(actions);
     actionRow->setContentsMargins(0, 0, 0, 0);
     actionRow->setSpacing(2);
-    _sortButton = iconButton(actions, "sortButton", MaterialIcons::icon("sort", _colour.shade(700), 22), QStringLiteral("排序方式"));
+    _sortButton = iconButton(actions, "sortButton", appBarIcon("sort"), QStringLiteral("排序方式"));
     _buildSortMenu();
     _deleteModeButton = iconButton(actions, "deleteModeButton", {}, {});
     actionRow->addWidget(_sortButton);
@@ -83,6 +84,10 @@ EntityListPage::EntityListPage(Look look, const MaterialSwatch &colour, QAbstrac
     _pull->watch(_emptyView);
     connect(_pull, &PullToRefresh::refreshRequested, this, [this] { _refresh(); });
 
+    // The list follows "+" in the Tab order on every list screen: one Shift+Tab from the list
+    // reaches the button that adds to it.
+    QWidget::setTabOrder(_addButton, _list);
+
     _setDeleteMode(false);
     _updateSearchButtons();
 }
@@ -92,7 +97,17 @@ EntityListPage::~EntityListPage() {
     PageGuard::markClosed(this);
 }
 
-void EntityListPage::addBelowHeader(QWidget *widget) { _layout->insertWidget(2, widget); }
+void EntityListPage::addBelowHeader(QWidget *widget) {
+    _layout->insertWidget(2, widget);
+    // Reached where it is seen, after the title bar's actions: appended to the window's chain it
+    // came between "+" and the list.
+    QWidget *previous = _deleteModeButton;
+    for (QWidget *w : widget->findChildren<QWidget *>())
+        if (w->focusPolicy() & Qt::TabFocus) {
+            QWidget::setTabOrder(previous, w);
+            previous = w;
+        }
+}
 
 QWidget *EntityListPage::_buildHeader() {
     auto *header = new QWidget(this);
@@ -245,8 +260,7 @@ void EntityListPage::_updateSortMenu() {
 void EntityListPage::_setDeleteMode(bool on) {
     _isDeleteMode = on;
     _deleteModeChanged(on);
-    _deleteModeButton->setIcon(on ? MaterialIcons::icon("clear", MaterialColors::grey.shade(800), 22)
-                                  : MaterialIcons::icon("delete_outline", MaterialColors::red.primary(), 22));
+    _deleteModeButton->setIcon(on ? appBarIcon("clear") : appBarIcon("delete_outline"));
     _deleteModeButton->setToolTip(on ? _look.leaveDeleteModeToolTip : _look.deleteModeToolTip);
     _list->viewport()->update();
 }

@@ -1,3 +1,4 @@
+#include "widgets/app_bar_icon_button.h"
 #include "views/party_records_view.h"
 
 #include "books/statement_rows.h"
@@ -213,7 +214,7 @@ Page buildPage(QWidget *screen, const QString &partyName, const PageLook &look, 
 }
 
 void showActions(const Page &page, bool descending, bool firstFirst, const RecordKinds &kinds) {
-    const QColor fg = AppStyleService::instance().getCurrentTheme().appBar.foreground;
+    const QColor fg = appBarIconColour();
     page.sortButton->setIcon(descending ? MaterialIcons::icon("arrow_downward", fg, 22) : MaterialIcons::icon("arrow_upward", fg, 22));
     page.sortButton->setToolTip(descending ? QStringLiteral("最新在前") : QStringLiteral("最早在前"));
     page.tieButton->setIcon(MaterialIcons::icon("swap_vert", fg, 22));

@@ -1,3 +1,5 @@
+#include "widgets/load_failure_bar.h"
+#include "widgets/app_bar_icon_button.h"
 #include "views/statement_screen.h"
 
 #include "app/page_guard.h"
@@ -178,7 +180,7 @@ void StatementScreen::_buildView() {
     _exportButton = exportButton;
     exportButton->setToolTip(QStringLiteral("导出"));
     const auto paintExport = [exportButton] {
-        exportButton->setIcon(MaterialIcons::icon("share", AppStyleService::instance().getCurrentTheme().appBar.foreground, 22));
+        exportButton->setIcon(appBarIcon("share"));
     };
     paintExport();
     connect(&AppStyleService::instance(), &AppStyleService::styleChanged, exportButton, paintExport);
@@ -338,7 +340,7 @@ void StatementScreen::_refresh() {
 }
 
 void StatementScreen::_refreshActions() {
-    const QColor fg = AppStyleService::instance().getCurrentTheme().appBar.foreground;
+    const QColor fg = appBarIconColour();
     _sortButton->setIcon(_sortDescending ? MaterialIcons::icon("arrow_downward", fg, 22) : MaterialIcons::icon("arrow_upward", fg, 22));
     _sortButton->setToolTip(_sortDescending ? QStringLiteral("最新在前") : QStringLiteral("最早在前"));
     const bool unified = _viewMode == QLatin1String("unified");

@@ -31,11 +31,15 @@ QString questionButtonStyle(const QColor &ink, bool filled, bool bold) {
                               "QPushButton:hover { background: %2; }"
                               "QPushButton:focus { border-color: #212121; }")
             .arg(ink.name(), wash.name(QColor::HexArgb), weight);
+    // A light ink (orange, amber) makes a ring that hardly shows on white: it is taken darker.
+    QColor ring = ink;
+    for (int step = 0; step < 12 && ring.lightnessF() > 0.45; ++step)
+        ring = ring.darker(110);
     return QStringLiteral("QPushButton { color: %1; background: transparent; border: 2px solid transparent;"
                           " border-radius: 6px; padding: 0px 16px;%3 }"
                           "QPushButton:hover { background: %2; }"
-                          "QPushButton:focus { border-color: %1; }")
-        .arg(ink.name(), wash.name(QColor::HexArgb), weight);
+                          "QPushButton:focus { border-color: %4; }")
+        .arg(ink.name(), wash.name(QColor::HexArgb), weight, ring.name());
 }
 
 } // namespace

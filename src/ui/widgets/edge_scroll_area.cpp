@@ -1,6 +1,7 @@
 #include "widgets/edge_scroll_area.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QChildEvent>
@@ -14,27 +15,59 @@ namespace {
 // The room between a widget laid over the area and the content scrolling beneath it.
 constexpr int kOverlayGap = 4;
 
-// What a reader sees as one thing that must not be cut: a text, a button, a field, a list.
-bool isControl(const QWidget *w) {
-    if (auto *label = qobject_cast<const QLabel *>(w))
-        return !label->text().trimmed().isEmpty() || !label->pixmap().isNull();
-    return qobject_cast<const QAbstractButton *>(w) || qobject_cast<const QLineEdit *>(w) ||
-           qobject_cast<const QComboBox *>(w) || qobject_cast<const QAbstractSpinBox *>(w) ||
-           qobject_cast<const QAbstractScrollArea *>(w);
+// How far below a caption its field may start and still be the caption's.
+constexpr int kCaptionReach = 16;
+
+bool isText(const QWidget *w) {
+    auto *label = qobject_cast<const QLabel *>(w);
+    return label && (!label->text().trimmed().isEmpty() || !label->pixmap().isNull());
 }
 
-void collectControlRows(const QWidget *content, const QWidget *w, QList<std::pair<int, int>> &rows) {
+// What a reader sees as one thing that must not be cut: a text, a button, a field (a text box
+// too). A table or a list is cut at the edge as a list always is: its next rows are plainly more to come, and stopping
+// above it left its caption over a band of nothing.
+bool isControl(const QWidget *w) {
+    return isText(w) || qobject_cast<const QAbstractButton *>(w) || qobject_cast<const QLineEdit *>(w) ||
+           qobject_cast<const QComboBox *>(w) || qobject_cast<const QAbstractSpinBox *>(w) ||
+           (qobject_cast<const QAbstractScrollArea *>(w) && !qobject_cast<const QAbstractItemView *>(w));
+}
+
+// Where the content's parts lie, from the top of the content.
+struct Piece {
+    QRect rect;
+    enum Kind { control, view, box } kind;
+    bool caption = false;
+};
+
+void collectPieces(const QWidget *content, const QWidget *w, QList<Piece> &pieces) {
     for (QObject *child : w->children()) {
         auto *cw = qobject_cast<QWidget *>(child);
         if (!cw || cw->isWindow() || cw->isHidden() || cw->height() <= 0)
             continue;
+        const QRect rect(cw->mapTo(content, QPoint(0, 0)), cw->size());
         if (isControl(cw)) {
-            const int top = cw->mapTo(content, QPoint(0, 0)).y();
-            rows.append({top, top + cw->height()});
+            pieces.append({rect, Piece::control, isText(cw)});
+        } else if (qobject_cast<const QAbstractItemView *>(cw)) {
+            pieces.append({rect, Piece::view});
         } else {
-            collectControlRows(content, cw, rows);
+            pieces.append({rect, Piece::box});
+            collectPieces(content, cw, pieces);
         }
     }
+}
+
+// The field a caption names: the nearest control or view starting just below it, across from it.
+const Piece *fieldUnder(const Piece &caption, const QList<Piece> &pieces) {
+    const Piece *best = nullptr;
+    for (const Piece &p : pieces) {
+        if (p.kind == Piece::box || p.caption || p.rect.top() <= caption.rect.bottom() ||
+            p.rect.top() > caption.rect.bottom() + kCaptionReach || p.rect.right() < caption.rect.left() ||
+            p.rect.left() > caption.rect.right())
+            continue;
+        if (!best || p.rect.top() < best->rect.top())
+            best = &p;
+    }
+    return best;
 }
 
 } // namespace
@@ -69,16 +102,38 @@ int EdgeScrollArea::_overlayBand() const {
 int EdgeScrollArea::wholeControlsHeight(const QWidget *content, int room) {
     if (!content || content->height() <= room)
         return room;
-    QList<std::pair<int, int>> rows;
-    collectControlRows(content, content, rows);
+    QList<Piece> pieces;
+    collectPieces(content, content, pieces);
+    const auto shows = [](const QRect &r, int end) { return r.top() < end; };
     int end = room;
     for (bool moved = true; moved;) {
         moved = false;
-        for (const auto &[top, bottom] : std::as_const(rows))
-            if (top < end && bottom > end) {
-                end = top;
+        for (const Piece &p : std::as_const(pieces)) {
+            const QRect &r = p.rect;
+            int to = end;
+            if (p.kind == Piece::control && r.top() < end && r.bottom() + 1 > end) {
+                to = r.top(); // cut through
+            } else if (p.caption && r.bottom() < end) {
+                // A caption whose field lies beyond the edge reads as an empty field.
+                const Piece *field = fieldUnder(p, pieces);
+                if (field && !shows(field->rect, end))
+                    to = r.top();
+            } else if (p.kind == Piece::box && r.top() < end && r.bottom() + 1 > end) {
+                // A card whose every text lies beyond the edge shows as an empty card.
+                bool any = false, shown = false;
+                for (const Piece &q : std::as_const(pieces))
+                    if (q.kind != Piece::box && r.contains(q.rect)) {
+                        any = true;
+                        shown = shown || shows(q.rect, end);
+                    }
+                if (any && !shown)
+                    to = r.top();
+            }
+            if (to < end) {
+                end = to;
                 moved = true;
             }
+        }
     }
     return end < room / 2 ? room : end;
 }

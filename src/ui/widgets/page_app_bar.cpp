@@ -1,3 +1,4 @@
+#include "widgets/app_bar_icon_button.h"
 #include "widgets/page_app_bar.h"
 
 #include "app/navigator.h"
@@ -36,7 +37,7 @@ PageAppBar::PageAppBar(const QString &title, QWidget *parent)
     _back->setIconSize(QSize(24, 24));
     _back->setToolTip(QStringLiteral("返回"));
     const auto paintBack = [this] {
-        _back->setIcon(MaterialIcons::icon("arrow_back", AppStyleService::instance().getCurrentTheme().appBar.foreground, 24));
+        _back->setIcon(appBarIcon("arrow_back", 24));
     };
     paintBack();
     connect(&AppStyleService::instance(), &AppStyleService::styleChanged, this, paintBack);

@@ -3,6 +3,7 @@
 #include "services/app_style_service.h"
 #include "services/preferences.h"
 #include "test_support.h"
+#include "widgets/app_bar_icon_button.h"
 #include "widgets/dropdown_border_radius.h"
 #include "widgets/page_app_bar.h"
 #include "widgets/toggle_switch.h"
@@ -17,6 +18,7 @@
 #include <QVBoxLayout>
 #include <QtTest>
 
+#include <cmath>
 #include <memory>
 
 Q_DECLARE_METATYPE(AppStyle)
@@ -39,6 +41,10 @@ private slots:
     void componentsTakeTheirColoursFromTheTheme();
     void switchColoursFollowStyle_data();
     void switchColoursFollowStyle();
+    void chipsAreTheStylesChips_data();
+    void chipsAreTheStylesChips();
+    void appBarIconsTakeTheBarsColour_data();
+    void appBarIconsTakeTheBarsColour();
 
 private:
     std::unique_ptr<TestEnvironment> _env;
@@ -296,6 +302,67 @@ void TstAppStyle::switchColoursFollowStyle() {
     QCOMPARE(on.pixelColor(toggle.width() - 14, 14), QColor(Qt::white));
     if (trackOn.isValid())
         QCOMPARE(on.pixelColor(8, 14), trackOn);
+}
+
+void TstAppStyle::chipsAreTheStylesChips_data() {
+    QTest::addColumn<AppStyle>("style");
+    QTest::addColumn<QColor>("fill");
+    QTest::addColumn<QColor>("edge"); // the outermost pixel at mid-height
+    QTest::newRow("cupertino: grey, no line") << AppStyle::cupertino << QColor(0xF2, 0xF2, 0xF7) << QColor(0xF2, 0xF2, 0xF7);
+    QTest::newRow("fluent: grey, no line") << AppStyle::fluent << QColor(0xF0, 0xF0, 0xF0) << QColor(0xF0, 0xF0, 0xF0);
+}
+
+// A chip is drawn as its style's chips are, and its chosen state stands out from it.
+void TstAppStyle::chipsAreTheStylesChips() {
+    QFETCH(AppStyle, style);
+    QFETCH(QColor, fill);
+    QFETCH(QColor, edge);
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *chip = new QPushButton(QStringLiteral("局域网"), &window);
+    ComponentStyles::setRole(chip, "quickAddressChip");
+    chip->setFixedSize(110, 36);
+    layout->addWidget(chip);
+    await(AppStyleService::instance().setStyle(style));
+    AppThemeApplier::apply(AppStyleService::instance().getCurrentTheme());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    chip->clearFocus(); // its ring would stand where the line is looked for
+    QImage look = chip->grab().toImage();
+    QCOMPARE(look.pixelColor(8, look.height() / 2), fill);
+    QCOMPARE(look.pixelColor(0, look.height() / 2), edge);
+    ComponentStyles::setState(chip, "selected", true);
+    look = chip->grab().toImage();
+    QVERIFY(look.pixelColor(8, look.height() / 2) != fill);
+}
+
+void TstAppStyle::appBarIconsTakeTheBarsColour_data() {
+    QTest::addColumn<AppStyle>("style");
+    QTest::addColumn<QColor>("expected"); // invalid: a darker shade of the bar's foreground
+    QTest::newRow("material: white, whatever its contrast") << AppStyle::material << QColor(Qt::white);
+    QTest::newRow("fluent: the primary blue") << AppStyle::fluent << QColor(0x00, 0x78, 0xD4);
+    QTest::newRow("cupertino: the primary green mended to 3:1") << AppStyle::cupertino << QColor();
+}
+
+// Icons of a title bar take the bar's foreground; the one colour under 3:1 that a shade can mend
+// (cupertino's green on its grey bar, 2.8:1) is taken darker until it stands out.
+void TstAppStyle::appBarIconsTakeTheBarsColour() {
+    QFETCH(AppStyle, style);
+    QFETCH(QColor, expected);
+    await(AppStyleService::instance().setStyle(style));
+    const auto bar = AppStyleService::instance().getCurrentTheme().appBar;
+    const QColor ink = appBarIconColour();
+    if (expected.isValid()) {
+        QCOMPARE(ink, expected);
+        return;
+    }
+    const auto luminance = [](const QColor &c) {
+        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double ratio = (luminance(bar.background) + 0.05) / (luminance(ink) + 0.05);
+    QVERIFY2(ratio >= 3.0 && ratio < 3.6, qPrintable(QString::number(ratio)));
+    QVERIFY(qAbs(ink.hue() - bar.foreground.hue()) <= 3);
 }
 
 QTEST_MAIN(TstAppStyle)

@@ -6,8 +6,12 @@
 #include "screen_tour.h"
 
 #include "app/drop_down_placement.h"
+#include "app/focus_ring_style.h"
 #include "widgets/dialog_button_row.h"
 #include "widgets/edge_scroll_area.h"
+#include "widgets/material_colors.h"
+#include "widgets/material_icons.h"
+#include "widgets/page_app_bar.h"
 #include "widgets/toggle_switch.h"
 
 #include <QComboBox>
@@ -16,6 +20,9 @@
 #include <QDialog>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QStyleFactory>
+#include <QTableWidget>
 #include <QToolButton>
 #include <QLabel>
 #include <QLineEdit>
@@ -50,6 +57,8 @@ private slots:
     // After the one above: this one installs the application's placement of lists.
     void checkFindsListsOverAnswersWithoutEdgesAndWindowsOffScreen();
     void checkFindsFormsCutAtTheirEdgeAndChipsOverRows();
+    void checkFindsCaptionsWithoutFieldsAndFaintBarIcons();
+    void checkFindsListsOverTitlesAndForFieldsOutOfSight();
     void everyScreenLooksRight();
 };
 
@@ -171,6 +180,18 @@ void TstScreenLook::checkFindsListsElisionAndFocusFaults() {
     silent->setText(QStringLiteral("筛选"));
     silent->setStyleSheet(QStringLiteral("QToolButton { border: none; background: white; } QToolButton:focus { outline: none; }"));
     layout->addWidget(silent);
+    // A tint a shade off white, and a plain button as the application's style rings it.
+    QApplication::setStyle(new FocusRingStyle(QStyleFactory::create(QStringLiteral("Fusion"))));
+    auto *faint = new QToolButton(&window);
+    faint->setObjectName(QStringLiteral("faintButton"));
+    faint->setFocusPolicy(Qt::StrongFocus);
+    faint->setText(QStringLiteral("刷新"));
+    faint->setStyleSheet(QStringLiteral("QToolButton { border: none; background: white; } "
+                                        "QToolButton:focus { background: #F0F0F0; outline: none; }"));
+    layout->addWidget(faint);
+    auto *plain = new QPushButton(QStringLiteral("导出"), &window);
+    plain->setObjectName(QStringLiteral("plainButton"));
+    layout->addWidget(plain);
     auto *toggle = new ToggleSwitch(&window);
     layout->addWidget(toggle);
     // A page that moves the focus on by a queued call of its own (a timer, a dialog closing)
@@ -207,6 +228,10 @@ void TstScreenLook::checkFindsListsElisionAndFocusFaults() {
     QVERIFY2(unseen.contains(QStringLiteral("silentButton")), qPrintable(unseen));
     QVERIFY2(!unseen.contains(QStringLiteral("ToggleSwitch")), qPrintable(unseen));
     QVERIFY2(!unseen.contains(QStringLiteral("focusTakenAway")), qPrintable(unseen));
+    const QString faintly = faultsWith(QStringLiteral("only faintly"));
+    QVERIFY2(faintly.contains(QStringLiteral("faintButton")), qPrintable(faintly));
+    QVERIFY2(!faintly.contains(QStringLiteral("plainButton")) && !unseen.contains(QStringLiteral("plainButton")), qPrintable(faintly));
+    QVERIFY2(!faintly.contains(QStringLiteral("focusTakenAway")), qPrintable(faintly));
     QVERIFY(taker.took > 0);
     combo->showPopup();
     QTRY_VERIFY(QApplication::activePopupWidget());
@@ -218,10 +243,12 @@ void TstScreenLook::checkFindsListsElisionAndFocusFaults() {
     elided->setText(QStringLiteral("复合肥 50kg 装"));
     silent->setStyleSheet(QStringLiteral("QToolButton { border: 2px solid transparent; background: white; } "
                                          "QToolButton:focus { border-color: #28A745; outline: none; }"));
+    faint->setStyleSheet(QStringLiteral("QToolButton { border: 2px solid transparent; background: white; } "
+                                        "QToolButton:focus { border-color: #212121; outline: none; }"));
     combo->setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; } QComboBox QAbstractItemView { "
                                         "background: white; selection-background-color: #D4EDDA; selection-color: black; }"));
     DropDownPlacement::install();
-    for (const char *what : {"text elided although", "shows no sign of it"})
+    for (const char *what : {"text elided although", "shows no sign of it", "only faintly"})
         QVERIFY2(faultsWith(QString::fromLatin1(what)).isEmpty(), qPrintable(faultsWith(QString::fromLatin1(what))));
     combo->showPopup();
     QTRY_VERIFY(QApplication::activePopupWidget());
@@ -240,6 +267,7 @@ void TstScreenLook::checkFindsFormsCutAtTheirEdgeAndChipsOverRows() {
     auto *plain = new QScrollArea(&dialog);
     plain->setFrameShape(QFrame::NoFrame);
     plain->setWidgetResizable(true);
+    plain->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *form = new QWidget;
     auto *rows = new QVBoxLayout(form);
     rows->setContentsMargins(0, 0, 0, 0);
@@ -272,6 +300,7 @@ void TstScreenLook::checkFindsFormsCutAtTheirEdgeAndChipsOverRows() {
     auto *edged = new EdgeScrollArea(&dialog);
     edged->setFrameShape(QFrame::NoFrame);
     edged->setWidgetResizable(true);
+    edged->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     edged->setWidget(plain->takeWidget());
     delete column->replaceWidget(plain, edged); // the layout hands back the old item
     delete plain;
@@ -279,6 +308,138 @@ void TstScreenLook::checkFindsFormsCutAtTheirEdgeAndChipsOverRows() {
     edged->show();
     for (const char *what : {"cut by the lower edge", "laid over"})
         QTRY_VERIFY2(faultsWith(QString::fromLatin1(what)).isEmpty(), qPrintable(faultsWith(QString::fromLatin1(what))));
+}
+
+// A caption left at a scrolling form's foot without its field, and an icon of a title bar that
+// vanishes into the bar, are faults; the application's scrolling area and bar icons are not.
+void TstScreenLook::checkFindsCaptionsWithoutFieldsAndFaintBarIcons() {
+    QDialog dialog;
+    dialog.resize(320, 200);
+    auto *column = new QVBoxLayout(&dialog);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto *bar = new PageAppBar(QStringLiteral("进账"), &dialog);
+    bar->setStyleSheet(QStringLiteral("#appBar { background: #4CAF50; }"));
+    auto *faint = new QToolButton(bar);
+    faint->setObjectName(QStringLiteral("faintSort"));
+    faint->setIcon(MaterialIcons::icon("sort", MaterialColors::orange.shade(700), 22));
+    bar->addTrailingWidget(faint);
+    column->addWidget(bar);
+    auto *plain = new QScrollArea(&dialog);
+    plain->setFrameShape(QFrame::NoFrame);
+    plain->setWidgetResizable(true);
+    plain->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *form = new QWidget;
+    auto *rows = new QVBoxLayout(form);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(6);
+    // A caption at the foot of the view over a table: the table is cut, never its caption left alone.
+    auto *first = new QLabel(QStringLiteral("修改前数据"), form);
+    first->setFixedHeight(20);
+    rows->addWidget(first);
+    auto *before = new QTableWidget(8, 2, form);
+    before->setFixedHeight(60);
+    rows->addWidget(before);
+    auto *caption = new QLabel(QStringLiteral("修改后数据"), form);
+    caption->setFixedHeight(20);
+    rows->addWidget(caption);
+    auto *after = new QTableWidget(8, 2, form);
+    after->setObjectName(QStringLiteral("newDataTable"));
+    after->setFixedHeight(190);
+    rows->addWidget(after);
+    plain->setWidget(form);
+    column->addWidget(plain);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    // The caption ends 2 px above the view's foot: shown whole, its table below the edge.
+    dialog.resize(320, plain->y() + caption->y() + caption->height() + 2);
+    QTRY_COMPARE(plain->viewport()->height(), caption->y() + caption->height() + 2);
+    const auto faultsWith = [&](const QString &what) {
+        QStringList found;
+        for (const QString &fault : LookCheck::faults(&dialog))
+            if (fault.contains(what))
+                found << fault;
+        return found.join(QLatin1Char('\n'));
+    };
+    QTRY_VERIFY2(faultsWith(QStringLiteral("caption shown without its field")).contains(QStringLiteral("newDataTable")),
+                 qPrintable(LookCheck::faults(&dialog).join(QLatin1Char('\n'))));
+    QVERIFY2(faultsWith(QStringLiteral("has a contrast of")).contains(QStringLiteral("faintSort")),
+             qPrintable(LookCheck::faults(&dialog).join(QLatin1Char('\n'))));
+
+    // The application's scrolling area shows the caption with the top of its table; the bar's
+    // icons in the bar's colour stand out from it.
+    auto *edged = new EdgeScrollArea(&dialog);
+    edged->setFrameShape(QFrame::NoFrame);
+    edged->setWidgetResizable(true);
+    edged->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    edged->setWidget(plain->takeWidget());
+    delete column->replaceWidget(plain, edged);
+    delete plain;
+    edged->show();
+    faint->setIcon(MaterialIcons::icon("sort", Qt::white, 22));
+    bar->backButton()->setIcon(MaterialIcons::icon("arrow_back", Qt::white, 24));
+    for (const char *what : {"caption shown without its field", "has a contrast of"})
+        QTRY_VERIFY2(faultsWith(QString::fromLatin1(what)).isEmpty(), qPrintable(faultsWith(QString::fromLatin1(what))));
+}
+
+// An open list over its dialog's title, and one for a field scrolled out of sight, are faults;
+// the list as the application opens it (clear of the title, its field scrolled into sight) is not.
+void TstScreenLook::checkFindsListsOverTitlesAndForFieldsOutOfSight() {
+    DropDownPlacement::install();
+    QDialog dialog;
+    dialog.resize(320, 300);
+    auto *column = new QVBoxLayout(&dialog);
+    auto *title = new QLabel(QStringLiteral("添加进账"), &dialog);
+    title->setObjectName(QStringLiteral("dialogTitle"));
+    column->addWidget(title);
+    auto *area = new EdgeScrollArea(&dialog);
+    area->setWidgetResizable(true);
+    auto *form = new QWidget;
+    auto *rows = new QVBoxLayout(form);
+    for (int i = 0; i < 8; ++i) {
+        auto *field = new QLineEdit(form);
+        field->setFixedHeight(36);
+        rows->addWidget(field);
+    }
+    rows->addWidget(new QLabel(QStringLiteral("经办人"), form));
+    auto *combo = new QComboBox(form);
+    combo->setObjectName(QStringLiteral("employeePicker"));
+    for (int i = 0; i < 30; ++i)
+        combo->addItem(QStringLiteral("经办人 %1").arg(i + 1));
+    combo->setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; } QComboBox QAbstractItemView { "
+                                        "background: white; selection-background-color: #D4EDDA; selection-color: black; }"));
+    rows->addWidget(combo);
+    area->setWidget(form);
+    column->addWidget(area);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    QTRY_VERIFY(combo->visibleRegion().isEmpty());
+    const auto faultsWith = [](const QString &what) {
+        QStringList found;
+        for (const QString &fault : LookCheck::faultsOfAllWindows())
+            if (fault.contains(what))
+                found << fault;
+        return found.join(QLatin1Char('\n'));
+    };
+    QWidget *list = nullptr;
+    combo->showPopup();
+    for (QWidget *child : combo->findChildren<QWidget *>())
+        if (child->inherits("QComboBoxPrivateContainer"))
+            list = child;
+    QTRY_VERIFY(list && list->isVisible());
+    // Opened from out of sight: the field is scrolled in, the list stays below the title.
+    for (const char *what : {"covers the title", "field out of sight"})
+        QVERIFY2(faultsWith(QString::fromLatin1(what)).isEmpty(), qPrintable(faultsWith(QString::fromLatin1(what))));
+    QVERIFY(list->geometry().top() > title->mapToGlobal(QPoint(0, title->height())).y());
+
+    // Planted: the form scrolled back to its top under the open list, and the list over the title.
+    area->verticalScrollBar()->setValue(0);
+    list->move(list->x(), title->mapToGlobal(QPoint(0, 0)).y());
+    QTRY_VERIFY2(faultsWith(QStringLiteral("field out of sight")).contains(QStringLiteral("employeePicker")),
+                 qPrintable(LookCheck::faultsOfAllWindows().join(QLatin1Char('\n'))));
+    QVERIFY2(faultsWith(QStringLiteral("covers the title")).contains(QStringLiteral("dialogTitle")),
+             qPrintable(LookCheck::faultsOfAllWindows().join(QLatin1Char('\n'))));
+    combo->hidePopup();
 }
 
 void TstScreenLook::everyScreenLooksRight() {

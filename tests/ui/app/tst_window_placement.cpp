@@ -69,6 +69,16 @@ void TstWindowPlacement::storedTextsThatAreNoFrameGiveTheFirstStart() {
                              "2147483647,0,2147483647,1", "0,-2147483648,10,2147483647", "16777216,0,10,10"})
         QVERIFY2(WindowPlacement::fromText(QString::fromLatin1(text)).isEmpty(), text);
     QCOMPARE(WindowPlacement::fitInside(QRect(), availableOf({800, 600}), {}), WindowPlacement::firstStart(availableOf({800, 600}), {}));
+
+    // The window manager's own margins come back as they were drawn; a damaged text is none.
+    const QMargins thin(1, 20, 1, 5);
+    QCOMPARE(WindowPlacement::marginsFromText(WindowPlacement::marginsToText(thin)), std::optional<QMargins>(thin));
+    QCOMPARE(WindowPlacement::marginsFromText(QStringLiteral("0,0,0,0")), std::optional<QMargins>(QMargins()));
+    for (const char *text : {"", "1,20,1", "1,20,1,5,0", "1,-20,1,5", "1,20,1,x", "1,2000,1,5"})
+        QVERIFY2(!WindowPlacement::marginsFromText(QString::fromLatin1(text)), text);
+    // Placed by the margins the window manager drew, a frame left at the top comes back there.
+    const QRect left(100, 0, 900, 700);
+    QCOMPARE(WindowPlacement::fitInside(left, availableOf({1366, 768}), thin).marginsRemoved(thin).top(), thin.top());
 }
 
 void TstWindowPlacement::windowComesBackWhereItWasLeft() {

@@ -89,6 +89,7 @@ private slots:
     void newerLoadWinsOverOneMidway();
     void modelPassesTester();
     void tenThousandProductsWithoutWidgets();
+    void shiftTabFromTheListReachesAdd();
 
 private:
     ProductScreen *open();
@@ -489,6 +490,30 @@ void TstProductScreen::tenThousandProductsWithoutWidgets() {
     QCOMPARE(screen->model()->rowCount(), 10000);
     QCOMPARE(label(screen, "countLabel"), QStringLiteral("共 10000 个品种"));
     QCOMPARE(screen->listView()->viewport()->findChildren<QWidget *>().size(), fewChildren);
+}
+
+// As on every list screen, one Shift+Tab from the list reaches "+", the supplier filter above the
+// list coming before the list, not after "+".
+void TstProductScreen::shiftTabFromTheListReachesAdd() {
+    _ws = std::make_unique<DualModeWorkspace>(StorageMode::Local);
+    const qint64 supplier = _ws->addParty(QStringLiteral("suppliers"), QStringLiteral("绿丰农资"));
+    makeProduct(*_ws, QStringLiteral("尿素"), 5.0, QStringLiteral("斤"), supplier);
+    ProductScreen *screen = open();
+    waitLoaded(screen);
+    QTRY_VERIFY(screen->supplierFilterBox()->isVisible());
+    screen->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(screen->window()));
+    auto *list = screen->findChild<QWidget *>(QStringLiteral("productList"));
+    list->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(list->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("addButton"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), list);
+    // The filter is reached from the title bar's actions, as it stands below them.
+    screen->findChild<QWidget *>(QStringLiteral("deleteModeButton"))->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), screen->supplierFilterBox());
 }
 
 QTEST_MAIN(TstProductScreen)

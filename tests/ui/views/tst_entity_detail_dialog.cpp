@@ -2,6 +2,7 @@
 // and the system-field switch, the creator lookup against a local workspace and the fake
 // server, the history with its summaries and cascade chips, the log detail that names the
 // kind, the action row's two widths, and the dialog waiting beneath a page its action pushes.
+#include "app/component_styles.h"
 #include "detail_dialog_driver.h"
 #include "dual_mode_workspace.h"
 #include "goods_dialog_driver.h"
@@ -358,6 +359,14 @@ void TstEntityDetailDialog::actionRowWidth() {
     QVERIFY(!row->showsIcons());
     QVERIFY(row->buttons().first()->icon().isNull());
     QCOMPARE(row->buttons().first()->text(), QStringLiteral("对账单"));
+
+    // Reached by the keyboard, a button shows the ring every control shows, in the accent.
+    QPushButton *first = row->buttons().first();
+    dialog->window()->setAttribute(Qt::WA_KeyboardFocusChange);
+    first->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(first->hasFocus());
+    const QImage look = first->grab().toImage();
+    QCOMPARE(look.pixelColor(1, look.height() / 2), ComponentStyles::brand().accent);
 
     // A press runs the action and leaves the dialog open.
     QTest::mouseClick(dialog->actionRow()->buttons().first(), Qt::LeftButton);

@@ -1,4 +1,5 @@
 #include "screens/audit_log/audit_log_screen.h"
+#include "widgets/app_bar_icon_button.h"
 
 #include "app/dialog_waiter.h"
 #include "app/page_guard.h"
@@ -134,13 +135,13 @@ void AuditLogScreen::_build() {
     layout->setSpacing(0);
 
     auto *bar = new PageAppBar(QStringLiteral("日志"), this);
-    _displayModeButton = actionButton(MaterialIcons::icon("translate", MaterialColors::grey.shade(800), 24), {}, "displayModeButton", bar);
+    _displayModeButton = actionButton(appBarIcon("translate", 24), {}, "displayModeButton", bar);
     _displayModeBadge = new QLabel(_displayModeButton);
     _displayModeBadge->setObjectName(QStringLiteral("displayModeBadge"));
     _displayModeBadge->setAttribute(Qt::WA_TransparentForMouseEvents);
     _displayModeBadge->setAlignment(Qt::AlignCenter);
     connect(_displayModeButton, &QToolButton::clicked, this, &AuditLogScreen::_cycleDisplayMode);
-    auto *filter = actionButton(MaterialIcons::icon("filter_list", MaterialColors::grey.shade(800), 24), QStringLiteral("筛选"),
+    auto *filter = actionButton(appBarIcon("filter_list", 24), QStringLiteral("筛选"),
                                 "filterButton", bar);
     connect(filter, &QToolButton::clicked, this,
             [this] { detached(_showFilterDialog(), QStringLiteral("打开筛选失败: ")); });

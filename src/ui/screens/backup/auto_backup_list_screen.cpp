@@ -1,4 +1,5 @@
 #include "screens/backup/auto_backup_list_screen.h"
+#include "widgets/app_bar_icon_button.h"
 
 #include "app/component_styles.h"
 #include "app/dialog_waiter.h"
@@ -53,7 +54,7 @@ AutoBackupListScreen::AutoBackupListScreen(QWidget *parent, Clock clock) : QWidg
     auto *bar = new PageAppBar(QStringLiteral("备份列表"), this);
     _deleteAll = new QToolButton(bar);
     _deleteAll->setObjectName(QStringLiteral("deleteAllButton"));
-    _deleteAll->setIcon(MaterialIcons::icon("delete_sweep", MaterialColors::red.primary(), 24));
+    _deleteAll->setIcon(appBarIcon("delete_sweep", 24));
     _deleteAll->setIconSize(QSize(24, 24));
     _deleteAll->setToolTip(QStringLiteral("全部删除"));
     _deleteAll->setAutoRaise(true);

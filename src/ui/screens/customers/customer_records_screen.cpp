@@ -75,7 +75,7 @@ QCoro::Task<> CustomerRecordsScreen::_load(quint64 load, CustomerRecords::Filter
     if (!self || !_state.finish(load))
         co_return;
     const CustomerRecords::Sources sources{std::move(products.items), std::move(sales.items), std::move(returns.items)};
-    QList<RecordRow> rows = CustomerRecords::buildRows(sources, filter);
+    QList<PartyRecords::RecordRow> rows = CustomerRecords::buildRows(sources, filter);
     _products = sources.products;
     _calculateSummary(rows);
     _records = std::move(rows);
@@ -85,7 +85,7 @@ QCoro::Task<> CustomerRecordsScreen::_load(quint64 load, CustomerRecords::Filter
     _refresh();
 }
 
-void CustomerRecordsScreen::_calculateSummary(const QList<RecordRow> &rows) {
+void CustomerRecordsScreen::_calculateSummary(const QList<PartyRecords::RecordRow> &rows) {
     _summary = CustomerRecords::calculateSummary(rows);
     _refreshSummary();
 }

@@ -1,4 +1,5 @@
 #include "screens/data_assistant/data_assistant_screen.h"
+#include "widgets/app_bar_icon_button.h"
 
 #include "app/page_guard.h"
 #include "app/snack_bar_extension.h"
@@ -48,7 +49,7 @@ QIcon turnedRefreshIcon(int angle) {
     p.translate(size / 2.0, size / 2.0);
     p.rotate(angle);
     p.translate(-size / 2.0, -size / 2.0);
-    MaterialIcons::icon("refresh", QColor(0x42, 0x42, 0x42), size).paint(&p, QRect(0, 0, size, size));
+    appBarIcon("refresh", size).paint(&p, QRect(0, 0, size, size));
     return QIcon(pixmap);
 }
 
@@ -78,7 +79,7 @@ DataAssistantScreen::DataAssistantScreen(DataAssistantIntervals intervals, QWidg
     outer->setSpacing(0);
     auto *bar = new PageAppBar(QStringLiteral("数据分析助手"), this);
     _refreshButton = appBarAction("refreshButton", QStringLiteral("刷新业务数据"), turnedRefreshIcon(0), bar);
-    _clearButton = appBarAction("clearButton", QStringLiteral("清空对话"), MaterialIcons::icon("delete_outline", QColor(0x42, 0x42, 0x42), 24), bar);
+    _clearButton = appBarAction("clearButton", QStringLiteral("清空对话"), appBarIcon("delete_outline", 24), bar);
     auto *actions = new QWidget(bar);
     auto *actionRow = new QHBoxLayout(actions);
     actionRow->setContentsMargins(0, 0, 0, 0);

@@ -273,8 +273,10 @@ void DataCompareScreen::_refreshSide(SideWidgets &w, const SourceSelection &sele
     for (QPushButton *button : {w.wsType, w.jsonType}) {
         const bool selected = (button == w.wsType) == workspace;
         button->setIcon(selected ? MaterialIcons::icon("check", green, 16) : QIcon());
+        // The chosen one has a green edge of its own: its focus darkens the edge.
         button->setStyleSheet(selected ? QStringLiteral("QPushButton { border: 2px solid %1; background: %2; border-radius: 8px; "
-                                                        "color: %3; font-weight: bold; }")
+                                                        "color: %3; font-weight: bold; }"
+                                                        "QPushButton:focus { border-color: #212121; outline: none; }")
                                              .arg(green.name(), MaterialColors::green.shade(50).name(),
                                                   MaterialColors::green.shade(800).name())
                                        : QStringLiteral("QPushButton { border: 1px solid #BDBDBD; background: white; "

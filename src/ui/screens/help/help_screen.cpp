@@ -1,4 +1,5 @@
 #include "screens/help/help_screen.h"
+#include "widgets/app_bar_icon_button.h"
 
 #include "app/page_guard.h"
 #include "screens/help/toc_list_view.h"
@@ -50,7 +51,7 @@ HelpScreen::HelpScreen(std::chrono::milliseconds timeout, QWidget *parent) : QWi
     _tocButton->setObjectName(QStringLiteral("tocButton"));
     _tocButton->setAutoRaise(true);
     _tocButton->setToolTip(QStringLiteral("大纲"));
-    _tocButton->setIcon(MaterialIcons::icon("menu_book", palette().color(QPalette::WindowText), 24));
+    _tocButton->setIcon(appBarIcon("menu_book", 24));
     _tocButton->setIconSize(QSize(24, 24));
     _tocButton->hide();
     connect(_tocButton, &QToolButton::clicked, this, [this] { _showTocDrawer(); });

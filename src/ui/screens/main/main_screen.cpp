@@ -1,3 +1,4 @@
+#include "widgets/app_bar_icon_button.h"
 #include "screens/main/main_screen.h"
 
 #include "app/component_styles.h"
@@ -159,7 +160,7 @@ void MainScreen::_buildUi() {
     layout->addWidget(bar);
     // The bar's icons in its foreground colour (white on the green bar), again at a change of style.
     const auto paintBarIcons = [this, titleIcon, arrow] {
-        const QColor ink = AppStyleService::instance().getCurrentTheme().appBar.foreground;
+        const QColor ink = appBarIconColour();
         titleIcon->setPixmap(MaterialIcons::icon("workspaces", ink, 22).pixmap(22, 22));
         arrow->setPixmap(MaterialIcons::icon("arrow_drop_down", ink, 22).pixmap(22, 22));
         _spinner->setColour(ink);

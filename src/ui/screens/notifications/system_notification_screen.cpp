@@ -1,4 +1,5 @@
 #include "screens/notifications/system_notification_screen.h"
+#include "widgets/app_bar_icon_button.h"
 
 #include "app/component_styles.h"
 #include "models/api_response.h"
@@ -151,7 +152,7 @@ SystemNotificationScreen::SystemNotificationScreen(Clock clock, QWidget *parent)
     refresh->setObjectName(QStringLiteral("refreshButton"));
     refresh->setAutoRaise(true);
     refresh->setIconSize(QSize(22, 22));
-    refresh->setIcon(MaterialIcons::icon("refresh", kGrey, 22));
+    refresh->setIcon(appBarIcon("refresh"));
     refresh->setToolTip(QStringLiteral("刷新"));
     connect(refresh, &QToolButton::clicked, this, [this] { _loadNotifications(1); });
     bar->addTrailingWidget(refresh);
@@ -287,7 +288,7 @@ QList<SystemNotification> SystemNotificationScreen::_sortedNotifications() const
 }
 
 void SystemNotificationScreen::_updateSortToggle() {
-    _sortToggle->setIcon(_sortByTime ? MaterialIcons::icon("access_time_filled", kGrey, 22) : MaterialIcons::icon("sort", kGrey, 22));
+    _sortToggle->setIcon(_sortByTime ? appBarIcon("access_time_filled") : appBarIcon("sort"));
     _sortToggle->setToolTip(_sortByTime ? QStringLiteral("当前: 按时间排序") : QStringLiteral("当前: 默认排序"));
 }
 

@@ -1,4 +1,5 @@
 #include "screens/personal_center/account_settings_screen.h"
+#include "widgets/app_bar_icon_button.h"
 
 #include "app/component_styles.h"
 #include "app/dialog_waiter.h"
@@ -54,7 +55,7 @@ AccountSettingsScreen::AccountSettingsScreen(QWidget *parent) : QWidget(parent) 
     _deleteButton->setObjectName(QStringLiteral("deleteAccountButton"));
     _deleteButton->setAutoRaise(true);
     _deleteButton->setToolTip(QStringLiteral("注销账户"));
-    _deleteButton->setIcon(MaterialIcons::icon("person_remove", palette().color(QPalette::WindowText), 24));
+    _deleteButton->setIcon(appBarIcon("person_remove", 24));
     _deleteButton->setIconSize(QSize(24, 24));
     connect(_deleteButton, &QToolButton::clicked, this,
             [this] { detached(_deleteAccount(), QStringLiteral("注销账户失败: ")); });

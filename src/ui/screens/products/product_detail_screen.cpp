@@ -1,3 +1,4 @@
+#include "widgets/app_bar_icon_button.h"
 #include "screens/products/product_detail_screen.h"
 
 #include "app/dialog_waiter.h"
@@ -291,7 +292,7 @@ void ProductDetailScreen::_refresh() {
 }
 
 void ProductDetailScreen::_refreshActions() {
-    const QColor fg = AppStyleService::instance().getCurrentTheme().appBar.foreground;
+    const QColor fg = appBarIconColour();
     _sortButton->setIcon(_sortDescending ? MaterialIcons::icon("arrow_downward", fg, 22) : MaterialIcons::icon("arrow_upward", fg, 22));
     _typeOrderButton->setIcon(MaterialIcons::icon("swap_vert", fg, 22));
     _exportButton->setIcon(MaterialIcons::icon("share", fg, 22));

@@ -1,4 +1,5 @@
 #include "screens/record_list/record_list_screen.h"
+#include "widgets/app_bar_icon_button.h"
 
 #include "repositories/stale_edit.h"
 
@@ -615,8 +616,7 @@ void RecordListScreen::_toggleDeleteMode() {
 }
 
 void RecordListScreen::_updateDeleteModeButton() {
-    _deleteModeButton->setIcon(_deleteMode ? MaterialIcons::icon("clear", MaterialColors::grey.shade(800), 24)
-                                           : MaterialIcons::icon("delete_outline", MaterialColors::grey.shade(800), 24));
+    _deleteModeButton->setIcon(_deleteMode ? appBarIcon("clear", 24) : appBarIcon("delete_outline", 24));
     _deleteModeButton->setToolTip(_deleteMode ? _texts.deleteModeOnTip : _texts.deleteModeOffTip);
 }
 

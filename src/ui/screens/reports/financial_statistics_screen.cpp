@@ -349,7 +349,7 @@ QWidget *FinancialStatisticsScreen::_buildStatisticsView(int tab) {
 // --- drawing ----------------------------------------------------------------------------------
 
 void FinancialStatisticsScreen::_refresh() {
-    const QColor foreground = AppStyleService::instance().getCurrentTheme().appBar.foreground;
+    const QColor foreground = appBarIconColour();
     _orderButton->setIcon(_sortDescending ? MaterialIcons::icon("arrow_downward", foreground, 22)
                                           : MaterialIcons::icon("arrow_upward", foreground, 22));
     _orderButton->setToolTip(orderText(_sortDescending));

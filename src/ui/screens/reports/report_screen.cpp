@@ -1,4 +1,5 @@
 #include "screens/reports/report_screen.h"
+#include "widgets/app_bar_icon_button.h"
 
 #include "app/dialog_waiter.h"
 #include "app/page_guard.h"
@@ -45,9 +46,9 @@ void ReportScreen::_build(QAbstractItemModel *cards, QAbstractItemDelegate *dele
     layout->setSpacing(0);
 
     auto *bar = new PageAppBar(_look.title, this);
-    auto *table = makeReportBarButton(MaterialIcons::icon("table_chart", QColor(0x42, 0x42, 0x42), 24), QStringLiteral("表格视图"),
+    auto *table = makeReportBarButton(appBarIcon("table_chart", 24), QStringLiteral("表格视图"),
                                       QStringLiteral("tableViewButton"), bar);
-    auto *more = makeReportBarButton(MaterialIcons::icon(_look.moreIcon, QColor(0x42, 0x42, 0x42), 24), QStringLiteral("更多选项"),
+    auto *more = makeReportBarButton(appBarIcon(_look.moreIcon, 24), QStringLiteral("更多选项"),
                                      QStringLiteral("moreOptionsButton"), bar);
     connect(table, &QToolButton::clicked, this, [this] {
         // A read that failed with nothing loaded has no table to show: an empty one would read

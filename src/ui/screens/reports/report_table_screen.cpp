@@ -1,4 +1,5 @@
 #include "screens/reports/report_table_screen.h"
+#include "widgets/app_bar_icon_button.h"
 
 #include "export/export_service.h"
 #include "services/auth_service.h"
@@ -148,7 +149,7 @@ void ReportTableScreen::_build() {
     auto *bar = new PageAppBar(_table->title(), this);
     auto *exportButton = new QToolButton(bar);
     exportButton->setObjectName(QStringLiteral("exportButton"));
-    exportButton->setIcon(MaterialIcons::icon("share", MaterialColors::grey.shade(800), 24));
+    exportButton->setIcon(appBarIcon("share", 24));
     exportButton->setIconSize(QSize(24, 24));
     exportButton->setToolTip(QStringLiteral("导出"));
     exportButton->setAutoRaise(true);

@@ -362,8 +362,10 @@ void WorkspaceDashboardScreen::_applyFilter() {
     _filterChip->setIcon(MaterialIcons::icon("arrow_drop_down", colour, 18));
     QColor tint = colour;
     tint.setAlphaF(0.1);
+    // Its focus ring is dark: one in the chip's own colour would not show on its edge.
     _filterChip->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: 1px solid %1; border-radius: 14px; padding: 3px 8px 3px 12px;"
-                                              " background: rgba(%2, %3, %4, 26); font-size: 13px; }")
+                                              " background: rgba(%2, %3, %4, 26); font-size: 13px; }"
+                                              "QPushButton:focus { border: 2px solid #212121; padding: 2px 7px 2px 11px; outline: none; }")
                                    .arg(colour.name())
                                    .arg(colour.red())
                                    .arg(colour.green())

@@ -1,4 +1,5 @@
 #include "screens/workspaces/workspace_detail_screen.h"
+#include "widgets/app_bar_icon_button.h"
 
 #include "app/component_styles.h"
 
@@ -71,10 +72,9 @@ WorkspaceDetailScreen::WorkspaceDetailScreen(Workspace workspace, QWidget *paren
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     _appBar = new PageAppBar(QStringLiteral("Workspace 详情"), this);
-    const QColor ink = MaterialColors::grey.shade(800);
-    _editButton = appBarButton(_appBar, "editButton", MaterialIcons::icon("edit", ink, 22), QStringLiteral("编辑"));
+    _editButton = appBarButton(_appBar, "editButton", appBarIcon("edit"), QStringLiteral("编辑"));
     connect(_editButton, &QToolButton::clicked, this, [this] { _runAction(&WorkspaceDetailScreen::_editWorkspace); });
-    _ownerMenuButton = appBarButton(_appBar, "ownerMenuButton", MaterialIcons::icon("more_vert", ink, 22), QStringLiteral("更多"));
+    _ownerMenuButton = appBarButton(_appBar, "ownerMenuButton", appBarIcon("more_vert"), QStringLiteral("更多"));
     _ownerMenuButton->setPopupMode(QToolButton::InstantPopup);
     auto *ownerMenu = new QMenu(_ownerMenuButton);
     ownerMenu->setObjectName(QStringLiteral("ownerMenu"));
@@ -82,7 +82,7 @@ WorkspaceDetailScreen::WorkspaceDetailScreen(Workspace workspace, QWidget *paren
     remove->setObjectName(QStringLiteral("delete"));
     connect(remove, &QAction::triggered, this, [this] { _runAction(&WorkspaceDetailScreen::_deleteWorkspace); });
     _ownerMenuButton->setMenu(ownerMenu);
-    _memberMenuButton = appBarButton(_appBar, "memberMenuButton", MaterialIcons::icon("more_vert", ink, 22), QStringLiteral("更多"));
+    _memberMenuButton = appBarButton(_appBar, "memberMenuButton", appBarIcon("more_vert"), QStringLiteral("更多"));
     _memberMenuButton->setPopupMode(QToolButton::InstantPopup);
     auto *memberMenu = new QMenu(_memberMenuButton);
     memberMenu->setObjectName(QStringLiteral("memberMenu"));

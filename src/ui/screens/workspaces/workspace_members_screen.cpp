@@ -1,4 +1,5 @@
 #include "screens/workspaces/workspace_members_screen.h"
+#include "widgets/app_bar_icon_button.h"
 
 #include "app/dialog_waiter.h"
 #include "app/page_guard.h"
@@ -68,7 +69,6 @@ WorkspaceMembersScreen::WorkspaceMembersScreen(Workspace workspace, QWidget *par
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     auto *bar = new PageAppBar(QStringLiteral("成员管理"), this);
-    const QColor ink = MaterialColors::grey.shade(800);
     auto *actions = new QWidget(bar);
     auto *row = new QHBoxLayout(actions);
     row->setContentsMargins(0, 0, 0, 0);
@@ -76,7 +76,7 @@ WorkspaceMembersScreen::WorkspaceMembersScreen(Workspace workspace, QWidget *par
     auto *help = new QToolButton(actions);
     help->setObjectName(QStringLiteral("permissionsHelpButton"));
     help->setAutoRaise(true);
-    help->setIcon(MaterialIcons::icon("help_outline", ink, 22));
+    help->setIcon(appBarIcon("help_outline"));
     help->setIconSize(QSize(22, 22));
     help->setToolTip(QStringLiteral("权限说明"));
     connect(help, &QToolButton::clicked, this, [this] { _showRolePermissionsHelp(); });
@@ -84,7 +84,7 @@ WorkspaceMembersScreen::WorkspaceMembersScreen(Workspace workspace, QWidget *par
     _inviteButton = new QToolButton(actions);
     _inviteButton->setObjectName(QStringLiteral("inviteButton"));
     _inviteButton->setAutoRaise(true);
-    _inviteButton->setIcon(MaterialIcons::icon("person_add", ink, 22));
+    _inviteButton->setIcon(appBarIcon("person_add"));
     _inviteButton->setIconSize(QSize(22, 22));
     _inviteButton->setToolTip(QStringLiteral("邀请成员"));
     connect(_inviteButton, &QToolButton::clicked, this, [this] { detached(_inviteMember(), QStringLiteral("添加成员失败: ")); });
