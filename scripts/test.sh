@@ -6,6 +6,7 @@
 #   SANITIZE=1  builds with AddressSanitizer + UBSan (no benchmarks); any report fails the run
 #   TESTS       a ctest -R pattern: only the tests it matches are built and run (default: all)
 #   VALDRIN_CCACHE=OFF  compiles without ccache (CI: its cache starts empty)
+#   TEST_OBJECTS_FROM  a build folder of this tree whose test programs' objects are linked, not compiled again
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -32,6 +33,15 @@ if [ "${SANITIZE:-0}" = 1 ]; then
   done
 else
   CMAKE_ARGS+=(-DVALDRIN_SANITIZE=OFF)
+fi
+# TEST_OBJECTS_FROM names a build folder of this tree and compiler whose test programs' objects
+# this build links instead of compiling its own (CI's sanitized pass takes the plain pass's).
+if [ -n "${TEST_OBJECTS_FROM:-}" ]; then
+  # Its objects must be of this tree: it is brought up to date first (CI: nothing left to do).
+  cmake --build "$TEST_OBJECTS_FROM" --parallel "$(nproc)"
+  CMAKE_ARGS+=(-DVALDRIN_TEST_OBJECTS_FROM="$(cd "$TEST_OBJECTS_FROM" && pwd)")
+else
+  CMAKE_ARGS+=(-DVALDRIN_TEST_OBJECTS_FROM=)
 fi
 cmake -S . -B "$BUILD_DIR" -G Ninja "${CMAKE_ARGS[@]}"
 

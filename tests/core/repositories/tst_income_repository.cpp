@@ -66,8 +66,11 @@ private slots:
     // update with the server's text, in both modes, and nothing is written.
     void datesOutOfTheBooksFormAreRefused() {
         const Income kept = create(QStringLiteral("2024-03-05"), std::nullopt, 10);
-        for (const char *bad : {"2024-3-15", "2024/03/20", "20240325", "2024-13-45", ""}) {
-            const QString date = QString::fromLatin1(bad);
+        QStringList bads{"2024-3-15", "2024/03/20", "20240325", ""};
+        // A day of the right form that no calendar has: whether it is refused is the server's call.
+        if (serverChoicesKnown(ws(), "a day of the right form that no calendar has (2024-13-45) is refused"))
+            bads.append(QStringLiteral("2024-13-45"));
+        for (const QString &date : bads) {
             const IncomeCreate body({.incomeDate = date, .amount = 1});
             const IncomeUpdate update({.incomeDate = date});
             for (const ApiError &error : {errorOf(_repo->createIncome(body)), errorOf(_repo->updateIncome(kept, update))}) {

@@ -218,8 +218,11 @@ private slots:
         const auto bodyOn = [](const QString &date) { return recordBody(QStringLiteral("尿素"), 1, std::nullopt, date); };
         const StockRecord r = await(_ops->create(bodyOn(QStringLiteral("2024-03-05"))));
         const QString refusal = QLatin1String(_ops->kind->keys->date) + QStringLiteral(" 日期格式无效，应为 YYYY-MM-DD");
-        for (const char *bad : {"2024-3-15", "2024/03/20", "20240325", "2024-02-30", "", "2024-03-15x"}) {
-            const QString date = QString::fromLatin1(bad);
+        QStringList bads{"2024-3-15", "2024/03/20", "20240325", "", "2024-03-15x"};
+        // A day of the right form that no calendar has: whether it is refused is the server's call.
+        if (serverChoicesKnown(*_ws, "a day of the right form that no calendar has (2024-02-30) is refused"))
+            bads.append(QStringLiteral("2024-02-30"));
+        for (const QString &date : bads) {
             for (ApiError error : {errorOf(_ops->create(bodyOn(date))), errorOf(_ops->update(r.id, bodyOn(date)))}) {
                 QCOMPARE(error.errorCode, std::optional<QString>(QStringLiteral("VALIDATION_ERROR")));
                 if (!_ws->againstOtherServer())

@@ -194,7 +194,23 @@ private slots:
         auto written = std::make_shared<std::atomic<qint64>>(0);
         RawHttpServer server([&](QTcpSocket *socket, int, int) { pour(socket, head, written); });
         api().setBaseUrl(server.baseUrl());
-        const ApiError e = errorOf(api().get(QStringLiteral("/api/huge")));
+        // What ends the wait is the pour's own progress, not a clock: a loaded machine may take
+        // long to carry 32 MiB across, so the attempt has a limit that only a stalled transfer
+        // meets, and the case fails at once if the pour stops before the answer has ended.
+        ApiService::Options untimed;
+        untimed.timeout = std::chrono::minutes(4);
+        QCoro::Task<ApiResponse<Json>> request = api().get<Json>(QStringLiteral("/api/huge"), {}, untimed);
+        qint64 seen = -1;
+        QElapsedTimer still;
+        while (!request.isReady()) {
+            if (*written != seen) {
+                seen = *written;
+                still.restart();
+            }
+            QVERIFY2(still.elapsed() < kPatientWaitMs, qPrintable(QStringLiteral("the pour stopped at %1 bytes").arg(seen)));
+            TestWait::processEventsOrWait(50);
+        }
+        const ApiError e = errorOf(std::move(request));
         QCOMPARE(e.errorCode, QStringLiteral("SERVER_ERROR"));
         QCOMPARE(e.message, QStringLiteral("服务器返回的数据过大（超过 32 MiB），已停止接收"));
         QCOMPARE(server.count("GET", "/api/huge"), 1); // an answer too large is not asked for again

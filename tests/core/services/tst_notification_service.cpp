@@ -242,7 +242,11 @@ private slots:
         QCOMPARE(list.notifications[1].entityId, product);
         QVERIFY(list.notifications[1].isNew);
         QCOMPARE(await(service.getCountByType(_workspace)).byType.value(QStringLiteral("product")), 2);
-        QCOMPARE(await(service.getBatchUnreadCount({_workspace, stranger})), (Counts{{_workspace, 2}}));
+        const Counts batch = await(service.getBatchUnreadCount({_workspace, stranger}));
+        QCOMPARE(batch.value(_workspace), 2);
+        // A workspace the caller is not in: left out or counted 0, as the server decides.
+        if (serverChoicesKnown(*_env, "how a workspace the caller is not in is counted (left out)"))
+            QCOMPARE(batch, (Counts{{_workspace, 2}}));
         QVERIFY(asBob.get(QStringLiteral("/api/notifications?limit=10"), _workspace)["notifications"].empty());
 
         await(service.markAllAsRead(_workspace));

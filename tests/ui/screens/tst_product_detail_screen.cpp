@@ -303,9 +303,9 @@ private slots:
     void failedFirstLoadShowsNoFigure() {
         QFETCH(StorageMode, mode);
         DualModeWorkspace ws(mode);
+        FAKE_SERVER_ONLY(ws, "a scripted failure over a record of a fixed id");
         sale(ws, "2024-05-10", 1, 10);
         if (ws.isServer()) {
-            FAKE_SERVER_ONLY(ws, "scripted failure");
             ws.server().script("GET", QStringLiteral("/api/sales"), FakeReply::error(500, QStringLiteral("服务器内部错误")), -1);
         } else {
             DatabaseHelper::instance().setStatementObserverForTests([](const QString &sql) {

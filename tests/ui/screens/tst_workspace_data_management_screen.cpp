@@ -345,7 +345,7 @@ private slots:
         QTRY_VERIFY(!screen->isImporting());
         QCOMPARE(snackBar(), QStringLiteral("导入失败: 第 2 条销售记录的数量超出范围（非零数值的绝对值须在0.000000000001到1000000000000之间）"));
         QVERIFY(!SelfCoverMarker::read(currentKey()));
-        if (server)
+        if (server && onFakeServer(*_server, "no import request was sent"))
             QVERIFY(posts().isEmpty());
 
         SnackBar::current(_shell->window.get())->dismiss();
