@@ -1,6 +1,6 @@
 #include "views/list_screen_opener.h"
 
-#include "views/record_detail_dialog.h"
+#include "views/details/record_detail_dialog.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/date_range_picker.h"
 #include "widgets/error_dialog.h"

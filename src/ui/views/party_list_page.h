@@ -5,7 +5,7 @@
 #include "models/highlight_info.h"
 #include "models/party.h"
 #include "utils/json_utils.h"
-#include "views/entity_detail_dialog.h"
+#include "views/details/entity_detail_dialog.h"
 #include "views/entity_list_page.h"
 #include "views/list_screen_opener.h"
 #include "views/party_list_model.h"

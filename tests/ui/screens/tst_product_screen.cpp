@@ -20,7 +20,7 @@
 #include "test_support.h"
 #include "utils/detached.h"
 #include "utils/read_all_pages.h"
-#include "views/entity_detail_dialog.h"
+#include "views/details/entity_detail_dialog.h"
 #include "views/entity_filter_panel.h"
 #include "views/positioned_list_view.h"
 #include "views/product_card_delegate.h"

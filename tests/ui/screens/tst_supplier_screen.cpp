@@ -19,7 +19,7 @@
 #include "screens/suppliers/supplier_transactions_screen.h"
 #include "stub_routes.h"
 #include "test_support.h"
-#include "views/entity_detail_dialog.h"
+#include "views/details/entity_detail_dialog.h"
 #include "views/entity_filter_panel.h"
 #include "views/party_card_delegate.h"
 #include "views/positioned_list_view.h"

@@ -10,7 +10,7 @@
 #include "screens/audit_log/log_detail_dialog.h"
 #include "screens/record_list/record_filter_sheet.h"
 #include "utils/detached.h"
-#include "views/detail_parts.h"
+#include "views/details/detail_parts.h"
 #include "widgets/load_state_view.h"
 #include "widgets/filter_strip.h"
 #include "widgets/footer_widget.h"

@@ -5,7 +5,7 @@
 #include "audit/audit_log_values.h"
 #include "screens/audit_log/cascade_info_view.h"
 #include "screens/audit_log/log_detail_tables.h"
-#include "views/detail_parts.h"
+#include "views/details/detail_parts.h"
 #include "widgets/material_colors.h"
 
 #include <QHBoxLayout>

@@ -20,7 +20,7 @@
 #include "utils/format_quantity.h"
 #include "utils/read_all_pages.h"
 #include "utils/when_all.h"
-#include "views/entity_detail_dialog.h"
+#include "views/details/entity_detail_dialog.h"
 #include "views/product_card_delegate.h"
 #include "views/product_list_model.h"
 #include "widgets/choice_dialog.h"

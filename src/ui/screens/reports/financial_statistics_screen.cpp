@@ -14,7 +14,7 @@
 #include "utils/detached.h"
 #include "utils/read_all_pages.h"
 #include "utils/when_all.h"
-#include "views/detail_parts.h"
+#include "views/details/detail_parts.h"
 #include "widgets/app_bar_icon_button.h"
 #include "widgets/dropdown_border_radius.h"
 #include "widgets/footer_widget.h"

@@ -11,7 +11,7 @@
 #include "services/auth_service.h"
 #include "utils/detached.h"
 #include "utils/failure.h"
-#include "views/detail_parts.h"
+#include "views/details/detail_parts.h"
 #include "views/role_permissions_dialog.h"
 #include "widgets/load_state_view.h"
 #include "widgets/material_colors.h"

@@ -14,7 +14,7 @@
 #include "utils/detached.h"
 #include "utils/failure.h"
 #include "utils/when_all.h"
-#include "views/detail_parts.h"
+#include "views/details/detail_parts.h"
 #include "views/workspace_look.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/focus_keeper.h"

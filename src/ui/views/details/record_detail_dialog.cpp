@@ -1,4 +1,4 @@
-#include "views/record_detail_dialog.h"
+#include "views/details/record_detail_dialog.h"
 
 #include "app/page_guard.h"
 #include "audit/audit_detail_text.h"
@@ -6,7 +6,7 @@
 #include "repositories/employee_repository.h"
 #include "repositories/product_repository.h"
 #include "repositories/supplier_repository.h"
-#include "views/name_lookup_dialog.h"
+#include "views/details/name_lookup_dialog.h"
 
 namespace Text = AuditDetailText;
 

@@ -1,9 +1,9 @@
-#include "views/entity_detail_dialog.h"
+#include "views/details/entity_detail_dialog.h"
 
 #include "app/page_guard.h"
 #include "audit/audit_detail_text.h"
 #include "utils/code_point_text.h"
-#include "views/name_lookup_dialog.h"
+#include "views/details/name_lookup_dialog.h"
 #include "widgets/tab_chain.h"
 
 #include <QFontMetrics>

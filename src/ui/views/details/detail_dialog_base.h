@@ -2,7 +2,7 @@
 
 #include "models/audit_log.h"
 #include "utils/json_utils.h"
-#include "views/log_detail_sub_dialog.h"
+#include "views/details/log_detail_sub_dialog.h"
 #include "widgets/material_colors.h"
 #include "widgets/overlay_dialog.h"
 

@@ -1,4 +1,4 @@
-#include "views/detail_dialog_base.h"
+#include "views/details/detail_dialog_base.h"
 
 #include "app/component_styles.h"
 #include "app/page_guard.h"
@@ -9,7 +9,7 @@
 #include "services/api_service.h"
 #include "utils/detached.h"
 #include "utils/failure.h"
-#include "views/detail_parts.h"
+#include "views/details/detail_parts.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/load_state_view.h"
 #include "widgets/material_icons.h"

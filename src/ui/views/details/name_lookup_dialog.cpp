@@ -1,7 +1,7 @@
-#include "views/name_lookup_dialog.h"
+#include "views/details/name_lookup_dialog.h"
 
 #include "app/component_styles.h"
-#include "views/detail_parts.h"
+#include "views/details/detail_parts.h"
 #include "widgets/material_icons.h"
 
 #include <QGridLayout>

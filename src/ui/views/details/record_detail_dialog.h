@@ -1,6 +1,6 @@
 #pragma once
 
-#include "views/detail_dialog_base.h"
+#include "views/details/detail_dialog_base.h"
 
 // One transaction record in full, opened by the list screens when a record card is tapped:
 // a header in the record kind's colour, every field with its Chinese label (the system fields

@@ -1,9 +1,9 @@
-#include "views/log_detail_sub_dialog.h"
+#include "views/details/log_detail_sub_dialog.h"
 
 #include "app/component_styles.h"
 #include "audit/audit_detail_text.h"
 #include "books/field_translator.h"
-#include "views/detail_parts.h"
+#include "views/details/detail_parts.h"
 #include "widgets/material_colors.h"
 #include "widgets/material_icons.h"
 

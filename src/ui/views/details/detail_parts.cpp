@@ -1,4 +1,4 @@
-#include "views/detail_parts.h"
+#include "views/details/detail_parts.h"
 
 #include "app/component_styles.h"
 #include "utils/layout_text.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "views/detail_dialog_base.h"
+#include "views/details/detail_dialog_base.h"
 
 #include <QColor>
 #include <QIcon>
