@@ -9,7 +9,7 @@
 #include "books/dealings.h"
 #include "utils/json_utils.h"
 #include "views/dealings_filter_sheet.h"
-#include "views/list_load_state.h"
+#include "views/records/list_load_state.h"
 
 #include <optional>
 #include <QPointer>

@@ -6,7 +6,7 @@
 #include "models/highlight_info.h"
 #include "utils/detached.h"
 #include "utils/read_all_pages.h"
-#include "views/list_load_state.h"
+#include "views/records/list_load_state.h"
 #include "widgets/material_colors.h"
 #include "widgets/material_icon_glyph.h"
 #include "widgets/record_form_save.h"

@@ -7,7 +7,7 @@
 #include "utils/json_utils.h"
 #include "views/details/entity_detail_dialog.h"
 #include "views/entity_list_page.h"
-#include "views/list_screen_opener.h"
+#include "views/records/list_screen_opener.h"
 #include "views/party_list_model.h"
 
 #include <QList>

@@ -4,7 +4,7 @@
 #include "app/snack_bar_extension.h"
 #include "books/statement_rows.h"
 #include "utils/code_point_text.h"
-#include "views/list_load_state.h"
+#include "views/records/list_load_state.h"
 #include "widgets/load_failure_bar.h"
 #include "views/statement_columns.h"
 #include "views/statement_delegate.h"

@@ -6,7 +6,7 @@
 // loading / empty / table pages, and the look of their flat tables.
 
 #include "utils/day_range.h"
-#include "views/list_screen_opener.h"
+#include "views/records/list_screen_opener.h"
 #include "widgets/material_colors.h"
 #include "widgets/summary_strip.h"
 

@@ -5,7 +5,7 @@
 // spinner, card list and empty states, the filter chips, the filter sheet's entries and the two
 // filter dialogs (a wheel of entries, the date range).
 
-#include "views/list_screen_opener.h"
+#include "views/records/list_screen_opener.h"
 #include "views/report_filter_sheet.h"
 #include "widgets/filter_strip.h"
 #include "widgets/material_colors.h"

@@ -14,7 +14,7 @@
 #include "models/product.h"
 #include "utils/day_range.h"
 #include "utils/json_utils.h"
-#include "views/list_load_state.h"
+#include "views/records/list_load_state.h"
 #include "views/record_screen_parts.h"
 #include "widgets/summary_strip.h"
 

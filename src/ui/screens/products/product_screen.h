@@ -7,7 +7,7 @@
 #include "models/product.h"
 #include "utils/json_utils.h"
 #include "views/entity_list_page.h"
-#include "views/list_screen_opener.h"
+#include "views/records/list_screen_opener.h"
 
 #include <QHash>
 

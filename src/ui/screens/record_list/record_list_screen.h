@@ -4,8 +4,8 @@
 #include "screens/record_list/record_filter_sheet.h"
 #include "screens/record_list/record_list_model.h"
 #include "utils/load_generation.h"
-#include "views/list_load_state.h"
-#include "views/list_screen_opener.h"
+#include "views/records/list_load_state.h"
+#include "views/records/list_screen_opener.h"
 #include "widgets/material_icon_glyph.h"
 #include "widgets/record_form_save.h"
 

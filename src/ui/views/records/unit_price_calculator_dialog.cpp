@@ -1,4 +1,4 @@
-#include "views/unit_price_calculator_dialog.h"
+#include "views/records/unit_price_calculator_dialog.h"
 
 #include "app/component_styles.h"
 #include "app/dialog_waiter.h"

@@ -1,4 +1,4 @@
-#include "views/money_dialog.h"
+#include "views/records/money_dialog.h"
 
 #include "app/component_styles.h"
 #include "app/dialog_waiter.h"

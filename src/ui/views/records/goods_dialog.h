@@ -4,7 +4,7 @@
 #include "models/product.h"
 #include "models/stock_record.h"
 #include "utils/json_utils.h"
-#include "views/unit_price_calculator_dialog.h"
+#include "views/records/unit_price_calculator_dialog.h"
 #include "widgets/material_colors.h"
 #include "widgets/overlay_dialog.h"
 #include "widgets/record_form_save.h"

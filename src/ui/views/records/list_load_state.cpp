@@ -1,4 +1,4 @@
-#include "views/list_load_state.h"
+#include "views/records/list_load_state.h"
 
 #include "books/entity_list_core.h"
 

@@ -1,4 +1,4 @@
-#include "views/list_screen_opener.h"
+#include "views/records/list_screen_opener.h"
 
 #include "views/details/record_detail_dialog.h"
 #include "widgets/confirm_dialog.h"

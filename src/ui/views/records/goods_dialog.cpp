@@ -1,4 +1,4 @@
-#include "views/goods_dialog.h"
+#include "views/records/goods_dialog.h"
 
 #include "app/component_styles.h"
 #include "app/dialog_waiter.h"
