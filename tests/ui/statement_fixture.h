@@ -8,7 +8,7 @@
 #include "export/export_service.h"
 #include "export_fakes.h"
 #include "records_screen_fixture.h"
-#include "views/statement_screen.h"
+#include "views/statements/statement_screen.h"
 
 #include <QAbstractItemModel>
 #include <QDateTime>

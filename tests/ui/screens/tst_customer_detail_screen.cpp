@@ -11,8 +11,8 @@
 #include "statement_fixture.h"
 #include "store_as_left.h"
 #include "test_support.h"
-#include "views/statement_group_model.h"
-#include "views/statement_table_model.h"
+#include "views/statements/statement_group_model.h"
+#include "views/statements/statement_table_model.h"
 #include "widgets/date_range_picker.h"
 #include "widgets/summary_strip.h"
 

@@ -9,7 +9,7 @@
 #include "screens/customers/customer_transactions_screen.h"
 #include "store_as_left.h"
 #include "test_support.h"
-#include "views/dealings_list_model.h"
+#include "views/statements/dealings_list_model.h"
 
 #include <QAbstractItemModelTester>
 #include <QLineEdit>

@@ -10,7 +10,7 @@
 #include "store_as_left.h"
 #include "export_fakes.h"
 #include "test_support.h"
-#include "views/statement_columns.h"
+#include "views/statements/statement_columns.h"
 #include "widgets/page_app_bar.h"
 
 #include <QAbstractItemModelTester>

@@ -11,8 +11,8 @@
 #include "screens/suppliers/supplier_detail_screen.h"
 #include "statement_fixture.h"
 #include "test_support.h"
-#include "views/statement_group_model.h"
-#include "views/statement_table_model.h"
+#include "views/statements/statement_group_model.h"
+#include "views/statements/statement_table_model.h"
 #include "widgets/summary_strip.h"
 
 #include <QAbstractItemModelTester>

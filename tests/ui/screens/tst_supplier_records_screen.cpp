@@ -11,7 +11,7 @@
 #include "screens/suppliers/supplier_records_screen.h"
 #include "store_as_left.h"
 #include "test_support.h"
-#include "views/statement_columns.h"
+#include "views/statements/statement_columns.h"
 
 #include <QAbstractItemModelTester>
 #include <QComboBox>

@@ -8,7 +8,7 @@
 #include "screens/suppliers/supplier_transactions_screen.h"
 #include "store_as_left.h"
 #include "test_support.h"
-#include "views/dealings_list_model.h"
+#include "views/statements/dealings_list_model.h"
 #include "widgets/page_app_bar.h"
 
 #include <QAbstractItemModelTester>

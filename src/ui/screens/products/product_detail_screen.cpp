@@ -17,7 +17,7 @@
 #include "utils/money_utils.h"
 #include "utils/read_all_pages.h"
 #include "utils/when_all.h"
-#include "views/statement_columns.h"
+#include "views/statements/statement_columns.h"
 #include "widgets/load_state_view.h"
 #include "widgets/footer_widget.h"
 #include "widgets/material_colors.h"

@@ -8,7 +8,7 @@
 #include "utils/detached.h"
 #include "utils/money_utils.h"
 #include "views/details/detail_parts.h"
-#include "views/record_screen_parts.h"
+#include "views/statements/record_screen_parts.h"
 #include "widgets/app_bar_icon_button.h"
 #include "widgets/dropdown_border_radius.h"
 #include "widgets/footer_widget.h"

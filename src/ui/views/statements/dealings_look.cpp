@@ -1,4 +1,4 @@
-#include "views/dealings_look.h"
+#include "views/statements/dealings_look.h"
 
 #include "widgets/material_colors.h"
 #include "widgets/material_icons.h"

@@ -1,10 +1,10 @@
-#include "views/party_records_view.h"
+#include "views/statements/party_records_view.h"
 
 #include "books/statement_rows.h"
 #include "services/app_style_service.h"
 #include "utils/format_quantity.h"
 #include "utils/money_utils.h"
-#include "views/statement_columns.h"
+#include "views/statements/statement_columns.h"
 #include "widgets/dropdown_border_radius.h"
 #include "widgets/footer_widget.h"
 #include "widgets/load_state_view.h"

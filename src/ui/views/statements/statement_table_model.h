@@ -3,7 +3,7 @@
 // One flat statement table: a line per row in display order under the given columns, and an
 // optional last "小计" line styled through roles (its background, the chip, the coloured sum).
 
-#include "views/statement_columns.h"
+#include "views/statements/statement_columns.h"
 
 #include <QAbstractTableModel>
 

@@ -15,7 +15,7 @@
 #include "utils/day_range.h"
 #include "utils/json_utils.h"
 #include "views/records/list_load_state.h"
-#include "views/record_screen_parts.h"
+#include "views/statements/record_screen_parts.h"
 #include "widgets/summary_strip.h"
 
 #include <QColor>

@@ -1,4 +1,4 @@
-#include "views/statement_table_model.h"
+#include "views/statements/statement_table_model.h"
 
 #include "widgets/material_colors.h"
 

@@ -8,7 +8,7 @@
 
 #include "books/dealings.h"
 #include "utils/json_utils.h"
-#include "views/dealings_filter_sheet.h"
+#include "views/statements/dealings_filter_sheet.h"
 #include "views/records/list_load_state.h"
 
 #include <optional>

@@ -1,4 +1,4 @@
-#include "views/statement_columns.h"
+#include "views/statements/statement_columns.h"
 
 #include "widgets/material_colors.h"
 #include "widgets/plain_tool_tip.h"

@@ -7,7 +7,7 @@
 
 #include "books/party_records.h"
 #include "models/product.h"
-#include "views/record_screen_parts.h"
+#include "views/statements/record_screen_parts.h"
 #include "widgets/material_colors.h"
 #include "widgets/summary_strip.h"
 

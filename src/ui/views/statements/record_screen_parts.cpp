@@ -1,4 +1,4 @@
-#include "views/record_screen_parts.h"
+#include "views/statements/record_screen_parts.h"
 
 #include "app/screen_action.h"
 #include "app/snack_bar_extension.h"
@@ -6,8 +6,8 @@
 #include "utils/code_point_text.h"
 #include "views/records/list_load_state.h"
 #include "widgets/load_failure_bar.h"
-#include "views/statement_columns.h"
-#include "views/statement_delegate.h"
+#include "views/statements/statement_columns.h"
+#include "views/statements/statement_delegate.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/load_state_view.h"
 #include "widgets/date_range_picker.h"

@@ -1,4 +1,4 @@
-#include "views/dealings_filter_sheet.h"
+#include "views/statements/dealings_filter_sheet.h"
 
 #include "app/page_guard.h"
 #include "widgets/bottom_sheet_placement.h"

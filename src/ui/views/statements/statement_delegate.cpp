@@ -1,6 +1,6 @@
-#include "views/statement_delegate.h"
+#include "views/statements/statement_delegate.h"
 
-#include "views/statement_columns.h"
+#include "views/statements/statement_columns.h"
 #include "widgets/delegate_font.h"
 #include "widgets/material_colors.h"
 #include "widgets/material_icons.h"

@@ -6,7 +6,7 @@
 // with its column titles and the goods rows, then a "收付款记录" heading with its column
 // titles and the money rows, each present only when the day has such rows. No subtotal lines.
 
-#include "views/statement_columns.h"
+#include "views/statements/statement_columns.h"
 
 #include <QAbstractItemModel>
 

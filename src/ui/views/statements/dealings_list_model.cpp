@@ -1,6 +1,6 @@
-#include "views/dealings_list_model.h"
+#include "views/statements/dealings_list_model.h"
 
-#include "views/dealings_look.h"
+#include "views/statements/dealings_look.h"
 
 #include <QColor>
 #include <QIcon>

@@ -8,7 +8,7 @@
 #include "export/export_text.h"
 #include "utils/day_range.h"
 #include "views/records/list_load_state.h"
-#include "views/record_screen_parts.h"
+#include "views/statements/record_screen_parts.h"
 
 #include <QColor>
 #include <QPointer>

@@ -1,6 +1,6 @@
-#include "views/dealings_card_delegate.h"
+#include "views/statements/dealings_card_delegate.h"
 
-#include "views/dealings_list_model.h"
+#include "views/statements/dealings_list_model.h"
 #include "widgets/delegate_font.h"
 #include "widgets/material_colors.h"
 

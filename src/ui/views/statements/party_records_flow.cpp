@@ -1,4 +1,4 @@
-#include "views/party_records_flow.h"
+#include "views/statements/party_records_flow.h"
 
 #include "app/page_guard.h"
 #include "export/export_service.h"

@@ -1,4 +1,4 @@
-#include "views/statement_group_model.h"
+#include "views/statements/statement_group_model.h"
 
 #include "widgets/material_colors.h"
 
