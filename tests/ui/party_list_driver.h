@@ -14,9 +14,9 @@
 #include "scripted_form_saves.h"
 #include "type_text.h"
 #include "utils/json_utils.h"
-#include "views/party_card_delegate.h"
-#include "views/party_list_page.h"
-#include "views/positioned_list_view.h"
+#include "views/parties/party_card_delegate.h"
+#include "views/parties/party_list_page.h"
+#include "views/parties/positioned_list_view.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/error_dialog.h"
 

@@ -6,7 +6,7 @@
 #include "models/party.h"
 #include "models/product.h"
 #include "utils/json_utils.h"
-#include "views/entity_list_page.h"
+#include "views/parties/entity_list_page.h"
 #include "views/records/list_screen_opener.h"
 
 #include <QHash>

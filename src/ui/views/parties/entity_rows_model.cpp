@@ -1,4 +1,4 @@
-#include "views/entity_rows_model.h"
+#include "views/parties/entity_rows_model.h"
 
 #include "widgets/material_colors.h"
 

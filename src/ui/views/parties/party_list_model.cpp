@@ -1,4 +1,4 @@
-#include "views/party_list_model.h"
+#include "views/parties/party_list_model.h"
 
 PartyListModel::PartyListModel(QObject *parent) : EntityRowsModel(parent) {}
 

@@ -1,4 +1,4 @@
-#include "views/party_dialog.h"
+#include "views/parties/party_dialog.h"
 
 #include "app/component_styles.h"
 #include "app/dialog_waiter.h"

@@ -1,4 +1,4 @@
-#include "views/positioned_list_view.h"
+#include "views/parties/positioned_list_view.h"
 
 #include <QPointer>
 #include <QPropertyAnimation>

@@ -1,4 +1,4 @@
-#include "views/entity_list_page.h"
+#include "views/parties/entity_list_page.h"
 
 #include "app/component_styles.h"
 #include "app/page_guard.h"
@@ -6,8 +6,8 @@
 #include "services/api_service.h"
 #include "services/notification_service.h"
 #include "utils/detached.h"
-#include "views/entity_filter_panel.h"
-#include "views/positioned_list_view.h"
+#include "views/parties/entity_filter_panel.h"
+#include "views/parties/positioned_list_view.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/card_buttons_delegate.h"
 #include "widgets/card_list_keyboard.h"

@@ -1,6 +1,6 @@
-#include "views/product_card_delegate.h"
+#include "views/parties/product_card_delegate.h"
 
-#include "views/product_list_model.h"
+#include "views/parties/product_list_model.h"
 #include "widgets/delegate_font.h"
 #include "widgets/material_icons.h"
 

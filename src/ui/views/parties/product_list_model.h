@@ -1,7 +1,7 @@
 #pragma once
 
 #include "models/product.h"
-#include "views/party_list_model.h"
+#include "views/parties/party_list_model.h"
 
 #include <QHash>
 

@@ -6,9 +6,9 @@
 #include "models/party.h"
 #include "utils/json_utils.h"
 #include "views/details/entity_detail_dialog.h"
-#include "views/entity_list_page.h"
+#include "views/parties/entity_list_page.h"
 #include "views/records/list_screen_opener.h"
-#include "views/party_list_model.h"
+#include "views/parties/party_list_model.h"
 
 #include <QList>
 #include <QString>

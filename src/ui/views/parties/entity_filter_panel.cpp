@@ -1,4 +1,4 @@
-#include "views/entity_filter_panel.h"
+#include "views/parties/entity_filter_panel.h"
 
 #include "app/component_styles.h"
 #include "app/dialog_waiter.h"

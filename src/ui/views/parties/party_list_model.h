@@ -1,7 +1,7 @@
 #pragma once
 
 #include "models/party.h"
-#include "views/entity_rows_model.h"
+#include "views/parties/entity_rows_model.h"
 
 #include <QList>
 

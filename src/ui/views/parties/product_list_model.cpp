@@ -1,4 +1,4 @@
-#include "views/product_list_model.h"
+#include "views/parties/product_list_model.h"
 
 #include "utils/format_quantity.h"
 

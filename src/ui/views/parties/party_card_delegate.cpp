@@ -1,6 +1,6 @@
-#include "views/party_card_delegate.h"
+#include "views/parties/party_card_delegate.h"
 
-#include "views/party_list_model.h"
+#include "views/parties/party_list_model.h"
 #include "widgets/delegate_font.h"
 #include "widgets/material_icons.h"
 

@@ -1,7 +1,7 @@
-#include "views/party_list_page.h"
+#include "views/parties/party_list_page.h"
 
 #include "repositories/stale_edit.h"
-#include "views/party_dialog.h"
+#include "views/parties/party_dialog.h"
 
 #include "app/page_guard.h"
 #include "app/screen_action.h"
@@ -9,7 +9,7 @@
 #include "utils/detached.h"
 #include "utils/failure.h"
 #include "utils/when_all.h"
-#include "views/party_card_delegate.h"
+#include "views/parties/party_card_delegate.h"
 #include "widgets/confirm_dialog.h"
 
 #include <QCoroFuture>

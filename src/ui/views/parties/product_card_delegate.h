@@ -1,6 +1,6 @@
 #pragma once
 
-#include "views/party_card_delegate.h"
+#include "views/parties/party_card_delegate.h"
 
 // Paints one card of the product list (ProductListModel): the party card's heading, tint,
 // avatar and buttons, and beside the avatar three lines: the name, the stock line with the
