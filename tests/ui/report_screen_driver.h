@@ -5,7 +5,7 @@
 // the title bar and one of its buttons clicked, and the labels the screen shows.
 
 #include "views/records/list_screen_opener.h"
-#include "views/report_filter_sheet.h"
+#include "views/reports/report_filter_sheet.h"
 #include "widgets/load_failure_bar.h"
 
 #include <QApplication>

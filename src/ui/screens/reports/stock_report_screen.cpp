@@ -10,7 +10,7 @@
 #include "utils/detached.h"
 #include "utils/read_all_pages.h"
 #include "utils/when_all.h"
-#include "views/report_page_parts.h"
+#include "views/reports/report_page_parts.h"
 #include "widgets/footer_widget.h"
 #include "widgets/list_page_parts.h"
 #include "widgets/load_failure_bar.h"

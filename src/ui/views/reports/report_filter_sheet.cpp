@@ -1,4 +1,4 @@
-#include "views/report_filter_sheet.h"
+#include "views/reports/report_filter_sheet.h"
 
 #include "widgets/bottom_sheet_placement.h"
 #include "widgets/list_page_parts.h"

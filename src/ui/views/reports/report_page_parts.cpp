@@ -1,4 +1,4 @@
-#include "views/report_page_parts.h"
+#include "views/reports/report_page_parts.h"
 
 #include "app/component_styles.h"
 

@@ -6,7 +6,7 @@
 // filter dialogs (a wheel of entries, the date range).
 
 #include "views/records/list_screen_opener.h"
-#include "views/report_filter_sheet.h"
+#include "views/reports/report_filter_sheet.h"
 #include "widgets/filter_strip.h"
 #include "widgets/material_colors.h"
 
