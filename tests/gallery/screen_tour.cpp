@@ -28,8 +28,8 @@
 #include "services/user_status_service.h"
 #include "test_support.h"
 #include "utils/background_work.h"
-#include "views/notification_list_sheet.h"
-#include "views/system_notification_popup.h"
+#include "views/notifications/notification_list_sheet.h"
+#include "views/notifications/system_notification_popup.h"
 #include "widgets/validated_line_field.h"
 
 #include <QAbstractButton>

@@ -3,7 +3,7 @@
 #include "app/page_guard.h"
 #include "services/system_notification_service.h"
 #include "services/user_status_service.h"
-#include "views/system_notification_popup.h"
+#include "views/notifications/system_notification_popup.h"
 
 #include <QPointer>
 #include <QTimer>

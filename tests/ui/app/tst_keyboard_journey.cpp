@@ -17,7 +17,7 @@
 #include "services/system_notification_service.h"
 #include "services/user_status_service.h"
 #include "test_support.h"
-#include "views/system_notification_popup.h"
+#include "views/notifications/system_notification_popup.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

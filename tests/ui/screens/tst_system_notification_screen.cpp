@@ -9,7 +9,7 @@
 #include "services/system_notification_service.h"
 #include "system_notification_fixture.h"
 #include "url_catcher.h"
-#include "views/system_notification_popup.h"
+#include "views/notifications/system_notification_popup.h"
 #include "widgets/load_failure_bar.h"
 #include "widgets/load_state_view.h"
 

@@ -6,8 +6,8 @@
 #include "services/api_service.h"
 #include "test_support.h"
 #include "url_catcher.h"
-#include "views/notification_markdown_content.h"
-#include "views/notification_markdown_image.h"
+#include "views/notifications/notification_markdown_content.h"
+#include "views/notifications/notification_markdown_image.h"
 
 #include <QBuffer>
 #include <QDesktopServices>

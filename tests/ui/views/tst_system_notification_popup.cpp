@@ -8,7 +8,7 @@
 #include "services/system_notification_service.h"
 #include "system_notification_fixture.h"
 #include "url_catcher.h"
-#include "views/system_notification_popup.h"
+#include "views/notifications/system_notification_popup.h"
 
 #include <QApplication>
 #include <QDesktopServices>

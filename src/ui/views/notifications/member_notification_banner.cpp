@@ -1,4 +1,4 @@
-#include "views/member_notification_banner.h"
+#include "views/notifications/member_notification_banner.h"
 
 #include "app/component_styles.h"
 #include "widgets/material_colors.h"

@@ -1,4 +1,4 @@
-#include "views/system_notification_popup.h"
+#include "views/notifications/system_notification_popup.h"
 
 #include "app/component_styles.h"
 
@@ -8,8 +8,8 @@
 #include "services/auth_service.h"
 #include "services/system_notification_service.h"
 #include "utils/layout_text.h"
-#include "views/notification_markdown_content.h"
-#include "views/system_notification_look.h"
+#include "views/notifications/notification_markdown_content.h"
+#include "views/notifications/system_notification_look.h"
 #include "widgets/edge_scroll_area.h"
 #include "widgets/material_icons.h"
 

@@ -1,11 +1,11 @@
-#include "views/notification_markdown_content.h"
+#include "views/notifications/notification_markdown_content.h"
 
 #include "utils/layout_text.h"
 #include "widgets/markdown_view.h"
 
 #include "app/notification_links.h"
 #include "services/api_service.h"
-#include "views/notification_markdown_image.h"
+#include "views/notifications/notification_markdown_image.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QResizeEvent>

@@ -1,4 +1,4 @@
-#include "views/notification_list_model.h"
+#include "views/notifications/notification_list_model.h"
 
 #include "widgets/delegate_font.h"
 #include "widgets/material_colors.h"

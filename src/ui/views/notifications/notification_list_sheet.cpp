@@ -1,4 +1,4 @@
-#include "views/notification_list_sheet.h"
+#include "views/notifications/notification_list_sheet.h"
 
 #include "app/dialog_waiter.h"
 #include "app/page_guard.h"
@@ -6,7 +6,7 @@
 #include "models/api_error.h"
 #include "utils/detached.h"
 #include "utils/failure.h"
-#include "views/notification_list_model.h"
+#include "views/notifications/notification_list_model.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/dialog_button_row.h"
 #include "widgets/load_failure_bar.h"

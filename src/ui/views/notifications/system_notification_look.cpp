@@ -1,4 +1,4 @@
-#include "views/system_notification_look.h"
+#include "views/notifications/system_notification_look.h"
 
 #include "widgets/flow_layout.h"
 #include "widgets/material_icons.h"

@@ -1,4 +1,4 @@
-#include "views/notification_markdown_image.h"
+#include "views/notifications/notification_markdown_image.h"
 
 #include "services/api_service.h"
 #include "services/flooded_connections.h"
