@@ -7,7 +7,7 @@
 #include "services/notification_service.h"
 #include "services/notification_settings_service.h"
 #include "utils/load_generation.h"
-#include "views/online_users_indicator.h"
+#include "views/workspaces/online_users_indicator.h"
 
 #include <QList>
 #include <QMap>

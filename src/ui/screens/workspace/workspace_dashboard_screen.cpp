@@ -17,7 +17,7 @@
 #include "utils/detached.h"
 #include "utils/failure.h"
 #include "utils/when_all.h"
-#include "views/workspace_look.h"
+#include "views/workspaces/workspace_look.h"
 #include "widgets/brand_banner.h"
 #include "widgets/error_dialog.h"
 #include "widgets/load_failure_bar.h"

@@ -4,7 +4,7 @@
 #include "app/snack_bar_extension.h"
 #include "services/api_service.h"
 #include "utils/failure.h"
-#include "views/workspace_look.h"
+#include "views/workspaces/workspace_look.h"
 #include "widgets/count_badge.h"
 #include "widgets/delegate_font.h"
 #include "widgets/material_colors.h"

@@ -12,7 +12,7 @@
 #include "utils/detached.h"
 #include "utils/failure.h"
 #include "views/details/detail_parts.h"
-#include "views/role_permissions_dialog.h"
+#include "views/workspaces/role_permissions_dialog.h"
 #include "widgets/load_state_view.h"
 #include "widgets/material_colors.h"
 #include "widgets/material_icons.h"

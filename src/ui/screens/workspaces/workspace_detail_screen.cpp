@@ -15,7 +15,7 @@
 #include "utils/failure.h"
 #include "utils/when_all.h"
 #include "views/details/detail_parts.h"
-#include "views/workspace_look.h"
+#include "views/workspaces/workspace_look.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/focus_keeper.h"
 #include "widgets/footer_widget.h"

@@ -2,7 +2,7 @@
 
 #include "app/component_styles.h"
 #include "app/snack_bar_extension.h"
-#include "views/workspace_look.h"
+#include "views/workspaces/workspace_look.h"
 #include "widgets/material_colors.h"
 #include "widgets/material_icons.h"
 #include "widgets/text_field_with_counter.h"

@@ -9,7 +9,7 @@
 #include "utils/china_time.h"
 #include "utils/detached.h"
 #include "utils/failure.h"
-#include "views/role_permissions_dialog.h"
+#include "views/workspaces/role_permissions_dialog.h"
 #include "widgets/load_state_view.h"
 #include "widgets/dropdown_border_radius.h"
 #include "widgets/error_dialog.h"

@@ -1,4 +1,4 @@
-#include "views/online_users_indicator.h"
+#include "views/workspaces/online_users_indicator.h"
 
 #include "app/component_styles.h"
 #include "models/api_error.h"
@@ -7,7 +7,7 @@
 #include "services/auth_service.h"
 #include "utils/detached.h"
 #include "utils/when_all.h"
-#include "views/online_members_dialog.h"
+#include "views/workspaces/online_members_dialog.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/material_colors.h"
 #include "widgets/material_icons.h"

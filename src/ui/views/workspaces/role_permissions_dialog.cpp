@@ -1,7 +1,7 @@
-#include "views/role_permissions_dialog.h"
+#include "views/workspaces/role_permissions_dialog.h"
 
 #include "app/component_styles.h"
-#include "views/workspace_look.h"
+#include "views/workspaces/workspace_look.h"
 #include "widgets/edge_scroll_area.h"
 #include "widgets/material_colors.h"
 #include "widgets/material_icons.h"

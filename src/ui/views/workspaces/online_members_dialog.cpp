@@ -1,4 +1,4 @@
-#include "views/online_members_dialog.h"
+#include "views/workspaces/online_members_dialog.h"
 
 #include "app/component_styles.h"
 #include "app/page_guard.h"

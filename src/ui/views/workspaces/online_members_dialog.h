@@ -3,7 +3,7 @@
 #include "models/workspace_member.h"
 #include "repositories/workspace_repository.h"
 #include "utils/load_generation.h"
-#include "views/workspace_look.h"
+#include "views/workspaces/workspace_look.h"
 #include "widgets/overlay_dialog.h"
 
 #include <QList>

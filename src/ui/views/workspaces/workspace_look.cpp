@@ -1,4 +1,4 @@
-#include "views/workspace_look.h"
+#include "views/workspaces/workspace_look.h"
 
 #include "widgets/material_colors.h"
 #include "widgets/material_icons.h"
