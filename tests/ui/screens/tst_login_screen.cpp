@@ -21,9 +21,9 @@
 #include "services/user_status_service.h"
 #include "tab_walk.h"
 #include "test_support.h"
-#include "views/server_config_dialog.h"
-#include "views/server_config_form.h"
-#include "views/server_url_field.h"
+#include "views/server/server_config_dialog.h"
+#include "views/server/server_config_form.h"
+#include "views/server/server_url_field.h"
 #include "widgets/busy_button.h"
 
 #include <QAction>

@@ -15,9 +15,9 @@
 #include "services/server_health_check.h"
 #include "tab_walk.h"
 #include "test_support.h"
-#include "views/connection_test_result_box.h"
-#include "views/server_config_dialog.h"
-#include "views/server_url_field.h"
+#include "views/server/connection_test_result_box.h"
+#include "views/server/server_config_dialog.h"
+#include "views/server/server_url_field.h"
 #include "widgets/busy_button.h"
 
 #include <QApplication>

@@ -17,7 +17,7 @@
 #include "services/server_addresses.h"
 #include "services/server_health_check.h"
 #include "services/user_status_service.h"
-#include "views/server_config_dialog.h"
+#include "views/server/server_config_dialog.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/footer_widget.h"
 #include "widgets/material_icons.h"

@@ -1,4 +1,4 @@
-#include "views/server_url_field.h"
+#include "views/server/server_url_field.h"
 
 #include "rules/server_url_rules.h"
 

@@ -1,4 +1,4 @@
-#include "views/connection_test_result_box.h"
+#include "views/server/connection_test_result_box.h"
 
 #include "app/component_styles.h"
 #include "services/server_health_check.h"
