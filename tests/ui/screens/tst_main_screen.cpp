@@ -4,7 +4,7 @@
 #include "app/main_window.h"
 #include "app/navigator.h"
 #include "app/route_table.h"
-#include "app/shell_notification_owners.h"
+#include "views/notifications/shell_notification_owners.h"
 #include "backup/auto_backup_service.h"
 #include "screens/main/main_screen.h"
 #include "screens/main/main_tiles.h"

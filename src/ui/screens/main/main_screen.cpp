@@ -4,7 +4,7 @@
 
 #include "app/navigator.h"
 #include "app/page_guard.h"
-#include "app/shell_notification_owners.h"
+#include "views/notifications/shell_notification_owners.h"
 #include "app/slide_from_left_route.h"
 #include "backup/auto_backup_service.h"
 #include "services/earlier_workspace_entries.h"

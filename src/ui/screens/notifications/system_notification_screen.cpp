@@ -6,9 +6,9 @@
 #include "screens/notifications/system_notification_list_model.h"
 
 #include "app/navigator.h"
-#include "app/notification_links.h"
+#include "views/notifications/notification_links.h"
 #include "app/page_guard.h"
-#include "app/system_notification_navigation.h"
+#include "views/notifications/system_notification_navigation.h"
 #include "services/system_notification_service.h"
 #include "utils/china_time.h"
 #include "utils/code_point_text.h"

@@ -3,7 +3,7 @@
 #include "utils/layout_text.h"
 #include "widgets/markdown_view.h"
 
-#include "app/notification_links.h"
+#include "views/notifications/notification_links.h"
 #include "services/api_service.h"
 #include "views/notifications/notification_markdown_image.h"
 

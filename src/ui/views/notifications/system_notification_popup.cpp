@@ -3,8 +3,8 @@
 #include "app/component_styles.h"
 
 #include "app/dialog_waiter.h"
-#include "app/notification_links.h"
-#include "app/system_notification_navigation.h"
+#include "views/notifications/notification_links.h"
+#include "views/notifications/system_notification_navigation.h"
 #include "services/auth_service.h"
 #include "services/system_notification_service.h"
 #include "utils/layout_text.h"

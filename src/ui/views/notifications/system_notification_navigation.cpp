@@ -1,4 +1,4 @@
-#include "app/system_notification_navigation.h"
+#include "views/notifications/system_notification_navigation.h"
 
 #include "app/navigator.h"
 #include "app/snack_bar_extension.h"

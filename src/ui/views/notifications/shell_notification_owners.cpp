@@ -1,4 +1,4 @@
-#include "app/shell_notification_owners.h"
+#include "views/notifications/shell_notification_owners.h"
 
 #include "app/page_guard.h"
 #include "services/system_notification_service.h"

@@ -1,4 +1,4 @@
-#include "app/notification_links.h"
+#include "views/notifications/notification_links.h"
 
 #include <QDebug>
 #include <QDesktopServices>
