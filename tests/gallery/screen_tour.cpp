@@ -2,7 +2,7 @@
 
 #include "shop_seed.h"
 
-#include "app/app_theme_applier.h"
+#include "styling/app_theme_applier.h"
 #include "app/main_window.h"
 #include "app/navigator.h"
 #include "app/route_table.h"

@@ -1,6 +1,6 @@
 #include "app/snack_bar_extension.h"
 
-#include "app/component_styles.h"
+#include "styling/component_styles.h"
 #include "app/snack_bar.h"
 
 #include <QApplication>

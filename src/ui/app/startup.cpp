@@ -1,8 +1,8 @@
 #include "app/startup.h"
 
-#include "app/app_theme_applier.h"
-#include "app/drop_down_placement.h"
-#include "app/keyboard_activation.h"
+#include "styling/app_theme_applier.h"
+#include "styling/drop_down_placement.h"
+#include "styling/keyboard_activation.h"
 #include "app/main_window.h"
 #include "app/navigator.h"
 #include "app/route_table.h"

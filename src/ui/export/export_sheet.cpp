@@ -1,6 +1,6 @@
 #include "export/export_sheet.h"
 
-#include "app/component_styles.h"
+#include "styling/component_styles.h"
 #include "app/dialog_waiter.h"
 #include "widgets/bottom_sheet_placement.h"
 

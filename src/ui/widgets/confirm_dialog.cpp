@@ -1,6 +1,6 @@
 #include "widgets/confirm_dialog.h"
 
-#include "app/component_styles.h"
+#include "styling/component_styles.h"
 #include "app/dialog_waiter.h"
 #include "widgets/material_colors.h"
 #include "widgets/material_icons.h"

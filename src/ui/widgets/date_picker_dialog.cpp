@@ -1,6 +1,6 @@
 #include "widgets/date_picker_dialog.h"
 
-#include "app/component_styles.h"
+#include "styling/component_styles.h"
 #include "app/dialog_waiter.h"
 #include "widgets/tab_chain.h"
 

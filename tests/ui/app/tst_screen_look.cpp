@@ -5,7 +5,7 @@
 #include "look_check.h"
 #include "screen_tour.h"
 
-#include "app/drop_down_placement.h"
+#include "styling/drop_down_placement.h"
 #include "widgets/dialog_button_row.h"
 #include "widgets/edge_scroll_area.h"
 #include "widgets/toggle_switch.h"

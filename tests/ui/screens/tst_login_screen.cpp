@@ -1,7 +1,7 @@
 // The sign-in screen against the fake server: hand-off of an automatic sign-in, input checks,
 // sign-in and registration outcomes, the reachability line and its dialogs; a refused sign-in
 // and a registration on the suite's server.
-#include "app/app_theme_applier.h"
+#include "styling/app_theme_applier.h"
 #include "app/main_window.h"
 #include "app/navigator.h"
 #include "app/page_guard.h"

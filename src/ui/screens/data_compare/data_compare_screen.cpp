@@ -1,6 +1,6 @@
 #include "screens/data_compare/data_compare_screen.h"
 
-#include "app/component_styles.h"
+#include "styling/component_styles.h"
 
 #include "app/dialog_waiter.h"
 #include "app/page_guard.h"

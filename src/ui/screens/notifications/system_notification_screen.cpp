@@ -1,6 +1,6 @@
 #include "screens/notifications/system_notification_screen.h"
 
-#include "app/component_styles.h"
+#include "styling/component_styles.h"
 #include "models/api_response.h"
 
 #include "screens/notifications/system_notification_list_model.h"

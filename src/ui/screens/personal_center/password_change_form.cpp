@@ -1,6 +1,6 @@
 #include "screens/personal_center/password_change_form.h"
 
-#include "app/component_styles.h"
+#include "styling/component_styles.h"
 #include "app/page_guard.h"
 #include "app/screen_action.h"
 #include "app/snack_bar_extension.h"

@@ -1,6 +1,6 @@
 #include "screens/products/product_dialog.h"
 
-#include "app/component_styles.h"
+#include "styling/component_styles.h"
 #include "app/dialog_waiter.h"
 #include "utils/read_typed_number.h"
 #include "widgets/dialog_button_row.h"

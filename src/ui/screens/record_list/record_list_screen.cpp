@@ -2,7 +2,7 @@
 
 #include "repositories/stale_edit.h"
 
-#include "app/component_styles.h"
+#include "styling/component_styles.h"
 #include "app/dialog_waiter.h"
 #include "app/page_guard.h"
 #include "app/screen_action.h"

@@ -1,6 +1,6 @@
 #include "screens/reports/date_jump_dialog.h"
 
-#include "app/component_styles.h"
+#include "styling/component_styles.h"
 
 #include "app/snack_bar_extension.h"
 #include "reports/financial_statistics.h"

@@ -1,6 +1,6 @@
 #include "screens/settings/server_config_screen.h"
 
-#include "app/component_styles.h"
+#include "styling/component_styles.h"
 #include "app/snack_bar_extension.h"
 #include "services/app_style_service.h"
 #include "services/server_health_check.h"

@@ -1,6 +1,6 @@
 #include "screens/workspace/workspace_dashboard_screen.h"
 
-#include "app/component_styles.h"
+#include "styling/component_styles.h"
 
 #include "app/dialog_waiter.h"
 #include "app/navigator.h"

@@ -1,6 +1,6 @@
 #include "screens/workspaces/workspace_form_dialogs.h"
 
-#include "app/component_styles.h"
+#include "styling/component_styles.h"
 #include "app/snack_bar_extension.h"
 #include "views/workspaces/workspace_look.h"
 #include "widgets/material_colors.h"

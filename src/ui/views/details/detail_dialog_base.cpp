@@ -1,6 +1,6 @@
 #include "views/details/detail_dialog_base.h"
 
-#include "app/component_styles.h"
+#include "styling/component_styles.h"
 #include "app/page_guard.h"
 #include "audit/audit_detail_text.h"
 #include "books/field_translator.h"

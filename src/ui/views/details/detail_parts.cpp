@@ -1,6 +1,6 @@
 #include "views/details/detail_parts.h"
 
-#include "app/component_styles.h"
+#include "styling/component_styles.h"
 #include "utils/layout_text.h"
 #include "widgets/edge_scroll_area.h"
 #include "widgets/material_icons.h"

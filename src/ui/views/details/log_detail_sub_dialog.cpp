@@ -1,6 +1,6 @@
 #include "views/details/log_detail_sub_dialog.h"
 
-#include "app/component_styles.h"
+#include "styling/component_styles.h"
 #include "audit/audit_detail_text.h"
 #include "books/field_translator.h"
 #include "views/details/detail_parts.h"

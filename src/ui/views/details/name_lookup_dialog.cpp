@@ -1,6 +1,6 @@
 #include "views/details/name_lookup_dialog.h"
 
-#include "app/component_styles.h"
+#include "styling/component_styles.h"
 #include "views/details/detail_parts.h"
 #include "widgets/material_icons.h"
 

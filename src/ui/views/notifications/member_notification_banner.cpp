@@ -1,6 +1,6 @@
 #include "views/notifications/member_notification_banner.h"
 
-#include "app/component_styles.h"
+#include "styling/component_styles.h"
 #include "widgets/material_colors.h"
 #include "widgets/material_icons.h"
 

@@ -1,6 +1,6 @@
 #include "views/notifications/system_notification_popup.h"
 
-#include "app/component_styles.h"
+#include "styling/component_styles.h"
 
 #include "app/dialog_waiter.h"
 #include "views/notifications/notification_links.h"

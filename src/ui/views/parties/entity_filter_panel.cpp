@@ -1,6 +1,6 @@
 #include "views/parties/entity_filter_panel.h"
 
-#include "app/component_styles.h"
+#include "styling/component_styles.h"
 #include "app/dialog_waiter.h"
 #include "app/snack_bar_extension.h"
 #include "books/record_search.h"

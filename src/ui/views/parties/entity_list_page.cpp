@@ -1,6 +1,6 @@
 #include "views/parties/entity_list_page.h"
 
-#include "app/component_styles.h"
+#include "styling/component_styles.h"
 #include "app/page_guard.h"
 #include "app/snack_bar_extension.h"
 #include "services/api_service.h"

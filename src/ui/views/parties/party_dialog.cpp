@@ -1,6 +1,6 @@
 #include "views/parties/party_dialog.h"
 
-#include "app/component_styles.h"
+#include "styling/component_styles.h"
 #include "app/dialog_waiter.h"
 #include "widgets/dialog_button_row.h"
 #include "widgets/form_boxes.h"

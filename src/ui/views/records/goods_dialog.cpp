@@ -1,6 +1,6 @@
 #include "views/records/goods_dialog.h"
 
-#include "app/component_styles.h"
+#include "styling/component_styles.h"
 #include "app/dialog_waiter.h"
 #include "app/page_guard.h"
 #include "books/goods_entry_rules.h"

@@ -1,6 +1,6 @@
 #include "views/records/unit_price_calculator_dialog.h"
 
-#include "app/component_styles.h"
+#include "styling/component_styles.h"
 #include "app/dialog_waiter.h"
 #include "books/goods_entry_rules.h"
 #include "widgets/material_colors.h"

@@ -1,6 +1,6 @@
 #include "views/reports/report_page_parts.h"
 
-#include "app/component_styles.h"
+#include "styling/component_styles.h"
 
 #include "reports/record_report_table.h"
 #include "widgets/load_state_view.h"

@@ -1,6 +1,6 @@
 #include "views/server/connection_test_result_box.h"
 
-#include "app/component_styles.h"
+#include "styling/component_styles.h"
 #include "services/server_health_check.h"
 #include "widgets/material_icons.h"
 

@@ -1,6 +1,6 @@
 #include "views/server/server_config_dialog.h"
 
-#include "app/component_styles.h"
+#include "styling/component_styles.h"
 #include "app/dialog_waiter.h"
 #include "app/page_guard.h"
 #include "app/snack_bar_extension.h"

@@ -1,6 +1,6 @@
 #include "views/server/server_config_form.h"
 
-#include "app/component_styles.h"
+#include "styling/component_styles.h"
 #include "app/page_guard.h"
 #include "constants/server_defaults.h"
 #include "services/server_addresses.h"

@@ -1,6 +1,6 @@
 #include "views/workspaces/online_members_dialog.h"
 
-#include "app/component_styles.h"
+#include "styling/component_styles.h"
 #include "app/page_guard.h"
 #include "models/api_error.h"
 #include "utils/detached.h"

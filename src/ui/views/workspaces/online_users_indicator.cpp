@@ -1,6 +1,6 @@
 #include "views/workspaces/online_users_indicator.h"
 
-#include "app/component_styles.h"
+#include "styling/component_styles.h"
 #include "models/api_error.h"
 #include "rules/member_presence_changes.h"
 #include "services/api_service.h"

@@ -1,6 +1,6 @@
 #include "views/workspaces/role_permissions_dialog.h"
 
-#include "app/component_styles.h"
+#include "styling/component_styles.h"
 #include "views/workspaces/workspace_look.h"
 #include "widgets/edge_scroll_area.h"
 #include "widgets/material_colors.h"

@@ -1,4 +1,4 @@
-#include "app/keyboard_activation.h"
+#include "styling/keyboard_activation.h"
 
 #include <QAbstractButton>
 #include <QApplication>

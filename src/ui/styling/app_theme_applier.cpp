@@ -1,6 +1,6 @@
-#include "app/app_theme_applier.h"
+#include "styling/app_theme_applier.h"
 
-#include "app/component_styles.h"
+#include "styling/component_styles.h"
 #include "services/app_style_service.h"
 #include "widgets/material_icons.h"
 

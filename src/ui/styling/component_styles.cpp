@@ -1,4 +1,4 @@
-#include "app/component_styles.h"
+#include "styling/component_styles.h"
 
 #include "services/app_style_service.h"
 #include "widgets/dropdown_border_radius.h"

@@ -1,4 +1,4 @@
-#include "app/drop_down_placement.h"
+#include "styling/drop_down_placement.h"
 
 #include "widgets/dialog_button_row.h"
 
