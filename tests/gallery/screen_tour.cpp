@@ -6,7 +6,7 @@
 #include "app/main_window.h"
 #include "app/navigator.h"
 #include "app/route_table.h"
-#include "app/snack_bar.h"
+#include "feedback/snack_bar.h"
 #include "app/startup.h"
 #include "database/database_helper.h"
 #include "api_seeder.h"

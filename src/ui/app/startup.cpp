@@ -6,7 +6,7 @@
 #include "app/main_window.h"
 #include "app/navigator.h"
 #include "app/route_table.h"
-#include "app/snack_bar_extension.h"
+#include "feedback/snack_bar_extension.h"
 #include "backup/auto_backup_service.h"
 #include "database/database_helper.h"
 #include "services/api_service.h"

@@ -5,7 +5,7 @@
 
 #include "app/main_window.h"
 #include "app/navigator.h"
-#include "app/snack_bar.h"
+#include "feedback/snack_bar.h"
 #include "app/startup.h"
 #include "api_seeder.h"
 #include "dual_mode_workspace.h"

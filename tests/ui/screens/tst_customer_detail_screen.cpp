@@ -3,7 +3,7 @@
 // figures, the date window and the income request, overlapping loads, failures, every record
 // past the first page, the four layouts as models, the summary strip and the export.
 
-#include "app/snack_bar.h"
+#include "feedback/snack_bar.h"
 #include "dual_mode_workspace.h"
 #include "export/export_service.h"
 #include "export_fakes.h"

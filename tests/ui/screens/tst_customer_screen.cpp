@@ -5,7 +5,7 @@
 // that overlap, refusals, a screen closed while answers are on their way, and a local list shown
 // page by page (every customer in order at the end, a later page that fails, a newer load that
 // overtakes one midway).
-#include "app/snack_bar.h"
+#include "feedback/snack_bar.h"
 #include "database/database_error.h"
 #include "database/database_helper.h"
 #include "dual_mode_workspace.h"

@@ -6,7 +6,7 @@
 #include "app/navigator.h"
 #include "app/page_guard.h"
 #include "app/route_table.h"
-#include "app/snack_bar.h"
+#include "feedback/snack_bar.h"
 #include "app/startup.h"
 #include "api_seeder.h"
 #include "dual_mode_workspace.h"

@@ -5,7 +5,7 @@
 // takes along (and with a count that failed), clearing a supplier and a description, one POST
 // per save, the screen's own counts, a screen closed while a write is waiting, and the product
 // dialog held open while its save is on its way (kept as typed when the save fails).
-#include "app/snack_bar.h"
+#include "feedback/snack_bar.h"
 #include "database_test_support.h"
 #include "dual_mode_workspace.h"
 #include "goods_dialog_driver.h"

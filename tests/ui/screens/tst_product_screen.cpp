@@ -4,7 +4,7 @@
 // across reloads, searching and sorting, the detail dialog and the page its action pushes, a
 // failed reload, a screen closed while its load is on the way, a list shown page by page (a later
 // page that fails, a newer load that overtakes it), and a list of 10,000 products.
-#include "app/snack_bar.h"
+#include "feedback/snack_bar.h"
 #include "database/database_helper.h"
 #include "database_test_support.h"
 #include "dual_mode_workspace.h"

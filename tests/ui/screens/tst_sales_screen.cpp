@@ -6,7 +6,7 @@
 // and says so; a slow save shows that it is saving), a failed loading, a screen closed while a
 // request runs, an overtaken loading, and the cards by keyboard.
 #include "styling/keyboard_activation.h"
-#include "app/screen_action.h"
+#include "feedback/screen_action.h"
 #include "models/sale.h"
 #include "record_list_driver.h"
 #include "screens/record_list/record_filter_sheet.h"

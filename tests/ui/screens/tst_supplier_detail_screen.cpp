@@ -4,7 +4,7 @@
 // overlapping loads, a screen closed mid-load, every record past the first page, the day
 // groups and the export.
 
-#include "app/snack_bar.h"
+#include "feedback/snack_bar.h"
 #include "dual_mode_workspace.h"
 #include "export/export_service.h"
 #include "export_fakes.h"

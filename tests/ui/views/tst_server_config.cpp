@@ -1,7 +1,7 @@
 // The server-address screen and dialog: validation, connection test verdicts (the healthy one
 // from the suite's server's own probe), save, storage rules and the quick-address highlight.
 #include "styling/app_theme_applier.h"
-#include "app/snack_bar.h"
+#include "feedback/snack_bar.h"
 #include "constants/server_defaults.h"
 #include "dual_mode_workspace.h"
 #include "fake_business_server.h"

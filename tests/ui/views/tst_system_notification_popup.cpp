@@ -1,7 +1,7 @@
 // The pop-up queue of system notifications: order, one dismissal per closed pop-up, no
 // duplicates, the action button's link and in-app target, Escape and presses outside, and
 // the reset at sign-out.
-#include "app/snack_bar.h"
+#include "feedback/snack_bar.h"
 #include "fake_business_server.h"
 #include "services/api_service.h"
 #include "services/auth_service.h"

@@ -1,8 +1,8 @@
 #include "screens/audit_log/audit_log_screen.h"
 
-#include "app/dialog_waiter.h"
+#include "feedback/dialog_waiter.h"
 #include "app/page_guard.h"
-#include "app/snack_bar_extension.h"
+#include "feedback/snack_bar_extension.h"
 #include "books/field_translator.h"
 #include "screens/audit_log/audit_log_card_delegate.h"
 #include "screens/audit_log/audit_log_list_model.h"

@@ -1,10 +1,10 @@
 #include "screens/backup/auto_backup_list_screen.h"
 
 #include "styling/component_styles.h"
-#include "app/dialog_waiter.h"
+#include "feedback/dialog_waiter.h"
 #include "app/navigator.h"
 #include "app/page_guard.h"
-#include "app/snack_bar_extension.h"
+#include "feedback/snack_bar_extension.h"
 #include "backup/self_cover_marker.h"
 #include "backup/workspace_overwrite_service.h"
 #include "compare/comparison_selection.h"

@@ -3,7 +3,7 @@
 #include "styling/component_styles.h"
 #include "app/navigator.h"
 #include "app/page_guard.h"
-#include "app/snack_bar_extension.h"
+#include "feedback/snack_bar_extension.h"
 #include "backup/auto_backup_service.h"
 #include "backup/backup_texts.h"
 #include "services/api_service.h"

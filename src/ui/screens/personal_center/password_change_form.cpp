@@ -2,8 +2,8 @@
 
 #include "styling/component_styles.h"
 #include "app/page_guard.h"
-#include "app/screen_action.h"
-#include "app/snack_bar_extension.h"
+#include "feedback/screen_action.h"
+#include "feedback/snack_bar_extension.h"
 #include "models/api_error.h"
 #include "rules/password_rules.h"
 #include "services/auth_service.h"

@@ -1,6 +1,6 @@
 #include "screens/products/product_detail_screen.h"
 
-#include "app/dialog_waiter.h"
+#include "feedback/dialog_waiter.h"
 #include "app/page_guard.h"
 #include "books/statement_rows.h"
 #include "repositories/customer_repository.h"

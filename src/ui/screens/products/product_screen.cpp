@@ -1,10 +1,10 @@
 #include "screens/products/product_screen.h"
 
-#include "app/dialog_waiter.h"
+#include "feedback/dialog_waiter.h"
 #include "app/navigator.h"
 #include "app/page_guard.h"
-#include "app/screen_action.h"
-#include "app/snack_bar_extension.h"
+#include "feedback/screen_action.h"
+#include "feedback/snack_bar_extension.h"
 #include "books/product_flow_texts.h"
 #include "database/database_helper.h"
 #include "database/db.h"

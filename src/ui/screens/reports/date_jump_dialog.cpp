@@ -2,7 +2,7 @@
 
 #include "styling/component_styles.h"
 
-#include "app/snack_bar_extension.h"
+#include "feedback/snack_bar_extension.h"
 #include "reports/financial_statistics.h"
 #include "widgets/edge_scroll_area.h"
 #include "widgets/material_colors.h"

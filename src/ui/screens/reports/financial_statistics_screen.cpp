@@ -1,7 +1,7 @@
 #include "screens/reports/financial_statistics_screen.h"
 
-#include "app/screen_load.h"
-#include "app/snack_bar_extension.h"
+#include "feedback/screen_load.h"
+#include "feedback/snack_bar_extension.h"
 #include "export/export_service.h"
 #include "repositories/product_repository.h"
 #include "repositories/purchase_repository.h"

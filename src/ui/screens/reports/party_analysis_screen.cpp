@@ -1,8 +1,8 @@
 #include "screens/reports/party_analysis_screen.h"
 
 #include "app/page_guard.h"
-#include "app/screen_load.h"
-#include "app/snack_bar_extension.h"
+#include "feedback/screen_load.h"
+#include "feedback/snack_bar_extension.h"
 #include "export/export_service.h"
 #include "services/auth_service.h"
 #include "utils/detached.h"

@@ -1,8 +1,8 @@
 #include "screens/reports/stock_report_screen.h"
 
 #include "app/navigator.h"
-#include "app/screen_load.h"
-#include "app/snack_bar_extension.h"
+#include "feedback/screen_load.h"
+#include "feedback/snack_bar_extension.h"
 #include "repositories/product_repository.h"
 #include "repositories/supplier_repository.h"
 #include "screens/products/product_detail_screen.h"

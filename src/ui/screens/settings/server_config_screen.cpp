@@ -1,7 +1,7 @@
 #include "screens/settings/server_config_screen.h"
 
 #include "styling/component_styles.h"
-#include "app/snack_bar_extension.h"
+#include "feedback/snack_bar_extension.h"
 #include "services/app_style_service.h"
 #include "services/server_health_check.h"
 #include "views/server/connection_test_result_box.h"

@@ -2,11 +2,11 @@
 
 #include "styling/component_styles.h"
 
-#include "app/dialog_waiter.h"
+#include "feedback/dialog_waiter.h"
 #include "app/navigator.h"
 #include "app/page_guard.h"
-#include "app/screen_action.h"
-#include "app/snack_bar_extension.h"
+#include "feedback/screen_action.h"
+#include "feedback/snack_bar_extension.h"
 #include "screens/main/main_screen.h"
 #include "screens/workspaces/workspace_card_model.h"
 #include "screens/workspaces/workspace_detail_screen.h"

@@ -1,7 +1,7 @@
 #include "screens/workspaces/workspace_card_model.h"
 
 #include "app/page_guard.h"
-#include "app/snack_bar_extension.h"
+#include "feedback/snack_bar_extension.h"
 #include "services/api_service.h"
 #include "utils/failure.h"
 #include "views/workspaces/workspace_look.h"

@@ -4,7 +4,7 @@
 
 #include "app/navigator.h"
 #include "app/page_guard.h"
-#include "app/snack_bar_extension.h"
+#include "feedback/snack_bar_extension.h"
 #include "rules/workspace_roles.h"
 #include "screens/workspaces/workspace_member_model.h"
 #include "screens/workspaces/workspace_members_screen.h"

@@ -4,7 +4,7 @@
 
 #include "app/navigator.h"
 #include "app/page_guard.h"
-#include "app/snack_bar_extension.h"
+#include "feedback/snack_bar_extension.h"
 #include "repositories/local_workspace_table.h"
 #include "screens/workspaces/workspace_member_model.h"
 #include "screens/workspaces/workspace_overview_charts.h"

@@ -1,7 +1,7 @@
 #include "screens/workspaces/workspace_form_dialogs.h"
 
 #include "styling/component_styles.h"
-#include "app/snack_bar_extension.h"
+#include "feedback/snack_bar_extension.h"
 #include "views/workspaces/workspace_look.h"
 #include "widgets/material_colors.h"
 #include "widgets/material_icons.h"

@@ -1,9 +1,9 @@
 #include "screens/workspaces/workspace_members_screen.h"
 
-#include "app/dialog_waiter.h"
+#include "feedback/dialog_waiter.h"
 #include "app/page_guard.h"
-#include "app/screen_action.h"
-#include "app/snack_bar_extension.h"
+#include "feedback/screen_action.h"
+#include "feedback/snack_bar_extension.h"
 #include "screens/workspaces/workspace_member_model.h"
 #include "services/auth_service.h"
 #include "utils/china_time.h"

@@ -1,8 +1,8 @@
 #include "views/notifications/notification_list_sheet.h"
 
-#include "app/dialog_waiter.h"
+#include "feedback/dialog_waiter.h"
 #include "app/page_guard.h"
-#include "app/snack_bar_extension.h"
+#include "feedback/snack_bar_extension.h"
 #include "models/api_error.h"
 #include "utils/detached.h"
 #include "utils/failure.h"

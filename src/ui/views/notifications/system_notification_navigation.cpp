@@ -1,7 +1,7 @@
 #include "views/notifications/system_notification_navigation.h"
 
 #include "app/navigator.h"
-#include "app/snack_bar_extension.h"
+#include "feedback/snack_bar_extension.h"
 #include "services/api_service.h"
 
 #include <QDebug>

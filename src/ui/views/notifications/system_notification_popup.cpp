@@ -2,7 +2,7 @@
 
 #include "styling/component_styles.h"
 
-#include "app/dialog_waiter.h"
+#include "feedback/dialog_waiter.h"
 #include "views/notifications/notification_links.h"
 #include "views/notifications/system_notification_navigation.h"
 #include "services/auth_service.h"

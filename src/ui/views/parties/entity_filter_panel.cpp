@@ -1,8 +1,8 @@
 #include "views/parties/entity_filter_panel.h"
 
 #include "styling/component_styles.h"
-#include "app/dialog_waiter.h"
-#include "app/snack_bar_extension.h"
+#include "feedback/dialog_waiter.h"
+#include "feedback/snack_bar_extension.h"
 #include "books/record_search.h"
 #include "widgets/bottom_sheet_placement.h"
 #include "widgets/dialog_button_row.h"

@@ -2,7 +2,7 @@
 
 #include "styling/component_styles.h"
 #include "app/page_guard.h"
-#include "app/snack_bar_extension.h"
+#include "feedback/snack_bar_extension.h"
 #include "services/api_service.h"
 #include "services/notification_service.h"
 #include "utils/detached.h"

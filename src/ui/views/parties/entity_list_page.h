@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/page_guard.h"
-#include "app/screen_action.h"
+#include "feedback/screen_action.h"
 #include "books/entity_list_core.h"
 #include "models/highlight_info.h"
 #include "utils/detached.h"

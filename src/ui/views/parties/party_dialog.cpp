@@ -1,7 +1,7 @@
 #include "views/parties/party_dialog.h"
 
 #include "styling/component_styles.h"
-#include "app/dialog_waiter.h"
+#include "feedback/dialog_waiter.h"
 #include "widgets/dialog_button_row.h"
 #include "widgets/form_boxes.h"
 #include "widgets/material_icons.h"

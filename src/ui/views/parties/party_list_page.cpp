@@ -4,7 +4,7 @@
 #include "views/parties/party_dialog.h"
 
 #include "app/page_guard.h"
-#include "app/screen_action.h"
+#include "feedback/screen_action.h"
 #include "repositories/stale_edit.h"
 #include "utils/detached.h"
 #include "utils/failure.h"

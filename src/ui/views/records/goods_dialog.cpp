@@ -1,7 +1,7 @@
 #include "views/records/goods_dialog.h"
 
 #include "styling/component_styles.h"
-#include "app/dialog_waiter.h"
+#include "feedback/dialog_waiter.h"
 #include "app/page_guard.h"
 #include "books/goods_entry_rules.h"
 #include "utils/detached.h"

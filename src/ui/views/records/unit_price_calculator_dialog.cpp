@@ -1,7 +1,7 @@
 #include "views/records/unit_price_calculator_dialog.h"
 
 #include "styling/component_styles.h"
-#include "app/dialog_waiter.h"
+#include "feedback/dialog_waiter.h"
 #include "books/goods_entry_rules.h"
 #include "widgets/material_colors.h"
 #include "widgets/material_icons.h"

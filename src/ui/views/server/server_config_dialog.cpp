@@ -1,9 +1,9 @@
 #include "views/server/server_config_dialog.h"
 
 #include "styling/component_styles.h"
-#include "app/dialog_waiter.h"
+#include "feedback/dialog_waiter.h"
 #include "app/page_guard.h"
-#include "app/snack_bar_extension.h"
+#include "feedback/snack_bar_extension.h"
 #include "views/server/connection_test_result_box.h"
 #include "views/server/server_url_field.h"
 #include "widgets/busy_button.h"

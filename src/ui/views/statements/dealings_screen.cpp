@@ -1,6 +1,6 @@
 #include "views/statements/dealings_screen.h"
 
-#include "app/dialog_waiter.h"
+#include "feedback/dialog_waiter.h"
 #include "app/page_guard.h"
 #include "widgets/load_failure_bar.h"
 #include "views/statements/dealings_card_delegate.h"

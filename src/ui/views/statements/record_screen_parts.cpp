@@ -1,7 +1,7 @@
 #include "views/statements/record_screen_parts.h"
 
-#include "app/screen_action.h"
-#include "app/snack_bar_extension.h"
+#include "feedback/screen_action.h"
+#include "feedback/snack_bar_extension.h"
 #include "books/statement_rows.h"
 #include "utils/code_point_text.h"
 #include "views/records/list_load_state.h"

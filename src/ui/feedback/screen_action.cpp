@@ -1,7 +1,7 @@
-#include "app/screen_action.h"
+#include "feedback/screen_action.h"
 
 #include "app/page_guard.h"
-#include "app/snack_bar_extension.h"
+#include "feedback/snack_bar_extension.h"
 #include "repositories/stale_edit.h"
 #include "utils/failure.h"
 #include "widgets/error_dialog.h"

@@ -1,7 +1,7 @@
-#include "app/snack_bar_extension.h"
+#include "feedback/snack_bar_extension.h"
 
 #include "styling/component_styles.h"
-#include "app/snack_bar.h"
+#include "feedback/snack_bar.h"
 
 #include <QApplication>
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "app/dialog_waiter.h"
+#include "feedback/dialog_waiter.h"
 
 #include <QCoroSignal>
 #include <QDialog>

@@ -1,4 +1,4 @@
-#include "app/snack_bar.h"
+#include "feedback/snack_bar.h"
 
 #include "services/app_style_service.h"
 
