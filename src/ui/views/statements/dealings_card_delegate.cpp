@@ -19,7 +19,7 @@ constexpr int kHeadLine = 22;   // type name and date
 constexpr int kAmountLine = 30; // the amount
 constexpr int kBoxGap = 10;     // above the detail box
 constexpr int kBoxPadding = 10; // inside the detail box
-constexpr int kRowHeight = 22;  // one detail row
+constexpr int kDetailRowHeight = 22;  // one detail row
 constexpr int kLabelWidth = 80; // the label column of a detail row
 
 } // namespace
@@ -27,7 +27,7 @@ constexpr int kLabelWidth = 80; // the label column of a detail row
 int DealingsCardDelegate::cardHeight(int detailRows) {
     int inner = kHeadLine + kAmountLine;
     if (detailRows > 0)
-        inner += kBoxGap + 2 * kBoxPadding + detailRows * kRowHeight;
+        inner += kBoxGap + 2 * kBoxPadding + detailRows * kDetailRowHeight;
     return 2 * kCardOuterY + 2 * kPadding + std::max(inner, kSquare);
 }
 
@@ -105,7 +105,7 @@ void DealingsCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
     const QStringList rows = index.data(DealingsListModel::DetailRowsRole).toStringList();
     if (!rows.isEmpty()) {
         y += kBoxGap;
-        const QRect box(left, y, width, 2 * kBoxPadding + int(rows.size()) * kRowHeight);
+        const QRect box(left, y, width, 2 * kBoxPadding + int(rows.size()) * kDetailRowHeight);
         painter->setPen(Qt::NoPen);
         painter->setBrush(MaterialColors::grey.shade(50));
         painter->drawRoundedRect(box, 8, 8);
@@ -119,13 +119,13 @@ void DealingsCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
             const QString value = row.section(QLatin1Char('\t'), 1);
             painter->setFont(labelFont);
             painter->setPen(MaterialColors::grey.shade(600));
-            painter->drawText(QRect(box.left() + 12, rowY, kLabelWidth, kRowHeight), Qt::AlignLeft | Qt::AlignVCenter,
+            painter->drawText(QRect(box.left() + 12, rowY, kLabelWidth, kDetailRowHeight), Qt::AlignLeft | Qt::AlignVCenter,
                               label + QLatin1Char(':'));
             painter->setFont(valueFont);
             painter->setPen(MaterialColors::grey.shade(800));
-            painter->drawText(QRect(valueLeft, rowY, valueWidth, kRowHeight), Qt::AlignLeft | Qt::AlignVCenter,
+            painter->drawText(QRect(valueLeft, rowY, valueWidth, kDetailRowHeight), Qt::AlignLeft | Qt::AlignVCenter,
                               QFontMetrics(valueFont).elidedText(value, Qt::ElideRight, valueWidth));
-            rowY += kRowHeight;
+            rowY += kDetailRowHeight;
         }
     }
     painter->restore();
