@@ -549,7 +549,7 @@ void TstProductFlows::failedCountStillWarns() {
     QCOMPARE(script->asked.last().first,
              QStringLiteral("您确定要删除以下产品吗？\n\n产品名称: 尿素\n描述: 无描述\n库存: 5 斤\n\n⚠️ 警告：关联记录数量查询失败，"
                             "删除此产品将同时删除它的全部采购、销售和退货记录。\n\n此操作不可恢复，请谨慎操作！"
-                            "\n\n无法读取关联记录: 无权限"));
+                            "\n\n⚠️ 无法读取关联记录: 无权限"));
     QCOMPARE(confirm->findChild<QPushButton *>("confirmButton")->text(), QStringLiteral("确认删除"));
     QVERIFY(script->asked.last().second.warningIcon);
     // "重试" reads the count again; this time it reads, and the question is the plain one.

@@ -68,9 +68,6 @@ public:
     QCoro::Task<> _addProduct();
     QCoro::Task<> _editProduct(Product product);
     QCoro::Task<> _deleteProduct(Product product);
-    // One question and, when confirmed, the delete; the product as reloaded when the delete was
-    // refused because the counted records changed, so that the question comes again.
-    QCoro::Task<std::optional<Product>> _askAndDeleteProduct(Product product, QString preface);
     // "操作失败" with the message.
     void _showErrorDialog(const QString &message) override;
 

@@ -5,6 +5,8 @@
 #include "feedback/snack_bar_extension.h"
 #include "services/api_service.h"
 #include "services/notification_service.h"
+#include "repositories/stale_edit.h"
+#include "utils/failure.h"
 #include "utils/detached.h"
 #include "views/parties/entity_filter_panel.h"
 #include "views/parties/positioned_list_view.h"
@@ -368,6 +370,68 @@ QCoro::Task<> EntityListPage::runAdd(std::function<QCoro::Task<>()> add) {
     }
     if (self)
         setAdding(false);
+}
+
+QCoro::Task<> EntityListPage::askAndDelete(DeleteQuestion question) {
+    const PageGuard self(this);
+    QString preface;
+    for (;;) {
+        const bool askAgain = co_await _askAndDeleteOnce(question, preface);
+        if (!self || !askAgain)
+            co_return;
+        const bool current = co_await question.refresh();
+        if (!self || !current)
+            co_return;
+        preface = StaleEdit::relatedChanged().message + QStringLiteral("\n\n");
+    }
+}
+
+QCoro::Task<bool> EntityListPage::_askAndDeleteOnce(DeleteQuestion question, QString preface) {
+    const PageGuard self(this);
+    const QString title = QStringLiteral("确认删除");
+    for (;;) {
+        std::optional<QString> failureLine;
+        try {
+            co_await question.count();
+        } catch (const std::exception &e) {
+            const QString failure = failureMessage(e);
+            qInfo().noquote() << QStringLiteral("查询关联记录失败: ") + failure;
+            failureLine = QStringLiteral("\n\n⚠️ 无法读取关联记录: ") + failure;
+        }
+        if (!self)
+            co_return false;
+        const QString text = preface + question.text(failureLine);
+        if (!failureLine) {
+            const bool warns = question.warns();
+            const ConfirmDialog::Look look{warns ? title : QStringLiteral("确认"), warns, warns};
+            const bool confirmed = co_await question.opener.confirmWithLook(this, title, text, look);
+            if (!self || !confirmed)
+                co_return false;
+            break;
+        }
+        const ConfirmDialog::Look look{title, true, true, false, true};
+        const ConfirmAnswer answer = co_await question.opener.confirmOrRetry(this, title, text, look);
+        if (!self || answer == ConfirmAnswer::cancel)
+            co_return false;
+        if (answer == ConfirmAnswer::confirm)
+            break;
+    }
+    const QString done = question.doneText();
+    const auto remove = question.remove;
+    const auto askAgain = std::make_shared<bool>(false);
+    const std::function<QCoro::Task<QString>()> write = [remove, done, askAgain]() -> QCoro::Task<QString> {
+        try {
+            co_await remove();
+        } catch (const ApiError &e) {
+            if (!StaleEdit::isRelatedChanged(e))
+                throw;
+            *askAgain = true;
+            co_return QString(); // nothing deleted: the question comes again
+        }
+        co_return done;
+    };
+    co_await runWrite(question.failureText, write);
+    co_return bool(*askAgain);
 }
 
 quint64 EntityListPage::startLoad(bool isRefresh) {

@@ -7,6 +7,7 @@
 #include "utils/detached.h"
 #include "utils/read_all_pages.h"
 #include "views/records/list_load_state.h"
+#include "views/records/list_screen_opener.h"
 #include "widgets/material_colors.h"
 #include "widgets/material_icon_glyph.h"
 #include "widgets/record_form_save.h"
@@ -178,6 +179,31 @@ protected:
     // meanwhile starts nothing (one add, one POST).
     QCoro::Task<> runAdd(std::function<QCoro::Task<>()> add);
 
+    // What asking before a delete needs: the count of the records that name the row, the
+    // question over it and the delete as counted. The row and its counts live with the caller's
+    // functions; `remove` may outlive the page, so it holds what it needs.
+    struct DeleteQuestion {
+        ListScreenOpener opener;
+        // Reads the count anew, forgetting any earlier one.
+        std::function<QCoro::Task<>()> count;
+        // The question over the count just read, or over a failed read, with `failureLine`
+        // saying why where the text tells it.
+        std::function<QString(const std::optional<QString> &failureLine)> text;
+        // Whether the count read names records: the question then warns.
+        std::function<bool()> warns;
+        // The success text of the delete as counted.
+        std::function<QString()> doneText;
+        std::function<QCoro::Task<>()> remove;
+        QString failureText;
+        // Before the question comes again: brings the row up to date; false ends the delete.
+        std::function<QCoro::Task<bool>()> refresh;
+    };
+    // Asks, then deletes when confirmed. A count that cannot be read stops nothing, but the
+    // question never passes it off as none: it warns, says why the count is missing and offers
+    // to read it again. A delete refused because the counted records changed meanwhile is
+    // asked again, with the new count, led by why.
+    QCoro::Task<> askAndDelete(DeleteQuestion question);
+
     // What a filter pass asks, from the search field and the creator filter.
     EntityFilter currentFilter() const;
     // Takes the letter index of a filter pass and whether it filtered at all; the caller has
@@ -296,6 +322,9 @@ private:
     void _updateSortMenu();
     void _showLoadFailure(quint64 load, const QString &text);
     void _setSaving(bool saving);
+    // One question and, when confirmed, the delete; true when the delete was refused because
+    // the counted records changed.
+    QCoro::Task<bool> _askAndDeleteOnce(DeleteQuestion question, QString preface);
     void _updateAddButton();
 
     const Look _look;

@@ -223,78 +223,38 @@ QCoro::Task<> PartyListPage::_editParty(Party party) {
 }
 
 QCoro::Task<> PartyListPage::_deleteParty(Party party) {
-    const PageGuard self(this);
-    // Asked again, with the new count, while another member's write changes the records the
-    // question counted before the delete is written.
-    QString preface;
-    for (;;) {
-        const bool askAgain = co_await _askAndDeleteParty(party, preface);
-        if (!self || !askAgain)
-            co_return;
-        preface = StaleEdit::relatedChanged().message + QStringLiteral("\n\n");
-    }
-}
-
-QCoro::Task<bool> PartyListPage::_askAndDeleteParty(Party party, QString preface) {
-    const PageGuard self(this);
-    const auto relatedRecords = _config.relatedRecords;
-    const PartyDeleteTexts texts = _config.deleteTexts;
-    RelatedRecordCounts counts;
-    // Deleting goes on without the count, but the question never passes an unread count off as
-    // none: it says why the count is missing, warns, and offers to read it again.
-    std::optional<qint64> total;
-    for (;;) {
-        QString countFailure;
-        try {
-            counts = co_await relatedRecords(party.id);
-            total = counts.total();
-        } catch (const std::exception &e) {
-            countFailure = failureMessage(e);
-            qInfo().noquote() << QStringLiteral("查询关联记录失败: ") + countFailure;
-        }
-        if (!self)
-            co_return false;
-        if (total) {
-            const ConfirmDialog::Look look{*total > 0 ? QStringLiteral("确认删除") : QStringLiteral("确认"), *total > 0,
-                                           *total > 0};
-            const bool confirmed = co_await _openers.list.confirmWithLook(
-                this, QStringLiteral("确认删除"), preface + partyDeleteMessage(texts, party.name, counts), look);
-            if (!self || !confirmed)
-                co_return false;
-            break;
-        }
-        const ConfirmDialog::Look look{QStringLiteral("确认删除"), true, true, false, true};
-        const QString text = preface + partyDeleteMessage(texts, party.name, RelatedRecordCounts()) +
-                             QStringLiteral("\n\n⚠️ 无法读取关联记录: ") + countFailure +
-                             QStringLiteral("\n删除后，如有记录指向该%1，这些记录的%2将显示为%3。")
-                                 .arg(texts.noun, texts.role,
-                                      texts.shownAs.isEmpty() ? QStringLiteral("\"%1\"").arg(texts.unknownName)
-                                                              : texts.shownAs);
-        const ConfirmAnswer answer =
-            co_await _openers.list.confirmOrRetry(this, QStringLiteral("确认删除"), text, look);
-        if (!self || answer == ConfirmAnswer::cancel)
-            co_return false;
-        if (answer == ConfirmAnswer::confirm)
-            break;
-    }
-    const auto remove = _config.remove;
-    const std::optional<RelatedRecordCounts> counted = total ? std::optional(counts) : std::nullopt;
-    // An unread count names no number of records in the success text.
-    const QString done = partyDeletedText(texts, party.name, total.value_or(0));
-    const auto askAgain = std::make_shared<bool>(false);
-    const std::function<QCoro::Task<QString>()> write = [remove, party, counted, done, askAgain]() -> QCoro::Task<QString> {
-        try {
-            co_await remove(party, counted);
-        } catch (const ApiError &e) {
-            if (!StaleEdit::isRelatedChanged(e))
-                throw;
-            *askAgain = true;
-            co_return QString(); // nothing deleted: the question comes again
-        }
-        co_return done;
+    struct Counted {
+        RelatedRecordCounts counts;
+        std::optional<qint64> total; // none while unread
     };
-    co_await runWrite(_config.deleteFailure, write);
-    co_return bool(*askAgain);
+    const auto counted = std::make_shared<Counted>();
+    const auto relatedRecords = _config.relatedRecords;
+    const auto remove = _config.remove;
+    const PartyDeleteTexts texts = _config.deleteTexts;
+    DeleteQuestion question;
+    question.opener = _openers.list;
+    question.count = [counted, relatedRecords, id = party.id]() -> QCoro::Task<> {
+        *counted = Counted();
+        counted->counts = co_await relatedRecords(id);
+        counted->total = counted->counts.total();
+    };
+    question.text = [counted, texts, name = party.name](const std::optional<QString> &failureLine) {
+        if (!failureLine)
+            return partyDeleteMessage(texts, name, counted->counts);
+        return partyDeleteMessage(texts, name, RelatedRecordCounts()) + *failureLine +
+               QStringLiteral("\n删除后，如有记录指向该%1，这些记录的%2将显示为%3。")
+                   .arg(texts.noun, texts.role,
+                        texts.shownAs.isEmpty() ? QStringLiteral("\"%1\"").arg(texts.unknownName) : texts.shownAs);
+    };
+    question.warns = [counted] { return counted->total.value_or(0) > 0; };
+    // An unread count names no number of records in the success text.
+    question.doneText = [counted, texts, name = party.name] { return partyDeletedText(texts, name, counted->total.value_or(0)); };
+    question.remove = [counted, remove, party]() -> QCoro::Task<> {
+        co_await remove(party, counted->total ? std::optional(counted->counts) : std::nullopt);
+    };
+    question.failureText = _config.deleteFailure;
+    question.refresh = []() -> QCoro::Task<bool> { co_return true; };
+    co_await askAndDelete(std::move(question));
 }
 
 void PartyListPage::_showErrorDialog(const QString &message) {

@@ -77,10 +77,6 @@ public:
     QCoro::Task<> _addParty();
     QCoro::Task<> _editParty(Party party);
     QCoro::Task<> _deleteParty(Party party);
-    // One question and, when confirmed, the delete; true when the delete was refused because
-    // the counted records changed, so that the question comes again. `preface` leads the
-    // question.
-    QCoro::Task<bool> _askAndDeleteParty(Party party, QString preface);
     void _showErrorDialog(const QString &message) override;
 
     const QList<Party> &parties() const { return _parties; }
