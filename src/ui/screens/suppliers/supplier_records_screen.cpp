@@ -71,7 +71,7 @@ QCoro::Task<> SupplierRecordsScreen::_load(quint64 load, SupplierRecords::Filter
     if (!self || !_state.finish(load))
         co_return;
     const SupplierRecords::Sources sources{std::move(products.items), std::move(purchases.items)};
-    QList<RecordRow> rows = SupplierRecords::buildRows(sources, filter);
+    QList<PartyRecords::RecordRow> rows = SupplierRecords::buildRows(sources, filter);
     _products = sources.products;
     _calculateSummary(rows);
     _records = std::move(rows);
@@ -81,7 +81,7 @@ QCoro::Task<> SupplierRecordsScreen::_load(quint64 load, SupplierRecords::Filter
     _refresh();
 }
 
-void SupplierRecordsScreen::_calculateSummary(const QList<RecordRow> &rows) {
+void SupplierRecordsScreen::_calculateSummary(const QList<PartyRecords::RecordRow> &rows) {
     const Summary s = SupplierRecords::calculateSummary(rows);
     _totalRecords = s.totalCount;
     _purchaseCount = s.firstCount;
