@@ -16,7 +16,7 @@
 #include "repositories/product_repository.h"
 #include "services/api_service.h"
 #include "test_support.h"
-#include "views/notification_markdown_content.h"
+#include "views/notifications/notification_markdown_content.h"
 #include "widgets/markdown_view.h"
 
 #include <QApplication>

@@ -6,7 +6,7 @@
 
 #include "bench_stall_meter.h"
 #include "test_support.h"
-#include "views/system_notification_popup.h"
+#include "views/notifications/system_notification_popup.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -11,7 +11,7 @@
 #include "dual_mode_workspace.h"
 #include "screens/products/product_screen.h"
 #include "test_support.h"
-#include "views/product_list_model.h"
+#include "views/parties/product_list_model.h"
 
 #include <QApplication>
 #include <QSignalSpy>

@@ -1,6 +1,6 @@
 #include "look_check.h"
 
-#include "app/drop_down_placement.h"
+#include "styling/drop_down_placement.h"
 #include "widgets/dialog_button_row.h"
 
 #include <QAbstractButton>

@@ -2,11 +2,11 @@
 
 #include "shop_seed.h"
 
-#include "app/app_theme_applier.h"
+#include "styling/app_theme_applier.h"
 #include "app/main_window.h"
 #include "app/navigator.h"
 #include "app/route_table.h"
-#include "app/snack_bar.h"
+#include "feedback/snack_bar.h"
 #include "app/startup.h"
 #include "database/database_helper.h"
 #include "api_seeder.h"
@@ -28,8 +28,8 @@
 #include "services/user_status_service.h"
 #include "test_support.h"
 #include "utils/background_work.h"
-#include "views/notification_list_sheet.h"
-#include "views/system_notification_popup.h"
+#include "views/notifications/notification_list_sheet.h"
+#include "views/notifications/system_notification_popup.h"
 #include "widgets/validated_line_field.h"
 
 #include <QAbstractButton>

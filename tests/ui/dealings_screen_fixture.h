@@ -4,7 +4,7 @@
 // asked, and a screen opened in the host window with its load finished.
 
 #include "records_screen_fixture.h"
-#include "views/dealings_filter_sheet.h"
+#include "views/statements/dealings_filter_sheet.h"
 
 #include <memory>
 

@@ -6,7 +6,7 @@
 
 #include "fake_business_server.h"
 #include "utils/json_utils.h"
-#include "views/name_lookup_dialog.h"
+#include "views/details/name_lookup_dialog.h"
 
 #include <QApplication>
 #include <QLabel>

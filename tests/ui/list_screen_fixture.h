@@ -5,7 +5,7 @@
 // end before the constructor returns), and at the end every request of the closed screen waited
 // for before the server goes.
 
-#include "app/snack_bar.h"
+#include "feedback/snack_bar.h"
 #include "books/entity_list_core.h"
 #include "services/api_service.h"
 #include "services/app_style_service.h"

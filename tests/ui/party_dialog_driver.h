@@ -3,7 +3,7 @@
 // Opens a party dialog (customer, supplier, employee) the way its list does and keeps the
 // result once it closes; reads and presses its parts as the user does.
 
-#include "views/party_dialog.h"
+#include "views/parties/party_dialog.h"
 #include "widgets/text_form_field_with_counter.h"
 
 #include <QLineEdit>

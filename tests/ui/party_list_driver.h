@@ -5,7 +5,7 @@
 // dialog saves them, the confirmations, real or scripted), the rows it shows, its row buttons
 // and what it says back.
 
-#include "app/snack_bar.h"
+#include "feedback/snack_bar.h"
 #include "dual_mode_workspace.h"
 #include "goods_dialog_driver.h"
 #include "list_screen_fixture.h"
@@ -14,9 +14,9 @@
 #include "scripted_form_saves.h"
 #include "type_text.h"
 #include "utils/json_utils.h"
-#include "views/party_card_delegate.h"
-#include "views/party_list_page.h"
-#include "views/positioned_list_view.h"
+#include "views/parties/party_card_delegate.h"
+#include "views/parties/party_list_page.h"
+#include "views/parties/positioned_list_view.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/error_dialog.h"
 
@@ -45,6 +45,20 @@ struct PartyDialogScript {
     QList<std::pair<QString, ConfirmDialog::Look>> asked; // the text and look of each question
 };
 
+// A question of the list that notes its text and look in `script`, then asks the real dialog
+// or, when the script answers, takes `scripted()`.
+template <typename Answer, typename Scripted>
+std::function<QCoro::Task<Answer>(QWidget *, QString, QString, ConfirmDialog::Look)>
+scriptedQuestion(std::shared_ptr<PartyDialogScript> script,
+                 std::function<QCoro::Task<Answer>(QWidget *, QString, QString, ConfirmDialog::Look)> real, Scripted scripted) {
+    return [script, real, scripted](QWidget *context, QString title, QString text, ConfirmDialog::Look look) -> QCoro::Task<Answer> {
+        script->asked << std::pair{text, look};
+        if (script->useRealConfirmation)
+            co_return co_await real(context, title, text, look);
+        co_return scripted();
+    };
+}
+
 // A screen's `openers` with the party dialog (`Openers::*dialog`) and the confirmation
 // answered from `script`.
 template <typename Openers, typename DialogOpener>
@@ -53,25 +67,15 @@ Openers scriptedPartyOpeners(Openers openers, std::shared_ptr<PartyDialogScript>
         script->dialogShown << party;
         return answerThroughSave(&script->dialogResults, std::move(save), &script->keptOpen);
     };
-    auto real = openers.list.confirmWithLook;
-    openers.list.confirmWithLook = [script, real](QWidget *context, QString title, QString text,
-                                                  ConfirmDialog::Look look) -> QCoro::Task<bool> {
-        script->asked << std::pair{text, look};
-        if (script->useRealConfirmation)
-            co_return co_await real(context, title, text, look);
+    openers.list.confirmWithLook = scriptedQuestion(script, openers.list.confirmWithLook, [script] {
         bool answer = false;
         if (!script->confirmations.empty()) {
             answer = script->confirmations.front();
             script->confirmations.pop_front();
         }
-        co_return answer;
-    };
-    auto realRetry = openers.list.confirmOrRetry;
-    openers.list.confirmOrRetry = [script, realRetry](QWidget *context, QString title, QString text,
-                                                      ConfirmDialog::Look look) -> QCoro::Task<ConfirmAnswer> {
-        script->asked << std::pair{text, look};
-        if (script->useRealConfirmation)
-            co_return co_await realRetry(context, title, text, look);
+        return answer;
+    });
+    openers.list.confirmOrRetry = scriptedQuestion(script, openers.list.confirmOrRetry, [script] {
         // Without answers of its own, the question takes the next yes or no.
         ConfirmAnswer answer = ConfirmAnswer::cancel;
         if (!script->retryAnswers.empty()) {
@@ -81,8 +85,8 @@ Openers scriptedPartyOpeners(Openers openers, std::shared_ptr<PartyDialogScript>
             answer = script->confirmations.front() ? ConfirmAnswer::confirm : ConfirmAnswer::cancel;
             script->confirmations.pop_front();
         }
-        co_return answer;
-    };
+        return answer;
+    });
     return openers;
 }
 

@@ -7,7 +7,7 @@
 #include "app/main_window.h"
 #include "app/navigator.h"
 #include "app/route_table.h"
-#include "app/snack_bar.h"
+#include "feedback/snack_bar.h"
 #include "dual_mode_workspace.h"
 #include "store_as_left.h"
 #include "test_support.h"

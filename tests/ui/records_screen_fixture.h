@@ -10,7 +10,7 @@
 #include "screen_dialogs.h"
 #include "test_support.h"
 #include "utils/read_all_pages.h"
-#include "views/record_screen_parts.h"
+#include "views/statements/record_screen_parts.h"
 #include "widgets/summary_strip.h"
 
 #include <QAbstractItemModel>

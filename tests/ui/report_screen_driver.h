@@ -4,8 +4,8 @@
 // (the label turned to, none for a cancel) with what it was asked, the filter sheet opened from
 // the title bar and one of its buttons clicked, and the labels the screen shows.
 
-#include "views/list_screen_opener.h"
-#include "views/report_filter_sheet.h"
+#include "views/records/list_screen_opener.h"
+#include "views/reports/report_filter_sheet.h"
 #include "widgets/load_failure_bar.h"
 
 #include <QApplication>

@@ -3,7 +3,7 @@
 // Finding what a screen shows on top of itself: an open dialog by its object name, the snack
 // bar's text, and the plain text of a rich-text label.
 
-#include "app/snack_bar.h"
+#include "feedback/snack_bar.h"
 
 #include <QApplication>
 #include <QDialog>

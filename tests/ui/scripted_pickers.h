@@ -3,7 +3,7 @@
 // Answers for the wheel and range pickers of a ListScreenOpener, given in advance, and what
 // they were asked: for screens and sheets whose pickers are opened through the opener.
 
-#include "views/list_screen_opener.h"
+#include "views/records/list_screen_opener.h"
 
 #include <QList>
 

@@ -4,11 +4,11 @@
 // scripted date-range picker, row texts): a window to open a statement in, and readers of
 // what the screen shows (figures, amounts, headings, the exported file).
 
-#include "app/snack_bar.h"
+#include "feedback/snack_bar.h"
 #include "export/export_service.h"
 #include "export_fakes.h"
 #include "records_screen_fixture.h"
-#include "views/statement_screen.h"
+#include "views/statements/statement_screen.h"
 
 #include <QAbstractItemModel>
 #include <QDateTime>

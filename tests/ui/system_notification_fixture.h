@@ -12,7 +12,7 @@
 #include "services/system_notification_service.h"
 #include "stub_routes.h"
 #include "test_support.h"
-#include "views/system_notification_popup.h"
+#include "views/notifications/system_notification_popup.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -7,7 +7,7 @@
 
 #include "app/navigator.h"
 #include "app/route_table.h"
-#include "app/snack_bar.h"
+#include "feedback/snack_bar.h"
 #include "repositories/workspace_repository.h"
 #include "services/api_service.h"
 #include "services/notification_settings_service.h"

@@ -1,7 +1,7 @@
 #include "export/export_service.h"
 
-#include "app/screen_action.h"
-#include "app/snack_bar_extension.h"
+#include "feedback/screen_action.h"
+#include "feedback/snack_bar_extension.h"
 #include "export/csv_pdf_builder.h"
 #include "export/desktop_save_file_dialog.h"
 #include "export/desktop_share_service.h"

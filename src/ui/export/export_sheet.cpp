@@ -1,7 +1,7 @@
 #include "export/export_sheet.h"
 
-#include "app/component_styles.h"
-#include "app/dialog_waiter.h"
+#include "styling/component_styles.h"
+#include "feedback/dialog_waiter.h"
 #include "widgets/bottom_sheet_placement.h"
 
 #include <QLabel>

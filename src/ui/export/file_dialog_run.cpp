@@ -1,6 +1,6 @@
 #include "export/file_dialog_run.h"
 
-#include "app/dialog_waiter.h"
+#include "feedback/dialog_waiter.h"
 
 #include <QDateTime>
 #include <QFileDialog>

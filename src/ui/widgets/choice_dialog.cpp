@@ -1,6 +1,6 @@
 #include "widgets/choice_dialog.h"
 
-#include "app/component_styles.h"
+#include "styling/component_styles.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

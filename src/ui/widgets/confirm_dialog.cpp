@@ -1,7 +1,7 @@
 #include "widgets/confirm_dialog.h"
 
-#include "app/component_styles.h"
-#include "app/dialog_waiter.h"
+#include "styling/component_styles.h"
+#include "feedback/dialog_waiter.h"
 #include "widgets/material_colors.h"
 #include "widgets/material_icons.h"
 #include "widgets/dialog_button_row.h"

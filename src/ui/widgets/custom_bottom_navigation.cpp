@@ -1,6 +1,6 @@
 #include "widgets/custom_bottom_navigation.h"
 
-#include "app/component_styles.h"
+#include "styling/component_styles.h"
 #include "widgets/count_badge.h"
 
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #include "widgets/date_range_picker.h"
 
-#include "app/component_styles.h"
-#include "app/dialog_waiter.h"
+#include "styling/component_styles.h"
+#include "feedback/dialog_waiter.h"
 #include "widgets/date_picker_dialog.h"
 #include "widgets/tab_chain.h"
 

@@ -1,6 +1,6 @@
 #include "widgets/dialog_button_row.h"
 
-#include "app/component_styles.h"
+#include "styling/component_styles.h"
 #include "widgets/overlay_dialog.h"
 #include "widgets/tab_chain.h"
 

@@ -1,6 +1,6 @@
 #include "widgets/error_dialog.h"
 
-#include "app/component_styles.h"
+#include "styling/component_styles.h"
 #include "widgets/material_icons.h"
 
 #include <QLabel>

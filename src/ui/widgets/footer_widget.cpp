@@ -1,6 +1,6 @@
 #include "widgets/footer_widget.h"
 
-#include "app/component_styles.h"
+#include "styling/component_styles.h"
 
 FooterWidget::FooterWidget(QWidget *parent) : QLabel(parent) {
     setObjectName(QStringLiteral("footer"));

@@ -1,6 +1,6 @@
 #include "widgets/form_boxes.h"
 
-#include "app/component_styles.h"
+#include "styling/component_styles.h"
 #include "widgets/material_colors.h"
 #include "widgets/material_icons.h"
 #include "widgets/searchable_dropdown_form_field.h"

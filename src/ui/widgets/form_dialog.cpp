@@ -1,6 +1,6 @@
 #include "widgets/form_dialog.h"
 
-#include "app/component_styles.h"
+#include "styling/component_styles.h"
 #include "widgets/dialog_button_row.h"
 
 #include <QLabel>

@@ -1,6 +1,6 @@
 #include "widgets/load_state_view.h"
 
-#include "app/component_styles.h"
+#include "styling/component_styles.h"
 
 #include "widgets/busy_spinner.h"
 #include "widgets/material_icons.h"

@@ -1,6 +1,6 @@
 #include "widgets/overlay_dialog.h"
 
-#include "app/component_styles.h"
+#include "styling/component_styles.h"
 #include "app/navigator.h"
 #include "app/page_guard.h"
 #include "widgets/material_icons.h"

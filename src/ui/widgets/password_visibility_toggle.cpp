@@ -1,6 +1,6 @@
 #include "widgets/password_visibility_toggle.h"
 
-#include "app/component_styles.h"
+#include "styling/component_styles.h"
 #include "widgets/material_icons.h"
 
 #include <QAction>

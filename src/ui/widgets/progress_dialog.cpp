@@ -1,6 +1,6 @@
 #include "widgets/progress_dialog.h"
 
-#include "app/component_styles.h"
+#include "styling/component_styles.h"
 #include "widgets/busy_spinner.h"
 
 #include <QHBoxLayout>

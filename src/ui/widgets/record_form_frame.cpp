@@ -1,6 +1,6 @@
 #include "widgets/record_form_frame.h"
 
-#include "app/component_styles.h"
+#include "styling/component_styles.h"
 #include "widgets/edge_scroll_area.h"
 #include "widgets/input_decoration.h"
 #include "widgets/text_form_field_with_counter.h"

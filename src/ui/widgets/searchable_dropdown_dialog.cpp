@@ -1,6 +1,6 @@
 #include "widgets/searchable_dropdown_dialog.h"
 
-#include "app/component_styles.h"
+#include "styling/component_styles.h"
 #include "services/app_style_service.h"
 #include "widgets/material_icons.h"
 #include "widgets/searchable_dropdown_model.h"

@@ -1,7 +1,7 @@
 #include "widgets/searchable_dropdown_form_field.h"
 
-#include "app/component_styles.h"
-#include "app/dialog_waiter.h"
+#include "styling/component_styles.h"
+#include "feedback/dialog_waiter.h"
 #include "services/app_style_service.h"
 #include "widgets/material_icons.h"
 #include "widgets/plain_tool_tip.h"

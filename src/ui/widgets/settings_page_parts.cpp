@@ -1,6 +1,6 @@
 #include "widgets/settings_page_parts.h"
 
-#include "app/component_styles.h"
+#include "styling/component_styles.h"
 #include "widgets/footer_widget.h"
 #include "widgets/load_failure_bar.h"
 #include "widgets/page_app_bar.h"

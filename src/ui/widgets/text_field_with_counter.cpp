@@ -1,6 +1,6 @@
 #include "widgets/text_field_with_counter.h"
 
-#include "app/component_styles.h"
+#include "styling/component_styles.h"
 #include "utils/visual_length_formatter.h"
 
 #include <QEvent>

@@ -1,6 +1,6 @@
 #include "widgets/validated_line_field.h"
 
-#include "app/component_styles.h"
+#include "styling/component_styles.h"
 
 #include <QAction>
 #include <QLabel>

@@ -36,17 +36,26 @@ ChatRequest sampleRequest(const QString &model, std::optional<double> temperatur
     return r;
 }
 
+using Delta = std::function<void(const QString &)>;
+
+// Runs one request (the sample one unless told), handing its pieces to the hooks.
+StreamResult run(ChatCompletionsClient &client, const Delta &onContent, const Delta &onReasoning = [](const QString &) {},
+                 const ChatRequest &request = sampleRequest(QStringLiteral("deepseek-chat"), 0.4)) {
+    return await(client._makeStreamRequest(request, onContent, onReasoning));
+}
+
 // Runs one request; `log` gets "R:<delta>" and "C:<delta>" in call order.
 StreamResult run(ChatCompletionsClient &client, QStringList *log = nullptr) {
-    auto onContent = [log](const QString &d) {
-        if (log)
-            log->append(QStringLiteral("C:") + d);
-    };
-    auto onReasoning = [log](const QString &d) {
-        if (log)
-            log->append(QStringLiteral("R:") + d);
-    };
-    return await(client._makeStreamRequest(sampleRequest(QStringLiteral("deepseek-chat"), 0.4), onContent, onReasoning));
+    return run(
+        client,
+        [log](const QString &d) {
+            if (log)
+                log->append(QStringLiteral("C:") + d);
+        },
+        [log](const QString &d) {
+            if (log)
+                log->append(QStringLiteral("R:") + d);
+        });
 }
 
 QByteArray line(const char *json) { return QByteArray("data: ") + json + "\n\n"; }
@@ -195,8 +204,7 @@ private slots:
             chat.resume();
         };
         LogCapture console;
-        const StreamResult result = await(client._makeStreamRequest(sampleRequest(QStringLiteral("deepseek-chat"), 0.4),
-                                                                     onContent, [](const QString &) {}));
+        const StreamResult result = run(client, onContent);
         QVERIFY2(!result.error, qPrintable(result.error.value_or(QString())));
         QVERIFY(!result.cut);
         QCOMPARE(result.content, std::optional<QString>(QStringLiteral("a")));
@@ -263,8 +271,7 @@ private slots:
             if (hold)
                 chat.resume();
         };
-        const StreamResult result = await(client._makeStreamRequest(sampleRequest(QStringLiteral("deepseek-chat"), 0.4), onContent,
-                                                                     [&](const QString &d) { shownReasoning += d; }));
+        const StreamResult result = run(client, onContent, [&](const QString &d) { shownReasoning += d; });
         QVERIFY2(!result.error, qPrintable(result.error.value_or(QString())));
         QCOMPARE(result.cut, std::optional<QString>(reason));
         QCOMPARE(result.content, std::optional<QString>(shown)); // what was shown, no more, no less
@@ -293,8 +300,9 @@ private slots:
         ChatCompletionsClient client(fast());
         const bool reasoner = model == QLatin1String("deepseek-reasoner");
         const auto none = [](const QString &) {};
-        await(client._makeStreamRequest(sampleRequest(model, reasoner ? std::nullopt : std::optional<double>(0.4)), none, none));
-        await(client._makeStreamRequest(sampleRequest(model, reasoner ? std::nullopt : std::optional<double>(0.4)), none, none));
+        const ChatRequest request = sampleRequest(model, reasoner ? std::nullopt : std::optional<double>(0.4));
+        run(client, none, none, request);
+        run(client, none, none, request);
 
         QCOMPARE(chat.requestCount(), 2);
         QCOMPARE(chat.connectionCount(), 2); // a client of its own per request
@@ -424,8 +432,7 @@ private slots:
             log.append(QStringLiteral("C:") + d);
             chat.closeConnections();
         };
-        const StreamResult result = await(client._makeStreamRequest(sampleRequest(QStringLiteral("deepseek-chat"), 0.4),
-                                                                     onContent, [](const QString &) {}));
+        const StreamResult result = run(client, onContent);
         QCOMPARE(midAnswer ? result.cut : result.error, std::optional<QString>(error));
         QCOMPARE(log, midAnswer ? QStringList{"C:a"} : QStringList{});
         QCOMPARE(chat.requestCount(), 1);

@@ -1,5 +1,5 @@
-#include "app/app_theme_applier.h"
-#include "app/component_styles.h"
+#include "styling/app_theme_applier.h"
+#include "styling/component_styles.h"
 #include "services/app_style_service.h"
 #include "services/preferences.h"
 #include "test_support.h"

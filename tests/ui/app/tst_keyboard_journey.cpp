@@ -5,7 +5,7 @@
 
 #include "app/main_window.h"
 #include "app/navigator.h"
-#include "app/snack_bar.h"
+#include "feedback/snack_bar.h"
 #include "app/startup.h"
 #include "api_seeder.h"
 #include "dual_mode_workspace.h"
@@ -17,7 +17,7 @@
 #include "services/system_notification_service.h"
 #include "services/user_status_service.h"
 #include "test_support.h"
-#include "views/system_notification_popup.h"
+#include "views/notifications/system_notification_popup.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

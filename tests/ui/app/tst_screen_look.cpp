@@ -5,8 +5,8 @@
 #include "look_check.h"
 #include "screen_tour.h"
 
-#include "app/drop_down_placement.h"
-#include "app/focus_ring_style.h"
+#include "styling/drop_down_placement.h"
+#include "styling/focus_ring_style.h"
 #include "widgets/dialog_button_row.h"
 #include "widgets/edge_scroll_area.h"
 #include "widgets/material_colors.h"

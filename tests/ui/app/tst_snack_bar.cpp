@@ -1,5 +1,5 @@
-#include "app/snack_bar.h"
-#include "app/snack_bar_extension.h"
+#include "feedback/snack_bar.h"
+#include "feedback/snack_bar_extension.h"
 #include "services/app_style_service.h"
 #include "test_support.h"
 

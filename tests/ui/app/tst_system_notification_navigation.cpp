@@ -1,7 +1,7 @@
 // In-app targets of system notifications: the alias table, the routes that need a current
 // workspace, the tab routes that replace the stack, and refused targets.
-#include "app/snack_bar.h"
-#include "app/system_notification_navigation.h"
+#include "feedback/snack_bar.h"
+#include "views/notifications/system_notification_navigation.h"
 #include "services/api_service.h"
 #include "stub_routes.h"
 #include "test_support.h"

@@ -1,4 +1,4 @@
-#include "app/snack_bar.h"
+#include "feedback/snack_bar.h"
 #include "export/csv_reader.h"
 #include "export/csv_writer.h"
 #include "export/desktop_save_file_dialog.h"

@@ -2,7 +2,7 @@
 // restore, the restore flow end to end in a local and a server workspace, deleting one and
 // all, the comparison opened from "差异", the failures, and a list of 10,000 backups.
 
-#include "app/snack_bar.h"
+#include "feedback/snack_bar.h"
 #include "backup/self_cover_marker.h"
 #include "backup_screen_fixture.h"
 #include "screens/backup/auto_backup_list_screen.h"

@@ -3,7 +3,7 @@
 // the injected clock, the list's count on return, a failing preference write, and closing the
 // screen while the countdown runs.
 
-#include "app/snack_bar.h"
+#include "feedback/snack_bar.h"
 #include "backup_screen_fixture.h"
 #include "screens/backup/auto_backup_screen.h"
 #include "services/api_service.h"

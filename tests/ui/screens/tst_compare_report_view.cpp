@@ -1,6 +1,6 @@
 // The comparison report under the run button (summary, sections opened on demand, tiles as
 // list rows) and the entry dialog a tile opens.
-#include "app/snack_bar.h"
+#include "feedback/snack_bar.h"
 #include "books/field_translator.h"
 #include "fake_open_file_dialog.h"
 #include "screens/data_compare/compare_report_view.h"

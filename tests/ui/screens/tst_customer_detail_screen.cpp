@@ -3,7 +3,7 @@
 // figures, the date window and the income request, overlapping loads, failures, every record
 // past the first page, the four layouts as models, the summary strip and the export.
 
-#include "app/snack_bar.h"
+#include "feedback/snack_bar.h"
 #include "dual_mode_workspace.h"
 #include "export/export_service.h"
 #include "export_fakes.h"
@@ -11,8 +11,8 @@
 #include "statement_fixture.h"
 #include "store_as_left.h"
 #include "test_support.h"
-#include "views/statement_group_model.h"
-#include "views/statement_table_model.h"
+#include "views/statements/statement_group_model.h"
+#include "views/statements/statement_table_model.h"
 #include "widgets/date_range_picker.h"
 #include "widgets/summary_strip.h"
 

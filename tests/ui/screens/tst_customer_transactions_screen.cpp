@@ -4,12 +4,12 @@
 // acting at once with its date picker seam, the search field's clear button, failures, every
 // record past the first page, and the cards as model/view.
 
-#include "app/snack_bar.h"
+#include "feedback/snack_bar.h"
 #include "dealings_screen_fixture.h"
 #include "screens/customers/customer_transactions_screen.h"
 #include "store_as_left.h"
 #include "test_support.h"
-#include "views/dealings_list_model.h"
+#include "views/statements/dealings_list_model.h"
 
 #include <QAbstractItemModelTester>
 #include <QLineEdit>

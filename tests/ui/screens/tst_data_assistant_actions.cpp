@@ -1,6 +1,6 @@
 // The data assistant's clear and refresh actions as the user meets them: the confirmation
 // dialog, its answers, and the snack bars, over a bare host widget and the fake server.
-#include "app/snack_bar.h"
+#include "feedback/snack_bar.h"
 #include "assistant/assistant_data_snapshot.h"
 #include "assistant/chat_history_store.h"
 #include "dual_mode_workspace.h"

@@ -3,7 +3,7 @@
 // states, the message list as a view with bubble widgets only in view, copying, the reasoning
 // panel, sideways-scrolling tables, answers that load nothing, and closing it mid-answer.
 #include "account_server.h"
-#include "app/snack_bar.h"
+#include "feedback/snack_bar.h"
 #include "assistant/assistant_question_flow.h"
 #include "case_guard.h"
 #include "dual_mode_workspace.h"

@@ -1,7 +1,7 @@
 // The data comparison screen: its workspace list (with the local fallback), the default and
 // initial selections with the one automatic run, the source cards, the picker sheet, the swap,
 // picking data files through the open-file seam, the run button and closing during a run.
-#include "app/snack_bar.h"
+#include "feedback/snack_bar.h"
 #include "database_test_support.h"
 #include "dual_mode_workspace.h"
 #include "fake_open_file_dialog.h"

@@ -4,13 +4,13 @@
 // ties, the type filter and the range by day, the empty texts, the newest load winning with its
 // export labels, failures, and every record past the first page.
 
-#include "app/snack_bar.h"
+#include "feedback/snack_bar.h"
 #include "records_screen_fixture.h"
 #include "screens/employees/employee_records_screen.h"
 #include "store_as_left.h"
 #include "export_fakes.h"
 #include "test_support.h"
-#include "views/statement_columns.h"
+#include "views/statements/statement_columns.h"
 #include "widgets/page_app_bar.h"
 
 #include <QAbstractItemModelTester>

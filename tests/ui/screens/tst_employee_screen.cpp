@@ -15,10 +15,10 @@
 #include "screens/employees/employee_screen.h"
 #include "stub_routes.h"
 #include "test_support.h"
-#include "views/entity_detail_dialog.h"
-#include "views/entity_filter_panel.h"
-#include "views/party_card_delegate.h"
-#include "views/positioned_list_view.h"
+#include "views/details/entity_detail_dialog.h"
+#include "views/parties/entity_filter_panel.h"
+#include "views/parties/party_card_delegate.h"
+#include "views/parties/positioned_list_view.h"
 #include "widgets/text_form_field_with_counter.h"
 
 #include <QLabel>

@@ -1,7 +1,7 @@
 // The home screen: the bottom bar's tap table and badges, the three tabs made at once, the
 // workspace badge under the notify toggle (and from a member's writes on the suite's server),
 // and who receives the system-notification pop-ups.
-#include "app/shell_notification_owners.h"
+#include "views/notifications/shell_notification_owners.h"
 #include "fake_business_server.h"
 #include "screens/home/home_screen.h"
 #include "screens/workspace/workspace_dashboard_screen.h"

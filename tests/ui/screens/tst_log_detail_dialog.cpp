@@ -1,7 +1,7 @@
 // The audit-log detail dialog as its user reads it: the sections of each operation, the
 // information rows, the tables, and the cascade view's lines and drawing; an entry as a
 // business server or the local file keeps it after a real edit.
-#include "app/dialog_waiter.h"
+#include "feedback/dialog_waiter.h"
 #include "audit/audit_detail_text.h"
 #include "audit_entry_fixture.h"
 #include "books/field_translator.h"

@@ -1,12 +1,12 @@
 // The sign-in screen against the fake server: hand-off of an automatic sign-in, input checks,
 // sign-in and registration outcomes, the reachability line and its dialogs; a refused sign-in
 // and a registration on the suite's server.
-#include "app/app_theme_applier.h"
+#include "styling/app_theme_applier.h"
 #include "app/main_window.h"
 #include "app/navigator.h"
 #include "app/page_guard.h"
 #include "app/route_table.h"
-#include "app/snack_bar.h"
+#include "feedback/snack_bar.h"
 #include "app/startup.h"
 #include "api_seeder.h"
 #include "dual_mode_workspace.h"
@@ -21,9 +21,9 @@
 #include "services/user_status_service.h"
 #include "tab_walk.h"
 #include "test_support.h"
-#include "views/server_config_dialog.h"
-#include "views/server_config_form.h"
-#include "views/server_url_field.h"
+#include "views/server/server_config_dialog.h"
+#include "views/server/server_config_form.h"
+#include "views/server/server_url_field.h"
 #include "widgets/busy_button.h"
 
 #include <QAction>

@@ -1,7 +1,7 @@
 // The model settings screen against the fake business server: loading with the per-user
 // mirror, the model switch, the sliders, the debounced key save and its flush, refused saves,
 // and the key kept out of the preferences file and the console.
-#include "app/snack_bar.h"
+#include "feedback/snack_bar.h"
 #include "case_guard.h"
 #include "rules/model_settings_rules.h"
 #include "screens/data_assistant/model_settings_screen.h"

@@ -2,7 +2,7 @@
 // test also runs under a second TZ), the card from the suite's server, the cached record against
 // a failing server, the devices badge and its dialog, and the shared poll with its settings
 // reload per answer.
-#include "app/snack_bar.h"
+#include "feedback/snack_bar.h"
 #include "models/user_info.h"
 #include "screens/data_assistant/model_settings_screen.h"
 #include "screens/personal_center/account_settings_screen.h"

@@ -4,7 +4,7 @@
 // date range by day, failures and closing mid-load, every record past the first page, the table
 // as a model, the summary strip and the export.
 
-#include "app/snack_bar.h"
+#include "feedback/snack_bar.h"
 #include "export/export_service.h"
 #include "export_fakes.h"
 #include "records_screen_fixture.h"

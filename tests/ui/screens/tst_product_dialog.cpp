@@ -11,9 +11,9 @@
 #include "services/app_style_service.h"
 #include "test_support.h"
 #include "type_text.h"
-#include "views/positioned_list_view.h"
-#include "views/product_card_delegate.h"
-#include "views/product_list_model.h"
+#include "views/parties/positioned_list_view.h"
+#include "views/parties/product_card_delegate.h"
+#include "views/parties/product_list_model.h"
 #include "widgets/text_form_field_with_counter.h"
 #include "widgets/validated_line_field.h"
 

@@ -5,7 +5,7 @@
 // takes along (and with a count that failed), clearing a supplier and a description, one POST
 // per save, the screen's own counts, a screen closed while a write is waiting, and the product
 // dialog held open while its save is on its way (kept as typed when the save fails).
-#include "app/snack_bar.h"
+#include "feedback/snack_bar.h"
 #include "database_test_support.h"
 #include "dual_mode_workspace.h"
 #include "goods_dialog_driver.h"
@@ -18,9 +18,9 @@
 #include "repositories/sale_repository.h"
 #include "screens/products/product_dialog.h"
 #include "screens/products/product_screen.h"
-#include "views/positioned_list_view.h"
-#include "views/product_card_delegate.h"
-#include "views/product_list_model.h"
+#include "views/parties/positioned_list_view.h"
+#include "views/parties/product_card_delegate.h"
+#include "views/parties/product_list_model.h"
 #include "widgets/choice_dialog.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/error_dialog.h"
@@ -549,7 +549,7 @@ void TstProductFlows::failedCountStillWarns() {
     QCOMPARE(script->asked.last().first,
              QStringLiteral("您确定要删除以下产品吗？\n\n产品名称: 尿素\n描述: 无描述\n库存: 5 斤\n\n⚠️ 警告：关联记录数量查询失败，"
                             "删除此产品将同时删除它的全部采购、销售和退货记录。\n\n此操作不可恢复，请谨慎操作！"
-                            "\n\n无法读取关联记录: 无权限"));
+                            "\n\n⚠️ 无法读取关联记录: 无权限"));
     QCOMPARE(confirm->findChild<QPushButton *>("confirmButton")->text(), QStringLiteral("确认删除"));
     QVERIFY(script->asked.last().second.warningIcon);
     // "重试" reads the count again; this time it reads, and the question is the plain one.

@@ -4,7 +4,7 @@
 // across reloads, searching and sorting, the detail dialog and the page its action pushes, a
 // failed reload, a screen closed while its load is on the way, a list shown page by page (a later
 // page that fails, a newer load that overtakes it), and a list of 10,000 products.
-#include "app/snack_bar.h"
+#include "feedback/snack_bar.h"
 #include "database/database_helper.h"
 #include "database_test_support.h"
 #include "dual_mode_workspace.h"
@@ -20,11 +20,11 @@
 #include "test_support.h"
 #include "utils/detached.h"
 #include "utils/read_all_pages.h"
-#include "views/entity_detail_dialog.h"
-#include "views/entity_filter_panel.h"
-#include "views/positioned_list_view.h"
-#include "views/product_card_delegate.h"
-#include "views/product_list_model.h"
+#include "views/details/entity_detail_dialog.h"
+#include "views/parties/entity_filter_panel.h"
+#include "views/parties/positioned_list_view.h"
+#include "views/parties/product_card_delegate.h"
+#include "views/parties/product_list_model.h"
 #include "widgets/load_failure_bar.h"
 #include "widgets/load_state_view.h"
 #include "widgets/record_search_field.h"

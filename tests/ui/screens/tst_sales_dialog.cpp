@@ -2,7 +2,7 @@
 // the product picker, the checks on "保存", the calculator, the date picker and the result, and
 // a save run by the dialog, which stays open with what was typed until the save went through;
 // the dialog opened by the sales list, adding and editing a sale on a business server.
-#include "app/app_theme_applier.h"
+#include "styling/app_theme_applier.h"
 #include "goods_dialog_driver.h"
 #include "record_list_driver.h"
 #include "screens/sales/sales_dialog.h"

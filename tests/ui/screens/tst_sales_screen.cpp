@@ -5,8 +5,8 @@
 // failed save keeps the dialog open with what was typed; a save whose answer was lost reloads
 // and says so; a slow save shows that it is saving), a failed loading, a screen closed while a
 // request runs, an overtaken loading, and the cards by keyboard.
-#include "app/keyboard_activation.h"
-#include "app/screen_action.h"
+#include "styling/keyboard_activation.h"
+#include "feedback/screen_action.h"
 #include "models/sale.h"
 #include "record_list_driver.h"
 #include "screens/record_list/record_filter_sheet.h"

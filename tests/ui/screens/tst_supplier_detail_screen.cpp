@@ -4,15 +4,15 @@
 // overlapping loads, a screen closed mid-load, every record past the first page, the day
 // groups and the export.
 
-#include "app/snack_bar.h"
+#include "feedback/snack_bar.h"
 #include "dual_mode_workspace.h"
 #include "export/export_service.h"
 #include "export_fakes.h"
 #include "screens/suppliers/supplier_detail_screen.h"
 #include "statement_fixture.h"
 #include "test_support.h"
-#include "views/statement_group_model.h"
-#include "views/statement_table_model.h"
+#include "views/statements/statement_group_model.h"
+#include "views/statements/statement_table_model.h"
 #include "widgets/summary_strip.h"
 
 #include <QAbstractItemModelTester>

@@ -4,14 +4,14 @@
 // every change with the newest load winning, the range by day with the product filter, bad
 // data, failures, every record past the first page, the empty texts and the export.
 
-#include "app/snack_bar.h"
+#include "feedback/snack_bar.h"
 #include "export/export_service.h"
 #include "export_fakes.h"
 #include "records_screen_fixture.h"
 #include "screens/suppliers/supplier_records_screen.h"
 #include "store_as_left.h"
 #include "test_support.h"
-#include "views/statement_columns.h"
+#include "views/statements/statement_columns.h"
 
 #include <QAbstractItemModelTester>
 #include <QComboBox>

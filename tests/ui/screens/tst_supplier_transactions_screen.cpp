@@ -3,12 +3,12 @@
 // table as the cards and the counts line show it, search as you type, the filter sheet driving
 // the list while open, bad input, failures, and 20,000 dealings as model/view.
 
-#include "app/snack_bar.h"
+#include "feedback/snack_bar.h"
 #include "dealings_screen_fixture.h"
 #include "screens/suppliers/supplier_transactions_screen.h"
 #include "store_as_left.h"
 #include "test_support.h"
-#include "views/dealings_list_model.h"
+#include "views/statements/dealings_list_model.h"
 #include "widgets/page_app_bar.h"
 
 #include <QAbstractItemModelTester>

@@ -1,7 +1,7 @@
 // The system-notification history: times at UTC+8 whatever the machine's zone (this test
 // also runs under a second TZ), relative times, the Markdown-stripped preview, pages, the
 // sort toggle, read marking and the detail page's action.
-#include "app/snack_bar.h"
+#include "feedback/snack_bar.h"
 #include "fake_business_server.h"
 #include "screens/notifications/system_notification_list_model.h"
 #include "screens/notifications/system_notification_screen.h"
@@ -9,7 +9,7 @@
 #include "services/system_notification_service.h"
 #include "system_notification_fixture.h"
 #include "url_catcher.h"
-#include "views/system_notification_popup.h"
+#include "views/notifications/system_notification_popup.h"
 #include "widgets/load_failure_bar.h"
 #include "widgets/load_state_view.h"
 

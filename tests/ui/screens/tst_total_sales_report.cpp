@@ -11,7 +11,7 @@
 #include "services/preferences.h"
 #include "utils/format_quantity.h"
 #include "utils/money_utils.h"
-#include "views/report_filter_sheet.h"
+#include "views/reports/report_filter_sheet.h"
 #include "widgets/filter_strip.h"
 #include "widgets/wheel_picker_dialog.h"
 

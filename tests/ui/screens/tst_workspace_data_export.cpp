@@ -1,7 +1,7 @@
 // The export of the current workspace's data from the data management screen: the file handed
 // to the save-or-share sheet, the missing-context stops and the failures.
 
-#include "app/snack_bar.h"
+#include "feedback/snack_bar.h"
 #include "dual_mode_workspace.h"
 #include "signed_in_server.h"
 #include "export/export_service.h"

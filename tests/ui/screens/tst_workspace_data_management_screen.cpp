@@ -1,7 +1,7 @@
 // The data management screen: the role that opens the import, the import's checks and
 // confirmation dialog, the overwrite of a server workspace and of a local one with the marker
 // of the user's own cover, the comparison opened above the dialog, and the failures.
-#include "app/snack_bar.h"
+#include "feedback/snack_bar.h"
 #include "backup/auto_backup_service.h"
 #include "backup/self_cover_marker.h"
 #include "database_test_support.h"

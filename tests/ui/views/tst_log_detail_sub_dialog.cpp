@@ -9,7 +9,7 @@
 #include "repositories/product_repository.h"
 #include "services/app_style_service.h"
 #include "test_support.h"
-#include "views/log_detail_sub_dialog.h"
+#include "views/details/log_detail_sub_dialog.h"
 
 #include <QScrollArea>
 #include <QScrollBar>

@@ -1,7 +1,7 @@
 // The member online and offline banner over a window: one at a time, removed by its delay
 // (an earlier banner's delay included) or by an upward drag.
 #include "test_support.h"
-#include "views/member_notification_banner.h"
+#include "views/notifications/member_notification_banner.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -2,11 +2,11 @@
 // actions and their failure texts, the cards, the three ways to close the sheet, late answers
 // and a list of 10,000 notifications; a member's writes read, marked read and cleared on the
 // suite's server.
-#include "app/snack_bar.h"
+#include "feedback/snack_bar.h"
 #include "services/api_service.h"
 #include "signed_in_server.h"
-#include "views/notification_list_model.h"
-#include "views/notification_list_sheet.h"
+#include "views/notifications/notification_list_model.h"
+#include "views/notifications/notification_list_sheet.h"
 #include "widgets/load_failure_bar.h"
 #include "widgets/material_colors.h"
 #include "widgets/notification_icon.h"

@@ -1,13 +1,13 @@
 // The notification Markdown renderer: segments and chunks, gaps, aligned lines, images loaded
 // from the fake server (held back, missing, too large, refused addresses) and links.
-#include "app/notification_links.h"
+#include "views/notifications/notification_links.h"
 #include "fake_business_server.h"
 #include "raw_http_server.h"
 #include "services/api_service.h"
 #include "test_support.h"
 #include "url_catcher.h"
-#include "views/notification_markdown_content.h"
-#include "views/notification_markdown_image.h"
+#include "views/notifications/notification_markdown_content.h"
+#include "views/notifications/notification_markdown_image.h"
 
 #include <QBuffer>
 #include <QDesktopServices>

@@ -5,8 +5,8 @@
 #include "services/api_service.h"
 #include "services/notification_settings_service.h"
 #include "signed_in_server.h"
-#include "views/online_members_dialog.h"
-#include "views/online_users_indicator.h"
+#include "views/workspaces/online_members_dialog.h"
+#include "views/workspaces/online_users_indicator.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -2,7 +2,7 @@
 // Qt reads a tooltip as markup whenever it looks like markup.
 #include "screens/data_compare/entry_detail_dialog.h"
 #include "screens/help/toc_list_view.h"
-#include "views/statement_columns.h"
+#include "views/statements/statement_columns.h"
 #include "widgets/plain_tool_tip.h"
 
 #include <QLabel>

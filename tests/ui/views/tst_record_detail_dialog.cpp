@@ -7,9 +7,9 @@
 #include "goods_dialog_driver.h"
 #include "models/sale.h"
 #include "services/app_style_service.h"
-#include "views/log_detail_sub_dialog.h"
-#include "views/name_lookup_dialog.h"
-#include "views/record_detail_dialog.h"
+#include "views/details/log_detail_sub_dialog.h"
+#include "views/details/name_lookup_dialog.h"
+#include "views/details/record_detail_dialog.h"
 #include "widgets/load_state_view.h"
 
 #include <QScrollArea>

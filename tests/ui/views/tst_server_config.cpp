@@ -1,7 +1,7 @@
 // The server-address screen and dialog: validation, connection test verdicts (the healthy one
 // from the suite's server's own probe), save, storage rules and the quick-address highlight.
-#include "app/app_theme_applier.h"
-#include "app/snack_bar.h"
+#include "styling/app_theme_applier.h"
+#include "feedback/snack_bar.h"
 #include "constants/server_defaults.h"
 #include "dual_mode_workspace.h"
 #include "fake_business_server.h"
@@ -15,9 +15,9 @@
 #include "services/server_health_check.h"
 #include "tab_walk.h"
 #include "test_support.h"
-#include "views/connection_test_result_box.h"
-#include "views/server_config_dialog.h"
-#include "views/server_url_field.h"
+#include "views/server/connection_test_result_box.h"
+#include "views/server/server_config_dialog.h"
+#include "views/server/server_url_field.h"
 #include "widgets/busy_button.h"
 
 #include <QApplication>

@@ -1,14 +1,14 @@
 // The pop-up queue of system notifications: order, one dismissal per closed pop-up, no
 // duplicates, the action button's link and in-app target, Escape and presses outside, and
 // the reset at sign-out.
-#include "app/snack_bar.h"
+#include "feedback/snack_bar.h"
 #include "fake_business_server.h"
 #include "services/api_service.h"
 #include "services/auth_service.h"
 #include "services/system_notification_service.h"
 #include "system_notification_fixture.h"
 #include "url_catcher.h"
-#include "views/system_notification_popup.h"
+#include "views/notifications/system_notification_popup.h"
 
 #include <QApplication>
 #include <QDesktopServices>

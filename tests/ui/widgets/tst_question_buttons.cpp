@@ -1,7 +1,7 @@
 // Every dialog that ends in one action and "取消" has the same row: the action at the left end,
 // "取消" at the right end, no default button (Enter answers nothing), "取消" focused at the start,
 // and the focus shown as a ring, not a fill.
-#include "app/dialog_waiter.h"
+#include "feedback/dialog_waiter.h"
 #include "widgets/choice_dialog.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/form_dialog.h"

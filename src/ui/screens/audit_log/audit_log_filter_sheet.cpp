@@ -1,10 +1,10 @@
 #include "screens/audit_log/audit_log_filter_sheet.h"
 
 #include "app/page_guard.h"
-#include "app/snack_bar_extension.h"
+#include "feedback/snack_bar_extension.h"
 #include "screens/record_list/record_filter_sheet.h"
 #include "utils/detached.h"
-#include "views/detail_parts.h"
+#include "views/details/detail_parts.h"
 #include "widgets/bottom_sheet_placement.h"
 #include "widgets/material_colors.h"
 #include "widgets/material_icons.h"

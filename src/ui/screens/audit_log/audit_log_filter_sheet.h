@@ -2,7 +2,7 @@
 
 #include "models/audit_log.h"
 #include "utils/json_utils.h"
-#include "views/list_screen_opener.h"
+#include "views/records/list_screen_opener.h"
 #include "widgets/overlay_dialog.h"
 
 #include <QDate>

@@ -1,7 +1,7 @@
 #include "screens/audit_log/audit_log_list_model.h"
 
 #include "audit/audit_log_values.h"
-#include "views/detail_parts.h"
+#include "views/details/detail_parts.h"
 
 void AuditLogListModel::setLogs(QList<AuditLog> logs) {
     beginResetModel();

@@ -8,7 +8,7 @@
 #include "repositories/audit_log_repository.h"
 #include "screens/audit_log/audit_log_filter_sheet.h"
 #include "utils/load_generation.h"
-#include "views/list_screen_opener.h"
+#include "views/records/list_screen_opener.h"
 
 #include <optional>
 #include <QWidget>

@@ -1,7 +1,7 @@
 #include "screens/audit_log/cascade_info_view.h"
 
 #include "audit/audit_detail_text.h"
-#include "views/detail_parts.h"
+#include "views/details/detail_parts.h"
 #include "widgets/material_colors.h"
 #include "widgets/material_icons.h"
 

@@ -1,7 +1,7 @@
 #include "screens/audit_log/log_detail_tables.h"
 
 #include "utils/layout_text.h"
-#include "views/detail_parts.h"
+#include "views/details/detail_parts.h"
 #include "widgets/material_colors.h"
 
 #include <QFont>

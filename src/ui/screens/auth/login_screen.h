@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/screen_action.h"
+#include "feedback/screen_action.h"
 #include "models/api_error.h"
 
 #include <QPointer>

@@ -1,9 +1,9 @@
 #include "screens/backup/auto_backup_screen.h"
 
-#include "app/component_styles.h"
+#include "styling/component_styles.h"
 #include "app/navigator.h"
 #include "app/page_guard.h"
-#include "app/snack_bar_extension.h"
+#include "feedback/snack_bar_extension.h"
 #include "backup/auto_backup_service.h"
 #include "backup/backup_texts.h"
 #include "services/api_service.h"

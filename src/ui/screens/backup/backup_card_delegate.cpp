@@ -10,9 +10,9 @@
 
 namespace {
 
-constexpr int kMarginX = 12;
-constexpr int kMarginY = 5;
-constexpr int kPadding = 12;
+constexpr int kBackupMarginX = 12;
+constexpr int kBackupMarginY = 5;
+constexpr int kBackupPadding = 12;
 constexpr int kTopLine = 28;
 constexpr int kTimeLine = 18;
 constexpr int kSizeLine = 20;
@@ -25,7 +25,7 @@ constexpr int kIcon = 16;
 
 const QString kRestoreRefused = QStringLiteral("只有拥有者和管理员可以恢复备份");
 
-QRect cardOf(const QRect &rowRect) { return rowRect.adjusted(kMarginX, kMarginY, -kMarginX, -kMarginY); }
+QRect cardOf(const QRect &rowRect) { return rowRect.adjusted(kBackupMarginX, kBackupMarginY, -kBackupMarginX, -kBackupMarginY); }
 
 bool isHeader(const QModelIndex &index) { return index.data(BackupListModel::IsHeaderRole).toBool(); }
 
@@ -46,10 +46,10 @@ QList<CardButtonsDelegate::Button> BackupCardDelegate::buttons(const QModelIndex
 
 QRect BackupCardDelegate::buttonRect(const QRect &rowRect, const QModelIndex &, int position) const {
     const QRect card = cardOf(rowRect);
-    const int right = card.right() - kPadding + 1;
+    const int right = card.right() - kBackupPadding + 1;
     if (position == 0)
-        return QRect(right - kIconButton + 4, card.top() + kPadding - 2, kIconButton, kIconButton);
-    const int bottom = card.bottom() - kPadding + 1;
+        return QRect(right - kIconButton + 4, card.top() + kBackupPadding - 2, kIconButton, kIconButton);
+    const int bottom = card.bottom() - kBackupPadding + 1;
     const QRect restore(right - kRestoreWidth, bottom - kButtonHeight, kRestoreWidth, kButtonHeight);
     if (position == 2)
         return restore;
@@ -61,7 +61,7 @@ QSize BackupCardDelegate::sizeHint(const QStyleOptionViewItem &option, const QMo
     if (isHeader(index))
         return QSize(width, kHeaderHeight);
     const int content = kTopLine + kTimeLine + 4 + kSizeLine + 8 + kButtonHeight;
-    return QSize(width, content + 2 * kPadding + 2 * kMarginY);
+    return QSize(width, content + 2 * kBackupPadding + 2 * kBackupMarginY);
 }
 
 void BackupCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const {
@@ -75,7 +75,7 @@ void BackupCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
 }
 
 void BackupCardDelegate::_paintHeader(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const {
-    const QRect area = option.rect.adjusted(kMarginX + 4, 8, -kMarginX - 4, 0);
+    const QRect area = option.rect.adjusted(kBackupMarginX + 4, 8, -kBackupMarginX - 4, 0);
     const QFont countFont = sizedFont(option.font, 12);
     const QString count = index.data(BackupListModel::CountTextRole).toString();
     const int countWidth = QFontMetrics(countFont).horizontalAdvance(count);
@@ -93,11 +93,11 @@ void BackupCardDelegate::_paintCard(QPainter *painter, const QStyleOptionViewIte
     const QRect card = cardOf(option.rect);
     paintCardSurface(painter, card, Qt::white);
 
-    const int inner = card.left() + kPadding;
+    const int inner = card.left() + kBackupPadding;
     const QColor grey = MaterialColors::grey.shade(600);
 
     // The relative time, bold, beside a clock, left of the "差异" button.
-    int y = card.top() + kPadding;
+    int y = card.top() + kBackupPadding;
     const QRect diff = buttonRect(option.rect, index, 0);
     MaterialIcons::icon("access_time_filled", MaterialColors::blue.primary(), kIcon)
         .paint(painter, QRect(inner, y + (kTopLine - kIcon) / 2, kIcon, kIcon));
@@ -115,16 +115,16 @@ void BackupCardDelegate::_paintCard(QPainter *painter, const QStyleOptionViewIte
     painter->setFont(small);
     painter->setPen(grey);
     y += kTopLine;
-    painter->drawText(QRect(inner, y, card.width() - 2 * kPadding, kTimeLine), Qt::AlignLeft | Qt::AlignVCenter,
+    painter->drawText(QRect(inner, y, card.width() - 2 * kBackupPadding, kTimeLine), Qt::AlignLeft | Qt::AlignVCenter,
                       index.data(BackupListModel::FullTimeRole).toString());
     y += kTimeLine + 4;
     MaterialIcons::icon("inventory_2", grey, 14).paint(painter, QRect(inner, y + (kSizeLine - 14) / 2, 14, 14));
     const QString size = index.data(BackupListModel::SizeTextRole).toString();
-    painter->drawText(QRect(inner + 20, y, card.width() - 2 * kPadding - 20, kSizeLine), Qt::AlignLeft | Qt::AlignVCenter, size);
+    painter->drawText(QRect(inner + 20, y, card.width() - 2 * kBackupPadding - 20, kSizeLine), Qt::AlignLeft | Qt::AlignVCenter, size);
     // A file of an earlier version that may be another workspace's: said beside its size.
     if (const QString note = index.data(BackupListModel::OwnerNoteRole).toString(); !note.isEmpty()) {
         const int left = inner + 20 + QFontMetrics(small).horizontalAdvance(size) + 12;
-        const int width = card.right() - kPadding - left;
+        const int width = card.right() - kBackupPadding - left;
         painter->setPen(MaterialColors::orange.shade(800));
         painter->drawText(QRect(left, y, width, kSizeLine), Qt::AlignLeft | Qt::AlignVCenter,
                           QFontMetrics(small).elidedText(note, Qt::ElideRight, width));

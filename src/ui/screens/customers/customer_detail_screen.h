@@ -5,7 +5,7 @@
 // groups, filtered by a date range and exported as CSV. Pushed by the customer's detail dialog
 // with the customer's id and name.
 
-#include "views/statement_screen.h"
+#include "views/statements/statement_screen.h"
 
 #include <memory>
 

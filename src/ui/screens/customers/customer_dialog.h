@@ -1,6 +1,6 @@
 #pragma once
 
-#include "views/party_dialog.h"
+#include "views/parties/party_dialog.h"
 
 // "添加客户" / "编辑客户": the party dialog with the customer's texts, in orange.
 class CustomerDialog : public PartyDialog {

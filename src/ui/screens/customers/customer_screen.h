@@ -1,6 +1,6 @@
 #pragma once
 
-#include "views/party_list_page.h"
+#include "views/parties/party_list_page.h"
 
 // The rows of the customer list.
 class CustomerListModel : public PartyListModel {

@@ -1,10 +1,10 @@
 #pragma once
 
 // "<客户>的往来记录": everything that passed between the shop and one customer (sales, returns,
-// receipts and refunds) as a dealings screen (views/dealings_screen.h). Pushed by the
+// receipts and refunds) as a dealings screen (views/statements/dealings_screen.h). Pushed by the
 // customer's detail dialog ("往来记录") with the customer's id and name.
 
-#include "views/dealings_screen.h"
+#include "views/statements/dealings_screen.h"
 
 class CustomerTransactionsScreen : public DealingsScreen {
     Q_OBJECT

@@ -1,6 +1,6 @@
 #include "screens/data_assistant/clear_chat_dialog.h"
 
-#include "app/component_styles.h"
+#include "styling/component_styles.h"
 #include "widgets/dialog_button_row.h"
 
 #include <QLabel>

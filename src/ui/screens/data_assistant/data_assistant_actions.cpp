@@ -1,7 +1,7 @@
 #include "screens/data_assistant/data_assistant_actions.h"
 
-#include "app/dialog_waiter.h"
-#include "app/snack_bar_extension.h"
+#include "feedback/dialog_waiter.h"
+#include "feedback/snack_bar_extension.h"
 #include "assistant/assistant_data_snapshot.h"
 #include "assistant/chat_history_store.h"
 #include "screens/data_assistant/clear_chat_dialog.h"

@@ -2,7 +2,7 @@
 #include "widgets/app_bar_icon_button.h"
 
 #include "app/page_guard.h"
-#include "app/snack_bar_extension.h"
+#include "feedback/snack_bar_extension.h"
 #include "assistant/assistant_audit_tools.h"
 #include "assistant/assistant_question_flow.h"
 #include "screens/data_assistant/answer_bubble.h"

@@ -1,10 +1,10 @@
 #include "screens/data_compare/data_compare_screen.h"
 
-#include "app/component_styles.h"
+#include "styling/component_styles.h"
 
-#include "app/dialog_waiter.h"
+#include "feedback/dialog_waiter.h"
 #include "app/page_guard.h"
-#include "app/snack_bar_extension.h"
+#include "feedback/snack_bar_extension.h"
 #include "compare/comparison_sources.h"
 #include "compare/workspace_diff.h"
 #include "export/open_file_dialog.h"

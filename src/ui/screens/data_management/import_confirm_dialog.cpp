@@ -1,6 +1,6 @@
 #include "screens/data_management/import_confirm_dialog.h"
 
-#include "app/component_styles.h"
+#include "styling/component_styles.h"
 #include "widgets/dialog_button_row.h"
 
 #include "screens/audit_log/log_detail_tables.h"

@@ -1,10 +1,10 @@
 #include "screens/data_management/workspace_data_management_screen.h"
 
-#include "app/dialog_waiter.h"
+#include "feedback/dialog_waiter.h"
 #include "app/navigator.h"
 #include "app/page_guard.h"
-#include "app/screen_action.h"
-#include "app/snack_bar_extension.h"
+#include "feedback/screen_action.h"
+#include "feedback/snack_bar_extension.h"
 #include "backup/auto_backup_service.h"
 #include "backup/self_cover_marker.h"
 #include "backup/workspace_import_file.h"

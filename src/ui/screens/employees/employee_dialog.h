@@ -1,6 +1,6 @@
 #pragma once
 
-#include "views/party_dialog.h"
+#include "views/parties/party_dialog.h"
 
 // "添加员工" / "编辑员工": the party dialog with the employee's texts, in purple.
 class EmployeeDialog : public PartyDialog {

@@ -9,7 +9,7 @@
 #include "utils/money_utils.h"
 #include "utils/read_all_pages.h"
 #include "utils/when_all.h"
-#include "views/statement_columns.h"
+#include "views/statements/statement_columns.h"
 #include "widgets/material_colors.h"
 #include "widgets/material_icons.h"
 #include "widgets/record_table_model.h"

@@ -10,10 +10,10 @@
 #include "books/employee_records.h"
 #include "models/party.h"
 #include "utils/day_range.h"
-#include "views/list_load_state.h"
-#include "views/party_records_flow.h"
-#include "views/party_records_view.h"
-#include "views/record_screen_parts.h"
+#include "views/records/list_load_state.h"
+#include "views/statements/party_records_flow.h"
+#include "views/statements/party_records_view.h"
+#include "views/statements/record_screen_parts.h"
 
 #include <QList>
 #include <QWidget>

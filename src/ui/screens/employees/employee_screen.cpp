@@ -4,7 +4,7 @@
 #include "repositories/employee_repository.h"
 #include "screens/employees/employee_dialog.h"
 #include "screens/employees/employee_records_screen.h"
-#include "views/party_card_delegate.h"
+#include "views/parties/party_card_delegate.h"
 #include "widgets/material_colors.h"
 #include "widgets/material_icons.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "views/party_list_page.h"
+#include "views/parties/party_list_page.h"
 
 // "员工": the party list configured for the workspace's employees, in purple; a card opens the
 // employee's detail dialog, whose one action shows the records the employee handled.

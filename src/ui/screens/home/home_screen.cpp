@@ -1,7 +1,7 @@
 #include "screens/home/home_screen.h"
 
 #include "app/page_guard.h"
-#include "app/shell_notification_owners.h"
+#include "views/notifications/shell_notification_owners.h"
 #include "screens/home/feature_tools_screen.h"
 #include "screens/personal_center/personal_center_screen.h"
 #include "screens/workspace/workspace_dashboard_screen.h"

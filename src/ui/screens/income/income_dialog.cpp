@@ -1,6 +1,6 @@
 #include "screens/income/income_dialog.h"
 
-#include "app/component_styles.h"
+#include "styling/component_styles.h"
 #include "utils/money_utils.h"
 #include "utils/read_typed_number.h"
 #include "widgets/material_colors.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "models/income.h"
-#include "views/money_dialog.h"
+#include "views/records/money_dialog.h"
 
 class QLabel;
 class ValidatedLineField;

@@ -1,7 +1,7 @@
 #include "screens/notifications/system_notification_list_model.h"
 
 #include "screens/notifications/system_notification_screen.h"
-#include "views/system_notification_look.h"
+#include "views/notifications/system_notification_look.h"
 #include "widgets/delegate_font.h"
 
 #include <QPainter>

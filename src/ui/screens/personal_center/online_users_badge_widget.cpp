@@ -1,6 +1,6 @@
 #include "screens/personal_center/online_users_badge_widget.h"
 
-#include "app/component_styles.h"
+#include "styling/component_styles.h"
 #include "app/page_guard.h"
 #include "services/notification_settings_service.h"
 #include "services/user_status_service.h"

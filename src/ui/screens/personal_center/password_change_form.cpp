@@ -1,9 +1,9 @@
 #include "screens/personal_center/password_change_form.h"
 
-#include "app/component_styles.h"
+#include "styling/component_styles.h"
 #include "app/page_guard.h"
-#include "app/screen_action.h"
-#include "app/snack_bar_extension.h"
+#include "feedback/screen_action.h"
+#include "feedback/snack_bar_extension.h"
 #include "models/api_error.h"
 #include "rules/password_rules.h"
 #include "services/auth_service.h"

@@ -2,7 +2,7 @@
 
 #include "app/navigator.h"
 #include "app/page_guard.h"
-#include "app/snack_bar_extension.h"
+#include "feedback/snack_bar_extension.h"
 #include "models/api_error.h"
 #include "screens/data_assistant/model_settings_screen.h"
 #include "screens/personal_center/account_settings_screen.h"

@@ -1,7 +1,7 @@
 #include "screens/personal_center/personalization_settings_screen.h"
 
 #include "app/page_guard.h"
-#include "app/snack_bar_extension.h"
+#include "feedback/snack_bar_extension.h"
 #include "services/app_style_service.h"
 #include "utils/detached.h"
 #include "widgets/busy_spinner.h"

@@ -1,9 +1,9 @@
 #include "screens/personal_center/version_info_screen.h"
 
-#include "app/dialog_waiter.h"
+#include "feedback/dialog_waiter.h"
 #include "app/navigator.h"
 #include "app/page_guard.h"
-#include "app/snack_bar_extension.h"
+#include "feedback/snack_bar_extension.h"
 #include "constants/app_version.h"
 #include "constants/release_addresses.h"
 #include "models/api_error.h"

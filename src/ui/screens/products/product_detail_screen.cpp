@@ -1,7 +1,7 @@
 #include "widgets/app_bar_icon_button.h"
 #include "screens/products/product_detail_screen.h"
 
-#include "app/dialog_waiter.h"
+#include "feedback/dialog_waiter.h"
 #include "app/page_guard.h"
 #include "books/statement_rows.h"
 #include "repositories/customer_repository.h"
@@ -18,7 +18,7 @@
 #include "utils/money_utils.h"
 #include "utils/read_all_pages.h"
 #include "utils/when_all.h"
-#include "views/statement_columns.h"
+#include "views/statements/statement_columns.h"
 #include "widgets/load_state_view.h"
 #include "widgets/footer_widget.h"
 #include "widgets/material_colors.h"

@@ -9,9 +9,9 @@
 #include "books/product_records.h"
 #include "utils/day_range.h"
 #include "utils/json_utils.h"
-#include "views/list_load_state.h"
-#include "views/party_records_flow.h"
-#include "views/record_screen_parts.h"
+#include "views/records/list_load_state.h"
+#include "views/statements/party_records_flow.h"
+#include "views/statements/record_screen_parts.h"
 
 #include <QList>
 #include <QWidget>

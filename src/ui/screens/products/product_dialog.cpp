@@ -1,7 +1,7 @@
 #include "screens/products/product_dialog.h"
 
-#include "app/component_styles.h"
-#include "app/dialog_waiter.h"
+#include "styling/component_styles.h"
+#include "feedback/dialog_waiter.h"
 #include "utils/read_typed_number.h"
 #include "widgets/dialog_button_row.h"
 #include "widgets/dropdown_border_radius.h"

@@ -1,10 +1,10 @@
 #include "screens/products/product_screen.h"
 
-#include "app/dialog_waiter.h"
+#include "feedback/dialog_waiter.h"
 #include "app/navigator.h"
 #include "app/page_guard.h"
-#include "app/screen_action.h"
-#include "app/snack_bar_extension.h"
+#include "feedback/screen_action.h"
+#include "feedback/snack_bar_extension.h"
 #include "books/product_flow_texts.h"
 #include "database/database_helper.h"
 #include "database/db.h"
@@ -20,9 +20,9 @@
 #include "utils/format_quantity.h"
 #include "utils/read_all_pages.h"
 #include "utils/when_all.h"
-#include "views/entity_detail_dialog.h"
-#include "views/product_card_delegate.h"
-#include "views/product_list_model.h"
+#include "views/details/entity_detail_dialog.h"
+#include "views/parties/product_card_delegate.h"
+#include "views/parties/product_list_model.h"
 #include "widgets/choice_dialog.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/dropdown_border_radius.h"
@@ -522,88 +522,57 @@ QCoro::Task<> ProductScreen::_editProduct(Product product) {
 }
 
 QCoro::Task<> ProductScreen::_deleteProduct(Product product) {
-    const PageGuard self(this);
-    // Asked again, with the new count and the product as reloaded, while another member's write
-    // changes the records the question counted before the delete is written.
-    QString preface;
-    for (;;) {
-        const std::optional<Product> again = co_await _askAndDeleteProduct(product, preface);
-        if (!self || !again)
-            co_return;
-        product = *again;
-        preface = StaleEdit::relatedChanged().message + QStringLiteral("\n\n");
-    }
-}
-
-QCoro::Task<std::optional<Product>> ProductScreen::_askAndDeleteProduct(Product product, QString preface) {
-    const PageGuard self(this);
-    auto repository = _productRepository;
-    std::optional<ProductFlowTexts::RelatedCounts> counts;
-    for (;;) {
-        QString countFailure;
-        try {
-            const bool local = co_await ApiService::instance().isLocalWorkspace();
-            if (local) {
-                counts = co_await countLocalRelatedRecords(product.name);
-            } else {
-                const QMap<QString, qint64> found = co_await repository->getProductRelatedRecords(product.id);
-                counts = ProductFlowTexts::RelatedCounts{found.value(QStringLiteral("purchases")),
-                                                         found.value(QStringLiteral("sales")),
-                                                         found.value(QStringLiteral("returns"))};
-            }
-        } catch (const std::exception &e) {
-            // The confirmation still warns, says why the count is missing and offers to read it again.
-            countFailure = failureMessage(e);
-            qInfo().noquote() << QStringLiteral("查询关联记录失败: ") + countFailure;
-        }
-        if (!self)
-            co_return std::nullopt;
-        const bool warns = ProductFlowTexts::deleteWarns(counts);
-        ConfirmDialog::Look look{warns ? QStringLiteral("确认删除") : QStringLiteral("确认"), warns, warns};
-        const QString text = preface + ProductFlowTexts::deleteConfirmation(product, _formatNumber(product.stock), counts);
-        if (counts) {
-            const bool confirmed = co_await _openers.list.confirmWithLook(this, QStringLiteral("确认删除"), text, look);
-            if (!self || !confirmed)
-                co_return std::nullopt;
-            break;
-        }
-        look.offersRetry = true;
-        const ConfirmAnswer answer = co_await _openers.list.confirmOrRetry(
-            this, QStringLiteral("确认删除"), text + QStringLiteral("\n\n无法读取关联记录: ") + countFailure, look);
-        if (!self || answer == ConfirmAnswer::cancel)
-            co_return std::nullopt;
-        if (answer == ConfirmAnswer::confirm)
-            break;
-    }
-    std::optional<QMap<QString, qint64>> counted;
-    if (counts)
-        counted = QMap<QString, qint64>{{QStringLiteral("purchases"), counts->purchases},
-                                        {QStringLiteral("sales"), counts->sales},
-                                        {QStringLiteral("returns"), counts->returns}};
-    const QString done = ProductFlowTexts::deletedText(product.name, counts);
-    const auto askAgain = std::make_shared<bool>(false);
-    const std::function<QCoro::Task<QString>()> remove = [repository, product, counted, done,
-                                                          askAgain]() -> QCoro::Task<QString> {
-        try {
-            co_await repository->deleteProduct(product, counted);
-        } catch (const ApiError &e) {
-            if (!StaleEdit::isRelatedChanged(e))
-                throw;
-            *askAgain = true;
-            co_return QString(); // nothing deleted: the question comes again
-        }
-        co_return done;
+    // The product as last shown or reloaded, and the count its question read (none while unread).
+    struct Asked {
+        Product product;
+        std::optional<ProductFlowTexts::RelatedCounts> counts;
     };
-    co_await runWrite(QStringLiteral("删除产品失败"), remove);
-    if (!self || !*askAgain)
-        co_return std::nullopt;
+    const auto asked = std::make_shared<Asked>(Asked{std::move(product), std::nullopt});
+    auto repository = _productRepository;
+    DeleteQuestion question;
+    question.opener = _openers.list;
+    question.count = [asked, repository]() -> QCoro::Task<> {
+        asked->counts.reset();
+        const qint64 id = asked->product.id;
+        const QString name = asked->product.name;
+        const bool local = co_await ApiService::instance().isLocalWorkspace();
+        if (local) {
+            asked->counts = co_await countLocalRelatedRecords(name);
+        } else {
+            const QMap<QString, qint64> found = co_await repository->getProductRelatedRecords(id);
+            asked->counts = ProductFlowTexts::RelatedCounts{found.value(QStringLiteral("purchases")),
+                                                            found.value(QStringLiteral("sales")),
+                                                            found.value(QStringLiteral("returns"))};
+        }
+    };
+    question.text = [asked](const std::optional<QString> &failureLine) {
+        return ProductFlowTexts::deleteConfirmation(asked->product, _formatNumber(asked->product.stock), asked->counts) +
+               failureLine.value_or(QString());
+    };
+    question.warns = [asked] { return ProductFlowTexts::deleteWarns(asked->counts); };
+    question.doneText = [asked] { return ProductFlowTexts::deletedText(asked->product.name, asked->counts); };
+    question.remove = [asked, repository]() -> QCoro::Task<> {
+        std::optional<QMap<QString, qint64>> counted;
+        if (asked->counts)
+            counted = QMap<QString, qint64>{{QStringLiteral("purchases"), asked->counts->purchases},
+                                            {QStringLiteral("sales"), asked->counts->sales},
+                                            {QStringLiteral("returns"), asked->counts->returns}};
+        co_await repository->deleteProduct(asked->product, counted);
+    };
+    question.failureText = QStringLiteral("删除产品失败");
     // The product as it is now (another member's sale moved its stock too), from a reload.
-    co_await _reload();
-    if (!self)
-        co_return std::nullopt;
-    for (const Product &now : _products)
-        if (now.id == product.id)
-            co_return now;
-    _showErrorDialog(StaleEdit::userText(ProductRepository::refusals().gone()));
-    co_return std::nullopt;
+    question.refresh = [this, asked]() -> QCoro::Task<bool> {
+        const PageGuard self(this);
+        co_await _reload();
+        if (!self)
+            co_return false;
+        for (const Product &now : std::as_const(_products))
+            if (now.id == asked->product.id) {
+                asked->product = now;
+                co_return true;
+            }
+        _showErrorDialog(StaleEdit::userText(ProductRepository::refusals().gone()));
+        co_return false;
+    };
+    co_await askAndDelete(std::move(question));
 }

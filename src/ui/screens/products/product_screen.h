@@ -6,8 +6,8 @@
 #include "models/party.h"
 #include "models/product.h"
 #include "utils/json_utils.h"
-#include "views/entity_list_page.h"
-#include "views/list_screen_opener.h"
+#include "views/parties/entity_list_page.h"
+#include "views/records/list_screen_opener.h"
 
 #include <QHash>
 
@@ -68,9 +68,6 @@ public:
     QCoro::Task<> _addProduct();
     QCoro::Task<> _editProduct(Product product);
     QCoro::Task<> _deleteProduct(Product product);
-    // One question and, when confirmed, the delete; the product as reloaded when the delete was
-    // refused because the counted records changed, so that the question comes again.
-    QCoro::Task<std::optional<Product>> _askAndDeleteProduct(Product product, QString preface);
     // "操作失败" with the message.
     void _showErrorDialog(const QString &message) override;
 

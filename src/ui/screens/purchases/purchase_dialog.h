@@ -1,7 +1,7 @@
 #pragma once
 
 #include "models/purchase.h"
-#include "views/goods_dialog.h"
+#include "views/records/goods_dialog.h"
 
 // The form in which a purchase from a supplier, or goods sent back to it, is added
 // ("添加采购/退货") or changed ("编辑采购/退货"). The supplier is chosen first and narrows the

@@ -1,10 +1,8 @@
 #include "screens/record_list/goods_list_screen.h"
 #include "utils/shared_texts.h"
 
-#include "app/page_guard.h"
 #include "repositories/customer_repository.h"
 #include "repositories/product_repository.h"
-#include "repositories/stale_edit.h"
 #include "repositories/supplier_repository.h"
 #include "utils/background_work.h"
 #include "utils/format_quantity.h"
@@ -326,48 +324,17 @@ QCoro::Task<bool> GoodsListScreen::addRecord() {
     co_return result.has_value();
 }
 
-namespace {
-
-// The edit's write, keeping what the user entered when another member's change refused it: the
-// form then opens again over the reloaded record with those entries put back.
-QCoro::Task<> writeKeepingRefused(GoodsListKind::Update update, StockRecord opened, StockRecordBody body,
-                                  std::optional<qint64> listIndex, Json entered,
-                                  std::shared_ptr<std::optional<GoodsEntries>> refused) {
-    try {
-        co_await update(opened, std::move(body), listIndex);
-    } catch (const ApiError &e) {
-        if (StaleEdit::isChanged(e))
-            *refused = GoodsEntries{std::move(entered), std::move(opened)};
-        throw;
-    }
-}
-
-} // namespace
-
 QCoro::Task<bool> GoodsListScreen::editRecord(qint64 id) {
-    const PageGuard self(this);
-    std::optional<StockRecord> record = _record(id);
-    if (!record)
-        co_return false;
     const auto update = _kind.update;
     const StockRecordKeys *keys = _kind.keys;
-    std::optional<GoodsEntries> entries;
-    for (;;) {
-        const std::optional<qint64> listIndex = _listIndex(id);
-        const auto refused = std::make_shared<std::optional<GoodsEntries>>();
-        const RecordSave save = flowSave(Flow::edit, [update, opened = *record, keys, listIndex, refused](Json result) {
-            return writeKeepingRefused(update, opened, goodsBodyFromResult(result, *keys), listIndex, result, refused);
+    return editKeepingRefused<GoodsEntries>(
+        id, [this](qint64 key) { return _record(key); }, [this](qint64 key) { return _listIndex(key); },
+        [update, keys](const StockRecord &opened, const Json &result, std::optional<qint64> listIndex) {
+            return update(opened, goodsBodyFromResult(result, *keys), listIndex);
+        },
+        [this](std::optional<StockRecord> record, RecordSave save, std::optional<GoodsEntries> entries) {
+            return _dialog(this, _products, _customers, _suppliers, std::move(record), std::move(save), std::move(entries));
         });
-        const std::optional<Json> result = co_await _dialog(this, _products, _customers, _suppliers, record, save, entries);
-        // Refused as changed: the list has reloaded; the form opens again over the record as
-        // it is now, unless it is gone from the list meanwhile.
-        if (!self || !*refused)
-            co_return result.has_value();
-        record = _record(id);
-        if (!record)
-            co_return true;
-        entries = std::move(*refused);
-    }
 }
 
 std::function<QCoro::Task<>()> GoodsListScreen::deleteRecord(qint64 id) {

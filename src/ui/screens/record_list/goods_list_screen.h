@@ -5,7 +5,7 @@
 #include "models/product.h"
 #include "models/stock_record.h"
 #include "screens/record_list/record_list_screen.h"
-#include "views/goods_dialog.h"
+#include "views/records/goods_dialog.h"
 
 #include <QHash>
 

@@ -1,6 +1,5 @@
 #include "screens/record_list/money_list_screen.h"
 
-#include "repositories/stale_edit.h"
 #include "utils/shared_texts.h"
 
 #include "app/page_guard.h"
@@ -303,45 +302,16 @@ QCoro::Task<bool> MoneyListScreen::addRecord() {
     co_return result.has_value();
 }
 
-namespace {
-
-// The edit's write, keeping what the user entered when another member's change refused it: the
-// form then opens again over the reloaded record with those entries put back.
-QCoro::Task<> writeKeepingRefused(MoneyListKind::Update update, Json entered, MoneyRecordFields opened,
-                                  std::optional<qint64> listIndex, std::shared_ptr<std::optional<MoneyEntries>> refused) {
-    try {
-        co_await update(entered, opened, listIndex);
-    } catch (const ApiError &e) {
-        if (StaleEdit::isChanged(e))
-            *refused = MoneyEntries{std::move(entered), std::move(opened)};
-        throw;
-    }
-}
-
-} // namespace
-
 QCoro::Task<bool> MoneyListScreen::editRecord(qint64 id) {
-    const PageGuard self(this);
-    std::optional<MoneyRecordFields> record = _record(id);
-    if (!record)
-        co_return false;
     const auto update = _kind.update;
-    std::optional<MoneyEntries> entries;
-    for (;;) {
-        const auto refused = std::make_shared<std::optional<MoneyEntries>>();
-        const RecordSave save = flowSave(Flow::edit, [update, opened = *record, listIndex = _listIndex(id), refused](Json result) {
-            return writeKeepingRefused(update, std::move(result), opened, listIndex, refused);
+    return editKeepingRefused<MoneyEntries>(
+        id, [this](qint64 key) { return _record(key); }, [this](qint64 key) { return _listIndex(key); },
+        [update](const MoneyRecordFields &opened, const Json &result, std::optional<qint64> listIndex) {
+            return update(result, opened, listIndex);
+        },
+        [this](std::optional<MoneyRecordFields> record, RecordSave save, std::optional<MoneyEntries> entries) {
+            return _dialog(this, _parties, _employees, std::move(record), std::move(save), std::move(entries));
         });
-        const std::optional<Json> result = co_await _dialog(this, _parties, _employees, record, save, entries);
-        // Refused as changed: the list has reloaded; the form opens again over the record as
-        // it is now, unless it is gone from the list meanwhile.
-        if (!self || !*refused)
-            co_return result.has_value();
-        record = _record(id);
-        if (!record)
-            co_return true;
-        entries = std::move(*refused);
-    }
 }
 
 std::function<QCoro::Task<>()> MoneyListScreen::deleteRecord(qint64 id) {

@@ -5,7 +5,7 @@
 #include "models/money_record_fields.h"
 #include "models/party.h"
 #include "screens/record_list/record_list_screen.h"
-#include "views/money_dialog.h"
+#include "views/records/money_dialog.h"
 
 #include <QFuture>
 #include <QPromise>

@@ -1,6 +1,6 @@
 #include "screens/record_list/record_filter_sheet.h"
 
-#include "app/component_styles.h"
+#include "styling/component_styles.h"
 #include "widgets/bottom_sheet_placement.h"
 #include "widgets/dropdown_border_radius.h"
 #include "widgets/material_colors.h"

@@ -3,11 +3,11 @@
 
 #include "repositories/stale_edit.h"
 
-#include "app/component_styles.h"
-#include "app/dialog_waiter.h"
+#include "styling/component_styles.h"
+#include "feedback/dialog_waiter.h"
 #include "app/page_guard.h"
-#include "app/screen_action.h"
-#include "app/snack_bar_extension.h"
+#include "feedback/screen_action.h"
+#include "feedback/snack_bar_extension.h"
 #include "screens/record_list/record_card_delegate.h"
 #include "services/api_service.h"
 #include "services/notification_service.h"

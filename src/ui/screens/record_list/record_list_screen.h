@@ -1,11 +1,13 @@
 #pragma once
 
+#include "app/page_guard.h"
 #include "models/api_error.h"
+#include "repositories/stale_edit.h"
 #include "screens/record_list/record_filter_sheet.h"
 #include "screens/record_list/record_list_model.h"
 #include "utils/load_generation.h"
-#include "views/list_load_state.h"
-#include "views/list_screen_opener.h"
+#include "views/records/list_load_state.h"
+#include "views/records/list_screen_opener.h"
 #include "widgets/material_icon_glyph.h"
 #include "widgets/record_form_save.h"
 
@@ -14,6 +16,7 @@
 #include <QCoroTask>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QFrame;
@@ -175,6 +178,15 @@ protected:
     // The save an add or edit dialog runs on "保存": `write` with the dialog's result, through
     // the flow's failure handling, busy state, reload and success snack bar (RecordSave).
     RecordSave flowSave(Flow flow, std::function<QCoro::Task<>(Json result)> write);
+    // The edit flow over the loaded record `id` (`find(id)`, held at `indexOf(id)` of the list):
+    // opens the form (`open(record, save, entries)`) whose save writes the result over the
+    // record it opened with (`write(opened, result, listIndex)`). A save that another member's
+    // change refused keeps what the user entered (`Entries{result, opened}`): the list has
+    // reloaded, and the form opens again over the record as it is now with those entries put
+    // back, unless it is gone from the list meanwhile. False when the record is not loaded or
+    // the form was cancelled.
+    template <typename Entries, typename Find, typename IndexOf, typename Write, typename Open>
+    QCoro::Task<bool> editKeepingRefused(qint64 id, Find find, IndexOf indexOf, Write write, Open open);
 
     const ListScreenOpener &opener() const { return _opener; }
     const Texts &texts() const { return _texts; }
@@ -210,6 +222,11 @@ private:
     QCoro::Task<> _pickRange(QPointer<RecordFilterSheet> sheet);
     QCoro::Task<> _runFlow(Flow flow, std::function<QCoro::Task<bool>()> body);
     QCoro::Task<bool> _save(Flow flow, std::function<QCoro::Task<>()> write);
+    // The edit's write, noting what the user entered in `refused` when another member's change
+    // refused it.
+    template <typename Entries, typename Record, typename Write>
+    static QCoro::Task<> _writeKeepingRefused(Write write, Record opened, std::optional<qint64> listIndex, Json entered,
+                                              std::shared_ptr<std::optional<Entries>> refused);
     void _setSaving(bool saving);
     // False, after saying that the list is still loading, when record `id` is not loaded yet.
     bool _isLoaded(qint64 id);
@@ -254,3 +271,37 @@ private:
     RecordSearchField *_searchField = nullptr;
     PullToRefresh *_pull = nullptr;
 };
+
+template <typename Entries, typename Find, typename IndexOf, typename Write, typename Open>
+QCoro::Task<bool> RecordListScreen::editKeepingRefused(qint64 id, Find find, IndexOf indexOf, Write write, Open open) {
+    const PageGuard self(this);
+    auto record = find(id);
+    if (!record)
+        co_return false;
+    std::optional<Entries> entries;
+    for (;;) {
+        const auto refused = std::make_shared<std::optional<Entries>>();
+        const RecordSave save = flowSave(Flow::edit, [write, opened = *record, listIndex = indexOf(id), refused](Json result) {
+            return _writeKeepingRefused(write, opened, listIndex, std::move(result), refused);
+        });
+        const std::optional<Json> result = co_await open(record, save, entries);
+        if (!self || !*refused)
+            co_return result.has_value();
+        record = find(id);
+        if (!record)
+            co_return true;
+        entries = std::move(*refused);
+    }
+}
+
+template <typename Entries, typename Record, typename Write>
+QCoro::Task<> RecordListScreen::_writeKeepingRefused(Write write, Record opened, std::optional<qint64> listIndex, Json entered,
+                                                     std::shared_ptr<std::optional<Entries>> refused) {
+    try {
+        co_await write(opened, entered, listIndex);
+    } catch (const ApiError &e) {
+        if (StaleEdit::isChanged(e))
+            *refused = Entries{std::move(entered), std::move(opened)};
+        throw;
+    }
+}

@@ -1,8 +1,8 @@
 #include "screens/reports/date_jump_dialog.h"
 
-#include "app/component_styles.h"
+#include "styling/component_styles.h"
 
-#include "app/snack_bar_extension.h"
+#include "feedback/snack_bar_extension.h"
 #include "reports/financial_statistics.h"
 #include "widgets/edge_scroll_area.h"
 #include "widgets/material_colors.h"

@@ -1,7 +1,7 @@
 #include "screens/reports/financial_statistics_screen.h"
 
-#include "app/screen_load.h"
-#include "app/snack_bar_extension.h"
+#include "feedback/screen_load.h"
+#include "feedback/snack_bar_extension.h"
 #include "export/export_service.h"
 #include "repositories/product_repository.h"
 #include "repositories/purchase_repository.h"
@@ -14,7 +14,7 @@
 #include "utils/detached.h"
 #include "utils/read_all_pages.h"
 #include "utils/when_all.h"
-#include "views/detail_parts.h"
+#include "views/details/detail_parts.h"
 #include "widgets/app_bar_icon_button.h"
 #include "widgets/dropdown_border_radius.h"
 #include "widgets/footer_widget.h"

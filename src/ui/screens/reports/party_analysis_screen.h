@@ -10,7 +10,7 @@
 #include "reports/party_day_analysis.h"
 #include "screens/reports/party_analysis_table.h"
 #include "utils/load_generation.h"
-#include "views/list_screen_opener.h"
+#include "views/records/list_screen_opener.h"
 
 #include <QWidget>
 

@@ -1,10 +1,10 @@
 #include "screens/reports/report_screen.h"
 #include "widgets/app_bar_icon_button.h"
 
-#include "app/dialog_waiter.h"
+#include "feedback/dialog_waiter.h"
 #include "app/page_guard.h"
-#include "app/screen_action.h"
-#include "app/snack_bar_extension.h"
+#include "feedback/screen_action.h"
+#include "feedback/snack_bar_extension.h"
 #include "services/preferences.h"
 #include "utils/detached.h"
 #include "utils/failure.h"

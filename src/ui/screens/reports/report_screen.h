@@ -11,8 +11,8 @@
 #include "models/product.h"
 #include "reports/record_report.h"
 #include "utils/load_generation.h"
-#include "views/list_screen_opener.h"
-#include "views/report_page_parts.h"
+#include "views/records/list_screen_opener.h"
+#include "views/reports/report_page_parts.h"
 #include "widgets/material_colors.h"
 #include "widgets/material_icon_glyph.h"
 

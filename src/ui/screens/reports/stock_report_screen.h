@@ -6,7 +6,7 @@
 
 #include "reports/stock_report.h"
 #include "utils/load_generation.h"
-#include "views/list_screen_opener.h"
+#include "views/records/list_screen_opener.h"
 
 #include <QWidget>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "models/return.h"
-#include "views/goods_dialog.h"
+#include "views/records/goods_dialog.h"
 
 // The form in which goods a customer brings back are recorded ("添加退货") or changed
 // ("编辑退货"). Product entries show names only, the quantity has no stock rule (a return adds

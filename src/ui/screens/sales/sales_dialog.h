@@ -1,7 +1,7 @@
 #pragma once
 
 #include "models/sale.h"
-#include "views/goods_dialog.h"
+#include "views/records/goods_dialog.h"
 
 // The form in which a sale is added ("添加销售") or changed ("编辑销售"). Product entries show
 // the stock ("尿素 (12 袋)"), and the quantity may not exceed the product's available stock:

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "views/server_config_form.h"
+#include "views/server/server_config_form.h"
 
 #include <QWidget>
 

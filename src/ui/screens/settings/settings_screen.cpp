@@ -1,8 +1,8 @@
 #include "screens/settings/settings_screen.h"
 
 #include "app/page_guard.h"
-#include "app/screen_action.h"
-#include "app/snack_bar_extension.h"
+#include "feedback/screen_action.h"
+#include "feedback/snack_bar_extension.h"
 #include "models/api_error.h"
 #include "screens/personal_center/password_change_form.h"
 #include "services/auth_service.h"

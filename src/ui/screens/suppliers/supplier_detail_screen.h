@@ -6,7 +6,7 @@
 // dialog with the supplier's id and name; the back button closes it.
 
 #include "books/supplier_statement.h"
-#include "views/statement_screen.h"
+#include "views/statements/statement_screen.h"
 
 #include <memory>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "views/party_dialog.h"
+#include "views/parties/party_dialog.h"
 
 // "添加供应商" / "编辑供应商": the party dialog with the supplier's texts, in blue.
 class SupplierDialog : public PartyDialog {

@@ -7,7 +7,7 @@
 #include "utils/format_quantity.h"
 #include "utils/read_all_pages.h"
 #include "utils/when_all.h"
-#include "views/party_records_view.h"
+#include "views/statements/party_records_view.h"
 #include "widgets/material_colors.h"
 #include "widgets/material_icons.h"
 #include "widgets/record_table_model.h"

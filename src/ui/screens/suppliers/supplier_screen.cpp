@@ -6,7 +6,7 @@
 #include "screens/suppliers/supplier_dialog.h"
 #include "screens/suppliers/supplier_records_screen.h"
 #include "screens/suppliers/supplier_transactions_screen.h"
-#include "views/party_card_delegate.h"
+#include "views/parties/party_card_delegate.h"
 #include "widgets/material_colors.h"
 #include "widgets/material_icons.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "views/party_list_page.h"
+#include "views/parties/party_list_page.h"
 
 // "供应商": the party list configured for the workspace's suppliers, in blue; a card opens the
 // supplier's detail dialog with its statement, transactions and purchase records.

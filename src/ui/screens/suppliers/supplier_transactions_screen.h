@@ -2,10 +2,10 @@
 
 // "<供应商>的往来记录": everything that passed between the shop and one supplier (purchases,
 // returns to the supplier, remittances and refunds) as a dealings screen
-// (views/dealings_screen.h), amounts and quantities as magnitudes with the kind carrying the
+// (views/statements/dealings_screen.h), amounts and quantities as magnitudes with the kind carrying the
 // direction. Pushed by the supplier list's "往来记录" with the supplier's id and name.
 
-#include "views/dealings_screen.h"
+#include "views/statements/dealings_screen.h"
 
 class SupplierTransactionsScreen : public DealingsScreen {
     Q_OBJECT

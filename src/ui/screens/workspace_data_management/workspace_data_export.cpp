@@ -1,7 +1,7 @@
 #include "screens/workspace_data_management/workspace_data_export.h"
 
 #include "app/page_guard.h"
-#include "app/snack_bar_extension.h"
+#include "feedback/snack_bar_extension.h"
 #include "backup/workspace_data_file.h"
 #include "export/export_service.h"
 #include "services/api_service.h"

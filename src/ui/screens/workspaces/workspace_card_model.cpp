@@ -1,10 +1,10 @@
 #include "screens/workspaces/workspace_card_model.h"
 
 #include "app/page_guard.h"
-#include "app/snack_bar_extension.h"
+#include "feedback/snack_bar_extension.h"
 #include "services/api_service.h"
 #include "utils/failure.h"
-#include "views/workspace_look.h"
+#include "views/workspaces/workspace_look.h"
 #include "widgets/count_badge.h"
 #include "widgets/delegate_font.h"
 #include "widgets/material_colors.h"

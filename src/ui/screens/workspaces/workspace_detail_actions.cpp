@@ -2,11 +2,11 @@
 // workspace, a member of a cloud workspace leaves it.
 #include "screens/workspaces/workspace_detail_screen.h"
 
-#include "app/dialog_waiter.h"
+#include "feedback/dialog_waiter.h"
 #include "app/navigator.h"
 #include "app/page_guard.h"
-#include "app/screen_action.h"
-#include "app/snack_bar_extension.h"
+#include "feedback/screen_action.h"
+#include "feedback/snack_bar_extension.h"
 #include "screens/workspaces/workspace_form_dialogs.h"
 #include "services/api_service.h"
 #include "services/auth_service.h"

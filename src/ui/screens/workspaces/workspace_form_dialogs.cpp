@@ -1,8 +1,8 @@
 #include "screens/workspaces/workspace_form_dialogs.h"
 
-#include "app/component_styles.h"
-#include "app/snack_bar_extension.h"
-#include "views/workspace_look.h"
+#include "styling/component_styles.h"
+#include "feedback/snack_bar_extension.h"
+#include "views/workspaces/workspace_look.h"
 #include "widgets/material_colors.h"
 #include "widgets/material_icons.h"
 #include "widgets/text_field_with_counter.h"

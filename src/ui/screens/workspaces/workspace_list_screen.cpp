@@ -2,7 +2,7 @@
 
 #include "app/navigator.h"
 #include "app/page_guard.h"
-#include "app/snack_bar_extension.h"
+#include "feedback/snack_bar_extension.h"
 #include "screens/workspaces/workspace_card_model.h"
 #include "screens/workspaces/workspace_detail_screen.h"
 #include "services/api_service.h"

@@ -1,7 +1,7 @@
 #include "screens/workspaces/workspace_member_model.h"
 
 #include "utils/china_time.h"
-#include "views/workspace_look.h"
+#include "views/workspaces/workspace_look.h"
 #include "widgets/delegate_font.h"
 #include "widgets/material_colors.h"
 #include "widgets/material_icons.h"

@@ -1,0 +1,87 @@
+#include "views/records/list_load_state.h"
+
+#include "books/entity_list_core.h"
+
+#include <algorithm>
+
+quint64 ListLoadState::start(bool isRefresh, bool listEmpty) {
+    const quint64 load = _loads.start();
+    if (isRefresh)
+        ++_refreshes;
+    else
+        _loading = true;
+    // Rows a user is looking at stay until the whole loading replaces them.
+    _partsLoad = listEmpty || _partsLoad != 0 ? load : 0;
+    _partsShown = 0;
+    _progressText.clear();
+    _failure.reset();
+    return load;
+}
+
+void ListLoadState::partShown(quint64 load, qsizetype rows, qsizetype loaded, qsizetype total) {
+    if (!showsParts(load))
+        return;
+    _partsShown += rows;
+    setProgress(load, loaded, total);
+}
+
+void ListLoadState::setProgress(quint64 load, qsizetype loaded, qsizetype total) {
+    if (!isCurrent(load))
+        return;
+    _progressText = loadProgressText(loaded, std::max(loaded, total));
+}
+
+bool ListLoadState::endRefresh() {
+    if (_refreshes == 0)
+        return false;
+    return --_refreshes == 0;
+}
+
+void ListLoadState::_endLoading() {
+    _loading = false;
+    _partsLoad = 0;
+    _progressText.clear();
+}
+
+bool ListLoadState::finish(quint64 load) {
+    if (!isCurrent(load))
+        return false;
+    _endLoading();
+    _hadWholeLoad = true;
+    return true;
+}
+
+bool ListLoadState::fail(quint64 load, const QString &text) {
+    if (!isCurrent(load))
+        return false;
+    // The rows shown stay: an earlier loading's, or the parts that came in.
+    _endLoading();
+    _failure = text;
+    return true;
+}
+
+ListLoadState::Body ListLoadState::body(qsizetype loadedRows, qsizetype shownRows) const {
+    if (_loading && loadedRows == 0)
+        return Body::spinner;
+    if (_failure && loadedRows == 0)
+        return Body::failed;
+    return shownRows > 0 ? Body::rows : Body::empty;
+}
+
+QString ListLoadState::countText(qsizetype loadedRows, const QString &count) const {
+    if (!_progressText.isEmpty())
+        return _progressText;
+    if (_failure && loadedRows == 0)
+        return QStringLiteral("加载失败");
+    return count;
+}
+
+std::optional<QString> ListLoadState::failureOverRows(qsizetype loadedRows) const {
+    if (_failure && loadedRows > 0)
+        return _failure;
+    return std::nullopt;
+}
+
+QString ListLoadState::figureText(const QString &figure) const {
+    return _hadWholeLoad ? figure : QStringLiteral("—");
+}
