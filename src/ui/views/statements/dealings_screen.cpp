@@ -25,7 +25,7 @@
 
 namespace {
 
-enum Page { loadingPageIndex, listPageIndex, noRecordsPageIndex, noMatchesPageIndex, failedPageIndex };
+enum DealingsPage { loadingPageIndex, listPageIndex, noRecordsPageIndex, noMatchesPageIndex, failedPageIndex };
 
 QString dealingsCss(const QColor &c) { return c.name(QColor::HexArgb); }
 
