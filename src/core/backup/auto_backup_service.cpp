@@ -373,7 +373,7 @@ QCoro::Task<std::optional<Json>> AutoBackupService::_workspaceRecord(WorkspaceKe
     // The current workspace only when it is the same one: a local and a server workspace may
     // share the id. A server workspace is read below, where a failure keeps its cause.
     if (api.currentWorkspaceKey() == target && target.isLocal())
-        co_return co_await api.getCurrentWorkspace();
+        co_return co_await api.readCurrentWorkspace(); // a failure keeps its cause
     // The workspace just left: read by its key, leaving the current workspace's preferences alone.
     if (target.isLocal()) {
         try {
@@ -382,6 +382,7 @@ QCoro::Task<std::optional<Json>> AutoBackupService::_workspaceRecord(WorkspaceKe
                 co_return row->toJson();
         } catch (const std::exception &e) {
             printLine(QStringLiteral("从本地数据库获取 Workspace 信息失败: ") + failureTextForm(e));
+            throw ApiError::unknown(QStringLiteral("无法获取 Workspace 信息：") + failureTextForm(e));
         }
         co_return std::nullopt;
     }

@@ -349,7 +349,7 @@ QCoro::Task<std::optional<LoadedFont>> ChineseFontLoader::_fromAssets(QStringLis
                                 info.lastModified().toMSecsSinceEpoch()) +
                             weightKey(bold);
         if (const auto known = loadedFonts().constFind(key); known != loadedFonts().cend())
-            co_return *known;
+            co_return LoadedFont(*known);
         QFuture<RegisteredFont> reading = fontsBeingRead().value(key);
         if (!fontsBeingRead().contains(key)) {
             reading = startInBackground(info.absoluteFilePath(), &registerFile);
@@ -358,7 +358,7 @@ QCoro::Task<std::optional<LoadedFont>> ChineseFontLoader::_fromAssets(QStringLis
         co_await QFuture<void>(reading);
         // Whoever resumes first keeps the registration; the others find it kept.
         if (const auto known = loadedFonts().constFind(key); known != loadedFonts().cend())
-            co_return *known;
+            co_return LoadedFont(*known);
         const bool first = fontsBeingRead().remove(key) > 0;
         if (reading.resultCount() > 0 && reading.result().id >= 0) {
             const LoadedFont font = loadedFrom(reading.result(), bold);

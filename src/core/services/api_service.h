@@ -155,10 +155,10 @@ public:
     // The same, but a record that could not be read raises an ApiError that says why
     // ("无法获取 Workspace 信息：" + the cause); none only when there is no such record.
     QCoro::Task<std::optional<Json>> readCurrentWorkspace();
-    // GET "/api/workspaces/{id}"; none on any failure. A local workspace owned by the signed-in
-    // user is mirrored into the local `users` and `workspaces` tables.
+    // GET "/api/workspaces/{id}"; none on any failure.
     QCoro::Task<std::optional<Json>> _getWorkspaceFromServer(qint64 id);
-    // The same, raising why the record could not be read.
+    // The same, raising why the record could not be read. A local workspace
+    // owned by the signed-in user is mirrored into the local `users` and `workspaces` tables.
     QCoro::Task<std::optional<Json>> _fetchWorkspaceFromServer(qint64 id);
 
     // Runs `operation` on the first reachable address of `ServerAddresses::candidates` that

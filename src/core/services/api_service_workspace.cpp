@@ -164,7 +164,7 @@ QCoro::Task<std::optional<Json>> ApiService::readCurrentWorkspace() {
         co_return std::nullopt;
     const auto type = getWorkspaceStorageType();
     if (type == QStringLiteral("server"))
-        co_return co_await _getWorkspaceFromServer(*id);
+        co_return co_await _fetchWorkspaceFromServer(*id);
     const bool localOnly = type == QStringLiteral("local");
     std::optional<QString> localFailure;
     try {
@@ -190,9 +190,8 @@ QCoro::Task<std::optional<Json>> ApiService::readCurrentWorkspace() {
 QCoro::Task<std::optional<Json>> ApiService::_getWorkspaceFromServer(qint64 id) {
     try {
         co_return co_await _fetchWorkspaceFromServer(id);
-    } catch (const std::exception &e) {
-        qInfo().noquote() << QString::fromUtf8(e.what());
-        co_return std::nullopt;
+    } catch (const std::exception &) {
+        co_return std::nullopt; // why is on the console
     }
 }
 
@@ -207,6 +206,7 @@ QCoro::Task<std::optional<Json>> ApiService::_fetchWorkspaceFromServer(qint64 id
         workspace = *response.data;
     } catch (const std::exception &e) {
         // Why the record could not be read goes with the failure, up to whoever shows it.
+        qInfo().noquote() << QStringLiteral("从服务器获取 Workspace 信息失败: ") + failureCause(e);
         const ApiError *api = dynamic_cast<const ApiError *>(&e);
         throw ApiError(QStringLiteral("无法获取 Workspace 信息：") + failureTextForm(e),
                        api ? api->errorCode : std::optional<QString>(ErrorCodes::unknown), api ? api->statusCode : std::nullopt);

@@ -183,13 +183,13 @@ private slots:
         TestEnvironment env;
         const SourceSelection none;
         QCOMPARE(failureText(errorOf(ComparisonSources::resolveSource(none, "左侧数据源", {}, systemClock()))),
-                 QStringLiteral("Exception: 左侧数据源尚未选择 Workspace"));
+                 QStringLiteral("左侧数据源尚未选择 Workspace"));
         const SourceSelection unlisted{CompareSourceType::workspace, QStringLiteral("local:5"), nullptr, std::nullopt};
         QCOMPARE(failureText(errorOf(ComparisonSources::resolveSource(unlisted, "右侧数据源", {}, systemClock()))),
-                 QStringLiteral("Exception: 右侧数据源尚未选择 Workspace"));
+                 QStringLiteral("右侧数据源尚未选择 Workspace"));
         const SourceSelection noFile{CompareSourceType::jsonFile, std::nullopt, nullptr, std::nullopt};
         QCOMPARE(failureText(errorOf(ComparisonSources::resolveSource(noFile, "右侧数据源", {}, systemClock()))),
-                 QStringLiteral("Exception: 右侧数据源尚未选择 JSON 文件"));
+                 QStringLiteral("右侧数据源尚未选择 JSON 文件"));
         const SourceSelection unlabelled{CompareSourceType::jsonFile, std::nullopt, std::make_shared<const Json>(Json{{"k", 1}}),
                                          std::nullopt};
         const ResolvedSource file = await(ComparisonSources::resolveSource(unlabelled, "左侧数据源", {}, systemClock()));
@@ -249,10 +249,10 @@ private slots:
         QTest::addColumn<QByteArray>("reply");
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("text");
-        const QString malformed = QStringLiteral("Exception: /api/products 返回的分页数据格式错误");
+        const QString malformed = QStringLiteral("/api/products 返回的分页数据格式错误");
         QTest::newRow("unsuccessful, empty message") << QByteArray("{\"success\":false,\"message\":\"\"}") << 200 << malformed;
         QTest::newRow("unsuccessful with message") << QByteArray("{\"success\":false,\"message\":\"无权访问\"}") << 200
-                                                   << "Exception: 无权访问";
+                                                   << "无权访问";
         QTest::newRow("no data") << QByteArray("{\"success\":true,\"message\":\"ok\"}") << 200 << malformed;
         QTest::newRow("data null") << QByteArray("{\"success\":true,\"message\":\"ok\",\"data\":null}") << 200 << malformed;
         QTest::newRow("items missing") << QByteArray("{\"success\":true,\"data\":{}}") << 200 << malformed;
@@ -262,11 +262,11 @@ private slots:
         QTest::newRow("a count with a fraction") << QByteArray("{\"success\":true,\"data\":{\"items\":[],\"totalPages\":2.7}}")
                                                  << 200 << malformed;
         QTest::newRow("items not a list") << QByteArray("{\"success\":true,\"data\":{\"items\":{}}}") << 200
-                                          << "Exception: /api/products 返回的分页数据格式错误";
+                                          << "/api/products 返回的分页数据格式错误";
         QTest::newRow("total not a number") << QByteArray("{\"success\":true,\"data\":{\"items\":[],\"total\":\"3\"}}") << 200
-                                            << "Exception: /api/products 返回的分页数据格式错误";
+                                            << "/api/products 返回的分页数据格式错误";
         QTest::newRow("data a list") << QByteArray("{\"success\":true,\"data\":[]}") << 200
-                                     << "Exception: /api/products 返回的分页数据格式错误";
+                                     << "/api/products 返回的分页数据格式错误";
         QTest::newRow("refused token") << QByteArray("{\"success\":false,\"message\":\"登录已过期\",\"error_code\":\"UNAUTHORIZED\"}")
                                        << 401 << "未授权，请重新登录";
     }
@@ -362,7 +362,7 @@ private slots:
         ws.server().scriptWhen("GET", path, QUrlQuery{{"page", "1"}}, FakeReply::ok(data));
         const Workspace shop = workspace(ws.workspaceId(), "店", "server");
         QCOMPARE(failureText(errorOf(ComparisonSources::buildServerWorkspaceSnapshot(shop, systemClock()))),
-                 QStringLiteral("Exception: ") + path + QStringLiteral(" 返回的分页数据格式错误"));
+                 path + QStringLiteral(" 返回的分页数据格式错误"));
     }
 
     void endlessPagesStopAfterAThousand() {
@@ -380,7 +380,7 @@ private slots:
         }
         ws.server().clearRequests();
         const ApiError e = errorOf(ComparisonSources::buildServerWorkspaceSnapshot(workspace(ws.workspaceId(), "店", "server"), systemClock()));
-        QCOMPARE(failureTextForm(e), QStringLiteral("Exception: /api/sales 分页过多，请检查接口返回"));
+        QCOMPARE(failureTextForm(e), QStringLiteral("/api/sales 分页过多，请检查接口返回"));
         // The page past the thousandth is asked for: only it tells that more come.
         QCOMPARE(ws.server().requestsTo("GET", "/api/sales").size(), 1001);
         // The other eight tables were read to their end all the same, and nothing was written.
@@ -464,7 +464,7 @@ private slots:
         Preferences::instance().setString(QStringLiteral("current_username"), QStringLiteral("nobody"));
         const ApiError e =
             errorOf(ComparisonSources::buildLocalWorkspaceSnapshot(workspace(ws.workspaceId(), "店", "local"), systemClock()));
-        QCOMPARE(failureTextForm(e), QStringLiteral("Exception: 无法确定当前本地用户"));
+        QCOMPARE(failureTextForm(e), QStringLiteral("无法确定当前本地用户"));
     }
 };
 

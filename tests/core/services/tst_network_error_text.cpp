@@ -41,14 +41,17 @@ private slots:
         QVERIFY(!brokenTransfer(QNetworkReply::ContentNotFoundError));
     }
 
-    // No other source reads Qt's resend failure or words a closed connection by itself.
+    // No other source reads Qt's resend failure or words a closed connection by itself. The
+    // outcome table names every error of Qt's, this one among them, to decide failure or unknown;
+    // what the error stands for is read here.
     void oneReadingOfAClosedConnection() {
         const QStringList owned{QStringLiteral("ContentReSendError"), QStringLiteral("未答复就关闭了连接"),
                                 QStringLiteral("未发完答复就关闭了连接")};
         const auto secondReadings = [&owned](const QList<SourceFile> &files) {
             QStringList found;
             for (const SourceFile &file : files) {
-                if (file.path.startsWith(QLatin1String("src/core/services/network_error_text.")))
+                if (file.path.startsWith(QLatin1String("src/core/services/network_error_text.")) ||
+                    file.path.startsWith(QLatin1String("src/core/services/transfer_outcome.")))
                     continue;
                 for (const QString &word : owned)
                     if (const qsizetype at = file.text.indexOf(word); at >= 0)

@@ -178,7 +178,8 @@ private slots:
     }
 
     // Backups exist, but the workspace cannot be read: which files are its own is not known, so
-    // the list says why with "重试", never "暂无备份 / 开启自动备份后将在这里显示".
+    // the list says why, with the server's own reason, and "重试", never "暂无备份 /
+    // 开启自动备份后将在这里显示".
     void anUnreadableWorkspaceIsNoEmptyList() {
         serverWorkspace(QStringLiteral("owner"));
         FAKE_SERVER_ONLY(*_f.server, "scripted failure");
@@ -188,7 +189,7 @@ private slots:
         AutoBackupListScreen *screen = open();
         auto *failed = screen->findChild<LoadStateView *>(QStringLiteral("loadFailedState"));
         QVERIFY(failed && failed->isVisible());
-        QCOMPARE(failed->errorLabel()->text(), QStringLiteral("加载备份列表失败: 无法获取 Workspace 信息"));
+        QCOMPARE(failed->errorLabel()->text(), QStringLiteral("加载备份列表失败: 无法获取 Workspace 信息：服务器内部错误"));
         QVERIFY(failed->retryButton()->isVisible());
         QVERIFY(!screen->findChild<QLabel *>("emptyTitle")->isVisible());
 

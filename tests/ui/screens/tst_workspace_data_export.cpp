@@ -87,7 +87,7 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("user") << "user" << QStringLiteral("请先登录");
         QTest::newRow("workspace") << "workspace" << QStringLiteral("请先选择 Workspace");
-        QTest::newRow("unreadable workspace") << "record" << QStringLiteral("无法获取 Workspace 信息");
+        QTest::newRow("unreadable workspace") << "record" << QStringLiteral("无法获取 Workspace 信息：Workspace 不存在");
     }
     void missingContextStopsBeforeAnyRead() {
         QFETCH(QString, missing);

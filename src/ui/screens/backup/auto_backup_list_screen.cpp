@@ -353,7 +353,8 @@ QCoro::Task<> AutoBackupListScreen::_openBackupDiff(AutoBackupService::BackupEnt
             showErrorSnackBar(this, QStringLiteral("未选择 Workspace，无法查看差异"));
             co_return;
         }
-        const std::optional<Json> record = co_await ApiService::instance().getCurrentWorkspace();
+        // A record that could not be read says why (a busy database, a refused connection).
+        const std::optional<Json> record = co_await ApiService::instance().readCurrentWorkspace();
         if (!self)
             co_return;
         if (!record) {

@@ -27,7 +27,15 @@ QCoro::Task<> exportWorkspaceData(QWidget *context, Clock clock) {
         showSnackBar(context, QStringLiteral("请先选择 Workspace"));
         co_return;
     }
-    const std::optional<Json> workspace = co_await ApiService::instance().getCurrentWorkspace();
+    std::optional<Json> workspace;
+    try {
+        workspace = co_await ApiService::instance().readCurrentWorkspace();
+    } catch (const std::exception &e) {
+        // Why the record could not be read (a busy database, a refused connection) is said.
+        if (self)
+            showSnackBar(context, failureMessage(e));
+        co_return;
+    }
     if (!self)
         co_return;
     // Read after the record, which stores a storage type not known before.
