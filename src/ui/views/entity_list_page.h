@@ -38,10 +38,6 @@ class QStackedWidget;
 class QToolButton;
 class QVBoxLayout;
 
-// The page size of a list shown while it loads: the first rows wait for one page's read and
-// sort only, and a list of 100,000 comes in a hundred steps.
-inline constexpr int kShownPageSize = 1000;
-
 // A whole-list load shown while its pages come in, between its pages.
 template <typename T>
 struct PagesSoFar {
@@ -243,8 +239,10 @@ protected:
         state->shown = out->sorted.loaded().size();
         co_return out;
     }
-    // The page size of a list shown while it loads; smaller while a `FullReadPageSize` is.
-    static int shownPageSize() { return std::min(kShownPageSize, fullReadPageSize()); }
+    // The page size of a list shown while it loads: that of every whole read. A server answers
+    // each page after a round trip, so fewer, larger pages bring the whole list in sooner; the
+    // progress line still moves page by page, ten steps for a list of 100,000.
+    static int shownPageSize() { return fullReadPageSize(); }
     // Starts a load and answers its number (every load started before is overtaken); a refresh
     // shows the pull's indicator until it ends.
     quint64 startLoad(bool isRefresh);

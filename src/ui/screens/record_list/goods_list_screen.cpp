@@ -23,7 +23,6 @@
 
 namespace {
 
-constexpr int kProductPageSize = 1000;
 const QString kUnknownCustomer = QStringLiteral("未知客户");
 const QString kUnknownSupplier = QStringLiteral("未知供应商");
 
@@ -152,12 +151,13 @@ QCoro::Task<RecordListScreen::LoadedLists> GoodsListScreen::fetchLists(PartRepor
     // The rows' look, taken while the screen is there; the records, names and units are filled
     // in per part.
     const RowInput look = _rowInput({}, PartyNames(), {});
-    auto productPage = [productRepo](int page) { return productRepo->getProducts(page, kProductPageSize); };
-    const int recordPageSize = _kind.pageSize;
+    const int productPageSize = fullReadPageSize();
+    auto productPage = [productRepo, productPageSize](int page) { return productRepo->getProducts(page, productPageSize); };
+    const int recordPageSize = _kind.pageSize > 0 ? _kind.pageSize : fullReadPageSize();
     auto recordPage = [listRecords, recordPageSize](int page) { return listRecords(page, recordPageSize); };
     auto side = std::make_shared<GoodsSide>();
     // Purchases name suppliers only: no customer is asked for.
-    auto sideRead = readSideLists(side, readAllPages(productPage, kProductPageSize),
+    auto sideRead = readSideLists(side, readAllPages(productPage, productPageSize),
                                   supplierParty ? noCustomers() : customerRepo->getAllCustomers(),
                                   supplierRepo->getAllSuppliers());
     // The rows of the records in since the last part, once the names and units are in (the
