@@ -142,6 +142,9 @@ void TstRecordListScale::aClosedListLeavesNoMemoryBehind() {
         _host->push(new SalesScreen(_dialogs.opener(), _dialogs.dialog()));
         _host->waitLoaded();
         QCOMPARE(_host->shownCount(), 40000);
+        // Measured once the pool's work of the loading has ended too.
+        backgroundThreadPool().waitForDone();
+        QCoreApplication::processEvents();
         if (loaded)
             *loaded = residentBytesNow();
         QVERIFY(_host->navigator->pop());
@@ -149,7 +152,9 @@ void TstRecordListScale::aClosedListLeavesNoMemoryBehind() {
         backgroundThreadPool().waitForDone();
         QCoreApplication::processEvents();
     };
-    // The first opening also loads the typefaces and styles, which stay.
+    // The first openings also load the typefaces and styles and give the pool's threads their
+    // heaps, which stay.
+    openAndClose(nullptr, nullptr);
     openAndClose(nullptr, nullptr);
     qint64 before = 0, first = 0, second = 0;
     openAndClose(&before, &first);
