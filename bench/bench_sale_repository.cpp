@@ -7,8 +7,8 @@
 // repository benchmark reports its direct counterpart measured in the same run beside it
 // ("raw_ms") and its own time as a multiple of that ("x_raw").
 //
-// BM_ReadAllSales_Paired measures the whole read as a screen makes it (pages of
-// fullReadPageSize()) against one SELECT of the same rows, the two run alternately in rounds
+// BM_ReadAllSales_Paired measures the whole read in pages of its argument (1,000 as a local
+// list screen reads, 10,000 as reports, exports and backups do) against one SELECT of the same rows, the two run alternately in rounds
 // (BENCH_ROUNDS, default 8): in even rounds the SELECT runs first, in odd rounds the
 // repository, so that neither always finds the cache the other warmed. It reports the median
 // of the rounds' ratios ("x_raw_median", with "x_raw_min" and "x_raw_max"), and the median
@@ -258,7 +258,7 @@ double medianOf(std::vector<double> values) {
 void BM_ReadAllSales_Paired(benchmark::State &state) {
     BenchFixture &w = workspace();
     SaleRepository repo;
-    const int pageSize = fullReadPageSize();
+    const int pageSize = int(state.range(0));
     auto readPage = [&repo, pageSize](int page) { return repo.getSales(page, pageSize); };
     Raw raw(w.path);
     const int rounds = qEnvironmentVariableIsSet("BENCH_ROUNDS") ? qEnvironmentVariableIntValue("BENCH_ROUNDS") : 8;
@@ -421,7 +421,7 @@ BENCHMARK(BM_GetSalesPage_RawSqlite)->Arg(1)->Arg(100)->Unit(benchmark::kMillise
 BENCHMARK(BM_GetSalesPage_WorkerJob)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadAllSales_Repository)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadAllSales_RawSqlite)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReadAllSales_Paired)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ReadAllSales_Paired)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_CreateSales_Repository)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_CreateSales_RawSqlite)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -2,6 +2,7 @@
 
 #include "app/page_guard.h"
 #include "app/screen_action.h"
+#include "app/shown_page_size.h"
 #include "books/entity_list_core.h"
 #include "models/highlight_info.h"
 #include "utils/detached.h"
@@ -239,10 +240,6 @@ protected:
         state->shown = out->sorted.loaded().size();
         co_return out;
     }
-    // The page size of a list shown while it loads: that of every whole read. A server answers
-    // each page after a round trip, so fewer, larger pages bring the whole list in sooner; the
-    // progress line still moves page by page, ten steps for a list of 100,000.
-    static int shownPageSize() { return fullReadPageSize(); }
     // Starts a load and answers its number (every load started before is overtaken); a refresh
     // shows the pull's indicator until it ends.
     quint64 startLoad(bool isRefresh);

@@ -2,6 +2,7 @@
 #include "utils/shared_texts.h"
 
 #include "app/page_guard.h"
+#include "app/shown_page_size.h"
 #include "repositories/customer_repository.h"
 #include "repositories/product_repository.h"
 #include "repositories/stale_edit.h"
@@ -65,7 +66,7 @@ struct GoodsListScreen::RowInput {
     QString partyLabel;
     QString amountLabel;
     QIcon person, greyBox, inBox, outBox, money, note;
-    RecordBadge inBadge, outBadge;
+    std::shared_ptr<const RecordBadge> inBadge, outBadge;
 };
 
 namespace {
@@ -151,9 +152,9 @@ QCoro::Task<RecordListScreen::LoadedLists> GoodsListScreen::fetchLists(PartRepor
     // The rows' look, taken while the screen is there; the records, names and units are filled
     // in per part.
     const RowInput look = _rowInput({}, PartyNames(), {});
-    const int productPageSize = fullReadPageSize();
+    const int productPageSize = shownPageSize();
     auto productPage = [productRepo, productPageSize](int page) { return productRepo->getProducts(page, productPageSize); };
-    const int recordPageSize = _kind.pageSize > 0 ? _kind.pageSize : fullReadPageSize();
+    const int recordPageSize = _kind.pageSize > 0 ? _kind.pageSize : shownPageSize();
     auto recordPage = [listRecords, recordPageSize](int page) { return listRecords(page, recordPageSize); };
     auto side = std::make_shared<GoodsSide>();
     // Purchases name suppliers only: no customer is asked for.
@@ -224,8 +225,10 @@ GoodsListScreen::RowInput GoodsListScreen::_rowInput(QList<StockRecord> records,
     in.greyBox = MaterialIcons::icon("inventory_2", grey, 16);
     in.inBox = MaterialIcons::icon("inventory_2", MaterialColors::green.shade(700), 16);
     in.outBox = MaterialIcons::icon("inventory_2", MaterialColors::red.shade(700), 16);
-    in.inBadge = RecordBadge{QStringLiteral("采购"), MaterialColors::green.shade(800), MaterialColors::green.shade(100)};
-    in.outBadge = RecordBadge{QStringLiteral("退货"), MaterialColors::red.shade(800), MaterialColors::red.shade(100)};
+    in.inBadge = std::make_shared<const RecordBadge>(
+        RecordBadge{QStringLiteral("采购"), MaterialColors::green.shade(800), MaterialColors::green.shade(100)});
+    in.outBadge = std::make_shared<const RecordBadge>(
+        RecordBadge{QStringLiteral("退货"), MaterialColors::red.shade(800), MaterialColors::red.shade(100)});
     in.money = MaterialIcons::icon("currency_yen", _kind.amountIconColour, 16);
     in.note = MaterialIcons::icon("note", grey, 16);
     return in;

@@ -45,7 +45,9 @@ struct RecordRow {
     QString title;    // the product name
     QString dateText; // as stored, "未知日期" when there is none
     QList<RecordCardLine> lines;
-    std::optional<RecordBadge> badge;
+    // Shared by every row of its kind: a badge's text and colours in each row of a list of a
+    // million cost more than the rest of its card.
+    std::shared_ptr<const RecordBadge> badge;
     // A money card: the badge and the lines at the left, these parts at the right. Held apart
     // so that a goods card, which has none, carries a pointer rather than their room.
     std::shared_ptr<const MoneyCardParts> money;
