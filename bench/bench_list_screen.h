@@ -102,7 +102,9 @@ Screen *openLoadedScreen(Args &&...args) {
 
 // Opens a new list screen made with `args` per iteration until every record is listed with
 // its count and search ready (`rows` of them). Reports "first_rows_ms", when the first rows
-// were on screen (the longest of the iterations), and "stall_ms", the longest stall of the UI
+// were on screen (the longest of the iterations: the first, which also loads the typefaces,
+// as the application does when its first window shows), "warm_first_rows_ms" the longest past
+// the first iteration, and "stall_ms", the longest stall of the UI
 // thread meanwhile past the first iteration; "cold_stall_ms" is the first's, when the process
 // also loads its typefaces as it first paints (that stall is the same with ten rows).
 // "bytes_per_record" is the memory the open screen holds over what the process held before it
@@ -111,7 +113,7 @@ Screen *openLoadedScreen(Args &&...args) {
 // share of what the second opening held: a closed list that leaves memory behind shows here.
 template <typename Screen, typename... Args>
 void benchOpenRecordList(benchmark::State &state, int rows, Args... args) {
-    qint64 stall = 0, coldStall = 0, firstRows = 0;
+    qint64 stall = 0, coldStall = 0, firstRows = 0, warmFirstRows = 0;
     double bytesPerRecord = 0;
     bool cold = true;
     int iteration = 0;
@@ -130,6 +132,8 @@ void benchOpenRecordList(benchmark::State &state, int rows, Args... args) {
         while (screen->isLoading() && screen->shownRecords()->rowCount() == 0)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         firstRows = std::max(firstRows, timer.elapsed());
+        if (!cold)
+            warmFirstRows = std::max(warmFirstRows, timer.elapsed());
         while (screen->isLoading())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         QCoreApplication::processEvents();
@@ -161,6 +165,7 @@ void benchOpenRecordList(benchmark::State &state, int rows, Args... args) {
     state.counters["stall_ms"] = double(stall);
     state.counters["cold_stall_ms"] = double(coldStall);
     state.counters["first_rows_ms"] = double(firstRows);
+    state.counters["warm_first_rows_ms"] = double(warmFirstRows);
 }
 
 // --- both kinds ---

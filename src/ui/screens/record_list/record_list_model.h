@@ -90,8 +90,9 @@ public:
     ~RecordListModel() override;
 
     void setRows(QList<RecordRow> rows);
-    // Adds rows after the last one (a loading that shows its records as they come in).
-    void appendRows(QList<RecordRow> rows);
+    // Adds the rows of `parts` after the last one, in one insertion (a loading that shows its
+    // records as they come in).
+    void appendRows(QList<QList<RecordRow>> parts);
     const RecordRow &row(int position) const;
     // Replaces the highlight information the tints are drawn from.
     void setHighlight(HighlightInfo info);
@@ -125,6 +126,9 @@ protected:
 
 private:
     RecordFilter _filter;
+    // No criterion in force: every row passes without its search texts being read. Rows
+    // added to a long list then cost the proxy no visit to each new row's memory.
+    bool _passesAll = true;
 };
 
 // The tint of a highlighted record: light green for "CREATE", light blue for "UPDATE".
