@@ -4,6 +4,7 @@
 // longest stall of the UI thread meanwhile, "stall_ms"), and one keystroke in its search field.
 
 #include "bench_stall_meter.h"
+#include "resident_memory.h"
 #include "utils/background_work.h"
 #include "widgets/record_search_field.h"
 
@@ -17,30 +18,6 @@
 
 #include <algorithm>
 #include <utility>
-
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-#if defined(Q_OS_LINUX)
-#include <unistd.h>
-#include <fstream>
-#endif
-
-// The memory the process holds now (resident), in bytes; 0 where it is not known. Freed heap
-// is handed back first, so that what an earlier iteration freed does not count as free room.
-inline qint64 residentBytesNow() {
-#if defined(__GLIBC__)
-    malloc_trim(0);
-#endif
-#if defined(Q_OS_LINUX)
-    std::ifstream statm("/proc/self/statm");
-    qint64 size = 0, resident = 0;
-    statm >> size >> resident;
-    return resident * sysconf(_SC_PAGESIZE);
-#else
-    return 0;
-#endif
-}
 
 // --- master-data lists (customers, products): they signal each ended load ---
 
@@ -125,16 +102,23 @@ Screen *openLoadedScreen(Args &&...args) {
 
 // Opens a new list screen made with `args` per iteration until every record is listed with
 // its count and search ready (`rows` of them). Reports "first_rows_ms", when the first rows
-// were on screen (the longest of the iterations), and "stall_ms", the longest stall of the UI
+// were on screen (the longest of the iterations: the first, which also loads the typefaces,
+// as the application does when its first window shows), "warm_first_rows_ms" the longest past
+// the first iteration, and "stall_ms", the longest stall of the UI
 // thread meanwhile past the first iteration; "cold_stall_ms" is the first's, when the process
 // also loads its typefaces as it first paints (that stall is the same with ten rows).
 // "bytes_per_record" is the memory the open screen holds over what the process held before it
 // opened, per record (past the first iteration, whose typefaces and style stay loaded).
+// "reopen_left_pct" is what each later opening ended above where the second one did, as a
+// share of what the second opening held: a closed list that leaves memory behind shows here.
 template <typename Screen, typename... Args>
 void benchOpenRecordList(benchmark::State &state, int rows, Args... args) {
-    qint64 stall = 0, coldStall = 0, firstRows = 0;
+    qint64 stall = 0, coldStall = 0, firstRows = 0, warmFirstRows = 0;
     double bytesPerRecord = 0;
     bool cold = true;
+    int iteration = 0;
+    qint64 secondEnd = 0, secondHeld = 0;
+    double reopenLeftPct = 0;
     for (auto _ : state) {
         state.PauseTiming();
         const qint64 before = residentBytesNow();
@@ -148,6 +132,8 @@ void benchOpenRecordList(benchmark::State &state, int rows, Args... args) {
         while (screen->isLoading() && screen->shownRecords()->rowCount() == 0)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         firstRows = std::max(firstRows, timer.elapsed());
+        if (!cold)
+            warmFirstRows = std::max(warmFirstRows, timer.elapsed());
         while (screen->isLoading())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         QCoreApplication::processEvents();
@@ -156,8 +142,15 @@ void benchOpenRecordList(benchmark::State &state, int rows, Args... args) {
         if (screen->shownRecords()->rowCount() != rows)
             state.SkipWithError("not every record was listed");
         state.PauseTiming();
+        const qint64 after = residentBytesNow();
         if (!cold || state.max_iterations == 1)
-            bytesPerRecord = std::max(bytesPerRecord, double(residentBytesNow() - before) / std::max(rows, 1));
+            bytesPerRecord = std::max(bytesPerRecord, double(after - before) / std::max(rows, 1));
+        if (++iteration == 2) {
+            secondEnd = after;
+            secondHeld = after - before;
+        } else if (iteration > 2 && secondHeld > 0) {
+            reopenLeftPct = std::max(reopenLeftPct, 100.0 * double(after - secondEnd) / double(secondHeld));
+        }
         cold = false;
         delete screen;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -168,9 +161,11 @@ void benchOpenRecordList(benchmark::State &state, int rows, Args... args) {
         state.ResumeTiming();
     }
     state.counters["bytes_per_record"] = bytesPerRecord;
+    state.counters["reopen_left_pct"] = reopenLeftPct;
     state.counters["stall_ms"] = double(stall);
     state.counters["cold_stall_ms"] = double(coldStall);
     state.counters["first_rows_ms"] = double(firstRows);
+    state.counters["warm_first_rows_ms"] = double(warmFirstRows);
 }
 
 // --- both kinds ---

@@ -7,6 +7,13 @@
 // repository benchmark reports its direct counterpart measured in the same run beside it
 // ("raw_ms") and its own time as a multiple of that ("x_raw").
 //
+// BM_ReadAllSales_Paired measures the whole read in pages of its argument (1,000 as a local
+// list screen reads, 10,000 as reports, exports and backups do) against one SELECT of the same rows, the two run alternately in rounds
+// (BENCH_ROUNDS, default 8): in even rounds the SELECT runs first, in odd rounds the
+// repository, so that neither always finds the cache the other warmed. It reports the median
+// of the rounds' ratios ("x_raw_median", with "x_raw_min" and "x_raw_max"), and the median
+// times of each side ("repo_ms", "raw_ms").
+//
 // BM_ReadAllSales_Repository also counts the pages read by offset ("offset_pages"): the first
 // page has no key to continue from, every later one should. BENCH_SALES sets the number of
 // sales (default 100,000; 1000000 for a million).
@@ -242,6 +249,57 @@ void BM_ReadAllSales_Repository(benchmark::State &state) {
     reportAgainstRaw(state, elapsed, [&] { return medianMs([&] { rawReadAll(raw, w.ws.userId(), w.ws.workspaceId()); }); });
 }
 
+double medianOf(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+void BM_ReadAllSales_Paired(benchmark::State &state) {
+    BenchFixture &w = workspace();
+    SaleRepository repo;
+    const int pageSize = int(state.range(0));
+    auto readPage = [&repo, pageSize](int page) { return repo.getSales(page, pageSize); };
+    Raw raw(w.path);
+    const int rounds = qEnvironmentVariableIsSet("BENCH_ROUNDS") ? qEnvironmentVariableIntValue("BENCH_ROUNDS") : 8;
+    std::vector<double> ratios, repoTimes, rawTimes;
+    for (auto _ : state) {
+        for (int round = 0; round < rounds; ++round) {
+            double repoMs = 0, rawMs = 0;
+            auto timeRepo = [&] {
+                QElapsedTimer timer;
+                timer.start();
+                const auto all = await(readAllPages(readPage, pageSize));
+                repoMs = double(timer.nsecsElapsed()) / 1e6;
+                if (all.items.size() != kSales)
+                    state.SkipWithError("not every sale was read");
+            };
+            auto timeRaw = [&] {
+                QElapsedTimer timer;
+                timer.start();
+                rawReadAll(raw, w.ws.userId(), w.ws.workspaceId());
+                rawMs = double(timer.nsecsElapsed()) / 1e6;
+            };
+            if (round % 2 == 0) {
+                timeRaw();
+                timeRepo();
+            } else {
+                timeRepo();
+                timeRaw();
+            }
+            ratios.push_back(repoMs / rawMs);
+            repoTimes.push_back(repoMs);
+            rawTimes.push_back(rawMs);
+        }
+    }
+    state.counters["x_raw_median"] = medianOf(ratios);
+    state.counters["x_raw_min"] = *std::min_element(ratios.begin(), ratios.end());
+    state.counters["x_raw_max"] = *std::max_element(ratios.begin(), ratios.end());
+    state.counters["repo_ms"] = medianOf(repoTimes);
+    state.counters["raw_ms"] = medianOf(rawTimes);
+    state.counters["page_size"] = pageSize;
+}
+
 // The same rows in the same order with one statement.
 void BM_ReadAllSales_RawSqlite(benchmark::State &state) {
     BenchFixture &w = workspace();
@@ -363,6 +421,7 @@ BENCHMARK(BM_GetSalesPage_RawSqlite)->Arg(1)->Arg(100)->Unit(benchmark::kMillise
 BENCHMARK(BM_GetSalesPage_WorkerJob)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadAllSales_Repository)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadAllSales_RawSqlite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadAllSales_Paired)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_CreateSales_Repository)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_CreateSales_RawSqlite)->Unit(benchmark::kMillisecond)->Iterations(3);
 

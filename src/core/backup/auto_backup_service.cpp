@@ -2,6 +2,7 @@
 // The files of the backup folder (list, delete, restore) are in auto_backup_files.cpp.
 #include "backup/auto_backup_service.h"
 
+#include "backup/backup_data_text.h"
 #include "backup/backup_rotation.h"
 #include "backup/workspace_data_file.h"
 #include "constants/app_version.h"
@@ -54,14 +55,14 @@ std::optional<QString> signedInUser() {
 struct BackupWrite {
     QString path;
     Json header;
-    std::shared_ptr<const Json> data;
+    QByteArray dataText; // the "data" section, already encoded
 };
 
-// Encodes the file and writes it through a new temporary file of its own (created exclusively,
-// owner-only, its name ending in ".json." and random letters), renamed over the final name
-// once complete: a failed write leaves whatever stood under that name and no partial file.
+// Writes the file through a new temporary file of its own (created exclusively, owner-only,
+// its name ending in ".json." and random letters), renamed over the final name once complete:
+// a failed write leaves whatever stood under that name and no partial file.
 void writeBackupFile(const BackupWrite &job) {
-    const QByteArray bytes = WorkspaceDataFile::encode("backupInfo", job.header, *job.data);
+    const QByteArray bytes = BackupDataText::fileText("backupInfo", job.header, job.dataText);
     const QString prefix = QStringLiteral("无法写入备份文件");
     QSaveFile file(job.path);
     const auto fail = [&]() {
@@ -83,27 +84,15 @@ void writeBackupFile(const BackupWrite &job) {
         fail();
 }
 
-// A backup file and the data a run has gathered.
+// A backup file and the data section a run has encoded.
 struct SameDataCheck {
     QString path;
-    std::shared_ptr<const Json> data;
+    QByteArray dataText;
 };
 
 // Whether the file's "data" section is the gathered data: the same tables, rows, keys in the
-// same order and values, compared as their compact JSON texts. The header (its backup time
-// above all) is not part of it. A file that cannot be read or decoded is not the same.
-bool holdsSameData(const SameDataCheck &check) {
-    QFile file(check.path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    try {
-        const Json root = JsonUtils::parse(file.readAll());
-        const auto stored = root.is_object() ? root.find("data") : root.end();
-        return stored != root.end() && JsonUtils::dumpUtf8(*stored) == JsonUtils::dumpUtf8(*check.data);
-    } catch (const std::exception &) {
-        return false;
-    }
-}
+// same order and values. The header (its backup time above all) is not part of it.
+bool holdsSameData(const SameDataCheck &check) { return BackupDataText::fileHolds(check.path, check.dataText); }
 
 } // namespace
 
@@ -304,7 +293,9 @@ QCoro::Task<AutoBackupService::RunOutcome> AutoBackupService::_runGuarded(Worksp
         auto gathering = WorkspaceDataFile::gatherData(target.target());
         auto folder = getAutoBackupDirectory();
         auto [gathered, directory] = co_await whenAll(std::move(gathering), std::move(folder));
-        const auto data = std::make_shared<const Json>(std::move(gathered));
+        // Encoded once, off the event loop, for the comparison and the file alike; the tree of
+        // records goes with the encoding job.
+        const QByteArray dataText = co_await runInBackground(std::move(gathered), &BackupDataText::encode);
         const BackupFileRules::Context context{username, target, name, std::nullopt};
 
         // A run that finds the books as the newest backup kept holds them writes no file: a run
@@ -313,7 +304,7 @@ QCoro::Task<AutoBackupService::RunOutcome> AutoBackupService::_runGuarded(Worksp
         const std::optional<Listed> newest = co_await _newestAutomaticBackup(context);
         bool unchanged = false;
         if (newest)
-            unchanged = co_await runInBackground(SameDataCheck{newest->entry.path, data}, &holdsSameData);
+            unchanged = co_await runInBackground(SameDataCheck{newest->entry.path, dataText}, &holdsSameData);
         if (unchanged) {
             printLine(QStringLiteral("workspace数据与最近的自动备份相同，未写入新文件: ") + newest->entry.fileName);
             _noteBackupTime(target);
@@ -329,7 +320,7 @@ QCoro::Task<AutoBackupService::RunOutcome> AutoBackupService::_runGuarded(Worksp
         QString fileName;
         for (int sequence = 1; fileName.isEmpty() || QFileInfo::exists(directory + QLatin1Char('/') + fileName); ++sequence)
             fileName = BackupFileRules::backupFileName(name, target, takenAt, sequence);
-        BackupWrite job{directory + QLatin1Char('/') + fileName, std::move(header), data};
+        BackupWrite job{directory + QLatin1Char('/') + fileName, std::move(header), dataText};
         // Encoding and writing a large workspace takes long: off the event loop.
         co_await runInBackground(std::move(job), &writeBackupFile);
         _headers.remove(directory + QLatin1Char('/') + fileName);

@@ -143,7 +143,7 @@ void TstProductScreen::rowsAndRequests() {
     if (onFakeServer(*_ws, "the list's requests, from the fake's request log")) {
         const QList<FakeRequest> pages = _ws->server().requestsTo("GET", QStringLiteral("/api/products"));
         QCOMPARE(pages.size(), 1);
-        QCOMPARE(pages.first().rawQuery, QStringLiteral("page=1&page_size=1000"));
+        QCOMPARE(pages.first().rawQuery, QStringLiteral("page=1&page_size=10000"));
         QCOMPARE(_ws->server().requestsTo("GET", QStringLiteral("/api/suppliers/all")).size(), 1);
     }
 }
@@ -151,6 +151,8 @@ void TstProductScreen::rowsAndRequests() {
 void TstProductScreen::everyProductIsListed() {
     QFETCH(StorageMode, mode);
     _ws = std::make_unique<DualModeWorkspace>(mode);
+    // Pages of 1,000: the list runs past its first page.
+    const FullReadPageSize pageSize(1000);
     // "产品0" to "产品1000": in one local transaction, or through the API one by one.
     QList<qint64> ids{1, 1001};
     if (_ws->isLocal())

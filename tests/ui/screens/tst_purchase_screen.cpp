@@ -97,7 +97,7 @@ void TstPurchaseScreen::routeTextsAndLoading() {
         const QList<FakeRequest> purchases = _ws->server().requestsTo("GET", QStringLiteral("/api/purchases"));
         QCOMPARE(purchases.size(), 1);
         QCOMPARE(purchases.first().queryValue("page"), QStringLiteral("1"));
-        QCOMPARE(purchases.first().queryValue("page_size"), QStringLiteral("1000"));
+        QCOMPARE(purchases.first().queryValue("page_size"), QStringLiteral("10000"));
         for (const char *path : {"/api/products", "/api/suppliers/all", "/api/notifications"})
             QCOMPARE(_ws->server().requestsTo("GET", QString::fromLatin1(path)).size(), 1);
         QCOMPARE(_ws->server().requestsTo("GET", QStringLiteral("/api/customers/all")).size(), 0);

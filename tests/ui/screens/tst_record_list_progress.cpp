@@ -217,6 +217,33 @@ private slots:
         QCOMPARE(_host->shownIds(), (QList<qint64>{1, 2, 3, 4, 5, 6, 7}));
     }
 
+    // Later pages go into the list in growing steps (each step as large as the list then is),
+    // not one insertion per page, while the progress line moves with every page; the rows
+    // held back when the last page fails are shown with the others.
+    void laterPagesGoInInGrowingSteps() {
+        auto list = std::make_shared<ScriptedList<StockRecord>>();
+        list->records = records(1, 15);
+        list->heldFrom = 8;
+        list->failingPages = {8};
+        auto *screen = new ScriptedGoodsScreen(list, _dialogs);
+        QSignalSpy insertions(screen->model(), &QAbstractItemModel::rowsInserted);
+        _host->push(screen);
+        QTRY_COMPARE(_host->count(), QStringLiteral("正在加载 14 / 15"));
+        // Pages 1, 2 and then 3 and 4 are in the list; 5 to 7 wait for a step of 8 rows.
+        QCOMPARE(screen->model()->rowCount(), 8);
+        QCOMPARE(insertions.count(), 2);
+
+        emit list->gate.opened();
+        _host->waitLoaded();
+        QList<qint64> all;
+        for (qint64 id = 1; id <= 14; ++id)
+            all << id;
+        QCOMPARE(_host->shownIds(), all);
+        QCOMPARE(_host->count(), QStringLiteral("共 14 条记录"));
+        QCOMPARE(insertions.count(), 3);
+        QVERIFY(_host->snack().contains(QStringLiteral("第8页读取失败")));
+    }
+
     // Pages 3 and 4 fail: the rows of pages 1 and 2 stay, the loading ends, and one error
     // tells of it.
     void laterPagesFailingKeepWhatWasShown() {

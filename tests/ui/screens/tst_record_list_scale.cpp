@@ -4,9 +4,12 @@
 #include "database_test_support.h"
 #include "goods_dialog_driver.h"
 #include "record_list_driver.h"
+#include "resident_memory.h"
 #include "screens/sales/sales_dialog.h"
 #include "screens/sales/sales_screen.h"
 #include "test_support.h"
+#include "utils/background_work.h"
+#include "utils/read_all_pages.h"
 #include "widget_events.h"
 
 #include <QAbstractItemModelTester>
@@ -38,11 +41,14 @@ private slots:
     void everySaleAndProductIsRead();
     void tenThousandSalesMakeNoWidgetPerRow();
     void modelsPassTheModelTester();
+    void aClosedListLeavesNoMemoryBehind();
 };
 
 void TstRecordListScale::everySaleAndProductIsRead() {
     QFETCH(StorageMode, mode);
     setUpWorkspace(mode, TestServer::FromEnvironment);
+    // Pages of 1,000, so that both lists run past their first page.
+    const FullReadPageSize pages(1000);
     const auto dayOfSale = [](int i) { return QDate(2020, 1, 1).addDays(i).toString(Qt::ISODate); };
     // The oldest sale names a product the first page of products would not hold.
     const Json oldest = goodsFields(QStringLiteral("产品1100"), 2, std::nullopt, QStringLiteral("2019-01-01"), 1);
@@ -119,6 +125,46 @@ void TstRecordListScale::modelsPassTheModelTester() {
     pull(_host->screen->listView());
     _host->waitLoadings(loadings, 1);
     QCOMPARE(_host->shownCount(), 30);
+}
+
+// A list opened again ends where the one before it did: closing it lets go of its records,
+// rows and search texts, whatever a pool thread or the database connection kept on the way.
+void TstRecordListScale::aClosedListLeavesNoMemoryBehind() {
+    if (!residentBytesMeasurable())
+        QSKIP("the process's heap use is not measurable here");
+    setUpWorkspace(StorageMode::Local);
+    addSales(1, 40000);
+    // A page under the list, for the list to be closed back to.
+    _host->navigator->push(new QWidget());
+    auto openAndClose = [this](qint64 *before, qint64 *loaded) {
+        if (before)
+            *before = residentBytesNow();
+        _host->push(new SalesScreen(_dialogs.opener(), _dialogs.dialog()));
+        _host->waitLoaded();
+        QCOMPARE(_host->shownCount(), 40000);
+        // Measured once the pool's work of the loading has ended too.
+        backgroundThreadPool().waitForDone();
+        QCoreApplication::processEvents();
+        if (loaded)
+            *loaded = residentBytesNow();
+        QVERIFY(_host->navigator->pop());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        backgroundThreadPool().waitForDone();
+        QCoreApplication::processEvents();
+    };
+    // The first openings also load the typefaces and styles and give the pool's threads their
+    // heaps, which stay.
+    openAndClose(nullptr, nullptr);
+    openAndClose(nullptr, nullptr);
+    qint64 before = 0, first = 0, second = 0;
+    openAndClose(&before, &first);
+    openAndClose(nullptr, &second);
+    const qint64 held = first - before;
+    QVERIFY2(held > 0, "the open list holds no memory");
+    QVERIFY2(second - first <= held / 20,
+             qPrintable(QStringLiteral("an open list holds %1 KiB; opened again, %2 KiB more")
+                            .arg(held / 1024)
+                            .arg((second - first) / 1024)));
 }
 
 QTEST_MAIN(TstRecordListScale)

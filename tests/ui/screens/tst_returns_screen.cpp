@@ -79,7 +79,7 @@ void TstReturnsScreen::routeTextsAndLoading() {
         const QList<FakeRequest> returns = _ws->server().requestsTo("GET", QStringLiteral("/api/returns"));
         QCOMPARE(returns.size(), 1);
         QCOMPARE(returns.first().queryValue("page"), QStringLiteral("1"));
-        QCOMPARE(returns.first().queryValue("page_size"), QStringLiteral("1000"));
+        QCOMPARE(returns.first().queryValue("page_size"), QStringLiteral("10000"));
         for (const char *path : {"/api/products", "/api/customers/all", "/api/suppliers/all", "/api/notifications"})
             QCOMPARE(_ws->server().requestsTo("GET", QString::fromLatin1(path)).size(), 1);
         QCOMPARE(_host->tint(mine).value<QColor>(), QColor(0xE8, 0xF5, 0xE9));

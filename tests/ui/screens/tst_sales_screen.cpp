@@ -141,7 +141,7 @@ void TstSalesScreen::loadsFromTheRoute() {
         };
         for (const char *path : {"/api/products", "/api/sales"}) {
             QCOMPARE(only(path).queryValue("page"), QStringLiteral("1"));
-            QCOMPARE(only(path).queryValue("page_size"), QStringLiteral("1000"));
+            QCOMPARE(only(path).queryValue("page_size"), QStringLiteral("10000"));
         }
         QCOMPARE(only("/api/customers/all").method, QByteArray("GET"));
         QCOMPARE(only("/api/suppliers/all").method, QByteArray("GET"));

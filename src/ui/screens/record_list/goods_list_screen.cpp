@@ -1,6 +1,8 @@
 #include "screens/record_list/goods_list_screen.h"
 #include "utils/shared_texts.h"
 
+#include "app/page_guard.h"
+#include "views/records/shown_page_size.h"
 #include "repositories/customer_repository.h"
 #include "repositories/product_repository.h"
 #include "repositories/supplier_repository.h"
@@ -21,7 +23,6 @@
 
 namespace {
 
-constexpr int kProductPageSize = 1000;
 const QString kUnknownCustomer = QStringLiteral("未知客户");
 const QString kUnknownSupplier = QStringLiteral("未知供应商");
 
@@ -64,7 +65,7 @@ struct GoodsListScreen::RowInput {
     QString partyLabel;
     QString amountLabel;
     QIcon person, greyBox, inBox, outBox, money, note;
-    RecordBadge inBadge, outBadge;
+    std::shared_ptr<const RecordBadge> inBadge, outBadge;
 };
 
 namespace {
@@ -150,12 +151,13 @@ QCoro::Task<RecordListScreen::LoadedLists> GoodsListScreen::fetchLists(PartRepor
     // The rows' look, taken while the screen is there; the records, names and units are filled
     // in per part.
     const RowInput look = _rowInput({}, PartyNames(), {});
-    auto productPage = [productRepo](int page) { return productRepo->getProducts(page, kProductPageSize); };
-    const int recordPageSize = _kind.pageSize;
+    const int productPageSize = shownPageSize();
+    auto productPage = [productRepo, productPageSize](int page) { return productRepo->getProducts(page, productPageSize); };
+    const int recordPageSize = _kind.pageSize > 0 ? _kind.pageSize : shownPageSize();
     auto recordPage = [listRecords, recordPageSize](int page) { return listRecords(page, recordPageSize); };
     auto side = std::make_shared<GoodsSide>();
     // Purchases name suppliers only: no customer is asked for.
-    auto sideRead = readSideLists(side, readAllPages(productPage, kProductPageSize),
+    auto sideRead = readSideLists(side, readAllPages(productPage, productPageSize),
                                   supplierParty ? noCustomers() : customerRepo->getAllCustomers(),
                                   supplierRepo->getAllSuppliers());
     // The rows of the records in since the last part, once the names and units are in (the
@@ -222,8 +224,10 @@ GoodsListScreen::RowInput GoodsListScreen::_rowInput(QList<StockRecord> records,
     in.greyBox = MaterialIcons::icon("inventory_2", grey, 16);
     in.inBox = MaterialIcons::icon("inventory_2", MaterialColors::green.shade(700), 16);
     in.outBox = MaterialIcons::icon("inventory_2", MaterialColors::red.shade(700), 16);
-    in.inBadge = RecordBadge{QStringLiteral("采购"), MaterialColors::green.shade(800), MaterialColors::green.shade(100)};
-    in.outBadge = RecordBadge{QStringLiteral("退货"), MaterialColors::red.shade(800), MaterialColors::red.shade(100)};
+    in.inBadge = std::make_shared<const RecordBadge>(
+        RecordBadge{QStringLiteral("采购"), MaterialColors::green.shade(800), MaterialColors::green.shade(100)});
+    in.outBadge = std::make_shared<const RecordBadge>(
+        RecordBadge{QStringLiteral("退货"), MaterialColors::red.shade(800), MaterialColors::red.shade(100)});
     in.money = MaterialIcons::icon("currency_yen", _kind.amountIconColour, 16);
     in.note = MaterialIcons::icon("note", grey, 16);
     return in;

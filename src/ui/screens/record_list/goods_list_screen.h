@@ -40,7 +40,7 @@ struct GoodsListKind {
     // tells a purchase (0 or more) from a return, shown on a badge and chosen in the sheet.
     bool supplierParty = false;
     std::function<QCoro::Task<PaginatedResponse<StockRecord>>(int page, int pageSize)> list;
-    int pageSize = 1000; // of the record pages `list` is asked for
+    int pageSize = 0; // of the record pages `list` is asked for; 0: shownPageSize()
     std::function<QCoro::Task<>(StockRecordBody body)> create;
     // `opened`: the record as the edit form was opened with it; `listIndex`: where the loaded
     // list holds it (the repository looks for it there).

@@ -3,6 +3,7 @@
 #include "utils/shared_texts.h"
 
 #include "app/page_guard.h"
+#include "views/records/shown_page_size.h"
 #include "repositories/employee_repository.h"
 #include "utils/money_utils.h"
 #include "utils/read_all_pages.h"
@@ -119,7 +120,7 @@ struct MoneyListScreen::RowInput {
     QIcon person, handler;
     QString partyLabel;
     QString positiveType, negativeType;
-    RecordBadge positive, negative;
+    std::shared_ptr<const RecordBadge> positive, negative;
     QColor positiveAmount, negativeAmount;
     QColor paymentForeground, paymentBackground;
 };
@@ -143,7 +144,8 @@ MoneyListScreen::_fetchNames(std::shared_ptr<QPromise<void>> done) {
 
 QCoro::Task<MoneyListScreen::LoadEnd> MoneyListScreen::_fetchRecords(PartReport report, QFuture<void> namesIn) {
     const auto list = _kind.list;
-    auto page = [list](int p) { return list(p, fullReadPageSize()); };
+    const int pageSize = shownPageSize();
+    auto page = [list, pageSize](int p) { return list(p, pageSize); };
     const auto store = [this](AllRecords<MoneyRecordFields> all) { _records = std::move(all.items); };
     // Called from the read's own coroutine, which outlives a closed screen.
     const QPointer<MoneyListScreen> screen(this);
@@ -161,7 +163,7 @@ QCoro::Task<MoneyListScreen::LoadEnd> MoneyListScreen::_fetchRecords(PartReport 
         co_return co_await report(LoadedPart{[input] { return _buildRows(input); }, loaded, total});
     };
     co_return co_await _loadList<AllRecords<MoneyRecordFields>>(
-        _recordLoads, readAllPagesWithProgress(page, fullReadPageSize(), onPage), store);
+        _recordLoads, readAllPagesWithProgress(page, pageSize, onPage), store);
 }
 
 QCoro::Task<std::optional<ApiError>> MoneyListScreen::fetchSeparately(PartReport report) {
@@ -188,8 +190,8 @@ MoneyListScreen::RowInput MoneyListScreen::_rowInput(QList<MoneyRecordFields> re
     in.partyLabel = _kind.partyNoun + QStringLiteral(": ");
     in.positiveType = _kind.positiveType;
     in.negativeType = _kind.negativeType;
-    in.positive = badgeOf(_kind.positiveType, _kind.positiveColour);
-    in.negative = badgeOf(_kind.negativeType, _kind.negativeColour);
+    in.positive = std::make_shared<const RecordBadge>(badgeOf(_kind.positiveType, _kind.positiveColour));
+    in.negative = std::make_shared<const RecordBadge>(badgeOf(_kind.negativeType, _kind.negativeColour));
     in.positiveAmount = _kind.positiveColour.shade(600);
     in.negativeAmount = _kind.negativeColour.shade(600);
     in.paymentForeground = _kind.paymentColour.shade(700);

@@ -30,14 +30,21 @@ void RecordListModel::setRows(QList<RecordRow> rows) {
     endResetModel();
 }
 
-void RecordListModel::appendRows(QList<RecordRow> rows) {
-    if (rows.isEmpty())
+void RecordListModel::appendRows(QList<QList<RecordRow>> parts) {
+    qsizetype added = 0;
+    for (const QList<RecordRow> &part : std::as_const(parts))
+        added += part.size();
+    if (added == 0)
         return;
     const int first = _rowCount;
-    beginInsertRows({}, first, first + int(rows.size()) - 1);
-    _rowCount += int(rows.size());
-    _parts.append(std::move(rows));
-    _partStarts.append(first);
+    beginInsertRows({}, first, first + int(added) - 1);
+    for (QList<RecordRow> &part : parts) {
+        if (part.isEmpty())
+            continue;
+        _partStarts.append(_rowCount);
+        _rowCount += int(part.size());
+        _parts.append(std::move(part));
+    }
     endInsertRows();
 }
 
@@ -124,6 +131,7 @@ RecordFilterProxy::RecordFilterProxy(QObject *parent) : QSortFilterProxyModel(pa
 
 void RecordFilterProxy::setFilter(RecordFilter filter) {
     _filter = std::move(filter);
+    _passesAll = !_filter.criteria().inForce();
     // One layout change for the whole list: row-by-row removals cost the view a pass each,
     // which a keystroke over 100,000 records cannot afford.
     invalidate();
@@ -132,6 +140,8 @@ void RecordFilterProxy::setFilter(RecordFilter filter) {
 bool RecordFilterProxy::filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const {
     if (sourceParent.isValid())
         return false;
+    if (_passesAll)
+        return true;
     const auto *model = static_cast<const RecordListModel *>(sourceModel());
     return _filter.accepts(model->row(sourceRow).search);
 }

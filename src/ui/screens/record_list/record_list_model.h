@@ -45,7 +45,9 @@ struct RecordRow {
     QString title;    // the product name
     QString dateText; // as stored, "未知日期" when there is none
     QList<RecordCardLine> lines;
-    std::optional<RecordBadge> badge;
+    // Shared by every row of its kind: a badge's text and colours in each row of a list of a
+    // million cost more than the rest of its card.
+    std::shared_ptr<const RecordBadge> badge;
     // A money card: the badge and the lines at the left, these parts at the right. Held apart
     // so that a goods card, which has none, carries a pointer rather than their room.
     std::shared_ptr<const MoneyCardParts> money;
@@ -88,8 +90,9 @@ public:
     ~RecordListModel() override;
 
     void setRows(QList<RecordRow> rows);
-    // Adds rows after the last one (a loading that shows its records as they come in).
-    void appendRows(QList<RecordRow> rows);
+    // Adds the rows of `parts` after the last one, in one insertion (a loading that shows its
+    // records as they come in).
+    void appendRows(QList<QList<RecordRow>> parts);
     const RecordRow &row(int position) const;
     // Replaces the highlight information the tints are drawn from.
     void setHighlight(HighlightInfo info);
@@ -123,6 +126,9 @@ protected:
 
 private:
     RecordFilter _filter;
+    // No criterion in force: every row passes without its search texts being read. Rows
+    // added to a long list then cost the proxy no visit to each new row's memory.
+    bool _passesAll = true;
 };
 
 // The tint of a highlighted record: light green for "CREATE", light blue for "UPDATE".

@@ -42,6 +42,7 @@
 #include <QCoroFuture>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -329,7 +330,15 @@ void RecordListScreen::_failLoading(quint64 load, const QString &text) {
     showErrorSnackBar(this, text);
 }
 
+void RecordListScreen::_releaseHeldRows() {
+    _heldRows = 0;
+    _model->appendRows(std::exchange(_heldParts, {}));
+}
+
 RecordListScreen::PartReport RecordListScreen::_beginLoading(quint64 load, bool isRefresh) {
+    // Rows an overtaken loading held back are not this one's.
+    _heldParts.clear();
+    _heldRows = 0;
     if (isRefresh)
         _pull->setRefreshing(true);
     _updateListArea();
@@ -367,6 +376,8 @@ QCoro::Task<> RecordListScreen::_fetchData(bool isRefresh) {
         emit loadingEnded();
         co_return;
     }
+    // Whether it ended whole or failed, every row its parts brought is shown.
+    _releaseHeldRows();
     if (info)
         _model->setHighlight(*info);
     if (failure) {
@@ -406,10 +417,19 @@ QCoro::Task<bool> RecordListScreen::_showPart(quint64 load, LoadedPart part) {
     QList<RecordRow> rows = std::move(*built.rows);
     // The first part replaces what an overtaken loading's parts showed.
     const qsizetype count = rows.size();
-    if (_state.partsShown() == 0)
+    if (_state.partsShown() == 0) {
         _model->setRows(std::move(rows));
-    else
-        _model->appendRows(std::move(rows));
+    } else {
+        // Every insertion makes the list lay out all its rows anew, from the first, a few
+        // hundred per turn of the event loop: a list of a million rows taking its pages one by
+        // one would do that a thousand times and keep the window's thread busy throughout. So
+        // the later parts go in once they hold as many rows as the list shows, doubling it: a
+        // few insertions in all, while the progress line still moves with every page.
+        _heldParts.append(std::move(rows));
+        _heldRows += count;
+        if (_heldRows >= _model->rowCount())
+            _releaseHeldRows();
+    }
     _state.partShown(load, count, part.loaded, part.total);
     _updateListArea();
     co_return true;
@@ -452,6 +472,7 @@ QCoro::Task<> RecordListScreen::_fetchSeparately(bool isRefresh) {
         emit loadingEnded();
         co_return;
     }
+    _releaseHeldRows();
     // The rows its parts showed stand when they hold every stored record, and stay when the
     // records failed after some parts.
     const qsizetype fromParts = _state.showsParts(load) ? _state.partsShown() : 0;

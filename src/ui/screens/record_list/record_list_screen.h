@@ -207,6 +207,8 @@ private:
     // has overtaken it or the screen is gone.
     QCoro::Task<bool> _showStored(bool withRows);
     QCoro::Task<bool> _showPart(quint64 load, LoadedPart part);
+    // Hands the rows held back from the list (see _showPart) to it.
+    void _releaseHeldRows();
     QCoro::Task<std::optional<HighlightInfo>> _loadHighlightedIds();
     void _startLoading();
     // Ends the newest loading as failed with `text` (the error snack bar and the failure state).
@@ -253,6 +255,9 @@ private:
     std::optional<DayRange> _range;
     QStringList _chips;
 
+    // The rows of the newest loading's parts that came in but are not in the list yet.
+    QList<QList<RecordRow>> _heldParts;
+    qsizetype _heldRows = 0;
     RecordListModel *_model;
     RecordFilterProxy *_proxy;
     RecordCardDelegate *_delegate;

@@ -2,6 +2,7 @@
 
 #include "app/page_guard.h"
 #include "feedback/screen_action.h"
+#include "views/records/shown_page_size.h"
 #include "books/entity_list_core.h"
 #include "models/highlight_info.h"
 #include "utils/detached.h"
@@ -38,10 +39,6 @@ class QMenu;
 class QStackedWidget;
 class QToolButton;
 class QVBoxLayout;
-
-// The page size of a list shown while it loads: the first rows wait for one page's read and
-// sort only, and a list of 100,000 comes in a hundred steps.
-inline constexpr int kShownPageSize = 1000;
 
 // A whole-list load shown while its pages come in, between its pages.
 template <typename T>
@@ -269,8 +266,6 @@ protected:
         state->shown = out->sorted.loaded().size();
         co_return out;
     }
-    // The page size of a list shown while it loads; smaller while a `FullReadPageSize` is.
-    static int shownPageSize() { return std::min(kShownPageSize, fullReadPageSize()); }
     // Starts a load and answers its number (every load started before is overtaken); a refresh
     // shows the pull's indicator until it ends.
     quint64 startLoad(bool isRefresh);

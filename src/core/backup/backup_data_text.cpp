@@ -1,0 +1,108 @@
+#include "backup/backup_data_text.h"
+
+#include <QFile>
+
+#include <cstring>
+#include <exception>
+#include <optional>
+#include <string_view>
+
+namespace BackupDataText {
+
+namespace {
+
+// The position just past the JSON string starting at `at` (its opening quote); none when the
+// text ends inside it.
+std::optional<size_t> pastString(std::string_view text, size_t at) {
+    for (size_t i = at + 1; i < text.size(); ++i) {
+        if (text[i] == '\\')
+            ++i;
+        else if (text[i] == '"')
+            return i + 1;
+    }
+    return std::nullopt;
+}
+
+// The position just past the object starting at `at` (its opening brace); none when the text
+// ends inside it.
+std::optional<size_t> pastObject(std::string_view text, size_t at) {
+    int depth = 0;
+    for (size_t i = at; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '"') {
+            const auto end = pastString(text, i);
+            if (!end)
+                return std::nullopt;
+            i = *end - 1;
+        } else if (c == '{' || c == '[') {
+            ++depth;
+        } else if (c == '}' || c == ']') {
+            if (--depth == 0)
+                return i + 1;
+        }
+    }
+    return std::nullopt;
+}
+
+// Where the data section of `text` starts when the file is laid out as this program writes it:
+// '{', the header's key, ':', the header object, ',"data":'; none for any other layout. The
+// header is walked token by token, so that a header text holding ',"data":' cannot mislead.
+std::optional<size_t> dataStart(std::string_view text) {
+    if (text.size() < 2 || text.front() != '{' || text[1] != '"' || text.back() != '}')
+        return std::nullopt;
+    const auto pastKey = pastString(text, 1);
+    if (!pastKey || *pastKey + 1 >= text.size() || text[*pastKey] != ':' || text[*pastKey + 1] != '{')
+        return std::nullopt;
+    const auto pastHeader = pastObject(text, *pastKey + 1);
+    constexpr std::string_view dataKey = R"(,"data":)";
+    if (!pastHeader || text.substr(*pastHeader, dataKey.size()) != dataKey)
+        return std::nullopt;
+    return *pastHeader + dataKey.size();
+}
+
+bool decodedHolds(const QByteArray &bytes, const QByteArray &dataText) {
+    try {
+        const Json root = JsonUtils::parse(bytes);
+        const auto stored = root.is_object() ? root.find("data") : root.end();
+        return stored != root.end() && JsonUtils::dumpUtf8(*stored) == dataText;
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+} // namespace
+
+QByteArray encode(const Json &data) { return JsonUtils::dumpUtf8(data); }
+
+QByteArray fileText(const char *headerKey, const Json &header, const QByteArray &dataText) {
+    const QByteArray key = JsonUtils::dumpUtf8(Json(headerKey));
+    const QByteArray head = JsonUtils::dumpUtf8(header);
+    QByteArray text;
+    text.reserve(key.size() + head.size() + dataText.size() + 10);
+    text.append('{').append(key).append(':').append(head).append(R"(,"data":)").append(dataText).append('}');
+    return text;
+}
+
+bool fileHolds(const QString &path, const QByteArray &dataText) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    // Mapped rather than read: an unchanged file of many megabytes is compared in place.
+    const qint64 size = file.size();
+    uchar *mapped = size > 0 ? file.map(0, size) : nullptr;
+    QByteArray read;
+    if (!mapped) {
+        read = file.readAll();
+        if (read.size() != size)
+            return false;
+    }
+    const std::string_view text = mapped ? std::string_view(reinterpret_cast<const char *>(mapped), size_t(size))
+                                         : std::string_view(read.constData(), size_t(read.size()));
+    const std::optional<size_t> start = dataStart(text);
+    if (!start)
+        return decodedHolds(QByteArray(text.data(), qsizetype(text.size())), dataText);
+    const size_t length = text.size() - *start - 1;
+    return length == size_t(dataText.size()) && std::memcmp(text.data() + *start, dataText.constData(), length) == 0;
+}
+
+} // namespace BackupDataText
