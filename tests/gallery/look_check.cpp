@@ -522,8 +522,9 @@ void checkCaptionsHaveFields(QScrollArea *area, QStringList &out) {
         if (!label || label->text().trimmed().isEmpty())
             continue;
         const QRect c = rectOf(caption);
-        if (c.top() < 0 || c.bottom() >= edge)
-            continue; // not shown whole
+        // Shown once most of it is: a caption cut by a few pixels at the foot still reads, over nothing.
+        if (c.top() < 0 || c.top() + c.height() / 2 >= edge)
+            continue;
         QWidget *field = nullptr;
         QRect f;
         for (QWidget *other : std::as_const(pieces)) {

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QScrollBar>
 
 namespace {
 
@@ -72,7 +73,11 @@ const Piece *fieldUnder(const Piece &caption, const QList<Piece> &pieces) {
 
 } // namespace
 
-EdgeScrollArea::EdgeScrollArea(QWidget *parent) : QScrollArea(parent) { viewport()->installEventFilter(this); }
+EdgeScrollArea::EdgeScrollArea(QWidget *parent) : QScrollArea(parent) {
+    viewport()->installEventFilter(this);
+    // A scroll moves the content under a fixed edge: what it cuts there is another control.
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &EdgeScrollArea::_scheduleFit);
+}
 
 void EdgeScrollArea::keepTopClearOf(QWidget *overlay) {
     if (_overlay)
@@ -99,18 +104,24 @@ int EdgeScrollArea::_overlayBand() const {
     return qMax(0, over.bottom() + 1 - area.top() + kOverlayGap);
 }
 
-int EdgeScrollArea::wholeControlsHeight(const QWidget *content, int room) {
-    if (!content || content->height() <= room)
+int EdgeScrollArea::wholeControlsHeight(const QWidget *content, int room, int from) {
+    if (!content || content->height() - from <= room)
         return room;
     QList<Piece> pieces;
     collectPieces(content, content, pieces);
-    const auto shows = [](const QRect &r, int end) { return r.top() < end; };
+    // From the top of the view.
+    for (Piece &p : pieces)
+        p.rect.translate(0, -from);
+    const auto shows = [](const QRect &r, int end) { return r.bottom() >= 0 && r.top() < end; };
     int end = room;
     for (bool moved = true; moved;) {
         moved = false;
         for (const Piece &p : std::as_const(pieces)) {
             const QRect &r = p.rect;
             int to = end;
+            // What starts above the view is cut at its top already: stopping above it helps nothing.
+            if (r.top() < 0)
+                continue;
             if (p.kind == Piece::control && r.top() < end && r.bottom() + 1 > end) {
                 to = r.top(); // cut through
             } else if (p.caption && r.bottom() < end) {
@@ -177,7 +188,9 @@ void EdgeScrollArea::_fit() {
     const int top = _overlayBand();
     // The room under the top band, whatever the bottom band takes of it now.
     const int room = viewport()->height() + _topBand + _bottomBand - top;
-    const int bottom = _endsBetweenControls ? room - wholeControlsHeight(widget(), room) : 0;
+    // Where the view starts in the content: the content's own offset, whatever the bar says.
+    const int from = widget() ? qMax(0, -widget()->y()) : 0;
+    const int bottom = _endsBetweenControls ? room - wholeControlsHeight(widget(), room, from) : 0;
     if (top == _topBand && bottom == _bottomBand)
         return;
     _topBand = top;

@@ -6,8 +6,10 @@
 // A scroll area that keeps its edges readable:
 // - its visible part ends between controls, never through one: when the content is taller than
 //   the area, the view stops above the first control (a label, button, field) that its bottom
-//   edge would cut at rest, and the band below stays empty until the user scrolls. A half
-//   "单价计算辅助" at a dialog's edge reads as a broken form, not as more to come;
+//   edge would cut, and the band below stays empty. The edge is found again after every scroll
+//   (the user's, or one that brings a field into sight), so a caption never shows at the foot
+//   without its field. A half "单价计算辅助" at a dialog's edge reads as a broken form, not as
+//   more to come;
 // - a band at its top can be kept clear for something laid over the area (a chip in a corner):
 //   the content scrolls beneath the band's lower edge, never under what sits on it.
 // Every scrolling form of a dialog, and every page that has something laid over it, uses this
@@ -25,11 +27,11 @@ public:
     // as a whole (the workspace screen's tiles) uses all of its height instead.
     void setEndsBetweenControls(bool ends);
 
-    // The height, from the top of `content` laid out from 0, at which a view of `room` px should
-    // end so that no visible control is cut: `room` itself when nothing is cut (or the content
-    // fits), else the top of the highest control that the edge would cut. Never less than half
-    // of `room`: a control taller than that is cut where it must be.
-    static int wholeControlsHeight(const QWidget *content, int room);
+    // The height, from `from` px down the content (where the view starts), at which a view of
+    // `room` px should end so that no visible control is cut: `room` itself when nothing is cut
+    // (or the rest of the content fits), else the top of the highest control that the edge would
+    // cut. Never less than half of `room`: a control taller than that is cut where it must be.
+    static int wholeControlsHeight(const QWidget *content, int room, int from = 0);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -12,6 +12,7 @@
 #include "widgets/material_colors.h"
 #include "widgets/material_icons.h"
 #include "widgets/page_app_bar.h"
+#include "widgets/text_form_field_with_counter.h"
 #include "widgets/toggle_switch.h"
 
 #include <QComboBox>
@@ -59,6 +60,7 @@ private slots:
     void checkFindsFormsCutAtTheirEdgeAndChipsOverRows();
     void checkFindsCaptionsWithoutFieldsAndFaintBarIcons();
     void checkFindsListsOverTitlesAndForFieldsOutOfSight();
+    void formsScrolledToAnOpenListShowNoCaptionAlone();
     void everyScreenLooksRight();
 };
 
@@ -363,6 +365,21 @@ void TstScreenLook::checkFindsCaptionsWithoutFieldsAndFaintBarIcons() {
     };
     QTRY_VERIFY2(faultsWith(QStringLiteral("caption shown without its field")).contains(QStringLiteral("newDataTable")),
                  qPrintable(LookCheck::faults(&dialog).join(QLatin1Char('\n'))));
+    // A field with a counter holds its caption and its box: the caption at the foot, cut by a
+    // few pixels but read, its box below the edge.
+    auto *note = new TextFormFieldWithCounter(200, InputDecoration{QStringLiteral("备注")}, {}, {}, 2, std::nullopt, form);
+    note->setObjectName(QStringLiteral("noteField"));
+    rows->addWidget(note);
+    note->show();
+    auto *noteCaption = note->findChild<QLabel *>(QStringLiteral("fieldLabel"));
+    QTRY_VERIFY(noteCaption->isVisible() && note->y() > after->y());
+    const auto captionAtFoot = [&] { return note->y() + noteCaption->height() - 3 - plain->viewport()->height(); };
+    QTRY_VERIFY(plain->verticalScrollBar()->maximum() >= captionAtFoot());
+    plain->verticalScrollBar()->setValue(captionAtFoot());
+    QVERIFY2(faultsWith(QStringLiteral("caption shown without its field")).contains(QStringLiteral("备注")),
+             qPrintable(LookCheck::faults(&dialog).join(QLatin1Char('\n'))));
+    delete note;
+    plain->verticalScrollBar()->setValue(0);
     QVERIFY2(faultsWith(QStringLiteral("has a contrast of")).contains(QStringLiteral("faintSort")),
              qPrintable(LookCheck::faults(&dialog).join(QLatin1Char('\n'))));
 
@@ -440,6 +457,54 @@ void TstScreenLook::checkFindsListsOverTitlesAndForFieldsOutOfSight() {
     QVERIFY2(faultsWith(QStringLiteral("covers the title")).contains(QStringLiteral("dialogTitle")),
              qPrintable(LookCheck::faultsOfAllWindows().join(QLatin1Char('\n'))));
     combo->hidePopup();
+}
+
+// A form scrolled to bring the box of its open list into sight (the handler box near the foot of
+// the income and remittance dialogs at 800x600) shows each caption with the top of its field:
+// the note's caption, inside its field with a counter, too.
+void TstScreenLook::formsScrolledToAnOpenListShowNoCaptionAlone() {
+    TourOptions options;
+    options.recordsPerKind = 2;
+    options.only = QStringList{QStringLiteral("income-dialog-handler-list"), QStringLiteral("remittance-dialog-handler-list")};
+    QStringList visited;
+    ScreenTour::run(options, [&](const QString &name, QWidget *window) {
+        visited << name;
+        // The suite's screen is taller than the gallery's 800x600: the window is brought down to
+        // it and the list opened again, as the walk opened it.
+        auto *box = window->findChild<QComboBox *>(QStringLiteral("employeePicker"));
+        QVERIFY2(box, qPrintable(name));
+        box->hidePopup();
+        window->resize(800, 600);
+        QTRY_VERIFY(box->window()->height() < 600);
+        QScrollArea *form = nullptr;
+        for (QWidget *p = box->parentWidget(); p && !form; p = p->parentWidget())
+            form = qobject_cast<QScrollArea *>(p);
+        QVERIFY2(form, qPrintable(name));
+        form->verticalScrollBar()->setValue(0);
+        QTest::qWait(20);
+        box->showPopup();
+        QTest::qWait(50);
+        auto *note = window->findChild<QWidget *>(QStringLiteral("noteField"));
+        QVERIFY2(note, qPrintable(name));
+        QScrollArea *area = form;
+        QWidget *viewport = area->viewport();
+        const auto rectOf = [viewport](const QWidget *w) { return QRect(w->mapTo(viewport, QPoint(0, 0)), w->size()); };
+        auto *caption = note->findChild<QLabel *>(QStringLiteral("fieldLabel"));
+        auto *editor = note->findChild<QPlainTextEdit *>(QStringLiteral("textInput"));
+        QVERIFY(caption && editor);
+        const QRect c = rectOf(caption);
+        const QRect e = rectOf(editor);
+        // Read as shown once most of it is: a caption cut by a few pixels still reads.
+        const bool captionShown = c.top() >= 0 && c.top() + c.height() / 2 < viewport->height();
+        QVERIFY2(!captionShown || e.top() + 4 <= viewport->height(),
+                 qPrintable(name + QStringLiteral(": the note's caption without its field")));
+        QStringList captionFaults;
+        for (const QString &fault : LookCheck::faultsOfAllWindows())
+            if (fault.contains(QStringLiteral("caption shown without its field")))
+                captionFaults << fault;
+        QVERIFY2(captionFaults.isEmpty(), qPrintable(captionFaults.join(QLatin1Char('\n'))));
+    });
+    QCOMPARE(visited, options.only);
 }
 
 void TstScreenLook::everyScreenLooksRight() {
