@@ -19,6 +19,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <QCoroNetworkReply>
@@ -102,6 +103,19 @@ RegisteredFont registerFile(const QString &path) {
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return registerBytes(file.readAll());
+}
+
+// The font database keeps a glyph cache and a FreeType library for each thread that parses a
+// font, freed when that thread ends: the files are read on threads that end as soon as they are
+// idle, not on the shared pool's, which live to the end of the program and leave them behind.
+QThreadPool &fontReadingPool() {
+    static QThreadPool *const pool = [] {
+        auto *created = new QThreadPool;
+        created->setExpiryTimeout(0);
+        created->setMaxThreadCount(2);
+        return created;
+    }();
+    return *pool;
 }
 
 // The shipped files being read now, by the same keys as `loadedFonts`: a load that comes while
@@ -352,7 +366,7 @@ QCoro::Task<std::optional<LoadedFont>> ChineseFontLoader::_fromAssets(QStringLis
             co_return LoadedFont(*known);
         QFuture<RegisteredFont> reading = fontsBeingRead().value(key);
         if (!fontsBeingRead().contains(key)) {
-            reading = startInBackground(info.absoluteFilePath(), &registerFile);
+            reading = startInBackground(info.absoluteFilePath(), &registerFile, fontReadingPool());
             fontsBeingRead().insert(key, reading);
         }
         co_await QFuture<void>(reading);

@@ -450,7 +450,7 @@ private slots:
         const QModelIndex row = view->model()->index(1, 0);
         QTRY_COMPARE(view->visualRect(row).height(), bubble->heightForWidth(view->viewport()->width()));
         QTRY_COMPARE(view->verticalScrollBar()->value(), view->verticalScrollBar()->maximum());
-        QVERIFY(view->visualRect(row).bottom() <= view->viewport()->height());
+        QTRY_VERIFY(view->visualRect(row).bottom() <= view->viewport()->height());
     }
 
     // The pieces of a streamed answer are shown at the screen's frames: between two frames the
