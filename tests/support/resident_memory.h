@@ -13,9 +13,19 @@
 #include <fstream>
 #endif
 
+#if defined(__GNUC__)
+// Defined only where AddressSanitizer's runtime is linked in: a test program's own code may be
+// compiled without the sanitizer and still run with it (its objects taken from the plain build).
+extern "C" void __asan_init() __attribute__((weak));
+#endif
+
 // Whether residentBytesNow() tells the heap's use: a Linux process without a sanitizer, whose
 // quarantine would hold freed blocks.
 inline bool residentBytesMeasurable() {
+#if defined(__GNUC__)
+    if (&__asan_init != nullptr)
+        return false;
+#endif
 #if defined(__SANITIZE_ADDRESS__)
     return false;
 #elif defined(__has_feature)
