@@ -31,6 +31,7 @@
 #include "widgets/error_dialog.h"
 #include "widgets/record_search_field.h"
 
+#include <QPointer>
 #include <QAbstractItemModelTester>
 #include <QLabel>
 #include <QLineEdit>
@@ -359,8 +360,11 @@ void TstCustomerScreen::deleteAsksAgainWhenTheCountChanged() {
     QVERIFY(label(first, "dialogContent").contains(QStringLiteral("• 销售记录: 1 条")));
 
     _ws->addRecord("sales", QStringLiteral("尿素"), id); // B, meanwhile
+    // The first question may be gone by then, and the second made where it was: its address
+    // alone does not tell them apart.
+    const QPointer<ConfirmDialog> firstShown(first);
     QTest::mouseClick(first->findChild<QPushButton *>("confirmButton"), Qt::LeftButton);
-    QTRY_VERIFY(shownTopLevel<ConfirmDialog>() && shownTopLevel<ConfirmDialog>() != first);
+    QTRY_VERIFY(shownTopLevel<ConfirmDialog>() && (firstShown.isNull() || shownTopLevel<ConfirmDialog>() != firstShown.data()));
     ConfirmDialog *again = confirmation();
     QCOMPARE(label(again, "dialogContent"),
              QStringLiteral("关联记录已被其他人修改，请重新确认\n\n您确定要删除客户 \"X\" 吗？\n\n⚠️ 警告：该客户有以下关联记录：\n"
