@@ -12,6 +12,7 @@
 #include "utils/read_all_pages.h"
 #include "widget_events.h"
 
+#include <limits>
 #include <QAbstractItemModelTester>
 
 class TstRecordListScale : public QObject, public ListScreenCase {
@@ -156,15 +157,22 @@ void TstRecordListScale::aClosedListLeavesNoMemoryBehind() {
     // heaps, which stay.
     openAndClose(nullptr, nullptr);
     openAndClose(nullptr, nullptr);
-    qint64 before = 0, first = 0, second = 0;
-    openAndClose(&before, &first);
-    openAndClose(nullptr, &second);
-    const qint64 held = first - before;
+    qint64 before = 0;
+    QList<qint64> loaded(4);
+    openAndClose(&before, &loaded[0]);
+    for (int i = 1; i < loaded.size(); ++i)
+        openAndClose(nullptr, &loaded[i]);
+    const qint64 held = loaded[0] - before;
     QVERIFY2(held > 0, "the open list holds no memory");
-    QVERIFY2(second - first <= held / 20,
-             qPrintable(QStringLiteral("an open list holds %1 KiB; opened again, %2 KiB more")
+    // What a closed list leaves behind, it leaves at every opening; a heap that another test
+    // program's load made grow once shows between one pair of openings only.
+    qint64 least = std::numeric_limits<qint64>::max();
+    for (int i = 1; i < loaded.size(); ++i)
+        least = std::min(least, loaded[i] - loaded[i - 1]);
+    QVERIFY2(least <= held / 20,
+             qPrintable(QStringLiteral("an open list holds %1 KiB; opened again, at least %2 KiB more each time")
                             .arg(held / 1024)
-                            .arg((second - first) / 1024)));
+                            .arg(least / 1024)));
 }
 
 QTEST_MAIN(TstRecordListScale)
