@@ -22,30 +22,34 @@ fi
 
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
-if ! command -v npm >/dev/null; then
-  echo "正在安装 npm（用于取得字体包）"
-  export DEBIAN_FRONTEND=noninteractive
-  $SUDO apt-get update -qq
-  $SUDO apt-get install -y -qq --no-install-recommends npm
-fi
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 echo "正在取得字体包 $PACKAGE@$VERSION"
-# A machine that cannot reach the registry builds without the typeface (the build says so, and
-# the application then takes an installed font or downloads one); a package that is there but
-# differs from its hash is refused.
-if ! (cd "$work" && npm pack --silent "$PACKAGE@$VERSION" >/dev/null 2>"$work/npm.log"); then
+# The registry's tarball, fetched by CMake (which the build needs anyway) rather than by npm,
+# whose installation took two minutes of every new machine's setup. A machine that cannot reach
+# the registry builds without the typeface (the build says so, and the application then takes an
+# installed font or downloads one); a package that is there but differs from its hash is refused.
+cat >"$work/fetch.cmake" <<CMAKE
+file(DOWNLOAD "https://registry.npmjs.org/$PACKAGE/-/${PACKAGE#*/}-$VERSION.tgz" "$work/package.tgz"
+  STATUS status TLS_VERIFY ON)
+list(GET status 0 code)
+if(NOT code EQUAL 0)
+  list(GET status 1 reason)
+  message(FATAL_ERROR "\${reason}")
+endif()
+CMAKE
+if ! cmake -P "$work/fetch.cmake" >"$work/fetch.log" 2>&1; then
   echo "无法取得字体包 $PACKAGE@$VERSION，本次不安装 Noto Sans SC 字体：" >&2
-  tail -n 3 "$work/npm.log" >&2 || true
+  tail -n 3 "$work/fetch.log" >&2 || true
   exit 0
 fi
-tarball=("$work"/*.tgz)
-if ! echo "$TARBALL_SHA512  ${tarball[0]}" | sha512sum --check --status; then
+tarball="$work/package.tgz"
+if ! echo "$TARBALL_SHA512  $tarball" | sha512sum --check --status; then
   echo "字体包 $PACKAGE@$VERSION 的校验值不符，未安装" >&2
   exit 1
 fi
-tar -xzf "${tarball[0]}" -C "$work" \
+tar -xzf "$tarball" -C "$work" \
   package/400Regular/NotoSansSC_400Regular.ttf package/700Bold/NotoSansSC_700Bold.ttf package/LICENSE_FONT
 mkdir "$work/fonts"
 mv "$work/package/400Regular/NotoSansSC_400Regular.ttf" "$work/fonts/NotoSansSC-Regular.ttf"
