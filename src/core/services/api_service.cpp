@@ -196,6 +196,8 @@ void ApiService::resetForTests(Timeouts timeouts) {
     apiServiceSlot().reset(new ApiService(timeouts));
 }
 
+void ApiService::setTimeoutsForTests(Timeouts timeouts) { instance()._timeouts = timeouts; }
+
 void ApiService::setBaseUrl(const QString &url) {
     _baseUrl = url.endsWith(QLatin1Char('/')) ? url.left(url.size() - 1) : url;
 }

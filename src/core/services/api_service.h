@@ -99,6 +99,10 @@ public:
     static ApiService &instance();
     // Drops the process-wide instance and makes a fresh one with the given time limits (tests).
     static void resetForTests(Timeouts timeouts);
+    // Gives the requests asked from now on these time limits, and keeps the instance (tests: a
+    // case waits out a silenced server under a short limit, and its answered requests under a
+    // long one).
+    static void setTimeoutsForTests(Timeouts timeouts);
     // Runs the event loop until every request of the instance has ended (tests, before the
     // instance or its server goes).
     static void waitForRequestsForTests();

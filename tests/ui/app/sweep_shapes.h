@@ -36,6 +36,7 @@ inline FakeReply sweepCutBody() {
 // Every read (GET) failing alike, in each shape a read's answer can fail.
 inline QList<FailureShape> serverShapes() {
     static QString savedBase;
+    static ApiService::Timeouts savedTimeouts;
     return {
         {QStringLiteral("500"),
          [](FakeBusinessServer &s) { s.scriptEvery("GET", FakeReply::error(500, QStringLiteral("服务器内部错误"))); }},
@@ -45,7 +46,17 @@ inline QList<FailureShape> serverShapes() {
              ApiService::instance().setBaseUrl(closedPortUrl());
          },
          [] { ApiService::instance().setBaseUrl(savedBase); }},
-        {QStringLiteral("time-out"), [](FakeBusinessServer &s) { s.scriptEvery("GET", FakeReply::silence()); }},
+        // Only the silenced reads run under the short limit that they wait out: what the walk
+        // needs answered keeps its own, long enough for a busy machine.
+        {QStringLiteral("time-out"),
+         [](FakeBusinessServer &s) {
+             s.scriptEvery("GET", FakeReply::silence());
+             savedTimeouts = ApiService::instance().timeouts();
+             ApiService::Timeouts shortened = savedTimeouts;
+             shortened.attempt = kUnansweredRequestLimit;
+             ApiService::setTimeoutsForTests(shortened);
+         },
+         [] { ApiService::setTimeoutsForTests(savedTimeouts); }},
         {QStringLiteral("missing list member"),
          [](FakeBusinessServer &s) { s.scriptEvery("GET", FakeReply::ok(FakeJson::object())); }},
         {QStringLiteral("null data"), [](FakeBusinessServer &s) { s.scriptEvery("GET", FakeReply::ok(nullptr)); }},

@@ -655,14 +655,13 @@ private slots:
         expectWritesSwept(result, false);
     }
 
-    // A silent server, waited out on each dialog's reads: a short limit, yet one that the walk's
-    // answered requests meet on a busy machine.
+    // A silent server, waited out on each dialog's reads (under the short limit of the shape).
     void everyServerDialogReadTimesOutVisibly_data() { addWalkRows(); }
     void everyServerDialogReadTimesOutVisibly() {
         QList<FailureShape> reads = serverShapes();
         reads.removeIf([](const FailureShape &s) { return s.name != QLatin1String("time-out"); });
         DialogSweepResult result;
-        if (!walkPartOrGather({true, reads, false, 1500ms}, result))
+        if (!walkPartOrGather({true, reads, false}, result))
             return;
         expectSwept(result, shapeNames(reads));
     }

@@ -161,12 +161,10 @@ private slots:
     void everyServerReadFailsVisibly() {
         QFETCH(int, shape);
         const FailureShape failing = serverShapes().at(shape);
-        // A silent server is waited out on every route: a short limit, yet one that the walk's
-        // answered requests (the shop's seeding, each route's first opening) meet on a busy machine.
-        const bool silent = failing.name == QLatin1String("time-out");
+        // A silent server is waited out on every route, under the short limit of the shape.
         SweepResult result;
         if (!walkPartOrGather(QStringLiteral("everyServerReadFailsVisibly-%1").arg(shape), true, failing,
-                              silent ? 1500ms : kAnsweredRequestLimit, result))
+                              kAnsweredRequestLimit, result))
             return;
         qInfo().noquote() << QStringLiteral("swept %1 routes, %2 reads").arg(result.routes.size()).arg(result.reads.size());
         QVERIFY2(result.routes.size() > 10, qPrintable(result.routes.join(QLatin1Char(' '))));
