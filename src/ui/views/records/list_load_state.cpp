@@ -1,6 +1,10 @@
 #include "views/records/list_load_state.h"
 
 #include "books/entity_list_core.h"
+#include "widgets/load_failure_bar.h"
+#include "widgets/load_state_view.h"
+
+#include <QStackedWidget>
 
 #include <algorithm>
 
@@ -84,4 +88,24 @@ std::optional<QString> ListLoadState::failureOverRows(qsizetype loadedRows) cons
 
 QString ListLoadState::figureText(const QString &figure) const {
     return _hadWholeLoad ? figure : QStringLiteral("—");
+}
+
+void showListArea(const ListAreaPages &pages, const ListLoadState &state, qsizetype loadedRows, qsizetype shownRows,
+                  const std::function<QWidget *()> &emptyPage) {
+    pages.failureBar->showFailureOrHide(state.failureOverRows(loadedRows));
+    switch (state.body(loadedRows, shownRows)) {
+    case ListLoadState::Body::spinner:
+        pages.stack->setCurrentWidget(pages.spinner);
+        return;
+    case ListLoadState::Body::failed:
+        pages.failed->showError(state.failure().value_or(QString()));
+        pages.stack->setCurrentWidget(pages.failed);
+        return;
+    case ListLoadState::Body::rows:
+        pages.stack->setCurrentWidget(pages.rows);
+        return;
+    case ListLoadState::Body::empty:
+        pages.stack->setCurrentWidget(emptyPage());
+        return;
+    }
 }

@@ -4,7 +4,13 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
+
+class LoadFailureBar;
+class LoadStateView;
+class QStackedWidget;
+class QWidget;
 
 // Where a list's loading stands, kept in one place for every list screen: which loading is the
 // newest (a later one overtakes an earlier, whose parts, end and failure are then dropped),
@@ -83,3 +89,23 @@ private:
     QString _progressText;
     std::optional<QString> _failure;
 };
+
+// The pages of a list's area: the line over rows kept from an earlier loading that says why the
+// newest one failed, and the stack that shows the spinner, the rows or the failure with "重试"
+// (or an empty state, which the screen names when it is due).
+struct ListAreaPages {
+    LoadFailureBar *failureBar = nullptr;
+    QStackedWidget *stack = nullptr;
+    QWidget *spinner = nullptr;
+    QWidget *rows = nullptr;
+    LoadStateView *failed = nullptr;
+};
+
+// Shows in `pages` what `state` says the list's area shows with `loadedRows` rows in the list,
+// `shownRows` of them passing the filter in force: the failure line over kept rows, and the
+// spinner, the rows, the failure with its reason, or the empty state. Every list screen shows
+// its area through this one rule. Only for the empty state is `emptyPage` called: it sets the
+// empty state's texts and answers the page to show (a screen may have one for a list with no
+// records and one for a filter that matches none).
+void showListArea(const ListAreaPages &pages, const ListLoadState &state, qsizetype loadedRows, qsizetype shownRows,
+                  const std::function<QWidget *()> &emptyPage);
