@@ -70,12 +70,15 @@ public:
 
     // What the list's body shows with `loadedRows` rows in the list, `shownRows` of them passing
     // the filter in force.
-    Body body(qsizetype loadedRows, qsizetype shownRows) const;
+    Body body(qsizetype loadedRows, qsizetype shownRows) const { return bodyOf(_loading, _failure, loadedRows, shownRows); }
+    // The rule itself, for whether a loading runs and why the newest one failed.
+    static Body bodyOf(bool loading, const std::optional<QString> &failure, qsizetype loadedRows, qsizetype shownRows);
     // The count's text: the progress while parts come in, "加载失败" when a failed loading left
     // no row, else `count` (the screen's own "共 N 条记录").
     QString countText(qsizetype loadedRows, const QString &count) const;
     // The failure to show over the rows kept, when there are rows and the newest loading failed.
-    std::optional<QString> failureOverRows(qsizetype loadedRows) const;
+    std::optional<QString> failureOverRows(qsizetype loadedRows) const { return failureOverRows(_failure, loadedRows); }
+    static std::optional<QString> failureOverRows(const std::optional<QString> &failure, qsizetype loadedRows);
 
 private:
     void _endLoading();
@@ -109,3 +112,6 @@ struct ListAreaPages {
 // records and one for a filter that matches none).
 void showListArea(const ListAreaPages &pages, const ListLoadState &state, qsizetype loadedRows, qsizetype shownRows,
                   const std::function<QWidget *()> &emptyPage);
+// The same for a screen that keeps whether its newest loading runs and why it failed itself.
+void showListArea(const ListAreaPages &pages, bool loading, const std::optional<QString> &failure, qsizetype loadedRows,
+                  qsizetype shownRows, const std::function<QWidget *()> &emptyPage);
