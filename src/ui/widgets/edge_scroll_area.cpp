@@ -104,7 +104,7 @@ int EdgeScrollArea::_overlayBand() const {
     return qMax(0, over.bottom() + 1 - area.top() + kOverlayGap);
 }
 
-int EdgeScrollArea::wholeControlsHeight(const QWidget *content, int room, int from) {
+int EdgeScrollArea::wholeControlsHeight(const QWidget *content, int room, int from, bool betweenControls) {
     if (!content || content->height() - from <= room)
         return room;
     QList<Piece> pieces;
@@ -122,7 +122,15 @@ int EdgeScrollArea::wholeControlsHeight(const QWidget *content, int room, int fr
             // What starts above the view is cut at its top already: stopping above it helps nothing.
             if (r.top() < 0)
                 continue;
-            if (p.kind == Piece::control && r.top() < end && r.bottom() + 1 > end) {
+            if (!betweenControls) {
+                // A caption at the foot, whole or cut, over a field beyond the edge reads as a
+                // heading of nothing: the view stops above it.
+                if (p.caption && r.top() < end) {
+                    const Piece *field = fieldUnder(p, pieces);
+                    if (field && !shows(field->rect, end))
+                        to = r.top();
+                }
+            } else if (p.kind == Piece::control && r.top() < end && r.bottom() + 1 > end) {
                 to = r.top(); // cut through
             } else if (p.caption && r.bottom() < end) {
                 // A caption whose field lies beyond the edge reads as an empty field.
@@ -190,7 +198,7 @@ void EdgeScrollArea::_fit() {
     const int room = viewport()->height() + _topBand + _bottomBand - top;
     // Where the view starts in the content: the content's own offset, whatever the bar says.
     const int from = widget() ? qMax(0, -widget()->y()) : 0;
-    const int bottom = _endsBetweenControls ? room - wholeControlsHeight(widget(), room, from) : 0;
+    const int bottom = room - wholeControlsHeight(widget(), room, from, _endsBetweenControls);
     if (top == _topBand && bottom == _bottomBand)
         return;
     _topBand = top;

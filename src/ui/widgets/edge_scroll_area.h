@@ -24,14 +24,16 @@ public:
     void keepTopClearOf(QWidget *overlay);
     int topBand() const { return _topBand; }
     // Whether the view ends between controls (the default); a page that the user scrolls through
-    // as a whole (the workspace screen's tiles) uses all of its height instead.
+    // as a whole (the workspace screen's tiles) uses all of its height instead, except that it
+    // still stops above a caption whose field lies beyond its edge.
     void setEndsBetweenControls(bool ends);
 
     // The height, from `from` px down the content (where the view starts), at which a view of
     // `room` px should end so that no visible control is cut: `room` itself when nothing is cut
     // (or the rest of the content fits), else the top of the highest control that the edge would
     // cut. Never less than half of `room`: a control taller than that is cut where it must be.
-    static int wholeControlsHeight(const QWidget *content, int room, int from = 0);
+    // Without `betweenControls`, only a caption whose field lies beyond the edge moves it.
+    static int wholeControlsHeight(const QWidget *content, int room, int from = 0, bool betweenControls = true);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -1,6 +1,7 @@
 #include "widgets/settings_page_parts.h"
 
 #include "styling/component_styles.h"
+#include "widgets/edge_scroll_area.h"
 #include "widgets/footer_widget.h"
 #include "widgets/load_failure_bar.h"
 #include "widgets/page_app_bar.h"
@@ -19,7 +20,7 @@ ScrollingPage buildScrollingPage(QWidget *screen, const QString &title) {
     outer->addWidget(bar);
     auto *failureBar = new LoadFailureBar(screen);
     outer->addWidget(failureBar);
-    auto *scroll = new QScrollArea(screen);
+    auto *scroll = new EdgeScrollArea(screen);
     scroll->setObjectName(QStringLiteral("scrollArea"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);

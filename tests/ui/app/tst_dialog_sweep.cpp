@@ -256,9 +256,14 @@ QStringList faultsAfterRefusal(QWidget *window) {
     return faults;
 }
 
-// The step opened again with every read it makes of its own failing in each of `shapes`.
-void sweepStepReads(const DialogVisit &step, QWidget *window, FakeBusinessServer &server, bool serverWorkspace,
-                    const QList<FailureShape> &shapes, DialogSweepResult &result) {
+// What opening the step reads once its route has loaded: the server's paths, and how many
+// reads of the file.
+struct OpeningReads {
+    QStringList paths;
+    int selects = 0;
+};
+
+OpeningReads readsOfOpening(const DialogVisit &step, FakeBusinessServer &server) {
     auto selects = std::make_shared<std::atomic_int>(0);
     step.reopen([&server, selects] {
         server.clearRequests();
@@ -268,9 +273,27 @@ void sweepStepReads(const DialogVisit &step, QWidget *window, FakeBusinessServer
         });
     });
     DatabaseHelper::instance().setStatementObserverForTests({});
-    const QStringList reads = serverReads(server);
-    if (serverWorkspace ? reads.isEmpty() : selects->load() == 0)
+    return {serverReads(server), selects->load()};
+}
+
+// The step opened again with every read it makes of its own failing in each of `shapes`.
+void sweepStepReads(const DialogVisit &step, QWidget *window, FakeBusinessServer &server, bool serverWorkspace,
+                    const QList<FailureShape> &shapes, DialogSweepResult &result) {
+    const OpeningReads first = readsOfOpening(step, server);
+    if (serverWorkspace ? first.paths.isEmpty() : first.selects == 0)
         return;
+    // A timer's read (the poll of who is online, every 30 s) may fall within one opening of a
+    // step that reads nothing: its failure then shows nowhere, rightly. Only what a second
+    // opening reads again is the step's own.
+    const OpeningReads again = readsOfOpening(step, server);
+    QStringList reads;
+    for (const QString &path : first.paths)
+        if (again.paths.contains(path))
+            reads << path;
+    if (serverWorkspace ? reads.isEmpty() : again.selects == 0) {
+        qInfo().noquote() << QStringLiteral("%1 read only once of two openings: a timer's read, not the step's").arg(step.name);
+        return;
+    }
     result.readSteps << step.name;
     for (const QString &path : reads)
         result.reads.insert(path);

@@ -572,13 +572,18 @@ private slots:
     }
 
     // A failed load in a local workspace without workspace: the red snack bar, the entries
-    // kept, the log unchanged.
+    // kept under a line that says why they may be stale, the log unchanged; its "重试" loads
+    // again and the line goes.
     void failureKeepsTheEntries() {
         setUp(StorageMode::Local);
         seedMany(3);
         open();
         waitIdle();
+        auto *failureBar = _screen->findChild<QWidget *>(QStringLiteral("loadFailureBar"));
+        QVERIFY(failureBar && !failureBar->isVisible());
         const qsizetype rows = DualModeWorkspace::auditRows().size();
+        const std::optional<QString> workspace = Preferences::instance().getString(QStringLiteral("current_workspace_id"));
+        QVERIFY(workspace);
         Preferences::instance().remove(QStringLiteral("current_workspace_id"));
         pull(_screen->listView());
         QTRY_COMPARE(snackText(_window.get()), QStringLiteral("加载日志失败: 未选择 Workspace"));
@@ -587,6 +592,15 @@ private slots:
         QCOMPARE(shownIds(), QList<qint64>({3, 2, 1}));
         QCOMPARE(label("logCount"), QStringLiteral("操作记录 (3)"));
         QCOMPARE(DualModeWorkspace::auditRows().size(), rows);
+        QVERIFY(failureBar->isVisible());
+        QCOMPARE(failureBar->findChild<QLabel *>(QStringLiteral("loadFailureText"))->text(),
+                 QStringLiteral("加载日志失败: 未选择 Workspace"));
+
+        Preferences::instance().setString(QStringLiteral("current_workspace_id"), *workspace);
+        failureBar->findChild<QPushButton *>(QStringLiteral("loadFailureRetry"))->click();
+        QTRY_VERIFY(!failureBar->isVisible());
+        waitIdle();
+        QCOMPARE(shownIds(), QList<qint64>({3, 2, 1}));
     }
 
     // Page 2 of the old list, held back, ends after a new search's page 1: only the search's
@@ -630,6 +644,8 @@ private slots:
         QCOMPARE(_screen->model()->logs().size(), 20);
         QVERIFY(_screen->model()->hasLoadingRow());
         QCOMPARE(logRequests().last().queryValue("page"), QStringLiteral("2"));
+        // The trailing row stands for the page that failed: the list itself is no stale one.
+        QVERIFY(!_screen->findChild<QWidget *>(QStringLiteral("loadFailureBar"))->isVisible());
         _ws->server().clearScripts();
 
         _screen->listView()->scrollToTop();

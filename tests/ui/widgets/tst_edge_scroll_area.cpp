@@ -85,6 +85,32 @@ private slots:
         QCOMPARE(shownPart(area, buttons.last()).height(), buttons.last()->height());
     }
 
+    // A page scrolled through as a whole is cut anywhere, but never leaves a caption at its
+    // foot over a field beyond the edge.
+    void wholePageStopsOnlyAboveACaptionAlone_data() {
+        QTest::addColumn<int>("height");
+        QTest::addColumn<int>("shownHeight");
+        // Buttons at 0, 50 and 100 (40 px each), the caption at 150-170, its button at 180.
+        QTest::newRow("edge through a button") << 120 << 120;
+        QTest::newRow("edge through the caption") << 160 << 150;
+        QTest::newRow("caption whole, its field beyond") << 175 << 150;
+        QTest::newRow("the top of its field shown") << 185 << 185;
+    }
+    void wholePageStopsOnlyAboveACaptionAlone() {
+        QFETCH(int, height);
+        QFETCH(int, shownHeight);
+        FormWindow form(6);
+        form.area->setEndsBetweenControls(false);
+        auto *caption = new QLabel(QStringLiteral("基础信息"), form.area->widget());
+        caption->setFixedHeight(20);
+        static_cast<QVBoxLayout *>(form.area->widget()->layout())->insertWidget(3, caption);
+        QVERIFY(form.show(height));
+        QTRY_COMPARE(form.area->viewport()->height(), shownHeight);
+        // Scrolled to the end, nothing is held back.
+        form.area->verticalScrollBar()->setValue(form.area->verticalScrollBar()->maximum());
+        QTRY_COMPARE(form.area->viewport()->height(), height);
+    }
+
     // The form grows (a warning shown): the edge is found again.
     void followsTheFormAsItGrows() {
         FormWindow form(3);

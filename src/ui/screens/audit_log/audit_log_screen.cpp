@@ -12,6 +12,7 @@
 #include "screens/record_list/record_filter_sheet.h"
 #include "utils/detached.h"
 #include "views/details/detail_parts.h"
+#include "widgets/load_failure_bar.h"
 #include "widgets/load_state_view.h"
 #include "widgets/filter_strip.h"
 #include "widgets/footer_widget.h"
@@ -167,6 +168,12 @@ void AuditLogScreen::_build() {
     headerRow->addWidget(_count, 1);
     layout->addWidget(header);
     layout->addWidget(makeThinDivider(this));
+    _failureBar = new LoadFailureBar(this);
+    connect(_failureBar, &LoadFailureBar::retryRequested, this, [this] {
+        _currentPage = 1;
+        _startFetch();
+    });
+    layout->addWidget(_failureBar);
 
     _area = new QStackedWidget(this);
     _area->setObjectName(QStringLiteral("listArea"));
@@ -341,15 +348,11 @@ void AuditLogScreen::_updateFilterBar() {
 }
 
 void AuditLogScreen::_updateListArea() {
-    const bool failedEmpty = _failure && !_isLoading && _model->logs().isEmpty();
+    const qsizetype loaded = _model->logs().size();
+    const bool failedEmpty = _state.failure() && loaded == 0;
     _count->setText(failedEmpty ? QStringLiteral("操作记录 (加载失败)") : QStringLiteral("操作记录 (%1)").arg(_totalCount));
-    if (failedEmpty) {
-        _failed->showError(*_failure);
-        _area->setCurrentIndex(failedPage);
-    } else if (_model->logs().isEmpty())
-        _area->setCurrentIndex(_isLoading ? spinnerPage : emptyPage);
-    else
-        _area->setCurrentIndex(listPage);
+    showListArea({_failureBar, _area, _area->widget(spinnerPage), _list, _failed}, _state, loaded, loaded,
+                 [this] { return _empty; });
 }
 
 void AuditLogScreen::_cycleDisplayMode() {
@@ -399,13 +402,11 @@ QCoro::Task<> AuditLogScreen::_fetchLogs(bool isRefresh) {
     // number, so that it is dropped with that list once a newer first page has started.
     quint64 generation = _listGeneration;
     if (page == 1) {
-        generation = _loads.start();
-        _failure.reset();
+        generation = _state.start(isRefresh, _model->logs().isEmpty());
         if (isRefresh) {
             _refreshLoad = generation;
             _pull->setRefreshing(true);
         } else {
-            _isLoading = true;
             _updateListArea();
         }
     }
@@ -424,13 +425,13 @@ QCoro::Task<> AuditLogScreen::_fetchLogs(bool isRefresh) {
         co_return;
     if (page == 1 && _refreshLoad == generation) {
         _refreshLoad = 0;
+        _state.endRefresh();
         _pull->setRefreshing(false);
     }
-    if (!_loads.isCurrent(generation)) {
+    if (!_state.isCurrent(generation)) {
         emit loadEnded();
         co_return;
     }
-    _isLoading = false;
     _isLoadingMore = false;
     if (!result) {
         if (page > 1) {
@@ -440,7 +441,7 @@ QCoro::Task<> AuditLogScreen::_fetchLogs(bool isRefresh) {
             _retryHeld = true;
         }
         if (page == 1)
-            _failure = QStringLiteral("加载日志失败: ") + failure;
+            _state.fail(generation, QStringLiteral("加载日志失败: ") + failure);
         _updateListArea();
         showErrorSnackBar(this, QStringLiteral("加载日志失败: ") + failure);
         emit loadEnded();
@@ -448,6 +449,7 @@ QCoro::Task<> AuditLogScreen::_fetchLogs(bool isRefresh) {
     }
     // Whether the answer replaces or extends the list follows the page it asked for.
     if (page == 1) {
+        _state.finish(generation);
         _listGeneration = generation;
         _retryHeld = false;
         _totalCount = int(result->total);
@@ -462,7 +464,7 @@ QCoro::Task<> AuditLogScreen::_fetchLogs(bool isRefresh) {
 }
 
 QCoro::Task<> AuditLogScreen::_loadMore() {
-    if (_isLoadingMore || _isLoading || !_hasMore)
+    if (_isLoadingMore || _state.loading() || !_hasMore)
         co_return;
     const PageGuard self(this);
     _isLoadingMore = true;

@@ -8,6 +8,7 @@
 #include "repositories/audit_log_repository.h"
 #include "screens/audit_log/audit_log_filter_sheet.h"
 #include "utils/load_generation.h"
+#include "views/records/list_load_state.h"
 #include "views/records/list_screen_opener.h"
 
 #include <optional>
@@ -18,6 +19,7 @@
 #include <chrono>
 #include <memory>
 
+class LoadFailureBar;
 class LoadStateView;
 class AuditLogCardDelegate;
 class AuditLogListModel;
@@ -45,7 +47,7 @@ public:
     ~AuditLogScreen() override;
 
     // State, as tests and the views read it.
-    bool isLoading() const { return _isLoading; }
+    bool isLoading() const { return _state.loading(); }
     bool isLoadingMore() const { return _isLoadingMore; }
     bool hasMore() const { return _hasMore; }
     int currentPage() const { return _currentPage; }
@@ -94,17 +96,17 @@ private:
     const ListScreenOpener _opener;
     const Clock _clock;
     std::shared_ptr<AuditLogRepository> _repository;
-    LoadGeneration _loads;
+    // The newest first page: whether it runs, and why it failed (shown in place of an empty log,
+    // or over the entries an earlier one left).
+    ListLoadState _state;
     // The load whose first page the list shows; further pages carry it.
     quint64 _listGeneration = 0;
     // Each further page's own number, so that only the newest one ends `_isLoadingMore`.
     LoadGeneration _moreLoads;
     quint64 _refreshLoad = 0;
 
-    bool _isLoading = false;
-    // Why the newest first page failed: shown in place of an empty log.
-    std::optional<QString> _failure;
     LoadStateView *_failed = nullptr;
+    LoadFailureBar *_failureBar = nullptr;
     bool _hasMore = true;
     bool _isLoadingMore = false;
     int _currentPage = 1;

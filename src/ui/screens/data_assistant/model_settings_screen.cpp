@@ -15,6 +15,7 @@
 #include "utils/failure.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/dropdown_border_radius.h"
+#include "widgets/edge_scroll_area.h"
 #include "widgets/footer_widget.h"
 #include "widgets/load_failure_bar.h"
 #include "widgets/material_colors.h"
@@ -113,7 +114,7 @@ ModelSettingsScreen::ModelSettingsScreen(std::chrono::milliseconds keySaveDelay,
     loadingColumn->addStretch(1);
     _stack->addWidget(loading);
 
-    auto *scroll = new QScrollArea(_stack);
+    auto *scroll = new EdgeScrollArea(_stack);
     scroll->setObjectName(QStringLiteral("scrollArea"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);

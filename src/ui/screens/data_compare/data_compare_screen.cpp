@@ -56,6 +56,13 @@ QLabel *compareLabel(const QString &text, QWidget *parent, const char *name) {
 
 const QColor kPickerIconColour(0x61, 0x61, 0x61);
 
+// A white button with a grey edge: the source kind not chosen, and the pickers. Its own sheet
+// lets the application's style ring it when it has the keyboard's focus; the toolkit's bare
+// button showed only a hairline in the style's primary colour, faint on a light one.
+const QString kOutlinedButtonSheet =
+    QStringLiteral("QPushButton { border: 1px solid #BDBDBD; background: white; border-radius: 8px; color: #616161; }"
+                   "QPushButton:disabled { color: #BDBDBD; }");
+
 // The column of a source card's picker, in `box`.
 QVBoxLayout *pickerColumn(QWidget *box, const char *name) {
     box->setObjectName(QString::fromLatin1(name));
@@ -70,6 +77,7 @@ QPushButton *pickerButton(QWidget *parent, const QIcon &icon, const QString &tex
     button->setObjectName(QString::fromLatin1(name));
     button->setCursor(Qt::PointingHandCursor);
     button->setMinimumHeight(36);
+    button->setStyleSheet(kOutlinedButtonSheet);
     return button;
 }
 
@@ -279,8 +287,7 @@ void DataCompareScreen::_refreshSide(SideWidgets &w, const SourceSelection &sele
                                                         "QPushButton:focus { border-color: #212121; outline: none; }")
                                              .arg(green.name(), MaterialColors::green.shade(50).name(),
                                                   MaterialColors::green.shade(800).name())
-                                       : QStringLiteral("QPushButton { border: 1px solid #BDBDBD; background: white; "
-                                                        "border-radius: 8px; color: #616161; }"));
+                                       : kOutlinedButtonSheet);
     }
     w.workspacePicker->setVisible(workspace);
     w.jsonPicker->setVisible(!workspace);

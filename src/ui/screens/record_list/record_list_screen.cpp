@@ -588,26 +588,14 @@ void RecordListScreen::_updateListArea() {
     const qsizetype loaded = _model->rowCount();
     _count->setText(_saving ? QStringLiteral("正在保存...")
                             : _state.countText(loaded, QStringLiteral("共 %1 条记录").arg(shown)));
-    _failureBar->showFailureOrHide(_state.failureOverRows(loaded));
-    switch (_state.body(loaded, shown)) {
-    case ListLoadState::Body::spinner:
-        _area->setCurrentIndex(spinnerPage);
-        return;
-    case ListLoadState::Body::failed:
-        _failed->showError(_state.failure().value_or(QString()));
-        _area->setCurrentIndex(failedPage);
-        return;
-    case ListLoadState::Body::rows:
-        _area->setCurrentIndex(listPage);
-        return;
-    case ListLoadState::Body::empty:
-        break;
-    }
-    _emptyTitle->setText(_filtered ? QStringLiteral("没有匹配的") + _texts.noun : QStringLiteral("暂无") + _texts.noun);
-    _emptyHint->setText(_filtered ? QStringLiteral("请尝试其他搜索条件") : _texts.emptyHintLead + _texts.noun);
-    // 70 % of the window's height, so that it scrolls and can be pulled.
-    _empty->widget()->setMinimumHeight(int(window()->height() * 0.7));
-    _area->setCurrentIndex(emptyPage);
+    const ListAreaPages pages{_failureBar, _area, _area->widget(spinnerPage), _list, _failed};
+    showListArea(pages, _state, loaded, shown, [this]() -> QWidget * {
+        _emptyTitle->setText(_filtered ? QStringLiteral("没有匹配的") + _texts.noun : QStringLiteral("暂无") + _texts.noun);
+        _emptyHint->setText(_filtered ? QStringLiteral("请尝试其他搜索条件") : _texts.emptyHintLead + _texts.noun);
+        // 70 % of the window's height, so that it scrolls and can be pulled.
+        _empty->widget()->setMinimumHeight(int(window()->height() * 0.7));
+        return _empty;
+    });
 }
 
 void RecordListScreen::_resetFilters() {

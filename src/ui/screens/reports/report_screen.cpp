@@ -53,8 +53,8 @@ void ReportScreen::_build(QAbstractItemModel *cards, QAbstractItemDelegate *dele
     connect(table, &QToolButton::clicked, this, [this] {
         // A read that failed with nothing loaded has no table to show: an empty one would read
         // as a book without records, so the failure is said again instead.
-        if (_failure && !_anyLoaded()) {
-            showErrorSnackBar(this, *_failure);
+        if (_state.failure() && !_anyLoaded()) {
+            showErrorSnackBar(this, *_state.failure());
             return;
         }
         _navigateToTableView();
@@ -110,13 +110,13 @@ QCoro::Task<> ReportScreen::_runLoad(bool isRefresh) {
 
 QCoro::Task<> ReportScreen::_load(bool isRefresh) {
     const PageGuard self(this);
-    const quint64 load = _loads.start();
+    // A pull shows its own indicator, and the spinner too while nothing is loaded: for the
+    // state every load is a first one.
+    const quint64 load = _state.start(false, !_anyLoaded());
     if (isRefresh) {
         _refreshLoad = load;
         _pull->setRefreshing(true);
     }
-    _isLoading = true;
-    _failure.reset();
     _refresh();
     std::exception_ptr failure;
     std::function<void()> install;
@@ -132,22 +132,25 @@ QCoro::Task<> ReportScreen::_load(bool isRefresh) {
         _pull->setRefreshing(false);
     }
     // Overtaken by a later load: dropped whole, its failure included.
-    if (!_loads.isCurrent(load)) {
+    if (!_state.isCurrent(load)) {
         emit loadingEnded();
         co_return;
     }
-    _isLoading = false;
     if (failure) {
         try {
             std::rethrow_exception(failure);
         } catch (const std::exception &e) {
-            _failure = QStringLiteral("加载数据失败: ") + failureMessage(e);
+            _state.fail(load, QStringLiteral("加载数据失败: ") + failureMessage(e));
+        } catch (...) {
+            // No text of its own, but this load has ended all the same.
+            _state.fail(load, QStringLiteral("加载数据失败"));
         }
         _refresh();
         emit loadingEnded();
         // Shown by the screen-action helper.
         std::rethrow_exception(failure);
     }
+    _state.finish(load);
     install();
     _applyFilters();
     emit loadingEnded();
@@ -191,9 +194,7 @@ void ReportScreen::_refresh() {
     if (summary)
         _fillSummary(_summary);
     showSortOrder(_heading, _isDescending, _look.accent.primary());
-    showReportBody(_body, _isLoading && !_anyLoaded(), _anyShown(), _anyLoaded(), _look.emptyTitle, _look.emptyHint,
-                   _failure);
-    _failureBar->showFailureOrHide(_anyLoaded() ? _failure : std::nullopt);
+    showReportBody(_body, _failureBar, _state, _anyLoaded(), _anyShown(), _look.emptyTitle, _look.emptyHint);
 }
 
 void ReportScreen::_refreshStrip() {

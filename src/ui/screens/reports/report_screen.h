@@ -10,7 +10,7 @@
 #include "models/party.h"
 #include "models/product.h"
 #include "reports/record_report.h"
-#include "utils/load_generation.h"
+#include "views/records/list_load_state.h"
 #include "views/records/list_screen_opener.h"
 #include "views/reports/report_page_parts.h"
 #include "widgets/material_colors.h"
@@ -69,7 +69,7 @@ public:
     QCoro::Task<> _showDateRangePickerDialog();
     virtual void _navigateToTableView() = 0;
 
-    bool isLoading() const { return _isLoading; }
+    bool isLoading() const { return _state.loading(); }
     bool isDescending() const { return _isDescending; }
     const RecordReport::Filters &filters() const { return _filters; }
     QListView *listView() const { return _list; }
@@ -118,11 +118,10 @@ private:
     QCoro::Task<> _load(bool isRefresh);
 
     const ReportLook _look;
-    LoadGeneration _loads;
+    // The newest load, whether one runs and why it failed: a failure shows in place of an empty
+    // report, or over the records an earlier load left.
+    ListLoadState _state;
     quint64 _refreshLoad = 0;
-    bool _isLoading = false;
-    // Why the newest load failed: shown in place of an empty report.
-    std::optional<QString> _failure;
     bool _isDescending = true;
 
     FilterStrip *_strip = nullptr;

@@ -13,6 +13,7 @@
 #include "views/reports/report_page_parts.h"
 #include "widgets/footer_widget.h"
 #include "widgets/list_page_parts.h"
+#include "views/records/list_load_state.h"
 #include "widgets/load_failure_bar.h"
 #include "widgets/load_state_view.h"
 #include "widgets/material_colors.h"
@@ -226,16 +227,7 @@ void StockReportScreen::_refresh() {
     hint->setText(_isFiltering ? QStringLiteral("请尝试其他搜索条件") : QStringLiteral("请先添加产品"));
     // A failure with products read before keeps them under the line that says why; with none,
     // it is all the page shows.
-    const bool nothingRead = _index.products().isEmpty();
-    _failureBar->showFailureOrHide(!nothingRead ? _failure : std::nullopt);
-    if (_model->rowCount() > 0) {
-        _content->setCurrentIndex(stockRows);
-    } else if (_isLoading && nothingRead) {
-        _content->setCurrentIndex(stockLoading);
-    } else if (_failure && nothingRead) {
-        _failed->showError(*_failure);
-        _content->setCurrentIndex(stockFailed);
-    } else {
-        _content->setCurrentIndex(noStock);
-    }
+    const ListAreaPages pages{_failureBar, _content, _content->widget(stockLoading), _content->widget(stockRows), _failed};
+    showListArea(pages, _isLoading, _failure, _index.products().size(), _model->rowCount(),
+                 [this] { return _content->widget(noStock); });
 }

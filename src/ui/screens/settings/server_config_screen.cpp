@@ -7,6 +7,7 @@
 #include "views/server/connection_test_result_box.h"
 #include "views/server/server_url_field.h"
 #include "widgets/busy_button.h"
+#include "widgets/edge_scroll_area.h"
 #include "widgets/footer_widget.h"
 #include "widgets/material_icons.h"
 #include "widgets/page_app_bar.h"
@@ -37,7 +38,7 @@ ServerConfigScreen::ServerConfigScreen(std::chrono::milliseconds testTimeout, QW
     outer->setSpacing(0);
     outer->addWidget(new PageAppBar(QStringLiteral("服务器"), this));
 
-    auto *scroll = new QScrollArea(this);
+    auto *scroll = new EdgeScrollArea(this);
     scroll->setObjectName(QStringLiteral("scrollArea"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);

@@ -282,24 +282,11 @@ void EntityListPage::updateBody() {
     const qsizetype loaded = hasLoadedRows() ? 1 : 0;
     const qsizetype shown = shownRowCount();
     _countLabel->setText(_saving ? QStringLiteral("正在保存...") : _state.countText(loaded, _look.countText.arg(shown)));
-    _failureBar->showFailureOrHide(_state.failureOverRows(loaded));
-    switch (_state.body(loaded, shown)) {
-    case ListLoadState::Body::spinner:
-        _body->setCurrentIndex(0);
-        break;
-    case ListLoadState::Body::failed:
-        _failedView->showError(_state.failure().value_or(QString()));
-        _body->setCurrentWidget(_failedView);
-        break;
-    case ListLoadState::Body::rows:
-        _body->setCurrentWidget(_list);
-        break;
-    case ListLoadState::Body::empty:
+    showListArea({_failureBar, _body, _body->widget(0), _list, _failedView}, _state, loaded, shown, [this]() -> QWidget * {
         _emptyTitle->setText(_hasActiveFilter ? _look.filteredEmptyTitle : _look.emptyTitle);
         _emptyHint->setText(_hasActiveFilter ? _look.filteredEmptyHint : _look.emptyHint);
-        _body->setCurrentWidget(_emptyView);
-        break;
-    }
+        return _emptyView;
+    });
 }
 
 EntityFilter EntityListPage::currentFilter() const {

@@ -1,6 +1,10 @@
 #include "views/records/list_load_state.h"
 
 #include "books/entity_list_core.h"
+#include "widgets/load_failure_bar.h"
+#include "widgets/load_state_view.h"
+
+#include <QStackedWidget>
 
 #include <algorithm>
 
@@ -60,10 +64,11 @@ bool ListLoadState::fail(quint64 load, const QString &text) {
     return true;
 }
 
-ListLoadState::Body ListLoadState::body(qsizetype loadedRows, qsizetype shownRows) const {
-    if (_loading && loadedRows == 0)
+ListLoadState::Body ListLoadState::bodyOf(bool loading, const std::optional<QString> &failure, qsizetype loadedRows,
+                                          qsizetype shownRows) {
+    if (loading && loadedRows == 0)
         return Body::spinner;
-    if (_failure && loadedRows == 0)
+    if (failure && loadedRows == 0)
         return Body::failed;
     return shownRows > 0 ? Body::rows : Body::empty;
 }
@@ -76,12 +81,37 @@ QString ListLoadState::countText(qsizetype loadedRows, const QString &count) con
     return count;
 }
 
-std::optional<QString> ListLoadState::failureOverRows(qsizetype loadedRows) const {
-    if (_failure && loadedRows > 0)
-        return _failure;
+std::optional<QString> ListLoadState::failureOverRows(const std::optional<QString> &failure, qsizetype loadedRows) {
+    if (failure && loadedRows > 0)
+        return failure;
     return std::nullopt;
 }
 
 QString ListLoadState::figureText(const QString &figure) const {
     return _hadWholeLoad ? figure : QStringLiteral("—");
+}
+
+void showListArea(const ListAreaPages &pages, const ListLoadState &state, qsizetype loadedRows, qsizetype shownRows,
+                  const std::function<QWidget *()> &emptyPage) {
+    showListArea(pages, state.loading(), state.failure(), loadedRows, shownRows, emptyPage);
+}
+
+void showListArea(const ListAreaPages &pages, bool loading, const std::optional<QString> &failure, qsizetype loadedRows,
+                  qsizetype shownRows, const std::function<QWidget *()> &emptyPage) {
+    pages.failureBar->showFailureOrHide(ListLoadState::failureOverRows(failure, loadedRows));
+    switch (ListLoadState::bodyOf(loading, failure, loadedRows, shownRows)) {
+    case ListLoadState::Body::spinner:
+        pages.stack->setCurrentWidget(pages.spinner);
+        return;
+    case ListLoadState::Body::failed:
+        pages.failed->showError(failure.value_or(QString()));
+        pages.stack->setCurrentWidget(pages.failed);
+        return;
+    case ListLoadState::Body::rows:
+        pages.stack->setCurrentWidget(pages.rows);
+        return;
+    case ListLoadState::Body::empty:
+        pages.stack->setCurrentWidget(emptyPage());
+        return;
+    }
 }

@@ -4,7 +4,13 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
+
+class LoadFailureBar;
+class LoadStateView;
+class QStackedWidget;
+class QWidget;
 
 // Where a list's loading stands, kept in one place for every list screen: which loading is the
 // newest (a later one overtakes an earlier, whose parts, end and failure are then dropped),
@@ -64,12 +70,15 @@ public:
 
     // What the list's body shows with `loadedRows` rows in the list, `shownRows` of them passing
     // the filter in force.
-    Body body(qsizetype loadedRows, qsizetype shownRows) const;
+    Body body(qsizetype loadedRows, qsizetype shownRows) const { return bodyOf(_loading, _failure, loadedRows, shownRows); }
+    // The rule itself, for whether a loading runs and why the newest one failed.
+    static Body bodyOf(bool loading, const std::optional<QString> &failure, qsizetype loadedRows, qsizetype shownRows);
     // The count's text: the progress while parts come in, "加载失败" when a failed loading left
     // no row, else `count` (the screen's own "共 N 条记录").
     QString countText(qsizetype loadedRows, const QString &count) const;
     // The failure to show over the rows kept, when there are rows and the newest loading failed.
-    std::optional<QString> failureOverRows(qsizetype loadedRows) const;
+    std::optional<QString> failureOverRows(qsizetype loadedRows) const { return failureOverRows(_failure, loadedRows); }
+    static std::optional<QString> failureOverRows(const std::optional<QString> &failure, qsizetype loadedRows);
 
 private:
     void _endLoading();
@@ -83,3 +92,26 @@ private:
     QString _progressText;
     std::optional<QString> _failure;
 };
+
+// The pages of a list's area: the line over rows kept from an earlier loading that says why the
+// newest one failed, and the stack that shows the spinner, the rows or the failure with "重试"
+// (or an empty state, which the screen names when it is due).
+struct ListAreaPages {
+    LoadFailureBar *failureBar = nullptr;
+    QStackedWidget *stack = nullptr;
+    QWidget *spinner = nullptr;
+    QWidget *rows = nullptr;
+    LoadStateView *failed = nullptr;
+};
+
+// Shows in `pages` what `state` says the list's area shows with `loadedRows` rows in the list,
+// `shownRows` of them passing the filter in force: the failure line over kept rows, and the
+// spinner, the rows, the failure with its reason, or the empty state. Every list screen shows
+// its area through this one rule. Only for the empty state is `emptyPage` called: it sets the
+// empty state's texts and answers the page to show (a screen may have one for a list with no
+// records and one for a filter that matches none).
+void showListArea(const ListAreaPages &pages, const ListLoadState &state, qsizetype loadedRows, qsizetype shownRows,
+                  const std::function<QWidget *()> &emptyPage);
+// The same for a screen that keeps whether its newest loading runs and why it failed itself.
+void showListArea(const ListAreaPages &pages, bool loading, const std::optional<QString> &failure, qsizetype loadedRows,
+                  qsizetype shownRows, const std::function<QWidget *()> &emptyPage);

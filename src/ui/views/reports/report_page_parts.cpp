@@ -3,6 +3,7 @@
 #include "styling/component_styles.h"
 
 #include "reports/record_report_table.h"
+#include "views/records/list_load_state.h"
 #include "widgets/load_state_view.h"
 #include "widgets/list_page_parts.h"
 #include "widgets/material_icons.h"
@@ -128,21 +129,15 @@ ReportBody makeReportBody(const QColor &accent, const QIcon &emptyIcon, QWidget 
     return body;
 }
 
-void showReportBody(const ReportBody &body, bool loadingWithNothing, bool anyShown, bool anyLoaded,
-                    const QString &emptyTitle, const QString &emptyHint, const std::optional<QString> &failure) {
-    if (loadingWithNothing) {
-        body.stack->setCurrentIndex(spinnerPage);
-    } else if (failure && !anyLoaded) {
-        body.failed->showError(*failure);
-        body.stack->setCurrentWidget(body.failed);
-    } else if (anyShown) {
-        body.stack->setCurrentIndex(listPage);
-    } else {
+void showReportBody(const ReportBody &body, LoadFailureBar *failureBar, const ListLoadState &state, bool anyLoaded,
+                    bool anyShown, const QString &emptyTitle, const QString &emptyHint) {
+    const ListAreaPages pages{failureBar, body.stack, body.stack->widget(spinnerPage), body.list, body.failed};
+    showListArea(pages, state, anyLoaded ? 1 : 0, anyShown ? 1 : 0, [&]() -> QWidget * {
         body.emptyTitle->setText(anyLoaded ? QStringLiteral("没有符合条件的记录") : emptyTitle);
         body.emptyHint->setText(anyLoaded ? QStringLiteral("请尝试更改筛选条件") : emptyHint);
         body.emptyClear->setVisible(anyLoaded);
-        body.stack->setCurrentIndex(emptyPage);
-    }
+        return body.stack->widget(emptyPage);
+    });
 }
 
 QList<FilterChip> reportFilterChips(const ReportChips &chips, std::function<void()> clearProduct,

@@ -22,6 +22,8 @@
 #include <optional>
 #include <utility>
 
+class ListLoadState;
+class LoadFailureBar;
 class LoadStateView;
 class QLabel;
 class QListView;
@@ -71,13 +73,11 @@ struct ReportBody {
     LoadStateView *failed = nullptr; // the screen connects its retry
 };
 ReportBody makeReportBody(const QColor &accent, const QIcon &emptyIcon, QWidget *parent);
-// The spinner while a loading runs with nothing loaded; the list while something is shown;
-// "没有符合条件的记录" with the clear button when the filters hide every loaded record; else
-// the report's own empty texts without a button; but the failure of the latest load with
-// "重试" when it failed and nothing is loaded (never a report of no record).
-void showReportBody(const ReportBody &body, bool loadingWithNothing, bool anyShown, bool anyLoaded,
-                    const QString &emptyTitle, const QString &emptyHint,
-                    const std::optional<QString> &failure = std::nullopt);
+// What `state` says the body shows (see showListArea), `failureBar` over kept records; its
+// empty state says "没有符合条件的记录" with the clear button when the filters hide every
+// loaded record, else the report's own empty texts without a button.
+void showReportBody(const ReportBody &body, LoadFailureBar *failureBar, const ListLoadState &state, bool anyLoaded,
+                    bool anyShown, const QString &emptyTitle, const QString &emptyHint);
 
 // The chips of the filters set, in order: "产品: P" on light green, "<party>: name" on light
 // orange (`partyName` "未知" when the party has gone), "时间: a 至 b" ("无限制" for an open end)

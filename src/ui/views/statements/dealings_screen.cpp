@@ -258,20 +258,9 @@ void DealingsScreen::_refresh() {
     _filterButton->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: none; border-radius: 12px; }")
                                      .arg(dealingsCss(filtered ? accent() : MaterialColors::grey.shade(100))));
 
-    _failureBar->showFailureOrHide(_state.failureOverRows(_allTransactions.size()));
-    switch (_state.body(_allTransactions.size(), _filteredTransactions.size())) {
-    case ListLoadState::Body::spinner:
-        _pages->setCurrentIndex(loadingPageIndex);
-        break;
-    case ListLoadState::Body::rows:
-        _pages->setCurrentIndex(listPageIndex);
-        break;
-    case ListLoadState::Body::failed:
-        _failedPage->showError(_state.failure().value_or(QString()));
-        _pages->setCurrentIndex(failedPageIndex);
-        break;
-    case ListLoadState::Body::empty:
-        _pages->setCurrentIndex(_allTransactions.isEmpty() ? noRecordsPageIndex : noMatchesPageIndex);
-        break;
-    }
+    const ListAreaPages pages{_failureBar, _pages, _pages->widget(loadingPageIndex), _pages->widget(listPageIndex),
+                              _failedPage};
+    showListArea(pages, _state, _allTransactions.size(), _filteredTransactions.size(), [this] {
+        return _pages->widget(_allTransactions.isEmpty() ? noRecordsPageIndex : noMatchesPageIndex);
+    });
 }

@@ -333,23 +333,11 @@ QTableView *addTable(const ContentPages &pages, const QString &name, QAbstractIt
 
 void showContent(const ContentPages &pages, QTableView *table, const ListLoadState &state, qsizetype rows,
                  const QString &hint) {
-    pages.failureBar->showFailureOrHide(state.failureOverRows(rows));
-    switch (state.body(rows, rows)) {
-    case ListLoadState::Body::rows:
-        pages.stack->setCurrentWidget(table);
-        break;
-    case ListLoadState::Body::spinner:
-        pages.stack->setCurrentWidget(pages.loading);
-        break;
-    case ListLoadState::Body::failed:
-        pages.failed->showError(state.failure().value_or(QString()));
-        pages.stack->setCurrentWidget(pages.failed);
-        break;
-    case ListLoadState::Body::empty:
-        pages.emptyHint->setText(hint);
-        pages.stack->setCurrentWidget(pages.empty);
-        break;
-    }
+    showListArea({pages.failureBar, pages.stack, pages.loading, table, pages.failed}, state, rows, rows,
+                 [&pages, &hint] {
+                     pages.emptyHint->setText(hint);
+                     return pages.empty;
+                 });
 }
 
 QString countText(const ListLoadState &state, qsizetype rows) { return state.countText(rows, countText(rows)); }
