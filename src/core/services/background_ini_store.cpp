@@ -5,6 +5,12 @@
 
 #include <QFileInfo>
 
+namespace {
+std::shared_ptr<MadeOnce<QString>> madeAlready(const QString &value) {
+    return std::make_shared<MadeOnce<QString>>([value] { return value; });
+}
+} // namespace
+
 BackgroundIniStore::BackgroundIniStore(std::function<std::unique_ptr<QSettings>()> open) : _open(std::move(open)) {
     _writer = std::thread([this] { _run(); });
 }
@@ -29,15 +35,20 @@ bool BackgroundIniStore::contains(const QString &key) const {
 }
 
 std::optional<QString> BackgroundIniStore::value(const QString &key) const {
-    std::unique_lock lock(_mutex);
-    _waitLoaded(lock);
-    const auto it = _values.constFind(key);
-    if (it == _values.cend())
+    Value found;
+    {
+        std::unique_lock lock(_mutex);
+        _waitLoaded(lock);
+        found = _values.value(key);
+    }
+    if (!found)
         return std::nullopt;
-    return *it;
+    return found->get(); // made here when the writer has not made it yet
 }
 
-void BackgroundIniStore::setValue(const QString &key, const QString &value) {
+void BackgroundIniStore::setValue(const QString &key, const QString &value) { setValueMadeBy(key, madeAlready(value)); }
+
+void BackgroundIniStore::setValueMadeBy(const QString &key, Value value) {
     {
         std::unique_lock lock(_mutex);
         _waitLoaded(lock);
@@ -56,7 +67,7 @@ void BackgroundIniStore::remove(const QString &key) {
         _waitLoaded(lock);
         const QString under = key + QLatin1Char('/');
         _values.removeIf([&](const auto &it) { return it.key() == key || it.key().startsWith(under); });
-        _pending.append({key, std::nullopt});
+        _pending.append({key, nullptr});
     }
     _wake.notify_all();
 }
@@ -76,7 +87,7 @@ QString BackgroundIniStore::fileName() const {
 }
 
 void BackgroundIniStore::_run() {
-    QHash<QString, QString> loaded;
+    QHash<QString, Value> loaded;
     QString file;
     {
         const std::unique_ptr<QSettings> settings = _open();
@@ -84,7 +95,7 @@ void BackgroundIniStore::_run() {
         OwnerOnlyFiles::prepareFolder(QFileInfo(file).path());
         OwnerOnlyFiles::restrictExisting(file);
         for (const QString &key : settings->allKeys())
-            loaded.insert(key, settings->value(key).toString());
+            loaded.insert(key, madeAlready(settings->value(key).toString()));
     }
     std::unique_lock lock(_mutex);
     _values = std::move(loaded);
@@ -112,7 +123,7 @@ void BackgroundIniStore::_run() {
             const std::unique_ptr<QSettings> settings = _open();
             for (const Change &c : std::as_const(unsaved)) {
                 if (c.value)
-                    settings->setValue(c.key, *c.value);
+                    settings->setValue(c.key, c.value->get());
                 else
                     settings->remove(c.key);
             }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "utils/made_once.h"
+
 #include <QHash>
 #include <QList>
 #include <QSettings>
@@ -36,6 +38,9 @@ public:
     bool contains(const QString &key) const;
     std::optional<QString> value(const QString &key) const;
     void setValue(const QString &key, const QString &value);
+    // A value costly to make: made on the writer's thread, or by the first read that comes
+    // before it (see `MadeOnce`).
+    void setValueMadeBy(const QString &key, std::shared_ptr<MadeOnce<QString>> value);
     // The key and any key under it ("key/..."), as QSettings removes them.
     void remove(const QString &key);
     // Waits until everything set before it is written, trying again what failed; the status of
@@ -45,9 +50,10 @@ public:
     QString fileName() const;
 
 private:
+    using Value = std::shared_ptr<MadeOnce<QString>>;
     struct Change {
         QString key;
-        std::optional<QString> value; // none: removed
+        Value value; // null: removed
     };
     void _run();
     void _waitLoaded(std::unique_lock<std::mutex> &lock) const;
@@ -55,7 +61,7 @@ private:
     std::function<std::unique_ptr<QSettings>()> _open;
     mutable std::mutex _mutex;
     mutable std::condition_variable _wake;
-    QHash<QString, QString> _values;
+    QHash<QString, Value> _values;
     QList<Change> _pending; // not yet taken by the writer
     QString _fileName;
     quint64 _syncsAsked = 0;

@@ -125,6 +125,13 @@ std::optional<double> Preferences::getDouble(const QString &key) const {
 
 void Preferences::setString(const QString &key, const QString &value) { _write(key, value); }
 
+void Preferences::setStringMadeBy(const QString &key, std::shared_ptr<MadeOnce<QString>> value) {
+    if (_isLarge(key))
+        _largeValues->setValueMadeBy(key, std::move(value));
+    else
+        _settings->setValue(key, value->get());
+}
+
 void Preferences::setInt(const QString &key, qint64 value) { _write(key, QString::number(value)); }
 
 void Preferences::setBool(const QString &key, bool value) { _write(key, value ? QStringLiteral("true") : QStringLiteral("false")); }

@@ -39,6 +39,9 @@ public:
     // A finite number from `lowest` to `highest`; none for one outside them.
     std::optional<double> getDoubleWithin(const QString &key, double lowest, double highest) const;
     void setString(const QString &key, const QString &value);
+    // A text costly to make (a whole conversation): for a key of the conversations' file it is
+    // made on that file's writer thread, or by the first read before then; elsewhere here, now.
+    void setStringMadeBy(const QString &key, std::shared_ptr<MadeOnce<QString>> value);
     void setInt(const QString &key, qint64 value);
     void setBool(const QString &key, bool value);
     void setDouble(const QString &key, double value);

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
 class TstPreferences : public QObject {
@@ -141,6 +142,26 @@ private slots:
 #ifndef Q_OS_WIN
         QCOMPARE(QFile::permissions(conversations) & others(), QFileDevice::Permissions());
 #endif
+    }
+
+    // A conversation costly to write out is made once, on the writer's thread, not the caller's.
+    void aCostlyValueIsMadeOnceOffTheCallersThread() {
+        QTemporaryDir dir;
+        const QString conversations = dir.filePath(QStringLiteral("conversations.ini"));
+        Preferences::useFileForTests(dir.filePath(QStringLiteral("prefs.ini")), conversations);
+        std::atomic<int> made = 0;
+        std::atomic<QThread *> madeOn = nullptr;
+        Preferences::instance().setStringMadeBy(conversationKey(1), std::make_shared<MadeOnce<QString>>([&] {
+            ++made;
+            madeOn = QThread::currentThread();
+            return QStringLiteral("[\"长对话\"]");
+        }));
+        Preferences::instance().flush();
+        QCOMPARE(made.load(), 1);
+        QVERIFY(madeOn.load() != QThread::currentThread());
+        QCOMPARE(Preferences::instance().getString(conversationKey(1)), std::optional<QString>(QStringLiteral("[\"长对话\"]")));
+        QCOMPARE(inFile(conversations, conversationKey(1)), std::optional<QString>(QStringLiteral("[\"长对话\"]")));
+        QCOMPARE(made.load(), 1);
     }
 
     // Quick writes of one key, and a write then a removal, end in the file as they were made.
