@@ -48,17 +48,19 @@ struct ChatHistoryStore::PutChain {
             chain->waiting.reset();
             const quint64 clearings = chain->clearings;
             try {
-                const QString text =
-                    co_await runInBackground(std::move(made), [](const std::shared_ptr<MadeOnce<QString>> &m) { return m->get(); });
+                // The body is encoded there too: a long conversation takes tens of milliseconds.
+                QByteArray body = co_await runInBackground(std::move(made), [](const std::shared_ptr<MadeOnce<QString>> &m) {
+                    Json body = Json::object();
+                    body["chat_data"] = JsonUtils::toStd(m->get());
+                    return JsonUtils::dumpUtf8(body);
+                });
                 // Cleared while it was written out: the DELETE must not be undone by it.
                 if (chain->clearings != clearings)
                     continue;
                 // Signed in to another server since: its workspace of that id is another one.
                 if (!ApiService::instance().reachesServerOf(*chain->workspace))
                     throw std::runtime_error("当前服务器已不是该 Workspace 所在的服务器，未同步");
-                Json body = Json::object();
-                body["chat_data"] = JsonUtils::toStd(text);
-                co_await ApiService::instance().put(chatPath(chain->workspace->id()), std::move(body));
+                co_await ApiService::instance().putEncoded(chatPath(chain->workspace->id()), std::move(body));
             } catch (const std::exception &e) {
                 printLine(QStringLiteral("⚠ 同步问答记录到服务器失败: ") + failureTextForm(e));
             }
