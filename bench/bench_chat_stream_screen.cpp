@@ -18,6 +18,7 @@
 #include "test_support.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QToolButton>
@@ -34,6 +35,20 @@ double peakMemoryMb() {
     return usage.ru_maxrss / 1024.0; // kilobytes on Linux
 }
 
+// Waits as the program's own event loop does, waking on the next event. QTest::qWaitFor sleeps
+// 10 ms after each pass over the events, with events waiting or not: every gap the stall meter
+// saw would hold that sleep, which is the benchmark's and not the window's.
+bool waitUntil(const std::function<bool()> &done, qint64 timeoutMs) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        TestWait::processEventsOrWait(10);
+    }
+    return true;
+}
+
 void askOnScreen(benchmark::State &state, const QByteArray &body, const QByteArray &tail) {
     DualModeWorkspace ws(StorageMode::Server);
     AccountServer account(ws);
@@ -44,7 +59,7 @@ void askOnScreen(benchmark::State &state, const QByteArray &body, const QByteArr
     DataAssistantScreen screen;
     screen.resize(800, 900);
     screen.show();
-    if (!QTest::qWaitFor([&] { return !screen.store()._isLoadingHistory() && !screen.snapshot()._isPreloading(); }, 60000)) {
+    if (!waitUntil([&] { return !screen.store()._isLoadingHistory() && !screen.snapshot()._isPreloading(); }, 60000)) {
         state.SkipWithError("the screen did not load");
         return;
     }
@@ -52,8 +67,8 @@ void askOnScreen(benchmark::State &state, const QByteArray &body, const QByteArr
         screen.findChild<QPlainTextEdit *>(QStringLiteral("questionField"))->setPlainText(QStringLiteral("多少钱"));
         StallMeter stall;
         QTest::mouseClick(screen.findChild<QToolButton *>(QStringLiteral("sendButton")), Qt::LeftButton);
-        const bool answered = QTest::qWaitFor([&] { return !screen.flow()._isLoading(); }, 600000);
-        const bool stored = QTest::qWaitFor([&] { return !screen.store().isSyncing(); }, 60000);
+        const bool answered = waitUntil([&] { return !screen.flow()._isLoading(); }, 600000);
+        const bool stored = waitUntil([&] { return !screen.store().isSyncing(); }, 60000);
         state.counters["stall_ms"] = double(stall.longestMs());
         if (!answered || !stored)
             state.SkipWithError("the answer did not end");

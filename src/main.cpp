@@ -5,6 +5,7 @@
 #include "export/export_files.h"
 #include "services/api_service.h"
 #include "services/keychain_secret_store.h"
+#include "services/preferences.h"
 #include "utils/background_work.h"
 #include "utils/owner_only_files.h"
 
@@ -62,5 +63,8 @@ int main(int argc, char *argv[]) {
         QTimer::singleShot(quitAfter, &app, &QApplication::quit);
     const int code = app.exec();
     window.reset();
+    // The conversations' file is written on a thread of its own: what is still on its way is
+    // written here, while the application is whole, not in the teardown of static objects.
+    Preferences::instance().sync();
     return code;
 }

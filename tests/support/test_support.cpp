@@ -106,7 +106,8 @@ ApiService::Timeouts fastTimeouts(std::chrono::milliseconds attempt, std::chrono
 
 TestEnvironment::TestEnvironment(ApiService::Timeouts timeouts) {
     QStandardPaths::setTestModeEnabled(true);
-    Preferences::useFileForTests(_dir.filePath(QStringLiteral("preferences.ini")));
+    // The conversations in a file of their own, written on its own thread, as the program keeps them.
+    Preferences::useFileForTests(_dir.filePath(QStringLiteral("preferences.ini")), _dir.filePath(QStringLiteral("chat_history.ini")));
     SecretStore::install(std::make_unique<MemorySecretStore>());
     ApiService::resetForTests(timeouts);
     pointAddressesAtClosedPort();

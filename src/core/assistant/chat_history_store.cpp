@@ -9,6 +9,7 @@
 #include "services/auth_service.h"
 #include "services/earlier_workspace_entries.h"
 #include "services/preferences.h"
+#include "utils/background_work.h"
 #include "utils/console_line.h"
 #include "utils/detached.h"
 #include "utils/failure.h"
@@ -36,21 +37,30 @@ QString causeText(const std::exception &e) {
 // the screen closed still reaches the server.
 struct ChatHistoryStore::PutChain {
     std::optional<WorkspaceKey> workspace;
-    std::optional<QString> waiting; // the newest text not yet sent
+    std::shared_ptr<MadeOnce<QString>> waiting; // the newest text not yet sent
+    quint64 clearings = 0;
     bool running = false;
 
     static QCoro::Task<> run(std::shared_ptr<PutChain> chain) {
         chain->running = true;
         while (chain->waiting) {
-            QString text = std::move(*chain->waiting);
+            std::shared_ptr<MadeOnce<QString>> made = std::move(chain->waiting);
             chain->waiting.reset();
+            const quint64 clearings = chain->clearings;
             try {
+                // The body is encoded there too: a long conversation takes tens of milliseconds.
+                QByteArray body = co_await runInBackground(std::move(made), [](const std::shared_ptr<MadeOnce<QString>> &m) {
+                    Json body = Json::object();
+                    body["chat_data"] = JsonUtils::toStd(m->get());
+                    return JsonUtils::dumpUtf8(body);
+                });
+                // Cleared while it was written out: the DELETE must not be undone by it.
+                if (chain->clearings != clearings)
+                    continue;
                 // Signed in to another server since: its workspace of that id is another one.
                 if (!ApiService::instance().reachesServerOf(*chain->workspace))
                     throw std::runtime_error("当前服务器已不是该 Workspace 所在的服务器，未同步");
-                Json body = Json::object();
-                body["chat_data"] = JsonUtils::toStd(text);
-                co_await ApiService::instance().put(chatPath(chain->workspace->id()), std::move(body));
+                co_await ApiService::instance().putEncoded(chatPath(chain->workspace->id()), std::move(body));
             } catch (const std::exception &e) {
                 printLine(QStringLiteral("⚠ 同步问答记录到服务器失败: ") + failureTextForm(e));
             }
@@ -237,9 +247,12 @@ QCoro::Task<> ChatHistoryStore::_loadChatHistoryFromLocal() {
 void ChatHistoryStore::_saveChatHistory() {
     if (!_user || !_workspace)
         return;
-    const QString text = _model.storedForm();
+    // A long conversation takes tens of milliseconds to write out: it is written out from a copy,
+    // off the window's thread (the preferences' writer, or the PUT's turn, whichever comes first).
+    const auto text = std::make_shared<MadeOnce<QString>>(
+        [messages = _model.messages()] { return ChatMessageModel::storedFormOf(messages); });
     try {
-        Preferences::instance().setString(historyKey(*_user, *_workspace), text);
+        Preferences::instance().setStringMadeBy(historyKey(*_user, *_workspace), text);
     } catch (const std::exception &e) {
         printLine(QStringLiteral("保存对话历史失败: ") + failureTextForm(e));
         return;
@@ -248,7 +261,7 @@ void ChatHistoryStore::_saveChatHistory() {
         _sendToServer(text);
 }
 
-void ChatHistoryStore::_sendToServer(QString text) {
+void ChatHistoryStore::_sendToServer(std::shared_ptr<MadeOnce<QString>> text) {
     _puts->workspace = _workspace;
     _puts->waiting = std::move(text); // a text still waiting is replaced by the newer one
     if (!_puts->running)
@@ -262,6 +275,7 @@ QCoro::Task<> ChatHistoryStore::_clearStoredHistory() {
         if (!_workspace->isLocal()) {
             // A newer PUT must not bring the conversation back after the DELETE.
             _puts->waiting.reset();
+            ++_puts->clearings;
             try {
                 if (!ApiService::instance().reachesServerOf(*_workspace))
                     throw std::runtime_error("当前服务器已不是该 Workspace 所在的服务器，未清空服务器上的记录");

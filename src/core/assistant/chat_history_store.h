@@ -10,6 +10,7 @@
 
 #include "assistant/chat_message_model.h"
 #include "models/workspace_key.h"
+#include "utils/made_once.h"
 
 #include <QObject>
 #include <QString>
@@ -84,7 +85,7 @@ private:
     struct PutChain;
     QCoro::Task<> _initialize();
     void _setLoadingHistory(bool loading);
-    void _sendToServer(QString text);
+    void _sendToServer(std::shared_ptr<MadeOnce<QString>> text);
 
     ChatMessageModel _model;
     AssistantDataSnapshot *_snapshot;

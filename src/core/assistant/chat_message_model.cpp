@@ -108,9 +108,11 @@ bool ChatMessageModel::hasText(int row, const char *key) const {
     return field && !field->empty();
 }
 
-QString ChatMessageModel::storedForm() const {
+QString ChatMessageModel::storedForm() const { return storedFormOf(_messages); }
+
+QString ChatMessageModel::storedFormOf(const QList<Json> &messages) {
     Json list = Json::array();
-    for (const Json &message : _messages) {
+    for (const Json &message : messages) {
         Json stored = Json::object();
         stored["role"] = JsonUtils::toStd(JsonUtils::textAt(message, {"role"}));
         stored["content"] = JsonUtils::toStd(JsonUtils::textAt(message, {"content"}));

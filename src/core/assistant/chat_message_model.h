@@ -54,6 +54,8 @@ public:
     // The stored form: compact JSON of an array, each message with "role" and "content" and,
     // only when it is a non-empty text, "reasoning_content".
     QString storedForm() const;
+    // The stored form of `messages`: pure, for a copy written out off the window's thread.
+    static QString storedFormOf(const QList<Json> &messages);
     // The messages of a stored form; throws JsonParseError or JsonTypeError when the text is no
     // JSON array of objects.
     static QList<Json> fromStoredForm(const QString &text);

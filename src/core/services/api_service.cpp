@@ -457,7 +457,9 @@ QCoro::Task<HttpResult> ApiService::_plainGet(QUrl url, std::chrono::millisecond
 
 QCoro::Task<HttpResult> ApiService::_executeRequest(QByteArray method, QUrl url, Options options) {
     std::optional<QByteArray> body;
-    if (options.body)
+    if (options.encodedBody)
+        body = std::move(options.encodedBody);
+    else if (options.body)
         body = JsonUtils::dumpUtf8(*options.body);
     const bool includeAuth = method == "POST" ? options.includeAuth : true;
     const std::optional<qint64> workspaceId =

@@ -76,6 +76,9 @@ struct HttpResult {
 struct ApiRequestOptions {
     QueryParams query;                    // get only
     std::optional<Json> body;             // post, put, delete
+    // In place of `body`: its JSON bytes, encoded by the caller off the window's thread (a
+    // whole conversation takes tens of milliseconds to encode).
+    std::optional<QByteArray> encodedBody;
     bool includeAuth = true;              // post only
     std::optional<qint64> workspaceId;    // get and post
     // The time limit of each attempt of this request, in place of `Timeouts::attempt`: a
@@ -193,6 +196,13 @@ public:
     QCoro::Task<ApiResponse<T>> put(QString path, Json body, FromJson<T> fromJsonT = {}) {
         Options options;
         options.body = std::move(body);
+        return _send<T>(QByteArray("PUT"), std::move(path), std::move(options), std::move(fromJsonT));
+    }
+    // A PUT whose body `encodedBody` is JSON the caller encoded already.
+    template <typename T = Json>
+    QCoro::Task<ApiResponse<T>> putEncoded(QString path, QByteArray encodedBody, FromJson<T> fromJsonT = {}) {
+        Options options;
+        options.encodedBody = std::move(encodedBody);
         return _send<T>(QByteArray("PUT"), std::move(path), std::move(options), std::move(fromJsonT));
     }
     // DELETE ("delete" is a keyword).

@@ -335,6 +335,22 @@ private slots:
         QCOMPARE(ws.server().state().chatHistories[ws.workspaceId()].contains(ws.userId()), deleteFails);
         QCOMPARE(log.contains(QStringLiteral("⚠ 清空服务器问答记录失败: ")), deleteFails);
     }
+
+    // A save's text is written out off the window's thread before its PUT leaves: a clearing
+    // meanwhile is not undone by that PUT arriving after the DELETE.
+    void aClearRightAfterASaveStaysCleared() {
+        DualModeWorkspace ws(StorageMode::Server);
+        FAKE_SERVER_ONLY(ws, "reads the server's store");
+        ChatHistoryStore store;
+        await(store._initializeAndLoadHistory());
+        ws.server().clearRequests();
+        store._addUserMessage(QStringLiteral("q"));
+        await(store._clearStoredHistory());
+        QTRY_VERIFY(!store.isSyncing());
+        QVERIFY(!localCopy(ws.userId(), ws.workspaceKey()));
+        QVERIFY(!ws.server().state().chatHistories[ws.workspaceId()].contains(ws.userId()));
+        QVERIFY(ws.server().requestsTo("PUT", chatPath(ws.workspaceId())).isEmpty());
+    }
 };
 
 QTEST_GUILESS_MAIN(TstChatHistoryStore)

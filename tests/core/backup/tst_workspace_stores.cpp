@@ -304,10 +304,11 @@ private slots:
         // its stored form, never by a bare id.
         prefs.sync();
         const QSettings ini(QDir(_a->documentsPath()).filePath(QStringLiteral("../preferences.ini")), QSettings::IniFormat);
+        const QSettings conversations(QDir(_a->documentsPath()).filePath(QStringLiteral("../chat_history.ini")), QSettings::IniFormat);
         static const QRegularExpression perWorkspace(QStringLiteral("^(chat_history_\\d+_|last_self_cover_time_|.*_workspace_)(.*)$"));
         static const QRegularExpression storedForm(QStringLiteral("^(local_-?\\d+|server_[0-9a-f]{8}_\\d+)$"));
         int swept = 0;
-        for (const QString &key : ini.allKeys()) {
+        for (const QString &key : ini.allKeys() + conversations.allKeys()) {
             if (key.startsWith(QLatin1String("current_workspace_")) || key.startsWith(QLatin1String("earlier_workspace_")))
                 continue;
             const QRegularExpressionMatch m = perWorkspace.match(key);

@@ -428,15 +428,26 @@ private slots:
         auto screen = std::make_unique<DataAssistantScreen>(fast());
         int turns = 0;
         QStringList wrong;
+        QStringList late;
         ChildWatcher watcher(list(screen.get())->viewport(), [&](QObject *child) {
             auto *bubble = qobject_cast<AnswerBubble *>(child);
             if (!bubble)
                 return;
             connect(bubble, &AnswerBubble::heightChanged, this, [&, bubble] {
                 ++turns;
-                const QString now = shown(bubble->findChild<AnswerMarkdownColumn *>(QStringLiteral("answerSegments")));
+                auto *column = bubble->findChild<AnswerMarkdownColumn *>(QStringLiteral("answerSegments"));
+                const QString now = shown(column);
                 if (!whole.startsWith(now))
                     wrong << now.left(40);
+                // A view made in a turn shows by its end, its text laid out at the column's width
+                // (not at a default width first, nor shown at a later pass outside the turn).
+                if (!column->isVisible())
+                    return;
+                for (QWidget *view : column->views()) {
+                    const auto *body = static_cast<AnswerMarkdownBody *>(view);
+                    if (!body->isVisible() || int(body->document()->textWidth()) != column->width())
+                        late << QStringLiteral("%1/%2").arg(body->document()->textWidth()).arg(column->width());
+                }
             });
         });
         screen->resize(800, 900);
@@ -444,6 +455,7 @@ private slots:
         QTRY_VERIFY(screen->bubbleAt(1) && screen->bubblesLaidOut());
         AnswerBubble *bubble = screen->bubbleAt(1);
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char('|'))));
+        QVERIFY2(late.isEmpty(), qPrintable(late.join(QLatin1Char('|'))));
         QVERIFY2(turns >= 5, qPrintable(QString::number(turns)));
         QCOMPARE(shown(child<AnswerMarkdownColumn>(bubble, "answerSegments")), whole);
         QListView *view = list(screen.get());

@@ -45,6 +45,10 @@ AnswerMarkdownBody::AnswerMarkdownBody(const QString &markdown, const Style &sty
     QPalette p = palette();
     p.setColor(QPalette::Text, style.colour);
     setPalette(p);
+    // A view made for a column that is laid out already takes the column's width: its text is laid
+    // out once, at the width it will have, not first at a default width and then again.
+    if (wrap && parent && parent->width() > 0)
+        _widthBeforeShown = parent->width() - textViewChrome(this).width();
     // A change of the text or of its font is measured afresh.
     connect(document(), &QTextDocument::contentsChanged, this, [this] { _heightAtWidth.clear(); });
     connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
@@ -62,7 +66,8 @@ void AnswerMarkdownBody::setMarkdownText(const QString &markdown) {
                                                                       QTextDocument::MarkdownNoHTML));
     _styleBlocks();
     if (_wrap) {
-        document()->setTextWidth(viewport()->width() > 0 ? viewport()->width() : -1);
+        const int at = isVisible() || _widthBeforeShown <= 0 ? viewport()->width() : _widthBeforeShown;
+        document()->setTextWidth(at > 0 ? at : -1);
         setFixedHeight(heightForWidth(width()));
     }
     updateGeometry();
@@ -236,6 +241,10 @@ void AnswerMarkdownColumn::_showPiece(qsizetype i, const MarkdownSegment &piece)
         _views.append(view);
         _pieces.append(piece);
     }
+    // Shown now, in this turn, rather than by the layout at the next pass of the event loop, where
+    // the showing of every view made in a turn would add up outside the turn's time.
+    if (isVisible())
+        view->show();
 }
 
 void AnswerMarkdownColumn::_removeViewsFrom(qsizetype count) {

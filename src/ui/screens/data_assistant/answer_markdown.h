@@ -49,6 +49,7 @@ private:
     // its pieces' heights whenever its row is measured, at the few widths its layouts try, and
     // each answer lays a copy of the whole text out.
     mutable QHash<int, int> _heightAtWidth;
+    int _widthBeforeShown = -1; // its column's, while it has no width of its own
 };
 
 // A table's Markdown at its ideal width in a horizontal scroll area whose scroll bar is always
