@@ -1,5 +1,6 @@
 #include "repositories/audit_log_repository.h"
 
+#include "repositories/repository_base_templates.h"
 #include "utils/book_number.h"
 
 namespace {

@@ -20,17 +20,12 @@ public:
     IncomeRepository() : MoneyRecordRepository(kind()) {}
 
     // Newest date first, equal dates newest id first.
-    QCoro::Task<PaginatedResponse<Income>> getIncomes(int page, int pageSize, IncomeFilter filter = {}) {
-        const MoneyRecordFilter records{filter.customerId};
-        return _list(page, pageSize, records, &Income::fromFields);
-    }
-    QCoro::Task<Income> createIncome(IncomeCreate body) { return _converted(_create(body.toBody()), &Income::fromFields); }
+    QCoro::Task<PaginatedResponse<Income>> getIncomes(int page, int pageSize, IncomeFilter filter = {});
+    QCoro::Task<Income> createIncome(IncomeCreate body);
     // `opened` is the record as its form was opened: see MoneyRecordRepository::_update.
-    QCoro::Task<Income> updateIncome(const Income &opened, IncomeUpdate body, std::optional<qint64> listIndex = std::nullopt) {
-        return _converted(_update(opened.toFields(), body.toBody(), listIndex), &Income::fromFields);
-    }
+    QCoro::Task<Income> updateIncome(const Income &opened, IncomeUpdate body, std::optional<qint64> listIndex = std::nullopt);
     // `shown` is the record as the list showed it: see MoneyRecordRepository::_delete.
-    QCoro::Task<> deleteIncome(const Income &shown) { return _delete(shown.toFields()); }
+    QCoro::Task<> deleteIncome(const Income &shown);
 
     static const MoneyRecordKind &kind();
 };

@@ -1,7 +1,10 @@
 #include "repositories/money_record_repository.h"
 
 #include "books/book_field_rules.h"
+#include "models/income.h"
 #include "models/record_fields.h"
+#include "models/remittance.h"
+#include "repositories/repository_base_templates.h"
 #include "repositories/stale_edit.h"
 #include "utils/form_echo.h"
 #include "utils/record_day.h"
@@ -157,6 +160,29 @@ QString MoneyRecordRepository::entityName(const QString &partyName, double amoun
 // ---- Dispatch: one decision, each form under the operation's failure text ----
 // The form's task is made outside any co_await expression (see party_repository.cpp).
 
+QCoro::Task<PaginatedResponse<MoneyRecordFields>> MoneyRecordRepository::getRecordFields(int page, int pageSize) {
+    return _list<MoneyRecordFields>(page, pageSize, MoneyRecordFilter{},
+                                    [](const MoneyRecordFields &fields) { return fields; });
+}
+
+template <typename T>
+QCoro::Task<PaginatedResponse<T>> MoneyRecordRepository::_list(int page, int pageSize, MoneyRecordFilter filter,
+                                                               T (*convert)(const MoneyRecordFields &)) {
+    const QString text = failureText("获取", _kind.noun, "列表");
+    const MoneyRecordKeys *keys = _kind.keys;
+    const bool local = co_await _isLocal();
+    if (local) {
+        std::function<T(const Db::Cursor &)> fromRow = [keys, convert](const Db::Cursor &row) {
+            return convert(MoneyRecordIo::fromRow(row, *keys));
+        };
+        auto form = _listLocal<T>(page, pageSize, _localListQuery(filter), std::move(fromRow));
+        co_return co_await withFailureText(std::move(form), text);
+    }
+    const FromJson<T> fromJson = [keys, convert](const Json &j) { return convert(MoneyRecordIo::fromJson(j, *keys)); };
+    auto form = _serverPage<T>(_kind.table, page, pageSize, fromJson, _serverListFilters(filter));
+    co_return co_await withFailureText(std::move(form), text);
+}
+
 QCoro::Task<MoneyRecordFields> MoneyRecordRepository::_create(MoneyRecordBody body) {
     const QString text = failureText("创建", _kind.noun);
     requireFieldRules(_kind, body);
@@ -183,6 +209,14 @@ QCoro::Task<> MoneyRecordRepository::_delete(MoneyRecordFields shown) {
 }
 
 // ---- Local forms ----
+
+template <typename T>
+QCoro::Task<PaginatedResponse<T>> MoneyRecordRepository::_listLocal(int page, int pageSize, LocalListQuery query,
+                                                                    std::function<T(const Db::Cursor &)> fromRow) {
+    const LocalSignIn signIn = co_await _localSignIn();
+    co_return co_await _localRecordPage<T>(signIn, _kind.table, query.sortKey, page, pageSize, std::move(fromRow),
+                                           query.where, query.args);
+}
 
 MoneyRecordRepository::LocalListQuery MoneyRecordRepository::_localListQuery(const MoneyRecordFilter &filter) const {
     const MoneyRecordKeys *keys = _kind.keys;
@@ -355,3 +389,12 @@ QCoro::Task<> MoneyRecordRepository::_deleteServer(MoneyRecordFields shown) {
     auto stored = _storedServer(shown);
     co_await _serverCheckedDelete<MoneyRecordFields>(path, shown, std::move(stored), same, _refusals());
 }
+
+// The only types a list is read in. Made here once, not in every file that shows a list: each
+// is a chain of coroutines (dispatch, both forms, paging) that is slow to compile.
+template QCoro::Task<PaginatedResponse<MoneyRecordFields>>
+MoneyRecordRepository::_list(int, int, MoneyRecordFilter, MoneyRecordFields (*)(const MoneyRecordFields &));
+template QCoro::Task<PaginatedResponse<Income>> MoneyRecordRepository::_list(int, int, MoneyRecordFilter,
+                                                                             Income (*)(const MoneyRecordFields &));
+template QCoro::Task<PaginatedResponse<Remittance>>
+MoneyRecordRepository::_list(int, int, MoneyRecordFilter, Remittance (*)(const MoneyRecordFields &));

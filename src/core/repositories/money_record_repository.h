@@ -46,9 +46,7 @@ public:
     static QString entityName(const QString &partyName, double amount);
 
     // A page of the kind's records in their shared shape, unfiltered, as the money lists show them.
-    QCoro::Task<PaginatedResponse<MoneyRecordFields>> getRecordFields(int page, int pageSize) {
-        return _list(page, pageSize, MoneyRecordFilter{}, [](MoneyRecordFields fields) { return fields; });
-    }
+    QCoro::Task<PaginatedResponse<MoneyRecordFields>> getRecordFields(int page, int pageSize);
 
 protected:
     // `kind` must outlive the repository (the kinds are static tables).
@@ -59,9 +57,11 @@ protected:
     // Each record is made into the caller's type by `convert` where its page is read: on the
     // database worker for a local list, and with the server's answer (off the UI thread for a
     // large page), never on the UI thread after the page has come back.
-    template <typename Convert>
-    auto _list(int page, int pageSize, MoneyRecordFilter filter, Convert convert)
-        -> QCoro::Task<PaginatedResponse<std::decay_t<std::invoke_result_t<Convert &, MoneyRecordFields>>>>;
+    // Defined for the kinds' own record types only (MoneyRecordFields, Income, Remittance): the
+    // body stays in the source file, out of every file that includes this header.
+    template <typename T>
+    QCoro::Task<PaginatedResponse<T>> _list(int page, int pageSize, MoneyRecordFilter filter,
+                                            T (*convert)(const MoneyRecordFields &));
     // Tests the party (when given; 0 included unless it means none) and the employee (when
     // given), then stores the record.
     QCoro::Task<MoneyRecordFields> _create(MoneyRecordBody body);
@@ -93,11 +93,7 @@ private:
     QueryParams _serverListFilters(const MoneyRecordFilter &filter) const;
     template <typename T>
     QCoro::Task<PaginatedResponse<T>> _listLocal(int page, int pageSize, LocalListQuery query,
-                                                 std::function<T(const Db::Cursor &)> fromRow) {
-        const LocalSignIn signIn = co_await _localSignIn();
-        co_return co_await _localRecordPage<T>(signIn, _kind.table, query.sortKey, page, pageSize, std::move(fromRow),
-                                               query.where, query.args);
-    }
+                                                 std::function<T(const Db::Cursor &)> fromRow);
     QCoro::Task<MoneyRecordFields> _createLocal(MoneyRecordBody body);
     QCoro::Task<MoneyRecordFields> _updateLocal(MoneyRecordFields opened, MoneyRecordBody body);
     QCoro::Task<> _deleteLocal(MoneyRecordFields shown);
@@ -111,24 +107,4 @@ private:
     // the records of its day).
     QCoro::Task<std::optional<MoneyRecordFields>> _storedServer(MoneyRecordFields seen,
                                                                 std::optional<qint64> listIndex = std::nullopt);
-
 };
-
-template <typename Convert>
-auto MoneyRecordRepository::_list(int page, int pageSize, MoneyRecordFilter filter, Convert convert)
-    -> QCoro::Task<PaginatedResponse<std::decay_t<std::invoke_result_t<Convert &, MoneyRecordFields>>>> {
-    using T = std::decay_t<std::invoke_result_t<Convert &, MoneyRecordFields>>;
-    const QString text = failureText("获取", _kind.noun, "列表");
-    const MoneyRecordKeys *keys = _kind.keys;
-    const bool local = co_await _isLocal();
-    if (local) {
-        std::function<T(const Db::Cursor &)> fromRow = [keys, convert](const Db::Cursor &row) {
-            return convert(MoneyRecordIo::fromRow(row, *keys));
-        };
-        auto form = _listLocal<T>(page, pageSize, _localListQuery(filter), std::move(fromRow));
-        co_return co_await withFailureText(std::move(form), text);
-    }
-    const FromJson<T> fromJson = [keys, convert](const Json &j) { return convert(MoneyRecordIo::fromJson(j, *keys)); };
-    auto form = _serverPage<T>(_kind.table, page, pageSize, fromJson, _serverListFilters(filter));
-    co_return co_await withFailureText(std::move(form), text);
-}

@@ -1,8 +1,9 @@
 #include "repositories/party_repository.h"
 
 #include "books/book_field_rules.h"
-#include "utils/form_echo.h"
+#include "repositories/repository_base_templates.h"
 #include "repositories/stale_edit.h"
+#include "utils/form_echo.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include "audit/local_audit_log_service.h"
 #include "books/book_field_rules.h"
 #include "repositories/product_cascade.h"
+#include "repositories/repository_base_templates.h"
 
 namespace {
 const QString kProductNoun = QStringLiteral("产品");

@@ -10,16 +10,10 @@ class PurchaseRepository : public StockRecordRepository {
 public:
     PurchaseRepository() : StockRecordRepository(StockRecordKind::purchases()) {}
 
-    QCoro::Task<PaginatedResponse<Purchase>> getPurchases(int page, int pageSize) {
-        return _list(page, pageSize, &Purchase::fromRecord);
-    }
-    QCoro::Task<Purchase> createPurchase(PurchaseCreate body) {
-        return _converted(_create(body.toBody()), &Purchase::fromRecord);
-    }
+    QCoro::Task<PaginatedResponse<Purchase>> getPurchases(int page, int pageSize);
+    QCoro::Task<Purchase> createPurchase(PurchaseCreate body);
     // `opened` is the purchase as its form was opened: see StockRecordRepository.
-    QCoro::Task<Purchase> updatePurchase(const Purchase &opened, PurchaseUpdate body, std::optional<qint64> listIndex = std::nullopt) {
-        return _converted(_update(opened.toRecord(), body.toBody(), listIndex), &Purchase::fromRecord);
-    }
+    QCoro::Task<Purchase> updatePurchase(const Purchase &opened, PurchaseUpdate body, std::optional<qint64> listIndex = std::nullopt);
     // `shown` is the purchase as the list showed it: see StockRecordRepository.
-    QCoro::Task<> deletePurchase(const Purchase &shown) { return _delete(shown.toRecord()); }
+    QCoro::Task<> deletePurchase(const Purchase &shown);
 };

@@ -1,5 +1,21 @@
 #include "repositories/remittance_repository.h"
 
+QCoro::Task<PaginatedResponse<Remittance>> RemittanceRepository::getRemittances(int page, int pageSize) {
+    const MoneyRecordFilter noFilter;
+    return _list(page, pageSize, noFilter, &Remittance::fromFields);
+}
+
+QCoro::Task<Remittance> RemittanceRepository::createRemittance(RemittanceCreate body) {
+    return _converted(_create(body.toBody()), &Remittance::fromFields);
+}
+
+QCoro::Task<Remittance> RemittanceRepository::updateRemittance(const Remittance &opened, RemittanceUpdate body,
+                                                               std::optional<qint64> listIndex) {
+    return _converted(_update(opened.toFields(), body.toBody(), listIndex), &Remittance::fromFields);
+}
+
+QCoro::Task<> RemittanceRepository::deleteRemittance(const Remittance &shown) { return _delete(shown.toFields()); }
+
 const MoneyRecordKind &RemittanceRepository::kind() {
     static const MoneyRecordKind k{
         .table = QStringLiteral("remittance"),

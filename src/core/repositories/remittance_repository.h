@@ -11,20 +11,14 @@ public:
     RemittanceRepository() : MoneyRecordRepository(kind()) {}
 
     // Newest date first, equal dates newest id first; no filters.
-    QCoro::Task<PaginatedResponse<Remittance>> getRemittances(int page, int pageSize) {
-        const MoneyRecordFilter noFilter;
-        return _list(page, pageSize, noFilter, &Remittance::fromFields);
-    }
+    QCoro::Task<PaginatedResponse<Remittance>> getRemittances(int page, int pageSize);
     // Supplier 0 means none: not looked up, stored as none.
-    QCoro::Task<Remittance> createRemittance(RemittanceCreate body) {
-        return _converted(_create(body.toBody()), &Remittance::fromFields);
-    }
+    QCoro::Task<Remittance> createRemittance(RemittanceCreate body);
     // `opened` is the record as its form was opened: see MoneyRecordRepository::_update.
-    QCoro::Task<Remittance> updateRemittance(const Remittance &opened, RemittanceUpdate body, std::optional<qint64> listIndex = std::nullopt) {
-        return _converted(_update(opened.toFields(), body.toBody(), listIndex), &Remittance::fromFields);
-    }
+    QCoro::Task<Remittance> updateRemittance(const Remittance &opened, RemittanceUpdate body,
+                                             std::optional<qint64> listIndex = std::nullopt);
     // `shown` is the record as the list showed it: see MoneyRecordRepository::_delete.
-    QCoro::Task<> deleteRemittance(const Remittance &shown) { return _delete(shown.toFields()); }
+    QCoro::Task<> deleteRemittance(const Remittance &shown);
 
     static const MoneyRecordKind &kind();
 };

@@ -1,6 +1,7 @@
 #include "repositories/repository_base.h"
 
 #include "repositories/audit_log_repository.h"
+#include "repositories/local_page_reader.h"
 #include "utils/record_day.h"
 
 namespace {
@@ -27,6 +28,13 @@ RepositoryBase::RepositoryBase()
 void RepositoryBase::setClockForTests(Clock clock) { repositoryClock() = clock ? std::move(clock) : systemClock(); }
 
 QString RepositoryBase::nowText() { return TimeText::localIso(repositoryClock()()); }
+
+LocalPageQuery RepositoryBase::_localPageQuery(Db &d, const LocalSignIn &signIn, const QString &table,
+                                               const QString &sortKey, const QString &where,
+                                               const QVariantList &whereArgs) {
+    return LocalPageQuery{table, sortKey, QStringLiteral("userId = ? AND workspaceId = ?") + where,
+                          QVariantList{localUserId(d, signIn.username), signIn.workspaceId} + whereArgs};
+}
 
 QString RepositoryBase::failureText(const char *verb, const QString &noun, const char *what) {
     return QString::fromUtf8(verb) + noun + QString::fromUtf8(what) + QStringLiteral("失败");

@@ -21,24 +21,28 @@
 // "未登录" or "用户不存在") and limit every statement with the scope's user and workspace; a
 // page read starts with `_localSignIn()` and finds the user in its page's job, failing alike.
 // Each form runs under its failure text with `withFailureText` (utils/failure.h).
+//
+// The bodies of the member templates (the page reads and the server forms) are in
+// repository_base_templates.h, which a repository's source file includes: the many files that
+// only call a repository then neither parse them nor what they need.
 
 #include "audit/local_audit_log_service.h"
 #include "database/database_helper.h"
 #include "models/api_error.h"
 #include "models/api_response.h"
 #include "models/workspace.h"
-#include "repositories/local_page_reader.h"
-#include "repositories/server_record_find.h"
+#include "repositories/server_record_search.h"
 #include "repositories/stale_edit.h"
 #include "services/api_service.h"
 #include "services/auth_service.h"
-#include "utils/background_work.h"
 #include "utils/failure.h"
 #include "utils/json_utils.h"
 
 #include <QCoroTask>
 
 #include <functional>
+
+struct LocalPageQuery;
 
 // The signed-in user and the current workspace, as every local statement is limited to.
 struct LocalScope {
@@ -52,18 +56,6 @@ struct LocalSignIn {
     qint64 workspaceId = 0;
     QString username;
 };
-
-// The envelope's data read by `fromJson`; raw when T is Json and no reader is given.
-// A record of the wrong shape is a malformed answer (`readServerData`).
-template <typename T>
-T readData(ApiResponse<Json> response, const FromJson<T> &fromJson) {
-    Json data = requireData(std::move(response));
-    if constexpr (std::is_same_v<T, Json>) {
-        if (!fromJson)
-            return data;
-    }
-    return readServerData([&] { return fromJson(data); });
-}
 
 class RepositoryBase {
 public:
@@ -141,21 +133,7 @@ protected:
     template <typename T>
     QCoro::Task<PaginatedResponse<T>> _localPage(LocalSignIn signIn, QString table, QString sortKey, int page, int pageSize,
                                                  std::function<T(const Row &)> fromRow, QString where = {},
-                                                 QVariantList whereArgs = {}) {
-        _checkPage(page, pageSize);
-        // The rows become records on the database worker: a page of a large list read on the
-        // UI thread would hold it for a frame or more.
-        auto job = [signIn, table, sortKey, where, whereArgs, page, pageSize, fromRow = std::move(fromRow)](Db &d) {
-            const LocalPageQuery query = _localPageQuery(d, signIn, table, sortKey, where, whereArgs);
-            const LocalPage read = LocalPageReader::read(d, query, page, pageSize);
-            QList<T> items;
-            items.reserve(read.rows.size());
-            for (const Row &row : read.rows)
-                items.append(fromRow(row));
-            return _localPageResponse<T>(std::move(items), read.total, page, pageSize);
-        };
-        co_return co_await _db.run(job);
-    }
+                                                 QVariantList whereArgs = {});
 
     // The same page with its records made straight from the statements as they are stepped,
     // with no Row in between: for the lists that grow large (sales, purchases, returns, income,
@@ -163,15 +141,7 @@ protected:
     template <typename T>
     QCoro::Task<PaginatedResponse<T>> _localRecordPage(LocalSignIn signIn, QString table, QString sortKey, int page,
                                                        int pageSize, std::function<T(const Db::Cursor &)> fromRow,
-                                                       QString where = {}, QVariantList whereArgs = {}) {
-        _checkPage(page, pageSize);
-        auto job = [signIn, table, sortKey, where, whereArgs, page, pageSize, fromRow = std::move(fromRow)](Db &d) {
-            const LocalPageQuery query = _localPageQuery(d, signIn, table, sortKey, where, whereArgs);
-            LocalRecordPage<T> read = LocalPageReader::readRecords<T>(d, query, page, pageSize, fromRow);
-            return _localPageResponse<T>(std::move(read.items), read.total, page, pageSize);
-        };
-        co_return co_await _db.run(job);
-    }
+                                                       QString where = {}, QVariantList whereArgs = {});
 
     static void _checkPage(int page, int pageSize) {
         if (page < 1 || pageSize < 1)
@@ -179,42 +149,14 @@ protected:
     }
     // The page's query inside its job, limited to the signed-in user and the workspace.
     static LocalPageQuery _localPageQuery(Db &d, const LocalSignIn &signIn, const QString &table, const QString &sortKey,
-                                          const QString &where, const QVariantList &whereArgs) {
-        return LocalPageQuery{table, sortKey, QStringLiteral("userId = ? AND workspaceId = ?") + where,
-                              QVariantList{localUserId(d, signIn.username), signIn.workspaceId} + whereArgs};
-    }
+                                          const QString &where, const QVariantList &whereArgs);
     template <typename T>
-    static PaginatedResponse<T> _localPageResponse(QList<T> items, qint64 total, int page, int pageSize) {
-        PaginatedResponse<T> result;
-        result.items = std::move(items);
-        result.total = int(total);
-        result.page = page;
-        result.pageSize = pageSize;
-        result.totalPages = pageCount(total, pageSize);
-        return result;
-    }
+    static PaginatedResponse<T> _localPageResponse(QList<T> items, qint64 total, int page, int pageSize);
 
     // Server forms: GET a page of "/api/<collection>" with "page", "page_size" and extra filters.
     template <typename T>
     QCoro::Task<PaginatedResponse<T>> _serverPage(QString collection, int page, int pageSize, FromJson<T> fromJson,
-                                                  QueryParams filters = {}) {
-        ApiService::Options options;
-        options.query = {{QStringLiteral("page"), QString::number(page)}, {QStringLiteral("page_size"), QString::number(pageSize)}};
-        options.query.append(filters);
-        const QString path = QStringLiteral("/api/") + collection;
-        options.workspaceId = _pinnedId();
-        const FromJson<Json> raw;
-        ApiResponse<Json> response = co_await _api.get<Json>(path, raw, options);
-        Json data = requireData(std::move(response));
-        // A page of thousands of records takes a frame or more to read into records, and as long
-        // again to free: both happen off the UI thread (the reader is a pure function).
-        const Json *items = data.is_object() ? JsonUtils::find(data, {"items"}) : nullptr;
-        if (!items || !items->is_array() || items->size() <= kReadPageOnUiThreadUpTo)
-            co_return readServerData([&] { return PaginatedResponse<T>::fromJson(data, fromJson); });
-        co_return co_await runInBackground(std::move(data), [fromJson](const Json &page) {
-            return readServerData([&] { return PaginatedResponse<T>::fromJson(page, fromJson); });
-        });
-    }
+                                                  QueryParams filters = {});
     // The most records of a server page read on the UI thread.
     static constexpr std::size_t kReadPageOnUiThreadUpTo = 2000;
     // The record `search` names as stored now, of a server collection that offers no read of one
@@ -222,35 +164,14 @@ protected:
     // not meet it (server_record_find.h). `placeOf` gives a listed record's place.
     template <typename T>
     QCoro::Task<std::optional<T>> _serverFind(QString collection, ServerRecordSearch search, FromJson<T> fromJson,
-                                              PlaceOf<T> placeOf) {
-        ServerPageRead<T> read = [this, collection, fromJson](int page, int pageSize, QueryParams filters) {
-            return _serverPage<T>(collection, page, pageSize, fromJson, std::move(filters));
-        };
-        co_return co_await ServerRecordFind::find<T>(std::move(read), std::move(search), std::move(placeOf));
-    }
+                                              PlaceOf<T> placeOf);
     // The record an edit was opened on, as stored now, for `_serverCheckedPut`. With the list
     // index the record was shown at, it is looked for there (ServerRecordFind::locate) and an
     // edit of a record that is not there is refused at once: `gone` when the audit log shows
     // its deletion (one read), `changed` otherwise. Without the index, as `_serverFind`.
     template <typename T>
     QCoro::Task<std::optional<T>> _serverOpened(QString collection, ServerRecordSearch search, FromJson<T> fromJson,
-                                                PlaceOf<T> placeOf, StaleEdit::Refusals refusals, EntityType entityType) {
-        if (!search.listIndex)
-            co_return co_await _serverFind<T>(std::move(collection), std::move(search), std::move(fromJson),
-                                              std::move(placeOf));
-        ServerPageRead<T> read = [this, collection, fromJson](int page, int pageSize, QueryParams filters) {
-            return _serverPage<T>(collection, page, pageSize, fromJson, std::move(filters));
-        };
-        Located<T> located =
-            co_await ServerRecordFind::locate<T>(std::move(read), search.id, *search.listIndex, search.place, placeOf);
-        std::optional<T> record = std::move(located.record);
-        if (record)
-            co_return record;
-        const bool deleted = co_await _serverLogShowsDeleted(search.id, entityType);
-        if (deleted)
-            throw refusals.gone();
-        throw refusals.changed();
-    }
+                                                PlaceOf<T> placeOf, StaleEdit::Refusals refusals, EntityType entityType);
     // Whether the newest audit-log entry of the record is its deletion. Any failure to read it
     // answers no.
     QCoro::Task<bool> _serverLogShowsDeleted(qint64 id, EntityType entityType);
@@ -262,77 +183,31 @@ protected:
     template <typename T>
     QCoro::Task<T> _serverCheckedPut(QString path, Json body, FromJson<T> fromJson, T opened,
                                      QCoro::Task<std::optional<T>> stored, std::function<bool(const T &, const T &)> same,
-                                     StaleEdit::Refusals refusals) {
-        const std::optional<T> current = co_await std::move(stored);
-        if (!current)
-            throw refusals.gone();
-        if (!same(*current, opened))
-            throw refusals.changed();
-        auto put = _serverPut<T>(path, std::move(body), fromJson);
-        co_return co_await _goneWhenNotFound(std::move(put), refusals);
-    }
+                                     StaleEdit::Refusals refusals);
     // The same check before a DELETE of the record the list showed (`shown`): a record changed
     // since is refused as `changedBeforeDelete`, one gone as `gone`.
     template <typename T>
     QCoro::Task<> _serverCheckedDelete(QString path, T shown, QCoro::Task<std::optional<T>> stored,
-                                       std::function<bool(const T &, const T &)> same, StaleEdit::Refusals refusals) {
-        const std::optional<T> current = co_await std::move(stored);
-        if (!current)
-            throw refusals.gone();
-        if (!same(*current, shown))
-            throw refusals.changedBeforeDelete();
-        auto call = _serverDelete(path);
-        co_await _goneWhenNotFound(std::move(call), refusals);
-    }
+                                       std::function<bool(const T &, const T &)> same, StaleEdit::Refusals refusals);
     // A server write of the record (a PUT or DELETE) whose not-found answer is the refusal
     // `gone`: another member deleted the record.
     template <typename T>
-    static QCoro::Task<T> _goneWhenNotFound(QCoro::Task<T> write, StaleEdit::Refusals refusals) {
-        try {
-            co_return co_await std::move(write);
-        } catch (const ApiError &e) {
-            if (refusals.isNotFound(e))
-                throw refusals.gone();
-            throw;
-        }
-    }
+    static QCoro::Task<T> _goneWhenNotFound(QCoro::Task<T> write, StaleEdit::Refusals refusals);
     // GET one record; the envelope's data read by `fromJson` (none: the raw data). The
     // record is read here, not by ApiService, so that a record that cannot be read fails
     // with the operation's own failure text.
     template <typename T>
-    QCoro::Task<T> _serverGet(QString path, FromJson<T> fromJson) {
-        ApiService::Options options;
-        options.workspaceId = _pinnedId();
-        const FromJson<Json> raw;
-        const ApiResponse<Json> response = co_await _api.get<Json>(path, raw, options);
-        co_return readData(response, fromJson);
-    }
+    QCoro::Task<T> _serverGet(QString path, FromJson<T> fromJson);
     // POST a body; the stored record comes back.
     // An answer that cannot be read leaves the write's outcome unknown (readWriteAnswerData).
     template <typename T>
-    QCoro::Task<T> _serverPost(QString path, Json body, FromJson<T> fromJson) {
-        ApiService::Options options;
-        options.body = std::move(body);
-        const FromJson<Json> raw;
-        const ApiResponse<Json> response = co_await _api.post<Json>(path, raw, options);
-        co_return readWriteAnswerData(response, [&fromJson](const Json &data) { return _readRecord(data, fromJson); });
-    }
+    QCoro::Task<T> _serverPost(QString path, Json body, FromJson<T> fromJson);
     // PUT a body; the stored record comes back, with the same rule.
     template <typename T>
-    QCoro::Task<T> _serverPut(QString path, Json body, FromJson<T> fromJson) {
-        const FromJson<Json> raw;
-        const ApiResponse<Json> response = co_await _api.put<Json>(path, body, raw);
-        co_return readWriteAnswerData(response, [&fromJson](const Json &data) { return _readRecord(data, fromJson); });
-    }
+    QCoro::Task<T> _serverPut(QString path, Json body, FromJson<T> fromJson);
     // The record of a write's data: raw when T is Json and no reader is given.
     template <typename T>
-    static T _readRecord(const Json &data, const FromJson<T> &fromJson) {
-        if constexpr (std::is_same_v<T, Json>) {
-            if (!fromJson)
-                return data;
-        }
-        return fromJson(data);
-    }
+    static T _readRecord(const Json &data, const FromJson<T> &fromJson);
     // A kind's typed front over the shared record work: the one record a task gives, converted
     // (`_converted(_create(body), &Sale::fromRecord)`). A page is never converted this way: its
     // records are made in the caller's type where the page is read (StockRecordRepository::_list).

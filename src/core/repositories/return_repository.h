@@ -10,16 +10,10 @@ class ReturnRepository : public StockRecordRepository {
 public:
     ReturnRepository() : StockRecordRepository(StockRecordKind::returns()) {}
 
-    QCoro::Task<PaginatedResponse<Return>> getReturns(int page, int pageSize) {
-        return _list(page, pageSize, &Return::fromRecord);
-    }
-    QCoro::Task<Return> createReturn(ReturnCreate body) {
-        return _converted(_create(body.toBody()), &Return::fromRecord);
-    }
+    QCoro::Task<PaginatedResponse<Return>> getReturns(int page, int pageSize);
+    QCoro::Task<Return> createReturn(ReturnCreate body);
     // `opened` is the return as its form was opened: see StockRecordRepository.
-    QCoro::Task<Return> updateReturn(const Return &opened, ReturnUpdate body, std::optional<qint64> listIndex = std::nullopt) {
-        return _converted(_update(opened.toRecord(), body.toBody(), listIndex), &Return::fromRecord);
-    }
+    QCoro::Task<Return> updateReturn(const Return &opened, ReturnUpdate body, std::optional<qint64> listIndex = std::nullopt);
     // `shown` is the return as the list showed it: see StockRecordRepository.
-    QCoro::Task<> deleteReturn(const Return &shown) { return _delete(shown.toRecord()); }
+    QCoro::Task<> deleteReturn(const Return &shown);
 };

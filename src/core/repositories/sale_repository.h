@@ -10,16 +10,10 @@ class SaleRepository : public StockRecordRepository {
 public:
     SaleRepository() : StockRecordRepository(StockRecordKind::sales()) {}
 
-    QCoro::Task<PaginatedResponse<Sale>> getSales(int page, int pageSize) {
-        return _list(page, pageSize, &Sale::fromRecord);
-    }
-    QCoro::Task<Sale> createSale(SaleCreate body) {
-        return _converted(_create(body.toBody()), &Sale::fromRecord);
-    }
+    QCoro::Task<PaginatedResponse<Sale>> getSales(int page, int pageSize);
+    QCoro::Task<Sale> createSale(SaleCreate body);
     // `opened` is the sale as its form was opened: see StockRecordRepository.
-    QCoro::Task<Sale> updateSale(const Sale &opened, SaleUpdate body, std::optional<qint64> listIndex = std::nullopt) {
-        return _converted(_update(opened.toRecord(), body.toBody(), listIndex), &Sale::fromRecord);
-    }
+    QCoro::Task<Sale> updateSale(const Sale &opened, SaleUpdate body, std::optional<qint64> listIndex = std::nullopt);
     // `shown` is the sale as the list showed it: see StockRecordRepository.
-    QCoro::Task<> deleteSale(const Sale &shown) { return _delete(shown.toRecord()); }
+    QCoro::Task<> deleteSale(const Sale &shown);
 };

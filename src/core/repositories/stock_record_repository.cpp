@@ -2,6 +2,10 @@
 
 #include "audit/local_audit_log_service.h"
 #include "books/book_field_rules.h"
+#include "models/purchase.h"
+#include "models/return.h"
+#include "models/sale.h"
+#include "repositories/repository_base_templates.h"
 #include "repositories/stale_edit.h"
 #include "utils/form_echo.h"
 #include "utils/format_quantity.h"
@@ -271,6 +275,44 @@ ApiError StockRecordRepository::versionConflict() {
 }
 
 void StockRecordRepository::setBeforeStockMoveHookForTests(StockMoveHook hook) { stockMoveHook() = std::move(hook); }
+
+QCoro::Task<PaginatedResponse<StockRecord>> StockRecordRepository::getRecords(int page, int pageSize) {
+    return _list<StockRecord>(page, pageSize, [](const StockRecord &record) { return record; });
+}
+
+template <typename T>
+QCoro::Task<PaginatedResponse<T>> StockRecordRepository::_list(int page, int pageSize,
+                                                               T (*convert)(const StockRecord &)) {
+    const QString failure = _kind.listFailureText();
+    const StockRecordKeys *keys = _kind.keys;
+    const bool local = co_await _isLocal();
+    if (local) {
+        std::function<T(const Db::Cursor &)> fromRow = [keys, convert](const Db::Cursor &row) {
+            return convert(StockRecord::fromRow(row, *keys));
+        };
+        auto form = _listLocal<T>(page, pageSize, std::move(fromRow));
+        co_return co_await withFailureText(std::move(form), failure);
+    }
+    const FromJson<T> fromJson = [keys, convert](const Json &j) { return convert(StockRecord::fromJson(j, *keys)); };
+    auto form = _serverPage<T>(_kind.table, page, pageSize, fromJson);
+    co_return co_await withFailureText(std::move(form), failure);
+}
+
+template <typename T>
+QCoro::Task<PaginatedResponse<T>> StockRecordRepository::_listLocal(int page, int pageSize,
+                                                                    std::function<T(const Db::Cursor &)> fromRow) {
+    const LocalSignIn signIn = co_await _localSignIn();
+    co_return co_await _localRecordPage<T>(signIn, _kind.table, _kind.sortKey, page, pageSize, std::move(fromRow));
+}
+
+// The only types a list is read in. Made here once, not in every file that shows a list: each
+// is a chain of coroutines (dispatch, both forms, paging) that is slow to compile.
+template QCoro::Task<PaginatedResponse<StockRecord>> StockRecordRepository::_list(int, int,
+                                                                                  StockRecord (*)(const StockRecord &));
+template QCoro::Task<PaginatedResponse<Sale>> StockRecordRepository::_list(int, int, Sale (*)(const StockRecord &));
+template QCoro::Task<PaginatedResponse<Purchase>> StockRecordRepository::_list(int, int,
+                                                                               Purchase (*)(const StockRecord &));
+template QCoro::Task<PaginatedResponse<Return>> StockRecordRepository::_list(int, int, Return (*)(const StockRecord &));
 
 QCoro::Task<> StockRecordRepository::_beforeStockMove() {
     const StockMoveHook hook = stockMoveHook();

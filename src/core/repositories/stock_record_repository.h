@@ -25,16 +25,10 @@
 
 #include <functional>
 
-// What `convert` makes of a stock record: `Sale` for `&Sale::fromRecord`.
-template <typename Convert>
-using ConvertedRecord = std::decay_t<std::invoke_result_t<Convert &, StockRecord>>;
-
 class StockRecordRepository : public RepositoryBase {
 public:
     // A page of the kind's records in their shared shape, as the goods lists show them.
-    QCoro::Task<PaginatedResponse<StockRecord>> getRecords(int page, int pageSize) {
-        return _list(page, pageSize, [](StockRecord record) { return record; });
-    }
+    QCoro::Task<PaginatedResponse<StockRecord>> getRecords(int page, int pageSize);
 
     // "产品库存已被其他操作修改，请刷新后重试", "VERSION_CONFLICT", 409.
     static ApiError versionConflict();
@@ -54,8 +48,10 @@ protected:
     // page is read: on the database worker for a local list, and with the server's answer (off
     // the UI thread for a large page). Converting a page after it has come back would do that
     // work on the UI thread, a million records of a whole read one by one there.
-    template <typename Convert>
-    auto _list(int page, int pageSize, Convert convert) -> QCoro::Task<PaginatedResponse<ConvertedRecord<Convert>>>;
+    // Defined for the kinds' own record types only (StockRecord, Sale, Purchase, Return): the
+    // body stays in the source file, out of every file that includes this header.
+    template <typename T>
+    QCoro::Task<PaginatedResponse<T>> _list(int page, int pageSize, T (*convert)(const StockRecord &));
     QCoro::Task<StockRecord> _create(StockRecordBody body);
     // `listIndex`: where the list showed the record (ServerRecordSearch::listIndex).
     QCoro::Task<StockRecord> _update(StockRecord opened, StockRecordBody body, std::optional<qint64> listIndex = std::nullopt);
@@ -67,10 +63,7 @@ protected:
 
 private:
     template <typename T>
-    QCoro::Task<PaginatedResponse<T>> _listLocal(int page, int pageSize, std::function<T(const Db::Cursor &)> fromRow) {
-        const LocalSignIn signIn = co_await _localSignIn();
-        co_return co_await _localRecordPage<T>(signIn, _kind.table, _kind.sortKey, page, pageSize, std::move(fromRow));
-    }
+    QCoro::Task<PaginatedResponse<T>> _listLocal(int page, int pageSize, std::function<T(const Db::Cursor &)> fromRow);
     QCoro::Task<StockRecord> _createLocal(StockRecordBody body);
     QCoro::Task<StockRecord> _updateLocal(StockRecord opened, StockRecordBody body);
     QCoro::Task<> _deleteLocal(StockRecord shown);
@@ -88,22 +81,3 @@ private:
     QCoro::Task<StockRecord> _plainUpdate(LocalScope scope, StockRecord old, StockRecordBody body);
     StaleEdit::Refusals _refusals() const;
 };
-
-template <typename Convert>
-auto StockRecordRepository::_list(int page, int pageSize, Convert convert)
-    -> QCoro::Task<PaginatedResponse<ConvertedRecord<Convert>>> {
-    using T = ConvertedRecord<Convert>;
-    const QString failure = _kind.listFailureText();
-    const StockRecordKeys *keys = _kind.keys;
-    const bool local = co_await _isLocal();
-    if (local) {
-        std::function<T(const Db::Cursor &)> fromRow = [keys, convert](const Db::Cursor &row) {
-            return convert(StockRecord::fromRow(row, *keys));
-        };
-        auto form = _listLocal<T>(page, pageSize, std::move(fromRow));
-        co_return co_await withFailureText(std::move(form), failure);
-    }
-    const FromJson<T> fromJson = [keys, convert](const Json &j) { return convert(StockRecord::fromJson(j, *keys)); };
-    auto form = _serverPage<T>(_kind.table, page, pageSize, fromJson);
-    co_return co_await withFailureText(std::move(form), failure);
-}

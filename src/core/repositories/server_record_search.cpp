@@ -1,4 +1,4 @@
-#include "repositories/server_record_find.h"
+#include "repositories/server_record_search.h"
 
 std::optional<ListPlace> ListPlace::of(qint64 id, const std::optional<QString> &date, const std::optional<QString> &createdAt) {
     if (date && !date->isEmpty())
