@@ -49,11 +49,11 @@ fi
 cmake -S . -B "$BUILD_DIR" -G Ninja "${CMAKE_ARGS[@]}"
 
 export QT_QPA_PLATFORM=offscreen
-# Two test programs a core: much of a test's time goes to waiting on loopback answers and event
-# loops, and one a core leaves the cores idle for that time. Under the sanitizers the checks fill
-# that time: one a core.
-jobs=$(( 2 * $(nproc) ))
-[ "${SANITIZE:-0}" = 1 ] && jobs=$(nproc)
+# Four test programs a core: about two thirds of a test's time goes to waiting on loopback
+# answers, time limits and event loops, and fewer leave the cores idle for that time. Under the
+# sanitizers the checks fill more of it: two a core.
+jobs=$(( 4 * $(nproc) ))
+[ "${SANITIZE:-0}" = 1 ] && jobs=$(( 2 * $(nproc) ))
 CTEST_ARGS=(--output-on-failure --parallel "$jobs" --timeout 600)
 if [ -n "${TESTS:-}" ]; then
   CTEST_ARGS+=(-R "$TESTS")
