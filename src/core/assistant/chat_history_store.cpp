@@ -14,8 +14,10 @@
 #include "utils/detached.h"
 #include "utils/failure.h"
 
+#include <QCoroFuture>
 #include <QDebug>
 #include <QPointer>
+#include <QPromise>
 #include <QTimer>
 
 namespace {
@@ -40,8 +42,12 @@ struct ChatHistoryStore::PutChain {
     std::shared_ptr<MadeOnce<QString>> waiting; // the newest text not yet sent
     quint64 clearings = 0;
     bool running = false;
+    QFuture<void> ended; // of the run under way
 
     static QCoro::Task<> run(std::shared_ptr<PutChain> chain) {
+        QPromise<void> ending;
+        ending.start();
+        chain->ended = ending.future();
         chain->running = true;
         while (chain->waiting) {
             std::shared_ptr<MadeOnce<QString>> made = std::move(chain->waiting);
@@ -66,6 +72,7 @@ struct ChatHistoryStore::PutChain {
             }
         }
         chain->running = false;
+        ending.finish();
     }
 };
 
@@ -276,10 +283,17 @@ QCoro::Task<> ChatHistoryStore::_clearStoredHistory() {
             // A newer PUT must not bring the conversation back after the DELETE.
             _puts->waiting.reset();
             ++_puts->clearings;
+            // A PUT already on its way is let through first: sent side by side, the server may
+            // take the DELETE before it, and the conversation would be back. The DELETE goes even
+            // if the screen closes meanwhile.
+            const WorkspaceKey workspace = *_workspace;
+            const std::shared_ptr<PutChain> puts = _puts;
+            if (puts->running)
+                co_await QFuture<void>(puts->ended);
             try {
-                if (!ApiService::instance().reachesServerOf(*_workspace))
+                if (!ApiService::instance().reachesServerOf(workspace))
                     throw std::runtime_error("当前服务器已不是该 Workspace 所在的服务器，未清空服务器上的记录");
-                co_await ApiService::instance().del(chatPath(_workspace->id()));
+                co_await ApiService::instance().del(chatPath(workspace.id()));
             } catch (const std::exception &e) {
                 printLine(QStringLiteral("⚠ 清空服务器问答记录失败: ") + failureTextForm(e));
             }

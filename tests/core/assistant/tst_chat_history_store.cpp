@@ -337,7 +337,8 @@ private slots:
     }
 
     // A save's text is written out off the window's thread before its PUT leaves: a clearing
-    // meanwhile is not undone by that PUT arriving after the DELETE.
+    // meanwhile is not undone by that PUT arriving after the DELETE. A PUT already sent (its
+    // text made at once) ends before the DELETE leaves.
     void aClearRightAfterASaveStaysCleared() {
         DualModeWorkspace ws(StorageMode::Server);
         FAKE_SERVER_ONLY(ws, "reads the server's store");
@@ -349,7 +350,32 @@ private slots:
         QTRY_VERIFY(!store.isSyncing());
         QVERIFY(!localCopy(ws.userId(), ws.workspaceKey()));
         QVERIFY(!ws.server().state().chatHistories[ws.workspaceId()].contains(ws.userId()));
-        QVERIFY(ws.server().requestsTo("PUT", chatPath(ws.workspaceId())).isEmpty());
+        const QList<FakeRequest> requests = ws.server().requests();
+        const auto deleted = std::find_if(requests.begin(), requests.end(), [](const FakeRequest &r) { return r.method == "DELETE"; });
+        QVERIFY(deleted != requests.end());
+        QVERIFY(std::none_of(deleted, requests.end(), [](const FakeRequest &r) { return r.method == "PUT"; }));
+    }
+
+    // A PUT still waiting for its answer when the conversation is cleared: the DELETE waits for
+    // it, so the server cannot take the two in the other order.
+    void aClearWaitsForThePutOnItsWay() {
+        DualModeWorkspace ws(StorageMode::Server);
+        FAKE_SERVER_ONLY(ws, "reads the server's store");
+        ChatHistoryStore store;
+        await(store._initializeAndLoadHistory());
+        ws.server().fault("PUT", chatPath(ws.workspaceId()), FakeFault::slow(300));
+        store._addUserMessage(QStringLiteral("q"));
+        QTRY_VERIFY(!ws.server().requestsTo("PUT", chatPath(ws.workspaceId())).isEmpty());
+        bool putEndedFirst = false;
+        ws.server().setRequestObserver([&](const FakeRequest &r) {
+            if (r.method == "DELETE")
+                putEndedFirst = !store.isSyncing();
+        });
+        await(store._clearStoredHistory());
+        ws.server().setRequestObserver({});
+        QVERIFY(putEndedFirst);
+        QVERIFY(!ws.server().state().chatHistories[ws.workspaceId()].contains(ws.userId()));
+        QCOMPARE(shown(store), welcomeOnly);
     }
 };
 
