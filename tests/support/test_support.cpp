@@ -104,6 +104,14 @@ ApiService::Timeouts fastTimeouts(std::chrono::milliseconds attempt, std::chrono
     return t;
 }
 
+UnansweredRequestLimit::UnansweredRequestLimit() : _saved(ApiService::instance().timeouts()) {
+    ApiService::Timeouts shortened = _saved;
+    shortened.attempt = kUnansweredRequestLimit;
+    ApiService::setTimeoutsForTests(shortened);
+}
+
+UnansweredRequestLimit::~UnansweredRequestLimit() { ApiService::setTimeoutsForTests(_saved); }
+
 TestEnvironment::TestEnvironment(ApiService::Timeouts timeouts) {
     QStandardPaths::setTestModeEnabled(true);
     Preferences::useFileForTests(_dir.filePath(QStringLiteral("preferences.ini")));

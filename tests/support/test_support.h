@@ -149,6 +149,20 @@ inline constexpr std::chrono::milliseconds kUnansweredRequestLimit{300};
 ApiService::Timeouts fastTimeouts(std::chrono::milliseconds attempt = kAnsweredRequestLimit,
                                   std::chrono::milliseconds pause = std::chrono::milliseconds(50));
 
+// While it lives, the server client's attempts started get kUnansweredRequestLimit: a case waits
+// out a silenced answer under it, and asks nothing it needs answered meanwhile. The limits
+// before it come back when it goes.
+class UnansweredRequestLimit {
+public:
+    UnansweredRequestLimit();
+    ~UnansweredRequestLimit();
+    UnansweredRequestLimit(const UnansweredRequestLimit &) = delete;
+    UnansweredRequestLimit &operator=(const UnansweredRequestLimit &) = delete;
+
+private:
+    ApiService::Timeouts _saved;
+};
+
 // One write through the server client by its method ("POST", "PUT" or "DELETE"), with an empty
 // object as its body (none for DELETE), for tests that hold for every write alike.
 QCoro::Task<ApiResponse<Json>> sendWrite(const QByteArray &method, const QString &path);
