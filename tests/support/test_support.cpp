@@ -107,6 +107,7 @@ ApiService::Timeouts fastTimeouts(std::chrono::milliseconds attempt, std::chrono
 UnansweredRequestLimit::UnansweredRequestLimit() : _saved(ApiService::instance().timeouts()) {
     ApiService::Timeouts shortened = _saved;
     shortened.attempt = kUnansweredRequestLimit;
+    shortened.healthProbe = kUnansweredRequestLimit;
     ApiService::setTimeoutsForTests(shortened);
 }
 

@@ -149,9 +149,9 @@ inline constexpr std::chrono::milliseconds kUnansweredRequestLimit{300};
 ApiService::Timeouts fastTimeouts(std::chrono::milliseconds attempt = kAnsweredRequestLimit,
                                   std::chrono::milliseconds pause = std::chrono::milliseconds(50));
 
-// While it lives, the server client's attempts started get kUnansweredRequestLimit: a case waits
-// out a silenced answer under it, and asks nothing it needs answered meanwhile. The limits
-// before it come back when it goes.
+// While it lives, the server client's attempts and health probes started get
+// kUnansweredRequestLimit: a case waits out a silenced answer under it, and asks nothing it
+// needs answered meanwhile. The limits before it come back when it goes.
 class UnansweredRequestLimit {
 public:
     UnansweredRequestLimit();
