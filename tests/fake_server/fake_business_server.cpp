@@ -167,6 +167,8 @@ void FakeBusinessServer::routeWithoutVersionCheck(const QByteArray &method, cons
 
 void FakeBusinessServer::fault(const QByteArray &method, const QString &path, const FakeFault &fault, int times) {
     _faults[QString::fromLatin1(method) + QLatin1Char(' ') + path].append(Fault{fault, times});
+    if (fault.held)
+        _holding = true;
 }
 
 std::optional<FakeFault> FakeBusinessServer::_takeFault(const QString &key) {
@@ -319,7 +321,7 @@ bool FakeBusinessServer::handleRequest(const QHttpServerRequest &request, QTcpSo
         reply.delayMs = fault->delayMs;
         reply.silent = fault->silent;
         reply.drop = fault->drop;
-        heldBack = fault->held;
+        heldBack = fault->held && _holding;
     }
     if (reply.cut || reply.headOnly) {
         // Written by hand: the responder always states the length it sends.
@@ -367,6 +369,7 @@ bool FakeBusinessServer::handleRequest(const QHttpServerRequest &request, QTcpSo
 }
 
 void FakeBusinessServer::releaseHeld() {
+    _holding = false;
     const std::vector<std::function<void()>> answers = std::exchange(_heldBack, {});
     for (const auto &answer : answers)
         answer();

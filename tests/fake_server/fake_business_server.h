@@ -131,7 +131,8 @@ public:
     void fault(const QByteArray &method, const QString &path, const FakeFault &fault, int times = 1);
     void clearFaults() { _faults.clear(); }
     // Sends the answers held back so far (`FakeFault::heldBack`), in the order they were asked,
-    // to the clients still waiting for them.
+    // to the clients still waiting for them; a request that comes later, even under a held-back
+    // fault laid before, is answered at once, until a held-back fault is laid again.
     void releaseHeld();
 
     // The oldest client version served (default "2.4.0") and the newest one the server knows,
@@ -203,6 +204,7 @@ private:
     QList<FakeReply> _replies;
     std::vector<std::shared_ptr<QHttpServerResponder>> _held; // silent answers
     std::vector<std::function<void()>> _heldBack;             // answers waiting for releaseHeld
+    bool _holding = false;                                    // held-back faults hold until releaseHeld
     std::function<void(const FakeRequest &)> _observer;
     FakeState _state;
 };

@@ -417,7 +417,13 @@ private slots:
         if (fails)
             rig.ws.server().script("GET", suppliers, FakeReply::error(500, QStringLiteral("坏了")), -1);
         else
-            rig.ws.server().fault("GET", suppliers, FakeFault::slow(kLateAnswerMs));
+            rig.ws.server().fault("GET", suppliers, FakeFault::heldBack());
+        // The held read comes once the question waits for the load.
+        QObject::connect(rig.flow.get(), &AssistantQuestionFlow::statusTextChanged, rig.flow.get(),
+                         [&rig](const QString &s) {
+                             if (s == QStringLiteral("正在加载业务数据..."))
+                                 rig.ws.server().releaseHeld();
+                         });
         await(rig.store._initializeAndLoadHistory());
         QVERIFY(rig.snapshot._isPreloading());
         rig.ask(QStringLiteral("问"));
