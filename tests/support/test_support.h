@@ -59,7 +59,8 @@ inline constexpr int kNoStallMs = 10000;
 // How late a scripted answer comes when a case needs it to come after its next steps (a second
 // load started, a screen closed, a button pressed again): far longer than those steps take on a
 // loaded machine. The case then waits for the answer (`waitForNoWorkInFlight`), so what the late
-// answer did, or did not do, is what it reads.
+// answer did, or did not do, is what it reads. A case that can tell when those steps are done
+// holds the answer back instead (`FakeFault::heldBack`) and releases it then, waiting no longer.
 inline constexpr int kLateAnswerMs = 3000;
 
 // Qt waits twice as long again after a wait ran out, to say whether it would have held later;
