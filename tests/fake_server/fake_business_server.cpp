@@ -13,6 +13,7 @@
 #include <zlib.h>
 
 #include <array>
+#include <utility>
 
 namespace {
 
@@ -166,6 +167,8 @@ void FakeBusinessServer::routeWithoutVersionCheck(const QByteArray &method, cons
 
 void FakeBusinessServer::fault(const QByteArray &method, const QString &path, const FakeFault &fault, int times) {
     _faults[QString::fromLatin1(method) + QLatin1Char(' ') + path].append(Fault{fault, times});
+    if (fault.held)
+        _holding = true;
 }
 
 std::optional<FakeFault> FakeBusinessServer::_takeFault(const QString &key) {
@@ -313,10 +316,12 @@ bool FakeBusinessServer::handleRequest(const QHttpServerRequest &request, QTcpSo
 
     FakeReply reply = _dispatch(r);
     _replies.append(reply);
+    bool heldBack = false;
     if (const auto fault = _takeFault(QString::fromLatin1(r.method) + QLatin1Char(' ') + r.path)) {
         reply.delayMs = fault->delayMs;
         reply.silent = fault->silent;
         reply.drop = fault->drop;
+        heldBack = fault->held && _holding;
     }
     if (reply.cut || reply.headOnly) {
         // Written by hand: the responder always states the length it sends.
@@ -334,6 +339,14 @@ bool FakeBusinessServer::handleRequest(const QHttpServerRequest &request, QTcpSo
         return true;
     }
     auto responder = std::make_shared<QHttpServerResponder>(makeResponder(request, socket));
+    if (heldBack) {
+        const QPointer<QTcpSocket> alive(socket);
+        _heldBack.push_back([this, responder, reply, alive] {
+            if (alive && alive->state() == QAbstractSocket::ConnectedState)
+                _send(responder, reply);
+        });
+        return true;
+    }
     if (reply.delayMs == 0 && !reply.silent && !reply.drop) {
         _send(responder, reply);
         return true;
@@ -353,6 +366,13 @@ bool FakeBusinessServer::handleRequest(const QHttpServerRequest &request, QTcpSo
             _send(responder, reply);
     });
     return true;
+}
+
+void FakeBusinessServer::releaseHeld() {
+    _holding = false;
+    const std::vector<std::function<void()>> answers = std::exchange(_heldBack, {});
+    for (const auto &answer : answers)
+        answer();
 }
 
 void FakeBusinessServer::_send(std::shared_ptr<QHttpServerResponder> responder, const FakeReply &reply) {

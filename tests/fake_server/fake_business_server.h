@@ -68,15 +68,20 @@ struct FakeReply {
 
 // What happens to the answer of a real route, for tests of slow servers and broken
 // connections: the route still does its work (a dropped POST has been stored), then its answer
-// comes `delayMs` late, never comes, or the connection is closed instead.
+// comes `delayMs` late, never comes, comes only when the test releases it
+// (`FakeBusinessServer::releaseHeld`), or the connection is closed instead.
 struct FakeFault {
     int delayMs = 0;
     bool silent = false;
     bool drop = false;
+    bool held = false;
 
     static FakeFault slow(int delayMs) { return {delayMs, false, false}; }
     static FakeFault silence() { return {0, true, false}; }
     static FakeFault dropped() { return {0, false, true}; }
+    // An answer that comes after the case's next steps, however long they take, and no later
+    // than needed.
+    static FakeFault heldBack() { return {0, false, false, true}; }
 };
 
 class FakeBusinessServer : public QAbstractHttpServer {
@@ -125,6 +130,10 @@ public:
     // `times` requests (-1: from now on).
     void fault(const QByteArray &method, const QString &path, const FakeFault &fault, int times = 1);
     void clearFaults() { _faults.clear(); }
+    // Sends the answers held back so far (`FakeFault::heldBack`), in the order they were asked,
+    // to the clients still waiting for them; a request that comes later, even under a held-back
+    // fault laid before, is answered at once, until a held-back fault is laid again.
+    void releaseHeld();
 
     // The oldest client version served (default "2.4.0") and the newest one the server knows,
     // named in its 426 answers. Every route but the health probe refuses a request whose
@@ -194,6 +203,8 @@ private:
     QList<FakeRequest> _requests;
     QList<FakeReply> _replies;
     std::vector<std::shared_ptr<QHttpServerResponder>> _held; // silent answers
+    std::vector<std::function<void()>> _heldBack;             // answers waiting for releaseHeld
+    bool _holding = false;                                    // held-back faults hold until releaseHeld
     std::function<void(const FakeRequest &)> _observer;
     FakeState _state;
 };

@@ -104,6 +104,15 @@ ApiService::Timeouts fastTimeouts(std::chrono::milliseconds attempt, std::chrono
     return t;
 }
 
+UnansweredRequestLimit::UnansweredRequestLimit() : _saved(ApiService::instance().timeouts()) {
+    ApiService::Timeouts shortened = _saved;
+    shortened.attempt = kUnansweredRequestLimit;
+    shortened.healthProbe = kUnansweredRequestLimit;
+    ApiService::setTimeoutsForTests(shortened);
+}
+
+UnansweredRequestLimit::~UnansweredRequestLimit() { ApiService::setTimeoutsForTests(_saved); }
+
 TestEnvironment::TestEnvironment(ApiService::Timeouts timeouts) {
     QStandardPaths::setTestModeEnabled(true);
     // The conversations in a file of their own, written on its own thread, as the program keeps them.

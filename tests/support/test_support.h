@@ -59,7 +59,8 @@ inline constexpr int kNoStallMs = 10000;
 // How late a scripted answer comes when a case needs it to come after its next steps (a second
 // load started, a screen closed, a button pressed again): far longer than those steps take on a
 // loaded machine. The case then waits for the answer (`waitForNoWorkInFlight`), so what the late
-// answer did, or did not do, is what it reads.
+// answer did, or did not do, is what it reads. A case that can tell when those steps are done
+// holds the answer back instead (`FakeFault::heldBack`) and releases it then, waiting no longer.
 inline constexpr int kLateAnswerMs = 3000;
 
 // Qt waits twice as long again after a wait ran out, to say whether it would have held later;
@@ -148,6 +149,20 @@ inline constexpr std::chrono::milliseconds kUnansweredRequestLimit{300};
 // Time limits for the server client in tests.
 ApiService::Timeouts fastTimeouts(std::chrono::milliseconds attempt = kAnsweredRequestLimit,
                                   std::chrono::milliseconds pause = std::chrono::milliseconds(50));
+
+// While it lives, the server client's attempts and health probes started get
+// kUnansweredRequestLimit: a case waits out a silenced answer under it, and asks nothing it
+// needs answered meanwhile. The limits before it come back when it goes.
+class UnansweredRequestLimit {
+public:
+    UnansweredRequestLimit();
+    ~UnansweredRequestLimit();
+    UnansweredRequestLimit(const UnansweredRequestLimit &) = delete;
+    UnansweredRequestLimit &operator=(const UnansweredRequestLimit &) = delete;
+
+private:
+    ApiService::Timeouts _saved;
+};
 
 // One write through the server client by its method ("POST", "PUT" or "DELETE"), with an empty
 // object as its body (none for DELETE), for tests that hold for every write alike.

@@ -55,6 +55,9 @@ public:
     // The header of a reasoning panel was pressed.
     void toggleReasoning(int row);
 
+    // The chat requests started from now on get these time limits (tests).
+    void setChatTimeoutsForTests(ChatTimeouts timeouts) { _client.setTimeoutsForTests(timeouts); }
+
     // Asks `input` (trimmed). An empty question, or one while another is answered, does
     // nothing. The returned task may be dropped; it never fails.
     QCoro::Task<> _sendQuestion(QString input);

@@ -86,6 +86,9 @@ public:
 
     // Aborts the request under way, if any; it then ends with its failure text.
     void abort();
+    // Gives the requests started from now on these time limits (tests: a question's last pass
+    // waited out under a short limit, the passes before it answered under a long one).
+    void setTimeoutsForTests(Timeouts timeouts) { _timeouts = timeouts; }
 
 private:
     Timeouts _timeouts;

@@ -115,16 +115,22 @@ UpdateInfo UpdateService::fallbackRecord() {
 }
 
 QCoro::Task<std::optional<UpdateInfo>> UpdateService::checkForUpdate(std::chrono::milliseconds timeout) {
+    QList<std::chrono::milliseconds> timeouts{timeout};
+    co_return co_await checkForUpdate(std::move(timeouts));
+}
+
+QCoro::Task<std::optional<UpdateInfo>> UpdateService::checkForUpdate(QList<std::chrono::milliseconds> timeouts) {
     const QString currentVersion = QCoreApplication::applicationVersion();
     if (currentVersion.isEmpty())
         throw ApiError(QStringLiteral("无法读取当前应用版本"), QStringLiteral("UNKNOWN_ERROR"));
     // The queries start at once (a task runs until its first wait) and are then collected in
     // the sources' order; none of them throws.
     std::vector<QCoro::Task<SourceOutcome>> queries;
-    for (const DownloadSource &source : DOWNLOAD_SOURCES())
+    const QList<DownloadSource> sources = DOWNLOAD_SOURCES();
+    for (qsizetype i = 0; i < sources.size(); ++i)
         // A source with only a page address is for downloading by hand: it is not asked.
-        if (source.apiUrl || !source.pageUrl)
-            queries.push_back(ask(source, currentVersion, timeout));
+        if (sources[i].apiUrl || !sources[i].pageUrl)
+            queries.push_back(ask(sources[i], currentVersion, timeouts.value(i, timeouts.isEmpty() ? requestTimeout : timeouts.last())));
     std::vector<SourceOutcome> outcomes;
     for (auto &query : queries)
         outcomes.push_back(co_await std::move(query));

@@ -41,6 +41,10 @@ public:
     // fallback record when no queried source answered. Throws ApiError only when the running
     // application's version cannot be read.
     static QCoro::Task<std::optional<UpdateInfo>> checkForUpdate(std::chrono::milliseconds timeout = requestTimeout);
+    // The same with a time limit for each source in the order of DOWNLOAD_SOURCES(), the last
+    // one for any after it (tests: a silent source is waited out under a short limit while one
+    // that answers keeps a long one).
+    static QCoro::Task<std::optional<UpdateInfo>> checkForUpdate(QList<std::chrono::milliseconds> timeouts);
     // One source: none when its latest release is not newer than `currentVersion`; throws
     // ApiError with the cause's text when it cannot be asked or its answer is unusable.
     static QCoro::Task<std::optional<UpdateInfo>> checkFromSource(DownloadSource source, QString currentVersion,

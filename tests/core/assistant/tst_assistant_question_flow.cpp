@@ -23,10 +23,13 @@ const QString kKey = QStringLiteral("sk-secret-123");
 
 // Limits an answering chat fake never runs into on a loaded machine.
 const ChatTimeouts kAnsweredChat{kAnsweredRequestLimit, kAnsweredRequestLimit, kAnsweredRequestLimit};
-// For a question whose last pass is never answered, or stops being answered: the head and
-// silence limits run out after a few seconds, which the pass before it, answered, stays within
-// on a loaded machine.
+// For a question whose last pass stops being answered after a part: the head and silence
+// limits run out after a few seconds, which the pass before it and the part, answered, stay
+// within on a loaded machine.
 const ChatTimeouts kUnansweredChat{kAnsweredRequestLimit, 3s, 3s};
+// For a question whose later pass is never answered at all: the short head limit of that pass
+// is waited out.
+const ChatTimeouts kSilentPassChat{kAnsweredRequestLimit, kUnansweredRequestLimit, kUnansweredRequestLimit};
 
 // A signed-in user in a workspace with the assistant's objects, the chat fake as the service.
 struct Rig {
@@ -42,6 +45,15 @@ struct Rig {
         flow = std::make_unique<AssistantQuestionFlow>(store, snapshot, tools, chatLimits, replyLimits);
         QObject::connect(flow.get(), &AssistantQuestionFlow::statusTextChanged, flow.get(),
                          [this](const QString &s) { statuses << s; });
+    }
+    // The passes after the first are asked under these limits; the first keeps the flow's own.
+    // The flow says it analyses the tools' results just before it asks a later pass.
+    void useLaterPassLimits(ChatTimeouts chatLimits) {
+        QObject::connect(flow.get(), &AssistantQuestionFlow::statusTextChanged, flow.get(),
+                         [this, chatLimits](const QString &s) {
+                             if (s == QStringLiteral("正在分析日志数据..."))
+                                 flow->setChatTimeoutsForTests(chatLimits);
+                         });
     }
     // Nothing of a case is left on its way when its servers go.
     ~Rig() {
@@ -221,7 +233,10 @@ private slots:
         for (int i = 0; i < calls; ++i)
             pieces << ChatScript::toolCall(i, QStringLiteral("c%1").arg(i), QStringLiteral("search_audit_logs"),
                                            QStringLiteral("{}"), i == calls - 1);
-        rig.chat.enqueue(ChatScript::events(pieces << ChatScript::done()));
+        // A piece each call: at the usual pace between pieces, over a hundred take seconds.
+        ChatScript calling = ChatScript::events(pieces << ChatScript::done());
+        calling.pieceDelayMs = 1;
+        rig.chat.enqueue(calling);
         rig.chat.enqueue(ChatScript::events({ChatScript::content(QStringLiteral("答"), "stop"), ChatScript::done()}));
         const auto searches = [&rig] { return rig.business().requestsTo("GET", "/api/audit-logs").size(); };
         const qsizetype before = searches();
@@ -263,8 +278,10 @@ private slots:
         ChatReplyLimits limits;
         limits.streamBytes = 2000;
         const bool timesOut = starts.startsWith(QStringLiteral("请求超时"));
-        Rig rig(StorageMode::Server, limits, timesOut ? kUnansweredChat : kAnsweredChat);
+        Rig rig(StorageMode::Server, limits, kAnsweredChat);
         FAKE_SERVER_ONLY(rig.ws, "scripts the answers");
+        if (timesOut)
+            rig.useLaterPassLimits(kSilentPassChat);
         rig.start();
         rig.chat.enqueue(toolPass(QStringLiteral("c1"), QStringLiteral("{}"), ChatScript::content(QStringLiteral("先说"))));
         if (kind == QLatin1String("500"))
@@ -400,7 +417,13 @@ private slots:
         if (fails)
             rig.ws.server().script("GET", suppliers, FakeReply::error(500, QStringLiteral("坏了")), -1);
         else
-            rig.ws.server().fault("GET", suppliers, FakeFault::slow(kLateAnswerMs));
+            rig.ws.server().fault("GET", suppliers, FakeFault::heldBack());
+        // The held read comes once the question waits for the load.
+        QObject::connect(rig.flow.get(), &AssistantQuestionFlow::statusTextChanged, rig.flow.get(),
+                         [&rig](const QString &s) {
+                             if (s == QStringLiteral("正在加载业务数据..."))
+                                 rig.ws.server().releaseHeld();
+                         });
         await(rig.store._initializeAndLoadHistory());
         QVERIFY(rig.snapshot._isPreloading());
         rig.ask(QStringLiteral("问"));

@@ -795,12 +795,13 @@ private slots:
         // A restore first: a run asked for meanwhile writes nothing.
         c.clock.advance(10s);
         const QStringList before = c.folder.names();
-        c.ws.server().fault("POST", importPath, FakeFault::slow(kLateAnswerMs));
+        c.ws.server().fault("POST", importPath, FakeFault::heldBack());
         auto second = c.service().restoreBackup(source);
         QTRY_COMPARE(c.ws.server().requestsTo("POST", importPath).size(), qsizetype(2));
         LogCapture skipped;
         QVERIFY(!await(c.service().performAutoBackup()));
         QVERIFY(skipped.contains(QStringLiteral("备份正在进行中，跳过本次")));
+        c.ws.server().releaseHeld();
         QVERIFY(await(std::move(second)).restored);
         QCOMPARE(c.folder.names(), before);
     }

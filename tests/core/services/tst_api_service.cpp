@@ -30,6 +30,15 @@ class TstApiService : public QObject {
         ApiService::resetForTests(fastTimeouts(attempt));
         api().setBaseUrl(baseUrl);
     }
+    // A read whose first attempt meets a silenced answer: that attempt runs under the short limit
+    // it waits out, and the retry, which must be answered, under the long one. A request takes
+    // its attempt's limit as that attempt starts, and the first starts within the call.
+    QCoro::Task<ApiResponse<Json>> readWithFirstAttemptWaitedOut(const QString &path) {
+        ApiService::setTimeoutsForTests(fastTimeouts(kUnansweredRequestLimit));
+        auto read = api().get(path);
+        ApiService::setTimeoutsForTests(fastTimeouts());
+        return read;
+    }
 
 private slots:
     void init() {
@@ -320,7 +329,7 @@ private slots:
     void unansweredFirstAttemptThenSuccess() {
         _server->script("GET", "/api/late", FakeReply::silence());
         _server->script("GET", "/api/late", FakeReply::ok(2));
-        QCOMPARE(await(api().get(QStringLiteral("/api/late"))).data->get<int>(), 2);
+        QCOMPARE(await(readWithFirstAttemptWaitedOut(QStringLiteral("/api/late"))).data->get<int>(), 2);
     }
 
     // The fake's faults on a real route: the route does its work, its answer is lost.
@@ -328,7 +337,7 @@ private slots:
         api().setToken(_server->issueToken(_server->addUser(QStringLiteral("alice"), QStringLiteral("pw"))));
         const QString me = QStringLiteral("/api/auth/me");
         _server->fault("GET", me, FakeFault::silence());
-        QCOMPARE((*await(api().get(me)).data)["username"].get<std::string>(), std::string("alice"));
+        QCOMPARE((*await(readWithFirstAttemptWaitedOut(me)).data)["username"].get<std::string>(), std::string("alice"));
         QCOMPARE(_server->requestsTo("GET", me).size(), 2);
 
         // A dropped connection is retried (Qt may resend a GET on its own first).

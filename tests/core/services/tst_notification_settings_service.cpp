@@ -61,7 +61,7 @@ class TstNotificationSettingsService : public QObject {
 private slots:
     void init() {
         _env = std::make_unique<SignedInServer>(QStringLiteral("alice"), QStringLiteral("secret"), TestServer::OwnFake);
-        // Saves and reads held back for kLateAnswerMs must not time out.
+        // Saves and reads held back must not time out.
         ApiService::resetForTests(fastTimeouts());
         ApiService::instance().setBaseUrl(server().baseUrl());
         _env->state().settingsOf(_env->userId())["deepseek_api_key"] = kApiKey.toStdString();
@@ -161,7 +161,7 @@ private slots:
     // While a save is held back, a reload sends nothing, and an answer to an earlier reload
     // that arrives meanwhile is dropped.
     void reloadWaitsForPendingSaves() {
-        server().fault("PUT", "/api/settings", FakeFault::slow(kLateAnswerMs));
+        server().fault("PUT", "/api/settings", FakeFault::heldBack());
         server().script("GET", "/api/settings", [&] {
             FakeReply r = settingsReply(R"({"show_online_users":1})");
             r.delayMs = 50;
@@ -174,6 +174,7 @@ private slots:
         QCOMPARE(gets(), 1);
         QVERIFY(!service().showOnlineUsers());
         QCOMPARE(_notified, 1);
+        server().releaseHeld();
         QVERIFY(await(std::move(save)));
         QVERIFY(!service().showOnlineUsers());
         QCOMPARE(_notified, 1);
@@ -186,13 +187,11 @@ private slots:
 
     // The same early answer, arriving after the save ended, is applied.
     void reloadAnswerAfterTheSaveIsApplied() {
-        server().script("GET", "/api/settings", [&] {
-            FakeReply r = settingsReply(R"({"show_online_users":1,"notify_device_online":0})");
-            r.delayMs = kLateAnswerMs;
-            return r;
-        }());
+        server().script("GET", "/api/settings", settingsReply(R"({"show_online_users":1,"notify_device_online":0})"));
+        server().fault("GET", "/api/settings", FakeFault::heldBack());
         auto earlier = service().reload();
         QVERIFY(await(service().setShowOnlineUsers(false)));
+        server().releaseHeld();
         await(std::move(earlier));
         QVERIFY(service().showOnlineUsers());
         QVERIFY(!service().notifyDeviceOnline());
@@ -202,7 +201,7 @@ private slots:
     // The first load's answer, arriving while a save is held back, is dropped as a reload's
     // would be: the toggle keeps the value being saved, and the load still counts as done.
     void firstLoadAnswerDuringASaveIsDropped() {
-        server().fault("PUT", "/api/settings", FakeFault::slow(kLateAnswerMs));
+        server().fault("PUT", "/api/settings", FakeFault::heldBack());
         server().script("GET", "/api/settings", [&] {
             FakeReply r = settingsReply(R"({"show_online_users":1})");
             r.delayMs = 50;
@@ -214,6 +213,7 @@ private slots:
         QVERIFY(service().isInitialized());
         QVERIFY(!service().showOnlineUsers());
         QCOMPARE(_notified, 1);
+        server().releaseHeld();
         QVERIFY(await(std::move(save)));
         QVERIFY(!service().showOnlineUsers());
         QCOMPARE(_notified, 1);

@@ -122,9 +122,12 @@ private slots:
         _manifest->script("GET", manifestPath, answer(manifest));
         _listing->script("GET", listingPath, answer(listing));
         pointSources();
-        // Both sources are asked at once under one limit: a source that answers must be able to
-        // on a loaded machine, and a silent one is waited out.
-        const std::optional<UpdateInfo> info = await(UpdateService::checkForUpdate(kAnsweredRequestLimit));
+        // Both sources are asked at once: a source that answers must be able to on a loaded
+        // machine, and a silent one is waited out under the short limit.
+        const QList<std::chrono::milliseconds> timeouts{
+            manifest == QLatin1String("timeout") ? kUnansweredRequestLimit : kAnsweredRequestLimit,
+            listing == QLatin1String("timeout") ? kUnansweredRequestLimit : kAnsweredRequestLimit};
+        const std::optional<UpdateInfo> info = await(UpdateService::checkForUpdate(timeouts));
         QCOMPARE(info ? info->version : QString(), version);
         if (version == QStringLiteral("未知")) {
             QCOMPARE(info->releaseNotes, manifest == QLatin1String("unusable")

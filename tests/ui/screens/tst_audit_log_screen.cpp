@@ -613,13 +613,15 @@ private slots:
         waitIdle();
         QCOMPARE(_screen->model()->logs().size(), 20);
         QSignalSpy ends(_screen.data(), &AuditLogScreen::loadEnded);
-        _ws->server().fault("GET", QStringLiteral("/api/audit-logs"), FakeFault::slow(kLateAnswerMs));
+        _ws->server().fault("GET", QStringLiteral("/api/audit-logs"), FakeFault::heldBack());
         _screen->listView()->scrollToBottom();
         QTRY_COMPARE(logRequests().size(), 2);
         QCOMPARE(logRequests().last().queryValue("page"), QStringLiteral("2"));
         QLineEdit *edit = _screen->searchEdit();
         typeText(edit, QStringLiteral("特别"));
         QTRY_COMPARE(logRequests().size(), 3);
+        QTRY_VERIFY(ends.size() >= 1);
+        _ws->server().releaseHeld(); // the old page comes after the search's answer
         QTRY_COMPARE(ends.size(), 2);
         QCoreApplication::processEvents();
         QCOMPARE(shownIds(), QList<qint64>({46}));

@@ -262,7 +262,7 @@ private slots:
         CustomerDetailScreen *screen = _open();
         ws.server().clearRequests();
 
-        ws.server().fault("GET", QStringLiteral("/api/sales"), FakeFault::slow(kLateAnswerMs));
+        ws.server().fault("GET", QStringLiteral("/api/sales"), FakeFault::heldBack());
         _ranges->answers = {day(5, 10), day(5, 20)};
         clickRangeBox(screen);
         QTRY_COMPARE(ws.server().requestsTo("GET", QStringLiteral("/api/sales")).size(), 1);
@@ -278,6 +278,7 @@ private slots:
         QTRY_VERIFY(!screen->isLoading());
         QCOMPARE(amounts(screen), (QStringList{"+¥20.00", "-¥2.00"}));
         // The slow first answer arrives later and changes nothing.
+        ws.server().releaseHeld();
         QVERIFY(waitForNoWorkInFlight());
         QCoreApplication::processEvents();
         QCOMPARE(amounts(screen), (QStringList{"+¥20.00", "-¥2.00"}));

@@ -234,7 +234,7 @@ private slots:
                  QStringLiteral("10000"));
 
         // A slow load for 05-10, a quick one for 05-20: the second stays, and so does its export.
-        ws.server().fault("GET", QStringLiteral("/api/sales"), FakeFault::slow(kLateAnswerMs));
+        ws.server().fault("GET", QStringLiteral("/api/sales"), FakeFault::heldBack());
         _ranges->answers = {days(5, 10, 5, 10), days(5, 20, 5, 20)};
         clickBox(screen, "dateRangeBox");
         QTRY_COMPARE(ws.server().requestsTo("GET", QStringLiteral("/api/sales")).size(), expected + 1);
@@ -244,6 +244,7 @@ private slots:
         clickBox(screen, "dateRangeBox");
         QTRY_COMPARE(ws.server().requestsTo("GET", QStringLiteral("/api/sales")).size(), expected + 2);
         QTRY_VERIFY(!screen->isLoading());
+        ws.server().releaseHeld(); // the slow load's answer comes after the quick one's
         QVERIFY(waitForNoWorkInFlight());
         QCoreApplication::processEvents();
         QCOMPARE(typesOf(screen->table()->model()).size(), 1);

@@ -225,7 +225,7 @@ private slots:
         remittance(ws, "2024-05-11", 30);
         EmployeeRecordsScreen *screen = _open();
         ws.server().clearRequests();
-        ws.server().fault("GET", QStringLiteral("/api/income"), FakeFault::slow(kLateAnswerMs));
+        ws.server().fault("GET", QStringLiteral("/api/income"), FakeFault::heldBack());
         chooseType(screen, "进账");
         QTRY_COMPARE(ws.server().requestsTo("GET", QStringLiteral("/api/income")).size(), 1);
         ws.server().fault("GET", QStringLiteral("/api/income"), FakeFault::slow(20));
@@ -233,6 +233,7 @@ private slots:
         QTRY_COMPARE(ws.server().requestsTo("GET", QStringLiteral("/api/income")).size(), 2);
         QTRY_VERIFY(!screen->isLoading());
         // The slow first answer comes, and changes nothing.
+        ws.server().releaseHeld();
         QVERIFY(waitForNoWorkInFlight());
         QCoreApplication::processEvents();
         QCOMPARE(typesOf(screen->table()->model()), (QStringList{"汇款"}));

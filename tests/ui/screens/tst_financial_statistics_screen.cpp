@@ -376,7 +376,7 @@ private slots:
         sale("2024-05-03", 10);
         sale("2024-05-04", 20, QStringLiteral("复合肥"));
         open();
-        _ws->server().fault("GET", QStringLiteral("/api/sales"), FakeFault::slow(kLateAnswerMs));
+        _ws->server().fault("GET", QStringLiteral("/api/sales"), FakeFault::heldBack());
         const qsizetype before = _ws->server().requestsTo("GET", QStringLiteral("/api/sales")).size();
         QSignalSpy ended(_screen.data(), &FinancialStatisticsScreen::loadingEnded);
         const auto select = [&](const QString &name) {
@@ -387,6 +387,8 @@ private slots:
         select(QStringLiteral("尿素"));
         QTRY_COMPARE(_ws->server().requestsTo("GET", QStringLiteral("/api/sales")).size(), before + 1);
         select(QStringLiteral("复合肥"));
+        QTRY_VERIFY(ended.count() >= 1);
+        _ws->server().releaseHeld(); // the first load's answer comes after the second load
         QTRY_VERIFY(ended.count() >= 2);
         QCOMPARE(keys(0), QStringList{"2024-05-04"});
         QVERIFY(writtenText(_screen->_exportText()).contains(QStringLiteral("\r\n产品筛选: 复合肥\r\n")));

@@ -515,13 +515,14 @@ void TstIncomeScreen::successSnackBeforeTheReload() {
     openScripted();
     QSignalSpy loadings(_host->screen, &RecordListScreen::loadingEnded);
     _ws->server().clearRequests();
-    _ws->server().fault("GET", QStringLiteral("/api/income"), FakeFault::slow(kLateAnswerMs));
+    _ws->server().fault("GET", QStringLiteral("/api/income"), FakeFault::heldBack());
     _dialogs.recordAnswers.push_back(incomeResult(10, 0, zhang, std::nullopt));
     _host->clickTool("addButton");
     QTRY_COMPARE(_host->snack(), QStringLiteral("进账记录添加成功"));
     // The reload was asked for, and its answer has not come yet.
     QTRY_COMPARE(getsTo("/api/income"), 1);
     QVERIFY(_host->screen->isLoading());
+    _ws->server().releaseHeld();
     _host->waitLoadings(loadings, 1);
     QCOMPARE(_host->count(), QStringLiteral("共 1 条记录"));
 }
@@ -564,12 +565,14 @@ void TstIncomeScreen::staleRecordLoadIsDropped() {
     setUpWorkspace(StorageMode::Server);
     addIncome(incomeFields(1, 0, std::nullopt), 61);
     // The first loading's records come late, with the one record of their time.
-    _ws->server().fault("GET", QStringLiteral("/api/income"), FakeFault::slow(kLateAnswerMs));
+    _ws->server().fault("GET", QStringLiteral("/api/income"), FakeFault::heldBack());
     _host->push(new IncomeScreen(_dialogs.opener(), _dialogs.moneyDialog()));
     QSignalSpy loadings(_host->screen, &RecordListScreen::loadingEnded);
     QTRY_COMPARE(_ws->server().requestsTo("GET", QStringLiteral("/api/income")).size(), qsizetype(1));
     addIncome(incomeFields(2, 0, std::nullopt), 62);
     pull(_host->screen->listView());
+    _host->waitLoadings(loadings, 1);
+    _ws->server().releaseHeld(); // the first loading's records come after the second loading
     _host->waitLoadings(loadings, 2);
     QCOMPARE(sortedIds(_host->shownIds()), QStringList({"61", "62"}));
     QCOMPARE(_host->count(), QStringLiteral("共 2 条记录"));

@@ -478,12 +478,14 @@ private slots:
         sale(zhang, "2024-05-03", 100);
         sale(li, "2024-05-04", 40);
         open<SalesIncomeAnalysisScreen>();
-        _ws->server().fault("GET", QStringLiteral("/api/sales"), FakeFault::slow(kLateAnswerMs));
+        _ws->server().fault("GET", QStringLiteral("/api/sales"), FakeFault::heldBack());
         const qsizetype before = _ws->server().requestsTo("GET", QStringLiteral("/api/sales")).size();
         QSignalSpy ended(_screen.data(), &PartyAnalysisScreen::loadingEnded);
         select(QStringLiteral("张三"));
         QTRY_COMPARE(_ws->server().requestsTo("GET", QStringLiteral("/api/sales")).size(), before + 1);
         select(QStringLiteral("李四"));
+        QTRY_VERIFY(ended.count() >= 1);
+        _ws->server().releaseHeld(); // the first load's answer comes after the second load
         QTRY_VERIFY(ended.count() >= 2);
         QCOMPARE(names(), QStringList{"李四"});
         QCOMPARE(_screen->selectedParty(), std::optional<QString>(QStringLiteral("李四")));

@@ -68,8 +68,8 @@ private slots:
         PartyListPage *screen = _fixture.show(makeList(collection, script));
         _fixture.waitLoaded(screen);
         const QString path = QStringLiteral("/api/") + collection;
-        // Long enough that the checks below run while the answer is held back.
-        _ws->server().fault("POST", path, FakeFault::slow(kLateAnswerMs));
+        // The checks below run while the answer is held back.
+        _ws->server().fault("POST", path, FakeFault::heldBack());
         auto *add = screen->findChild<QToolButton *>(QStringLiteral("addButton"));
         add->click();
         QTRY_COMPARE(_ws->server().requestsTo("POST", path).size(), 1);
@@ -77,6 +77,7 @@ private slots:
         add->click();
         QTest::keyClick(add, Qt::Key_Space);
         QCOMPARE(script->dialogShown.size(), 1);
+        _ws->server().releaseHeld();
         QTRY_VERIFY(add->isEnabled());
         QCOMPARE(snackText(_fixture.window.get()), added);
         QCOMPARE(_ws->server().requestsTo("POST", path).size(), 1);

@@ -269,7 +269,7 @@ private slots:
 
         // The first range's reads are slow, the second's quick: the second stays.
         ws.server().clearRequests();
-        ws.server().fault("GET", QStringLiteral("/api/sales"), FakeFault::slow(kLateAnswerMs));
+        ws.server().fault("GET", QStringLiteral("/api/sales"), FakeFault::heldBack());
         _ranges->answers = {days(5, 10, 5, 10), days(5, 20, 5, 20)};
         clickBox(screen, "dateRangeBox");
         QTRY_COMPARE(ws.server().requestsTo("GET", QStringLiteral("/api/sales")).size(), 1);
@@ -279,6 +279,7 @@ private slots:
         clickBox(screen, "dateRangeBox");
         QTRY_COMPARE(ws.server().requestsTo("GET", QStringLiteral("/api/sales")).size(), 2);
         QTRY_VERIFY(!screen->isLoading());
+        ws.server().releaseHeld(); // the first range's answer comes after the second's
         QVERIFY(waitForNoWorkInFlight());
         QCoreApplication::processEvents();
         QCOMPARE(columnTexts(screen->table()->model(), 0), QStringList{"2024-05-20"});

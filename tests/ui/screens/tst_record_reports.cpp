@@ -512,10 +512,12 @@ private slots:
         sale(QStringLiteral("尿素"), 2, std::nullopt, QStringLiteral("2024-05-02"), 2);
         open(Kind::sales);
         QSignalSpy loads(_screen.data(), &RecordReportScreen::loadingEnded);
-        _ws->server().fault("GET", QStringLiteral("/api/sales"), FakeFault::slow(kLateAnswerMs));
+        _ws->server().fault("GET", QStringLiteral("/api/sales"), FakeFault::heldBack());
         clickInReportSheet(_screen, "sortEntry");
         QTRY_COMPARE(_ws->server().requestsTo("GET", QStringLiteral("/api/sales")).size(), 2);
         clickInReportSheet(_screen, "sortEntry");
+        QTRY_VERIFY(loads.count() >= 1);
+        _ws->server().releaseHeld(); // the first sort's answer comes after the second's
         QTRY_VERIFY(loads.count() >= 2);
         QCOMPARE(label("sortText"), QStringLiteral("排序: 最新在前"));
         QCOMPARE(column(RecordReportCardModel::DateRole), (QStringList{"2024-05-02", "2024-05-01"}));

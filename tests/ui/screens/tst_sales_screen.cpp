@@ -408,7 +408,7 @@ void TstSalesScreen::sheetDuringTheFirstLoadingOffersOnlyAll() {
     _ws->addProduct(QStringLiteral("尿素"), 100);
     addSale(goodsFields(QStringLiteral("尿素"), 1, std::nullopt, QStringLiteral("2024-03-05"), 1));
     // Held back past the sheet's opening and the add button's dialog, however long they take.
-    server().fault("GET", QStringLiteral("/api/sales"), FakeFault::slow(kLateAnswerMs));
+    server().fault("GET", QStringLiteral("/api/sales"), FakeFault::heldBack());
     _host->push(new SalesScreen(_dialogs.opener(), _dialogs.dialog()));
     QVERIFY(_host->screen->isLoading());
     RecordFilterSheet *sheet = openSheet(*_host);
@@ -421,6 +421,7 @@ void TstSalesScreen::sheetDuringTheFirstLoadingOffersOnlyAll() {
     _host->clickTool("addButton");
     QTRY_COMPARE(_dialogs.dialogProducts.size(), 1);
     QVERIFY(_dialogs.dialogProducts.first().isEmpty());
+    server().releaseHeld();
     _host->waitLoaded();
 }
 
@@ -813,12 +814,14 @@ void TstSalesScreen::overtakenRefreshIsDropped() {
     openScripted();
     QSignalSpy loadings(_host->screen, &RecordListScreen::loadingEnded);
     // The refresh reads the list before the save and answers after the save's loading.
-    server().fault("GET", QStringLiteral("/api/sales"), FakeFault::slow(kLateAnswerMs));
+    server().fault("GET", QStringLiteral("/api/sales"), FakeFault::heldBack());
     pull(_host->screen->listView());
     QTRY_COMPARE(server().requestsTo("GET", QStringLiteral("/api/sales")).size(), 2);
     _dialogs.recordAnswers.push_back(saleResult(QStringLiteral("尿素"), 2));
     _host->clickTool("addButton");
     QTRY_COMPARE(_host->snack(), QStringLiteral("销售记录添加成功"));
+    _host->waitLoadings(loadings, 1);
+    server().releaseHeld(); // the refresh answers after the save's loading
     _host->waitLoadings(loadings, 2);
     QVERIFY(waitForNoWorkInFlight());
     QCoreApplication::processEvents();

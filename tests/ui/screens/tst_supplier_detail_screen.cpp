@@ -301,7 +301,7 @@ private slots:
         purchase(ws, "2024-05-20", 1, 20);
         SupplierDetailScreen *screen = _open();
         ws.server().clearRequests();
-        ws.server().fault("GET", QStringLiteral("/api/purchases"), FakeFault::slow(kLateAnswerMs));
+        ws.server().fault("GET", QStringLiteral("/api/purchases"), FakeFault::heldBack());
         _ranges->answers = {days(QDate(2024, 5, 10), QDate(2024, 5, 10)), days(QDate(2024, 5, 20), QDate(2024, 5, 20))};
         clickRangeBox(screen);
         QTRY_COMPARE(ws.server().requestsTo("GET", QStringLiteral("/api/purchases")).size(), 1);
@@ -312,6 +312,7 @@ private slots:
         clickRangeBox(screen);
         QTRY_VERIFY(!screen->isLoading());
         QCOMPARE(amounts(screen), QStringList{"+¥20.00"});
+        ws.server().releaseHeld(); // the slow first answer comes after the second
         QVERIFY(waitForNoWorkInFlight());
         QCoreApplication::processEvents();
         QCOMPARE(amounts(screen), QStringList{"+¥20.00"});

@@ -248,7 +248,7 @@ private slots:
         QCOMPARE(ws.server().requestsTo("GET", QStringLiteral("/api/purchases")).last().queryValue(QStringLiteral("page_size")),
                  QStringLiteral("10000"));
 
-        ws.server().fault("GET", QStringLiteral("/api/purchases"), FakeFault::slow(kLateAnswerMs));
+        ws.server().fault("GET", QStringLiteral("/api/purchases"), FakeFault::heldBack());
         _ranges->answers = {days(5, 10, 5, 10), days(5, 20, 5, 20)};
         clickBox(screen, "dateRangeBox");
         QTRY_COMPARE(ws.server().requestsTo("GET", QStringLiteral("/api/purchases")).size(), expected + 1);
@@ -256,6 +256,7 @@ private slots:
         clickBox(screen, "dateRangeBox");
         QTRY_COMPARE(ws.server().requestsTo("GET", QStringLiteral("/api/purchases")).size(), expected + 2);
         QTRY_VERIFY(!screen->isLoading());
+        ws.server().releaseHeld(); // the slow load's answer comes after the quick one's
         QVERIFY(waitForNoWorkInFlight());
         QCoreApplication::processEvents();
         QCOMPARE(typesOf(screen->table()->model()).size(), 1);

@@ -230,15 +230,15 @@ private slots:
         QCOMPARE(visible<LoadFailureBar>("loadFailureBar")->textLabel()->text(), QStringLiteral("获取系统通知历史失败: 坏了"));
 
         // Two loads at once: the later one is shown even when the earlier answers last.
-        FakeReply slow = FakeReply::ok(page({notice(7, nullptr)}, 1, 1, 1));
-        slow.delayMs = kLateAnswerMs;
-        _server->script("GET", kHistory, slow);
+        _server->script("GET", kHistory, FakeReply::ok(page({notice(7, nullptr)}, 1, 1, 1)));
         _server->script("GET", kHistory, FakeReply::ok(page({notice(8, nullptr)}, 1, 1, 1)));
+        _server->fault("GET", kHistory, FakeFault::heldBack());
         _screen->_loadNotifications(1);
         QTRY_COMPARE(historyGets(), 4);
         _screen->_loadNotifications(1);
         QTRY_COMPARE(titles(), QStringList{"通知8"});
         // The slow earlier answer lands now.
+        _server->releaseHeld();
         QVERIFY(waitForNoWorkInFlight());
         QCoreApplication::processEvents();
         QCOMPARE(titles(), QStringList{"通知8"});

@@ -253,7 +253,7 @@ private slots:
     void overtakenLoadIsDropped() {
         setUpWorkspace(StorageMode::Server);
         sale(QStringLiteral("尿素"), 1, std::nullopt, QStringLiteral("2024-05-01"), 1);
-        _ws->server().fault("GET", QStringLiteral("/api/sales"), FakeFault::slow(kLateAnswerMs));
+        _ws->server().fault("GET", QStringLiteral("/api/sales"), FakeFault::heldBack());
         open(false);
         QSignalSpy loads(_screen.data(), &TotalSalesReportScreen::loadingEnded);
         QTRY_COMPARE(_ws->server().requestsTo("GET", QStringLiteral("/api/sales")).size(), 1);
@@ -263,6 +263,8 @@ private slots:
         later["id"] = _ws->server().state().nextRecordId++;
         _ws->insertRecord(QStringLiteral("sales"), later);
         sheet(ReportFilterSheet::kRefresh);
+        QTRY_VERIFY(loads.count() >= 1);
+        _ws->server().releaseHeld(); // the first load's answer comes after the refresh's
         QTRY_VERIFY(loads.count() >= 2);
         QVERIFY(waitForNoWorkInFlight());
         QCOMPARE(cardColumn(TotalSalesCardModel::ProductRole), (QStringList{"磷肥", "尿素"}));

@@ -152,10 +152,13 @@ private slots:
         QTRY_COMPARE(checkSubtitle(s), QStringLiteral("检查更新失败: 无法读取当前应用版本"));
         QCoreApplication::setApplicationVersion(QStringLiteral("2.4.0"));
         // Held back past the second press, which must find the check still running.
-        FakeReply slow = release(QStringLiteral("2.4.0"));
-        slow.delayMs = kLateAnswerMs;
-        _releases->script("GET", manifestPath, slow, 2);
-        _releases->script("GET", listingPath, slow, 2);
+        _releases->script("GET", manifestPath, release(QStringLiteral("2.4.0")), 2);
+        _releases->script("GET", listingPath, release(QStringLiteral("2.4.0")), 2);
+        const auto holdBothSources = [this] {
+            _releases->fault("GET", manifestPath, FakeFault::heldBack());
+            _releases->fault("GET", listingPath, FakeFault::heldBack());
+        };
+        holdBothSources();
         check(s);
         QVERIFY(s->isCheckingUpdate());
         QCOMPARE(checkSubtitle(s), QStringLiteral("检查是否有新版本可用"));
@@ -163,10 +166,12 @@ private slots:
         QTRY_COMPARE(releaseRequests(), 2);
         check(s);
         QVERIFY(s->isCheckingUpdate());
+        _releases->releaseHeld();
         QVERIFY(waitForNoWorkInFlight());
         QCOMPARE(releaseRequests(), 2);
         QTRY_COMPARE(snackText(window()), QStringLiteral("当前已是最新版本"));
 
+        holdBothSources();
         check(s);
         QTRY_COMPARE(releaseRequests(), 4);
         QPointer<VersionInfoScreen> guard(s);
@@ -174,6 +179,7 @@ private slots:
         _fixture.shell->navigator->pop();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!guard);
+        _releases->releaseHeld();
         QVERIFY(waitForNoWorkInFlight()); // the check ends after the page has gone
         QCoreApplication::processEvents();
         // No new message: at most the one of the first check is still on view.

@@ -395,15 +395,14 @@ private slots:
     // snack bar, which names the failure; the list stays.
     void failedFullLoadKeepsWhatLoaded() {
         f.addCloud(QStringLiteral("甲"));
-        // The first attempt's failure comes well after the list is shown; its retry's at once.
-        FakeReply late = FakeReply::error(500, QStringLiteral("服务器开小差"));
-        late.delayMs = kLateAnswerMs;
-        f.server().script("GET", QStringLiteral("/api/auth/me"), late);
+        // The first attempt's failure comes after the list is shown; its retry's at once.
         f.server().script("GET", QStringLiteral("/api/auth/me"), FakeReply::error(500, QStringLiteral("服务器开小差")), -1);
+        f.server().fault("GET", QStringLiteral("/api/auth/me"), FakeFault::heldBack());
         auto *screen = new WorkspaceDashboardScreen();
         f.navigator->push(screen);
         QTRY_COMPARE(screen->model()->rowCount(), 1);
         QCOMPARE(f.snackText(), QString());
+        f.server().releaseHeld();
         QTRY_COMPARE(f.snackText(), QStringLiteral("加载数据失败: 服务器开小差"));
         QVERIFY(!screen->isLoading());
         QVERIFY(screen->list()->isVisible());

@@ -183,11 +183,12 @@ private slots:
         // meanwhile starts no second export.
         const QString workspacePath = QStringLiteral("/api/workspaces/%1").arg(_workspaceId);
         _server->server().clearRequests();
-        _server->server().fault("GET", workspacePath, FakeFault::slow(kLateAnswerMs));
+        _server->server().fault("GET", workspacePath, FakeFault::heldBack());
         QTest::mouseClick(entry, Qt::LeftButton);
         QTRY_COMPARE(_server->server().requestsTo("GET", workspacePath).size(), 1);
         QVERIFY(!entry->isEnabled());
         QTest::mouseClick(entry, Qt::LeftButton);
+        _server->server().releaseHeld();
         QDialog *sheet = nullptr;
         QTRY_VERIFY((sheet = _shell->window->findChild<QDialog *>(QStringLiteral("exportActionSheet"))) && sheet->isVisible());
         QTest::mouseClick(sheet->findChild<QPushButton *>(QStringLiteral("shareRow")), Qt::LeftButton);
@@ -482,7 +483,7 @@ private slots:
     void theProgressDialogHoldsAndClosingTheScreenShowsNothing() {
         serverWorkspace("owner");
         FAKE_SERVER_ONLY(*_server, "slows the import down");
-        _server->server().fault("POST", QStringLiteral("/api/workspaces/%1/import-data").arg(_workspaceId), FakeFault::slow(kLateAnswerMs));
+        _server->server().fault("POST", QStringLiteral("/api/workspaces/%1/import-data").arg(_workspaceId), FakeFault::heldBack());
         WorkspaceDataManagementScreen *screen = open();
         QPointer<WorkspaceDataManagementScreen> guard(screen);
         QTest::mouseClick(startImport(screen, JsonUtils::dumpUtf8(exportFile(_server->username(), _workspaceId)))
@@ -496,6 +497,7 @@ private slots:
         QVERIFY(progress->isVisible());
         QVERIFY(_shell->navigator->pop());
         QTRY_VERIFY(!guard);
+        _server->server().releaseHeld(); // the import ends after its screen has gone
         QVERIFY(waitForNoWorkInFlight());
         QTRY_VERIFY(!_shell->window->findChild<ProgressDialog *>() || !_shell->window->findChild<ProgressDialog *>()->isVisible());
         QCOMPARE(snackBar(), QStringLiteral("<none>"));

@@ -649,9 +649,14 @@ private slots:
         trigger(s, "ownerMenu", "delete");
         PasswordConfirmDialog *d = passwordDialog(s);
         d->passwordField()->setText(QStringLiteral("secret"));
+        // The check is the one request of the deletion: a silenced one is waited out under the
+        // short limit.
+        std::optional<UnansweredRequestLimit> silenced;
+        if (refusal == QLatin1String("timeout"))
+            silenced.emplace();
         QTest::mouseClick(d->confirmButton(), Qt::LeftButton);
-        // The time-out shares its limit with the screen's answered requests: it is waited out.
         QTRY_VERIFY(f.snackText().startsWith(QStringLiteral("删除 Workspace 失败: ")));
+        silenced.reset();
         if (!message.isEmpty())
             QCOMPARE(f.snackText(), message);
         else

@@ -407,13 +407,14 @@ private slots:
     // Only the load started last is applied: a slow first load is dropped.
     void newestLoadWins() {
         seed(2, true);
-        server().fault("GET", "/api/notifications", FakeFault::slow(kLateAnswerMs));
+        server().fault("GET", "/api/notifications", FakeFault::heldBack());
         NotificationListSheet *s = openSheet();
         QTRY_COMPARE(server().requestsTo("GET", "/api/notifications").size(), 1);
         _env->state().notifications.append(notification(3, _env->userId(), _workspace, true));
         s->findChild<QAction *>("refreshAction")->trigger();
         QTRY_COMPARE(title(), QStringLiteral("通知 (3)"));
         // The slow first answer lands after the second.
+        server().releaseHeld();
         QVERIFY(waitForNoWorkInFlight());
         QCoreApplication::processEvents();
         QCOMPARE(title(), QStringLiteral("通知 (3)"));
