@@ -89,10 +89,6 @@ private slots:
         const QString lan = _b->baseUrl() + QStringLiteral("/");
         setAddresses(closedPortUrl(), silent.baseUrl(), lan);
         _b->addUser(QStringLiteral("alice"), QStringLiteral("p"));
-        // The silent address's probe is waited out under the short limit; once it has reached
-        // that server, what follows (the next probe, the sign-in) is answered under the long one.
-        std::optional<UnansweredRequestLimit> silenced(std::in_place);
-        QObject::connect(&silent, &QTcpServer::newConnection, &silent, [&silenced] { silenced.reset(); });
         const LoginResponse r = await(auth().login(QStringLiteral("Alice"), QStringLiteral("p")));
         QCOMPARE(r.user.username, QStringLiteral("alice"));
         QCOMPARE(prefs().getString(QStringLiteral("server_url")), lan); // as listed, "/" kept
