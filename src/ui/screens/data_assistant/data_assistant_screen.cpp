@@ -129,14 +129,19 @@ DataAssistantScreen::DataAssistantScreen(DataAssistantIntervals intervals, QWidg
             _glide->setEndValue(bar->maximum());
             _glide->start();
         } else {
+            _scrollingItself = true;
             bar->setValue(bar->maximum());
+            _scrollingItself = false;
         }
     });
     _glide = new QVariantAnimation(this);
     _glide->setDuration(int(intervals.glide.count()));
     _glide->setEasingCurve(QEasingCurve::OutCubic);
-    connect(_glide, &QVariantAnimation::valueChanged, this,
-            [this](const QVariant &v) { _list->verticalScrollBar()->setValue(v.toInt()); });
+    connect(_glide, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
+        _scrollingItself = true;
+        _list->verticalScrollBar()->setValue(v.toInt());
+        _scrollingItself = false;
+    });
     _syncTimer.setSingleShot(true);
     _syncTimer.setInterval(0);
     connect(&_syncTimer, &QTimer::timeout, this, &DataAssistantScreen::_syncBubbles);
@@ -222,6 +227,18 @@ void DataAssistantScreen::_buildChat(QWidget *page) {
     _list->setStyleSheet(QStringLiteral("QListView { background: #F5F5F5; } QListView::item { background: transparent; }"));
     _list->viewport()->installEventFilter(this);
     _list->verticalScrollBar()->setSingleStep(24);
+    QScrollBar *bar = _list->verticalScrollBar();
+    connect(bar, &QScrollBar::valueChanged, this, [this, bar](int value) {
+        if (!_scrollingItself && value < bar->maximum())
+            _followingEnd = false; // the user scrolled away
+    });
+    connect(bar, &QScrollBar::rangeChanged, this, [this, bar](int, int maximum) {
+        if (!_followingEnd || _scrollTimer.isActive() || _glide->state() == QAbstractAnimation::Running)
+            return;
+        _scrollingItself = true;
+        bar->setValue(maximum);
+        _scrollingItself = false;
+    });
     _longPress->watch(_list->viewport());
     connect(_longPress, &LongPressFilter::longPressed, this, [this](QWidget *widget, QPoint at) {
         if (widget == _list->viewport()) {
@@ -374,6 +391,7 @@ void DataAssistantScreen::_copyToClipboard(const QString &text) {
 
 void DataAssistantScreen::_scrollToBottom(bool animate) {
     _scrollAnimated = animate;
+    _followingEnd = true;
     _scrollTimer.start(); // one pending scroll: a later request replaces it
 }
 
@@ -475,7 +493,8 @@ void DataAssistantScreen::_bubbleHeightChanged(AnswerBubble *bubble) {
     if (row < 0)
         return;
     QScrollBar *bar = _list->verticalScrollBar();
-    const bool following = _scrollTimer.isActive() || _glide->state() == QAbstractAnimation::Running || bar->value() >= bar->maximum();
+    const bool following = _followingEnd || _scrollTimer.isActive() || _glide->state() == QAbstractAnimation::Running ||
+                           bar->value() >= bar->maximum();
     _delegate->remeasure(_store._messages().index(row));
     _longPress->watch(bubble); // its new views
     if (following && !_scrollTimer.isActive())

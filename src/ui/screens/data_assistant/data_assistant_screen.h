@@ -105,6 +105,10 @@ private:
     QTimer _repaintTimer;
     QTimer _scrollTimer;
     bool _scrollAnimated = false;
+    // Asked to the end and not scrolled away since: the list's range, which grows after the
+    // scroll as rows are measured again, takes the view with it.
+    bool _followingEnd = false;
+    bool _scrollingItself = false;
     QVariantAnimation *_glide = nullptr;
     QTimer _refreshTurn;
     int _refreshAngle = 0;
