@@ -129,19 +129,13 @@ DataAssistantScreen::DataAssistantScreen(DataAssistantIntervals intervals, QWidg
             _glide->setEndValue(bar->maximum());
             _glide->start();
         } else {
-            _scrollingItself = true;
-            bar->setValue(bar->maximum());
-            _scrollingItself = false;
+            _scrollItselfTo(bar->maximum());
         }
     });
     _glide = new QVariantAnimation(this);
     _glide->setDuration(int(intervals.glide.count()));
     _glide->setEasingCurve(QEasingCurve::OutCubic);
-    connect(_glide, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
-        _scrollingItself = true;
-        _list->verticalScrollBar()->setValue(v.toInt());
-        _scrollingItself = false;
-    });
+    connect(_glide, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) { _scrollItselfTo(v.toInt()); });
     _syncTimer.setSingleShot(true);
     _syncTimer.setInterval(0);
     connect(&_syncTimer, &QTimer::timeout, this, &DataAssistantScreen::_syncBubbles);
@@ -232,12 +226,9 @@ void DataAssistantScreen::_buildChat(QWidget *page) {
         if (!_scrollingItself && value < bar->maximum())
             _followingEnd = false; // the user scrolled away
     });
-    connect(bar, &QScrollBar::rangeChanged, this, [this, bar](int, int maximum) {
-        if (!_followingEnd || _scrollTimer.isActive() || _glide->state() == QAbstractAnimation::Running)
-            return;
-        _scrollingItself = true;
-        bar->setValue(maximum);
-        _scrollingItself = false;
+    connect(bar, &QScrollBar::rangeChanged, this, [this](int, int maximum) {
+        if (_followingEnd && !_scrollTimer.isActive() && _glide->state() != QAbstractAnimation::Running)
+            _scrollItselfTo(maximum);
     });
     _longPress->watch(_list->viewport());
     connect(_longPress, &LongPressFilter::longPressed, this, [this](QWidget *widget, QPoint at) {
@@ -393,6 +384,12 @@ void DataAssistantScreen::_scrollToBottom(bool animate) {
     _scrollAnimated = animate;
     _followingEnd = true;
     _scrollTimer.start(); // one pending scroll: a later request replaces it
+}
+
+void DataAssistantScreen::_scrollItselfTo(int value) {
+    _scrollingItself = true;
+    _list->verticalScrollBar()->setValue(value);
+    _scrollingItself = false;
 }
 
 int DataAssistantScreen::bubbleWidgetCount() const {

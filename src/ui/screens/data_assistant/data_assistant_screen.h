@@ -60,6 +60,8 @@ public:
 
     void _copyToClipboard(const QString &text);
     void _scrollToBottom(bool animate = false);
+    // Moves the list as the screen's own scroll, which does not count as the user scrolling away.
+    void _scrollItselfTo(int value);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
