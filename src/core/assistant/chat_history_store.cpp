@@ -41,14 +41,14 @@ struct ChatHistoryStore::PutChain {
     std::optional<WorkspaceKey> workspace;
     std::shared_ptr<MadeOnce<QString>> waiting; // the newest text not yet sent
     quint64 clearings = 0;
-    bool running = false;
-    QFuture<void> ended; // of the run under way
+    QFuture<void> ended; // of the last run: finished, or none yet, when no run is under way
+
+    bool running() const { return !ended.isFinished(); }
 
     static QCoro::Task<> run(std::shared_ptr<PutChain> chain) {
         QPromise<void> ending;
         ending.start();
         chain->ended = ending.future();
-        chain->running = true;
         while (chain->waiting) {
             std::shared_ptr<MadeOnce<QString>> made = std::move(chain->waiting);
             chain->waiting.reset();
@@ -71,7 +71,6 @@ struct ChatHistoryStore::PutChain {
                 printLine(QStringLiteral("⚠ 同步问答记录到服务器失败: ") + failureTextForm(e));
             }
         }
-        chain->running = false;
         ending.finish();
     }
 };
@@ -81,7 +80,7 @@ ChatHistoryStore::ChatHistoryStore(AssistantDataSnapshot *snapshot, QObject *par
 
 ChatHistoryStore::~ChatHistoryStore() = default;
 
-bool ChatHistoryStore::isSyncing() const { return _puts->running; }
+bool ChatHistoryStore::isSyncing() const { return _puts->running(); }
 
 QString ChatHistoryStore::welcomeText() {
     return QStringLiteral("欢迎使用数据分析助手！\n我可以帮您分析当前 Workspace 中的业务数据、操作记录等信息。");
@@ -271,7 +270,7 @@ void ChatHistoryStore::_saveChatHistory() {
 void ChatHistoryStore::_sendToServer(std::shared_ptr<MadeOnce<QString>> text) {
     _puts->workspace = _workspace;
     _puts->waiting = std::move(text); // a text still waiting is replaced by the newer one
-    if (!_puts->running)
+    if (!_puts->running())
         detached(PutChain::run(_puts), QStringLiteral("⚠ 同步问答记录到服务器失败: "));
 }
 
@@ -288,7 +287,7 @@ QCoro::Task<> ChatHistoryStore::_clearStoredHistory() {
             // if the screen closes meanwhile.
             const WorkspaceKey workspace = *_workspace;
             const std::shared_ptr<PutChain> puts = _puts;
-            if (puts->running)
+            if (puts->running())
                 co_await QFuture<void>(puts->ended);
             try {
                 if (!ApiService::instance().reachesServerOf(workspace))
