@@ -155,11 +155,13 @@ inline QStringList serverReads(FakeBusinessServer &server) {
     return paths;
 }
 
-// The writes that reached the server ("PUT /api/sales/1").
+// The writes that reached the server ("PUT /api/sales/1"). The session's heartbeat, a timer's
+// POST every 30 s, is no screen's write: on a slow machine it falls within a step's window.
 inline QStringList serverWrites(FakeBusinessServer &server) {
     QStringList out;
     for (const FakeRequest &r : server.requests())
-        if (r.method != "GET" && r.method != "HEAD" && r.method != "OPTIONS")
+        if (r.method != "GET" && r.method != "HEAD" && r.method != "OPTIONS" &&
+            !(r.method == "POST" && r.path == QLatin1String("/api/users/heartbeat")))
             out << QString::fromLatin1(r.method) + QLatin1Char(' ') + r.path;
     return out;
 }
