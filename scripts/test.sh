@@ -6,7 +6,7 @@
 #   SANITIZE=1  builds with AddressSanitizer + UBSan (no benchmarks); any report fails the run
 #   TESTS       a ctest -R pattern: only the tests it matches are built and run (default: all)
 #   VALDRIN_CCACHE=OFF  compiles without ccache (CI: its cache starts empty)
-#   TEST_OBJECTS_FROM  a build folder of this tree whose test programs' objects are linked, not compiled again
+#   TEST_OBJECTS_FROM  a build folder of this tree whose test code is linked, not compiled again
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -37,7 +37,7 @@ if [ "${SANITIZE:-0}" = 1 ]; then
 else
   CMAKE_ARGS+=(-DVALDRIN_SANITIZE=OFF)
 fi
-# TEST_OBJECTS_FROM names a build folder of this tree and compiler whose test programs' objects
+# TEST_OBJECTS_FROM names a build folder of this tree and compiler whose test code (its objects)
 # this build links instead of compiling its own (CI's sanitized pass takes the plain pass's).
 if [ -n "${TEST_OBJECTS_FROM:-}" ]; then
   # Its objects must be of this tree: it is brought up to date first (CI: nothing left to do).

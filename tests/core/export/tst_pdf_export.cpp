@@ -138,8 +138,9 @@ QString supplierStatementCsv() {
     return SupplierStatementCsv::build(input, systemClock());
 }
 
-// The font folder of the built application, where the build put the shipped Noto Sans SC files.
-const QString shippedFontDir = QStringLiteral(VALDRIN_SHIPPED_FONT_DIR);
+// The font folder of the built application, where the build put the shipped Noto Sans SC files
+// (ctest names it, so that this program is the same in every build folder).
+const QString shippedFontDir = qEnvironmentVariable("VALDRIN_SHIPPED_FONT_DIR");
 
 // A build on a machine that could not fetch the typeface carries none (the build said so).
 bool fontShipped() { return QFile::exists(shippedFontDir + QStringLiteral("/NotoSansSC-Regular.ttf")); }
@@ -155,6 +156,9 @@ ChineseFontLoader::Options noSources() {
 class TstPdfExport : public QObject {
     Q_OBJECT
 private slots:
+    // Unnamed, every case of the shipped font would be skipped as if the build carried none.
+    void initTestCase() { QVERIFY2(!shippedFontDir.isEmpty(), "VALDRIN_SHIPPED_FONT_DIR is not set: run through ctest"); }
+
     void init() { _env = std::make_unique<TestEnvironment>(); }
     void cleanup() { _env.reset(); }
 

@@ -265,7 +265,10 @@ private slots:
                 settings.setValue(QString::fromLatin1(key), closed);
         }
         app.setProcessEnvironment(environment);
-        app.start(QStringLiteral(VALDRIN_APP_PATH), {});
+        // ctest names the built application, so that this program is the same in every build folder.
+        const QString appPath = qEnvironmentVariable("VALDRIN_APP_PATH");
+        QVERIFY2(!appPath.isEmpty(), "VALDRIN_APP_PATH is not set: run through ctest");
+        app.start(appPath, {});
         QVERIFY(app.waitForStarted());
         QVERIFY(app.waitForFinished(20000));
         const QString output = QString::fromUtf8(app.readAllStandardError() + app.readAllStandardOutput());
