@@ -827,12 +827,15 @@ void ScreenTour::run(const TourOptions &options, const Visitor &visit) {
         if (options.dialogsOnly || !wanted(options, name) || !mine())
             continue;
         const SignedOutWhileShown signedOut(route == QLatin1String("/"));
+        // A sweep opens the route itself, as often as it likes: its first opening is the visit.
+        if (options.afterRoute) {
+            options.afterRoute(name, route, window.get(), shop.server());
+            continue;
+        }
         navigator->pushNamedAndRemoveAll(route);
         settle();
         closeWindowsOver(window.get());
         visit(name, window.get());
-        if (options.afterRoute)
-            options.afterRoute(name, route, window.get(), shop.server());
     }
     for (const DialogStep &step : dialogSteps()) {
         if (options.routesOnly)
@@ -842,35 +845,51 @@ void ScreenTour::run(const TourOptions &options, const Visitor &visit) {
             !mine())
             continue;
         FakeBusinessServer &server = shop.server();
-        if (step.arrange)
-            step.arrange(server);
         const SignedOutWhileShown signedOut(QLatin1String(step.route) == QLatin1String("/"));
-        navigator->pushNamedAndRemoveAll(QString::fromLatin1(step.route));
-        settle();
-        closeWindowsOver(window.get());
-        const bool opened = step.openOnServer ? step.openOnServer(window.get(), server) : step.open(window.get());
-        // A step that did not reach its dialog fails: the screen beneath is not that dialog.
-        if (!opened) {
-            qWarning().noquote() << QStringLiteral("gallery: %1 could not be opened").arg(name);
-            if (options.notOpened)
-                options.notOpened(name);
-        } else if (!step.write) {
-            visit(name, window.get());
-        }
-        closeWindowsOver(window.get());
-        if (opened && options.afterDialog && !step.scriptsTheServer()) {
+        QWidget *w = window.get();
+        if (options.afterDialog && !step.scriptsTheServer()) {
+            // A sweep opens the step itself, as often as it likes: its first opening is the visit,
+            // and a step it could not open is told as one the walk could not open.
+            auto firstOpening = std::make_shared<std::optional<bool>>();
             DialogVisit dialog{name, QString::fromLatin1(step.route), step.confirmEndsTheSession, {}, {}};
-            QWidget *w = window.get();
             if (step.write)
                 dialog.write = [&step, w] { step.write(w); };
-            dialog.reopen = [&step, w](const std::function<void()> &beforeSteps) {
+            dialog.reopen = [&step, w, firstOpening](const std::function<void()> &beforeSteps) {
                 const SignedOutWhileShown signedOut(QLatin1String(step.route) == QLatin1String("/"));
                 ScreenTour::openRoute(w, QString::fromLatin1(step.route));
                 if (beforeSteps)
                     beforeSteps();
-                return step.open(w);
+                const bool opened = step.open(w);
+                if (!firstOpening->has_value())
+                    *firstOpening = opened;
+                return opened;
             };
             options.afterDialog(dialog, w, server);
+            // A sweep that had nothing to open it for (a sign-out it does not confirm) still
+            // finds whether the step opens.
+            if (!firstOpening->has_value())
+                dialog.reopen({});
+            closeWindowsOver(w);
+            if (!**firstOpening) {
+                qWarning().noquote() << QStringLiteral("gallery: %1 could not be opened").arg(name);
+                if (options.notOpened)
+                    options.notOpened(name);
+            }
+        } else {
+            if (step.arrange)
+                step.arrange(server);
+            navigator->pushNamedAndRemoveAll(QString::fromLatin1(step.route));
+            settle();
+            closeWindowsOver(w);
+            const bool opened = step.openOnServer ? step.openOnServer(w, server) : step.open(w);
+            // A step that did not reach its dialog fails: the screen beneath is not that dialog.
+            if (!opened) {
+                qWarning().noquote() << QStringLiteral("gallery: %1 could not be opened").arg(name);
+                if (options.notOpened)
+                    options.notOpened(name);
+            } else if (!step.write) {
+                visit(name, w);
+            }
             closeWindowsOver(w);
         }
         if (step.scriptsTheServer()) {

@@ -25,7 +25,8 @@ struct DialogVisit {
     // Confirming this dialog signs the user out: the walk could not go on after it.
     bool confirmEndsTheSession = false;
     // Opens the step's route afresh (as ScreenTour::openRoute), calls `beforeSteps` once the route
-    // has loaded, then takes the step's own steps to its dialog: true when they reached it.
+    // has loaded, then takes the step's own steps to its dialog: true when they reached it. Its
+    // first call is the step's visit.
     std::function<bool(const std::function<void()> &beforeSteps)> reopen;
     // The user's act that writes, for a write made on the route itself (a switch) with no dialog
     // over it; empty: the dialog's main action writes.
@@ -52,14 +53,16 @@ struct TourOptions {
     bool routesOnly = false;
     // Each attempt of a request waits this long for its answer.
     std::chrono::milliseconds attemptTimeout{15000};
-    // Called after a route's visit with its route ("/sales") and the fake server of the walk (a
-    // local workspace's account server): a sweep opens the route again with its reads failing
-    // (ScreenTour::openRoute), as often as it likes.
+    // Called in place of a route's visit with its route ("/sales") and the fake server of the walk
+    // (a local workspace's account server): a sweep opens the route itself, with its reads failing
+    // or not (ScreenTour::openRoute), as often as it likes. The visitor is not called for it.
     std::function<void(const QString &name, const QString &route, QWidget *window, FakeBusinessServer &server)> afterRoute;
     // Walks the dialog steps only, not the routes.
     bool dialogsOnly = false;
-    // Called after a dialog step's visit (a step that scripts the server itself aside): a sweep
-    // opens the step again, as often as it likes, with its reads or its write failing.
+    // Called in place of a dialog step's visit (a step that scripts the server itself aside): a
+    // sweep opens the step itself (DialogVisit::reopen), as often as it likes, with its reads or
+    // its write failing or not. The visitor is not called for it; a step whose first opening did
+    // not reach its dialog is told to `notOpened`.
     std::function<void(const DialogVisit &step, QWidget *window, FakeBusinessServer &server)> afterDialog;
 };
 

@@ -259,13 +259,14 @@ QStringList faultsAfterRefusal(QWidget *window) {
 // What opening the step reads once its route has loaded: the server's paths, and how many
 // reads of the file.
 struct OpeningReads {
+    bool opened = false;
     QStringList paths;
     int selects = 0;
 };
 
 OpeningReads readsOfOpening(const DialogVisit &step, FakeBusinessServer &server) {
     auto selects = std::make_shared<std::atomic_int>(0);
-    step.reopen([&server, selects] {
+    const bool opened = step.reopen([&server, selects] {
         server.clearRequests();
         DatabaseHelper::instance().setStatementObserverForTests([selects](const QString &sql) {
             if (sql.startsWith(QLatin1String("SELECT")))
@@ -273,14 +274,15 @@ OpeningReads readsOfOpening(const DialogVisit &step, FakeBusinessServer &server)
         });
     });
     DatabaseHelper::instance().setStatementObserverForTests({});
-    return {serverReads(server), selects->load()};
+    return {opened, serverReads(server), selects->load()};
 }
 
 // The step opened again with every read it makes of its own failing in each of `shapes`.
 void sweepStepReads(const DialogVisit &step, QWidget *window, FakeBusinessServer &server, bool serverWorkspace,
                     const QList<FailureShape> &shapes, DialogSweepResult &result) {
     const OpeningReads first = readsOfOpening(step, server);
-    if (serverWorkspace ? first.paths.isEmpty() : first.selects == 0)
+    // A step that could not be opened is the tour's to tell.
+    if (!first.opened || (serverWorkspace ? first.paths.isEmpty() : first.selects == 0))
         return;
     // A timer's read (the poll of who is online, every 30 s) may fall within one opening of a
     // step that reads nothing: its failure then shows nowhere, rightly. Only what a second
