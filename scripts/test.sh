@@ -51,9 +51,10 @@ cmake -S . -B "$BUILD_DIR" -G Ninja "${CMAKE_ARGS[@]}"
 export QT_QPA_PLATFORM=offscreen
 # Four test programs a core: about two thirds of a test's time goes to waiting on loopback
 # answers, time limits and event loops, and fewer leave the cores idle for that time. Under the
-# sanitizers the checks fill more of it: two a core.
+# sanitizers the checks fill more of it: three a core (on two cores the sanitized suite took
+# 496 s so, against 533-537 s at two a core).
 jobs=$(( 4 * $(nproc) ))
-[ "${SANITIZE:-0}" = 1 ] && jobs=$(( 2 * $(nproc) ))
+[ "${SANITIZE:-0}" = 1 ] && jobs=$(( 3 * $(nproc) ))
 CTEST_ARGS=(--output-on-failure --parallel "$jobs" --timeout 600)
 if [ -n "${TESTS:-}" ]; then
   CTEST_ARGS+=(-R "$TESTS")
