@@ -837,6 +837,12 @@ void ScreenTour::run(const TourOptions &options, const Visitor &visit) {
         closeWindowsOver(window.get());
         visit(name, window.get());
     }
+    // A step that did not reach its dialog fails: the screen beneath is not that dialog.
+    const auto tellNotOpened = [&options](const QString &name) {
+        qWarning().noquote() << QStringLiteral("gallery: %1 could not be opened").arg(name);
+        if (options.notOpened)
+            options.notOpened(name);
+    };
     for (const DialogStep &step : dialogSteps()) {
         if (options.routesOnly)
             break;
@@ -870,11 +876,8 @@ void ScreenTour::run(const TourOptions &options, const Visitor &visit) {
             if (!firstOpening->has_value())
                 dialog.reopen({});
             closeWindowsOver(w);
-            if (!**firstOpening) {
-                qWarning().noquote() << QStringLiteral("gallery: %1 could not be opened").arg(name);
-                if (options.notOpened)
-                    options.notOpened(name);
-            }
+            if (!**firstOpening)
+                tellNotOpened(name);
         } else {
             if (step.arrange)
                 step.arrange(server);
@@ -882,14 +885,10 @@ void ScreenTour::run(const TourOptions &options, const Visitor &visit) {
             settle();
             closeWindowsOver(w);
             const bool opened = step.openOnServer ? step.openOnServer(w, server) : step.open(w);
-            // A step that did not reach its dialog fails: the screen beneath is not that dialog.
-            if (!opened) {
-                qWarning().noquote() << QStringLiteral("gallery: %1 could not be opened").arg(name);
-                if (options.notOpened)
-                    options.notOpened(name);
-            } else if (!step.write) {
+            if (!opened)
+                tellNotOpened(name);
+            else if (!step.write)
                 visit(name, w);
-            }
             closeWindowsOver(w);
         }
         if (step.scriptsTheServer()) {
