@@ -6,7 +6,7 @@
 #   SANITIZE=1  builds with AddressSanitizer + UBSan (no benchmarks); any report fails the run
 #   TESTS       a ctest -R pattern: only the tests it matches are built and run (default: all)
 #   VALDRIN_CCACHE=OFF  compiles without ccache (CI: its cache starts empty)
-#   TEST_OBJECTS_FROM  a build folder of this tree whose test code is linked, not compiled again
+#   TEST_PROGRAMS_FROM  a build folder of this tree whose test programs run against this build's libraries
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -37,14 +37,15 @@ if [ "${SANITIZE:-0}" = 1 ]; then
 else
   CMAKE_ARGS+=(-DVALDRIN_SANITIZE=OFF)
 fi
-# TEST_OBJECTS_FROM names a build folder of this tree and compiler whose test code (its objects)
-# this build links instead of compiling its own (CI's sanitized pass takes the plain pass's).
-if [ -n "${TEST_OBJECTS_FROM:-}" ]; then
-  # Its objects must be of this tree: it is brought up to date first (CI: nothing left to do).
-  cmake --build "$TEST_OBJECTS_FROM" --parallel "$(nproc)"
-  CMAKE_ARGS+=(-DVALDRIN_TEST_OBJECTS_FROM="$(cd "$TEST_OBJECTS_FROM" && pwd)")
+# TEST_PROGRAMS_FROM names a build folder of this tree and compiler whose test programs this
+# build runs against its own libraries instead of building its own (CI's sanitized pass runs the
+# plain pass's).
+if [ -n "${TEST_PROGRAMS_FROM:-}" ]; then
+  # Its programs must be of this tree: it is brought up to date first (CI: nothing left to do).
+  cmake --build "$TEST_PROGRAMS_FROM" --parallel "$(nproc)"
+  CMAKE_ARGS+=(-DVALDRIN_TEST_PROGRAMS_FROM="$(cd "$TEST_PROGRAMS_FROM" && pwd)")
 else
-  CMAKE_ARGS+=(-DVALDRIN_TEST_OBJECTS_FROM=)
+  CMAKE_ARGS+=(-DVALDRIN_TEST_PROGRAMS_FROM=)
 fi
 cmake -S . -B "$BUILD_DIR" -G Ninja "${CMAKE_ARGS[@]}"
 
@@ -58,14 +59,17 @@ jobs=$(( 4 * $(nproc) ))
 CTEST_ARGS=(--output-on-failure --parallel "$jobs" --timeout 600)
 if [ -n "${TESTS:-}" ]; then
   CTEST_ARGS+=(-R "$TESTS")
-  # Build only the executables of the chosen tests (and what they need).
   mapfile -t targets < <(cd "$BUILD_DIR" && ctest -N -R "$TESTS" | sed -n 's/^ *Test *#[0-9]*: //p')
   if [ ${#targets[@]} -eq 0 ]; then
     echo "没有与 \"$TESTS\" 匹配的测试" >&2
     exit 1
   fi
+fi
+if [ -n "${TESTS:-}" ] && [ -z "${TEST_PROGRAMS_FROM:-}" ]; then
+  # Build only the executables of the chosen tests (and what they need).
   cmake --build "$BUILD_DIR" --parallel "$(nproc)" --target "${targets[@]}"
 else
+  # With TEST_PROGRAMS_FROM: the libraries and the application, which the programs run against.
   cmake --build "$BUILD_DIR" --parallel "$(nproc)"
 fi
 cd "$BUILD_DIR"
