@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 class TstFakeServerContract : public QObject {
     Q_OBJECT
@@ -513,6 +514,27 @@ private slots:
             shown << stock;
         }
         QCOMPARE(shown.join(QLatin1Char(' ')), stocks);
+    }
+
+    // The server moves stock in binary floating point, as real servers do, so clients meet the
+    // residue such a server leaves: 0 + 0.1 + 0.2 - 0.3 is stored as 5.55e-17, not 0.
+    void stockMovesLeaveTheBinaryResidue() {
+        _api->post(QStringLiteral("/api/products"), Json::parse(R"({"name":"钾肥","stock":0,"unit":"袋"})"), _workspace);
+        for (const auto &[kind, quantity] : {std::pair{"purchases", "0.1"}, {"purchases", "0.2"}, {"sales", "0.3"}}) {
+            Json body = Json::object();
+            body["productName"] = "钾肥";
+            body["quantity"] = Json::parse(quantity);
+            _api->post(QStringLiteral("/api/%1").arg(QLatin1String(kind)), body, _workspace);
+        }
+        const Json products = _api->get(QStringLiteral("/api/products?page=1&page_size=10"), _workspace);
+        std::optional<double> stock;
+        for (const Json &p : products["items"])
+            if (p["name"] == "钾肥")
+                stock = p["stock"].get<double>();
+        QVERIFY(stock);
+        // Exactly, not by QCOMPARE's fuzzy match of doubles.
+        QVERIFY2(*stock == 0.1 + 0.2 - 0.3, qPrintable(QString::number(*stock, 'g', 17)));
+        QCOMPARE(QString::number(*stock, 'g', 17), QStringLiteral("5.5511151231257827e-17"));
     }
 
     // What the server keeps per account: the devices it lists as online, the system

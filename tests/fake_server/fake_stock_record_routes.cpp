@@ -3,37 +3,13 @@
 // writes them, plus "created_at".
 #include "fake_record_helpers.h"
 
-#include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <functional>
-#include <initializer_list>
-#include <string_view>
 #include <variant>
 
 using namespace FakeRecords;
 
 namespace {
-
-// The server holds stock and quantities as decimals: a sum has no more decimal places than its
-// terms as they were written (100 purchases of 0.1 make 10, not 9.99999999999998). Here: the
-// binary sum rounded to the most decimal places among the terms' shortest texts.
-double decimalSum(std::initializer_list<double> terms) {
-    char buffer[400];
-    double sum = 0;
-    int places = 0;
-    for (double term : terms) {
-        sum += term;
-        const auto written = std::to_chars(buffer, buffer + sizeof buffer, term, std::chars_format::fixed);
-        const std::string_view text(buffer, written.ec == std::errc() ? written.ptr - buffer : 0);
-        if (const auto point = text.find('.'); point != std::string_view::npos)
-            places = std::max(places, int(text.size() - point - 1));
-    }
-    const auto rounded = std::to_chars(buffer, buffer + sizeof buffer, sum, std::chars_format::fixed, places);
-    if (rounded.ec == std::errc())
-        std::from_chars(buffer, rounded.ptr, sum);
-    return sum == 0 ? 0.0 : sum;
-}
 
 // The stock a move needs, as the end of the message "库存不足，当前库存：…", or empty when
 // the stock covers it.
@@ -106,6 +82,9 @@ FakeReply insufficient(double stock, const QString &need) {
                             QStringLiteral("INSUFFICIENT_STOCK"));
 }
 
+// A stock after a move. The server holds stocks and quantities as binary doubles and moves a
+// stock by plain binary addition, unrounded, as real servers do: stock 0 after purchases of 0.1
+// and 0.2 and a sale of 0.3 is 5.55e-17, a residue clients must read, show and carry as it is.
 struct Move {
     FakeJson *product;
     double stock;
@@ -176,7 +155,7 @@ FakeReply create(FakeBusinessServer &server, const Kind &kind, const FakeRequest
     const double stock = number(*product, "stock").value_or(0);
     if (const QString need = kind.create(stock, q); !need.isEmpty())
         return insufficient(stock, need);
-    if (auto refusal = apply({{product, decimalSum({stock, kind.sign * q})}}))
+    if (auto refusal = apply({{product, stock + kind.sign * q}}))
         return *refusal;
 
     const qint64 id = server.state().nextRecordId++;
@@ -208,21 +187,21 @@ std::variant<QList<Move>, FakeReply> updateMoves(const Kind &kind, Table &produc
         return productMissing(newName);
     const double stock = number(*product, "stock").value_or(0);
     if (oldName == newName) {
-        const double change = decimalSum({q1, -q0});
+        const double change = q1 - q0;
         if (const QString need = kind.update(stock, change); !need.isEmpty())
             return insufficient(stock, need);
-        return QList<Move>{{product, decimalSum({stock, kind.sign * change})}};
+        return QList<Move>{{product, stock + kind.sign * change}};
     }
     QList<Move> moves;
     if (FakeJson *stored = productNamed(products, oldName)) {
         const double storedStock = number(*stored, "stock").value_or(0);
         if (const QString need = kind.moveStored(storedStock, q0); !need.isEmpty())
             return insufficient(storedStock, need);
-        moves.append({stored, decimalSum({storedStock, -kind.sign * q0})});
+        moves.append({stored, storedStock - kind.sign * q0});
     }
     if (const QString need = kind.moveNew(stock, q1); !need.isEmpty())
         return insufficient(stock, need);
-    moves.append({product, decimalSum({stock, kind.sign * q1})});
+    moves.append({product, stock + kind.sign * q1});
     return moves;
 }
 
@@ -257,7 +236,7 @@ FakeReply removeRecord(FakeBusinessServer &server, const Kind &kind, const FakeR
         const double stock = number(*product, "stock").value_or(0);
         if (const QString need = kind.remove(stock, q); !need.isEmpty())
             return insufficient(stock, need);
-        if (auto refusal = apply({{product, decimalSum({stock, -kind.sign * q})}}))
+        if (auto refusal = apply({{product, stock - kind.sign * q}}))
             return *refusal;
     }
     records.remove(id);

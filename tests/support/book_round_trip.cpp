@@ -3,6 +3,7 @@
 #include "backup/auto_backup_service.h"
 #include "backup/workspace_data_file.h"
 #include "backup_test_support.h"
+#include "models/api_error.h"
 #include "test_support.h"
 
 #include <QHash>
@@ -136,6 +137,37 @@ Outcome backupAndRestore(const BackupFolder &folder) {
     }
     outcome.console = log.lines();
     return outcome;
+}
+
+QString whyNotRestored(const BackupFolder &folder) {
+    Json before;
+    try {
+        before = snapshot();
+    } catch (const ApiError &e) {
+        return QStringLiteral("the books written are not readable: ") + e.message;
+    }
+    const Outcome outcome = backupAndRestore(folder);
+    const QString why = outcome.console.filter(QStringLiteral("失败")).join(QLatin1Char('\n'));
+    if (!outcome.backedUp)
+        return QStringLiteral("no backup: ") + why;
+    if (!outcome.restored)
+        return QStringLiteral("restore refused: ") + why;
+    Json after;
+    try {
+        after = snapshot();
+    } catch (const ApiError &e) {
+        return QStringLiteral("the restored books are not readable: ") + e.message;
+    }
+    return firstDifference(expectedAfterRestore(before), after);
+}
+
+Fixture::Fixture(StorageMode mode, const QDateTime &start) : ws(mode), clock(start) {
+    freshBackupService(clock, timers);
+}
+
+Fixture::~Fixture() {
+    awaitBackupIdle();
+    AutoBackupService::resetForTests();
 }
 
 } // namespace BookRoundTrip

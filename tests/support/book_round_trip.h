@@ -13,12 +13,13 @@
 // "deleted" marker 0. `expectedAfterRestore` says so of a snapshot taken before; a snapshot
 // taken after names such a reference as a missing party, which never compares equal.
 
+#include "backup_test_support.h"
+#include "dual_mode_workspace.h"
 #include "utils/json_utils.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
-
-class BackupFolder;
 
 namespace BookRoundTrip {
 
@@ -40,5 +41,22 @@ struct Outcome {
 // One automatic backup of the current workspace into `folder` (the service set up by the case
 // with freshBackupService), then its restore into the same workspace.
 Outcome backupAndRestore(const BackupFolder &folder);
+
+// Reads the books, backs them up, restores the backup into the same workspace and reads them
+// again: why they did not come back as a restore must give them (unreadable before or after,
+// no backup, the restore refused with the console's reason, or the first difference); empty
+// when they came back whole.
+QString whyNotRestored(const BackupFolder &folder);
+
+// A workspace of either mode with a backup folder, a clock and timers of the case's own, and
+// the backup service made fresh for them (reset when it goes).
+struct Fixture {
+    explicit Fixture(StorageMode mode, const QDateTime &start = QDateTime(QDate(2025, 3, 1), QTime(9, 0, 0)));
+    ~Fixture();
+    DualModeWorkspace ws;
+    BackupFolder folder;
+    ManualClock clock;
+    TimerWatch timers;
+};
 
 } // namespace BookRoundTrip

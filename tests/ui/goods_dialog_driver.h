@@ -27,6 +27,7 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include <bit>
 #include <chrono>
 #include <memory>
 
@@ -85,6 +86,14 @@ T *waitForTopLevel() {
     T *found = nullptr;
     [&] { QTRY_VERIFY((found = shownTopLevel<T>()) != nullptr); }();
     return found;
+}
+
+// Whether a result's figure is the held value `stored` itself, bit for bit: -0.0 is not 0.0 and
+// 0.30000000000000004 not 0.3; none stands for null.
+inline bool sameHeldFigure(const Json &value, std::optional<double> stored) {
+    if (!stored)
+        return value.is_null();
+    return value.is_number_float() && std::bit_cast<quint64>(value.get<double>()) == std::bit_cast<quint64>(*stored);
 }
 
 // What every record dialog's driver does: finds parts by objectName, types into fields,
@@ -183,9 +192,11 @@ public:
         supplierFilter()->setCurrentIndex(index);
     }
 
-    // The errors under the four checked fields, in the order seen.
+    // The errors under the four checked fields, in the order seen (a purchase has no customer
+    // picker: an empty text in its place).
     QStringList errors() const {
-        return {productPicker()->errorText(), customerPicker()->errorText(), quantity()->errorText(),
+        auto *customers = _dialog->findChild<SearchableDropdownFormField *>(QStringLiteral("customerPicker"));
+        return {productPicker()->errorText(), customers ? customers->errorText() : QString(), quantity()->errorText(),
                 unitPrice()->errorText()};
     }
 
@@ -198,9 +209,30 @@ public:
         return calculator;
     }
 
+    GoodsDialog *dialog() const { return _dialog; }
+
     // The result as compact JSON text; "none" when there is none.
     QString resultText() const {
         return _dialog->result() ? JsonUtils::dump(*_dialog->result()) : QStringLiteral("none");
+    }
+
+    // Changes the note alone and saves: the result must carry every other field of `stored`
+    // exactly, its figures bit for bit and its date text as it stands (null when it had none).
+    void checkNoteOnlySaveCarries(const StockRecord &stored, const StockRecordKeys &keys) const {
+        note()->setText(QStringLiteral("只改备注"));
+        save();
+        QCOMPARE(errors(), QStringList(4));
+        QVERIFY2(_dialog->result(), "the note-only save was refused");
+        const Json &result = *_dialog->result();
+        QCOMPARE(result.size(), std::size_t(6));
+        QCOMPARE(JsonUtils::optString(result, {"productName"}), std::optional<QString>(stored.productName));
+        QVERIFY2(sameHeldFigure(result["quantity"], stored.quantity), result["quantity"].dump().c_str());
+        QCOMPARE(JsonUtils::optInt(result, {keys.party}), stored.partyId);
+        const bool dated = stored.date && !stored.date->isEmpty();
+        QVERIFY(result.contains(keys.date));
+        QCOMPARE(JsonUtils::optString(result, {keys.date}), dated ? stored.date : std::nullopt);
+        QVERIFY2(sameHeldFigure(result[keys.total], stored.total), result[keys.total].dump().c_str());
+        QCOMPARE(JsonUtils::optString(result, {"note"}), std::optional<QString>(QStringLiteral("只改备注")));
     }
 
 private:

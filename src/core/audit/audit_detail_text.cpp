@@ -1,6 +1,7 @@
 #include "audit/audit_detail_text.h"
 
 #include "books/field_translator.h"
+#include "utils/format_quantity.h"
 
 #include <QHash>
 
@@ -53,7 +54,8 @@ QString formatValue(const Json &value) {
                 text.chop(2);
             return text;
         }
-        return JsonUtils::realText(d);
+        // Shown as every list shows a figure: a server's residue reads 0, 17 digits read as 15.
+        return std::isfinite(d) ? formatQuantity(d) : JsonUtils::realText(d);
     }
     if (value.is_string())
         return toQString(value.get<std::string>());

@@ -1,6 +1,7 @@
 #include "backup/workspace_data_check.h"
 
 #include "books/book_field_rules.h"
+#include "utils/book_number.h"
 #include "utils/record_day.h"
 
 #include <QHash>
@@ -201,14 +202,14 @@ private:
         names.insert(text, _number);
     }
 
+    // The held rule: a file this program or another wrote holds what the books held (a server's
+    // residue, another client's zero quantity or negative total), and a backup always restores
+    // into its workspace. Only what no arithmetic can make is refused.
     void number(const FieldRule &rule, const Json &value) const {
         if (!value.is_number())
             fault(rule, QStringLiteral("不是数字"));
-        // Every number of the file has its field's rule; any other figure is held to the bounds.
-        const BookFieldRules::NumberRule *numberRule = BookFieldRules::numberRule(_table.key, rule.key);
-        const BookFieldRules::NumberRule anyFigure{_table.key, rule.key, rule.label, BookFieldRules::Sign::any};
-        if (const auto problem = BookFieldRules::numberProblem(numberRule ? *numberRule : anyFigure, value.get<double>()))
-            fault(rule, *problem);
+        if (!isHeldNumber(value.get<double>()))
+            fault(rule, BookFieldRules::outOfHeldRangeProblem());
     }
 
     const TableRule &_table;

@@ -33,8 +33,10 @@ QString outOfRangeProblem() {
         .arg(QString::number(kSmallestBookNumber, 'f', 12), QString::number(qint64(kLargestBookNumber)));
 }
 
+QString outOfHeldRangeProblem() { return QStringLiteral("的数值超出范围"); }
+
 std::optional<QString> numberProblem(const NumberRule &rule, double value) {
-    if (!isBookNumber(value))
+    if (!isTypedBookNumber(value))
         return outOfRangeProblem();
     switch (rule.sign) {
     case Sign::positive:

@@ -1,12 +1,12 @@
 #pragma once
 
-// The one rule of each numeric field of the books, for every door a figure passes: the
-// dialogs' checks, the repository writes (local and server alike, before anything is sent),
-// the local stock moves, and the whole-file check of an import or restore. The readers apply
-// its magnitude part (isBookNumber): every figure a write accepts is read back by every list,
-// statement, export and backup.
+// The typed rule of each numeric field of the books: what a figure the user typed or changed
+// may be, checked by the repository writes (local and server alike, before anything is sent)
+// on the fields a write changes, never on a figure the write carries as the books hold it.
+// What the books hold is read by the held rule (utils/book_number.h): every reader, the
+// untouched fields of a form, exports, backups and the whole-file check of an import or restore.
 //
-// A figure is finite, and zero or between kSmallestBookNumber and kLargestBookNumber in
+// A typed figure is finite, and zero or between kSmallestBookNumber and kLargestBookNumber in
 // magnitude. The sign rules are those the dialogs and the business server both hold: a sale's
 // or a customer return's quantity is above 0, a purchase's is not 0 (a negative one sends goods
 // back to the supplier), a product's stock is not negative. Totals, amounts and discounts may
@@ -40,12 +40,12 @@ const QList<NumberRule> &numberRules();
 // The rule of `key` in `table`; nullptr for a field that is no figure of the books.
 const NumberRule *numberRule(std::string_view table, std::string_view key);
 
-// Why `value` cannot be held in the field, after the field's label: "超出范围（…）",
+// Why `value` cannot be typed into the field, after the field's label: "超出范围（…）",
 // "必须大于0", "不能为0", "不能为负数"; none when it can.
 std::optional<QString> numberProblem(const NumberRule &rule, double value);
 
 // Throws ApiError "VALIDATION_ERROR" (400) "<label><problem>" ("数量必须大于0") when `value`
-// cannot be held in `key` of `table`. A field without a rule passes.
+// cannot be typed into `key` of `table`. A field without a rule passes.
 void requireNumber(std::string_view table, std::string_view key, double value);
 void requireNumber(std::string_view table, std::string_view key, const std::optional<double> &value);
 
@@ -55,8 +55,12 @@ bool isBookName(const QString &name);
 // Throws ApiError "VALIDATION_ERROR" (400) "<label>不能为空" for a name that is not one.
 void requireName(const QString &label, const QString &name);
 
-// "超出范围（非零数值的绝对值须在0.000000000001到1000000000000之间）": the magnitude part, for
-// a typed number as for a stored one.
+// "超出范围（非零数值的绝对值须在0.000000000001到1000000000000之间）": the magnitude part of
+// the typed rule.
 QString outOfRangeProblem();
+
+// "的数值超出范围": what the whole-file check says, after the field, of a figure the books
+// cannot hold (not finite, or beyond kLargestHeldNumber), in the readers' words.
+QString outOfHeldRangeProblem();
 
 } // namespace BookFieldRules

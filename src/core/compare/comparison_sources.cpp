@@ -176,6 +176,10 @@ QCoro::Task<QList<Json>> fetchServerPaginatedTable(QString path, qint64 workspac
         } catch (const ApiError &e) {
             if (!e.isMalformedAnswer())
                 throw;
+            // A figure no arithmetic can make is named as the lists name it.
+            if (e.details && e.details->contains("number_problem"))
+                throw failure(path + QStringLiteral(" 返回的数据中") +
+                              JsonUtils::toQString(e.details->at("number_problem").get<std::string>()));
             throw failure(path + QStringLiteral(" 返回的分页数据格式错误"));
         }
     };

@@ -94,8 +94,11 @@ ApiError ApiError::malformedAnswer() {
 
 ApiError ApiError::unreadableWriteAnswer() { return outcomeUnknown(QStringLiteral("服务器的回答格式不对")); }
 
-ApiError ApiError::numberOutOfRange() {
-    return ApiError(QStringLiteral("服务器的回答中有超出范围的数值"), QString(ErrorCodes::malformedAnswer));
+ApiError ApiError::numberOutOfRange(const QString &problem) {
+    Json details = Json::object();
+    details["number_problem"] = JsonUtils::toStd(problem);
+    return ApiError(QStringLiteral("服务器的回答中") + problem, QString(ErrorCodes::malformedAnswer), std::nullopt,
+                    std::move(details));
 }
 
 ApiError ApiError::versionTooOld(const QString &message, const std::optional<QString> &minVersion,

@@ -44,9 +44,11 @@ public:
     // number out of the books' range. Never data, never empty books: "服务器的回答格式不对",
     // code "MALFORMED_ANSWER".
     static ApiError malformedAnswer();
-    // A 2xx answer with a number that is no figure of the books (beyond ±10^12, or a nonzero
-    // magnitude below 10^-12): "服务器的回答中有超出范围的数值", code "MALFORMED_ANSWER".
-    static ApiError numberOutOfRange();
+    // A 2xx answer with a number the books cannot hold (not finite, or beyond the held bound):
+    // "服务器的回答中" followed by the reader's words for it ("字段 stock 的数值超出范围", the
+    // words every door uses), code "MALFORMED_ANSWER"; `problem` stays in the details under
+    // "number_problem", for a screen that names the answer in its own words.
+    static ApiError numberOutOfRange(const QString &problem);
     // A write whose answer said nothing readable (no envelope, no "success", data of the wrong
     // shape): the server may well have applied it, so it is an unknown outcome (code
     // "OUTCOME_UNKNOWN", `isOutcomeUnknown`): "服务器的回答格式不对，无法确定操作是否成功，请刷新后查看结果".

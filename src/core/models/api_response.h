@@ -150,8 +150,8 @@ auto readServerData(F &&read) -> std::invoke_result_t<F &> {
     try {
         return read();
     } catch (const JsonRangeError &e) {
-        qInfo().noquote() << QStringLiteral("服务器的回答中有超出范围的数值: ") + QString::fromUtf8(e.what());
-        throw ApiError::numberOutOfRange();
+        qInfo().noquote() << QStringLiteral("服务器的回答中") + QString::fromUtf8(e.what());
+        throw ApiError::numberOutOfRange(QString::fromUtf8(e.what()));
     } catch (const JsonTypeError &e) {
         qInfo().noquote() << QStringLiteral("服务器的回答格式不对: ") + QString::fromUtf8(e.what());
         throw ApiError::malformedAnswer();

@@ -1,6 +1,7 @@
 #include "models/audit_log.h"
 
 #include "utils/book_number.h"
+#include "utils/format_quantity.h"
 
 #include "utils/iso_date_time.h"
 
@@ -126,7 +127,8 @@ QString AuditLog::changesSummary() const {
         }
         if (!delta->is_number())
             continue; // never written by this system; a summary must not fail its screen
-        const double d = delta->get<double>();
+        // A change as the lists show figures: a server's residue is no change to read.
+        const double d = shownQuantity(delta->get<double>());
         if (std::isnan(d) || d == 0)
             continue;
         parts << name + (d > 0 ? QStringLiteral(": +") : QStringLiteral(": ")) + realText(d);

@@ -42,8 +42,8 @@ MoneyRecordFields Income::toFields() const {
 Json Income::toJson() const { return MoneyRecordIo::toJson(toFields(), keys()); }
 
 IncomeCreate::IncomeCreate(IncomeCreateFields fields) : IncomeCreateFields(std::move(fields)) {
-    amount = MoneyUtils::roundToMoney(amount);
-    discount = amount < 0 ? 0.0 : MoneyUtils::roundToMoney(discount);
+    amount = MoneyUtils::roundTypedMoney(amount);
+    discount = amount < 0 ? 0.0 : MoneyUtils::roundTypedMoney(discount);
 }
 
 MoneyRecordBody IncomeCreate::toBody() const { return MoneyRecordBody{incomeDate, customerId, amount, discount, employeeId, paymentMethod, note}; }
@@ -52,9 +52,9 @@ Json IncomeCreate::toJson() const { return MoneyRecordIo::bodyJson(toBody(), Inc
 
 IncomeUpdate::IncomeUpdate(IncomeUpdateFields fields) : IncomeUpdateFields(std::move(fields)) {
     if (amount)
-        amount = MoneyUtils::roundToMoney(*amount);
+        amount = MoneyUtils::roundTypedMoney(*amount);
     if (discount)
-        discount = MoneyUtils::roundToMoney(*discount);
+        discount = MoneyUtils::roundTypedMoney(*discount);
     if (amount && *amount < 0)
         discount = 0.0;
 }

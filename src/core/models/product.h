@@ -58,6 +58,9 @@ struct ProductUpdate {
     std::optional<qint64> supplierId;
     qint64 version = 1;
     bool syncSupplier = false;
+    // The stock the form showed: a stock equal to it is the one the books hold (a server's
+    // residue, a sum past the typed bound), sent back as it is without the typed rule. Not sent.
+    std::optional<double> shownStock;
 
     // The keys in the order of the fields; "description" and "supplierId" only when given.
     Json toJson() const;

@@ -67,13 +67,13 @@ inline QString requiredText(const Row &row, const char *column) {
 }
 
 // A figure of the books in a column (amount, discount, quantity, stock, total): none for NULL.
-// A value beyond the books' bounds (written by another program, or a damaged file) fails the
-// reading, as a server's answer with one does: shown, it would be "¥ Infinity" or 301 digits.
+// Whatever any writer left is read (isHeldNumber); only a value no arithmetic can make (written
+// by a damaged file) fails the reading, as a server's answer with one does.
 template <typename Source>
 std::optional<double> bookNumber(const Source &row, qsizetype index, const char *column) {
     const std::optional<double> value = row.realAt(index);
     if (value)
-        requireBookNumber(*value, column, "本地数据中");
+        requireHeldNumber(*value, column, "本地数据中");
     return value;
 }
 inline std::optional<double> bookNumber(const Row &row, const char *column) {

@@ -42,7 +42,7 @@ MoneyRecordFields Remittance::toFields() const {
 Json Remittance::toJson() const { return MoneyRecordIo::toJson(toFields(), keys()); }
 
 RemittanceCreate::RemittanceCreate(RemittanceCreateFields fields) : RemittanceCreateFields(std::move(fields)) {
-    amount = MoneyUtils::roundToMoney(amount);
+    amount = MoneyUtils::roundTypedMoney(amount);
 }
 
 MoneyRecordBody RemittanceCreate::toBody() const { return MoneyRecordBody{remittanceDate, supplierId, amount, std::nullopt, employeeId, paymentMethod, note}; }
@@ -51,7 +51,7 @@ Json RemittanceCreate::toJson() const { return MoneyRecordIo::bodyJson(toBody(),
 
 RemittanceUpdate::RemittanceUpdate(RemittanceUpdateFields fields) : RemittanceUpdateFields(std::move(fields)) {
     if (amount)
-        amount = MoneyUtils::roundToMoney(*amount);
+        amount = MoneyUtils::roundTypedMoney(*amount);
 }
 
 MoneyRecordBody RemittanceUpdate::toBody() const { return MoneyRecordBody{remittanceDate, supplierId, amount, std::nullopt, employeeId, paymentMethod, note}; }

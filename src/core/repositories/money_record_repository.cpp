@@ -122,6 +122,11 @@ MoneyRecordBody touchedOnly(MoneyRecordBody body, const MoneyRecordFields &opene
         body.date.reset();
     if (body.partyId && (body.partyId == opened.partyId || (noParty(body.partyId) && noParty(opened.partyId))))
         body.partyId.reset();
+    // A refund's body zeroes its discount, whatever the record holds: with the refund's amount
+    // untouched (no discount can be typed beside it) that zero is no change of the user's, and
+    // another client's stored discount stays as it is.
+    if (body.discount && *body.discount == 0 && opened.amount < 0 && FormEcho::sameMoney(body.amount, opened.amount))
+        body.discount.reset();
     if (body.amount && FormEcho::sameMoney(body.amount, opened.amount))
         body.amount.reset();
     if (body.discount && FormEcho::sameMoney(body.discount, opened.discount))
@@ -144,11 +149,17 @@ QString recordPath(const MoneyRecordKind &kind, qint64 id = 0) {
     return id == 0 ? path : path + QLatin1Char('/') + QString::number(id);
 }
 
-// The body's figures under their fields' rules, before either form reads or sends anything.
-void requireFieldRules(const MoneyRecordKind &kind, const MoneyRecordBody &body) {
+// The body's typed figures under their fields' rules, before either form reads or sends
+// anything. An edit's figure that is the opened record's own (carried with its changed twin) is
+// held, not typed: another client's negative discount or a 17-digit amount goes back as stored.
+void requireFieldRules(const MoneyRecordKind &kind, const MoneyRecordBody &body,
+                       const MoneyRecordFields *opened = nullptr) {
     const std::string table = kind.table.toStdString();
-    BookFieldRules::requireNumber(table, "amount", body.amount);
-    BookFieldRules::requireNumber(table, "discount", body.discount);
+    const auto typed = [](const std::optional<double> &value, const std::optional<double> &held) {
+        return value && !(held && *value == *held) ? value : std::nullopt;
+    };
+    BookFieldRules::requireNumber(table, "amount", typed(body.amount, opened ? std::optional(opened->amount) : std::nullopt));
+    BookFieldRules::requireNumber(table, "discount", typed(body.discount, opened ? opened->discount : std::nullopt));
 }
 
 } // namespace
@@ -195,7 +206,7 @@ QCoro::Task<MoneyRecordFields> MoneyRecordRepository::_update(MoneyRecordFields 
                                                              std::optional<qint64> listIndex) {
     const QString text = failureText("更新", _kind.noun);
     body = touchedOnly(std::move(body), opened, _kind.partyZeroIsNone);
-    requireFieldRules(_kind, body);
+    requireFieldRules(_kind, body, &opened);
     const bool local = co_await _isLocal();
     auto form = local ? _updateLocal(opened, body) : _updateServer(opened, body, listIndex);
     co_return co_await withFailureText(std::move(form), text);

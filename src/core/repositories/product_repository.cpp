@@ -69,7 +69,8 @@ QCoro::Task<qint64> ProductRepository::getProductPurchaseCountBySupplier(qint64 
 
 QCoro::Task<Product> ProductRepository::updateProduct(qint64 id, ProductUpdate body) {
     BookFieldRules::requireName(QStringLiteral("产品名称"), body.name);
-    BookFieldRules::requireNumber("products", "stock", body.stock);
+    if (!(body.shownStock && *body.shownStock == body.stock))
+        BookFieldRules::requireNumber("products", "stock", body.stock);
     const bool local = co_await _isLocal();
     auto task = local ? _updateProductLocal(id, body) : _updateProductServer(id, body);
     co_return co_await withFailureText(std::move(task), kUpdateFailed);

@@ -39,22 +39,33 @@ struct StockMove {
 
 // The stock after a move, exact for the decimals of the stock and the moves: a sale of 0.3 after
 // purchases of 0.1 and 0.2 leaves 0, not the residue 5.55e-17 that every later sum would carry.
+//
+// A move never takes a stock past the typed bound (the business server refuses it alike). A
+// stock already held beyond it (a server's sum, another program's row) is no reason to refuse
+// a move that does not take it further; a result below the smallest typed figure
+// (0.100000000000001 - 0.1) is a residue, read and shown as 0, never a refusal.
 double movedStock(double stock, std::initializer_list<double> changes) {
     QuantitySum sum;
     sum += stock;
     for (double change : changes)
         sum += change;
-    // A stock no list could read back is never made (the business server refuses it alike).
-    BookFieldRules::requireNumber("products", "stock", std::abs(sum.value()));
-    return sum.value();
+    const double moved = sum.value();
+    if (std::abs(moved) > kLargestBookNumber && std::abs(moved) > std::abs(stock))
+        BookFieldRules::requireNumber("products", "stock", std::abs(moved));
+    return moved;
 }
 
-// The body's figures under their fields' rules, before either form reads or sends anything.
-void requireFieldRules(const StockRecordKind &kind, const StockRecordBody &body) {
+// The body's typed figures under their fields' rules, before either form reads or sends
+// anything. An edit's quantity and total that are the opened record's own (sent because the
+// server needs them, or carried with a changed twin) are held, not typed: a second program's
+// quantity of 0 or another client's 17-digit total goes back as stored.
+void requireFieldRules(const StockRecordKind &kind, const StockRecordBody &body, const StockRecord *opened = nullptr) {
     const std::string table = kind.table.toStdString();
     BookFieldRules::requireName(QStringLiteral("产品名称"), body.productName);
-    BookFieldRules::requireNumber(table, "quantity", body.quantity);
-    BookFieldRules::requireNumber(table, kind.keys->total, body.total);
+    if (!opened || body.quantity != opened->quantity)
+        BookFieldRules::requireNumber(table, "quantity", body.quantity);
+    if (!opened || !(body.total && opened->total && *body.total == *opened->total))
+        BookFieldRules::requireNumber(table, kind.keys->total, body.total);
 }
 
 ApiError productMissing(const QString &name) {
@@ -64,7 +75,7 @@ ApiError productMissing(const QString &name) {
 // Throws INSUFFICIENT_STOCK when the kind's test finds the stock short for this amount.
 void requireStock(StockRecordKind::StockTest test, double stock, double amount) {
     if (const auto shortfall = test(stock, amount))
-        throw ApiError(QStringLiteral("库存不足，当前库存：") + realText(stock) + *shortfall,
+        throw ApiError(QStringLiteral("库存不足，当前库存：") + realText(shownQuantity(stock)) + *shortfall,
                        QString(ErrorCodes::insufficientStock), 400);
 }
 
@@ -333,7 +344,7 @@ QCoro::Task<StockRecord> StockRecordRepository::_create(StockRecordBody body) {
 QCoro::Task<StockRecord> StockRecordRepository::_update(StockRecord opened, StockRecordBody body,
                                                        std::optional<qint64> listIndex) {
     body = touchedOnly(std::move(body), opened, _kind.partyZeroIsNone);
-    requireFieldRules(_kind, body);
+    requireFieldRules(_kind, body, &opened);
     const bool local = co_await _isLocal();
     auto form = local ? _updateLocal(opened, body) : _updateServer(opened, body, listIndex);
     co_return co_await std::move(form);

@@ -282,7 +282,7 @@ private:
             // The envelope or its data is not what the route returns.
             qInfo().noquote() << QString::fromUtf8(failureText) + QStringLiteral(": ") + QString::fromUtf8(e.what());
             if (dynamic_cast<const JsonRangeError *>(&e))
-                throw ApiError::numberOutOfRange();
+                throw ApiError::numberOutOfRange(QString::fromUtf8(e.what()));
             throw ApiError::malformedAnswer();
         } catch (const std::exception &e) {
             throw replaceFailure(QString::fromUtf8(failureText), e);

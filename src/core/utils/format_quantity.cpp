@@ -168,12 +168,28 @@ double QuantitySum::of(std::initializer_list<double> terms) {
     return sum.value();
 }
 
+double shownQuantity(double value) {
+    if (!std::isfinite(value))
+        return value;
+    double rounded = roundQuantity(value);
+    // The shown unit is the smallest figure anybody types (10^-12): what lies below it is what
+    // binary sums leave (0.100000000000001 - 0.1), alone or inside a sum of held figures.
+    if (std::abs(rounded) < 1e3) {
+        // Fifteen significant digits of a figure below 1000 can reach past the twelfth decimal.
+        char buffer[64];
+        const auto result = std::to_chars(buffer, buffer + sizeof buffer, rounded, std::chars_format::fixed, 12);
+        if (result.ec == std::errc())
+            std::from_chars(buffer, result.ptr, rounded);
+    }
+    return rounded == 0 ? 0.0 : rounded;
+}
+
 QString formatQuantity(double value) {
     if (!std::isfinite(value))
         return JsonUtils::realText(value);
-    // The shortest fixed text of the rounded value has those 15 digits at most, and never an
-    // exponent.
-    const double rounded = roundQuantity(value);
+    // The shortest fixed text of the shown value has 15 significant digits at most, and never
+    // an exponent.
+    const double rounded = shownQuantity(value);
     if (rounded == 0)
         return QStringLiteral("0"); // -0.0 as well
     QString text = JsonUtils::realText(rounded);

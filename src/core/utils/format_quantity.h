@@ -5,12 +5,20 @@
 #include <cstdint>
 #include <initializer_list>
 
-// The text of a quantity (stock, amounts of goods, sums of them): the value rounded to 15
-// significant digits, written in plain decimal form with no exponent and no trailing zeros,
-// so sums of reals show as people expect: 0.1 + 0.2 -> "0.3", 2.50 -> "2.5", 1e16 ->
-// "10000000000000000", -0.0 -> "0". Not for money (MoneyUtils) and not for texts a screen
+// The text of a quantity (stock, amounts of goods, sums of them): shownQuantity's value,
+// written in plain decimal form with no exponent and no trailing zeros, so sums of reals show
+// as people expect: 0.1 + 0.2 -> "0.3", 2.50 -> "2.5", 1e16 -> "10000000000000000", -0.0 -> "0",
+// a server's residue 5.55e-17 -> "0". Not for money (MoneyUtils) and not for texts a screen
 // defines in another form. Non-finite values give "NaN", "Infinity" or "-Infinity".
 QString formatQuantity(double value);
+
+// A held figure as every screen shows it: rounded to 15 significant digits and to the shown
+// unit, 12 decimal places (the smallest figure a user can type, kSmallestBookNumber), never -0.
+// A residue a server's binary sum left (0.1 + 0.2 - 0.3 = 5.55e-17, 0.100000000000001 - 0.1)
+// reads as 0, alone or inside a sum, and a 17-digit value (0.30000000000000004) as the figure it
+// stands for (0.3). Only for showing and prefilling: the stored value itself is never replaced
+// by it unless the user changed that field. Non-finite values come back unchanged.
+double shownQuantity(double value);
 
 // A quantity written with the sign of the way it goes: `magnitude` (its sign ignored) after
 // "-" when `negative` (a sale, a return), else after `plus` ("+" or nothing). A quantity that

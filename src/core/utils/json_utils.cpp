@@ -449,7 +449,7 @@ std::optional<double> optBookNumber(const Json &object, std::initializer_list<co
     const std::optional<double> value = optDouble(object, keys);
     if (!value)
         return value;
-    return requireBookNumber(*value, *keys.begin());
+    return requireHeldNumber(*value, *keys.begin());
 }
 
 const Json &reqList(const Json &object, std::initializer_list<const char *> keys) {

@@ -32,18 +32,21 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// A number that is no figure of the books where a model reads an amount, a quantity or stock:
-// beyond ±kLargestBookNumber, or nonzero and smaller in magnitude than kSmallestBookNumber.
+// A number that no arithmetic of the books can make where a model reads an amount, a quantity
+// or stock: not finite, or beyond ±kLargestHeldNumber (utils/book_number.h).
 class JsonRangeError : public JsonTypeError {
 public:
     using JsonTypeError::JsonTypeError;
 };
 
-// The bounds of a figure of the books. Typed numbers stop at 10^12; sums of a million of them
-// stay finite. A magnitude below 10^-12 is no quantity anybody entered (5e-324 would be written
-// with 324 digits).
+// The typed bounds of a figure of the books: what a user may type stops at 10^12, and a nonzero
+// magnitude below 10^-12 is no quantity anybody types. They bound typing only.
 inline constexpr double kLargestBookNumber = 1e12;
 inline constexpr double kSmallestBookNumber = 1e-12;
+// The held bound: what the books can hold, far above the typed one. A server's sums of typed
+// figures pass 10^12 (a stock of 2e12 is read), and money still counts in whole cents within
+// 64 bits up to here (qRound64(1e15 * 100)); beyond it no arithmetic of typed figures reaches.
+inline constexpr double kLargestHeldNumber = 1e15;
 
 // Text that is not JSON this code reads: bad syntax or bytes, a number beyond the range of a
 // double ("1e400"), or nesting deeper than `JsonUtils::maxDepth`. The one failure of parsing.
@@ -128,7 +131,7 @@ std::optional<qint64> optInt(const Json &object, std::initializer_list<const cha
 std::optional<int> optInt32(const Json &object, std::initializer_list<const char *> keys);
 std::optional<double> optDouble(const Json &object, std::initializer_list<const char *> keys);
 // A figure of the books (amount, discount, quantity, stock, total): as optDouble, and a number
-// outside the books' bounds (kLargestBookNumber, kSmallestBookNumber) throws JsonRangeError.
+// the books cannot hold (isHeldNumber) throws JsonRangeError.
 std::optional<double> optBookNumber(const Json &object, std::initializer_list<const char *> keys);
 // For a map of counts whose members may each be left out (then 0): throws JsonTypeError ("<what>
 // 没有任何记录数") when `object` is no object or holds none of `keys` as a number. Such an answer

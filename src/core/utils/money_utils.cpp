@@ -1,5 +1,7 @@
 #include "money_utils.h"
 
+#include "book_number.h"
+#include "format_quantity.h"
 #include "json_utils.h"
 
 #include <charconv>
@@ -71,6 +73,10 @@ double MoneyUtils::roundToMoney(Amount amount) {
     return amount ? _roundTo(*amount, 2) : 0.0;
 }
 
+double MoneyUtils::roundTypedMoney(double amount) {
+    return isTypedBookNumber(amount) ? roundToMoney(amount) : amount;
+}
+
 QString MoneyUtils::formatMoneyValue(Amount amount) {
     const double rounded = roundToMoney(amount);
     if (!std::isfinite(rounded))
@@ -113,5 +119,18 @@ QString MoneyUtils::formatEditableNumber(double value) {
         text.chop(1);
     if (text.endsWith(QLatin1Char('.')))
         text.chop(1);
+    // Six decimals of a large figure write its binary tail (999999999999.99 held as
+    // 999999999999.98999...): past 15 significant digits the field shows the figure as the
+    // lists do, which also keeps an untouched prefill within what a user may type.
+    qsizetype digits = 0;
+    bool leading = true;
+    for (const QChar c : std::as_const(text)) {
+        if (!c.isDigit() || (leading && c == QLatin1Char('0')))
+            continue;
+        leading = false;
+        ++digits;
+    }
+    if (digits > 15 && text.contains(QLatin1Char('.')))
+        return formatQuantity(rounded);
     return text;
 }

@@ -16,6 +16,10 @@ public:
     // going away from zero (0.125 -> 0.13, 2.675 -> 2.67, 1.005 -> 1.00), read back as a real.
     // Absent gives 0; a zero result is always positive 0.
     static double roundToMoney(Amount amount);
+    // roundToMoney of a typed amount (a write's body); a value the typed rule refuses (1e-13,
+    // 1e12 and a step) comes back unchanged, so the write refuses it by its field's rule
+    // rather than store a rounded figure nobody typed.
+    static double roundTypedMoney(double amount);
     // roundToMoney with exactly two decimals: "0.00" for absent, "12.00", never "-0.00".
     static QString formatMoneyValue(Amount amount);
     // "¥ " followed by formatMoneyValue: "¥ -3.50".

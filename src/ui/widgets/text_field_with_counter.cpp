@@ -106,6 +106,10 @@ QWidget *TextFieldWithCounter::editor() const {
 QString TextFieldWithCounter::text() const { return _line ? _line->text() : _plain->toPlainText(); }
 
 void TextFieldWithCounter::setText(const QString &text) {
+    // A text put in by the program (a stored note, a name as the books hold it) is shown whole:
+    // the limits are for typing. Cut here, a note longer than the limit that another client
+    // stored would be saved back cut by an edit that never touched it.
+    QScopedValueRollback guard(_settingText, true);
     if (_line)
         _line->setText(text);
     else
@@ -202,8 +206,9 @@ void TextFieldWithCounter::_onEditorTextChanged() {
     _pendingFormat = false;
     const TextEditingValue proposed = _editorValue();
     TextEditingValue value = proposed;
-    for (const auto &formatter : _formatters)
-        value = formatter->formatEditUpdate(_lastValue, value);
+    if (!_settingText)
+        for (const auto &formatter : _formatters)
+            value = formatter->formatEditUpdate(_lastValue, value);
     if (value != proposed)
         _applyValue(value);
     _lastValue = _editorValue();

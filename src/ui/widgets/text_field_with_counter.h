@@ -74,6 +74,7 @@ private:
     QLabel *_supporting = nullptr;
     TextEditingValue _lastValue;
     bool _applying = false;
+    bool _settingText = false; // setText: the program's text, not formatted
     bool _composing = false;
     bool _pendingFormat = false;
 };

@@ -41,6 +41,8 @@ void TstAuditDetailText::valueTexts_data() {
     QTest::newRow("100.0") << "totalSalePrice" << Json(100.0) << "100" << "100";
     QTest::newRow("0.1") << "amount" << Json(0.1) << "0.1" << "0.1";
     QTest::newRow("1e20 in fixed notation") << "amount" << Json(1e20) << "100000000000000000000" << "100000000000000000000";
+    QTest::newRow("17 digits as 15") << "quantity" << Json(0.1 + 0.2) << "0.3" << "0.3";
+    QTest::newRow("a server's residue") << "quantity" << Json(0.1 + 0.2 - 0.3) << "0" << "0";
     QTest::newRow("12345.678 no separators") << "amount" << Json(12345.678) << "12345.678" << "12345.678";
     QTest::newRow("integer") << "customerId" << Json(42) << "42" << "42";
     QTest::newRow("text") << "productName" << Json("<b>尿素</b>") << "<b>尿素</b>" << "<b>尿素</b>";

@@ -26,8 +26,6 @@
 
 namespace {
 
-const QDateTime kStart(QDate(2025, 3, 1), QTime(9, 0, 0));
-
 // The values at and between the bounds that each kind of figure takes. A write may refuse some
 // of them (a negative sale, a stock that a sale would take below nothing): those are skipped.
 const QList<double> kQuantities{1e-12, 0.001, 1, 2.5, 333.33, 1e12, -1e-12, -2, -1e12};
@@ -364,40 +362,12 @@ private:
     QList<std::pair<QString, qint64>> _money;
 };
 
-// A workspace of either mode with a backup folder, a clock and timers of the case's own.
-struct Fixture {
-    explicit Fixture(StorageMode mode) : ws(mode), clock(kStart) { freshBackupService(clock, timers); }
-    ~Fixture() {
-        awaitBackupIdle();
-        AutoBackupService::resetForTests();
-    }
-    DualModeWorkspace ws;
-    BackupFolder folder;
-    ManualClock clock;
-    TimerWatch timers;
-};
+using BookRoundTrip::Fixture;
 
-// Reads the books, backs them up, restores the backup into the same workspace and reads them
-// again: what a restore must give back (see BookRoundTrip), else the case fails naming why.
+// The books back from their backup, else the case fails naming why.
 void backUpRestoreAndCompare(const BackupFolder &folder, const QString &context) {
-    Json before;
-    try {
-        before = BookRoundTrip::snapshot();
-    } catch (const ApiError &e) {
-        QFAIL(qUtf8Printable(context + QStringLiteral("the books written are not readable: ") + e.message));
-    }
-    const auto outcome = BookRoundTrip::backupAndRestore(folder);
-    const QString why = outcome.console.filter(QStringLiteral("失败")).join(QLatin1Char('\n'));
-    QVERIFY2(outcome.backedUp, qUtf8Printable(context + QStringLiteral("no backup: ") + why));
-    QVERIFY2(outcome.restored, qUtf8Printable(context + QStringLiteral("restore refused: ") + why));
-    Json after;
-    try {
-        after = BookRoundTrip::snapshot();
-    } catch (const ApiError &e) {
-        QFAIL(qUtf8Printable(context + QStringLiteral("the restored books are not readable: ") + e.message));
-    }
-    const QString difference = BookRoundTrip::firstDifference(BookRoundTrip::expectedAfterRestore(before), after);
-    QVERIFY2(difference.isEmpty(), qUtf8Printable(context + difference));
+    const QString why = BookRoundTrip::whyNotRestored(folder);
+    QVERIFY2(why.isEmpty(), qUtf8Printable(context + why));
 }
 
 Json body(std::initializer_list<std::pair<const char *, Json>> items) {

@@ -228,7 +228,9 @@ private slots:
         QTest::addColumn<QString>("message");
         const QString products = QStringLiteral(R"("products": [{"id": 1, "name": "尿素", "stock": 100, "unit": "袋"}],
                                                    "customers": [{"id": 1, "name": "张三"}])");
-        const QString range = QStringLiteral("超出范围（非零数值的绝对值须在0.000000000001到1000000000000之间）");
+        // What the books can hold passes (a residue, a zero quantity, 2e12); only a figure no
+        // arithmetic of typed figures makes is refused.
+        const QString range = QStringLiteral("的数值超出范围");
         const QList<std::pair<QString, QString>> cases{
             {products + QStringLiteral(R"(, "sales": [{"productName": "尿素", "quantity": 1}, {"productName": "尿素", "quantity": "3"}])"),
              QStringLiteral("第 2 条销售记录的数量不是数字")},
@@ -239,18 +241,11 @@ private slots:
             {QStringLiteral(R"("income": [{"incomeDate": "2024-03-15", "amount": true}])"), QStringLiteral("第 1 条进账记录的金额不是数字")},
             {QStringLiteral(R"("income": [{"incomeDate": "2024-03-15", "amount": "Infinity"}])"),
              QStringLiteral("第 1 条进账记录的金额不是数字")},
-            {QStringLiteral(R"("income": [{"incomeDate": "2024-03-15", "amount": -1e13}])"), QStringLiteral("第 1 条进账记录的金额") + range},
-            // The measured file: each of its three faults is refused with its row.
-            {products + QStringLiteral(R"(, "sales": [{"productName": "尿素", "quantity": 2}, {"productName": "尿素", "quantity": 1e-13}],
-                                          "income": [{"incomeDate": "2024-03-15", "amount": 5e-324}])"),
-             QStringLiteral("第 2 条销售记录的数量") + range},
-            {products + QStringLiteral(R"(, "income": [{"incomeDate": "2024-03-15", "amount": 5e-324}])"),
-             QStringLiteral("第 1 条进账记录的金额") + range},
-            {products + QStringLiteral(R"(, "sales": [{"productName": "尿素", "quantity": -3, "customerId": 1, "totalSalePrice": 240}])"),
-             QStringLiteral("第 1 条销售记录的数量必须大于0")},
-            {products + QStringLiteral(R"(, "returns": [{"productName": "尿素", "quantity": 0}])"), QStringLiteral("第 1 条退货记录的数量必须大于0")},
-            {products + QStringLiteral(R"(, "purchases": [{"productName": "尿素", "quantity": 0}])"), QStringLiteral("第 1 条采购记录的数量不能为0")},
-            {QStringLiteral(R"("products": [{"name": "尿素", "stock": -1}])"), QStringLiteral("第 1 条产品的库存不能为负数")},
+            {QStringLiteral(R"("income": [{"incomeDate": "2024-03-15", "amount": -1e16}])"), QStringLiteral("第 1 条进账记录的金额") + range},
+            {products + QStringLiteral(R"(, "sales": [{"productName": "尿素", "quantity": 2}, {"productName": "尿素", "quantity": 1e-13},
+                                          {"productName": "尿素", "quantity": 2e15}])"),
+             QStringLiteral("第 3 条销售记录的数量") + range},
+            {QStringLiteral(R"("products": [{"name": "尿素", "stock": -1e300}])"), QStringLiteral("第 1 条产品的库存") + range},
             {products + QStringLiteral(R"(, "income": [{"incomeDate": "2024-03-15", "amount": 1, "customerId": "1"}])"),
              QStringLiteral("第 1 条进账记录的客户不是整数")},
             {QStringLiteral(R"("products": [{"name": "复合肥"}, {"name": "尿素"}, {"name": "复合肥"}])"),

@@ -102,9 +102,9 @@ private slots:
         QTest::newRow("party id: 2^63") << "party id" << "id" << "9223372036854775808" << "";
         QTest::newRow("audit entity: 2^63") << "audit entity" << "entity_id" << "9223372036854775808" << "";
     }
-    // A figure of the books a server sends is read only when it is finite and within the books'
-    // bounds: at most 10^12 in magnitude, and not a nonzero magnitude below 10^-12 (5e-324 would
-    // show as a row of zeros; 1.7e308 sums to infinity and NaN).
+    // A figure of the books a server sends is read whenever any arithmetic of typed figures can
+    // make it: a server's binary residue, a sum past the typed bound, 17 digits. Only what is not
+    // finite in any sum, or beyond the held bound (10^15), is unreadable.
     void figuresOutsideTheBooksAreUnreadable_data() {
         QTest::addColumn<QString>("reader");
         QTest::addColumn<QString>("number"); // JSON text
@@ -113,10 +113,14 @@ private slots:
             const QByteArray r = reader.toUtf8();
             QTest::newRow(r + ": 1.7e308") << reader << "1.7e308" << false;
             QTest::newRow(r + ": -1e300") << reader << "-1e300" << false;
-            // Stock too: its moves never carry it past the bounds, and a restore takes no other.
-            QTest::newRow(r + ": just past 10^12") << reader << "1000000000000.01" << false;
             QTest::newRow(r + ": past 10^15") << reader << "1000000000000001" << false;
-            QTest::newRow(r + ": 5e-324") << reader << "5e-324" << false;
+            QTest::newRow(r + ": -past 10^15") << reader << "-1000000000000001" << false;
+            QTest::newRow(r + ": 10^15") << reader << "1000000000000000" << true;
+            QTest::newRow(r + ": a server's sum past 10^12") << reader << "2000000000000" << true;
+            QTest::newRow(r + ": just past 10^12") << reader << "1000000000000.01" << true;
+            QTest::newRow(r + ": a server's residue") << reader << "5.551115123125783e-17" << true;
+            QTest::newRow(r + ": 5e-324") << reader << "5e-324" << true;
+            QTest::newRow(r + ": 17 digits") << reader << "0.30000000000000004" << true;
             QTest::newRow(r + ": 10^12") << reader << "1000000000000" << true;
             QTest::newRow(r + ": -10^12") << reader << "-1000000000000" << true;
             QTest::newRow(r + ": 0.001") << reader << "0.001" << true;

@@ -136,10 +136,10 @@ private slots:
             << "sales page"
             << QByteArray(R"({"success":true,"data":{"items":[{"id":1,"userId":1,"productName":"尿素","quantity":1,)"
                           R"("totalSalePrice":1.7e308}],"total":1,"page":1,"page_size":20,"total_pages":1}})")
-            << QStringLiteral("服务器的回答中有超出范围的数值");
-        QTest::newRow("one product: stock 5e-324")
-            << "one product" << QByteArray(R"({"success":true,"data":{"id":1,"userId":1,"name":"尿素","stock":5e-324}})")
-            << QStringLiteral("服务器的回答中有超出范围的数值");
+            << QStringLiteral("服务器的回答中字段 totalSalePrice 的数值超出范围");
+        QTest::newRow("one product: stock -1e16")
+            << "one product" << QByteArray(R"({"success":true,"data":{"id":1,"userId":1,"name":"尿素","stock":-1e16}})")
+            << QStringLiteral("服务器的回答中字段 stock 的数值超出范围");
     }
     void wrongShapesAreFailures() {
         QFETCH(QString, read);
@@ -218,17 +218,17 @@ private slots:
             QVERIFY2(e->message.endsWith(QStringLiteral("库存不足")), qPrintable(e->message));
     }
 
-    // A figure in the local file beyond the books' bounds (an infinity, 1e300, 5e-324, written
-    // by another program or a damaged disk) fails the read with the field it is in, as the same
-    // figure in a server's answer does; never "¥ Infinity" or 301 digits.
+    // A figure in the local file that no arithmetic of typed figures makes (an infinity, 1e300,
+    // written by a damaged disk) fails the read with the field it is in, as the same figure in a
+    // server's answer does; never "¥ Infinity" or 301 digits.
     void localFiguresBeyondTheBooksFailTheRead_data() {
         QTest::addColumn<QString>("read");
         QTest::addColumn<QString>("change"); // SQL run on the local file before the read
         QTest::addColumn<QString>("field");
         QTest::newRow("sale total 1e300") << "every sale" << "UPDATE sales SET totalSalePrice = 1e300" << "totalSalePrice";
         QTest::newRow("sale quantity infinite") << "sales page" << "UPDATE sales SET quantity = 9e999" << "quantity";
-        QTest::newRow("product stock 5e-324") << "every product" << "UPDATE products SET stock = 5e-324" << "stock";
-        QTest::newRow("one product, stock -1e13") << "one product" << "UPDATE products SET stock = -1e13" << "stock";
+        QTest::newRow("product stock 1e16") << "every product" << "UPDATE products SET stock = 1e16" << "stock";
+        QTest::newRow("one product, stock -1e16") << "one product" << "UPDATE products SET stock = -1e16" << "stock";
         QTest::newRow("income amount infinite") << "every income" << "UPDATE income SET amount = -9e999" << "amount";
         QTest::newRow("change amount 1e300")
             << "audit log page"

@@ -1,7 +1,7 @@
-// The one rule of each numeric field at every door, as a table: the smallest and largest value
+// The typed rule of each numeric field at every write, as a table: the smallest and largest value
 // each write accepts is read back by the list, and the first values beyond are refused at the
-// write with the field named (before anything is sent) and by the whole-file check of an
-// import or restore.
+// write with the field named (before anything is sent). The whole-file check of an import or
+// restore takes the held rule instead: what the books can hold.
 
 #include "backup/workspace_data_check.h"
 #include "books/book_field_rules.h"
@@ -13,6 +13,7 @@
 #include "repositories/remittance_repository.h"
 #include "repositories/return_repository.h"
 #include "repositories/sale_repository.h"
+#include "utils/format_quantity.h"
 
 #include <QtTest>
 
@@ -193,22 +194,29 @@ private slots:
             QVERIFY(ws.server().requestsTo("POST", QStringLiteral("/api/") + table).isEmpty());
     }
 
-    // The whole-file check holds the same rule: what the write refuses, the file check refuses
-    // with the row and field; what it accepts, the file passes.
-    void theFileCheckHoldsTheSameRule() {
+    // The whole-file check takes what the books can hold, not what may be typed: a file this
+    // program or another wrote keeps a server's residue, a sum past the typed bound, a second
+    // program's zero or negative quantity, and restores into its workspace. Only a figure no
+    // arithmetic of typed figures can make is refused, with the row and the field.
+    void theFileCheckTakesWhatTheBooksHold() {
+        const double beyondHeld = std::nextafter(kLargestHeldNumber, std::numeric_limits<double>::infinity());
         for (const BookFieldRules::NumberRule &rule : BookFieldRules::numberRules()) {
-            const Bounds b = boundsOf(rule);
-            QList<std::pair<double, QString>> refused = b.refused;
-            // The file holds figures as written, not rounded to the cent.
-            refused << std::pair(kBelowSmallest, BookFieldRules::outOfRangeProblem())
-                    << std::pair(5e-324, BookFieldRules::outOfRangeProblem());
-            for (double v : b.accepted) {
+            for (double v : {0.0, -0.0, 5.551115123125783e-17, kBelowSmallest, 5e-324, 0.1 + 0.2, -kLargestBookNumber,
+                             2e12, -kLargestHeldNumber, kLargestHeldNumber}) {
                 Json data = fileWith(rule, v);
-                WorkspaceDataCheck::checkAndMap(data);
+                try {
+                    WorkspaceDataCheck::checkAndMap(data);
+                } catch (const ApiError &e) {
+                    QFAIL(qUtf8Printable(QStringLiteral("%1.%2 = %3 refused: %4")
+                                             .arg(QLatin1String(rule.table), QLatin1String(rule.key))
+                                             .arg(v, 0, 'g', 17)
+                                             .arg(e.message)));
+                }
+                QCOMPARE(data[rule.table].back()[rule.key].get<double>(), v);
             }
-            for (const auto &[v, problem] : refused) {
+            for (double v : {beyondHeld, -beyondHeld, 1e300}) {
                 Json data = fileWith(rule, v);
-                const QString expected = QStringLiteral("第 1 条%1的%2%3").arg(nounOf(QLatin1String(rule.table)), QString::fromUtf8(rule.label), problem);
+                const QString expected = QStringLiteral("第 1 条%1的%2的数值超出范围").arg(nounOf(QLatin1String(rule.table)), QString::fromUtf8(rule.label));
                 try {
                     WorkspaceDataCheck::checkAndMap(data);
                     QFAIL(qPrintable(QStringLiteral("accepted: ") + expected));
@@ -229,6 +237,27 @@ private slots:
         QCOMPARE(e.message, QStringLiteral("库存") + BookFieldRules::outOfRangeProblem());
         QCOMPARE(ws.stockOf(kUrea), std::optional<double>(kLargestBookNumber));
         QVERIFY(ws.records(QStringLiteral("purchases")).isEmpty());
+    }
+
+    // A stock the books already hold is no reason to refuse a move that does not take it
+    // further, and a move that leaves less than the smallest typed figure leaves a residue,
+    // read and shown as 0.
+    void heldStocksMoveWithoutRefusal() {
+        DualModeWorkspace ws(StorageMode::Local);
+        ws.addProduct(kUrea, 2e12);
+        await(SaleRepository().createSale(SaleCreate{kUrea, 1, {}, {}, {}, {}}));
+        QCOMPARE(ws.stockOf(kUrea), std::optional<double>(2e12 - 1));
+        QCOMPARE(errorOf(PurchaseRepository().createPurchase(PurchaseCreate{kUrea, 2, {}, {}, {}, {}})).message,
+                 QStringLiteral("库存") + BookFieldRules::outOfRangeProblem());
+
+        ws.addProduct(QStringLiteral("钾肥"), 0.100000000000001);
+        await(SaleRepository().createSale(SaleCreate{QStringLiteral("钾肥"), 0.1, {}, {}, {}, {}}));
+        const std::optional<double> residue = ws.stockOf(QStringLiteral("钾肥"));
+        QVERIFY(residue && *residue > 0 && *residue < kSmallestBookNumber);
+        QCOMPARE(formatQuantity(*residue), QStringLiteral("0"));
+        for (const Product &p : await(ProductRepository().getProducts(1, 10)).items)
+            if (p.name == QStringLiteral("钾肥"))
+                QCOMPARE(shownQuantity(p.stock), 0.0);
     }
 
     // Blank names are refused at every write, as the file check refuses them.

@@ -2,6 +2,8 @@
 // (SQLite file) and a server workspace (fake business server over HTTP): the same records, the
 // same stock moves and the same errors in both.
 #include "books/book_field_rules.h"
+#include "repositories/product_repository.h"
+#include "utils/format_quantity.h"
 #include "dual_mode_workspace.h"
 #include "stock_record_ops.h"
 #include "test_support.h"
@@ -360,6 +362,10 @@ private slots:
     // of 10 takes whole; the last 0.1 can be sold; an update needs exactly its change (0.1 to
     // 0.8 needs 0.7, not 0.7000000000000001). On a server the sums are the server's: one that
     // stores quantities as REAL makes 9.99999999999998 of the hundred purchases.
+    // The local books move stock by the one exact decimal sum, so selling what 100 purchases of
+    // 0.1 bought leaves exactly nothing. A server sums in its own binary arithmetic (the same
+    // purchases leave it 9.99999999999998, and its stock checks compare that figure): there the
+    // program reads the figure as the server holds it and shows it as the decimals entered.
     void decimalStockMovesStayExact_data() {
         QTest::addColumn<int>("mode");
         for (Mode mode : {Mode::Local, Mode::Server})
@@ -368,7 +374,6 @@ private slots:
     void decimalStockMovesStayExact() {
         QFETCH(int, mode);
         _ws = std::make_unique<DualModeWorkspace>(Mode(mode));
-        FAKE_SERVER_ONLY(*_ws, "a server's own arithmetic on the stock it stores");
         const StockRecordOps &purchases = StockRecordOps::named(QStringLiteral("purchases"));
         const StockRecordOps &sales = StockRecordOps::named(QStringLiteral("sales"));
         const QString urea = QStringLiteral("尿素");
@@ -377,6 +382,17 @@ private slots:
 
         for (int i = 0; i < 100; ++i)
             await(purchases.create(recordBody(urea, 0.1)));
+        if (_ws->isServer()) {
+            await(sales.create(recordBody(urea, 9.9)));
+            ProductRepository products;
+            const auto page = await(products.getProducts(1, 10));
+            QCOMPARE(page.items.size(), 1);
+            const double read = page.items.first().stock;
+            QVERIFY2(read == stock(), qPrintable(QString::number(read, 'g', 17) + QStringLiteral(" read, held ") +
+                                                 QString::number(stock(), 'g', 17)));
+            QCOMPARE(formatQuantity(read), QStringLiteral("0.1"));
+            return;
+        }
         QCOMPARE(stock(), 10.0);
         const StockRecord all = await(sales.create(recordBody(urea, 10)));
         QCOMPARE(stock(), 0.0);

@@ -112,7 +112,7 @@ private slots:
             {"timeout", std::make_exception_ptr(ApiError::timeout())},
             {"outcome unknown", std::make_exception_ptr(ApiError::outcomeUnknown())},
             {"malformed", std::make_exception_ptr(ApiError::malformedAnswer())},
-            {"out of range", std::make_exception_ptr(ApiError::numberOutOfRange())},
+            {"out of range", std::make_exception_ptr(ApiError::numberOutOfRange(QStringLiteral("字段 stock 的数值超出范围")))},
             {"unauthorized", std::make_exception_ptr(ApiError::unauthorized())},
             {"database", std::make_exception_ptr(DatabaseError(QStringLiteral("磁盘读取失败"), SQLITE_IOERR))},
             {"json type", std::make_exception_ptr(JsonTypeError("字段 items 的类型不是 list"))},

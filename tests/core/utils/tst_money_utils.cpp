@@ -148,6 +148,11 @@ void TstMoneyUtils::formatEditableNumber_data() {
     QTest::newRow("1e6") << 1e6 << "1000000";
     QTest::newRow("1e20") << 1e20 << "100000000000000000000";
     QTest::newRow("1e-7") << 1e-7 << "0";
+    // A held figure whose six decimals would write its binary tail shows its 15 digits.
+    QTest::newRow("999999999999.99") << 999999999999.99 << "999999999999.99";
+    QTest::newRow("-999999999999.99") << -999999999999.99 << "-999999999999.99";
+    QTest::newRow("18 digits to 15") << 123456789012.1234567 << "123456789012.123";
+    QTest::newRow("1.0000000000000002") << 1.0000000000000002 << "1";
 }
 
 void TstMoneyUtils::formatEditableNumber() {

@@ -57,7 +57,18 @@ private slots:
         QTest::newRow("small with digits") << -0.000123456 << "-0.000123456";
         QTest::newRow("sum of many tenths") << [] { double s = 0; for (int i = 0; i < 10; ++i) s += 0.1; return s; }() << "1";
         QTest::newRow("15 significant digits") << 1234.56789012345 << "1234.56789012345";
-        QTest::newRow("16th digit rounded") << 0.1234567890123456 << "0.123456789012346";
+        QTest::newRow("16th digit rounded") << 1234.5678901234567 << "1234.56789012346";
+        // Shown to the smallest typed figure, 10^-12: below it lies what binary sums leave.
+        QTest::newRow("past the twelfth decimal") << 0.1234567890123456 << "0.123456789012";
+        QTest::newRow("a stock with a residue") << 0.100000000000001 << "0.1";
+        QTest::newRow("a sum holding a residue") << 0.2 - 1e-13 << "0.2";
+        // What a server's binary sums leave reads as the figure it stands for.
+        QTest::newRow("a server's residue") << 0.1 + 0.2 - 0.3 << "0";
+        QTest::newRow("a negative residue") << 0.3 - 0.1 - 0.2 << "0";
+        QTest::newRow("below half the smallest typed figure") << 4.9e-13 << "0";
+        QTest::newRow("the smallest typed figure") << 1e-12 << "0.000000000001";
+        QTest::newRow("a sum past the typed bound") << 1e12 + 0.001 << "1000000000000";
+        QTest::newRow("5e-324") << 5e-324 << "0";
     }
     void formatQuantity() {
         QFETCH(double, value);

@@ -455,7 +455,7 @@ private slots:
         backup(bad, kNow.addSecs(-120), {},
                Json{{"products", product},
                     {"sales", Json::array({Json{{"productName", "尿素"}, {"quantity", 1}},
-                                           Json{{"productName", "尿素"}, {"quantity", -3}, {"totalSalePrice", 240}}})}});
+                                           Json{{"productName", "尿素"}, {"quantity", "3"}, {"totalSalePrice", 240}}})}});
         const QString odd = QStringLiteral("auto_backup_门市_2.json");
         backup(odd, kNow.addSecs(-60), {},
                Json{{"products", product},
@@ -464,7 +464,7 @@ private slots:
 
         click(screen, bad, BackupCardDelegate::restoreButton);
         QTest::mouseClick(confirmation()->findChild<QPushButton *>("confirmButton"), Qt::LeftButton);
-        QTRY_COMPARE(snackBar(), QStringLiteral("恢复失败: 第 2 条销售记录的数量必须大于0"));
+        QTRY_COMPARE(snackBar(), QStringLiteral("恢复失败: 第 2 条销售记录的数量不是数字"));
         QVERIFY(!shown<ChoiceDialog>());
         QCOMPARE(SelfCoverMarker::read(currentKey()), std::optional<qint64>());
         if (storage == "local")

@@ -364,6 +364,100 @@ private slots:
         QCOMPARE(ws.record(QStringLiteral("income"), id)["amount"].get<double>(), 90.0);
     }
 
+    // An income another writer left: shown as the lists show money, its odd date as stored,
+    // and a note-only save hands back the stored amount, discount and date exactly, unchecked.
+    void heldAmountsAndDatesCarriedOnANoteOnlyEdit_data() {
+        QTest::addColumn<double>("amount");
+        QTest::addColumn<double>("discount");
+        QTest::addColumn<QString>("date");
+        QTest::addColumn<QStringList>("shown"); // amount, discount, price before it, date
+        QTest::newRow("negative discount, hour 25") << 100.0 << -5.0 << "2024-03-31T25:00:00"
+                                                    << QStringList{"100", "-5", "", "2024-03-31T25:00:00"};
+        QTest::newRow("amount 1e-13, no date") << 1e-13 << 0.0 << "" << QStringList{"0", "0", "", "日期未知"};
+        QTest::newRow("amount 0, no day") << 0.0 << 0.0 << "2024-02-30" << QStringList{"0", "0", "", "2024-02-30"};
+        QTest::newRow("17 digits, time and zone") << 1.0000000000000002 << 0.30000000000000004
+                                                  << "2024-03-05T14:07:09.120+08:00" << QStringList{"1", "0.3", "1.3", "2024-03-05"};
+        QTest::newRow("15 digits held as 17") << 999999999999.99 << 0.0 << "2024-04-01"
+                                              << QStringList{"999999999999.99", "0", "", "2024-04-01"};
+        QTest::newRow("refund with a discount") << -50.0 << 5.0 << "2024-04-01" << QStringList{"-50", "5", "-45", "2024-04-01"};
+    }
+    void heldAmountsAndDatesCarriedOnANoteOnlyEdit() {
+        QFETCH(double, amount);
+        QFETCH(double, discount);
+        QFETCH(QString, date);
+        QFETCH(QStringList, shown);
+        IncomeDialogDriver d(open(income(amount, discount, 5, 11, date)));
+        QCOMPARE((QStringList{d.amount()->text(), d.discount()->text(), d.preDiscount()->text(), d.date()}), shown);
+        QVERIFY(d.date() != QStringLiteral("2024-06-15"));
+        d.note()->setText(QStringLiteral("只改备注"));
+        QCOMPARE(d.saveRefusal(), QString());
+        QCOMPARE((QStringList{d.amount()->errorText(), d.discount()->errorText(), d.preDiscount()->errorText()}),
+                 QStringList(3));
+        QVERIFY2(d.dialog->result(), "the note-only save was refused");
+        const Json &result = *d.dialog->result();
+        QCOMPARE(JsonUtils::optString(result, {"incomeDate"}), date.isEmpty() ? std::nullopt : std::optional(date));
+        QVERIFY(result.contains("incomeDate"));
+        QCOMPARE(JsonUtils::optInt(result, {"customerId"}), std::optional<qint64>(5));
+        QVERIFY2(sameHeldFigure(result["amount"], amount), result["amount"].dump().c_str());
+        QVERIFY2(sameHeldFigure(result["discount"], discount), result["discount"].dump().c_str());
+        QCOMPARE(JsonUtils::optInt(result, {"employeeId"}), std::optional<qint64>(11));
+        QCOMPARE(JsonUtils::optString(result, {"paymentMethod"}),
+                 std::optional<QString>(PaymentMethod(PaymentMethod::wechat).displayText()));
+        QCOMPARE(JsonUtils::optString(result, {"note"}), std::optional<QString>(QStringLiteral("只改备注")));
+    }
+
+    // A changed amount field puts the three linked fields under the typed rule again, the held
+    // negative discount with them; over an odd date a picked day, today's too, is the date.
+    void changedAmountsAndDatesFollowTheTypedRule() {
+        IncomeDialogDriver d(open(income(100, -5, 5, std::nullopt, QStringLiteral("2024-02-30"))));
+        d.type(d.amount(), QStringLiteral("90"));
+        QCOMPARE(d.saveRefusal(), QStringLiteral("保存失败|优惠金额不能为负数"));
+        d.type(d.discount(), QStringLiteral("0"));
+        DatePickerDialog *picker = d.openDatePicker();
+        QCOMPARE(picker->calendar()->selectedDate(), QDate(2024, 6, 15));
+        QTest::mouseClick(picker->findChild<QPushButton *>(QStringLiteral("okButton")), Qt::LeftButton);
+        QTRY_COMPARE(d.date(), QStringLiteral("2024-06-15"));
+        QCOMPARE(d.saveRefusal(), QString());
+        QVERIFY(d.resultText().startsWith(QStringLiteral(R"({"incomeDate":"2024-06-15","customerId":5,"amount":90.0,"discount":0.0,)")));
+    }
+
+    // An income another writer left with held amounts and a date that names no day, changed in
+    // its note only through the list: the stored row keeps every other field byte for byte.
+    void heldRecordKeptByANoteOnlyEditThroughItsList_data() { addStorageModes(); }
+    void heldRecordKeptByANoteOnlyEditThroughItsList() {
+        QFETCH(StorageMode, mode);
+        DualModeWorkspace ws(mode);
+        const qint64 zhang = ws.addParty(QStringLiteral("customers"), QStringLiteral("张三"));
+        const qint64 id = ws.insertRecord(QStringLiteral("income"), Json{{"id", 900},
+                                                                         {"incomeDate", "2024-02-30"},
+                                                                         {"customerId", zhang},
+                                                                         {"amount", 1.0000000000000002},
+                                                                         {"discount", -5.0},
+                                                                         {"paymentMethod", "现金"},
+                                                                         {"note", "旧备注"}});
+        const Json before = ws.record(QStringLiteral("income"), id);
+        ListScreenHost host;
+        host.pushNamed(QStringLiteral("/income"));
+        host.waitLoaded();
+        QSignalSpy loadings(host.screen, &RecordListScreen::loadingEnded);
+
+        host.clickCardButton(id, QStringLiteral("edit"));
+        IncomeDialogDriver edited(waitForTopLevel<IncomeDialog>());
+        QCOMPARE(edited.amount()->text(), QStringLiteral("1"));
+        QCOMPARE(edited.date(), QStringLiteral("2024-02-30"));
+        edited.note()->setText(QStringLiteral("新备注"));
+        QCOMPARE(edited.saveRefusal(), QString());
+        QTRY_COMPARE(host.snack(), QStringLiteral("进账记录更新成功"));
+        host.waitLoadings(loadings, 1);
+        const Json after = ws.record(QStringLiteral("income"), id);
+        QCOMPARE(JsonUtils::optString(after, {"note"}), std::optional<QString>(QStringLiteral("新备注")));
+        for (const char *key : {"incomeDate", "customerId", "amount", "discount", "employeeId", "paymentMethod"})
+            QVERIFY2(after.value(key, Json()).dump() == before.value(key, Json()).dump(),
+                     qPrintable(QStringLiteral("%1: %2 -> %3")
+                                    .arg(QLatin1String(key), QString::fromStdString(before.value(key, Json()).dump()),
+                                         QString::fromStdString(after.value(key, Json()).dump()))));
+    }
+
 private:
     std::unique_ptr<TestEnvironment> _env;
     std::unique_ptr<QWidget> _window;

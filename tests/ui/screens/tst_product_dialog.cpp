@@ -72,6 +72,8 @@ private slots:
     void editPrefill();
     void missingSupplier();
     void resultKeysAndCancel();
+    void heldStockCarriedOnADescriptionOnlyEdit_data();
+    void heldStockCarriedOnADescriptionOnlyEdit();
     void savedThroughItsList_data() { addStorageModes(); }
     void savedThroughItsList();
 
@@ -214,6 +216,38 @@ void TstProductDialog::resultKeysAndCancel() {
 // The dialog the product list opens, typed into and saved, adds a product and then edits its
 // stock and description through the list's repository, with the ids the server hands out: this
 // case follows the suite's server.
+void TstProductDialog::heldStockCarriedOnADescriptionOnlyEdit_data() {
+    QTest::addColumn<double>("stock");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("server's residue") << 5.55e-17 << "0.0";
+    QTest::newRow("15 digits held as 17") << 999999999999.99 << "999999999999.99";
+    QTest::newRow("17-digit sum") << 0.30000000000000004 << "0.3";
+    QTest::newRow("another client's negative") << -3.0 << "-3.0";
+    QTest::newRow("-0") << -0.0 << "0.0";
+}
+
+// A stock another writer left shows as the lists show it, and a description-only save hands it
+// back bit for bit, never refused in the name of a field the user did not touch; typed, the
+// same field follows its check as before.
+void TstProductDialog::heldStockCarriedOnADescriptionOnlyEdit() {
+    QFETCH(double, stock);
+    ProductDialog *dialog = open(product(stock, 3));
+    QTEST(dialog->stockField()->text(), "shown");
+    dialog->descriptionField()->setText(QStringLiteral("高氮"));
+    const std::optional<Json> result = dialog->save();
+    QCOMPARE(dialog->stockField()->errorText(), QString());
+    QVERIFY2(result, "the description-only save was refused");
+    QVERIFY2(sameHeldFigure((*result)["stock"], stock), (*result)["stock"].dump().c_str());
+    QCOMPARE((*result)["description"], Json("高氮"));
+    QCOMPARE((*result)["name"], Json("尿素"));
+    QCOMPARE((*result)["supplierId"], Json(3));
+
+    dialog->stockField()->setText(QStringLiteral("-3"));
+    QVERIFY(!dialog->save());
+    QCOMPARE(dialog->stockField()->errorText(), QStringLiteral("库存不能为负数"));
+    dialog->reject();
+}
+
 void TstProductDialog::savedThroughItsList() {
     QFETCH(StorageMode, mode);
     DualModeWorkspace ws(mode);

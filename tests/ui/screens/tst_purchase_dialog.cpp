@@ -319,6 +319,39 @@ private slots:
                                                 R"("purchaseDate":"2024-04-02","totalPurchasePrice":320.0,"note":"A 的备注"})"));
     }
 
+    // A purchase another writer left: shown as the lists show it (the price unsigned), and a
+    // note-only save hands back every other field exactly as stored, unchecked.
+    void heldFiguresAndDatesCarriedOnANoteOnlyEdit_data() {
+        QTest::addColumn<double>("quantity");
+        QTest::addColumn<std::optional<double>>("total");
+        QTest::addColumn<std::optional<QString>>("date");
+        QTest::addColumn<QString>("shownQuantity");
+        QTest::addColumn<QString>("shownPrice");
+        QTest::addColumn<QString>("shownDate");
+        using Total = std::optional<double>;
+        using Date = std::optional<QString>;
+        QTest::newRow("17-digit return quantity") << -0.30000000000000004 << Total(-0.9) << Date("2024-03-31T25:00:00")
+                                                  << "-0.3" << "3" << "2024-03-31T25:00:00";
+        QTest::newRow("quantity 0, no day") << 0.0 << Total(30) << Date("2024-02-30") << "0.0" << "" << "2024-02-30";
+        QTest::newRow("quantity -0, no date") << -0.0 << Total(0) << Date() << "0.0" << "" << "日期未知";
+        QTest::newRow("17-digit total, time and zone") << 1.0 << Total(999999999999.99)
+                                                       << Date("2024-03-05T14:07:09.120+08:00") << "1.0"
+                                                       << "999999999999.99" << "2024-03-05";
+        QTest::newRow("negative total") << 2.0 << Total(-30) << Date("2024-04-01") << "2.0" << "15" << "2024-04-01";
+    }
+    void heldFiguresAndDatesCarriedOnANoteOnlyEdit() {
+        QFETCH(double, quantity);
+        QFETCH(std::optional<double>, total);
+        QFETCH(std::optional<QString>, date);
+        Purchase stored = purchased(QStringLiteral("尿素"), quantity, total, 3);
+        stored.purchaseDate = date;
+        GoodsDialogDriver d(open(stored));
+        QTEST(d.quantity()->text(), "shownQuantity");
+        QTEST(d.unitPrice()->text(), "shownPrice");
+        QTEST(d.date(), "shownDate");
+        d.checkNoteOnlySaveCarries(stored.toRecord(), Purchase::keys());
+    }
+
 private:
     PurchaseDialog *open(std::optional<Purchase> edited = std::nullopt) {
         _dialog = new PurchaseDialog(_window.get(), products(), fixtureSuppliers(), std::move(edited), clockAt(kNow));

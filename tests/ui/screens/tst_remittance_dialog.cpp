@@ -180,6 +180,48 @@ private slots:
         QCOMPARE(ws.record(QStringLiteral("remittance"), id)["amount"].get<double>(), -12.5);
     }
 
+    // A remittance another writer left: its amount shown as the lists show money and its odd
+    // date as stored; a note-only save hands back the stored amount and date exactly, unchecked
+    // (0 and sub-cent amounts too, which the field refuses when they are typed).
+    void heldAmountAndDateCarriedOnANoteOnlyEdit_data() {
+        QTest::addColumn<double>("amount");
+        QTest::addColumn<QString>("date");
+        QTest::addColumn<QString>("shownAmount");
+        QTest::addColumn<QString>("shownDate");
+        QTest::newRow("0, no day") << 0.0 << "2024-02-30" << "0" << "2024-02-30";
+        QTest::newRow("1e-13, no date") << 1e-13 << "" << "0" << "日期未知";
+        QTest::newRow("17 digits, hour 25") << 1.0000000000000002 << "2024-03-31T25:00:00" << "1" << "2024-03-31T25:00:00";
+        QTest::newRow("15 digits held as 17, time and zone") << -999999999999.99 << "2024-03-05T14:07:09.120+08:00"
+                                                             << "-999999999999.99" << "2024-03-05";
+    }
+    void heldAmountAndDateCarriedOnANoteOnlyEdit() {
+        QFETCH(double, amount);
+        QFETCH(QString, date);
+        Remittance stored = remittance(amount, 3, 11);
+        stored.remittanceDate = date;
+        MoneyDialogDriver d(open(stored));
+        QTEST(d.amount()->text(), "shownAmount");
+        QTEST(d.date(), "shownDate");
+        d.note()->setText(QStringLiteral("只改备注"));
+        QCOMPARE(d.saveRefusal(), QString());
+        QCOMPARE(d.amount()->errorText(), QString());
+        QVERIFY2(_dialog->result(), "the note-only save was refused");
+        const Json &result = *_dialog->result();
+        QCOMPARE(JsonUtils::optString(result, {"remittanceDate"}), date.isEmpty() ? std::nullopt : std::optional(date));
+        QVERIFY(result.contains("remittanceDate"));
+        QCOMPARE(JsonUtils::optInt(result, {"supplierId"}), std::optional<qint64>(3));
+        QVERIFY2(sameHeldFigure(result["amount"], amount), result["amount"].dump().c_str());
+        QCOMPARE(JsonUtils::optInt(result, {"employeeId"}), std::optional<qint64>(11));
+        QCOMPARE(JsonUtils::optString(result, {"note"}), std::optional<QString>(QStringLiteral("只改备注")));
+
+        // Typed, a 0 is refused as before.
+        if (amount == 0) {
+            MoneyDialogDriver again(open(stored));
+            again.type(again.amount(), QStringLiteral("0.00"));
+            QCOMPARE(again.saveRefusal(), QStringLiteral("保存失败|金额不能为0"));
+        }
+    }
+
 private:
     std::unique_ptr<TestEnvironment> _env;
     std::unique_ptr<QWidget> _window;

@@ -166,6 +166,38 @@ private slots:
         QCOMPARE(ws.stockOf(QStringLiteral("尿素")), std::optional<double>(5));
     }
 
+    // A return another writer left: shown as the lists show it, and a note-only save hands
+    // back every other field exactly as stored, unchecked.
+    void heldFiguresAndDatesCarriedOnANoteOnlyEdit_data() {
+        QTest::addColumn<double>("quantity");
+        QTest::addColumn<std::optional<double>>("total");
+        QTest::addColumn<std::optional<QString>>("date");
+        QTest::addColumn<QString>("shownQuantity");
+        QTest::addColumn<QString>("shownPrice");
+        QTest::addColumn<QString>("shownDate");
+        using Total = std::optional<double>;
+        using Date = std::optional<QString>;
+        QTest::newRow("17-digit quantity, no day") << 0.30000000000000004 << Total(0.9) << Date("2024-02-30") << "0.3"
+                                                   << "3" << "2024-02-30";
+        QTest::newRow("quantity 0, no date") << 0.0 << Total(-50) << Date() << "0.0" << "" << "日期未知";
+        QTest::newRow("quantity -0, time and zone") << -0.0 << Total() << Date("2024-03-05T14:07:09.120+08:00") << "0.0"
+                                                    << "" << "2024-03-05";
+        QTest::newRow("negative 17-digit total") << 1.0 << Total(-999999999999.99) << Date("2024-03-31T25:00:00") << "1.0"
+                                                 << "-999999999999.99" << "2024-03-31T25:00:00";
+    }
+    void heldFiguresAndDatesCarriedOnANoteOnlyEdit() {
+        QFETCH(double, quantity);
+        QFETCH(std::optional<double>, total);
+        QFETCH(std::optional<QString>, date);
+        Return stored = returned(quantity, total);
+        stored.returnDate = date;
+        GoodsDialogDriver d(open(stored));
+        QTEST(d.quantity()->text(), "shownQuantity");
+        QTEST(d.unitPrice()->text(), "shownPrice");
+        QTEST(d.date(), "shownDate");
+        d.checkNoteOnlySaveCarries(stored.toRecord(), Return::keys());
+    }
+
 private:
     ReturnsDialog *open(std::optional<Return> edited = std::nullopt) {
         _dialog = new ReturnsDialog(_window.get(), products(), fixtureCustomers(), fixtureSuppliers(), std::move(edited), clockAt(kNow));

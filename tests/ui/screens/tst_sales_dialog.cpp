@@ -74,8 +74,13 @@ private slots:
     void datePicker();
     void storedDateReadAsItsDay_data();
     void storedDateReadAsItsDay();
+    void heldFiguresAndDatesCarriedOnANoteOnlyEdit_data();
+    void heldFiguresAndDatesCarriedOnANoteOnlyEdit();
+    void changedFiguresAndDatesFollowTheTypedRule();
     void tabOrder();
     void savedThroughItsList_data() { addStorageModes(); }
+    void heldRecordKeptByANoteOnlyEditThroughItsList_data() { addStorageModes(); }
+    void heldRecordKeptByANoteOnlyEditThroughItsList();
     void savedThroughItsList();
 
 private:
@@ -521,21 +526,105 @@ void TstSalesDialog::datePicker() {
 void TstSalesDialog::storedDateReadAsItsDay_data() {
     QTest::addColumn<std::optional<QString>>("stored");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("date") << std::optional<QString>(QStringLiteral("2024-03-05")) << "2024-03-05";
-    QTest::newRow("date and time") << std::optional<QString>(QStringLiteral("2024-03-05T14:07:09.120")) << "2024-03-05";
-    QTest::newRow("unreadable") << std::optional<QString>(QStringLiteral("三月五日")) << "2024-06-15";
-    QTest::newRow("none") << std::optional<QString>() << "2024-06-15";
+    QTest::addColumn<QString>("carried"); // the result's saleDate, as JSON
+    QTest::newRow("date") << std::optional<QString>(QStringLiteral("2024-03-05")) << "2024-03-05" << "\"2024-03-05\"";
+    QTest::newRow("date and time") << std::optional<QString>(QStringLiteral("2024-03-05T14:07:09.120")) << "2024-03-05"
+                                   << "\"2024-03-05T14:07:09.120\"";
+    // Never today's date as if it were the record's.
+    QTest::newRow("unreadable") << std::optional<QString>(QStringLiteral("三月五日")) << "三月五日" << "\"三月五日\"";
+    QTest::newRow("none") << std::optional<QString>() << "日期未知" << "null";
 }
 
 void TstSalesDialog::storedDateReadAsItsDay() {
     QFETCH(std::optional<QString>, stored);
     QFETCH(QString, shown);
+    QFETCH(QString, carried);
     Sale edited = sale(QStringLiteral("磷肥"), 5, 100);
     edited.saleDate = stored;
     GoodsDialogDriver d(open(edited));
     QCOMPARE(d.date(), shown);
     d.save();
-    QVERIFY(d.resultText().contains(QStringLiteral("\"saleDate\":\"%1\"").arg(shown)));
+    QVERIFY2(d.resultText().contains(QStringLiteral("\"saleDate\":%1,").arg(carried)), qPrintable(d.resultText()));
+}
+
+void TstSalesDialog::heldFiguresAndDatesCarriedOnANoteOnlyEdit_data() {
+    QTest::addColumn<double>("quantity");
+    QTest::addColumn<std::optional<double>>("total");
+    QTest::addColumn<std::optional<QString>>("date");
+    QTest::addColumn<double>("stock"); // of the sale's product in the list
+    QTest::addColumn<QString>("shownQuantity");
+    QTest::addColumn<QString>("shownPrice");
+    QTest::addColumn<QString>("shownDate");
+    using Total = std::optional<double>;
+    using Date = std::optional<QString>;
+    QTest::newRow("server's 17-digit quantity") << 0.30000000000000004 << Total(0.9) << Date("2024-03-05") << 5.0
+                                                << "0.3" << "3" << "2024-03-05";
+    QTest::newRow("quantity 0, no day") << 0.0 << Total(100) << Date("2024-02-30") << 5.0 << "0.0" << "" << "2024-02-30";
+    QTest::newRow("quantity -0, no date") << -0.0 << Total(0) << Date() << 5.0 << "0.0" << "" << "日期未知";
+    QTest::newRow("negative total, hour 25") << 5.0 << Total(-100) << Date("2024-03-31T25:00:00") << 5.0 << "5.0"
+                                             << "-20" << "2024-03-31T25:00:00";
+    QTest::newRow("17-digit total, time and zone") << 1.0 << Total(999999999999.99) << Date("2024-03-05T14:07:09.120+08:00")
+                                                   << 5.0 << "1.0" << "999999999999.99" << "2024-03-05";
+    QTest::newRow("total 1.0000000000000002") << 1.0 << Total(1.0000000000000002) << Date("2024-03-05") << 5.0 << "1.0"
+                                              << "1" << "2024-03-05";
+    QTest::newRow("above the listed stock, no total") << 5.0 << Total() << Date("") << -10.0 << "5.0" << "" << "日期未知";
+}
+
+// A sale another writer left: the dialog shows its figures as the lists do and its odd date as
+// stored, and a note-only save hands back every other field exactly as stored, unchecked.
+void TstSalesDialog::heldFiguresAndDatesCarriedOnANoteOnlyEdit() {
+    QFETCH(double, quantity);
+    QFETCH(std::optional<double>, total);
+    QFETCH(std::optional<QString>, date);
+    QFETCH(double, stock);
+    Sale edited = sale(QStringLiteral("磷肥"), quantity, total);
+    edited.saleDate = date;
+    QList<Product> list = products();
+    list[2].stock = stock;
+    GoodsDialogDriver d(open(edited, list));
+    QTEST(d.quantity()->text(), "shownQuantity");
+    QTEST(d.unitPrice()->text(), "shownPrice");
+    QTEST(d.date(), "shownDate");
+    QVERIFY(d.date() != QStringLiteral("2024-06-15"));
+
+    d.note()->setText(QStringLiteral("补记"));
+    d.save();
+    QCOMPARE(d.errors(), QStringList(4));
+    QVERIFY2(d.dialog()->result(), "the note-only save was refused");
+    const Json &result = *d.dialog()->result();
+    QCOMPARE(result.size(), std::size_t(6));
+    QCOMPARE(JsonUtils::optString(result, {"productName"}), std::optional<QString>(QStringLiteral("磷肥")));
+    QVERIFY2(sameHeldFigure(result["quantity"], quantity), result["quantity"].dump().c_str());
+    QCOMPARE(JsonUtils::optInt(result, {"customerId"}), std::optional<qint64>(5));
+    const bool dated = date && !date->isEmpty();
+    QCOMPARE(JsonUtils::optString(result, {"saleDate"}), dated ? date : std::nullopt);
+    QVERIFY(result.contains("saleDate"));
+    QVERIFY2(sameHeldFigure(result["totalSalePrice"], total), result["totalSalePrice"].dump().c_str());
+    QCOMPARE(JsonUtils::optString(result, {"note"}), std::optional<QString>(QStringLiteral("补记")));
+}
+
+// What the user changes follows the typed rule: a held quantity of 0 is refused once the unit
+// price is typed (the total is worked out of both), and over an odd date any picked day, today's
+// too, is the date.
+void TstSalesDialog::changedFiguresAndDatesFollowTheTypedRule() {
+    Sale edited = sale(QStringLiteral("磷肥"), 0, 100);
+    edited.saleDate = QStringLiteral("2024-02-30");
+    GoodsDialogDriver d(open(edited));
+    d.type(d.unitPrice(), QStringLiteral("5"));
+    d.save();
+    QCOMPARE(d.quantity()->errorText(), QStringLiteral("数量必须大于0"));
+    QVERIFY(!d.dialog()->result());
+    // Back to the prefilled texts: the stored figures again, and no message left standing.
+    d.type(d.unitPrice(), QString());
+    DatePickerDialog *picker = d.openDatePicker();
+    QCOMPARE(picker->calendar()->selectedDate(), QDate(2024, 6, 15));
+    QTest::mouseClick(picker->findChild<QPushButton *>(QStringLiteral("okButton")), Qt::LeftButton);
+    QTRY_COMPARE(d.date(), QStringLiteral("2024-06-15"));
+    d.save();
+    QCOMPARE(d.quantity()->errorText(), QString());
+    QVERIFY(d.dialog()->result());
+    QCOMPARE(d.resultText(), QStringLiteral(R"({"productName":"磷肥","quantity":0.0,"customerId":5,)"
+                                            R"("saleDate":"2024-06-15","totalSalePrice":100.0,"note":""})"));
 }
 
 void TstSalesDialog::tabOrder() {
@@ -593,6 +682,44 @@ void TstSalesDialog::savedThroughItsList() {
     QCOMPARE(host.card(id).mid(3), (QStringList{"数量: 10 袋", "总售价: 125.00"}));
     QCOMPARE(ws.stockOf(QStringLiteral("尿素")), std::optional<double>(0));
     QCOMPARE(ws.record(QStringLiteral("sales"), id)["quantity"].get<double>(), 10.0);
+}
+
+// A sale another writer left with held figures and a date that names no day, changed in its
+// note only through the list: the stored row keeps every other field byte for byte.
+void TstSalesDialog::heldRecordKeptByANoteOnlyEditThroughItsList() {
+    QFETCH(StorageMode, mode);
+    DualModeWorkspace ws(mode);
+    ws.addProduct(QStringLiteral("尿素"), 10, QStringLiteral("袋"));
+    const qint64 zhang = ws.addParty(QStringLiteral("customers"), QStringLiteral("张三"));
+    const qint64 id = ws.insertRecord(QStringLiteral("sales"),
+                                      Json{{"id", 900},
+                                           {"productName", "尿素"},
+                                           {"quantity", 0.30000000000000004},
+                                           {"customerId", zhang},
+                                           {"saleDate", "2024-02-30"},
+                                           {"totalSalePrice", 999999999999.99},
+                                           {"note", "旧备注"}});
+    const Json before = ws.record(QStringLiteral("sales"), id);
+    ListScreenHost host;
+    host.pushNamed(QStringLiteral("/sales"));
+    host.waitLoaded();
+    QSignalSpy loadings(host.screen, &RecordListScreen::loadingEnded);
+
+    host.clickCardButton(id, QStringLiteral("edit"));
+    GoodsDialogDriver edited(waitForTopLevel<SalesDialog>());
+    QCOMPARE(edited.quantity()->text(), QStringLiteral("0.3"));
+    QCOMPARE(edited.date(), QStringLiteral("2024-02-30"));
+    edited.note()->setText(QStringLiteral("新备注"));
+    edited.save();
+    QTRY_COMPARE(host.snack(), QStringLiteral("销售记录更新成功"));
+    host.waitLoadings(loadings, 1);
+    const Json after = ws.record(QStringLiteral("sales"), id);
+    QCOMPARE(JsonUtils::optString(after, {"note"}), std::optional<QString>(QStringLiteral("新备注")));
+    for (const char *key : {"productName", "quantity", "customerId", "saleDate", "totalSalePrice"})
+        QVERIFY2(after.value(key, Json()).dump() == before.value(key, Json()).dump(),
+                 qPrintable(QStringLiteral("%1: %2 -> %3")
+                                .arg(QLatin1String(key), QString::fromStdString(before.value(key, Json()).dump()),
+                                     QString::fromStdString(after.value(key, Json()).dump()))));
 }
 
 QTEST_MAIN(TstSalesDialog)

@@ -322,8 +322,9 @@ private slots:
         QVERIFY(!SelfCoverMarker::read(currentKey()));
     }
 
-    // The measured bad file (a sale of 1e-13, an income of 5e-324, a sale of -3) is refused
-    // whole with its first faulty row; a file naming a party that is not in it is imported, and
+    // A bad file (a sale of 1e16 and one of 1e300, beyond what any arithmetic of typed figures
+    // makes, beside a sale of 1e-13 and an income of 5e-324 the books can hold) is refused whole
+    // with its first faulty row; a file naming a party that is not in it is imported, and
     // the screen says what was mapped. Both storage modes.
     void aBadFileIsRefusedWithItsRowAndNotesAreShown_data() {
         QTest::addColumn<bool>("server");
@@ -340,11 +341,12 @@ private slots:
         Json bad = exportFile(_server->username(), _workspaceId);
         bad["data"]["sales"] = Json::array({Json{{"productName", "尿素"}, {"quantity", 2}},
                                             Json{{"productName", "尿素"}, {"quantity", 1e-13}},
-                                            Json{{"productName", "尿素"}, {"quantity", -3}, {"customerId", 8}, {"totalSalePrice", 240}}});
+                                            Json{{"productName", "尿素"}, {"quantity", 1e16}, {"customerId", 8}, {"totalSalePrice", 240}},
+                                            Json{{"productName", "尿素"}, {"quantity", 1e300}}});
         bad["data"]["income"] = Json::array({Json{{"incomeDate", "2024-03-05"}, {"amount", 5e-324}}});
         QTest::mouseClick(startImport(screen, JsonUtils::dumpUtf8(bad))->findChild<QPushButton *>("confirmButton"), Qt::LeftButton);
         QTRY_VERIFY(!screen->isImporting());
-        QCOMPARE(snackBar(), QStringLiteral("导入失败: 第 2 条销售记录的数量超出范围（非零数值的绝对值须在0.000000000001到1000000000000之间）"));
+        QCOMPARE(snackBar(), QStringLiteral("导入失败: 第 3 条销售记录的数量的数值超出范围"));
         QVERIFY(!SelfCoverMarker::read(currentKey()));
         if (server && onFakeServer(*_server, "no import request was sent"))
             QVERIFY(posts().isEmpty());

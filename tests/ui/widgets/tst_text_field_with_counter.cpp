@@ -70,6 +70,7 @@ private slots:
     void onChangedSeesOnlyFittingText();
     void compositionIsNotCutMidway();
     void multiLineFieldIsLimitedToo();
+    void aStoredTextIsShownWhole();
     void ownFormattersReplaceLimit();
     void validatorRunsOnlyWhenAsked();
     void footer();
@@ -199,6 +200,17 @@ void TstTextFieldWithCounter::multiLineFieldIsLimitedToo() {
     QCOMPARE(field->counterLabel()->text(), QStringLiteral("7/7"));
     edit->undo();
     QCOMPARE(field->text(), QString());
+}
+
+// The limit is for typing: a note the books hold beyond it (another client's) is shown whole,
+// so an edit that leaves it alone gives it back as stored.
+void TstTextFieldWithCounter::aStoredTextIsShownWhole() {
+    for (const std::optional<int> lines : {std::optional<int>(1), std::optional<int>()}) {
+        auto *field = make<TextFieldWithCounter>(4, InputDecoration{}, nullptr, lines);
+        field->setText(QStringLiteral("复合肥料"));
+        QCOMPARE(field->text(), QStringLiteral("复合肥料"));
+        QCOMPARE(field->counterLabel()->text(), QStringLiteral("8/4"));
+    }
 }
 
 void TstTextFieldWithCounter::ownFormattersReplaceLimit() {

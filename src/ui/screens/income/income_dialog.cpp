@@ -212,7 +212,14 @@ void IncomeDialog::_updateCalculations(Edited edited) {
     _showFlags();
 }
 
+bool IncomeDialog::_amountsChanged() const {
+    return !record() || _amount->text() != _amountPrefill || _discount->text() != _discountPrefill ||
+           _preDiscount->text() != _preDiscountPrefill;
+}
+
 std::optional<QString> IncomeDialog::amountCheck() const {
+    if (!_amountsChanged())
+        return std::nullopt;
     if (const std::optional<QString> refusal = amountTextCheck(_amount->text(), QStringLiteral("请输入实际进账金额"),
                                                                QStringLiteral("实际进账金额格式无效")))
         return refusal;
@@ -250,6 +257,11 @@ std::optional<QString> IncomeDialog::amountCheck() const {
 }
 
 bool IncomeDialog::validateAmountFields() {
+    if (!_amountsChanged()) {
+        for (ValidatedLineField *field : {_amount, _discount, _preDiscount})
+            field->showMessage(std::nullopt);
+        return true;
+    }
     bool valid = _amount->validate();
     valid = _discount->validate() && valid;
     valid = _preDiscount->validate() && valid;
@@ -257,6 +269,11 @@ bool IncomeDialog::validateAmountFields() {
 }
 
 void IncomeDialog::writeAmounts(Json &result) const {
+    if (!_amountsChanged()) {
+        result["amount"] = record()->amount;
+        result["discount"] = record()->discount ? Json(*record()->discount) : Json();
+        return;
+    }
     result["amount"] = typedMoney(_amount->text()).value_or(0);
     result["discount"] = typedMoney(_discount->text()).value_or(0);
 }

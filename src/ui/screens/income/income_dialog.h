@@ -14,7 +14,9 @@ class ValidatedLineField;
 // refund: the discount is then 0, the price before it empty, both disabled.
 //
 // The result carries "incomeDate", "customerId", "amount", "discount", "employeeId",
-// "paymentMethod" and "note", the money read to the cent.
+// "paymentMethod" and "note", the money read to the cent. An edit whose three amount fields are
+// as prefilled carries the stored amount and discount bit for bit, unchecked (another client's
+// negative discount, a sub-cent or 0 amount).
 class IncomeDialog : public MoneyDialog {
     Q_OBJECT
 public:
@@ -45,6 +47,10 @@ private:
     void _preDiscountChanged();
     void _showFlags();
     void _showRefundMode();
+    // Whether any of the three linked fields differs from what the prefill put there (always
+    // when adding): the three then follow the typed rule together, and the amounts are read
+    // from them; otherwise the stored amount and discount are held as they are.
+    bool _amountsChanged() const;
 
     QString _amountPrefill;
     QString _discountPrefill;

@@ -62,7 +62,10 @@ IncomeUpdate incomeUpdateFromResult(const Json &result, const std::optional<QStr
     f.incomeDate = optString(result, {"incomeDate"});
     f.customerId = optInt(result, {"customerId"});
     f.amount = optDouble(result, {"amount"});
-    f.discount = discountOf(result, f.amount);
+    // As the dialog gives it: a typed refund's discount is already 0 there, and a stored pair left
+    // untouched (another client's refund with a discount) goes back as it is, which the
+    // repository then leaves out.
+    f.discount = optDouble(result, {"discount"});
     // An update always names the handler; 0 stands for none.
     f.employeeId = optInt(result, {"employeeId"}).value_or(0);
     if (const std::optional<QString> method = optString(result, {"paymentMethod"}))

@@ -2,6 +2,7 @@
 
 #include "styling/component_styles.h"
 #include "feedback/dialog_waiter.h"
+#include "utils/format_quantity.h"
 #include "utils/read_typed_number.h"
 #include "widgets/dialog_button_row.h"
 #include "widgets/dropdown_border_radius.h"
@@ -186,7 +187,9 @@ void ProductDialog::_prefill() {
         return;
     _nameController->setText(_product->name);
     _descriptionController->setText(_product->description.value_or(QString()));
-    _stockController->setText(JsonUtils::realText(_product->stock));
+    // As the lists show it: a server's residue 5.55e-17 reads 0.0.
+    _stockPrefill = JsonUtils::realText(shownQuantity(_product->stock));
+    _stockController->setText(_stockPrefill);
     _unitBox->setCurrentIndex(qMax(0, _unitBox->findData(_product->unit.displayText())));
     if (_product->supplierId && *_product->supplierId != 0) {
         const QString id = QString::number(*_product->supplierId);
@@ -205,13 +208,18 @@ void ProductDialog::_prefill() {
 
 std::optional<Json> ProductDialog::save() {
     const bool nameValid = _nameController->validate();
-    const bool stockValid = _stockController->validate();
+    // A stock left as prefilled is the stored one, held whatever its sign or digits: only a
+    // changed stock is checked and read from the field.
+    const bool stockChanged = !_product || _stockController->text() != _stockPrefill;
+    if (!stockChanged)
+        _stockController->showMessage(std::nullopt);
+    const bool stockValid = !stockChanged || _stockController->validate();
     if (!nameValid || !stockValid)
         return std::nullopt;
     Json result = Json::object();
     result["name"] = JsonUtils::toStd(_nameController->text().trimmed());
     result["description"] = JsonUtils::toStd(_descriptionController->text().trimmed());
-    result["stock"] = readTypedNumber(_stockController->text()).value_or(0);
+    result["stock"] = stockChanged ? readTypedNumber(_stockController->text()).value_or(0) : _product->stock;
     result["unit"] = JsonUtils::toStd(_unitBox->currentData().toString());
     const QVariant supplier = _supplierBox->currentIndex() >= 0 ? _supplierBox->currentData() : QVariant();
     result["supplierId"] = supplier.isValid() ? Json(supplier.toString().toLongLong()) : Json(nullptr);

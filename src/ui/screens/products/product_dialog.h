@@ -21,7 +21,8 @@ class ValidatedLineField;
 // 200 on two lines. "保存" checks the name and the stock and closes with {"name", "description",
 // "stock", "unit", "supplierId"} (and "id" when editing), after the save it was given has gone
 // through (RecordFormSave: a failed save keeps it open as typed); "取消", Escape or a press
-// outside close it with no result.
+// outside close it with no result. An edit's stock shows as the lists show it; left as
+// prefilled, it comes back as the stored value, bit for bit and unchecked.
 //
 // Editing a product whose supplier is not among the suppliers shows that the supplier was
 // deleted and leaves the choice empty until the user picks one.
@@ -71,6 +72,7 @@ private:
     std::optional<Product> _product;
     QList<Supplier> _suppliers;
     std::optional<QString> _deletedSupplierMessage;
+    QString _stockPrefill;
     std::optional<Json> _result;
 
     TextFormFieldWithCounter *_nameController = nullptr;

@@ -97,6 +97,7 @@ ProductUpdate updateFrom(const Json &result, const Product &product) {
     body.unit = fields.unit;
     body.supplierId = fields.supplierId;
     body.version = product.version;
+    body.shownStock = product.stock;
     return body;
 }
 

@@ -43,13 +43,26 @@ void RemittanceDialog::buildAmountFields(QWidget *parent, QVBoxLayout *column) {
 
 QList<QWidget *> RemittanceDialog::amountTabStops() const { return {_amount->lineEdit()}; }
 
+// An amount left as prefilled is the stored one, held whatever it is (0, sub-cent, 17 digits):
+// only a changed amount is checked and read from the field.
+bool RemittanceDialog::_amountChanged() const { return !record() || _amount->text() != _amountPrefill; }
+
 std::optional<QString> RemittanceDialog::amountCheck() const {
+    if (!_amountChanged())
+        return std::nullopt;
     return amountTextCheck(_amount->text(), QStringLiteral("请输入金额"), QStringLiteral("金额格式无效"));
 }
 
-bool RemittanceDialog::validateAmountFields() { return _amount->validate(); }
+bool RemittanceDialog::validateAmountFields() {
+    if (_amountChanged())
+        return _amount->validate();
+    _amount->showMessage(std::nullopt);
+    return true;
+}
 
-void RemittanceDialog::writeAmounts(Json &result) const { result["amount"] = typedMoney(_amount->text()).value_or(0); }
+void RemittanceDialog::writeAmounts(Json &result) const {
+    result["amount"] = _amountChanged() ? typedMoney(_amount->text()).value_or(0) : record()->amount;
+}
 
 bool RemittanceDialog::restoreAmounts(const Json &entered, const MoneyRecordFields &before) {
     const double amount = JsonUtils::optDouble(entered, {"amount"}).value_or(0);

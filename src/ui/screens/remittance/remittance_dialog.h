@@ -10,7 +10,8 @@ class ValidatedLineField;
 // single signed amount ("汇款金额"), which nothing recomputes. Adding prefills nothing.
 //
 // The result carries "remittanceDate", "supplierId", "amount", "employeeId", "paymentMethod"
-// and "note", the amount read to the cent.
+// and "note", the amount read to the cent; an edit's amount left as prefilled is the stored
+// one, bit for bit and unchecked.
 class RemittanceDialog : public MoneyDialog {
     Q_OBJECT
 public:
@@ -28,6 +29,8 @@ protected:
     bool restoreAmounts(const Json &entered, const MoneyRecordFields &before) override;
 
 private:
+    bool _amountChanged() const;
+
     QString _amountPrefill;
     ValidatedLineField *_amount = nullptr;
 };

@@ -5,6 +5,7 @@
 #include "app/page_guard.h"
 #include "books/goods_entry_rules.h"
 #include "utils/detached.h"
+#include "utils/format_quantity.h"
 #include "utils/money_utils.h"
 #include "utils/record_day.h"
 #include "widgets/date_picker_dialog.h"
@@ -83,9 +84,12 @@ void GoodsDialog::_prefill(const StockRecord &record) {
     _missingParty = GoodsEntryRules::missingPartyText(_kind.supplierFirst ? QStringLiteral("供应商") : QStringLiteral("客户"),
                                                       record.partyId, listed);
 
-    _quantityPrefill = JsonUtils::realText(record.quantity);
+    // As the lists show it: a server's 0.30000000000000004 reads 0.3 and a residue reads 0.
+    _quantityPrefill = JsonUtils::realText(shownQuantity(record.quantity));
     _notePrefill = record.note.value_or(QString());
-    // A stored date that does not read as a day leaves today's date, which the field shows.
+    // A stored date that does not read as a day is shown as stored; today's date stays only as
+    // the picker's starting day.
+    _storedDate = record.date;
     if (record.date) {
         if (const std::optional<QDate> day = recordDay(*record.date))
             _selectedDate = *day;
@@ -373,7 +377,22 @@ void GoodsDialog::_showSelection() {
     _quantityUnit->setText(unit.isEmpty() ? QStringLiteral("单位:") : QStringLiteral("单位: ") + unit);
     _unitPriceUnit->setText(QStringLiteral("元 / ") + (unit.isEmpty() ? QStringLiteral("单位") : unit));
     _totalAmount->setText(_totalText());
-    _dateField->setText(_selectedDate.toString(QStringLiteral("yyyy-MM-dd")));
+    _dateField->setText(_dateText());
+}
+
+bool GoodsDialog::_figuresChanged() const {
+    return !_record || _quantity->text() != _quantityPrefill || _unitPrice->text() != _unitPricePrefill;
+}
+
+bool GoodsDialog::_dateShownAsStored() const {
+    return _record && !_datePicked && (!_storedDate || !recordDay(*_storedDate));
+}
+
+QString GoodsDialog::_dateText() const {
+    if (!_dateShownAsStored())
+        return _selectedDate.toString(QStringLiteral("yyyy-MM-dd"));
+    const QString stored = _storedDate.value_or(QString()).trimmed();
+    return stored.isEmpty() ? QStringLiteral("日期未知") : stored;
 }
 
 QString GoodsDialog::_totalText() const {
@@ -399,10 +418,12 @@ QCoro::Task<> GoodsDialog::_selectDate() {
     const PageGuard self(this);
     const std::optional<QDate> day =
         co_await DatePickerDialog::pick(this, _selectedDate, kFirstDay, kLastDay, MaterialColors::green.primary());
-    if (!self || !day || *day == _selectedDate)
+    // Over a date shown as stored, any picked day (today's too) replaces it.
+    if (!self || !day || (*day == _selectedDate && !_dateShownAsStored()))
         co_return;
     _selectedDate = *day;
-    _dateField->setText(_selectedDate.toString(QStringLiteral("yyyy-MM-dd")));
+    _datePicked = true;
+    _dateField->setText(_dateText());
 }
 
 std::optional<QString> GoodsDialog::quantityError(const QString &text) const {
@@ -414,8 +435,16 @@ void GoodsDialog::_save() {
     bool valid = !_supplierPicker || _supplierPicker->validate();
     valid = _productPicker->validate() && valid;
     valid = (!_customerPicker || _customerPicker->validate()) && valid;
-    valid = _quantity->validate() && valid;
-    valid = _unitPrice->validate() && valid;
+    // Figures left as prefilled are the stored ones, held whatever their sign or digits: only a
+    // change puts the quantity, the unit price and the total they give under the checks.
+    const bool figuresChanged = _figuresChanged();
+    if (figuresChanged) {
+        valid = _quantity->validate() && valid;
+        valid = _unitPrice->validate() && valid;
+    } else {
+        _quantity->showMessage(std::nullopt);
+        _unitPrice->showMessage(std::nullopt);
+    }
     if (!valid)
         return;
     if (_kind.supplierFirst) {
@@ -429,10 +458,23 @@ void GoodsDialog::_save() {
     const StockRecordKeys &keys = *_kind.keys;
     Json result = Json::object();
     result["productName"] = JsonUtils::toStd(_selectedProduct.value_or(QString()));
-    result["quantity"] = GoodsEntryRules::numberOrZero(_quantity->text());
+    if (figuresChanged) {
+        result["quantity"] = GoodsEntryRules::numberOrZero(_quantity->text());
+    } else {
+        result["quantity"] = _record->quantity;
+    }
     result[keys.party] = (_kind.supplierFirst ? _selectedSupplier : _selectedCustomer).value_or(0);
-    result[keys.date] = JsonUtils::toStd(_selectedDate.toString(QStringLiteral("yyyy-MM-dd")));
-    result[keys.total] = MoneyUtils::roundToMoney(_total);
+    if (_record && !_datePicked) {
+        // Not picked: the stored text as it stands, or none, so that the edit leaves it alone.
+        const bool stored = _storedDate && !_storedDate->trimmed().isEmpty();
+        result[keys.date] = stored ? Json(JsonUtils::toStd(*_storedDate)) : Json();
+    } else {
+        result[keys.date] = JsonUtils::toStd(_selectedDate.toString(QStringLiteral("yyyy-MM-dd")));
+    }
+    if (figuresChanged)
+        result[keys.total] = MoneyUtils::roundToMoney(_total);
+    else
+        result[keys.total] = _record->total ? Json(*_record->total) : Json();
     result["note"] = JsonUtils::toStd(_note->text());
     _saving.finish(std::move(result), [this](Json saved) { _result = std::move(saved); });
 }
@@ -484,6 +526,7 @@ void GoodsDialog::restoreEntries(const GoodsEntries &entries) {
     const std::optional<QDate> day = recordDay(JsonUtils::optString(entered, {keys.date}).value_or(QString()));
     if (day && day != recordDay(before.date.value_or(QString()))) {
         _selectedDate = *day;
+        _datePicked = true;
         mark(_dateField);
         restored = true;
     }

@@ -47,6 +47,12 @@ struct GoodsEntries {
 // entry as it was. A saved dialog closes accepted with `result()`: exactly six keys, product,
 // quantity, customer, date, total and note, under the record kind's names. Escape, "取消" or a
 // press outside close it with no result.
+//
+// An edit shows the stored figures as the lists do (15 significant digits, a residue as 0) and
+// checks only what the user changed: a quantity and unit price left as prefilled come back as
+// the stored quantity and total, bit for bit, whatever their sign or digits, and a date not
+// picked comes back as the stored text (null when none was stored); a stored date that names no
+// day shows as stored ("日期未知" when missing), never as today's.
 class GoodsDialog : public OverlayDialog {
     Q_OBJECT
 public:
@@ -130,6 +136,13 @@ private:
     void _calculateTotalPrice();
     QCoro::Task<> _showPriceCalculator(QString unit);
     QCoro::Task<> _selectDate();
+    // Whether the quantity or the unit price differs from what the prefill put there (always
+    // when adding): the two, with the total worked out of them, then follow the typed rule.
+    bool _figuresChanged() const;
+    // Whether the field shows the edited record's stored date as it stands: a date that is
+    // missing or names no day, which the user has not replaced by picking one.
+    bool _dateShownAsStored() const;
+    QString _dateText() const;
     void _save();
 
     Kind _kind;
@@ -139,6 +152,10 @@ private:
     std::optional<StockRecord> _record;
 
     QDate _selectedDate;
+    // An edit's stored date and whether the user picked another day; until then the record
+    // keeps its own date text, whatever its form.
+    std::optional<QString> _storedDate;
+    bool _datePicked = false;
     std::optional<qint64> _selectedSupplier;
     std::optional<QString> _selectedProduct;
     std::optional<qint64> _selectedCustomer;

@@ -98,8 +98,9 @@ QDate MoneyDialog::firstPickableDay() const { return kFirstPickableDay; }
 QDate MoneyDialog::lastPickableDay() const { return DayRange::today(_clock); }
 
 void MoneyDialog::_prefill(const MoneyRecordFields &record) {
-    // A stored date that does not read as a day leaves today's date; one outside the picker's
-    // days stays as it is unless the user picks another.
+    // A stored date that does not read as a day is shown as stored, today's date staying only
+    // as the picker's starting day; one outside the picker's days stays as it is unless the
+    // user picks another.
     if (const std::optional<QDate> day = recordDay(record.date))
         _selectedDate = *day;
     _paymentMethod = record.paymentMethod.displayText();
@@ -180,7 +181,7 @@ void MoneyDialog::build() {
     chain << amountTabStops();
     chain << QList<QWidget *>{_employeePicker, _paymentPicker, _note->editor(), _saveButton, _cancelButton};
     setTabChain(chain);
-    _dateField->setText(_selectedDate.toString(QStringLiteral("yyyy-MM-dd")));
+    _dateField->setText(_dateText());
     _showWarnings();
 }
 
@@ -236,10 +237,21 @@ QCoro::Task<> MoneyDialog::_selectDate() {
     const PageGuard self(this);
     const std::optional<QDate> day =
         co_await DatePickerDialog::pick(this, _selectedDate, firstPickableDay(), lastPickableDay(), _kind.accent);
-    if (!self || !day || *day == _selectedDate)
+    // Over a date shown as stored, any picked day (today's too) replaces it.
+    if (!self || !day || (*day == _selectedDate && !_dateShownAsStored()))
         co_return;
     _selectedDate = *day;
-    _dateField->setText(_selectedDate.toString(QStringLiteral("yyyy-MM-dd")));
+    _datePicked = true;
+    _dateField->setText(_dateText());
+}
+
+bool MoneyDialog::_dateShownAsStored() const { return _record && !_datePicked && !recordDay(_record->date); }
+
+QString MoneyDialog::_dateText() const {
+    if (!_dateShownAsStored())
+        return _selectedDate.toString(QStringLiteral("yyyy-MM-dd"));
+    const QString stored = _record->date.trimmed();
+    return stored.isEmpty() ? QStringLiteral("日期未知") : stored;
 }
 
 void MoneyDialog::_save() {
@@ -259,7 +271,12 @@ void MoneyDialog::_save() {
         return;
     const MoneyRecordKeys &keys = *_kind.keys;
     Json result = Json::object();
-    result[keys.date] = JsonUtils::toStd(_selectedDate.toString(QStringLiteral("yyyy-MM-dd")));
+    if (_record && !_datePicked) {
+        // Not picked: the stored text as it stands, or none, so that the edit leaves it alone.
+        result[keys.date] = _record->date.trimmed().isEmpty() ? Json() : Json(JsonUtils::toStd(_record->date));
+    } else {
+        result[keys.date] = JsonUtils::toStd(_selectedDate.toString(QStringLiteral("yyyy-MM-dd")));
+    }
     result[keys.party] = *_selectedParty;
     writeAmounts(result);
     result["employeeId"] = _selectedEmployee ? Json(*_selectedEmployee) : Json();
@@ -282,7 +299,8 @@ void MoneyDialog::restoreEntries(const MoneyEntries &entries) {
     const std::optional<QDate> day = recordDay(JsonUtils::optString(entered, {keys.date}).value_or(QString()));
     if (day && day != recordDay(before.date)) {
         _selectedDate = *day;
-        _dateField->setText(_selectedDate.toString(QStringLiteral("yyyy-MM-dd")));
+        _datePicked = true;
+        _dateField->setText(_dateText());
         markRestored(_dateField);
         restored = true;
     }

@@ -37,6 +37,11 @@ class ValidatedLineField;
 // each showing its message under its field; only then does it close with `result()`, keyed by
 // the record's JSON names in the record's order. "取消", Escape or a press outside close it
 // with no result.
+//
+// An edit's date that the user did not pick comes back as the stored text (null when none was
+// stored), and one that names no day shows as stored ("日期未知" when missing), never as
+// today's. The concrete dialogs hold their amounts the same way: left as prefilled, they are
+// neither checked nor rewritten.
 // What the user entered in an edit form that another member's change refused: the form's result
 // and the record the form was opened with (see GoodsEntries).
 struct MoneyEntries {
@@ -127,6 +132,10 @@ private:
     QWidget *_buildChoiceRow(QWidget *parent);
     void _showWarnings();
     QCoro::Task<> _selectDate();
+    // Whether the field shows the edited record's stored date as it stands: a date that is
+    // missing or names no day, which the user has not replaced by picking one.
+    bool _dateShownAsStored() const;
+    QString _dateText() const;
     void _save();
 
     Kind _kind;
@@ -136,6 +145,7 @@ private:
     Clock _clock;
 
     QDate _selectedDate;
+    bool _datePicked = false; // an edit keeps its stored date text until the user picks a day
     std::optional<qint64> _selectedParty;
     std::optional<qint64> _selectedEmployee;
     QString _paymentMethod;
