@@ -63,8 +63,9 @@ int main(int argc, char *argv[]) {
         QTimer::singleShot(quitAfter, &app, &QApplication::quit);
     const int code = app.exec();
     window.reset();
-    // The conversations' file is written on a thread of its own: what is still on its way is
-    // written here, while the application is whole, not in the teardown of static objects.
-    Preferences::instance().sync();
+    // The settings' and conversations' files are written on threads of their own: what is still on
+    // its way is written here, once, while the application is whole, and the writers end; a write
+    // the disk refuses is printed, and the exit code stays the application's.
+    Preferences::instance().close();
     return code;
 }

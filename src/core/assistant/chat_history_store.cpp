@@ -41,6 +41,9 @@ struct ChatHistoryStore::PutChain {
     std::optional<WorkspaceKey> workspace;
     std::shared_ptr<MadeOnce<QString>> waiting; // the newest text not yet sent
     quint64 clearings = 0;
+    quint64 saves = 0; // saves started
+    quint64 newestSent = 0; // the newest save handed to the PUTs
+    int waitingForFile = 0; // saves of a server workspace whose file write has not ended yet
     QFuture<void> ended; // of the last run: finished, or none yet, when no run is under way
 
     bool running() const { return !ended.isFinished(); }
@@ -80,7 +83,7 @@ ChatHistoryStore::ChatHistoryStore(AssistantDataSnapshot *snapshot, QObject *par
 
 ChatHistoryStore::~ChatHistoryStore() = default;
 
-bool ChatHistoryStore::isSyncing() const { return _puts->running(); }
+bool ChatHistoryStore::isSyncing() const { return _puts->running() || _puts->waitingForFile > 0; }
 
 QString ChatHistoryStore::welcomeText() {
     return QStringLiteral("欢迎使用数据分析助手！\n我可以帮您分析当前 Workspace 中的业务数据、操作记录等信息。");
@@ -257,21 +260,52 @@ void ChatHistoryStore::_saveChatHistory() {
     // off the window's thread (the preferences' writer, or the PUT's turn, whichever comes first).
     const auto text = std::make_shared<MadeOnce<QString>>(
         [messages = _model.messages()] { return ChatMessageModel::storedFormOf(messages); });
+    QFuture<QString> written;
     try {
-        Preferences::instance().setStringMadeBy(historyKey(*_user, *_workspace), text);
+        Preferences &prefs = Preferences::instance();
+        const QString key = historyKey(*_user, *_workspace);
+        prefs.setStringMadeBy(key, text);
+        written = prefs.written(key);
     } catch (const std::exception &e) {
         printLine(QStringLiteral("保存对话历史失败: ") + failureTextForm(e));
+        _saveFailed(failureMessage(e));
         return;
     }
     if (!_workspace->isLocal())
-        _sendToServer(text);
+        ++_puts->waitingForFile;
+    detached(_afterWritten(this, _puts, *_workspace, std::move(written), text, ++_puts->saves, _puts->clearings),
+             QStringLiteral("保存对话历史失败: "));
 }
 
-void ChatHistoryStore::_sendToServer(std::shared_ptr<MadeOnce<QString>> text) {
-    _puts->workspace = _workspace;
-    _puts->waiting = std::move(text); // a text still waiting is replaced by the newer one
-    if (!_puts->running())
-        detached(PutChain::run(_puts), QStringLiteral("⚠ 同步问答记录到服务器失败: "));
+QCoro::Task<> ChatHistoryStore::_afterWritten(QPointer<ChatHistoryStore> self, std::shared_ptr<PutChain> puts,
+                                              WorkspaceKey workspace, QFuture<QString> written,
+                                              std::shared_ptr<MadeOnce<QString>> text, quint64 save, quint64 clearings) {
+    const QString failure = co_await written;
+    if (!workspace.isLocal())
+        --puts->waitingForFile;
+    if (!failure.isEmpty()) {
+        printLine(QStringLiteral("保存对话历史失败: ") + failure);
+        if (self)
+            self->_saveFailed(failure);
+        co_return;
+    }
+    if (self)
+        self->_saveFailureTold = false;
+    // Cleared since (the DELETE must not be undone), or a newer save already went ahead.
+    if (workspace.isLocal() || puts->clearings != clearings || save <= puts->newestSent)
+        co_return;
+    puts->newestSent = save;
+    puts->workspace = workspace;
+    puts->waiting = std::move(text); // a text still waiting is replaced by the newer one
+    if (!puts->running())
+        detached(PutChain::run(puts), QStringLiteral("⚠ 同步问答记录到服务器失败: "));
+}
+
+void ChatHistoryStore::_saveFailed(const QString &reason) {
+    if (_saveFailureTold)
+        return;
+    _saveFailureTold = true;
+    emit saveFailed(reason);
 }
 
 QCoro::Task<> ChatHistoryStore::_clearStoredHistory() {

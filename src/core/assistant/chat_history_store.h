@@ -4,15 +4,19 @@
 // conversation it is when the screen opens, loading it (the server's copy of a server workspace,
 // else the preferences' copy), saving it after each change and removing it.
 //
-// Saves are started without waiting. The preference is written at once; the server's copy is
-// written by one PUT at a time, and a save made while a PUT runs waits with the newest text
-// only, so the server always ends with the newest conversation.
+// Saves are started without waiting. The preference is set at once and written to its file off the
+// window's thread; once the file holds it, the server's copy is written by one PUT at a time, and a
+// save made while a PUT runs waits with the newest text only, so the server always ends with the
+// newest conversation. A save the file refused is printed and told once (`saveFailed`), and its
+// text is not sent to the server: the server never holds what this machine could not keep.
 
 #include "assistant/chat_message_model.h"
 #include "models/workspace_key.h"
 #include "utils/made_once.h"
 
+#include <QFuture>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <QCoroTask>
@@ -56,7 +60,8 @@ public:
     QCoro::Task<> _loadChatHistory();
     QCoro::Task<> _loadChatHistoryFromServer();
     QCoro::Task<> _loadChatHistoryFromLocal();
-    // Writes the conversation as it stands now; nobody waits for it and it never fails.
+    // Writes the conversation as it stands now; nobody waits for it. A failure is printed and, the
+    // first time after a save that worked, told by `saveFailed`.
     void _saveChatHistory();
     // The clearing after the user confirmed: the preference and the server's copy removed (a
     // failed DELETE only printed), the list back to the welcome message. Fails when the
@@ -78,6 +83,9 @@ signals:
     void scrollToBottomRequested(bool animated);
     // An assistant message took an answer's place: the question is over.
     void answerAdded();
+    // The conversation's file refused a save (the reason in the user's words); not repeated for
+    // the saves that fail after it, until one works again.
+    void saveFailed(const QString &reason);
 
 private:
     bool _lastIsAssistant() const;
@@ -85,7 +93,10 @@ private:
     struct PutChain;
     QCoro::Task<> _initialize();
     void _setLoadingHistory(bool loading);
-    void _sendToServer(std::shared_ptr<MadeOnce<QString>> text);
+    static QCoro::Task<> _afterWritten(QPointer<ChatHistoryStore> self, std::shared_ptr<PutChain> puts,
+                                       WorkspaceKey workspace, QFuture<QString> written,
+                                       std::shared_ptr<MadeOnce<QString>> text, quint64 save, quint64 clearings);
+    void _saveFailed(const QString &reason);
 
     ChatMessageModel _model;
     AssistantDataSnapshot *_snapshot;
@@ -95,4 +106,5 @@ private:
     bool _reasoning = true;
     bool _loadingHistory = true;
     std::shared_ptr<PutChain> _puts;
+    bool _saveFailureTold = false;
 };

@@ -181,6 +181,8 @@ QCoro::Task<QList<AutoBackupService::Listed>> AutoBackupService::_listFor(Backup
             continue;
         Listed l{file, std::move(header), ownership};
         l.entry.undecided = ownership == Ownership::undecided;
+        if (l.header)
+            l.entry.backupTime = BackupFileRules::headerTime(l.header->info);
         listed.append(std::move(l));
     }
     co_return listed;
@@ -224,6 +226,10 @@ QCoro::Task<QList<AutoBackupService::BackupEntry>> AutoBackupService::getBackupL
         const QList<Listed> listed = co_await _listFor(*current.context, true);
         for (const Listed &l : listed)
             entries.append(l.entry);
+        // A file copied into the folder is new by its modification time: backups are ordered by
+        // when they were taken.
+        std::stable_sort(entries.begin(), entries.end(),
+                         [](const BackupEntry &a, const BackupEntry &b) { return a.shownTime() > b.shownTime(); });
     } catch (const std::exception &e) {
         // The caller says why: an unread list is no empty one.
         printLine(QStringLiteral("获取过滤后的备份列表失败: ") + failureTextForm(e));
@@ -277,28 +283,34 @@ QCoro::Task<bool> AutoBackupService::_deleteChecked(QString path, BackupFileRule
     co_return false;
 }
 
-QCoro::Task<int> AutoBackupService::deleteAllBackups() {
+QCoro::Task<int> AutoBackupService::deleteAllBackups(QList<BackupEntry> asked) {
+    int deleted = 0;
     try {
-        const QList<BackupEntry> entries = co_await getBackupList();
-        int deleted = 0;
-        for (const BackupEntry &entry : entries) {
+        for (const BackupEntry &entry : asked) {
+            // Not a fresh listing: the user was asked about these files, and a backup written
+            // while the question was open was not among them. A file now in a listed one's
+            // place is another file.
+            const QFileInfo now(entry.path);
+            if (now.exists() && (now.lastModified() != entry.modifiedTime || now.size() != entry.size)) {
+                printLine(QStringLiteral("删除备份跳过：文件在列出后已改变: ") + entry.path);
+                continue;
+            }
             const bool ok = co_await deleteBackup(entry.path);
             if (ok)
                 ++deleted;
         }
-        co_return deleted;
     } catch (const std::exception &e) {
         printLine(QStringLiteral("删除所有备份失败: ") + failureTextForm(e));
     }
-    co_return 0;
+    co_return deleted;
 }
 
 // ---- Restoring ----
 
-QCoro::Task<AutoBackupService::RestoreOutcome> AutoBackupService::restoreBackup(QString path) {
+QCoro::Task<AutoBackupService::RestoreOutcome> AutoBackupService::restoreBackup(QString path, OwnerAnswer answer) {
     // No backup run reads the workspace while it is overwritten, nor starts meanwhile.
     RunGuard guard = co_await holdRunGuard();
-    co_return co_await _restore(path);
+    co_return co_await _restore(path, answer);
 }
 
 namespace {
@@ -319,7 +331,7 @@ QString otherWorkspaceText(const std::optional<Json> &header, const BackupFileRu
 }
 } // namespace
 
-QCoro::Task<AutoBackupService::RestoreOutcome> AutoBackupService::_restore(QString path) {
+QCoro::Task<AutoBackupService::RestoreOutcome> AutoBackupService::_restore(QString path, OwnerAnswer answer) {
     try {
         if (!exists(path))
             co_return refusedRestore(QStringLiteral("备份文件不存在"), QString());
@@ -332,14 +344,13 @@ QCoro::Task<AutoBackupService::RestoreOutcome> AutoBackupService::_restore(QStri
         const std::optional<Json> header = co_await _parseBackupInfo(path);
         if (const std::optional<QString> refusal = BackupFileRules::restoreRefusal(header, context))
             co_return refusedRestore(*refusal);
-        // A file of an earlier version names its workspace by id alone: the user's other
-        // workspaces decide whether it is another one's (an undecided file was asked about by
-        // the screen through restoreOwner before it came here).
-        if (header && BackupFileRules::isOldFormat(*header)) {
-            co_await _readKnownWorkspaces(context);
-            if (BackupFileRules::ownership(header, QFileInfo(path).fileName(), context) == BackupFileRules::Ownership::other)
-                co_return refusedRestore(otherWorkspaceText(header, context));
-        }
+        // Decided here as for the question before it, so that no way into a restore skips it:
+        // an undecided file goes on only with the user's answer.
+        const RestoreOwner owner = co_await _ownerOf(path, context, header);
+        if (owner.ownership == BackupFileRules::Ownership::other)
+            co_return refusedRestore(owner.text);
+        if (owner.ownership == BackupFileRules::Ownership::undecided && answer != OwnerAnswer::confirmed)
+            co_return refusedRestore(owner.text);
 
         // The whole document is read and checked before anything is sent or written.
         const Json root = co_await runInBackground(path, &rootOfFile);
@@ -396,8 +407,13 @@ QCoro::Task<AutoBackupService::RestoreOwner> AutoBackupService::restoreOwner(QSt
         co_return RestoreOwner{Ownership::other, QStringLiteral("未登录或未选择 Workspace，无法恢复备份")};
     if (current.missing == Missing::record)
         co_return RestoreOwner{Ownership::other, current.recordProblem + QStringLiteral("，无法恢复备份")};
-    BackupFileRules::Context context = *current.context;
     const std::optional<Json> header = co_await _parseBackupInfo(path);
+    co_return co_await _ownerOf(path, *current.context, header);
+}
+
+QCoro::Task<AutoBackupService::RestoreOwner> AutoBackupService::_ownerOf(QString path, BackupFileRules::Context context,
+                                                                          std::optional<Json> header) {
+    using BackupFileRules::Ownership;
     // A file without a readable header is the restore's own concern (it says what is wrong).
     if (!header)
         co_return RestoreOwner{Ownership::own, QString()};
@@ -414,13 +430,17 @@ QCoro::Task<AutoBackupService::RestoreOwner> AutoBackupService::restoreOwner(QSt
     case Ownership::undecided:
         break;
     }
-    const QString opening = QStringLiteral("该备份由旧版本创建，没有记录它属于本地还是云端 Workspace。");
-    if (unread)
-        co_return RestoreOwner{ownership, opening + QStringLiteral("Workspace 列表未能读取（%1），无法判断它是否属于当前 "
-                                                                   "Workspace「%2」。\n只有确认它是当前 Workspace 的备份时才恢复。")
-                                                        .arg(*unread, here)};
-    const QStringList names = BackupFileRules::candidateNames(*header, context);
-    co_return RestoreOwner{ownership, opening + QStringLiteral("它的编号、用户和名称与多个 Workspace 相符：「%1」。\n"
-                                                               "只有确认它是当前 Workspace「%2」的备份时才恢复。")
-                                                    .arg(names.join(QStringLiteral("」、「")), here)};
+    QStringList lines{QStringLiteral("该备份由旧版本创建，没有记录它来自哪个服务器，也没有记录它属于本地还是云端 Workspace，"
+                                     "编号和用户相同的其他 Workspace 也可能写出这样的备份。"),
+                      QStringLiteral("备份中的 Workspace：「%1」（编号 %2）")
+                          .arg(BackupFileRules::describeHeader(*header), JsonUtils::textForm(header->value("workspaceId", Json()))),
+                      QStringLiteral("备份用户：%1").arg(BackupFileRules::headerUser(*header)),
+                      QStringLiteral("备份时间：%1").arg(BackupFileRules::headerTimeText(*header))};
+    if (unread) {
+        lines << QStringLiteral("Workspace 列表未能读取（%1），无法判断它是否属于当前 Workspace「%2」。").arg(*unread, here);
+    } else if (const QStringList names = BackupFileRules::candidateNames(*header, context); names.size() > 1) {
+        lines << QStringLiteral("它的编号、用户和名称与您的多个 Workspace 相符：「%1」。").arg(names.join(QStringLiteral("」、「")));
+    }
+    lines << QStringLiteral("只有确认它是当前 Workspace「%1」的备份时才恢复。").arg(here);
+    co_return RestoreOwner{ownership, lines.join(QLatin1Char('\n'))};
 }

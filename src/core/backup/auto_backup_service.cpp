@@ -22,7 +22,6 @@
 #include <QFile>
 #include <QFileDevice>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <limits>
@@ -58,30 +57,13 @@ struct BackupWrite {
     QByteArray dataText; // the "data" section, already encoded
 };
 
-// Writes the file through a new temporary file of its own (created exclusively, owner-only,
-// its name ending in ".json." and random letters), renamed over the final name once complete:
-// a failed write leaves whatever stood under that name and no partial file.
+// Writes the file through the program's atomic writer: a temporary file of its own beside it
+// (created exclusively, owner-only, its name ending in ".json.tmp-" and random letters), synced and
+// measured, then renamed over the final name: a failed write leaves whatever stood under that
+// name and no partial file.
 void writeBackupFile(const BackupWrite &job) {
-    const QByteArray bytes = BackupDataText::fileText("backupInfo", job.header, job.dataText);
-    const QString prefix = QStringLiteral("无法写入备份文件");
-    QSaveFile file(job.path);
-    const auto fail = [&]() {
-        const QString reason = FileWrite::failureText(file, job.path, bytes.size(), prefix);
-        file.cancelWriting();
-        throw std::runtime_error(reason.toStdString());
-    };
-    if (!file.open(QIODevice::WriteOnly))
-        fail();
-    if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-        fail();
-    try {
-        FileWrite::writeAll(file, bytes, job.path, prefix);
-    } catch (const std::runtime_error &) {
-        file.cancelWriting();
-        throw;
-    }
-    if (!file.commit())
-        fail();
+    FileWrite::saveAtomically(job.path, BackupDataText::fileText("backupInfo", job.header, job.dataText),
+                              QStringLiteral("无法写入备份文件"));
 }
 
 // A backup file and the data section a run has encoded.
@@ -460,12 +442,9 @@ bool AutoBackupService::Listed::rotated() const {
 }
 
 QDateTime AutoBackupService::Listed::takenAt() const {
-    if (header) {
-        const auto time = header->info.find("backupTime");
-        if (time != header->info.end() && time->is_string())
-            if (const std::optional<TimePoint> parsed = BackupSchedule::parseTime(JsonUtils::toQString(time->get<std::string>())))
-                return QDateTime::fromMSecsSinceEpoch(duration_cast<milliseconds>(parsed->time_since_epoch()).count());
-    }
+    if (header)
+        if (const std::optional<QDateTime> time = BackupFileRules::headerTime(header->info))
+            return *time;
     return entry.modifiedTime;
 }
 

@@ -23,8 +23,10 @@
 // there. The list shows the files of the signed-in user and the current workspace, by the
 // header of each; deleting and restoring check the header again, and a restore refuses a file
 // of another workspace with a text naming both. A file of an earlier version names its
-// workspace by id alone: the user's workspace list decides it, and one that ties with several
-// of the user's workspaces is undecided (`restoreOwner` gives the question to ask first). Only
+// workspace by id alone, which another server's workspace or one of the other storage mode may
+// share: it is never taken as this workspace's outright, only ruled out by the user's workspace
+// list; one with this workspace's id and user is undecided (`restoreOwner` gives the question to
+// ask first, and `restoreBackup` goes on only with the user's answer). Only
 // the workspace's own automatic backups of this version count toward the number kept for it and
 // are pruned, spread over time (BackupRotation); a user's own export and a file of an earlier
 // version are never pruned. A run never writes over a file: a second backup within one second
@@ -78,9 +80,13 @@ public:
         QString fileName; // its last component
         QDateTime modifiedTime;
         qint64 size = 0;
-        // A file of an earlier version that may be this workspace's or another's of the user:
-        // restored only once the user says whose it is, never pruned.
+        // A file of an earlier version that may be this workspace's or another's: restored only
+        // once the user says whose it is, never pruned.
         bool undecided = false;
+        // When the backup was taken, by its header; none when the header holds no readable time.
+        std::optional<QDateTime> backupTime;
+        // The time the list shows and orders by: the header's, else the file's modification time.
+        QDateTime shownTime() const { return backupTime.value_or(modifiedTime); }
     };
 
     // What a backup run did.
@@ -103,9 +109,13 @@ public:
     // Whose a file is, asked before a restore (the user confirms an undecided file first).
     struct RestoreOwner {
         BackupFileRules::Ownership ownership = BackupFileRules::Ownership::other;
-        // For an undecided file, the question; for another's, the refusal.
+        // For an undecided file, the question (naming the file's workspace, user and time); for
+        // another's, the refusal.
         QString text;
     };
+    // Whether the user has answered `restoreOwner`'s question that an undecided file is the
+    // current workspace's.
+    enum class OwnerAnswer { notAsked, confirmed };
 
     // Holds the run guard while it lives: no backup run starts (one asked for is skipped with
     // "备份正在进行中，跳过本次"). Move-only; released when it goes or on `release`.
@@ -175,11 +185,14 @@ public:
     // The backup folder, made (owner-only, with its parents) on first use. Throws ApiError when
     // it cannot be made.
     QCoro::Task<QString> getAutoBackupDirectory();
-    // The signed-in user's files of the current workspace, newest first; empty on any failure.
+    // The signed-in user's files of the current workspace, newest first by `shownTime`; empty
+    // without a user or workspace, and throws when the workspace's record cannot be read.
     QCoro::Task<QList<BackupEntry>> getBackupList();
     QCoro::Task<bool> deleteBackup(QString path);
-    // The number of files deleted.
-    QCoro::Task<int> deleteAllBackups();
+    // Deletes the files the user was asked about, as the list gave them, each checked as
+    // `deleteBackup` checks it: a backup written since the list was read, or a file since put in
+    // the place of a listed one, stays. The number of files deleted.
+    QCoro::Task<int> deleteAllBackups(QList<BackupEntry> asked);
     // What a restore did: overwritten with its notes (what was kept as it stood or mapped,
     // WorkspaceDataCheck), or refused with the reason the user reads ("第 3 条销售记录的数量
     // 必须大于0", a server's refusal, "该备份属于 Workspace…").
@@ -191,15 +204,17 @@ public:
         QStringList notes;
     };
     // Overwrites the current workspace with the file's data. Waits for a backup run in progress
-    // and holds the run guard while it works. Refuses a file that `restoreRefusal` refuses, and
-    // any file the overwrite refuses, with the reason; the console gets the same line.
-    QCoro::Task<RestoreOutcome> restoreBackup(QString path);
+    // and holds the run guard while it works. Refuses a file that `restoreRefusal` refuses, one
+    // `restoreOwner` finds another's, an undecided one unless the user `confirmed` it, and any
+    // file the overwrite refuses, with the reason; the console gets the same line.
+    QCoro::Task<RestoreOutcome> restoreBackup(QString path, OwnerAnswer answer = OwnerAnswer::notAsked);
     // Why the file may not be restored into the current workspace, for the user ("该备份属于
     // Workspace「云店（云端）」，不能恢复到当前 Workspace「甲店（本地）」"); none when it may.
     QCoro::Task<std::optional<QString>> restoreRefusal(QString path);
     // Whose the file is for the current workspace, for the question before a restore: an
-    // earlier version's file that ties with several of the user's workspaces is undecided, with
-    // the question naming them; with the user's workspace list unread it says so.
+    // earlier version's file with this workspace's id and user is undecided, with the question
+    // naming the file's workspace, user and time, and the user's workspaces it ties with when
+    // there are several; with the user's workspace list unread it says so.
     QCoro::Task<RestoreOwner> restoreOwner(QString path);
 
     // ---- The run guard ----
@@ -259,7 +274,7 @@ private:
         BackupFileRules::Ownership ownership = BackupFileRules::Ownership::other;
         // A backup this version wrote for this workspace: the only kind a rotation counts.
         bool rotated() const;
-        // When it was taken: the header's "backupTime", else the file's modification time.
+        // When it was taken: the header's time, else the file's modification time.
         QDateTime takenAt() const;
     };
     struct CachedHeader {
@@ -312,7 +327,9 @@ private:
     // The user's workspaces into the context; the failure's text when they cannot be read.
     QCoro::Task<std::optional<QString>> _readKnownWorkspaces(BackupFileRules::Context &context);
     QCoro::Task<bool> _deleteChecked(QString path, BackupFileRules::Context context);
-    QCoro::Task<RestoreOutcome> _restore(QString path);
+    QCoro::Task<RestoreOutcome> _restore(QString path, OwnerAnswer answer);
+    // The one decision of whose a file is before a restore, for every way into one.
+    QCoro::Task<RestoreOwner> _ownerOf(QString path, BackupFileRules::Context context, std::optional<Json> header);
     QCoro::Task<QStringList> _importDataToLocal(WorkspaceKey workspace, Json data);
     void _removeLeftTemporaries(const QString &folder);
 

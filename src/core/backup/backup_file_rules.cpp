@@ -1,5 +1,6 @@
 #include "backup/backup_file_rules.h"
 
+#include "backup/backup_schedule.h"
 #include "export/export_files.h"
 
 #include <algorithm>
@@ -57,6 +58,11 @@ QList<KnownWorkspace> tied(const Json &header, const Context &c) {
     return byName.isEmpty() ? byId : byName;
 }
 
+// Never this workspace's own without the user's word: the header names no server and no storage
+// mode, every server hands out the same workspace ids (and its first users the same names), and
+// a workspace since deleted or on a server not signed in to now is in no list read here, so a
+// file that ties with this workspace alone may still be another's. The list only rules out: a
+// name that points at another of the user's workspaces and not at this one.
 Ownership oldFormatOwnership(const Json &header, const Context &c) {
     if (!equals(member(header, "username"), Json(JsonUtils::toStd(c.username))) || !sameId(header, c.workspace))
         return Ownership::other;
@@ -64,9 +70,7 @@ Ownership oldFormatOwnership(const Json &header, const Context &c) {
         return Ownership::undecided;
     const QList<KnownWorkspace> ties = tied(header, c);
     const bool current = std::any_of(ties.begin(), ties.end(), [&c](const KnownWorkspace &w) { return w.key == c.workspace; });
-    if (!current)
-        return Ownership::other;
-    return ties.size() == 1 ? Ownership::own : Ownership::undecided;
+    return current ? Ownership::undecided : Ownership::other;
 }
 
 Ownership ownershipOf(const Json &header, Row row, const Context &c) {
@@ -144,6 +148,33 @@ Ownership ownership(const std::optional<Json> &header, const QString &fileName, 
 }
 
 bool isOldFormat(const Json &header) { return rowOf(header) == Row::byIdAndUser && !member(header, "storageType"); }
+
+std::optional<QDateTime> headerTime(const Json &header) {
+    const Json *time = member(header, "backupTime");
+    if (!time)
+        time = member(header, "exportTime");
+    if (!time || !time->is_string())
+        return std::nullopt;
+    const std::optional<BackupSchedule::TimePoint> parsed = BackupSchedule::parseTime(JsonUtils::toQString(time->get<std::string>()));
+    if (!parsed)
+        return std::nullopt;
+    return QDateTime::fromMSecsSinceEpoch(
+        std::chrono::duration_cast<std::chrono::milliseconds>(parsed->time_since_epoch()).count());
+}
+
+QString headerTimeText(const Json &header) {
+    if (const std::optional<QDateTime> time = headerTime(header))
+        return time->toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const Json *time = member(header, "backupTime");
+    if (!time)
+        time = member(header, "exportTime");
+    return time ? JsonUtils::textForm(*time) : QStringLiteral("未记录");
+}
+
+QString headerUser(const Json &header) {
+    const Json *user = member(header, "username");
+    return user ? JsonUtils::textForm(*user) : QStringLiteral("未记录");
+}
 
 QStringList candidateNames(const Json &header, const Context &context) {
     QStringList names;

@@ -41,12 +41,22 @@ struct Context {
 };
 
 // Whose a file is, for the context's workspace: its own, undecided (an earlier version's file
-// that may be this workspace's or another's of the user: listed, restored only once the user
-// says it is this one's, never pruned), or another's.
+// that may be this workspace's or another's: listed, restored only once the user says it is
+// this one's, never pruned), or another's. An earlier version's file with this workspace's id
+// and user is never its own outright: nothing in it tells this server's workspace from another
+// server's of the same id, nor a local one from a server one.
 enum class Ownership { own, undecided, other };
 Ownership ownership(const std::optional<Json> &header, const QString &fileName, const Context &context);
 // Whether a header is of an earlier version that named its workspace by id and user alone.
 bool isOldFormat(const Json &header);
+// When the file's backup was taken, by its header's "backupTime", else its "exportTime"; none
+// when the header holds no readable time.
+std::optional<QDateTime> headerTime(const Json &header);
+// That time for the user ("2024-01-01 08:00:00"); a text that does not read as it stands,
+// "未记录" without one.
+QString headerTimeText(const Json &header);
+// The header's "username" for the user; "未记录" without one.
+QString headerUser(const Json &header);
 // The workspaces a file of an earlier version may be, for the user's question before its
 // restore: those of the context's list that tie with the file ("甲店（本地）", "甲店（云端）").
 QStringList candidateNames(const Json &header, const Context &context);

@@ -3,21 +3,26 @@
 #include "utils/iso_date_time.h"
 #include "utils/json_utils.h"
 
+#include <algorithm>
+
 namespace BackupSchedule {
 
 using namespace std::chrono;
 
 NextTime nextOnStart(TimePoint now, const std::optional<QString> &lastBackupText, std::optional<TimePoint> storedNext,
                      minutes interval) {
-    if (storedNext && *storedNext > now)
+    // No time this program chooses lies more than one interval ahead; one that does was written
+    // by a clock that ran ahead, or by hand, and would stop the timed backups without a word.
+    const TimePoint latest = now + interval;
+    if (storedNext && *storedNext > now && *storedNext <= latest)
         return {*storedNext, true};
     if (!lastBackupText)
-        return {now + interval, false};
+        return {latest, false};
     const std::optional<TimePoint> last = parseTime(*lastBackupText);
     if (!last)
-        return {now + interval, false};
+        return {latest, false};
     if (*last + interval > now)
-        return {*last + interval, false};
+        return {std::min(*last + interval, latest), false};
     return {now + seconds(10), false};
 }
 

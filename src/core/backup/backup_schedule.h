@@ -20,9 +20,10 @@ struct NextTime {
     bool stored = false;
 };
 
-// A stored next time still ahead wins; otherwise one interval after the last backup, or 10 s
-// from now when that has passed already; one interval from now when there was no backup yet
-// or its time text does not read.
+// A stored next time still ahead, and no more than one interval ahead, wins; otherwise one
+// interval after the last backup, or 10 s from now when that has passed already; one interval
+// from now when there was no backup yet or its time text does not read. Whatever is chosen is
+// never more than one interval from now (a stored time or a last backup ahead of the clock).
 NextTime nextOnStart(TimePoint now, const std::optional<QString> &lastBackupText, std::optional<TimePoint> storedNext,
                      std::chrono::minutes interval);
 

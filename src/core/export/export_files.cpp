@@ -9,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QStringList>
 #include <QStringView>
@@ -133,16 +132,9 @@ void ExportFiles::copyFile(const QString &from, const QString &to) {
     if (!source.open(QIODevice::ReadOnly))
         throw ApiError(QStringLiteral("无法读取文件 %1: %2").arg(from, source.errorString()));
     const QByteArray bytes = source.readAll();
-    const QString prefix = QStringLiteral("无法写入文件");
-    QSaveFile target(to);
-    if (!target.open(QIODevice::WriteOnly))
-        throw ApiError(FileWrite::failureText(target, to, bytes.size(), prefix));
     try {
-        FileWrite::writeAll(target, bytes, to, prefix);
+        FileWrite::saveAtomically(to, bytes, QStringLiteral("无法写入文件"));
     } catch (const std::runtime_error &e) {
-        target.cancelWriting();
         throw ApiError(QString::fromStdString(e.what()));
     }
-    if (!target.commit())
-        throw ApiError(FileWrite::failureText(target, to, bytes.size(), prefix));
 }

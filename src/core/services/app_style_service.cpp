@@ -2,6 +2,10 @@
 
 #include "services/preferences.h"
 
+#include <QCoroFuture>
+
+#include <stdexcept>
+
 namespace {
 const QString kStyleKey = QStringLiteral("app_style");
 constexpr qint64 kDefaultIndex = 1;
@@ -30,10 +34,17 @@ QCoro::Task<> AppStyleService::initialize() {
 QCoro::Task<> AppStyleService::setStyle(AppStyle style) {
     if (style == _currentStyle)
         co_return;
-    _currentStyle = style;
     auto &prefs = Preferences::instance();
+    const AppStyle before = _currentStyle;
     prefs.setInt(kStyleKey, static_cast<qint64>(style));
-    prefs.sync();
+    // Switched only once the file holds it: a style the next start would not find is not shown
+    // as chosen.
+    const QString failure = co_await prefs.written(kStyleKey);
+    if (!failure.isEmpty()) {
+        prefs.setInt(kStyleKey, static_cast<qint64>(before));
+        throw std::runtime_error(failure.toStdString());
+    }
+    _currentStyle = style;
     qInfo().noquote() << QStringLiteral("界面风格已切换为: ") + appStyleText(style);
     emit styleChanged(style);
 }

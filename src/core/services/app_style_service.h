@@ -20,8 +20,9 @@ public:
     // Reads "app_style" (absent, not an integer or out of range: cupertino), makes it current
     // and notifies.
     QCoro::Task<> initialize();
-    // Makes `style` current, stores its index and then notifies; the current style again does
-    // nothing at all.
+    // Stores the index of `style`, makes it current once the settings' file holds it, then
+    // notifies; the current style again does nothing at all. Throws std::runtime_error with the
+    // reason when the file refused it: the style then stays as it was.
     QCoro::Task<> setStyle(AppStyle style);
 
     // A new theme object on every call.

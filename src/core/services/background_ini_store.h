@@ -2,35 +2,37 @@
 
 #include "utils/made_once.h"
 
+#include <QFuture>
 #include <QHash>
 #include <QList>
-#include <QSettings>
+#include <QPromise>
 #include <QString>
 
 #include <condition_variable>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
 
-// An INI store whose values are read from memory and written to its file on a thread of its own.
-// It holds the assistant's conversations: a whole conversation is rewritten after each question and
-// answer, and QSettings rewrites the whole file for it, tens of milliseconds that must not be the
-// window's.
+// An INI file of settings whose values are read from memory and written to the file on a thread
+// of its own. It holds the settings and the assistant's conversations: a whole conversation is
+// rewritten after each question and answer, tens of milliseconds that must not be the window's.
 //
-// What is set or removed is read back at once. The writes keep their order and go through
-// QSettings as before (a temporary file renamed over the old one, the owner's rights alone); a
-// write that fails is tried again with the next one. `sync` waits until what was set before it is
-// in the file and tells how that write went; the destructor waits for the last write.
+// What is set or removed is read back at once. Each write puts the whole of what is held in the
+// file through the program's atomic writer (`FileWrite::saveAtomically`): the file is the old one
+// or the new one, whole, its owner's alone. A write that fails leaves the old file and is tried
+// again with the next change or the next `written`; a failed write is never retried on its own.
 //
-// The file is read once, on the writer's thread; the first read or write waits for it. Any thread
+// `written` tells when everything set before it is in the file, or why it is not. `close` (and
+// the destructor) makes the last write, once, and ends the thread: whoever ends the program calls
+// it while the application is whole, and nothing is written after it.
+//
+// The file is read once, on the writer's thread; the first read or write waits for it. A
+// temporary file that a killed write left beside it is removed when the store is made. Any thread
 // may use it.
 class BackgroundIniStore {
 public:
-    // `open` makes the QSettings of the file; it is called on the writer's thread only, afresh for
-    // each write (a QSettings object belongs to the thread that made it).
-    explicit BackgroundIniStore(std::function<std::unique_ptr<QSettings>()> open);
+    explicit BackgroundIniStore(QString path);
     ~BackgroundIniStore();
     BackgroundIniStore(const BackgroundIniStore &) = delete;
     BackgroundIniStore &operator=(const BackgroundIniStore &) = delete;
@@ -43,31 +45,34 @@ public:
     void setValueMadeBy(const QString &key, std::shared_ptr<MadeOnce<QString>> value);
     // The key and any key under it ("key/..."), as QSettings removes them.
     void remove(const QString &key);
-    // Waits until everything set before it is written, trying again what failed; the status of
-    // that write.
-    QSettings::Status sync();
-    // The file, once it has been read.
-    QString fileName() const;
+    // Ends once everything set before it is in the file (the empty text) or a write of it failed
+    // (why, in the user's words). A write that failed earlier is tried again for it.
+    QFuture<QString> written();
+    // As `written`, waited for here: none, or why the file does not hold what was set.
+    std::optional<QString> sync();
+    // Writes what is not yet in the file, once, and ends the writer; a failure is printed. The
+    // values stay readable; what is set afterwards stays in memory and `written` says it is not
+    // saved.
+    void close();
+    QString fileName() const { return _path; }
 
 private:
     using Value = std::shared_ptr<MadeOnce<QString>>;
-    struct Change {
-        QString key;
-        Value value; // null: removed
-    };
     void _run();
     void _waitLoaded(std::unique_lock<std::mutex> &lock) const;
+    void _changed(std::unique_lock<std::mutex> &lock);
 
-    std::function<std::unique_ptr<QSettings>()> _open;
+    const QString _path;
     mutable std::mutex _mutex;
     mutable std::condition_variable _wake;
     QHash<QString, Value> _values;
-    QList<Change> _pending; // not yet taken by the writer
-    QString _fileName;
-    quint64 _syncsAsked = 0;
-    quint64 _syncsDone = 0;
-    QSettings::Status _status = QSettings::NoError;
+    quint64 _changes = 0; // how many changes were made
+    quint64 _attempted = 0; // the changes the last write took
+    quint64 _saved = 0; // the changes the file holds
+    std::optional<QString> _lastFailure;
+    std::vector<QPromise<QString>> _waiting; // `written` calls that the next write answers
     bool _loaded = false;
     bool _stopping = false;
+    bool _stopped = false;
     std::thread _writer;
 };

@@ -1,9 +1,8 @@
 #include "services/preferences.h"
 
-#include "utils/owner_only_files.h"
-
-#include <QFileInfo>
+#include <QCoreApplication>
 #include <QLocale>
+#include <QPromise>
 
 #include <cmath>
 #include <stdexcept>
@@ -13,69 +12,91 @@ std::unique_ptr<Preferences> &preferencesSlot() {
     static std::unique_ptr<Preferences> s;
     return s;
 }
-} // namespace
 
-namespace {
-// The settings hold server addresses, the workspace in use and whole conversations with the
-// assistant: like the database, they are their owner's alone, folder and files. A file QSettings
-// makes anew is its owner's from its first byte (the process's umask, set at start-up); a rewrite
-// keeps the rights of the file it replaces, so a file an earlier version left open is restricted
-// here, once.
-void restrictStore(const QSettings *store, bool folderToo) {
-    if (!store)
-        return;
-    const QString file = store->fileName();
-    if (folderToo)
-        OwnerOnlyFiles::prepareFolder(QFileInfo(file).path());
-    OwnerOnlyFiles::restrictExisting(file);
+// The writers end with the application, whatever way it ends: a write tried after the
+// application object is gone finds no settings paths and no event loop.
+void closeAtApplicationEnd() {
+    if (auto &s = preferencesSlot())
+        s->close();
 }
+
+void closeWithTheApplication() {
+    static bool registered = false;
+    if (registered || !QCoreApplication::instance())
+        return;
+    registered = true;
+    qAddPostRoutine(closeAtApplicationEnd);
+}
+
+// The settings are a file where the platform's own settings format is one (INI); the registry
+// of Windows and the preferences system of macOS are not files, and keep their own store.
+constexpr bool kSettingsAreAFile =
+#if defined(Q_OS_WIN) || defined(Q_OS_DARWIN)
+    false;
+#else
+    true;
+#endif
 } // namespace
 
-Preferences::Preferences(std::unique_ptr<QSettings> settings, std::unique_ptr<BackgroundIniStore> largeValues)
-    : _settings(std::move(settings)), _largeValues(std::move(largeValues)) {
-    restrictStore(_settings.get(), true);
+Preferences::Preferences(std::unique_ptr<QSettings> registry, std::unique_ptr<BackgroundIniStore> settings,
+                         std::unique_ptr<BackgroundIniStore> largeValues)
+    : _registry(std::move(registry)), _settings(std::move(settings)), _largeValues(std::move(largeValues)) {
+    closeWithTheApplication();
 }
 
 bool Preferences::_isLarge(const QString &key) const { return _largeValues && key.startsWith(QLatin1String("chat_history_")); }
 
+BackgroundIniStore *Preferences::_fileOf(const QString &key) const {
+    return _isLarge(key) ? _largeValues.get() : _settings.get();
+}
+
 std::optional<QString> Preferences::_raw(const QString &key) const {
-    if (_isLarge(key))
-        return _largeValues->value(key);
-    if (!_settings->contains(key))
+    if (BackgroundIniStore *file = _fileOf(key))
+        return file->value(key);
+    if (!_registry->contains(key))
         return std::nullopt;
-    return _settings->value(key).toString();
+    return _registry->value(key).toString();
 }
 
 void Preferences::_write(const QString &key, const QString &value) {
-    if (_isLarge(key))
-        _largeValues->setValue(key, value);
+    if (BackgroundIniStore *file = _fileOf(key))
+        file->setValue(key, value);
     else
-        _settings->setValue(key, value);
+        _registry->setValue(key, value);
 }
 
 Preferences &Preferences::instance() {
     auto &s = preferencesSlot();
-    if (!s)
-        s.reset(new Preferences(std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
-                                                            QStringLiteral("Valdrin"), QStringLiteral("Valdrin")),
-                                std::make_unique<BackgroundIniStore>([] {
-                                    return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
-                                                                       QStringLiteral("Valdrin"), QStringLiteral("ValdrinChatHistory"));
-                                })));
+    if (!s) {
+        // The paths are found here, on the caller's thread, while the application names them.
+        const QString conversations =
+            QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Valdrin"), QStringLiteral("ValdrinChatHistory"))
+                .fileName();
+        auto native = std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Valdrin"),
+                                                  QStringLiteral("Valdrin"));
+        if (kSettingsAreAFile) {
+            const QString settings = native->fileName();
+            native.reset();
+            s.reset(new Preferences(nullptr, std::make_unique<BackgroundIniStore>(settings),
+                                    std::make_unique<BackgroundIniStore>(conversations)));
+        } else {
+            s.reset(new Preferences(std::move(native), nullptr, std::make_unique<BackgroundIniStore>(conversations)));
+        }
+    }
     return *s;
 }
 
 void Preferences::useFileForTests(const QString &iniPath, const QString &largeValuesIniPath) {
     auto &s = preferencesSlot();
     s.reset(); // the last one's writes end before the next one reads
-    s.reset(new Preferences(std::make_unique<QSettings>(iniPath, QSettings::IniFormat),
-                            largeValuesIniPath.isEmpty() ? nullptr : std::make_unique<BackgroundIniStore>([largeValuesIniPath] {
-                                return std::make_unique<QSettings>(largeValuesIniPath, QSettings::IniFormat);
-                            })));
+    s.reset(new Preferences(nullptr, std::make_unique<BackgroundIniStore>(iniPath),
+                            largeValuesIniPath.isEmpty() ? nullptr : std::make_unique<BackgroundIniStore>(largeValuesIniPath)));
 }
 
 bool Preferences::contains(const QString &key) const {
-    return _isLarge(key) ? _largeValues->contains(key) : _settings->contains(key);
+    if (BackgroundIniStore *file = _fileOf(key))
+        return file->contains(key);
+    return _registry->contains(key);
 }
 
 std::optional<QString> Preferences::getString(const QString &key) const { return _raw(key); }
@@ -126,10 +147,10 @@ std::optional<double> Preferences::getDouble(const QString &key) const {
 void Preferences::setString(const QString &key, const QString &value) { _write(key, value); }
 
 void Preferences::setStringMadeBy(const QString &key, std::shared_ptr<MadeOnce<QString>> value) {
-    if (_isLarge(key))
-        _largeValues->setValueMadeBy(key, std::move(value));
+    if (BackgroundIniStore *file = _fileOf(key))
+        file->setValueMadeBy(key, std::move(value));
     else
-        _settings->setValue(key, value->get());
+        _registry->setValue(key, value->get());
 }
 
 void Preferences::setInt(const QString &key, qint64 value) { _write(key, QString::number(value)); }
@@ -139,28 +160,62 @@ void Preferences::setBool(const QString &key, bool value) { _write(key, value ? 
 void Preferences::setDouble(const QString &key, double value) { _write(key, QString::number(value, 'g', 17)); }
 
 void Preferences::remove(const QString &key) {
-    if (_isLarge(key))
-        _largeValues->remove(key);
+    if (BackgroundIniStore *file = _fileOf(key))
+        file->remove(key);
     else
-        _settings->remove(key);
+        _registry->remove(key);
+}
+
+QFuture<QString> Preferences::written(const QString &key) {
+    if (BackgroundIniStore *file = _fileOf(key))
+        return file->written();
+    const QString failure = _syncRegistry().value_or(QString());
+    QPromise<QString> promise;
+    promise.start();
+    promise.addResult(failure);
+    promise.finish();
+    return promise.future();
+}
+
+QString Preferences::fileOf(const QString &key) const {
+    const BackgroundIniStore *file = _fileOf(key);
+    return file ? file->fileName() : QString();
+}
+
+std::optional<QString> Preferences::_syncRegistry() {
+    if (!_registry)
+        return std::nullopt;
+    // Each value is a write of its own there: a refused one is refused whole, and QSettings says so.
+    _registry->sync();
+    switch (_registry->status()) {
+    case QSettings::NoError:
+        return std::nullopt;
+    case QSettings::AccessError:
+        return QStringLiteral("设置无法写入（无权访问）");
+    case QSettings::FormatError:
+        return QStringLiteral("设置无法写入（格式错误）");
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> Preferences::_syncAll() {
+    const std::optional<QString> failure = _settings ? _settings->sync() : _syncRegistry();
+    const std::optional<QString> large = _largeValues ? _largeValues->sync() : std::nullopt;
+    return failure ? failure : large;
 }
 
 void Preferences::sync() { (void)_syncAll(); }
 
-QSettings::Status Preferences::_syncAll() {
-    _settings->sync();
-    restrictStore(_settings.get(), false);
-    const QSettings::Status large = _largeValues ? _largeValues->sync() : QSettings::NoError;
-    return _settings->status() != QSettings::NoError ? _settings->status() : large;
+void Preferences::flush() {
+    if (const std::optional<QString> failure = _syncAll())
+        throw std::runtime_error(failure->toStdString());
 }
 
-void Preferences::flush() {
-    switch (_syncAll()) {
-    case QSettings::NoError:
-        break;
-    case QSettings::AccessError:
-        throw std::runtime_error("设置无法写入（无权访问）");
-    case QSettings::FormatError:
-        throw std::runtime_error("设置无法写入（格式错误）");
-    }
+void Preferences::close() {
+    if (_settings)
+        _settings->close();
+    else
+        (void)_syncRegistry();
+    if (_largeValues)
+        _largeValues->close();
 }

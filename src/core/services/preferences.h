@@ -2,6 +2,7 @@
 
 #include "services/background_ini_store.h"
 
+#include <QFuture>
 #include <QSettings>
 #include <QString>
 
@@ -14,11 +15,20 @@
 // "Stored at all" and "stored empty" are different answers: `getString` gives std::nullopt
 // for a key that is not stored and "" for one stored empty.
 //
+// Where the platform keeps settings in a file (Linux and the other Unix systems: an INI file),
+// that file is written by the program's own atomic writer on a thread of its own
+// (`BackgroundIniStore`): a value set reads back at once, and `written`, `sync` and `flush` tell
+// whether it reached the file. QSettings only reads it: its own save reports "no error" for a
+// file a full disk left empty. Where the platform keeps them in its own store (the registry on
+// Windows, the preferences system on macOS), QSettings writes them there value by value and no
+// file can be left half written.
+//
 // The data assistant's conversations ("chat_history_<user>_<workspace>") hold a whole
-// conversation each, megabytes over time: they live in an INI file of their own, not in the
-// native store (the registry on Windows, slow with values that large). Keys and values are the
-// same either way. That file is written on a thread of its own (`BackgroundIniStore`): a value set
-// reads back at once, and `sync`, `flush` and the end of the store wait for it to be written.
+// conversation each, megabytes over time: they live in an INI file of their own on every
+// platform (the registry is slow with values that large), written the same way.
+//
+// `close` ends both writers, the last writes made once: the program calls it before its
+// application object goes (and the application's end calls it too), never after.
 class Preferences {
 public:
     static Preferences &instance();
@@ -46,19 +56,33 @@ public:
     void setBool(const QString &key, bool value);
     void setDouble(const QString &key, double value);
     void remove(const QString &key);
-    // Writes what is pending to the store now (and waits for the conversations' file).
+    // Ends once everything set before it in the store that holds `key` has reached its file (the
+    // empty text) or a write of it failed (why, in the user's words: `FileWrite::diskFullText`
+    // for a full disk). Never blocks.
+    QFuture<QString> written(const QString &key);
+    // The file that holds `key`; empty where that is the platform's own store.
+    QString fileOf(const QString &key) const;
+    // Waits until what is pending is written, whatever came of it.
     void sync();
     // As `sync`. Throws std::runtime_error with the reason when
     // the store cannot be written; the values stay readable here all the same.
     void flush();
+    // Makes the last writes, once, and ends the writers; a failure is printed. Called by the
+    // program before its application object goes; nothing is written after it.
+    void close();
 
 private:
-    Preferences(std::unique_ptr<QSettings> settings, std::unique_ptr<BackgroundIniStore> largeValues);
+    // `registry`: the platform's own store, where it is not a file; else the settings' file.
+    Preferences(std::unique_ptr<QSettings> registry, std::unique_ptr<BackgroundIniStore> settings,
+                std::unique_ptr<BackgroundIniStore> largeValues);
     bool _isLarge(const QString &key) const;
+    BackgroundIniStore *_fileOf(const QString &key) const;
     std::optional<QString> _raw(const QString &key) const;
     void _write(const QString &key, const QString &value);
-    // The first failure of the two stores, once both have written what is pending.
-    QSettings::Status _syncAll();
-    std::unique_ptr<QSettings> _settings;
-    std::unique_ptr<BackgroundIniStore> _largeValues; // none: everything in `_settings`
+    // The first failure of the stores, once all have written what is pending.
+    std::optional<QString> _syncAll();
+    std::optional<QString> _syncRegistry();
+    std::unique_ptr<QSettings> _registry; // none where settings are a file
+    std::unique_ptr<BackgroundIniStore> _settings; // none where they are the registry's
+    std::unique_ptr<BackgroundIniStore> _largeValues; // none: everything in the settings' store
 };

@@ -49,7 +49,8 @@ void save(const QString &address, const std::optional<QString> &httpsAddress, co
         setHttps(*httpsAddress);
     if (lanAddress)
         setLan(*lanAddress);
-    Preferences::instance().sync();
+    // Throws with the reason when the file refused them: the form says so instead of "saved".
+    Preferences::instance().flush();
     ApiService::instance().setBaseUrl(address);
 }
 

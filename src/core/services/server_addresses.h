@@ -43,7 +43,8 @@ void setLan(const QString &address);
 
 // Writes "server_url", then "https_url" and "lan_url" where given (a quick address left out
 // stays as stored), then makes `address` the server client's base address. The texts are
-// stored as given.
+// stored as given. Throws std::runtime_error with the reason when the settings' file did not take
+// them (the base address then stays as it was).
 void save(const QString &address, const std::optional<QString> &httpsAddress, const std::optional<QString> &lanAddress);
 
 } // namespace ServerAddresses

@@ -64,7 +64,8 @@ void MainWindow::placeOnScreen() {
         return;
     _placed = true;
     const QMargins frame = _frameMargins();
-    setGeometry(WindowPlacement::fitInside(remembered, screen->availableGeometry(), frame).marginsRemoved(frame));
+    const QSize least = minimumSize().expandedTo(minimumSizeHint());
+    setGeometry(WindowPlacement::fitInside(remembered, screen->availableGeometry(), frame, least).marginsRemoved(frame));
     if (Preferences::instance().getBool(kMaximizedKey).value_or(false))
         setWindowState(windowState() | Qt::WindowMaximized);
 }

@@ -13,8 +13,13 @@ QRect firstStart(const QRect &available, const QMargins &frame) {
     return out;
 }
 
-QRect fitInside(const QRect &remembered, const QRect &available, const QMargins &frame) {
+QRect fitInside(const QRect &remembered, const QRect &available, const QMargins &frame, const QSize &leastClient) {
     if (remembered.isEmpty() || available.isEmpty())
+        return firstStart(available, frame);
+    // Smaller than the window can be is no size the user left it at (a damaged or hand-edited
+    // preference): Qt would open it at its bare minimum, and that would be remembered again.
+    const QSize client = remembered.marginsRemoved(frame).size();
+    if (client.width() < leastClient.width() || client.height() < leastClient.height())
         return firstStart(available, frame);
     QRect out(remembered.topLeft(), remembered.size().boundedTo(available.size()));
     if (out.right() > available.right())

@@ -22,8 +22,9 @@ inline constexpr QSize kPreferredClientSize{1200, 800};
 QRect firstStart(const QRect &available, const QMargins &frame);
 
 // A remembered frame put back inside `available`: shrunk where it is larger, then moved (never
-// shrunk) where it reaches over an edge. An empty remembered frame gives the first start.
-QRect fitInside(const QRect &remembered, const QRect &available, const QMargins &frame);
+// shrunk) where it reaches over an edge. An empty remembered frame, or one whose client area is
+// narrower or lower than `leastClient` (the window's minimum size), gives the first start.
+QRect fitInside(const QRect &remembered, const QRect &available, const QMargins &frame, const QSize &leastClient = {});
 
 // A frame as the preferences keep it ("x,y,width,height"), and back; an empty rectangle for a
 // text that is not four whole numbers with a positive size, each within a widget's largest size.

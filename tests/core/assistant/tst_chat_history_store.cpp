@@ -6,8 +6,11 @@
 #include "dual_mode_workspace.h"
 #include "services/api_service.h"
 #include "services/preferences.h"
+#include "utils/file_write.h"
 
 #include <QAbstractItemModelTester>
+#include <QFile>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -296,6 +299,51 @@ private slots:
         const auto puts = ws.server().requestsTo("PUT", chatPath(ws.workspaceId()));
         QCOMPARE(puts.size(), 2);
         QCOMPARE(JsonUtils::toQString(puts.last().json()["chat_data"].get<std::string>()), newest);
+    }
+
+    // A save the conversations' file refuses: printed each time, told once until a save works
+    // again, never sent to the server, and the file keeps the conversation it had.
+    void aRefusedSaveIsToldOnceAndNotSent() {
+        DualModeWorkspace ws(StorageMode::Server);
+        FAKE_SERVER_ONLY(ws, "reads the server's requests");
+        ChatHistoryStore store;
+        await(store._initializeAndLoadHistory());
+        store._addUserMessage(QStringLiteral("第一问"));
+        QTRY_VERIFY(!store.isSyncing());
+        const QString file = Preferences::instance().fileOf(ChatHistoryStore::historyKey(ws.userId(), ws.workspaceKey()));
+        const auto bytes = [&] {
+            QFile f(file);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        const QByteArray before = bytes();
+        QVERIFY(!before.isEmpty());
+        ws.server().clearRequests();
+        QSignalSpy told(&store, &ChatHistoryStore::saveFailed);
+        LogCapture log;
+        const auto refuse = [&](bool on) {
+            FileWrite::injectFailureForTests(
+                file, on ? std::optional(FileWrite::InjectedFailure{FileWrite::SaveStep::Sync, 0, true}) : std::nullopt);
+        };
+        refuse(true);
+        store._addUserMessage(QStringLiteral("第二问"));
+        QTRY_VERIFY(!store.isSyncing());
+        store._addUserMessage(QStringLiteral("第三问"));
+        QTRY_VERIFY(!store.isSyncing());
+        refuse(false);
+        QCOMPARE(told.size(), 1);
+        QCOMPARE(told.first().first().toString(), FileWrite::diskFullText(file));
+        QCOMPARE(log.lines().filter(QStringLiteral("保存对话历史失败: ") + FileWrite::diskFullText(file)).size(), 2);
+        QCOMPARE(ws.server().requestsTo("PUT", chatPath(ws.workspaceId())).size(), 0);
+        QCOMPARE(bytes(), before);
+
+        store._addUserMessage(QStringLiteral("第四问"));
+        QTRY_VERIFY(!store.isSyncing());
+        QCOMPARE(ws.server().requestsTo("PUT", chatPath(ws.workspaceId())).size(), 1);
+        QCOMPARE(ws.server().state().chatHistories[ws.workspaceId()].value(ws.userId()), shown(store));
+        refuse(true);
+        store._addUserMessage(QStringLiteral("第五问"));
+        QTRY_COMPARE(told.size(), 2);
+        refuse(false);
     }
 
     void failedPutKeepsTheLocalCopy() {

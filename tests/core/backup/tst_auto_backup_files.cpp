@@ -29,6 +29,14 @@ QStringList fileNames(const QList<AutoBackupService::BackupEntry> &entries) {
     return names;
 }
 
+// Every data file of the folder as the list gives an entry: the files a question named.
+QList<AutoBackupService::BackupEntry> entriesOf(const QString &folder) {
+    QList<AutoBackupService::BackupEntry> entries;
+    for (const QFileInfo &f : QDir(folder).entryInfoList({QStringLiteral("*.json")}, QDir::Files))
+        entries.append({f.filePath(), f.fileName(), f.lastModified(), f.size()});
+    return entries;
+}
+
 Rows coverRows() {
     return queryNow(QStringLiteral("SELECT * FROM operation_logs WHERE operation_type = 'COVER' ORDER BY id"));
 }
@@ -143,19 +151,24 @@ private slots:
     }
 
     // A file of an earlier version (no "storageType") of workspace id W, where the user may have
-    // a server and a local workspace W: its id and user decide among the user's workspaces, its
-    // name only breaks a tie; a tie left is undecided for each workspace of it (listed, restored
-    // after the user's answer, never pruned); a workspace renamed since keeps its files.
+    // a server and a local workspace W: it names no server and no storage mode, so it is never
+    // taken as a workspace's own outright (a workspace of the same id and user on another server
+    // could have written it, the first user of every server being alike); the user's workspaces
+    // only rule out, by a name that points at another and not at this one. Undecided files are
+    // listed, restored after the user's answer naming the file's workspace, user and time, and
+    // never pruned; a workspace renamed since keeps its files.
     void oldFormatFilesAcrossWorkspaces_data() {
         QTest::addColumn<QString>("fileName");  // the "workspaceName" of the file
         QTest::addColumn<QString>("localName"); // the local workspace W; empty: none
         QTest::addColumn<int>("inServer");      // BackupFileRules::Ownership in server W
         QTest::addColumn<int>("inLocal");
+        QTest::addColumn<bool>("namesBoth");    // the question names both workspaces it ties with
         using O = BackupFileRules::Ownership;
-        QTest::newRow("same id and name in both") << "店" << "店" << int(O::undecided) << int(O::undecided);
-        QTest::newRow("the name breaks the tie") << "乙店" << "乙店" << int(O::other) << int(O::own);
-        QTest::newRow("renamed, nothing else with its id") << "甲店" << "" << int(O::own) << -1;
-        QTest::newRow("renamed, a tie the name does not break") << "甲店" << "乙店" << int(O::undecided) << int(O::undecided);
+        QTest::newRow("same id and name in both") << "店" << "店" << int(O::undecided) << int(O::undecided) << true;
+        QTest::newRow("the name points at the local one") << "乙店" << "乙店" << int(O::other) << int(O::undecided) << false;
+        // Nothing else of the user's has its id, yet another server's workspace W may have.
+        QTest::newRow("renamed, nothing else with its id") << "甲店" << "" << int(O::undecided) << -1 << false;
+        QTest::newRow("renamed, a tie the name does not break") << "甲店" << "乙店" << int(O::undecided) << int(O::undecided) << true;
     }
     void oldFormatFilesAcrossWorkspaces() {
         using O = BackupFileRules::Ownership;
@@ -163,6 +176,7 @@ private slots:
         QFETCH(QString, localName);
         QFETCH(int, inServer);
         QFETCH(int, inLocal);
+        QFETCH(bool, namesBoth);
         Case c(StorageMode::Server);
         const qint64 w = c.ws.workspaceId();
         const QString u = c.ws.username();
@@ -175,7 +189,7 @@ private slots:
         const QString oldFile = c.folder.writeJson(
             QStringLiteral("auto_backup_%1_20240101_080000.json").arg(fileName),
             dataFile("backupInfo",
-                     object(QStringLiteral(R"({"type":"auto_backup","username":"%1","workspaceId":%2,"workspaceName":"%3"})")
+                     object(QStringLiteral(R"({"type":"auto_backup","username":"%1","workspaceId":%2,"workspaceName":"%3","backupTime":"2024-01-01T08:00:00.000"})")
                                 .arg(u)
                                 .arg(w)
                                 .arg(fileName)),
@@ -191,9 +205,20 @@ private slots:
             const AutoBackupService::RestoreOwner owner = await(c.service().restoreOwner(oldFile));
             QCOMPARE(int(owner.ownership), expected);
             if (expected == int(O::undecided)) {
-                QVERIFY2(owner.text.contains(QStringLiteral("「店（云端）」")) && owner.text.contains(QStringLiteral("（本地）」")),
-                         qPrintable(owner.text));
-                QVERIFY2(owner.text.contains(QStringLiteral("只有确认它是当前 Workspace「%1」的备份时才恢复").arg(here)), qPrintable(owner.text));
+                for (const QString &named : {QStringLiteral("备份中的 Workspace：「%1」（编号 %2）").arg(fileName).arg(w),
+                                             QStringLiteral("备份用户：") + u, QStringLiteral("备份时间：2024-01-01 08:00:00"),
+                                             QStringLiteral("只有确认它是当前 Workspace「%1」的备份时才恢复").arg(here)})
+                    QVERIFY2(owner.text.contains(named), qPrintable(owner.text));
+                QCOMPARE(owner.text.contains(QStringLiteral("「店（云端）」")) && owner.text.contains(QStringLiteral("（本地）」")),
+                         namesBoth);
+                // Without the user's answer no way into a restore goes on: the question is the reason.
+                const QStringList before = workspaceTableDump(w);
+                const int posts = c.importPosts();
+                const AutoBackupService::RestoreOutcome outcome = await(c.service().restoreBackup(oldFile));
+                QVERIFY(!outcome.restored);
+                QCOMPARE(outcome.reason, owner.text);
+                QCOMPARE(c.importPosts(), posts);
+                QCOMPARE(workspaceTableDump(w), before);
             }
             if (expected == int(O::other)) {
                 QVERIFY2(owner.text.startsWith(QStringLiteral("该备份属于 Workspace「%1」，不能恢复到当前 Workspace「%2」").arg(fileName, here)),
@@ -220,8 +245,8 @@ private slots:
         awaitBackupIdle();
         QVERIFY(!QFileInfo::exists(c.folder.filePath(QStringLiteral("auto_backup_店_older.json"))));
         QVERIFY(QFileInfo::exists(oldFile));
-        if (inServer == int(O::own)) {
-            QVERIFY(await(c.service().restoreBackup(oldFile)).restored);
+        if (inServer == int(O::undecided)) {
+            QVERIFY(await(c.service().restoreBackup(oldFile, AutoBackupService::OwnerAnswer::confirmed)).restored);
         }
         if (inLocal < 0)
             return;
@@ -282,7 +307,7 @@ private slots:
         LogCapture log;
         QVERIFY(await(c.service().getBackupList()).isEmpty());
         QVERIFY(log.contains(line));
-        QCOMPARE(await(c.service().deleteAllBackups()), 0);
+        QCOMPARE(await(c.service().deleteAllBackups(entriesOf(c.folder.path()))), 0);
         QCOMPARE(c.folder.names(), QStringList{"auto_backup_店_1.json"});
     }
 
@@ -299,7 +324,7 @@ private slots:
         } catch (const ApiError &e) {
             QCOMPARE(e.message, QStringLiteral("无法获取 Workspace 信息"));
         }
-        QCOMPARE(await(c.service().deleteAllBackups()), 0);
+        QCOMPARE(await(c.service().deleteAllBackups(entriesOf(c.folder.path()))), 0);
         QCOMPARE(c.folder.names(), QStringList{"auto_backup_店_1.json"});
     }
 
@@ -338,7 +363,8 @@ private slots:
         const QString path = c.folder.write(QStringLiteral("f.json"), file.replace(QStringLiteral(":W"), QLatin1Char(':') + w).toUtf8(), kBase);
         c.ws.server().clearRequests();
         LogCapture log;
-        QVERIFY(await(c.service().restoreBackup(path)).restored);
+        // The automatic backup's header is of an earlier version: restored on the user's word.
+        QVERIFY(await(c.service().restoreBackup(path, AutoBackupService::OwnerAnswer::confirmed)).restored);
         QVERIFY(log.contains(QStringLiteral("恢复备份成功")));
         const auto posts = c.ws.server().requestsTo("POST", QStringLiteral("/api/workspaces/%1/import-data").arg(w));
         QCOMPARE(posts.size(), qsizetype(1));
@@ -358,7 +384,7 @@ private slots:
             dataFile("backupInfo", object(c.backupHeader(c.ws.username(), c.ws.workspaceId())),
                      object(QStringLiteral(R"({"suppliers":[{"id":7,"name":"甲"}],"products":[]})"))),
             kBase);
-        QVERIFY(await(c.service().restoreBackup(path)).restored);
+        QVERIFY(await(c.service().restoreBackup(path, AutoBackupService::OwnerAnswer::confirmed)).restored);
         const Rows suppliers = queryNow(QStringLiteral("SELECT name FROM suppliers WHERE workspaceId = ?"), {c.ws.workspaceId()});
         QCOMPARE(suppliers.size(), qsizetype(1));
         QCOMPARE(suppliers.first().value(QStringLiteral("name")).toString(), QStringLiteral("甲"));
@@ -413,7 +439,8 @@ private slots:
             Preferences::instance().setString(QStringLiteral("current_username"), QStringLiteral("nobody"));
         const QStringList before = workspaceTableDump(c.ws.workspaceId());
         LogCapture log;
-        QVERIFY(!await(c.service().restoreBackup(path)).restored);
+        // The user has said whose the file is: what is checked is the file itself.
+        QVERIFY(!await(c.service().restoreBackup(path, AutoBackupService::OwnerAnswer::confirmed)).restored);
         QVERIFY2(log.contains(line), qPrintable(log.lines().join('\n')));
         QCOMPARE(workspaceTableDump(c.ws.workspaceId()), before);
         QCOMPARE(coverRows().size(), qsizetype(0));
@@ -451,7 +478,9 @@ private slots:
             QCOMPARE(sales.first().customerId, std::optional<qint64>(0));
     }
 
-    // Three listed files, one removed once the first has gone: two deleted.
+    // Three listed files, one removed once the first has gone: two deleted. Only the files the
+    // question named go: a backup written after the listing, and a file put in a listed one's
+    // place, stay.
     void deleteAllCountsTheFilesDeleted() {
         Case c(StorageMode::Local);
         const Json file = dataFile("backupInfo", object(c.backupHeader(c.ws.username(), c.ws.workspaceId())));
@@ -461,10 +490,15 @@ private slots:
         const QString foreign = c.folder.writeJson(
             QStringLiteral("auto_backup_店_4.json"), dataFile("backupInfo", object(c.backupHeader(QStringLiteral("bob"), c.ws.workspaceId()))),
             kBase);
+        const QString replaced = c.folder.writeJson(QStringLiteral("auto_backup_店_5.json"), file, kBase.addSecs(-180));
+        const QList<AutoBackupService::BackupEntry> asked = await(c.service().getBackupList());
+        QCOMPARE(asked.size(), qsizetype(4));
+        const QString written = c.folder.writeJson(QStringLiteral("auto_backup_店_6.json"), file, kBase.addSecs(1));
+        c.folder.writeJson(QStringLiteral("auto_backup_店_5.json"), file, kBase.addSecs(2));
         OnConsoleLine removal(QStringLiteral("删除备份成功"), [last] { QFile::remove(last); });
-        QCOMPARE(await(c.service().deleteAllBackups()), 2);
-        QCOMPARE(c.folder.names(), QStringList{"auto_backup_店_4.json"});
-        QVERIFY(QFileInfo::exists(foreign));
+        QCOMPARE(await(c.service().deleteAllBackups(asked)), 2);
+        QCOMPARE(c.folder.names(), (QStringList{"auto_backup_店_4.json", "auto_backup_店_5.json", "auto_backup_店_6.json"}));
+        QVERIFY(QFileInfo::exists(foreign) && QFileInfo::exists(written) && QFileInfo::exists(replaced));
     }
 };
 

@@ -581,11 +581,19 @@ private slots:
         QCOMPARE(c.service().currentWorkspace(), std::optional<WorkspaceKey>(c.wk()));
 
         // A stored next time still ahead is kept as it stands, its text not rewritten.
-        const QString stored = kStart.addSecs(3600).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+        const QString stored = kStart.addSecs(720).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
         prefs().setString(key("auto_backup_next_time", c.wk()), stored);
         await(c.service().startAutoBackup(15));
-        QCOMPARE(c.timers.only()->interval(), 3600 * 1000);
+        QCOMPARE(c.timers.only()->interval(), 720 * 1000);
         QCOMPARE(prefs().getString(key("auto_backup_next_time", c.wk())), std::optional<QString>(stored));
+
+        // One stored far ahead (a clock that once ran ahead, or a hand's edit) would stop the
+        // timed backups: it is taken as one interval from now, stored so, and counted down so.
+        prefs().setString(key("auto_backup_next_time", c.wk()), QStringLiteral("2199-12-31T23:59:59"));
+        await(c.service().startAutoBackup(15));
+        QCOMPARE(c.timers.only()->interval(), 15 * 60 * 1000);
+        QCOMPARE(prefs().getString(key("auto_backup_next_time", c.wk())), std::optional<QString>(timeText(kStart.addSecs(900))));
+        QCOMPARE(c.service().formatTimeUntilNextBackup(), QStringLiteral("15 分钟 0 秒"));
 
         // A new interval ignores it: one interval from now.
         await(c.service().restartWithNewInterval(5));
@@ -765,6 +773,7 @@ private slots:
         Case c(StorageMode::Server);
         FAKE_SERVER_ONLY(c.ws, "slows answers down");
         SeededWorkspace::seed(c.ws);
+        // A file of an earlier version, which the user has said is this workspace's.
         const QString source = c.folder.writeJson(
             QStringLiteral("source.json"),
             dataFile("backupInfo", object(QStringLiteral(R"({"username":"%1","workspaceId":%2,"workspaceName":"店"})").arg(c.ws.username()).arg(c.w())),
@@ -776,7 +785,7 @@ private slots:
         c.ws.server().fault("GET", QStringLiteral("/api/products"), FakeFault::slow(150));
         LogCapture log;
         auto run = c.service().performAutoBackup();
-        auto restore = c.service().restoreBackup(source);
+        auto restore = c.service().restoreBackup(source, AutoBackupService::OwnerAnswer::confirmed);
         QVERIFY(await(std::move(restore)).restored);
         QVERIFY(await(std::move(run)));
         const QStringList lines = log.lines();
@@ -796,7 +805,7 @@ private slots:
         c.clock.advance(10s);
         const QStringList before = c.folder.names();
         c.ws.server().fault("POST", importPath, FakeFault::heldBack());
-        auto second = c.service().restoreBackup(source);
+        auto second = c.service().restoreBackup(source, AutoBackupService::OwnerAnswer::confirmed);
         QTRY_COMPARE(c.ws.server().requestsTo("POST", importPath).size(), qsizetype(2));
         LogCapture skipped;
         QVERIFY(!await(c.service().performAutoBackup()));

@@ -35,8 +35,17 @@ private slots:
         QTest::newRow("last backup older than the interval") << text(kNow.addSecs(-3600)) << noStored << 15 << qint64(10) << false;
         QTest::newRow("last backup 5 min ago") << text(kNow.addSecs(-300)) << noStored << 15 << qint64(600) << false;
         QTest::newRow("stored next time still ahead")
-            << text(kNow.addSecs(-300)) << std::optional<TimePoint>(at(kNow.addSecs(3600))) << 15 << qint64(3600) << true;
+            << text(kNow.addSecs(-300)) << std::optional<TimePoint>(at(kNow.addSecs(720))) << 15 << qint64(720) << true;
         QTest::newRow("stored next time passed") << none << std::optional<TimePoint>(at(kNow.addSecs(-1))) << 15 << qint64(900) << false;
+        // A time no run of this program stores (written by hand, or by a clock that ran ahead)
+        // is held to one interval from now and stored again, so timed backups go on.
+        QTest::newRow("stored next time in 2199")
+            << none << std::optional<TimePoint>(at(QDateTime(QDate(2199, 12, 31), QTime(23, 59, 59)))) << 15 << qint64(900) << false;
+        QTest::newRow("stored next time a second past one interval")
+            << none << std::optional<TimePoint>(at(kNow.addSecs(901))) << 15 << qint64(900) << false;
+        QTest::newRow("stored next time exactly one interval ahead")
+            << none << std::optional<TimePoint>(at(kNow.addSecs(900))) << 15 << qint64(900) << true;
+        QTest::newRow("last backup ahead of the clock") << text(kNow.addDays(30)) << noStored << 15 << qint64(900) << false;
         QTest::newRow("stored next time exactly now") << none << std::optional<TimePoint>(at(kNow)) << 15 << qint64(900) << false;
         QTest::newRow("last backup unreadable") << std::optional<QString>(QStringLiteral("gestern")) << noStored << 15 << qint64(900) << false;
         QTest::newRow("last backup empty") << std::optional<QString>(QString()) << noStored << 15 << qint64(900) << false;

@@ -22,6 +22,8 @@ private slots:
     void framesStayInsideTheAvailableArea();
     void storedTextsThatAreNoFrameGiveTheFirstStart();
     void windowComesBackWhereItWasLeft();
+    void aWindowLeftBelowItsMinimumOpensAtTheFirstStart_data();
+    void aWindowLeftBelowItsMinimumOpensAtTheFirstStart();
 
 private:
     std::unique_ptr<TestEnvironment> _env;
@@ -105,6 +107,45 @@ void TstWindowPlacement::windowComesBackWhereItWasLeft() {
     window.placeOnScreen();
     QVERIFY(available.contains(window.frameGeometry()));
     QCOMPARE(window.size(), QSize(400, 300));
+}
+
+void TstWindowPlacement::aWindowLeftBelowItsMinimumOpensAtTheFirstStart_data() {
+    QTest::addColumn<QSize>("remembered");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("1x1") << QSize(1, 1) << false;
+    QTest::newRow("a pixel too narrow") << QSize(599, 450) << false;
+    QTest::newRow("a pixel too low") << QSize(700, 399) << false;
+    QTest::newRow("the minimum itself") << QSize(600, 400) << true;
+}
+
+// A size smaller than the window can take (a damaged preference) would open the window at its
+// bare minimum and be remembered so: the first start's placement is taken instead, and that is
+// what is remembered.
+void TstWindowPlacement::aWindowLeftBelowItsMinimumOpensAtTheFirstStart() {
+    QFETCH(QSize, remembered);
+    QFETCH(bool, kept);
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    const QSize least(600, 400);
+    QCOMPARE(WindowPlacement::fitInside(QRect(QPoint(10, 10), remembered).marginsAdded(kTitleBar), available, kTitleBar, least) ==
+                 WindowPlacement::firstStart(available, kTitleBar),
+             !kept);
+
+    Preferences::instance().setString(QStringLiteral("window_geometry"),
+                                      WindowPlacement::toText(QRect(available.topLeft() + QPoint(10, 10), remembered)));
+    QRect opened;
+    {
+        MainWindow window;
+        window.setMinimumSize(least);
+        window.placeOnScreen();
+        opened = window.geometry();
+        if (kept)
+            QCOMPARE(opened, QRect(available.topLeft() + QPoint(10, 10), remembered));
+        else
+            QCOMPARE(opened, WindowPlacement::firstStart(available, {}));
+        window.rememberPlacement();
+    }
+    QCOMPARE(Preferences::instance().getString(QStringLiteral("window_geometry")),
+             std::optional<QString>(WindowPlacement::toText(opened)));
 }
 
 QTEST_MAIN(TstWindowPlacement)

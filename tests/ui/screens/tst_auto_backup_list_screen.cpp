@@ -75,13 +75,26 @@ class TstAutoBackupListScreen : public QObject {
         _workspaceName = QStringLiteral("门市");
         execNow(QStringLiteral("INSERT INTO customers (userId, workspaceId, name) VALUES (?, 12, '旧客户')"), {_f.server->userId()});
     }
-    // A backup of the current workspace by the signed-in user, modified at `modified`.
-    QString backup(const QString &name, const QDateTime &modified, const QString &user = {}, std::optional<Json> tables = {}) {
+    // How a file names its workspace: as this version writes it, or by id alone as an earlier
+    // version did.
+    enum class Format { current, earlierVersion };
+    // A backup of the current workspace by the signed-in user, taken and modified at `modified`.
+    QString backup(const QString &name, const QDateTime &modified, const QString &user = {}, std::optional<Json> tables = {},
+                   Format format = Format::current) {
+        return backupTaken(name, modified, modified, user, std::move(tables), format);
+    }
+    // The same, taken at `taken` (none: no time in its header) and modified at `modified`.
+    QString backupTaken(const QString &name, std::optional<QDateTime> taken, const QDateTime &modified, const QString &user = {},
+                        std::optional<Json> tables = {}, Format format = Format::current) {
         Json header = Json::object();
         header["type"] = "auto_backup";
         header["username"] = JsonUtils::toStd(user.isEmpty() ? _f.server->username() : user);
         header["workspaceId"] = _workspaceId;
         header["workspaceName"] = JsonUtils::toStd(_workspaceName);
+        if (taken)
+            header["backupTime"] = JsonUtils::toStd(taken->toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")));
+        if (format == Format::current)
+            currentKey().writeTo(header);
         Json data = Json::object();
         data["customers"] = Json::array({Json{{"id", 5}, {"name", "新客户"}}});
         if (tables)
@@ -339,7 +352,7 @@ private slots:
         ApiService::instance().setWorkspaceId(_workspaceId, _workspaceName, QStringLiteral("local"));
         execNow(QStringLiteral("INSERT INTO customers (userId, workspaceId, name) VALUES (?, ?, '旧客户')"), {_f.server->userId(), _workspaceId});
         const QString file = QStringLiteral("auto_backup_门市_20240101_080000.json");
-        backup(file, kNow.addSecs(-3600));
+        backup(file, kNow.addSecs(-3600), {}, {}, Format::earlierVersion);
         AutoBackupListScreen *screen = open();
         QCOMPARE(screen->backups().size(), qsizetype(1));
         QVERIFY(screen->backups().first().undecided);
@@ -359,6 +372,9 @@ private slots:
             const QString text = owner->findChild<QLabel *>("dialogContent")->text();
             QVERIFY2(text.contains(QStringLiteral("「门市（本地）」")) && text.contains(QStringLiteral("「门市（云端）」")), qPrintable(text));
             QVERIFY(text.contains(QStringLiteral("只有确认它是当前 Workspace「门市（本地）」的备份时才恢复")));
+            QVERIFY2(text.contains(QStringLiteral("备份用户：") + _f.server->username()) &&
+                         text.contains(QStringLiteral("备份时间：2025-03-05 13:00:00")),
+                     qPrintable(text));
             QCOMPARE(owner->findChild<QPushButton *>("confirmButton")->text(), QStringLiteral("是当前 Workspace 的备份"));
             QTest::mouseClick(owner->findChild<QPushButton *>(answer), Qt::LeftButton);
             QTRY_VERIFY(!owner->isVisible());
@@ -370,6 +386,81 @@ private slots:
         QTest::mouseClick(question->findChild<QPushButton *>("confirmButton"), Qt::LeftButton);
         QTRY_VERIFY(shown<ChoiceDialog>());
         QCOMPARE(customers(), QStringList{"新客户"});
+    }
+
+
+    // An earlier version's backup of another server's workspace, whose id and user match the
+    // local workspace's (the first user and workspace of every server are alike): nothing in the
+    // file tells it apart, so the restore asks first, naming the file's workspace, user and
+    // time; "取消" restores nothing and asks nothing more.
+    void anotherServersEarlierBackupIsAskedAbout() {
+        localWorkspace();
+        _workspaceName = QStringLiteral("云端总店");
+        const QString file = QStringLiteral("auto_backup_云端总店_20250305_130000.json");
+        backup(file, kNow.addSecs(-3600), {}, {}, Format::earlierVersion);
+        _workspaceName = QStringLiteral("门市");
+        AutoBackupListScreen *screen = open();
+        QCOMPARE(screen->backups().size(), qsizetype(1));
+        QVERIFY(screen->backups().first().undecided);
+
+        click(screen, file, BackupCardDelegate::restoreButton);
+        ConfirmDialog *owner = confirmation();
+        QCOMPARE(owner->windowTitle(), QStringLiteral("确认备份所属 Workspace"));
+        const QString text = owner->findChild<QLabel *>("dialogContent")->text();
+        for (const QString &named : {QStringLiteral("备份中的 Workspace：「云端总店」（编号 12）"),
+                                     QStringLiteral("备份用户：") + _f.server->username(),
+                                     QStringLiteral("备份时间：2025-03-05 13:00:00"),
+                                     QStringLiteral("只有确认它是当前 Workspace「门市（本地）」的备份时才恢复"), file})
+            QVERIFY2(text.contains(named), qPrintable(text));
+        QTest::mouseClick(owner->findChild<QPushButton *>("cancelButton"), Qt::LeftButton);
+        QTRY_VERIFY(!owner->isVisible());
+        QCoreApplication::processEvents();
+        QVERIFY(!shown<ConfirmDialog>());
+        QVERIFY(!shown<ChoiceDialog>());
+        const Rows customers = queryNow(QStringLiteral("SELECT name FROM customers WHERE workspaceId = 12"));
+        QCOMPARE(customers.size(), qsizetype(1));
+        QCOMPARE(customers.first().value(QStringLiteral("name")).toString(), QStringLiteral("旧客户"));
+        QCOMPARE(SelfCoverMarker::read(currentKey()), std::optional<qint64>());
+    }
+
+    // Each backup shows the time its header holds, not the file's (a copied file is new by its
+    // time); a header without one shows the file's time and says so. The list is ordered and
+    // grouped by those times.
+    void theListShowsEachBackupsOwnTime() {
+        localWorkspace();
+        backupTaken(QStringLiteral("copied.json"), QDateTime(QDate(2025, 3, 1), QTime(9, 0, 0)), kNow.addSecs(-60));
+        backupTaken(QStringLiteral("fresh.json"), kNow.addSecs(-2 * 3600), kNow.addSecs(-2 * 3600));
+        backupTaken(QStringLiteral("timeless.json"), std::nullopt, QDateTime(QDate(2025, 3, 4), QTime(10, 0, 0)));
+        AutoBackupListScreen *screen = open();
+        QCOMPARE(rowTexts(screen->model()), (QStringList{"[今天 共 1 个备份]", "fresh.json", "[昨天 共 1 个备份]", "timeless.json",
+                                                         "[本周 共 1 个备份]", "copied.json"}));
+        const QModelIndex copied = screen->model()->index(5, 0);
+        QCOMPARE(copied.data().toString(), QStringLiteral("2025-03-01 09:00"));
+        QCOMPARE(copied.data(BackupListModel::FullTimeRole).toString(), QStringLiteral("2025-03-01 09:00:00"));
+        QCOMPARE(screen->model()->index(3, 0).data(BackupListModel::FullTimeRole).toString(),
+                 QStringLiteral("2025-03-04 10:00:00（文件修改时间）"));
+    }
+
+    // "全部删除" deletes the backups its question counted: one a timed run writes while the
+    // question is open (the list reloads under it) is not among them and stays.
+    void deletingAllLeavesABackupWrittenDuringTheQuestion() {
+        localWorkspace();
+        const QString first = backup(QStringLiteral("auto_backup_门市_1.json"), kNow.addSecs(-120));
+        const QString second = backup(QStringLiteral("auto_backup_门市_2.json"), kNow.addSecs(-60));
+        AutoBackupListScreen *screen = open();
+        QTest::mouseClick(screen->findChild<QToolButton *>("deleteAllButton"), Qt::LeftButton);
+        ConfirmDialog *question = confirmation();
+        QCOMPARE(question->findChild<QLabel *>("dialogContent")->text(), QStringLiteral("确定要删除所有 2 个备份吗？此操作不可撤销！"));
+        _f.clock->advance(5s);
+        QVERIFY(await(AutoBackupService::instance().performAutoBackup()));
+        QTRY_COMPARE(screen->backups().size(), qsizetype(3));
+        const QString written = screen->backups().first().path;
+        QVERIFY(written != first && written != second);
+        QTest::mouseClick(question->findChild<QPushButton *>("confirmButton"), Qt::LeftButton);
+        QTRY_COMPARE(snackBar(), QStringLiteral("已删除 2 个备份"));
+        QVERIFY(!QFile::exists(first) && !QFile::exists(second));
+        QVERIFY(QFile::exists(written));
+        QTRY_COMPARE(screen->backups().size(), qsizetype(1));
     }
 
     // The open list follows a timed run that wrote a file.
@@ -541,7 +632,8 @@ private slots:
         AutoBackupListScreen *screen = open();
         QCOMPARE(screen->backups().size(), qsizetype(5));
         // The last one becomes another user's once the first has gone, and is its user's again
-        // after the service has refused it ("删除备份成功" four times, then "删除备份失败：...").
+        // after the service has passed it by ("删除备份成功" four times, then the line that says
+        // the file changed since it was listed).
         const QDateTime lastTime = kNow.addSecs(-300);
         int lines = 0;
         QString blocking;

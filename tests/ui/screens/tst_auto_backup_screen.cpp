@@ -10,6 +10,7 @@
 #include "services/preferences.h"
 #include "stub_routes.h"
 #include "utils/detached.h"
+#include "utils/file_write.h"
 #include "widgets/action_row.h"
 #include "widgets/progress_dialog.h"
 #include "widgets/settings_page_parts.h"
@@ -17,6 +18,7 @@
 #include "widgets/wheel_picker_dialog.h"
 
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
@@ -154,6 +156,25 @@ private slots:
         QTRY_COMPARE(pref("auto_backup_on_exit" + workspaceSuffix()), std::optional<QString>("true"));
         QCOMPARE(pref("auto_backup_on_launch" + workspaceSuffix()), std::optional<QString>("true"));
         QCOMPARE(calls(), (QStringList{"start:15", "stop"}));
+    }
+
+    // A next time stored far ahead (a clock that once ran ahead) would silence timed backups
+    // for ages: switched on, the countdown says one interval, and the time is stored so.
+    void aNextTimeStoredFarAheadCountsDownOneInterval() {
+        localWorkspace();
+        Preferences::instance().setString("auto_backup_next_time" + workspaceSuffix(), QStringLiteral("2199-12-31T23:59:59"));
+        AutoBackupScreen *screen = open();
+        QTest::mouseClick(toggle(screen, "timedSwitch"), Qt::LeftButton);
+        QTRY_COMPARE(snackBar(), QStringLiteral("自动备份已开启"));
+        QTRY_COMPARE(label(screen, "nextBackupLabel"), QStringLiteral("15 分钟 0 秒"));
+        QCOMPARE(pref("auto_backup_next_time" + workspaceSuffix()), std::optional<QString>(QStringLiteral("2025-03-05T14:15:00.000")));
+
+        // The notes say what the pruning keeps, not that the oldest go.
+        QStringList notes;
+        for (QLabel *line : screen->findChildren<QLabel *>("infoLine"))
+            notes << line->text();
+        QVERIFY2(notes.contains(QStringLiteral("• 超过最大保留数量时，保留最新几份和近期每天、每周各一份，删除其余的自动备份")),
+                 qPrintable(notes.join('\n')));
     }
 
     // Without a current workspace the bare keys are read and written.
@@ -329,25 +350,47 @@ private slots:
         QCOMPARE(pref("last_backup_time" + workspaceSuffix()), std::optional<QString>("2025-03-05T13:59:00"));
     }
 
-    // A store that cannot be written: the error, the control keeps its new value and the
-    // service call still follows.
+    // The settings' file refuses the save (a full disk): the error stays the last word, each
+    // control goes back to what the file holds, the store reads that too, no service call
+    // follows, and the file is as it was.
     void aFailingWrite() {
         localWorkspace();
         AutoBackupScreen *screen = open();
-        const QString folder = QDir(_f.server->documentsPath()).filePath(QStringLiteral("a_folder.ini"));
-        QVERIFY(QDir().mkpath(folder));
-        Preferences::useFileForTests(folder);
+        const QString file = Preferences::instance().fileOf("auto_backup_enabled" + workspaceSuffix());
+        Preferences::instance().flush();
+        const auto bytes = [&] {
+            QFile f(file);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        const QByteArray before = bytes();
+        FileWrite::injectFailureForTests(file, FileWrite::InjectedFailure{FileWrite::SaveStep::Rename, 0, true});
+        const QString said = QStringLiteral("保存设置失败: ") + FileWrite::diskFullText(file);
+
         QTest::mouseClick(toggle(screen, "launchSwitch"), Qt::LeftButton);
-        QTRY_VERIFY(snackBar().startsWith(QStringLiteral("保存设置失败: ")));
-        QVERIFY(snackBar().size() > QStringLiteral("保存设置失败: ").size());
-        QVERIFY(toggle(screen, "launchSwitch")->isChecked());
-        auto *slider = screen->findChild<QSlider *>("maxCountSlider");
-        slider->setValue(40);
-        QTRY_VERIFY(snackBar().startsWith(QStringLiteral("保存设置失败: ")));
-        QCOMPARE(label(screen, "maxCountLabel"), QStringLiteral("40 个备份"));
+        QTRY_COMPARE(snackBar(), said);
+        QVERIFY(!toggle(screen, "launchSwitch")->isChecked());
+        QCOMPARE(pref("auto_backup_on_launch" + workspaceSuffix()), std::optional<QString>("false"));
+
+        SnackBar::current(_shell->window.get())->dismiss();
+        screen->findChild<QSlider *>("maxCountSlider")->setValue(40);
+        QTRY_COMPARE(snackBar(), said);
+        QCOMPARE(label(screen, "maxCountLabel"), QStringLiteral("20 个备份"));
+
+        SnackBar::current(_shell->window.get())->dismiss();
+        QTest::mouseClick(toggle(screen, "timedSwitch"), Qt::LeftButton);
+        QTRY_COMPARE(snackBar(), said);
+        QVERIFY(!toggle(screen, "timedSwitch")->isChecked());
+        QCOMPARE(pref("auto_backup_enabled" + workspaceSuffix()), std::optional<QString>("false"));
+        QCOMPARE(calls(), QStringList());
+        FileWrite::injectFailureForTests(file, std::nullopt);
+        QCOMPARE(bytes(), before);
+
+        // Once the disk takes it, the switch is saved and the service started.
         QTest::mouseClick(toggle(screen, "timedSwitch"), Qt::LeftButton);
         QTRY_COMPARE(calls(), QStringList{"start:15"});
         QVERIFY(toggle(screen, "timedSwitch")->isChecked());
+        QCOMPARE(snackBar(), QStringLiteral("自动备份已开启"));
+        await(AutoBackupService::instance().stopAutoBackup());
     }
 
     // Closing the screen stops its countdown; nothing runs on it afterwards.

@@ -4,6 +4,8 @@
 // panel, sideways-scrolling tables, answers that load nothing, and closing it mid-answer.
 #include "account_server.h"
 #include "feedback/snack_bar.h"
+#include "services/preferences.h"
+#include "utils/file_write.h"
 #include "assistant/assistant_question_flow.h"
 #include "case_guard.h"
 #include "dual_mode_workspace.h"
@@ -508,6 +510,22 @@ private slots:
             view->verticalScrollBar()->setValue(value);
             QTRY_VERIFY_WITH_TIMEOUT(bounded(), 30000);
         }
+    }
+
+    // The conversation's file refuses a save: the screen says so, with the reason, once.
+    void aRefusedSaveIsShown() {
+        auto screen = open();
+        const QString file = Preferences::instance().fileOf(
+            ChatHistoryStore::historyKey(*screen->store()._userId(), *screen->store()._workspaceKey()));
+        FileWrite::injectFailureForTests(file, FileWrite::InjectedFailure{FileWrite::SaveStep::Write, 0, true});
+        screen->store()._addUserMessage(QStringLiteral("问"));
+        const QString said = QStringLiteral("保存对话历史失败: ") + FileWrite::diskFullText(file);
+        QTRY_COMPARE(snack(screen.get()), said);
+        SnackBar::current(screen.get())->dismiss();
+        screen->store()._addUserMessage(QStringLiteral("再问"));
+        QTRY_VERIFY(!screen->store().isSyncing());
+        FileWrite::injectFailureForTests(file, std::nullopt);
+        QVERIFY(snack(screen.get()) != said);
     }
 
     // Closing the screen mid-answer or mid-refresh: no crash, no snack bar, the request ends.

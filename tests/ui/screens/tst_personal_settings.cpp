@@ -11,6 +11,7 @@
 #include "services/notification_settings_service.h"
 #include "services/preferences.h"
 #include "services/user_status_service.h"
+#include "utils/file_write.h"
 #include "system_notification_fixture.h"
 #include "widgets/load_failure_bar.h"
 #include "widgets/toggle_switch.h"
@@ -82,6 +83,22 @@ private slots:
         QCOMPARE(Preferences::instance().getInt(QStringLiteral("app_style")), std::optional<qint64>(int(AppStyle::fluent)));
         QVERIFY(fluent->findChild<QLabel *>("currentTag")->isVisibleTo(fluent));
         QVERIFY(!cupertino->findChild<QLabel *>("currentTag")->isVisibleTo(cupertino));
+    }
+
+    // A style the settings' file refuses (a full disk): the error, and the style that stands
+    // stays current, selected and stored.
+    void aRefusedStyle() {
+        auto *s = open<PersonalizationSettingsScreen>();
+        QTRY_VERIFY(!s->isLoading());
+        const QString file = Preferences::instance().fileOf(QStringLiteral("app_style"));
+        FileWrite::injectFailureForTests(file, FileWrite::InjectedFailure{FileWrite::SaveStep::Flush, 0, true});
+        QWidget *fluent = s->findChild<QWidget *>("style:Fluent");
+        QTest::mouseClick(fluent, Qt::LeftButton);
+        QTRY_COMPARE(snackText(window()), QStringLiteral("保存设置失败: ") + FileWrite::diskFullText(file));
+        FileWrite::injectFailureForTests(file, std::nullopt);
+        QCOMPARE(AppStyleService::instance().currentStyle(), AppStyle::cupertino);
+        QCOMPARE(Preferences::instance().getInt(QStringLiteral("app_style")), std::optional<qint64>(int(AppStyle::cupertino)));
+        QVERIFY(!fluent->findChild<QLabel *>("currentTag")->isVisibleTo(fluent));
     }
 
     // "显示在线设备提示" off hides the personal center's badge before the server answers; a

@@ -203,41 +203,11 @@ void AutoBackupListScreen::_onButton(const QModelIndex &index, const QString &na
     if (!entry)
         return;
     if (name == BackupCardDelegate::restoreButton)
-        detached(_restoreOwnedBackup(*entry), QStringLiteral("恢复失败: "));
+        detached(_restoreBackup(*entry), QStringLiteral("恢复失败: "));
     else if (name == BackupCardDelegate::deleteButton)
         detached(_deleteBackup(*entry), QStringLiteral("删除备份失败: "));
     else if (name == BackupCardDelegate::diffButton)
         detached(_openBackupDiff(*entry), QStringLiteral("打开差异对比失败："));
-}
-
-QCoro::Task<> AutoBackupListScreen::_restoreOwnedBackup(AutoBackupService::BackupEntry entry) {
-    const PageGuard self(this);
-    // Who may restore is the restore's own question.
-    if (_canRestore()) {
-        std::optional<AutoBackupService::RestoreOwner> owner;
-        {
-            ScopedProgressDialog blocking = _blockingLoadingDialog(QStringLiteral("正在检查备份..."));
-            owner = co_await AutoBackupService::instance().restoreOwner(entry.path);
-        }
-        if (!self)
-            co_return;
-        switch (owner->ownership) {
-        case BackupFileRules::Ownership::own:
-            break;
-        case BackupFileRules::Ownership::other:
-            showErrorSnackBar(this, owner->text);
-            co_return;
-        case BackupFileRules::Ownership::undecided: {
-            const bool confirmed = co_await ConfirmDialog::ask(
-                this, QStringLiteral("确认备份所属 Workspace"), owner->text + QStringLiteral("\n") + entry.fileName,
-                ConfirmLook{QStringLiteral("是当前 Workspace 的备份"), true, true, false});
-            if (!confirmed || !self)
-                co_return;
-            break;
-        }
-        }
-    }
-    co_await _restoreBackup(std::move(entry));
 }
 
 QCoro::Task<> AutoBackupListScreen::_restoreBackup(AutoBackupService::BackupEntry entry) {
@@ -245,6 +215,30 @@ QCoro::Task<> AutoBackupListScreen::_restoreBackup(AutoBackupService::BackupEntr
     if (!_canRestore()) {
         showErrorSnackBar(this, QStringLiteral("只有拥有者和管理员可以恢复备份"));
         co_return;
+    }
+    std::optional<AutoBackupService::RestoreOwner> owner;
+    {
+        ScopedProgressDialog blocking = _blockingLoadingDialog(QStringLiteral("正在检查备份..."));
+        owner = co_await AutoBackupService::instance().restoreOwner(entry.path);
+    }
+    if (!self)
+        co_return;
+    AutoBackupService::OwnerAnswer answer = AutoBackupService::OwnerAnswer::notAsked;
+    switch (owner->ownership) {
+    case BackupFileRules::Ownership::own:
+        break;
+    case BackupFileRules::Ownership::other:
+        showErrorSnackBar(this, owner->text);
+        co_return;
+    case BackupFileRules::Ownership::undecided: {
+        const bool mine = co_await ConfirmDialog::ask(
+            this, QStringLiteral("确认备份所属 Workspace"), owner->text + QStringLiteral("\n") + entry.fileName,
+            ConfirmLook{QStringLiteral("是当前 Workspace 的备份"), true, true, false});
+        if (!mine || !self)
+            co_return;
+        answer = AutoBackupService::OwnerAnswer::confirmed;
+        break;
+    }
     }
     const bool confirmed = co_await ConfirmDialog::ask(
         this, QStringLiteral("确认恢复"), QStringLiteral("确定要恢复到这个备份吗？当前数据将被覆盖，此操作不可撤销！\n") + entry.fileName,
@@ -269,7 +263,7 @@ QCoro::Task<> AutoBackupListScreen::_restoreBackup(AutoBackupService::BackupEntr
                     showErrorSnackBar(this, *refusal);
                 co_return;
             }
-            outcome = co_await AutoBackupService::instance().restoreBackup(entry.path);
+            outcome = co_await AutoBackupService::instance().restoreBackup(entry.path, answer);
         } catch (const std::exception &e) {
             blocking.close();
             if (self)
@@ -323,7 +317,10 @@ QCoro::Task<> AutoBackupListScreen::_deleteBackup(AutoBackupService::BackupEntry
 
 QCoro::Task<> AutoBackupListScreen::_deleteAllBackups() {
     const PageGuard self(this);
-    const qsizetype count = _model->entries().size();
+    // The files the question counts are the ones deleted: the list may be read again (a timed
+    // run wrote a backup) while the question is open.
+    const QList<AutoBackupService::BackupEntry> asked = _model->entries();
+    const qsizetype count = asked.size();
     if (count == 0) {
         showSnackBar(this, QStringLiteral("没有备份可删除"));
         co_return;
@@ -337,7 +334,7 @@ QCoro::Task<> AutoBackupListScreen::_deleteAllBackups() {
     int deleted = 0;
     {
         ScopedProgressDialog blocking = _blockingLoadingDialog(QStringLiteral("正在删除..."));
-        deleted = co_await AutoBackupService::instance().deleteAllBackups();
+        deleted = co_await AutoBackupService::instance().deleteAllBackups(asked);
     }
     if (!self)
         co_return;

@@ -43,11 +43,11 @@ public:
 
     QCoro::Task<> _loadBackupList();
     QCoro::Task<> _loadUserRole();
+    // A file of an earlier version that may be another workspace's is restored only once the
+    // user says it is this one's; another's is refused with whose it is.
     QCoro::Task<> _restoreBackup(AutoBackupService::BackupEntry entry);
-    // The restore button: a file of an earlier version that may be another workspace's is
-    // restored only once the user says it is this one's; another's is refused with whose it is.
-    QCoro::Task<> _restoreOwnedBackup(AutoBackupService::BackupEntry entry);
     QCoro::Task<> _deleteBackup(AutoBackupService::BackupEntry entry);
+    // Deletes the backups the question counted, not those listed by the time it is answered.
     QCoro::Task<> _deleteAllBackups();
     // Opens the comparison of the current workspace (left) with the backup (right) and waits
     // until it is closed.

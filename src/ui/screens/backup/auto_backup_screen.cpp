@@ -29,6 +29,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <QCoroFuture>
+
 namespace {
 const QString kEnabled = QStringLiteral("auto_backup_enabled");
 const QString kOnLaunch = QStringLiteral("auto_backup_on_launch");
@@ -204,7 +206,7 @@ AutoBackupScreen::AutoBackupScreen(QWidget *parent, Clock clock, std::chrono::mi
     // Card "使用说明".
     QFrame *infoCard = addCard(page.column, QStringLiteral("使用说明"), MaterialIcons::icon("info", MaterialColors::orange.primary(), 24));
     auto *infoLayout = static_cast<QVBoxLayout *>(infoCard->layout());
-    for (const char *line : {"自动备份仅在应用运行时生效", "备份文件保存在本地，不会上传到云端", "超过最大保留数量时，自动删除最旧的备份",
+    for (const char *line : {"自动备份仅在应用运行时生效", "备份文件保存在本地，不会上传到云端", "超过最大保留数量时，保留最新几份和近期每天、每周各一份，删除其余的自动备份",
                              "恢复备份会覆盖当前数据并重新分配记录 ID，请谨慎操作"})
         infoLayout->addWidget(_buildInfoText(infoCard, QString::fromUtf8(line)));
     _pathRow = _buildBackupPathRow(infoCard);
@@ -314,6 +316,7 @@ QCoro::Task<> AutoBackupScreen::_loadBackupSettings() {
         _autoBackupInterval = AutoBackupService::storedIntervalMinutes(workspace);
         _autoBackupMaxCount = AutoBackupService::storedMaxCount(workspace);
         _lastBackupTime = prefs.getString(key(kLastBackup));
+        _kept = {_autoBackupEnabled, _autoBackupOnLaunch, _autoBackupOnExit, _autoBackupInterval, _autoBackupMaxCount};
         _isLoading = false;
         _refresh();
     } catch (const std::exception &e) {
@@ -356,9 +359,12 @@ QCoro::Task<> AutoBackupScreen::_loadBackupPath() {
     }
 }
 
-QCoro::Task<> AutoBackupScreen::_saveBackupSettings() {
+QCoro::Task<> AutoBackupScreen::_saveBackupSettings() { (void)co_await _storeBackupSettings(); }
+
+QCoro::Task<bool> AutoBackupScreen::_storeBackupSettings() {
     const PageGuard self(this);
     // "last_backup_time" is the service's alone: a save here never puts back an older time.
+    QString failure;
     try {
         Preferences &prefs = Preferences::instance();
         prefs.setBool(key(kEnabled), _autoBackupEnabled);
@@ -366,19 +372,46 @@ QCoro::Task<> AutoBackupScreen::_saveBackupSettings() {
         prefs.setBool(key(kOnExit), _autoBackupOnExit);
         prefs.setInt(key(kInterval), _autoBackupInterval);
         prefs.setInt(key(kMaxCount), _autoBackupMaxCount);
-        prefs.flush();
+        // Saved only once the file holds them: the store's word is not taken before that.
+        failure = co_await prefs.written(key(kEnabled));
     } catch (const std::exception &e) {
-        if (self)
-            showErrorSnackBar(this, QStringLiteral("保存设置失败: ") + failureTextForm(e));
+        failure = failureTextForm(e);
     }
-    co_return;
+    if (failure.isEmpty()) {
+        _kept = {_autoBackupEnabled, _autoBackupOnLaunch, _autoBackupOnExit, _autoBackupInterval, _autoBackupMaxCount};
+        co_return true;
+    }
+    // What the file still holds is what stands: the controls and the values read from here on
+    // (the service's among them) go back to it, and the error stays the last word.
+    _autoBackupEnabled = _kept.enabled;
+    _autoBackupOnLaunch = _kept.onLaunch;
+    _autoBackupOnExit = _kept.onExit;
+    _autoBackupInterval = _kept.interval;
+    _autoBackupMaxCount = _kept.maxCount;
+    try {
+        Preferences &prefs = Preferences::instance();
+        prefs.setBool(key(kEnabled), _kept.enabled);
+        prefs.setBool(key(kOnLaunch), _kept.onLaunch);
+        prefs.setBool(key(kOnExit), _kept.onExit);
+        prefs.setInt(key(kInterval), _kept.interval);
+        prefs.setInt(key(kMaxCount), _kept.maxCount);
+    } catch (const std::exception &) {
+        // The store's values could not even be set back: the controls still show the file's.
+    }
+    if (self) {
+        _refresh();
+        showErrorSnackBar(this, QStringLiteral("保存设置失败: ") + failure);
+    }
+    co_return false;
 }
 
 QCoro::Task<> AutoBackupScreen::_toggleAutoBackup(bool enabled) {
     const PageGuard self(this);
     _autoBackupEnabled = enabled;
     _refresh();
-    co_await _saveBackupSettings();
+    const bool saved = co_await _storeBackupSettings();
+    if (!saved || !self)
+        co_return;
     if (enabled) {
         co_await AutoBackupService::instance().startAutoBackup(_autoBackupInterval);
         if (self)
@@ -411,8 +444,11 @@ QCoro::Task<> AutoBackupScreen::_changeBackupInterval(int minutes) {
     const PageGuard self(this);
     _autoBackupInterval = minutes;
     _refresh();
-    co_await _saveBackupSettings();
-    if (!self || !_autoBackupEnabled)
+    // Decided as the change is made: a switch turned on while the save is on its way starts the
+    // service with this interval itself.
+    const bool timed = _autoBackupEnabled;
+    const bool saved = co_await _storeBackupSettings();
+    if (!saved || !self || !timed)
         co_return;
     co_await AutoBackupService::instance().restartWithNewInterval(minutes);
     if (self)

@@ -57,6 +57,9 @@ private:
     QWidget *_buildBackupPathRow(QWidget *parent);
     void _startCountdownTimer(std::chrono::milliseconds interval);
     void _refresh();
+    // Writes the fields and waits for the file to hold them; on a failure the fields go back to
+    // what the file holds and the error is shown. True when saved.
+    QCoro::Task<bool> _storeBackupSettings();
 
     const Clock _clock;
     bool _isLoading = true;
@@ -65,6 +68,14 @@ private:
     bool _autoBackupOnExit = false;
     int _autoBackupInterval = 15;
     int _autoBackupMaxCount = 20;
+    // The values the settings' file holds (as read, or as last saved).
+    struct Kept {
+        bool enabled = false;
+        bool onLaunch = false;
+        bool onExit = false;
+        int interval = 15;
+        int maxCount = 20;
+    } _kept;
     std::optional<QString> _lastBackupTime;
     std::optional<int> _backupCount;
     std::optional<QString> _backupCountFailure;

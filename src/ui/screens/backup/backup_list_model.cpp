@@ -18,7 +18,7 @@ void BackupListModel::setEntries(const QList<AutoBackupService::BackupEntry> &en
     const QStringList &names = BackupTexts::timeCategories();
     QList<QList<int>> groups(names.size());
     for (int i = 0; i < _entries.size(); ++i)
-        groups[names.indexOf(BackupTexts::timeCategory(_entries.at(i).modifiedTime, now))].append(i);
+        groups[names.indexOf(BackupTexts::timeCategory(_entries.at(i).shownTime(), now))].append(i);
     _rows.clear();
     _counts = QList<int>(names.size(), 0);
     for (int c = 0; c < groups.size(); ++c) {
@@ -71,11 +71,14 @@ QVariant BackupListModel::data(const QModelIndex &index, int role) const {
     const AutoBackupService::BackupEntry &entry = _entries.at(row.entry);
     switch (role) {
     case Qt::DisplayRole:
-        return BackupTexts::relativeTime(entry.modifiedTime, localNow(_clock));
+        return BackupTexts::relativeTime(entry.shownTime(), localNow(_clock));
     case IsHeaderRole:
         return false;
     case FullTimeRole:
-        return BackupTexts::fullTime(entry.modifiedTime);
+        // A header without a time: the file's time stands in, and says what it is (a copied file's
+        // time is when it was copied, not when the backup was taken).
+        return entry.backupTime ? BackupTexts::fullTime(*entry.backupTime)
+                                : BackupTexts::fullTime(entry.modifiedTime) + QStringLiteral("（文件修改时间）");
     case SizeTextRole:
         return QStringLiteral("大小: ") + BackupTexts::fileSize(entry.size);
     case FileNameRole:

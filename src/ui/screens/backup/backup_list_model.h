@@ -8,7 +8,7 @@
 
 // The backup list as one flat list: for each age group that has backups ("今天", "昨天", "本周",
 // "本月", "更早", in that order) a header row, then the group's backups in the order given
-// (newest first). Groups are made when the entries are set, with the clock's time then; the
+// (newest first). A backup's time is the one its header holds, the file's only without one. Groups are made when the entries are set, with the clock's time then; the
 // relative times are read from the clock whenever a row is drawn.
 class BackupListModel : public QAbstractListModel {
     Q_OBJECT
@@ -16,7 +16,7 @@ public:
     enum Role {
         IsHeaderRole = Qt::UserRole + 1,
         CountTextRole,    // header: "共 n 个备份"
-        FullTimeRole,     // entry: the modification time to the second
+        FullTimeRole,     // entry: the backup's time to the second, marked when it is the file's
         SizeTextRole,     // entry: "大小: 1.5 KB"
         FileNameRole,     // entry
         PathRole,         // entry

@@ -172,6 +172,9 @@ DataAssistantScreen::DataAssistantScreen(DataAssistantIntervals intervals, QWidg
     connect(&_store, &ChatHistoryStore::openingFailureChanged, this, &DataAssistantScreen::_showOpeningFailure);
     connect(&_snapshot, &AssistantDataSnapshot::loadEnded, this, &DataAssistantScreen::_showOpeningFailure);
     connect(&_store, &ChatHistoryStore::scrollToBottomRequested, this, [this](bool animated) { _scrollToBottom(animated); });
+    // The conversation on screen is not the one this machine keeps: said once, until a save works.
+    connect(&_store, &ChatHistoryStore::saveFailed, this,
+            [this](const QString &reason) { showErrorSnackBar(this, QStringLiteral("保存对话历史失败: ") + reason); });
     connect(_flow.get(), &AssistantQuestionFlow::loadingChanged, this, &DataAssistantScreen::_updateBusy);
     connect(_flow.get(), &AssistantQuestionFlow::statusTextChanged, this, &DataAssistantScreen::_updateBusy);
     connect(_flow.get(), &AssistantQuestionFlow::questionAccepted, this, [this] { _field->clear(); });

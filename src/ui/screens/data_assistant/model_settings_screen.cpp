@@ -37,6 +37,8 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <QCoroFuture>
+
 namespace Rules = ModelSettingsRules;
 
 namespace {
@@ -460,6 +462,13 @@ QCoro::Task<bool> ModelSettingsScreen::_saveSettings(std::optional<qint64> userI
         }
     } catch (const std::exception &e) {
         printLine(QStringLiteral("⚠ 保存设置到本地缓存失败: ") + failureTextForm(e));
+        co_return false;
+    }
+    // The server holds the settings; the mirror only stands in when it cannot be read. A mirror
+    // the disk refused is said on the console, never as a failed save of the settings.
+    const QString mirrorFailure = co_await Preferences::instance().written(mirrorKey(*userId, "id"));
+    if (!mirrorFailure.isEmpty()) {
+        printLine(QStringLiteral("⚠ 保存设置到本地缓存失败: ") + mirrorFailure);
         co_return false;
     }
     co_return true;

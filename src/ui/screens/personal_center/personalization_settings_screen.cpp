@@ -177,7 +177,15 @@ QCoro::Task<> PersonalizationSettingsScreen::_loadSystemSettings() {
 
 QCoro::Task<> PersonalizationSettingsScreen::_chooseStyle(AppStyle style, QString title) {
     const PageGuard self(this);
-    co_await AppStyleService::instance().setStyle(style);
+    try {
+        co_await AppStyleService::instance().setStyle(style);
+    } catch (const std::exception &e) {
+        if (self) {
+            _refresh(); // the style that stands stays selected
+            showErrorSnackBar(this, QStringLiteral("保存设置失败: ") + QString::fromUtf8(e.what()));
+        }
+        co_return;
+    }
     if (self)
         showSuccessSnackBar(this, QStringLiteral("界面风格已切换为 ") + title);
 }
