@@ -377,6 +377,12 @@ QCoro::Task<bool> AutoBackupScreen::_storeBackupSettings() {
     } catch (const std::exception &e) {
         failure = failureTextForm(e);
     }
+    if (!self) {
+        // The screen closed while the file was written: nothing of it is left to set back.
+        if (!failure.isEmpty())
+            qInfo().noquote() << QStringLiteral("保存设置失败: ") + failure;
+        co_return false;
+    }
     if (failure.isEmpty()) {
         _kept = {_autoBackupEnabled, _autoBackupOnLaunch, _autoBackupOnExit, _autoBackupInterval, _autoBackupMaxCount};
         co_return true;
