@@ -17,6 +17,15 @@ std::optional<QString> textField(const Json &object, const char *key) {
 } // namespace
 
 QStringList SseLineSplitter::feed(const QString &piece) {
+    QStringList lines;
+    feedEach(piece, [&lines](const QString &line) {
+        lines << line;
+        return true;
+    });
+    return lines;
+}
+
+qsizetype SseLineSplitter::feedEach(const QString &piece, const std::function<bool(const QString &)> &onLine) {
     // Only the new piece is searched and the carry grows in place: a long line arriving a few
     // bytes at a time is not copied and searched again for every piece. Every line is measured
     // before it is kept, whether it ends in this piece or waits for the next: a line past the
@@ -25,19 +34,19 @@ QStringList SseLineSplitter::feed(const QString &piece) {
         _carry.clear();
         throw StreamTooLarge(QStringLiteral("单行事件数据过大（超过 %1 个字符），已停止接收").arg(_maxLineChars).toStdString());
     };
-    QStringList lines;
     qsizetype start = 0;
     for (qsizetype end = piece.indexOf(QLatin1Char('\n')); end >= 0; end = piece.indexOf(QLatin1Char('\n'), start)) {
         if (_carry.size() + (end - start) > _maxLineChars)
             refuse();
         _carry += QStringView(piece).sliced(start, end - start);
-        lines << std::exchange(_carry, QString());
         start = end + 1;
+        if (!onLine(std::exchange(_carry, QString())))
+            return start;
     }
     if (_carry.size() + (piece.size() - start) > _maxLineChars)
         refuse();
     _carry += QStringView(piece).sliced(start);
-    return lines;
+    return -1;
 }
 
 void ToolCallMerger::merge(const Json &fragment) {
@@ -96,16 +105,11 @@ void ChatStreamParser::feedPiece(const QString &piece) {
         _droppedAfterDone = _droppedAfterDone || !piece.trimmed().isEmpty();
         return;
     }
-    const QStringList lines = _lines.feed(piece);
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        if (handleLine(lines[i]))
-            continue;
-        // "[DONE]": the rest of this piece is not read.
-        for (qsizetype j = i + 1; j < lines.size(); ++j)
-            _droppedAfterDone = _droppedAfterDone || !lines[j].trimmed().isEmpty();
-        _droppedAfterDone = _droppedAfterDone || !_lines.carry().trimmed().isEmpty();
-        return;
-    }
+    // Each line is judged as it is found: after "[DONE]" the rest of the piece is only looked at
+    // for whether anything came, never measured against the line limit.
+    const qsizetype rest = _lines.feedEach(piece, [this](const QString &line) { return handleLine(line); });
+    if (rest >= 0)
+        _droppedAfterDone = _droppedAfterDone || !QStringView(piece).sliced(rest).trimmed().isEmpty();
 }
 
 bool ChatStreamParser::handleLine(const QString &raw) {

@@ -54,6 +54,11 @@ class SseLineSplitter {
 public:
     explicit SseLineSplitter(qsizetype maxLineChars) : _maxLineChars(maxLineChars) {}
     QStringList feed(const QString &piece);
+    // The same splitting, each line handed to `onLine` as soon as it is found; when `onLine`
+    // returns false the rest of the piece is neither measured nor kept, and its start is returned
+    // (-1 when the whole piece was taken). An over-long line after a line that ends the stream
+    // then never fails it.
+    qsizetype feedEach(const QString &piece, const std::function<bool(const QString &)> &onLine);
     const QString &carry() const { return _carry; }
 
 private:

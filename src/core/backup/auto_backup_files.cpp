@@ -10,6 +10,7 @@
 #include "utils/background_work.h"
 #include "utils/console_line.h"
 #include "utils/failure.h"
+#include "utils/outside_file.h"
 #include "utils/owner_only_files.h"
 
 #include <QCoroFuture>
@@ -24,13 +25,9 @@
 
 namespace {
 
-// The whole file; a failure names the file and the reason.
-QByteArray readWholeFile(const QString &path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error(QStringLiteral("无法读取文件 %1: %2").arg(path, file.errorString()).toStdString());
-    return file.readAll();
-}
+// The whole file, read as any file from outside: a folder, a pipe or a huge file placed in the
+// backup folder is refused with its words, never waited on or read whole.
+QByteArray readWholeFile(const QString &path) { return OutsideFile::read(path); }
 
 std::optional<BackupFileRules::Header> headerOfFile(const QString &path) {
     return BackupFileRules::readHeader(readWholeFile(path));
@@ -181,6 +178,7 @@ QCoro::Task<QList<AutoBackupService::Listed>> AutoBackupService::_listFor(Backup
             continue;
         Listed l{file, std::move(header), ownership};
         l.entry.undecided = ownership == Ownership::undecided;
+        l.entry.withoutId = l.entry.undecided && l.header && !BackupFileRules::isOldFormat(l.header->info);
         if (l.header)
             l.entry.backupTime = BackupFileRules::headerTime(l.header->info);
         listed.append(std::move(l));
@@ -430,10 +428,13 @@ QCoro::Task<AutoBackupService::RestoreOwner> AutoBackupService::_ownerOf(QString
     case Ownership::undecided:
         break;
     }
-    QStringList lines{QStringLiteral("该备份由旧版本创建，没有记录它来自哪个服务器，也没有记录它属于本地还是云端 Workspace，"
-                                     "编号和用户相同的其他 Workspace 也可能写出这样的备份。"),
-                      QStringLiteral("备份中的 Workspace：「%1」（编号 %2）")
-                          .arg(BackupFileRules::describeHeader(*header), JsonUtils::textForm(header->value("workspaceId", Json()))),
+    const bool withId = header->contains("workspaceId") && !header->at("workspaceId").is_null();
+    QStringList lines{withId ? QStringLiteral("该备份由旧版本创建，没有记录它来自哪个服务器，也没有记录它属于本地还是云端 Workspace，"
+                                              "编号和用户相同的其他 Workspace 也可能写出这样的备份。")
+                             : QStringLiteral("该备份没有记录它所属 Workspace 的编号，名称相同的其他 Workspace 也可能写出这样的备份。"),
+                      withId ? QStringLiteral("备份中的 Workspace：「%1」（编号 %2）")
+                                   .arg(BackupFileRules::describeHeader(*header), JsonUtils::textForm(header->at("workspaceId")))
+                             : QStringLiteral("备份中的 Workspace：「%1」（未记录编号）").arg(BackupFileRules::describeHeader(*header)),
                       QStringLiteral("备份用户：%1").arg(BackupFileRules::headerUser(*header)),
                       QStringLiteral("备份时间：%1").arg(BackupFileRules::headerTimeText(*header))};
     if (unread) {

@@ -83,6 +83,9 @@ public:
         // A file of an earlier version that may be this workspace's or another's: restored only
         // once the user says whose it is, never pruned.
         bool undecided = false;
+        // Undecided because its header names a kind of workspace but no id (not an earlier
+        // version's file): the note says so.
+        bool withoutId = false;
         // When the backup was taken, by its header; none when the header holds no readable time.
         std::optional<QDateTime> backupTime;
         // The time the list shows and orders by: the header's, else the file's modification time.

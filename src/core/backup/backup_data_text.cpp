@@ -1,6 +1,9 @@
 #include "backup/backup_data_text.h"
 
+#include "utils/outside_file.h"
+
 #include <QFile>
+#include <QFileInfo>
 
 #include <cstring>
 #include <exception>
@@ -84,6 +87,11 @@ QByteArray fileText(const char *headerKey, const Json &header, const QByteArray 
 }
 
 bool fileHolds(const QString &path, const QByteArray &dataText) {
+    // Anything but a regular file of a backup's size holds no backup: a pipe put in its place is
+    // not opened (opening it would wait for a writer), a huge file not mapped.
+    const QFileInfo info(path);
+    if (!info.isFile() || info.size() > OutsideFile::maxBytes)
+        return false;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;

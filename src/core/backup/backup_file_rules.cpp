@@ -77,9 +77,14 @@ Ownership ownershipOf(const Json &header, Row row, const Context &c) {
     const Json user(JsonUtils::toStd(c.username));
     const Json name(JsonUtils::toStd(c.workspaceName));
     // A header that says which workspace it is belongs to that one alone, whatever its row.
+    // One with a storage mode but no id (a file edited by hand, or cut down) says only which
+    // kind: every workspace of that kind and name would take it as its own, list it and prune
+    // it. Like an earlier version's file, it is nobody's without the user's word.
+    bool kindOnly = false;
     if (const Json *type = member(header, "storageType")) {
-        const bool named = member(header, "workspaceId") ? c.workspace.matchesHeader(header).value_or(false)
-                                                         : equals(type, Json(JsonUtils::toStd(c.workspace.storageType())));
+        kindOnly = !member(header, "workspaceId");
+        const bool named = kindOnly ? equals(type, Json(JsonUtils::toStd(c.workspace.storageType())))
+                                    : c.workspace.matchesHeader(header).value_or(false);
         if (!named)
             return Ownership::other;
     }
@@ -99,7 +104,9 @@ Ownership ownershipOf(const Json &header, Row row, const Context &c) {
     case Row::other:
         break;
     }
-    return mine ? Ownership::own : Ownership::other;
+    if (!mine)
+        return Ownership::other;
+    return kindOnly ? Ownership::undecided : Ownership::own;
 }
 
 bool matches(const Json &header, Row row, const Context &c) { return ownershipOf(header, row, c) != Ownership::other; }

@@ -44,7 +44,9 @@ struct Context {
 // that may be this workspace's or another's: listed, restored only once the user says it is
 // this one's, never pruned), or another's. An earlier version's file with this workspace's id
 // and user is never its own outright: nothing in it tells this server's workspace from another
-// server's of the same id, nor a local one from a server one.
+// server's of the same id, nor a local one from a server one. A header with "storageType" but no
+// "workspaceId" names only a kind of workspace: it is undecided for a workspace of that kind
+// whose name (and user, when it has one) it bears, another's for the rest.
 enum class Ownership { own, undecided, other };
 Ownership ownership(const std::optional<Json> &header, const QString &fileName, const Context &context);
 // Whether a header is of an earlier version that named its workspace by id and user alone.

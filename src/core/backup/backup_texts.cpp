@@ -82,6 +82,8 @@ QString lastBackupTime(const std::optional<QString> &stored, const QDateTime &no
 
 QString undecidedOwner() { return QStringLiteral("旧版本备份，所属 Workspace 待确认"); }
 
+QString undecidedOwnerWithoutId() { return QStringLiteral("备份未记录 Workspace 编号，所属 Workspace 待确认"); }
+
 QString unchangedBackup(const QDateTime &newestBackupTime) {
     return QStringLiteral("数据与最近一次备份相同，未另存新文件（最近一次备份：%1）").arg(fullTime(newestBackupTime));
 }

@@ -34,6 +34,8 @@ QString lastBackupTime(const std::optional<QString> &stored, const QDateTime &no
 
 // The note on a backup of an earlier version that may be another workspace's of the user.
 QString undecidedOwner();
+// The note on a backup whose header names no workspace id.
+QString undecidedOwnerWithoutId();
 // The words of a manual backup that found the books as the newest backup holds them, with
 // that backup's time: no new file was written.
 QString unchangedBackup(const QDateTime &newestBackupTime);

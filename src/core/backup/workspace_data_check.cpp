@@ -1,8 +1,13 @@
 #include "backup/workspace_data_check.h"
 
 #include "books/book_field_rules.h"
+#include "models/payment_method.h"
+#include "models/product_unit.h"
 #include "utils/book_number.h"
+#include "utils/code_point_text.h"
 #include "utils/record_day.h"
+
+#include <QDate>
 
 #include <QHash>
 
@@ -20,6 +25,8 @@ enum class FieldKind {
     number,      // a figure under its field's rule (BookFieldRules)
     day,         // a date text, kept as it stands
     text,        // any text
+    unit,        // a text; one outside the units is stored as 公斤
+    payment,     // a text; one outside the payment methods is stored as 现金
 };
 
 struct FieldRule {
@@ -66,7 +73,7 @@ const QList<TableRule> &tableRules() {
           {"name", "名称", FieldKind::name, true},
           {"description", "描述", FieldKind::text},
           {"stock", "库存", FieldKind::number},
-          {"unit", "单位", FieldKind::text},
+          {"unit", "单位", FieldKind::unit},
           {"supplierId", "供应商", FieldKind::reference, false, "suppliers", true}}},
         {"purchases", "采购记录",
          stockFields("purchaseDate", "supplierId", "suppliers", "供应商", "totalPurchasePrice")},
@@ -80,7 +87,7 @@ const QList<TableRule> &tableRules() {
           {"amount", "金额", FieldKind::number, true},
           {"discount", "优惠", FieldKind::number},
           {"employeeId", "经手人", FieldKind::reference, false, "employees"},
-          {"paymentMethod", "付款方式", FieldKind::text},
+          {"paymentMethod", "付款方式", FieldKind::payment},
           {"note", "备注", FieldKind::text}}},
         {"remittance",
          "汇款记录",
@@ -89,13 +96,29 @@ const QList<TableRule> &tableRules() {
           {"supplierId", "供应商", FieldKind::reference, false, "suppliers"},
           {"amount", "金额", FieldKind::number, true},
           {"employeeId", "经手人", FieldKind::reference, false, "employees"},
-          {"paymentMethod", "付款方式", FieldKind::text},
+          {"paymentMethod", "付款方式", FieldKind::payment},
           {"note", "备注", FieldKind::text}}},
     };
     return rules;
 }
 
 [[noreturn]] void refuse(const QString &message) { throw ApiError(message, QStringLiteral("VALIDATION_ERROR")); }
+
+// A value as the words quote it: a field of megabytes is named by its beginning.
+QString quoted(const QString &text) { return QStringLiteral("“%1”").arg(quotedPrefix(text)); }
+
+// "2024-02-30": four, two and two digits between hyphens, but no day of the calendar. Such a
+// text has the day form and is told apart from one that does not.
+bool isFormedButNoDay(const QString &text) {
+    if (text.size() < 10 || text[4] != QLatin1Char('-') || text[7] != QLatin1Char('-'))
+        return false;
+    for (const int i : {0, 1, 2, 3, 5, 6, 8, 9})
+        if (text[i] < QLatin1Char('0') || text[i] > QLatin1Char('9'))
+            return false;
+    if (text.size() > 10 && text[10] != QLatin1Char('T') && text[10] != QLatin1Char(' '))
+        return false;
+    return !QDate(text.left(4).toInt(), text.mid(5, 2).toInt(), text.mid(8, 2).toInt()).isValid();
+}
 
 // What the file's tables hold that later tables refer to, by table key.
 struct Seen {
@@ -133,6 +156,10 @@ public:
             if (!value.is_string())
                 fault(rule, QStringLiteral("不是文本"));
             return;
+        case FieldKind::unit:
+            return choice(rule, value, ProductUnit::fromString, QStringLiteral("单位列表"));
+        case FieldKind::payment:
+            return choice(rule, value, PaymentMethod::fromString, QStringLiteral("付款方式列表"));
         }
     }
 
@@ -149,8 +176,27 @@ private:
         if (!value.is_string())
             fault(rule, QStringLiteral("不是文本"));
         const QString text = JsonUtils::toQString(value.get<std::string>());
-        if (!isBookDayText(text))
-            _notes << where(rule) + QStringLiteral("“%1”不是 yyyy-MM-dd 日期，已原样保留").arg(text);
+        if (isBookDayText(text))
+            return;
+        if (isFormedButNoDay(text))
+            _notes << where(rule) + quoted(text) + QStringLiteral("不是日历上的日期，已原样保留");
+        else
+            _notes << where(rule) + quoted(text) + QStringLiteral("不是 yyyy-MM-dd 日期，已原样保留");
+    }
+
+    // A text the books have no such value for is stored as the first of the list (公斤, 现金),
+    // as the books read it; the file is changed to match, so a server import stores the same,
+    // and the row is named.
+    template <typename Choice>
+    void choice(const FieldRule &rule, Json &value, Choice (*fromString)(const QString &), const QString &list) const {
+        if (!value.is_string())
+            fault(rule, QStringLiteral("不是文本"));
+        const QString text = JsonUtils::toQString(value.get<std::string>());
+        const QString stored = fromString(text).displayText();
+        if (stored == text)
+            return;
+        _notes << where(rule) + quoted(text) + QStringLiteral("不在%1中，已记为%2").arg(list, stored);
+        value = JsonUtils::toStd(stored);
     }
 
     qint64 integer(const FieldRule &rule, const Json &value) const {
@@ -193,12 +239,12 @@ private:
             fault(rule, QStringLiteral("不能为空"));
         if (rule.kind == FieldKind::productName) {
             if (!_seen.names.value(QStringLiteral("products")).contains(text))
-                fault(rule, QStringLiteral("在文件的产品中找不到: ") + text);
+                fault(rule, QStringLiteral("在文件的产品中找不到: ") + quotedPrefix(text));
             return;
         }
         QHash<QString, qsizetype> &names = _seen.names[QString::fromLatin1(_table.key)];
         if (const auto earlier = names.constFind(text); earlier != names.constEnd())
-            fault(rule, QStringLiteral("“%1”与第 %2 条重复").arg(text).arg(*earlier));
+            fault(rule, quoted(text) + QStringLiteral("与第 %1 条重复").arg(*earlier));
         names.insert(text, _number);
     }
 

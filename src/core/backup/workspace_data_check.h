@@ -21,7 +21,10 @@
 // - dates: a text, kept as it stands (the lists read any text, by its day when it has one); a
 //   text not in the books' day form is noted. "incomeDate" and "remittanceDate" are required,
 //   the stock records' dates may be absent or null.
-// - texts (notes, description, unit, payment method): absent, null or a text.
+// - texts (notes, description, unit, payment method): absent, null or a text. A unit outside
+//   "斤", "公斤", "袋", "件", "瓶" becomes "公斤" and a payment method outside "现金", "微信转账",
+//   "银行卡" becomes "现金", in `data` itself, and a note names the row.
+// A note or refusal quotes a value by its first 50 code points at most.
 
 #include "models/api_error.h"
 #include "utils/json_utils.h"

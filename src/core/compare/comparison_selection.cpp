@@ -1,6 +1,7 @@
 #include "compare/comparison_selection.h"
 
-#include <QFile>
+#include "utils/outside_file.h"
+
 #include <QStringDecoder>
 
 #include <algorithm>
@@ -87,14 +88,6 @@ Json decodeFile(const QByteArray &bytes) {
     return JsonUtils::parse(text);
 }
 
-QByteArray readFile(const QString &path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error(JsonUtils::toStd(QStringLiteral("无法打开文件：") + file.errorString()));
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw std::runtime_error(JsonUtils::toStd(QStringLiteral("读取文件失败：") + file.errorString()));
-    return bytes;
-}
+QByteArray readFile(const QString &path) { return OutsideFile::read(path); }
 
 } // namespace ComparisonSelection

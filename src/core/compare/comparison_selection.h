@@ -67,7 +67,8 @@ void applyDefaultSelections(SourceSelection &left, SourceSelection &right, const
 // The text of a data file picked for a comparison: UTF-8 with malformed sequences replaced and
 // one leading byte-order mark dropped, parsed as JSON (any root). Throws JsonParseError.
 Json decodeFile(const QByteArray &bytes);
-// The whole file at `path`. Throws std::runtime_error with the reason when it cannot be read.
+// The whole file at `path`, a file from outside (OutsideFile::read): anything but a regular file
+// under the bound is refused. Throws ApiError with the cause in the user's words.
 QByteArray readFile(const QString &path);
 
 } // namespace ComparisonSelection

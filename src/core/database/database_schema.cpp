@@ -6,6 +6,7 @@
 #include "utils/console_line.h"
 
 #include <QDebug>
+#include <QRegularExpression>
 
 #include <sqlite3.h>
 
@@ -197,6 +198,15 @@ QString DatabaseSchema::createTable(const QString &table, Create mode, const QSt
                QStringLiteral(")");
     }
     throw DatabaseError(QStringLiteral("未知的表: ") + table, SQLITE_MISUSE);
+}
+
+QString DatabaseSchema::normalisedSql(const QString &sql) {
+    static const QRegularExpression spaceAround(QStringLiteral(R"(\s*([(),])\s*)"));
+    QString text = sql;
+    text.remove(QLatin1Char('"'));
+    text = text.simplified();
+    text.replace(spaceAround, QStringLiteral("\\1"));
+    return text;
 }
 
 QList<DatabaseSchema::Index> DatabaseSchema::operationLogIndexList() {

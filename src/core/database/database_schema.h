@@ -11,7 +11,7 @@ class Db;
 // from the same definitions.
 class DatabaseSchema {
 public:
-    static constexpr int version = 19;
+    static constexpr int version = 20;
 
     enum class Create { Plain, IfNotExists };
 
@@ -20,6 +20,12 @@ public:
     // CREATE TABLE for one of `tableNames()`, created under `as` when given (a rebuild creates
     // "products_new" with the shape of "products").
     static QString createTable(const QString &table, Create mode, const QString &as = QString());
+    // A CREATE statement in the form two files are compared in: SQLite keeps each statement as
+    // it was written, and quotes a table's name once ALTER TABLE has renamed it, so quotes are
+    // dropped, every run of white space becomes one space and none stays beside a bracket or a
+    // comma. Two tables whose statements read alike here have the same columns, types, defaults
+    // and constraints.
+    static QString normalisedSql(const QString &sql);
     struct Index {
         QString table;
         QString name;      // "idx_sales_paging"

@@ -6,6 +6,7 @@
 #include "utils/console_line.h"
 
 #include <QDebug>
+#include <QSet>
 
 namespace {
 // The shapes that files before version 5 lacked; step 4 adds their later columns.
@@ -75,23 +76,54 @@ qint64 sequenceOf(Db &db, const QString &table) {
     return db.scalar(QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = ?"), {table}).toLongLong();
 }
 
-// Rebuilds `table` through `<table>_new` with its current shape, copying `columns` of every
-// row, and renames the copy back. The copy would start its AUTOINCREMENT counter at the
-// largest id left, so the id of a deleted last row could be given again, and old audit rows
-// would then name the new record: the counter is carried over.
-void rebuild(Db &db, const QString &table, const QStringList &columns) {
-    const QString fresh = table + QStringLiteral("_new");
+// Puts `fresh` (made with the shape of a new file) in the place of `table`, the standard way
+// SQLite changes a table's constraints: copy `columns` of every row with its id, drop the old
+// table, rename the copy, and make the old table's indexes and triggers again (dropping a table
+// drops them). The copy would start its AUTOINCREMENT counter at the largest id left, so the id
+// of a deleted last row could be given again, and old audit rows would then name the new
+// record: the counter is carried over. A row that a CHECK of the new shape would refuse (an old
+// file's value from before the CHECK) is kept as it is: the books hold it, and an upgrade never
+// drops a row.
+void replaceTable(Db &db, const QString &table, const QString &fresh, const QStringList &columns) {
     const QString list = columns.join(QStringLiteral(", "));
     const qint64 sequence = sequenceOf(db, table);
-    db.exec(DatabaseSchema::createTable(table, DatabaseSchema::Create::IfNotExists, fresh));
-    db.exec(QStringLiteral("INSERT INTO ") + fresh + QStringLiteral(" (") + list + QStringLiteral(") SELECT ") + list +
-            QStringLiteral(" FROM ") + table);
+    QStringList dependents;
+    for (const Row &row : db.query(QStringLiteral("SELECT sql FROM sqlite_master WHERE tbl_name = ? AND type IN "
+                                                  "('index', 'trigger') AND sql IS NOT NULL ORDER BY rowid"),
+                                   {table}))
+        dependents << row.text(QStringLiteral("sql")).value_or(QString());
+    db.exec(QStringLiteral("PRAGMA ignore_check_constraints = ON"));
+    try {
+        db.exec(QStringLiteral("INSERT INTO ") + fresh + QStringLiteral(" (") + list + QStringLiteral(") SELECT ") +
+                list + QStringLiteral(" FROM ") + table);
+    } catch (...) {
+        db.exec(QStringLiteral("PRAGMA ignore_check_constraints = OFF"));
+        throw;
+    }
+    db.exec(QStringLiteral("PRAGMA ignore_check_constraints = OFF"));
     db.exec(QStringLiteral("DROP TABLE ") + table);
     db.exec(QStringLiteral("ALTER TABLE ") + fresh + QStringLiteral(" RENAME TO ") + table);
+    for (const QString &statement : dependents)
+        db.exec(statement);
     if (sequence > sequenceOf(db, table)) {
         db.exec(QStringLiteral("DELETE FROM sqlite_sequence WHERE name = ?"), {table});
         db.exec(QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES (?, ?)"), {table, sequence});
     }
+}
+
+// Rebuilds `table` through `<table>_new` with the shape of a new file, copying `columns`.
+void rebuild(Db &db, const QString &table, const QStringList &columns) {
+    const QString fresh = table + QStringLiteral("_new");
+    db.exec(DatabaseSchema::createTable(table, DatabaseSchema::Create::IfNotExists, fresh));
+    replaceTable(db, table, fresh, columns);
+}
+
+// Whether `table` of the file was made by the very statement a new file makes it with.
+bool hasNewShape(Db &db, const QString &table) {
+    const QString stored =
+        db.scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?"), {table}).toString();
+    return DatabaseSchema::normalisedSql(stored) ==
+           DatabaseSchema::normalisedSql(DatabaseSchema::createTable(table, DatabaseSchema::Create::Plain));
 }
 } // namespace
 
@@ -116,6 +148,8 @@ void DatabaseUpgrade::onUpgrade(Db &db, int oldVersion, int newVersion) {
         _addWorkspaceServerIds(db);
     if (oldVersion < 19)
         _addWorkspaceOriginsAndKeyMark(db);
+    if (oldVersion < 20)
+        _rebuildToNewShape(db);
     DatabaseSchema::createMissing(db);
     printLine(QStringLiteral("数据库升级完成！所有数据已保留。"));
 }
@@ -160,10 +194,9 @@ void DatabaseUpgrade::_addBackupSettings(Db &db, int oldVersion) {
 }
 
 // The time columns are added as plain TEXT without the `datetime('now')` default of a new
-// file: SQLite refuses ADD COLUMN with a non-constant default on a table that holds rows, and
-// rebuilding nine tables here would gain nothing, because every local write supplies its own
-// `created_at` and `updated_at`. Rows older than the upgrade keep these columns empty (NULL),
-// just as they keep an empty `workspaceId`.
+// file: SQLite refuses ADD COLUMN with a non-constant default on a table that holds rows; step
+// 11 rebuilds the tables with the defaults and constraints of a new file. Rows older than the
+// upgrade keep these columns empty (NULL), just as they keep an empty `workspaceId`.
 void DatabaseUpgrade::_addWorkspaceColumns(Db &db) {
     printLine(QStringLiteral("升级到版本13: 添加 workspaceId 支持本地存储"));
     const QString integer = QStringLiteral("INTEGER");
@@ -243,4 +276,35 @@ void DatabaseUpgrade::_addWorkspaceOriginsAndKeyMark(Db &db) {
         addColumnOnce(db, table, QStringLiteral("server_origin"), QStringLiteral("TEXT"));
     WorkspaceKeyMark::seed(db);
     printLine(QStringLiteral("✓ 升级到版本19完成"));
+}
+
+// Files from before version 13 kept the shapes of their time: one name per user over all
+// workspaces (UNIQUE (userId, name), so a party or product of one workspace refused the same
+// name in another), time columns without their default, old columns first. Each table whose
+// statement differs from a new file's is rebuilt with a new file's statement, so that an
+// upgraded file behaves as a new one. This also mends a file an earlier program already brought
+// to version 19 in its old shapes. Only the constraints, defaults and column order change: a
+// table whose columns are not those of a new file is left as it is, since a rebuild would drop
+// a column a new file lacks (nothing of ours writes one) with its values, and a column the
+// steps before should have added and did not marks a damaged file, which the check after the
+// upgrade refuses. A program of version 19 opens a file of version 20 as it is and finds the
+// very tables it makes in a new file itself.
+void DatabaseUpgrade::_rebuildToNewShape(Db &db) {
+    printLine(QStringLiteral("升级到版本20: 按新数据库的结构重建旧表（唯一约束、默认值）"));
+    for (const QString &table : DatabaseSchema::tableNames()) {
+        if (!db.tableExists(table) || hasNewShape(db, table))
+            continue;
+        const QString fresh = table + QStringLiteral("_new");
+        db.exec(DatabaseSchema::createTable(table, DatabaseSchema::Create::Plain, fresh));
+        const QStringList wanted = db.columnNames(fresh);
+        const QStringList present = db.columnNames(table);
+        if (QSet<QString>(wanted.begin(), wanted.end()) != QSet<QString>(present.begin(), present.end())) {
+            db.exec(QStringLiteral("DROP TABLE ") + fresh);
+            printLine(table + QStringLiteral(" 表的列与新结构不同，保持原样"));
+            continue;
+        }
+        replaceTable(db, table, fresh, wanted);
+        printLine(QStringLiteral("✓ 已重建 ") + table + QStringLiteral(" 表"));
+    }
+    printLine(QStringLiteral("✓ 升级到版本20完成"));
 }

@@ -21,4 +21,5 @@ private:
     static void _rebuildOperationLogs(Db &db);                 // step 8, old < 17
     static void _addWorkspaceServerIds(Db &db);                // step 9, old < 18
     static void _addWorkspaceOriginsAndKeyMark(Db &db);        // step 10, old < 19
+    static void _rebuildToNewShape(Db &db);                    // step 11, old < 20
 };

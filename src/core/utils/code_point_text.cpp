@@ -20,3 +20,9 @@ QString codePointPrefix(const QString &text, qsizetype count) {
         i += unitsAt(text, i);
     return text.left(i);
 }
+
+QString quotedPrefix(const QString &text) {
+    // Only the quoted part is walked: a value of megabytes costs no more than a short one.
+    const QString head = codePointPrefix(text, quotedCodePoints);
+    return head.size() == text.size() ? text : head + QStringLiteral("…");
+}

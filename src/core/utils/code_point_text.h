@@ -10,3 +10,11 @@ qsizetype codePointCount(const QString &text);
 
 // The first `count` code points of `text` (all of it when it has no more).
 QString codePointPrefix(const QString &text, qsizetype count);
+
+// How many code points of a value a note or refusal quotes: enough to recognise the value,
+// while a field of megabytes never makes megabytes of words.
+inline constexpr qsizetype quotedCodePoints = 50;
+
+// A value as words quote it: the whole text when it has at most `quotedCodePoints` code points,
+// else its first `quotedCodePoints` followed by "…".
+QString quotedPrefix(const QString &text);

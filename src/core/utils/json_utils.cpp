@@ -71,7 +71,7 @@ std::vector<std::uint32_t> scanContainers(const QByteArray &utf8) {
                 inString = true;
             } else if (c == '[' || c == '{') {
                 if (++depth > maxDepth)
-                    throw JsonParseError("JSON nested deeper than " + std::to_string(maxDepth) + " levels",
+                    throw JsonParseError("JSON 嵌套超过 " + std::to_string(maxDepth) + " 层",
                                          JsonParseError::Reason::tooDeep);
                 open.push_back(sizes.size());
                 sizes.push_back(0);

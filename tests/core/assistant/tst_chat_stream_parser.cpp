@@ -74,6 +74,20 @@ private slots:
         QCOMPARE(exact.feed(over.left(100) + QStringLiteral("\n")), QStringList{over.left(100)});
     }
 
+    // "[DONE]" ends the answer before anything after it in its piece is measured: a line past
+    // the limit there is dropped (and said to be), never a failure of the whole answer.
+    void overLongLineAfterDoneIsDropped() {
+        const QString over = QString(500, QLatin1Char('z'));
+        for (const QString &tail : {over + QStringLiteral("\n"), over}) {
+            QString content;
+            ChatStreamParser parser([&content](const QString &t) { content += t; }, nullptr, 100);
+            parser.feedPiece(QStringLiteral("data: {\"choices\":[{\"delta\":{\"content\":\"好\"}}]}\ndata: [DONE]\n") + tail);
+            QVERIFY(parser.sawDone());
+            QVERIFY(parser.droppedAfterDone());
+            QCOMPARE(content, QStringLiteral("好"));
+        }
+    }
+
     // A hundred thousand fragments of new indexes: the first 128 calls, in order, the stream
     // marked as asking for too many; fragments of a kept call still join it.
     void toolCallsPastTheCapAreRefused() {

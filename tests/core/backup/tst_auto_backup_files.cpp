@@ -15,6 +15,10 @@
 #include <QFileInfo>
 #include <QtTest>
 
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#endif
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -68,6 +72,60 @@ class TstAutoBackupFiles : public QObject {
     };
 
 private slots:
+    // A header with a storage mode but no id names no workspace: every local workspace of its
+    // name would otherwise list it as its own and prune it. It is undecided for those, as an
+    // earlier version's file is, and another's for the rest.
+    void aHeaderWithoutAnIdIsNobodysOwn() {
+        const Json header = JsonUtils::parse(QByteArray(R"({"workspaceName":"甲","storageType":"local"})"));
+        const auto contextOf = [](const WorkspaceKey &key, const QString &name) {
+            return BackupFileRules::Context{QStringLiteral("u"), key, name, std::nullopt};
+        };
+        const QString file = QStringLiteral("auto_backup_甲_20240101_000000.json");
+        for (const qint64 id : {1, 2})
+            QCOMPARE(BackupFileRules::ownership(header, file, contextOf(WorkspaceKey::local(id), QStringLiteral("甲"))),
+                     BackupFileRules::Ownership::undecided);
+        QCOMPARE(BackupFileRules::ownership(header, file, contextOf(WorkspaceKey::local(1), QStringLiteral("乙"))),
+                 BackupFileRules::Ownership::other);
+        QCOMPARE(BackupFileRules::ownership(header, file,
+                                            contextOf(WorkspaceKey::server(1, QStringLiteral("http://127.0.0.1:1")), QStringLiteral("甲"))),
+                 BackupFileRules::Ownership::other);
+    }
+
+    // Listed, but as a file whose owner is to be confirmed, and said to lack the id (it is no
+    // earlier version's file).
+    void aFileWithoutAnIdIsListedUndecided() {
+        Case c(StorageMode::Local);
+        c.folder.writeJson(QStringLiteral("auto_backup_店_20250301_090000.json"),
+                           dataFile("backupInfo", object(QStringLiteral(R"({"type":"auto_backup","workspaceName":"店","storageType":"local"})"))),
+                           kBase);
+        const auto list = await(c.service().getBackupList());
+        QCOMPARE(list.size(), 1);
+        QVERIFY(list.first().undecided);
+        QVERIFY(list.first().withoutId);
+    }
+
+#ifndef Q_OS_WIN
+    // What no backup is, put in the folder under a backup's name: a pipe without a writer, a link
+    // to an endless device, a sparse file of 2 GB. Each is refused before it is read (a pipe
+    // would hang the list, the others fill memory); the list comes back, with the real backup.
+    void filesThatAreNoBackupsDoNotHoldUpTheList() {
+        Case c(StorageMode::Local);
+        const QString mine = c.folder.writeJson(QStringLiteral("auto_backup_店_20250301_090000.json"),
+                                                dataFile("backupInfo", object(c.backupHeader(c.ws.username(), c.ws.workspaceId()))),
+                                                kBase);
+        const QString dir = c.folder.path() + QLatin1Char('/');
+        QCOMPARE(::mkfifo(QFile::encodeName(dir + QStringLiteral("auto_backup_别店_pipe.json")).constData(), 0600), 0);
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), dir + QStringLiteral("auto_backup_别店_zero.json")));
+        QFile huge(dir + QStringLiteral("auto_backup_别店_huge.json"));
+        QVERIFY(huge.open(QIODevice::WriteOnly));
+        QVERIFY(huge.resize(qint64(2) * 1024 * 1024 * 1024));
+        huge.close();
+        const auto list = await(c.service().getBackupList());
+        QCOMPARE(fileNames(list), QStringList{QStringLiteral("auto_backup_店_20250301_090000.json")});
+        QCOMPARE(list.first().path, mine);
+    }
+#endif
+
     // The list by the header of each file, newest first; the checks before deleting and
     // restoring by the same headers.
     void listingDeletingAndRestoringByHeader_data() { addStorageModes(); }

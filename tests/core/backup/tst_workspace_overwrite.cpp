@@ -2,6 +2,7 @@
 // audit entry, all or nothing), the server import and the marker of the user's own cover.
 
 #include "backup/self_cover_marker.h"
+#include "backup/workspace_data_check.h"
 #include "backup/workspace_data_file.h"
 #include "backup/workspace_overwrite_service.h"
 #include "case_guard.h"
@@ -285,6 +286,15 @@ private slots:
         QVERIFY(!await(ProductRepository().getProducts(1, 100)).items.isEmpty());
     }
 
+    // A note quotes a value by its beginning: a date field of 10 MB makes a note of a line.
+    void aHugeValueIsQuotedByItsBeginning() {
+        Json data = parse(R"({"products": [{"id": 1, "name": "尿素"}], "sales": [{"productName": "尿素", "quantity": 1}]})");
+        data["sales"][0]["saleDate"] = std::string(10 * 1024 * 1024, 'x');
+        const QStringList notes = WorkspaceDataCheck::checkAndMap(data);
+        QCOMPARE(notes, QStringList{QStringLiteral("第 1 条销售记录的日期“%1…”不是 yyyy-MM-dd 日期，已原样保留")
+                                        .arg(QString(50, QLatin1Char('x')))});
+    }
+
     // What the books can already hold is taken as it stands, in both modes: date texts a
     // server or an earlier version stored are kept, references to parties missing from the
     // file become what a party delete leaves (0; a product's supplier none), and the outcome
@@ -297,19 +307,23 @@ private slots:
         const bool local = mode == StorageMode::Local;
         Json data = parse(R"({
             "customers": [{"id": 2, "name": "张三"}],
-            "products": [{"id": 1, "name": "尿素", "stock": 5, "unit": "袋", "supplierId": 9}],
+            "products": [{"id": 1, "name": "尿素", "stock": 5, "unit": "袋", "supplierId": 9},
+                         {"id": 3, "name": "复合肥", "unit": "箱"}],
             "sales": [{"productName": "尿素", "quantity": 1, "customerId": 1, "saleDate": "2024-03-05 "},
                       {"productName": "尿素", "quantity": 2, "customerId": 2, "saleDate": "2024-03-05T10:00:00 CST"}],
-            "income": [{"incomeDate": "2024-03-06", "amount": 8, "customerId": 2, "employeeId": 4}]})");
+            "income": [{"incomeDate": "2024-03-06", "amount": 8, "customerId": 2, "employeeId": 4, "paymentMethod": "支付宝"}]})");
         if (local)
             data["sales"][1]["saleDate"] = "2024-02-30";
         const QString secondDate = local ? QStringLiteral("2024-02-30") : QStringLiteral("2024-03-05T10:00:00 CST");
         const QStringList expected{
             QStringLiteral("第 1 条产品的供应商（编号 9）在文件中找不到，已记为未分配"),
+            QStringLiteral("第 2 条产品的单位“箱”不在单位列表中，已记为公斤"),
             QStringLiteral("第 1 条销售记录的日期“2024-03-05 ”不是 yyyy-MM-dd 日期，已原样保留"),
             QStringLiteral("第 1 条销售记录的客户（编号 1）在文件中找不到，已记为已删除"),
-            QStringLiteral("第 2 条销售记录的日期“%1”不是 yyyy-MM-dd 日期，已原样保留").arg(secondDate),
+            QStringLiteral("第 2 条销售记录的日期“%1”%2，已原样保留")
+                .arg(secondDate, local ? QStringLiteral("不是日历上的日期") : QStringLiteral("不是 yyyy-MM-dd 日期")),
             QStringLiteral("第 1 条进账记录的经手人（编号 4）在文件中找不到，已记为已删除"),
+            QStringLiteral("第 1 条进账记录的付款方式“支付宝”不在付款方式列表中，已记为现金"),
         };
         if (ws.hasFakeServer())
             ws.server().clearRequests();
@@ -325,6 +339,8 @@ private slots:
             QCOMPARE(sent["sales"][0]["customerId"], Json(0));
             QVERIFY(sent["products"][0]["supplierId"].is_null());
             QCOMPARE(sent["income"][0]["employeeId"], Json(0));
+            QCOMPARE(sent["products"][1]["unit"], Json("公斤"));
+            QCOMPARE(sent["income"][0]["paymentMethod"], Json("现金"));
         }
         // Read back as kept: the dates as stored, and locally the references as a delete leaves
         // them (a server stores the 0 it was sent in its own way).

@@ -93,7 +93,7 @@ private slots:
         for (const DatabaseSchema::PagingIndex &index : DatabaseSchema::pagingIndexes())
             indexes << index.name;
         QCOMPARE(schemaNames(QStringLiteral("index")), indexes);
-        QCOMPARE(queryNow(QStringLiteral("PRAGMA user_version")).first().at(0).toInt(), 19);
+        QCOMPARE(queryNow(QStringLiteral("PRAGMA user_version")).first().at(0).toInt(), 20);
         QCOMPARE(queryNow(QStringLiteral("PRAGMA foreign_keys")).first().at(0).toInt(), 0);
 
         const QStringList party = names({"id", "userId", "workspaceId", "name", "note", "created_at", "updated_at"});
@@ -572,7 +572,7 @@ private slots:
         // Nothing of the refusal is kept: once writable, the file opens and is upgraded.
         QVERIFY(QFile::setPermissions(_path, writable));
         await(db().database());
-        QCOMPARE(queryNow(QStringLiteral("PRAGMA user_version")).first().at(0).toInt(), 19);
+        QCOMPARE(queryNow(QStringLiteral("PRAGMA user_version")).first().at(0).toInt(), 20);
     }
 
     // A file that cannot serve as the books is refused at open with the user's text of what is

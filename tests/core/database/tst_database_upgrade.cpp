@@ -1,11 +1,14 @@
-// The local database: bringing files of older schema versions up to version 19.
+// The local database: bringing files of older schema versions up to version 20.
 // Fixtures are written here with plain SQL and PRAGMA user_version, then opened through
 // DatabaseHelper.
 
 #include "database/database_helper.h"
 #include "database/database_schema.h"
 #include "database_test_support.h"
+#include "repositories/customer_repository.h"
 #include "repositories/local_workspace_table.h"
+#include "services/api_service.h"
+#include "services/preferences.h"
 #include "test_support.h"
 
 #include <QRegularExpression>
@@ -160,23 +163,80 @@ QList<QVariantList> fixtureRowsOf(const QString &path, const QString &table) {
 
 int userVersion() { return queryNow(s("PRAGMA user_version")).first().at(0).toInt(); }
 
-// The shape of the open file, from sqlite_master: each table with its column names (in name
-// order: an upgrade adds its columns at the end), each index with its table and statement.
-QStringList shapeOfFile() {
-    QStringList shape;
-    for (const Row &row : queryNow(s("SELECT type, name, tbl_name, sql FROM sqlite_master WHERE name NOT LIKE 'sqlite_%' ORDER BY type, name"))) {
-        const QString type = row.text(s("type")).value_or(QString());
-        const QString name = row.text(s("name")).value_or(QString());
-        if (type == s("table")) {
-            QStringList columns = columnsOf(name);
-            columns.sort();
-            shape << s("table ") + name + s(": ") + columns.join(s(", "));
+// The items of a CREATE TABLE statement (normalised) at the top level: its column definitions
+// and its table constraints.
+QStringList topLevelItems(const QString &create) {
+    QStringList items;
+    const qsizetype open = create.indexOf(QLatin1Char('('));
+    const qsizetype close = create.lastIndexOf(QLatin1Char(')'));
+    int depth = 0;
+    QString item;
+    for (qsizetype i = open + 1; i < close; ++i) {
+        const QChar c = create[i];
+        depth += c == QLatin1Char('(') ? 1 : c == QLatin1Char(')') ? -1 : 0;
+        if (c == QLatin1Char(',') && depth == 0) {
+            items << item;
+            item.clear();
         } else {
-            shape << type + s(" ") + name + s(" on ") + row.text(s("tbl_name")).value_or(QString()) + s(": ") +
-                         row.text(s("sql")).value_or(QString());
+            item += c;
         }
     }
-    return shape;
+    return items << item;
+}
+
+// The schema of the open file, one line a part, to be compared with a new file's: for each
+// table (by name) its columns as PRAGMA table_info reads them (order, type, NOT NULL, default,
+// key), its constraints as its CREATE statement lists them and the statement itself; then each
+// index's and trigger's statement. SQLite's own objects are left out: the autoindexes follow
+// from the constraints.
+QStringList schemaStatements() {
+    static const QRegularExpression constraint(s("^(UNIQUE|FOREIGN|CHECK|PRIMARY|CONSTRAINT)\\b"));
+    QStringList lines;
+    for (const Row &row : queryNow(s("SELECT type, name, tbl_name, sql FROM sqlite_master WHERE name NOT LIKE 'sqlite_%' "
+                                     "ORDER BY type != 'table', type, name"))) {
+        const QString type = row.text(s("type")).value_or(QString());
+        const QString name = row.text(s("name")).value_or(QString());
+        const QString sql = DatabaseSchema::normalisedSql(row.text(s("sql")).value_or(QString()));
+        if (type != s("table")) {
+            lines << type + s(" ") + name + s(" on ") + row.text(s("tbl_name")).value_or(QString()) + s(": ") + sql;
+            continue;
+        }
+        for (const Row &column : queryNow(s("PRAGMA table_info(") + name + s(")")))
+            lines << s("table %1 column %2: %3 %4%5 default=%6%7")
+                         .arg(name, column.text(s("cid")).value_or(QString()), column.text(s("name")).value_or(QString()),
+                              column.text(s("type")).value_or(QString()),
+                              column.integer(s("notnull")).value_or(0) ? s(" NOT NULL") : QString(),
+                              column.text(s("dflt_value")).value_or(s("none")),
+                              column.integer(s("pk")).value_or(0) ? s(" key") : QString());
+        for (const QString &item : topLevelItems(sql))
+            if (constraint.match(item).hasMatch())
+                lines << s("table %1 constraint: %2").arg(name, item);
+        lines << s("table %1: %2").arg(name, sql);
+    }
+    return lines;
+}
+
+// The first line where `upgraded` parts from `fresh`, with both; empty when they are alike.
+QString firstDifference(const QStringList &upgraded, const QStringList &fresh) {
+    for (qsizetype i = 0; i < std::max(upgraded.size(), fresh.size()); ++i)
+        if (upgraded.value(i) != fresh.value(i))
+            return s("line %1\n  upgraded: %2\n  new file: %3")
+                .arg(i)
+                .arg(i < upgraded.size() ? upgraded[i] : s("(none)"), i < fresh.size() ? fresh[i] : s("(none)"));
+    return QString();
+}
+
+// The rows of a table as text, the given columns of each by name: what an upgrade must keep,
+// whatever order and further columns it gives the table.
+QStringList rowsAsText(const Rows &rows, const QStringList &columns) {
+    QStringList out;
+    for (const Row &row : rows) {
+        QStringList values;
+        for (const QString &column : columns)
+            values << column + s("=") + (row.value(column).isNull() ? s("NULL") : row.value(column).toString());
+        out << values.join(s(", "));
+    }
+    return out;
 }
 
 bool refused(const QString &sql) {
@@ -203,8 +263,18 @@ const QStringList kLinesFrom14 = list({
     "升级到版本19: 为 workspaces 表添加 server_origin 列，并记录已分配的本地账本键",
     "✓ 已为 workspaces 表添加 server_origin 列",
     "✓ 升级到版本19完成",
-    "数据库升级完成！所有数据已保留。",
 });
+// Step 11's lines with the tables it rebuilds, and the upgrade's last line.
+QStringList linesFrom20(const QStringList &rebuilt) {
+    QStringList lines{s("升级到版本20: 按新数据库的结构重建旧表（唯一约束、默认值）")};
+    for (const QString &table : rebuilt)
+        lines << s("✓ 已重建 ") + table + s(" 表");
+    return lines << s("✓ 升级到版本20完成") << s("数据库升级完成！所有数据已保留。");
+}
+// The tables of a file from before 13 that keep their old shape up to step 11: all but users
+// and those that steps 5 to 10 made or rebuilt.
+const QStringList kLegacyRebuilt = list({"suppliers", "customers", "employees", "income", "remittance", "purchases",
+                                         "sales", "returns", "user_settings"});
 // From before 14: step 5 makes the workspaces table in its current shape, so steps 9 and 10
 // find their columns there already.
 const QStringList kLinesWithNewWorkspacesTable = [] {
@@ -241,7 +311,7 @@ private slots:
 
         QTest::newRow("4") << legacyFixture({}) << 4
                            << list({
-                                  "数据库升级: 从版本 4 到版本 19",
+                                  "数据库升级: 从版本 4 到版本 20",
                                   "升级到版本5: 添加employees, income, remittance表",
                                   "升级到版本11: 为products表添加supplierId字段",
                                   "✓ 已为products表添加supplierId列，现有产品的供应商设为未分配",
@@ -274,13 +344,13 @@ private slots:
                                   "✓ 已为 income 表添加 created_at 列",
                                   "✓ 已为 remittance 表添加 created_at 列",
                                   "✓ 升级到版本13完成：已添加 workspaceId 支持",
-                              }) + kLinesWithNewWorkspacesTable;
+                              }) + kLinesWithNewWorkspacesTable + linesFrom20(kLegacyRebuilt);
         QTest::newRow("12, some columns already there")
             << legacyFixture({.sinceVersion5 = true, .supplierColumn = true, .backupColumns = true,
                               .someWorkspaceColumns = true})
             << 12
             << list({
-                   "数据库升级: 从版本 12 到版本 19",
+                   "数据库升级: 从版本 12 到版本 20",
                    "升级到版本13: 添加 workspaceId 支持本地存储",
                    "✓ 已为 customers 表添加 workspaceId 列",
                    "✓ 已为 employees 表添加 workspaceId 列",
@@ -298,13 +368,13 @@ private slots:
                    "✓ 已为 returns 表添加 created_at 列",
                    "✓ 已为 remittance 表添加 created_at 列",
                    "✓ 升级到版本13完成：已添加 workspaceId 支持",
-               }) + kLinesWithNewWorkspacesTable;
+               }) + kLinesWithNewWorkspacesTable + linesFrom20(kLegacyRebuilt);
         QTest::newRow("14: steps 3, 6, 7, 8") << workspaceFixture(14) << 14
-                                              << list({"数据库升级: 从版本 14 到版本 19"}) + kLinesFrom14.mid(2);
+                                              << list({"数据库升级: 从版本 14 到版本 20"}) + kLinesFrom14.mid(2) + linesFrom20({});
         QTest::newRow("16: steps 3 and 8") << workspaceFixture(16) << 16
-                                           << list({"数据库升级: 从版本 16 到版本 19"}) + kLinesFrom14.mid(6);
+                                           << list({"数据库升级: 从版本 16 到版本 20"}) + kLinesFrom14.mid(6) + linesFrom20({});
         QTest::newRow("18: steps 3 and 10") << workspaceFixture(18) << 18
-                                            << list({"数据库升级: 从版本 18 到版本 19"}) + kLinesFrom14.mid(11);
+                                            << list({"数据库升级: 从版本 18 到版本 20"}) + kLinesFrom14.mid(11) + linesFrom20({});
     }
 
     void stepsRunByVersionWithTheirConsoleLines() {
@@ -314,7 +384,7 @@ private slots:
         LogCapture log;
         open(fixture, version);
         QCOMPARE(upgradeLines(log), lines);
-        QCOMPARE(userVersion(), 19);
+        QCOMPARE(userVersion(), 20);
         QStringList tables = schemaNames();
         tables.sort();
         QStringList expected = DatabaseSchema::tableNames();
@@ -344,10 +414,10 @@ private slots:
         QCOMPARE(lines.value(4), s("升级到版本13: 添加 workspaceId 支持本地存储"));
     }
 
-    void oldRowsAreKeptAndAddedColumnsStandAtTheEnd() {
+    void oldRowsAreKeptInTheShapeOfANewFile() {
         open(legacyFixture({}), 4);
 
-        // products was rebuilt by step 7: the shape of a new file, every row kept.
+        // Every table in a new file's column order, every row kept.
         QCOMPARE(columnsOf(s("products")),
                  list({"id", "userId", "workspaceId", "name", "description", "stock", "unit", "supplierId", "version",
                        "created_at", "updated_at"}));
@@ -356,28 +426,82 @@ private slots:
         QCOMPARE(products[0], QVariantList({qint64(1), qint64(1), QVariant(), s("尿素"), s("氮肥"), 12.5, s("袋"),
                                             QVariant(), qint64(1), QVariant(), QVariant()}));
         QCOMPARE(products[1][3], QVariant(s("复合肥")));
-
-        // The other tables keep their old columns first, the added ones after them.
         QCOMPARE(columnsOf(s("suppliers")),
-                 list({"id", "userId", "name", "note", "workspaceId", "created_at", "updated_at"}));
-        QCOMPARE(columnsOf(s("sales")), list({"id", "userId", "productName", "quantity", "customerId", "saleDate",
-                                               "totalSalePrice", "note", "workspaceId", "created_at"}));
-        QCOMPARE(columnsOf(s("income")), list({"id", "userId", "incomeDate", "customerId", "amount", "discount",
-                                                "employeeId", "paymentMethod", "note", "workspaceId", "created_at"}));
+                 list({"id", "userId", "workspaceId", "name", "note", "created_at", "updated_at"}));
+        QCOMPARE(columnsOf(s("sales")), list({"id", "userId", "workspaceId", "productName", "quantity", "customerId",
+                                               "saleDate", "totalSalePrice", "note", "created_at"}));
         QCOMPARE(rowsOf(s("suppliers")),
-                 QList<QVariantList>({{qint64(1), qint64(1), s("农资公司"), s("老客户"), QVariant(), QVariant(), QVariant()}}));
-        QCOMPARE(rowsOf(s("sales")).value(0).value(6), QVariant(80.0));
+                 QList<QVariantList>({{qint64(1), qint64(1), QVariant(), s("农资公司"), s("老客户"), QVariant(), QVariant()}}));
+        QCOMPARE(rowsOf(s("sales")).value(0).value(7), QVariant(80.0));
         QCOMPARE(rowsOf(s("user_settings")).value(0).mid(7),
                  QVariantList({qint64(0), qint64(15), qint64(20), QVariant()}));
 
-        // Rows from before the upgrade belong to no workspace.
-        QVERIFY(queryNow(s("SELECT id FROM products WHERE workspaceId IS NOT NULL")).isEmpty());
+        // Rows from before the upgrade belong to no workspace and keep empty time columns ...
+        QVERIFY(queryNow(s("SELECT id FROM products WHERE workspaceId IS NOT NULL OR created_at IS NOT NULL")).isEmpty());
+        // ... while a row written now gets a new file's defaults.
+        execNow(s("INSERT INTO sales (userId, workspaceId, productName, quantity) VALUES (1, 7, '尿素', 1)"));
+        QVERIFY(!queryNow(s("SELECT created_at FROM sales WHERE workspaceId = 7")).first().at(0).isNull());
 
-        // employees made by step 1 keeps one name per user over all workspaces.
+        // One name per user and workspace, as in a new file; a new file's CHECKs hold.
         execNow(s("INSERT INTO employees (userId, workspaceId, name) VALUES (1, 7, '李四')"));
+        QVERIFY(!refused(s("INSERT INTO employees (userId, workspaceId, name) VALUES (1, 8, '李四')")));
         QVERIFY(refused(s("INSERT INTO employees (userId, workspaceId, name) VALUES (1, 8, '李四')")));
         QVERIFY(refused(s("INSERT INTO income (userId, incomeDate, amount, paymentMethod) "
                           "VALUES (1, '2024-01-01', 1, '支付宝')")));
+    }
+
+    // The file of version 4 the way a shop has it: a customer "C1" is added in two workspaces
+    // through the repository, every row of the file is still there, and no id is given twice.
+    void version4FileTakesOneNameInTwoWorkspaces() {
+        QStringList fixture = legacyFixture({.sinceVersion5 = true});
+        // The newest customer and sale were deleted: their ids are not to be given again.
+        fixture << s("INSERT INTO customers (id, userId, name) VALUES (5, 1, '已删除')") << s("DELETE FROM customers WHERE id = 5")
+                << s("INSERT INTO sales (id, userId, productName, quantity) VALUES (9, 1, '尿素', 1)")
+                << s("DELETE FROM sales WHERE id = 9")
+                // A way of payment its income table took before the CHECK of a new file.
+                << s("INSERT INTO income (userId, incomeDate, amount, paymentMethod) VALUES (1, '2023-05-04', 20, '支付宝')");
+        writeFixture(_path, fixture, 4);
+        QHash<QString, QStringList> columns, before;
+        {
+            std::unique_ptr<Db> old = Db::open(_path);
+            for (const Row &row : old->query(s("SELECT name FROM sqlite_master WHERE type = 'table'"))) {
+                const QString table = row.text(s("name")).value_or(QString());
+                columns[table] = old->columnNames(table);
+                before[table] = rowsAsText(old->query(s("SELECT * FROM ") + table + s(" ORDER BY 1")), columns[table]);
+            }
+        }
+        QVERIFY(before.value(s("sqlite_sequence")).contains(s("name=customers, seq=5")));
+
+        await(DatabaseHelper::instance().database());
+        // Every row, and the counter of every table the old file had (an empty audit log made
+        // since may hold one of 0).
+        for (auto it = before.cbegin(); it != before.cend(); ++it) {
+            QStringList after = rowsAsText(queryNow(s("SELECT * FROM ") + it.key() + s(" ORDER BY 1")), columns[it.key()]);
+            if (it.key() == s("sqlite_sequence"))
+                after.removeIf([&](const QString &row) { return !before.contains(row.section(u',', 0, 0).mid(5)); });
+            QCOMPARE(after, it.value());
+        }
+
+        // alice of the old file works in two local workspaces.
+        Preferences::instance().setString(s("current_username"), s("alice"));
+        const auto guard = qScopeGuard([] { ApiService::instance().clearWorkspaceId(); });
+        CustomerRepository customers;
+        QList<qint64> made;
+        for (const char *shop : {"总店", "分店"}) {
+            execNow(s("INSERT INTO workspaces (name, ownerId, storage_type) VALUES (?, 1, 'local')"), {s(shop)});
+            const qint64 workspace = queryNow(s("SELECT max(id) FROM workspaces")).first().at(0).toLongLong();
+            ApiService::instance().setWorkspaceId(workspace, s(shop), s("local"));
+            made << await(customers.createCustomer(CustomerCreate{s("C1"), std::nullopt})).id;
+        }
+        QCOMPARE(made, (QList<qint64>{6, 7}));
+        QCOMPARE(queryNow(s("SELECT count(*) FROM customers WHERE name = 'C1' AND workspaceId IS NOT NULL")).first().at(0),
+                 QVariant(qint64(2)));
+        execNow(s("INSERT INTO sales (userId, productName, quantity) VALUES (1, '尿素', 1)"));
+        QCOMPARE(queryNow(s("SELECT max(id) FROM sales")).first().at(0), QVariant(qint64(10)));
+        // The same name twice in one workspace is the repository's refusal, in its words.
+        const ApiError again = errorOf(customers.createCustomer(CustomerCreate{s("C1"), std::nullopt}));
+        QCOMPARE(again.message, s("客户名称已存在"));
+        QCOMPARE(again.errorCode, std::optional<QString>(s("DUPLICATE")));
     }
 
     void rebuildsKeepEveryRowAndAdmitTheNewValues() {
@@ -464,45 +588,58 @@ private slots:
         QCOMPARE(queryNow(s("SELECT lowest_key FROM workspace_key_mark")).first().values(), QVariantList{mark - 1});
     }
 
-    // An upgraded file holds exactly the tables, columns and indexes of a new one, also when
-    // the old file lacked an index or a table that its version had.
-    void upgradedFileHasTheShapeOfANewFile_data() {
+    // An upgraded file holds exactly the schema of a new one, statement by statement (columns
+    // with their types, NOT NULL and defaults, constraints, indexes), also when the old file
+    // lacked an index or a table that its version had, and when an earlier program had brought
+    // a file to version 19 in the shapes from before workspaces.
+    void upgradedFileHasTheSchemaOfANewFile_data() {
+        QTest::addColumn<QStringList>("fixture");
         QTest::addColumn<int>("version");
-        QTest::addColumn<QString>("left"); // an index or table of the old file left out
-        QTest::newRow("from 3") << 3 << QString();
-        QTest::newRow("from 12") << 12 << QString();
-        for (int version = 14; version <= 18; ++version)
-            QTest::addRow("from %d", version) << version << QString();
-        QTest::newRow("from 17 without the audit log's time index") << 17 << s("idx_operation_logs_operation_time");
-        QTest::newRow("from 16 without the audit log") << 16 << s("operation_logs");
-        QTest::newRow("from 18 without returns") << 18 << s("returns");
-    }
-    void upgradedFileHasTheShapeOfANewFile() {
-        QFETCH(int, version);
-        QFETCH(QString, left);
-        await(DatabaseHelper::instance().database());
-        const QStringList fresh = shapeOfFile();
-        useDocumentsFolder(_folder->documentsPath());
-        QVERIFY(QFile::remove(_path));
-
-        QStringList fixture = version < 13 ? legacyFixture(Legacy{version >= 5, version >= 11, version >= 12, false})
-                                           : workspaceFixture(version);
-        if (!left.isEmpty())
+        const auto without = [](QStringList fixture, const QString &left) {
             fixture.removeIf([&](const QString &sql) {
                 return sql.contains(s(" ") + left + s(" ")) &&
                        (sql.startsWith(s("CREATE")) || sql.startsWith(s("INSERT INTO ") + left));
             });
+            return fixture;
+        };
+        QTest::newRow("from 4") << legacyFixture({}) << 4;
+        QTest::newRow("from 10, partly") << legacyFixture({.sinceVersion5 = true, .supplierColumn = true, .backupColumns = true}) << 10;
+        QTest::newRow("from 12") << legacyFixture({true, true, true, true}) << 12;
+        QTest::newRow("from 13") << without(workspaceFixture(14), s("workspaces")) << 13;
+        for (int version = 14; version <= 19; ++version)
+            QTest::addRow("from %d", version) << workspaceFixture(version) << version;
+        QTest::newRow("from 17 without the audit log's time index")
+            << without(workspaceFixture(17), s("idx_operation_logs_operation_time")) << 17;
+        QTest::newRow("from 16 without the audit log") << without(workspaceFixture(16), s("operation_logs")) << 16;
+        QTest::newRow("from 18 without returns") << without(workspaceFixture(18), s("returns")) << 18;
+        QStringList leftOld = workspaceFixture(19);
+        for (QString &sql : leftOld)
+            if (sql.startsWith(s("CREATE TABLE suppliers")) || sql.startsWith(s("CREATE TABLE customers")) ||
+                sql.startsWith(s("CREATE TABLE employees")))
+                sql.replace(s("UNIQUE (userId, workspaceId, name)"), s("UNIQUE (userId, name)"))
+                    .replace(s("TEXT DEFAULT (datetime('now'))"), s("TEXT"));
+        QTest::newRow("19, parties left in their old shape by an earlier program") << leftOld << 19;
+    }
+    void upgradedFileHasTheSchemaOfANewFile() {
+        QFETCH(QStringList, fixture);
+        QFETCH(int, version);
+        await(DatabaseHelper::instance().database());
+        const QStringList fresh = schemaStatements();
+        useDocumentsFolder(_folder->documentsPath());
+        QVERIFY(QFile::remove(_path));
+
         open(fixture, version);
-        QCOMPARE(userVersion(), 19);
-        QCOMPARE(shapeOfFile(), fresh);
+        QCOMPARE(userVersion(), 20);
+        const QString difference = firstDifference(schemaStatements(), fresh);
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
     }
 
     void newerFileIsLeftAsItIs() {
-        writeFixture(_path, workspaceFixture(19) << s("CREATE TABLE later_things (id INTEGER PRIMARY KEY)"), 20);
+        writeFixture(_path, workspaceFixture(19) << s("CREATE TABLE later_things (id INTEGER PRIMARY KEY)"), 21);
         const QByteArray before = fileBytes(_path);
         LogCapture log;
         await(DatabaseHelper::instance().database());
-        QCOMPARE(userVersion(), 20);
+        QCOMPARE(userVersion(), 21);
         QVERIFY(schemaNames().contains(s("later_things")));
         QVERIFY(upgradeLines(log).isEmpty());
         QCOMPARE(fileBytes(_path), before);
@@ -517,7 +654,7 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<int>("version");
         QTest::addColumn<int>("mode");
-        for (int version : {3, 10, 13, 16, 19, 20, 25, 99})
+        for (int version : {3, 10, 13, 16, 19, 20, 21, 25, 99})
             QTest::addRow("another program's file at version %d", version) << "foreign" << version << 0644;
         QTest::newRow("another program's file, read-only") << "foreign" << 16 << 0444;
         QTest::newRow("ours at 17 without products.description") << "lacks:products.description" << 17 << 0644;
@@ -603,7 +740,7 @@ private slots:
         }
         await(helper.database());
         QCOMPARE(helper.openCountForTests(), 3);
-        QCOMPARE(userVersion(), 19);
+        QCOMPARE(userVersion(), 20);
         QVERIFY(!schemaNames().contains(s("products_new")));
         QVERIFY(!refused(s("INSERT INTO products (userId, workspaceId, name, unit) VALUES (1, 7, '农药', '件')")));
     }

@@ -112,7 +112,7 @@ private slots:
             tables.removeIf([&](const QString &sql) { return sql.startsWith(QStringLiteral("CREATE TABLE ") + missingTable + QLatin1Char(' ')); });
         }
         QCOMPARE(tables, tablesBefore);
-        QCOMPARE(queryNow(QStringLiteral("PRAGMA user_version")).first().at(0).toInt(), 19);
+        QCOMPARE(queryNow(QStringLiteral("PRAGMA user_version")).first().at(0).toInt(), 20);
         QCOMPARE(queryNow(QStringLiteral("SELECT COUNT(*) FROM sales")).first().at(0).toInt(), 1);
     }
 };

@@ -17,6 +17,7 @@
 
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -87,6 +88,29 @@ QCoro::Task<double> writeAndReadBack(QString table, QString key, double value) {
     co_return (co_await RemittanceRepository().getRemittances(1, 10)).items.first().amount;
 }
 
+// Which values the books give a meaning to, per field: a sale or a customer's return of
+// nothing or less is none, a purchase of 0 is none (one below 0 is stock sent back), a stock
+// never falls below 0, and a total, an amount or a discount may take either sign.
+enum class Takes { above0, not0, notNegative, anySign };
+struct Field {
+    const char *table;
+    const char *key;
+    const char *label; // as the refusal names it
+    Takes takes;
+};
+const QList<Field> kFields{
+    {"products", "stock", "库存", Takes::notNegative},
+    {"purchases", "quantity", "数量", Takes::not0},
+    {"purchases", "totalPurchasePrice", "总价", Takes::anySign},
+    {"sales", "quantity", "数量", Takes::above0},
+    {"sales", "totalSalePrice", "总价", Takes::anySign},
+    {"returns", "quantity", "数量", Takes::above0},
+    {"returns", "totalReturnPrice", "总价", Takes::anySign},
+    {"income", "amount", "金额", Takes::anySign},
+    {"income", "discount", "优惠", Takes::anySign},
+    {"remittance", "amount", "金额", Takes::anySign},
+};
+
 // The values a field's write accepts at its bounds, and the first ones beyond. Money is
 // written in cents, so its bounds are a cent inside and a cent beyond.
 struct Bounds {
@@ -94,10 +118,9 @@ struct Bounds {
     QList<std::pair<double, QString>> refused; // value, the problem after the field's label
 };
 
-Bounds boundsOf(const BookFieldRules::NumberRule &rule) {
-    using BookFieldRules::Sign;
+Bounds boundsOf(const Field &field) {
     const QString range = BookFieldRules::outOfRangeProblem();
-    const bool money = QByteArray(rule.key) == "amount" || QByteArray(rule.key) == "discount";
+    const bool money = QByteArray(field.key) == "amount" || QByteArray(field.key) == "discount";
     const double smallest = money ? 0.01 : kSmallestBookNumber;
     const double beyond = money ? kLargestBookNumber + 0.01 : kAboveLargest;
     Bounds b;
@@ -105,19 +128,19 @@ Bounds boundsOf(const BookFieldRules::NumberRule &rule) {
     b.refused = {{beyond, range}};
     if (!money)
         b.refused << std::pair(kBelowSmallest, range);
-    switch (rule.sign) {
-    case Sign::positive:
+    switch (field.takes) {
+    case Takes::above0:
         b.refused << std::pair(0.0, QStringLiteral("必须大于0")) << std::pair(-smallest, QStringLiteral("必须大于0"));
         break;
-    case Sign::nonZero:
+    case Takes::not0:
         b.accepted << -smallest << -kLargestBookNumber;
         b.refused << std::pair(0.0, QStringLiteral("不能为0")) << std::pair(-beyond, range);
         break;
-    case Sign::nonNegative:
+    case Takes::notNegative:
         b.accepted << 0.0;
         b.refused << std::pair(-smallest, QStringLiteral("不能为负数"));
         break;
-    case Sign::any:
+    case Takes::anySign:
         b.accepted << 0.0 << -smallest << -kLargestBookNumber;
         b.refused << std::pair(-beyond, range);
         break;
@@ -161,16 +184,16 @@ private slots:
         QTest::addColumn<double>("value");
         QTest::addColumn<QString>("refusal"); // "" when accepted
         for (const StorageMode mode : {StorageMode::Local, StorageMode::Server})
-            for (const BookFieldRules::NumberRule &rule : BookFieldRules::numberRules()) {
-                const Bounds b = boundsOf(rule);
-                const QString name = QStringLiteral("%1/%2.%3").arg(storageModeName(mode), QLatin1String(rule.table), QLatin1String(rule.key));
+            for (const Field &field : kFields) {
+                const Bounds b = boundsOf(field);
+                const QString name = QStringLiteral("%1/%2.%3").arg(storageModeName(mode), QLatin1String(field.table), QLatin1String(field.key));
                 for (double v : b.accepted)
                     QTest::newRow(qPrintable(name + QStringLiteral(" accepts %1").arg(v, 0, 'g', 17)))
-                        << int(mode) << QString::fromLatin1(rule.table) << QString::fromLatin1(rule.key) << v << QString();
+                        << int(mode) << QString::fromLatin1(field.table) << QString::fromLatin1(field.key) << v << QString();
                 for (const auto &[v, problem] : b.refused)
                     QTest::newRow(qPrintable(name + QStringLiteral(" refuses %1").arg(v, 0, 'g', 17)))
-                        << int(mode) << QString::fromLatin1(rule.table) << QString::fromLatin1(rule.key) << v
-                        << QString::fromUtf8(rule.label) + problem;
+                        << int(mode) << QString::fromLatin1(field.table) << QString::fromLatin1(field.key) << v
+                        << QString::fromUtf8(field.label) + problem;
             }
     }
     void eachWriteAcceptsItsBoundsAndRefusesBeyond() {
@@ -192,6 +215,22 @@ private slots:
         QCOMPARE(e.errorCode, std::optional<QString>(QStringLiteral("VALIDATION_ERROR")));
         if (ws.hasFakeServer())
             QVERIFY(ws.server().requestsTo("POST", QStringLiteral("/api/") + table).isEmpty());
+    }
+
+    // The table above is the whole of the books' figures: a rule it does not know would go
+    // untested, a field it names without a rule would be written unchecked.
+    void theTableKnowsEveryRule() {
+        QStringList unknown;
+        for (const BookFieldRules::NumberRule &rule : BookFieldRules::numberRules()) {
+            const bool known = std::any_of(kFields.begin(), kFields.end(), [&](const Field &f) {
+                return QByteArray(f.table) == rule.table && QByteArray(f.key) == rule.key;
+            });
+            if (!known)
+                unknown << QStringLiteral("%1.%2").arg(QLatin1String(rule.table), QLatin1String(rule.key));
+        }
+        QVERIFY2(unknown.isEmpty(), qPrintable(QStringLiteral("no expected sign in the test for ") + unknown.join(QStringLiteral(", "))));
+        for (const Field &f : kFields)
+            QVERIFY2(BookFieldRules::numberRule(f.table, f.key), qPrintable(QStringLiteral("no rule for %1.%2").arg(QLatin1String(f.table), QLatin1String(f.key))));
     }
 
     // The whole-file check takes what the books can hold, not what may be typed: a file this

@@ -157,6 +157,47 @@ private slots:
         QCOMPARE(_server->requestsTo("GET", "/api/users/online").size(), sent);
     }
 
+    // A tick while the last heartbeat or list is still out asks nothing: behind a server that
+    // takes a while every tick would add a waiting request. Once the answer is in, the next
+    // tick asks again.
+    void aRequestStillOutIsNotAskedAgain_data() {
+        QTest::addColumn<bool>("heartbeat");
+        QTest::newRow("heartbeat") << true;
+        QTest::newRow("online users") << false;
+    }
+    void aRequestStillOutIsNotAskedAgain() {
+        QFETCH(bool, heartbeat);
+        const QByteArray method = heartbeat ? "POST" : "GET";
+        const QString path = heartbeat ? QStringLiteral("/api/users/heartbeat") : QStringLiteral("/api/users/online");
+        const auto sent = [&] { return qsizetype(_server->requestsTo(method, path).size()); };
+        int answered = 0;
+        qsizetype before = 0;
+        if (heartbeat) {
+            status().onSystemNotificationCount = [&answered](int) { ++answered; };
+            await(status().startHeartbeat()); // the first one, answered
+            before = sent();
+            answered = 0;
+            _server->fault(method, path, FakeFault::heldBack());
+        } else {
+            _server->fault(method, path, FakeFault::heldBack());
+            status().startOnlineUsersUpdate([&answered](const QList<OnlineUser> &, int) { ++answered; });
+        }
+        QTRY_COMPARE(sent(), before + 1);
+        const QTimer *timer = heartbeat ? status().heartbeatTimer() : status().onlineUsersTimer();
+        QVERIFY(timer);
+        QSignalSpy ticks(timer, &QTimer::timeout);
+        QTRY_VERIFY(ticks.size() >= 3);
+        QCOMPARE(sent(), before + 1);
+        QCOMPARE(answered, 0);
+
+        _server->releaseHeld();
+        QTRY_VERIFY(answered >= 1);
+        QTRY_VERIFY(sent() >= before + 2);
+        status().stopOnlineUsersUpdate();
+        status().stopHeartbeat();
+        QVERIFY(waitForNoWorkInFlight());
+    }
+
     // Signing out (and deleting the account) ends the heartbeat and the poll with it: no tick
     // asks the server anything once the sign-in is gone, not even once to be refused.
     void signOutEndsPolling_data() {

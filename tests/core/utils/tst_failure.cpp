@@ -2,6 +2,7 @@
 // on the console.
 
 #include "database/database_error.h"
+#include "database/db.h"
 #include "test_support.h"
 #include "models/api_response.h"
 #include "utils/failure.h"
@@ -163,6 +164,44 @@ private slots:
         QCOMPARE(ApiError::unknown(operation).diagnostic(), QStringLiteral("ApiError(UNKNOWN_ERROR): 获取客户列表失败"));
     }
 
+    // A local write the engine refused reads in Chinese words after the operation's text, a
+    // duplicate with the repositories' "DUPLICATE" code, through both text paths; SQLite's
+    // English stays on the console. A trigger's RAISE text is its author's own and passes.
+    void refusedWriteReadsInChineseWords() {
+        const QString text = QStringLiteral("创建客户失败");
+        const QString duplicate = QStringLiteral("已有同名或相同编号的记录");
+        const struct {
+            const char *sql; // run on a table t (id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE CHECK (name != 'x'))
+            QString shown;
+            const char *code;
+        } cases[] = {
+            {"INSERT INTO t (name) VALUES ('a')", duplicate, "DUPLICATE"},
+            {"INSERT INTO t (id, name) VALUES (1, 'b')", duplicate, "DUPLICATE"},
+            {"INSERT INTO t (name) VALUES (NULL)", QStringLiteral("缺少必须填写的内容"), "UNKNOWN_ERROR"},
+            {"INSERT INTO t (name) VALUES ('x')", QStringLiteral("有内容不在允许的取值范围内"), "UNKNOWN_ERROR"},
+            {"INSERT INTO t (name) VALUES ('raise')", QStringLiteral("磁盘已满 (SQLite 1811)"), "UNKNOWN_ERROR"},
+        };
+        std::unique_ptr<Db> db = Db::openInMemory();
+        db->exec(QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE CHECK (name != 'x'))"));
+        db->exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON t WHEN NEW.name = 'raise' "
+                                "BEGIN SELECT RAISE(ABORT, '磁盘已满'); END"));
+        db->exec(QStringLiteral("INSERT INTO t (id, name) VALUES (1, 'a')"));
+        for (const auto &c : cases) {
+            try {
+                db->exec(QString::fromUtf8(c.sql));
+                QFAIL(c.sql);
+            } catch (const DatabaseError &e) {
+                QCOMPARE(e.primaryCode(), SQLITE_CONSTRAINT);
+                LogCapture log;
+                const ApiError shown = replaceFailure(text, e);
+                QCOMPARE(shown.message, text + QStringLiteral("：") + c.shown);
+                QCOMPARE(shown.errorCode, std::optional<QString>(QString::fromUtf8(c.code)));
+                QCOMPARE(::failureTextForm(e), c.shown);
+                QVERIFY2(log.lines().contains(text + QStringLiteral(": ") + failureCause(e)), c.sql);
+            }
+        }
+    }
+
     void failureTextForm() {
         const struct {
             std::exception_ptr failure;
@@ -175,6 +214,7 @@ private slots:
             {std::make_exception_ptr(DatabaseError(QStringLiteral("database is locked"), SQLITE_BUSY)),
              QStringLiteral("database is locked (SQLite 5)")},
             {std::make_exception_ptr(JsonTypeError("\"id\" 不是整数")), QStringLiteral("\"id\" 不是整数")},
+            {std::make_exception_ptr(std::bad_alloc()), QStringLiteral("内存不足，无法完成")},
         };
         for (const auto &c : cases) {
             try {

@@ -119,7 +119,7 @@ private slots:
                 QFAIL("nesting past the limit was read");
             } catch (const JsonParseError &e) {
                 QCOMPARE(e.reason(), JsonParseError::Reason::tooDeep);
-                QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("JSON nested deeper than 512 levels"));
+                QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("JSON 嵌套超过 512 层"));
             }
         }
     }

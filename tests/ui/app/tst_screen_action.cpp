@@ -137,8 +137,9 @@ private slots:
         const QString otherLine = kFailureText + QStringLiteral(" (未知错误): UNIQUE constraint failed: sales.id");
         QTest::newRow("ApiError, snack bar") << false << true << QStringLiteral("库存不足") << apiLine;
         QTest::newRow("ApiError, dialog") << true << true << QStringLiteral("库存不足") << apiLine;
-        // Any other failure shows after the operation's text, so the user reads its cause.
-        const QString withCause = kFailureText + QStringLiteral(": UNIQUE constraint failed: sales.id (SQLite 2067)");
+        // Any other failure shows after the operation's text, so the user reads its cause: a
+        // refused write in Chinese words, SQLite's English only on the console.
+        const QString withCause = kFailureText + QStringLiteral(": 已有同名或相同编号的记录");
         QTest::newRow("DatabaseError, snack bar") << false << false << withCause << otherLine;
         QTest::newRow("DatabaseError, dialog") << true << false << withCause << otherLine;
     }

@@ -390,13 +390,17 @@ private slots:
             AnswerBubble *bubble = screen->bubbleAt(2);
             return bubble ? bubble->findChild<AnswerMarkdownColumn *>(QStringLiteral("answerSegments")) : nullptr;
         };
-        QTRY_VERIFY(column() && column()->views().size() >= 2);
+        // The stream and its layout take a piece per turn: each wait ends with the answer's own
+        // end (the stream over, the whole text in, the bubble laid out), the bound only keeps a
+        // broken run from hanging, however loaded the machine.
+        constexpr int untilTheAnswerEnds = 60000;
+        QTRY_VERIFY_WITH_TIMEOUT(column() && column()->views().size() >= 2, untilTheAnswerEnds);
         const QPointer<AnswerBubble> bubble = screen->bubbleAt(2);
         const QPointer<QWidget> firstPiece = column()->views().first();
-        QTRY_VERIFY(!screen->flow()._isLoading());
-        QTRY_COMPARE(screen->bubbleAt(2)->content(), answer);
+        QTRY_VERIFY_WITH_TIMEOUT(!screen->flow()._isLoading(), untilTheAnswerEnds);
+        QTRY_COMPARE_WITH_TIMEOUT(screen->bubbleAt(2)->content(), answer, untilTheAnswerEnds);
         QCOMPARE(screen->bubbleAt(2), bubble.data());
-        QTRY_VERIFY(bubble->isLaidOut());
+        QTRY_VERIFY_WITH_TIMEOUT(bubble->isLaidOut(), untilTheAnswerEnds);
         QCOMPARE(column()->views().first(), firstPiece.data());
         QVERIFY(column()->views().size() >= 3);
         QString shown;

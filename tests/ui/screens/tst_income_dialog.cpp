@@ -427,6 +427,7 @@ private slots:
     void heldRecordKeptByANoteOnlyEditThroughItsList() {
         QFETCH(StorageMode, mode);
         DualModeWorkspace ws(mode);
+        FAKE_SERVER_ONLY(ws, "writes a record past every rule straight into its store");
         const qint64 zhang = ws.addParty(QStringLiteral("customers"), QStringLiteral("张三"));
         const qint64 id = ws.insertRecord(QStringLiteral("income"), Json{{"id", 900},
                                                                          {"incomeDate", "2024-02-30"},

@@ -689,6 +689,7 @@ void TstSalesDialog::savedThroughItsList() {
 void TstSalesDialog::heldRecordKeptByANoteOnlyEditThroughItsList() {
     QFETCH(StorageMode, mode);
     DualModeWorkspace ws(mode);
+    FAKE_SERVER_ONLY(ws, "writes a record past every rule straight into its store");
     ws.addProduct(QStringLiteral("尿素"), 10, QStringLiteral("袋"));
     const qint64 zhang = ws.addParty(QStringLiteral("customers"), QStringLiteral("张三"));
     const qint64 id = ws.insertRecord(QStringLiteral("sales"),

@@ -411,7 +411,7 @@ private slots:
         QTest::mouseClick(screen->findChild<ActionRow *>("importEntry"), Qt::LeftButton);
         QTRY_VERIFY(!screen->isImporting());
         QVERIFY(bar->isVisibleTo(screen));
-        QVERIFY2(bar->textLabel()->text().startsWith(QStringLiteral("导入失败: 无法打开文件：")), qPrintable(bar->textLabel()->text()));
+        QCOMPARE(bar->textLabel()->text(), QStringLiteral("导入失败: 文件不存在：") + path);
 
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));

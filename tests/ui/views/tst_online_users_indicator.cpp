@@ -61,20 +61,26 @@ class TstOnlineUsersIndicator : public QObject {
     std::unique_ptr<QWidget> _window;
     qint64 _workspace = 0;
     QStringList _reports;
-    QList<int> _pollsAtReport; // how many polls the server had when each report was made
+    // How many polls the server had when each report was made: read from the fake's log, so
+    // left empty against another server.
+    QList<int> _pollsAtReport;
     QString _detailsPath;
 
     FakeBusinessServer &server() { return _env->server(); }
     int polls() { return int(server().requestsTo("GET", _detailsPath).size()); }
+    void notePolls() {
+        if (_env->hasFakeServer())
+            _pollsAtReport << polls();
+    }
     OnlineUsersIndicator *make(OnlineUsersIndicator::Intervals intervals) {
         auto *indicator = new OnlineUsersIndicator(
             [this](const QString &n) {
                 _reports << QLatin1Char('+') + n;
-                _pollsAtReport << polls();
+                notePolls();
             },
             [this](const QString &n) {
                 _reports << QLatin1Char('-') + n;
-                _pollsAtReport << polls();
+                notePolls();
             },
             _window.get(), intervals);
         indicator->show();

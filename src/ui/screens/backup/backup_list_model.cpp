@@ -86,7 +86,9 @@ QVariant BackupListModel::data(const QModelIndex &index, int role) const {
     case PathRole:
         return entry.path;
     case OwnerNoteRole:
-        return entry.undecided ? BackupTexts::undecidedOwner() : QString();
+        if (!entry.undecided)
+            return QString();
+        return entry.withoutId ? BackupTexts::undecidedOwnerWithoutId() : BackupTexts::undecidedOwner();
     default:
         return {};
     }
