@@ -46,7 +46,17 @@ QCoro::Task<LoginResponse> AuthService::_signIn(QString path, QString username, 
         options.includeAuth = false;
         co_return requireData(co_await ApiService::instance().post<LoginResponse>(path, LoginResponse::fromJson, options));
     };
-    const LoginResponse response = co_await withFailureText(api.tryMultipleUrls(operation), failureText);
+    // No address answering is the cause the user needs ("登录失败：服务器地址不可达"), not a bare
+    // "登录失败": the fallback raises it as a plain failure, which the failure text would replace.
+    auto unreachableNamed = [](QCoro::Task<LoginResponse> attempt, QString failureText) -> QCoro::Task<LoginResponse> {
+        try {
+            co_return co_await std::move(attempt);
+        } catch (const UnreachableError &e) {
+            throw ApiError(failureText + QStringLiteral("：") + QString::fromUtf8(e.what()), QString(ErrorCodes::network));
+        }
+    };
+    auto attempt = unreachableNamed(api.tryMultipleUrls(operation), failureText);
+    const LoginResponse response = co_await withFailureText(std::move(attempt), failureText);
     api.setToken(response.token);
     _saveUsername(response.user.username);
     co_return response;

@@ -137,9 +137,12 @@ private slots:
         QCOMPARE(prefs().getString(QStringLiteral("server_url")), _b->baseUrl());
 
         setAddresses(closedPortUrl(), closedPortUrl() + "/x", closedPortUrl() + "/y");
+        // The cause is said where the user reads it, for signing in and registering alike.
         const ApiError e = errorOf(auth().login(QStringLiteral("bob"), QStringLiteral("pw")));
-        QCOMPARE(e.message, QStringLiteral("登录失败"));
-        QCOMPARE(e.errorCode, QStringLiteral("UNKNOWN_ERROR"));
+        QCOMPARE(e.message, QStringLiteral("登录失败：服务器地址不可达"));
+        QCOMPARE(e.errorCode, QStringLiteral("NETWORK_ERROR"));
+        QCOMPARE(errorOf(auth().registerUser(QStringLiteral("carol"), QStringLiteral("pw"))).message,
+                 QStringLiteral("注册失败：服务器地址不可达"));
     }
 
     void registerAndDuplicate() {

@@ -494,7 +494,7 @@ private slots:
         QCOMPARE(await(AuthService::instance().autoLogin()), std::nullopt);
         QVERIFY(ApiService::instance().getToken()); // no server could be asked: kept
         QCOMPARE(errorOf(AuthService::instance().login(QStringLiteral("alice"), QStringLiteral("pw"))).message,
-                 QStringLiteral("登录失败"));
+                 QStringLiteral("登录失败：服务器地址不可达"));
         QCOMPARE(proxy.requestLines(), QStringList());
         QCOMPARE(prefs().getString(QStringLiteral("server_url")), down);
 
