@@ -70,6 +70,12 @@ void requireNumber(std::string_view table, std::string_view key, const std::opti
         requireNumber(table, key, *value);
 }
 
+void requireChangedNumber(std::string_view table, std::string_view key, const std::optional<double> &value,
+                          const std::optional<double> &held) {
+    if (value && !(held && *value == *held))
+        requireNumber(table, key, *value);
+}
+
 bool isBookName(const QString &name) { return !name.trimmed().isEmpty(); }
 
 void requireName(const QString &label, const QString &name) {

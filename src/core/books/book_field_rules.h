@@ -48,6 +48,10 @@ std::optional<QString> numberProblem(const NumberRule &rule, double value);
 // cannot be typed into `key` of `table`. A field without a rule passes.
 void requireNumber(std::string_view table, std::string_view key, double value);
 void requireNumber(std::string_view table, std::string_view key, const std::optional<double> &value);
+// As requireNumber, unless `value` is `held`, the figure the edited record already holds: an
+// edit carries what it did not change as stored, and only what the user typed is judged.
+void requireChangedNumber(std::string_view table, std::string_view key, const std::optional<double> &value,
+                          const std::optional<double> &held);
 
 // A name (of a party or a product, a record's product name) holds more than blanks; the
 // same text is the name everywhere (names are compared as stored, blanks included).

@@ -155,11 +155,8 @@ QString recordPath(const MoneyRecordKind &kind, qint64 id = 0) {
 void requireFieldRules(const MoneyRecordKind &kind, const MoneyRecordBody &body,
                        const MoneyRecordFields *opened = nullptr) {
     const std::string table = kind.table.toStdString();
-    const auto typed = [](const std::optional<double> &value, const std::optional<double> &held) {
-        return value && !(held && *value == *held) ? value : std::nullopt;
-    };
-    BookFieldRules::requireNumber(table, "amount", typed(body.amount, opened ? std::optional(opened->amount) : std::nullopt));
-    BookFieldRules::requireNumber(table, "discount", typed(body.discount, opened ? opened->discount : std::nullopt));
+    BookFieldRules::requireChangedNumber(table, "amount", body.amount, opened ? std::optional(opened->amount) : std::nullopt);
+    BookFieldRules::requireChangedNumber(table, "discount", body.discount, opened ? opened->discount : std::nullopt);
 }
 
 } // namespace

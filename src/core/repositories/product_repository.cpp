@@ -69,8 +69,7 @@ QCoro::Task<qint64> ProductRepository::getProductPurchaseCountBySupplier(qint64 
 
 QCoro::Task<Product> ProductRepository::updateProduct(qint64 id, ProductUpdate body) {
     BookFieldRules::requireName(QStringLiteral("产品名称"), body.name);
-    if (!(body.shownStock && *body.shownStock == body.stock))
-        BookFieldRules::requireNumber("products", "stock", body.stock);
+    BookFieldRules::requireChangedNumber("products", "stock", body.stock, body.shownStock);
     const bool local = co_await _isLocal();
     auto task = local ? _updateProductLocal(id, body) : _updateProductServer(id, body);
     co_return co_await withFailureText(std::move(task), kUpdateFailed);

@@ -62,10 +62,8 @@ double movedStock(double stock, std::initializer_list<double> changes) {
 void requireFieldRules(const StockRecordKind &kind, const StockRecordBody &body, const StockRecord *opened = nullptr) {
     const std::string table = kind.table.toStdString();
     BookFieldRules::requireName(QStringLiteral("产品名称"), body.productName);
-    if (!opened || body.quantity != opened->quantity)
-        BookFieldRules::requireNumber(table, "quantity", body.quantity);
-    if (!opened || !(body.total && opened->total && *body.total == *opened->total))
-        BookFieldRules::requireNumber(table, kind.keys->total, body.total);
+    BookFieldRules::requireChangedNumber(table, "quantity", body.quantity, opened ? std::optional(opened->quantity) : std::nullopt);
+    BookFieldRules::requireChangedNumber(table, kind.keys->total, body.total, opened ? opened->total : std::nullopt);
 }
 
 ApiError productMissing(const QString &name) {
